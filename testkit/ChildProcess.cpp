@@ -1,0 +1,152 @@
+#include "testkit/ChildProcess.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testkit {
+namespace {
+
+std::map<std::string, ChildMain>& Registry() {
+    static std::map<std::string, ChildMain> r;
+    return r;
+}
+
+std::string SelfPath() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) throw std::runtime_error("cannot read /proc/self/exe");
+    return std::string(buf, n);
+}
+
+constexpr const char* kChildFlag = "--qv-child=";
+
+} // namespace
+
+ChildRegistration::ChildRegistration(const char* name, ChildMain main) { Registry()[name] = std::move(main); }
+
+ChildProcess::ChildProcess(const std::string& entry, const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string self = SelfPath();
+    std::vector<std::string> argv{self, std::string(kChildFlag) + entry};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, self.c_str(), &fa, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) {
+        close(in[1]);
+        close(out[0]);
+        throw std::runtime_error(std::string("posix_spawn failed: ") + strerror(rc));
+    }
+    toChild_ = in[1];
+    fromChild_ = out[0];
+}
+
+ChildProcess::~ChildProcess() {
+    if (!reaped_) {
+        Kill();
+        Wait();
+    }
+    if (toChild_ >= 0) close(toChild_);
+    if (fromChild_ >= 0) close(fromChild_);
+}
+
+void ChildProcess::Send(const std::string& line) {
+    std::string s = line + "\n";
+    const char* p = s.data();
+    size_t left = s.size();
+    while (left) {
+        ssize_t n = write(toChild_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("write to child failed");
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+bool ChildProcess::Receive(std::string& line, int timeoutMs) {
+    for (;;) {
+        auto nl = buffer_.find('\n');
+        if (nl != std::string::npos) {
+            line = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return true;
+        }
+        pollfd pfd{fromChild_, POLLIN, 0};
+        int r = poll(&pfd, 1, timeoutMs);
+        if (r == 0) return false;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        char buf[4096];
+        ssize_t n = read(fromChild_, buf, sizeof buf);
+        if (n <= 0) return false;
+        buffer_.append(buf, n);
+    }
+}
+
+std::string ChildProcess::Expect(int timeoutMs) {
+    std::string line;
+    if (!Receive(line, timeoutMs)) throw std::runtime_error("child did not answer");
+    return line;
+}
+
+void ChildProcess::Kill() {
+    if (!reaped_ && pid_ > 0) kill(pid_, SIGKILL);
+}
+
+int ChildProcess::Wait() {
+    if (reaped_) return status_;
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return status_;
+}
+
+std::string ChildReceive() {
+    std::string line;
+    if (!std::getline(std::cin, line)) return {};
+    return line;
+}
+
+void ChildSend(const std::string& line) { std::cout << line << std::endl; }
+
+bool RunChildIfRequested(int argc, char** argv, int& exitCode) {
+    if (argc < 2 || std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) != 0) return false;
+    std::string name = argv[1] + std::strlen(kChildFlag);
+    auto it = Registry().find(name);
+    if (it == Registry().end()) {
+        std::cerr << "no child entry " << name << "\n";
+        exitCode = 2;
+        return true;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    exitCode = it->second(args);
+    return true;
+}
+
+} // namespace testkit

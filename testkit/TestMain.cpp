@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "testkit/ChildProcess.h"
+#include "testkit/TempPrefix.h"
+
+namespace {
+
+// Every test runs in a data root of its own.
+class PrefixPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { prefix_ = std::make_unique<testkit::TempPrefix>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { prefix_.reset(); }
+    std::unique_ptr<testkit::TempPrefix> prefix_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int code = 0;
+    if (testkit::RunChildIfRequested(argc, argv, code)) return code;
+    setenv("TZ", "UTC", 1);
+    setenv("QUILVANE_UILANG", "1033", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PrefixPerTest);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "testkit/ChildProcess.h"
+#include "testkit/TempPrefix.h"
+
+namespace {
+
+std::string firstPrefix;
+
+TEST(TempPrefix, EachTestHasAFreshEmptyRoot) {
+    std::string p = testkit::CurrentPrefix();
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(p));
+    EXPECT_TRUE(std::filesystem::is_empty(p));
+    firstPrefix = p;
+}
+
+TEST(TempPrefix, NestedRootRestoresAndRemoves) {
+    std::string outer = testkit::CurrentPrefix();
+    std::string inner;
+    {
+        testkit::TempPrefix t;
+        inner = t.Path();
+        EXPECT_EQ(testkit::CurrentPrefix(), inner);
+        std::filesystem::create_directories(inner + "/a/b");
+    }
+    EXPECT_EQ(testkit::CurrentPrefix(), outer);
+    EXPECT_FALSE(std::filesystem::exists(inner));
+    if (!firstPrefix.empty()) {
+        EXPECT_NE(firstPrefix, outer);
+    }
+}
+
+QV_CHILD_MAIN(echo) {
+    testkit::ChildSend("ready " + (args.empty() ? std::string() : args[0]) + " " + std::getenv("QUILVANE_PREFIX"));
+    for (std::string l = testkit::ChildReceive(); !l.empty(); l = testkit::ChildReceive()) {
+        if (l == "quit") return 7;
+        testkit::ChildSend("echo " + l);
+    }
+    return 0;
+}
+
+TEST(ChildProcess, TalksLinesAndSharesTheDataRoot) {
+    testkit::ChildProcess c("echo", {"x"});
+    EXPECT_EQ(c.Expect(), "ready x " + testkit::CurrentPrefix());
+    c.Send("hello");
+    EXPECT_EQ(c.Expect(), "echo hello");
+    c.Send("quit");
+    EXPECT_EQ(c.Wait(), 7);
+}
+
+TEST(ChildProcess, KillLooksLikeACrash) {
+    testkit::ChildProcess c("echo");
+    c.Expect();
+    c.Kill();
+    EXPECT_EQ(c.Wait(), 128 + 9);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+
+#include "win32compat/Clock.h"
+#include "win32compat/DataRoot.h"
+#include "win32compat/Handles.h"
+#include "win32compat/Utf.h"
+
+namespace {
+
+struct Flag : w32c::KernelObject {
+    bool on = false;
+    bool Waitable() const override { return true; }
+    w32c::WaitState Poll(bool) override { return on ? w32c::WaitState::Signaled : w32c::WaitState::NotSignaled; }
+};
+
+TEST(Handles, CloseTwiceFailsWithInvalidHandle) {
+    HANDLE h = w32c::NewHandle(std::make_shared<Flag>());
+    EXPECT_TRUE(CloseHandle(h));
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+TEST(Handles, WaitTimesOutOnTheTestClockAndWakesOnSignal) {
+    w32c::clock::EnableTestClock(0xFFFFF000ull);
+    auto f = std::make_shared<Flag>();
+    HANDLE h = w32c::NewHandle(f);
+    EXPECT_EQ(WaitForSingleObject(h, 0), DWORD(WAIT_TIMEOUT));
+    std::thread t([] { w32c::clock::Advance(5000); });
+    EXPECT_EQ(WaitForSingleObject(h, 4000), DWORD(WAIT_TIMEOUT));
+    t.join();
+    std::thread s([&] {
+        std::lock_guard<std::mutex> g(w32c::KernelLock());
+        f->on = true;
+        w32c::SignalChanged();
+    });
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), DWORD(WAIT_OBJECT_0));
+    s.join();
+    CloseHandle(h);
+    w32c::clock::DisableTestClock();
+}
+
+TEST(Handles, WaitAnyAnswersTheFirstSignalledIndex) {
+    auto a = std::make_shared<Flag>(), b = std::make_shared<Flag>();
+    b->on = true;
+    HANDLE hs[2] = {w32c::NewHandle(a), w32c::NewHandle(b)};
+    EXPECT_EQ(WaitForMultipleObjects(2, hs, FALSE, 0), DWORD(WAIT_OBJECT_0 + 1));
+    EXPECT_EQ(WaitForMultipleObjects(2, hs, TRUE, 0), DWORD(WAIT_TIMEOUT));
+    a->on = true;
+    EXPECT_EQ(WaitForMultipleObjects(2, hs, TRUE, 0), DWORD(WAIT_OBJECT_0));
+    CloseHandle(hs[0]);
+    CloseHandle(hs[1]);
+}
+
+TEST(Utf, MalformedBytesBecomeOneReplacementPerMaximalSubpart) {
+    struct Case {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"abc", u"abc"},
+        {"\xE3\x81\x82", u"\u3042"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"\xE3\x81", u"\uFFFD"},                 // truncated sequence: one replacement
+        {"\xE3\x81x", u"\uFFFDx"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong lead is never valid
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\x80", u"\uFFFD"},
+    };
+    for (auto& c : cases) EXPECT_EQ(w32c::Utf8ToUtf16(c.in), c.out) << c.in;
+    EXPECT_EQ(w32c::Utf16ToUtf8(u"\U0001F600\u3042"), "\xF0\x9F\x98\x80\xE3\x81\x82");
+    EXPECT_EQ(w32c::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(DataRoot, FollowsThePrefixOfTheTest) {
+    const char* p = std::getenv("QUILVANE_PREFIX");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w32c::DataRoot(), p);
+    EXPECT_EQ(w32c::DriveC(), std::string(p) + "/drive_c");
+    std::string run = w32c::PrivateFolder("run");
+    ASSERT_FALSE(run.empty());
+    struct stat st;
+    ASSERT_EQ(lstat(run.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+} // namespace
