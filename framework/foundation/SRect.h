@@ -1,0 +1,83 @@
+#pragma once
+// Plain geometry records. Right and bottom edges are exclusive.
+#include <cstdint>
+
+namespace Zantor {
+
+struct SPoint {
+    int32_t x;
+    int32_t y;
+
+    friend bool operator==(const SPoint&, const SPoint&) = default;
+};
+
+struct SPointD {
+    double x;
+    double y;
+
+    // Floor with a tolerance of 1e-8: 2.999999995 gives 3, -0.5 gives -1.
+    SPoint ToPointFloor() const noexcept;
+
+    friend bool operator==(const SPointD&, const SPointD&) = default;
+};
+
+struct SSize {
+    int32_t width;
+    int32_t height;
+
+    friend bool operator==(const SSize&, const SSize&) = default;
+};
+
+struct SRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+
+    bool IsEmpty() const noexcept { return left >= right || top >= bottom; }
+    bool IsNotEmpty() const noexcept { return !IsEmpty(); }
+
+    SPoint Center() const noexcept;
+    void Offset(int32_t dx, int32_t dy) noexcept;
+    void Inflate(int32_t dx, int32_t dy) noexcept;
+    void Deflate(int32_t dx, int32_t dy) noexcept;
+    void Scale(int32_t factor) noexcept;
+    void Union(const SRect& other) noexcept;
+    // An empty result becomes all zero and answers false.
+    bool Intersect(const SRect& other) noexcept;
+    // Intersects with other expressed in a frame whose origin lies at (dx, dy).
+    bool IntersectOffset(const SRect& other, int32_t dx, int32_t dy) noexcept;
+    void AddPoint(SPoint p) noexcept;
+    // 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left; others (0, 0).
+    SPoint Corner(int32_t index) const noexcept;
+
+    friend bool operator==(const SRect&, const SRect&) = default;
+};
+
+struct SRectD {
+    double left;
+    double top;
+    double right;
+    double bottom;
+
+    // A NaN edge makes the rectangle empty.
+    bool IsNotEmpty() const noexcept { return right > left && bottom > top; }
+    bool IsEmpty() const noexcept { return !IsNotEmpty(); }
+
+    SPointD Center() const noexcept;
+    void Offset(double dx, double dy) noexcept;
+    void Inflate(double dx, double dy) noexcept;
+    void Scale(double factor) noexcept;
+    void Union(const SRectD& other) noexcept;
+    bool Intersect(const SRectD& other) noexcept;
+    // Points widen the right and bottom edges by 1e-8 beyond them.
+    void AddPoint(SPointD p) noexcept;
+    SPointD Corner(int32_t index) const noexcept;
+    void SetCorner(SPointD p, int32_t index) noexcept;
+    static SRectD FromPointList(const SPointD* points, int32_t count) noexcept;
+    SRect ToEnclosingRect() const noexcept;
+
+    friend bool operator==(const SRectD&, const SRectD&) = default;
+};
+
+} // namespace Zantor
