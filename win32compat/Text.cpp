@@ -1,0 +1,347 @@
+#include "win32compat/Text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32compat/Errors.h"
+#include "win32compat/Utf.h"
+
+namespace {
+
+constexpr UINT kDefaultAcp = 932;
+constexpr UINT kMacCodePage = 10000;
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The glibc converter name of a Windows code page; "" for code pages the calls refuse.
+std::string IconvName(UINT cp) {
+    switch (cp) {
+    case 1200:
+    case 1201:
+    case 12000:
+    case 12001:
+    case CP_UTF8: return {};  // the UTF forms are not byte code pages here
+    case 20127: return "ASCII";
+    case 20932:
+    case 51932: return "EUC-JP";
+    case 50220:
+    case 50221:
+    case 50222: return "ISO-2022-JP";
+    case 54936: return "GB18030";
+    case 65000: return "UTF-7";
+    case kMacCodePage: return "MACINTOSH";
+    case 28603: return "ISO-8859-13";
+    case 28605: return "ISO-8859-15";
+    default: break;
+    }
+    if (cp >= 28591 && cp <= 28599) return "ISO-8859-" + std::to_string(cp - 28590);
+    if (cp < 37) return {};
+    return "CP" + std::to_string(cp);
+}
+
+struct Converter {
+    UINT codePage = 0;
+    iconv_t toWide = kNoConverter;    // code page -> UTF-16LE
+    iconv_t fromWide = kNoConverter;  // UTF-16LE -> code page
+    bool Usable() const { return toWide != kNoConverter && fromWide != kNoConverter; }
+};
+
+// Opening a converter loads glibc's conversion modules, so each thread keeps the ones it used (iconv
+// descriptors carry state and cannot be shared between threads), with scratch buffers for the output.
+class ThreadConverters {
+public:
+    ~ThreadConverters() {
+        for (auto& c : list_) {
+            if (c.toWide != kNoConverter) iconv_close(c.toWide);
+            if (c.fromWide != kNoConverter) iconv_close(c.fromWide);
+        }
+    }
+
+    const Converter* Get(UINT cp) {
+        for (auto& c : list_)
+            if (c.codePage == cp) return c.Usable() ? &c : nullptr;
+        Converter c;
+        c.codePage = cp;
+        std::string name = IconvName(cp);
+        if (!name.empty()) {
+            c.toWide = iconv_open("UTF-16LE", name.c_str());
+            c.fromWide = iconv_open(name.c_str(), "UTF-16LE");
+        }
+        list_.push_back(c);  // failures are remembered too, so that a bad code page is not retried
+        return list_.back().Usable() ? &list_.back() : nullptr;
+    }
+
+    std::u16string wide;
+    std::string narrow;
+
+private:
+    std::vector<Converter> list_;
+};
+
+thread_local ThreadConverters tConverters;
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Single bytes of code page 932 that glibc's table lacks but Windows maps.
+char16_t Extra932Unit(unsigned char b) {
+    switch (b) {
+    case 0x80: return 0x0080;
+    case 0xA0: return 0xF8F0;
+    case 0xFD: return 0xF8F1;
+    case 0xFE: return 0xF8F2;
+    case 0xFF: return 0xF8F3;
+    default: return 0;
+    }
+}
+
+// Units that code page 932 treats apart from glibc's table: -1 none; -2 no form here (glibc would map
+// them by best fit); otherwise the byte they become.
+inline int Special932(char16_t u) {
+    if (u < 0x80 || (u > 0xA5 && u < 0x2014) || (u > 0x203E && u < 0xF8F0) || u > 0xF8F3) return -1;
+    switch (u) {
+    case 0x0080: return 0x80;
+    case 0xF8F0: return 0xA0;
+    case 0xF8F1: return 0xFD;
+    case 0xF8F2: return 0xFE;
+    case 0xF8F3: return 0xFF;
+    case 0x00A5:
+    case 0x2014:
+    case 0x203E: return -2;
+    default: return -1;
+    }
+}
+
+bool IsLeadByte(UINT cp, unsigned char b) {
+    switch (cp) {
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return b >= 0x81 && b <= 0xFE;
+    default: return false;
+    }
+}
+
+UINT ResolveCodePage(UINT cp) {
+    switch (cp) {
+    case CP_ACP:
+    case CP_THREAD_ACP: return GetACP();
+    case CP_OEMCP: return GetOEMCP();
+    case CP_MACCP: return kMacCodePage;
+    default: return cp;
+    }
+}
+
+int Fail(DWORD code) {
+    SetLastError(code);
+    return 0;
+}
+
+// Decodes with iconv; malformed bytes become U+FFFD one byte at a time (as Python's codecs do), or fail
+// the whole call when strict.
+bool Decode(const Converter& c, const char* src, size_t n, bool strict, std::u16string& out) {
+    iconv(c.toWide, nullptr, nullptr, nullptr, nullptr);
+    if (out.size() < n + 8) out.resize(n + 8);
+    char* in = const_cast<char*>(src);
+    size_t inLeft = n, used = 0;
+    while (inLeft > 0) {
+        char* o = reinterpret_cast<char*>(out.data() + used);
+        size_t oLeft = (out.size() - used) * sizeof(char16_t);
+        size_t r = iconv(c.toWide, &in, &inLeft, &o, &oLeft);
+        int err = errno;
+        used = size_t(o - reinterpret_cast<char*>(out.data())) / sizeof(char16_t);
+        if (r != size_t(-1)) break;
+        if (err == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        char16_t unit = c.codePage == 932 ? Extra932Unit(static_cast<unsigned char>(*in)) : 0;
+        if (!unit) {
+            if (strict) return false;
+            unit = 0xFFFD;
+        }
+        if (used == out.size()) out.resize(out.size() * 2);
+        out[used++] = unit;
+        ++in;
+        --inLeft;
+    }
+    out.resize(used);
+    return true;
+}
+
+void Append(std::string& out, size_t& used, std::string_view bytes) {
+    if (out.size() - used < bytes.size()) out.resize(out.size() * 2 + bytes.size());
+    std::memcpy(out.data() + used, bytes.data(), bytes.size());
+    used += bytes.size();
+}
+
+// Encodes one run with iconv; units without a form here become the default character.
+void EncodeRun(iconv_t cd, const char16_t* src, size_t n, std::string_view defaultChar, bool& usedDefault,
+               std::string& out, size_t& used) {
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(src));
+    size_t inLeft = n * sizeof(char16_t);
+    while (inLeft > 0) {
+        if (out.size() - used < 8) out.resize(out.size() * 2 + 16);
+        char* o = out.data() + used;
+        size_t oLeft = out.size() - used;
+        size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        int err = errno;
+        used = size_t(o - out.data());
+        if (r != size_t(-1)) break;
+        if (err == E2BIG) {
+            out.resize(out.size() * 2 + 16);
+            continue;
+        }
+        const char16_t* u = reinterpret_cast<const char16_t*>(in);
+        size_t skip = (inLeft >= 2 * sizeof(char16_t) && IsHigh(u[0]) && IsLow(u[1])) ? 2 : 1;
+        Append(out, used, defaultChar);
+        usedDefault = true;
+        in += skip * sizeof(char16_t);
+        inLeft -= skip * sizeof(char16_t);
+    }
+}
+
+void Encode(const Converter& c, const char16_t* src, size_t n, std::string_view defaultChar, bool& usedDefault,
+            std::string& out) {
+    iconv_t cd = c.fromWide;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (out.size() < n * 2 + 16) out.resize(n * 2 + 16);
+    size_t used = 0, i = 0;
+    while (i < n) {
+        size_t j = n;
+        int special = -1;
+        if (c.codePage == 932) {
+            for (j = i; j < n; ++j)
+                if ((special = Special932(src[j])) != -1) break;
+        }
+        EncodeRun(cd, src + i, j - i, defaultChar, usedDefault, out, used);
+        if (j < n) {
+            if (special == -2) {
+                Append(out, used, defaultChar);
+                usedDefault = true;
+            } else {
+                char b = char(special);
+                Append(out, used, std::string_view(&b, 1));
+            }
+            ++j;
+        }
+        i = j;
+    }
+    // Stateful code pages return to their initial shift state.
+    for (;;) {
+        if (out.size() - used < 8) out.resize(out.size() * 2 + 16);
+        char* o = out.data() + used;
+        size_t oLeft = out.size() - used;
+        size_t r = iconv(cd, nullptr, nullptr, &o, &oLeft);
+        used = size_t(o - out.data());
+        if (r != size_t(-1) || errno != E2BIG) break;
+        out.resize(out.size() * 2);
+    }
+    out.resize(used);
+}
+
+template <class Unit>
+int CopyResult(const Unit* data, size_t count, Unit* dst, int dstCount) {
+    if (count > size_t(INT_MAX)) return Fail(ERROR_ARITHMETIC_OVERFLOW);
+    if (dstCount == 0) return int(count);
+    if (count > size_t(dstCount)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (count) std::memcpy(dst, data, count * sizeof(Unit));
+    return int(count);
+}
+
+} // namespace
+
+UINT GetACP() {
+    const char* v = std::getenv("QUILVANE_ACP");
+    if (!v || *v < '0' || *v > '9') return kDefaultAcp;
+    char* end = nullptr;
+    unsigned long cp = std::strtoul(v, &end, 10);
+    if (*end || cp > 65535) return kDefaultAcp;
+    if (cp == CP_UTF8) return CP_UTF8;
+    return tConverters.Get(UINT(cp)) ? UINT(cp) : kDefaultAcp;
+}
+
+UINT GetOEMCP() {
+    switch (UINT acp = GetACP()) {
+    case 1250: return 852;
+    case 1251: return 866;
+    case 1252: return 437;
+    case 1253: return 737;
+    case 1254: return 857;
+    case 1255: return 862;
+    case 1256: return 720;
+    case 1257: return 775;
+    default: return acp;  // the East Asian code pages serve both roles
+    }
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars) {
+    if (!src || srcBytes == 0 || srcBytes < -1 || dstChars < 0 || (dstChars > 0 && !dst))
+        return Fail(ERROR_INVALID_PARAMETER);
+    size_t n = srcBytes == -1 ? std::strlen(src) + 1 : size_t(srcBytes);
+    bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+    UINT cp = ResolveCodePage(codePage);
+    if (cp == CP_UTF8) {
+        if (codePage == CP_UTF8 && (flags & ~DWORD(MB_ERR_INVALID_CHARS))) return Fail(ERROR_INVALID_FLAGS);
+        std::string_view in(src, n);
+        std::u16string out = w32c::Utf8ToUtf16(in);
+        // Only malformed input, or a U+FFFD of its own, puts U+FFFD into the result.
+        if (strict && out.find(u'\uFFFD') != std::u16string::npos && w32c::Utf16ToUtf8(out) != in)
+            return Fail(ERROR_NO_UNICODE_TRANSLATION);
+        return CopyResult(out.data(), out.size(), dst, dstChars);
+    }
+    if (flags & ~DWORD(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS))
+        return Fail(ERROR_INVALID_FLAGS);
+    const Converter* c = tConverters.Get(cp);
+    if (!c) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string& out = tConverters.wide;
+    if (!Decode(*c, src, n, strict, out)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    return CopyResult(out.data(), out.size(), dst, dstChars);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst, int dstBytes,
+                        LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+    if (!src || srcChars == 0 || srcChars < -1 || dstBytes < 0 || (dstBytes > 0 && !dst))
+        return Fail(ERROR_INVALID_PARAMETER);
+    size_t n = srcChars == -1 ? w32c::WLen(src) + 1 : size_t(srcChars);
+    UINT cp = ResolveCodePage(codePage);
+    if (cp == CP_UTF8) {
+        if (codePage == CP_UTF8) {
+            if (defaultChar || usedDefaultChar) return Fail(ERROR_INVALID_PARAMETER);
+            if (flags & ~DWORD(WC_ERR_INVALID_CHARS)) return Fail(ERROR_INVALID_FLAGS);
+        }
+        std::u16string_view in(src, n);
+        if (flags & WC_ERR_INVALID_CHARS) {
+            for (size_t i = 0; i < n; ++i) {
+                if (IsHigh(in[i]) && i + 1 < n && IsLow(in[i + 1]))
+                    ++i;
+                else if (IsHigh(in[i]) || IsLow(in[i]))
+                    return Fail(ERROR_NO_UNICODE_TRANSLATION);
+            }
+        }
+        if (usedDefaultChar) *usedDefaultChar = FALSE;
+        std::string out = w32c::Utf16ToUtf8(in);
+        return CopyResult(out.data(), out.size(), dst, dstBytes);
+    }
+    if (flags & ~DWORD(WC_NO_BEST_FIT_CHARS | WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR))
+        return Fail(ERROR_INVALID_FLAGS);
+    const Converter* c = tConverters.Get(cp);
+    if (!c) return Fail(ERROR_INVALID_PARAMETER);
+    std::string_view def = "?";
+    if (defaultChar) {
+        // Only the first character of the caller's text counts.
+        size_t len = (defaultChar[0] && IsLeadByte(cp, static_cast<unsigned char>(defaultChar[0])) && defaultChar[1]) ? 2 : 1;
+        def = std::string_view(defaultChar, len);
+    }
+    bool used = false;
+    std::string& out = tConverters.narrow;
+    Encode(*c, src, n, def, used, out);
+    if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
+    return CopyResult(out.data(), out.size(), dst, dstBytes);
+}
