@@ -1,0 +1,42 @@
+#pragma once
+// Angles, roundings with a tolerance of 1e-8, the framework's linear congruential random generator and
+// length units. Their constants and tie-breaks decide what users see, so they are exact.
+#include <cstdint>
+
+namespace Zantor {
+
+// A length and its unit: 0 pixel, 1 cm, 2 mm, 3 inch, 4 pica, 5 point, 6 Q, 7 American point, 8 Didot point.
+struct SLength {
+    double value = 0.0;
+    int32_t unit = 0;
+};
+
+// Into 0..360 inclusive (360 stays 360).
+void NormalizeDegrees(double& angle);
+// From a toward b along the shorter arc, normalised.
+double InterpolateAngle(double a, double b, double t);
+// Linear interpolation in a table of whole degrees; 0 <= degrees < 361.
+void SinCosFromTable(double degrees, double& sine, double& cosine);
+// ceil(x - 1e-8).
+int32_t CeilWithTolerance(double x);
+// Half away from zero at the eighth decimal.
+void RoundToEightDecimals(double& x);
+
+// Ordering for sorted containers of doubles: values closer than 1e-8 count as equal.
+struct LessWithTolerance {
+    bool operator()(double a, double b) const { return b - 1e-8 > a; }
+};
+
+// Advances the seed and answers a multiple of 1/32768 in [0, 1).
+double NextRandom(uint32_t* seed);
+// The same on the process-wide seed, which starts at 1.
+double GlobalRandom();
+// The process-wide seed from the millisecond tick.
+void SeedGlobalRandom();
+// The millisecond tick; callers keep its low 32 bits as a seed.
+int64_t MakeRandomSeed();
+
+// The length in unit `to`; resolution in pixels per inch for pixel units. Not rounded.
+double ConvertLength(SLength length, int32_t to, double dpi);
+
+} // namespace Zantor
