@@ -1,69 +1,45 @@
 #include "framework/foundation/ZTMemory.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
+
+#include "win32compat/Memory.h"
+#include "win32compat/SystemInfo.h"
+#include "win32compat/Threads.h"
 
 namespace Zantor {
-namespace {
-
-// Releasing pages needs their length, which the caller does not pass back.
-struct VirtualBlocks {
-    std::mutex lock;
-    std::unordered_map<void*, size_t> sizes;
-};
-
-VirtualBlocks& Blocks() {
-    static VirtualBlocks* blocks = new VirtualBlocks;  // outlives every static destructor that frees pages
-    return *blocks;
-}
-
-size_t PageSize() {
-    static const size_t size = size_t(sysconf(_SC_PAGESIZE));
-    return size;
-}
-
-} // namespace
 
 void* AllocateVirtualMemory(size_t size) {
-    if (size == 0) return nullptr;
-    const size_t page = PageSize();
-    if (size > SIZE_MAX - page) return nullptr;
-    const size_t length = (size + page - 1) / page * page;
-    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    try {
-        VirtualBlocks& blocks = Blocks();
-        std::lock_guard<std::mutex> hold(blocks.lock);
-        blocks.sizes.emplace(block, length);
-    } catch (...) {
-        munmap(block, length);
-        return nullptr;
-    }
-    return block;
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE);
 }
 
 void FreeVirtualMemory(void* block) {
-    if (!block) return;
-    size_t length = 0;
-    {
-        VirtualBlocks& blocks = Blocks();
-        std::lock_guard<std::mutex> hold(blocks.lock);
-        auto it = blocks.sizes.find(block);
-        if (it == blocks.sizes.end()) return;
-        length = it->second;
-        blocks.sizes.erase(it);
-    }
-    munmap(block, length);
+    if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
-void* AllocateProcessHeap(size_t size) { return std::malloc(size); }
+void* AllocateProcessHeap(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
-void FreeProcessHeap(void* block) { std::free(block); }
+void FreeProcessHeap(void* block) {
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+}
+
+void GetMemoryStatus(SMemoryStatus& out) {
+    out = SMemoryStatus();
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (GlobalMemoryStatusEx(&status)) {
+        out.totalPhysical = status.ullTotalPhys;
+        out.availablePhysical = status.ullAvailPhys;
+        out.totalVirtual = status.ullTotalVirtual;
+        out.availableVirtual = status.ullAvailVirtual;
+        out.memoryLoad = status.dwMemoryLoad;
+        out.usedVirtual = uint32_t((status.ullTotalVirtual - status.ullAvailVirtual) >> 20);
+    }
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PPROCESS_MEMORY_COUNTERS>(&counters),
+                             sizeof counters))
+        out.processPrivate = counters.PrivateUsage;
+}
 
 void CopyBytes(void* destination, const void* source, size_t count) {
     if (count) std::memcpy(destination, source, count);

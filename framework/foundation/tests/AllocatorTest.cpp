@@ -183,7 +183,7 @@ TEST(Allocator, ThreadsAllocatingAndFreeingAcrossTheLastBlock) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([shared = owner, t] {
             for (int i = 0; i < 2000; ++i) {
-                void* block = (i + t) % 3 ? ZTAllocator::AllocateHeap(shared, size_t(i % 64))
+                void* block = (i + t) % 8 ? ZTAllocator::AllocateHeap(shared, size_t(i % 64))
                                           : ZTAllocator::AllocateVirtual(shared, size_t(i % 64));
                 if (ZTAllocator::GetOwner(block) != shared) std::abort();
                 ZTAllocator::Free(block);

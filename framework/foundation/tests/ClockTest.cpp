@@ -236,3 +236,26 @@ TEST(Memory, CopyMoveAndZero) {
     EXPECT_EQ(words[2], 0u);
     EXPECT_EQ(words[3], 4u);
 }
+
+TEST(Memory, StatusAgreesWithTheSystem) {
+    SMemoryStatus status;
+    status.memoryLoad = 12345;
+    GetMemoryStatus(status);
+
+    uint64_t memTotalKb = 0;
+    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "MemTotal: %lu kB", &memTotalKb) == 1) break;
+        std::fclose(f);
+    }
+    ASSERT_GT(memTotalKb, 0u);
+    EXPECT_EQ(status.totalPhysical, memTotalKb * 1024);
+    EXPECT_GT(status.availablePhysical, 0u);
+    EXPECT_LE(status.availablePhysical, status.totalPhysical);
+    EXPECT_LE(status.memoryLoad, 100u);
+    EXPECT_GT(status.totalVirtual, 0u);
+    EXPECT_LE(status.availableVirtual, status.totalVirtual);
+    EXPECT_EQ(status.usedVirtual, uint32_t((status.totalVirtual - status.availableVirtual) >> 20));
+    EXPECT_GT(status.processPrivate, 0u);
+}
