@@ -1,0 +1,415 @@
+#include "framework/foundation/ZTString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "framework/foundation/SharedArrayCount.h"
+#include "framework/foundation/ZTException.h"
+
+namespace Zantor {
+
+namespace {
+[[noreturn]] void ThrowBadArgument() { throw ZTException(2, "", 0, ""); }
+
+constexpr int64_t kMaxUnits = std::numeric_limits<int32_t>::max();
+
+// Lengths and capacities are 32-bit; text that would need more cannot be had.
+int32_t Grown(int64_t needed, int64_t wanted) {
+    if (needed > kMaxUnits) throw std::bad_alloc();
+    return static_cast<int32_t>(std::min(wanted, kMaxUnits));
+}
+
+void CopyUnits(char16_t* to, const char16_t* from, int64_t count) {
+    if (count > 0) std::memcpy(to, from, static_cast<size_t>(count) * sizeof(char16_t));
+}
+
+void MoveUnits(char16_t* to, const char16_t* from, int64_t count) {
+    if (count > 0) std::memmove(to, from, static_cast<size_t>(count) * sizeof(char16_t));
+}
+
+constexpr char16_t Fold(char16_t u) noexcept {
+    return ((u >= u'A' && u <= u'Z') || (u >= 0xFF21 && u <= 0xFF3A)) ? char16_t(u + 32) : u;
+}
+
+bool MatchesAt(const char16_t* text, const char16_t* pattern, int32_t n, bool fold) noexcept {
+    if (!fold) return std::memcmp(text, pattern, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
+    for (int32_t k = 0; k < n; ++k)
+        if (Fold(text[k]) != Fold(pattern[k])) return false;
+    return true;
+}
+} // namespace
+
+// ---- storage ----
+
+ZTString::ZTString() noexcept : m_units(nullptr), m_share(nullptr), m_length(0), m_capacity(8), m_inline{} {}
+
+ZTString::ZTString(const ZTString& other) noexcept
+    : m_units(other.m_units), m_share(other.m_share), m_length(other.m_length), m_capacity(other.m_capacity) {
+    if (m_share) detail::AddUse(m_share);
+    std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+}
+
+ZTString::ZTString(ZTString&& other) noexcept
+    : m_units(other.m_units), m_share(other.m_share), m_length(other.m_length), m_capacity(other.m_capacity) {
+    std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+    other.m_units = nullptr;
+    other.m_share = nullptr;
+    other.m_length = 0;
+    other.m_capacity = 8;
+    other.m_inline[0] = 0;
+}
+
+ZTString::ZTString(const char* text) : ZTString() { Assign(text); }
+
+ZTString::ZTString(const char16_t* units, int32_t count) : ZTString() { Assign(units, count); }
+
+ZTString::ZTString(const ZTString& other, SRange range) : ZTString() { AssignSubstring(other, range); }
+
+ZTString::ZTString(std::u16string_view text) : ZTString() {
+    Assign(text.data(), Grown(static_cast<int64_t>(text.size()), static_cast<int64_t>(text.size())));
+}
+
+ZTString::~ZTString() { Release(); }
+
+ZTString& ZTString::operator=(const ZTString& other) noexcept {
+    if (this != &other) {
+        if (other.m_share) detail::AddUse(other.m_share);
+        Release();
+        m_units = other.m_units;
+        m_share = other.m_share;
+        m_length = other.m_length;
+        m_capacity = other.m_capacity;
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+    }
+    return *this;
+}
+
+ZTString& ZTString::operator=(ZTString&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_units = other.m_units;
+        m_share = other.m_share;
+        m_length = other.m_length;
+        m_capacity = other.m_capacity;
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+        other.m_units = nullptr;
+        other.m_share = nullptr;
+        other.m_length = 0;
+        other.m_capacity = 8;
+        other.m_inline[0] = 0;
+    }
+    return *this;
+}
+
+bool ZTString::IsUnsharedHeap() const noexcept { return m_share && detail::IsUnique(m_share); }
+
+bool ZTString::LiesInside(const char16_t* units) const noexcept {
+    const auto p = reinterpret_cast<uintptr_t>(units);
+    const auto b = reinterpret_cast<uintptr_t>(GetBuffer());
+    return p >= b && p < b + static_cast<uintptr_t>(m_capacity) * sizeof(char16_t);
+}
+
+char16_t* ZTString::NewArray(int64_t capacity, detail::SharedArrayCount*& count) {
+    if (capacity > kMaxUnits) throw std::bad_alloc();
+    return static_cast<char16_t*>(detail::NewSharedArray(static_cast<size_t>(capacity) * sizeof(char16_t), count));
+}
+
+void ZTString::Attach(char16_t* units, detail::SharedArrayCount* count, int32_t capacity) noexcept {
+    Release();
+    m_units = units;
+    m_share = count;
+    m_capacity = capacity;
+}
+
+void ZTString::Release() noexcept {
+    if (m_share) detail::DropUse(m_share);
+    m_units = nullptr;
+    m_share = nullptr;
+}
+
+// ---- construction and access ----
+
+void ZTString::Assign(const char* text) {
+    const size_t count = text ? std::strlen(text) : 0;
+    const int32_t capacity = Grown(static_cast<int64_t>(count) + 1, static_cast<int64_t>(count) + 1);
+    Reserve(capacity);
+    char16_t* p = GetWritableBuffer();
+    for (size_t i = 0; i < count; ++i) p[i] = static_cast<unsigned char>(text[i]);
+    p[count] = 0;
+    m_length = static_cast<int32_t>(count);
+}
+
+void ZTString::Assign(const char16_t* units, int32_t count) {
+    if (count < 0) ThrowBadArgument();
+    if (IsUnsharedHeap() && m_capacity >= int64_t(count) + 1) {
+        MoveUnits(m_units, units, count);
+        m_units[count] = 0;
+        m_length = count;
+        return;
+    }
+    const int32_t capacity = Grown(int64_t(count) + 1, std::max<int64_t>(m_capacity, int64_t(count) + 1));
+    detail::SharedArrayCount* share;
+    char16_t* p = NewArray(capacity, share);
+    CopyUnits(p, units, count);
+    p[count] = 0;
+    Attach(p, share, capacity);
+    m_length = count;
+}
+
+void ZTString::AssignZeroTerminated(const char16_t* units, int32_t maxCount) {
+    if (maxCount <= 0 || !units) ThrowBadArgument();
+    const char16_t* end = std::char_traits<char16_t>::find(units, static_cast<size_t>(maxCount), u'\0');
+    if (!end) ThrowBadArgument();
+    Assign(units, static_cast<int32_t>(end - units));
+}
+
+void ZTString::AssignSubstring(const ZTString& other, SRange range) {
+    if (!range.Intersect(SRange{0, other.m_length})) {
+        Clear();
+        return;
+    }
+    Assign(other.GetBuffer() + range.start, range.length);
+}
+
+char16_t ZTString::GetAt(int32_t index) const {
+    if (index < 0 || index >= m_length) ThrowBadArgument();
+    return GetBuffer()[index];
+}
+
+char16_t* ZTString::GetWritableBuffer() {
+    if (!m_share) return m_inline;
+    if (detail::IsUnique(m_share)) return m_units;
+    detail::SharedArrayCount* share;
+    char16_t* p = NewArray(m_capacity, share);
+    CopyUnits(p, m_units, int64_t(m_length) + 1);
+    Attach(p, share, m_capacity);
+    return p;
+}
+
+void ZTString::Reserve(int32_t count) {
+    if (m_capacity >= count) return;
+    detail::SharedArrayCount* share;
+    char16_t* p = NewArray(count, share);
+    CopyUnits(p, GetBuffer(), int64_t(m_length) + 1);
+    Attach(p, share, count);
+}
+
+char16_t* ZTString::Resize(int32_t count) {
+    if (count < 0) ThrowBadArgument();
+    Reserve(Grown(int64_t(count) + 1, int64_t(count) + 1));
+    char16_t* p = GetWritableBuffer();
+    m_length = count;
+    p[count] = 0;
+    return p;
+}
+
+void ZTString::Clear() noexcept {
+    if (IsUnsharedHeap()) {
+        m_units[0] = 0;
+    } else {
+        Release();
+        m_capacity = 8;
+        m_inline[0] = 0;
+    }
+    m_length = 0;
+}
+
+// ---- editing ----
+
+void ZTString::AppendUnits(const char16_t* units, int32_t count) {
+    const int64_t needed = int64_t(m_length) + count;
+    if (IsUnsharedHeap() && m_capacity >= needed + 1) {
+        MoveUnits(m_units + m_length, units, count);
+        m_units[needed] = 0;
+        m_length = static_cast<int32_t>(needed);
+        return;
+    }
+    const int32_t capacity = Grown(needed + 1, std::max<int64_t>(m_capacity, 2 * needed + 1));
+    detail::SharedArrayCount* share;
+    char16_t* p = NewArray(capacity, share);
+    CopyUnits(p, GetBuffer(), m_length);
+    CopyUnits(p + m_length, units, count);
+    p[needed] = 0;
+    Attach(p, share, capacity);
+    m_length = static_cast<int32_t>(needed);
+}
+
+void ZTString::Append(const char16_t* units, int32_t count) {
+    if (count < 0) ThrowBadArgument();
+    AppendUnits(units, count);
+}
+
+void ZTString::Append(const ZTString& other) { AppendUnits(other.GetBuffer(), other.m_length); }
+
+void ZTString::AppendSubstring(const ZTString& other, SRange range) {
+    if (!range.Intersect(SRange{0, other.m_length})) return;
+    AppendUnits(other.GetBuffer() + range.start, range.length);
+}
+
+void ZTString::Insert(int32_t index, const char16_t* units, int32_t count) {
+    if (index < 0 || index > m_length || count < 0) ThrowBadArgument();
+    if (index == m_length) {
+        AppendUnits(units, count);
+        return;
+    }
+    const int64_t needed = int64_t(m_length) + count;
+    if (IsUnsharedHeap() && m_capacity >= needed + 1 && !LiesInside(units)) {
+        MoveUnits(m_units + index + count, m_units + index, int64_t(m_length) - index + 1);
+        CopyUnits(m_units + index, units, count);
+        m_length = static_cast<int32_t>(needed);
+        return;
+    }
+    const int32_t capacity = Grown(needed + 1, std::max<int64_t>(m_capacity, 2 * needed + 1));
+    detail::SharedArrayCount* share;
+    char16_t* p = NewArray(capacity, share);
+    const char16_t* old = GetBuffer();
+    CopyUnits(p, old, index);
+    CopyUnits(p + index, units, count);
+    CopyUnits(p + index + count, old + index, m_length - index);
+    p[needed] = 0;
+    Attach(p, share, capacity);
+    m_length = static_cast<int32_t>(needed);
+}
+
+void ZTString::Insert(int32_t index, const ZTString& other) { Insert(index, other.GetBuffer(), other.m_length); }
+
+void ZTString::Erase(SRange range) {
+    if (!range.Intersect(SRange{0, m_length})) return;
+    const int32_t tail = m_length - range.start - range.length;
+    if (IsUnsharedHeap()) {
+        MoveUnits(m_units + range.start, m_units + range.start + range.length, int64_t(tail) + 1);
+    } else {
+        detail::SharedArrayCount* share;
+        char16_t* p = NewArray(m_capacity, share);
+        const char16_t* old = GetBuffer();
+        CopyUnits(p, old, range.start);
+        CopyUnits(p + range.start, old + range.start + range.length, tail);
+        p[range.start + tail] = 0;
+        Attach(p, share, m_capacity);
+    }
+    m_length -= range.length;
+}
+
+void ZTString::Replace(SRange range, const char16_t* units, int32_t count) {
+    if (count < 0) ThrowBadArgument();
+    if (!range.Intersect(SRange{0, m_length})) return;
+    if (count == 0) {
+        Erase(range);
+        return;
+    }
+    const int32_t tail = m_length - range.start - range.length;
+    const int64_t needed = int64_t(m_length) - range.length + count;
+    if (IsUnsharedHeap() && m_capacity >= needed + 1 && !LiesInside(units)) {
+        MoveUnits(m_units + range.start + count, m_units + range.start + range.length, int64_t(tail) + 1);
+        CopyUnits(m_units + range.start, units, count);
+        m_length = static_cast<int32_t>(needed);
+        return;
+    }
+    const int32_t capacity = Grown(needed + 1, std::max<int64_t>(m_capacity, 2 * needed + 1));
+    detail::SharedArrayCount* share;
+    char16_t* p = NewArray(capacity, share);
+    const char16_t* old = GetBuffer();
+    CopyUnits(p, old, range.start);
+    CopyUnits(p + range.start, units, count);
+    CopyUnits(p + range.start + count, old + range.start + range.length, tail);
+    p[needed] = 0;
+    Attach(p, share, capacity);
+    m_length = static_cast<int32_t>(needed);
+}
+
+void ZTString::Replace(SRange range, const ZTString& other) { Replace(range, other.GetBuffer(), other.m_length); }
+
+void ZTString::ReplaceAll(ZTString& string, const ZTString& pattern, const ZTString& replacement) {
+    // Own copies: pattern or replacement may be the string itself.
+    const ZTString what(pattern);
+    const ZTString with(replacement);
+    SRange range{0, string.m_length};
+    SRange hit;
+    while (Find(hit, string, range, what, 0)) {
+        string.Replace(hit, with);
+        const int32_t next = hit.start + with.m_length;
+        range = SRange{next, string.m_length - next};
+    }
+}
+
+// ---- comparison and search ----
+
+int ZTString::Compare(const ZTString& a, const ZTString& b, uint32_t flags) {
+    const bool fold = (flags & kStringFoldCase) != 0;
+    const char16_t* pa = a.GetBuffer();
+    const char16_t* pb = b.GetBuffer();
+    const int32_t m = std::min(a.m_length, b.m_length);
+    for (int32_t i = 0; i < m; ++i) {
+        const char16_t ua = fold ? Fold(pa[i]) : pa[i];
+        const char16_t ub = fold ? Fold(pb[i]) : pb[i];
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+    return a.m_length < b.m_length ? -1 : (a.m_length > b.m_length ? 1 : 0);
+}
+
+bool ZTString::IsEqual(const ZTString& a, const ZTString& b, uint32_t flags) {
+    return a.m_length == b.m_length && Compare(a, b, flags) == 0;
+}
+
+uint32_t ZTString::Hash(const ZTString& string) {
+    uint32_t h = 0;
+    const char16_t* p = string.GetBuffer();
+    for (int32_t i = 0; i < string.m_length; ++i) h = h * 137u + p[i];
+    return h % 2147483629u;
+}
+
+bool ZTString::Find(SRange& hit, const ZTString& text, SRange range, const ZTString& pattern, uint32_t flags) {
+    const int32_t n = pattern.m_length;
+    if (n <= 0) return false;
+    if (!range.Intersect(SRange{0, text.m_length}) || n > range.length) return false;
+    const char16_t* t = text.GetBuffer() + range.start;
+    const char16_t* p = pattern.GetBuffer();
+    if (!(flags & kStringFoldCase)) {
+        const size_t at = std::u16string_view(t, range.length).find(std::u16string_view(p, n));
+        if (at == std::u16string_view::npos) return false;
+        hit = SRange{range.start + static_cast<int32_t>(at), n};
+        return true;
+    }
+    for (int32_t i = 0; i <= range.length - n; ++i) {
+        if (MatchesAt(t + i, p, n, true)) {
+            hit = SRange{range.start + i, n};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZTString::FindLast(SRange& hit, const ZTString& text, SRange range, const ZTString& pattern, uint32_t flags) {
+    const int32_t n = pattern.m_length;
+    if (n <= 0) return false;
+    if (!range.Intersect(SRange{0, text.m_length}) || n > range.length) return false;
+    const char16_t* t = text.GetBuffer() + range.start;
+    const char16_t* p = pattern.GetBuffer();
+    const bool fold = (flags & kStringFoldCase) != 0;
+    for (int32_t i = range.length - n; i >= 0; --i) {
+        if (MatchesAt(t + i, p, n, fold)) {
+            hit = SRange{range.start + i, n};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZTString::FindInWhole(SRange& hit, const ZTString& text, const ZTString& pattern, uint32_t flags) {
+    return Find(hit, text, SRange{0, text.m_length}, pattern, flags);
+}
+
+bool ZTString::FindLastInWhole(SRange& hit, const ZTString& text, const ZTString& pattern, uint32_t flags) {
+    return FindLast(hit, text, SRange{0, text.m_length}, pattern, flags);
+}
+
+bool IsEmpty(const ZTString& string) noexcept { return string.GetLength() < 1; }
+
+bool Contains(const ZTString& text, const ZTString& pattern) {
+    SRange hit;
+    return ZTString::FindInWhole(hit, text, pattern, 0);
+}
+
+} // namespace Zantor
