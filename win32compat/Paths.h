@@ -23,6 +23,7 @@ struct ResolvedPath {
     bool exists = false;        // the whole path exists (a dangling link counts)
     bool parentExists = false;  // the folder that would hold it exists
     bool isRoot = false;        // a drive root
+    size_t depth = 0;           // number of components below the drive root
 };
 
 // Resolves a Windows path; false (last error set) when it cannot name anything here: an unknown drive or
