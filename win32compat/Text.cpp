@@ -80,6 +80,25 @@ public:
     std::u16string wide;
     std::string narrow;
 
+    // Callers mostly ask for the size and then convert the same text into a buffer of that size: the
+    // result of a size query waits here for the second call.
+    struct PendingWide {
+        bool valid = false;
+        UINT codePage = 0;
+        DWORD flags = 0;
+        std::string input;
+        std::u16string output;
+    } pendingWide;
+    struct PendingNarrow {
+        bool valid = false;
+        UINT codePage = 0;
+        DWORD flags = 0;
+        std::u16string input;
+        std::string defaultChar;
+        std::string output;
+        bool usedDefault = false;
+    } pendingNarrow;
+
 private:
     std::vector<Converter> list_;
 };
@@ -101,19 +120,20 @@ char16_t Extra932Unit(unsigned char b) {
     }
 }
 
-// Units that code page 932 treats apart from glibc's table: -1 none; -2 no form here (glibc would map
-// them by best fit); otherwise the byte they become.
-inline int Special932(char16_t u) {
-    if (u < 0x80 || (u > 0xA5 && u < 0x2014) || (u > 0x203E && u < 0xF8F0) || u > 0xF8F3) return -1;
+// Branch-free test for the few units that code page 932 treats apart from glibc's table (mixed text would
+// otherwise mispredict on every unit).
+inline bool IsSpecial932(char16_t u) {
+    return (u == 0x0080) | (u == 0x00A5) | (u == 0x2014) | (u == 0x203E) | (unsigned(u - 0xF8F0) < 4u);
+}
+
+// What a special unit becomes: a byte, or -1 when it has no form here (glibc maps those by best fit).
+int Special932Byte(char16_t u) {
     switch (u) {
     case 0x0080: return 0x80;
     case 0xF8F0: return 0xA0;
     case 0xF8F1: return 0xFD;
     case 0xF8F2: return 0xFE;
     case 0xF8F3: return 0xFF;
-    case 0x00A5:
-    case 0x2014:
-    case 0x203E: return -2;
     default: return -1;
     }
 }
@@ -215,19 +235,18 @@ void Encode(const Converter& c, const char16_t* src, size_t n, std::string_view 
     size_t used = 0, i = 0;
     while (i < n) {
         size_t j = n;
-        int special = -1;
         if (c.codePage == 932) {
             for (j = i; j < n; ++j)
-                if ((special = Special932(src[j])) != -1) break;
+                if (IsSpecial932(src[j])) break;
         }
         EncodeRun(cd, src + i, j - i, defaultChar, usedDefault, out, used);
         if (j < n) {
-            if (special == -2) {
+            if (int b = Special932Byte(src[j]); b >= 0) {
+                char ch = char(b);
+                Append(out, used, std::string_view(&ch, 1));
+            } else {
                 Append(out, used, defaultChar);
                 usedDefault = true;
-            } else {
-                char b = char(special);
-                Append(out, used, std::string_view(&b, 1));
             }
             ++j;
         }
@@ -284,24 +303,38 @@ UINT GetOEMCP() {
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars) {
     if (!src || srcBytes == 0 || srcBytes < -1 || dstChars < 0 || (dstChars > 0 && !dst))
         return Fail(ERROR_INVALID_PARAMETER);
-    size_t n = srcBytes == -1 ? std::strlen(src) + 1 : size_t(srcBytes);
-    bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-    UINT cp = ResolveCodePage(codePage);
+    const std::string_view in(src, srcBytes == -1 ? std::strlen(src) + 1 : size_t(srcBytes));
+    const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+    const UINT cp = ResolveCodePage(codePage);
+    auto& pending = tConverters.pendingWide;
+    if (pending.valid && dstChars > 0 && pending.codePage == cp && pending.flags == flags && pending.input == in) {
+        pending.valid = false;
+        return CopyResult(pending.output.data(), pending.output.size(), dst, dstChars);
+    }
+    pending.valid = false;
+
+    std::u16string& out = tConverters.wide;
     if (cp == CP_UTF8) {
         if (codePage == CP_UTF8 && (flags & ~DWORD(MB_ERR_INVALID_CHARS))) return Fail(ERROR_INVALID_FLAGS);
-        std::string_view in(src, n);
-        std::u16string out = w32c::Utf8ToUtf16(in);
+        out = w32c::Utf8ToUtf16(in);
         // Only malformed input, or a U+FFFD of its own, puts U+FFFD into the result.
         if (strict && out.find(u'\uFFFD') != std::u16string::npos && w32c::Utf16ToUtf8(out) != in)
             return Fail(ERROR_NO_UNICODE_TRANSLATION);
-        return CopyResult(out.data(), out.size(), dst, dstChars);
+    } else {
+        if (flags & ~DWORD(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS))
+            return Fail(ERROR_INVALID_FLAGS);
+        const Converter* c = tConverters.Get(cp);
+        if (!c) return Fail(ERROR_INVALID_PARAMETER);
+        if (!Decode(*c, in.data(), in.size(), strict, out)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
-    if (flags & ~DWORD(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS))
-        return Fail(ERROR_INVALID_FLAGS);
-    const Converter* c = tConverters.Get(cp);
-    if (!c) return Fail(ERROR_INVALID_PARAMETER);
-    std::u16string& out = tConverters.wide;
-    if (!Decode(*c, src, n, strict, out)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (dstChars == 0) {
+        pending.codePage = cp;
+        pending.flags = flags;
+        pending.input.assign(in);
+        std::swap(pending.output, out);
+        pending.valid = true;
+        return CopyResult(pending.output.data(), pending.output.size(), dst, dstChars);
+    }
     return CopyResult(out.data(), out.size(), dst, dstChars);
 }
 
@@ -309,39 +342,59 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
                         LPCSTR defaultChar, LPBOOL usedDefaultChar) {
     if (!src || srcChars == 0 || srcChars < -1 || dstBytes < 0 || (dstBytes > 0 && !dst))
         return Fail(ERROR_INVALID_PARAMETER);
-    size_t n = srcChars == -1 ? w32c::WLen(src) + 1 : size_t(srcChars);
-    UINT cp = ResolveCodePage(codePage);
+    const std::u16string_view in(src, srcChars == -1 ? w32c::WLen(src) + 1 : size_t(srcChars));
+    const UINT cp = ResolveCodePage(codePage);
+    std::string_view def = "?";
     if (cp == CP_UTF8) {
         if (codePage == CP_UTF8) {
             if (defaultChar || usedDefaultChar) return Fail(ERROR_INVALID_PARAMETER);
             if (flags & ~DWORD(WC_ERR_INVALID_CHARS)) return Fail(ERROR_INVALID_FLAGS);
         }
-        std::u16string_view in(src, n);
+    } else {
+        if (flags & ~DWORD(WC_NO_BEST_FIT_CHARS | WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR))
+            return Fail(ERROR_INVALID_FLAGS);
+        if (defaultChar) {
+            // Only the first character of the caller's text counts.
+            bool pair = defaultChar[0] && IsLeadByte(cp, static_cast<unsigned char>(defaultChar[0])) && defaultChar[1];
+            def = std::string_view(defaultChar, pair ? 2 : 1);
+        }
+    }
+    auto& pending = tConverters.pendingNarrow;
+    if (pending.valid && dstBytes > 0 && pending.codePage == cp && pending.flags == flags &&
+        pending.defaultChar == def && pending.input == in) {
+        pending.valid = false;
+        if (usedDefaultChar) *usedDefaultChar = pending.usedDefault ? TRUE : FALSE;
+        return CopyResult(pending.output.data(), pending.output.size(), dst, dstBytes);
+    }
+    pending.valid = false;
+
+    std::string& out = tConverters.narrow;
+    bool used = false;
+    if (cp == CP_UTF8) {
         if (flags & WC_ERR_INVALID_CHARS) {
-            for (size_t i = 0; i < n; ++i) {
-                if (IsHigh(in[i]) && i + 1 < n && IsLow(in[i + 1]))
+            for (size_t i = 0; i < in.size(); ++i) {
+                if (IsHigh(in[i]) && i + 1 < in.size() && IsLow(in[i + 1]))
                     ++i;
                 else if (IsHigh(in[i]) || IsLow(in[i]))
                     return Fail(ERROR_NO_UNICODE_TRANSLATION);
             }
         }
-        if (usedDefaultChar) *usedDefaultChar = FALSE;
-        std::string out = w32c::Utf16ToUtf8(in);
-        return CopyResult(out.data(), out.size(), dst, dstBytes);
+        out = w32c::Utf16ToUtf8(in);
+    } else {
+        const Converter* c = tConverters.Get(cp);
+        if (!c) return Fail(ERROR_INVALID_PARAMETER);
+        Encode(*c, in.data(), in.size(), def, used, out);
     }
-    if (flags & ~DWORD(WC_NO_BEST_FIT_CHARS | WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR))
-        return Fail(ERROR_INVALID_FLAGS);
-    const Converter* c = tConverters.Get(cp);
-    if (!c) return Fail(ERROR_INVALID_PARAMETER);
-    std::string_view def = "?";
-    if (defaultChar) {
-        // Only the first character of the caller's text counts.
-        size_t len = (defaultChar[0] && IsLeadByte(cp, static_cast<unsigned char>(defaultChar[0])) && defaultChar[1]) ? 2 : 1;
-        def = std::string_view(defaultChar, len);
-    }
-    bool used = false;
-    std::string& out = tConverters.narrow;
-    Encode(*c, src, n, def, used, out);
     if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
+    if (dstBytes == 0) {
+        pending.codePage = cp;
+        pending.flags = flags;
+        pending.defaultChar.assign(def);
+        pending.input.assign(in);
+        pending.usedDefault = used;
+        std::swap(pending.output, out);
+        pending.valid = true;
+        return CopyResult(pending.output.data(), pending.output.size(), dst, dstBytes);
+    }
     return CopyResult(out.data(), out.size(), dst, dstBytes);
 }

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "win32compat/Clock.h"
@@ -86,10 +89,24 @@ void SetTicks(FILETIME& ft, uint64_t ticks) {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// Seconds east of UTC of the process's time zone at a moment; TZ is read again, so that a changed zone
-// applies at once.
-int64_t OffsetAt(int64_t unixSeconds) {
+// Reloads the zone when TZ changed since the last look. tzset itself is not called every time: without
+// TZ it reads /etc/localtime again on each call.
+void RefreshZone() {
+    static std::mutex lock;
+    static bool known = false, wasSet = false;
+    static std::string last;
+    const char* tz = std::getenv("TZ");
+    std::lock_guard<std::mutex> guard(lock);
+    if (known && wasSet == (tz != nullptr) && (!tz || last == tz)) return;
     tzset();
+    known = true;
+    wasSet = tz != nullptr;
+    last = tz ? tz : "";
+}
+
+// Seconds east of UTC of the process's time zone at a moment.
+int64_t OffsetAt(int64_t unixSeconds) {
+    RefreshZone();
     time_t t = time_t(unixSeconds);
     tm parts;
     if (!localtime_r(&t, &parts)) return 0;
