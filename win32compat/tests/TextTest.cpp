@@ -45,13 +45,23 @@ struct Decoded {
     std::u16string text;
 };
 
+// Converts twice: straight into a large buffer, and the usual way (size first, then into a buffer of
+// that size); both must agree.
 Decoded Decode(UINT cp, DWORD flags, const std::string& bytes) {
+    std::u16string direct(bytes.size() * 2 + 16, u'\0');
+    SetLastError(0);
+    int d = MultiByteToWideChar(cp, flags, bytes.data(), int(bytes.size()), direct.data(), int(direct.size()));
+    DWORD directError = GetLastError();
+    direct.resize(size_t(d));
     SetLastError(0);
     int n = MultiByteToWideChar(cp, flags, bytes.data(), int(bytes.size()), nullptr, 0);
+    EXPECT_EQ(n, d);
     if (n == 0) return {0, GetLastError(), {}};
     std::u16string out(size_t(n), u'\0');
     int m = MultiByteToWideChar(cp, flags, bytes.data(), int(bytes.size()), out.data(), n);
     EXPECT_EQ(m, n);
+    EXPECT_EQ(out, direct);
+    EXPECT_EQ(directError, DWORD(0));
     return {m, GetLastError(), out};
 }
 
@@ -63,14 +73,25 @@ struct Encoded {
 };
 
 Encoded Encode(UINT cp, DWORD flags, const std::u16string& text, LPCSTR defaultChar = nullptr, bool askUsed = true) {
+    std::string direct(text.size() * 4 + 16, '\0');
+    BOOL usedDirect = 7, used = 7;
+    int d = WideCharToMultiByte(cp, flags, text.data(), int(text.size()), direct.data(), int(direct.size()),
+                                defaultChar, askUsed ? &usedDirect : nullptr);
+    direct.resize(size_t(d));
     SetLastError(0);
-    BOOL used = 7;
     LPBOOL usedPtr = askUsed ? &used : nullptr;
     int n = WideCharToMultiByte(cp, flags, text.data(), int(text.size()), nullptr, 0, defaultChar, usedPtr);
+    EXPECT_EQ(n, d);
     if (n == 0) return {0, GetLastError(), {}, used};
+    EXPECT_EQ(used, usedDirect);
+    used = 7;
     std::string out(size_t(n), '\0');
     int m = WideCharToMultiByte(cp, flags, text.data(), int(text.size()), out.data(), n, defaultChar, usedPtr);
     EXPECT_EQ(m, n);
+    EXPECT_EQ(out, direct);
+    if (askUsed) {
+        EXPECT_EQ(used, usedDirect);
+    }
     return {m, GetLastError(), out, used};
 }
 
@@ -314,6 +335,28 @@ TEST(Text, DefaultCharacterStandsForWhatTheCodePageLacks) {
     Encoded e = Encode(CP_ACP, 0, u"\u65E5\u672C");
     EXPECT_EQ(e.bytes, "\x93\xFA\x96\x7B");
     EXPECT_EQ(Decode(CP_ACP, 0, e.bytes).text, u"\u65E5\u672C");
+}
+
+TEST(Text, ASizeQueryServesOnlyTheSameConversion) {
+    WCHAR w[8];
+    char text[] = "\x93\xFA";
+    ASSERT_EQ(MultiByteToWideChar(932, 0, text, 2, nullptr, 0), 1);
+    text[0] = '\x96';
+    text[1] = '\x7B';  // same buffer, other content
+    ASSERT_EQ(MultiByteToWideChar(932, 0, text, 2, w, 1), 1);
+    EXPECT_EQ(w[0], u'\u672C');
+
+    ASSERT_EQ(MultiByteToWideChar(932, 0, text, 2, nullptr, 0), 1);
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(1252, 0, text, 2, w, 1), 0);  // two units in code page 1252
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+
+    char b[8];
+    BOOL used = FALSE;
+    ASSERT_EQ(WideCharToMultiByte(932, 0, u"\u00E9", 1, nullptr, 0, "*", &used), 1);
+    ASSERT_EQ(WideCharToMultiByte(932, 0, u"\u00E9", 1, b, 1, "#", &used), 1);
+    EXPECT_EQ(b[0], '#');
+    EXPECT_TRUE(used);
 }
 
 TEST(Text, AnsiCodePageIs932UnlessQuilvaneAcpNamesAnother) {
