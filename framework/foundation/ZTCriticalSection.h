@@ -1,7 +1,6 @@
 #pragma once
 // Critical sections: blocking locks that the owning thread may enter again, for state held longer than
 // a spin lock allows.
-#include <memory>
 
 namespace Zantor {
 

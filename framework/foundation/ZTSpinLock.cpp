@@ -16,9 +16,10 @@ bool CompareAndSwap(int32_t* word, int32_t newValue, int32_t expected) {
     return Word(word).compare_exchange_strong(expected, newValue, std::memory_order_seq_cst);
 }
 
-int32_t AtomicIncrement(int32_t* word) { return Word(word).fetch_add(1) + 1; }
+// The new value wraps as the platform's instruction does.
+int32_t AtomicIncrement(int32_t* word) { return int32_t(uint32_t(Word(word).fetch_add(1)) + 1u); }
 
-int32_t AtomicDecrement(int32_t* word) { return Word(word).fetch_sub(1) - 1; }
+int32_t AtomicDecrement(int32_t* word) { return int32_t(uint32_t(Word(word).fetch_sub(1)) - 1u); }
 
 int32_t AtomicExchangeAdd(int32_t* word, int32_t amount) { return Word(word).fetch_add(amount); }
 

@@ -231,6 +231,7 @@ TEST(Interlocked, CountersAnswerTheNewValueAndExchangeAddTheOldOne) {
     EXPECT_EQ(word, -5);
     int32_t top = INT32_MAX;
     EXPECT_EQ(AtomicIncrement(&top), INT32_MIN);  // wraps like the platform's instruction
+    EXPECT_EQ(AtomicDecrement(&top), INT32_MAX);
 }
 
 TEST(Interlocked, NoIncrementIsLostUnderContention) {
