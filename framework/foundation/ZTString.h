@@ -26,7 +26,8 @@ namespace detail {
 struct SharedArrayCount;
 }
 
-// What Split fills and Join reads; an entry may be null.
+// What Split fills and Join reads; an entry may be null. Its storage comes from the framework allocator
+// (include framework/foundation/ZTAllocator.h where the list is built or used).
 using ZTStringList = std::vector<std::shared_ptr<ZTString>, ZTSTLHeapAllocator<std::shared_ptr<ZTString>>>;
 using ZTRational = boost::rational<int64_t>;
 
