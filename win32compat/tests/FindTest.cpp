@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "win32compat/Files.h"
+#include "win32compat/Utf.h"
+#include "win32compat/tests/FilesTestHelpers.h"
+
+using namespace filetest;
+
+namespace {
+
+// The names a search hands out, in order; {"<error N>"} when it cannot be opened.
+std::vector<std::string> List(const std::u16string& pattern) {
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW(pattern.c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return {"<error " + std::to_string(GetLastError()) + ">"};
+    std::vector<std::string> out;
+    do {
+        out.push_back(w32c::Narrow(d.cFileName));
+    } while (FindNextFileW(h, &d));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(h));
+    return out;
+}
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+TEST(Find, ListingsComeSortedAsNtfsSortsThem) {
+    ASSERT_EQ(mkdir(OnC("dir").c_str(), 0755), 0);
+    for (const char* n : {"b.txt", "A.txt", "_u", "c", "\xC3\x84", "a.TXT2", "Z"}) PutFile(OnC(std::string("dir/") + n), "");
+    EXPECT_EQ(List(u"C:\\dir\\*"), (Names{".", "..", "A.txt", "a.TXT2", "b.txt", "c", "Z", "_u", "\xC3\x84"}));
+    // The drive root has no "." and "..".
+    PutFile(OnC("top"), "");
+    EXPECT_EQ(List(u"C:\\*"), (Names{"dir", "top"}));
+}
+
+TEST(Find, NamesWindowsCannotHoldAreLeftOut) {
+    ASSERT_EQ(mkdir(OnC("dir").c_str(), 0755), 0);
+    for (const char* n : {"ok", "a:b", "back\\slash", "ctl\x01", "q?", "trail.", "trail ", "CON", "nul.txt", "bad\xFF"})
+        PutFile(OnC(std::string("dir/") + n), "");
+    EXPECT_EQ(List(u"C:\\dir\\*"), (Names{".", "..", "ok"}));
+}
+
+TEST(Find, WildcardsMatchCaseBlind) {
+    ASSERT_EQ(mkdir(OnC("Dir").c_str(), 0755), 0);
+    for (const char* n : {"a.txt", "B.Txt", "ab.txt", "noext", "x.txt.bak"}) PutFile(OnC(std::string("Dir/") + n), "");
+    struct Case {
+        const char16_t* pattern;
+        Names names;
+    } cases[] = {
+        {u"C:\\dir\\*.TXT", {"a.txt", "ab.txt", "B.Txt"}},
+        {u"c:/DIR/?.txt", {"a.txt", "B.Txt"}},
+        {u"C:\\Dir\\*.*", {".", "..", "a.txt", "ab.txt", "B.Txt", "noext", "x.txt.bak"}},
+        {u"C:\\Dir\\*t*.b?k", {"x.txt.bak"}},
+        {u"C:\\Dir\\NOEXT", {"noext"}},  // no wildcard: the one entry, spelled as on disk
+        {u"C:\\dir", {"Dir"}},
+        {u"C:\\Dir\\*.none", {"<error 2>"}},
+        {u"C:\\Dir\\gone", {"<error 2>"}},
+        {u"C:\\Dir\\", {"<error 2>"}},
+        {u"C:\\nodir\\*", {"<error 3>"}},
+        {u"Q:\\*", {"<error 3>"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(List(c.pattern), c.names) << w32c::Utf16ToUtf8(c.pattern);
+}
+
+TEST(Find, RecordsCarryAttributesSizesAndTimes) {
+    ASSERT_EQ(mkdir(OnC("dir").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(OnC("dir/sub").c_str(), 0755), 0);
+    PutFile(OnC("dir/file"), "12345");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\dir\\file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_EQ(symlink(OnC("dir/sub").c_str(), OnC("dir/link").c_str()), 0);
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW(u"C:\\dir\\f*", &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(d.nFileSizeLow, 5u);
+    EXPECT_EQ(d.nFileSizeHigh, 0u);
+    EXPECT_NE(w32c::FileTimeValue(d.ftLastWriteTime), 0u);
+    EXPECT_NE(w32c::FileTimeValue(d.ftCreationTime), 0u);
+    EXPECT_EQ(d.cAlternateFileName[0], 0);
+    EXPECT_FALSE(FindNextFileW(h, &d));
+    EXPECT_TRUE(FindClose(h));
+    EXPECT_FALSE(FindClose(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    h = FindFirstFileW(u"C:\\dir\\link", &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    FindClose(h);
+    h = FindFirstFileW(u"C:\\dir\\sub", &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(d.nFileSizeLow, 0u);
+    FindClose(h);
+}
+
+TEST(Find, EntriesRemovedAfterTheSearchStartedAreSkipped) {
+    ASSERT_EQ(mkdir(OnC("dir").c_str(), 0755), 0);
+    for (const char* n : {"a", "b", "c"}) PutFile(OnC(std::string("dir/") + n), "");
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW(u"C:\\dir\\?", &d);  // "?" matches "." as well
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(w32c::Narrow(d.cFileName), ".");
+    ASSERT_TRUE(FindNextFileW(h, &d));
+    EXPECT_EQ(w32c::Narrow(d.cFileName), "a");
+    unlink(OnC("dir/b").c_str());
+    ASSERT_TRUE(FindNextFileW(h, &d));
+    EXPECT_EQ(w32c::Narrow(d.cFileName), "c");
+    FindClose(h);
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "win32compat/DataRoot.h"
+#include "win32compat/Files.h"
+#include "win32compat/ShellFileOps.h"
+#include "win32compat/tests/FilesTestHelpers.h"
+
+using namespace filetest;
+
+namespace {
+
+// list: paths each followed by a zero unit (the last one's may be left out).
+int Delete(std::u16string list, WORD flags) {
+    if (list.empty() || list.back() != u'\0') list += u'\0';
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = list.c_str();  // the string's own terminator ends the list
+    op.fFlags = flags;
+    return SHFileOperationW(&op);
+}
+
+constexpr WORD kRecycle = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+constexpr WORD kDelete = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+
+// The items in the recycle folder, as "<name>" per slot, with their slot paths.
+std::vector<std::pair<std::string, std::string>> Recycled() {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string bin = w32c::DataRoot() + "/recycle";
+    DIR* d = opendir(bin.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        std::string slot = e->d_name;
+        if (slot == "." || slot == "..") continue;
+        DIR* s = opendir((bin + "/" + slot).c_str());
+        if (!s) continue;
+        while (dirent* f = readdir(s)) {
+            std::string n = f->d_name;
+            if (n != "." && n != "..") out.emplace_back(n, bin + "/" + slot + "/" + n);
+        }
+        closedir(s);
+    }
+    closedir(d);
+    return out;
+}
+
+void MakeTree(const std::string& top) {
+    mkdir(top.c_str(), 0755);
+    mkdir((top + "/sub").c_str(), 0755);
+    PutFile(top + "/a.txt", "A");
+    PutFile(top + "/sub/b.txt", "B");
+}
+
+} // namespace
+
+TEST(ShellFileOps, RecyclingMovesItemsIntoTheDataRootsBin) {
+    MakeTree(OnC("tree"));
+    PutFile(OnC("single.txt"), "S");
+    ASSERT_EQ(Delete(std::u16string(u"C:\\tree") + u'\0' + u"C:\\SINGLE.txt" + u'\0', kRecycle), 0);
+    EXPECT_FALSE(Exists(OnC("tree")));
+    EXPECT_FALSE(Exists(OnC("single.txt")));
+    auto bin = Recycled();
+    ASSERT_EQ(bin.size(), 2u);
+    for (auto& [name, path] : bin) {
+        if (name == "tree") {
+            EXPECT_EQ(GetFile(path + "/sub/b.txt"), "B");
+        } else {
+            EXPECT_EQ(name, "single.txt");
+            EXPECT_EQ(GetFile(path), "S");
+        }
+    }
+    // The same name again takes a slot of its own.
+    PutFile(OnC("single.txt"), "S2");
+    ASSERT_EQ(Delete(u"C:\\single.txt", kRecycle), 0);
+    EXPECT_EQ(Recycled().size(), 3u);
+    struct stat st;
+    ASSERT_EQ(stat((w32c::DataRoot() + "/recycle").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(ShellFileOps, DeletingWithoutUndoRemovesForGood) {
+    MakeTree(OnC("tree"));
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\tree\\a.txt", FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(Delete(u"C:\\tree", kDelete), 0);
+    EXPECT_FALSE(Exists(OnC("tree")));
+    EXPECT_TRUE(Recycled().empty());
+}
+
+TEST(ShellFileOps, WalksNeverFollowLinks) {
+    MakeTree(OnC("outside"));
+    for (WORD flags : {kDelete, kRecycle}) {
+        MakeTree(OnC("tree"));
+        ASSERT_EQ(symlink(OnC("outside").c_str(), OnC("tree/link").c_str()), 0);
+        ASSERT_EQ(symlink(OnC("outside/a.txt").c_str(), OnC("filelink").c_str()), 0);
+        ASSERT_EQ(Delete(std::u16string(u"C:\\tree") + u'\0' + u"C:\\filelink" + u'\0', flags), 0);
+        EXPECT_FALSE(Exists(OnC("tree")));
+        EXPECT_FALSE(Exists(OnC("filelink")));
+        EXPECT_EQ(GetFile(OnC("outside/a.txt")), "A");
+        EXPECT_EQ(GetFile(OnC("outside/sub/b.txt")), "B");
+    }
+}
+
+TEST(ShellFileOps, AMissingItemStopsTheWholeList) {
+    PutFile(OnC("keep.txt"), "K");
+    EXPECT_EQ(Delete(std::u16string(u"C:\\keep.txt") + u'\0' + u"C:\\gone.txt" + u'\0', kRecycle), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(Exists(OnC("keep.txt")));
+    EXPECT_EQ(Delete(u"C:\\", kDelete), ERROR_ACCESS_DENIED);
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    EXPECT_NE(SHFileOperationW(&op), 0);  // no list at all
+}
+
+TEST(ShellFileOps, AFileHeldWithoutSharedDeletionKeepsItsFolder) {
+    MakeTree(OnC("tree"));
+    HANDLE h = Open(u"C:\\tree\\sub\\b.txt", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Delete(u"C:\\tree", kRecycle), ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(Exists(OnC("tree/sub/b.txt")));
+    EXPECT_EQ(Delete(u"C:\\tree", kDelete), ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(Exists(OnC("tree/sub/b.txt")));
+    CloseHandle(h);
+    EXPECT_EQ(Delete(u"C:\\tree", kRecycle), 0);
+}
+
+TEST(ShellFileOps, RecyclingFromAnotherDeviceCopiesTheTree) {
+    SmallMount mnt("4m");
+    if (!mnt.Ok()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    MakeTree(mnt.Path() + "/tree");
+    ASSERT_EQ(symlink("/etc", (mnt.Path() + "/tree/link").c_str()), 0);
+    ASSERT_EQ(Delete(mnt.WindowsPath("tree"), kRecycle), 0);
+    EXPECT_FALSE(Exists(mnt.Path() + "/tree"));
+    auto bin = Recycled();
+    ASSERT_EQ(bin.size(), 1u);
+    EXPECT_EQ(GetFile(bin[0].second + "/sub/b.txt"), "B");
+    struct stat st;
+    ASSERT_EQ(lstat((bin[0].second + "/link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
