@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <pthread.h>
 #include <spawn.h>
@@ -12,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "win32compat/DataRoot.h"
 #include "win32compat/Handles.h"
+#include "win32compat/Paths.h"
 #include "win32compat/Utf.h"
 
 extern char** environ;
@@ -127,63 +128,51 @@ DWORD ErrorOfSpawn(int err) {
     }
 }
 
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool EndsWithNoCase(std::u16string_view s, std::u16string_view tail) {
     return s.size() >= tail.size() && EqualsNoCase(s.substr(s.size() - tail.size()), tail);
 }
 
-// Drive Z: is "/", drive C: the data root's drive_c; anything else is taken as a relative path.
-std::string MapPath(std::u16string_view windowsPath) {
-    std::string p = Utf16ToUtf8(windowsPath);
-    for (auto& c : p)
-        if (c == '\\') c = '/';
-    if (p.size() >= 2 && p[1] == ':') {
-        const char drive = char(p[0] | 0x20);
-        std::string rest = p.substr(2);
-        if (drive == 'z') return rest.empty() ? "/" : rest;
-        if (drive == 'c') return DriveC() + (rest.empty() || rest[0] != '/' ? "/" : "") + rest;
-    }
-    return p;
-}
-
-bool Exists(const std::string& path) {
+bool IsFile(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Relative paths are taken from our current folder, also when the child is to start in another one.
-std::string Absolute(std::string path) {
-    if (path.empty() || path[0] == '/') return path;
-    char buf[4096];
-    if (!getcwd(buf, sizeof buf)) return "./" + path;
-    return std::string(buf) + "/" + path;
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The Linux program behind a Windows program path: "x.exe" is our "x" in the same folder when it exists.
+// The Linux program behind a Windows program path: "x.exe" is our "x" in the same folder when that
+// exists. "" with the last error set when there is neither.
 std::string ProgramPath(std::u16string_view windowsPath) {
-    std::string path = Absolute(MapPath(windowsPath));
     if (EndsWithNoCase(windowsPath, u".exe")) {
-        std::string bare = path.substr(0, path.size() - 4);
-        if (Exists(bare) || !Exists(path)) return bare;
+        std::string bare = ToUnixPath(windowsPath.substr(0, windowsPath.size() - 4), false);
+        if (!bare.empty() && IsFile(bare)) return bare;
+    }
+    return ToUnixPath(windowsPath, false);
+}
+
+// A folder for a child to start in; "" with the last error set when it is not one.
+std::string FolderPath(std::u16string_view windowsPath) {
+    std::string path = ToUnixPath(windowsPath, false);
+    if (path.empty()) return path;
+    if (!IsFolder(path)) {
+        SetLastError(ERROR_DIRECTORY);
+        return {};
     }
     return path;
 }
 
-// ERROR_PATH_NOT_FOUND when the folder of a missing file is missing too.
-DWORD MissingFileError(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !Exists(path.substr(0, slash))) return ERROR_PATH_NOT_FOUND;
-    return ERROR_FILE_NOT_FOUND;
+// Windows children start in their parent's current directory unless told otherwise.
+std::string InheritedFolder() {
+    WCHAR buf[4096];
+    DWORD n = GetCurrentDirectoryW(DWORD(std::size(buf)), buf);
+    if (n == 0 || n >= std::size(buf)) return {};
+    return FolderPath(std::u16string_view(buf, n));
+}
+
+bool IsRelative(std::u16string_view p) {
+    return !(p.size() >= 2 && p[1] == u':') && !(!p.empty() && (p[0] == u'\\' || p[0] == u'/'));
 }
 
 std::vector<std::string> Utf8Args(const std::vector<std::u16string>& args) {
@@ -418,16 +407,19 @@ ShellAnswer ShellOpen(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR di
     }
 
     std::string dir;
+    std::u16string target(f);
     if (directory && *directory) {
-        dir = MapPath(WView(directory));
-        struct stat st;
-        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Failed(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+        dir = FolderPath(WView(directory));
+        if (dir.empty()) return Failed(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+        if (IsRelative(target)) target = std::u16string(WView(directory)) + u"\\" + target;
+    } else {
+        dir = InheritedFolder();
     }
 
     if (EndsWithNoCase(f, u".exe")) {
         Launch launch;
-        launch.program = ProgramPath(f);
-        if (!Exists(launch.program)) return FromError(MissingFileError(launch.program));
+        launch.program = ProgramPath(target);
+        if (launch.program.empty()) return FromError(GetLastError());
         launch.argv.push_back(Utf16ToUtf8(f));
         for (auto& a : Split(WView(parameters), false)) launch.argv.push_back(Utf16ToUtf8(a));
         launch.directory = dir;
@@ -435,11 +427,10 @@ ShellAnswer ShellOpen(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR di
     }
 
     // The opener gets an absolute path, which cannot read as one of its options.
-    std::string path = MapPath(f);
-    if (!path.empty() && path[0] != '/' && !dir.empty()) path = dir + "/" + path;
-    path = Absolute(path);
+    const std::string path = ToUnixPath(target, false);
+    if (path.empty()) return FromError(GetLastError());
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return FromError(MissingFileError(path));
+    if (stat(path.c_str(), &st) != 0) return FromError(ErrorFromErrno(errno));
     if (!S_ISDIR(st.st_mode) && !(S_ISREG(st.st_mode) && IsKnownDocument(f)))
         return Failed(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     return OpenWithOpener(path);
@@ -476,14 +467,15 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
 
     Launch launch;
     launch.program = ProgramPath(program);
-    if (!Exists(launch.program)) return FailWith(MissingFileError(launch.program));
+    if (launch.program.empty()) return FALSE;
     launch.argv = Utf8Args(args);
     launch.inheritFiles = inheritHandles != FALSE;
     launch.newGroup = (creationFlags & CREATE_NEW_PROCESS_GROUP) != 0;
     if (currentDirectory && *currentDirectory) {
-        launch.directory = MapPath(WView(currentDirectory));
-        struct stat st;
-        if (stat(launch.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
+        launch.directory = FolderPath(WView(currentDirectory));
+        if (launch.directory.empty()) return FailWith(ERROR_DIRECTORY);
+    } else {
+        launch.directory = InheritedFolder();
     }
     std::shared_ptr<ProcessObject> proc;
     int rc = Spawn(launch, proc);

@@ -12,7 +12,9 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
+#include "win32compat/DataRoot.h"
 #include "win32compat/Handles.h"
+#include "win32compat/Paths.h"
 #include "win32compat/Process.h"
 #include "win32compat/Sync.h"
 #include "win32compat/Utf.h"
@@ -258,6 +260,31 @@ TEST_F(ProcessLaunch, ProgramNamesEndingInExeMapToOurExecutables) {
     }
 }
 
+TEST_F(ProcessLaunch, ProgramNamesAreFoundCaseBlind) {
+    std::u16string upper = SelfExe();
+    const size_t name = upper.find_last_of(u'\\') + 1;
+    for (size_t i = name; i < upper.size(); ++i)
+        if (upper[i] >= u'a' && upper[i] <= u'z') upper[i] = char16_t(upper[i] - u'a' + u'A');
+    HANDLE h = Start(w32c::JoinCommandLine({upper, u"--qv-child=exitwith", u"4"}));
+    ASSERT_NE(h, nullptr) << w32c::Utf16ToUtf8(upper);
+    EXPECT_EQ(WaitExit(h), 4u);
+}
+
+TEST_F(ProcessLaunch, ChildStartsInTheCurrentDirectoryUnlessGivenOne) {
+    WCHAR before[4096];
+    ASSERT_GT(GetCurrentDirectoryW(4096, before), 0u);
+    const std::string sub = Prefix() + "/sub dir";
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    ASSERT_TRUE(SetCurrentDirectoryW(ThroughZ(sub).c_str()));
+    HANDLE h = Start(Line({u"--qv-child=recordargs"}));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitExit(h), 7u);
+    char real[4096];
+    ASSERT_NE(realpath(sub.c_str(), real), nullptr);
+    EXPECT_EQ(ReadFile(Prefix() + "/cwd.txt"), real);
+    SetCurrentDirectoryW(before);
+}
+
 TEST_F(ProcessLaunch, MissingProgramsAndFoldersFailWithWindowsCodes) {
     SetLastError(0);
     EXPECT_EQ(Start(u"\"Z:\\no\\such\\folder\\app.exe\" x"), nullptr);
@@ -426,9 +453,18 @@ TEST_F(ProcessShell, FoldersAndKnownDocumentsGoToTheOpenerAsUnixPaths) {
     EXPECT_GT(Run(u"open", ThroughZ(folder)), 32);
     EXPECT_EQ(Log(), Joined({folder + "/Report.PDF", folder}));
 
+    // On drive C:, and relative to the given folder.
+    const std::string docs = w32c::DriveC() + "/Docs";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    WriteFile(docs + "/Book.epub", "PK");
+    EXPECT_GT(Run(u"open", u"C:\\docs\\book.EPUB"), 32);
+    EXPECT_GT(Run(u"open", u"Report.pdf", nullptr, nullptr, ThroughZ(folder).c_str()), 32);
+    EXPECT_EQ(Log(), Joined({folder + "/Report.PDF", folder, docs + "/Book.epub", folder + "/Report.PDF"}));
+
     EXPECT_EQ(Run(u"open", ThroughZ(folder) + u"\\notes.xyz"), SE_ERR_NOASSOC);
     EXPECT_EQ(Run(u"open", ThroughZ(folder) + u"\\gone.pdf"), SE_ERR_FNF);
-    EXPECT_EQ(Log(), Joined({folder + "/Report.PDF", folder}));
+    EXPECT_EQ(Run(u"open", ThroughZ(folder) + u"\\gone\\x.pdf"), SE_ERR_PNF);
+    EXPECT_EQ(Log(), Joined({folder + "/Report.PDF", folder, docs + "/Book.epub", folder + "/Report.PDF"}));
 }
 
 TEST_F(ProcessShell, WithoutOpenerOrDesktopTheFailureIsReported) {
