@@ -570,11 +570,6 @@ struct Hive {
             unlink(tmp.c_str());
             return LSTATUS(ErrorFromErrno(err));
         }
-        std::string dir = file.substr(0, file.find_last_of('/'));
-        if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-            fsync(dfd);
-            close(dfd);
-        }
         Forget();
         heldFd = fd;
         loaded = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@ namespace {
 bool Readable(const void* p) {
     pid_t pid = fork();
     if (pid == 0) {
+        std::signal(SIGSEGV, SIG_DFL);  // die quietly, also under a sanitizer
+        std::signal(SIGBUS, SIG_DFL);
         volatile char c = *static_cast<const volatile char*>(p);
         (void)c;
         _exit(0);

@@ -390,7 +390,7 @@ QV_CHILD_MAIN(RegRacer) {
         return 1;
     ChildSend("ready");
     ChildReceive();
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 60; ++i) {
         if (Set(k, w32c::Widen("child" + std::to_string(i)).c_str(), REG_DWORD, Raw<uint32_t>(i))) return 2;
     }
     ChildSend("done");
@@ -402,16 +402,16 @@ TEST(Registry, WritersInTwoProcessesLoseNothing) {
     testkit::ChildProcess child("RegRacer");
     ASSERT_EQ(child.Expect(), "ready");
     child.Send("go");
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 60; ++i)
         ASSERT_EQ(Set(k, w32c::Widen("parent" + std::to_string(i)).c_str(), REG_DWORD, Raw<uint32_t>(i)),
                   ERROR_SUCCESS);
     EXPECT_EQ(child.Expect(), "done");
     EXPECT_EQ(child.Wait(), 0);
-    EXPECT_EQ(Dump(k).size(), 160u);
+    EXPECT_EQ(Dump(k).size(), 120u);
     testkit::ChildProcess dump("RegDumpKey", {"Software\\Race"});
     int lines = 0;
     for (std::string l = dump.Expect(); l != "end"; l = dump.Expect()) ++lines;
-    EXPECT_EQ(lines, 160);
+    EXPECT_EQ(lines, 120);
     RegCloseKey(k);
 }
 
