@@ -237,8 +237,7 @@ void ForgetStoredInfo(const struct stat& st) {
     if (m.size() != before) WriteSide(m);
 }
 
-DWORD AttributesOf(const std::string& path, int fd, const struct stat& st, bool isLink) {
-    StoredInfo s = ReadStoredInfo(path, fd, false);
+DWORD AttributesFrom(const StoredInfo& s, const struct stat& st, bool isLink) {
     DWORD a;
     if (S_ISDIR(st.st_mode)) {
         a = FILE_ATTRIBUTE_DIRECTORY | (s.hasAttributes ? (s.attributes & kSettableAttributes) : 0);
@@ -250,19 +249,46 @@ DWORD AttributesOf(const std::string& path, int fd, const struct stat& st, bool 
     return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
+DWORD AttributesOf(const std::string& path, int fd, const struct stat& st, bool isLink) {
+    return AttributesFrom(ReadStoredInfo(path, fd, false), st, isLink);
+}
+
+uint64_t CreationFrom(const StoredInfo& s, const struct stat& st, bool hasBirth, const struct timespec& birth) {
+    if (s.hasCreation) return s.creation;
+    if (hasBirth) return FileTimeOf(birth);
+    const bool writeFirst = st.st_mtim.tv_sec < st.st_ctim.tv_sec ||
+                            (st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec < st.st_ctim.tv_nsec);
+    return FileTimeOf(writeFirst ? st.st_mtim : st.st_ctim);
+}
+
 uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st) {
     StoredInfo s = ReadStoredInfo(path, fd, true);
     if (s.hasCreation) return s.creation;
     struct statx sx;
     int r = fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) : statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx);
-    if (r == 0 && (sx.stx_mask & STATX_BTIME))
-        return FileTimeFromUnixNs(int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec);
-    const struct timespec& t =
-        (st.st_mtim.tv_sec < st.st_ctim.tv_sec ||
-         (st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec < st.st_ctim.tv_nsec))
-            ? st.st_mtim
-            : st.st_ctim;
-    return FileTimeOf(t);
+    const bool hasBirth = r == 0 && (sx.stx_mask & STATX_BTIME);
+    struct timespec birth = {};
+    if (hasBirth) birth = {sx.stx_btime.tv_sec, long(sx.stx_btime.tv_nsec)};
+    return CreationFrom(s, st, hasBirth, birth);
+}
+
+bool StatWithBirth(const std::string& path, struct stat& st, bool& hasBirth, struct timespec& birth) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_size = off_t(sx.stx_size);
+    st.st_atim = {sx.stx_atime.tv_sec, long(sx.stx_atime.tv_nsec)};
+    st.st_mtim = {sx.stx_mtime.tv_sec, long(sx.stx_mtime.tv_nsec)};
+    st.st_ctim = {sx.stx_ctime.tv_sec, long(sx.stx_ctime.tv_nsec)};
+    hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+    birth = {sx.stx_btime.tv_sec, long(sx.stx_btime.tv_nsec)};
+    return true;
 }
 
 } // namespace w32c

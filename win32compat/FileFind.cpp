@@ -13,10 +13,16 @@
 namespace w32c {
 namespace {
 
+struct Entry {
+    std::u16string name;
+    std::string unixName;
+    std::u16string key;  // the name folded, for sorting
+};
+
 class FindObject : public KernelObject {
 public:
     std::string folder;
-    std::vector<std::pair<std::u16string, std::string>> entries;  // Windows name, Unix name
+    std::vector<Entry> entries;
     size_t next = 0;
 };
 
@@ -52,24 +58,29 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 // Fills the record of one entry; false when it has gone meanwhile.
-bool Fill(const std::string& folder, const std::pair<std::u16string, std::string>& entry, WIN32_FIND_DATAW* data) {
-    std::string path = Join(folder, entry.second);
+bool Fill(const std::string& folder, const Entry& entry, WIN32_FIND_DATAW* data) {
+    std::string path = Join(folder, entry.unixName);
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
-    bool isLink = S_ISLNK(st.st_mode);
+    bool hasBirth = false;
+    struct timespec birth;
+    if (!StatWithBirth(path, st, hasBirth, birth)) return false;
+    const bool isLink = S_ISLNK(st.st_mode);
     if (isLink) {
         struct stat target;
         if (stat(path.c_str(), &target) == 0) st = target;
+        hasBirth = false;  // the link's own birth is not the target's
     }
+    const StoredInfo stored = ReadStoredInfo(path, -1, true);
     std::memset(data, 0, sizeof *data);
-    data->dwFileAttributes = AttributesOf(path, -1, st, isLink);
-    data->ftCreationTime = MakeFileTime(CreationTimeOf(path, -1, st));
+    data->dwFileAttributes = AttributesFrom(stored, st, isLink);
+    data->ftCreationTime =
+        MakeFileTime(hasBirth || !isLink ? CreationFrom(stored, st, hasBirth, birth) : CreationTimeOf(path, -1, st));
     data->ftLastAccessTime = MakeFileTime(FileTimeOf(st.st_atim));
     data->ftLastWriteTime = MakeFileTime(FileTimeOf(st.st_mtim));
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
     data->nFileSizeHigh = DWORD(size >> 32);
     data->nFileSizeLow = DWORD(size);
-    std::copy(entry.first.begin(), entry.first.end(), data->cFileName);
+    std::copy(entry.name.begin(), entry.name.end(), data->cFileName);
     return true;
 }
 
@@ -107,7 +118,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     if (pattern.find_first_of(u"*?") == std::u16string::npos) {
         if (rp.exists) {
             std::string onDisk = rp.unixPath.substr(rp.unixPath.find_last_of('/') + 1);
-            f->entries.emplace_back(Utf8ToUtf16(onDisk), onDisk);
+            f->entries.push_back(Entry{Utf8ToUtf16(onDisk), onDisk, {}});
         }
     } else {
         DIR* d = opendir(f->folder.c_str());
@@ -119,16 +130,17 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
             std::string_view n(e->d_name);
             if (!IsHoldableName(n)) continue;  // also leaves out "." and ".."
             std::u16string wide = Utf8ToUtf16(n);
-            if (wide.size() < MAX_PATH && Matches(pattern, wide)) f->entries.emplace_back(std::move(wide), std::string(n));
+            if (wide.size() < MAX_PATH && Matches(pattern, wide))
+                f->entries.push_back(Entry{wide, std::string(n), FoldCase(wide)});
         }
         closedir(d);
-        std::sort(f->entries.begin(), f->entries.end(),
-                  [](const auto& a, const auto& b) { return CompareNames(a.first, b.first) < 0; });
+        std::sort(f->entries.begin(), f->entries.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.name < b.name;
+        });
         if (rp.depth > 1) {
-            std::vector<std::pair<std::u16string, std::string>> dots;
-            for (const char* dot : {".", ".."}) {
-                std::u16string w = Utf8ToUtf16(dot);
-                if (Matches(pattern, w)) dots.emplace_back(w, dot);
+            std::vector<Entry> dots;
+            for (const char16_t* dot : {u".", u".."}) {
+                if (Matches(pattern, dot)) dots.push_back(Entry{dot, Utf16ToUtf8(dot), {}});
             }
             f->entries.insert(f->entries.begin(), dots.begin(), dots.end());
         }

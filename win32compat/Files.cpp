@@ -343,6 +343,7 @@ BOOL SetEndOfFile(HANDLE file) {
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
     LARGE_INTEGER size;
+    size.QuadPart = 0;
     if (!GetFileSizeEx(file, &size)) return INVALID_FILE_SIZE;
     if (sizeHigh) *sizeHigh = DWORD(uint64_t(size.QuadPart) >> 32);
     SetLastError(NO_ERROR);

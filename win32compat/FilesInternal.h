@@ -57,7 +57,12 @@ void ForgetStoredInfo(const struct stat& st);
 
 // Attributes as GetFileAttributesW reports them for a file with the given status.
 DWORD AttributesOf(const std::string& path, int fd, const struct stat& st, bool isLink);
+DWORD AttributesFrom(const StoredInfo& stored, const struct stat& st, bool isLink);
+// The creation time: as stored, else the birth time, else the older of the change and write times.
 uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st);
+uint64_t CreationFrom(const StoredInfo& stored, const struct stat& st, bool hasBirth, const struct timespec& birth);
+// A status and, where the file system keeps it, the birth time in one call (links not followed).
+bool StatWithBirth(const std::string& path, struct stat& st, bool& hasBirth, struct timespec& birth);
 inline uint64_t FileTimeOf(const struct timespec& t) {
     return FileTimeFromUnixNs(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec);
 }

@@ -178,25 +178,52 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
 
 bool IsHoldableName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
+    bool ascii = true;
     for (unsigned char c : name) {
         if (c < 32) return false;
+        if (c >= 0x80) ascii = false;
         switch (c) {
         case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': return false;
         default: break;
         }
     }
     if (name.back() == ' ' || name.back() == '.') return false;
-    std::u16string wide = Utf8ToUtf16(name);
-    if (Utf16ToUtf8(wide) != name) return false;  // not valid UTF-8: no Windows name maps onto it
-    std::u16string stem = FoldCase(std::u16string_view(wide).substr(0, wide.find(u'.')));
-    while (!stem.empty() && stem.back() == u' ') stem.pop_back();
-    static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
-    for (auto d : kDevices)
-        if (stem == d) return false;
-    if (stem.size() == 4 && (StartsWith(stem, u"COM") || StartsWith(stem, u"LPT")) && stem[3] >= u'1' && stem[3] <= u'9')
+    if (!ascii) {
+        std::u16string wide = Utf8ToUtf16(name);
+        if (Utf16ToUtf8(wide) != name) return false;  // not valid UTF-8: no Windows name maps onto it
+    }
+    // Device names, also with an extension; they are ASCII, so a non-ASCII stem never is one.
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    if (stem.size() != 3 && stem.size() != 4) return true;
+    std::string up;
+    for (char c : stem) up += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    if (up == "CON" || up == "PRN" || up == "AUX" || up == "NUL") return false;
+    if (up.size() == 4 && (up.compare(0, 3, "COM") == 0 || up.compare(0, 3, "LPT") == 0) && up[3] >= '1' && up[3] <= '9')
         return false;
     return true;
 }
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool FindOnDiskName(const std::string& folder, std::string_view name, std::string& found) {
     struct stat st;
@@ -207,12 +234,15 @@ bool FindOnDiskName(const std::string& folder, std::string_view name, std::strin
     if (errno != ENOENT) return false;
     DIR* d = opendir(folder.c_str());
     if (!d) return false;
+    const bool asciiName = IsAscii(name);
     const std::u16string want = FoldCase(Utf8ToUtf16(name));
     std::u16string best;
     bool any = false;
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
         if (n == "." || n == "..") continue;
+        // Two ASCII names compare without conversion; only ASCII letters fold there.
+        if (asciiName && IsAscii(n) && !AsciiEqualNoCase(n, name)) continue;
         std::u16string wide = Utf8ToUtf16(n);
         if (wide.size() != want.size() || FoldCase(wide) != want) continue;
         if (!any || CompareNames(wide, best) < 0) {
@@ -322,8 +352,8 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
     struct stat st;
     if (lstat(exact.c_str(), &st) == 0) {
         out.unixPath = exact;
-        out.parentPath = exact.substr(0, exact.size() - comps.back().size() - 1);
-        if (out.parentPath.empty()) out.parentPath = "/";
+        const size_t cut = exact.size() - comps.back().size() - 1;
+        out.parentPath.assign(exact, 0, cut == 0 ? 1 : cut);  // the parent of "/x" is "/"
         out.parentExists = true;
         out.exists = !trailing || IsFolderAt(exact);
         if (!out.exists) out.parentExists = false;
