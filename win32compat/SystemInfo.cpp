@@ -323,11 +323,11 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
 
 BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
     if (!size) return FailWith(ERROR_INVALID_PARAMETER);
-    std::u16string wide = Widen(LinuxUserName());
-    std::string name;
+    std::string name = LinuxUserName();
+    std::u16string wide = Widen(name);
     int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
     if (n > 0) {
-        name.resize(size_t(n));
+        name.assign(size_t(n), '\0');
         WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), name.data(), n, nullptr, nullptr);
     }
     if (!buffer || *size <= name.size()) {
