@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,28 +53,33 @@ struct Converter {
     bool Usable() const { return toWide != kNoConverter && fromWide != kNoConverter; }
 };
 
+// Converters that ended threads left behind. Closing them instead would unload glibc's conversion
+// modules while other threads load them, and a new thread would pay for opening them again.
+struct ConverterPool {
+    std::mutex lock;
+    std::vector<Converter> free;
+};
+
+ConverterPool& Pool() {
+    static ConverterPool* pool = new ConverterPool;  // never destroyed: threads may end after static exit
+    return *pool;
+}
+
 // Opening a converter loads glibc's conversion modules, so each thread keeps the ones it used (iconv
 // descriptors carry state and cannot be shared between threads), with scratch buffers for the output.
 class ThreadConverters {
 public:
     ~ThreadConverters() {
-        for (auto& c : list_) {
-            if (c.toWide != kNoConverter) iconv_close(c.toWide);
-            if (c.fromWide != kNoConverter) iconv_close(c.fromWide);
-        }
+        ConverterPool& pool = Pool();
+        std::lock_guard<std::mutex> guard(pool.lock);
+        for (auto& c : list_)
+            if (c.Usable()) pool.free.push_back(c);
     }
 
     const Converter* Get(UINT cp) {
         for (auto& c : list_)
             if (c.codePage == cp) return c.Usable() ? &c : nullptr;
-        Converter c;
-        c.codePage = cp;
-        std::string name = IconvName(cp);
-        if (!name.empty()) {
-            c.toWide = iconv_open("UTF-16LE", name.c_str());
-            c.fromWide = iconv_open(name.c_str(), "UTF-16LE");
-        }
-        list_.push_back(c);  // failures are remembered too, so that a bad code page is not retried
+        list_.push_back(Take(cp));  // failures are remembered too, so that a bad code page is not retried
         return list_.back().Usable() ? &list_.back() : nullptr;
     }
 
@@ -100,6 +106,33 @@ public:
     } pendingNarrow;
 
 private:
+    static Converter Take(UINT cp) {
+        {
+            ConverterPool& pool = Pool();
+            std::lock_guard<std::mutex> guard(pool.lock);
+            for (auto it = pool.free.begin(); it != pool.free.end(); ++it) {
+                if (it->codePage == cp) {
+                    Converter c = *it;
+                    pool.free.erase(it);
+                    return c;
+                }
+            }
+        }
+        Converter c;
+        c.codePage = cp;
+        std::string name = IconvName(cp);
+        if (!name.empty()) {
+            c.toWide = iconv_open("UTF-16LE", name.c_str());
+            c.fromWide = iconv_open(name.c_str(), "UTF-16LE");
+            if (!c.Usable()) {
+                if (c.toWide != kNoConverter) iconv_close(c.toWide);
+                if (c.fromWide != kNoConverter) iconv_close(c.fromWide);
+                c.toWide = c.fromWide = kNoConverter;
+            }
+        }
+        return c;
+    }
+
     std::vector<Converter> list_;
 };
 

@@ -381,27 +381,31 @@ TEST(Text, AnsiCodePageIs932UnlessQuilvaneAcpNamesAnother) {
 }
 
 TEST(Text, ThreadsConvertWithoutDisturbingEachOther) {
-    // Each thread has its own converters; interleaved code pages must not leak shift state or buffers.
+    // Each thread has its own converters; interleaved code pages must not leak shift state or buffers,
+    // nor may converters handed on from ended threads.
     const std::u16string kanji = u"\u65E5\u672C\u8A9E", kana = u"\u65E5\u672C\u8A9E\uFF66\uFF71";
     const std::string sjis = "\x93\xFA\x96\x7B\x8C\xEA\xA6\xB1";
-    std::vector<std::thread> threads;
     std::atomic<int> bad{0};
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            WCHAR w[32];
-            char b[32];
-            for (int i = 0; i < 2000; ++i) {
-                bool stateful = (i + t) % 3 == 0;  // a shift-state code page between the others
-                UINT cp = stateful ? 50220 : 932;
-                const std::u16string& text = stateful ? kanji : kana;
-                int n = WideCharToMultiByte(cp, 0, text.data(), int(text.size()), b, sizeof b, nullptr, nullptr);
-                int m = MultiByteToWideChar(cp, 0, b, n, w, 32);
-                if (std::u16string(w, size_t(m)) != text) ++bad;
-                if (!stateful && std::string(b, size_t(n)) != sjis) ++bad;
-            }
-        });
+    // The second wave takes over the converters the first one left behind.
+    for (int wave = 0; wave < 2; ++wave) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                WCHAR w[32];
+                char b[32];
+                for (int i = 0; i < 2000; ++i) {
+                    bool stateful = (i + t) % 3 == 0;  // a shift-state code page between the others
+                    UINT cp = stateful ? 50220 : 932;
+                    const std::u16string& text = stateful ? kanji : kana;
+                    int n = WideCharToMultiByte(cp, 0, text.data(), int(text.size()), b, sizeof b, nullptr, nullptr);
+                    int m = MultiByteToWideChar(cp, 0, b, n, w, 32);
+                    if (std::u16string(w, size_t(m)) != text) ++bad;
+                    if (!stateful && std::string(b, size_t(n)) != sjis) ++bad;
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
     }
-    for (auto& th : threads) th.join();
     EXPECT_EQ(bad.load(), 0);
 }
 
