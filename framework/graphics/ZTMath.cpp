@@ -37,7 +37,7 @@ bool KnownUnit(int32_t unit) { return unit >= 0 && unit <= 8; }
 
 void NormalizeDegrees(double& angle) {
     if (!std::isfinite(angle)) return;
-    // Far outside, subtracting 360 at a time would never end; fmod is exact and lands on the same value.
+    // Far outside the circle, subtracting 360 at a time would take for ever; fmod reduces exactly first.
     if (std::fabs(angle) > 360.0 * 1048576.0) angle = std::fmod(angle, 360.0);
     while (angle > 360.0) angle -= 360.0;
     while (angle < 0.0) angle += 360.0;
