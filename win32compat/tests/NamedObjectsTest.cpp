@@ -3,7 +3,6 @@
 #include <atomic>
 #include <dirent.h>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -101,6 +100,13 @@ void Walk(const std::string& dir, std::set<std::string>& out) {
         if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Walk(p, out);
     }
     closedir(d);
+}
+
+// File names the run folder may hold for a named object: "obj-" and hex, or "objh-" and a 128-bit hash.
+bool IsEncodedName(const std::string& n) {
+    auto hex = [](const std::string& s) { return s.find_first_not_of("0123456789abcdef") == std::string::npos; };
+    if (n.rfind("objh-", 0) == 0) return n.size() == 5 + 32 && hex(n.substr(5));
+    return n.rfind("obj-", 0) == 0 && hex(n.substr(4));
 }
 
 // Each behaviour of the in-process objects holds for an unnamed object and for a named one alike.
@@ -348,13 +354,12 @@ TEST(NamedObjectsNames, HostileNamesStayInsideTheRunFolder) {
     }
     std::set<std::string> after;
     Walk(root, after);
-    const std::regex encoded("obj-[0-9a-f]*|objh-[0-9a-f]{32}");
     size_t added = 0;
     for (auto& p : after) {
         if (before.count(p)) continue;
         ++added;
         EXPECT_EQ(p.substr(0, run.size() + 1), run + "/") << p;
-        EXPECT_TRUE(std::regex_match(p.substr(run.size() + 1), encoded)) << p;
+        EXPECT_TRUE(IsEncodedName(p.substr(run.size() + 1))) << p;
     }
     EXPECT_EQ(added, names.size());
     SetLastError(0);
