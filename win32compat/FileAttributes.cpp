@@ -154,6 +154,17 @@ int WriteXattr(const std::string& path, int fd, const char* name, const uint64_t
         if (r != 0 && errno == ENODATA) r = 0;
     }
     if (r == 0) return 1;
+    if (errno == EPERM) {
+        // Refused on a plain file or folder means not ours to change; other kinds (fifos, devices) take
+        // no user attributes at all.
+        struct stat st;
+        int sr = fd >= 0 ? fstat(fd, &st) : stat(path.c_str(), &st);
+        if (sr == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+        return -1;
+    }
     if (NoExtendedAttributes(errno)) return -1;
     FailWithErrno();
     return 0;

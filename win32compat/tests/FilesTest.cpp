@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <vector>
 
 #include "win32compat/Files.h"
@@ -244,6 +245,10 @@ TEST_P(FilesStore, ReadOnlyAttributeRefusesWritingAndDeleting) {
 TEST_P(FilesStore, HiddenAttributeStaysWithTheFile) {
     PutFile(OnC("h.txt"), "x");
     ASSERT_TRUE(SetFileAttributesW(u"C:\\h.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    if (GetParam())
+        EXPECT_TRUE(Exists(w32c::DataRoot() + "/attributes.side"));
+    else
+        EXPECT_GT(getxattr(OnC("h.txt").c_str(), "user.w32c.attributes", nullptr, 0), 0);
     HANDLE h = Open(u"C:\\h.txt", GENERIC_WRITE, 0);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(Write(h, "more"));
