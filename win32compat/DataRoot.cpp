@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -19,7 +20,25 @@ bool MakeFolders(const std::string& path, unsigned mode) {
     return true;
 }
 
+namespace {
+// The last root made and checked, so that hot paths skip the stat calls while the prefix stays the same.
+struct RootCache {
+    std::mutex lock;
+    std::string env, root, driveC;
+};
+RootCache& Cache() {
+    static auto* c = new RootCache;
+    return *c;
+}
+} // namespace
+
 std::string DataRoot() {
+    const char* env = std::getenv("QUILVANE_PREFIX");
+    auto& c = Cache();
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        if (!c.root.empty() && c.env == (env ? env : "")) return c.root;
+    }
     std::string root;
     if (const char* p = std::getenv("QUILVANE_PREFIX"); p && *p) {
         root = p;
@@ -31,14 +50,28 @@ std::string DataRoot() {
         root = std::string(home ? home : "/tmp") + "/.local/share/quilvane";
     }
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    MakeFolders(root);
+    if (MakeFolders(root)) {
+        std::lock_guard<std::mutex> g(c.lock);
+        c.env = env ? env : "";
+        c.root = root;
+        c.driveC.clear();
+    }
     return root;
 }
 
 std::string DriveC() {
-    std::string c = DataRoot() + "/drive_c";
-    MakeFolders(c, 0755);
-    return c;
+    std::string root = DataRoot();
+    auto& c = Cache();
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        if (c.root == root && !c.driveC.empty()) return c.driveC;
+    }
+    std::string drive = root + "/drive_c";
+    if (MakeFolders(drive, 0755)) {
+        std::lock_guard<std::mutex> g(c.lock);
+        if (c.root == root) c.driveC = drive;
+    }
+    return drive;
 }
 
 std::string PrivateFolder(const std::string& name) {

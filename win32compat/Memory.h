@@ -76,3 +76,11 @@ HGLOBAL GlobalFree(HGLOBAL block);
 HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags);
 // The handle of the block at an address that GlobalLock gave (or a fixed block's address).
 HGLOBAL GlobalHandle(LPCVOID memory);
+
+#define LMEM_FIXED 0x0000
+#define LMEM_ZEROINIT 0x0040
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+// Fixed local blocks only: a plain malloc block, so that blocks the stand-in hands out with malloc
+// (CommandLineToArgvW) are freed here too. LocalFree answers NULL on success.
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HLOCAL LocalFree(HLOCAL block);

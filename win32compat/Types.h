@@ -88,7 +88,8 @@ typedef DWORD ACCESS_MASK;
 typedef ACCESS_MASK REGSAM;
 typedef void* PSECURITY_DESCRIPTOR;
 typedef DWORD SECURITY_INFORMATION;
-typedef intptr_t (*FARPROC)();
+// A plain void function pointer: casting it to the real type raises no cast-function-type warning.
+typedef void (*FARPROC)();
 
 #ifndef TRUE
 #define TRUE 1

@@ -15,6 +15,7 @@
 #include "win32compat/DataRoot.h"
 #include "win32compat/Handles.h"
 #include "win32compat/Paths.h"
+#include "win32compat/Memory.h"
 #include "win32compat/Process.h"
 #include "win32compat/Sync.h"
 #include "win32compat/Utf.h"
@@ -71,7 +72,7 @@ std::vector<std::u16string> ToArgv(LPCWSTR line) {
     if (!argv) return out;
     for (int i = 0; i < n; ++i) out.emplace_back(argv[i]);
     EXPECT_EQ(argv[n], nullptr);
-    std::free(argv);
+    EXPECT_EQ(LocalFree(argv), nullptr);
     return out;
 }
 
