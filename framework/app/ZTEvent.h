@@ -1,0 +1,41 @@
+#pragma once
+// The framework's one message type: a kind (identifier id, 0 for none) and named parameters. Events are
+// values; a copy deep-copies every parameter (a shared pointer parameter shares its pointee).
+#include <cstdint>
+
+#include "framework/app/ZTEncyclopedia.h"
+
+namespace Zantor {
+
+class ZTEvent {
+public:
+    ZTEvent() noexcept = default;
+    explicit ZTEvent(uint32_t kind) noexcept : m_kind(kind) {}
+    ZTEvent(const ZTEvent& other) = default;
+    ZTEvent& operator=(const ZTEvent& other) = default;
+    virtual ~ZTEvent();
+
+    uint32_t GetKind() const noexcept { return m_kind; }
+    void SetKind(uint32_t kind) noexcept { m_kind = kind; }
+
+    ZTEncyclopedia& GetParameters() noexcept { return m_parameters; }
+    const ZTEncyclopedia& GetParameters() const noexcept { return m_parameters; }
+
+    void EraseParameter(uint32_t id) { m_parameters.Erase(id); }
+    // Copies the source's value for the id; an absent one is stored as an empty value (reads as absent).
+    void CopyParameter(const ZTEvent& source, uint32_t id) { m_parameters.Insert(id, source.m_parameters.Find(id)); }
+
+    void SetUnsignedParameter(uint32_t id, uint32_t value) { m_parameters.SetUnsignedValue(id, value); }
+    // 1 with the value, or 0 with out set to 0.
+    int FindUnsignedParameter(uint32_t id, uint32_t& out) const {
+        if (m_parameters.GetUnsignedValue(id, out)) return 1;
+        out = 0;
+        return 0;
+    }
+
+private:
+    uint32_t m_kind = 0;
+    ZTEncyclopedia m_parameters;
+};
+
+} // namespace Zantor

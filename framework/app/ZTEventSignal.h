@@ -1,0 +1,21 @@
+#pragma once
+// The event signal: handlers taking ZTEvent& and returning uint32_t, combined by ZTSignalCombinerOr.
+// A handler given as a boost::bind of a member function and a pointer to a boost::signals2::trackable
+// object, or a slot with track_foreign(weak_ptr), expires with its object.
+#include <cstdint>
+
+#include <boost/signals2/signal.hpp>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTSignalCombiner.h"
+
+namespace Zantor {
+
+class ZTEventSignal : public boost::signals2::signal<uint32_t(ZTEvent&), ZTSignalCombinerOr> {
+public:
+    ZTEventSignal() = default;
+};
+
+using ZTEventSlot = ZTEventSignal::slot_type;
+
+} // namespace Zantor
