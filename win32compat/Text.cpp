@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -153,10 +156,29 @@ char16_t Extra932Unit(unsigned char b) {
     }
 }
 
-// Branch-free test for the few units that code page 932 treats apart from glibc's table (mixed text would
-// otherwise mispredict on every unit).
+// The few units that code page 932 treats apart from glibc's table.
 inline bool IsSpecial932(char16_t u) {
     return (u == 0x0080) | (u == 0x00A5) | (u == 0x2014) | (u == 0x203E) | (unsigned(u - 0xF8F0) < 4u);
+}
+
+// Index of the first special unit from i on, or n. Conversion runs over this on every call, so eight
+// units are tested at once.
+size_t NextSpecial932(const char16_t* s, size_t i, size_t n) {
+#if defined(__SSE2__)
+    const __m128i c80 = _mm_set1_epi16(0x0080), cA5 = _mm_set1_epi16(0x00A5), c2014 = _mm_set1_epi16(0x2014),
+                  c203E = _mm_set1_epi16(0x203E), high = _mm_set1_epi16(short(0xFFFC)),
+                  cF8F0 = _mm_set1_epi16(short(0xF8F0));
+    for (; i + 8 <= n; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, c80), _mm_cmpeq_epi16(v, cA5));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, c2014), _mm_cmpeq_epi16(v, c203E)));
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(_mm_and_si128(v, high), cF8F0));
+        if (_mm_movemask_epi8(m)) break;
+    }
+#endif
+    for (; i < n; ++i)
+        if (IsSpecial932(s[i])) return i;
+    return n;
 }
 
 // What a special unit becomes: a byte, or -1 when it has no form here (glibc maps those by best fit).
@@ -267,11 +289,7 @@ void Encode(const Converter& c, const char16_t* src, size_t n, std::string_view 
     if (out.size() < n * 2 + 16) out.resize(n * 2 + 16);
     size_t used = 0, i = 0;
     while (i < n) {
-        size_t j = n;
-        if (c.codePage == 932) {
-            for (j = i; j < n; ++j)
-                if (IsSpecial932(src[j])) break;
-        }
+        size_t j = c.codePage == 932 ? NextSpecial932(src, i, n) : n;
         EncodeRun(cd, src + i, j - i, defaultChar, usedDefault, out, used);
         if (j < n) {
             if (int b = Special932Byte(src[j]); b >= 0) {
