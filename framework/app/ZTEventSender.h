@@ -5,6 +5,7 @@
 // receives the event (owners call SendToHandlers from it and then do their own default handling).
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <boost/signals2/trackable.hpp>
 
@@ -48,7 +49,8 @@ public:
 
 private:
     Hook m_hook;
-    ZTEventSignal m_general;
+    // Shared so that a call survives a handler that destroys the sender.
+    std::shared_ptr<ZTEventSignal> m_general;
     ZTEventSignalMap m_kinds;
 };
 

@@ -212,4 +212,48 @@ SRect SRectD::ToEnclosingRect() const noexcept {
                  ToInt32(std::ceil(bottom))};
 }
 
+SPoint SPoint::ScaleFloor(const SPoint& point, double factor) noexcept {
+    return SPoint{TolerantFloor(point.x * factor), TolerantFloor(point.y * factor)};
+}
+
+SRect SRect::ScaleFloor(const SRect& rect, double factor) noexcept {
+    return SRect{TolerantFloor(rect.left * factor), TolerantFloor(rect.top * factor), TolerantFloor(rect.right * factor),
+                 TolerantFloor(rect.bottom * factor)};
+}
+
+bool SPointD::IsNear(const SPointD& p, const SPointD& q) noexcept {
+    return q.x - kEdge <= p.x && p.x <= q.x + kEdge && q.y - kEdge <= p.y && p.y <= q.y + kEdge;
+}
+
+double SPointD::Distance(const SPointD& p, const SPointD& q) noexcept {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double squares = dx * dx + dy * dy;
+    return squares == 0.0 ? 0.0 : std::sqrt(squares);
+}
+
+int32_t SPointD::UnitDirection(double fromX, double fromY, double toX, double toY, SPointD& direction) noexcept {
+    const double dx = toX - fromX;
+    const double dy = toY - fromY;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length == 0.0) {
+        direction = SPointD{0.0, 0.0};
+        return 0;
+    }
+    direction = SPointD{dx / length, dy / length};
+    return 1;
+}
+
+double SPointD::Angle(const SPointD& p, const SPointD& q) noexcept {
+    constexpr double kDegreesPerRadian = 57.29577951308232;
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    if (dx > 0) {
+        const double angle = std::atan(dy / dx) * kDegreesPerRadian;
+        return angle < 0 ? angle + 360.0 : angle;
+    }
+    if (dx < 0) return std::atan(dy / dx) * kDegreesPerRadian + 180.0;
+    return dy >= 0 ? 90.0 : 270.0;
+}
+
 } // namespace Zantor

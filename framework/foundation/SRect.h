@@ -8,6 +8,9 @@ struct SPoint {
     int32_t x;
     int32_t y;
 
+    // Each coordinate times the factor, floored with a tolerance of 1e-8.
+    static SPoint ScaleFloor(const SPoint& point, double factor) noexcept;
+
     friend bool operator==(const SPoint&, const SPoint&) = default;
 };
 
@@ -17,6 +20,14 @@ struct SPointD {
 
     // Floor with a tolerance of 1e-8: 2.999999995 gives 3, -0.5 gives -1.
     SPoint ToPointFloor() const noexcept;
+
+    // Both coordinates within 1e-8.
+    static bool IsNear(const SPointD& p, const SPointD& q) noexcept;
+    static double Distance(const SPointD& p, const SPointD& q) noexcept;
+    // The unit vector from one point to another and 1; (0, 0) and 0 when they coincide.
+    static int32_t UnitDirection(double fromX, double fromY, double toX, double toY, SPointD& direction) noexcept;
+    // Degrees in [0, 360) of the vector from p to q.
+    static double Angle(const SPointD& p, const SPointD& q) noexcept;
 
     friend bool operator==(const SPointD&, const SPointD&) = default;
 };
@@ -50,6 +61,9 @@ struct SRect {
     void AddPoint(SPoint p) noexcept;
     // 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left; others (0, 0).
     SPoint Corner(int32_t index) const noexcept;
+
+    // Each edge times the factor, floored with a tolerance of 1e-8.
+    static SRect ScaleFloor(const SRect& rect, double factor) noexcept;
 
     friend bool operator==(const SRect&, const SRect&) = default;
 };
