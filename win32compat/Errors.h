@@ -90,3 +90,11 @@ DWORD ErrorFromErrno(int err);
 BOOL FailWithErrno();
 BOOL FailWith(DWORD code);
 } // namespace w32c
+
+#ifndef FACILITY_WIN32
+#define FACILITY_WIN32 7
+#endif
+#ifndef HRESULT_FROM_WIN32
+#define HRESULT_FROM_WIN32(x) \
+    ((HRESULT)(x) <= 0 ? (HRESULT)(x) : (HRESULT)((((DWORD)(x)) & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000))
+#endif
