@@ -9,7 +9,7 @@
 
 #include "win32compat/Errors.h"
 #include "win32compat/Text.h"
-#include "win32compat/tests/PythonOracle.h"
+#include "testkit/PythonOracle.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ Encoded Encode(UINT cp, DWORD flags, const std::u16string& text, LPCSTR defaultC
     return {m, GetLastError(), out, used};
 }
 
-std::string HexOf(const std::string& s) { return oracle::Hex(s.data(), s.size()); }
-std::string HexOf(const std::u16string& s) { return oracle::Hex(s.data(), s.size() * 2); }
+std::string HexOf(const std::string& s) { return testkit::Hex(s.data(), s.size()); }
+std::string HexOf(const std::u16string& s) { return testkit::Hex(s.data(), s.size() * 2); }
 
 // Random byte strings over an alphabet that reaches the interesting corners of a decoder.
 std::vector<std::string> RandomStrings(const std::vector<unsigned char>& alphabet, int count, int maxLen,
@@ -137,7 +137,7 @@ std::string DecodeScript(const std::string& codec) {
 void ExpectDecodesLikePython(UINT cp, const std::string& codec, const std::vector<std::string>& inputs) {
     std::vector<std::string> lines;
     for (const auto& s : inputs) lines.push_back(HexOf(s));
-    auto answers = oracle::RunPython(DecodeScript(codec), lines);
+    auto answers = testkit::RunPython(DecodeScript(codec), lines);
     ASSERT_EQ(answers.size(), inputs.size()) << "python3 did not answer";
     int failures = 0;
     for (size_t i = 0; i < inputs.size() && failures < 20; ++i) {
@@ -233,7 +233,7 @@ for line in sys.stdin:
     }
     std::vector<std::string> lines;
     for (const auto& s : inputs) lines.push_back(HexOf(s));
-    auto answers = oracle::RunPython(script, lines);
+    auto answers = testkit::RunPython(script, lines);
     ASSERT_EQ(answers.size(), inputs.size()) << "python3 did not answer";
     int failures = 0;
     for (size_t i = 0; i < inputs.size() && failures < 20; ++i) {
@@ -294,7 +294,7 @@ for line in sys.stdin:
         snprintf(h, sizeof h, "%04X", c);
         lines.push_back(h);
     }
-    auto answers = oracle::RunPython(script, lines);
+    auto answers = testkit::RunPython(script, lines);
     ASSERT_EQ(answers.size(), units.size()) << "python3 did not answer";
     int failures = 0;
     for (size_t i = 0; i < units.size() && failures < 20; ++i) {

@@ -9,7 +9,7 @@
 #include "win32compat/Clock.h"
 #include "win32compat/Errors.h"
 #include "win32compat/Time.h"
-#include "win32compat/tests/PythonOracle.h"
+#include "testkit/PythonOracle.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ for line in sys.stdin:
     for (int i = 0; i < 3000; ++i) ticks.push_back(rng() % max9999);
     std::vector<std::string> lines;
     for (auto t : ticks) lines.push_back(std::to_string(t));
-    auto answers = oracle::RunPython(script, lines);
+    auto answers = testkit::RunPython(script, lines);
     ASSERT_EQ(answers.size(), ticks.size()) << "python3 did not answer";
     int failures = 0;
     for (size_t i = 0; i < ticks.size() && failures < 20; ++i) {

@@ -12,7 +12,7 @@
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTString.h"
-#include "testkit/TempPrefix.h"
+#include "testkit/PythonOracle.h"
 
 using namespace Zantor;
 
@@ -52,23 +52,6 @@ std::u16string Utf16FromLE(const std::string& bytes) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         s += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
     return s;
-}
-
-// Runs a Python script over input lines; answers its output lines. Python is the independent oracle.
-std::vector<std::string> Python(const std::string& script, const std::vector<std::string>& lines) {
-    const std::string dir = testkit::CurrentPrefix();
-    const std::string in = dir + "/oracle.in", out = dir + "/oracle.out", py = dir + "/oracle.py";
-    std::ofstream(py) << script;
-    {
-        std::ofstream f(in);
-        for (const auto& l : lines) f << l << "\n";
-    }
-    const std::string cmd = "python3 '" + py + "' < '" + in + "' > '" + out + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<std::string> result;
-    std::ifstream f(out);
-    for (std::string l; std::getline(f, l);) result.push_back(l);
-    return result;
 }
 
 // Random UTF-16 text: ASCII, two- and three-byte units, pairs, and (when asked) lone surrogates.
@@ -188,7 +171,7 @@ TEST(ZTStringEncoding, UTF8AgainstPython) {
         texts.push_back(RandomUnits(rng, i % 2 == 1));
         lines.push_back(Hex(texts.back().data(), texts.back().size() * 2));
     }
-    const auto expected = Python(R"(
+    const auto expected = testkit::RunPython(R"(
 import sys
 for line in sys.stdin:
     raw = bytes.fromhex(line.strip())
@@ -286,7 +269,7 @@ TEST(ZTStringEncoding, MalformedUTF8AgainstPython) {
         inputs.push_back(b);
         lines.push_back(Hex(b.data(), b.size()));
     }
-    const auto expected = Python(R"(
+    const auto expected = testkit::RunPython(R"(
 import sys
 for line in sys.stdin:
     print(bytes.fromhex(line.strip()).decode('utf-8', 'replace').encode('utf-16-le', 'surrogatepass').hex())
@@ -309,7 +292,7 @@ TEST(ZTStringEncoding, SystemCodePageAgainstPython) {
     };
     std::vector<std::string> lines;
     for (const auto& t : texts) lines.push_back(Hex(t.data(), t.size() * 2) + ".");
-    const auto expected = Python(R"(
+    const auto expected = testkit::RunPython(R"(
 import sys
 for line in sys.stdin:
     print(bytes.fromhex(line.strip().rstrip('.')).decode('utf-16-le').encode('cp932').hex())
@@ -396,7 +379,7 @@ TEST(ZTStringEncoding, ParseNumbers) {
 
 TEST(ZTStringEncoding, FoldingCoversExactlyTheTwoCapitalBlocks) {
     // Python's full lower-case mapping; only "A" to "Z" and the fullwidth capitals may fold.
-    const auto lowered = Python(R"(
+    const auto lowered = testkit::RunPython(R"(
 for u in range(0x10000):
     if 0xD800 <= u <= 0xDFFF:
         continue

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "testkit/TempPrefix.h"
 
-namespace oracle {
+namespace testkit {
 
 inline std::vector<std::string> RunPython(const std::string& script, const std::vector<std::string>& lines) {
     const std::string dir = testkit::CurrentPrefix();
@@ -22,12 +24,18 @@ inline std::vector<std::string> RunPython(const std::string& script, const std::
     std::string command = "python3 '" + scriptPath + "' < '" + inputPath + "'";
     std::vector<std::string> out;
     FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
+    if (!p) {
+        ADD_FAILURE() << "cannot run python3";
+        return out;
+    }
     std::string text;
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    if (pclose(p) != 0) return {};
+    if (pclose(p) != 0) {
+        ADD_FAILURE() << "python3 failed: " << command;
+        return {};
+    }
     std::istringstream s(text);
     for (std::string l; std::getline(s, l);) out.push_back(l);
     return out;
@@ -44,4 +52,10 @@ inline std::string Hex(const void* data, size_t n) {
     return h;
 }
 
-} // namespace oracle
+inline std::vector<unsigned char> FromHex(const std::string& h) {
+    std::vector<unsigned char> b;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back((unsigned char)std::stoi(h.substr(i, 2), nullptr, 16));
+    return b;
+}
+
+} // namespace testkit
