@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "framework/foundation/ZTException.h"
+#include "framework/library/ZipExtractor.h"
+#include "framework/library/ZipWriter.h"
+#include "framework/library/tests/ZipTestKit.h"
+
+using namespace Zantor;
+using namespace ziptest;
+
+namespace {
+
+struct RawEntry {
+    RawEntry(std::string n, std::string d, int m = 8, std::string x = {})
+        : name(std::move(n)), data(std::move(d)), method(m), extra(std::move(x)) {}
+    std::string name;  // raw bytes
+    std::string data;
+    int method;
+    std::string extra;  // more JSON fields, e.g. "\"crc\": 5"
+};
+
+std::string JsonLatin1(const std::string& bytes) {
+    std::string out = "\"";
+    char hex[8];
+    for (unsigned char c : bytes) {
+        snprintf(hex, sizeof hex, "\\u%04x", c);
+        out += hex;
+    }
+    return out + "\"";
+}
+
+// Writes an archive with python, every header field as the test states it.
+std::string MakeRawZip(const std::vector<RawEntry>& entries, const std::string& name = "raw.zip") {
+    std::string json = "[";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const RawEntry& e = entries[i];
+        json += (i ? ", {" : "{");
+        json += "\"name\": " + JsonLatin1(e.name) + ", \"data\": " + JsonLatin1(e.data) +
+                ", \"method\": " + std::to_string(e.method);
+        if (!e.extra.empty()) json += ", " + e.extra;
+        json += "}";
+    }
+    json += "]";
+    const std::string spec = Root() + "/.spec.json";
+    WriteFile(spec, json);
+    const std::string archive = Root() + "/" + name;
+    std::string out;
+    EXPECT_EQ(Python(kRawZipWriter, {spec, archive}, out), 0) << out;
+    fs::remove(spec);
+    return archive;
+}
+
+std::vector<std::string> Names(const ZTStringList& paths) {
+    std::vector<std::string> names;
+    for (const auto& p : paths) {
+        std::string utf8;
+        for (char16_t c : p->GetView()) utf8 += c < 0x80 ? char(c) : '?';
+        names.push_back(utf8);
+    }
+    return names;
+}
+
+// Every path below a folder, relative, sorted.
+std::vector<std::string> Tree(const std::string& folder) {
+    std::vector<std::string> all;
+    if (!fs::exists(folder)) return all;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        all.push_back(fs::relative(e.path(), folder).string() + (e.is_directory() ? "/" : ""));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+int ErrorCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ZTException& e) {
+        return e.GetCode();
+    }
+    return -1;
+}
+
+class ZipExtractor : public ::testing::Test {
+protected:
+    void SetUp() override { saved = GetZipExtractLimits(); }
+    void TearDown() override { SetZipExtractLimits(saved); }
+    SZipExtractLimits saved;
+    const std::string dest = Root() + "/dest";
+};
+
+TEST_F(ZipExtractor, RoundTripOfTheWriterCollectsEveryPathInOrder) {
+    WriteFile(Root() + "/src/pkg/a.png", RandomBytes(70000, 5));
+    WriteFile(Root() + "/src/pkg/deep/b.txt", "bee");
+    WriteFile(Root() + "/src/pkg/empty.dat", "");
+    fs::create_directories(Root() + "/src/pkg/none");
+    const std::string archive = Root() + "/pkg.zip";
+    ZipPath(Win(archive), Win(Root() + "/src/pkg"));
+
+    ZTStringList paths;
+    EXPECT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    EXPECT_EQ(ReadFile(dest + "/pkg/a.png"), RandomBytes(70000, 5));
+    EXPECT_EQ(ReadFile(dest + "/pkg/deep/b.txt"), "bee");
+    EXPECT_TRUE(fs::is_regular_file(dest + "/pkg/empty.dat"));
+    EXPECT_TRUE(fs::is_directory(dest + "/pkg/none"));
+    const std::string d = "C:\\ziptest\\dest";
+    EXPECT_EQ(Names(paths), (std::vector<std::string>{d, d + "\\pkg", d + "\\pkg\\a.png", d + "\\pkg\\deep",
+                                                      d + "\\pkg\\deep\\b.txt", d + "\\pkg\\empty.dat",
+                                                      d + "\\pkg\\none"}));
+}
+
+TEST_F(ZipExtractor, MacMetadataOnlyAtTheStartOfANameIsSkipped) {
+    const std::string archive = MakeRawZip({{"__MACOSX/pkg/._a.png", "meta"},
+                                            {"pkg/a.png", "png"},
+                                            {"pkg/__MACOSX/x", "kept"},
+                                            {"__MACOSX/", "", 0}});
+    EXPECT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"pkg/", "pkg/__MACOSX/", "pkg/__MACOSX/x", "pkg/a.png"}));
+}
+
+TEST_F(ZipExtractor, FoldersOnTheWayAreMadeButNotCollected) {
+    const std::string archive = MakeRawZip({{"a/b/c.txt", "c"}, {"x/y/", "", 0}});
+    ZTStringList paths;
+    EXPECT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    EXPECT_EQ(Names(paths), (std::vector<std::string>{"C:\\ziptest\\dest", "C:\\ziptest\\dest\\a\\b\\c.txt",
+                                                      "C:\\ziptest\\dest\\x\\y"}));
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "x/", "x/y/"}));
+}
+
+TEST_F(ZipExtractor, EntryNameTable) {
+    struct Case {
+        std::string name;
+        int result;
+        int isFolder;
+        std::u16string path;  // below the folder
+    };
+    const std::vector<Case> cases = {
+        {"x", 1, 0, u"\\x"},
+        {"a//b", 1, 0, u"\\a\\b"},
+        {"a/b/", 1, 1, u"\\a\\b"},
+        {"./a/./b", 1, 0, u"\\a\\b"},
+        {"", 0, 0, u""},
+        {"/", 0, 0, u""},
+        {"/x", 0, 0, u""},
+        {"//server/share/x", 0, 0, u""},
+        {"\\\\server\\share\\x", 0, 0, u""},
+        {"C:/x", 0, 0, u""},
+        {"C:x", 0, 0, u""},
+        {"../x", 0, 0, u""},
+        {"a/../../x", 0, 0, u""},
+        {"a/..", 0, 0, u""},
+        {"a\\..\\x", 0, 0, u""},
+        {std::string("a\0b", 3), 0, 0, u""},
+        {"\xe6\x97\xa5.txt", 1, 0, u"\\\u65e5.txt"},
+        // Shift_JIS bytes of a kanji whose second byte is 0x5C: the fallback decoder keeps it whole.
+        {"\x95\x5c.txt", 1, 0, u"\\\u8868.txt"},
+    };
+    const ZTString base = Win(dest);
+    for (const Case& c : cases) {
+        ZTString path(base);
+        int32_t isFolder = -1;
+        const int result = MakeZipEntryPath(path, c.name, &isFolder);
+        EXPECT_EQ(result, c.result) << c.name;
+        if (result) {
+            EXPECT_EQ(isFolder, c.isFolder) << c.name;
+            std::u16string expected(base.GetView());
+            expected += c.path;
+            EXPECT_EQ(std::u16string(path.GetView()), expected) << c.name;
+        }
+    }
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a/", "a/b/"}));
+}
+
+TEST_F(ZipExtractor, HostileNamesWriteNothingOutsideTheFolder) {
+    const std::string archive = MakeRawZip({{"../escaped.txt", "x"},
+                                            {"a/../../escaped2.txt", "x"},
+                                            {"/tmp/escaped3.txt", "x"},
+                                            {"C:/escaped4.txt", "x"},
+                                            {"C:escaped5.txt", "x"},
+                                            {"//server/share/escaped6.txt", "x"},
+                                            {"\\\\server\\share\\escaped7.txt", "x"},
+                                            {"..\\escaped8.txt", "x"},
+                                            {"good.txt", "good"}});
+    const auto before = Tree(Root());
+    EXPECT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"good.txt"}));
+    auto after = Tree(Root());
+    std::erase_if(after, [](const std::string& p) { return p.rfind("dest", 0) == 0; });
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(fs::exists(w32c::DriveC() + "/escaped4.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/escaped3.txt"));
+}
+
+TEST_F(ZipExtractor, LinksAreNeitherCreatedNorFollowed) {
+    const std::string outside = Root() + "/outside";
+    fs::create_directories(outside);
+    fs::create_directories(dest);
+    fs::create_directory_symlink(outside, dest + "/planted");
+    fs::create_symlink(outside + "/target.txt", dest + "/planted-file");
+    // 0120777 << 16: a Unix symbolic link made on a Unix host (system 3).
+    const std::string linkAttr = "\"system\": 3, \"attr\": " + std::to_string(0120777u << 16);
+    const std::string archive = MakeRawZip({{"link", outside, 0, linkAttr},
+                                            {"link/passwd", "through the link"},
+                                            {"planted/x.txt", "through a planted link"},
+                                            {"planted-file", "over a planted link"},
+                                            {"plain.txt", "plain"}});
+    EXPECT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_TRUE(Tree(outside).empty());
+    EXPECT_FALSE(fs::is_symlink(dest + "/link"));
+    EXPECT_EQ(ReadFile(dest + "/link/passwd"), "through the link");
+    EXPECT_EQ(ReadFile(dest + "/plain.txt"), "plain");
+}
+
+TEST_F(ZipExtractor, OverwritesALongerFileWithExactlyTheEntry) {
+    WriteFile(dest + "/a.txt", std::string(5000, 'z'));
+    const std::string archive = MakeRawZip({{"a.txt", "short"}});
+    EXPECT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "short");
+}
+
+TEST_F(ZipExtractor, EmptyOrMissingArchives) {
+    // The unzip library does not open an archive without entries; either way nothing is created.
+    const std::string empty = MakeRawZip({});
+    EXPECT_EQ(ExtractZip(Win(dest), Win(empty)), 0);
+    EXPECT_FALSE(fs::exists(dest));
+
+    WriteFile(Root() + "/not.zip", "this is no archive at all, just text long enough to look at");
+    ZTStringList paths;
+    EXPECT_EQ(ExtractZipCollect(Win(dest), Win(Root() + "/not.zip"), paths), 0);
+    EXPECT_EQ(Names(paths), (std::vector<std::string>{"C:\\ziptest\\dest"}));
+    EXPECT_EQ(ExtractZipCollect(Win(dest), Win(Root() + "/missing.zip"), paths), 0);
+    EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(ZipExtractor, BadCrcFailsAndRemovesTheFile) {
+    for (int method : {0, 8}) {
+        const std::string archive = MakeRawZip({{"ok.txt", "fine"}, {"bad.txt", "payload", method, "\"crc\": 12345"}});
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1) << method;
+        EXPECT_EQ(Tree(dest), (std::vector<std::string>{"ok.txt"})) << method;
+        fs::remove_all(dest);
+    }
+}
+
+TEST_F(ZipExtractor, DeclaredSizesThatLieFail) {
+    const std::string data = RandomBytes(5000, 9);
+    // Smaller than the data: the copy is cut at the declared size and the CRC no longer matches.
+    const std::string small = MakeRawZip({{"a.bin", data, 8, "\"size\": 100"}}, "small.zip");
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(small)); }), 1);
+    EXPECT_FALSE(fs::exists(dest + "/a.bin"));
+    // Huge: refused before anything is written.
+    const std::string huge = MakeRawZip({{"a.bin", data, 8, "\"size\": 4294967280"}}, "huge.zip");
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(huge)); }), 1);
+    EXPECT_FALSE(fs::exists(dest + "/a.bin"));
+}
+
+TEST_F(ZipExtractor, CapsOnEntriesSizesAndRatio) {
+    const std::string three = MakeRawZip({{"a", "1111"}, {"b", "2222"}, {"c", "3333"}}, "three.zip");
+    SZipExtractLimits limits = saved;
+    limits.maxEntries = 2;
+    SetZipExtractLimits(limits);
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(three)); }), 1);
+    EXPECT_TRUE(Tree(dest).empty());
+
+    limits = saved;
+    limits.maxTotalSize = 10;
+    SetZipExtractLimits(limits);
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(three)); }), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a", "b"}));
+    fs::remove_all(dest);
+
+    limits = saved;
+    limits.maxEntrySize = 3;
+    SetZipExtractLimits(limits);
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(three)); }), 1);
+    fs::remove_all(dest);
+
+    const std::string zeros = MakeRawZip({{"zeros", std::string(300000, '\0')}}, "zeros.zip");
+    limits = saved;
+    limits.ratioFloor = 1000;
+    limits.maxRatio = 100;
+    SetZipExtractLimits(limits);
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(zeros)); }), 1);
+    EXPECT_FALSE(fs::exists(dest + "/zeros"));
+    SetZipExtractLimits(saved);
+    EXPECT_EQ(ExtractZip(Win(dest), Win(zeros)), 1);
+    EXPECT_EQ(fs::file_size(dest + "/zeros"), 300000u);
+}
+
+TEST_F(ZipExtractor, UnsupportedMethodFails) {
+    const std::string archive = MakeRawZip({{"a.txt", "abc", 0, "\"flags\": 0"}, {"b.txt", "abc", 0}});
+    // Patch the second entry's method to 14 (LZMA) in both headers.
+    std::string bytes = ReadFile(archive);
+    const size_t local = bytes.find(std::string("PK\x03\x04", 4), 4);
+    const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    const size_t central2 = bytes.find(std::string("PK\x01\x02", 4), central + 4);
+    bytes[local + 8] = 14;
+    bytes[central2 + 10] = 14;
+    WriteFile(archive, bytes);
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "abc");
+}
+
+TEST_F(ZipExtractor, NamesFromTheSystemCodePageAreDecoded) {
+    // "表示" in code page 932.
+    const std::string archive = MakeRawZip({{"\x95\x5c\x8e\xa6.txt", "sjis"}});
+    ZTStringList paths;
+    EXPECT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    EXPECT_EQ(ReadFile(dest + "/表示.txt"), "sjis");
+}
+
+TEST_F(ZipExtractor, ReadersOfTheOtherSideAgreeOnWhatIsSafe) {
+    // unzip also refuses to leave the folder; our archives of plain names read the same with both.
+    WriteFile(Root() + "/src/f/one.txt", "one");
+    const std::string archive = Root() + "/f.zip";
+    ZipPath(Win(archive), Win(Root() + "/src/f"));
+    EXPECT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    std::string out;
+    ASSERT_EQ(Shell("unzip -q '" + archive + "' -d '" + Root() + "/byunzip'", out), 0) << out;
+    EXPECT_EQ(Tree(dest), Tree(Root() + "/byunzip"));
+}
+
+TEST(ZipFileFunctions, TableBehaviour) {
+    const std::string file = Root() + "/ten.bin";
+    WriteFile(file, "0123456789");
+    const std::string utf8 = w32c::ToWindowsPath(file).size() ? std::string("C:\\ziptest\\ten.bin") : "";
+    void* stream = ZipFileOpen(nullptr, utf8.c_str(), 5);
+    ASSERT_NE(stream, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(ZipFileSeek(nullptr, stream, 6, 0), 0);
+    EXPECT_EQ(ZipFileRead(nullptr, stream, buffer, 16), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(ZipFileRead(nullptr, stream, buffer, 16), 0u);
+    EXPECT_EQ(ZipFileTell(nullptr, stream), 10);
+    EXPECT_EQ(ZipFileSeek(nullptr, stream, static_cast<unsigned long>(-3L), 2), 0);
+    EXPECT_EQ(ZipFileTell(nullptr, stream), 7);
+    EXPECT_EQ(ZipFileSeek(nullptr, stream, static_cast<unsigned long>(-2L), 1), 0);
+    EXPECT_EQ(ZipFileTell(nullptr, stream), 5);
+    EXPECT_EQ(ZipFileClose(nullptr, stream), 0);
+    EXPECT_EQ(ZipFileOpen(nullptr, "C:\\ziptest\\missing.bin", 5), nullptr);
+    EXPECT_EQ(ZipFileRead(nullptr, nullptr, buffer, 1), 0u);
+    EXPECT_EQ(ZipFileTell(nullptr, nullptr), -1);
+    EXPECT_EQ(ZipFileSeek(nullptr, nullptr, 0, 0), -1);
+    EXPECT_EQ(ZipFileClose(nullptr, nullptr), -1);
+    EXPECT_EQ(ZipFileTestError(nullptr, nullptr), 0);
+}
+
+} // namespace
