@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTJSONValue.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/Utf.h"
+
+using namespace Zantor;
+using namespace std::literals;
+
+namespace {
+
+ZTString S(std::u16string_view s) { return ZTString(s); }
+
+std::shared_ptr<ZTDataStream> StreamOf(std::string_view bytes) {
+    auto s = std::make_shared<ZTDataStream>();
+    if (!bytes.empty()) s->Write(bytes.data(), int32_t(bytes.size()));
+    return s;
+}
+
+bool Read(ZTJSONValue& out, std::string_view text) { return ReadJSON(out, StreamOf(text)); }
+
+std::string Hex(std::u16string_view s) {
+    std::string out;
+    char buf[8];
+    for (char16_t u : s) {
+        std::snprintf(buf, sizeof buf, "%04x", unsigned(u));
+        out += buf;
+    }
+    return out;
+}
+
+// A canonical text of a value: kinds spelled out, strings as hexadecimal units, reals as their bits,
+// object members sorted by key.
+std::string Canonical(const ZTJSONValue& v) {
+    switch (v.GetKind()) {
+    case ZTJSONValue::kNone: return "none";
+    case ZTJSONValue::kInteger: return "i" + std::to_string(v.GetInteger());
+    case ZTJSONValue::kReal: {
+        const double d = v.GetReal();
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "r%016llx", static_cast<unsigned long long>(bits));
+        return buf;
+    }
+    case ZTJSONValue::kString: return "s" + Hex(v.GetString().GetView());
+    case ZTJSONValue::kBoolean: return v.GetBoolean() ? "true" : "false";
+    case ZTJSONValue::kNull: return "null";
+    case ZTJSONValue::kArray: {
+        const ZTJSONArray a = v.GetArray();
+        std::string out = "[";
+        for (int32_t i = 0; i < a.GetCount(); ++i) out += (i ? "," : "") + Canonical(a.GetValue(i));
+        return out + "]";
+    }
+    case ZTJSONValue::kObject: {
+        const ZTJSONObject o = v.GetObject();
+        std::vector<std::pair<std::string, std::string>> members;
+        for (const ZTString& key : o.GetKeys()) members.emplace_back(Hex(key.GetView()), Canonical(o.GetValue(key)));
+        std::sort(members.begin(), members.end());
+        std::string out = "{";
+        for (size_t i = 0; i < members.size(); ++i)
+            out += (i ? "," : "") + members[i].first + ":" + members[i].second;
+        return out + "}";
+    }
+    }
+    return "?";
+}
+
+std::string CanonicalOf(std::string_view text) {
+    ZTJSONValue v;
+    if (!Read(v, text)) return "FAIL";
+    return Canonical(v);
+}
+
+std::vector<std::string> Python(const std::string& script, const std::vector<std::string>& lines) {
+    const std::string dir = testkit::CurrentPrefix();
+    const std::string in = dir + "/oracle.in", out = dir + "/oracle.out", py = dir + "/oracle.py";
+    std::ofstream(py) << script;
+    {
+        std::ofstream f(in);
+        for (const auto& l : lines) f << l << "\n";
+    }
+    const std::string cmd = "python3 '" + py + "' < '" + in + "' > '" + out + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> result;
+    std::ifstream f(out);
+    for (std::string l; std::getline(f, l);) result.push_back(l);
+    return result;
+}
+
+} // namespace
+
+// ---- values ----
+
+TEST(ZTJSONValue, KindsTypesAndGetters) {
+    ZTJSONValue v;
+    EXPECT_EQ(v.GetKind(), ZTJSONValue::kNone);
+    EXPECT_EQ(v.GetType(), 0);
+    v.SetReal(-2.7);
+    EXPECT_EQ(v.GetType(), 1);
+    EXPECT_EQ(v.GetInteger(), -2);
+    v.SetInteger(5);
+    EXPECT_EQ(v.GetType(), 1);
+    EXPECT_EQ(v.GetReal(), 5.0);
+    EXPECT_EQ(v.GetBoolean(), 0);
+    v.SetString(S(u"x"));
+    EXPECT_EQ(v.GetType(), 2);
+    EXPECT_EQ(v.GetInteger(), 0);
+    EXPECT_EQ(v.GetReal(), 0.0);
+    v.SetBoolean(5);
+    EXPECT_EQ(v.GetType(), 3);
+    EXPECT_EQ(v.GetBoolean(), 5); // kept as given
+    EXPECT_TRUE(IsEmpty(v.GetString()));
+    v.SetArray(ZTJSONArray());
+    EXPECT_EQ(v.GetType(), 4);
+    v.SetObject(ZTJSONObject());
+    EXPECT_EQ(v.GetType(), 5);
+    EXPECT_EQ(v.GetArray().GetCount(), 0);
+    v.SetNull();
+    EXPECT_EQ(v.GetType(), 7);
+    EXPECT_EQ(v.GetObject().GetCount(), 0);
+    v.SetReal(1e300);
+    EXPECT_EQ(v.GetInteger(), INT64_MIN); // out of range, never undefined
+}
+
+TEST(ZTJSONValue, SettersDropTheOtherMembers) {
+    ZTJSONObject o;
+    ZTJSONValue one;
+    one.SetInteger(1);
+    o.SetValue(S(u"a"), one);
+    ZTJSONValue v;
+    v.SetObject(o);
+    v.SetString(S(u"now a string"));
+    EXPECT_EQ(v.GetObject().GetCount(), 0);
+    v.SetString(v.GetString()); // its own string
+    EXPECT_EQ(v.GetString().GetView(), u"now a string");
+}
+
+TEST(ZTJSONValue, ContainersAreCopyOnWrite) {
+    ZTJSONArray a;
+    ZTJSONValue one;
+    one.SetInteger(1);
+    a.Append(one);
+    ZTJSONArray copy(a);
+    copy.Append(one);
+    EXPECT_EQ(a.GetCount(), 1);
+    EXPECT_EQ(copy.GetCount(), 2);
+    EXPECT_EQ(a.GetValue(5).GetKind(), ZTJSONValue::kNone);
+    EXPECT_EQ(a.GetValue(-1).GetKind(), ZTJSONValue::kNone);
+
+    ZTJSONObject o;
+    o.SetValue(S(u"k"), one);
+    ZTJSONValue holder;
+    holder.SetObject(o);
+    ZTJSONObject shared = holder.GetObject();
+    ZTJSONValue two;
+    two.SetInteger(2);
+    shared.SetValue(S(u"k"), two);
+    EXPECT_EQ(holder.GetObject().GetValue(S(u"k")).GetInteger(), 1);
+    EXPECT_EQ(o.GetValue(S(u"k")).GetInteger(), 1);
+    EXPECT_EQ(o.GetValue(S(u"K")).GetType(), 0);
+    EXPECT_EQ(ZTJSONObject().GetValue(S(u"k")).GetType(), 0);
+}
+
+// ---- the reader ----
+
+TEST(ReadJSON, ExampleDocument) {
+    ZTJSONValue v;
+    ASSERT_TRUE(Read(v, R"({"a":[1,2.5,"x",true,null,{}]})"));
+    ASSERT_EQ(v.GetType(), 5);
+    const ZTJSONValue a = v.GetObject().GetValue(S(u"a"));
+    ASSERT_EQ(a.GetType(), 4);
+    const ZTJSONArray items = a.GetArray();
+    ASSERT_EQ(items.GetCount(), 6);
+    EXPECT_EQ(items.GetValue(0).GetKind(), ZTJSONValue::kInteger);
+    EXPECT_EQ(items.GetValue(0).GetInteger(), 1);
+    EXPECT_EQ(items.GetValue(1).GetKind(), ZTJSONValue::kReal);
+    EXPECT_EQ(items.GetValue(1).GetReal(), 2.5);
+    EXPECT_EQ(items.GetValue(2).GetString().GetView(), u"x");
+    EXPECT_EQ(items.GetValue(3).GetBoolean(), 1);
+    EXPECT_EQ(items.GetValue(4).GetType(), 7);
+    EXPECT_EQ(items.GetValue(5).GetType(), 5);
+    EXPECT_EQ(items.GetValue(5).GetObject().GetCount(), 0);
+}
+
+TEST(ReadJSON, AcceptedAndRefusedDocuments) {
+    const struct {
+        std::string_view text;
+        std::string_view canonical; // "FAIL" when refused
+    } cases[] = {
+        {R"({"a":1,"a":2})", "{0061:i2}"},
+        {"[1,]", "[i1]"},
+        {"[]", "[]"},
+        {"{}", "{}"},
+        {R"({"a":1,})", "{0061:i1}"},
+        {"[,1]", "FAIL"},
+        {"[1 2]", "FAIL"},
+        {R"({"}":1})", "{007d:i1}"},
+        {"-0", "i0"},
+        {"10.000", "i10"},
+        {"3.0", "i3"},
+        {"0.5", "r3fe0000000000000"},
+        {"2.50", "r4004000000000000"},
+        {".", "i0"},
+        {"-.5", "rbfe0000000000000"},
+        {"+1", "FAIL"},
+        {"1e3", "FAIL"},
+        {"0x10", "FAIL"},
+        {"1.2.3", "FAIL"},
+        {"--1", "FAIL"},
+        {"\xEF\xBC\x91\xEF\xBC\x92", "i12"}, // fullwidth digits
+        {"12", "i12"},
+        {"12 34", "FAIL"},
+        {R"({"a":1} trailing words)", "{0061:i1}"},
+        {"12,34", "i12"},
+        {R"(12"x")", "i12"},
+        {R"(12 "x")", "FAIL"},
+        {"", "FAIL"},
+        {" \t\r\n ", "FAIL"},
+        {"]", "none"}, // ends nothing at the top, and is no error
+        {"true", "true"},
+        {"True", "FAIL"},
+        {"nul", "FAIL"},
+        {R"({"a":})", "FAIL"},
+        {R"({"a":])", "FAIL"},
+        {R"({"a" 1})", "FAIL"},
+        {R"({"a":1 "b":2})", "FAIL"},
+        {R"({a:1})", "FAIL"},
+        {R"({1:1})", "FAIL"},
+        {R"({"a":1)", "FAIL"},
+        {"[1", "FAIL"},
+        {R"(["a" "b"])", "FAIL"},
+        {R"(["a","b"])", "[s0061,s0062]"},
+        {R"([1,"x"])", "[i1,s0078]"},
+        {R"([1 , 2 ] )", "[i1,i2]"},
+        {R"(["unclosed)", "FAIL"},
+        {R"("\u00e9\q\/\"\\\b\f\n\r\t")", "s00e90071002f0022005c0008000c000a000d0009"},
+        {R"("\u00E9")", "s00e9"},
+        {R"("\u00e")", "FAIL"},
+        {R"("\u00g0")", "FAIL"},
+        {R"("\)", "FAIL"},
+        {"\"a\x01\tb\"", "s0061000100090062"}, // control characters as they are
+        {"\"\xE6\x97\xA5\xF0\x9F\x98\x80\"", "s65e5d83dde00"},
+        {"\xEF\xBB\xBF[]", "[]"},
+        {"\xFF\xFE[\0]\0"sv, "FAIL"},
+        {"\xFE\xFF\0[\0]"sv, "FAIL"},
+        {"[\x80]", "FAIL"},
+        {"[\xF8]", "FAIL"},
+        {"[1\xFC]", "[i1]"},  // 0xFC reads as an end of input, which ends the token it falls in
+        {"[1\xFC" "2]", "FAIL"},
+        {"\"\xE6\x97", "FAIL"},
+        {"123456789012345678", "i123456789012345678"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CanonicalOf(c.text), c.canonical) << c.text;
+}
+
+TEST(ReadJSON, ReadsFromTheStartWhateverThePosition) {
+    auto s = StreamOf("[7]");
+    s->Seek(2);
+    ZTJSONValue v;
+    ASSERT_TRUE(ReadJSON(v, s));
+    EXPECT_EQ(Canonical(v), "[i7]");
+    EXPECT_FALSE(ReadJSON(v, nullptr));
+}
+
+TEST(ReadJSON, NestingDeeperThan512IsRefused) {
+    const auto nested = [](int n, char open, char close, std::string_view inner) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += open;
+            if (open == '{') s += "\"k\":";
+        }
+        s += inner;
+        s.append(size_t(n), close);
+        return s;
+    };
+    ZTJSONValue v;
+    EXPECT_TRUE(Read(v, nested(512, '[', ']', "1")));
+    EXPECT_FALSE(Read(v, nested(513, '[', ']', "1")));
+    EXPECT_TRUE(Read(v, nested(511, '{', '}', "{}")));
+    EXPECT_FALSE(Read(v, nested(512, '{', '}', "{}")));
+    // Far deeper than any stack would take: refused, not crashed.
+    EXPECT_FALSE(Read(v, nested(1000000, '[', ']', "")));
+    EXPECT_FALSE(Read(v, std::string(1000000, '[')));
+}
+
+// Documents written by Python's json module (no exponents; numbers as the reader's exact rationals) read
+// to the same values Python's json.loads finds.
+TEST(ReadJSON, AgreesWithPythonOnGeneratedDocuments) {
+    const std::string script = R"PY(
+import json, random, sys
+from fractions import Fraction
+
+r = random.Random(4242)
+
+def text():
+    pool = ['a', 'Z', ' ', '"', '\\', '/', '\n', '\t', '\x01', '\u00e9', '\u65e5', '\u3000', '\U0001F600', '{', ']', ',', ':']
+    return ''.join(r.choice(pool) for _ in range(r.randint(0, 8)))
+
+def number():
+    if r.random() < 0.5:
+        return str(r.randint(-10**15, 10**15))
+    digits = r.randint(0, 6)
+    s = str(r.randint(-10**9, 10**9))
+    if digits:
+        s += '.' + ''.join(r.choice('0123456789') for _ in range(digits))
+    return s
+
+def value(depth):
+    k = r.randint(0, 7 if depth < 6 else 4)
+    if k == 0: return json.dumps(text(), ensure_ascii=r.random() < 0.5)
+    if k == 1: return number()
+    if k == 2: return r.choice(['true', 'false', 'null'])
+    if k == 3: return number()
+    if k == 4: return json.dumps(text())
+    ws = lambda: r.choice(['', ' ', '\n', '\t ', '\r\n'])
+    if k in (5, 6):
+        items = [ws() + value(depth + 1) + ws() for _ in range(r.randint(0, 4))]
+        return '[' + ','.join(items) + ']'
+    members = [ws() + json.dumps(text()) + ws() + ':' + ws() + value(depth + 1) + ws() for _ in range(r.randint(0, 4))]
+    return '{' + ','.join(members) + '}'
+
+def units(s):
+    b = s.encode('utf-16-be')
+    return ''.join('%02x%02x' % (b[i], b[i + 1]) for i in range(0, len(b), 2))
+
+def canonical(v, raw):
+    if v is None: return 'null'
+    if v is True: return 'true'
+    if v is False: return 'false'
+    if isinstance(v, str): return 's' + units(v)
+    if isinstance(v, list): return '[' + ','.join(canonical(x, y) for x, y in zip(v, raw)) + ']'
+    if isinstance(v, dict): return '{' + ','.join(units(k) + ':' + canonical(v[k], raw[k]) for k in sorted(v, key=units)) + '}'
+    f = Fraction(raw)
+    if f.denominator == 1: return 'i%d' % f.numerator
+    import struct
+    return 'r' + struct.pack('>d', f.numerator / f.denominator).hex()
+
+def keep_raw(text):
+    # The numbers as they were written, in the shape of the document.
+    return json.loads(text, parse_float=str, parse_int=str)
+
+for _ in range(600):
+    doc = value(0)
+    print(doc.encode('utf-8').hex() + ' ' + canonical(json.loads(doc), keep_raw(doc)))
+)PY";
+    const auto lines = Python(script, {});
+    ASSERT_EQ(lines.size(), 600u);
+    for (const auto& line : lines) {
+        const size_t space = line.find(' ');
+        std::string doc;
+        for (size_t i = 0; i + 1 < space; i += 2) doc += char(std::stoi(line.substr(i, 2), nullptr, 16));
+        EXPECT_EQ(CanonicalOf(doc), line.substr(space + 1)) << doc;
+    }
+}
