@@ -1,0 +1,215 @@
+#include "framework/raster/ZTSwapMemoryBlockCollector.h"
+
+#include <cstring>
+
+#include "framework/raster/ZTSwapFile.h"
+#include "framework/raster/ZTSwapMemoryBlock.h"
+
+namespace Zantor {
+namespace {
+
+std::atomic<int32_t> gSerial{0};
+
+// Position of the lowest set bit, found by halving.
+int32_t LowestBit(uint32_t word) {
+    uint32_t w = word & (0u - word);
+    int32_t position = 0;
+    for (int shift : {16, 8, 4, 2, 1}) {
+        if (w >> shift) {
+            w >>= shift;
+            position += shift;
+        }
+    }
+    return position;
+}
+
+} // namespace
+
+ZTSwapMemoryBlockCollector* ZTSwapMemoryBlockCollector::Create(const std::shared_ptr<ZTSwapAllocator>& owner,
+                                                               int32_t slotBytes, int32_t slotCount, int32_t kind) {
+    auto* collector = new ZTSwapMemoryBlockCollector(slotBytes, slotCount);
+    collector->m_self = collector;
+    collector->m_owner = owner;
+    collector->m_serial = gSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    collector->m_kind = kind;
+    return collector;
+}
+
+ZTSwapMemoryBlockCollector::ZTSwapMemoryBlockCollector(int32_t slotBytes, int32_t slotCount)
+    : m_slotBytes(slotBytes),
+      m_slotCount(slotCount < 0 ? 0 : (slotCount > kMaxSlots ? kMaxSlots : slotCount)),
+      m_slots(size_t(m_slotCount)),
+      m_slotBlocks(size_t(m_slotCount), nullptr),
+      m_freeBits(size_t((m_slotCount + 31) / 32), 0u),
+      m_freeCount(m_slotCount) {
+    for (int32_t i = 0; i < m_slotCount; ++i) m_freeBits[size_t(i / 32)] |= 1u << (i % 32);
+}
+
+ZTSwapMemoryBlockCollector::~ZTSwapMemoryBlockCollector() {
+    for (auto& slot : m_slots) slot.reset();
+    m_slots.clear();
+    m_freeBits.clear();
+    if (m_area.address) ZTAllocator::FreeVirtualRegion(m_area);
+    m_owner.reset();
+}
+
+bool ZTSwapMemoryBlockCollector::HasArea() const {
+    return m_area.address && int64_t(m_area.size) >= GetByteSize();
+}
+
+void ZTSwapMemoryBlockCollector::ClearBusy() {
+    int32_t count = m_busyCount.load(std::memory_order_relaxed);
+    while (count > 0 && !m_busyCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+    }
+}
+
+void ZTSwapMemoryBlockCollector::InsertAfter(ZTSwapMemoryBlockCollector* other) {
+    other->m_previous = this;
+    other->m_next = m_next;
+    if (m_next) m_next->m_previous = other;
+    m_next = other;
+}
+
+void ZTSwapMemoryBlockCollector::Unlink() {
+    if (m_previous) m_previous->m_next = m_next;
+    if (m_next) m_next->m_previous = m_previous;
+    m_previous = nullptr;
+    m_next = nullptr;
+}
+
+SSwapFileLocation ZTSwapMemoryBlockCollector::TakeFileSegment() {
+    SSwapFileLocation segment = m_segment;
+    m_segment = SSwapFileLocation();
+    return segment;
+}
+
+void ZTSwapMemoryBlockCollector::AttachArea(SVirtualMemoryArea&& area) {
+    m_area = std::move(area);
+    area = SVirtualMemoryArea();
+}
+
+SVirtualMemoryArea ZTSwapMemoryBlockCollector::DetachArea() {
+    SVirtualMemoryArea area = std::move(m_area);
+    m_area = SVirtualMemoryArea();
+    return area;
+}
+
+int32_t ZTSwapMemoryBlockCollector::FindFreeSlot(int32_t start) const {
+    if (start < 0) start = 0;
+    if (start >= m_slotCount) return -1;
+    for (size_t w = size_t(start / 32); w < m_freeBits.size(); ++w) {
+        uint32_t word = m_freeBits[w];
+        if (w == size_t(start / 32)) word &= ~0u << (start % 32);
+        if (word) return int32_t(w) * 32 + LowestBit(word);
+    }
+    return -1;
+}
+
+bool ZTSwapMemoryBlockCollector::IsSlotInUse(int32_t slot) const {
+    if (slot < 0 || slot >= m_slotCount) return false;
+    return (m_freeBits[size_t(slot / 32)] & (1u << (slot % 32))) == 0;
+}
+
+ZTSwapMemoryBlock* ZTSwapMemoryBlockCollector::GetLiveBlock(int32_t slot) const {
+    if (slot < 0 || slot >= m_slotCount || m_slots[size_t(slot)].expired()) return nullptr;
+    return m_slotBlocks[size_t(slot)];
+}
+
+std::shared_ptr<ZTSwapMemoryBlock> ZTSwapMemoryBlockCollector::TakeSlot() {
+    if (m_freeCount <= 0) return {};
+    const int32_t slot = FindFreeSlot(0);
+    if (slot < 0) return {};
+    std::shared_ptr<ZTSwapMemoryBlock> block = m_slots[size_t(slot)].lock();
+    if (block) {
+        block->ClearFlags();
+    } else {
+        block = ZTSwapMemoryBlock::Create(m_owner.lock(), this, slot);
+        m_slots[size_t(slot)] = block;
+        m_slotBlocks[size_t(slot)] = block.get();
+    }
+    m_freeBits[size_t(slot / 32)] &= ~(1u << (slot % 32));
+    --m_freeCount;
+    return block;
+}
+
+void ZTSwapMemoryBlockCollector::FreeSlot(ZTSwapMemoryBlock& block) {
+    const int32_t slot = block.m_slot;
+    if (slot >= 0 && slot < m_slotCount && IsSlotInUse(slot)) {
+        m_freeBits[size_t(slot / 32)] |= 1u << (slot % 32);
+        ++m_freeCount;
+        m_slots[size_t(slot)].reset();
+        m_slotBlocks[size_t(slot)] = nullptr;
+    }
+    block.m_allocator.reset();
+    block.m_collector = nullptr;
+    block.m_slot = ZTSwapMemoryBlock::kNoSlot;
+}
+
+uint8_t* ZTSwapMemoryBlockCollector::SlotPointer(const ZTSwapMemoryBlock& block) const {
+    if (!HasArea() || block.m_slot >= m_slotCount) return nullptr;
+    return static_cast<uint8_t*>(m_area.address) + size_t(block.m_slot) * size_t(m_slotBytes);
+}
+
+uint8_t* ZTSwapMemoryBlockCollector::LockSlot(ZTSwapMemoryBlock& block, bool readOnly) {
+    uint8_t* address = SlotPointer(block);
+    if (!address) return nullptr;
+    m_lockCount.fetch_add(1, std::memory_order_relaxed);
+    uint32_t flags = block.GetFlags();
+    if (!readOnly) flags |= ZTSwapMemoryBlock::kDirty;
+    if (!(flags & ZTSwapMemoryBlock::kInitialised)) {
+        std::memset(address, 0, size_t(m_slotBytes));
+        flags |= ZTSwapMemoryBlock::kInitialised | ZTSwapMemoryBlock::kDirty;
+    }
+    block.SetFlags(flags);
+    return address;
+}
+
+void ZTSwapMemoryBlockCollector::UnlockSlot(ZTSwapMemoryBlock&) { m_lockCount.fetch_sub(1, std::memory_order_relaxed); }
+
+bool ZTSwapMemoryBlockCollector::WriteOut(ZTSwapMemoryMappedFileHandle& handle) {
+    if (!HasArea()) return false;
+    const auto* base = static_cast<const uint8_t*>(m_area.address);
+    bool ok = true;
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        ZTSwapMemoryBlock* block = GetLiveBlock(i);
+        if (!block) continue;
+        const uint32_t flags = block->GetFlags();
+        if (!(flags & ZTSwapMemoryBlock::kDirty)) continue;
+        const int64_t position = m_segment.offset + int64_t(i) * m_slotBytes;
+        if (handle.WriteAt(base + size_t(i) * size_t(m_slotBytes), position, m_slotBytes)) {
+            block->SetFlags(flags & ~uint32_t(ZTSwapMemoryBlock::kDirty));
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) return false;
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        if (ZTSwapMemoryBlock* block = GetLiveBlock(i))
+            block->SetFlags(block->GetFlags() | ZTSwapMemoryBlock::kSwapped);
+    }
+    return true;
+}
+
+bool ZTSwapMemoryBlockCollector::ReadIn(ZTSwapMemoryMappedFileHandle& handle) {
+    if (!HasArea()) return false;
+    auto* base = static_cast<uint8_t*>(m_area.address);
+    constexpr uint32_t kHeld = ZTSwapMemoryBlock::kSwapped | ZTSwapMemoryBlock::kInitialised;
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        ZTSwapMemoryBlock* block = GetLiveBlock(i);
+        if (!block || (block->GetFlags() & kHeld) != kHeld) continue;
+        const int64_t position = m_segment.offset + int64_t(i) * m_slotBytes;
+        if (!handle.ReadAt(base + size_t(i) * size_t(m_slotBytes), position, m_slotBytes)) return false;
+    }
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        if (ZTSwapMemoryBlock* block = GetLiveBlock(i))
+            block->SetFlags(block->GetFlags() & ~uint32_t(ZTSwapMemoryBlock::kSwapped));
+    }
+    return true;
+}
+
+void CollectorBusyGuard::Release() {
+    if (m_collector) m_collector->ClearBusy();
+    m_collector = nullptr;
+}
+
+} // namespace Zantor
