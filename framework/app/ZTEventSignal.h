@@ -4,7 +4,13 @@
 // object, or a slot with track_foreign(weak_ptr), expires with its object.
 #include <cstdint>
 
+// GCC 12 takes the copy of an empty function object's unused bytes inside boost::function for a read of
+// uninitialised memory, in every file that connects a captureless lambda.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/signals2/signal.hpp>
+#pragma GCC diagnostic pop
 
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTSignalCombiner.h"

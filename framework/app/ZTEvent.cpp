@@ -1,0 +1,7 @@
+#include "framework/app/ZTEvent.h"
+
+namespace Zantor {
+
+ZTEvent::~ZTEvent() = default;
+
+} // namespace Zantor

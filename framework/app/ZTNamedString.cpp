@@ -1,0 +1,32 @@
+#include "framework/app/ZTNamedString.h"
+
+#include <map>
+#include <memory>
+
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+namespace {
+// Written while the hub and the catalogs set up their folders, read afterwards; no lock.
+std::map<uint32_t, std::shared_ptr<ZTString>>* g_namedStrings = nullptr;
+} // namespace
+
+void CreateNamedStrings() {
+    if (!g_namedStrings) g_namedStrings = new std::map<uint32_t, std::shared_ptr<ZTString>>;
+}
+
+void SetNamedString(uint32_t id, const ZTString& text) {
+    if (!g_namedStrings) throw ZTException(1, "", 0, "");
+    (*g_namedStrings)[id] = std::make_shared<ZTString>(text);
+}
+
+void GetNamedString(uint32_t id, ZTString& out) {
+    if (!g_namedStrings) throw ZTException(1, "", 0, "");
+    auto found = g_namedStrings->find(id);
+    if (found == g_namedStrings->end() || !found->second) throw ZTException(2, "", 0, "");
+    out = *found->second;
+}
+
+} // namespace Zantor
