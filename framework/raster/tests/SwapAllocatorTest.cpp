@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "framework/raster/ZTSwapAllocator.h"
+#include "framework/raster/ZTSwapFile.h"
+#include "framework/raster/ZTSwapMemoryBlock.h"
+#include "framework/raster/ZTSwapMemoryBlockCollector.h"
+#include "framework/raster/ZTSwapMemoryBlockCollectorContainer.h"
+#include "framework/raster/tests/SwapTestKit.h"
+
+using namespace Zantor;
+using namespace swaptest;
+
+namespace {
+
+constexpr int32_t kSlot = 8192;
+
+using BlockRef = std::shared_ptr<ZTSwapMemoryBlock>;
+
+// An allocator with a swap file in C:\swap and a limit of `limitCollectors` collectors, no pool.
+std::shared_ptr<ZTSwapAllocator> SwappingAllocator(int32_t slotsPerCollector, int32_t limitCollectors) {
+    MakeBase("swap");
+    auto allocator = ZTSwapAllocator::Create(kSlot * slotsPerCollector, 0, false);
+    EXPECT_TRUE(allocator->SetUpSwapFile(int64_t(limitCollectors) * kSlot * slotsPerCollector, Folders({"C:\\swap"}),
+                                         1 << 20, 1 << 26, Guid(), 2, nullptr));
+    return allocator;
+}
+
+void Write(ZTSwapAllocator& allocator, const BlockRef& block, uint32_t seed) {
+    uint8_t* p = allocator.Lock(*block, false);
+    Fill(p, kSlot, seed, false);
+    allocator.Unlock(*block);
+}
+
+bool Reads(ZTSwapAllocator& allocator, const BlockRef& block, uint32_t seed) {
+    const uint8_t* p = allocator.Lock(*block, true);
+    const bool same = Holds(p, kSlot, seed, false);
+    allocator.Unlock(*block);
+    return same;
+}
+
+bool IsLoaded(ZTSwapAllocator& allocator, const ZTSwapMemoryBlockCollector* collector) {
+    auto list = allocator.GetContainer()->GetList(true);
+    return std::find(list.begin(), list.end(), collector) != list.end();
+}
+
+void Sabotage(ZTSwapAllocator& allocator, int mode) {
+    for (auto& [id, segment] : allocator.GetSwapFile()->GetSegments()) {
+        const int fd = open(segment->GetPath().c_str(), mode | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_GE(dup2(fd, segment->GetHandle()->GetDescriptor()), 0);
+        close(fd);
+    }
+}
+
+} // namespace
+
+TEST(SwapAllocator, SlotsAreWholeGranulesAndCollectorsHoldWhatFits) {
+    auto allocator = ZTSwapAllocator::Create(1310720, 16777216, false);
+    struct Case {
+        int32_t size, slotBytes, slots;
+    } cases[] = {{1, 8192, 160}, {262144, 262144, 5}, {300000, 303104, 4}};
+    for (const Case& c : cases) {
+        BlockRef block = allocator->NewBlock(c.size);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->GetCollector()->GetSlotBytes(), c.slotBytes);
+        EXPECT_EQ(block->GetCollector()->GetSlotCount(), c.slots);
+    }
+    BlockRef a = allocator->NewBlock(100), b = allocator->NewBlock(8000);
+    EXPECT_EQ(a->GetCollector(), b->GetCollector());
+    EXPECT_NE(a->GetSlot(), b->GetSlot());
+    BlockRef kept = a;
+    ZTSwapAllocator::NewBlock(allocator, kept, 5);
+    EXPECT_EQ(kept, a);  // a set result is left alone
+}
+
+TEST(SwapAllocator, WithoutASwapFileMemoryIsAllocatedDirectly) {
+    auto allocator = ZTSwapAllocator::Create(kSlot, 0, false);
+    std::vector<BlockRef> blocks;
+    for (uint32_t i = 0; i < 20; ++i) {
+        blocks.push_back(allocator->NewBlock(kSlot));
+        Write(*allocator, blocks.back(), i);
+    }
+    EXPECT_EQ(allocator->GetUsedBytes(), 20 * kSlot);
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_TRUE(Reads(*allocator, blocks[i], i));
+    blocks.clear();
+    EXPECT_EQ(allocator->GetUsedBytes(), 0);
+    EXPECT_EQ(allocator->GetContainer()->GetCount(), 0u);
+}
+
+TEST(SwapAllocator, LeastRecentlyUsedCollectorsGoToTheSwapFileAndComeBack) {
+    auto allocator = SwappingAllocator(4, 2);
+    std::vector<BlockRef> blocks;
+    for (uint32_t i = 0; i < 32; ++i) {
+        blocks.push_back(allocator->NewBlock(kSlot));
+        Write(*allocator, blocks.back(), i);
+    }
+    EXPECT_LE(allocator->GetUsedBytes(), 3 * 4 * kSlot);
+    EXPECT_GE(allocator->GetContainer()->GetList(false).size(), 5u);
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t i = 0; i < 32; ++i) EXPECT_TRUE(Reads(*allocator, blocks[i], i)) << i;
+    }
+    EXPECT_LE(allocator->GetUsedBytes(), 3 * 4 * kSlot);
+}
+
+TEST(SwapAllocator, BlocksReleasedWhileSwappedOutFreeTheirRangeWithoutARead) {
+    auto allocator = SwappingAllocator(1, 0);
+    BlockRef first = allocator->NewBlock(kSlot);
+    Write(*allocator, first, 1);
+    BlockRef second = allocator->NewBlock(kSlot);
+    Write(*allocator, second, 2);  // takes the first collector's memory
+    ZTSwapMemoryBlockCollector* gone = first->GetCollector();
+    ASSERT_FALSE(IsLoaded(*allocator, gone));
+    ASSERT_TRUE(gone->HasFileSegment());
+    const SSwapFileLocation location = gone->GetFileSegment();
+    Sabotage(*allocator, O_WRONLY);  // a read would fail now
+    const uint64_t before = allocator->GetContainer()->GetCount();
+    first.reset();
+    EXPECT_EQ(allocator->GetContainer()->GetCount(), before - 1);
+    auto segment = allocator->GetSwapFile()->GetSegments()[location.segmentId];
+    bool free = false;
+    for (const auto& range : segment->GetFreeRanges())
+        free = free || (range.offset <= location.offset && range.offset + range.length >= location.offset + kSlot);
+    EXPECT_TRUE(free);
+}
+
+// A write that fails must not cost the pixels: the collector keeps its memory and the lock that needed
+// memory is served otherwise.
+TEST(SwapAllocator, AFailedSwapWriteKeepsTheCollectorLoaded) {
+    auto allocator = SwappingAllocator(1, 0);
+    BlockRef a = allocator->NewBlock(kSlot);
+    Write(*allocator, a, 10);
+    Sabotage(*allocator, O_RDONLY);
+    BlockRef b = allocator->NewBlock(kSlot);
+    Write(*allocator, b, 11);
+    EXPECT_TRUE(IsLoaded(*allocator, a->GetCollector()));
+    EXPECT_TRUE(a->GetFlags() & ZTSwapMemoryBlock::kDirty);
+    EXPECT_TRUE(Reads(*allocator, a, 10));
+
+    Sabotage(*allocator, O_RDWR);
+    BlockRef c = allocator->NewBlock(kSlot);
+    Write(*allocator, c, 12);
+    EXPECT_FALSE(IsLoaded(*allocator, a->GetCollector()));
+    EXPECT_TRUE(Reads(*allocator, a, 10));
+    EXPECT_TRUE(Reads(*allocator, b, 11));
+    EXPECT_TRUE(Reads(*allocator, c, 12));
+}
+
+TEST(SwapAllocator, AFailedSwapReadHandsOutNoMemoryAndCanBeRetried) {
+    auto allocator = SwappingAllocator(1, 0);
+    BlockRef a = allocator->NewBlock(kSlot), b = allocator->NewBlock(kSlot);
+    Write(*allocator, a, 20);
+    Write(*allocator, b, 21);
+    ASSERT_FALSE(IsLoaded(*allocator, a->GetCollector()));
+    Sabotage(*allocator, O_WRONLY);
+    EXPECT_EQ(Code([&] { allocator->Lock(*a, true); }), 100);
+    EXPECT_FALSE(a->GetCollector()->HasArea());
+    EXPECT_FALSE(a->GetCollector()->IsBusy());
+    Sabotage(*allocator, O_RDWR);
+    EXPECT_TRUE(Reads(*allocator, a, 20));
+    EXPECT_TRUE(Reads(*allocator, b, 21));
+}
+
+TEST(SwapAllocator, ACollectorWithoutContentIsReclaimedWithoutAWrite) {
+    auto allocator = SwappingAllocator(1, 0);
+    BlockRef a = allocator->NewBlock(kSlot);
+    allocator->Lock(*a, true);
+    allocator->Unlock(*a);
+    a->ClearFlags();  // its data now lives elsewhere
+    BlockRef b = allocator->NewBlock(kSlot);
+    Write(*allocator, b, 3);
+    EXPECT_FALSE(IsLoaded(*allocator, a->GetCollector()));
+    EXPECT_FALSE(a->GetCollector()->HasFileSegment());
+}
