@@ -1,0 +1,143 @@
+#include "framework/foundation/ZTResource.h"
+
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTImportResourceStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/ZTResourceFile.h"
+#include "framework/foundation/ZTResourceGroup.h"
+#include "framework/foundation/ZTResourceIDTable.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/foundation/ZTStream.h"
+
+namespace Zantor {
+
+namespace {
+
+[[noreturn]] void Throw(int16_t code) { throw ZTException(code, "", 0, ""); }
+
+constexpr uint32_t kRootGroupDirectory = 1;
+constexpr uint32_t kRootIdentifierTable = 2;
+constexpr uint32_t kRootPackageInfo = 3;
+
+// Seeks to the item of a root id; the root table is read afresh and not kept.
+void SeekRoot(ZTImportStream& reader, uint32_t rootId) {
+    reader.Seek(0);
+    const ZTResourceIDTable root(reader);
+    SeekResourcePosition(reader, root.Lookup(rootId).offset);
+}
+
+} // namespace
+
+ZTResource::ZTResource(const ZTString& path) : m_path(path) {}
+
+ZTResource::~ZTResource() = default;
+
+void ZTResource::OpenStream() {
+    if (!m_file) m_file = OpenResourceFile(m_path);
+}
+
+std::unique_ptr<ZTImportStream> ZTResource::NewReader() {
+    OpenStream();
+    return std::make_unique<ZTImportStream>(m_file);
+}
+
+ZTResourceGroup& ZTResource::GetGroup(ZTImportStream& reader, uint16_t group) {
+    auto held = m_groups.find(group);
+    if (held != m_groups.end()) return *held->second;
+    if (!m_groupDirectory) {
+        SeekRoot(reader, kRootGroupDirectory);
+        m_groupDirectory = std::make_unique<ZTResourceIDTable>(reader);
+    }
+    const SResourceLocation& where = m_groupDirectory->Lookup(group);
+    auto made = std::make_shared<ZTResourceGroup>(where.offset, where.size);
+    return *m_groups.emplace(group, made).first->second;
+}
+
+std::shared_ptr<ZTString> ZTResource::LoadString(uint32_t id) {
+    ZTAutoCriticalSection hold(m_lock);
+    std::unique_ptr<ZTImportStream> reader = NewReader();
+    return GetGroup(*reader, uint16_t(id >> 16)).GetString(*reader, uint16_t(id & 0xFFFF));
+}
+
+std::shared_ptr<ZTVOffscreen> ZTResource::LoadImage(uint32_t id) {
+    ZTAutoCriticalSection hold(m_lock);
+    std::unique_ptr<ZTImportStream> reader = NewReader();
+    return GetGroup(*reader, uint16_t(id >> 16)).GetImage(*reader, uint16_t(id & 0xFFFF));
+}
+
+std::shared_ptr<ZTPiece> ZTResource::LoadPiece(uint32_t id) {
+    ZTAutoCriticalSection hold(m_lock);
+    std::unique_ptr<ZTImportStream> reader = NewReader();
+    return GetGroup(*reader, uint16_t(id >> 16)).GetPiece(*reader, uint16_t(id & 0xFFFF), shared_from_this());
+}
+
+void ZTResource::LoadPackageInfo(ZTImportStream& reader) {
+    if (m_packageInfoLoaded) return;
+    SeekRoot(reader, kRootPackageInfo);
+    uint32_t id;
+    {
+        ZTImportResourceStream info(reader);
+        id = info.ReadUInt32(1);
+    }
+    m_moduleRecordId = id;
+    m_packageInfoLoaded = true;
+}
+
+std::shared_ptr<ZTModuleInfo> ZTResource::LoadModuleInfo() {
+    ZTAutoCriticalSection hold(m_lock);
+    std::unique_ptr<ZTImportStream> reader = NewReader();
+    LoadPackageInfo(*reader);
+    const uint32_t id = m_moduleRecordId;
+    return GetGroup(*reader, uint16_t(id >> 16)).GetModuleInfo(*reader, uint16_t(id & 0xFFFF), shared_from_this());
+}
+
+void ZTResource::LoadIdentifierTable(ZTImportStream& reader) {
+    if (m_identifierTableLoaded) return;
+    SeekRoot(reader, kRootIdentifierTable);
+    std::vector<IdentifierItem> items;
+    {
+        ZTImportResourceStream table(reader);
+        const int32_t count = table.ReadInt32(1);
+        ZTImportResourceStream list(table, 2);
+        // Items stand at positions 1 to count of the list: a count the list cannot hold is malformed.
+        if (count < 0 || count > std::max(list.GetFieldCount() - 1, 0)) Throw(1);
+        items.resize(size_t(count));
+        for (int32_t j = 1; j <= count; ++j) {
+            ZTImportResourceStream item(list, j);
+            items[size_t(j - 1)].nameSpace = item.ReadString(3);
+            items[size_t(j - 1)].name = item.ReadString(4);
+        }
+    }
+    m_identifiers.swap(items);
+    m_identifierTableLoaded = true;
+}
+
+uint32_t ZTResource::GetIdentifier(int32_t item) {
+    ZTAutoCriticalSection hold(m_lock);
+    std::unique_ptr<ZTImportStream> reader = NewReader();
+    LoadIdentifierTable(*reader);
+    if (item <= 0 || item > static_cast<int32_t>(m_identifiers.size())) return 0;
+    IdentifierItem& entry = m_identifiers[size_t(item - 1)];
+    if (!entry.resolved) {
+        entry.id = GetResourceIdentifierRegistrar()(entry.nameSpace, entry.name);
+        entry.resolved = true;
+    }
+    return entry.id;
+}
+
+void GetResourceString(ZTString& out, uint32_t id, std::shared_ptr<ZTResource> package) {
+    if (!package) Throw(2);
+    out = *package->LoadString(id);
+}
+
+void GetResourceImage(std::shared_ptr<ZTVOffscreen>& out, uint32_t id, std::shared_ptr<ZTResource> package) {
+    if (!package) Throw(2);
+    out = package->LoadImage(id);
+}
+
+uint32_t GetResourceIdentifier(int32_t item, std::shared_ptr<ZTResource> package) {
+    if (!package) Throw(2);
+    return package->GetIdentifier(item);
+}
+
+} // namespace Zantor

@@ -1,0 +1,105 @@
+#include "framework/foundation/ZTResourceManager.h"
+
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceFile.h"
+#include "framework/foundation/ZTResourceServices.h"
+
+namespace Zantor {
+
+namespace {
+
+[[noreturn]] void Throw(int16_t code) { throw ZTException(code, "", 0, ""); }
+
+struct GlobalSlots {
+    std::mutex lock;
+    std::shared_ptr<ZTResourceManager> manager;
+    std::unique_ptr<ZTString> userAgent;
+};
+
+GlobalSlots& Globals() {
+    static GlobalSlots slots;
+    return slots;
+}
+
+} // namespace
+
+ZTResourceManager::ZTResourceManager() = default;
+
+ZTResourceManager::ZTResourceManager(const ZTString& resourceFolder) : m_folder(resourceFolder) {}
+
+ZTResourceManager::~ZTResourceManager() = default;
+
+void ZTResourceManager::Create() {
+    GlobalSlots& g = Globals();
+    std::lock_guard<std::mutex> hold(g.lock);
+    if (!g.manager) g.manager = std::make_shared<ZTResourceManager>();
+}
+
+void ZTResourceManager::Destroy() {
+    std::shared_ptr<ZTResourceManager> dropped;
+    GlobalSlots& g = Globals();
+    std::lock_guard<std::mutex> hold(g.lock);
+    dropped.swap(g.manager);
+}
+
+ZTString ZTResourceManager::ResourceFolder() const { return m_folder ? *m_folder : ProgramResourceFolder(); }
+
+std::shared_ptr<ZTResource> ZTResourceManager::OpenPackage(const ZTString& module) {
+    // Held through the file lookup so that two threads opening one module share its package.
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto held = m_packages.find(module);
+    if (held != m_packages.end()) return held->second;
+
+    const ZTString folder = ResourceFolder();
+    if (!IsExistingFolder(folder)) Throw(301);
+    ZTString path =
+        JoinResourcePath(JoinResourcePath(folder, ZTString(ResourceLanguageFolder(ResourceLanguageCode()))), module);
+    if (!IsExistingFile(path)) {
+        path = JoinResourcePath(JoinResourcePath(folder, ZTString("other")), module);
+        if (!IsExistingFile(path)) Throw(201);
+    }
+    auto package = std::make_shared<ZTResource>(path);
+    m_packages.emplace(module, package);
+    return package;
+}
+
+std::shared_ptr<ZTResource> ZTResourceManager::FindResource(const ZTString& module) {
+    std::shared_ptr<ZTResourceManager> manager;
+    {
+        GlobalSlots& g = Globals();
+        std::lock_guard<std::mutex> hold(g.lock);
+        manager = g.manager;
+    }
+    if (!manager) Throw(1);
+    return manager->OpenPackage(module);
+}
+
+std::shared_ptr<ZTResource> GetFrameworkResource() {
+    return ZTResourceManager::FindResource(ZTString(kFrameworkModuleGuid));
+}
+
+void SetUserAgent(const ZTString& text) {
+    GlobalSlots& g = Globals();
+    std::lock_guard<std::mutex> hold(g.lock);
+    g.userAgent = std::make_unique<ZTString>(text);
+}
+
+void ClearUserAgent() {
+    GlobalSlots& g = Globals();
+    std::lock_guard<std::mutex> hold(g.lock);
+    g.userAgent.reset();
+}
+
+bool GetUserAgent(ZTString& out) {
+    GlobalSlots& g = Globals();
+    std::lock_guard<std::mutex> hold(g.lock);
+    if (!g.userAgent) {
+        out.Clear();
+        return false;
+    }
+    out = *g.userAgent;
+    return true;
+}
+
+} // namespace Zantor
