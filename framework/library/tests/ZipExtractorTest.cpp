@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipExtractor.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/tests/ZipTestKit.h"
@@ -318,6 +319,18 @@ TEST_F(ZipExtractor, ReadersOfTheOtherSideAgreeOnWhatIsSafe) {
     std::string out;
     ASSERT_EQ(Shell("unzip -q '" + archive + "' -d '" + Root() + "/byunzip'", out), 0) << out;
     EXPECT_EQ(Tree(dest), Tree(Root() + "/byunzip"));
+}
+
+TEST_F(ZipExtractor, FoundationWrapperReachesTheExtractorWithSlashPaths) {
+    WriteFile(Root() + "/src/w/one.txt", "one");
+    const std::string archive = Root() + "/w.zip";
+    ZipPath(Win(archive), Win(Root() + "/src/w"));
+    ZTStringList paths;
+    EXPECT_TRUE(ExtractZipToFolder(ZTString("C:/ziptest/w.zip"), ZTString("C:/ziptest/dest"), &paths));
+    EXPECT_EQ(Names(paths), (std::vector<std::string>{"C:\\ziptest\\dest", "C:\\ziptest\\dest\\w",
+                                                      "C:\\ziptest\\dest\\w\\one.txt"}));
+    EXPECT_EQ(ReadFile(dest + "/w/one.txt"), "one");
+    EXPECT_FALSE(ExtractZipToFolder(ZTString("C:/ziptest/missing.zip"), ZTString("C:/ziptest/dest"), nullptr));
 }
 
 TEST(ZipFileFunctions, TableBehaviour) {

@@ -1,0 +1,172 @@
+#include "framework/foundation/ZTXmlParser.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <vector>
+
+#include "framework/foundation/ZTException.h"
+#include "win32compat/Files.h"
+
+namespace Zantor {
+
+using namespace xercesc;
+
+namespace {
+
+// Every external entity is answered with nothing and counted, so that the document can be refused.
+class RefusingResolver : public XMLEntityResolver, public EntityResolver {
+public:
+    InputSource* resolveEntity(XMLResourceIdentifier*) override { return Refuse(); }
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override { return Refuse(); }
+    int requests = 0;
+
+private:
+    InputSource* Refuse() {
+        ++requests;
+        static const XMLByte nothing[1] = {0};
+        return new MemBufInputSource(nothing, 0, "refused", false);
+    }
+};
+
+// Records failures instead of throwing through the library.
+class RecordingErrors : public ErrorHandler {
+public:
+    void warning(const SAXParseException&) override {}
+    void error(const SAXParseException&) override {}
+    void fatalError(const SAXParseException&) override { ++fatal; }
+    void resetErrors() override { fatal = 0; }
+    int fatal = 0;
+};
+
+[[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
+
+std::vector<uint8_t> ReadWholeFile(const ZTString& path) {
+    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.GetBuffer()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw ZTFileException(103, "", 0, "", path);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        DWORD done = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &done, nullptr)) {
+            CloseHandle(file);
+            throw ZTFileException(100, "", 0, "", path);
+        }
+        if (done == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + done);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+} // namespace
+
+class ZTXmlParser::Private {
+public:
+    Private() {
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
+        dom.setValidationScheme(XercesDOMParser::Val_Never);
+        dom.setDoSchema(false);
+        dom.setLoadSchema(false);
+        dom.setLoadExternalDTD(false);
+        dom.setDisableDefaultEntityResolution(true);
+        dom.setXMLEntityResolver(&resolver);
+        dom.setSecurityManager(&security);
+        dom.setCreateEntityReferenceNodes(false);
+        dom.setErrorHandler(&errors);
+        dom.setExitOnFirstFatalError(true);
+    }
+    ~Private() {
+        if (sax) delete sax;
+    }
+
+    SAX2XMLReader& Sax() {
+        if (!sax) {
+            sax = XMLReaderFactory::createXMLReader();
+            sax->setFeature(XMLUni::fgSAX2CoreValidation, false);
+            sax->setFeature(XMLUni::fgXercesSchema, false);
+            sax->setFeature(XMLUni::fgXercesLoadSchema, false);
+            sax->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+            sax->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+            sax->setProperty(XMLUni::fgXercesSecurityManager, &security);
+            sax->setEntityResolver(&resolver);
+            sax->setErrorHandler(&errors);
+        }
+        return *sax;
+    }
+
+    void Begin() {
+        errors.resetErrors();
+        resolver.requests = 0;
+    }
+    bool Refused() const { return errors.fatal > 0 || resolver.requests > 0; }
+
+    SecurityManager security;
+    RefusingResolver resolver;
+    RecordingErrors errors;
+    XercesDOMParser dom;
+    SAX2XMLReader* sax = nullptr;
+};
+
+ZTXmlParser::ZTXmlParser() : m_private(std::make_unique<Private>()) {}
+
+ZTXmlParser::~ZTXmlParser() = default;
+
+DOMDocument* ZTXmlParser::ParseMemory(const void* bytes, size_t count) {
+    Private& p = *m_private;
+    p.Begin();
+    bool thrown = false;
+    try {
+        MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
+        p.dom.parse(source);
+    } catch (...) {
+        thrown = true;
+    }
+    if (thrown || p.Refused()) {
+        p.dom.resetDocumentPool();
+        Fail();
+    }
+    DOMDocument* document = p.dom.adoptDocument();
+    if (!document) Fail();
+    return document;
+}
+
+DOMDocument* ZTXmlParser::ParseFile(const ZTString& path) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    return ParseMemory(bytes.data(), bytes.size());
+}
+
+void ZTXmlParser::ParseMemoryWithHandler(const void* bytes, size_t count, ContentHandler& handler) {
+    Private& p = *m_private;
+    SAX2XMLReader& reader = p.Sax();
+    p.Begin();
+    bool thrown = false;
+    try {
+        reader.setContentHandler(&handler);
+        MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
+        reader.parse(source);
+    } catch (...) {
+        thrown = true;
+    }
+    reader.setContentHandler(nullptr);
+    if (thrown || p.Refused()) Fail();
+}
+
+void ZTXmlParser::ParseFileWithHandler(const ZTString& path, ContentHandler& handler) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    ParseMemoryWithHandler(bytes.data(), bytes.size(), handler);
+}
+
+std::unique_ptr<ZTXmlParser> CreateXmlParser() { return std::make_unique<ZTXmlParser>(); }
+
+} // namespace Zantor

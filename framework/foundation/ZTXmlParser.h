@@ -1,0 +1,43 @@
+#pragma once
+// The one parser set-up of the system; every XML parse goes through it. Nothing outside the document is
+// loaded (no external DTD, no external entities, no schemas), entity expansion is capped, and a document
+// that breaks these rules or is not well-formed fails with ZTException code 1. The library must be
+// started (Zantor::InitializeXml) while a parser lives.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "framework/foundation/ZTXmlText.h"
+
+XERCES_CPP_NAMESPACE_BEGIN
+class ContentHandler;
+XERCES_CPP_NAMESPACE_END
+
+namespace Zantor {
+
+class ZTXmlParser {
+public:
+    // Entity references expanded per document at most.
+    static constexpr size_t kEntityExpansionLimit = 10000;
+
+    ZTXmlParser();
+    ~ZTXmlParser();
+    ZTXmlParser(const ZTXmlParser&) = delete;
+    ZTXmlParser& operator=(const ZTXmlParser&) = delete;
+
+    // The document belongs to the caller (release it). The file is read through the system's file calls.
+    xercesc::DOMDocument* ParseFile(const ZTString& path);
+    xercesc::DOMDocument* ParseMemory(const void* bytes, size_t count);
+
+    // The same reading as a stream of events to the caller's handler, which must not throw.
+    void ParseFileWithHandler(const ZTString& path, xercesc::ContentHandler& handler);
+    void ParseMemoryWithHandler(const void* bytes, size_t count, xercesc::ContentHandler& handler);
+
+private:
+    class Private;
+    std::unique_ptr<Private> m_private;
+};
+
+std::unique_ptr<ZTXmlParser> CreateXmlParser();
+
+} // namespace Zantor
