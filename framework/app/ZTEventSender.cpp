@@ -1,6 +1,9 @@
 #include "framework/app/ZTEventSender.h"
 
+#include <boost/bind/bind.hpp>
+
 #include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTThread.h"
 
 namespace Zantor {
 
@@ -21,6 +24,7 @@ ZTEventSender::~ZTEventSender() {
 void ZTEventSender::SetHook(Hook hook) { m_hook = std::move(hook); }
 
 boost::signals2::connection ZTEventSender::Connect(const ZTEventSlot& handler) {
+    m_generalUsed = true;
     return m_general->connect(handler, boost::signals2::at_back);
 }
 
@@ -28,7 +32,7 @@ boost::signals2::connection ZTEventSender::ConnectKind(const ZTEventSlot& handle
     return m_kinds.Connect(kind, handler);
 }
 
-bool ZTEventSender::HasHandlers() const { return !m_kinds.IsEmpty() || !m_general->empty(); }
+bool ZTEventSender::HasHandlers() const { return !m_kinds.IsEmpty() || (m_generalUsed && !m_general->empty()); }
 
 uint32_t ZTEventSender::Send(ZTEvent& event) {
     if (m_hook) return m_hook(event);
@@ -38,9 +42,19 @@ uint32_t ZTEventSender::Send(ZTEvent& event) {
 
 uint32_t ZTEventSender::SendToHandlers(ZTEvent& event) {
     const std::shared_ptr<ZTEventSignal> general = m_general;
+    const bool generalUsed = m_generalUsed;
     const uint32_t byKind = m_kinds.Send(event.GetKind(), event);
-    if (byKind != 0) return byKind;
+    if (byKind != 0 || !generalUsed) return byKind;
     return (*general)(event);
+}
+
+void ZTEventSender::PostEvent(const ZTEvent& event) {
+    // Bound to this sender as a tracking base: once the sender is gone the reply calls nothing.
+    auto reply = std::make_shared<ZTEventSignal>();
+    reply->connect(boost::bind(&ZTEventSender::Send, this, boost::placeholders::_1));
+    ZTEvent copy(event);
+    copy.GetParameters().SetValue(PostedReplyKey, reply);
+    PostEventToApplication(copy, 0);
 }
 
 uint32_t InvokePostedHandler(ZTEvent& event) {

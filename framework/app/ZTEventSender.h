@@ -52,6 +52,8 @@ private:
     // Shared so that a call survives a handler that destroys the sender.
     std::shared_ptr<ZTEventSignal> m_general;
     ZTEventSignalMap m_kinds;
+    // Until a general handler is connected, a send need not look at the general signal.
+    bool m_generalUsed = false;
 };
 
 // On the UI thread, for an event taken from the pool: calls the reply signal that PostEvent stored in it;

@@ -19,9 +19,16 @@ namespace {
 
 class IdentifierTest : public ::testing::Test {
 protected:
-    void SetUp() override { ZTIdentifierRegistry::Create(); }
+    void SetUp() override {
+        ZTIdentifierRegistry::Create();
+        // Names no earlier run of the test (under --gtest_repeat) has registered.
+        static int run = 0;
+        nameSpace = "ns-run-" + std::to_string(++run);
+    }
     // A fresh anonymous id: ids taken since an earlier one are the difference minus one.
     static uint32_t NextAnonymous() { return ZTIdentifierRegistry::Register(nullptr, nullptr, 0, 0); }
+
+    std::string nameSpace;
 };
 
 int CodeOf(const std::function<void()>& call) {
@@ -77,9 +84,9 @@ TEST_F(IdentifierTest, RepeatedGetAndComparisons) {
 }
 
 TEST_F(IdentifierTest, RecordResolvesOnceInOrderOfFirstUse) {
-    static ZTIdentifier a;
-    static ZTIdentifier b("ns-order", "b", 1);
-    static ZTIdentifier c;
+    ZTIdentifier a;
+    ZTIdentifier b(nameSpace.c_str(), "b", 1);
+    ZTIdentifier c;
     const uint32_t before = NextAnonymous();
     EXPECT_EQ(b.Get(), before + 1);
     EXPECT_EQ(a.Get(), before + 2);
@@ -92,7 +99,7 @@ TEST_F(IdentifierTest, RecordResolvesOnceInOrderOfFirstUse) {
 TEST_F(IdentifierTest, ConcurrentInterningGivesOneIdPerName) {
     constexpr int kThreads = 8;
     constexpr int kNames = 64;
-    static ZTIdentifier shared("ns-threads", "shared-record", 1);
+    ZTIdentifier shared(nameSpace.c_str(), "shared-record", 1);
     std::vector<std::string> names;
     for (int i = 0; i < kNames; ++i) names.push_back("name-" + std::to_string(i));
 
@@ -110,7 +117,7 @@ TEST_F(IdentifierTest, ConcurrentInterningGivesOneIdPerName) {
             seen[t].resize(kNames);
             for (int k = 0; k < kNames; ++k) {
                 const int i = (k + t * 7) % kNames;
-                seen[t][i] = ZTIdentifierRegistry::Register("ns-threads", names[i].c_str(), 1, 0);
+                seen[t][i] = ZTIdentifierRegistry::Register(nameSpace.c_str(), names[i].c_str(), 1, 0);
             }
         });
     }
@@ -126,7 +133,7 @@ TEST_F(IdentifierTest, ConcurrentInterningGivesOneIdPerName) {
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     // One id per name and one for the record: the registry was asked to add each once.
     EXPECT_EQ(NextAnonymous(), before + kNames + 2);
-    EXPECT_EQ(ZTIdentifierRegistry::RegisterStringGlobal(ZTString("ns-threads"), ZTString("name-5")), seen[0][5]);
+    EXPECT_EQ(ZTIdentifierRegistry::RegisterStringGlobal(ZTString(nameSpace.c_str()), ZTString("name-5")), seen[0][5]);
 }
 
 TEST_F(IdentifierTest, NamedStringsKeepTheLastTextPerId) {
