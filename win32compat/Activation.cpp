@@ -233,10 +233,11 @@ HWND GetForegroundWindow() {
 HWND SetFocus(HWND hwnd) {
     std::shared_ptr<MessageQueue> q;
     bool activate = false;
-    HWND root = nullptr;
+    HWND root = nullptr, previous;
     {
         UserGuard lk(UserLock());
         q = CurrentQueueRefLocked(true);
+        previous = q->focus;
         if (hwnd) {
             Window* w = FindWindowLocked(hwnd);
             if (!w) {
@@ -259,7 +260,7 @@ HWND SetFocus(HWND hwnd) {
         UserGuard lk(UserLock());
         if (hwnd && !FindWindowLocked(hwnd)) return nullptr;
         old = q->focus;
-        if (old == hwnd) return old;
+        if (old == hwnd) return previous;
         q->focus = hwnd;
     }
     if (old) SendInternal(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
@@ -269,7 +270,8 @@ HWND SetFocus(HWND hwnd) {
         still = hwnd && q->focus == hwnd;
     }
     if (still) SendInternal(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-    return old;
+    // The answer is the focus as it was when the call came, before any activation moved it.
+    return previous;
 }
 
 HWND GetFocus() {

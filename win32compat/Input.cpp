@@ -101,6 +101,9 @@ struct InputState {
     BYTE keys[256] = {};
     uint64_t nextId = 1;
     bool altAlone = false;  // Alt went down and no other key since
+    // While a button is held the mouse stays with the thread that got the press, so that a drag
+    // reaches it even before it takes the capture.
+    std::weak_ptr<MessageQueue> pressQueue;
 };
 
 InputState& In() {
@@ -219,8 +222,19 @@ void CheckTrackingLocked(POINT pt) {
     }
 }
 
-MessageQueue* MouseTargetLocked(POINT pt) {
+bool AnyButtonDown(const BYTE* keys) {
+    for (BYTE vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
+        if (keys[vk] & 0x80) return true;
+    return false;
+}
+
+MessageQueue* MouseTargetLocked(POINT pt, bool pressing = false) {
     if (MessageQueue* q = CaptureQueueLocked()) return q;
+    auto& in = In();
+    if (!pressing && AnyButtonDown(in.keys)) {
+        auto held = in.pressQueue.lock();
+        if (held && held->alive) return held.get();
+    }
     Window* w = WindowAtPointLocked(pt);
     return w ? w->queue.get() : nullptr;
 }
@@ -309,8 +323,10 @@ void InjectMouseButton(UINT msg, DWORD xbutton, DWORD time, ULONG_PTR extra) {
     auto& in = In();
     BYTE vk = ButtonVk(msg, xbutton);
     if (!vk) return;
+    const bool first = IsButtonDown(msg) && !AnyButtonDown(in.keys);
+    MessageQueue* q = MouseTargetLocked(in.cursor, first);
+    if (first) in.pressQueue = q ? QueueOfThreadLocked(q->tid) : nullptr;
     ApplyKey(in.keys, vk, IsButtonDown(msg));
-    MessageQueue* q = MouseTargetLocked(in.cursor);
     if (!q) return;
     InputEvent ev;
     ev.message = msg;
@@ -405,6 +421,7 @@ void ResetInputState() {
     RECT p = PrimaryMonitorRect();
     in.cursor = POINT{(p.left + p.right) / 2, (p.top + p.bottom) / 2};
     in.altAlone = false;
+    in.pressQueue.reset();
     for (auto& q : AllQueuesLocked()) {
         std::fill(std::begin(q->keys), std::end(q->keys), BYTE(0));
         q->input.clear();
