@@ -1,0 +1,81 @@
+#pragma once
+// The application's message window as the platform layer would make it, on the test's thread: it takes
+// each WM_ZTAPPLICATIONEVENT ticket out of the pool, delivers job reports, notes the job thread's end
+// and keeps every other event for the test.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTJobThread.h"
+#include "framework/app/ZTThread.h"
+#include "win32compat/Windows.h"
+
+namespace apptest {
+
+class TestMessageWindow {
+public:
+    TestMessageWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &TestMessageWindow::Proc;
+        wc.lpszClassName = kClass;
+        RegisterClassW(&wc);
+        m_window = CreateWindowExW(0, kClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        Current() = this;
+        Zantor::SetApplicationMessageWindow(m_window);
+    }
+    ~TestMessageWindow() {
+        Zantor::SetApplicationMessageWindow(nullptr);
+        DestroyWindow(m_window);
+        UnregisterClassW(kClass, nullptr);
+        Current() = nullptr;
+    }
+    TestMessageWindow(const TestMessageWindow&) = delete;
+    TestMessageWindow& operator=(const TestMessageWindow&) = delete;
+
+    HWND Get() const { return m_window; }
+
+    // Handles this thread's messages until the predicate holds; the predicate is asked after each one.
+    // Whatever a test waits for must therefore arrive as a message.
+    void PumpUntil(const std::function<bool()>& done) {
+        MSG message;
+        while (!done()) {
+            if (GetMessageW(&message, nullptr, 0, 0) <= 0) return;
+            DispatchMessageW(&message);
+        }
+    }
+
+    std::vector<std::shared_ptr<Zantor::ZTEvent>> received;  // events of other kinds, in arrival order
+    bool jobThreadEnded = false;
+    // Tickets that were no longer in the pool.
+    int missing = 0;
+
+private:
+    static constexpr const char16_t* kClass = u"ZTThreadTestMessageWindow";
+
+    static TestMessageWindow*& Current() {
+        static TestMessageWindow* current = nullptr;
+        return current;
+    }
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        TestMessageWindow* self = Current();
+        if (message != Zantor::WM_ZTAPPLICATIONEVENT || !self) return DefWindowProcW(hwnd, message, wParam, lParam);
+        std::shared_ptr<Zantor::ZTEvent> event = Zantor::TakeEvent(uint32_t(wParam));
+        if (!event) {
+            ++self->missing;
+            return 0;
+        }
+        if (event->GetKind() == Zantor::JobReportEvent.Get())
+            Zantor::DeliverJobReport(*event);
+        else if (event->GetKind() == Zantor::JobThreadEndedEvent.Get())
+            self->jobThreadEnded = true;
+        else
+            self->received.push_back(std::move(event));
+        return 0;
+    }
+
+    HWND m_window = nullptr;
+};
+
+} // namespace apptest
