@@ -1,0 +1,104 @@
+// Message round trips through the window manager stand-in: posting within a thread, posting back and
+// forth between two threads, and SendMessageW to a window of another thread.
+#include <benchmark/benchmark.h>
+
+#include <future>
+#include <thread>
+
+#include "win32compat/Threads.h"
+#include "win32compat/Windows.h"
+
+namespace {
+
+LRESULT CALLBACK EchoProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER) return LRESULT(w + 1);
+    return DefWindowProcW(h, m, w, l);
+}
+
+const WCHAR* BenchClass() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = EchoProc;
+        wc.lpszClassName = u"QvBenchEcho";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    return registered ? u"QvBenchEcho" : nullptr;
+}
+
+// A thread with a message-only window; posted WM_USER + 1 is answered with a post back to the sender.
+class Worker {
+public:
+    explicit Worker(DWORD replyTo) {
+        std::promise<void> ready;
+        auto f = ready.get_future();
+        thread_ = std::thread([this, replyTo, &ready] {
+            tid_ = GetCurrentThreadId();
+            hwnd_ = CreateWindowExW(0, BenchClass(), u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            ready.set_value();
+            MSG m;
+            while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+                if (m.message == WM_USER + 1)
+                    PostThreadMessageW(replyTo, WM_USER + 2, m.wParam, 0);
+                else
+                    DispatchMessageW(&m);
+            }
+            DestroyWindow(hwnd_);
+        });
+        f.wait();
+    }
+    ~Worker() {
+        PostThreadMessageW(tid_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    HWND hwnd() const { return hwnd_; }
+    DWORD tid() const { return tid_; }
+
+private:
+    std::thread thread_;
+    DWORD tid_ = 0;
+    HWND hwnd_ = nullptr;
+};
+
+void BM_PostWithinThread(benchmark::State& state) {
+    HWND h = CreateWindowExW(0, BenchClass(), u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    MSG m;
+    for (auto _ : state) {
+        PostMessageW(h, WM_USER, 1, 0);
+        GetMessageW(&m, nullptr, 0, 0);
+        benchmark::DoNotOptimize(DispatchMessageW(&m));
+    }
+    DestroyWindow(h);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PostWithinThread);
+
+void BM_PostRoundTripAcrossThreads(benchmark::State& state) {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    Worker worker(GetCurrentThreadId());
+    for (auto _ : state) {
+        PostThreadMessageW(worker.tid(), WM_USER + 1, 7, 0);
+        GetMessageW(&m, nullptr, WM_USER + 2, WM_USER + 2);
+        benchmark::DoNotOptimize(m.wParam);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PostRoundTripAcrossThreads)->UseRealTime();
+
+void BM_SendAcrossThreads(benchmark::State& state) {
+    Worker worker(GetCurrentThreadId());
+    for (auto _ : state) benchmark::DoNotOptimize(SendMessageW(worker.hwnd(), WM_USER, 41, 0));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SendAcrossThreads)->UseRealTime();
+
+void BM_SendWithinThread(benchmark::State& state) {
+    HWND h = CreateWindowExW(0, BenchClass(), u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(SendMessageW(h, WM_USER, 41, 0));
+    DestroyWindow(h);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SendWithinThread);
+
+} // namespace
