@@ -113,22 +113,28 @@ uint32_t OnTimerTick(ZTEvent&) {
     }
     gNextDue = nextDue;
 
-    for (const auto& [owner, target] : due) {
-        // Handlers may stop, restart or start timers, or end the list itself.
-        TimerList* live = gList.get();
-        if (!live) break;
-        auto it = Find(*live, owner, target);
-        if (it == live->end() || !it->handler) continue;
-        ZTTimerEventParameter payload(TimerEvent);
-        payload.SetTarget(it->target);
-        payload.SetCurrentTime(now);
-        payload.SetStartTime(it->startTime);
-        payload.SetInterval(it->interval);
-        it->lastFiringTime = now;
-        const std::shared_ptr<const TimerHandler> handler = it->handler;
-        ZTEvent event;
-        payload.WriteTo(event);
-        (*handler)(event);
+    try {
+        for (const auto& [owner, target] : due) {
+            // Handlers may stop, restart or start timers, or end the list itself.
+            TimerList* live = gList.get();
+            if (!live) break;
+            auto it = Find(*live, owner, target);
+            if (it == live->end() || !it->handler) continue;
+            ZTTimerEventParameter payload(TimerEvent);
+            payload.SetTarget(it->target);
+            payload.SetCurrentTime(now);
+            payload.SetStartTime(it->startTime);
+            payload.SetInterval(it->interval);
+            it->lastFiringTime = now;
+            const std::shared_ptr<const TimerHandler> handler = it->handler;
+            ZTEvent event;
+            payload.WriteTo(event);
+            (*handler)(event);
+        }
+    } catch (...) {
+        // The entries that did not fire are still due: the next tick must look at the list again.
+        gNextDue = std::min(gNextDue, nowNs);
+        throw;
     }
     return 1;
 }
