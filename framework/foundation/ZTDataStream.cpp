@@ -24,9 +24,12 @@ void ZTDataStream::Write(const void* bytes, int32_t count) {
     if (end >= kLimit) Throw(2);
     const int32_t size = m_data.GetSize();
     if (size < end) {
-        // At least doubling, so that a stream written block by block is not copied once per block.
-        const int64_t wanted = std::max<int64_t>(end + 1024, 2 * int64_t(m_data.GetCapacity()));
-        m_data.Reserve(static_cast<int32_t>(std::min<int64_t>(wanted, std::numeric_limits<int32_t>::max())));
+        const int64_t capacity = m_data.GetCapacity();
+        if (capacity < end + 1024) {
+            // At least doubling, so that a stream written block by block is not copied once per block.
+            const int64_t wanted = std::max<int64_t>(end + 1024, 2 * capacity);
+            m_data.Reserve(static_cast<int32_t>(std::min<int64_t>(wanted, std::numeric_limits<int32_t>::max())));
+        }
         uint8_t* p = m_data.SetSize(static_cast<int32_t>(end));
         if (m_position > size) std::memset(p + size, 0, size_t(m_position - size));
     }

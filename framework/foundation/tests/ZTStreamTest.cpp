@@ -115,6 +115,19 @@ TEST(ZTDataStream, WriteGrowsReadChecksAndPositionStays) {
     EXPECT_EQ(Contents(s), (Bytes{1, 2, 3, 1, 5, 0, 0, 0, 1, 2}));
 }
 
+TEST(ZTDataStream, GrowthStaysProportionalToTheSize) {
+    ZTDataStream s;
+    const Bytes block(65536, 0x5A);
+    for (int i = 0; i < 64; ++i) {
+        s.Seek(int64_t(i) * 65536);
+        s.Write(block.data(), int32_t(block.size()));
+    }
+    ZTData out;
+    s.SwapData(out);
+    EXPECT_EQ(out.GetSize(), 64 * 65536);
+    EXPECT_LE(out.GetCapacity(), 2 * (64 * 65536 + 1024));
+}
+
 TEST(ZTDataStream, PositionAndSizeLimits) {
     ZTDataStream s;
     const int64_t bad[] = {-1, int64_t(1) << 31, INT64_MAX};
