@@ -153,7 +153,6 @@ void ZTVOffscreen::InitKind(int32_t width, int32_t height, int32_t channelBytes,
 void ZTVOffscreen::RebuildBlocks() {
     m_blocks.clear();
     m_blocks.resize(size_t(m_blocksAcross) * size_t(m_blocksDown));
-    for (ZTVOffscreenBlock& b : m_blocks) b.byteSize = m_layout.BlockBytes();
 }
 
 void ZTVOffscreen::SetSize(int32_t width, int32_t height) {
@@ -170,7 +169,7 @@ bool ZTVOffscreen::Resize(int32_t width, int32_t height) {
     const int32_t across = (width + kBlock - 1) / kBlock;
     const int32_t down = (height + kBlock - 1) / kBlock;
     if (across != m_blocksAcross || down != m_blocksDown) {
-        std::vector<ZTVOffscreenBlock> old;
+        std::vector<std::shared_ptr<std::vector<uint8_t>>> old;
         old.swap(m_blocks);
         const int32_t oldAcross = m_blocksAcross;
         const int32_t oldDown = m_blocksDown;
@@ -199,37 +198,20 @@ SRect ZTVOffscreen::BlockRect(int32_t index) const noexcept {
 }
 
 bool ZTVOffscreen::IsBlockAllocated(int32_t index) const noexcept {
-    return index >= 0 && index < GetBlockCount() && m_blocks[size_t(index)].memory != nullptr;
+    return index >= 0 && index < GetBlockCount() && m_blocks[size_t(index)] != nullptr;
 }
 
 uint8_t* ZTVOffscreen::GetBlockData(int32_t index, bool write, uint8_t*) {
     if (index < 0 || index >= GetBlockCount()) return nullptr;
-    ZTVOffscreenBlock& b = m_blocks[size_t(index)];
-    if (write) {
-        if (!b.memory) b.memory = std::make_shared<std::vector<uint8_t>>(size_t(b.byteSize), 0);
-        ++b.writeMaps;
-        ++b.changeCounter;
-        return b.memory->data();
-    }
-    if (!b.memory) return nullptr;
-    ++b.readMaps;
-    return b.memory->data();
+    std::shared_ptr<std::vector<uint8_t>>& b = m_blocks[size_t(index)];
+    if (write && !b) b = std::make_shared<std::vector<uint8_t>>(size_t(ZTVBlockDataLayout::BlockBytes(m_layout)), 0);
+    return b ? b->data() : nullptr;
 }
 
-void ZTVOffscreen::ReleaseBlockData(int32_t index, bool write) {
-    if (index < 0 || index >= GetBlockCount()) return;
-    ZTVOffscreenBlock& b = m_blocks[size_t(index)];
-    if (write) {
-        if (b.writeMaps > 0) --b.writeMaps;
-    } else if (b.memory && b.readMaps > 0) {
-        --b.readMaps;
-    }
-}
+void ZTVOffscreen::ReleaseBlockData(int32_t, bool) {}
 
 void ZTVOffscreen::DiscardBlock(int32_t index) {
-    if (index < 0 || index >= GetBlockCount()) return;
-    m_blocks[size_t(index)].memory.reset();
-    ++m_blocks[size_t(index)].changeCounter;
+    if (index >= 0 && index < GetBlockCount()) m_blocks[size_t(index)].reset();
 }
 
 bool StretchOffscreen(const std::shared_ptr<ZTVOffscreen>& destination, const SRect& d,

@@ -1,50 +1,16 @@
 #pragma once
 // The framework's raster image: width x height pixels in a row-major grid of 256 x 256 blocks. A block
 // holds its bytes only once written (until then it is absent); its data is the alpha plane followed by
-// the colour plane, arranged as the layout record says. Blocks are kept in memory here.
+// the colour plane, arranged as the layout record says. Blocks are kept in memory here, outside the
+// swap memory.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "framework/foundation/SRect.h"
+#include "framework/raster/ZTVBlockDataLayout.h"
 
 namespace Zantor {
-
-struct ZTVBlockDataLayout {
-    int32_t ChannelOrder = 1;  // 0x01 alpha plane, 0x10 gray, 0x20 colour, 0x40 four-ink colour
-    int32_t ChannelBytes = 1;
-    int32_t ChannelImageCount = 0;
-    int32_t PixelBytes = 1;
-    int32_t OffsetImageBlockBytes = 0;
-    int32_t OffsetImagePixelBytes = 0;
-    int32_t OffsetImageRowBytes = 0;
-    int32_t OffsetAlphaPixelBytes = 0;
-    int32_t OffsetAlphaRowBytes = 0;
-    int32_t OffsetImageBlock = 0;
-    int32_t HorizontalBlockWide = 256;
-    int32_t VerticalBlockWide = 256;
-    int32_t HorizontalBlockShift = 8;
-    int32_t VerticalBlockShift = 8;
-    int32_t OneBitPerChannel = 0;
-
-    // Bytes of one block's data.
-    int32_t BlockBytes() const {
-        return (ChannelOrder == 1 ? 0 : VerticalBlockWide * OffsetImageRowBytes) + VerticalBlockWide * OffsetAlphaRowBytes;
-    }
-};
-
-class ZTVOffscreenBlock {
-public:
-    virtual ~ZTVOffscreenBlock() = default;
-
-    int32_t byteSize = 0;
-    int32_t width = 256;
-    int32_t height = 256;
-    int32_t writeMaps = 0;
-    int32_t readMaps = 0;
-    int32_t changeCounter = 1;
-    std::shared_ptr<std::vector<uint8_t>> memory;  // null while the block is absent
-};
 
 class ZTVOffscreen {
 public:
@@ -99,7 +65,7 @@ private:
     int32_t m_blocksAcross = 0;
     int32_t m_blocksDown = 0;
     ZTVBlockDataLayout m_layout;
-    std::vector<ZTVOffscreenBlock> m_blocks;
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> m_blocks;  // null while a block is absent
 };
 
 // Copies the source rectangle into the destination rectangle, resampling by area when the sizes differ

@@ -57,7 +57,7 @@ TEST(ZTVOffscreen, LayoutsAndBlockGrid) {
         EXPECT_EQ(image->GetChannelOrder(), c.order);
         EXPECT_EQ(image->GetChannelDepth(), c.bytes);
         EXPECT_EQ(image->GetLayout().PixelBytes, c.pixelBytes);
-        EXPECT_EQ(image->GetLayout().BlockBytes(), c.blockBytes);
+        EXPECT_EQ(ZTVBlockDataLayout::BlockBytes(image->GetLayout()), c.blockBytes);
         EXPECT_EQ(image->GetBlockCount(), 2);
     }
     image->InitKind(10, 10, 1, 5);  // unknown order: unchanged
