@@ -10,6 +10,7 @@
 
 namespace {
 
+namespace ti = w32c::testinput;
 using ut::Messages;
 
 class MessageQueueTest : public ut::UserTest {};
@@ -254,6 +255,37 @@ TEST_F(MessageSendTest, TimeoutsGiveUpAndWithdrawTheMessage) {
     // Same thread: the procedure is called at once and the time-out does not apply.
     HWND mine = Make(WS_POPUP, {0, 0, 10, 10});
     EXPECT_EQ(SendMessageTimeoutW(mine, WM_USER + 25, 0, 0, SMTO_NORMAL, 0, &result), 1);
+}
+
+TEST_F(MessageSendTest, ABlockingSendLeavesSendsToItselfWaiting) {
+    UiThread other;
+    HWND mine = Make(WS_POPUP, {0, 0, 10, 10});
+    std::atomic<LRESULT> nested{-1};
+    ut::CurrentHandler() = [&](HWND hw, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hw == other.hwnd() && m == WM_USER + 60) {
+            nested = SendMessageW(mine, WM_USER + 61, 0, 0);  // back to the sender, which is waiting
+            return 1;
+        }
+        if (hw == mine && m == WM_USER + 61) return 8;
+        return std::nullopt;
+    };
+    DWORD_PTR result = 0;
+    // Serving sends while waiting lets the nested send through.
+    EXPECT_EQ(SendMessageTimeoutW(other.hwnd(), WM_USER + 60, 0, 0, SMTO_NORMAL, 100000, &result), 1);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(nested.load(), 8);
+    // SMTO_BLOCK does not serve them: the two threads wait on each other until the time-out.
+    nested = -1;
+    {
+        ClockPusher push(200);
+        SetLastError(0);
+        EXPECT_EQ(SendMessageTimeoutW(other.hwnd(), WM_USER + 60, 0, 0, SMTO_BLOCK, 2000, &result), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+    }
+    EXPECT_EQ(nested.load(), -1);
+    ti::Pump();  // the nested send is served now, and the other thread finishes
+    EXPECT_EQ(SendMessageW(other.hwnd(), WM_NULL, 0, 0), 0);
+    EXPECT_EQ(nested.load(), 8);
 }
 
 TEST_F(MessageSendTest, SentMessagesAreHandledBeforePostedOnes) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
+
+#include "win32compat/Threads.h"
 
 #include "win32compat/tests/UserTestKit.h"
 
@@ -13,6 +16,7 @@ class WindowClassTest : public ut::UserTest {};
 class WindowCreateTest : public ut::UserTest {};
 class WindowTreeTest : public ut::UserTest {};
 class WindowPosTest : public ut::UserTest {};
+class WindowLifecycleTest : public ut::UserTest {};
 
 LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
@@ -550,6 +554,52 @@ TEST_F(WindowPosTest, SystemCommandsMinimiseMaximiseAndClose) {
     EXPECT_FALSE(IsWindow(h));
     auto seq = ut::Trace({WM_CLOSE, WM_DESTROY, WM_NCDESTROY});
     EXPECT_EQ(seq.size(), 3u);
+}
+
+TEST_F(WindowLifecycleTest, AnApplicationLoopRunsFromCreationToQuit) {
+    namespace ti = w32c::testinput;
+    ut::CurrentHandler() = [](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER + 1) return LRESULT(w * 10);
+        if (m == WM_DESTROY) PostQuitMessage(3);
+        return std::nullopt;
+    };
+    HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+    ASSERT_TRUE(h);
+    ASSERT_EQ(GetActiveWindow(), h);
+    POINT inside{200, 200};
+    ti::Click(inside.x, inside.y);
+    ti::Type(u"ok");
+    // Another thread talks to the window while the loop runs, then closes it with Alt+F4.
+    std::promise<LRESULT> answer;
+    std::thread other([&] {
+        answer.set_value(SendMessageW(h, WM_USER + 1, 5, 0));
+        PostMessageW(h, WM_USER + 2, 0, 0);
+        ti::KeyDown(VK_MENU);
+        ti::Key(VK_F4);
+        ti::KeyUp(VK_MENU);
+    });
+    MSG m;
+    BOOL r;
+    while ((r = GetMessageW(&m, nullptr, 0, 0)) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+    other.join();
+    EXPECT_EQ(r, FALSE);
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_EQ(answer.get_future().get(), 50);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_GE(ut::Count(h, WM_PAINT), 1);
+    EXPECT_EQ(ut::Count(h, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(ut::Count(h, WM_USER + 2), 1);
+    std::u16string typed;
+    for (auto& e : ut::Events())
+        if (e.hwnd == h && e.msg == WM_CHAR) typed += char16_t(e.wParam);
+    EXPECT_EQ(typed, u"ok");
+    auto order = ut::Trace({WM_USER + 1, WM_USER + 2, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY});
+    std::vector<std::pair<HWND, UINT>> expected{{h, WM_USER + 1}, {h, WM_USER + 2}, {h, WM_SYSCOMMAND},
+                                                {h, WM_CLOSE},    {h, WM_DESTROY},  {h, WM_NCDESTROY}};
+    EXPECT_EQ(order, expected);
 }
 
 } // namespace
