@@ -6,9 +6,11 @@
 #include "win32compat/Handles.h"
 #include "win32compat/Types.h"
 
+#ifndef DECLARE_HANDLE
 #define DECLARE_HANDLE(name) \
     struct name##__;         \
     typedef name##__* name
+#endif
 DECLARE_HANDLE(HWND);
 DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HICON);
@@ -43,7 +45,6 @@ typedef BOOL(CALLBACK* MONITORENUMPROC)(HMONITOR, HDC, LPRECT, LPARAM);
 #define GET_KEYSTATE_WPARAM(wParam) (LOWORD(wParam))
 #define GET_XBUTTON_WPARAM(wParam) (HIWORD(wParam))
 #define WHEEL_DELTA 120
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 
 // Errors of the window manager that the kernel's list does not have.
 #define ERROR_INVALID_MESSAGE 1002L
