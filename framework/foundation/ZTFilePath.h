@@ -1,0 +1,193 @@
+#pragma once
+// Paths as ZTString values: text operations, file system queries and changes, unique names, special
+// folders, and the enumerators of a folder's entries and of the drive roots. The separator is the
+// backslash; "/" is an ordinary character except in the slash converters. Component comparisons fold
+// case as ZTString does with kStringFoldCase. Failures are ZTException or ZTFileException (carrying the
+// path concerned) with the framework's codes.
+#include <cstdint>
+#include <optional>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+struct SDateTime;
+
+// Special folder kinds of GetSpecialFolderPath.
+enum ESpecialFolder : int32_t {
+    kSpecialFolderProgramFile = 1,
+    kSpecialFolderResource = 2,
+    kSpecialFolderProgram = 3,
+    kSpecialFolderProgramAlias = 4,
+    kSpecialFolderTemporary = 5,
+    kSpecialFolderSystemDrive = 6,
+    kSpecialFolderRoamingAppData = 7,
+    kSpecialFolderDocuments = 8,
+    kSpecialFolderDocumentsAlias = 9,
+    kSpecialFolderDesktop = 10,
+    kSpecialFolderCommonAppData = 11,
+    kSpecialFolderCommonDocuments = 12,
+    kSpecialFolderDownloads = 13,
+};
+
+// What DeleteFile and RemoveFolder answer when the file or folder is gone: a value that no system error
+// code takes, so that a failure with any code (1 included) is never read as success.
+constexpr uint32_t kPathRemoved = 0xFFFFFFFFu;
+
+// ---- Path text (no file system access) ----
+
+// A drive root ("C:", "C:\") or a share root ("\\server", "\\server\").
+bool IsRootPath(const ZTString& path) noexcept;
+// "X:\" for a drive path, "\\server\" (or the whole "\\server") for a share path; else ZTFileException 303.
+void GetRootPath(ZTString& out, const ZTString& path);
+// The units before the last backslash, a trailing one not counted; a root or no backslash: 303.
+void GetParentPath(ZTString& out, const ZTString& path);
+// The last name less one trailing backslash; a root gives itself, a path without backslash the whole.
+void GetFileName(ZTString& out, const ZTString& path);
+// The name up to its last "."; a root: ZTFileException 203.
+void GetFileTitle(ZTString& out, const ZTString& path);
+// The name after its last "." without the dot, empty without one; a root: ZTFileException 203.
+void GetExtension(ZTString& out, const ZTString& path);
+// The index after the last backslash (a trailing one not counted); a root or no backslash: 303.
+int32_t GetFileNameStart(const ZTString& path);
+// Replaces the name's extension, or adds "." and ext (after removing one trailing backslash).
+void ChangeExtension(ZTString& path, const ZTString& ext);
+// A backslash when the path is not empty and does not end with one, then the component.
+void AppendPath(ZTString& path, const ZTString& component);
+// A "." when the path is not empty and does not end with one, then ext.
+void AppendExtension(ZTString& path, const ZTString& ext);
+int ComparePaths(const ZTString& a, const ZTString& b);
+bool IsSamePath(const ZTString& a, const ZTString& b);
+// The extension equals ext, case folded; false on any failure.
+bool HasExtension(const ZTString& path, const ZTString& ext) noexcept;
+// The file name is prefix, "_" and a base-16 number.
+bool IsNumberedFileName(const ZTString& path, const ZTString& prefix) noexcept;
+void ColonsToBackslashes(ZTString& out, const ZTString& path);
+void BackslashesToColons(ZTString& out, const ZTString& path);
+void SlashesToBackslashes(ZTString& out, const ZTString& path);
+void BackslashesToSlashes(ZTString& out, const ZTString& path);
+// The relative path (".\b", "..\x", ".") from baseFolder to target and true; a copy of the target and
+// false when their roots differ. No root in either: ZTFileException 303.
+bool MakeRelativePath(ZTString& out, const ZTString& target, const ZTString& baseFolder);
+// Joins a path beginning with "." or ".." to baseFolder; ".." may climb above it. Not relative:
+// ZTFileException 2 with the relative path; ".." above a root: 303.
+void ResolveRelativePath(ZTString& out, const ZTString& relative, const ZTString& baseFolder);
+// ResolveRelativePath for relative paths from outside data (catalogs, packages, brief files): "/" is
+// read as a separator, and a component made of dots and spaces only (other than "." and "..") or a result
+// that is neither baseFolder nor inside it is refused with ZTFileException 2 carrying the relative path.
+void ResolveRelativePathInside(ZTString& out, const ZTString& relative, const ZTString& baseFolder);
+bool IsRelativePath(const ZTString& path) noexcept;
+// A relative path whose net depth ("." 0, ".." -1, any other +1) is positive.
+bool IsRelativePathDescending(const ZTString& path) noexcept;
+// The path lies strictly inside the folder (components compared case folded).
+bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
+
+// ---- File system queries ----
+
+bool PathExists(const ZTString& path) noexcept;
+// Missing: ZTFileException 303.
+bool IsFolder(const ZTString& path);
+// 2 removable, 3 fixed, 1 any other kind, for a volume root; no root directory: ZTException 303.
+int32_t GetDriveType(const ZTString& path);
+// 0 for a folder or an unreadable size; missing: ZTFileException 201; cannot be opened for reading: 103.
+uint64_t GetFileSizeOfPath(const ZTString& path);
+// Bytes free to the calling user; 0 when unknown.
+uint64_t GetFreeDiskSpace(const ZTString& path) noexcept;
+// Missing: ZTFileException 201.
+bool IsFileHidden(const ZTString& path);
+bool IsFileReadOnly(const ZTString& path);
+// Local times. Missing: ZTFileException 201; cannot be opened: 103; a time not readable: ZTException 2.
+void GetFileTimes(SDateTime& creation, SDateTime& lastAccess, SDateTime& lastWrite, const ZTString& path);
+// See ESpecialFolder; any other kind leaves out unchanged.
+void GetSpecialFolderPath(ZTString& out, int32_t kind);
+
+// ---- File system changes ----
+
+// Nothing when the folder exists. A file there: ZTFileException 200; refused: ZTException 301 (no path
+// to it), 303 (name too long), 300 (exists), 1 (other).
+void CreateFolder(const ZTString& path);
+// With every missing parent; a root or an existing folder is accepted. A file in the way: 200.
+void CreateFolderTree(const ZTString& path);
+// kPathRemoved, else the system's error code. Missing: ZTFileException 201; a folder: 203.
+uint32_t DeleteFile(const ZTString& path);
+// Removes an empty folder: kPathRemoved, else the system's error code. Missing: 301; not a folder: 303.
+uint32_t RemoveFolder(const ZTString& path);
+// To the recycle bin. Missing: ZTFileException 201; a folder: 203; refused: 2.
+void RecycleFile(const ZTString& path);
+// Missing: ZTFileException 301; not a folder: 303; refused: 2.
+void RecycleFolder(const ZTString& path);
+// Missing: ZTFileException 201; a change the system refuses: ZTException 1.
+void SetFileHidden(const ZTString& path, bool on);
+void SetFileReadOnly(const ZTString& path, bool on);
+// On a folder only the creation time is set. Bad time: ZTException 2 (before the path is touched);
+// missing: ZTFileException 201; cannot be opened for writing: 103; refused: ZTException 2.
+void SetFileTimes(const ZTString& path, const SDateTime& creation, const SDateTime& lastAccess,
+                  const SDateTime& lastWrite);
+// Renames or moves a file on one volume, writing through. Old path missing: ZTFileException 303; old
+// path a folder, new path existing, or other root: ZTException 2; refused: ZTException 1.
+void RenameFile(const ZTString& newPath, const ZTString& oldPath);
+// Copies the source's access list onto the target. Missing: ZTFileException 303; a folder: ZTException 2.
+void CopyFileSecurity(const ZTString& target, const ZTString& source);
+// Called after copying times and before copying security; nothing to do on this platform.
+void CopyPlatformAttributes(const ZTString& target, const ZTString& source);
+// "title_<n>.ext" with n in upper-case hexadecimal from 0: the first that does not exist. The folder is
+// created when missing; a file there: ZTFileException 303; no free name: 200 (with the folder).
+void MakeUniquePath(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext);
+void MakeUniqueName(ZTString& out, const ZTString& folder, const ZTString& title);
+// In the path's folder, with its title and no extension.
+void MakeUniqueSiblingPath(ZTString& out, const ZTString& path);
+// The work folder "name" of a volume (in the temporary folder on its volume), created when missing.
+void GetVolumeWorkFolder(ZTString& out, const ZTString& volumeRoot, const ZTString& name);
+// base joined with subPath, created when missing; nothing when base is empty or it is no folder.
+std::optional<ZTString> EnsureFolder(const ZTString& base, const ZTString& subPath);
+// Deletes a "qvlcommand" file; file failures are swallowed.
+void DeleteCommandFile(const ZTString& path);
+
+// The named-string table that holds the user-data root lies above this layer: the application installs
+// the function that stores the folder there before calling SetUserDataRoot.
+using ZTUserDataRootRegistrar = void (*)(const ZTString& folder);
+void SetUserDataRootRegistrar(ZTUserDataRootRegistrar registrar) noexcept;
+// Registers documents\parent\name; nothing when parent is empty; ZTException 1 without a registrar.
+void SetUserDataRoot(const ZTString& name, const ZTString& parent);
+
+// ---- Enumerators ----
+
+// The entries of a folder, files and folders alike, in the system's order; "." and ".." left out.
+class ZTFilePathEnumerator {
+public:
+    // Missing: ZTFileException 301; not a folder or no search: 303.
+    explicit ZTFilePathEnumerator(const ZTString& folder);
+    virtual ~ZTFilePathEnumerator();
+    ZTFilePathEnumerator(const ZTFilePathEnumerator&) = delete;
+    ZTFilePathEnumerator& operator=(const ZTFilePathEnumerator&) = delete;
+
+    // The full path of the next entry; false once exhausted, and ever after.
+    bool Next(ZTString& out);
+
+private:
+    struct SSearch;
+    ZTString m_folder;
+    SSearch* m_search = nullptr;
+    bool m_done = false;
+};
+
+// The drive roots in letter order, as "c:\".
+class ZTVolumeEnumerator {
+public:
+    ZTVolumeEnumerator();
+    virtual ~ZTVolumeEnumerator();
+    ZTVolumeEnumerator(const ZTVolumeEnumerator&) = delete;
+    ZTVolumeEnumerator& operator=(const ZTVolumeEnumerator&) = delete;
+
+    bool Next(ZTString& out);
+
+private:
+    struct SDrives {
+        uint32_t mask;
+        int32_t next;
+    };
+    std::optional<SDrives> m_drives;
+    bool m_done = false;
+};
+
+} // namespace Zantor

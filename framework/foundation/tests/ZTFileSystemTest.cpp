@@ -1,0 +1,415 @@
+// File system queries and changes, unique names, special folders and enumerators, in the test's data root.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/DataRoot.h"
+#include "win32compat/Errors.h"
+#include "win32compat/Paths.h"
+#include "win32compat/Utf.h"
+
+using namespace Zantor;
+
+namespace {
+
+std::string U8(const ZTString& s) { return w32c::Utf16ToUtf8(s.GetView()); }
+
+ZTString P(const std::string& text) { return ZTString(std::u16string_view(w32c::Utf8ToUtf16(text))); }
+
+std::string UnixOf(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), false); }
+
+void Put(const ZTString& path, const std::string& bytes) {
+    std::ofstream f(w32c::ToUnixPath(path.GetView(), true), std::ios::binary);
+    f << bytes;
+}
+
+// A ZTFileException's code, 0 without one, -1 for another exception; other classes are told apart by
+// the caller where it matters.
+template <class F>
+int FileCode(F&& op) {
+    try {
+        op();
+    } catch (const ZTFileException& e) {
+        return e.GetCode();
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+// The code of a plain ZTException (not a file exception), 0 without one.
+template <class F>
+int PlainCode(F&& op) {
+    try {
+        op();
+    } catch (const ZTFileException&) {
+        return -1;
+    } catch (const ZTException& e) {
+        return e.GetCode();
+    }
+    return 0;
+}
+
+class ZTFileSystem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = P(R"(C:\work)");
+        CreateFolderTree(m_dir);
+    }
+    ZTString In(const char* name) const {
+        ZTString p(m_dir);
+        AppendPath(p, ZTString(name));
+        return p;
+    }
+    ZTString m_dir;
+};
+
+} // namespace
+
+TEST_F(ZTFileSystem, ExistenceAndKind) {
+    Put(In("f.txt"), "abc");
+    EXPECT_TRUE(PathExists(In("f.txt")));
+    EXPECT_FALSE(PathExists(In("none")));
+    EXPECT_FALSE(IsFolder(In("f.txt")));
+    EXPECT_TRUE(IsFolder(m_dir));
+    EXPECT_EQ(FileCode([&] { IsFolder(In("none")); }), 303);  // not 201
+    EXPECT_EQ(GetFileSizeOfPath(In("f.txt")), 3u);
+    EXPECT_EQ(GetFileSizeOfPath(m_dir), 0u);
+    EXPECT_EQ(FileCode([&] { GetFileSizeOfPath(In("none")); }), 201);
+    {
+        ZTFileHandle exclusive(In("f.txt"), 2, 3, 0);
+        EXPECT_EQ(FileCode([&] { GetFileSizeOfPath(In("f.txt")); }), 103);
+    }
+    EXPECT_GT(GetFreeDiskSpace(P(R"(C:\)")), 0u);
+    EXPECT_EQ(GetFreeDiskSpace(P(R"(Q:\)")), 0u);
+    EXPECT_EQ(GetDriveType(P(R"(C:\)")), 3);
+    EXPECT_EQ(PlainCode([] { GetDriveType(P(R"(Q:\)")); }), 303);
+}
+
+TEST_F(ZTFileSystem, CreatingFolders) {
+    CreateFolder(In("one"));
+    CreateFolder(In("one"));  // already there: nothing
+    EXPECT_TRUE(IsFolder(In("one")));
+    Put(In("file"), "x");
+    EXPECT_EQ(FileCode([&] { CreateFolder(In("file")); }), 200);
+    EXPECT_EQ(PlainCode([&] { CreateFolder(In(R"(missing\child)")); }), 301);
+
+    CreateFolderTree(In(R"(a\b\c\d)"));
+    EXPECT_TRUE(IsFolder(In(R"(a\b\c\d)")));
+    CreateFolderTree(P(R"(C:\)"));
+    EXPECT_EQ(FileCode([&] { CreateFolderTree(In(R"(file\below)")); }), 200);
+    EXPECT_EQ(FileCode([&] { CreateFolderTree(In("file")); }), 200);
+}
+
+TEST_F(ZTFileSystem, DeletingAnswersAValueNoErrorCodeTakes) {
+    Put(In("f"), "x");
+    const uint32_t removed = DeleteFile(In("f"));
+    EXPECT_EQ(removed, kPathRemoved);
+    EXPECT_NE(removed, 1u);  // 1 is ERROR_INVALID_FUNCTION
+    EXPECT_FALSE(PathExists(In("f")));
+    EXPECT_EQ(FileCode([&] { DeleteFile(In("f")); }), 201);
+    EXPECT_EQ(FileCode([&] { DeleteFile(m_dir); }), 203);
+
+    // A locked file: the system's code comes back, nothing is thrown, the file stays.
+    Put(In("locked"), "x");
+    {
+        ZTFileHandle holder(In("locked"), 2, 3, 0);
+        uint32_t code = 0;
+        EXPECT_NO_THROW(code = DeleteFile(In("locked")));
+        EXPECT_EQ(code, uint32_t(ERROR_SHARING_VIOLATION));
+        EXPECT_TRUE(PathExists(In("locked")));
+    }
+    Put(In("readonly"), "x");
+    SetFileReadOnly(In("readonly"), true);
+    EXPECT_EQ(DeleteFile(In("readonly")), uint32_t(ERROR_ACCESS_DENIED));
+
+    CreateFolder(In("empty"));
+    CreateFolderTree(In(R"(full\x)"));
+    EXPECT_EQ(RemoveFolder(In("empty")), kPathRemoved);
+    EXPECT_EQ(RemoveFolder(In("full")), uint32_t(ERROR_DIR_NOT_EMPTY));
+    EXPECT_EQ(FileCode([&] { RemoveFolder(In("empty")); }), 301);
+    EXPECT_EQ(FileCode([&] { RemoveFolder(In("readonly")); }), 303);
+}
+
+TEST_F(ZTFileSystem, Recycling) {
+    Put(In("r.txt"), "x");
+    CreateFolderTree(In(R"(rf\inner)"));
+    RecycleFile(In("r.txt"));
+    RecycleFolder(In("rf"));
+    EXPECT_FALSE(PathExists(In("r.txt")));
+    EXPECT_FALSE(PathExists(In("rf")));
+    struct stat st;
+    EXPECT_EQ(stat((w32c::DataRoot() + "/recycle").c_str(), &st), 0);
+    EXPECT_EQ(FileCode([&] { RecycleFile(In("r.txt")); }), 201);
+    EXPECT_EQ(FileCode([&] { RecycleFile(m_dir); }), 203);
+    EXPECT_EQ(FileCode([&] { RecycleFolder(In("rf")); }), 301);
+    Put(In("plain"), "x");
+    EXPECT_EQ(FileCode([&] { RecycleFolder(In("plain")); }), 303);
+}
+
+TEST_F(ZTFileSystem, AttributesKeepEachOther) {
+    Put(In("a"), "x");
+    EXPECT_FALSE(IsFileHidden(In("a")));
+    SetFileHidden(In("a"), true);
+    SetFileReadOnly(In("a"), true);
+    EXPECT_TRUE(IsFileHidden(In("a")));
+    EXPECT_TRUE(IsFileReadOnly(In("a")));
+    SetFileHidden(In("a"), false);
+    EXPECT_FALSE(IsFileHidden(In("a")));
+    EXPECT_TRUE(IsFileReadOnly(In("a")));
+    SetFileReadOnly(In("a"), false);
+    EXPECT_FALSE(IsFileReadOnly(In("a")));
+    EXPECT_EQ(FileCode([&] { SetFileHidden(In("none"), true); }), 201);
+    EXPECT_EQ(FileCode([&] { IsFileHidden(In("none")); }), 201);
+    EXPECT_EQ(FileCode([&] { IsFileReadOnly(In("none")); }), 201);
+}
+
+TEST_F(ZTFileSystem, FileTimesRoundTrip) {
+    Put(In("t"), "x");
+    const SDateTime created{2001, 2, 3, 4, 5, 6}, accessed{2010, 11, 12, 13, 14, 15}, written{2020, 1, 31, 23, 59, 58};
+    SetFileTimes(In("t"), created, accessed, written);
+    SDateTime c, a, w;
+    GetFileTimes(c, a, w, In("t"));
+    EXPECT_EQ(CompareDateTime(c, created), 0);
+    EXPECT_EQ(CompareDateTime(a, accessed), 0);
+    EXPECT_EQ(CompareDateTime(w, written), 0);
+
+    // A folder takes only its creation time.
+    CreateFolder(In("d"));
+    SDateTime before[3];
+    GetFileTimes(before[0], before[1], before[2], In("d"));
+    SetFileTimes(In("d"), created, accessed, written);
+    GetFileTimes(c, a, w, In("d"));
+    EXPECT_EQ(CompareDateTime(c, created), 0);
+    EXPECT_EQ(CompareDateTime(w, before[2]), 0);
+
+    const SDateTime bad{2020, 13, 1, 0, 0, 0};
+    EXPECT_EQ(PlainCode([&] { SetFileTimes(In("none"), bad, accessed, written); }), 2);  // before the path
+    EXPECT_EQ(FileCode([&] { SetFileTimes(In("none"), created, accessed, written); }), 201);
+    EXPECT_EQ(FileCode([&] { GetFileTimes(c, a, w, In("none")); }), 201);
+}
+
+TEST_F(ZTFileSystem, Renaming) {
+    Put(In("old"), "content");
+    RenameFile(In("new"), In("old"));
+    EXPECT_FALSE(PathExists(In("old")));
+    EXPECT_EQ(GetFileSizeOfPath(In("new")), 7u);
+    EXPECT_EQ(FileCode([&] { RenameFile(In("x"), In("old")); }), 303);
+    Put(In("other"), "o");
+    EXPECT_EQ(PlainCode([&] { RenameFile(In("other"), In("new")); }), 2);
+    EXPECT_EQ(PlainCode([&] { RenameFile(In("moved"), m_dir); }), 2);
+    EXPECT_EQ(PlainCode([&] { RenameFile(P(R"(Z:\tmp\quilvane-never)"), In("new")); }), 2);
+    EXPECT_TRUE(PathExists(In("new")));
+}
+
+TEST_F(ZTFileSystem, SecurityCopiesPermissions) {
+    Put(In("src"), "s");
+    Put(In("dst"), "d");
+    ASSERT_EQ(chmod(UnixOf(In("src")).c_str(), 0640), 0);
+    ASSERT_EQ(chmod(UnixOf(In("dst")).c_str(), 0666), 0);
+    CopyFileSecurity(In("dst"), In("src"));
+    struct stat st;
+    ASSERT_EQ(stat(UnixOf(In("dst")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(FileCode([&] { CopyFileSecurity(In("none"), In("src")); }), 303);
+    EXPECT_EQ(FileCode([&] { CopyFileSecurity(In("dst"), In("none")); }), 303);
+    EXPECT_EQ(PlainCode([&] { CopyFileSecurity(m_dir, In("src")); }), 2);
+    CopyPlatformAttributes(In("dst"), In("src"));
+}
+
+TEST_F(ZTFileSystem, UniqueNamesCountInUpperCaseHex) {
+    ZTString out;
+    CreateFolder(In("u"));
+    MakeUniquePath(out, In("u"), ZTString("t"), ZTString("dat"));
+    EXPECT_EQ(U8(out), R"(C:\work\u\t_0.dat)");
+    Put(out, "");
+    MakeUniquePath(out, In("u"), ZTString("t"), ZTString("dat"));
+    EXPECT_EQ(U8(out), R"(C:\work\u\t_1.dat)");
+    for (int i = 1; i < 10; ++i) Put(In((R"(u\t_)" + std::to_string(i) + ".dat").c_str()), "");
+    MakeUniquePath(out, In("u"), ZTString("t"), ZTString("dat"));
+    EXPECT_EQ(U8(out), R"(C:\work\u\t_A.dat)");  // the eleventh candidate
+    MakeUniqueName(out, In("u"), ZTString("t"));
+    EXPECT_EQ(U8(out), R"(C:\work\u\t_0)");
+
+    // A missing folder is made, and its first candidate taken.
+    MakeUniquePath(out, In(R"(new\deep)"), ZTString("photo"), ZTString("png"));
+    EXPECT_EQ(U8(out), R"(C:\work\new\deep\photo_0.png)");
+    EXPECT_TRUE(IsFolder(In(R"(new\deep)")));
+
+    Put(In("a.txt"), "x");
+    MakeUniqueSiblingPath(out, In("a.txt"));
+    EXPECT_EQ(U8(out), R"(C:\work\a_0)");
+    try {
+        MakeUniquePath(out, In("a.txt"), ZTString("t"), ZTString("dat"));
+        ADD_FAILURE();
+    } catch (const ZTFileException& e) {
+        EXPECT_EQ(e.GetCode(), 303);
+        EXPECT_EQ(U8(e.GetPath()), R"(C:\work\a.txt)");
+    }
+}
+
+TEST_F(ZTFileSystem, SpecialFoldersLieUnderTheDataRootAndTheProgramFolder) {
+    const std::string prefix = testkit::CurrentPrefix();
+    const auto under = [&](const ZTString& path) {
+        const std::string unix = UnixOf(path);
+        return unix.compare(0, prefix.size(), prefix) == 0;
+    };
+    ZTString kind[14];
+    for (int k = 1; k <= 13; ++k) GetSpecialFolderPath(kind[k], k);
+
+    char self[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    EXPECT_EQ(UnixOf(kind[1]), self);
+    EXPECT_EQ(U8(kind[1]).substr(0, 3), R"(Z:\)");
+    ZTString folder;
+    GetParentPath(folder, kind[1]);
+    EXPECT_TRUE(IsSamePath(kind[3], folder));
+    EXPECT_TRUE(IsSamePath(kind[4], folder));
+    AppendPath(folder, ZTString("resource"));
+    EXPECT_TRUE(IsSamePath(kind[2], folder));
+
+    EXPECT_EQ(U8(kind[6]), R"(C:\)");
+    for (int k : {5, 7, 8, 9, 10, 11, 12, 13}) {
+        EXPECT_TRUE(under(kind[k])) << k << ": " << U8(kind[k]);
+        EXPECT_TRUE(IsFolder(kind[k])) << k;
+    }
+    EXPECT_TRUE(IsSamePath(kind[8], kind[9]));
+    ZTString name;
+    GetFileName(name, kind[13]);
+    EXPECT_EQ(U8(name), "Downloads");
+    GetFileName(name, kind[7]);
+    EXPECT_EQ(U8(name), "Roaming");
+    GetFileName(name, kind[5]);
+    EXPECT_EQ(U8(name), "Temp");
+    std::set<std::string> distinct;
+    for (int k : {5, 7, 8, 10, 11, 12, 13}) distinct.insert(U8(kind[k]));
+    EXPECT_EQ(distinct.size(), 7u);
+
+    ZTString untouched("keep");
+    GetSpecialFolderPath(untouched, 99);
+    GetSpecialFolderPath(untouched, 0);
+    EXPECT_EQ(U8(untouched), "keep");
+}
+
+TEST_F(ZTFileSystem, WorkFoldersAndEnsuredFolders) {
+    ZTString work, temp;
+    GetVolumeWorkFolder(work, P(R"(c:\)"), ZTString("swap"));
+    GetSpecialFolderPath(temp, 5);
+    EXPECT_TRUE(IsPathInside(work, temp));
+    EXPECT_TRUE(IsFolder(work));
+    ZTString name;
+    GetFileName(name, work);
+    EXPECT_EQ(U8(name), "swap");
+    EXPECT_EQ(FileCode([&] { GetVolumeWorkFolder(work, In("x"), ZTString("swap")); }), 303);
+
+    EXPECT_FALSE(EnsureFolder(ZTString(), ZTString("x")).has_value());
+    const auto made = EnsureFolder(m_dir, P(R"(e\f)"));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(U8(*made), R"(C:\work\e\f)");
+    EXPECT_TRUE(IsFolder(*made));
+    Put(In("blocker"), "x");
+    EXPECT_FALSE(EnsureFolder(m_dir, ZTString("blocker")).has_value());
+    EXPECT_EQ(U8(*EnsureFolder(m_dir, ZTString())), R"(C:\work)");
+}
+
+TEST_F(ZTFileSystem, CommandFilesOnly) {
+    Put(In("go.QVLCOMMAND"), "x");
+    Put(In("go.txt"), "x");
+    CreateFolder(In("dir.qvlcommand"));
+    DeleteCommandFile(In("go.QVLCOMMAND"));
+    DeleteCommandFile(In("go.txt"));
+    DeleteCommandFile(In("dir.qvlcommand"));
+    DeleteCommandFile(In("none.qvlcommand"));
+    EXPECT_FALSE(PathExists(In("go.QVLCOMMAND")));
+    EXPECT_TRUE(PathExists(In("go.txt")));
+    EXPECT_TRUE(PathExists(In("dir.qvlcommand")));
+}
+
+namespace {
+ZTString gRegistered;
+int gRegistrations = 0;
+void Register(const ZTString& folder) {
+    gRegistered = folder;
+    ++gRegistrations;
+}
+} // namespace
+
+TEST_F(ZTFileSystem, UserDataRootGoesToTheRegistrar) {
+    SetUserDataRootRegistrar(nullptr);
+    EXPECT_EQ(PlainCode([] { SetUserDataRoot(ZTString("Hub"), ZTString("Quilvane")); }), 1);
+    SetUserDataRootRegistrar(&Register);
+    gRegistrations = 0;
+    SetUserDataRoot(ZTString("Hub"), ZTString());
+    EXPECT_EQ(gRegistrations, 0);
+    SetUserDataRoot(ZTString("Hub"), ZTString("Quilvane"));
+    ZTString expected;
+    GetSpecialFolderPath(expected, 8);
+    AppendPath(expected, P(R"(Quilvane\Hub)"));
+    EXPECT_EQ(gRegistrations, 1);
+    EXPECT_EQ(U8(gRegistered), U8(expected));
+    SetUserDataRootRegistrar(nullptr);
+}
+
+TEST_F(ZTFileSystem, EnumeratingAFolder) {
+    CreateFolder(In("list"));
+    {
+        ZTFilePathEnumerator empty(In("list"));
+        ZTString out("keep");
+        EXPECT_FALSE(empty.Next(out));
+        EXPECT_FALSE(empty.Next(out));
+        EXPECT_EQ(U8(out), "keep");
+    }
+    Put(In(R"(list\b.txt)"), "");
+    Put(In(R"(list\A.txt)"), "");
+    CreateFolder(In(R"(list\sub)"));
+    ZTFilePathEnumerator e(In("list"));
+    std::set<std::string> seen;
+    ZTString out;
+    while (e.Next(out)) seen.insert(U8(out));
+    EXPECT_EQ(seen, (std::set<std::string>{R"(C:\work\list\A.txt)", R"(C:\work\list\b.txt)", R"(C:\work\list\sub)"}));
+    Put(In(R"(list\late)"), "");
+    EXPECT_FALSE(e.Next(out));  // false ever after
+
+    EXPECT_EQ(FileCode([&] { ZTFilePathEnumerator bad(In(R"(list\b.txt)")); }), 303);
+    EXPECT_EQ(FileCode([&] { ZTFilePathEnumerator bad(In("nothing")); }), 301);
+}
+
+TEST(ZTVolumeEnumerator, DrivesInLetterOrder) {
+    ZTVolumeEnumerator e;
+    std::string all;
+    ZTString out;
+    while (e.Next(out)) all += U8(out) + ";";
+    EXPECT_EQ(all, R"(c:\;z:\;)");
+    EXPECT_FALSE(e.Next(out));
+}
+
+TEST_F(ZTFileSystem, TreesMadeAtOnceFromSeveralThreads) {
+    const ZTString deep = In(R"(race\a\b\c\d\e)");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            try {
+                CreateFolderTree(deep);
+            } catch (const ZTException&) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);  // a folder made meanwhile by another thread is what was wanted
+    EXPECT_TRUE(IsFolder(deep));
+}
