@@ -56,7 +56,7 @@ public:
         thread_ = std::thread([this, stepMs] {
             while (!stop_) {
                 w32c::clock::Advance(stepMs);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::yield();
             }
         });
     }
