@@ -5,7 +5,7 @@
 
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTException.h"
-#include "framework/raster/ZTStream.h"
+#include "framework/foundation/ZTImportStream.h"
 #include "framework/raster/ZTZLib.h"
 
 namespace Zantor {

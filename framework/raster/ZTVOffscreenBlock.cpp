@@ -7,7 +7,9 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTSpinLock.h"
 #include "framework/raster/ZTCompressedMemoryStream.h"
-#include "framework/raster/ZTStream.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/ZTString.h"
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTZLib.h"
 
@@ -19,16 +21,9 @@ using SM = ZTSwapCompressedMemoryAllocator;
 constexpr std::string_view kBeginMarker = "BlockDataBeginChunk";
 constexpr std::string_view kEndMarker = "BlockDataEndChunk";
 
-void WriteMarker(ZTExportStream& stream, std::string_view text) {
-    stream.WriteUInt32BE(uint32_t(text.size()));
-    for (char c : text) stream.WriteUInt16BE(uint16_t(static_cast<unsigned char>(c)));
-}
-
-// Reads the units of a marker whose count was read; true when they spell the text.
-bool ReadMarkerUnits(ZTImportStream& stream, std::string_view text) {
-    bool same = true;
-    for (char c : text) same = stream.ReadUInt16BE() == uint16_t(static_cast<unsigned char>(c)) && same;
-    return same;
+// Reads the units of a marker whose count was read; their text does not matter.
+void SkipMarkerUnits(ZTImportStream& stream, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) stream.ReadUInt16BE();
 }
 
 int32_t Load(const int32_t& word) { return AtomicExchangeAdd(const_cast<int32_t*>(&word), 0); }
@@ -209,7 +204,7 @@ void ZTVOffscreenBlock::WriteChunk(ZTExportStream& stream, uint32_t blockIndex, 
     checksum = 0;
     const int64_t start = stream.GetPosition();
     stream.WriteUInt32BE(0);
-    WriteMarker(stream, kBeginMarker);
+    WriteString(stream, ZTString(kBeginMarker.data()));
     stream.WriteUInt32BE(blockIndex);
     stream.WriteUInt32BE(uint32_t(m_dataSize));
     stream.WriteUInt32BE(uint32_t(m_width));
@@ -225,7 +220,7 @@ void ZTVOffscreenBlock::WriteChunk(ZTExportStream& stream, uint32_t blockIndex, 
         stream.WriteBytes(form->GetData(), form->GetLength());
         checksum = ComputeAdler32(form->GetData(), uint32_t(form->GetLength()));
     }
-    WriteMarker(stream, kEndMarker);
+    WriteString(stream, ZTString(kEndMarker.data()));
     const int64_t end = stream.GetPosition();
     chunkLength = uint32_t(end - start);
     stream.Seek(start);
@@ -238,8 +233,7 @@ void ZTVOffscreenBlock::ReadChunk(ZTImportStream& stream, uint32_t expectedIndex
     error = 0;
     const int64_t start = stream.GetPosition();
     stream.ReadUInt32BE();
-    if (stream.ReadUInt32BE() != kBeginMarker.size() || !ReadMarkerUnits(stream, kBeginMarker) ||
-        stream.ReadUInt32BE() != expectedIndex) {
+    if (!ReadStringEquals(stream, ZTString(kBeginMarker.data())) || stream.ReadUInt32BE() != expectedIndex) {
         stream.Seek(start);
         return;
     }
@@ -263,7 +257,7 @@ void ZTVOffscreenBlock::ReadChunk(ZTImportStream& stream, uint32_t expectedIndex
         const uint32_t length = stream.ReadUInt32BE();
         if (!fits || length < 4 || length > uint32_t(CompressedCapacity(int32_t(dataSize)))) {
             error = 1;
-            Skip(stream, length);
+            Skip(stream, int64_t(length));
         } else {
             auto form = ZTCompressedMemoryStream::Create(int32_t(length));
             form->ReadFrom(stream, int32_t(length), int32_t(dataSize));
@@ -286,7 +280,7 @@ void ZTVOffscreenBlock::ReadChunk(ZTImportStream& stream, uint32_t expectedIndex
             }
         }
     }
-    if (stream.ReadUInt32BE() == kEndMarker.size()) ReadMarkerUnits(stream, kEndMarker);
+    if (stream.ReadUInt32BE() == kEndMarker.size()) SkipMarkerUnits(stream, kEndMarker);
     MarkFull();
 }
 

@@ -6,7 +6,9 @@
 
 #include "framework/raster/SVOffscreenOpenRect.h"
 #include "framework/raster/ZTCompressedMemoryStream.h"
-#include "framework/raster/ZTStream.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTImportStream.h"
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTSwapMemoryBlock.h"
 #include "framework/raster/ZTSwapMemoryBlockCollector.h"
@@ -243,7 +245,7 @@ TEST_F(BlockStorage, ChunksRoundTripAndTheChecksumGuardsThem) {
         EXPECT_EQ(back.HasCompressedCopy(), compressible);  // a worthwhile form stays compressed
         EXPECT_TRUE(BlockHolds(back, 9, compressible));
 
-        chunk.data->Seek(0);
+        in.Seek(0);
         ZTVOffscreenBlock wrong;
         wrong.InitFromLayout(Layout(33, 8));
         wrong.ReadChunk(in, 2, chunk.checksum + 1, error);
@@ -323,7 +325,8 @@ TEST_F(BlockStorage, AChunkLongerThanTheStreamIsAReadPastTheEnd) {
     std::vector<uint8_t> data(100, 1);
     auto stream = HandChunk(0, 131072, 256, 256, &data);
     ZTData cut(stream->GetBytes(), int32_t(stream->GetSize() - 60));  // inside the data
-    auto shorter = std::make_shared<ZTDataStream>(cut);
+    auto shorter = std::make_shared<ZTDataStream>();
+    shorter->SwapData(cut);
     ZTImportStream in(shorter);
     ZTVOffscreenBlock block;
     block.InitFromLayout(Layout(17, 8));
@@ -337,6 +340,7 @@ TEST_F(BlockStorage, OneBitBlocksTravelAsBytes) {
     Chunk chunk;
     ZTExportStream out(chunk.data);
     ZTVOffscreenBlock::WriteBitmapChunk(out, 0, chunk.length, chunk.checksum, bits, block);
+    out.Flush();
     chunk.data->Seek(0);
     ZTImportStream in(chunk.data);
     in.Seek(4 + 4 + 38 + 4);

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "framework/raster/ZTCompressedMemoryStream.h"
-#include "framework/raster/ZTStream.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTImportStream.h"
 #include "framework/raster/ZTSwapAllocator.h"
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTSwapMemoryBlock.h"
@@ -96,7 +98,8 @@ TEST(CompressedMemoryStream, CapacityBoundsEveryWrite) {
 
     ZTData data;
     data.Assign(bytes, 17);
-    auto source = std::make_shared<ZTDataStream>(data);
+    auto source = std::make_shared<ZTDataStream>();
+    source->SwapData(data);
     ZTImportStream in(source);
     EXPECT_EQ(Code([&] { stream->ReadFrom(in, 17, 1); }), 400);
     stream->ReadFrom(in, 16, 99);
