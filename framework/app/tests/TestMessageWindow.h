@@ -35,13 +35,14 @@ public:
 
     HWND Get() const { return m_window; }
 
-    // Handles this thread's messages until the predicate holds; the predicate is asked after each one.
-    // Whatever a test waits for must therefore arrive as a message.
+    // Handles this thread's messages, sent ones included, until the predicate holds; it is asked again
+    // after each wake-up, so whatever a test waits for must arrive as a message.
     void PumpUntil(const std::function<bool()>& done) {
         MSG message;
-        while (!done()) {
-            if (GetMessageW(&message, nullptr, 0, 0) <= 0) return;
-            DispatchMessageW(&message);
+        for (;;) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            if (done()) return;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
         }
     }
 
