@@ -493,7 +493,7 @@ TEST(ZTExportStream, RandomWritesMatchAModel) {
                 default: w.WriteBytes(b.data(), n); break;
                 }
                 if (model.size() < size_t(pos + n)) model.resize(size_t(pos + n));
-                std::memcpy(model.data() + pos, b.data(), size_t(n));
+                if (n > 0) std::memcpy(model.data() + pos, b.data(), size_t(n));
                 pos += n;
                 ASSERT_EQ(w.GetPosition(), pos);
             }
