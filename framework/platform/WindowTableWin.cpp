@@ -1,0 +1,30 @@
+#include "framework/platform/WindowTableWin.h"
+
+#include <atomic>
+
+namespace Zantor::Legacy {
+
+namespace {
+// The main window handle is read by other threads posting application events.
+std::atomic<HWND> g_mainWindow{nullptr};
+HWND g_anchors[kWindowLevelCount] = {};
+bool g_applicationActive = false;
+} // namespace
+
+HWND GetMainWindowHandle() noexcept { return g_mainWindow.load(std::memory_order_acquire); }
+void SetMainWindowHandle(HWND window) noexcept { g_mainWindow.store(window, std::memory_order_release); }
+
+HWND GetLevelAnchor(int level) noexcept {
+    if (level <= 0 || level >= kWindowLevelCount) return nullptr;
+    return g_anchors[level];
+}
+
+void SetLevelAnchor(int level, HWND window) noexcept {
+    if (level <= 0 || level >= kWindowLevelCount) return;
+    g_anchors[level] = window;
+}
+
+bool IsApplicationActive() noexcept { return g_applicationActive; }
+void SetApplicationActive(bool active) noexcept { g_applicationActive = active; }
+
+} // namespace Zantor::Legacy

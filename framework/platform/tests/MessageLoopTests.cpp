@@ -1,0 +1,291 @@
+#include <algorithm>
+#include <thread>
+
+#include "framework/app/ZTEventPool.h"
+#include "framework/platform/tests/PlatformTestKit.h"
+
+using namespace Zantor::Legacy;
+namespace ti = w32c::testinput;
+
+namespace {
+
+class MessageLoopTest : public pt::PlatformTest {};
+
+std::vector<int> KindsOf(const std::vector<SKeyRecord>& keys) {
+    std::vector<int> out;
+    for (auto& k : keys) out.push_back(k.kind);
+    return out;
+}
+
+MSG KeyMessage(UINT msg, WPARAM vk, LPARAM lParam) {
+    MSG m{};
+    m.message = msg;
+    m.wParam = vk;
+    m.lParam = lParam;
+    return m;
+}
+
+} // namespace
+
+TEST_F(MessageLoopTest, LoopEndsOnQuitWithItsExitCode) {
+    HWND w = Shown({10, 10, 110, 110});
+    PostMessageW(w, WM_USER + 5, 1, 0);
+    EXPECT_EQ(RunUntilQueued(42), 2);
+    EXPECT_EQ(Zantor::GetExitCode(), 42);
+    EXPECT_EQ(pt::CountOf(WM_USER + 5), 1);
+}
+
+TEST_F(MessageLoopTest, StopFlagEndsLoopBeforeFetching) {
+    Shown({10, 10, 110, 110});
+    PostQuitMessage(9);
+    int stop = 1;
+    EXPECT_EQ(RunMessageLoop(&app_, &stop, 0, nullptr, nullptr), 1);
+    // The quit is still queued for the next loop.
+    EXPECT_EQ(RunModalMessageLoop(&app_, &stop_, 0), 2);
+    EXPECT_EQ(Zantor::GetExitCode(), 9);
+}
+
+TEST_F(MessageLoopTest, FilterConsumesMessages) {
+    HWND w = Shown({10, 10, 110, 110});
+    PostMessageW(w, WM_USER + 1, 0, 0);
+    PostMessageW(w, WM_USER + 2, 0, 0);
+    PostQuitMessage(0);
+    int seen = 0;
+    auto filter = [](MSG* m, void* data) -> int {
+        if (m->message != WM_USER + 1) return 0;
+        ++*static_cast<int*>(data);
+        return 1;
+    };
+    EXPECT_EQ(RunMessageLoop(&app_, &stop_, 0, filter, &seen), 2);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(pt::CountOf(WM_USER + 1), 0);
+    EXPECT_EQ(pt::CountOf(WM_USER + 2), 1);
+}
+
+TEST_F(MessageLoopTest, DrainHandlesQueuedMessagesOnly) {
+    HWND w = Shown({10, 10, 110, 110});
+    PostMessageW(w, WM_USER + 3, 0, 0);
+    EXPECT_EQ(DrainPendingMessages(&app_), 1);
+    EXPECT_EQ(pt::CountOf(WM_USER + 3), 1);
+    PostQuitMessage(4);
+    EXPECT_EQ(DrainPendingMessages(&app_), 2);
+    EXPECT_EQ(Zantor::GetExitCode(), 4);
+}
+
+TEST_F(MessageLoopTest, KeysAndCharactersReachKeyboardCallback) {
+    Shown({10, 10, 110, 110});
+    ti::Key('A');
+    Drain();
+    EXPECT_EQ(KindsOf(pt::Keys()), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(pt::Keys()[1].charCode, 'a');
+    EXPECT_EQ(pt::Keys()[0].charCode, 0);
+    EXPECT_EQ(pt::Keys()[0].repeatCount, 1);
+    EXPECT_EQ(pt::Keys()[2].transition, 1);
+    EXPECT_EQ(pt::CountOf(WM_CHAR), 1);
+}
+
+TEST_F(MessageLoopTest, ConsumedCharacterNeverReachesWindow) {
+    Shown({10, 10, 110, 110});
+    pt::ConsumeChar() = 'b';
+    ti::Type(u"ab");
+    Drain();
+    EXPECT_EQ(pt::CountOf(WM_CHAR), 1);
+    EXPECT_EQ(pt::CountOf(WM_KEYDOWN), 2);
+}
+
+TEST_F(MessageLoopTest, ShiftReportsSideAndModifierBits) {
+    Shown({10, 10, 110, 110});
+    ti::KeyDown(VK_RSHIFT);
+    ti::Key('X');
+    ti::KeyUp(VK_RSHIFT);
+    Drain();
+    ASSERT_GE(pt::Keys().size(), 3u);
+    EXPECT_EQ(pt::Keys()[0].keyCode, kKeyCodeRightShift);
+    EXPECT_EQ(pt::Keys()[1].modifiers & 2, 2);
+    EXPECT_EQ(pt::Keys().back().modifiers & 2, 0);
+}
+
+TEST_F(MessageLoopTest, MessagesOutsideKeyRangeAndDeadCharactersAreNotReported) {
+    struct Case {
+        UINT msg;
+        bool reported;
+    };
+    const Case cases[] = {{WM_KEYDOWN - 1, false}, {WM_DEADCHAR, false}, {WM_SYSDEADCHAR, false},
+                          {WM_UNICHAR, false},     {WM_UNICHAR + 1, false}, {WM_CHAR, true},
+                          {WM_SYSKEYDOWN, true}};
+    for (auto& c : cases) {
+        pt::Keys().clear();
+        MSG m = KeyMessage(c.msg, 'Q', 1);
+        EXPECT_EQ(PreTranslateKeyMessage(&m), 0) << c.msg;
+        EXPECT_EQ(pt::Keys().size(), c.reported ? 1u : 0u) << c.msg;
+    }
+}
+
+TEST_F(MessageLoopTest, NothingIsConsumedWithoutKeyboardCallback) {
+    app_.callbacks.keyboard = [](SPlatformApplication*, SKeyRecord* k) { k->answer = 1; };
+    MSG m = KeyMessage(WM_KEYDOWN, 'Q', 1);
+    EXPECT_EQ(PreTranslateKeyMessage(&m), 1);
+    app_.callbacks.keyboard = nullptr;
+    EXPECT_EQ(PreTranslateKeyMessage(&m), 0);
+    SetPlatformApplication(nullptr);
+    app_.callbacks.keyboard = [](SPlatformApplication*, SKeyRecord* k) { k->answer = 1; };
+    EXPECT_EQ(PreTranslateKeyMessage(&m), 0);
+}
+
+TEST_F(MessageLoopTest, RepeatCountOfRepeatedKeyDownBecomesTwo) {
+    MSG down = KeyMessage(WM_KEYDOWN, 'Q', 1 | (1 << 30));
+    PreTranslateKeyMessage(&down);
+    MSG up = KeyMessage(WM_KEYUP, 'Q', 1 | (1 << 30) | (1u << 31));
+    PreTranslateKeyMessage(&up);
+    ASSERT_EQ(pt::Keys().size(), 2u);
+    EXPECT_EQ(pt::Keys()[0].repeatCount, 2);
+    EXPECT_EQ(pt::Keys()[0].previousState, 1);
+    EXPECT_EQ(pt::Keys()[1].repeatCount, 1);
+}
+
+TEST_F(MessageLoopTest, AltAloneArmsAndDisarms) {
+    Shown({10, 10, 110, 110});
+    ti::KeyDown(VK_MENU);
+    Drain();
+    ASSERT_EQ(pt::AltReports().size(), 1u);
+    EXPECT_EQ(pt::AltReports()[0].kind, 1);
+    EXPECT_EQ(pt::AltReports()[0].held, 1);
+    EXPECT_EQ(GetAltArmed(&app_), 1);
+    ti::KeyUp(VK_MENU);
+    Drain();
+    ASSERT_EQ(pt::AltReports().size(), 2u);
+    EXPECT_EQ(pt::AltReports()[1].kind, 2);
+    EXPECT_EQ(pt::AltReports()[1].held, 0);
+    EXPECT_EQ(GetAltArmed(&app_), 0);
+}
+
+TEST_F(MessageLoopTest, AltWithCtrlOrMouseButtonNeverArms) {
+    HWND w = Shown({10, 10, 110, 110});
+    ti::KeyDown(VK_CONTROL);
+    ti::KeyDown(VK_MENU);
+    Drain();
+    EXPECT_EQ(app_.altHeld, 1);
+    EXPECT_EQ(app_.altArmed, 0);
+    for (auto& r : pt::AltReports()) EXPECT_NE(r.kind, 1);
+    ti::KeyUp(VK_MENU);
+    ti::KeyUp(VK_CONTROL);
+    Drain();
+    EXPECT_EQ(app_.altHeld, 0);
+
+    pt::AltReports().clear();
+    RECT r;
+    GetWindowRect(w, &r);
+    ti::MoveTo(r.left + 5, r.top + 5);
+    ti::ButtonDown();
+    ti::KeyDown(VK_MENU);
+    Drain();
+    EXPECT_EQ(app_.altArmed, 0);
+    EXPECT_EQ(app_.altHeld, 1);
+    for (auto& a : pt::AltReports()) EXPECT_NE(a.kind, 1);
+    ti::KeyUp(VK_MENU);
+    ti::ButtonUp();
+    Drain();
+}
+
+TEST_F(MessageLoopTest, SetAltStateReportsOnlyChanges) {
+    SetAltState(1, &app_, 1);
+    SetAltState(5, &app_, 1);  // same truth values
+    SetAltState(1, &app_, 0);
+    ClearAltArmed(&app_);
+    ASSERT_EQ(pt::AltReports().size(), 2u);
+    EXPECT_EQ(pt::AltReports()[1].kind, 1);
+    EXPECT_EQ(pt::AltReports()[1].held, 0);
+    EXPECT_EQ(pt::AltReports().size(), 2u);
+    EXPECT_EQ(GetAltArmed(&app_), 0);
+    SetAltState(1, nullptr, 1);
+    EXPECT_EQ(GetAltArmed(nullptr), 0);
+}
+
+TEST_F(MessageLoopTest, HeldShiftNudgesMouseOnceEachWay) {
+    HWND w = Shown({0, 0, 300, 300});
+    ti::MoveTo(100, 100);
+    Drain();
+    const int before = pt::CountOf(WM_MOUSEMOVE);
+    MSG down1 = KeyMessage(WM_KEYDOWN, VK_SHIFT, 1);
+    MSG down2 = KeyMessage(WM_KEYDOWN, VK_SHIFT, 1 | (1 << 30));
+    MSG up = KeyMessage(WM_KEYUP, VK_SHIFT, 1 | (1 << 30) | (1u << 31));
+    PreTranslateKeyMessage(&down1);
+    PreTranslateKeyMessage(&down2);
+    Drain();
+    const int afterDown = pt::CountOf(WM_MOUSEMOVE);
+    EXPECT_GT(afterDown, before);
+    PreTranslateKeyMessage(&down2);
+    Drain();
+    EXPECT_EQ(pt::CountOf(WM_MOUSEMOVE), afterDown);
+    PreTranslateKeyMessage(&up);
+    Drain();
+    EXPECT_GT(pt::CountOf(WM_MOUSEMOVE), afterDown);
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 100);
+    // The mouse settings come back as they were.
+    int speed = 0;
+    SystemParametersInfoW(SPI_GETMOUSESPEED, 0, &speed, 0);
+    EXPECT_EQ(speed, 10);
+    (void)w;
+}
+
+TEST_F(MessageLoopTest, CrossThreadEventsAreHandledOnUiThread) {
+    HWND w = Shown({10, 10, 110, 110});
+    SetMainWindowHandle(w);
+    Zantor::CreateEventPool();
+    std::vector<uint32_t> kinds;
+    std::thread::id handledOn;
+    pt::Handler() = [&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+        if (msg != WM_ZTAPPLICATIONEVENT || !wParam) return false;
+        handledOn = std::this_thread::get_id();
+        auto e = Zantor::TakeEvent(static_cast<uint32_t>(wParam));
+        kinds.push_back(e ? e->GetKind() : 0);
+        if (kinds.size() == 3) stop_ = 1;
+        return true;
+    };
+    std::thread worker([] {
+        EXPECT_NE(PostApplicationEvent(Zantor::StoreEvent(Zantor::ZTEvent(11)), false), 0);
+        EXPECT_NE(PostApplicationEvent(Zantor::StoreEvent(Zantor::ZTEvent(12)), false), 0);
+        // Blocks until the UI thread has handled it.
+        EXPECT_EQ(PostApplicationEvent(Zantor::StoreEvent(Zantor::ZTEvent(13)), true), 1);
+    });
+    EXPECT_EQ(RunMessageLoop(&app_, &stop_, 0, nullptr, nullptr), 1);
+    worker.join();
+    // A send is served before posts that wait in the queue.
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{11, 12, 13}));
+    EXPECT_EQ(handledOn, std::this_thread::get_id());
+    EXPECT_EQ(Zantor::GetEventPool()->GetCount(), 0u);
+    Zantor::DestroyEventPool();
+}
+
+TEST_F(MessageLoopTest, PostingWithoutMainWindowFails) {
+    EXPECT_EQ(PostApplicationEvent(5, false), 0);
+    EXPECT_EQ(PostApplicationEvent(5, true), 0);
+}
+
+TEST_F(MessageLoopTest, DrainApplicationEventsHandsOnlyApplicationEvents) {
+    HWND w = Shown({10, 10, 110, 110});
+    SetMainWindowHandle(w);
+    int stop = 0;
+    std::vector<WPARAM> words;
+    pt::Handler() = [&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+        if (msg != WM_ZTAPPLICATIONEVENT) return false;
+        words.push_back(wParam);
+        if (wParam == 3) stop = 1;
+        return true;
+    };
+    PostMessageW(w, WM_USER + 9, 0, 0);
+    PostApplicationEvent(1, false);
+    PostApplicationEvent(3, false);
+    PostApplicationEvent(4, false);
+    DrainApplicationEvents(&stop);
+    EXPECT_EQ(words, (std::vector<WPARAM>{1, 3}));
+    EXPECT_EQ(pt::CountOf(WM_USER + 9), 0);
+    // The rest stays queued for the main loop.
+    RunUntilQueued();
+    EXPECT_EQ(pt::CountOf(WM_USER + 9), 1);
+    EXPECT_EQ(words.back(), 4u);
+}
