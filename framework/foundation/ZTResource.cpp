@@ -3,7 +3,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/foundation/ZTImportStream.h"
-#include "framework/foundation/ZTResourceFile.h"
+#include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTResourceGroup.h"
 #include "framework/foundation/ZTResourceIDTable.h"
 #include "framework/foundation/ZTResourceServices.h"
@@ -33,7 +33,8 @@ ZTResource::ZTResource(const ZTString& path) : m_path(path) {}
 ZTResource::~ZTResource() = default;
 
 void ZTResource::OpenStream() {
-    if (!m_file) m_file = OpenResourceFile(m_path);
+    if (!m_file)
+        m_file = std::make_shared<ZTFileStream>(m_path, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0);
 }
 
 std::unique_ptr<ZTImportStream> ZTResource::NewReader() {

@@ -2,7 +2,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
-#include "framework/foundation/ZTResourceFile.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceServices.h"
 
 namespace Zantor {
@@ -10,6 +10,16 @@ namespace Zantor {
 namespace {
 
 [[noreturn]] void Throw(int16_t code) { throw ZTException(code, "", 0, ""); }
+
+bool IsExistingFile(const ZTString& path) { return PathExists(path) && !IsFolder(path); }
+bool IsExistingFolder(const ZTString& path) { return PathExists(path) && IsFolder(path); }
+
+ZTString Joined(const ZTString& folder, const ZTString& a, const ZTString& b) {
+    ZTString path(folder);
+    AppendPath(path, a);
+    AppendPath(path, b);
+    return path;
+}
 
 struct GlobalSlots {
     std::mutex lock;
@@ -43,7 +53,12 @@ void ZTResourceManager::Destroy() {
     dropped.swap(g.manager);
 }
 
-ZTString ZTResourceManager::ResourceFolder() const { return m_folder ? *m_folder : ProgramResourceFolder(); }
+ZTString ZTResourceManager::ResourceFolder() const {
+    if (m_folder) return *m_folder;
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderResource);
+    return folder;
+}
 
 std::shared_ptr<ZTResource> ZTResourceManager::OpenPackage(const ZTString& module) {
     // Held through the file lookup so that two threads opening one module share its package.
@@ -53,10 +68,9 @@ std::shared_ptr<ZTResource> ZTResourceManager::OpenPackage(const ZTString& modul
 
     const ZTString folder = ResourceFolder();
     if (!IsExistingFolder(folder)) Throw(301);
-    ZTString path =
-        JoinResourcePath(JoinResourcePath(folder, ZTString(ResourceLanguageFolder(ResourceLanguageCode()))), module);
+    ZTString path = Joined(folder, ZTString(ResourceLanguageFolder(ResourceLanguageCode())), module);
     if (!IsExistingFile(path)) {
-        path = JoinResourcePath(JoinResourcePath(folder, ZTString("other")), module);
+        path = Joined(folder, ZTString("other"), module);
         if (!IsExistingFile(path)) Throw(201);
     }
     auto package = std::make_shared<ZTResource>(path);

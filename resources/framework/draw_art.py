@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""Draws the framework's pictures and cursors into common/art/ as PNG files.
+
+Every shape is described in a 32-unit (icons, cursors) or 16-unit (title-bar glyphs) square and drawn at
+1x and 2x with 4 x 4 supersampling. Run it again after changing a shape; the PNG files are what the
+package build reads.
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "common", "art")
+
+
+def write_png(path, size, pixels):
+    raw = b"".join(b"\0" + bytes(pixels[y * size * 4:(y + 1) * size * 4]) for y in range(size))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+# Shapes: functions of a point (in units) that answer True inside.
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, w, start=0.0, end=360.0):
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if abs(d - r) > w / 2:
+            return False
+        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
+        return start <= a <= end if start <= end else (a >= start or a <= end)
+    return inside
+
+
+def capsule(x0, y0, x1, y1, w):
+    def inside(x, y):
+        dx, dy = x1 - x0, y1 - y0
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy or 1)))
+        return math.hypot(x - x0 - t * dx, y - y0 - t * dy) <= w / 2
+    return inside
+
+
+def rect(l, t, r, b):
+    return lambda x, y: l <= x <= r and t <= y <= b
+
+
+def frame(l, t, r, b, w):
+    return lambda x, y: rect(l, t, r, b)(x, y) and not rect(l + w, t + w, r - w, b - w)(x, y)
+
+
+def polygon(points):
+    def inside(x, y):
+        c = False
+        n = len(points)
+        for i in range(n):
+            (ax, ay), (bx, by) = points[i], points[(i + 1) % n]
+            if (ay > y) != (by > y) and x < (bx - ax) * (y - ay) / (by - ay) + ax:
+                c = not c
+        return c
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def grow(points, d):
+    """The polygon pushed out by d from its centroid (an outline behind the fill)."""
+    cx = sum(p[0] for p in points) / len(points)
+    cy = sum(p[1] for p in points) / len(points)
+    out = []
+    for x, y in points:
+        l = math.hypot(x - cx, y - cy) or 1
+        out.append((x + (x - cx) / l * d, y + (y - cy) / l * d))
+    return out
+
+
+def render(layers, units, scale):
+    """layers: (shape, (r, g, b, a)) painted in order; units: the design square; scale: 1 or 2."""
+    size = units * scale
+    pixels = [0] * (size * size * 4)
+    n = 4
+    for py in range(size):
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    x = (px + (sx + 0.5) / n) / scale
+                    y = (py + (sy + 0.5) / n) / scale
+                    col = None
+                    for shape, c in layers:
+                        if shape(x, y):
+                            col = c
+                    if col:
+                        a = col[3] / 255.0
+                        acc[0] += col[0] * a
+                        acc[1] += col[1] * a
+                        acc[2] += col[2] * a
+                        acc[3] += a
+            i = (py * size + px) * 4
+            if acc[3] > 0:
+                for k in range(3):
+                    pixels[i + k] = int(round(acc[k] / acc[3]))
+                pixels[i + 3] = int(round(acc[3] / (n * n) * 255))
+    return size, pixels
+
+
+WHITE = (255, 255, 255, 255)
+BLACK = (20, 20, 20, 255)
+BLUE = (47, 111, 208, 255)
+RED = (217, 53, 43, 255)
+YELLOW = (242, 194, 48, 255)
+GLYPH = (64, 64, 64, 255)
+GLYPH_LIT = (255, 255, 255, 255)
+
+ARROW = [(1, 1), (1, 24), (7, 19), (11, 28), (15, 26), (11, 18), (19, 18)]
+
+
+def arrow(extra=()):
+    return [(polygon(grow(ARROW, 1.4)), BLACK), (polygon(ARROW), WHITE)] + list(extra)
+
+
+def magnifier(sign):
+    layers = [(capsule(19, 19, 28, 28, 6), BLACK), (capsule(19, 19, 28, 28, 3.5), (120, 80, 40, 255)),
+              (circle(12, 12, 10), BLACK), (circle(12, 12, 8), WHITE), (ring(12, 12, 9, 1.2), BLACK),
+              (capsule(8, 12, 16, 12, 2), BLACK)]
+    if sign == "+":
+        layers.append((capsule(12, 8, 12, 16, 2), BLACK))
+    return layers
+
+
+def hand(closed):
+    fingers = [(9, 12), (13, 10), (17, 10), (21, 12)]
+    top = 14 if closed else 4
+    layers = []
+    for colour, w in ((BLACK, 5.6), (WHITE, 3.4)):
+        for fx, fy in fingers:
+            layers.append((capsule(fx, max(top, fy - 8 + (2 if fx in (9, 21) else 0)), fx, 20, w), colour))
+        layers.append((capsule(5, 16, 9, 22, w), colour))
+        layers.append((polygon([(7, 16), (23, 16), (22, 26), (18, 30), (11, 30), (7, 24)]) if colour == WHITE
+                       else polygon(grow([(7, 16), (23, 16), (22, 26), (18, 30), (11, 30), (7, 24)], 1.4)), colour))
+    return layers
+
+
+def split(vertical):
+    def t(x, y):
+        return (y, x) if vertical else (x, y)
+
+    def P(pts):
+        return [t(x, y) for x, y in pts]
+    left = [(2, 16), (9, 9), (9, 13), (13, 13), (13, 19), (9, 19), (9, 23)]
+    right = [(30, 16), (23, 9), (23, 13), (19, 13), (19, 19), (23, 19), (23, 23)]
+    lb = rect(14.5, 5, 15.5, 27) if not vertical else rect(5, 14.5, 27, 15.5)
+    rb = rect(16.5, 5, 17.5, 27) if not vertical else rect(5, 16.5, 27, 17.5)
+    return [(polygon(grow(P(left), 1.3)), BLACK), (polygon(grow(P(right), 1.3)), BLACK),
+            (rect(13.5, 4, 18.5, 28) if not vertical else rect(4, 13.5, 28, 18.5), BLACK),
+            (polygon(P(left)), WHITE), (polygon(P(right)), WHITE), (lb, WHITE), (rb, WHITE)]
+
+
+def rotate():
+    head = [(24, 2), (30, 10), (21, 11)]
+    return [(ring(16, 16, 10, 5, 200, 60), BLACK), (polygon(grow(head, 1.4)), BLACK),
+            (ring(16, 16, 10, 2.6, 205, 55), WHITE), (polygon(head), WHITE), (circle(16, 16, 2), BLACK)]
+
+
+def tool(tip_colour, width):
+    return [(capsule(3, 29, 26, 6, width + 2.8), BLACK), (capsule(3, 29, 26, 6, width), WHITE),
+            (capsule(21, 11, 28, 4, width + 3.5), BLACK), (capsule(21, 11, 28, 4, width + 1.2), tip_colour),
+            (circle(3, 29, 1.6), BLACK)]
+
+
+def badge(symbol):
+    box = [(frame(18, 18, 30, 30, 1.5), BLACK), (rect(19.5, 19.5, 28.5, 28.5), WHITE)]
+    if symbol == "+":
+        return box + [(capsule(24, 21, 24, 27, 1.6), BLACK), (capsule(21, 24, 27, 24, 1.6), BLACK)]
+    return box + [(ring(23, 26, 2.5, 1.4), BLACK), (ring(26, 22, 2.5, 1.4), BLACK)]
+
+
+CURSORS = {
+    # id: (name, layers, hot spot in units)
+    0x10004: ("arrow", arrow(), (1, 1)),
+    0x10009: ("hand", hand(False), (15, 5)),
+    0x1000A: ("grab", hand(True), (15, 14)),
+    0x1000B: ("zoom_in", magnifier("+"), (12, 12)),
+    0x1000C: ("zoom_out", magnifier("-"), (12, 12)),
+    0x10012: ("eyedropper", tool((90, 160, 230, 255), 3.0), (3, 29)),
+    0x10013: ("pen", tool((60, 60, 60, 255), 4.0), (3, 29)),
+    0x10014: ("rotate", rotate(), (16, 16)),
+    0x10015: ("copy", arrow(badge("+")), (1, 1)),
+    0x10016: ("link", arrow(badge("~")), (1, 1)),
+    0x10017: ("split_columns", split(False), (16, 16)),
+    0x10018: ("split_rows", split(True), (16, 16)),
+}
+
+ICONS = {
+    0x20005: ("error", [(circle(16, 16, 14.5), RED), (capsule(10.5, 10.5, 21.5, 21.5, 3.2), WHITE),
+                        (capsule(21.5, 10.5, 10.5, 21.5, 3.2), WHITE)], 32),
+    0x20006: ("warning", [(polygon([(16, 1.5), (31, 29), (1, 29)]), BLACK),
+                          (polygon([(16, 4.5), (28.5, 27.5), (3.5, 27.5)]), YELLOW),
+                          (capsule(16, 11, 16, 19.5, 3.2), BLACK), (circle(16, 24, 1.9), BLACK)], 32),
+    0x20007: ("question", [(circle(16, 16, 14.5), BLUE), (ring(16, 12.5, 5, 3.2, 180, 90), WHITE),
+                           (capsule(18.5, 16.8, 16, 19, 3.2), WHITE), (capsule(16, 19, 16, 20, 3.2), WHITE),
+                           (circle(16, 25.5, 2), WHITE)], 32),
+    0x20009: ("information", [(circle(16, 16, 14.5), BLUE), (circle(16, 8.5, 2.3), WHITE),
+                              (capsule(16, 14, 16, 24, 3.6), WHITE)], 32),
+}
+SMALL_QUESTION = (0x20008, "question_small")
+
+
+def glyph(kind, colour):
+    if kind == "minimize":
+        return [(rect(3.5, 11, 12.5, 12.5), colour)]
+    if kind == "maximize":
+        return [(frame(3.5, 3.5, 12.5, 12.5, 1.3), colour)]
+    if kind == "restore":
+        return [(frame(3.5, 6, 10.5, 13, 1.3), colour), (rect(5.5, 3.5, 13, 4.8), colour),
+                (rect(11.7, 3.5, 13, 10.5), colour)]
+    return [(capsule(4, 4, 12, 12, 1.4), colour), (capsule(12, 4, 4, 12, 1.4), colour)]
+
+
+TITLE_BAR = {
+    # picture id: (file name, glyph, colour)
+    0x2000A: ("minimize", "minimize", GLYPH), 0x2000B: ("minimize_lit", "minimize", GLYPH_LIT),
+    0x2000C: ("maximize", "maximize", GLYPH), 0x2000D: ("maximize_lit", "maximize", GLYPH_LIT),
+    0x2000E: ("close", "close", GLYPH), 0x2000F: ("close_lit", "close", GLYPH_LIT),
+    0x20010: ("close_pressed", "close", (200, 200, 200, 255)),
+    0x20011: ("restore", "restore", GLYPH), 0x20012: ("restore_lit", "restore", GLYPH_LIT),
+}
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    images, records = [], []
+
+    def draw(name, layers, units, ident):
+        for scale in (1, 2):
+            size, px = render(layers, units, scale)
+            suffix = "" if scale == 1 else "@2x"
+            write_png(os.path.join(OUT, f"{name}{suffix}.png"), size, px)
+            images.append(f"0x{ident + (0 if scale == 1 else 0x100):05X} = art/{name}{suffix}.png")
+
+    for ident, (name, layers, (hx, hy)) in CURSORS.items():
+        draw(name, layers, 32, ident)
+        records.append(f'record cursor 0x{ident:05X} "ZTCursor" {{\n'
+                       f'    1 uint32 0x{ident:05X}\n    2 rect 0 0 32 32\n    3 point {hx} {hy}\n    4 int32 1\n'
+                       f'    5 record {{ 1 record {{ 1 uint32 0x{ident + 0x100:05X} 2 rect 0 0 64 64 '
+                       f'3 point {2 * hx} {2 * hy} }} }}\n}}')
+    icons = dict(ICONS)
+    for ident, (name, layers, units) in icons.items():
+        draw(name, layers, units, ident)
+    small = [(lambda s: (lambda x, y: s(x * 2, y * 2)))(shape) for shape, _ in ICONS[0x20007][1]]
+    draw(SMALL_QUESTION[1], list(zip(small, [c for _, c in ICONS[0x20007][1]])), 16, SMALL_QUESTION[0])
+    for ident, (name, kind, colour) in TITLE_BAR.items():
+        draw(name, glyph(kind, colour), 16, ident)
+    sizes = {i: 32 for i in ICONS}
+    sizes.update({SMALL_QUESTION[0]: 16})
+    sizes.update({i: 16 for i in TITLE_BAR})
+    for ident in sorted(sizes):
+        n = sizes[ident]
+        records.append(f'record picture 0x{ident:05X} "ZTPiece" {{\n'
+                       f'    1 uint32 0x{ident:05X}\n    2 rect 0 0 {n} {n}\n    3 int32 1\n'
+                       f'    4 record {{ 1 record {{ 1 uint32 0x{ident + 0x100:05X} 2 rect 0 0 {2 * n} {2 * n} }} }}\n}}')
+
+    with open(os.path.join(HERE, "common", "art.images.txt"), "w") as f:
+        f.write("# Written by draw_art.py: cursor images (group 1) and pictures (group 2); 0x100 above an id\n"
+                "# is its twice-as-large form.\n")
+        f.write("\n".join(sorted(images)) + "\n")
+    with open(os.path.join(HERE, "common", "art.records.txt"), "w") as f:
+        f.write("# Written by draw_art.py: cursors and pictures over the images of art.images.txt.\n")
+        f.write("\n".join(records) + "\n")
+
+
+if __name__ == "__main__":
+    main()
