@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 
 using namespace Zantor;
@@ -97,37 +98,10 @@ ZTDictionary DictionaryFrom(const Bytes& bytes) {
     return d;
 }
 
-std::string Hex(const Bytes& b) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (uint8_t x : b) {
-        s += digits[x >> 4];
-        s += digits[x & 15];
-    }
-    return s;
-}
+std::string Hex(const Bytes& b) { return testkit::Hex(b.data(), b.size()); }
 
-Bytes FromHex(const std::string& h) {
-    Bytes b;
-    for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(uint8_t(std::stoi(h.substr(i, 2), nullptr, 16)));
-    return b;
-}
+Bytes FromHex(const std::string& h) { return testkit::FromHex(h); }
 
-std::vector<std::string> Python(const std::string& script, const std::vector<std::string>& lines) {
-    const std::string dir = testkit::CurrentPrefix();
-    const std::string in = dir + "/oracle.in", out = dir + "/oracle.out", py = dir + "/oracle.py";
-    std::ofstream(py) << script;
-    {
-        std::ofstream f(in);
-        for (const auto& l : lines) f << l << "\n";
-    }
-    const std::string cmd = "python3 '" + py + "' < '" + in + "' > '" + out + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<std::string> result;
-    std::ifstream f(out);
-    for (std::string l; std::getline(f, l);) result.push_back(l);
-    return result;
-}
 
 } // namespace
 
@@ -671,7 +645,7 @@ else:
 )PY";
     const std::string dir = testkit::CurrentPrefix();
     std::ofstream(dir + "/codec.py") << codec;
-    const auto made = Python("import runpy, sys\nsys.argv = ['codec', 'make']\nrunpy.run_path('" + dir + "/codec.py')\n", {});
+    const auto made = testkit::RunPython("import runpy, sys\nsys.argv = ['codec', 'make']\nrunpy.run_path('" + dir + "/codec.py')\n", {});
     ASSERT_EQ(made.size(), 400u);
     std::vector<std::string> pairs;
     for (const auto& hex : made) {
@@ -680,7 +654,7 @@ else:
         pairs.push_back(hex + " " + Hex(Written(d, true)));
     }
     const auto verdicts =
-        Python("import runpy, sys\nsys.argv = ['codec', 'check']\nrunpy.run_path('" + dir + "/codec.py')\n", pairs);
+        testkit::RunPython("import runpy, sys\nsys.argv = ['codec', 'check']\nrunpy.run_path('" + dir + "/codec.py')\n", pairs);
     ASSERT_EQ(verdicts.size(), pairs.size());
     for (size_t i = 0; i < verdicts.size(); ++i) EXPECT_EQ(verdicts[i], "same") << pairs[i];
 }

@@ -11,6 +11,7 @@
 
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTJSONValue.h"
+#include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Utf.h"
 
@@ -82,21 +83,6 @@ std::string CanonicalOf(std::string_view text) {
     return Canonical(v);
 }
 
-std::vector<std::string> Python(const std::string& script, const std::vector<std::string>& lines) {
-    const std::string dir = testkit::CurrentPrefix();
-    const std::string in = dir + "/oracle.in", out = dir + "/oracle.out", py = dir + "/oracle.py";
-    std::ofstream(py) << script;
-    {
-        std::ofstream f(in);
-        for (const auto& l : lines) f << l << "\n";
-    }
-    const std::string cmd = "python3 '" + py + "' < '" + in + "' > '" + out + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<std::string> result;
-    std::ifstream f(out);
-    for (std::string l; std::getline(f, l);) result.push_back(l);
-    return result;
-}
 
 } // namespace
 
@@ -354,7 +340,7 @@ for _ in range(600):
     doc = value(0)
     print(doc.encode('utf-8').hex() + ' ' + canonical(json.loads(doc), keep_raw(doc)))
 )PY";
-    const auto lines = Python(script, {});
+    const auto lines = testkit::RunPython(script, {});
     ASSERT_EQ(lines.size(), 600u);
     for (const auto& line : lines) {
         const size_t space = line.find(' ');

@@ -11,6 +11,7 @@
 
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
+#include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Utf.h"
 
@@ -34,21 +35,6 @@ std::u16string Wide(std::u16string_view spec, const P& value) {
     return U(out);
 }
 
-std::vector<std::string> Python(const std::string& script, const std::vector<std::string>& lines) {
-    const std::string dir = testkit::CurrentPrefix();
-    const std::string in = dir + "/oracle.in", out = dir + "/oracle.out", py = dir + "/oracle.py";
-    std::ofstream(py) << script;
-    {
-        std::ofstream f(in);
-        for (const auto& l : lines) f << l << "\n";
-    }
-    const std::string cmd = "python3 '" + py + "' < '" + in + "' > '" + out + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<std::string> result;
-    std::ifstream f(out);
-    for (std::string l; std::getline(f, l);) result.push_back(l);
-    return result;
-}
 } // namespace
 
 // ---- the grammar ----
@@ -332,7 +318,7 @@ TEST(ZTStringFormat, AgreesWithPythonOnIntegersAndFixedReals) {
         lines.push_back(pySpec + "\t" + arg);
         results.push_back(Wide(std::u16string(spec.begin(), spec.end()), value));
     }
-    const auto expected = Python("import sys\n"
+    const auto expected = testkit::RunPython("import sys\n"
                                  "for line in sys.stdin:\n"
                                  "    spec, arg = line.rstrip('\\n').split('\\t')\n"
                                  "    print(spec % eval(arg))\n",
@@ -360,7 +346,7 @@ TEST(ZTStringFormat, AgreesWithPythonOnExponentForms) {
         lines.push_back(spec + "\t" + buf);
         results.push_back(Wide(std::u16string(spec.begin(), spec.end()), v));
     }
-    const auto expected = Python("import re, sys\n"
+    const auto expected = testkit::RunPython("import re, sys\n"
                                  "for line in sys.stdin:\n"
                                  "    spec, arg = line.rstrip('\\n').split('\\t')\n"
                                  "    t = spec % float.fromhex(arg)\n"
