@@ -98,17 +98,18 @@ std::shared_ptr<ZTSwapFileSegment> MakeUniqueSegment(const std::string& folder) 
     ThrowFile(200, folder);
 }
 
+// Free bytes available to the user on the volume of a Unix path; 0 when unknown.
+int64_t FreeBytesOnVolume(const std::string& path) {
+    struct statvfs st;
+    if (statvfs(path.c_str(), &st) != 0) return 0;
+    return int64_t(st.f_bavail) * int64_t(st.f_frsize);
+}
+
 } // namespace
 
 int64_t RoundUpToMultiple(int64_t value, int32_t unit) {
     if (unit <= 0) return value;
     return (value + unit - 1) / unit * unit;
-}
-
-int64_t GetFreeDiskSpace(const std::string& path) {
-    struct statvfs st;
-    if (statvfs(path.c_str(), &st) != 0) return 0;
-    return int64_t(st.f_bavail) * int64_t(st.f_frsize);
 }
 
 std::string GetSwapFolderPath(const ZTString& baseFolder, const ZTString& name) {
@@ -355,14 +356,14 @@ std::shared_ptr<ZTSwapFileSegment> ZTSwapFile::AcquireSegment(int64_t size) {
     const int64_t piece = 256 * size;
     for (auto& [id, segment] : m_segments) {
         if (segment->GetSize() + piece > m_maximumSize) continue;
-        if (GetFreeDiskSpace(segment->GetPath()) <= kSpareVolumeBytes) continue;
+        if (FreeBytesOnVolume(segment->GetPath()) <= kSpareVolumeBytes) continue;
         if (segment->Grow(piece, 1)) return segment;
     }
     const int64_t want = std::max(m_initialSize, size);
     if (want <= 0 || !m_baseFolders) return {};
     for (const ZTString& base : *m_baseFolders) {
         const std::string baseUnix = w32c::ToUnixPath(base.GetView(), false);
-        if (baseUnix.empty() || GetFreeDiskSpace(baseUnix) <= want + kSpareVolumeBytes) continue;
+        if (baseUnix.empty() || FreeBytesOnVolume(baseUnix) <= want + kSpareVolumeBytes) continue;
         std::string folder;
         try {
             folder = GetSwapFolderPath(base, m_applicationGuid);

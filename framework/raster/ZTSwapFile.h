@@ -139,7 +139,5 @@ std::string GetSwapFolderPath(const ZTString& baseFolder, const ZTString& name);
 ZTSwapFolderList GetDefaultSwapFolders();
 // Deletes the segment files that no running process holds, in every base folder's swap folder.
 void RemoveStaleSwapFiles(const ZTSwapFolderList& baseFolders, const ZTString& applicationGuid);
-// Free bytes available to the user on the volume of a Unix path; 0 when unknown.
-int64_t GetFreeDiskSpace(const std::string& path);
 
 } // namespace Zantor

@@ -11,6 +11,7 @@
 #include "framework/raster/ZTSwapAllocator.h"
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTSwapMemoryBlock.h"
+#include "framework/raster/ZTSwapMemoryBlockCollector.h"
 #include "framework/raster/ZTSwapMemoryBlockCollectorContainer.h"
 #include "framework/raster/ZTSwapVirtualMemoryPool.h"
 #include "framework/raster/ZTZLib.h"
@@ -160,6 +161,21 @@ TEST(CompressedSwapMemory, CopiesFollowLocksAndCompression) {
     SM::Load(state, false);
     EXPECT_TRUE(state->GetUncompressed());
     EXPECT_TRUE(StateHolds(state, 4, true));
+}
+
+TEST(CompressedSwapMemory, TheLockGuardHoldsTheStateForItsScope) {
+    Memory memory = MakeMemory();
+    State state = NewState(memory, 3, true);
+    auto* collector = state->GetUncompressed()->GetCollector();
+    {
+        SwapMemoryLockGuard guard(state, true);
+        ASSERT_TRUE(guard.Get());
+        EXPECT_TRUE(Holds(guard.Get(), kBlock, 3, true));
+        EXPECT_TRUE(collector->IsLocked());
+    }
+    EXPECT_FALSE(collector->IsLocked());
+    SwapMemoryLockGuard none(nullptr, true);
+    EXPECT_FALSE(none.Get());
 }
 
 TEST(CompressedSwapMemory, NoiseKeepsNoCompressedCopy) {

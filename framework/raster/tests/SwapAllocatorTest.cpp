@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/ZTMemory.h"
 #include "framework/raster/ZTSwapAllocator.h"
 #include "framework/raster/ZTSwapFile.h"
 #include "framework/raster/ZTSwapMemoryBlock.h"
@@ -60,6 +61,17 @@ void Sabotage(ZTSwapAllocator& allocator, int mode) {
 }
 
 } // namespace
+
+TEST(SwapAllocator, MemoryBudgetFollowsTheMachine) {
+    SMemoryStatus status;
+    GetMemoryStatus(status);
+    const uint64_t base = std::min<uint64_t>(std::max<uint64_t>(status.totalPhysical, 268435456), status.totalVirtual);
+    EXPECT_EQ(GetScaledMemoryBudget(80, 100), int64_t(base / 100 * 80 + base % 100 * 80 / 100));
+    EXPECT_EQ(GetScaledMemoryBudget(1, 0), 0);
+    EXPECT_GT(GetProcessMemoryInUse(), 0);
+    EXPECT_TRUE(IsProcessMemoryWithin(INT64_MAX));
+    EXPECT_FALSE(IsProcessMemoryWithin(0));
+}
 
 TEST(SwapAllocator, SlotsAreWholeGranulesAndCollectorsHoldWhatFits) {
     auto allocator = ZTSwapAllocator::Create(1310720, 16777216, false);

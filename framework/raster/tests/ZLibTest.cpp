@@ -165,6 +165,10 @@ TEST(ZLib, LevelChangesTakeEffectOnTheNextCompression) {
     EXPECT_EQ(CompressVector(zlib, source, false), stored);
     zlib.SetLevel(-1);
     EXPECT_EQ(CompressVector(zlib, source, false), atDefault);
+    zlib.SetLevel(42);  // refused by zlib: there is no stream to compress with
+    EXPECT_EQ(Code([&] { CompressVector(zlib, source, false); }), 400);
+    zlib.SetLevel(1);
+    EXPECT_LT(CompressVector(zlib, source, false).size(), stored.size());
 }
 
 TEST(ZLib, Adler32) {
