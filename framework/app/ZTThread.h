@@ -13,14 +13,18 @@
 struct HWND__;
 typedef HWND__* HWND;
 
+// A ticket for a worker thread's own queue (a thread message) or for a window; a ticket for the
+// application's message window on the UI thread. The platform layer spells them the same way.
+#ifndef WM_ZTWINDOWEVENT
+#define WM_ZTWINDOWEVENT 0x8001
+#endif
+#ifndef WM_ZTAPPLICATIONEVENT
+#define WM_ZTAPPLICATIONEVENT 0x8002
+#endif
+
 namespace Zantor {
 
 class ZTTimeSecond;
-
-// A ticket for a worker thread's own queue (a thread message) or for a window.
-constexpr UINT WM_ZTWINDOWEVENT = 0x8001;
-// A ticket for the application's message window on the UI thread.
-constexpr UINT WM_ZTAPPLICATIONEVENT = 0x8002;
 
 class ZTThread {
 public:

@@ -61,7 +61,7 @@ private:
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         TestMessageWindow* self = Current();
-        if (message != Zantor::WM_ZTAPPLICATIONEVENT || !self) return DefWindowProcW(hwnd, message, wParam, lParam);
+        if (message != WM_ZTAPPLICATIONEVENT || !self) return DefWindowProcW(hwnd, message, wParam, lParam);
         std::shared_ptr<Zantor::ZTEvent> event = Zantor::TakeEvent(uint32_t(wParam));
         if (!event) {
             ++self->missing;
