@@ -37,8 +37,6 @@ LPCWSTR W(const ZTString& s) { return s.GetBuffer(); }
 
 DWORD Attributes(const ZTString& path) { return GetFileAttributesW(W(path)); }
 
-bool IsFolderAttribute(DWORD a) { return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY); }
-
 // A failure's code that can never be mistaken for kPathRemoved or for no error at all.
 uint32_t FailureCode() {
     const DWORD code = GetLastError();

@@ -413,3 +413,30 @@ TEST_F(ZTFileSystem, TreesMadeAtOnceFromSeveralThreads) {
     EXPECT_EQ(failures.load(), 0);  // a folder made meanwhile by another thread is what was wanted
     EXPECT_TRUE(IsFolder(deep));
 }
+
+TEST_F(ZTFileSystem, ColonNotationNamesFoldersBelowASpecialFolder) {
+    struct C {
+        int kind;
+        const char* notation;
+        const char* below;
+    };
+    const C cases[] = {{11, ".:VANDREL:Quilvane:InstallPath", R"(\VANDREL\Quilvane\InstallPath)"},
+                       {7, ".:Quilvane", R"(\Quilvane)"},
+                       {8, ".:", R"(\)"}};
+    for (const auto& c : cases) {
+        ZTString base, relative, folder;
+        GetSpecialFolderPath(base, c.kind);
+        ColonsToBackslashes(relative, ZTString(c.notation));
+        ResolveRelativePath(folder, relative, base);
+        EXPECT_EQ(U8(folder), U8(base) + c.below) << c.notation;
+        ZTString back;
+        ASSERT_TRUE(MakeRelativePath(back, folder, base));
+        ZTString colons;
+        BackslashesToColons(colons, back);
+        if (std::string(c.below) != "\\") {
+            EXPECT_EQ(U8(colons), c.notation);
+        }
+        CreateFolderTree(folder);
+        EXPECT_TRUE(IsFolder(folder));
+    }
+}
