@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "framework/app/ZTThread.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
-#include "win32compat/Time.h"
+#include "framework/foundation/ZTTimeSecond.h"
 
 namespace Zantor {
 
@@ -89,8 +90,8 @@ std::shared_ptr<ZTFileHandle> OpenTextFileRetrying(const ZTString& path, int32_t
         try {
             return std::make_shared<ZTFileHandle>(path, creationMode, accessMode, ZTFileHandle::kFlushOnClose);
         } catch (const ZTException&) {
-            // Another process holds the file for a moment; the stand-in's clock drives this wait in tests.
-            Sleep(1);
+            // Another process holds the file for a moment.
+            ZTThread::Sleep(ZTTimeSecond(int64_t(1)));
         }
     }
     return nullptr;
