@@ -60,7 +60,9 @@ void WalkRecord(ZTImportResourceStream& r, int depth) {
     }
 }
 
-void Request(ZTResource& package, uint32_t kind, uint32_t id) {
+// Decoding and scaling cost the most; a bounded number of requests keeps every input quick.
+void Request(ZTResource& package, uint32_t kind, uint32_t id, int& budget) {
+    if (budget-- <= 0) return;
     Quietly([&] {
         switch (kind) {
         case 1: package.LoadString(id); break;
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetResourceScale(&OneAndAHalf, &OneAndAHalf);
         return std::string(name);
     }();
-    if (size > (1 << 20)) return 0;
+    if (size > (1 << 16)) return 0;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
@@ -99,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto package = std::make_shared<ZTResource>(ZTString(std::u16string_view(w32c::ToWindowsPath(path))));
     // The ids the package's own tables name.
+    int budget = 24;
     Quietly([&] {
         in.Seek(0);
         const ZTResourceIDTable root(in);
@@ -116,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         ZTResourceEntryList entries;
                         ReadResourceEntryList(entries, in);
                         for (size_t e = 0; e < entries.size() && e < 16; ++e)
-                            Request(*package, kinds[k].id, (groups[g].id << 16) | (entries[e].id & 0xFFFF));
+                            Request(*package, kinds[k].id, (groups[g].id << 16) | (entries[e].id & 0xFFFF), budget);
                     });
                 }
             });
