@@ -143,7 +143,7 @@ TEST_F(PlatformWindowTest, SecondMainWindowThrowsAndLeavesFirstAlone) {
     } catch (const Zantor::ZTException& e) {
         EXPECT_EQ(e.GetCode(), 1);
     }
-    made_.pop_back();
+    EXPECT_EQ(made_.size(), 1u);
     EXPECT_EQ(GetMainWindowHandle(), main->handle);
     EXPECT_TRUE(IsWindow(main->handle));
 }
