@@ -161,6 +161,19 @@ bool PostWindowEvent(SPlatformWindow* record, uint32_t word) {
     return PostMessageW(record->handle, WM_ZTWINDOWEVENT, word, 0) != FALSE;
 }
 
+namespace {
+HWND g_noticeTarget = nullptr;
+}
+
+void PostApplicationNotice(SPlatformWindow* record) {
+    HWND target = HasWindowHandle(record) ? record->handle : nullptr;
+    g_noticeTarget = target;
+    HWND to = target ? target : GetMainWindowHandle();
+    if (to) PostMessageW(to, WM_ZTNOTICE, 0, reinterpret_cast<LPARAM>(to));
+}
+
+HWND GetApplicationNoticeTarget() noexcept { return g_noticeTarget; }
+
 LRESULT CALLBACK AnchorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETFOCUS) {
         if (HWND main = GetMainWindowHandle()) SetFocus(main);

@@ -6,6 +6,8 @@
 #include "framework/platform/SPlatformWindow.h"
 #include "win32compat/Windows.h"
 
+#define WM_ZTNOTICE 0x8008
+
 namespace Zantor::Legacy {
 
 // The window property that holds each framework window's record.
@@ -42,6 +44,11 @@ bool IsInModalLoop(const SPlatformWindow* record) noexcept;
 
 // Posts WM_ZTWINDOWEVENT with the word; false for a missing or dying window.
 bool PostWindowEvent(SPlatformWindow* record, uint32_t word);
+
+// Posts WM_ZTNOTICE to the record's window, or to the main window for null, and remembers the target
+// (null when the main window was used) for the window procedure.
+void PostApplicationNotice(SPlatformWindow* record);
+HWND GetApplicationNoticeTarget() noexcept;
 
 LRESULT CALLBACK AnchorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -323,6 +323,21 @@ TEST_F(PlatformWindowTest, KeyboardHookKeepsSideEntries) {
     EXPECT_EQ(GetHookedMouseButtons(), 0u);
 }
 
+TEST_F(PlatformWindowTest, NoticeGoesToWindowOrMainWindow) {
+    SPlatformWindow* main = Make(kMainWindowKind);
+    SPlatformWindow* other = Make(3, 1);
+    PostApplicationNotice(other);
+    EXPECT_EQ(GetApplicationNoticeTarget(), other->handle);
+    PostApplicationNotice(nullptr);
+    EXPECT_EQ(GetApplicationNoticeTarget(), nullptr);
+    std::vector<std::pair<HWND, LPARAM>> got;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, WM_ZTNOTICE, WM_ZTNOTICE, PM_REMOVE)) got.emplace_back(m.hwnd, m.lParam);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], std::make_pair(other->handle, reinterpret_cast<LPARAM>(other->handle)));
+    EXPECT_EQ(got[1], std::make_pair(main->handle, reinterpret_cast<LPARAM>(main->handle)));
+}
+
 TEST_F(PlatformWindowTest, NullRecordsAreTolerated) {
     EXPECT_FALSE(HasWindowHandle(nullptr));
     EXPECT_EQ(GetLevelOf(nullptr), 0);
