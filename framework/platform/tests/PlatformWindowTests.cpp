@@ -321,6 +321,34 @@ TEST_F(PlatformWindowTest, KeyboardHookKeepsSideEntries) {
     ti::ButtonUp(VK_RBUTTON);
     Drain();
     EXPECT_EQ(GetHookedMouseButtons(), 0u);
+    const std::pair<int, uint32_t> extra[] = {{VK_MBUTTON, 4u}, {VK_XBUTTON1, 8u}, {VK_XBUTTON2, 16u}};
+    for (auto [button, bit] : extra) {
+        ti::ButtonDown(button);
+        Drain();
+        EXPECT_EQ(GetHookedMouseButtons(), bit) << button;
+        ti::ButtonUp(button);
+        Drain();
+        EXPECT_EQ(GetHookedMouseButtons(), 0u) << button;
+    }
+}
+
+TEST_F(PlatformWindowTest, ScreenPointOverChildFindsItsFrameworkWindow) {
+    SPlatformWindow* main = Make(kMainWindowKind);
+    Show(main, {0, 0, 800, 600});
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvPlainChild";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND child = CreateWindowExW(0, u"QvPlainChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, main->handle,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    POINT p{50, 50};
+    ClientToScreen(main->handle, &p);
+    EXPECT_EQ(WindowFromPoint(p), child);
+    EXPECT_EQ(WindowFromScreenPoint(p), main);
+    DestroyWindow(child);
+    UnregisterClassW(u"QvPlainChild", nullptr);
 }
 
 TEST_F(PlatformWindowTest, NoticeGoesToWindowOrMainWindow) {
