@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "win32compat/Clock.h"
@@ -29,8 +31,18 @@ TEST(Handles, WaitTimesOutOnTheTestClockAndWakesOnSignal) {
     auto f = std::make_shared<Flag>();
     HANDLE h = w32c::NewHandle(f);
     EXPECT_EQ(WaitForSingleObject(h, 0), DWORD(WAIT_TIMEOUT));
-    std::thread t([] { w32c::clock::Advance(5000); });
+    // Keep moving the clock until the wait has ended: an advance made before the wait began counts for nothing.
+    std::atomic<bool> waited{false};
+    std::thread t([&] {
+        while (!waited) {
+            w32c::clock::Advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const uint64_t before = w32c::clock::MonotonicMs();
     EXPECT_EQ(WaitForSingleObject(h, 4000), DWORD(WAIT_TIMEOUT));
+    EXPECT_GE(w32c::clock::MonotonicMs() - before, 4000u);
+    waited = true;
     t.join();
     std::thread s([&] {
         std::lock_guard<std::mutex> g(w32c::KernelLock());
