@@ -366,6 +366,31 @@ TEST_F(PlatformWindowTest, NoticeGoesToWindowOrMainWindow) {
     EXPECT_EQ(got[1], std::make_pair(main->handle, reinterpret_cast<LPARAM>(main->handle)));
 }
 
+TEST_F(PlatformWindowTest, TopmostWindowOfLevelAndActivationOnlyWhileActive) {
+    SPlatformWindow* main = Make(kMainWindowKind);
+    Show(main, {0, 0, 800, 600});
+    SPlatformWindow* low = Make(3, 1);
+    Show(low, {10, 10, 200, 200});
+    SPlatformWindow* high = Make(3, 1);
+    Show(high, {20, 20, 220, 220});
+    SPlatformWindow* hidden = Make(3, 1);  // never shown
+    EXPECT_EQ(FindTopmostWindowOfLevel(low), high);
+    EXPECT_EQ(FindTopmostWindowOfLevel(high), high);
+    EXPECT_EQ(FindTopmostWindowOfLevel(hidden), hidden);
+
+    ti::Click(400, 400);
+    Drain();
+    ASSERT_TRUE(IsApplicationActive());
+    ASSERT_EQ(GetActiveWindow(), main->handle);
+    SetApplicationActive(false);  // as after WM_ACTIVATEAPP with false
+    EXPECT_EQ(ActivateWindow(low), nullptr);
+    EXPECT_EQ(GetActiveWindow(), main->handle);
+    SetApplicationActive(true);
+    EXPECT_EQ(ActivateWindow(low), main->handle);
+    EXPECT_EQ(GetActiveWindow(), low->handle);
+    EXPECT_EQ(OwnerOf(GetLevelAnchor(2)), low->handle);
+}
+
 TEST_F(PlatformWindowTest, NullRecordsAreTolerated) {
     EXPECT_FALSE(HasWindowHandle(nullptr));
     EXPECT_EQ(GetLevelOf(nullptr), 0);
