@@ -4,6 +4,7 @@
 // thread and receives keyboard input. Each thread keeps its own focus and capture window.
 #include <algorithm>
 
+#include "win32compat/RemoteWindows.h"
 #include "win32compat/Window.h"
 
 namespace w32c {
@@ -215,6 +216,7 @@ HWND GetActiveWindow() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+    if (IsRemoteHandle(hwnd)) return RemoteSetForegroundWindow(hwnd);
     {
         UserGuard lk(UserLock());
         Window* w = FindWindowLocked(hwnd);

@@ -8,6 +8,7 @@
 
 #include "win32compat/Clock.h"
 #include "win32compat/Input.h"
+#include "win32compat/RemoteWindows.h"
 #include "win32compat/Threads.h"
 #include "win32compat/Utf.h"
 #include "win32compat/Window.h"
@@ -406,6 +407,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsRemoteHandle(hwnd)) return RemotePostMessage(hwnd, msg, wParam, lParam, false);
     if (!hwnd) return PostThreadMessageW(CurrentThreadIdForUser(), msg, wParam, lParam);
     UserGuard lk(UserLock());
     if (hwnd == HWND_BROADCAST) {
@@ -435,6 +437,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result) {
+    if (IsRemoteHandle(hwnd)) return RemoteSendMessageTimeout(hwnd, msg, wParam, lParam, flags, timeoutMs, result);
     UserGuard lk(UserLock());
     Window* w = FindWindowLocked(hwnd);
     if (!w) {
@@ -457,6 +460,7 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
 }
 
 BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsRemoteHandle(hwnd)) return RemotePostMessage(hwnd, msg, wParam, lParam, true);
     UserGuard lk(UserLock());
     Window* w = FindWindowLocked(hwnd);
     if (!w) return FailWith(ERROR_INVALID_WINDOW_HANDLE);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "win32compat/Desktop.h"
+#include "win32compat/RemoteWindows.h"
 #include "win32compat/Threads.h"
 #include "win32compat/Utf.h"
 
@@ -611,7 +612,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     } else if (requested & (WS_MINIMIZE | WS_MAXIMIZE)) {
         ApplyInitialState(hwnd, (requested & WS_MINIMIZE) ? SW_MINIMIZE : SW_MAXIMIZE);
     }
-    return gone() ? nullptr : hwnd;
+    if (gone()) return nullptr;
+    if (!(style & WS_CHILD) && parentHandle != HWND_MESSAGE) StartProcessListener();  // other processes can find it
+    return hwnd;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -693,6 +696,7 @@ void DropWindowsOfQueueLocked(MessageQueue* q) {
 
 BOOL IsWindow(HWND hwnd) {
     if (hwnd == DesktopHandle()) return TRUE;
+    if (IsRemoteHandle(hwnd)) return RemoteIsWindow(hwnd);
     UserGuard lk(UserLock());
     return FindWindowLocked(hwnd) != nullptr;
 }
@@ -708,6 +712,7 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    if (IsRemoteHandle(hwnd)) return RemoteGetWindowThreadProcessId(hwnd, processId);
     UserGuard lk(UserLock());
     Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
@@ -913,6 +918,8 @@ int GetWindowTextLengthW(HWND hwnd) {
 // ---- Finding and relations -----------------------------------------------------------------------------
 
 HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+    const bool topLevel = !parent || parent == DesktopHandle();
+    if (topLevel && IsRemoteHandle(childAfter)) return RemoteFindWindow(childAfter, className, windowName);
     UserGuard lk(UserLock());
     std::vector<Window*>* list;
     if (!parent || parent == DesktopHandle()) {
@@ -932,6 +939,10 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
     }
     for (; it != list->end(); ++it)
         if (ClassMatches(*it, className) && TitleMatches(*it, windowName)) return (*it)->hwnd;
+    if (topLevel) {
+        lk.unlock();
+        return RemoteFindWindow(nullptr, className, windowName);  // then other processes' windows
+    }
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
@@ -1041,6 +1052,7 @@ int GetDlgCtrlID(HWND hwnd) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
+    if (IsRemoteHandle(hwnd)) return RemoteIsWindowVisible(hwnd);
     UserGuard lk(UserLock());
     if (hwnd == DesktopHandle()) return TRUE;
     Window* w = FindWindowLocked(hwnd);
@@ -1054,6 +1066,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL IsIconic(HWND hwnd) {
+    if (IsRemoteHandle(hwnd)) return RemoteIsIconic(hwnd);
     UserGuard lk(UserLock());
     Window* w = FindWindowLocked(hwnd);
     return w && (w->style & WS_MINIMIZE);

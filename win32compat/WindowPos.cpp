@@ -3,6 +3,7 @@
 #include <set>
 
 #include "win32compat/Desktop.h"
+#include "win32compat/RemoteWindows.h"
 #include "win32compat/Window.h"
 
 namespace w32c {
@@ -473,6 +474,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+    if (IsRemoteHandle(hwnd)) return RemoteShowWindow(hwnd, cmd);
     DWORD style;
     bool child;
     {

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "testkit/ChildProcess.h"
+#include "win32compat/Clock.h"
+#include "win32compat/RemoteWindows.h"
+#include "win32compat/RunFolder.h"
+#include "win32compat/Threads.h"
+#include "win32compat/Windows.h"
+
+namespace {
+
+const WCHAR kClass[] = u"QvRemoteProbe";
+const WCHAR kTitle[] = u"Remote Probe";
+DWORD g_mainThread = 0;
+bool g_ready = false;  // activation while the window is made is not reported
+HWND g_probe = nullptr;
+
+// Reports what reaches the window, and on which thread, to the parent.
+LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const std::string thread = GetCurrentThreadId() == g_mainThread ? " main" : " other";
+    switch (msg) {
+    case WM_COPYDATA: {
+        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        std::string text(static_cast<const char*>(cds->lpData), std::min<DWORD>(cds->cbData, 40));
+        if (cds->dwData == 99) {  // keeps the window's thread busy until the parent says so
+            testkit::ChildSend("busy");
+            testkit::ChildReceive();
+        }
+        testkit::ChildSend("copydata " + std::to_string(cds->dwData) + " " + text + (wParam ? " from" : " anon") + thread);
+        return LRESULT(1000 + cds->cbData);
+    }
+    case w32c::kOpenArgumentMessage:
+    case w32c::kHandOverFileMessage:
+        testkit::ChildSend("private " + std::to_string(msg) + " " + std::to_string(wParam) + " " +
+                           std::to_string(lParam) + thread);
+        return 0;
+    case WM_ACTIVATE:
+        if (g_ready && hwnd == g_probe && LOWORD(wParam) != WA_INACTIVE) testkit::ChildSend(std::string("active") + thread);
+        break;
+    case WM_SETTEXT:
+        testkit::ChildSend("settext");
+        break;
+    case WM_CLOSE:
+        testkit::ChildSend(std::string("close") + thread);
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+QV_CHILD_MAIN(RemoteProbeChild) {
+    g_mainThread = GetCurrentThreadId();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ProbeProc;
+    wc.lpszClassName = kClass;
+    if (!RegisterClassExW(&wc)) return 2;
+    HWND hwnd = CreateWindowExW(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr, nullptr,
+                                nullptr);
+    if (!hwnd) return 3;
+    g_probe = hwnd;
+    ShowWindow(hwnd, SW_SHOWMINIMIZED);
+    // A second window takes the activation, so that activating the probe is seen.
+    HWND other = CreateWindowExW(0, kClass, u"Other Probe", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ShowWindow(other, SW_SHOWNORMAL);
+    g_ready = true;
+    testkit::ChildSend("ready");
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    testkit::ChildSend("quit");
+    return 0;
+}
+
+LRESULT SendText(HWND hwnd, const std::string& text, ULONG_PTR tag, DWORD_PTR& answer, UINT timeoutMs = 10000) {
+    COPYDATASTRUCT cds{};
+    cds.dwData = tag;
+    cds.cbData = DWORD(text.size());
+    cds.lpData = const_cast<char*>(text.data());
+    return SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, timeoutMs, &answer);
+}
+
+// Speaks raw bytes to the receiver's socket; answers whether the receiver closed the connection.
+bool ForgedConnectionDropped(DWORD pid, const std::string& bytes) {
+    std::string path = w32c::ProcessSocketPath(pid);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+    timeval tv{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    char buf[64];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    const bool reset = n < 0 && errno == ECONNRESET;
+    close(fd);
+    return n == 0 || reset;
+}
+
+class CrossProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(child.Expect(), "ready");
+        hwnd = FindWindowW(kClass, kTitle);
+        ASSERT_NE(hwnd, nullptr);
+    }
+    testkit::ChildProcess child{"RemoteProbeChild"};
+    HWND hwnd = nullptr;
+};
+
+TEST_F(CrossProcessTest, FindsAnotherProcessWindowAndReadsItsState) {
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(hwnd, &pid), 0u);
+    EXPECT_EQ(pid, DWORD(child.Pid()));
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(IsIconic(hwnd));
+    // Names compare without regard to case, as for own windows; a wrong title or class finds nothing.
+    EXPECT_EQ(FindWindowW(u"qvremoteprobe", u"remote probe"), hwnd);
+    EXPECT_EQ(FindWindowW(nullptr, u"REMOTE PROBE"), hwnd);
+    EXPECT_EQ(FindWindowW(kClass, u"Other"), nullptr);
+    EXPECT_EQ(FindWindowW(u"OtherClass", kTitle), nullptr);
+    EXPECT_EQ(FindWindowExW(nullptr, hwnd, kClass, kTitle), nullptr);
+    // Enumeration goes on past a remote window: the child's two windows, each once.
+    HWND first = FindWindowW(kClass, nullptr);
+    ASSERT_NE(first, nullptr);
+    HWND second = FindWindowExW(nullptr, first, kClass, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first == hwnd || second == hwnd);
+    EXPECT_EQ(FindWindowExW(nullptr, second, kClass, nullptr), nullptr);
+}
+
+TEST_F(CrossProcessTest, CopyDataArrivesOnTheWindowThreadAndAnswers) {
+    DWORD_PTR answer = 0;
+    ASSERT_EQ(SendText(hwnd, "hello there", 7, answer), 1);
+    EXPECT_EQ(answer, DWORD_PTR(1000 + 11));
+    EXPECT_EQ(child.Expect(), "copydata 7 hello there anon main");
+    ASSERT_EQ(SendText(hwnd, "", 0, answer), 1);
+    EXPECT_EQ(answer, DWORD_PTR(1000));
+    EXPECT_EQ(child.Expect(), "copydata 0  anon main");
+}
+
+TEST_F(CrossProcessTest, HandOverRestoreActivateAndClose) {
+    EXPECT_TRUE(PostMessageW(hwnd, w32c::kOpenArgumentMessage, 0, 0xC123));
+    EXPECT_EQ(child.Expect(), "private 32771 0 49443 main");
+    EXPECT_TRUE(SendNotifyMessageW(hwnd, w32c::kHandOverFileMessage, 1, 0xC124));
+    EXPECT_EQ(child.Expect(), "private 32779 1 49444 main");
+
+    EXPECT_TRUE(SetForegroundWindow(hwnd));
+    EXPECT_EQ(child.Expect(), "active main");
+    EXPECT_TRUE(IsIconic(hwnd));
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+
+    EXPECT_TRUE(PostMessageW(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.Expect(), "close main");
+    EXPECT_EQ(child.Expect(), "quit");
+}
+
+TEST_F(CrossProcessTest, RefusesMessagesOutsideTheListAndOversizeData) {
+    const WCHAR text[] = u"title";
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    DWORD_PTR answer = 0;
+    EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000, &answer), 0);
+    EXPECT_FALSE(SendNotifyMessageW(hwnd, WM_USER + 5, 0, 0));
+    COPYDATASTRUCT cds{};
+    EXPECT_FALSE(PostMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+    EXPECT_FALSE(ShowWindow(hwnd, SW_HIDE));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+
+    std::string big(w32c::kMaxCopyData + 1, 'x');
+    SetLastError(0);
+    EXPECT_EQ(SendText(hwnd, big, 1, answer), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    // Exactly the cap still crosses.
+    big.pop_back();
+    ASSERT_EQ(SendText(hwnd, big, 2, answer), 1);
+    EXPECT_EQ(answer, DWORD_PTR(1000 + w32c::kMaxCopyData));
+    // None of the refused messages reached the window: the next report is the accepted data.
+    EXPECT_EQ(child.Expect().substr(0, 11), "copydata 2 ");
+}
+
+TEST_F(CrossProcessTest, ForgedConnectionsAreDroppedAndTheReceiverGoesOn) {
+    const DWORD pid = DWORD(child.Pid());
+    EXPECT_TRUE(ForgedConnectionDropped(pid, "GET / HTTP/1.0\r\n\r\n" + std::string(100, 'z')));
+    EXPECT_TRUE(ForgedConnectionDropped(pid, ""));
+    // A well-formed header that claims a huge payload.
+    std::string header(56, '\0');
+    const uint32_t magic = 0x51574d31, op = 5, size = 0x7FFFFFFF;
+    std::memcpy(&header[0], &magic, 4);
+    std::memcpy(&header[4], &op, 4);
+    std::memcpy(&header[52], &size, 4);
+    EXPECT_TRUE(ForgedConnectionDropped(pid, header));
+
+    DWORD_PTR answer = 0;
+    ASSERT_EQ(SendText(hwnd, "still here", 3, answer), 1);
+    EXPECT_EQ(child.Expect(), "copydata 3 still here anon main");
+}
+
+TEST_F(CrossProcessTest, SendTimesOutOnTheCallersClock) {
+    w32c::clock::EnableTestClock();
+    std::atomic<bool> done{false};
+    LRESULT ok = 1;
+    DWORD error = 0;
+    std::thread caller([&] {
+        DWORD_PTR answer = 0;
+        ok = SendText(hwnd, "slow", 99, answer, 60000);
+        error = GetLastError();
+        done = true;
+    });
+    EXPECT_EQ(child.Expect(), "busy");
+    for (int i = 0; i < 2000 && !done; ++i) {
+        w32c::clock::Advance(30000);
+        std::this_thread::yield();
+        usleep(1000);
+    }
+    caller.join();
+    w32c::clock::DisableTestClock();
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(error, DWORD(ERROR_TIMEOUT));
+    child.Send("go");
+    EXPECT_EQ(child.Expect(), "copydata 99 slow anon main");
+}
+
+TEST_F(CrossProcessTest, KilledProcessLeavesNothingBehind) {
+    const DWORD pid = DWORD(child.Pid());
+    child.Kill();
+    child.Wait();
+    EXPECT_EQ(FindWindowW(kClass, kTitle), nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(PostMessageW(hwnd, WM_CLOSE, 0, 0));
+    // The dead process's entry was removed when the directory was read.
+    std::string dir = w32c::RunFolder() + "/windows/" + std::to_string(pid);
+    EXPECT_NE(access((dir + ".lock").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir + ".sock").c_str(), F_OK), 0);
+
+    // A new instance starts and is found.
+    testkit::ChildProcess next("RemoteProbeChild");
+    ASSERT_EQ(next.Expect(), "ready");
+    HWND again = FindWindowW(kClass, kTitle);
+    ASSERT_NE(again, nullptr);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(again, &owner);
+    EXPECT_EQ(owner, DWORD(next.Pid()));
+}
+
+} // namespace
