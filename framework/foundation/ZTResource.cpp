@@ -19,6 +19,27 @@ constexpr uint32_t kRootGroupDirectory = 1;
 constexpr uint32_t kRootIdentifierTable = 2;
 constexpr uint32_t kRootPackageInfo = 3;
 
+// The package file with its size taken once: packages do not change while they are open, and the reader
+// checks every offset against the size.
+class PackageFileStream : public ZTStream {
+public:
+    explicit PackageFileStream(const ZTString& path)
+        : ZTStream(ZTFileStream::kPreferredBufferSize, false, true),
+          m_file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0),
+          m_size(m_file.GetSize()) {}
+
+    void Write(const void* bytes, int32_t count) override { m_file.Write(bytes, count); }
+    void Read(void* buffer, int32_t count) override { m_file.Read(buffer, count); }
+    void Seek(int64_t position) override { m_file.Seek(position); }
+    int64_t GetPosition() const override { return m_file.GetPosition(); }
+    void SetSize(int64_t size) override { m_file.SetSize(size); }
+    int64_t GetSize() const override { return m_size; }
+
+private:
+    ZTFileStream m_file;
+    int64_t m_size;
+};
+
 // Seeks to the item of a root id; the root table is read afresh and not kept.
 void SeekRoot(ZTImportStream& reader, uint32_t rootId) {
     reader.Seek(0);
@@ -33,8 +54,7 @@ ZTResource::ZTResource(const ZTString& path) : m_path(path) {}
 ZTResource::~ZTResource() = default;
 
 void ZTResource::OpenStream() {
-    if (!m_file)
-        m_file = std::make_shared<ZTFileStream>(m_path, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0);
+    if (!m_file) m_file = std::make_shared<PackageFileStream>(m_path);
 }
 
 std::unique_ptr<ZTImportStream> ZTResource::NewReader() {
