@@ -44,6 +44,8 @@ struct Request {
     uint32_t dataLen;
 };
 
+static_assert(sizeof(Request) == 56, "the header is part of the protocol");
+
 struct Reply {
     uint32_t magic;
     uint32_t error;  // 0 or the Windows error code
@@ -428,9 +430,11 @@ void StartProcessListener() {
 
 HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
     const bool classIsAtom = className && reinterpret_cast<uintptr_t>(className) <= 0xFFFF;
-    bool skipping = childAfter != nullptr;
+    // Processes in the order of their ids; a remote childAfter resumes inside its own process.
+    const DWORD afterPid = childAfter ? RemoteProcessOf(childAfter) : 0;
     for (DWORD pid : LiveProcesses()) {
-        if (skipping && pid < RemoteProcessOf(childAfter)) continue;
+        if (pid < afterPid) continue;
+        bool skipping = pid == afterPid;
         Request req = NewRequest(OpList);
         Reply reply{};
         std::vector<char> data;
@@ -450,7 +454,6 @@ HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
             }
             if (!classIsAtom && NameMatches(cls, className) && NameMatches(title, windowName)) return h;
         }
-        if (skipping && pid == RemoteProcessOf(childAfter)) skipping = false;
     }
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;

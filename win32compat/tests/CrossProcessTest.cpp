@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testkit/ChildProcess.h"
 #include "win32compat/Clock.h"
@@ -261,6 +262,31 @@ TEST_F(CrossProcessTest, KilledProcessLeavesNothingBehind) {
     DWORD owner = 0;
     GetWindowThreadProcessId(again, &owner);
     EXPECT_EQ(owner, DWORD(next.Pid()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CrossProcessFind, EnumerationVisitsEveryProcessOnce) {
+    testkit::ChildProcess a("RemoteProbeChild"), b("RemoteProbeChild");
+    ASSERT_EQ(a.Expect(), "ready");
+    ASSERT_EQ(b.Expect(), "ready");
+    std::vector<DWORD> owners;
+    for (HWND h = FindWindowW(kClass, kTitle); h; h = FindWindowExW(nullptr, h, kClass, kTitle)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        owners.push_back(pid);
+        ASSERT_LE(owners.size(), 2u);
+    }
+    std::sort(owners.begin(), owners.end());
+    std::vector<DWORD> expected{DWORD(a.Pid()), DWORD(b.Pid())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(owners, expected);
+    int windows = 0;
+    for (HWND h = FindWindowW(kClass, nullptr); h && windows < 10; h = FindWindowExW(nullptr, h, kClass, nullptr))
+        ++windows;
+    EXPECT_EQ(windows, 4);
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// WM_COPYDATA round trips to a window of another process, against a bare Unix-socket ping-pong of the
+// same payload between two processes.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win32compat/Windows.h"
+
+namespace {
+
+LRESULT CALLBACK SinkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COPYDATA) return LRESULT(reinterpret_cast<const COPYDATASTRUCT*>(l)->cbData);
+    return DefWindowProcW(h, m, w, l);
+}
+
+std::vector<pid_t>& Children() {
+    static std::vector<pid_t> v;
+    return v;
+}
+
+void KillChildren() {
+    for (pid_t p : Children()) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
+}
+
+void EnsurePrefix() {
+    if (getenv("QUILVANE_PREFIX")) return;
+    static char dir[] = "/tmp/qv-copydata-XXXXXX";
+    if (mkdtemp(dir)) setenv("QUILVANE_PREFIX", dir, 1);
+}
+
+// A second process with one top-level window that answers WM_COPYDATA with the size it got.
+HWND Receiver() {
+    static HWND hwnd = [] {
+        EnsurePrefix();
+        pid_t pid = fork();
+        if (pid == 0) {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = SinkProc;
+            wc.lpszClassName = u"QvBenchSink";
+            RegisterClassExW(&wc);
+            CreateWindowExW(0, u"QvBenchSink", u"Sink", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                            nullptr);
+            MSG m;
+            while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+            _exit(0);
+        }
+        Children().push_back(pid);
+        std::atexit(KillChildren);
+        for (int i = 0; i < 500; ++i) {
+            if (HWND h = FindWindowW(u"QvBenchSink", u"Sink")) return h;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return HWND(nullptr);
+    }();
+    return hwnd;
+}
+
+// A second process that echoes every message it reads on a socket.
+int EchoSocket() {
+    static int fd = [] {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(sv[0]);
+            std::vector<char> buf(1 << 20);
+            for (;;) {
+                uint32_t size;
+                if (recv(sv[1], &size, sizeof size, MSG_WAITALL) != sizeof size) _exit(0);
+                if (recv(sv[1], buf.data(), size, MSG_WAITALL) != ssize_t(size)) _exit(0);
+                if (send(sv[1], &size, sizeof size, 0) != sizeof size) _exit(0);
+            }
+        }
+        close(sv[1]);
+        Children().push_back(pid);
+        std::atexit(KillChildren);
+        return sv[0];
+    }();
+    return fd;
+}
+
+void BM_CopyDataRoundTrip(benchmark::State& state) {
+    HWND hwnd = Receiver();
+    if (!hwnd) {
+        state.SkipWithError("receiver not found");
+        return;
+    }
+    std::string payload(size_t(state.range(0)), 'x');
+    COPYDATASTRUCT cds{1, DWORD(payload.size()), payload.data()};
+    for (auto _ : state) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &answer)) {
+            state.SkipWithError("send failed");
+            return;
+        }
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CopyDataRoundTrip)->Arg(64)->Arg(64 << 10)->Arg(1 << 20);
+
+void BM_SocketPingPong(benchmark::State& state) {
+    int fd = EchoSocket();
+    std::string payload(size_t(state.range(0)), 'x');
+    uint32_t size = uint32_t(payload.size());
+    for (auto _ : state) {
+        uint32_t answer = 0;
+        if (send(fd, &size, sizeof size, 0) != sizeof size || send(fd, payload.data(), size, 0) != ssize_t(size) ||
+            recv(fd, &answer, sizeof answer, MSG_WAITALL) != sizeof answer) {
+            state.SkipWithError("echo failed");
+            return;
+        }
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_SocketPingPong)->Arg(64)->Arg(64 << 10)->Arg(1 << 20);
+
+} // namespace
