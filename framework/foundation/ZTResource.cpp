@@ -123,10 +123,24 @@ void ZTResource::LoadIdentifierTable(ZTImportStream& reader) {
         // Items stand at positions 1 to count of the list: a count the list cannot hold is malformed.
         if (count < 0 || count > std::max(list.GetFieldCount() - 1, 0)) Throw(1);
         items.resize(size_t(count));
+        // Texts at one place are read once and shared; distinct texts longer in sum than the file come
+        // from overlapping fields and are refused, as with strings.
+        std::map<int64_t, ZTString> texts;
+        int64_t total = 0;
+        auto text = [&](ZTImportResourceStream& item, int32_t position) {
+            if (!item.FindField(position, ZTImportResourceStream::kString)) return ZTString();
+            auto [at, made] = texts.try_emplace(reader.GetPosition());
+            if (made) {
+                at->second = ReadResourceText(reader);
+                total += at->second.GetLength();
+                if (total > reader.GetStreamSize()) Throw(1);
+            }
+            return at->second;
+        };
         for (int32_t j = 1; j <= count; ++j) {
             ZTImportResourceStream item(list, j);
-            items[size_t(j - 1)].nameSpace = item.ReadString(3);
-            items[size_t(j - 1)].name = item.ReadString(4);
+            items[size_t(j - 1)].nameSpace = text(item, 3);
+            items[size_t(j - 1)].name = text(item, 4);
         }
     }
     m_identifiers.swap(items);

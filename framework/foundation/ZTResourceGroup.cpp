@@ -63,12 +63,22 @@ std::shared_ptr<ZTString> ZTResourceGroup::GetString(ZTImportStream& stream, uin
     if (m_strings.empty()) {
         ZTResourceEntryList entries;
         ReadKindEntries(entries, stream, kStrings);
-        // Built aside so that a truncated table leaves the cache as it was.
+        // Built aside so that a truncated table leaves the cache as it was. Entries that name the same
+        // item share its text; distinct items do not overlap, so distinct texts longer in sum than the
+        // file come from overlapping entries and are refused before they multiply the file in memory.
         std::map<uint16_t, std::shared_ptr<ZTString>> strings;
+        std::map<int32_t, std::shared_ptr<ZTString>> byOffset;
+        int64_t total = 0;
         for (const SResourceEntry& e : entries) {
             if (!IsEntryNumber(e.id) || strings.count(uint16_t(e.id))) continue;
-            SeekEntry(stream, e.offset);
-            strings.emplace(uint16_t(e.id), std::make_shared<ZTString>(ReadResourceText(stream)));
+            std::shared_ptr<ZTString>& text = byOffset[e.offset];
+            if (!text) {
+                SeekEntry(stream, e.offset);
+                text = std::make_shared<ZTString>(ReadResourceText(stream));
+                total += text->GetLength();
+                if (total > stream.GetStreamSize()) Throw(1);
+            }
+            strings.emplace(uint16_t(e.id), text);
         }
         m_strings.swap(strings);
     }

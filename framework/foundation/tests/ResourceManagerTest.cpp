@@ -228,6 +228,46 @@ TEST_F(ResourcePackages, AnEmptyStringTableFailsEveryTime) {
     EXPECT_EQ(StringOf(0x00020001, package), "x");
 }
 
+// One group of strings whose entries point where the caller says; the text region follows the tables.
+Bytes StringsAt(const std::vector<uint32_t>& offsetsInText, const Bytes& text) {
+    using fixture::Put32;
+    const uint32_t n = uint32_t(offsetsInText.size());
+    const uint32_t textAt = 48 + 4 + 12 * n;
+    Bytes b;
+    for (uint32_t v : {1u, 1u, 16u, 16u, 1u, 1u, 32u, 0u, 1u, 1u, 48u, 0u}) Put32(b, v);
+    Put32(b, n);
+    for (uint32_t i = 0; i < n; ++i) {
+        Put32(b, i + 1);
+        Put32(b, textAt + offsetsInText[i]);
+        Put32(b, 0);
+    }
+    fixture::Append(b, text);
+    return b;
+}
+
+TEST_F(ResourcePackages, EntriesSharingAnItemShareItsText) {
+    Bytes text;
+    fixture::PutText(text, "shared");
+    Put("english", kModule, StringsAt({0, 0, 0}, text));
+    ZTResourceManager m(W(root_));
+    auto package = m.OpenPackage(ZTString(kModule));
+    EXPECT_EQ(package->LoadString(0x10001), package->LoadString(0x10003));
+    EXPECT_EQ(StringOf(0x10002, package), "shared");
+}
+
+TEST_F(ResourcePackages, OverlappingStringsAreRefusedBeforeTheyMultiply) {
+    // Sixteen counts of 48 one after another: every entry starting at one of them reads 48 bytes, far
+    // more in sum than the file holds.
+    Bytes text;
+    for (int i = 0; i < 16; ++i) fixture::Put32(text, 48);
+    text.resize(text.size() + 48, 'x');
+    std::vector<uint32_t> offsets;
+    for (uint32_t i = 0; i < 16; ++i) offsets.push_back(4 * i);
+    Put("english", kModule, StringsAt(offsets, text));
+    ZTResourceManager m(W(root_));
+    EXPECT_EQ(CodeOf([&] { StringOf(0x10001, m.OpenPackage(ZTString(kModule))); }), 1);
+}
+
 TEST_F(ResourcePackages, MissingRootsKindsAndTruncation) {
     fixture::Package p;
     p.Add(0x00010001, 6, fixture::ImageItem({1, 2, 3}));
@@ -307,6 +347,24 @@ TEST_F(ResourcePackages, IdentifiersAreRegisteredOncePerItem) {
     EXPECT_EQ(GetResourceIdentifier(3, package), 0u);
     EXPECT_EQ(GetResourceIdentifier(-1, package), 0u);
     EXPECT_EQ(g_registrations, 2);
+    SetResourceIdentifierRegistrar(nullptr);
+}
+
+TEST_F(ResourcePackages, IdentifierItemsMayShareOneRecord) {
+    using namespace fixture;
+    // Forty list positions that all point at the first item's record, as a writer that shares them makes
+    // it: the texts are read once and every item answers with them.
+    const Bytes item = Record("", {Empty(), Empty(), Empty(), Text("common namespace"), Text("x")});
+    Bytes list = List(std::vector<Bytes>(40, item));
+    for (size_t i = 1; i <= 40; ++i) Set32(list, 24 + 10 * i, 0);  // the payload offsets in the index
+    fixture::Package p = TwoGroups();
+    p.identifierTable = Record("ZTIdentifierTable", {Empty(), Int32(40), Nested(list)});
+    Put("english", kModule, p.Build());
+    ZTResourceManager m(W(root_));
+    SetResourceIdentifierRegistrar(&CountingRegistrar);
+    auto package = m.OpenPackage(ZTString(kModule));
+    EXPECT_EQ(GetResourceIdentifier(1, package), 0x10000000u + 1601);
+    EXPECT_EQ(GetResourceIdentifier(40, package), 0x10000000u + 1601);
     SetResourceIdentifierRegistrar(nullptr);
 }
 
