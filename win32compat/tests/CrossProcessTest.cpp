@@ -154,6 +154,22 @@ TEST_F(CrossProcessTest, CopyDataArrivesOnTheWindowThreadAndAnswers) {
     ASSERT_EQ(SendText(hwnd, "", 0, answer), 1);
     EXPECT_EQ(answer, DWORD_PTR(1000));
     EXPECT_EQ(child.Expect(), "copydata 0  anon main");
+
+    // The sender's window crosses as a handle the receiver can name.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvRemoteSender";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND sender = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sender, nullptr);
+    COPYDATASTRUCT cds{5, 2, const_cast<char*>("hi")};
+    EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds),
+                                  SMTO_NORMAL, 10000, &answer),
+              1);
+    EXPECT_EQ(child.Expect(), "copydata 5 hi from main");
+    DestroyWindow(sender);
+    UnregisterClassW(wc.lpszClassName, nullptr);
 }
 
 TEST_F(CrossProcessTest, HandOverRestoreActivateAndClose) {
