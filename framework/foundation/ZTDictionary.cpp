@@ -1,6 +1,8 @@
 // Dictionaries, value arrays and values, and their stream form.
 #include "framework/foundation/ZTDictionary.h"
 
+#include "framework/foundation/ZTNumeric.h"
+
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -15,20 +17,6 @@ namespace Zantor {
 namespace {
 
 [[noreturn]] void Malformed() { throw ZTException(1, "", 0, ""); }
-
-int64_t TruncateToInt64(double v) noexcept {
-    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
-
-struct KeyHash {
-    size_t operator()(const ZTString& s) const noexcept { return ZTString::Hash(s); }
-};
-struct KeyEqual {
-    bool operator()(const ZTString& a, const ZTString& b) const noexcept {
-        return a.GetLength() == b.GetLength() && a.GetView() == b.GetView();
-    }
-};
 
 // Tags of the stream form; the high nibble selects the form of the length field.
 enum : uint8_t {
@@ -63,7 +51,7 @@ struct DictionaryContent {
         value;
 };
 
-struct DictionaryMap : std::unordered_map<ZTString, ZTDictionaryValue, KeyHash, KeyEqual> {};
+struct DictionaryMap : std::unordered_map<ZTString, ZTDictionaryValue, ZTStringHash, ZTStringEqual> {};
 
 // ---- writing ----
 

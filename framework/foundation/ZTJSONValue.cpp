@@ -1,6 +1,8 @@
 // JSON values and the reader.
 #include "framework/foundation/ZTJSONValue.h"
 
+#include "framework/foundation/ZTNumeric.h"
+
 #include <boost/rational.hpp>
 #include <limits>
 #include <string>
@@ -14,22 +16,10 @@ namespace Zantor {
 
 namespace {
 
-int64_t TruncateToInt64(double v) noexcept {
-    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
-
-struct KeyHash {
-    size_t operator()(const ZTString& s) const noexcept { return ZTString::Hash(s); }
-};
-struct KeyEqual {
-    bool operator()(const ZTString& a, const ZTString& b) const noexcept { return a.GetView() == b.GetView(); }
-};
-
 } // namespace
 
 namespace detail {
-struct JSONMap : std::unordered_map<ZTString, ZTJSONValue, KeyHash, KeyEqual> {};
+struct JSONMap : std::unordered_map<ZTString, ZTJSONValue, ZTStringHash, ZTStringEqual> {};
 } // namespace detail
 
 // ---- containers ----

@@ -180,4 +180,12 @@ bool ParseDecimal(ZTRational& result, const ZTString& string);
 bool ParseDecimal(ZTRational& result, const char16_t* units, int32_t count);
 bool ParseRationalInBase(ZTRational& result, int32_t base, const ZTString& string);
 
+// Hash and equality for unordered containers keyed by framework strings (exact, case-sensitive).
+struct ZTStringHash {
+    size_t operator()(const ZTString& s) const noexcept { return ZTString::Hash(s); }
+};
+struct ZTStringEqual {
+    bool operator()(const ZTString& a, const ZTString& b) const noexcept { return a.GetView() == b.GetView(); }
+};
+
 } // namespace Zantor

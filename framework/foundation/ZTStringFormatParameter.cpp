@@ -1,6 +1,8 @@
 // Format arguments and the one-conversion renderer behind ZTString::Format.
 #include "framework/foundation/ZTStringFormatParameter.h"
 
+#include "framework/foundation/ZTNumeric.h"
+
 #include <boost/rational.hpp>
 #include <cmath>
 #include <cstdio>
@@ -13,10 +15,6 @@ static_assert(!std::is_same_v<int64_t, long long>, "the 64-bit constructors woul
 
 namespace {
 // What the x86 conversion gives for NaN and values out of range, without C++'s undefined behaviour.
-int64_t TruncateToInt64(double v) noexcept {
-    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
 } // namespace
 
 ZTStringFormatParameter::ZTStringFormatParameter(uint8_t value) noexcept : m_value(int64_t(value)) {}
