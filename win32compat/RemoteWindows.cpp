@@ -297,10 +297,18 @@ void Serve(int fd, pid_t peer) {
             reply.error = ERROR_ACCESS_DENIED;
             break;
         }
-        if (!(req.op == OpPost ? PostMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam))
-                               : SendNotifyMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam))))
-            reply.error = GetLastError();
-        break;
+        {
+            // Answered before the message goes in, since a WM_CLOSE can end this process before a later
+            // answer leaves it; the lock keeps a caller's next message from overtaking this one.
+            static std::mutex order;
+            std::lock_guard<std::mutex> g(order);
+            Answer(fd, reply);
+            if (req.op == OpPost)
+                PostMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam));
+            else
+                SendNotifyMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam));
+        }
+        return;
     case OpCopyData: {
         COPYDATASTRUCT cds{};
         cds.dwData = ULONG_PTR(req.dwData);
