@@ -1,0 +1,86 @@
+#pragma once
+// The per-message record the window procedure fills for a window or application callback. Word 0 is the
+// kind and word 1 most often the answer; the later words follow the family's layout. Values that do not
+// fit a 32-bit word (strings, the font, shared answers, pointers) live in their own fields, named after
+// the word they stand at, so that the 64-bit build keeps every word position.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "framework/foundation/ZTString.h"
+#include "win32compat/Windows.h"
+
+namespace Zantor::Legacy {
+
+// The composition font of the input-method family: style bits 1 bold, 2 italic, 4 underline,
+// 8 strike-out, 0x10 vertical.
+struct SNotificationFont {
+    ZTString faceName;
+    double size = 0.0;
+    uint32_t style = 0;
+};
+
+inline constexpr uint32_t kFontBold = 0x01;
+inline constexpr uint32_t kFontItalic = 0x02;
+inline constexpr uint32_t kFontUnderline = 0x04;
+inline constexpr uint32_t kFontStrikeOut = 0x08;
+inline constexpr uint32_t kFontVertical = 0x10;
+
+struct SPlatformNotification {
+    static constexpr int kWordCount = 40;
+
+    int32_t words[kWordCount] = {};
+    ZTString text;                          // word 2 (input method, board message)
+    ZTString secondText;                    // word 11 (input-method clause list, board answer)
+    SNotificationFont font;                 // word 20
+    std::shared_ptr<ZTString> tooltipText;  // words 8-9 (tooltip answer)
+    HDC dc = nullptr;                       // word 1 (draw)
+    void* object = nullptr;                 // draw: the window's record (word 17); drop target: the data object
+
+    int32_t Word(int i) const noexcept { return words[i]; }
+    void SetWord(int i, int32_t v) noexcept { words[i] = v; }
+    int64_t Word64(int i) const noexcept {
+        int64_t v;
+        std::memcpy(&v, &words[i], sizeof v);
+        return v;
+    }
+    void SetWord64(int i, int64_t v) noexcept { std::memcpy(&words[i], &v, sizeof v); }
+    double Real(int i) const noexcept {
+        double v;
+        std::memcpy(&v, &words[i], sizeof v);
+        return v;
+    }
+    void SetReal(int i, double v) noexcept { std::memcpy(&words[i], &v, sizeof v); }
+};
+
+// Move-and-size word positions, shared by the window procedure and the accessors.
+enum : int {
+    kMoveShowState = 1,
+    kMoveEdge = 2,
+    kMoveChanged = 3,
+    kMoveRect = 4,
+    kMoveX = 8,
+    kMoveY = 9,
+    kMoveWidth = 10,
+    kMoveHeight = 11,
+};
+
+// Input-method word positions.
+enum : int {
+    kImeRange = 32,
+    kImeRect = 34,
+};
+
+// Gesture word positions.
+enum : int {
+    kGestureFlags = 1,
+    kGestureBeginPoint = 2,
+    kGesturePoint = 4,
+    kGestureInertia = 6,
+    kGestureBeginArgument = 8,
+    kGestureArgument = 10,
+    kGestureHandled = 12,
+    kGestureModifiers = 13,
+};
+
+} // namespace Zantor::Legacy
