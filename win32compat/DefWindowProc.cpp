@@ -1,6 +1,7 @@
 // The default window procedure: what Windows does for a message the window leaves to the system.
 #include <algorithm>
 
+#include "win32compat/Imm.h"
 #include "win32compat/Utf.h"
 #include "win32compat/Window.h"
 
@@ -285,6 +286,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN: return TRUE;
+    case WM_IME_COMPOSITION:
+    case WM_IME_CHAR:
+    case WM_IME_SETCONTEXT: return DefaultImeProc(hwnd, msg, wParam, lParam);
     default: return 0;
     }
 }
