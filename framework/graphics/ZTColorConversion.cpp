@@ -184,11 +184,6 @@ ZTRGBColor LabToRGB(const ZTLabColor& color) {
     return out;
 }
 
-double Luminance(uint32_t red, uint32_t green, uint32_t blue, uint32_t full) {
-    const double v = (0.298912 * red + 0.586611 * green + 0.114478 * blue) / full;
-    return std::clamp(v, 0.0, 1.0);
-}
-
 void RGBToHSVScaled(uint32_t red, uint32_t green, uint32_t blue, uint32_t full, uint32_t hueScale,
                     uint32_t saturationScale, uint32_t valueScale, uint32_t& hue, uint32_t& saturation,
                     uint32_t& value) {

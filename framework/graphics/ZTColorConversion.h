@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/graphics/ZTColor.h"
+#include "framework/raster/ZTLuminance.h"
 
 namespace Zantor {
 
@@ -22,9 +23,6 @@ ZTRGBColor LabToRGB(const ZTLabColor& color);
 
 // One component of HLSToRGB on 16-bit values; hue may have left 0..65535 by a third of a turn.
 uint32_t HueToComponent(uint32_t m1, uint32_t m2, int32_t hue);
-
-// (0.298912 r + 0.586611 g + 0.114478 b) / full, limited to 0..1.
-double Luminance(uint32_t red, uint32_t green, uint32_t blue, uint32_t full);
 
 // HSV of values at the scale `full`, each output at its own scale, in integers (hue may equal hueScale).
 void RGBToHSVScaled(uint32_t red, uint32_t green, uint32_t blue, uint32_t full, uint32_t hueScale,
