@@ -1,26 +1,49 @@
 #pragma once
 // The framework's raster image: width x height pixels in a row-major grid of 256 x 256 blocks. A block
-// holds its bytes only once written (until then it is absent); its data is the alpha plane followed by
-// the colour plane, arranged as the layout record says. Blocks are kept in memory here, outside the
-// swap memory.
+// owns its bytes through a block state of the process-wide swap memory, only once written (until then it
+// is absent and reads as the initial colour); its data is the alpha plane followed by the colour plane,
+// arranged as the layout record says. Pixels are reached through ZTVOffscreenAccessor and ZTVBlockGetter;
+// GetBlockData / ReleaseBlockData are the raw fetch beneath them.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTCriticalSection.h"
+#include "framework/raster/SVOffscreenOpenRect.h"
 #include "framework/raster/ZTVBlockDataLayout.h"
+#include "framework/raster/ZTVInitColorData.h"
+#include "framework/raster/ZTVOffscreenBlock.h"
 
 namespace Zantor {
 
+class ZTVOffscreenAccessor;
+
+// A colour at full scale (like a channel value: 8-bit 255 is 0xFFFFFFFF).
+struct SVColorValue {
+    uint32_t red = 0, green = 0, blue = 0;
+};
+
 class ZTVOffscreen {
 public:
-    // A new image of 0 x 0 pixels with the alpha-only layout.
+    // A new image of 0 x 0 pixels with the alpha-only layout and no initial colour.
     static std::shared_ptr<ZTVOffscreen> Create();
+    // Empty for an empty source; else a new image sharing the source's blocks (copied on the first write).
+    static std::shared_ptr<ZTVOffscreen> Clone(const std::shared_ptr<ZTVOffscreen>& source);
     virtual ~ZTVOffscreen();
     ZTVOffscreen(const ZTVOffscreen&) = delete;
     ZTVOffscreen& operator=(const ZTVOffscreen&) = delete;
 
     std::shared_ptr<ZTVOffscreen> GetSharedPointer() const { return m_self.lock(); }
+
+    // Layout, initial colour, size and shared blocks of the source.
+    void InitAs(const ZTVOffscreen& source);
+    // Layout, initial colour and size of the source; every block absent.
+    void InitFrom(const ZTVOffscreen& source);
+    void InitLike(int32_t width, int32_t height, const ZTVOffscreen& source);
+    void SetInitColor(const ZTVInitColorData& color);
+    void CopyInitColor(const ZTVOffscreen& source);
+    const ZTVInitColorData& GetInitColor() const noexcept { return m_initColor; }
 
     void InitAlpha(int32_t width, int32_t height, int32_t channelBytes);
     void InitGray(int32_t width, int32_t height, int32_t channelBytes);
@@ -28,10 +51,17 @@ public:
     void InitColorKind65(int32_t width, int32_t height, int32_t channelBytes);
     // Orders 1, 17, 33 and 65; any other changes nothing.
     void InitKind(int32_t width, int32_t height, int32_t channelBytes, int32_t channelOrder);
-    // Every block absent afterwards.
+    void InitAlpha1Bit(int32_t width, int32_t height);
+    void InitGray1Bit(int32_t width, int32_t height);
+    // One-bit layout of order 1 or 17 (answer 0); any other order changes nothing (nonzero).
+    int32_t InitBinary(int32_t width, int32_t height, int32_t channelOrder);
+    // Every block absent afterwards. Takes no lock and ignores open rectangles.
     void SetSize(int32_t width, int32_t height);
-    // Keeps the blocks of the common part, anchored at the top-left.
+    // Keeps the blocks of the common part, anchored at the top-left; false while a rectangle is open.
     bool Resize(int32_t width, int32_t height);
+    // Grows the grid to cover rect (new blocks on the left and top as needed); out = where the old image
+    // area lies now. False while a rectangle is open.
+    bool GrowToInclude(const SRect& rect, SRect& out);
 
     int32_t GetWidth() const noexcept { return m_width; }
     int32_t GetHeight() const noexcept { return m_height; }
@@ -39,33 +69,133 @@ public:
     int32_t GetChannelOrder() const noexcept { return m_layout.ChannelOrder; }
     int32_t GetChannelDepth() const noexcept { return m_layout.ChannelBytes; }
     const ZTVBlockDataLayout& GetLayout() const noexcept { return m_layout; }
+    bool IsOneBitPerChannel() const noexcept { return m_layout.IsBitmap != 0; }
 
     int32_t GetBlockCount() const noexcept { return m_blocksAcross * m_blocksDown; }
     int32_t GetBlocksAcross() const noexcept { return m_blocksAcross; }
+    int32_t GetBlocksDown() const noexcept { return m_blocksDown; }
+    int32_t GetBlockWidth() const noexcept { return m_layout.HorizontalBlockWide; }
     // -1 outside the image.
     int32_t BlockIndexAt(int32_t x, int32_t y) const noexcept;
+    // The whole 256 x 256 square, also where it passes the image's edge.
     SRect BlockRect(int32_t index) const noexcept;
+    // Widened to whole blocks; negative values round toward minus infinity.
+    static SRect BlockAlignedRect(const SRect& rect) noexcept;
     bool IsBlockAllocated(int32_t index) const noexcept;
+    bool IsBlockAllocatedAt(int32_t x, int32_t y) const noexcept { return IsBlockAllocated(BlockIndexAt(x, y)); }
+    bool IsBlockCompressed(int32_t index) const;
+    // Throws std::out_of_range outside the table.
+    ZTVOffscreenBlock& BlockAt(int32_t index) { return m_blocks.at(size_t(index)); }
+    const ZTVOffscreenBlock& BlockAt(int32_t index) const { return m_blocks.at(size_t(index)); }
+    uint32_t GetInitAlpha32() const noexcept { return m_initColor.DoInitialize ? m_initColor.AlphaValue : 0; }
+    // The initial alpha at the channel depth.
+    uint32_t GetInitAlpha() const noexcept;
+    bool HasOpenRects();
 
-    // The block's data: for writing, an absent block first gets zero-filled data; for reading, null when
-    // the block is absent. Null for an index outside the table.
+    // The block's data. Write: an absent block first gets zero-filled data, then the initial colour when
+    // the image initialises blocks; shared data is copied first. Read: null for an absent block unless the
+    // image initialises blocks and a scratch buffer (one block) is given, which is then filled and
+    // returned. Null for an index outside the table. Every non-null answer is ended by ReleaseBlockData.
     uint8_t* GetBlockData(int32_t index, bool write, uint8_t* scratch);
     void ReleaseBlockData(int32_t index, bool write);
-    // Makes the block absent again.
+    // Writes the initial colour into a buffer of one block.
+    void FillInitialColor(uint8_t* buffer) const;
+    // The destination block takes the source block's data by shared reference.
+    static bool ShareBlock(ZTVOffscreen* destination, int32_t destinationIndex, ZTVOffscreen* source,
+                           int32_t sourceIndex);
+    void FreeAllBlockData();
+    // Destroys the block records (the counts stay); nothing while a rectangle is open.
+    void ReleaseAllBlocks();
+    // Drops the block's data unless another thread has it open.
     void DiscardBlock(int32_t index);
 
-private:
+    // The open rectangles of accessors.
+    int32_t OpenRect(const ZTVOffscreenAccessor* accessor, int32_t mode, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom);
+    int32_t OpenAll(const ZTVOffscreenAccessor* accessor, int32_t mode);
+    void CloseRects(const ZTVOffscreenAccessor* accessor);
+    int32_t IsBlockOpenElsewhere(int32_t index);
+
+    // Update marks of blocks.
+    bool MarkBlockUpdated(int32_t index);
+    void MarkAllUpdated();
+    bool AddUpdateRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void MarkRectUpdated(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    bool MarkBlockClean(int32_t index);
+    bool MarkBlockCleanAt(int32_t x, int32_t y);
+    bool MarkRectClean(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    bool IsBlockClean(int32_t index) const;
+    bool IsBlockCleanAt(int32_t x, int32_t y) const { return IsBlockClean(BlockIndexAt(x, y)); }
+    bool IsRectCleanAt(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+    bool IsRectClean(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+    // Relative to the image's corner; empty for a clean block or an index outside the table.
+    SRect BlockUpdateRect(int32_t index) const;
+    void GetUpdateBounds(SRect& out, const SRect* limit) const;
+    bool HasChangedBlocks() const;
+    void ResetChangeCounts();
+
+    // Bounds of content.
+    bool GetDataBounds(SRect& out) const;
+    virtual bool GetAlphaBounds(SRect& out, const SRect* limit);
+    // The rectangle of the pixels whose alpha is not 0.
+    bool GetContentRect(SRect& out);
+    bool GetCachedContentRect(SRect& out);
+    void InvalidateContentRect();
+    // Tight bounds inside rect of the alpha values that differ from value (at the channel depth).
+    bool ScanAlphaBounds(SRect& out, const SRect& rect, uint32_t value, bool absentEqual);
+
+    // Rectangle operations: 1 done, 0 refused (null image, write conflict, layout not handled).
+    static int32_t FillRect(ZTVOffscreen* image, const SRect& rect, const SVColorValue& color, const uint32_t* alpha);
+    // The same with the framework's colour and channel types (anything with GetRed/GetGreen/GetBlue and
+    // Get32 at full scale).
+    template <class Color, class Channel>
+    static int32_t FillRect(ZTVOffscreen* image, const SRect& rect, const Color& color, const Channel* alpha) {
+        const SVColorValue value{color.GetRed(), color.GetGreen(), color.GetBlue()};
+        const uint32_t a = alpha ? alpha->Get32() : 0;
+        return FillRect(image, rect, value, alpha ? &a : nullptr);
+    }
+    static int32_t ResetRect(ZTVOffscreen* image, const SRect& rect, int32_t toInitial);
+    static int32_t ClearRect(ZTVOffscreen* image, const SRect& rect) { return ResetRect(image, rect, 0); }
+    static int32_t ResetRectToInitial(ZTVOffscreen* image, const SRect& rect) { return ResetRect(image, rect, 1); }
+    static int32_t CopyRect(ZTVOffscreen* destination, int32_t dx, int32_t dy, int32_t width, int32_t height,
+                            ZTVOffscreen* source, int32_t sx, int32_t sy, int32_t inkMask);
+    static void ConvertPixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, int32_t inkMask);
+    static void CopyPixelSameLayout(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source);
+    static int32_t HasSameLayout(const ZTVOffscreen* a, const ZTVOffscreen* b);
+    static int32_t ShareBlocks(ZTVOffscreen* destination, int32_t dx, int32_t dy, int32_t width, int32_t height,
+                               ZTVOffscreen* source, int32_t sx, int32_t sy);
+    static int32_t DiscardUniformBlocks(ZTVOffscreen* image);
+    static int32_t DiscardBlockIfUniform(ZTVOffscreen* image, int32_t index);
+    static int32_t UniformBlockIndex(ZTVOffscreenAccessor& accessor, const SRect& piece, uint32_t value);
+    static int32_t ExtendToCover(ZTVOffscreen* image, const SRect& rect, int32_t* changed, SPoint* origin);
+    static int32_t ExtendPairToCover(ZTVOffscreen* image, ZTVOffscreen* image2, const SRect& rect, int32_t* changed,
+                                     SPoint* origin);
+
+protected:
     ZTVOffscreen();
-    void SetLayoutWords(int32_t order, int32_t channelBytes, int32_t imageCount, int32_t pixelChannels);
-    void RebuildBlocks();
+
+private:
+    void SetByteLayout(int32_t order, int32_t channelBytes, int32_t imageCount);
+    void RebuildBlocks(int32_t across, int32_t down);
+    // Another thread holds a rectangle over rect open (for writing only, when writeOnly).
+    bool IsOpenElsewhere(const SRect& rect, bool writeOnly);
+    bool HasOpenWriteRects();
+    bool IsValidIndex(int32_t index) const noexcept { return index >= 0 && size_t(index) < m_blocks.size(); }
+    // Replaces layout, initial colour, size and blocks by those of the other image, sharing its blocks.
+    void TakeOver(const ZTVOffscreen& other);
 
     std::weak_ptr<ZTVOffscreen> m_self;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    SRect m_contentCache{0, 0, 0, 0};
+    int32_t m_contentCacheValid = 0;
     int32_t m_blocksAcross = 0;
     int32_t m_blocksDown = 0;
     ZTVBlockDataLayout m_layout;
-    std::vector<std::shared_ptr<std::vector<uint8_t>>> m_blocks;  // null while a block is absent
+    ZTVInitColorData m_initColor;
+    std::vector<ZTVOffscreenBlock> m_blocks;
+    std::vector<SVOffscreenOpenRect> m_openRects;
+    ZTCriticalSection m_lock;
 };
 
 // Copies the source rectangle into the destination rectangle, resampling by area when the sizes differ

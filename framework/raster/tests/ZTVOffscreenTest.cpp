@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/tests/ImageTestKit.h"
 
 using namespace Zantor;
+using imagetest::ImageTest;
 
 namespace {
 
@@ -43,7 +45,7 @@ std::shared_ptr<ZTVOffscreen> Colour(int32_t w, int32_t h) {
 
 } // namespace
 
-TEST(ZTVOffscreen, LayoutsAndBlockGrid) {
+TEST_F(ImageTest, LayoutsAndBlockGrid) {
     auto image = ZTVOffscreen::Create();
     EXPECT_EQ(image->GetWidth(), 0);
     EXPECT_EQ(image->GetBlockCount(), 0);
@@ -67,7 +69,7 @@ TEST(ZTVOffscreen, LayoutsAndBlockGrid) {
     EXPECT_EQ(image->BlockIndexAt(256, 0), 1);
 }
 
-TEST(ZTVOffscreen, BlocksAreAbsentUntilWrittenAndResizeKeepsTheCommonPart) {
+TEST_F(ImageTest, BlocksAreAbsentUntilWrittenAndResizeKeepsTheCommonPart) {
     auto image = Colour(600, 300);
     EXPECT_EQ(image->GetBlockData(0, false, nullptr), nullptr);
     Put(*image, 5, 5, {255, 1, 2, 3});
@@ -81,7 +83,7 @@ TEST(ZTVOffscreen, BlocksAreAbsentUntilWrittenAndResizeKeepsTheCommonPart) {
     EXPECT_FALSE(image->IsBlockAllocated(0));
 }
 
-TEST(ZTVOffscreen, StretchAveragesByAreaWeightedByAlpha) {
+TEST_F(ImageTest, StretchAveragesByAreaWeightedByAlpha) {
     auto src = Colour(2, 2);
     Put(*src, 0, 0, {255, 200, 0, 0});
     Put(*src, 1, 0, {255, 100, 0, 0});
@@ -101,7 +103,7 @@ TEST(ZTVOffscreen, StretchAveragesByAreaWeightedByAlpha) {
     EXPECT_EQ(Get(*up, 3, 1).a, 255);
 }
 
-TEST(ZTVOffscreen, StretchRefusesMismatchedOrEmptyImages) {
+TEST_F(ImageTest, StretchRefusesMismatchedOrEmptyImages) {
     auto src = Colour(4, 4);
     auto gray = ZTVOffscreen::Create();
     gray->InitGray(2, 2, 1);
@@ -116,4 +118,145 @@ TEST(ZTVOffscreen, StretchRefusesMismatchedOrEmptyImages) {
     ASSERT_TRUE(StretchOffscreen(dst, {0, 0, 2, 2}, src, {10, 10, 14, 14}, 0));
     EXPECT_EQ(Get(*dst, 1, 1).a, 0);
     EXPECT_EQ(Get(*dst, 1, 1).b, 255);
+}
+
+TEST_F(ImageTest, ByteLayoutsAfterOneBitLayoutsDropThePackedForm) {
+    auto image = ZTVOffscreen::Create();
+    ZTVBlockDataLayout fresh;
+    EXPECT_EQ(image->GetLayout(), fresh);
+    image->InitGray1Bit(10, 10);
+    EXPECT_TRUE(image->IsOneBitPerChannel());
+    EXPECT_EQ(ZTVBlockDataLayout::BlockBytes(image->GetLayout()), 16384);
+    image->InitColor(10, 10, 1);
+    EXPECT_FALSE(image->IsOneBitPerChannel());
+    EXPECT_EQ(image->GetLayout().OffsetImagePixelBytes, 4);
+    image->InitAlpha(10, 10, 2);
+    EXPECT_EQ(image->GetLayout().OffsetImagePixelBytes, 0);
+    EXPECT_EQ(image->GetLayout().OffsetAlphaRowBytes, 512);
+    EXPECT_EQ(ZTVBlockDataLayout::BlockBytes(image->GetLayout()), 131072);
+    image->InitAlpha1Bit(10, 10);
+    image->InitGray(10, 10, 1);
+    ZTVBlockDataLayout gray8;
+    ZTVBlockDataLayout::Init8Bit(gray8, 17);
+    EXPECT_EQ(image->GetLayout(), gray8);
+
+    EXPECT_NE(image->InitBinary(5, 5, 33), 0);
+    EXPECT_EQ(image->GetWidth(), 10);
+    EXPECT_EQ(image->InitBinary(5, 5, 1), 0);
+    EXPECT_EQ(image->GetLayout().OffsetAlphaRowBytes, 32);
+}
+
+TEST_F(ImageTest, BlockGridAndAlignment) {
+    auto image = imagetest::Make(33, 1, 300, 1);
+    EXPECT_EQ(image->GetBlocksAcross(), 2);
+    EXPECT_EQ(image->GetBlocksDown(), 1);
+    EXPECT_EQ(image->BlockRect(1), (SRect{256, 0, 512, 256}));
+    EXPECT_EQ(ZTVOffscreen::BlockAlignedRect({-1, -1, 1, 1}), (SRect{-256, -256, 256, 256}));
+    EXPECT_EQ(ZTVOffscreen::BlockAlignedRect({256, 0, 257, 256}), (SRect{256, 0, 512, 256}));
+    image->SetSize(0, 0);
+    EXPECT_EQ(image->GetBlockCount(), 0);
+    EXPECT_EQ(image->GetBlockData(0, true, nullptr), nullptr);
+    EXPECT_THROW(image->BlockAt(0), std::out_of_range);
+}
+
+TEST_F(ImageTest, InitialColourOfAbsentBlocksForEveryDepth) {
+    for (int32_t bytes : {1, 2, 4}) {
+        SCOPED_TRACE(bytes);
+        auto image = imagetest::Make(33, bytes, 20, 20);
+        std::vector<uint8_t> scratch(size_t(ZTVBlockDataLayout::BlockBytes(image->GetLayout())), 0xAB);
+        EXPECT_EQ(image->GetBlockData(0, false, scratch.data()), nullptr);  // no initial colour
+        uint8_t* zero = image->GetBlockData(0, true, nullptr);
+        ASSERT_NE(zero, nullptr);
+        EXPECT_EQ(imagetest::Get(zero + 1000 * bytes, bytes), 0u);
+        image->ReleaseBlockData(0, true);
+
+        ZTVInitColorData init;
+        init.DoInitialize = 1;
+        init.AlphaValue = 0x80818283;
+        init.ImageValues = {0x11121314, 0x21222324, 0x31323334, 0x41424344};
+        image->SetInitColor(init);
+        image->SetSize(300, 20);
+        EXPECT_EQ(image->GetBlockData(1, false, nullptr), nullptr);  // no scratch buffer
+        const uint8_t* filled = image->GetBlockData(1, false, scratch.data());
+        ASSERT_EQ(filled, scratch.data());
+        const uint32_t shift = bytes == 4 ? 0 : 32 - 8 * bytes;
+        EXPECT_EQ(imagetest::Get(filled + 65535 * bytes, bytes), 0x80818283u >> shift);
+        const int32_t last = image->GetLayout().OffsetImageBlockBytes + 65535 * 4 * bytes;
+        EXPECT_EQ(imagetest::Get(filled + last, bytes), 0x11121314u >> shift);
+        EXPECT_EQ(imagetest::Get(filled + last + 3 * bytes, bytes), 0x41424344u >> shift);
+        EXPECT_EQ(imagetest::ReadPixel(*image, 299, 19),
+                  (std::vector<uint32_t>{0x80818283u >> shift, 0x11121314u >> shift, 0x21222324u >> shift,
+                                         0x31323334u >> shift, 0x41424344u >> shift}));
+        // A write fetch of an absent block starts from the initial colour.
+        imagetest::WritePixel(*image, 0, 0, {1, 2, 3, 4, 5});
+        EXPECT_EQ(imagetest::ReadPixel(*image, 1, 0)[2], 0x21222324u >> shift);
+
+        // A value count that does not fit the layout fills only the alpha plane.
+        init.ImageValues = {7};
+        image->SetInitColor(init);
+        image->SetSize(20, 20);
+        uint8_t* partial = image->GetBlockData(0, true, nullptr);
+        EXPECT_EQ(imagetest::Get(partial, bytes), 0x80818283u >> shift);
+        EXPECT_EQ(imagetest::Get(partial + image->GetLayout().OffsetImageBlockBytes, bytes), 0u);
+        image->ReleaseBlockData(0, true);
+    }
+}
+
+TEST_F(ImageTest, CloneSharesBlocksUntilOneIsWritten) {
+    auto source = imagetest::Make(17, 1, 300, 300);
+    imagetest::WritePixel(*source, 5, 5, {200, 100});
+    auto clone = ZTVOffscreen::Clone(source);
+    EXPECT_EQ(ZTVOffscreen::Clone(nullptr), nullptr);
+    EXPECT_EQ(clone->GetBounds(), source->GetBounds());
+    EXPECT_EQ(clone->BlockAt(0).GetMemory(), source->BlockAt(0).GetMemory());
+    EXPECT_FALSE(clone->IsBlockAllocated(1));
+    imagetest::WritePixel(*clone, 5, 5, {10, 20});
+    EXPECT_NE(clone->BlockAt(0).GetMemory(), source->BlockAt(0).GetMemory());
+    EXPECT_EQ(imagetest::ReadPixel(*source, 5, 5), (std::vector<uint32_t>{200, 100}));
+    EXPECT_EQ(imagetest::ReadPixel(*clone, 5, 5), (std::vector<uint32_t>{10, 20}));
+
+    auto same = ZTVOffscreen::Create();
+    same->InitFrom(*source);
+    EXPECT_EQ(same->GetLayout(), source->GetLayout());
+    EXPECT_FALSE(same->IsBlockAllocated(0));
+    EXPECT_TRUE(ZTVOffscreen::ShareBlock(same.get(), 3, source.get(), 0));
+    EXPECT_FALSE(ZTVOffscreen::ShareBlock(same.get(), 4, source.get(), 0));
+    EXPECT_EQ(imagetest::ReadPixel(*same, 261, 261), (std::vector<uint32_t>{200, 100}));
+}
+
+TEST_F(ImageTest, ResizeAndGrowMoveBlocks) {
+    auto image = imagetest::Make(1, 1, 300, 300);
+    imagetest::WritePixel(*image, 290, 290, {77});
+    ASSERT_TRUE(image->Resize(260, 270));  // same block counts: every block stays
+    EXPECT_TRUE(image->IsBlockAllocated(3));
+    EXPECT_EQ(image->GetWidth(), 260);
+    ASSERT_TRUE(image->Resize(600, 300));
+    EXPECT_EQ(image->GetBlocksAcross(), 3);
+    EXPECT_TRUE(image->IsBlockAllocated(4));  // (1, 1) moved to the new index
+
+    auto grow = imagetest::Make(1, 1, 256, 256);
+    imagetest::WritePixel(*grow, 3, 4, {9});
+    SRect old;
+    ASSERT_TRUE(grow->GrowToInclude({-10, 0, 100, 100}, old));
+    EXPECT_EQ(grow->GetWidth(), 512);
+    EXPECT_EQ(grow->GetBlocksAcross(), 2);
+    EXPECT_EQ(old, (SRect{256, 0, 512, 256}));
+    EXPECT_EQ(imagetest::ReadPixel(*grow, 259, 4), (std::vector<uint32_t>{9}));
+    EXPECT_FALSE(grow->IsBlockClean(0));
+    SRect same;
+    ASSERT_TRUE(grow->GrowToInclude({0, 0, 300, 10}, same));  // inside the last block column: width only
+    EXPECT_EQ(grow->GetWidth(), 512);
+    ASSERT_TRUE(grow->GrowToInclude({0, 0, 520, 10}, same));
+    EXPECT_EQ(grow->GetWidth(), 520);
+    EXPECT_EQ(grow->GetBlocksAcross(), 3);
+
+    ZTVOffscreenAccessor open(grow.get());
+    ASSERT_TRUE(open.Lock(0, {0, 0, 1, 1}));
+    EXPECT_FALSE(grow->Resize(10, 10));
+    EXPECT_FALSE(grow->GrowToInclude({-1, 0, 1, 1}, same));
+    grow->FreeAllBlockData();
+    EXPECT_TRUE(grow->IsBlockAllocated(1));
+    open.Unlock();
+    grow->FreeAllBlockData();
+    EXPECT_FALSE(grow->IsBlockAllocated(1));
 }

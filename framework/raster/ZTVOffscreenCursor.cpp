@@ -1,0 +1,150 @@
+#include "framework/raster/ZTVOffscreenCursor.h"
+
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenBlock.h"
+
+namespace Zantor {
+
+ZTVOffscreenCursor::ZTVOffscreenCursor(const ZTVOffscreen* image) {
+    if (!image) {
+        ZTVBlockDataLayout::Reset(m_layout);
+        ZTVBlockDataLayout::Reset(m_imageLayout);
+        return;
+    }
+    m_imageLayout = image->GetLayout();
+    m_layout = m_imageLayout;
+    if (m_imageLayout.IsBitmap) {
+        m_expanding = 1;
+        ZTVBlockDataLayout::Init8Bit(m_layout, m_imageLayout.ChannelOrder);
+        m_cache.resize(kCacheSize);
+    }
+}
+
+void ZTVOffscreenCursor::SetAddresses(int32_t dx, int32_t dy) {
+    m_alpha = m_blockData + size_t(dy) * size_t(m_layout.OffsetAlphaRowBytes) + size_t(dx) * size_t(m_layout.OffsetAlphaPixelBytes);
+    m_color = m_blockData + size_t(m_layout.OffsetImageBlockBytes) + size_t(dy) * size_t(m_layout.OffsetImageRowBytes) +
+              size_t(dx) * size_t(m_layout.OffsetImagePixelBytes);
+}
+
+int32_t ZTVOffscreenCursor::MoveTo(ZTVOffscreen* image, int32_t x, int32_t y, int32_t write) {
+    if (!image || x < 0 || y < 0 || x >= image->GetWidth() || y >= image->GetHeight()) {
+        if (m_blockIndex >= 0) ReleaseBlock(image, write);
+        m_blockIndex = -1;
+        m_blockData = m_alpha = m_color = nullptr;
+        m_x = x;
+        m_y = y;
+        return 0;
+    }
+    const int32_t index =
+        (x >> m_layout.HorizontalBlockShift) + (y >> m_layout.VerticalBlockShift) * image->GetBlocksAcross();
+    if (index != m_blockIndex) {
+        if (m_blockIndex >= 0) ReleaseBlock(image, write);
+        m_blockIndex = index;
+        AcquireBlock(image, write);
+    }
+    m_x = x;
+    m_y = y;
+    if (!m_blockData) {
+        m_alpha = m_color = nullptr;
+        return 0;
+    }
+    SetAddresses(x & (m_layout.HorizontalBlockWide - 1), y & (m_layout.VerticalBlockWide - 1));
+    return 1;
+}
+
+void ZTVOffscreenCursor::NextPixel(ZTVOffscreen* image, int32_t write) {
+    if ((m_x + 1) % m_layout.HorizontalBlockWide != 0) {
+        ++m_x;
+        if (m_alpha) m_alpha += m_layout.OffsetAlphaPixelBytes;
+        if (m_color) m_color += m_layout.OffsetImagePixelBytes;
+        return;
+    }
+    if (image && m_x + 1 < image->GetWidth()) {
+        NextBlock(image, write);
+        return;
+    }
+    ++m_x;
+    if (m_blockIndex >= 0) ReleaseBlock(image, write);
+    m_blockIndex = -1;
+    m_blockData = m_alpha = m_color = nullptr;
+}
+
+void ZTVOffscreenCursor::NextBlock(ZTVOffscreen* image, int32_t write) {
+    if (m_blockIndex >= 0) ReleaseBlock(image, write);
+    if (image && m_blockIndex >= 0 && m_blockIndex + 1 < image->GetBlockCount()) {
+        ++m_x;
+        ++m_blockIndex;
+        AcquireBlock(image, write);
+        if (m_blockData) {
+            SetAddresses(0, m_y & (m_layout.VerticalBlockWide - 1));
+        } else {
+            m_alpha = m_color = nullptr;
+        }
+        return;
+    }
+    m_blockIndex = -1;
+    m_blockData = m_alpha = m_color = nullptr;
+}
+
+void ZTVOffscreenCursor::AcquireBlock(ZTVOffscreen* image, int32_t write) {
+    if (!write && m_fallback.empty() &&
+        (image->IsBlockCompressed(m_blockIndex) || image->GetInitColor().DoInitialize))
+        m_fallback.resize(size_t(ZTVBlockDataLayout::BlockBytes(m_imageLayout)));
+    m_blockData = image->GetBlockData(m_blockIndex, write != 0, m_fallback.empty() ? nullptr : m_fallback.data());
+    if (!m_expanding) return;
+    m_packed = m_blockData;
+    if (!m_packed) return;
+    bool isNew = false;
+    m_blockData = CacheLookup(m_blockIndex, isNew);
+    if (isNew)
+        ExpandBitmapBlock(m_blockData, m_layout.OffsetImageBlockBytes, m_packed, m_imageLayout.ChannelOrder,
+                          m_imageLayout.OffsetImageBlockBytes, m_imageLayout.HorizontalBlockWide,
+                          m_imageLayout.VerticalBlockWide);
+}
+
+void ZTVOffscreenCursor::ReleaseBlock(ZTVOffscreen* image, int32_t write) {
+    if (m_blockIndex >= 0 && (m_blockData || m_packed)) {
+        if (m_expanding) {
+            if (write && m_packed && m_blockData)
+                PackBitmapBlock(m_packed, m_imageLayout.OffsetImageBlockBytes, m_blockData, m_layout.ChannelOrder,
+                                m_layout.OffsetImageBlockBytes, m_layout.HorizontalBlockWide, m_layout.VerticalBlockWide);
+            // A written block is packed again; a read one may have come from the fallback buffer.
+            if (write || !image || !image->IsBlockAllocated(m_blockIndex)) CacheInvalidate(m_blockIndex);
+        }
+        const bool fromFallback = !m_fallback.empty() && (m_expanding ? m_packed : m_blockData) == m_fallback.data();
+        if (image && !fromFallback) image->ReleaseBlockData(m_blockIndex, write != 0);
+    }
+    m_blockData = m_alpha = m_color = m_packed = nullptr;
+}
+
+uint8_t* ZTVOffscreenCursor::CacheLookup(int32_t index, bool& isNew) {
+    for (CacheEntry& e : m_cache)
+        if (e.index == index) {
+            isNew = false;
+            return e.buffer.data();
+        }
+    isNew = true;
+    CacheEntry* entry = nullptr;
+    for (CacheEntry& e : m_cache)
+        if (e.index < 0) {
+            entry = &e;
+            break;
+        }
+    if (!entry) {
+        CacheEntry first = std::move(m_cache.front());
+        for (size_t i = 1; i < m_cache.size(); ++i) m_cache[i - 1] = std::move(m_cache[i]);
+        m_cache.back() = std::move(first);
+        entry = &m_cache.back();
+    }
+    const size_t size = size_t(ZTVBlockDataLayout::BlockBytes(m_layout));
+    if (entry->buffer.size() != size) entry->buffer.assign(size, 0);
+    entry->index = index;
+    return entry->buffer.data();
+}
+
+void ZTVOffscreenCursor::CacheInvalidate(int32_t index) {
+    for (CacheEntry& e : m_cache)
+        if (e.index == index) e.index = -1;
+}
+
+} // namespace Zantor

@@ -1,0 +1,66 @@
+#pragma once
+// The pixel walker inside every accessor: holds one block of an image locked at a time and the addresses
+// of the current pixel's alpha and colour in it, so that a row is walked by pointer additions. One-bit
+// images are worked on as one byte a channel (0 or 255) in a small cache of expanded blocks, packed back
+// when a written block is left.
+#include <cstdint>
+#include <vector>
+
+#include "framework/raster/ZTVBlockDataLayout.h"
+
+namespace Zantor {
+
+class ZTVOffscreen;
+
+class ZTVOffscreenCursor {
+public:
+    static constexpr int32_t kCacheSize = 4;
+
+    explicit ZTVOffscreenCursor(const ZTVOffscreen* image);
+    // Does not unlock a held block: the owner moves the cursor to (-1, -1) first.
+    virtual ~ZTVOffscreenCursor() = default;
+    ZTVOffscreenCursor(const ZTVOffscreenCursor&) = delete;
+    ZTVOffscreenCursor& operator=(const ZTVOffscreenCursor&) = delete;
+
+    // 1 when the pixel has data addresses.
+    int32_t MoveTo(ZTVOffscreen* image, int32_t x, int32_t y, int32_t write);
+    void NextPixel(ZTVOffscreen* image, int32_t write);
+    void NextBlock(ZTVOffscreen* image, int32_t write);
+
+    // The layout the addresses follow (one byte a channel for one-bit images).
+    const ZTVBlockDataLayout& GetLayout() const noexcept { return m_layout; }
+    const ZTVBlockDataLayout& GetImageLayout() const noexcept { return m_imageLayout; }
+    int32_t GetX() const noexcept { return m_x; }
+    int32_t GetY() const noexcept { return m_y; }
+    int32_t GetBlockIndex() const noexcept { return m_blockIndex; }
+    uint8_t* GetBlockData() const noexcept { return m_blockData; }
+    uint8_t* GetAlphaAddress() const noexcept { return m_alpha; }
+    uint8_t* GetColorAddress() const noexcept { return m_color; }
+
+private:
+    void AcquireBlock(ZTVOffscreen* image, int32_t write);
+    void ReleaseBlock(ZTVOffscreen* image, int32_t write);
+    void SetAddresses(int32_t dx, int32_t dy);
+    // The cached expansion buffer of a block; isNew when it still has to be filled.
+    uint8_t* CacheLookup(int32_t index, bool& isNew);
+    void CacheInvalidate(int32_t index);
+
+    struct CacheEntry {
+        std::vector<uint8_t> buffer;
+        int32_t index = -1;
+    };
+
+    int32_t m_x = -1, m_y = -1;
+    int32_t m_blockIndex = -1;
+    uint8_t* m_blockData = nullptr;
+    uint8_t* m_alpha = nullptr;
+    uint8_t* m_color = nullptr;
+    std::vector<uint8_t> m_fallback;
+    ZTVBlockDataLayout m_layout;
+    int32_t m_expanding = 0;
+    ZTVBlockDataLayout m_imageLayout;
+    uint8_t* m_packed = nullptr;
+    std::vector<CacheEntry> m_cache;
+};
+
+} // namespace Zantor
