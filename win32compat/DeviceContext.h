@@ -2,6 +2,7 @@
 // Device contexts (internal): the object behind an HDC. The window manager makes them for windows and
 // the screen; drawing code extends the class and registers its own kinds (memory DCs and the like).
 #include <memory>
+#include <vector>
 
 #include "win32compat/Windows.h"
 
@@ -16,6 +17,9 @@ public:
     HWND window = nullptr;  // null for the screen
     bool paint = false;     // made by BeginPaint
     RECT clip{};            // the area drawing may touch, in the context's coordinates
+    // The clip region selected by SelectClipRgn (a copy, banded rectangles); drawing stays inside both.
+    std::vector<RECT> clipRegion;
+    bool hasClipRegion = false;
 };
 
 HDC NewDeviceContext(std::shared_ptr<DeviceContext> dc);
