@@ -1,0 +1,261 @@
+#include "framework/raster/ZTVOffscreenPixelWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "framework/raster/ZTLuminance.h"
+
+namespace Zantor {
+
+namespace {
+
+uint32_t FullOf(int32_t bytes) { return bytes == 1 ? 0xFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
+
+// A full-scale value read at the channel depth (its top bits).
+uint32_t AtDepth(uint32_t value32, int32_t bytes) { return bytes >= 4 ? value32 : value32 >> (32 - 8 * bytes); }
+
+uint32_t Mix(uint32_t old, uint32_t value, uint32_t weight, uint32_t full) {
+    return uint32_t((uint64_t(old) * (full - weight) + uint64_t(weight) * value) / full);
+}
+
+// The colour values a writer may touch: blue, green, red as far as the layout has them.
+int32_t WritableValues(const ZTVBlockDataLayout& layout) { return std::min(3, layout.ChannelImageCount); }
+
+// The luminance of a colour at the channel depth, rounded half up.
+uint32_t GrayOf(uint32_t red, uint32_t green, uint32_t blue, uint32_t full) {
+    return uint32_t(Luminance(red, green, blue, full) * full + 0.50000001);
+}
+
+// Mixes the colour values toward the given ones (or toward their XOR with the old ones) by weight; the
+// pixel becomes opaque.
+void MixPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red, bool xorValues) {
+    uint8_t* a = cursor.GetAlphaAddress();
+    uint8_t* c = cursor.GetColorAddress();
+    if (!a || !c || weight == 0) return;
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    const int32_t d = l.ChannelBytes;
+    const uint32_t full = FullOf(d);
+    const uint32_t values[3] = {blue, green, red};
+    for (int32_t k = 0; k < WritableValues(l); ++k) {
+        const uint32_t old = ReadChannelValue(c + k * d, d);
+        const uint32_t target = xorValues ? old ^ values[k] : values[k];
+        WriteChannelValue(c + k * d, d, weight >= full ? target : Mix(old, target, weight, full));
+    }
+    WriteChannelValue(a, d, full);
+}
+
+struct Area {
+    int32_t x, y, width, height;  // inside the block
+};
+
+template <class T>
+T* AlphaAt(const ZTVBlockDataLayout& l, uint8_t* data, int32_t x, int32_t y) {
+    return reinterpret_cast<T*>(data + size_t(y) * size_t(l.OffsetAlphaRowBytes) + size_t(x) * sizeof(T));
+}
+
+template <class T>
+T* ImageAt(const ZTVBlockDataLayout& l, uint8_t* data, int32_t x, int32_t y) {
+    return reinterpret_cast<T*>(data + size_t(l.OffsetImageBlockBytes) + size_t(y) * size_t(l.OffsetImageRowBytes) +
+                                size_t(x) * size_t(l.OffsetImagePixelBytes));
+}
+
+// Calls row(first, count) for each row of a plane with `values` values a pixel; a full-width area is one
+// run over all its rows, since the rows of a plane lie back to back.
+template <class T, class Row>
+void ForEachRun(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t values, Row row) {
+    const size_t perRow = size_t(l.HorizontalBlockWide) * size_t(values);
+    if (a.width == l.HorizontalBlockWide) {
+        row(first, perRow * size_t(a.height));
+        return;
+    }
+    for (int32_t j = 0; j < a.height; ++j) row(first + perRow * size_t(j), size_t(a.width) * size_t(values));
+}
+
+template <class T>
+void FillPlane(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t values, T value) {
+    ForEachRun(l, a, first, values, [&](T* p, size_t n) { std::fill(p, p + n, value); });
+}
+
+template <class T>
+void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const SVColorValue& color,
+              const uint32_t* alpha32) {
+    using Wide = std::conditional_t<sizeof(T) == 4, uint64_t, uint32_t>;
+    constexpr int32_t bytes = int32_t(sizeof(T));
+    constexpr Wide full = std::numeric_limits<T>::max();
+    const int32_t kind = l.ChannelOrder & 0x70;
+    const uint32_t red = AtDepth(color.red, bytes), green = AtDepth(color.green, bytes),
+                   blue = AtDepth(color.blue, bytes);
+    const T gray = T(GrayOf(red, green, blue, uint32_t(full)));
+    T* alpha = AlphaAt<T>(l, data, a.x, a.y);
+    if (alpha32) {
+        if (kind == 0x40) return;
+        const Wide weight = AtDepth(*alpha32, bytes);
+        if (kind == 0) {
+            FillPlane<T>(l, a, alpha, 1, T(weight));
+            return;
+        }
+        if (weight == 0) return;
+        const auto mix = [&](T old, Wide value) { return T((Wide(old) * (full - weight) + weight * value) / full); };
+        T* image = ImageAt<T>(l, data, a.x, a.y);
+        const size_t alphaRow = size_t(l.HorizontalBlockWide);
+        const size_t imageRow = size_t(l.OffsetImageRowBytes) / sizeof(T);
+        const size_t step = size_t(l.OffsetImagePixelBytes) / sizeof(T);
+        for (int32_t j = 0; j < a.height; ++j) {
+            T* ar = alpha + alphaRow * size_t(j);
+            T* ir = image + imageRow * size_t(j);
+            for (int32_t i = 0; i < a.width; ++i, ir += step) {
+                if (kind == 0x10) {
+                    ir[0] = mix(ir[0], gray);
+                } else {
+                    ir[0] = mix(ir[0], blue);
+                    ir[1] = mix(ir[1], green);
+                    ir[2] = mix(ir[2], red);
+                }
+                ar[i] = T(full);
+            }
+        }
+        return;
+    }
+    FillPlane<T>(l, a, alpha, 1, T(full));
+    if (kind == 0x10) {
+        FillPlane<T>(l, a, ImageAt<T>(l, data, a.x, a.y), 1, gray);
+    } else if (kind == 0x20) {
+        T* image = ImageAt<T>(l, data, a.x, a.y);
+        if (bytes == 1) {
+            // One 32-bit pattern a pixel: blue, green, red, 255 in memory order.
+            const uint32_t pattern = blue | green << 8 | red << 16 | 0xFFu << 24;
+            ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
+                if (pattern == 0xFFFFFFFFu) {
+                    std::memset(p, 0xFF, n);
+                } else {
+                    auto* q = reinterpret_cast<uint32_t*>(p);
+                    std::fill(q, q + n / 4, pattern);
+                }
+            });
+        } else {
+            ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
+                for (size_t i = 0; i < n; i += 4) {
+                    p[i] = T(blue);
+                    p[i + 1] = T(green);
+                    p[i + 2] = T(red);
+                    p[i + 3] = T(255);
+                }
+            });
+        }
+    }
+}
+
+void Fill(ZTVOffscreenCursor& cursor, const Area& a, const SVColorValue& color, const uint32_t* alpha32) {
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    uint8_t* data = cursor.GetBlockData();
+    if (!data || a.width <= 0 || a.height <= 0) return;
+    switch (l.ChannelBytes) {
+    case 1: FillArea<uint8_t>(l, data, a, color, alpha32); break;
+    case 2: FillArea<uint16_t>(l, data, a, color, alpha32); break;
+    case 4: FillArea<uint32_t>(l, data, a, color, alpha32); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void ZTVOffscreenPixelWriter::SetPixel(ZTVOffscreenCursor& cursor, uint32_t alpha, uint32_t blue, uint32_t green,
+                                       uint32_t red) {
+    uint8_t* a = cursor.GetAlphaAddress();
+    uint8_t* c = cursor.GetColorAddress();
+    if (!a || !c) return;
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    const int32_t d = l.ChannelBytes;
+    const uint32_t values[3] = {blue, green, red};
+    for (int32_t k = 0; k < WritableValues(l); ++k) WriteChannelValue(c + k * d, d, values[k]);
+    if (d == 1 && l.ChannelImageCount == 4) c[3] = uint8_t(alpha);
+    WriteChannelValue(a, d, alpha);
+}
+
+void ZTVOffscreenPixelWriter::SetAlpha(ZTVOffscreenCursor& cursor, uint32_t alpha) {
+    if (uint8_t* a = cursor.GetAlphaAddress()) WriteChannelValue(a, cursor.GetLayout().ChannelBytes, alpha);
+}
+
+void ZTVOffscreenPixelWriter::BlendPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green,
+                                         uint32_t red) {
+    MixPixel(cursor, weight, blue, green, red, false);
+}
+
+void ZTVOffscreenPixelWriter::BlendValue(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t value) {
+    uint8_t* a = cursor.GetAlphaAddress();
+    uint8_t* c = cursor.GetColorAddress();
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    if (!a || !c || weight == 0 || l.ChannelImageCount == 0) return;
+    const int32_t d = l.ChannelBytes;
+    const uint32_t full = FullOf(d);
+    WriteChannelValue(c, d, weight >= full ? value : Mix(ReadChannelValue(c, d), value, weight, full));
+    WriteChannelValue(a, d, full);
+}
+
+void ZTVOffscreenPixelWriter::CompositePixel(ZTVOffscreenCursor& cursor, uint32_t alpha, uint32_t blue,
+                                             uint32_t green, uint32_t red) {
+    uint8_t* a = cursor.GetAlphaAddress();
+    uint8_t* c = cursor.GetColorAddress();
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    if (l.ChannelBytes != 1 || !(l.ChannelOrder & 1) || alpha >= 255) {
+        BlendPixel(cursor, alpha, blue, green, red);
+        return;
+    }
+    if (!a || !c || alpha == 0) return;
+    const uint32_t values[3] = {blue, green, red};
+    const int32_t n = WritableValues(l);
+    const uint32_t h = *a;
+    if (h == 255) {
+        for (int32_t k = 0; k < n; ++k) c[k] = uint8_t((c[k] * (255 - alpha) + alpha * values[k]) / 255);
+        return;
+    }
+    if (h == 0) {
+        for (int32_t k = 0; k < n; ++k) c[k] = uint8_t(values[k]);
+        *a = uint8_t(alpha);
+        return;
+    }
+    uint32_t r = (alpha * 257 + 1) >> 1;
+    const uint32_t t = (r * 255 + (32768 - r) * h) >> 15;
+    // The new colour's share can come out above one when the new alpha truncates low; one is its limit.
+    r = std::min<uint32_t>(r * 255 / t, 32768);
+    for (int32_t k = 0; k < n; ++k) c[k] = uint8_t((c[k] * (32768 - r) + values[k] * r + 16384) >> 15);
+    *a = uint8_t(t);
+}
+
+void ZTVOffscreenPixelWriter::XorPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green,
+                                       uint32_t red) {
+    MixPixel(cursor, weight, blue, green, red, true);
+}
+
+void ZTVOffscreenPixelWriter::SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
+    const int32_t d = cursor.GetLayout().ChannelBytes;
+    SetPixel(cursor, FullOf(d), AtDepth(color.blue, d), AtDepth(color.green, d), AtDepth(color.red, d));
+}
+
+void ZTVOffscreenPixelWriter::BlendPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color,
+                                              uint32_t weight32) {
+    const int32_t d = cursor.GetLayout().ChannelBytes;
+    BlendPixel(cursor, AtDepth(weight32, d), AtDepth(color.blue, d), AtDepth(color.green, d), AtDepth(color.red, d));
+}
+
+void ZTVOffscreenPixelWriter::FillBlock(ZTVOffscreenCursor& cursor, const SVColorValue& color,
+                                        const uint32_t* alpha32) {
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    Fill(cursor, Area{0, 0, l.HorizontalBlockWide, l.VerticalBlockWide}, color, alpha32);
+}
+
+void ZTVOffscreenPixelWriter::FillBlockRect(ZTVOffscreenCursor& cursor, const SRect& rect, const SVColorValue& color,
+                                            const uint32_t* alpha32) {
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    if (!cursor.GetBlockData()) return;
+    // The held block's square; a rectangle that passes it is cut there, never wrapped into the block.
+    const int32_t left = cursor.GetX() & ~(l.HorizontalBlockWide - 1);
+    const int32_t top = cursor.GetY() & ~(l.VerticalBlockWide - 1);
+    const int32_t x0 = std::max(rect.left, left), y0 = std::max(rect.top, top);
+    const int32_t x1 = std::min(rect.right, left + l.HorizontalBlockWide);
+    const int32_t y1 = std::min(rect.bottom, top + l.VerticalBlockWide);
+    Fill(cursor, Area{x0 - left, y0 - top, x1 - x0, y1 - y0}, color, alpha32);
+}
+
+} // namespace Zantor

@@ -1,0 +1,92 @@
+#pragma once
+// What a cursor writes at its addresses: one pixel set, blended, composited or XOR-ed, and fills of the
+// held block or a rectangle of it. Values are at the image's channel depth (255, 65535 or 0xFFFFFFFF
+// full); colours and channels at full 32-bit scale are read at that depth. The colour plane holds blue,
+// green, red and a fourth value per pixel. Every writer does nothing while the cursor has no data.
+#include <cstdint>
+#include <cstring>
+
+#include "framework/foundation/SRect.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenCursor.h"
+
+namespace Zantor {
+
+// One channel value of 1, 2 or 4 bytes at an address of a block's plane.
+inline uint32_t ReadChannelValue(const uint8_t* p, int32_t bytes) {
+    if (bytes == 1) return *p;
+    if (bytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline void WriteChannelValue(uint8_t* p, int32_t bytes, uint32_t value) {
+    if (bytes == 1) {
+        *p = uint8_t(value);
+    } else if (bytes == 2) {
+        const auto v = uint16_t(value);
+        std::memcpy(p, &v, 2);
+    } else {
+        std::memcpy(p, &value, 4);
+    }
+}
+
+class ZTVOffscreenPixelWriter {
+public:
+    // Only the colour values the layout has are written (a gray plane takes blue, an alpha-only layout
+    // none), so that no writer reaches a neighbouring pixel or past the block.
+    static void SetPixel(ZTVOffscreenCursor& cursor, uint32_t alpha, uint32_t blue, uint32_t green, uint32_t red);
+    static void SetAlpha(ZTVOffscreenCursor& cursor, uint32_t alpha);
+    // Mixes toward the given values by weight (full: replaces); the pixel becomes opaque. Weight 0: nothing.
+    static void BlendPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red);
+    static void BlendValue(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t value);
+    // Source over the pixel with its alpha kept as coverage, at one byte a value; BlendPixel otherwise.
+    static void CompositePixel(ZTVOffscreenCursor& cursor, uint32_t alpha, uint32_t blue, uint32_t green,
+                               uint32_t red);
+    // Mixes toward the XOR of old and given values.
+    static void XorPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red);
+
+    static void SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color);
+    static void BlendPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color, uint32_t weight32);
+    // With an alpha: alpha-only planes take it, gray and colour planes are blended by it (four-ink planes
+    // stay). Without: opaque colour (gray planes its luminance).
+    static void FillBlock(ZTVOffscreenCursor& cursor, const SVColorValue& color, const uint32_t* alpha32);
+    // The part of rect (image positions) inside the held block.
+    static void FillBlockRect(ZTVOffscreenCursor& cursor, const SRect& rect, const SVColorValue& color,
+                              const uint32_t* alpha32);
+
+    // The same with the framework's colour and channel values (GetRed/GetGreen/GetBlue and Get32 at full
+    // scale).
+    template <class Color>
+    static void SetPixelColor(ZTVOffscreenCursor& cursor, const Color& color) {
+        SetPixelColor(cursor, Value(color));
+    }
+    template <class Color, class Channel>
+    static void BlendPixelColor(ZTVOffscreenCursor& cursor, const Color& color, const Channel& weight) {
+        BlendPixelColor(cursor, Value(color), weight.Get32());
+    }
+    template <class Color, class Channel>
+    static void FillBlock(ZTVOffscreenCursor& cursor, const Color& color, const Channel* alpha) {
+        const uint32_t a = alpha ? alpha->Get32() : 0;
+        FillBlock(cursor, Value(color), alpha ? &a : nullptr);
+    }
+    template <class Color, class Channel>
+    static void FillBlockRect(ZTVOffscreenCursor& cursor, const SRect& rect, const Color& color,
+                              const Channel* alpha) {
+        const uint32_t a = alpha ? alpha->Get32() : 0;
+        FillBlockRect(cursor, rect, Value(color), alpha ? &a : nullptr);
+    }
+
+private:
+    template <class Color>
+    static SVColorValue Value(const Color& color) {
+        return SVColorValue{color.GetRed(), color.GetGreen(), color.GetBlue()};
+    }
+};
+
+} // namespace Zantor

@@ -1,0 +1,473 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenCursor.h"
+#include "framework/raster/ZTVOffscreenPixelWriter.h"
+#include "framework/raster/tests/ImageTestKit.h"
+
+using namespace Zantor;
+using imagetest::ImageTest;
+
+namespace {
+
+using W = ZTVOffscreenPixelWriter;
+
+struct LayoutCase {
+    int32_t order;
+    int32_t bytes;  // 0: one bit a channel
+};
+
+// Every layout a tiled image can have.
+const LayoutCase kLayouts[] = {{1, 1},  {1, 2},  {1, 4},  {17, 1}, {17, 2}, {17, 4}, {33, 1},
+                               {33, 2}, {33, 4}, {65, 1}, {65, 2}, {65, 4}, {1, 0},  {17, 0}};
+
+std::string Name(const LayoutCase& c) { return "order " + std::to_string(c.order) + " bytes " + std::to_string(c.bytes); }
+
+// The pixels of an image over its whole block grid, one value a channel (alpha first), as the cursor
+// presents them (one byte a channel for one-bit images), computed without the image code.
+class PixelModel {
+public:
+    PixelModel(const LayoutCase& c, int32_t width, int32_t height)
+        : oneBit(c.bytes == 0), bytes(c.bytes == 0 ? 1 : c.bytes), order(c.order),
+          values(c.order == 1 ? 0 : c.order == 17 ? 1 : 4), across((width + 255) / 256), down((height + 255) / 256),
+          gridWidth(across * 256), full(bytes == 1 ? 0xFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu),
+          px(size_t(gridWidth) * size_t(down * 256) * size_t(values + 1), 0), present(size_t(across * down), 0) {}
+
+    uint32_t* At(int32_t x, int32_t y) { return &px[(size_t(y) * size_t(gridWidth) + size_t(x)) * size_t(values + 1)]; }
+    int32_t BlockOf(int32_t x, int32_t y) const { return (x >> 8) + (y >> 8) * across; }
+    int32_t Writable() const { return std::min(3, values); }
+    uint32_t Depth(uint32_t v32) const { return bytes == 4 ? v32 : v32 >> (32 - 8 * bytes); }
+    uint32_t Mix(uint32_t old, uint32_t v, uint32_t w) const {
+        return uint32_t((uint64_t(old) * (full - w) + uint64_t(w) * v) / full);
+    }
+
+    // A one-bit block is packed when the cursor leaves it: 128 and above is a set bit. Only the pixels
+    // written while it was held (or the whole block after a fill) can hold other values.
+    void Leave(int32_t block) {
+        const auto quantize = [&](int32_t x, int32_t y) {
+            for (int32_t k = 0; k <= values; ++k) At(x, y)[k] = At(x, y)[k] >= 128 ? 255 : 0;
+        };
+        if (oneBit && block >= 0 && filled) {
+            const int32_t bx = block % across * 256, by = block / across * 256;
+            for (int32_t y = by; y < by + 256; ++y)
+                for (int32_t x = bx; x < bx + 256; ++x) quantize(x, y);
+        } else if (oneBit) {
+            for (const auto& [x, y] : touched) quantize(x, y);
+        }
+        touched.clear();
+        filled = false;
+    }
+
+    void SetPixel(uint32_t* p, uint32_t a, uint32_t b, uint32_t g, uint32_t r) const {
+        const uint32_t v[3] = {b, g, r};
+        for (int32_t k = 0; k < Writable(); ++k) p[1 + k] = v[k];
+        if (bytes == 1 && values == 4) p[4] = a;
+        p[0] = a;
+    }
+    void Blend(uint32_t* p, uint32_t w, uint32_t b, uint32_t g, uint32_t r) const {
+        if (w == 0) return;
+        const uint32_t v[3] = {b, g, r};
+        for (int32_t k = 0; k < Writable(); ++k) p[1 + k] = w == full ? v[k] : Mix(p[1 + k], v[k], w);
+        p[0] = full;
+    }
+    void BlendValue(uint32_t* p, uint32_t w, uint32_t v) const {
+        if (w == 0 || values == 0) return;
+        p[1] = w == full ? v : Mix(p[1], v, w);
+        p[0] = full;
+    }
+    void Xor(uint32_t* p, uint32_t w, uint32_t b, uint32_t g, uint32_t r) const {
+        if (w == 0) return;
+        const uint32_t v[3] = {b, g, r};
+        for (int32_t k = 0; k < Writable(); ++k) p[1 + k] = w == full ? p[1 + k] ^ v[k] : Mix(p[1 + k], p[1 + k] ^ v[k], w);
+        p[0] = full;
+    }
+    void Composite(uint32_t* p, uint32_t a, uint32_t b, uint32_t g, uint32_t r) const {
+        if (bytes != 1 || a >= 255) return Blend(p, a, b, g, r);
+        if (a == 0) return;
+        const uint32_t v[3] = {b, g, r};
+        const uint32_t h = p[0];
+        if (h == 255) {
+            for (int32_t k = 0; k < Writable(); ++k) p[1 + k] = (p[1 + k] * (255 - a) + a * v[k]) / 255;
+        } else if (h == 0) {
+            for (int32_t k = 0; k < Writable(); ++k) p[1 + k] = v[k];
+            p[0] = a;
+        } else {
+            // The coverage of the result and the new colour's share of it, in 15-bit weights.
+            const double share = double((a * 257 + 1) >> 1);
+            const uint32_t t = uint32_t((share * 255 + (32768 - share) * h) / 32768);
+            const uint32_t w = std::min<uint32_t>(uint32_t(share) * 255 / t, 32768);
+            for (int32_t k = 0; k < Writable(); ++k) p[1 + k] = (p[1 + k] * (32768 - w) + v[k] * w + 16384) >> 15;
+            p[0] = t;
+        }
+    }
+    uint32_t Gray(uint32_t r, uint32_t g, uint32_t b) const {
+        return uint32_t(std::min(1.0, (0.298912 * r + 0.586611 * g + 0.114478 * b) / full) * full + 0.50000001);
+    }
+    // The fill of the pixels of one block inside rect.
+    void Fill(const SRect& rect, int32_t block, uint32_t r32, uint32_t g32, uint32_t b32, const uint32_t* a32) {
+        const int32_t bx = block % across * 256, by = block / across * 256;
+        const uint32_t r = Depth(r32), g = Depth(g32), b = Depth(b32), gray = Gray(r, g, b);
+        filled = true;
+        for (int32_t y = std::max(rect.top, by); y < std::min(rect.bottom, by + 256); ++y)
+            for (int32_t x = std::max(rect.left, bx); x < std::min(rect.right, bx + 256); ++x) {
+                uint32_t* p = At(x, y);
+                if (a32) {
+                    const uint32_t a = Depth(*a32);
+                    if (order == 1) p[0] = a;
+                    else if (order == 17) BlendValue(p, a, gray);
+                    else if (order == 33) Blend(p, a, b, g, r);
+                    continue;
+                }
+                p[0] = full;
+                if (order == 17) {
+                    p[1] = gray;
+                } else if (order == 33) {
+                    p[1] = b, p[2] = g, p[3] = r, p[4] = 255;
+                }
+            }
+    }
+
+    const bool oneBit;
+    const int32_t bytes, order, values, across, down, gridWidth;
+    const uint32_t full;
+    std::vector<uint32_t> px;
+    std::vector<char> present;
+    std::vector<std::pair<int32_t, int32_t>> touched;
+    bool filled = false;
+};
+
+// Values at the depth with the edges (0, 1, half, full) drawn often.
+uint32_t Value(std::mt19937& rng, uint32_t full) {
+    switch (rng() % 6) {
+    case 0: return 0;
+    case 1: return full;
+    case 2: return full / 2 + 1;
+    case 3: return 1;
+    default: return full == 0xFFFFFFFFu ? uint32_t(rng()) : uint32_t(rng() % (full + 1));
+    }
+}
+
+// Follows a write cursor: keeps the model's present blocks and one-bit packing in step, and checks the
+// addresses it stands on.
+struct Follower {
+    PixelModel& model;
+    ZTVOffscreenCursor& cursor;
+    int32_t held = -1;
+
+    // False when the cursor has no address.
+    bool Step() {
+        const int32_t index = cursor.GetBlockIndex();
+        if (index != held) {
+            model.Leave(held);
+            held = index;
+        }
+        if (!cursor.GetAlphaAddress()) return false;
+        const int32_t x = cursor.GetX(), y = cursor.GetY();
+        EXPECT_EQ(index, model.BlockOf(x, y)) << x << "," << y;
+        model.present[size_t(index)] = 1;
+        if (model.oneBit) model.touched.emplace_back(x, y);
+        const ZTVBlockDataLayout& l = cursor.GetLayout();
+        EXPECT_EQ(cursor.GetAlphaAddress(),
+                  cursor.GetBlockData() + (y & 255) * l.OffsetAlphaRowBytes + (x & 255) * l.OffsetAlphaPixelBytes);
+        EXPECT_EQ(cursor.GetColorAddress(), cursor.GetBlockData() + l.OffsetImageBlockBytes +
+                                                (y & 255) * l.OffsetImageRowBytes + (x & 255) * l.OffsetImagePixelBytes);
+        return true;
+    }
+    void End(ZTVOffscreen* image) {
+        cursor.MoveTo(image, -1, -1, 1);
+        model.Leave(held);
+        held = -1;
+    }
+};
+
+// Reads every pixel of the image through a read cursor, row by row, and compares it with the model.
+void ExpectImageMatches(ZTVOffscreen& image, PixelModel& model, const std::string& what) {
+    ZTVOffscreenCursor cursor(&image);
+    const int32_t d = cursor.GetLayout().ChannelBytes;
+    int32_t mismatches = 0;
+    for (int32_t y = 0; y < image.GetHeight() && mismatches < 5; ++y) {
+        cursor.MoveTo(&image, 0, y, 0);
+        for (int32_t x = 0; x < image.GetWidth() && mismatches < 5; ++x, cursor.NextPixel(&image, 0)) {
+            const bool present = model.present[size_t(model.BlockOf(x, y))] != 0;
+            ASSERT_EQ(cursor.GetAlphaAddress() != nullptr, present) << what << " at " << x << "," << y;
+            if (!present) continue;
+            const uint32_t* p = model.At(x, y);
+            bool same = imagetest::Get(cursor.GetAlphaAddress(), d) == p[0];
+            for (int32_t k = 0; k < model.values; ++k)
+                same = same && imagetest::Get(cursor.GetColorAddress() + k * d, d) == p[1 + k];
+            if (!same) {
+                std::vector<uint32_t> got{imagetest::Get(cursor.GetAlphaAddress(), d)}, want(p, p + model.values + 1);
+                for (int32_t k = 0; k < model.values; ++k) got.push_back(imagetest::Get(cursor.GetColorAddress() + k * d, d));
+                ++mismatches;
+                ADD_FAILURE() << what << " at " << x << "," << y << ": " << ::testing::PrintToString(got)
+                              << " expected " << ::testing::PrintToString(want);
+            }
+        }
+    }
+    cursor.MoveTo(&image, -1, -1, 0);
+}
+
+// Fills every pixel of the grid with seeded values through a write cursor.
+void Seed(ZTVOffscreen& image, PixelModel& model, std::mt19937& rng) {
+    ZTVOffscreenCursor cursor(&image);
+    Follower f{model, cursor};
+    for (int32_t y = 0; y < image.GetHeight(); ++y) {
+        cursor.MoveTo(&image, 0, y, 1);
+        for (int32_t x = 0; x < model.gridWidth; ++x, cursor.NextPixel(&image, 1)) {
+            if (!f.Step()) continue;
+            const uint32_t a = Value(rng, model.full), b = Value(rng, model.full), g = Value(rng, model.full),
+                           r = Value(rng, model.full);
+            W::SetPixel(cursor, a, b, g, r);
+            model.SetPixel(model.At(cursor.GetX(), y), a, b, g, r);
+        }
+    }
+    f.End(&image);
+}
+
+} // namespace
+
+TEST_F(ImageTest, CursorWritersMatchAReferenceModelOnRandomWalks) {
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(Name(c));
+        const int32_t width = 600, height = 300;
+        auto image = imagetest::Make(c.order, c.bytes, width, height);
+        PixelModel model(c, width, height);
+        std::mt19937 rng(uint32_t(c.order * 10 + c.bytes));
+        // Two blocks seeded; the others are first reached by the walk or stay absent.
+        {
+            ZTVOffscreenCursor cursor(image.get());
+            Follower f{model, cursor};
+            for (int32_t block : {0, 4}) {
+                const int32_t bx = block % 3 * 256, by = block / 3 * 256;
+                for (int32_t y = by; y < std::min(height, by + 256); ++y) {
+                    cursor.MoveTo(image.get(), bx, y, 1);
+                    for (int32_t x = bx; x < bx + 256; ++x, cursor.NextPixel(image.get(), 1)) {
+                        if (!f.Step()) continue;
+                        const uint32_t a = Value(rng, model.full), b = Value(rng, model.full);
+                        W::SetPixel(cursor, a, b, a ^ b, b / 2);
+                        model.SetPixel(model.At(x, y), a, b, a ^ b, b / 2);
+                    }
+                }
+            }
+            f.End(image.get());
+        }
+        ZTVOffscreenCursor cursor(image.get());
+        Follower f{model, cursor};
+        for (int step = 0; step < 20000; ++step) {
+            if (rng() % 8 == 0) {
+                // Jumps mostly near block edges, sometimes outside the image.
+                const int32_t x = int32_t(rng() % 3) * 256 - 3 + int32_t(rng() % 8) + (rng() % 4 == 0 ? int32_t(rng() % 256) : 0);
+                const int32_t y = int32_t(rng() % (height + 4)) - 2;
+                cursor.MoveTo(image.get(), std::min(x, width + 2), y, 1);
+            } else {
+                cursor.NextPixel(image.get(), 1);
+            }
+            if (!f.Step()) continue;
+            uint32_t* p = model.At(cursor.GetX(), cursor.GetY());
+            const uint32_t full = model.full;
+            const uint32_t a = Value(rng, full), b = Value(rng, full), g = Value(rng, full), r = Value(rng, full);
+            const uint32_t a32 = uint32_t(rng()), r32 = uint32_t(rng()), g32 = uint32_t(rng()), b32 = uint32_t(rng());
+            switch (rng() % 8) {
+            case 0: W::SetPixel(cursor, a, b, g, r), model.SetPixel(p, a, b, g, r); break;
+            case 1: W::SetAlpha(cursor, a), p[0] = a; break;
+            case 2: W::BlendPixel(cursor, a, b, g, r), model.Blend(p, a, b, g, r); break;
+            case 3: W::BlendValue(cursor, a, b), model.BlendValue(p, a, b); break;
+            case 4: W::CompositePixel(cursor, a, b, g, r), model.Composite(p, a, b, g, r); break;
+            case 5: W::XorPixel(cursor, a, b, g, r), model.Xor(p, a, b, g, r); break;
+            case 6:
+                W::SetPixelColor(cursor, SVColorValue{r32, g32, b32});
+                model.SetPixel(p, full, model.Depth(b32), model.Depth(g32), model.Depth(r32));
+                break;
+            default:
+                W::BlendPixelColor(cursor, SVColorValue{r32, g32, b32}, a32);
+                model.Blend(p, model.Depth(a32), model.Depth(b32), model.Depth(g32), model.Depth(r32));
+                break;
+            }
+        }
+        f.End(image.get());
+        ExpectImageMatches(*image, model, "after the walk");
+    }
+}
+
+TEST_F(ImageTest, BlockFillsMatchAReferenceModelOverRectanglesCrossingBlocks) {
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(Name(c));
+        const int32_t width = 600, height = 300;
+        auto image = imagetest::Make(c.order, c.bytes, width, height);
+        PixelModel model(c, width, height);
+        std::mt19937 rng(uint32_t(c.order * 100 + c.bytes));
+        Seed(*image, model, rng);
+        ZTVOffscreenCursor cursor(image.get());
+        Follower f{model, cursor};
+        for (int n = 0; n < 30; ++n) {
+            const int32_t left = int32_t(rng() % (width + 40)) - 20, top = int32_t(rng() % (height + 40)) - 20;
+            const SRect rect{left, top, left + 1 + int32_t(rng() % 400), top + 1 + int32_t(rng() % 300)};
+            const SVColorValue color{rng() % 3 ? uint32_t(rng()) : 0xFFFFFFFFu, rng() % 3 ? uint32_t(rng()) : 0xFFFFFFFFu,
+                                     rng() % 3 ? uint32_t(rng()) : 0xFFFFFFFFu};
+            const uint32_t alphaChoices[] = {0, 0xFFFFFFFFu, 0x80808080u, uint32_t(rng())};
+            const uint32_t alpha = alphaChoices[rng() % 4];
+            const uint32_t* a = rng() % 2 ? &alpha : nullptr;
+            for (int32_t by = std::max(0, top) >> 8; by <= (std::min(rect.bottom, height) - 1) >> 8; ++by)
+                for (int32_t bx = std::max(0, left) >> 8; bx <= (std::min(rect.right, width) - 1) >> 8; ++bx) {
+                    const int32_t x = std::max(rect.left, bx * 256), y = std::max(rect.top, by * 256);
+                    if (x >= width || y >= height) continue;
+                    cursor.MoveTo(image.get(), x, y, 1);
+                    ASSERT_TRUE(f.Step());
+                    const int32_t block = bx + by * model.across;
+                    const SRect whole{bx * 256, by * 256, bx * 256 + 256, by * 256 + 256};
+                    if (rng() % 4 == 0) {
+                        W::FillBlock(cursor, color, a);
+                        model.Fill(whole, block, color.red, color.green, color.blue, a);
+                    } else {
+                        // The whole rectangle: the writer keeps to the held block.
+                        W::FillBlockRect(cursor, rect, color, a);
+                        model.Fill(rect, block, color.red, color.green, color.blue, a);
+                    }
+                }
+        }
+        f.End(image.get());
+        ExpectImageMatches(*image, model, "after the fills");
+    }
+}
+
+TEST_F(ImageTest, PixelWritersAtTheEdgesOfTheirRules) {
+    auto image = imagetest::Make(33, 1, 256, 1);
+    ZTVOffscreenCursor cursor(image.get());
+    ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 1), 1);
+    const auto pixel = [&] {
+        std::vector<uint32_t> v{*cursor.GetAlphaAddress()};
+        for (int k = 0; k < 4; ++k) v.push_back(cursor.GetColorAddress()[k]);
+        return v;
+    };
+    W::SetPixelColor(cursor, SVColorValue{0x0A0A0A0Au, 0x14141414u, 0x1E1E1E1Eu});
+    EXPECT_EQ(pixel(), (std::vector<uint32_t>{255, 30, 20, 10, 255}));
+    W::SetPixel(cursor, 255, 100, 100, 100);
+    W::BlendPixel(cursor, 128, 200, 200, 200);
+    EXPECT_EQ(pixel(), (std::vector<uint32_t>{255, 150, 150, 150, 255}));
+    W::XorPixel(cursor, 255, 0x5A, 0x33, 0x0F);
+    W::XorPixel(cursor, 255, 0x5A, 0x33, 0x0F);
+    EXPECT_EQ(pixel(), (std::vector<uint32_t>{255, 150, 150, 150, 255}));
+    W::SetPixel(cursor, 0, 1, 2, 3);
+    W::CompositePixel(cursor, 128, 40, 50, 60);
+    EXPECT_EQ(pixel(), (std::vector<uint32_t>{128, 40, 50, 60, 0}));
+    W::SetPixel(cursor, 255, 0, 0, 0);
+    W::CompositePixel(cursor, 128, 255, 255, 255);
+    EXPECT_EQ(pixel(), (std::vector<uint32_t>{255, 128, 128, 128, 255}));
+    // A faint colour over a faint pixel: the new colour's share stays within one.
+    W::SetPixel(cursor, 1, 255, 255, 255);
+    W::CompositePixel(cursor, 1, 0, 0, 0);
+    EXPECT_EQ(pixel(), (std::vector<uint32_t>{1, 0, 0, 0, 1}));
+    cursor.MoveTo(image.get(), -1, -1, 1);
+
+    auto deep = imagetest::Make(33, 2, 256, 1);
+    ZTVOffscreenCursor c16(deep.get());
+    ASSERT_EQ(c16.MoveTo(deep.get(), 0, 0, 1), 1);
+    W::SetPixelColor(c16, SVColorValue{0x0A0A0A0Au, 0x14141414u, 0x1E1E1E1Eu});
+    EXPECT_EQ(imagetest::Get(c16.GetColorAddress(), 2), 0x1E1Eu);
+    EXPECT_EQ(imagetest::Get(c16.GetColorAddress() + 2, 2), 0x1414u);
+    EXPECT_EQ(imagetest::Get(c16.GetColorAddress() + 4, 2), 0x0A0Au);
+    EXPECT_EQ(imagetest::Get(c16.GetAlphaAddress(), 2), 0xFFFFu);
+    c16.MoveTo(deep.get(), -1, -1, 1);
+}
+
+TEST_F(ImageTest, WritersStayInsideTheirPixelOnNarrowLayouts) {
+    // Colour writers on gray and alpha-only planes touch only the values the pixel has: not the right
+    // neighbour, not the block's first pixel, and nothing past the block's last pixel.
+    for (const LayoutCase c : {LayoutCase{1, 1}, LayoutCase{1, 4}, LayoutCase{17, 1}, LayoutCase{17, 2}}) {
+        SCOPED_TRACE(Name(c));
+        auto image = imagetest::Make(c.order, c.bytes, 512, 256);
+        ZTVOffscreenCursor cursor(image.get());
+        ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 1), 1);
+        W::SetPixel(cursor, 7, 9, 9, 9);
+        ASSERT_EQ(cursor.MoveTo(image.get(), 254, 255, 1), 1);
+        W::SetPixel(cursor, 7, 9, 9, 9);
+        for (int32_t x : {253, 255}) {
+            ASSERT_EQ(cursor.MoveTo(image.get(), x, 255, 1), 1);
+            W::SetPixel(cursor, 1, 2, 3, 4);
+            W::BlendPixel(cursor, 5, 6, 7, 8);
+            W::XorPixel(cursor, 5, 6, 7, 8);
+            W::CompositePixel(cursor, 5, 6, 7, 8);
+        }
+        cursor.MoveTo(image.get(), -1, -1, 1);
+        const std::vector<uint32_t> kept = c.order == 17 ? std::vector<uint32_t>{7, 9} : std::vector<uint32_t>{7};
+        EXPECT_EQ(imagetest::ReadPixel(*image, 0, 0), kept);
+        EXPECT_EQ(imagetest::ReadPixel(*image, 254, 255), kept);
+    }
+}
+
+TEST_F(ImageTest, FillBlockWhiteAndAlphaOnly) {
+    auto color = imagetest::Make(33, 1, 256, 256);
+    ZTVOffscreenCursor cursor(color.get());
+    ASSERT_EQ(cursor.MoveTo(color.get(), 0, 0, 1), 1);
+    W::FillBlock(cursor, SVColorValue{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, nullptr);
+    const uint8_t* data = cursor.GetBlockData();
+    EXPECT_TRUE(std::all_of(data, data + 327680, [](uint8_t b) { return b == 0xFF; }));
+    cursor.MoveTo(color.get(), -1, -1, 1);
+
+    auto alpha = imagetest::Make(1, 2, 256, 256);
+    ZTVOffscreenCursor ac(alpha.get());
+    ASSERT_EQ(ac.MoveTo(alpha.get(), 0, 0, 1), 1);
+    const uint32_t a = 0x12341234u;
+    W::FillBlock(ac, SVColorValue{}, &a);
+    for (int32_t i = 0; i < 65536; i += 4099) EXPECT_EQ(imagetest::Get(ac.GetBlockData() + 2 * i, 2), 0x1234u);
+    ac.MoveTo(alpha.get(), -1, -1, 1);
+}
+
+TEST_F(ImageTest, CursorStepsAcrossBlocksAndThePastTheRightEdge) {
+    auto image = imagetest::Make(17, 1, 512, 2);
+    ZTVOffscreenCursor cursor(image.get());
+    ASSERT_EQ(cursor.MoveTo(image.get(), 255, 0, 1), 1);
+    cursor.NextPixel(image.get(), 1);
+    EXPECT_EQ(cursor.GetX(), 256);
+    EXPECT_EQ(cursor.GetBlockIndex(), 1);
+    EXPECT_EQ(cursor.GetAlphaAddress(), cursor.GetBlockData());
+    ASSERT_EQ(cursor.MoveTo(image.get(), 511, 1, 1), 1);
+    cursor.NextPixel(image.get(), 1);
+    EXPECT_EQ(cursor.GetX(), 512);
+    EXPECT_EQ(cursor.GetBlockIndex(), -1);
+    EXPECT_EQ(cursor.GetAlphaAddress(), nullptr);
+    cursor.MoveTo(image.get(), -1, -1, 1);
+
+    auto narrow = imagetest::Make(17, 1, 300, 1);
+    ZTVOffscreenCursor c2(narrow.get());
+    ASSERT_EQ(c2.MoveTo(narrow.get(), 299, 0, 1), 1);
+    uint8_t* before = c2.GetAlphaAddress();
+    c2.NextPixel(narrow.get(), 1);
+    EXPECT_EQ(c2.GetX(), 300);
+    EXPECT_EQ(c2.GetBlockIndex(), 1);
+    EXPECT_EQ(c2.GetAlphaAddress(), before + 1);
+    c2.MoveTo(narrow.get(), -1, -1, 1);
+}
+
+TEST_F(ImageTest, OneBitCursorUnpacksAndKeepsFourBlocks) {
+    auto image = imagetest::Make(1, 0, 256 * 5, 1);
+    uint8_t* packed = image->GetBlockData(0, true, nullptr);
+    ASSERT_NE(packed, nullptr);
+    packed[0] = 0xB0;
+    image->ReleaseBlockData(0, true);
+    for (int32_t b = 1; b < 5; ++b) {
+        ASSERT_NE(image->GetBlockData(b, true, nullptr), nullptr);
+        image->ReleaseBlockData(b, true);
+    }
+    ZTVOffscreenCursor cursor(image.get());
+    ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 0), 1);
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 8; ++i, cursor.NextPixel(image.get(), 0)) seen.push_back(*cursor.GetAlphaAddress());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{255, 0, 255, 255, 0, 0, 0, 0}));
+    std::vector<uint8_t*> buffers;
+    for (int32_t b = 0; b < 5; ++b) {
+        ASSERT_EQ(cursor.MoveTo(image.get(), b * 256, 0, 0), 1);
+        buffers.push_back(cursor.GetBlockData());
+    }
+    EXPECT_EQ(buffers[4], buffers[0]);  // the fifth block takes the oldest entry's buffer
+    ASSERT_EQ(cursor.MoveTo(image.get(), 256, 0, 0), 1);
+    EXPECT_EQ(cursor.GetBlockData(), buffers[1]);  // still cached
+    cursor.MoveTo(image.get(), -1, -1, 0);
+}
