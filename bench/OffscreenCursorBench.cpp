@@ -1,0 +1,156 @@
+// Pixels written through the cursor of a tiled image against a plain loop over a byte array of the same
+// planes: setting opaque pixels, blending them, and filling whole blocks against memset.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenCursor.h"
+#include "framework/raster/ZTVOffscreenPixelWriter.h"
+#include "win32compat/DataRoot.h"
+
+using namespace Zantor;
+
+namespace {
+
+constexpr int32_t kSide = 1024;
+constexpr int64_t kPixels = int64_t(kSide) * kSide;
+constexpr int64_t kPixelBytes = 5;  // alpha and four colour bytes
+
+// A data root and swap memory of their own, removed at exit.
+struct Swap {
+    std::string path;
+    Swap() {
+        char templ[] = "/tmp/qvcursorbench-XXXXXX";
+        path = mkdtemp(templ) ? templ : "/tmp";
+        setenv("QUILVANE_PREFIX", path.c_str(), 1);
+        mkdir((w32c::DriveC() + "/swap").c_str(), 0700);
+        InitializeSwapMemory();
+        auto folders = std::make_shared<std::vector<ZTString>>();
+        folders->push_back(ZTString("C:\\swap"));
+        SetUpSwapMemory(GetSwapMemory(), int64_t(1) << 32, folders, 1 << 22, int64_t(1) << 30,
+                        ZTString("cursor-bench"), 2, 1);
+    }
+    ~Swap() {
+        TerminateSwapMemory();
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::shared_ptr<ZTVOffscreen> ColorImage() {
+    static Swap swap;
+    auto image = ZTVOffscreen::Create();
+    image->InitColor(kSide, kSide, 1);
+    return image;
+}
+
+void Report(benchmark::State& state) {
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPixels * kPixelBytes);
+}
+
+void Cursor_SetPixelColor(benchmark::State& state) {
+    auto image = ColorImage();
+    ZTVOffscreenCursor cursor(image.get());
+    const SVColorValue color{0x10101010u, 0x80808080u, 0xF0F0F0F0u};
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSide; ++y) {
+            cursor.MoveTo(image.get(), 0, y, 1);
+            for (int32_t x = 0; x < kSide; ++x, cursor.NextPixel(image.get(), 1))
+                ZTVOffscreenPixelWriter::SetPixelColor(cursor, color);
+        }
+        cursor.MoveTo(image.get(), -1, -1, 1);
+    }
+    Report(state);
+}
+BENCHMARK(Cursor_SetPixelColor)->Unit(benchmark::kMillisecond);
+
+// The same pixels in one array: an alpha plane, then blue, green, red and a fourth byte per pixel.
+void PlainLoop_SetPixel(benchmark::State& state) {
+    std::vector<uint8_t> bytes(size_t(kPixels * kPixelBytes));
+    uint8_t* alpha = bytes.data();
+    uint8_t* color = bytes.data() + kPixels;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < kPixels; ++i) {
+            color[4 * i] = 0xF0;
+            color[4 * i + 1] = 0x80;
+            color[4 * i + 2] = 0x10;
+            color[4 * i + 3] = 0xFF;
+            alpha[i] = 0xFF;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state);
+}
+BENCHMARK(PlainLoop_SetPixel)->Unit(benchmark::kMillisecond);
+
+void Cursor_BlendPixel(benchmark::State& state) {
+    auto image = ColorImage();
+    ZTVOffscreenCursor cursor(image.get());
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSide; ++y) {
+            cursor.MoveTo(image.get(), 0, y, 1);
+            for (int32_t x = 0; x < kSide; ++x, cursor.NextPixel(image.get(), 1))
+                ZTVOffscreenPixelWriter::BlendPixel(cursor, 100, 0xF0, 0x80, 0x10);
+        }
+        cursor.MoveTo(image.get(), -1, -1, 1);
+    }
+    Report(state);
+}
+BENCHMARK(Cursor_BlendPixel)->Unit(benchmark::kMillisecond);
+
+void PlainLoop_BlendPixel(benchmark::State& state) {
+    std::vector<uint8_t> bytes(size_t(kPixels * kPixelBytes));
+    uint8_t* alpha = bytes.data();
+    uint8_t* color = bytes.data() + kPixels;
+    const uint32_t values[3] = {0xF0, 0x80, 0x10};
+    for (auto _ : state) {
+        for (int64_t i = 0; i < kPixels; ++i) {
+            for (int k = 0; k < 3; ++k) color[4 * i + k] = uint8_t((color[4 * i + k] * 155u + 100u * values[k]) / 255);
+            alpha[i] = 0xFF;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state);
+}
+BENCHMARK(PlainLoop_BlendPixel)->Unit(benchmark::kMillisecond);
+
+void Cursor_FillBlock(benchmark::State& state) {
+    auto image = ColorImage();
+    ZTVOffscreenCursor cursor(image.get());
+    const SVColorValue color{0x10101010u, 0x80808080u, 0xF0F0F0F0u};
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSide; y += 256)
+            for (int32_t x = 0; x < kSide; x += 256) {
+                cursor.MoveTo(image.get(), x, y, 1);
+                ZTVOffscreenPixelWriter::FillBlock(cursor, color, nullptr);
+            }
+        cursor.MoveTo(image.get(), -1, -1, 1);
+    }
+    Report(state);
+}
+BENCHMARK(Cursor_FillBlock)->Unit(benchmark::kMillisecond);
+
+void Memset_Fill(benchmark::State& state) {
+    std::vector<uint8_t> bytes(size_t(kPixels * kPixelBytes));
+    for (auto _ : state) {
+        std::memset(bytes.data(), 0xFF, bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state);
+}
+BENCHMARK(Memset_Fill)->Unit(benchmark::kMillisecond);
+
+} // namespace
