@@ -13,11 +13,9 @@ using namespace pixelmodel;
 using imagetest::ImageTest;
 
 TEST_F(ImageTest, CheckerboardCrossingBlocksMatchesAReferenceModel) {
-    const int32_t width = 600, height = 300;
-    auto image = imagetest::Make(33, 1, width, height);
-    PixelModel model({33, 1}, width, height);
-    std::mt19937 rng(33);
-    Seed(*image, model, rng);
+    SeededImage seeded({33, 1}, 1);
+    auto& [rng, image, model] = seeded;
+    const int32_t width = SeededImage::kWidth, height = SeededImage::kHeight;
     const uint8_t a[4] = {1, 2, 3, 4}, b[4] = {200, 150, 100, 50};
     for (int n = 0; n < 12; ++n) {
         const int32_t left = int32_t(rng() % 640) - 20, top = int32_t(rng() % 340) - 20;

@@ -84,11 +84,9 @@ TEST_F(ImageTest, CursorWritersMatchAReferenceModelOnRandomWalks) {
 TEST_F(ImageTest, BlockFillsMatchAReferenceModelOverRectanglesCrossingBlocks) {
     for (const LayoutCase& c : kLayouts) {
         SCOPED_TRACE(Name(c));
-        const int32_t width = 600, height = 300;
-        auto image = imagetest::Make(c.order, c.bytes, width, height);
-        PixelModel model(c, width, height);
-        std::mt19937 rng(uint32_t(c.order * 100 + c.bytes));
-        Seed(*image, model, rng);
+        SeededImage seeded(c, 100);
+        auto& [rng, image, model] = seeded;
+        const int32_t width = SeededImage::kWidth, height = SeededImage::kHeight;
         ZTVOffscreenCursor cursor(image.get());
         Follower f{model, cursor};
         for (int n = 0; n < 30; ++n) {

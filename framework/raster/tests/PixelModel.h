@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -237,5 +238,20 @@ inline void Seed(ZTVOffscreen& image, PixelModel& model, std::mt19937& rng) {
     }
     f.End(&image);
 }
+
+// An image of a layout, three by two blocks with a partial last column, every pixel seeded, with its
+// model and the random source the test goes on with.
+struct SeededImage {
+    static constexpr int32_t kWidth = 600, kHeight = 300;
+    std::mt19937 rng;
+    std::shared_ptr<ZTVOffscreen> image;
+    PixelModel model;
+
+    SeededImage(const LayoutCase& c, uint32_t salt)
+        : rng(uint32_t(c.order) * salt + uint32_t(c.bytes)), image(imagetest::Make(c.order, c.bytes, kWidth, kHeight)),
+          model(c, kWidth, kHeight) {
+        Seed(*image, model, rng);
+    }
+};
 
 } // namespace pixelmodel
