@@ -9,6 +9,7 @@
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/raster/ZTVOffscreenPixelWriter.h"
 #include "win32compat/Threads.h"
 
 namespace Zantor {
@@ -29,23 +30,6 @@ void EnsureSwapMemory() {
 
 bool Overlaps(const SVOffscreenOpenRect& r, const SRect& b) {
     return r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom;
-}
-
-// One channel value at 1, 2 or 4 bytes.
-uint32_t ReadValue(const uint8_t* p, int32_t bytes) {
-    switch (bytes) {
-    case 1: return *p;
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    default: {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    }
 }
 
 // A full-scale value at 1, 2 or 4 bytes: its top bits.
@@ -626,7 +610,7 @@ struct AlphaScan {
     }
     bool Differs(const uint8_t* row, int32_t column) const {
         const int32_t c = accessor.GetChannelBytes();
-        return ReadValue(row + size_t(column) * size_t(accessor.GetAlphaPixelBytes()), c) != value;
+        return ReadChannelValue(row + size_t(column) * size_t(accessor.GetAlphaPixelBytes()), c) != value;
     }
 };
 
@@ -744,18 +728,6 @@ bool ZTVOffscreen::ScanAlphaBounds(SRect& out, const SRect& rect, uint32_t value
 
 namespace {
 
-void WriteUnit(uint8_t* p, int32_t bytes, uint32_t v) {
-    switch (bytes) {
-    case 1: *p = uint8_t(v); break;
-    case 2: {
-        const auto u = uint16_t(v);
-        std::memcpy(p, &u, 2);
-        break;
-    }
-    default: std::memcpy(p, &v, 4); break;
-    }
-}
-
 // The colour channels that resampling computes: blue, green and red of a colour image, every channel of
 // the other kinds.
 int32_t ComputedChannels(const ZTVBlockDataLayout& l) {
@@ -849,12 +821,12 @@ bool StretchOffscreen(const std::shared_ptr<ZTVOffscreen>& destination, const SR
                     const uint8_t* block = in.Block(index);
                     if (!block) continue;
                     const int32_t bx = sx & 0xFF, by = sy & 0xFF;
-                    const double a = ReadValue(block + by * sl.OffsetAlphaRowBytes + bx * sl.OffsetAlphaPixelBytes, c);
+                    const double a = ReadChannelValue(block + by * sl.OffsetAlphaRowBytes + bx * sl.OffsetAlphaPixelBytes, c);
                     if (a == 0) continue;
                     wa += a * weight;
                     const uint8_t* colour =
                         block + sl.OffsetImageBlockBytes + by * sl.OffsetImageRowBytes + bx * sl.OffsetImagePixelBytes;
-                    for (int32_t k = 0; k < channels; ++k) sums[k] += ReadValue(colour + k * c, c) * a * weight;
+                    for (int32_t k = 0; k < channels; ++k) sums[k] += ReadChannelValue(colour + k * c, c) * a * weight;
                 }
             }
             uint8_t* block = out.Block(destination->BlockIndexAt(x, y));
@@ -863,12 +835,12 @@ bool StretchOffscreen(const std::shared_ptr<ZTVOffscreen>& destination, const SR
             uint8_t* alpha = block + by * dl.OffsetAlphaRowBytes + bx * dl.OffsetAlphaPixelBytes;
             uint8_t* colour = block + dl.OffsetImageBlockBytes + by * dl.OffsetImageRowBytes + bx * dl.OffsetImagePixelBytes;
             if (wa != 0 && w != 0) {
-                WriteUnit(alpha, c, uint32_t(std::min(wa / w + 0.5, double(full))));
+                WriteChannelValue(alpha, c, uint32_t(std::min(wa / w + 0.5, double(full))));
                 for (int32_t k = 0; k < channels; ++k)
-                    WriteUnit(colour + k * c, c, uint32_t(std::min(sums[k] / wa + 0.5, double(full))));
+                    WriteChannelValue(colour + k * c, c, uint32_t(std::min(sums[k] / wa + 0.5, double(full))));
             } else {
-                WriteUnit(alpha, c, 0);
-                for (int32_t k = 0; k < channels; ++k) WriteUnit(colour + k * c, c, full);
+                WriteChannelValue(alpha, c, 0);
+                for (int32_t k = 0; k < channels; ++k) WriteChannelValue(colour + k * c, c, full);
             }
         }
     }

@@ -198,6 +198,9 @@ private:
     ZTCriticalSection m_lock;
 };
 
+// The union of rect and content, widened to a grid of 256 pixels anchored at rect's top-left corner.
+void SnapToGrid256(const SRect& rect, SRect& out, const SRect& content);
+
 // Copies the source rectangle into the destination rectangle, resampling by area when the sizes differ
 // (colour averaged with alpha as weight). Both images must have the same channel order and depth.
 // Source pixels outside the source image count as transparent. False when nothing could be done.
