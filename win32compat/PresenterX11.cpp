@@ -35,7 +35,7 @@ struct XWin {
     RECT rect{};
     bool mapped = false;
     XImage* image = nullptr;
-    XShmSegmentInfo shm{};
+    XShmSegmentInfo* shm = nullptr;  // the image points at it: it must not move
     bool shmAttached = false;
 };
 
@@ -74,47 +74,52 @@ int OnShmError(Display*, XErrorEvent*) {
 void FreeImage(State& s, XWin& w) {
     if (!w.image) return;
     if (w.shmAttached) {
-        XShmDetach(s.dpy, &w.shm);
+        XShmDetach(s.dpy, w.shm);
         XSync(s.dpy, False);
-        shmdt(w.shm.shmaddr);
+        shmdt(w.shm->shmaddr);
         w.shmAttached = false;
         w.image->data = nullptr;
     }
     XDestroyImage(w.image);
     w.image = nullptr;
+    delete w.shm;
+    w.shm = nullptr;
 }
 
 void MakeImage(State& s, XWin& w, int width, int height) {
     FreeImage(s, w);
     if (s.shm) {
-        w.image = XShmCreateImage(s.dpy, w.visual, unsigned(w.depth), ZPixmap, nullptr, &w.shm, unsigned(width),
+        w.shm = new XShmSegmentInfo{};
+        w.image = XShmCreateImage(s.dpy, w.visual, unsigned(w.depth), ZPixmap, nullptr, w.shm, unsigned(width),
                                   unsigned(height));
         if (w.image) {
-            w.shm.shmid = shmget(IPC_PRIVATE, size_t(w.image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
-            void* addr = w.shm.shmid >= 0 ? shmat(w.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+            w.shm->shmid = shmget(IPC_PRIVATE, size_t(w.image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+            void* addr = w.shm->shmid >= 0 ? shmat(w.shm->shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
             if (addr != reinterpret_cast<void*>(-1)) {
-                w.shm.shmaddr = w.image->data = static_cast<char*>(addr);
-                w.shm.readOnly = False;
+                w.shm->shmaddr = w.image->data = static_cast<char*>(addr);
+                w.shm->readOnly = False;
                 g_shmFailed = false;
                 XSync(s.dpy, False);
                 auto old = XSetErrorHandler(OnShmError);
-                XShmAttach(s.dpy, &w.shm);
+                XShmAttach(s.dpy, w.shm);
                 XSync(s.dpy, False);
                 XSetErrorHandler(old);
                 // Removed now, freed once both sides detach.
-                shmctl(w.shm.shmid, IPC_RMID, nullptr);
+                shmctl(w.shm->shmid, IPC_RMID, nullptr);
                 if (!g_shmFailed) {
                     w.shmAttached = true;
                     return;
                 }
                 shmdt(addr);
-            } else if (w.shm.shmid >= 0) {
-                shmctl(w.shm.shmid, IPC_RMID, nullptr);
+            } else if (w.shm->shmid >= 0) {
+                shmctl(w.shm->shmid, IPC_RMID, nullptr);
             }
             w.image->data = nullptr;
             XDestroyImage(w.image);
             w.image = nullptr;
         }
+        delete w.shm;
+        w.shm = nullptr;
         // The server cannot share memory with us: plain transfers from now on.
         s.shm = false;
     }

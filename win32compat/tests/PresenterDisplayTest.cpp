@@ -1,0 +1,224 @@
+// The presenter on a real X11 server: a private Xvfb started by the test.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "win32compat/Gdi.h"
+#include "win32compat/TestSurface.h"
+#include "win32compat/tests/UserTestKit.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+namespace ts = w32c::testsurface;
+namespace ti = w32c::testinput;
+
+std::string FindXvfb() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// An Xvfb on a display number it picks itself; it reports the number once it accepts clients, so no
+// waiting on the clock is needed.
+class Xvfb {
+public:
+    bool Start(const std::string& program) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args{program, "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                      // Ends with its last client, so a crashed test leaves no server behind.
+                                      "-terminate"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            close(fds[0]);
+            return false;
+        }
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        name_ = ":" + number;
+        return true;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+class PresenterDisplayTest : public ut::UserTest {
+protected:
+    void SetUp() override {
+        ut::UserTest::SetUp();
+        const std::string program = FindXvfb();
+        if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server_.Start(program));
+        viewer_ = XOpenDisplay(server_.Name().c_str());
+        ASSERT_NE(viewer_, nullptr);
+    }
+    void TearDown() override {
+        ts::DisconnectDisplay();
+        unsetenv("QUILVANE_NO_XSHM");
+        if (viewer_) XCloseDisplay(viewer_);
+        ut::UserTest::TearDown();
+    }
+
+    // The window's pixels as the X11 server has them, 0x00RRGGBB.
+    std::vector<uint32_t> Screenshot(unsigned long window, int width, int height) {
+        std::vector<uint32_t> out;
+        XImage* im = XGetImage(viewer_, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!im) return out;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF);
+        XDestroyImage(im);
+        return out;
+    }
+
+    void Draw(HWND h, int width, int height, uint32_t seed) {
+        std::vector<uint32_t> pic(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pic[size_t(y) * size_t(width) + size_t(x)] = (uint32_t(x * 7 + seed) & 0xFF) << 16 |
+                                                             (uint32_t(y * 3) & 0xFF) << 8 | (uint32_t(x ^ y) & 0xFF);
+        BITMAPINFO bi{};
+        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC dc = GetDC(h);
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pic.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+        ReleaseDC(h, dc);
+    }
+
+    Xvfb server_;
+    Display* viewer_ = nullptr;
+};
+
+TEST_F(PresenterDisplayTest, TheScreenshotEqualsThePresentedPixels) {
+    for (bool shm : {true, false}) {
+        if (!shm) setenv("QUILVANE_NO_XSHM", "1", 1);
+        ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+        EXPECT_EQ(ts::DisplayUsesShm() && !shm, false);
+        HWND h = Shown({40, 30, 40 + 300, 30 + 200});
+        Draw(h, 300, 200, shm ? 0 : 5);
+        ts::SyncDisplay();
+        const unsigned long xw = ts::DisplayWindowOf(h);
+        ASSERT_NE(xw, 0u);
+        if (shm) RecordProperty("shared_memory", ts::DisplayUsesShm() ? "yes" : "no");
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(viewer_, xw, &a));
+        EXPECT_EQ(a.x, 40);
+        EXPECT_EQ(a.y, 30);
+        EXPECT_EQ(a.map_state, IsViewable);
+        const ts::Capture c = ts::CaptureClient(h);
+        ASSERT_EQ(c.width, 300);
+        const auto shot = Screenshot(xw, 300, 200);
+        ASSERT_EQ(shot.size(), c.pixels.size());
+        int wrong = 0;
+        for (size_t i = 0; i < shot.size(); ++i) wrong += shot[i] != (c.pixels[i] & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << (shm ? "shared memory" : "plain transfers");
+
+        // A later partial draw reaches the screen too; hiding the window unmaps it.
+        Draw(h, 50, 40, 99);
+        ts::SyncDisplay();
+        EXPECT_EQ(Screenshot(xw, 300, 200), [&] {
+            std::vector<uint32_t> v;
+            for (uint32_t p : ts::CaptureClient(h).pixels) v.push_back(p & 0xFFFFFF);
+            return v;
+        }());
+        ShowWindow(h, SW_HIDE);
+        ts::SyncDisplay();
+        ASSERT_TRUE(XGetWindowAttributes(viewer_, xw, &a));
+        EXPECT_NE(a.map_state, IsViewable);
+        DestroyWindow(h);
+        ts::SyncDisplay();
+        EXPECT_EQ(ts::DisplayWindowOf(h), 0u);
+        ts::DisconnectDisplay();
+    }
+}
+
+TEST_F(PresenterDisplayTest, InputOnTheX11WindowArrivesAsWindowMessages) {
+    ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+    HWND h = Shown({100, 100, 200, 180});
+    Draw(h, 100, 80, 1);
+    ts::SyncDisplay();
+    const unsigned long xw = ts::DisplayWindowOf(h);
+    ASSERT_NE(xw, 0u);
+    ut::ClearLog();
+
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.display = viewer_;
+    e.xbutton.window = xw;
+    e.xbutton.root = DefaultRootWindow(viewer_);
+    e.xbutton.x = 12;
+    e.xbutton.y = 34;
+    e.xbutton.x_root = 112;
+    e.xbutton.y_root = 134;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(viewer_, xw, False, ButtonPressMask, &e);
+    e.xbutton.type = ButtonRelease;
+    XSendEvent(viewer_, xw, False, ButtonReleaseMask, &e);
+    XKeyEvent k{};
+    k.type = KeyPress;
+    k.display = viewer_;
+    k.window = xw;
+    k.root = DefaultRootWindow(viewer_);
+    k.keycode = XKeysymToKeycode(viewer_, 'a');
+    k.same_screen = True;
+    XSendEvent(viewer_, xw, False, KeyPressMask, reinterpret_cast<XEvent*>(&k));
+    XSync(viewer_, False);
+
+    ts::SyncDisplay();
+    ti::Pump();
+    auto down = ut::Last(h, WM_LBUTTONDOWN);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(GET_X_LPARAM(down->lParam), 12);
+    EXPECT_EQ(GET_Y_LPARAM(down->lParam), 34);
+    EXPECT_TRUE(ut::Last(h, WM_LBUTTONUP).has_value());
+    auto key = ut::Last(h, WM_KEYDOWN);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->wParam, WPARAM('A'));
+    ti::KeyUp('A');
+    ti::Pump();
+}
+
+} // namespace
