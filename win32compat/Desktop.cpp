@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "win32compat/Icons.h"
 #include "win32compat/Utf.h"
 #include "win32compat/Window.h"
 
@@ -498,5 +499,6 @@ int ShowCursor(BOOL show) {
 BOOL DestroyCursor(HCURSOR cursor) {
     // The system's shared cursors are never destroyed; destroying one is harmless.
     if (IsSystemCursor(cursor)) return TRUE;
+    if (w32c::icons::Destroy(cursor)) return TRUE;
     return FailWith(ERROR_INVALID_CURSOR_HANDLE);
 }

@@ -36,7 +36,11 @@ protected:
     ~IUnknown() = default;
 };
 
-struct IDataObject;
+// The data-transfer methods come with the clipboard and drag data objects.
+struct IDataObject : IUnknown {
+protected:
+    ~IDataObject() = default;
+};
 
 struct IDropTarget : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) = 0;
@@ -50,6 +54,7 @@ protected:
 
 extern const IID IID_IUnknown;
 extern const IID IID_IDropTarget;
+extern const IID IID_IDataObject;
 
 // The window must belong to the calling thread; the target gets a reference.
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target);

@@ -8,7 +8,15 @@
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
+#include "framework/platform/DropTargetWin.h"
+#include "framework/platform/PlatformWindowOpsWin.h"
+#include "win32compat/ClipboardViewer.h"
+#include "win32compat/CommonControls.h"
+#include "win32compat/LayeredWindows.h"
 #include "win32compat/Modules.h"
+#include "win32compat/Ole.h"
+#include "win32compat/Shell.h"
+#include "win32compat/StockObjects.h"
 #include "win32compat/SystemInfo.h"
 #include "win32compat/Threads.h"
 #include "win32compat/VersionInfo.h"
@@ -106,6 +114,7 @@ HWND CreateAnchors(HWND main) {
         HWND anchor = CreateWindowExW(WS_EX_LAYERED, s.names[kAnchor].c_str(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1,
                                       owner, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!anchor) return nullptr;
+        SetLayeredWindowAttributes(anchor, 0, 0, LWA_ALPHA);
         SetLevelAnchor(level, anchor);
         owner = anchor;
     }
@@ -140,6 +149,7 @@ void StartPlatformFramework() {
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr)) Fail(1, "CoInitializeEx failed");
     if (FAILED(OleInitialize(nullptr))) Fail(1, "OleInitialize failed");
+    InitCommonControls();
 
     std::u16string id(app->applicationId.GetView());
     s.names[kMain] = id;
@@ -148,8 +158,8 @@ void StartPlatformFramework() {
     s.names[kAnchor] = id + kAnchorSuffix;
     s.names[kChild] = id + kChildSuffix;
     HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
-    // No background brush: the framework paints every pixel from its back buffer.
-    HBRUSH brush = nullptr;
+    // The framework paints every pixel from its back buffer.
+    auto brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     struct Spec {
         UINT style;
         WNDPROC proc;
@@ -186,6 +196,7 @@ void StopPlatformFramework() {
     if (s.keyboardHook) UnhookWindowsHookEx(s.keyboardHook);
     if (s.mouseHook) UnhookWindowsHookEx(s.mouseHook);
     s.keyboardHook = s.mouseHook = nullptr;
+    DestroyTooltipWindow();
     UnregisterAll(s);
     OleUninitialize();
     s.initialised = false;
@@ -300,14 +311,40 @@ SPlatformWindow* CreatePlatformWindow(const SPlatformWindowCallbacks& callbacks,
         Fail(1, "the window could not be created");
     }
     record->handle = h;
+    auto abandon = [&](const char* why) {
+        // The record must not be reached through the dying window any more.
+        RemovePropW(h, kWindowRecordProperty);
+        if (kind == kMainWindowKind) {
+            if (record->clipboardViewerJoined) ChangeClipboardChain(h, record->nextClipboardViewer);
+            APPBARDATA bar{};
+            bar.cbSize = sizeof bar;
+            bar.hWnd = h;
+            SHAppBarMessage(ABM_REMOVE, &bar);
+            SetMainWindowHandle(nullptr);
+        }
+        DestroyWindow(h);
+        unlink();
+        Fail(1, why);
+    };
     if (kind == kMainWindowKind) {
         SetMainWindowHandle(h);
         SetWindowTextW(h, std::u16string(GetProductName().GetView()).c_str());
-        if (!GetLevelAnchor(1) && !CreateAnchors(h)) {
-            DestroyWindow(h);
-            unlink();
-            Fail(1, "an anchor window could not be created");
-        }
+        record->nextClipboardViewer = SetClipboardViewer(h);
+        record->clipboardViewerJoined = 1;
+        if (!GetLevelAnchor(1) && !CreateAnchors(h)) abandon("an anchor window could not be created");
+        APPBARDATA bar{};
+        bar.cbSize = sizeof bar;
+        bar.hWnd = h;
+        bar.uCallbackMessage = WM_ZTAPPBARNOTIFY;
+        SHAppBarMessage(ABM_NEW, &bar);
+    }
+    IDropTarget* target = CreateDropTarget(record);
+    if (!target) abandon("the drop target could not be made");
+    record->dropTarget = target;
+    if (FAILED(RegisterDragDrop(h, target))) {
+        record->dropTarget = nullptr;
+        target->Release();
+        abandon("the drop target could not be registered");
     }
     BringLevelForward(record);
     return record;
@@ -321,6 +358,16 @@ void FreePlatformWindow(SPlatformWindow* record) {
         record->handle = nullptr;
     } else {
         DestroyPlatformWindow(record, true);
+    }
+    record->dialController.reset();
+    record->boards.clear();
+    record->tooltipIds.clear();
+    record->title = ZTString();
+    record->secondText = ZTString();
+    if (record->dropTarget) {
+        IDropTarget* target = record->dropTarget;
+        record->dropTarget = nullptr;
+        target->Release();
     }
     delete record;
 }

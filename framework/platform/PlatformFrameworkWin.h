@@ -7,6 +7,10 @@
 #include "framework/platform/SPlatformWindow.h"
 #include "win32compat/Windows.h"
 
+#ifndef WM_ZTAPPBARNOTIFY
+#define WM_ZTAPPBARNOTIFY 0x8007
+#endif
+
 namespace Zantor::Legacy {
 
 // Throws ZTException code 1 on failure and stays not started, so the next call tries again.
