@@ -11,6 +11,7 @@
 #include "framework/platform/DropTargetWin.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
+#include "framework/platform/PlatformWindowImeWin.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformApplication.h"
@@ -24,6 +25,7 @@
 #include "win32compat/Ole.h"
 #include "win32compat/Shell.h"
 #include "win32compat/StockObjects.h"
+#include "win32compat/TestIme.h"
 #include "win32compat/TestInput.h"
 #include "win32compat/Windows.h"
 
@@ -720,4 +722,49 @@ TEST_F(WindowOpsTest, OperationsOnMissingWindowsDoNothing) {
     EXPECT_EQ(bare.minimumTrackSize.width, 100);
     EXPECT_EQ(bare.maximumTrackSize.height, 700);
     SetMinimumTrackSize(nullptr, SSize{1, 1});
+}
+
+TEST_F(WindowOpsTest, InputMethodOpenModeAndCompletion) {
+    static int compositionOpen = 0;
+    compositionOpen = 0;
+    callbacks_.inputMethod = [](SPlatformWindow*, SPlatformNotification* n) {
+        if (n->Word(0) == 6) n->SetWord(1, compositionOpen);
+        return 1;
+    };
+    SPlatformWindow* main = Shown(kMainWindowKind, {100, 100, 500, 400});
+    ti::Click(200, 200);
+    Drain();
+    HIMC context = ImmGetContext(main->handle);
+    ASSERT_NE(context, nullptr);
+
+    SetInputMethodOpen(main, false);
+    EXPECT_FALSE(IsInputMethodOpen(main));
+    ImmSetConversionStatus(context, IME_CMODE_KATAKANA, 8);
+    SetNativeInputMode(main);  // closed: left alone
+    DWORD conversion = 0, sentence = 0;
+    ImmGetConversionStatus(context, &conversion, &sentence);
+    EXPECT_EQ(conversion, DWORD(IME_CMODE_KATAKANA));
+    SetInputMethodOpen(main, true);
+    EXPECT_TRUE(IsInputMethodOpen(main));
+    EXPECT_TRUE(ImmGetOpenStatus(context));
+    SetNativeInputMode(main);
+    ImmGetConversionStatus(context, &conversion, &sentence);
+    EXPECT_EQ(conversion, DWORD(IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE));
+    EXPECT_EQ(sentence, 8u);
+
+    // Completion only when the view says a composition is open.
+    w32c::testime::Start(main->handle);
+    w32c::testime::Compose(main->handle, {{u"abc", ATTR_INPUT}});
+    CompleteComposition(main);
+    EXPECT_GT(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);
+    compositionOpen = 1;
+    CompleteComposition(main);
+    EXPECT_LE(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);
+    ImmReleaseContext(main->handle, context);
+    Drain();
+
+    SPlatformWindow bare;
+    SetInputMethodOpen(&bare, true);
+    EXPECT_FALSE(IsInputMethodOpen(&bare));
+    CompleteComposition(nullptr);
 }
