@@ -21,11 +21,10 @@ constexpr int32_t kBlock = 256;
 // Images used before the framework's start-up (tools, tests of the codecs) still need somewhere for their
 // blocks: the process-wide swap memory is made once, without swap file, and kept for the process's life.
 void EnsureSwapMemory() {
-    static std::once_flag once;
+    static std::mutex lock;
     if (GetSwapMemory()) return;
-    std::call_once(once, [] {
-        if (!GetSwapMemory()) InitializeSwapMemory();
-    });
+    std::lock_guard<std::mutex> hold(lock);
+    if (!GetSwapMemory()) InitializeSwapMemory();
 }
 
 bool Overlaps(const SVOffscreenOpenRect& r, const SRect& b) {
@@ -436,7 +435,7 @@ void ZTVOffscreen::MarkAllUpdated() {
 
 bool ZTVOffscreen::AddUpdateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     const int32_t index = BlockIndexAt(left, top);
-    if (index < 0) return false;
+    if (!IsValidIndex(index)) return false;
     const SRect block = BlockRect(index);
     if (IsOpenElsewhere(block, true)) return false;
     m_blocks[size_t(index)].AddChangedRect(left - block.left, top - block.top, right - block.left,
@@ -450,6 +449,7 @@ void ZTVOffscreen::MarkRectUpdated(int32_t left, int32_t top, int32_t right, int
     for (int32_t row = r0; row < r1; ++row) {
         for (int32_t col = c0; col < c1; ++col) {
             const int32_t index = col + row * m_blocksAcross;
+            if (!IsValidIndex(index)) continue;
             SRect block = BlockRect(index);
             SRect piece{left, top, right, bottom};
             if (!piece.Intersect(block)) continue;
@@ -471,7 +471,7 @@ bool ZTVOffscreen::MarkBlockClean(int32_t index) {
 bool ZTVOffscreen::MarkBlockCleanAt(int32_t x, int32_t y) {
     if (IsOpenElsewhere(SRect{x, y, x + 1, y + 1}, true)) return false;
     const int32_t index = BlockIndexAt(x, y);
-    if (index >= 0) m_blocks[size_t(index)].MarkClear();
+    if (IsValidIndex(index)) m_blocks[size_t(index)].MarkClear();
     return true;
 }
 
@@ -482,6 +482,7 @@ bool ZTVOffscreen::MarkRectClean(int32_t left, int32_t top, int32_t right, int32
     for (int32_t row = r0; row < r1; ++row) {
         for (int32_t col = c0; col < c1; ++col) {
             const int32_t index = col + row * m_blocksAcross;
+            if (!IsValidIndex(index)) continue;
             if (IsOpenElsewhere(BlockRect(index), true)) {
                 all = false;
                 continue;
@@ -496,7 +497,7 @@ bool ZTVOffscreen::IsBlockClean(int32_t index) const { return IsValidIndex(index
 
 bool ZTVOffscreen::IsRectCleanAt(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
     const int32_t index = BlockIndexAt(left, top);
-    if (index < 0) return false;
+    if (!IsValidIndex(index)) return false;
     const SRect b = BlockRect(index);
     return m_blocks[size_t(index)].IsOutside(left - b.left, top - b.top, right - b.left, bottom - b.top);
 }
@@ -506,7 +507,7 @@ bool ZTVOffscreen::IsRectClean(int32_t left, int32_t top, int32_t right, int32_t
     SRect piece;
     while (getter.NextBlock(piece)) {
         const int32_t index = BlockIndexAt(piece.left, piece.top);
-        if (index < 0) return false;
+        if (!IsValidIndex(index)) return false;
         const SRect b = BlockRect(index);
         if (!m_blocks[size_t(index)].IsOutside(piece.left - b.left, piece.top - b.top, piece.right - b.left,
                                                piece.bottom - b.top))
@@ -550,7 +551,7 @@ void ZTVOffscreen::ResetChangeCounts() {
 bool ZTVOffscreen::GetDataBounds(SRect& out) const {
     bool any = false;
     SRect u{0, 0, 0, 0};
-    for (int32_t i = 0; i < GetBlockCount(); ++i) {
+    for (int32_t i = 0; i < int32_t(m_blocks.size()); ++i) {
         if (!m_blocks[size_t(i)].HasMemory()) continue;
         u.Union(BlockRect(i));
         any = true;

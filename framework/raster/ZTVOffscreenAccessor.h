@@ -8,6 +8,7 @@
 
 #include "framework/foundation/SRect.h"
 #include "framework/raster/ZTVOffscreenCursor.h"
+#include "framework/raster/ZTVOffscreenPixelWriter.h"
 
 namespace Zantor {
 
@@ -30,6 +31,39 @@ public:
     // 1 when the pixel (inside the open rectangle's blocks) has data addresses.
     int32_t PixelAddress(int32_t x, int32_t y);
     void NextPixel();
+
+    // Writes at the current pixel (values at the image's channel depth; colour values blue, green, red);
+    // nothing while there is no current pixel.
+    void SetPixel(uint32_t alpha, uint32_t c0, uint32_t c1, uint32_t c2) {
+        ZTVOffscreenPixelWriter::SetPixel(m_cursor, alpha, c0, c1, c2);
+    }
+    void SetAlpha(uint32_t alpha) { ZTVOffscreenPixelWriter::SetAlpha(m_cursor, alpha); }
+    void BlendPixel(uint32_t opacity, uint32_t c0, uint32_t c1, uint32_t c2) {
+        ZTVOffscreenPixelWriter::BlendPixel(m_cursor, opacity, c0, c1, c2);
+    }
+    void CompositePixel(uint32_t opacity, uint32_t c0, uint32_t c1, uint32_t c2) {
+        ZTVOffscreenPixelWriter::CompositePixel(m_cursor, opacity, c0, c1, c2);
+    }
+    void XorPixel(uint32_t opacity, uint32_t c0, uint32_t c1, uint32_t c2) {
+        ZTVOffscreenPixelWriter::XorPixel(m_cursor, opacity, c0, c1, c2);
+    }
+    template <class Color>
+    void SetPixelColor(const Color& color) {
+        ZTVOffscreenPixelWriter::SetPixelColor(m_cursor, color);
+    }
+    template <class Color, class Channel>
+    void BlendPixelColor(const Color& color, const Channel& opacity) {
+        ZTVOffscreenPixelWriter::BlendPixelColor(m_cursor, color, opacity);
+    }
+    // The whole current block, or the part of rect (image positions) inside it.
+    template <class Color, class Channel>
+    void FillBlock(const Color& color, const Channel* alpha) {
+        ZTVOffscreenPixelWriter::FillBlock(m_cursor, color, alpha);
+    }
+    template <class Color, class Channel>
+    void FillBlockRect(const SRect& rect, const Color& color, const Channel* alpha) {
+        ZTVOffscreenPixelWriter::FillBlockRect(m_cursor, rect, color, alpha);
+    }
 
     void DiscardOnClose(int32_t index);
     void DiscardOnCloseAt(int32_t x, int32_t y);

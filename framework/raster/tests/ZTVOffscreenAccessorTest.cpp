@@ -175,3 +175,38 @@ TEST_F(ImageTest, OneBitImagesAreSeenAsBytesAndPackedBackOnRelease) {
             EXPECT_EQ(*r.AlphaAddress(), 0);
         }
 }
+
+namespace {
+
+// Stands for the framework's colour and channel values: full-scale getters.
+struct FullColor {
+    uint32_t r, g, b;
+    uint32_t GetRed() const { return r; }
+    uint32_t GetGreen() const { return g; }
+    uint32_t GetBlue() const { return b; }
+};
+struct FullChannel {
+    uint32_t v;
+    uint32_t Get32() const { return v; }
+};
+
+} // namespace
+
+TEST_F(ImageTest, AccessorWritesAtItsCurrentPixel) {
+    auto image = imagetest::Make(33, 1, 300, 300);
+    ZTVOffscreenAccessor a(image.get());
+    ASSERT_TRUE(a.LockAll(1));
+    a.SetPixel(255, 1, 2, 3);  // no current pixel: nothing
+    ASSERT_TRUE(a.PixelAddress(260, 5));
+    a.SetPixel(200, 1, 2, 3);
+    a.NextPixel();
+    a.SetPixelColor(FullColor{0x0A0A0A0A, 0x14141414, 0x1E1E1E1E});
+    ASSERT_TRUE(a.PixelAddress(0, 0));
+    const FullChannel half{0x80808080};
+    a.FillBlockRect(SRect{10, 10, 12, 11}, FullColor{0xFFFFFFFF, 0, 0}, &half);
+    a.Unlock();
+    EXPECT_EQ(imagetest::ReadPixel(*image, 260, 5), (std::vector<uint32_t>{200, 1, 2, 3, 200}));
+    EXPECT_EQ(imagetest::ReadPixel(*image, 261, 5), (std::vector<uint32_t>{255, 30, 20, 10, 255}));
+    EXPECT_EQ(imagetest::ReadPixel(*image, 11, 10), (std::vector<uint32_t>{255, 0, 0, 128, 0}));
+    EXPECT_EQ(imagetest::ReadPixel(*image, 12, 10), (std::vector<uint32_t>{0, 0, 0, 0, 0}));
+}

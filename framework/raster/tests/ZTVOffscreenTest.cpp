@@ -260,3 +260,19 @@ TEST_F(ImageTest, ResizeAndGrowMoveBlocks) {
     grow->FreeAllBlockData();
     EXPECT_FALSE(grow->IsBlockAllocated(1));
 }
+
+TEST_F(ImageTest, ReleasedBlockTableKeepsCountsAndAnswersEmpty) {
+    auto image = imagetest::Make(17, 1, 600, 300);
+    imagetest::WritePixel(*image, 1, 1, {1, 2});
+    image->ReleaseAllBlocks();
+    EXPECT_EQ(image->GetBlockCount(), 6);
+    SRect out;
+    EXPECT_FALSE(image->GetDataBounds(out));
+    EXPECT_EQ(image->GetBlockData(0, true, nullptr), nullptr);
+    EXPECT_FALSE(image->AddUpdateRect(1, 1, 2, 2));
+    image->MarkRectUpdated(0, 0, 600, 300);
+    EXPECT_TRUE(image->MarkRectClean(0, 0, 600, 300));
+    EXPECT_FALSE(image->IsRectCleanAt(0, 0, 1, 1));
+    EXPECT_FALSE(image->IsBlockAllocated(0));
+    EXPECT_TRUE(imagetest::ReadPixel(*image, 1, 1).empty());
+}
