@@ -1,6 +1,7 @@
 // The default window procedure: what Windows does for a message the window leaves to the system.
 #include <algorithm>
 
+#include "win32compat/Gestures.h"
 #include "win32compat/Imm.h"
 #include "win32compat/Utf.h"
 #include "win32compat/Window.h"
@@ -289,6 +290,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_IME_COMPOSITION:
     case WM_IME_CHAR:
     case WM_IME_SETCONTEXT: return DefaultImeProc(hwnd, msg, wParam, lParam);
+    case WM_GESTURE: CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam)); return 0;
     default: return 0;
     }
 }

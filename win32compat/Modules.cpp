@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "win32compat/Folders.h"
+#include "win32compat/Gestures.h"
 #include "win32compat/Paths.h"
 #include "win32compat/SystemInfo.h"
 #include "win32compat/Utf.h"
@@ -42,7 +43,9 @@ const std::vector<SystemLibrary>& SystemLibraries() {
         {u"ntdll.dll",
          {Entry("RtlGetVersion", &RtlGetVersion), Entry("NtQuerySystemInformation", &NtQuerySystemInformation)}},
         {u"shell32.dll", {Entry("SHGetKnownFolderPath", &SHGetKnownFolderPath)}},
-        {u"user32.dll", {}},
+        {u"user32.dll",
+         {Entry("SetGestureConfig", &SetGestureConfig), Entry("GetGestureInfo", &GetGestureInfo),
+          Entry("CloseGestureInfoHandle", &CloseGestureInfoHandle)}},
     };
     return *libs;
 }

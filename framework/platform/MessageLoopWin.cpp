@@ -120,23 +120,14 @@ int DrainPendingMessages(SPlatformApplication*) {
     return 1;
 }
 
-int PreTranslateKeyMessage(const MSG* message) {
-    if (!message || message->message < WM_KEYDOWN || message->message > WM_UNICHAR) return 0;
-    SPlatformApplication* app = GetPlatformApplication();
-    if (!app || !app->callbacks.keyboard) return 0;
-
-    const UINT msg = message->message;
-    const WPARAM wParam = message->wParam;
-    const auto lParam = static_cast<uint32_t>(message->lParam);
+void FillKeyRecord(UINT msg, WPARAM wParam, LPARAM lParamIn, SKeyRecord& key) {
+    const auto lParam = static_cast<uint32_t>(lParamIn);
     const bool keyUp = msg == WM_KEYUP || msg == WM_SYSKEYUP;
-    const bool keyDown = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
-
-    SKeyRecord key{};
-    if (keyDown) key.kind = 1;
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) key.kind = 1;
     else if (keyUp) key.kind = 2;
     else if (msg == WM_CHAR || msg == WM_SYSCHAR) key.kind = 3;
     if (key.kind == 1 || key.kind == 2)
-        key.keyCode = KeyCodeFromVirtualKey(RefineSide(static_cast<UINT>(wParam), message->lParam));
+        key.keyCode = KeyCodeFromVirtualKey(RefineSide(static_cast<UINT>(wParam), lParamIn));
     if (key.kind == 3) key.charCode = static_cast<int32_t>(wParam);
     key.repeatCount = static_cast<int32_t>(lParam & 0xFFFF);
     key.previousState = (lParam >> 30) & 1;
@@ -146,6 +137,20 @@ int PreTranslateKeyMessage(const MSG* message) {
     key.contextCode = (lParam >> 29) & 1;
     key.transition = (lParam >> 31) & 1;
     key.modifiers = HeldModifiers();
+}
+
+int PreTranslateKeyMessage(const MSG* message) {
+    if (!message || message->message < WM_KEYDOWN || message->message > WM_UNICHAR) return 0;
+    SPlatformApplication* app = GetPlatformApplication();
+    if (!app || !app->callbacks.keyboard) return 0;
+
+    const UINT msg = message->message;
+    const WPARAM wParam = message->wParam;
+    const bool keyUp = msg == WM_KEYUP || msg == WM_SYSKEYUP;
+    const bool keyDown = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+
+    SKeyRecord key{};
+    FillKeyRecord(msg, wParam, message->lParam, key);
 
     int32_t held = app->altHeld;
     bool releaseMark = false;

@@ -57,6 +57,9 @@ int RunModalMessageLoop(SPlatformApplication* record, const int* stopFlag, intpt
 // Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT, 3 on a GetMessageW error.
 int DrainPendingMessages(SPlatformApplication* record);
 
+// The kind and words 1-9 of a key record from a key or character message (kind 0 for other messages).
+void FillKeyRecord(UINT message, WPARAM wParam, LPARAM lParam, SKeyRecord& key);
+
 // Nonzero when the application's keyboard handler consumed the message.
 int PreTranslateKeyMessage(const MSG* message);
 

@@ -1,0 +1,33 @@
+#pragma once
+// The window procedure's process-wide settings and its input-method handlers. The procedures themselves
+// are declared in PlatformFrameworkWin.h.
+#include <cstdint>
+
+#include "framework/foundation/ZTString.h"
+#include "framework/platform/SPlatformWindow.h"
+#include "win32compat/Windows.h"
+
+#define WM_ZTAPPBARNOTIFY 0x8007
+#define WM_ZTNOTICE2 0x8009
+
+namespace Zantor::Legacy {
+
+// Open windows of kind 5; while one is open, clicks elsewhere do not activate.
+inline constexpr int32_t kKind5 = 5;
+int32_t GetKind5WindowCount() noexcept;
+
+// The input-method steps: each asks the window's input-method callback and answers the message's answer
+// (nonzero consumes it); 0 without a record or callback.
+LRESULT ImeStartComposition(SPlatformWindow* record, HWND window);
+LRESULT ImeEndComposition(SPlatformWindow* record, HWND window);
+LRESULT ImeComposition(SPlatformWindow* record, HWND window, LPARAM lParam);
+// Answers the lParam to pass on.
+LPARAM ImeSetContext(SPlatformWindow* record, LPARAM lParam);
+void ImeNotify(SPlatformWindow* record, HWND window, WPARAM command);
+LRESULT ImeChar(SPlatformWindow* record);
+LRESULT ImeRequest(SPlatformWindow* record, HWND window, WPARAM command, LPARAM lParam);
+
+// Forgets the wheel remainder and the time of the last gesture configuration (tests start clean).
+void ResetInputState() noexcept;
+
+} // namespace Zantor::Legacy
