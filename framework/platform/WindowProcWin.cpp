@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
+#include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformNotification.h"
@@ -168,6 +169,7 @@ void OnDestroy(SPlatformWindow* record, HWND window) {
         KillTimer(window, 1);
         record->timerRunning = 0;
     }
+    RemoveAllTooltips(record);
     record->tooltipIds.clear();
     InputOf(record).tooltipTexts.clear();
     RevokeDragDrop(window);
@@ -236,6 +238,14 @@ void OnActivate(SPlatformWindow* record, HWND window, WPARAM wParam) {
 void OnActivateApp(bool active) {
     auto& s = State();
     if (!active) {
+        // Keys held while the application loses the keyboard are released for the main window.
+        uint8_t down[256] = {};
+        bool any = false;
+        for (UINT vk = 0; vk < 256; ++vk) {
+            down[vk] = GetHookedKeyState(vk) == 0x80 ? 1 : 0;
+            any = any || down[vk];
+        }
+        if (any) SendKeyUps(down);
         ClearAltArmed(GetPlatformApplication());
         if (IsApplicationActive()) {
             SetApplicationActive(false);
@@ -304,6 +314,9 @@ void OnMoveSize(SPlatformWindow* record, HWND window, UINT message, WPARAM wPara
 }
 
 void OnSizeMoveLoop(SPlatformWindow* record, bool entered) {
+    // Keys released while the system's loop had the input never reached the window.
+    if (entered) SaveKeyState();
+    else ReleaseKeysLostInDialog();
     if (!record->callbacks.moveSize) return;
     SPlatformNotification n = Words({entered ? 5 : 6, 1});
     Swallowing([&] { record->callbacks.moveSize(record, &n); });

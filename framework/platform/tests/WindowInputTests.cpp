@@ -520,3 +520,22 @@ TEST(NotificationAccessorTest, EveryAccessorRefusesANullNotification) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowKeyTest, KeysHeldWhenTheApplicationLosesTheKeyboardAreReleasedForTheMainWindow) {
+    SPlatformWindow* main = Shown(kMainWindowKind, {100, 100, 400, 300});
+    ti::KeyDown(VK_LSHIFT);
+    Drain();
+    wpt::Calls().clear();
+    SendMessageW(main->handle, WM_ACTIVATEAPP, FALSE, 0);
+    bool released = false;
+    for (auto& n : Of(9))
+        if (n.words[0] == 2 && n.words[1] == kKeyCodeLeftShift) released = true;
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(IsApplicationActive());
+    ti::KeyUp(VK_LSHIFT);
+    Drain();
+}
+
+} // namespace
