@@ -23,6 +23,7 @@
 #include "win32compat/Modules.h"
 #include "win32compat/Ole.h"
 #include "win32compat/Shell.h"
+#include "win32compat/WindowRegion.h"
 
 namespace Zantor::Legacy {
 
@@ -271,6 +272,24 @@ int32_t FrameworkEdge(WPARAM edge) {
     case WMSZ_BOTTOMRIGHT: return 8;
     default: return 0;
     }
+}
+
+// A window that draws its own frame is cut to its rectangle, or to the work area when maximised, so
+// that no part of it spills onto a neighbouring monitor.
+void FitRegion(HWND window) {
+    RECT frame{};
+    if (!GetWindowRect(window, &frame)) return;
+    RECT area{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    if (IsZoomed(window)) {
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
+        if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &mi)) {
+            area = mi.rcWork;
+            OffsetRect(&area, -frame.left, -frame.top);
+        }
+    }
+    if (HRGN region = CreateRectRgnIndirect(&area))
+        if (!SetWindowRgn(window, region, TRUE)) DeleteObject(region);
 }
 
 // WM_MOVE, WM_SIZE, WM_MOVING, WM_SIZING.
@@ -1099,6 +1118,7 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
     case WM_SIZE:
     case WM_MOVING:
     case WM_SIZING:
+        if (message == WM_SIZE && !systemFrame) FitRegion(window);
         OnMoveSize(record, window, message, wParam, lParam);
         if (message == WM_MOVING || message == WM_SIZING) {
             result = DefWindowProcW(window, message, wParam, lParam);

@@ -5,6 +5,7 @@
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
 #include "win32compat/CommonControls.h"
+#include "win32compat/WindowRegion.h"
 
 using namespace Zantor::Legacy;
 using Zantor::SRect;
@@ -372,6 +373,32 @@ TEST_F(WindowStateTest, MouseActivationOfKind5AndTitledWindows) {
     EXPECT_EQ(SendMessageW(five->handle, WM_MOUSEACTIVATE, 0, clientOther), MA_ACTIVATE);
     DestroyWindow(five->handle);
     EXPECT_EQ(GetKind5WindowCount(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowStateTest, AWindowDrawingItsOwnFrameIsCutToItsRectangleOrTheWorkArea) {
+    SPlatformWindow* own = Shown(0, {100, 100, 400, 300});
+    SetWindowPos(own->handle, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT box{};
+    ASSERT_NE(GetWindowRgnBox(own->handle, &box), 0);
+    EXPECT_EQ(box.right, 320);
+    EXPECT_EQ(box.bottom, 240);
+
+    ShowWindow(own->handle, SW_MAXIMIZE);
+    RECT frame{};
+    GetWindowRect(own->handle, &frame);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(own->handle, MONITOR_DEFAULTTONEAREST), &mi);
+    ASSERT_NE(GetWindowRgnBox(own->handle, &box), 0);
+    EXPECT_EQ(box.left, mi.rcWork.left - frame.left);
+    EXPECT_EQ(box.bottom, mi.rcWork.bottom - frame.top);
+
+    SPlatformWindow* framed = Shown(0, {100, 100, 400, 300}, 0, 0x01);
+    EXPECT_EQ(GetWindowRgnBox(framed->handle, &box), 0) << "the system frame needs no region";
 }
 
 } // namespace
