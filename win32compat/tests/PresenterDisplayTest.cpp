@@ -1,11 +1,5 @@
 // The presenter on a real X11 server: a private Xvfb started by the test.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,84 +7,19 @@
 #include "win32compat/Gdi.h"
 #include "win32compat/TestSurface.h"
 #include "win32compat/tests/UserTestKit.h"
+#include "win32compat/tests/XvfbServer.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace {
 
 namespace ts = w32c::testsurface;
 namespace ti = w32c::testinput;
 
-std::string FindXvfb() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// An Xvfb on a display number it picks itself; it reports the number once it accepts clients, so no
-// waiting on the clock is needed.
-class Xvfb {
-public:
-    bool Start(const std::string& program) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{program, "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                      // Ends with its last client, so a crashed test leaves no server behind.
-                                      "-terminate"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return false;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        name_ = ":" + number;
-        return true;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 class PresenterDisplayTest : public ut::UserTest {
 protected:
     void SetUp() override {
         ut::UserTest::SetUp();
-        const std::string program = FindXvfb();
+        const std::string program = xvfb::FindProgram();
         if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(server_.Start(program));
         viewer_ = XOpenDisplay(server_.Name().c_str());
@@ -103,15 +32,8 @@ protected:
         ut::UserTest::TearDown();
     }
 
-    // The window's pixels as the X11 server has them, 0x00RRGGBB.
     std::vector<uint32_t> Screenshot(unsigned long window, int width, int height) {
-        std::vector<uint32_t> out;
-        XImage* im = XGetImage(viewer_, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        if (!im) return out;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF);
-        XDestroyImage(im);
-        return out;
+        return xvfb::Screenshot(viewer_, window, width, height);
     }
 
     void Draw(HWND h, int width, int height, uint32_t seed) {
@@ -127,7 +49,7 @@ protected:
         ReleaseDC(h, dc);
     }
 
-    Xvfb server_;
+    xvfb::Server server_;
     Display* viewer_ = nullptr;
 };
 
