@@ -1,12 +1,65 @@
 #include "framework/platform/SPlatformApplication.h"
 
 #include <atomic>
+#include <mutex>
+
+#include "framework/platform/ArgumentHandOverWin.h"
+#include "framework/platform/MessageLoopWin.h"
+#include "framework/platform/SPlatformNotification.h"
+#include "framework/platform/WindowTableWin.h"
+#include "win32compat/Memory.h"
+#include "win32compat/NamedObjects.h"
+#include "win32compat/Paths.h"
+#include "win32compat/Process.h"
+#include "win32compat/Time.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor::Legacy {
 
+const char16_t kRestartMarker[] = u"{6f1c3a52-90d4-4b7e-a1c8-3e2d5b9f0a71}";
+const char16_t kRestartModeNoActivation[] = u"{b82e47d1-5c09-4f6a-9d3e-71a0c4e8f265}";
+const char16_t kRestartModeSilent[] = u"{2d9a6e83-f1b4-4c27-8e05-c6b3a9d17f40}";
+const char16_t kHandOverFolderName[] = u"{9c47e0b5-3a18-4d62-b7f9-05e2c8a6d413}";
+
 namespace {
+
 std::atomic<SPlatformApplication*> g_application{nullptr};
+std::atomic<bool> g_destroyed{false};
+
+std::mutex g_argumentsLock;
+bool g_argumentsOverridden = false;
+std::vector<ZTString> g_arguments;
+
+constexpr DWORD kLongPathUnits = 65536;
+
+ZTString LongFormOr(const ZTString& path) {
+    std::vector<WCHAR> buffer(kLongPathUnits);
+    const DWORD n = GetLongPathNameW(path.GetBuffer(), buffer.data(), kLongPathUnits);
+    if (n == 0 || n >= kLongPathUnits) return path;
+    return ZTString(buffer.data(), int32_t(n));
 }
+
+bool IsHexUnit(char16_t u) noexcept {
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// The running instance's main window is brought to the front and given this start's arguments.
+void HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& arguments) {
+    HWND window = FindWindowW(idText.GetBuffer(), nullptr);
+    if (!window || !IsWindowVisible(window) || IsRestartWithoutActivation(arguments)) return;
+    // Only SW_RESTORE crosses to another process, so it stands for WM_SYSCOMMAND SC_RESTORE.
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+    HandOverArguments(window);
+}
+
+// Kind 4 keeps a pointer to the notifier's shared list in the object field for the length of the call.
+const SHandOverList* ListOf(const SPlatformNotification* n) noexcept {
+    if (!n || n->words[0] != 4 || !n->object) return nullptr;
+    return static_cast<const std::shared_ptr<SHandOverList>*>(n->object)->get();
+}
+
+} // namespace
 
 SPlatformApplication* GetPlatformApplication() noexcept {
     return g_application.load(std::memory_order_acquire);
@@ -16,4 +69,236 @@ void SetPlatformApplication(SPlatformApplication* record) noexcept {
     g_application.store(record, std::memory_order_release);
 }
 
+bool IsGuidText(const ZTString& text) noexcept {
+    if (text.GetLength() != 38) return false;
+    const char16_t* u = text.GetBuffer();
+    if (u[0] != u'{' || u[37] != u'}') return false;
+    for (int i = 1; i < 37; ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? u[i] != u'-' : !IsHexUnit(u[i])) return false;
+    }
+    return true;
+}
+
+void GetCommandArguments(std::vector<ZTString>& out) {
+    out.clear();
+    {
+        std::lock_guard<std::mutex> g(g_argumentsLock);
+        if (g_argumentsOverridden) {
+            out = g_arguments;
+            return;
+        }
+    }
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return;
+    for (int i = 1; i < count; ++i) out.emplace_back(std::u16string_view(argv[i]));
+    LocalFree(argv);
+}
+
+void SetCommandArgumentsForTesting(const std::vector<ZTString>* arguments) {
+    std::lock_guard<std::mutex> g(g_argumentsLock);
+    g_argumentsOverridden = arguments != nullptr;
+    g_arguments = arguments ? *arguments : std::vector<ZTString>{};
+}
+
+int32_t GetRestartMode(const std::vector<ZTString>& arguments) noexcept {
+    if (arguments.empty() || !ZTString::IsEqual(arguments[0], ZTString(kRestartMarker))) return 0;
+    if (arguments.size() >= 2) {
+        if (ZTString::IsEqual(arguments[1], ZTString(kRestartModeNoActivation))) return 2;
+        if (ZTString::IsEqual(arguments[1], ZTString(kRestartModeSilent))) return 3;
+    }
+    return 1;
+}
+
+bool IsRestartWithoutActivation(const std::vector<ZTString>& arguments) noexcept {
+    return arguments.size() >= 2 && GetRestartMode(arguments) == 2;
+}
+
+HANDLE AcquireInstanceMutex(const ZTString& name, bool retry, void (*sleep)(DWORD)) {
+    SetLastError(0);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.GetBuffer());
+    if (mutex && GetLastError() == 0) return mutex;
+    if (retry) {
+        for (DWORD delay : {2000u, 4000u, 8000u}) {
+            if (mutex) CloseHandle(mutex);
+            if (sleep)
+                sleep(delay);
+            else
+                Sleep(delay);
+            SetLastError(0);
+            mutex = CreateMutexW(nullptr, FALSE, name.GetBuffer());
+            if (mutex && GetLastError() == 0) return mutex;
+        }
+    }
+    if (mutex) CloseHandle(mutex);
+    return nullptr;
+}
+
+SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallbacks& callbacks, const ZTString& idText,
+                                                uint32_t flags, ZTApplication* owner) {
+    if (GetPlatformApplication()) return nullptr;
+    HANDLE mutex = nullptr;
+    if (flags & kSingleInstance) {
+        std::vector<ZTString> arguments;
+        GetCommandArguments(arguments);
+        mutex = AcquireInstanceMutex(idText, arguments.empty());
+        if (!mutex) {
+            HandToRunningInstance(idText, arguments);
+            return nullptr;
+        }
+    }
+    if (!IsGuidText(idText)) {
+        if (mutex) CloseHandle(mutex);
+        return nullptr;
+    }
+    SPlatformApplication* record = nullptr;
+    try {
+        record = new SPlatformApplication;
+        record->owner = owner;
+        record->callbacks = callbacks;
+        record->applicationId = idText;
+        record->instanceMutex = mutex;
+        mutex = nullptr;
+        record->callbacks.deleteApplication = nullptr;
+        g_destroyed.store(false);
+        SetPlatformApplication(record);
+        const int started = record->callbacks.startFramework ? record->callbacks.startFramework(record) : 1;
+        if (started == 0) {
+            // The caller deletes the application and runs its exit hook itself when creation fails.
+            record->callbacks.exit = nullptr;
+            DestroyPlatformApplication(record);
+            return nullptr;
+        }
+    } catch (...) {
+        if (record) {
+            record->callbacks.exit = nullptr;
+            DestroyPlatformApplication(record);
+        }
+        if (mutex) CloseHandle(mutex);
+        return nullptr;
+    }
+    record->callbacks.deleteApplication = callbacks.deleteApplication;
+    return record;
+}
+
+int StartPlatformApplication(SPlatformApplication* record) {
+    if (!record) return 2;
+    if (record->callbacks.start) {
+        std::vector<ZTString> arguments;
+        GetCommandArguments(arguments);
+        SStartArguments start;
+        const int32_t restart = GetRestartMode(arguments);
+        if (restart) {
+            start.restartMode = restart;
+        } else {
+            for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+                start.arguments.push_back(std::make_shared<ZTString>(LongFormOr(*it)));
+        }
+        if (GetKeyState(VK_MENU) < 0) start.modifiers |= 1;
+        if (GetKeyState(VK_SHIFT) < 0) start.modifiers |= 2;
+        if (GetKeyState(VK_CONTROL) < 0) start.modifiers |= 4;
+        record->callbacks.start(record, &start);
+    }
+    const int stop = 0;
+    RunMessageLoop(record, &stop, 0, nullptr, nullptr);
+    DestroyPlatformApplicationOnce(record);
+    return 1;
+}
+
+void DestroyPlatformApplication(SPlatformApplication* record) {
+    if (!record) return;
+    if (record->callbacks.deleteApplication) {
+        try {
+            record->callbacks.deleteApplication(record);
+        } catch (...) {
+        }
+    }
+    SPlatformApplication* expected = record;
+    g_application.compare_exchange_strong(expected, nullptr);
+    if (record->instanceMutex) CloseHandle(record->instanceMutex);
+    record->instanceMutex = nullptr;
+    void (*exitHook)() = record->callbacks.exit;
+    delete record;
+    if (exitHook) exitHook();
+}
+
+void DestroyPlatformApplicationOnce(SPlatformApplication* record) {
+    if (g_destroyed.exchange(true)) return;
+    DestroyPlatformApplication(record);
+}
+
+bool GetApplicationIdText(const SPlatformApplication* record, ZTString& out) {
+    if (!record) return false;
+    out = record->applicationId;
+    return true;
+}
+
+void RequestQuit() {
+    if (HWND main = GetMainWindowHandle()) {
+        SendMessageW(main, WM_CLOSE, 0, 0);
+        return;
+    }
+    SPlatformApplication* record = GetPlatformApplication();
+    SPlatformNotification ask;
+    ask.words[0] = 2;
+    ask.words[1] = 1;
+    if (record && record->callbacks.quit) record->callbacks.quit(record, &ask);
+    if (ask.words[1] == 0) return;
+    SPlatformNotification quitting;
+    quitting.words[0] = 3;
+    if (record && record->callbacks.quit) record->callbacks.quit(record, &quitting);
+    PostQuitMessage(0);
+}
+
+void NotifyOpenPath(SPlatformApplication* record, const ZTString& path) {
+    if (!record || !record->callbacks.openArguments) return;
+    SPlatformNotification n;
+    n.words[0] = 1;
+    n.text = path;
+    record->callbacks.openArguments(record, &n);
+}
+
+void NotifyHandOverList(SPlatformApplication* record, std::shared_ptr<SHandOverList> list) {
+    if (!record || !record->callbacks.openArguments) return;
+    SPlatformNotification n;
+    n.words[0] = 4;
+    n.object = &list;
+    record->callbacks.openArguments(record, &n);
+}
+
+bool GetOpenPath(const SPlatformNotification* notification, ZTString& out) {
+    if (!notification || notification->words[0] != 1) return false;
+    out = notification->text;
+    return true;
+}
+
+bool GetOpenArgumentCount(const SPlatformNotification* notification, int32_t& count) {
+    if (!notification || notification->words[0] != 4) return false;
+    const SHandOverList* list = ListOf(notification);
+    count = list ? int32_t(list->size()) : 0;
+    return true;
+}
+
+bool GetOpenArgument(const SPlatformNotification* notification, int32_t index, ZTString& out) {
+    const SHandOverList* list = ListOf(notification);
+    if (!list || index < 0 || size_t(index) >= list->size() || !(*list)[size_t(index)]) return false;
+    out = *(*list)[size_t(index)];
+    return true;
+}
+
 } // namespace Zantor::Legacy
+
+namespace Zantor {
+
+namespace {
+std::atomic<HINSTANCE> g_instance{nullptr};
+std::atomic<HICON> g_icon{nullptr};
+} // namespace
+
+void SetInstanceHandle(HINSTANCE instance) noexcept { g_instance.store(instance); }
+HINSTANCE GetInstanceHandle() noexcept { return g_instance.load(); }
+void SetApplicationIcon(HICON icon) noexcept { g_icon.store(icon); }
+HICON GetApplicationIcon() noexcept { return g_icon.load(); }
+
+} // namespace Zantor

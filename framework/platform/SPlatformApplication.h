@@ -3,6 +3,7 @@
 // everything that concerns the application as a whole.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/foundation/ZTString.h"
 #include "win32compat/Windows.h"
@@ -55,6 +56,63 @@ struct SPlatformApplication {
     int32_t altHeld = 0;
 };
 
+// Slot 3: what the application start receives.
+struct SStartArguments {
+    int32_t kind = 1;
+    std::vector<std::shared_ptr<ZTString>> arguments;  // last command-line argument first
+    intptr_t unused = 0;
+    int32_t modifiers = 0;    // bit 0 Alt, bit 1 Shift, bit 2 Ctrl
+    int32_t restartMode = 1;  // 1 ordinary start, 2 or 3 restart
+};
+
+using SHandOverList = std::vector<std::shared_ptr<ZTString>>;
+
+// Slot 5 gets an SPlatformNotification: word 0 the kind; kind 1 carries its path in text, kind 4 its list
+// through the accessors below.
+// Fixed texts shared by every process of the family.
+extern const char16_t kRestartMarker[];
+extern const char16_t kRestartModeNoActivation[];  // restart mode 2
+extern const char16_t kRestartModeSilent[];        // restart mode 3
+extern const char16_t kHandOverFolderName[];
+
+// Flag bit of CreatePlatformApplication: only one running instance per application id.
+constexpr uint32_t kSingleInstance = 1;
+
+// None when the process already has a record, another instance runs (its window is then brought to the
+// front and given this start's arguments), the id is no GUID text, or slot 1 fails.
+SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallbacks& callbacks, const ZTString& idText,
+                                                uint32_t flags, ZTApplication* owner);
+// 2 without a record; else runs the start and the message loop, destroys the record once and answers 1.
+int StartPlatformApplication(SPlatformApplication* record);
+void DestroyPlatformApplication(SPlatformApplication* record);
+void DestroyPlatformApplicationOnce(SPlatformApplication* record);
+bool GetApplicationIdText(const SPlatformApplication* record, ZTString& out);
+// WM_CLOSE to the main window; without one, the may-quit query and, when granted, quitting and WM_QUIT 0.
+void RequestQuit();
+
+// The single-instance mutex: a new handle when no other instance holds the name. Without arguments a
+// held name is tried again after 2, 4 and 8 seconds (sleep is Sleep unless given).
+HANDLE AcquireInstanceMutex(const ZTString& name, bool retry, void (*sleep)(DWORD) = nullptr);
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" with hexadecimal digits of either case.
+bool IsGuidText(const ZTString& text) noexcept;
+
+// The command-line arguments after the program path.
+void GetCommandArguments(std::vector<ZTString>& out);
+// Tests stand in a command line of their own; null returns to the process's own.
+void SetCommandArgumentsForTesting(const std::vector<ZTString>* arguments);
+// At least two arguments: the restart marker, then the mode-2 text.
+bool IsRestartWithoutActivation(const std::vector<ZTString>& arguments) noexcept;
+// 0 when the arguments are no restart; else the restart mode 1, 2 or 3.
+int32_t GetRestartMode(const std::vector<ZTString>& arguments) noexcept;
+
+// Slot 5 with kind 1 (one path) or kind 4 (a hand-over list), when the slot is set.
+void NotifyOpenPath(SPlatformApplication* record, const ZTString& path);
+void NotifyHandOverList(SPlatformApplication* record, std::shared_ptr<SHandOverList> list);
+// False for a missing notification or one of another kind.
+bool GetOpenPath(const SPlatformNotification* notification, ZTString& out);
+bool GetOpenArgumentCount(const SPlatformNotification* notification, int32_t& count);
+bool GetOpenArgument(const SPlatformNotification* notification, int32_t index, ZTString& out);
+
 // The process's record; null before creation and after destruction.
 SPlatformApplication* GetPlatformApplication() noexcept;
 // Publishes (or, with null, withdraws) the process's record; the application's creation and destruction
@@ -62,3 +120,11 @@ SPlatformApplication* GetPlatformApplication() noexcept;
 void SetPlatformApplication(SPlatformApplication* record) noexcept;
 
 } // namespace Zantor::Legacy
+
+namespace Zantor {
+// Stored by the program's entry point before the application is created.
+void SetInstanceHandle(HINSTANCE instance) noexcept;
+HINSTANCE GetInstanceHandle() noexcept;
+void SetApplicationIcon(HICON icon) noexcept;
+HICON GetApplicationIcon() noexcept;
+} // namespace Zantor

@@ -1,0 +1,201 @@
+#include "framework/platform/ArgumentHandOverWin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
+#include "framework/graphics/ZTUuid.h"
+#include "framework/platform/WindowTableWin.h"
+#include "win32compat/Atoms.h"
+#include "win32compat/Paths.h"
+
+namespace Zantor::Legacy {
+
+namespace {
+
+constexpr DWORD kNameUnits = 65536;
+
+bool LongForm(const ZTString& path, ZTString& out) {
+    std::vector<WCHAR> buffer(kNameUnits);
+    const DWORD n = GetLongPathNameW(path.GetBuffer(), buffer.data(), kNameUnits);
+    if (n == 0 || n >= kNameUnits) return false;
+    out.Assign(buffer.data(), int32_t(n));
+    return true;
+}
+
+void SendAsAtoms(HWND window, const std::vector<ZTString>& arguments) {
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
+        const ATOM atom = GlobalAddAtomW(it->GetBuffer());
+        SendNotifyMessageW(window, WM_ZTOPENARGUMENT, atom, 0);
+    }
+}
+
+uint32_t Big32(const uint8_t* p) noexcept {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+void GetHandOverFolder(ZTString& out) {
+    GetSpecialFolderPath(out, kSpecialFolderTemporary);
+    ZTString longForm;
+    if (LongForm(out, longForm)) out = longForm;
+    AppendPath(out, ZTString(kHandOverFolderName));
+}
+
+bool IsHandOverFileName(const ZTString& name) noexcept {
+    if (name.GetLength() != 36) return false;
+    const char16_t* u = name.GetBuffer();
+    for (int i = 0; i < 36; ++i) {
+        const bool dash = i == 10 || i == 15 || i == 20 || i == 25;  // ZTUuid's groups of 10-4-4-4-10
+        const bool hex = (u[i] >= u'0' && u[i] <= u'9') || (u[i] >= u'a' && u[i] <= u'f');
+        if (dash ? u[i] != u'-' : !hex) return false;
+    }
+    return true;
+}
+
+ZTString WriteHandOverFile(const std::vector<ZTString>& arguments) {
+    ZTString folder;
+    GetHandOverFolder(folder);
+    CreateFolderTree(folder);
+    ZTString name;
+    ZTUuid().ToString(name);
+    ZTString path = folder;
+    AppendPath(path, name);
+    {
+        ZTExportStream out(std::make_shared<ZTFileStream>(path, ZTFileHandle::kCreateNew, ZTFileHandle::kWrite, 0));
+        out.WriteUInt32BE(uint32_t(arguments.size()));
+        ZTData bytes;
+        for (const ZTString& argument : arguments) {
+            StringToUTF8(bytes, argument);
+            out.WriteUInt32BE(uint32_t(bytes.GetSize()));
+            out.WriteBytes(bytes.GetBytes(), int32_t(bytes.GetSize()));
+        }
+        out.Flush();
+    }
+    return name;
+}
+
+std::optional<SHandOverList> ParseHandOverBytes(const uint8_t* bytes, size_t size) {
+    if (size < 4) return std::nullopt;
+    const uint32_t count = Big32(bytes);
+    if (count > kMaxHandOverArguments) return std::nullopt;
+    size_t at = 4;
+    SHandOverList list;
+    list.reserve(count);
+    try {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (size - at < 4) return std::nullopt;
+            const uint32_t length = Big32(bytes + at);
+            at += 4;
+            if (length > size - at || !IsValidUTF8(bytes + at, int32_t(length))) return std::nullopt;
+            auto text = std::make_shared<ZTString>();
+            UTF8ToString(*text, bytes + at, int32_t(length));
+            at += length;
+            list.push_back(std::move(text));
+        }
+    } catch (...) {
+        return std::nullopt;
+    }
+    return list;
+}
+
+std::optional<SHandOverList> TakeHandOverFile(const ZTString& name) {
+    if (!IsHandOverFileName(name)) return std::nullopt;
+    ZTString folder;
+    GetHandOverFolder(folder);
+    const std::string unixFolder = w32c::ToUnixPath(folder.GetView(), false);
+    if (unixFolder.empty()) return std::nullopt;
+    FileDescriptor dir(open(unixFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.Get() < 0) return std::nullopt;
+    const std::string fileName(name.GetView().begin(), name.GetView().end());  // ASCII, checked above
+    FileDescriptor file(openat(dir.Get(), fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) return std::nullopt;
+    struct stat st{};
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        st.st_size > kMaxHandOverFileBytes)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(size_t(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(file.Get(), bytes.data() + got, bytes.size() - got);
+        if (n <= 0) return std::nullopt;
+        got += size_t(n);
+    }
+    auto list = ParseHandOverBytes(bytes.data(), bytes.size());
+    if (list) unlinkat(dir.Get(), fileName.c_str(), 0);
+    return list;
+}
+
+void HandOverArguments(HWND window) {
+    std::vector<ZTString> arguments;
+    GetCommandArguments(arguments);
+    if (!arguments.empty() && ZTString::IsEqual(arguments[0], ZTString(kRestartMarker))) return;
+    try {
+        bool allPaths = true;
+        for (const ZTString& argument : arguments) {
+            ZTString longForm;
+            if (!LongForm(argument, longForm) || !PathExists(longForm)) {
+                allPaths = false;
+                break;
+            }
+        }
+        if (!allPaths) {
+            const ZTString name = WriteHandOverFile(arguments);
+            SendNotifyMessageW(window, WM_ZTHANDOVERFILE, GlobalAddAtomW(name.GetBuffer()), 0);
+            return;
+        }
+    } catch (...) {
+        // The arguments still go, as atoms; the receiver keeps those that are existing paths.
+    }
+    SendAsAtoms(window, arguments);
+}
+
+bool HandleHandOverMessage(HWND window, UINT message, WPARAM wParam, LRESULT& result) {
+    if (message != WM_ZTOPENARGUMENT && message != WM_ZTHANDOVERFILE) return false;
+    result = 0;
+    const ATOM atom = ATOM(wParam);
+    if (atom == 0) return true;
+    std::vector<WCHAR> buffer(kNameUnits);
+    const UINT n = GlobalGetAtomNameW(atom, buffer.data(), int(kNameUnits));
+    const ZTString name(buffer.data(), int32_t(n));
+    try {
+        if (message == WM_ZTOPENARGUMENT) {
+            ZTString longForm;
+            const bool found = n > 0 && LongForm(name, longForm);
+            GlobalDeleteAtom(atom);
+            if (window != GetMainWindowHandle() || !found || !PathExists(longForm)) return true;
+            NotifyOpenPath(GetPlatformApplication(), longForm);
+        } else {
+            GlobalDeleteAtom(atom);
+            if (window != GetMainWindowHandle() || n == 0) return true;
+            if (auto list = TakeHandOverFile(name))
+                NotifyHandOverList(GetPlatformApplication(), std::make_shared<SHandOverList>(std::move(*list)));
+        }
+    } catch (...) {
+        // Nothing thrown may leave the window procedure.
+    }
+    return true;
+}
+
+} // namespace Zantor::Legacy

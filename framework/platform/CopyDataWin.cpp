@@ -1,0 +1,60 @@
+#include "framework/platform/CopyDataWin.h"
+
+#include <atomic>
+#include <limits>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/platform/WindowTableWin.h"
+#include "win32compat/RemoteWindows.h"
+
+namespace Zantor {
+
+bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
+    HWND window = FindWindowW(className.GetBuffer(), nullptr);
+    if (!window) return false;
+    ZTData bytes;
+    StringToUTF8(bytes, text);
+    if (uint32_t(bytes.GetSize()) > w32c::kMaxCopyData) return false;
+    COPYDATASTRUCT data{};
+    data.dwData = 0;
+    data.cbData = DWORD(bytes.GetSize());
+    data.lpData = const_cast<uint8_t*>(bytes.GetBytes());
+    const int64_t ms = timeout.GetMilliseconds();
+    const UINT timeoutMs = ms <= 0 ? 0 : ms >= int64_t(std::numeric_limits<UINT>::max()) ? std::numeric_limits<UINT>::max()
+                                                                                      : UINT(ms);
+    DWORD_PTR answer = 0;
+    const LRESULT sent =
+        SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, timeoutMs, &answer);
+    return sent != 0 && answer != 0;
+}
+
+} // namespace Zantor
+
+namespace Zantor::Legacy {
+
+namespace {
+std::atomic<CopyDataHandler> g_handler{nullptr};
+}
+
+void SetCopyDataHandler(CopyDataHandler handler) noexcept { g_handler.store(handler); }
+
+LRESULT HandleCopyDataMessage(HWND window, WPARAM wParam, LPARAM lParam) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    CopyDataHandler handler = g_handler.load();
+    bool handled = false;
+    if (data && handler && window == GetMainWindowHandle() && data->cbData <= w32c::kMaxCopyData &&
+        (data->lpData || data->cbData == 0)) {
+        try {
+            ZTString text;
+            UTF8ToString(text, data->lpData, int32_t(data->cbData));
+            handler(text);
+            handled = true;
+        } catch (...) {
+            // A malformed text or a failing handler must not leave the window procedure.
+        }
+    }
+    const LRESULT answer = DefWindowProcW(window, WM_COPYDATA, wParam, lParam);
+    return handled ? 1 : answer;
+}
+
+} // namespace Zantor::Legacy

@@ -1,0 +1,25 @@
+#pragma once
+// Texts sent between the family's processes as WM_COPYDATA: the sending side, and the receiving side
+// that the main window's procedure calls.
+#include "framework/foundation/ZTString.h"
+#include "framework/foundation/ZTTimeSecond.h"
+#include "win32compat/Windows.h"
+
+namespace Zantor {
+
+// To the first window of the class, in UTF-8 without terminator; true when the receiver answered nonzero
+// within the time-out. A text over the cross-process size cap is not sent.
+bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
+
+} // namespace Zantor
+
+namespace Zantor::Legacy {
+
+using CopyDataHandler = void (*)(const ZTString& text);
+void SetCopyDataHandler(CopyDataHandler handler) noexcept;
+
+// WM_COPYDATA at a window: at the main window with a handler installed, the text goes to the handler
+// (dwData is not looked at) and the answer is 1; DefWindowProcW runs in every case, and answers otherwise.
+LRESULT HandleCopyDataMessage(HWND window, WPARAM wParam, LPARAM lParam);
+
+} // namespace Zantor::Legacy

@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/platform/ArgumentHandOverWin.h"
+#include "framework/platform/MessageLoopWin.h"
+#include "framework/platform/SPlatformApplication.h"
+#include "framework/platform/SPlatformNotification.h"
+#include "framework/platform/WindowTableWin.h"
+#include "win32compat/Atoms.h"
+#include "win32compat/Clock.h"
+#include "win32compat/NamedObjects.h"
+#include "win32compat/Paths.h"
+#include "win32compat/TestInput.h"
+#include "win32compat/Windows.h"
+
+namespace {
+
+using namespace Zantor;
+using namespace Zantor::Legacy;
+
+const ZTString kAppId(u"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}");
+
+std::string Utf8(const ZTString& s) {
+    std::string out;
+    for (char16_t u : s.GetView()) out += u < 0x80 ? char(u) : '?';
+    return out;
+}
+
+// What the callbacks saw, in order.
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+SStartArguments g_start;
+
+void OnStart(SPlatformApplication*, SStartArguments* a) {
+    g_start = *a;
+    Log().push_back("start");
+    PostQuitMessage(7);
+}
+void OnOpen(SPlatformApplication*, SPlatformNotification* n) {
+    ZTString path;
+    int32_t count = 0;
+    if (GetOpenPath(n, path)) {
+        Log().push_back("open " + Utf8(path));
+    } else if (GetOpenArgumentCount(n, count)) {
+        std::string line = "list";
+        for (int32_t i = 0; i < count; ++i) {
+            ZTString a;
+            ASSERT_TRUE(GetOpenArgument(n, i, a));
+            line += " [" + Utf8(a) + "]";
+        }
+        EXPECT_FALSE(GetOpenArgument(n, count, path));
+        Log().push_back(line);
+    }
+}
+
+SPlatformApplicationCallbacks Callbacks() {
+    SPlatformApplicationCallbacks c{};
+    c.exit = [] { Log().push_back("exit"); };
+    c.startFramework = [](SPlatformApplication* r) {
+        Log().push_back(std::string("framework") + (r->callbacks.deleteApplication ? " with delete" : ""));
+        return 1;
+    };
+    c.deleteApplication = [](SPlatformApplication*) { Log().push_back("delete"); };
+    c.start = OnStart;
+    c.openArguments = OnOpen;
+    return c;
+}
+
+class PlatformApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log().clear();
+        g_start = SStartArguments{};
+        w32c::clock::EnableTestClock();
+    }
+    void TearDown() override {
+        SetCommandArgumentsForTesting(nullptr);
+        if (SPlatformApplication* r = GetPlatformApplication()) DestroyPlatformApplication(r);
+        SetMainWindowHandle(nullptr);
+        w32c::clock::DisableTestClock();
+    }
+    void Arguments(std::vector<ZTString> args) { SetCommandArgumentsForTesting(&args); }
+    // A file under drive C:, as a Windows path.
+    ZTString MakeFile(const char* name, const std::string& content = "x") {
+        ZTString folder;
+        GetSpecialFolderPath(folder, kSpecialFolderDocuments);
+        ZTString path = folder;
+        AppendPath(path, ZTString(name));
+        std::ofstream(w32c::ToUnixPath(path.GetView(), true)) << content;
+        return path;
+    }
+};
+
+TEST_F(PlatformApplicationTest, CreationStartAndDestructionCallTheSlotsInOrder) {
+    Arguments({ZTString("x"), ZTString("y")});
+    SPlatformApplication* r = CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(GetPlatformApplication(), r);
+    // A process has one application.
+    EXPECT_EQ(CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr), nullptr);
+    ZTString id;
+    ASSERT_TRUE(GetApplicationIdText(r, id));
+    EXPECT_TRUE(ZTString::IsEqual(id, kAppId));
+    EXPECT_FALSE(GetApplicationIdText(nullptr, id));
+
+    EXPECT_EQ(StartPlatformApplication(r), 1);
+    EXPECT_EQ(GetExitCode(), 7);
+    EXPECT_EQ(GetPlatformApplication(), nullptr);
+    // Slot 2 is empty while slot 1 runs; the arguments arrive last first.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"framework", "start", "delete", "exit"}));
+    ASSERT_EQ(g_start.arguments.size(), 2u);
+    EXPECT_EQ(Utf8(*g_start.arguments[0]), "y");
+    EXPECT_EQ(Utf8(*g_start.arguments[1]), "x");
+    EXPECT_EQ(g_start.restartMode, 1);
+    EXPECT_EQ(StartPlatformApplication(nullptr), 2);
+}
+
+TEST_F(PlatformApplicationTest, RefusedCreationsLeaveNoRecord) {
+    struct Case {
+        const char16_t* id;
+        int framework;
+    } cases[] = {
+        {u"not a guid", 1},
+        {u"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", 1},
+        {u"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4g}", 1},
+        {u"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}", 0},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        SPlatformApplicationCallbacks cb = Callbacks();
+        if (!c.framework) cb.startFramework = [](SPlatformApplication*) { return 0; };
+        EXPECT_EQ(CreatePlatformApplication(cb, ZTString(std::u16string_view(c.id)), kSingleInstance, nullptr), nullptr);
+        EXPECT_EQ(GetPlatformApplication(), nullptr);
+        // Neither the application nor the exit hook run: the caller does that itself.
+        EXPECT_EQ(Log(), std::vector<std::string>{}) << Utf8(ZTString(std::u16string_view(c.id)));
+        // The mutex went with the refused record.
+        EXPECT_FALSE(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, c.id));
+    }
+}
+
+TEST_F(PlatformApplicationTest, RestartMarkerGivesTheModeAndNoArguments) {
+    struct Case {
+        std::vector<ZTString> args;
+        int mode;
+        size_t count;
+    } cases[] = {
+        {{ZTString(kRestartMarker)}, 1, 0},
+        {{ZTString(kRestartMarker), ZTString(kRestartModeNoActivation)}, 2, 0},
+        {{ZTString(kRestartMarker), ZTString(kRestartModeSilent), ZTString("z")}, 3, 0},
+        {{ZTString(kRestartMarker), ZTString("other")}, 1, 0},
+        {{ZTString("word"), ZTString(kRestartMarker)}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Arguments(c.args);
+        SPlatformApplication* r = CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr);
+        ASSERT_NE(r, nullptr);
+        StartPlatformApplication(r);
+        EXPECT_EQ(g_start.restartMode, c.mode);
+        EXPECT_EQ(g_start.arguments.size(), c.count);
+        EXPECT_EQ(IsRestartWithoutActivation(c.args), c.mode == 2);
+    }
+}
+
+TEST_F(PlatformApplicationTest, ArgumentsNamingFilesArriveInTheirLongForm) {
+    const ZTString file = MakeFile("Long Named File.txt");
+    ZTString lower(file);
+    char16_t* u = lower.GetWritableBuffer();
+    for (int32_t i = 0; i < lower.GetLength(); ++i)
+        if (u[i] >= u'A' && u[i] <= u'Z') u[i] = char16_t(u[i] + 32);
+    Arguments({lower, ZTString("C:\\gone\\nothing.txt")});
+    SPlatformApplication* r = CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr);
+    ASSERT_NE(r, nullptr);
+    StartPlatformApplication(r);
+    ASSERT_EQ(g_start.arguments.size(), 2u);
+    EXPECT_EQ(Utf8(*g_start.arguments[0]), "C:\\gone\\nothing.txt");
+    EXPECT_TRUE(ZTString::IsEqual(*g_start.arguments[1], file, kStringFoldCase));
+    EXPECT_NE(Utf8(*g_start.arguments[1]).find("Long Named File.txt"), std::string::npos);
+}
+
+TEST_F(PlatformApplicationTest, ModifierKeysHeldAtStart) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvStartKeys";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND h = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                             nullptr);
+    ASSERT_NE(h, nullptr);
+    SetForegroundWindow(h);
+    SetFocus(h);
+    w32c::testinput::KeyDown(VK_LSHIFT);
+    w32c::testinput::KeyDown(VK_LCONTROL);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Arguments({});
+    SPlatformApplication* r = CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr);
+    ASSERT_NE(r, nullptr);
+    StartPlatformApplication(r);
+    EXPECT_EQ(g_start.modifiers, 6);
+    w32c::testinput::Reset();
+    DestroyWindow(h);
+    UnregisterClassW(wc.lpszClassName, nullptr);
+}
+
+struct HeldName {
+    HANDLE held;
+    int closeAtSleep;
+    std::vector<DWORD> sleeps;
+};
+HeldName* g_held = nullptr;
+
+TEST_F(PlatformApplicationTest, HeldNameIsRetriedAfterTwoFourAndEightSeconds) {
+    const ZTString name(u"{11111111-2222-4333-8444-555555555555}");
+    HeldName held{CreateMutexW(nullptr, FALSE, name.GetBuffer()), 0, {}};
+    ASSERT_NE(held.held, nullptr);
+    g_held = &held;
+    auto sleep = [](DWORD ms) {
+        g_held->sleeps.push_back(ms);
+        if (int(g_held->sleeps.size()) == g_held->closeAtSleep) {
+            CloseHandle(g_held->held);
+            g_held->held = nullptr;
+        }
+    };
+    // With arguments there is no waiting.
+    EXPECT_EQ(AcquireInstanceMutex(name, false, sleep), nullptr);
+    EXPECT_TRUE(held.sleeps.empty());
+    // Never freed: three tries, then none.
+    EXPECT_EQ(AcquireInstanceMutex(name, true, sleep), nullptr);
+    EXPECT_EQ(held.sleeps, (std::vector<DWORD>{2000, 4000, 8000}));
+    // On the stand-in's clock the same waits take 14 seconds of test time.
+    const uint64_t before = w32c::clock::MonotonicMs();
+    EXPECT_EQ(AcquireInstanceMutex(name, true), nullptr);
+    EXPECT_EQ(w32c::clock::MonotonicMs() - before, 14000u);
+    // The first instance ends during the second wait: this start becomes the instance.
+    held.sleeps.clear();
+    held.closeAtSleep = 2;
+    HANDLE mine = AcquireInstanceMutex(name, true, sleep);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(held.sleeps, (std::vector<DWORD>{2000, 4000}));
+    EXPECT_EQ(AcquireInstanceMutex(name, false, sleep), nullptr);
+    CloseHandle(mine);
+    g_held = nullptr;
+}
+
+TEST_F(PlatformApplicationTest, HandOverFileRoundTripKeepsOrderAndIsDeleted) {
+    const std::vector<ZTString> args{ZTString("C:\\a b\\c.txt"), ZTString(u"\u6f22\u5b57 \"quoted\""), ZTString(""),
+                                     ZTString("-switch")};
+    const ZTString name = WriteHandOverFile(args);
+    EXPECT_TRUE(IsHandOverFileName(name));
+    ZTString folder, path;
+    GetHandOverFolder(folder);
+    path = folder;
+    AppendPath(path, name);
+    ASSERT_TRUE(PathExists(path));
+    auto list = TakeHandOverFile(name);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), args.size());
+    for (size_t i = 0; i < args.size(); ++i) EXPECT_TRUE(ZTString::IsEqual(*(*list)[i], args[i])) << i;
+    EXPECT_FALSE(PathExists(path));
+    EXPECT_FALSE(TakeHandOverFile(name));
+}
+
+TEST_F(PlatformApplicationTest, HandOverNamesOtherThanAUuidAreRefused) {
+    for (const char* bad : {"", "../x", "0A1B2C3D4E-5F4A-6B8C-7D9E-0F1A2B3C4D", "0a1b2c3d4e-5f4a-6b8c-7d9e-0f1a2b3c4",
+                            "0a1b2c3d4e-5f4a-6b8c-7d9e-0f1a2b3c4dd", "0a1b2c3d4e_5f4a-6b8c-7d9e-0f1a2b3c4d",
+                            "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", "..\\..\\..\\..\\..\\..\\..\\etc\\passw",
+                            "0a1b2c3d4e-5f4a-6b8c-7d9e-0f1a2b/c4d"})
+        EXPECT_FALSE(IsHandOverFileName(ZTString(bad))) << bad;
+    EXPECT_TRUE(IsHandOverFileName(ZTString("0a1b2c3d4e-5f4a-6b8c-7d9e-0f1a2b3c4d")));
+}
+
+TEST_F(PlatformApplicationTest, HandOverFileThatIsALinkIsNeitherReadNorDeleted) {
+    const ZTString name = WriteHandOverFile({ZTString("secret")});
+    ZTString folder;
+    GetHandOverFolder(folder);
+    const std::string unixFolder = w32c::ToUnixPath(folder.GetView(), false);
+    const std::string target = unixFolder + "/" + Utf8(name);
+    const std::string link = unixFolder + "/0a1b2c3d4e-5f4a-6b8c-7d9e-0f1a2b3c4d";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(TakeHandOverFile(ZTString("0a1b2c3d4e-5f4a-6b8c-7d9e-0f1a2b3c4d")));
+    EXPECT_EQ(access(target.c_str(), F_OK), 0);
+    struct stat st{};
+    EXPECT_EQ(lstat(link.c_str(), &st), 0);
+    // A folder link in place of the hand-over folder is not followed either.
+    const std::string moved = unixFolder + ".real";
+    ASSERT_EQ(rename(unixFolder.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(symlink(moved.c_str(), unixFolder.c_str()), 0);
+    EXPECT_FALSE(TakeHandOverFile(name));
+    EXPECT_EQ(access((moved + "/" + Utf8(name)).c_str(), F_OK), 0);
+}
+
+TEST_F(PlatformApplicationTest, MalformedHandOverBytesAreRefused) {
+    auto bytes = [](std::initializer_list<int> b) { return std::vector<uint8_t>(b.begin(), b.end()); };
+    struct Case {
+        std::vector<uint8_t> data;
+        int count;  // -1: refused
+    } cases[] = {
+        {bytes({}), -1},
+        {bytes({0, 0, 0}), -1},
+        {bytes({0, 0, 0, 0}), 0},
+        {bytes({0, 0, 0, 1, 0, 0, 0, 2, 'h', 'i'}), 1},
+        {bytes({0, 0, 0, 1, 0, 0, 0, 3, 'h', 'i'}), -1},            // record runs past the end
+        {bytes({0, 0, 0, 2, 0, 0, 0, 2, 'h', 'i'}), -1},            // fewer records than counted
+        {bytes({0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 'h'}), -1},     // length beyond the file
+        {bytes({0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0x41}), -1},          // not UTF-8
+        {bytes({0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), -1},          // more arguments than any command line
+        {bytes({0, 0, 0, 1, 0, 0, 0, 1, 'a', 'z', 'z'}), 1},        // bytes after the records are ignored
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto list = ParseHandOverBytes(cases[i].data.data(), cases[i].data.size());
+        if (cases[i].count < 0) {
+            EXPECT_FALSE(list) << i;
+        } else {
+            ASSERT_TRUE(list) << i;
+            EXPECT_EQ(int(list->size()), cases[i].count) << i;
+        }
+    }
+}
+
+TEST_F(PlatformApplicationTest, ReceivedAtomsReachOnlyTheMainWindowAndAreDeleted) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvHandOverReceiver";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND main = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetMainWindowHandle(main);
+    Arguments({});
+    ASSERT_NE(CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr), nullptr);
+    Log().clear();
+    const ZTString file = MakeFile("opened.txt");
+
+    LRESULT result = 5;
+    EXPECT_FALSE(HandleHandOverMessage(main, WM_USER, 0, result));
+    EXPECT_EQ(result, 5);
+    // Another window only drops the atom.
+    ATOM atom = GlobalAddAtomW(file.GetBuffer());
+    EXPECT_TRUE(HandleHandOverMessage(other, WM_ZTOPENARGUMENT, atom, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(GlobalFindAtomW(file.GetBuffer()), 0);
+    // Paths that name nothing are dropped; atom 0 is ignored.
+    atom = GlobalAddAtomW(u"C:\\no such file");
+    EXPECT_TRUE(HandleHandOverMessage(main, WM_ZTOPENARGUMENT, atom, result));
+    EXPECT_TRUE(HandleHandOverMessage(main, WM_ZTOPENARGUMENT, 0, result));
+    EXPECT_TRUE(HandleHandOverMessage(main, WM_ZTHANDOVERFILE, 0, result));
+    EXPECT_TRUE(Log().empty());
+    atom = GlobalAddAtomW(file.GetBuffer());
+    EXPECT_TRUE(HandleHandOverMessage(main, WM_ZTOPENARGUMENT, atom, result));
+    EXPECT_EQ(Log(), std::vector<std::string>{"open " + Utf8(file)});
+
+    // A hand-over file named by its atom.
+    Log().clear();
+    const ZTString name = WriteHandOverFile({ZTString("one"), ZTString("two")});
+    atom = GlobalAddAtomW(name.GetBuffer());
+    EXPECT_TRUE(HandleHandOverMessage(main, WM_ZTHANDOVERFILE, atom, result));
+    EXPECT_EQ(Log(), std::vector<std::string>{"list [one] [two]"});
+    EXPECT_EQ(GlobalFindAtomW(name.GetBuffer()), 0);
+    // A name outside the hand-over form is not turned into a path.
+    Log().clear();
+    atom = GlobalAddAtomW(u"..\\..\\Documents\\opened.txt");
+    EXPECT_TRUE(HandleHandOverMessage(main, WM_ZTHANDOVERFILE, atom, result));
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(PathExists(file));
+
+    DestroyWindow(main);
+    DestroyWindow(other);
+    UnregisterClassW(wc.lpszClassName, nullptr);
+}
+
+TEST_F(PlatformApplicationTest, OpenArgumentAccessorsAnswerOnlyForTheirKind) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    SPlatformApplicationCallbacks cb = Callbacks();
+    cb.openArguments = [](SPlatformApplication*, SPlatformNotification* n) {
+        ZTString s("unchanged");
+        int32_t count = -1;
+        const bool path = GetOpenPath(n, s);
+        const bool counted = GetOpenArgumentCount(n, count);
+        const bool first = GetOpenArgument(n, 0, s);
+        seen.push_back(std::to_string(path) + std::to_string(counted) + std::to_string(first) + " " + Utf8(s) + " " +
+                       std::to_string(count));
+    };
+    Arguments({});
+    SPlatformApplication* r = CreatePlatformApplication(cb, kAppId, 0, nullptr);
+    ASSERT_NE(r, nullptr);
+    NotifyOpenPath(r, ZTString("C:\\p"));
+    NotifyHandOverList(r, std::make_shared<SHandOverList>(SHandOverList{nullptr}));
+    NotifyHandOverList(r, std::make_shared<SHandOverList>(SHandOverList{std::make_shared<ZTString>("w")}));
+    NotifyOpenPath(nullptr, ZTString("ignored"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"100 C:\\p -1", "010 unchanged 1", "011 w 1"}));
+    ZTString s;
+    int32_t count = 0;
+    EXPECT_FALSE(GetOpenPath(nullptr, s));
+    EXPECT_FALSE(GetOpenArgumentCount(nullptr, count));
+    EXPECT_FALSE(GetOpenArgument(nullptr, 0, s));
+}
+
+TEST_F(PlatformApplicationTest, QuitRequestWithoutMainWindowAsksTheApplication) {
+    static int answer = 0;
+    static std::vector<int> kinds;
+    kinds.clear();
+    SPlatformApplicationCallbacks cb = Callbacks();
+    cb.quit = [](SPlatformApplication*, SPlatformNotification* n) {
+        kinds.push_back(n->words[0] * 10 + n->words[1]);
+        if (n->words[0] == 2) n->words[1] = answer;
+    };
+    Arguments({});
+    ASSERT_NE(CreatePlatformApplication(cb, kAppId, 0, nullptr), nullptr);
+    answer = 0;
+    RequestQuit();
+    EXPECT_EQ(kinds, std::vector<int>{21});
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    answer = 1;
+    kinds.clear();
+    RequestQuit();
+    EXPECT_EQ(kinds, (std::vector<int>{21, 30}));
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+} // namespace

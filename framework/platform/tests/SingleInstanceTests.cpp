@@ -1,0 +1,279 @@
+// Two real processes of one data root: the running instance and a second start.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/platform/ArgumentHandOverWin.h"
+#include "framework/platform/CopyDataWin.h"
+#include "framework/platform/MessageLoopWin.h"
+#include "framework/platform/SPlatformApplication.h"
+#include "framework/platform/WindowTableWin.h"
+#include "testkit/ChildProcess.h"
+#include "win32compat/Clock.h"
+#include "win32compat/Paths.h"
+#include "win32compat/RemoteWindows.h"
+#include "win32compat/Windows.h"
+
+namespace {
+
+using namespace Zantor;
+using namespace Zantor::Legacy;
+
+const char16_t kAppId[] = u"{5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9}";
+
+std::string Utf8(const ZTString& s) {
+    ZTData d;
+    StringToUTF8(d, s);
+    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+}
+ZTString FromUtf8(const std::string& s) {
+    ZTString out;
+    UTF8ToString(out, s.data(), int32_t(s.size()));
+    return out;
+}
+
+bool g_ready = false;
+HWND g_main = nullptr;
+
+LRESULT CALLBACK InstanceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = 0;
+    if (HandleHandOverMessage(hwnd, msg, wParam, r)) return r;
+    switch (msg) {
+    case WM_COPYDATA: return HandleCopyDataMessage(hwnd, wParam, lParam);
+    case WM_ACTIVATE:
+        if (g_ready && hwnd == g_main && LOWORD(wParam) != WA_INACTIVE) testkit::ChildSend("active");
+        break;
+    case WM_CLOSE:
+        testkit::ChildSend("closing");
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void ReportOpen(SPlatformApplication*, SPlatformNotification* n) {
+    ZTString path;
+    int32_t count = 0;
+    if (GetOpenPath(n, path)) {
+        testkit::ChildSend("open " + Utf8(path));
+    } else if (GetOpenArgumentCount(n, count)) {
+        std::string line = "list";
+        for (int32_t i = 0; i < count; ++i) {
+            ZTString a;
+            GetOpenArgument(n, i, a);
+            line += " [" + Utf8(a) + "]";
+        }
+        testkit::ChildSend(line);
+    }
+}
+
+SPlatformApplicationCallbacks InstanceCallbacks() {
+    SPlatformApplicationCallbacks c{};
+    c.startFramework = [](SPlatformApplication*) { return 1; };
+    c.start = [](SPlatformApplication*, SStartArguments*) { testkit::ChildSend("ready"); };
+    c.openArguments = ReportOpen;
+    return c;
+}
+
+// The running instance: its main window (class = application id) starts minimised behind another window.
+QV_CHILD_MAIN(RunningInstance) {
+    const std::vector<ZTString> none;
+    SetCommandArgumentsForTesting(&none);
+    SPlatformApplication* record = CreatePlatformApplication(InstanceCallbacks(), ZTString(kAppId), kSingleInstance,
+                                                             nullptr);
+    if (!record) {
+        testkit::ChildSend("refused");
+        return 3;
+    }
+    SetCopyDataHandler([](const ZTString& text) {
+        if (Utf8(text) == "block") {  // keeps the window's thread busy until the parent says so
+            testkit::ChildSend("busy");
+            testkit::ChildReceive();
+        }
+        testkit::ChildSend("copy " + Utf8(text));
+    });
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = InstanceProc;
+    wc.lpszClassName = kAppId;
+    if (!RegisterClassExW(&wc)) return 4;
+    g_main = CreateWindowExW(0, kAppId, u"Instance", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr, nullptr,
+                             nullptr);
+    if (!g_main) return 5;
+    SetMainWindowHandle(g_main);
+    ShowWindow(g_main, SW_SHOWMINIMIZED);
+    // Another window of the process takes the activation, so that the main window's activation is seen.
+    wc.lpszClassName = u"QvInstanceOther";
+    if (!RegisterClassExW(&wc)) return 4;
+    HWND other = CreateWindowExW(0, wc.lpszClassName, u"Other", WS_POPUP, 40, 40, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ShowWindow(other, SW_SHOWNORMAL);
+    g_ready = true;
+    return StartPlatformApplication(record) == 1 ? GetExitCode() : -1;
+}
+
+// A second start: args are "clock" or "wall", then its command-line arguments.
+QV_CHILD_MAIN(SecondStart) {
+    // On the test clock the time waited is reported; the wall clock's is not exact.
+    const bool testClock = !args.empty() && args[0] == "clock";
+    if (testClock) w32c::clock::EnableTestClock();
+    std::vector<ZTString> arguments;
+    for (size_t i = 1; i < args.size(); ++i) arguments.push_back(FromUtf8(args[i]));
+    SetCommandArgumentsForTesting(&arguments);
+    SPlatformApplicationCallbacks c{};
+    c.startFramework = [](SPlatformApplication*) { return 1; };
+    const uint64_t before = w32c::clock::MonotonicMs();
+    SPlatformApplication* record = CreatePlatformApplication(c, ZTString(kAppId), kSingleInstance, nullptr);
+    const std::string waited = testClock ? std::to_string(w32c::clock::MonotonicMs() - before) : "";
+    if (!record) {
+        testkit::ChildSend("handed" + (testClock ? " " + waited : ""));
+        // As the program's entry point does when the application did not run.
+        return StartPlatformApplication(record) == 1 ? 0 : -1;
+    }
+    testkit::ChildSend("running" + (testClock ? " " + waited : ""));
+    DestroyPlatformApplication(record);
+    return 0;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(first.Expect(), "ready"); }
+
+    HWND FirstWindow() { return FindWindowW(kAppId, u"Instance"); }
+
+    // A file in the documents folder, as a Windows path.
+    std::string MakeFile(const std::string& name) {
+        ZTString path;
+        GetSpecialFolderPath(path, kSpecialFolderDocuments);
+        AppendPath(path, FromUtf8(name));
+        std::ofstream(w32c::ToUnixPath(path.GetView(), true)) << "x";
+        return Utf8(path);
+    }
+
+    std::vector<std::string> HandOverFolderEntries() {
+        ZTString folder;
+        GetHandOverFolder(folder);
+        std::vector<std::string> names;
+        const std::string unix = w32c::ToUnixPath(folder.GetView(), false);
+        if (DIR* d = opendir(unix.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    // Lines of the first instance, up to and including the one that starts with prefix.
+    std::vector<std::string> LinesUntil(const std::string& prefix) {
+        std::vector<std::string> lines;
+        do lines.push_back(first.Expect());
+        while (lines.back().rfind(prefix, 0) != 0);
+        return lines;
+    }
+
+    testkit::ChildProcess first{"RunningInstance"};
+};
+
+TEST_F(SingleInstanceTest, WordsGoThroughAHandOverFileAndTheSecondStartEndsWithMinusOne) {
+    ASSERT_NE(FirstWindow(), nullptr);
+    EXPECT_TRUE(IsIconic(FirstWindow()));
+    const std::string file = MakeFile("a b.txt");
+    testkit::ChildProcess second("SecondStart", {"wall", file, "plain word", "-x \"q\"", "\xe6\xbc\xa2"});
+    EXPECT_EQ(second.Expect(), "handed");
+    EXPECT_EQ(second.Wait(), 255);
+    const auto lines = LinesUntil("list");
+    // Brought to the front before the arguments arrive, all of them in command-line order.
+    EXPECT_EQ(lines, (std::vector<std::string>{"active", "list [" + file + "] [plain word] [-x \"q\"] [\xe6\xbc\xa2]"}));
+    EXPECT_FALSE(IsIconic(FirstWindow()));
+    EXPECT_TRUE(IsWindowVisible(FirstWindow()));
+    EXPECT_TRUE(HandOverFolderEntries().empty());
+}
+
+TEST_F(SingleInstanceTest, ExistingPathsGoAsAtomsAndOpenLastFirst) {
+    const std::string a = MakeFile("first file.txt");
+    const std::string b = MakeFile("second 'file' (2).txt");
+    testkit::ChildProcess second("SecondStart", {"wall", a, b});
+    EXPECT_EQ(second.Expect(), "handed");
+    EXPECT_EQ(second.Wait(), 255);
+    EXPECT_EQ(LinesUntil("open"), (std::vector<std::string>{"active", "open " + b}));
+    EXPECT_EQ(first.Expect(), "open " + a);
+    EXPECT_TRUE(HandOverFolderEntries().empty());
+}
+
+TEST_F(SingleInstanceTest, EmptyCommandLineWaitsTwoFourAndEightSecondsThenActivates) {
+    testkit::ChildProcess second("SecondStart", {"clock"});
+    EXPECT_EQ(second.Expect(), "handed 14000");
+    EXPECT_EQ(second.Wait(), 255);
+    EXPECT_EQ(first.Expect(), "active");
+    EXPECT_FALSE(IsIconic(FirstWindow()));
+}
+
+TEST_F(SingleInstanceTest, RestartWithoutActivationHandsNothingOver) {
+    testkit::ChildProcess second("SecondStart", {"wall", Utf8(ZTString(kRestartMarker)),
+                                                 Utf8(ZTString(kRestartModeNoActivation))});
+    EXPECT_EQ(second.Expect(), "handed");
+    EXPECT_EQ(second.Wait(), 255);
+    ASSERT_TRUE(PostMessageW(FirstWindow(), WM_CLOSE, 0, 0));
+    // Nothing reached the instance before the close.
+    EXPECT_EQ(first.Expect(), "closing");
+    EXPECT_TRUE(IsIconic(FirstWindow()) || !IsWindow(FirstWindow()));
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(SingleInstanceTest, AStartAfterTheFirstWasKilledRunsAtOnce) {
+    first.Kill();
+    first.Wait();
+    testkit::ChildProcess second("SecondStart", {"clock", "word"});
+    EXPECT_EQ(second.Expect(), "running 0");
+    EXPECT_EQ(second.Wait(), 0);
+    testkit::ChildProcess third("SecondStart", {"clock"});
+    EXPECT_EQ(third.Expect(), "running 0");
+    EXPECT_EQ(third.Wait(), 0);
+}
+
+TEST_F(SingleInstanceTest, TextsReachTheMainWindowOfAnotherProcess) {
+    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString("RefreshMaterialMessage"), ZTTimeSecond(10.0)));
+    EXPECT_EQ(first.Expect(), "copy RefreshMaterialMessage");
+    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString(u"\u6f22\u5b57"), ZTTimeSecond(10.0)));
+    EXPECT_EQ(first.Expect(), "copy \xe6\xbc\xa2\xe5\xad\x97");
+    EXPECT_FALSE(SendCopyData(ZTString("NoSuchClass"), ZTString("x"), ZTTimeSecond(10.0)));
+    // Over the size cap nothing is sent; the next text is the first to arrive.
+    EXPECT_FALSE(SendCopyData(ZTString(kAppId), ZTString(std::string(w32c::kMaxCopyData + 1, 'x').c_str()),
+                              ZTTimeSecond(10.0)));
+    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString("after"), ZTTimeSecond(10.0)));
+    EXPECT_EQ(first.Expect(), "copy after");
+}
+
+TEST_F(SingleInstanceTest, CopyDataGivesUpAtTheCallersTimeOut) {
+    w32c::clock::EnableTestClock();
+    std::atomic<bool> done{false};
+    bool sent = true;
+    std::thread caller([&] {
+        sent = SendCopyData(ZTString(kAppId), ZTString("block"), ZTTimeSecond(2.0));
+        done = true;
+    });
+    EXPECT_EQ(first.Expect(), "busy");
+    for (int i = 0; i < 5000 && !done; ++i) {
+        w32c::clock::Advance(1000);
+        std::this_thread::yield();
+        usleep(1000);
+    }
+    caller.join();
+    w32c::clock::DisableTestClock();
+    EXPECT_FALSE(sent);
+    first.Send("go");
+    EXPECT_EQ(first.Expect(), "copy block");
+}
+
+} // namespace
