@@ -13,6 +13,7 @@
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/WindowTableWin.h"
+#include "framework/platform/tests/ProcessTestKit.h"
 #include "win32compat/Atoms.h"
 #include "win32compat/Clock.h"
 #include "win32compat/NamedObjects.h"
@@ -27,11 +28,7 @@ using namespace Zantor::Legacy;
 
 const ZTString kAppId(u"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}");
 
-std::string Utf8(const ZTString& s) {
-    std::string out;
-    for (char16_t u : s.GetView()) out += u < 0x80 ? char(u) : '?';
-    return out;
-}
+using pt::Utf8;
 
 // What the callbacks saw, in order.
 std::vector<std::string>& Log() {

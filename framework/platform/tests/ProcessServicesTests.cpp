@@ -17,6 +17,7 @@
 #include "framework/platform/ListFileWin.h"
 #include "framework/platform/ProcessLaunchWin.h"
 #include "framework/platform/WindowTableWin.h"
+#include "framework/platform/tests/ProcessTestKit.h"
 #include "testkit/ChildProcess.h"
 #include "win32compat/Clock.h"
 #include "win32compat/NamedObjects.h"
@@ -28,16 +29,8 @@ namespace {
 using namespace Zantor;
 using Zantor::Legacy::SetMainWindowHandle;
 
-std::string Utf8(const ZTString& s) {
-    ZTData d;
-    StringToUTF8(d, s);
-    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
-}
-ZTString FromUtf8(const std::string& s) {
-    ZTString out;
-    UTF8ToString(out, s.data(), int32_t(s.size()));
-    return out;
-}
+using pt::FromUtf8;
+using pt::Utf8;
 std::string ReadAll(const std::string& unixPath) {
     std::ifstream in(unixPath, std::ios::binary);
     std::stringstream s;
@@ -260,11 +253,7 @@ TEST_F(BootStampTest, AStampMutexLeftByADeadProcessIsTakenOver) {
         SettleBootStamp(folder);
         done = true;
     });
-    for (int i = 0; i < 5000 && !done; ++i) {
-        w32c::clock::Advance(1000);
-        std::this_thread::yield();
-        usleep(1000);
-    }
+    pt::AdvanceUntil(done);
     settler.join();
     CloseHandle(keep);
     EXPECT_EQ(Held(), expected);
@@ -280,11 +269,7 @@ TEST_F(BootStampTest, AHolderThatNeverSettlesDoesNotHangTheWaiter) {
         SettleBootStamp(folder);
         done = true;
     });
-    for (int i = 0; i < 5000 && !done; ++i) {
-        w32c::clock::Advance(1000);
-        std::this_thread::yield();
-        usleep(1000);
-    }
+    pt::AdvanceUntil(done);
     settler.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(Held(), "none");

@@ -18,6 +18,7 @@
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
+#include "framework/platform/tests/ProcessTestKit.h"
 #include "testkit/ChildProcess.h"
 #include "win32compat/Clock.h"
 #include "win32compat/Paths.h"
@@ -31,16 +32,8 @@ using namespace Zantor::Legacy;
 
 const char16_t kAppId[] = u"{5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9}";
 
-std::string Utf8(const ZTString& s) {
-    ZTData d;
-    StringToUTF8(d, s);
-    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
-}
-ZTString FromUtf8(const std::string& s) {
-    ZTString out;
-    UTF8ToString(out, s.data(), int32_t(s.size()));
-    return out;
-}
+using pt::FromUtf8;
+using pt::Utf8;
 
 bool g_ready = false;
 HWND g_main = nullptr;
@@ -264,11 +257,7 @@ TEST_F(SingleInstanceTest, CopyDataGivesUpAtTheCallersTimeOut) {
         done = true;
     });
     EXPECT_EQ(first.Expect(), "busy");
-    for (int i = 0; i < 5000 && !done; ++i) {
-        w32c::clock::Advance(1000);
-        std::this_thread::yield();
-        usleep(1000);
-    }
+    pt::AdvanceUntil(done);
     caller.join();
     w32c::clock::DisableTestClock();
     EXPECT_FALSE(sent);
