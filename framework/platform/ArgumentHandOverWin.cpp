@@ -32,7 +32,8 @@ bool LongForm(const ZTString& path, ZTString& out) {
 void SendAsAtoms(HWND window, const std::vector<ZTString>& arguments) {
     for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
         const ATOM atom = GlobalAddAtomW(it->GetBuffer());
-        SendNotifyMessageW(window, WM_ZTOPENARGUMENT, atom, 0);
+        // An atom no one will receive would stay in the shared table.
+        if (!SendNotifyMessageW(window, WM_ZTOPENARGUMENT, atom, 0) && atom) GlobalDeleteAtom(atom);
     }
 }
 
@@ -162,7 +163,15 @@ void HandOverArguments(HWND window) {
         }
         if (!allPaths) {
             const ZTString name = WriteHandOverFile(arguments);
-            SendNotifyMessageW(window, WM_ZTHANDOVERFILE, GlobalAddAtomW(name.GetBuffer()), 0);
+            const ATOM atom = GlobalAddAtomW(name.GetBuffer());
+            if (!SendNotifyMessageW(window, WM_ZTHANDOVERFILE, atom, 0)) {
+                // Nobody will take the file: leave neither it nor its atom behind.
+                if (atom) GlobalDeleteAtom(atom);
+                ZTString folder;
+                GetHandOverFolder(folder);
+                AppendPath(folder, name);
+                DeleteFile(folder);
+            }
             return;
         }
     } catch (...) {

@@ -402,6 +402,58 @@ TEST_F(PlatformApplicationTest, OpenArgumentAccessorsAnswerOnlyForTheirKind) {
     EXPECT_FALSE(GetOpenArgument(nullptr, 0, s));
 }
 
+LRESULT CALLBACK HandOverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = 0;
+    if (HandleHandOverMessage(hwnd, msg, wParam, r)) return r;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = HandOverProc;
+    wc.lpszClassName = u"QvHandOverTarget";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND main = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetMainWindowHandle(main);
+    Arguments({});
+    ASSERT_NE(CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr), nullptr);
+    const ZTString file = MakeFile("kept.txt");
+    ZTString folder;
+    GetHandOverFolder(folder);
+    auto entries = [&] {
+        int n = 0;
+        if (PathExists(folder)) {
+            ZTFilePathEnumerator e(folder);
+            for (ZTString p; e.Next(p);) ++n;
+        }
+        return n;
+    };
+
+    // Received by a window of this process: paths as atoms, last first; a word makes it one list.
+    Log().clear();
+    Arguments({file, file});
+    HandOverArguments(main);
+    Arguments({file, ZTString("word")});
+    HandOverArguments(main);
+    // A restart hands nothing over.
+    Arguments({ZTString(kRestartMarker), ZTString("word")});
+    HandOverArguments(main);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"open " + Utf8(file), "open " + Utf8(file),
+                                                "list [" + Utf8(file) + "] [word]"}));
+    EXPECT_EQ(entries(), 0);
+
+    // A window that is gone takes nothing: neither atoms nor the file stay.
+    DestroyWindow(main);
+    Arguments({file});
+    HandOverArguments(main);
+    EXPECT_EQ(GlobalFindAtomW(file.GetBuffer()), 0);
+    Arguments({file, ZTString("word")});
+    HandOverArguments(main);
+    EXPECT_EQ(entries(), 0);
+    UnregisterClassW(wc.lpszClassName, nullptr);
+}
+
 TEST_F(PlatformApplicationTest, QuitRequestWithoutMainWindowAsksTheApplication) {
     static int answer = 0;
     static std::vector<int> kinds;
