@@ -174,6 +174,10 @@ void PostApplicationNotice(SPlatformWindow* record) {
 
 HWND GetApplicationNoticeTarget() noexcept { return g_noticeTarget; }
 
+void ForgetApplicationNoticeTarget(HWND window) noexcept {
+    if (g_noticeTarget == window) g_noticeTarget = nullptr;
+}
+
 LRESULT CALLBACK AnchorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETFOCUS) {
         if (HWND main = GetMainWindowHandle()) SetFocus(main);

@@ -49,6 +49,8 @@ bool PostWindowEvent(SPlatformWindow* record, uint32_t word);
 // (null when the main window was used) for the window procedure.
 void PostApplicationNotice(SPlatformWindow* record);
 HWND GetApplicationNoticeTarget() noexcept;
+// Forgets the target when it is this window (its destruction).
+void ForgetApplicationNoticeTarget(HWND window) noexcept;
 
 LRESULT CALLBACK AnchorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

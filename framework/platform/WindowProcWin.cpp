@@ -187,7 +187,7 @@ void OnDestroy(SPlatformWindow* record, HWND window) {
         SPlatformNotification n = Words({2, 1});
         Swallowing([&] { record->callbacks.close(record, &n); });
     }
-    if (GetApplicationNoticeTarget() == window) PostApplicationNotice(nullptr);
+    ForgetApplicationNoticeTarget(window);
     if (record->kind == kKind5 && s.kind5Count > 0) --s.kind5Count;
     if (window == GetMainWindowHandle()) {
         SetMainWindowHandle(nullptr);
@@ -225,14 +225,13 @@ void OnActivate(SPlatformWindow* record, HWND window, WPARAM wParam) {
         SPlatformNotification n = Words({1, active ? 1 : 0, visible});
         record->callbacks.showActivate(record, &n);
     }
-    if (!active && HIWORD(wParam) && record->level == 2) {
-        SPlatformWindow* next = nullptr;
-        for (HWND h = GetWindow(window, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
-            if (!IsFrameworkWindow(h) || !IsWindowVisible(h) || IsIconic(h)) continue;
-            SPlatformWindow* r = RecordOfWindow(h);
-            if (r && r->level == record->level) next = r;
-        }
-        BringToFront(next ? next : GetMainWindow());
+    // The hand-on activates another window, which deactivates this one again: do it once.
+    static bool handingOn = false;
+    if (!active && HIWORD(wParam) && record->level == 2 && !handingOn) {
+        handingOn = true;
+        SPlatformWindow* next = FindTopmostWindowOfLevel(record);
+        BringToFront(next != record ? next : GetMainWindow());
+        handingOn = false;
     }
 }
 

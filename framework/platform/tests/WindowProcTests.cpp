@@ -402,3 +402,37 @@ TEST_F(WindowStateTest, AWindowDrawingItsOwnFrameIsCutToItsRectangleOrTheWorkAre
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowStateTest, AMinimisedLevel2WindowHandsActivationOnOnce) {
+    SPlatformWindow* main = Shown(kMainWindowKind, {0, 0, 800, 600});
+    SPlatformWindow* a = Shown(0, {100, 100, 300, 300}, 2);
+    SPlatformWindow* b = Shown(0, {150, 150, 350, 350}, 2);
+    ASSERT_EQ(GetActiveWindow(), b->handle);
+    SetWindowPos(a->handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The hand-on deactivates the minimised window again; that must not start another hand-on.
+    ShowWindow(b->handle, SW_MINIMIZE);
+    Drain();
+    HWND active = GetActiveWindow();
+    EXPECT_TRUE(active == a->handle || active == main->handle);
+    int deactivations = 0;
+    for (auto& c : wpt::Calls())
+        if (c.slot == 3 && c.record == b && c.n.words[0] == 1 && c.n.words[1] == 0) ++deactivations;
+    EXPECT_GE(deactivations, 1);
+    EXPECT_LE(deactivations, 2);
+}
+
+TEST_F(WindowStateTest, ADestroyedNoticeTargetIsForgottenQuietly) {
+    Shown(kMainWindowKind, {0, 0, 800, 600});
+    SPlatformWindow* r = Shown(0, {100, 100, 300, 300});
+    PostApplicationNotice(r);
+    Drain();
+    ASSERT_EQ(GetApplicationNoticeTarget(), r->handle);
+    DestroyWindow(r->handle);
+    EXPECT_EQ(GetApplicationNoticeTarget(), nullptr);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_ZTNOTICE, WM_ZTNOTICE, PM_NOREMOVE));
+}
+
+} // namespace
