@@ -267,6 +267,34 @@ void NotifyHandOverList(SPlatformApplication* record, std::shared_ptr<SHandOverL
     record->callbacks.openArguments(record, &n);
 }
 
+void NotifyDroppedFiles(SPlatformApplication* record, HDROP drop, int32_t screenX, int32_t screenY) {
+    if (!record || !record->callbacks.openArguments) return;
+    SPlatformNotification n;
+    n.words[0] = 2;
+    n.object = drop;
+    n.words[3] = int32_t(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+    n.words[4] = screenX;
+    n.words[5] = screenY;
+    record->callbacks.openArguments(record, &n);
+}
+
+bool GetDroppedFileCount(const SPlatformNotification* notification, int32_t& count) {
+    if (!notification || notification->words[0] != 2) return false;
+    count = notification->words[3];
+    return true;
+}
+
+bool GetDroppedFile(const SPlatformNotification* notification, int32_t index, ZTString& out) {
+    if (!notification || notification->words[0] != 2 || index < 0) return false;
+    auto drop = static_cast<HDROP>(notification->object);
+    const UINT length = DragQueryFileW(drop, UINT(index), nullptr, 0);
+    if (length == 0) return false;
+    std::vector<WCHAR> buffer(size_t(length) + 1);
+    if (DragQueryFileW(drop, UINT(index), buffer.data(), length + 1) != length) return false;
+    out.Assign(buffer.data(), int32_t(length));
+    return true;
+}
+
 bool GetOpenPath(const SPlatformNotification* notification, ZTString& out) {
     if (!notification || notification->words[0] != 1) return false;
     out = notification->text;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
+#include "win32compat/DroppedFiles.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {
@@ -67,8 +68,9 @@ struct SStartArguments {
 
 using SHandOverList = std::vector<std::shared_ptr<ZTString>>;
 
-// Slot 5 gets an SPlatformNotification: word 0 the kind; kind 1 carries its path in text, kind 4 its list
-// through the accessors below.
+// Slot 5 gets an SPlatformNotification: word 0 the kind; kind 1 carries its path in text; kind 2 the drop
+// record (object), the file count (word 3) and the drop point in screen coordinates (words 4 and 5);
+// kind 4 its list. The accessors below read them.
 // Fixed texts shared by every process of the family.
 extern const char16_t kRestartMarker[];
 extern const char16_t kRestartModeNoActivation[];  // restart mode 2
@@ -108,8 +110,13 @@ int32_t GetRestartMode(const std::vector<ZTString>& arguments) noexcept;
 // Slot 5 with kind 1 (one path) or kind 4 (a hand-over list), when the slot is set.
 void NotifyOpenPath(SPlatformApplication* record, const ZTString& path);
 void NotifyHandOverList(SPlatformApplication* record, std::shared_ptr<SHandOverList> list);
+// Slot 5 with kind 2: files dropped on the main window at a screen point; the caller finishes the drop.
+void NotifyDroppedFiles(SPlatformApplication* record, HDROP drop, int32_t screenX, int32_t screenY);
 // False for a missing notification or one of another kind.
 bool GetOpenPath(const SPlatformNotification* notification, ZTString& out);
+bool GetDroppedFileCount(const SPlatformNotification* notification, int32_t& count);
+// True only when the whole path of file index was copied.
+bool GetDroppedFile(const SPlatformNotification* notification, int32_t index, ZTString& out);
 bool GetOpenArgumentCount(const SPlatformNotification* notification, int32_t& count);
 bool GetOpenArgument(const SPlatformNotification* notification, int32_t index, ZTString& out);
 

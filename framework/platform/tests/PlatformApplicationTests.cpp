@@ -454,6 +454,49 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     UnregisterClassW(wc.lpszClassName, nullptr);
 }
 
+TEST_F(PlatformApplicationTest, DroppedFilesAreReadThroughTheNotification) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    SPlatformApplicationCallbacks cb = Callbacks();
+    cb.openArguments = [](SPlatformApplication*, SPlatformNotification* n) {
+        int32_t count = 0;
+        ZTString path;
+        EXPECT_FALSE(GetOpenPath(n, path));
+        EXPECT_FALSE(GetOpenArgumentCount(n, count));
+        ASSERT_TRUE(GetDroppedFileCount(n, count));
+        std::string line = std::to_string(count) + " at " + std::to_string(n->words[4]) + "," + std::to_string(n->words[5]);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(GetDroppedFile(n, i, path));
+            line += " [" + Utf8(path) + "]";
+        }
+        EXPECT_FALSE(GetDroppedFile(n, count, path));
+        EXPECT_FALSE(GetDroppedFile(n, -1, path));
+        seen.push_back(line);
+    };
+    Arguments({});
+    SPlatformApplication* r = CreatePlatformApplication(cb, kAppId, 0, nullptr);
+    ASSERT_NE(r, nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvDropTarget";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND h = CreateWindowExW(WS_EX_ACCEPTFILES, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    const std::u16string longName = u"C:\\" + std::u16string(300, u'n') + u".txt";
+    ASSERT_TRUE(w32c::testdrop::DropFiles(h, {u"C:\\a b.txt", longName}, POINT{5, 6}));
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, h, WM_DROPFILES, WM_DROPFILES, PM_REMOVE));
+    auto drop = reinterpret_cast<HDROP>(m.wParam);
+    NotifyDroppedFiles(r, drop, 15, 16);
+    DragFinish(drop);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "2 at 15,16 [C:\\a b.txt] [" + Utf8(ZTString(longName)) + "]");
+    DestroyWindow(h);
+    UnregisterClassW(wc.lpszClassName, nullptr);
+}
+
 TEST_F(PlatformApplicationTest, QuitRequestWithoutMainWindowAsksTheApplication) {
     static int answer = 0;
     static std::vector<int> kinds;
