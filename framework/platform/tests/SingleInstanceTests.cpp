@@ -139,6 +139,14 @@ QV_CHILD_MAIN(SecondStart) {
     return 0;
 }
 
+// Sends a text to the running instance as another user would.
+QV_CHILD_MAIN(OtherUserSender) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+    testkit::ChildSend(SendCopyData(ZTString(kAppId), ZTString("from another user"), ZTTimeSecond(10.0)) ? "sent"
+                                                                                                         : "refused");
+    return 0;
+}
+
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(first.Expect(), "ready"); }
@@ -244,6 +252,15 @@ TEST_F(SingleInstanceTest, TextsReachTheMainWindowOfAnotherProcess) {
     // Over the size cap nothing is sent; the next text is the first to arrive.
     EXPECT_FALSE(SendCopyData(ZTString(kAppId), ZTString(std::string(w32c::kMaxCopyData + 1, 'x').c_str()),
                               ZTTimeSecond(10.0)));
+    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString("after"), ZTTimeSecond(10.0)));
+    EXPECT_EQ(first.Expect(), "copy after");
+}
+
+TEST_F(SingleInstanceTest, AnotherUsersProcessIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to start a process of another user";
+    testkit::ChildProcess other("OtherUserSender");
+    EXPECT_EQ(other.Expect(), "refused");
+    EXPECT_EQ(other.Wait(), 0);
     EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString("after"), ZTTimeSecond(10.0)));
     EXPECT_EQ(first.Expect(), "copy after");
 }
