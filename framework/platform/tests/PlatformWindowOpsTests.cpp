@@ -121,9 +121,9 @@ protected:
         }
         SetMainWindowHandle(nullptr);
         SetApplicationActive(false);
+        // Dispatched, not just removed: a paint left pending would come back for ever.
         MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        for (int i = 0; i < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
         StopPlatformFramework();
         SetPlatformApplication(nullptr);
         w32c::shell::ResetTaskBar();
@@ -767,4 +767,40 @@ TEST_F(WindowOpsTest, InputMethodOpenModeAndCompletion) {
     SetInputMethodOpen(&bare, true);
     EXPECT_FALSE(IsInputMethodOpen(&bare));
     CompleteComposition(nullptr);
+}
+
+TEST_F(WindowOpsTest, AChildWindowStaysAboveItsParentAndOwnsNothingElse) {
+    SPlatformWindow* main = Shown(kMainWindowKind, {100, 100, 700, 600});
+    SPlatformWindow* dialog = Shown(3, {150, 150, 450, 400}, kWindowCaption, 1);
+    SPlatformWindow* child = Make(3, 1, kWindowCaption, dialog);
+    EXPECT_EQ(GetChildOf(dialog), child);
+    EXPECT_EQ(GetWindow(child->handle, GW_OWNER), dialog->handle);
+    EXPECT_EQ(GetWindow(dialog->handle, GW_OWNER), GetLevelAnchor(1));
+    SetFrame(child, SRect{200, 200, 400, 350});
+    Show(child, true);
+    ti::Click(300, 300);
+    Drain();
+    EXPECT_TRUE(IsActive(child));
+    // The child lies above its parent, which lies above the main window.
+    auto above = [](HWND upper, HWND lower) {
+        for (HWND h = GetWindow(lower, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV))
+            if (h == upper) return true;
+        return false;
+    };
+    EXPECT_TRUE(above(child->handle, dialog->handle));
+    EXPECT_TRUE(above(dialog->handle, main->handle));
+    EXPECT_TRUE(IsWindowEnabled(child->handle));
+    SetTitle(child, ZTString("Options"));
+    WCHAR text[32];
+    GetWindowTextW(child->handle, text, 32);
+    EXPECT_EQ(std::u16string(text), u"Options");
+    EXPECT_EQ(GetFrame(child), (SRect{200, 200, 400, 350}));
+    // Taking the child down hands activation back to its parent.
+    HWND childHandle = child->handle;
+    made_.erase(std::find(made_.begin(), made_.end(), child));
+    FreePlatformWindow(child);
+    Drain();
+    EXPECT_FALSE(IsWindow(childHandle));
+    EXPECT_EQ(GetChildOf(dialog), nullptr);
+    EXPECT_TRUE(IsActive(dialog));
 }
