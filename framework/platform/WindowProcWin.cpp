@@ -7,6 +7,8 @@
 
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTClock.h"
+#include "framework/platform/ArgumentHandOverWin.h"
+#include "framework/platform/CopyDataWin.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
@@ -1107,7 +1109,10 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
         record->handle = nullptr;
         RemovePropW(window, kWindowRecordProperty);
         s.input.erase(record);
+        // The loop will not run again during a session end: the application goes now.
+        const bool endSession = s.sessionEnding && s.mainDestroyed;
         s.mainDestroyed = false;
+        if (endSession) DestroyPlatformApplicationOnce(GetPlatformApplication());
         return false;
     }
     case WM_SHOWWINDOW: OnShowWindow(record, window, wParam); return false;
@@ -1150,6 +1155,14 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
         if (!OnTooltipText(record, window, lParam)) return false;
         result = 1;
         return true;
+    case WM_COPYDATA: result = HandleCopyDataMessage(window, wParam, lParam); return true;
+    case WM_ENDSESSION:
+        if (wParam) {
+            s.sessionEnding = true;
+            RequestQuit();
+            s.sessionEnding = false;
+        }
+        return false;
     case WM_WINDOWPOSCHANGED:
         OnWindowPosChanged(record, window, reinterpret_cast<const WINDOWPOS*>(lParam));
         return false;
@@ -1211,6 +1224,8 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
             if (app && app->callbacks.threadEvent) app->callbacks.threadEvent(app, static_cast<uint32_t>(wParam));
         }
         return true;
+    case WM_ZTOPENARGUMENT:
+    case WM_ZTHANDOVERFILE: HandleHandOverMessage(window, message, wParam, result); return true;
     case WM_ZTAPPBARNOTIFY:
         if (wParam == 1) {
             SPlatformNotification n = Words({2, 0, 0, 0});

@@ -4,6 +4,7 @@
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
+#include "framework/platform/CopyDataWin.h"
 #include "win32compat/CommonControls.h"
 #include "win32compat/WindowRegion.h"
 
@@ -433,6 +434,46 @@ TEST_F(WindowStateTest, ADestroyedNoticeTargetIsForgottenQuietly) {
     EXPECT_EQ(GetApplicationNoticeTarget(), nullptr);
     MSG m;
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_ZTNOTICE, WM_ZTNOTICE, PM_NOREMOVE));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::u16string>& CopiedTexts() {
+    static std::vector<std::u16string> v;
+    return v;
+}
+
+TEST_F(WindowStateTest, CopiedTextsReachTheHandlerOnlyThroughTheMainWindow) {
+    SPlatformWindow* main = Shown(kMainWindowKind, {0, 0, 800, 600});
+    SPlatformWindow* other = Shown(0, {100, 100, 300, 300});
+    CopiedTexts().clear();
+    SetCopyDataHandler([](const Zantor::ZTString& text) { CopiedTexts().emplace_back(text.GetView()); });
+    const char bytes[] = "caf\xc3\xa9";
+    COPYDATASTRUCT cds{77, 5, const_cast<char*>(bytes)};
+    EXPECT_EQ(SendMessageW(main->handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 1);
+    EXPECT_EQ(SendMessageW(other->handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    SetCopyDataHandler(nullptr);
+    EXPECT_EQ(CopiedTexts(), (std::vector<std::u16string>{u"café"}));
+}
+
+bool g_deleted = false;
+
+TEST_F(WindowStateTest, SessionEndClosesTheMainWindowAndEndsTheApplicationAtOnce) {
+    auto* app = new SPlatformApplication;
+    app->applicationId = app_.applicationId;
+    app->callbacks.quit = wpt::RecordApp<4>;
+    app->callbacks.deleteApplication = [](SPlatformApplication*) { g_deleted = true; };
+    g_deleted = false;
+    SetPlatformApplication(app);
+    SPlatformWindow* main = Shown(kMainWindowKind, {0, 0, 800, 600});
+    HWND h = main->handle;
+    SendMessageW(h, WM_ENDSESSION, TRUE, 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_TRUE(g_deleted);
+    EXPECT_EQ(GetPlatformApplication(), nullptr);
+    EXPECT_EQ(KindsOf(104), (std::vector<int32_t>{2, 3}));
 }
 
 } // namespace
