@@ -959,7 +959,6 @@ LRESULT ImeComposition(SPlatformWindow* record, HWND window, LPARAM lParam) {
         d.Ask(open ? 7 : 14);
         const auto result = ReadComposition<char16_t>(himc, GCS_RESULTSTR);
         d.n.text = ZTString(result.data(), static_cast<int32_t>(result.size()));
-        d.n.words[kImeRange + 1] = static_cast<int32_t>(result.size());
         d.Report(1);
         answer = 1;
         if (!accepts) {

@@ -255,7 +255,7 @@ TEST_F(WindowImeTest, AWholeCompositionEndsWithTheCommittedTextInOrder) {
     EXPECT_EQ(view_.reports[1].second, u"かん");
     EXPECT_EQ(view_.reports[2].second, u"漢");
     EXPECT_EQ(view_.reports[3].second, u"漢") << "the committed text";
-    EXPECT_EQ(view_.ranges[3], std::make_pair(3, 1)) << "at the composition start, its length";
+    EXPECT_EQ(view_.ranges[3], std::make_pair(3, 0)) << "where the view said the composition starts";
     // The reading's cursor is the selection; the converted clause is one target clause.
     EXPECT_EQ(view_.ranges[1], std::make_pair(2, 0));
     EXPECT_EQ(view_.clauses[2], (std::u16string{1, 2}));
