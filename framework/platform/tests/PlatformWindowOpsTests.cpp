@@ -212,9 +212,17 @@ TEST_F(WindowOpsTest, ShutDownUnregistersTheClassesAndRemovesHooksAndTooltip) {
     HWND tooltip = GetTooltipWindow();
     ASSERT_NE(tooltip, nullptr);
     EXPECT_EQ(GetTooltipWindow(), tooltip);
+    const HWND handles[] = {main->handle, floating->handle};
+    const size_t dropTargets = w32c::ole::RegisteredDropTargetCount();
+    const size_t appBars = w32c::shell::AppBarCount();
 
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) FreePlatformWindow(*it);
     made_.clear();
+    // The windows left the desktop services as they went.
+    for (HWND h : handles) EXPECT_EQ(w32c::ole::RegisteredDropTarget(h), nullptr);
+    EXPECT_EQ(w32c::ole::RegisteredDropTargetCount(), dropTargets - 2);
+    EXPECT_EQ(w32c::shell::AppBarCount(), appBars - 1);
+    EXPECT_NE(GetClipboardViewer(), handles[0]);
     for (int level = kWindowLevelCount - 1; level >= 1; --level) {
         DestroyWindow(GetLevelAnchor(level));
         SetLevelAnchor(level, nullptr);
