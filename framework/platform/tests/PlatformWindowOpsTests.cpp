@@ -17,6 +17,7 @@
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/WindowTableWin.h"
+#include "framework/platform/tests/FrameworkTeardown.h"
 #include "win32compat/ClipboardViewer.h"
 #include "win32compat/Clock.h"
 #include "win32compat/CommonControls.h"
@@ -114,17 +115,7 @@ protected:
     }
 
     void TearDown() override {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) FreePlatformWindow(*it);
-        for (int level = kWindowLevelCount - 1; level >= 1; --level) {
-            if (HWND a = GetLevelAnchor(level)) DestroyWindow(a);
-            SetLevelAnchor(level, nullptr);
-        }
-        SetMainWindowHandle(nullptr);
-        SetApplicationActive(false);
-        // Dispatched, not just removed: a paint left pending would come back for ever.
-        MSG m;
-        for (int i = 0; i < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
-        StopPlatformFramework();
+        pt::TakeDownFramework(made_);
         SetPlatformApplication(nullptr);
         w32c::shell::ResetTaskBar();
         ti::Reset();
