@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "framework/foundation/ZTException.h"
+#include "framework/platform/DropTargetWin.h"
 #include "framework/platform/MessageLoopWin.h"
+#include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
-#include "framework/platform/DropTargetWin.h"
-#include "framework/platform/PlatformWindowOpsWin.h"
 #include "win32compat/ClipboardViewer.h"
 #include "win32compat/CommonControls.h"
 #include "win32compat/LayeredWindows.h"
