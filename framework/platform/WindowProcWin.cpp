@@ -474,6 +474,14 @@ bool OnTooltipText(SPlatformWindow* record, HWND window, LPARAM lParam) {
     return true;
 }
 
+void OnDropFiles(HWND window, HDROP drop) {
+    POINT p{};
+    DragQueryPoint(drop, &p);
+    ClientToScreen(window, &p);
+    NotifyDroppedFiles(GetPlatformApplication(), drop, p.x, p.y);
+    DragFinish(drop);
+}
+
 bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_XBUTTONDBLCLK; }
 
 // 0 when DefWindowProcW decides.
@@ -1173,6 +1181,10 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
     case WM_QUERYENDSESSION:
         if (!isMain) return false;
         result = AskQuit(1, 0);
+        return true;
+    case WM_DROPFILES:
+        if (!isMain) return false;
+        OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
         return true;
     case WM_DISPLAYCHANGE:
         if (isMain) {

@@ -6,6 +6,7 @@
 #include "framework/platform/tests/WindowProcTestKit.h"
 #include "framework/platform/CopyDataWin.h"
 #include "win32compat/CommonControls.h"
+#include "win32compat/DroppedFiles.h"
 #include "win32compat/WindowRegion.h"
 
 using namespace Zantor::Legacy;
@@ -474,6 +475,48 @@ TEST_F(WindowStateTest, SessionEndClosesTheMainWindowAndEndsTheApplicationAtOnce
     EXPECT_TRUE(g_deleted);
     EXPECT_EQ(GetPlatformApplication(), nullptr);
     EXPECT_EQ(KindsOf(104), (std::vector<int32_t>{2, 3}));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::u16string>& DroppedNames() {
+    static std::vector<std::u16string> v;
+    return v;
+}
+POINT g_dropPoint{};
+
+TEST_F(WindowStateTest, FilesDroppedOnTheMainWindowReachTheApplicationAndTheDropIsFinished) {
+    DroppedNames().clear();
+    app_.callbacks.openArguments = [](SPlatformApplication*, SPlatformNotification* n) {
+        int32_t count = 0;
+        ASSERT_TRUE(GetDroppedFileCount(n, count));
+        for (int32_t i = 0; i < count; ++i) {
+            Zantor::ZTString path;
+            if (GetDroppedFile(n, i, path)) DroppedNames().emplace_back(path.GetView());
+        }
+        g_dropPoint = POINT{n->words[4], n->words[5]};
+    };
+    SPlatformWindow* main = Shown(kMainWindowKind, {100, 50, 800, 600});
+    SPlatformWindow* other = Shown(0, {100, 100, 300, 300});
+    DragAcceptFiles(main->handle, TRUE);
+    DragAcceptFiles(other->handle, TRUE);
+    const int open = w32c::testdrop::OpenDrops();
+    ASSERT_TRUE(w32c::testdrop::DropFiles(main->handle, {u"C:\\a.txt", u"C:\\b c.txt"}, POINT{10, 20}));
+    Drain();
+    EXPECT_EQ(DroppedNames(), (std::vector<std::u16string>{u"C:\\a.txt", u"C:\\b c.txt"}));
+    POINT expected{10, 20};
+    ClientToScreen(main->handle, &expected);
+    EXPECT_EQ(g_dropPoint.x, expected.x);
+    EXPECT_EQ(g_dropPoint.y, expected.y);
+    EXPECT_EQ(w32c::testdrop::OpenDrops(), open) << "finished";
+
+    DroppedNames().clear();
+    ASSERT_TRUE(w32c::testdrop::DropFiles(other->handle, {u"C:\\x"}, POINT{1, 1}));
+    Drain();
+    EXPECT_TRUE(DroppedNames().empty()) << "only the main window takes dropped files";
+    app_.callbacks.openArguments = nullptr;
 }
 
 } // namespace
