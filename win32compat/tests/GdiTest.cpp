@@ -299,6 +299,12 @@ TEST_F(GdiTest, LayeredWindowsTakeTheirPixelsWholeWithAlpha) {
     // Without per-pixel alpha the content is opaque; windows without the style refuse.
     ASSERT_TRUE(UpdateLayeredWindow(h, screen, nullptr, nullptr, mem, &from, 0, nullptr, ULW_OPAQUE));
     EXPECT_EQ(ts::CaptureWindow(h).At(1, 0), 0xFF000000u);
+    // A colour key makes its colour transparent.
+    px[1] = 0x00ABCDEF;
+    ASSERT_TRUE(UpdateLayeredWindow(h, screen, nullptr, nullptr, mem, &from, RGB(0xAB, 0xCD, 0xEF), nullptr,
+                                    ULW_COLORKEY));
+    EXPECT_EQ(ts::CaptureWindow(h).At(1, 0), 0u);
+    EXPECT_EQ(ts::CaptureWindow(h).At(2, 0), 0xFF000000u);
     HWND plain = Shown({0, 0, 8, 6});
     EXPECT_FALSE(UpdateLayeredWindow(plain, screen, nullptr, &size, mem, &from, 0, &blend, ULW_ALPHA));
     SelectObject(mem, old);

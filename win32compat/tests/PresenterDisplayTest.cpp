@@ -96,6 +96,36 @@ TEST_F(PresenterDisplayTest, TheScreenshotEqualsThePresentedPixels) {
     }
 }
 
+// Layered windows show only with content someone can see: the level anchors (constant alpha 0) never.
+TEST_F(PresenterDisplayTest, LayeredWindowsShowOnlyWhenTheyCanBeSeen) {
+    ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+    HWND hidden = Make(WS_POPUP | WS_VISIBLE, {0, 0, 50, 40}, nullptr, WS_EX_LAYERED);
+    HWND faint = Make(WS_POPUP | WS_VISIBLE, {60, 0, 110, 40}, nullptr, WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(hidden, 0, 0, LWA_ALPHA));
+    ASSERT_TRUE(SetLayeredWindowAttributes(faint, 0, 100, LWA_ALPHA));
+    Draw(hidden, 50, 40, 2);
+    Draw(faint, 50, 40, 3);
+    ts::SyncDisplay();
+    EXPECT_EQ(ts::DisplayWindowOf(hidden), 0u);
+    EXPECT_NE(ts::DisplayWindowOf(faint), 0u);
+    // Given pixels of its own, the hidden one shows.
+    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 50, -40, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, section);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    POINT from{0, 0};
+    ASSERT_TRUE(UpdateLayeredWindow(hidden, screen, nullptr, nullptr, mem, &from, 0, &blend, ULW_ALPHA));
+    ts::SyncDisplay();
+    EXPECT_NE(ts::DisplayWindowOf(hidden), 0u);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(section);
+}
+
 TEST_F(PresenterDisplayTest, InputOnTheX11WindowArrivesAsWindowMessages) {
     ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
     HWND h = Shown({100, 100, 200, 180});
