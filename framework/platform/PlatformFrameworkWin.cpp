@@ -205,6 +205,10 @@ void StopPlatformFramework() {
 }
 
 BYTE GetHookedKeyState(UINT virtualKey) noexcept { return virtualKey < 256 ? State().keys[virtualKey] : 0; }
+
+void ClearHookedKeyState() noexcept {
+    for (BYTE& k : State().keys) k = 0;
+}
 uint32_t GetHookedMouseButtons() noexcept { return State().buttons; }
 POINT GetHookedMousePosition() noexcept { return State().mouse; }
 

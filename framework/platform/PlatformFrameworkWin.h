@@ -38,6 +38,8 @@ SPlatformWindow* FindTopmostWindowOfLevel(SPlatformWindow* record);
 // Key table of the keyboard hook (0x80 down) and the mouse buttons seen by the mouse hook (bit 0 left,
 // 1 right, 2 middle, 3 and 4 the extra buttons).
 BYTE GetHookedKeyState(UINT virtualKey) noexcept;
+// Forgets every key the keyboard hook saw down (the application lost the keyboard).
+void ClearHookedKeyState() noexcept;
 uint32_t GetHookedMouseButtons() noexcept;
 POINT GetHookedMousePosition() noexcept;
 

@@ -324,6 +324,8 @@ void BeginBusyCursor() {
     ::SetCursor(wait);
 }
 
+bool IsBusyCursorActive() noexcept { return Process().busyCount.load() > 0; }
+
 void EndBusyCursor() {
     if (--Process().busyCount != 0) return;
     SPlatformWindow* target = BusyCursorTarget();

@@ -72,6 +72,8 @@ void SetWindowCursor(SPlatformWindow* record, const SLegacyCursor* cursor);
 // Nested pairs act only at the outermost one.
 void BeginBusyCursor();
 void EndBusyCursor();
+// True between the outermost BeginBusyCursor and its EndBusyCursor.
+bool IsBusyCursorActive() noexcept;
 // Asks the window for its cursor when the pointer is over it and it holds the capture, or nobody does
 // and the pointer lies inside rect (client coordinates).
 void SendCursorQuery(SPlatformWindow* record, const SRect& rect);

@@ -247,6 +247,7 @@ void OnActivateApp(bool active) {
             down[vk] = GetHookedKeyState(vk) == 0x80 ? 1 : 0;
             any = any || down[vk];
         }
+        ClearHookedKeyState();
         if (any) SendKeyUps(down);
         ClearAltArmed(GetPlatformApplication());
         if (IsApplicationActive()) {
@@ -1175,7 +1176,11 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
         return false;
     case WM_MOUSEACTIVATE: result = OnMouseActivate(record, window, lParam); return result != 0;
     case WM_SETCURSOR:
-        if (record->callbacks.mouse)
+        if (IsBusyCursorActive()) {
+            HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+            SetClassLongPtrW(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(wait));
+            SetCursor(wait);
+        } else if (record->callbacks.mouse)
             ReportPointerState(record, window, 15, FrameworkHitCode(static_cast<SHORT>(LOWORD(lParam))));
         return false;
     case WM_QUERYENDSESSION:

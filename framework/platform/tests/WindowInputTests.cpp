@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/platform/PlatformNotificationWin.h"
+#include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
 #include "win32compat/Gestures.h"
 #include "win32compat/Imm.h"
@@ -535,6 +536,43 @@ TEST_F(WindowKeyTest, KeysHeldWhenTheApplicationLosesTheKeyboardAreReleasedForTh
     EXPECT_TRUE(released);
     EXPECT_FALSE(IsApplicationActive());
     ti::KeyUp(VK_LSHIFT);
+    Drain();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowMouseTest, WhileBusyTheCursorQueryShowsTheWaitCursor) {
+    SPlatformWindow* r = Shown(0, {100, 100, 400, 300});
+    ti::MoveTo(150, 150);
+    Drain();
+    BeginBusyCursor();
+    wpt::Calls().clear();
+    SendMessageW(r->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(r->handle), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_TRUE(Of(7).empty());
+    EndBusyCursor();
+    wpt::Calls().clear();
+    SendMessageW(r->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(r->handle), MAKELPARAM(HTCAPTION, WM_MOUSEMOVE));
+    auto queries = Of(7);
+    ASSERT_FALSE(queries.empty());
+    EXPECT_EQ(queries.back().words[0], 15);
+    EXPECT_EQ(queries.back().words[15], 2) << "the caption's framework code";
+}
+
+TEST_F(WindowKeyTest, LosingTheKeyboardForgetsTheKeysTheHookSawDown) {
+    SPlatformWindow* main = Shown(kMainWindowKind, {100, 100, 400, 300});
+    ti::KeyDown(VK_LCONTROL);
+    Drain();
+    ASSERT_EQ(GetHookedKeyState(VK_LCONTROL), 0x80);
+    SendMessageW(main->handle, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_EQ(GetHookedKeyState(VK_LCONTROL), 0);
+    wpt::Calls().clear();
+    SendMessageW(main->handle, WM_ACTIVATEAPP, TRUE, 0);
+    SendMessageW(main->handle, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(Of(9).empty()) << "released once only";
+    ti::KeyUp(VK_LCONTROL);
     Drain();
 }
 
