@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     if (testkit::RunChildIfRequested(argc, argv, code)) return code;
     setenv("TZ", "UTC", 1);
     setenv("QUILVANE_UILANG", "1033", 0);
+    // Windows stay headless unless a test starts an X server of its own.
+    unsetenv("DISPLAY");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrefixPerTest);
     return RUN_ALL_TESTS();
