@@ -46,6 +46,16 @@ QV_CHILD_MAIN(RecordArguments) {
     return 0;
 }
 
+// As RecordArguments, once the named event given first is set (bounded, so that a failing test ends).
+QV_CHILD_MAIN(RecordWhenSignalled) {
+    if (args.size() < 2) return 2;
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, FromUtf8(args[0]).GetBuffer());
+    if (!go || WaitForSingleObject(go, 30000) != WAIT_OBJECT_0) return 3;
+    std::ofstream out(args[1]);
+    for (size_t i = 2; i < args.size(); ++i) out << args[i] << "\n";
+    return 0;
+}
+
 // Settles the stamp in the folder given and reports what the process holds.
 QV_CHILD_MAIN(SettleStamp) {
     SettleBootStamp(FromUtf8(args.at(0)));
@@ -125,9 +135,15 @@ TEST_F(ProcessServicesTest, FailedStartsAnswerZero) {
     EXPECT_EQ(RunExecutable(folder, FromUtf8(exeName), Args({"y"}), kRunThroughShell), 1);
 }
 
+const char16_t kGoEvent[] = u"QvLaunchTestGo";
 std::vector<std::pair<UINT, WPARAM>> g_seen;
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_SIZE || msg == WM_USER + 1 || msg == 0x8005) g_seen.push_back({msg, wParam});
+    if (msg == 0x8005) {  // handled during the wait: the program may end now
+        HANDLE go = OpenEventW(EVENT_ALL_ACCESS, FALSE, kGoEvent);
+        SetEvent(go);
+        CloseHandle(go);
+    }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -147,7 +163,13 @@ TEST_F(ProcessServicesTest, WaitingKeepsPrivateMessagesFlowingAndRestoresTheMain
     PostMessageW(main, WM_USER + 1, 0, 0);
     PostMessageW(main, 0x8005, 9, 0);
     PostQuitMessage(3);
-    ASSERT_EQ(RunExecutable(folder, FromUtf8(exeName), Args({"z"}), kRunMinimizeMain), 1);
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
+    ASSERT_NE(go, nullptr);
+    auto args = Args({"z"});
+    args[0] = std::make_shared<ZTString>("--qv-child=RecordWhenSignalled");
+    args.insert(args.begin() + 1, std::make_shared<ZTString>(std::u16string_view(kGoEvent)));
+    ASSERT_EQ(RunExecutable(folder, FromUtf8(exeName), args, kRunMinimizeMain), 1);
+    CloseHandle(go);
     EXPECT_EQ(ReadAll(outFile), "z\n");
     EXPECT_FALSE(IsIconic(main));
     // Minimised during the wait, the private message handled, user messages dropped.
