@@ -242,7 +242,11 @@ TEST_F(MessageLoopTest, CrossThreadEventsAreHandledOnUiThread) {
         handledOn = std::this_thread::get_id();
         auto e = Zantor::TakeEvent(static_cast<uint32_t>(wParam));
         kinds.push_back(e ? e->GetKind() : 0);
-        if (kinds.size() == 3) stop_ = 1;
+        if (kinds.size() == 3) {
+            stop_ = 1;
+            // The last event may come as a send, served inside GetMessageW: a post wakes the loop to see the flag.
+            PostMessageW(w, WM_NULL, 0, 0);
+        }
         return true;
     };
     std::thread worker([] {

@@ -9,6 +9,7 @@
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
+#include "framework/platform/tests/FrameworkTeardown.h"
 #include "win32compat/Clock.h"
 #include "win32compat/TestInput.h"
 #include "win32compat/Windows.h"
@@ -42,17 +43,7 @@ protected:
     }
 
     void TearDown() override {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) FreePlatformWindow(*it);
-        for (int level = kWindowLevelCount - 1; level >= 1; --level) {
-            if (HWND a = GetLevelAnchor(level)) DestroyWindow(a);
-            SetLevelAnchor(level, nullptr);
-        }
-        SetMainWindowHandle(nullptr);
-        SetApplicationActive(false);
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        StopPlatformFramework();
+        pt::TakeDownFramework(made_);
         SetPlatformApplication(nullptr);
         ti::Reset();
         w32c::clock::DisableTestClock();
