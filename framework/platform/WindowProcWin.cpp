@@ -873,11 +873,9 @@ void ApplyFont(HWND window, const SNotificationFont& font) {
     lf.lfUnderline = (font.style & kFontUnderline) ? 1 : 0;
     lf.lfStrikeOut = (font.style & kFontStrikeOut) ? 1 : 0;
     std::u16string_view face = font.faceName.GetView();
-    std::u16string name;
-    if (font.style & kFontVertical) {
-        lf.lfEscapement = 2700;
-        if (face.empty() || face[0] != u'@') name = u"@";
-    }
+    const bool vertical = (font.style & kFontVertical) != 0;
+    if (vertical) lf.lfEscapement = 2700;
+    std::u16string name(vertical && (face.empty() || face[0] != u'@') ? 1 : 0, u'@');
     name.append(face.substr(0, LF_FACESIZE - 1 - name.size()));
     std::copy(name.begin(), name.end(), lf.lfFaceName);
     HIMC himc = ImmGetContext(window);
