@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
+#include "bench/BenchSwapMemory.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenCursor.h"
 #include "framework/raster/ZTVOffscreenPixelWriter.h"
@@ -25,29 +26,8 @@ constexpr int32_t kSide = 1024;
 constexpr int64_t kPixels = int64_t(kSide) * kSide;
 constexpr int64_t kPixelBytes = 5;  // alpha and four colour bytes
 
-// A data root and swap memory of their own, removed at exit.
-struct Swap {
-    std::string path;
-    Swap() {
-        char templ[] = "/tmp/qvcursorbench-XXXXXX";
-        path = mkdtemp(templ) ? templ : "/tmp";
-        setenv("QUILVANE_PREFIX", path.c_str(), 1);
-        mkdir((w32c::DriveC() + "/swap").c_str(), 0700);
-        InitializeSwapMemory();
-        auto folders = std::make_shared<std::vector<ZTString>>();
-        folders->push_back(ZTString("C:\\swap"));
-        SetUpSwapMemory(GetSwapMemory(), int64_t(1) << 32, folders, 1 << 22, int64_t(1) << 30,
-                        ZTString("cursor-bench"), 2, 1);
-    }
-    ~Swap() {
-        TerminateSwapMemory();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::shared_ptr<ZTVOffscreen> ColorImage() {
-    static Swap swap;
+    static BenchSwapMemory swap("cursor-bench", int64_t(1) << 32, int64_t(1) << 30);
     auto image = ZTVOffscreen::Create();
     image->InitColor(kSide, kSide, 1);
     return image;

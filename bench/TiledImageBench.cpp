@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
+#include "bench/BenchSwapMemory.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "win32compat/DataRoot.h"
@@ -23,29 +24,8 @@ namespace {
 constexpr int32_t kSide = 4096;
 constexpr int64_t kBytes = int64_t(kSide) * kSide * 5;  // alpha and four colour bytes a pixel
 
-// A data root and swap memory of their own, removed at exit.
-struct Swap {
-    std::string path;
-    Swap() {
-        char templ[] = "/tmp/qvtiledbench-XXXXXX";
-        path = mkdtemp(templ) ? templ : "/tmp";
-        setenv("QUILVANE_PREFIX", path.c_str(), 1);
-        mkdir((w32c::DriveC() + "/swap").c_str(), 0700);
-        InitializeSwapMemory();
-        auto folders = std::make_shared<std::vector<ZTString>>();
-        folders->push_back(ZTString("C:\\swap"));
-        SetUpSwapMemory(GetSwapMemory(), int64_t(1) << 32, folders, 1 << 22, int64_t(1) << 30,
-                        ZTString("tiled-bench"), 2, 1);
-    }
-    ~Swap() {
-        TerminateSwapMemory();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::shared_ptr<ZTVOffscreen> Image(int32_t order, int32_t side) {
-    static Swap swap;
+    static BenchSwapMemory swap("tiled-bench", int64_t(1) << 32, int64_t(1) << 30);
     auto image = ZTVOffscreen::Create();
     image->InitKind(side, side, 1, order);
     return image;

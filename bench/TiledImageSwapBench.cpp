@@ -18,6 +18,7 @@
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTSwapFile.h"
 #include "framework/raster/ZTSwapVirtualMemoryPool.h"
+#include "bench/BenchSwapMemory.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "win32compat/DataRoot.h"
@@ -29,28 +30,6 @@ namespace {
 constexpr int32_t kSide = 16384;
 constexpr int64_t kLimit = int64_t(256) << 20;
 constexpr double kMiB = 1024.0 * 1024.0;
-
-// A data root, swap folder and swap memory of their own, removed at exit.
-struct Swap {
-    std::string path;
-    Swap() {
-        char templ[] = "/tmp/qvtiledswapbench-XXXXXX";
-        path = mkdtemp(templ) ? templ : "/tmp";
-        setenv("QUILVANE_PREFIX", path.c_str(), 1);
-        mkdir((w32c::DriveC() + "/swap").c_str(), 0700);
-        InitializeSwapMemory();
-        auto folders = std::make_shared<std::vector<ZTString>>();
-        folders->push_back(ZTString("C:\\swap"));
-        // The swap file may grow to twice the raw image, so that uncompressed write-outs always fit.
-        SetUpSwapMemory(GetSwapMemory(), kLimit, folders, 1 << 22, int64_t(kSide) * kSide * 10,
-                        ZTString("tiled-swap-bench"), 2, 1);
-    }
-    ~Swap() {
-        TerminateSwapMemory();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 // Every byte: a per-block base plus four bits of noise, so that no block is uniform and zlib saves only
 // about half.
@@ -73,7 +52,8 @@ int64_t PeakRssBytes() {
 }
 
 void BM_Write16KImageUnderSwapLimit(benchmark::State& state) {
-    static Swap swap;
+    // The swap file may grow to twice the raw image, so that uncompressed write-outs always fit.
+    static BenchSwapMemory swap("tiled-swap-bench", kLimit, int64_t(kSide) * kSide * 10);
     const auto memory = GetSwapMemory();
     const auto& plain = memory->GetPlainAllocator();
     const auto& compressed = memory->GetCompressedAllocator();
