@@ -173,7 +173,8 @@ long GetBrowserVersion(SVersionNumber& version) {
                 if (negative) ++q;
                 const WCHAR* digits = q;
                 while (q < end && *q >= u'0' && *q <= u'9' && value < (int64_t{1} << 32)) value = value * 10 + (*q++ - u'0');
-                if (q == digits || (q < end && *q && *q != u'.')) break;
+                // A part beyond the 32-bit range does not parse either.
+                if (q == digits || (q < end && *q && *q != u'.') || value > INT32_MAX) break;
                 *fields[part] = static_cast<int32_t>(negative ? -value : value);
                 if (q >= end || !*q) break;
                 p = q + 1;

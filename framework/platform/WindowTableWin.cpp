@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "framework/app/ZTThread.h"
+
 namespace Zantor::Legacy {
 
 namespace {
@@ -12,7 +14,11 @@ bool g_applicationActive = false;
 } // namespace
 
 HWND GetMainWindowHandle() noexcept { return g_mainWindow.load(std::memory_order_acquire); }
-void SetMainWindowHandle(HWND window) noexcept { g_mainWindow.store(window, std::memory_order_release); }
+void SetMainWindowHandle(HWND window) noexcept {
+    g_mainWindow.store(window, std::memory_order_release);
+    // Events that threads hand to the application go through the main window.
+    Zantor::SetApplicationMessageWindow(window);
+}
 
 HWND GetLevelAnchor(int level) noexcept {
     if (level <= 0 || level >= kWindowLevelCount) return nullptr;

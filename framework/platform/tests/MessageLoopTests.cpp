@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTModalMode.h"
+#include "framework/app/ZTThread.h"
 #include "framework/platform/tests/PlatformTestKit.h"
 
 using namespace Zantor::Legacy;
@@ -292,4 +295,67 @@ TEST_F(MessageLoopTest, DrainApplicationEventsHandsOnlyApplicationEvents) {
     RunUntilQueued();
     EXPECT_EQ(pt::CountOf(WM_USER + 9), 1);
     EXPECT_EQ(words.back(), 4u);
+}
+
+TEST_F(MessageLoopTest, AltPressThatRepeatsOrComesInModalModeNeverArms) {
+    const LPARAM plainAlt = 1 | (0x38 << 16) | (1 << 29);
+    struct Case {
+        const char* name;
+        LPARAM lParam;
+        bool modal;
+    };
+    const Case cases[] = {{"repeated", plainAlt | (1 << 30), false},
+                          {"repeat count 3", (plainAlt & ~0xFFFF) | 3, false},
+                          {"modal mode", plainAlt, true}};
+    const bool ownRegistry = !Zantor::ZTIdentifierRegistry::GetInstance();
+    if (ownRegistry) Zantor::ZTIdentifierRegistry::Create();  // the modal mode announces itself by identifier
+    for (auto& c : cases) {
+        pt::AltReports().clear();
+        if (c.modal) Zantor::CreateModalModeManager();
+        {
+            std::unique_ptr<Zantor::ZTModalMode> mode;
+            if (c.modal) mode = std::make_unique<Zantor::ZTModalMode>(0, 5u);
+            MSG down = KeyMessage(WM_SYSKEYDOWN, VK_MENU, c.lParam);
+            PreTranslateKeyMessage(&down);
+            EXPECT_EQ(app_.altHeld, 1) << c.name;
+            EXPECT_EQ(app_.altArmed, 0) << c.name;
+            for (auto& r : pt::AltReports()) EXPECT_NE(r.kind, 1) << c.name;
+            MSG up = KeyMessage(WM_SYSKEYUP, VK_MENU, plainAlt | (1 << 30) | (1u << 31));
+            PreTranslateKeyMessage(&up);
+            EXPECT_EQ(app_.altHeld, 0) << c.name;
+        }
+        if (c.modal) Zantor::DestroyModalModeManager();
+    }
+    if (ownRegistry) Zantor::ZTIdentifierRegistry::Destroy();
+    // The same press alone arms.
+    pt::AltReports().clear();
+    MSG down = KeyMessage(WM_SYSKEYDOWN, VK_MENU, plainAlt);
+    PreTranslateKeyMessage(&down);
+    EXPECT_EQ(app_.altArmed, 1);
+    ASSERT_EQ(pt::AltReports().size(), 1u);
+    EXPECT_EQ(pt::AltReports()[0].kind, 1);
+    MSG up = KeyMessage(WM_SYSKEYUP, VK_MENU, plainAlt | (1 << 30) | (1u << 31));
+    PreTranslateKeyMessage(&up);
+}
+
+TEST_F(MessageLoopTest, WorkerEventsReachTheApplicationThroughTheMainWindow) {
+    HWND w = Shown({10, 10, 110, 110});
+    Zantor::CreateEventPool();
+    std::vector<uint32_t> kinds;
+    pt::Handler() = [&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+        if (msg != WM_ZTAPPLICATIONEVENT) return false;
+        auto e = Zantor::TakeEvent(static_cast<uint32_t>(wParam));
+        kinds.push_back(e ? e->GetKind() : 0);
+        return true;
+    };
+    SetMainWindowHandle(w);
+    std::thread worker([] { EXPECT_EQ(Zantor::PostEventToApplication(Zantor::ZTEvent(31), 0), 1); });
+    worker.join();
+    Drain();
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{31}));
+    // Without a main window the event is taken back.
+    SetMainWindowHandle(nullptr);
+    EXPECT_EQ(Zantor::PostEventToApplication(Zantor::ZTEvent(32), 0), 0);
+    EXPECT_EQ(Zantor::GetEventPool()->GetCount(), 0u);
+    Zantor::DestroyEventPool();
 }

@@ -149,6 +149,8 @@ TEST_F(MonitorsTest, BrowserVersionFromRegistry) {
     const Case cases[] = {{u"11.0.10240.16384", {11, 0, 16384, 10240}},
                           {u"9.11.x.5", {9, 11, 0, 0}},
                           {u"8", {8, 0, 0, 0}},
+                          {u"7.2147483647", {7, 2147483647, 0, 0}},
+                          {u"11.4294967296.5", {11, 0, 0, 0}},  // beyond 32 bits: not a number
                           {u"", {0, 0, 0, 0}}};
     for (auto& c : cases) {
         RegSetValueExW(key, u"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.text.c_str()),

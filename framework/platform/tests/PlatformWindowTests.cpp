@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/app/ZTThread.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
@@ -78,6 +79,8 @@ TEST_F(PlatformWindowTest, MainWindowLifeFromCreationToDestruction) {
     ASSERT_TRUE(HasWindowHandle(main));
     EXPECT_EQ(GetMainWindowHandle(), main->handle);
     EXPECT_EQ(GetMainWindow(), main);
+    // Threads hand their events to the application through the main window.
+    EXPECT_EQ(Zantor::GetApplicationMessageWindow(), main->handle);
     EXPECT_TRUE(IsFrameworkWindow(main->handle));
     WCHAR name[64] = {};
     GetClassNameW(main->handle, name, 64);
@@ -124,6 +127,7 @@ TEST_F(PlatformWindowTest, MainWindowLifeFromCreationToDestruction) {
     FreePlatformWindow(main);
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(GetMainWindowHandle(), nullptr);
+    EXPECT_EQ(Zantor::GetApplicationMessageWindow(), nullptr);
 }
 
 TEST_F(PlatformWindowTest, SecondMainWindowThrowsAndLeavesFirstAlone) {
