@@ -197,7 +197,9 @@ bool ZTVOffscreen::Resize(int32_t width, int32_t height) {
         const int32_t oldAcross = m_blocksAcross;
         const int32_t oldDown = m_blocksDown;
         RebuildBlocks(across, down);
-        for (int32_t row = 0; row < std::min(down, oldDown); ++row)
+        // A released table holds no records to take over.
+        const int32_t rows = old.size() == size_t(oldAcross) * size_t(oldDown) ? std::min(down, oldDown) : 0;
+        for (int32_t row = 0; row < rows; ++row)
             for (int32_t col = 0; col < std::min(across, oldAcross); ++col)
                 ZTVOffscreenBlock::MoveTo(m_blocks[size_t(row * across + col)], old[size_t(row * oldAcross + col)]);
     }
@@ -232,7 +234,8 @@ bool ZTVOffscreen::GrowToInclude(const SRect& rect, SRect& out) {
             const int32_t oldAcross = m_blocksAcross;
             const int32_t oldDown = m_blocksDown;
             RebuildBlocks(across, down);
-            for (int32_t row = 0; row < oldDown; ++row)
+            const int32_t rows = old.size() == size_t(oldAcross) * size_t(oldDown) ? oldDown : 0;
+            for (int32_t row = 0; row < rows; ++row)
                 for (int32_t col = 0; col < oldAcross; ++col)
                     ZTVOffscreenBlock::MoveTo(m_blocks[size_t((row + b) * across + col + a)],
                                               old[size_t(row * oldAcross + col)]);
@@ -313,7 +316,8 @@ void ZTVOffscreen::ReleaseBlockData(int32_t index, bool write) {
     if (!IsValidIndex(index)) return;
     ZTVOffscreenBlock& block = m_blocks[size_t(index)];
     if (write) {
-        if (block.HasMemory()) block.UnlockWrite();
+        // The count falls also for a block dropped while mapped, so that no later release unlocks for it.
+        block.UnlockWrite();
     } else {
         block.UnlockRead();
     }

@@ -275,4 +275,33 @@ TEST_F(ImageTest, ReleasedBlockTableKeepsCountsAndAnswersEmpty) {
     EXPECT_FALSE(image->IsRectCleanAt(0, 0, 1, 1));
     EXPECT_FALSE(image->IsBlockAllocated(0));
     EXPECT_TRUE(imagetest::ReadPixel(*image, 1, 1).empty());
+
+    // Resizing or growing a released table takes over no records and leaves every block absent.
+    ASSERT_TRUE(image->Resize(900, 600));
+    EXPECT_EQ(image->GetBlockCount(), 12);
+    EXPECT_FALSE(image->IsBlockAllocated(0));
+    imagetest::WritePixel(*image, 1, 1, {1, 2});
+    image->ReleaseAllBlocks();
+    SRect old;
+    ASSERT_TRUE(image->GrowToInclude({-10, 0, 10, 10}, old));
+    EXPECT_EQ(image->GetBlockCount(), 15);
+    EXPECT_FALSE(image->GetDataBounds(old));
+}
+
+// A block dropped while this thread still has it mapped for writing: ending the mapping lowers its write
+// count, so that a later release does not unlock the next data once more.
+TEST_F(ImageTest, ReleasingADroppedBlockLowersItsWriteCount) {
+    auto image = imagetest::Make(1, 1, 300, 300);
+    {
+        ZTVOffscreenAccessor writer(image.get());
+        ASSERT_TRUE(writer.Lock(1, {0, 0, 10, 10}));
+        ASSERT_TRUE(writer.PixelAddress(0, 0));
+        EXPECT_EQ(image->BlockAt(0).GetWriteLocks(), 1);
+        image->DiscardBlock(0);
+        EXPECT_FALSE(image->IsBlockAllocated(0));
+    }
+    EXPECT_EQ(image->BlockAt(0).GetWriteLocks(), 0);
+    imagetest::WritePixel(*image, 3, 3, {8});
+    EXPECT_EQ(image->BlockAt(0).GetWriteLocks(), 0);
+    EXPECT_EQ(imagetest::ReadPixel(*image, 3, 3), (std::vector<uint32_t>{8}));
 }
