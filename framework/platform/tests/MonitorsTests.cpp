@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/platform/MonitorsWin.h"
+#include "testkit/ChildProcess.h"
 #include "win32compat/Registry.h"
 #include "win32compat/SystemInfo.h"
 #include "win32compat/TestInput.h"
@@ -78,6 +79,32 @@ TEST_F(MonitorsTest, ScreenResolutionFromPrimaryDpiIsComputedOnce) {
     ComputeScreenResolution();
     GetScreenResolution(h, v);
     EXPECT_EQ(h, ScreenFactor(3, 2));
+}
+
+namespace {
+
+// The factors are computed once a process: each desktop is measured in a fresh child.
+QV_CHILD_MAIN(ScreenResolutionOfDesktop) {
+    ti::SetDesktop(args.at(0).c_str());
+    ComputeScreenResolution();
+    ScreenFactor h, v;
+    GetScreenResolution(h, v);
+    testkit::ChildSend(std::to_string(h.numerator()) + "/" + std::to_string(h.denominator()) + " " +
+                       std::to_string(v.numerator()) + "/" + std::to_string(v.denominator()));
+    return 0;
+}
+
+} // namespace
+
+TEST_F(MonitorsTest, ScreenResolutionBelowStandardCountsAsStandard) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1920x1080@72", "1/1 1/1"}, {"1920x1080@96", "1/1 1/1"}, {"1920x1080@120", "5/4 5/4"},
+        {"1920x1080@144", "3/2 3/2"}};
+    for (auto [desktop, factors] : cases) {
+        testkit::ChildProcess child("ScreenResolutionOfDesktop", {desktop});
+        EXPECT_EQ(child.Expect(), factors) << desktop;
+        EXPECT_EQ(child.Wait(), 0) << desktop;
+    }
 }
 
 TEST_F(MonitorsTest, LanguageNames) {
