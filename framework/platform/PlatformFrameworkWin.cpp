@@ -171,8 +171,8 @@ void StartPlatformFramework() {
                                      {CS_VREDRAW | CS_HREDRAW, AnchorWindowProc, false},
                                      {CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, ChildWindowProc, false}};
     for (int i = 0; i < kClassCount; ++i) {
-        s.atoms[i] = RegisterFrameworkClass(specs[i].style, specs[i].proc, s.names[i].c_str(), arrow, nullptr, nullptr,
-                                            brush, nullptr);
+        s.atoms[i] = RegisterFrameworkClass(specs[i].style, specs[i].proc, s.names[i].c_str(), arrow,
+                                            specs[i].icon ? GetApplicationIcon() : nullptr, nullptr, brush, nullptr);
         if (!s.atoms[i]) {
             UnregisterAll(s);
             OleUninitialize();
@@ -335,7 +335,8 @@ SPlatformWindow* CreatePlatformWindow(const SPlatformWindowCallbacks& callbacks,
         SetWindowTextW(h, std::u16string(GetProductName().GetView()).c_str());
         record->nextClipboardViewer = SetClipboardViewer(h);
         record->clipboardViewerJoined = 1;
-        if (!GetLevelAnchor(1) && !CreateAnchors(h)) abandon("an anchor window could not be created");
+        // The anchors die with the main window that owns them; a later main window makes new ones.
+        if (!IsWindow(GetLevelAnchor(1)) && !CreateAnchors(h)) abandon("an anchor window could not be created");
         APPBARDATA bar{};
         bar.cbSize = sizeof bar;
         bar.hWnd = h;

@@ -194,6 +194,43 @@ TEST_F(WindowOpsTest, StartUpRegistersClassesAndTheMainWindowJoinsTheDesktopServ
     EXPECT_NE(main->dropTarget, floating->dropTarget);
 }
 
+TEST_F(WindowOpsTest, TheWindowClassesCarryTheirStylesAndTheApplicationIcon) {
+    HCURSOR icon = LoadCursorW(nullptr, IDC_CROSS);  // any icon handle the entry point may have stored
+    SetApplicationIcon(icon);
+    SPlatformWindow* main = Make(kMainWindowKind);
+    SPlatformWindow* shadowed = Make(3, 1, kWindowMinimizeBox);
+    SPlatformWindow* plain = Make(3, 1, kWindowLayered);
+    SetApplicationIcon(nullptr);
+    struct Case {
+        HWND window;
+        ULONG_PTR style;
+        HICON icon;
+    };
+    const Case cases[] = {{main->handle, 0xB, icon},
+                          {shadowed->handle, 0x2000B, icon},
+                          {plain->handle, 0xB, icon},
+                          {GetLevelAnchor(1), 0x3, nullptr}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetClassLongPtrW(c.window, GCL_STYLE), c.style) << c.style;
+        EXPECT_EQ(GetClassLongPtrW(c.window, GCLP_HICON), reinterpret_cast<ULONG_PTR>(c.icon)) << c.style;
+    }
+}
+
+TEST_F(WindowOpsTest, AMainWindowMadeAfterTheFirstOneWentGetsLiveAnchors) {
+    SPlatformWindow* first = Make(kMainWindowKind);
+    HWND oldAnchor = GetLevelAnchor(1);
+    made_.clear();
+    FreePlatformWindow(first);
+    Drain();
+    ASSERT_FALSE(IsWindow(oldAnchor));  // owned by the main window, gone with it
+
+    SPlatformWindow* second = Make(kMainWindowKind);
+    for (int level = 1; level < kWindowLevelCount; ++level) EXPECT_TRUE(IsWindow(GetLevelAnchor(level))) << level;
+    EXPECT_EQ(GetWindow(GetLevelAnchor(1), GW_OWNER), second->handle);
+    SPlatformWindow* floating = Make(3, 1);
+    EXPECT_EQ(GetWindow(floating->handle, GW_OWNER), GetLevelAnchor(1));
+}
+
 TEST_F(WindowOpsTest, ShutDownUnregistersTheClassesAndRemovesHooksAndTooltip) {
     SPlatformWindow* main = Make(kMainWindowKind);
     SPlatformWindow* floating = Make(3, 1, 0);
