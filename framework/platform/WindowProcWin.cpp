@@ -207,6 +207,11 @@ void OnDestroy(SPlatformWindow* record, HWND window) {
 void OnShowWindow(SPlatformWindow* record, HWND window, WPARAM shown) {
     ++record->visibilityOverrideCount;
     record->visibilityOverrideValue = shown ? 1 : 0;
+    // A throwing callback must not leave the window answering a stale visibility for good.
+    struct Lower {
+        SPlatformWindow* r;
+        ~Lower() { --r->visibilityOverrideCount; }
+    } lower{record};
     if (record->callbacks.showActivate) {
         SPlatformNotification n = Words({2, GetActiveWindow() == window ? 1 : 0, shown ? 1 : 0});
         record->callbacks.showActivate(record, &n);
@@ -216,7 +221,6 @@ void OnShowWindow(SPlatformWindow* record, HWND window, WPARAM shown) {
         s.mainShown = shown != 0;
         ReportState(2, IsApplicationActive(), s.mainShown);
     }
-    --record->visibilityOverrideCount;
 }
 
 void OnActivate(SPlatformWindow* record, HWND window, WPARAM wParam) {
@@ -1233,7 +1237,7 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
             record->callbacks.windowEvent(record, static_cast<uint32_t>(wParam));
         return true;
     case WM_ZTAPPLICATIONEVENT:
-        if (wParam && wParam <= 0xFFFFFFFFu && isMain) {
+        if (wParam && wParam <= 0xFFFFFFFFu) {
             SPlatformApplication* app = GetPlatformApplication();
             if (app && app->callbacks.threadEvent) app->callbacks.threadEvent(app, static_cast<uint32_t>(wParam));
         }

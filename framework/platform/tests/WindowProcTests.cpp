@@ -282,7 +282,7 @@ TEST_F(WindowStateTest, PrivateWordsReachTheCallbacksOnlyAsTickets) {
         {main->handle, WM_ZTWINDOWEVENT, WPARAM(1) << 40, false},  // no ticket is that wide
         {main->handle, WM_ZTAPPLICATIONEVENT, 6, true},
         {main->handle, WM_ZTAPPLICATIONEVENT, 0, false},
-        {other->handle, WM_ZTAPPLICATIONEVENT, 7, false},  // only the main window hands events on
+        {other->handle, WM_ZTAPPLICATIONEVENT, 7, true},  // any framework window hands events on
     };
     for (const Case& c : cases) {
         wpt::EventWords().clear();
@@ -517,6 +517,18 @@ TEST_F(WindowStateTest, FilesDroppedOnTheMainWindowReachTheApplicationAndTheDrop
     Drain();
     EXPECT_TRUE(DroppedNames().empty()) << "only the main window takes dropped files";
     app_.callbacks.openArguments = nullptr;
+}
+
+TEST_F(WindowStateTest, AShowCallbackThatThrowsLeavesNoVisibilityOverrideBehind) {
+    SPlatformWindow* r = Shown(0, {100, 100, 400, 300});
+    r->callbacks.showActivate = [](SPlatformWindow*, SPlatformNotification*) -> int { throw 1; };
+    SendMessageW(r->handle, WM_SHOWWINDOW, FALSE, 0);
+    EXPECT_EQ(r->visibilityOverrideCount, 0);
+    r->callbacks.showActivate = wpt::Record<3>;
+    SendMessageW(r->handle, WM_ACTIVATE, WA_ACTIVE, 0);
+    auto activate = Of(3);
+    ASSERT_EQ(activate.size(), 1u);
+    EXPECT_EQ(activate[0].words[2], 1) << "the window is still visible";
 }
 
 } // namespace
