@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/foundation/ZTResourceServices.h"
 #include "win32compat/Modules.h"
 #include "win32compat/Registry.h"
 #include "win32compat/SystemInfo.h"
@@ -114,11 +115,7 @@ int GetOSBitsKind() {
     return 1;
 }
 
-void GetLanguageName(ZTString& name, int32_t languageCode) {
-    static const char* const kNames[] = {"japanese", "english", "chinese_sc", "chinese_tc",
-                                         "french",   "spanish", "korean",     "german"};
-    name = (languageCode >= 2 && languageCode <= 9) ? ZTString(kNames[languageCode - 2]) : ZTString("other");
-}
+void GetLanguageName(ZTString& name, int32_t languageCode) { name = ZTString(ResourceLanguageFolder(languageCode)); }
 
 int GetProcessorCount() {
     SYSTEM_INFO info{};
