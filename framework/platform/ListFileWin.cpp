@@ -44,13 +44,15 @@ bool ParseListLine(const ZTString& line, ZTString& name, int64_t& number) {
     if (colon < 0 || !ParseWhole(u, colon, count)) return false;
     std::vector<ZTString> texts;
     int32_t at = colon + 1;
-    while (at < length) {
+    // A colon after a text promises another one: a line may not end right after it.
+    for (bool more = true; more;) {
         colon = FindColon(u, at, length);
         int64_t n = 0;
         if (colon < 0 || !ParseWhole(u + at, colon - at, n) || n < 0 || n > length - (colon + 1)) return false;
         texts.emplace_back(u + colon + 1, int32_t(n));
         at = colon + 1 + int32_t(n);
-        if (at < length) {
+        more = at < length;
+        if (more) {
             if (u[at] != u':') return false;
             ++at;
         }

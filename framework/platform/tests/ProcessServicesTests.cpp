@@ -314,6 +314,8 @@ TEST(ListFile, LinesOfLengthPrefixedTexts) {
         {u"2:-1:hello:3:123", false, "", 0},
         {u"x:5:hello:3:123", false, "", 0},
         {u"2:5:hello", false, "", 0},
+        {u"2:5:hello:3:123:", false, "", 0},   // a colon after the last text with no text behind it
+        {u"2:", false, "", 0},
         {u"", false, "", 0},
         {u"2:5:hello:19:9223372036854775807", true, "hello", INT64_MAX},
         {u"2:5:hello:19:9223372036854775808", false, "", 0},
