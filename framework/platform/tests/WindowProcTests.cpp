@@ -531,4 +531,97 @@ TEST_F(WindowStateTest, AShowCallbackThatThrowsLeavesNoVisibilityOverrideBehind)
     EXPECT_EQ(activate[0].words[2], 1) << "the window is still visible";
 }
 
+TEST_F(WindowStateTest, AWindowDrawingItsOwnFrameAnswersForItsNonClientArea) {
+    SPlatformWindow* own = Shown(0, {100, 100, 400, 300});
+    SPlatformWindow* framed = Shown(0, {500, 100, 800, 300}, 0, 0x01 | kWindowCaption | kWindowResizable);
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LRESULT ownAnswer;
+    } cases[] = {{WM_NCPAINT, 1, 0}, {WM_NCACTIVATE, FALSE, 1}, {WM_ERASEBKGND, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(SendMessageW(own->handle, c.message, c.wParam, 0), c.ownAnswer) << c.message;
+
+    // The client area is the whole window unless the system draws the frame.
+    for (WPARAM calc : {WPARAM(0), WPARAM(1)}) {
+        NCCALCSIZE_PARAMS params{};
+        params.rgrc[0] = RECT{100, 100, 400, 300};
+        LPARAM lParam = calc ? reinterpret_cast<LPARAM>(&params) : reinterpret_cast<LPARAM>(&params.rgrc[0]);
+        EXPECT_EQ(SendMessageW(own->handle, WM_NCCALCSIZE, calc, lParam), 0);
+        const RECT whole{100, 100, 400, 300};
+        EXPECT_TRUE(EqualRect(&params.rgrc[0], &whole)) << calc;
+    }
+    NCCALCSIZE_PARAMS params{};
+    params.rgrc[0] = RECT{500, 100, 800, 300};
+    SendMessageW(framed->handle, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    EXPECT_GT(params.rgrc[0].top, 100) << "the system keeps room for its caption";
+
+    // Maximised, it fills the work area less its last row; offered less than that, it is restored.
+    ShowWindow(own->handle, SW_MAXIMIZE);
+    Drain();
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(own->handle, MONITOR_DEFAULTTONEAREST), &mi));
+    params.rgrc[0] = mi.rcMonitor;
+    EXPECT_EQ(SendMessageW(own->handle, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params)), 0);
+    RECT expected = mi.rcWork;
+    expected.bottom -= 1;
+    EXPECT_TRUE(EqualRect(&params.rgrc[0], &expected));
+    params.rgrc[0] = RECT{mi.rcWork.left, mi.rcWork.top, mi.rcWork.left + 100, mi.rcWork.top + 100};
+    SendMessageW(own->handle, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    EXPECT_FALSE(IsZoomed(own->handle));
+}
+
+TEST_F(WindowStateTest, TheSizeMoveLoopIsReportedAndItsFailuresStayInside) {
+    SPlatformWindow* r = Shown(0, {100, 100, 400, 300});
+    SendMessageW(r->handle, WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageW(r->handle, WM_EXITSIZEMOVE, 0, 0);
+    auto loop = Of(4);
+    ASSERT_EQ(loop.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(loop[i].words[0], int32_t(5 + i));
+        EXPECT_EQ(loop[i].words[kMoveShowState], 1);
+    }
+    r->callbacks.moveSize = [](SPlatformWindow*, SPlatformNotification*) -> int { throw 1; };
+    EXPECT_EQ(SendMessageW(r->handle, WM_ENTERSIZEMOVE, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(r->handle, WM_EXITSIZEMOVE, 0, 0), 0);
+}
+
+TEST_F(WindowStateTest, TheClipboardChainIsKeptAndPassedOnByViewersOnly) {
+    SPlatformWindow* a = Shown(0, {100, 100, 300, 300});
+    SPlatformWindow* b = Shown(0, {400, 100, 600, 300});
+    SPlatformWindow* c = Shown(0, {100, 400, 300, 600});
+    a->clipboardViewerJoined = b->clipboardViewerJoined = 1;
+    a->nextClipboardViewer = b->handle;
+
+    // The change goes down the chain before each viewer tells the application.
+    SendMessageW(a->handle, WM_DRAWCLIPBOARD, 0, 0);
+    EXPECT_EQ(KindsOf(109), (std::vector<int32_t>{2, 2}));
+    wpt::Calls().clear();
+    SendMessageW(c->handle, WM_DRAWCLIPBOARD, 0, 0);
+    EXPECT_TRUE(KindsOf(109).empty()) << "not a viewer";
+
+    // The next viewer leaves: its own next one takes its place.
+    SendMessageW(a->handle, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(b->handle), reinterpret_cast<LPARAM>(c->handle));
+    EXPECT_EQ(a->nextClipboardViewer, c->handle);
+    SendMessageW(c->handle, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(a->handle), 0);
+    EXPECT_EQ(a->nextClipboardViewer, c->handle) << "only viewers follow the chain";
+}
+
+TEST_F(WindowStateTest, LosingTheCaptureReportsTheCursorAndTheButtonsHeld) {
+    SPlatformWindow* r = Shown(0, {100, 100, 400, 300});
+    w32c::testinput::MoveTo(130, 140);
+    Drain();
+    wpt::Calls().clear();
+    SendMessageW(r->handle, WM_CAPTURECHANGED, 0, 0);
+    std::vector<SPlatformNotification> lost;
+    for (auto& n : Of(7))
+        if (n.words[0] == 14) lost.push_back(n);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].words[1], 30);
+    EXPECT_EQ(lost[0].words[2], 40);
+    EXPECT_EQ(lost[0].words[3], 0);
+    EXPECT_EQ(lost[0].words[15], 15);
+    EXPECT_EQ(lost[0].Real(28), 40.0);
+}
+
 } // namespace
