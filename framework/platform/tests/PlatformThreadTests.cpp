@@ -146,3 +146,16 @@ TEST_F(PlatformThreadTest, NullRecordsAreTolerated) {
     JoinThread(nullptr);
     StopThread(nullptr);
 }
+
+TEST_F(PlatformThreadTest, PostToThreadWithoutQueueFails) {
+    Worker w;
+    SPlatformThread* t = StartThread(Receive, 0, &w);
+    ASSERT_NE(t, nullptr);
+    // Still at the gate, the thread has made no queue: the caller keeps its event.
+    const uint32_t ticket = Zantor::StoreEvent(Zantor::ZTEvent(41));
+    EXPECT_EQ(PostThreadEvent(t, ticket), 0);
+    EXPECT_NE(Zantor::TakeEvent(ticket), nullptr);
+    StopThread(t);
+    EXPECT_EQ(w.ran.load(), 0);
+    EXPECT_EQ(Zantor::GetEventPool()->GetCount(), 0u);
+}
