@@ -70,8 +70,14 @@ void ZTVOffscreenCursor::NextPixel(ZTVOffscreen* image, int32_t write) {
 }
 
 void ZTVOffscreenCursor::NextBlock(ZTVOffscreen* image, int32_t write) {
-    if (m_blockIndex >= 0) ReleaseBlock(image, write);
-    if (image && m_blockIndex >= 0 && m_blockIndex + 1 < image->GetBlockCount()) {
+    // Nothing held (the cursor stood outside the image, maybe above or below it): the next block in index
+    // order need not hold the next pixel, which is found by its position instead.
+    if (m_blockIndex < 0) {
+        MoveTo(image, m_x + 1, m_y, write);
+        return;
+    }
+    ReleaseBlock(image, write);
+    if (image && m_blockIndex + 1 < image->GetBlockCount()) {
         ++m_x;
         ++m_blockIndex;
         AcquireBlock(image, write);
@@ -86,7 +92,19 @@ void ZTVOffscreenCursor::NextBlock(ZTVOffscreen* image, int32_t write) {
     m_blockData = m_alpha = m_color = nullptr;
 }
 
+int32_t ZTVOffscreenCursor::MoveInBlock(int32_t x, int32_t y) {
+    if (!m_blockData || m_x < 0 || m_y < 0 || x < 0 || y < 0 || x >= m_imageWidth || y >= m_imageHeight) return 0;
+    const int32_t xMask = ~(m_layout.HorizontalBlockWide - 1), yMask = ~(m_layout.VerticalBlockWide - 1);
+    if ((x & xMask) != (m_x & xMask) || (y & yMask) != (m_y & yMask)) return 0;
+    m_x = x;
+    m_y = y;
+    SetAddresses(x & ~xMask, y & ~yMask);
+    return 1;
+}
+
 void ZTVOffscreenCursor::AcquireBlock(ZTVOffscreen* image, int32_t write) {
+    m_imageWidth = image->GetWidth();
+    m_imageHeight = image->GetHeight();
     if (!write && m_fallback.empty() &&
         (image->IsBlockCompressed(m_blockIndex) || image->GetInitColor().DoInitialize))
         m_fallback.resize(size_t(ZTVBlockDataLayout::BlockBytes(m_imageLayout)));

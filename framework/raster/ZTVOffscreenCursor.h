@@ -26,6 +26,9 @@ public:
     int32_t MoveTo(ZTVOffscreen* image, int32_t x, int32_t y, int32_t write);
     void NextPixel(ZTVOffscreen* image, int32_t write);
     void NextBlock(ZTVOffscreen* image, int32_t write);
+    // Moves to another pixel of the held block without touching the image; 0 (and no move) when the pixel
+    // lies outside that block or outside the image.
+    int32_t MoveInBlock(int32_t x, int32_t y);
 
     // The layout the addresses follow (one byte a channel for one-bit images).
     const ZTVBlockDataLayout& GetLayout() const noexcept { return m_layout; }
@@ -61,6 +64,8 @@ private:
     ZTVBlockDataLayout m_imageLayout;
     uint8_t* m_packed = nullptr;
     std::vector<CacheEntry> m_cache;
+    // Size of the image whose block is held.
+    int32_t m_imageWidth = 0, m_imageHeight = 0;
 };
 
 } // namespace Zantor

@@ -255,6 +255,9 @@ void ZTVOffscreenPixelWriter::FillBlockRect(ZTVOffscreenCursor& cursor, const SR
     const int32_t x0 = std::max(rect.left, left), y0 = std::max(rect.top, top);
     const int32_t x1 = std::min(rect.right, left + l.HorizontalBlockWide);
     const int32_t y1 = std::min(rect.bottom, top + l.VerticalBlockWide);
+    // An opaque fill leaves the cursor on the first pixel it filled (the rectangle's corner when that lies
+    // in the held block); one outside the image is not stood on.
+    if (!alpha32 && x1 > x0 && y1 > y0) cursor.MoveInBlock(x0, y0);
     Fill(cursor, Area{x0 - left, y0 - top, x1 - x0, y1 - y0}, color, alpha32);
 }
 

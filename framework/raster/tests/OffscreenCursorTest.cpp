@@ -254,3 +254,72 @@ TEST_F(ImageTest, OneBitCursorUnpacksAndKeepsFourBlocks) {
     EXPECT_EQ(cursor.GetBlockData(), buffers[1]);  // still cached
     cursor.MoveTo(image.get(), -1, -1, 0);
 }
+
+TEST_F(ImageTest, StepFromOutsideTheImageFindsThePixelByPosition) {
+    auto image = imagetest::Make(17, 1, 512, 300);
+    ZTVOffscreenCursor cursor(image.get());
+    struct Case {
+        int32_t x, y;        // where the cursor stood, outside the image
+        int32_t present;     // whether the next pixel has addresses
+    } const cases[] = {{-1, 0, 1}, {-1, 299, 1}, {255, -1, 0}, {255, 300, 0}, {-1, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(cursor.MoveTo(image.get(), c.x, c.y, 1), 0);
+        cursor.NextPixel(image.get(), 1);
+        EXPECT_EQ(cursor.GetX(), c.x + 1);
+        EXPECT_EQ(cursor.GetY(), c.y);
+        if (c.present) {
+            const int32_t x = c.x + 1, y = c.y;
+            EXPECT_EQ(cursor.GetBlockIndex(), (x >> 8) + (y >> 8) * 2);
+            const ZTVBlockDataLayout& l = cursor.GetLayout();
+            EXPECT_EQ(cursor.GetAlphaAddress(), cursor.GetBlockData() + (y & 255) * l.OffsetAlphaRowBytes);
+        } else {
+            EXPECT_EQ(cursor.GetBlockIndex(), -1);
+            EXPECT_EQ(cursor.GetAlphaAddress(), nullptr);
+            EXPECT_EQ(cursor.GetColorAddress(), nullptr);
+        }
+    }
+    cursor.MoveTo(image.get(), -1, -1, 1);
+}
+
+TEST_F(ImageTest, OpaqueBlockRectFillLeavesTheCursorOnItsFirstPixel) {
+    // Image 300 x 300: block 3 (256..299, 256..299) is cut by the image's right and bottom edges.
+    auto image = imagetest::Make(33, 1, 300, 300);
+    const SVColorValue red{0xFFFFFFFFu, 0, 0};
+    const uint32_t half = 0x80808080u;
+    struct Case {
+        int32_t standX, standY;  // the pixel the cursor holds its block by
+        SRect rect;
+        const uint32_t* alpha;
+        int32_t endX, endY;      // where the cursor stands afterwards
+    } const cases[] = {
+        {0, 0, SRect{10, 20, 30, 40}, nullptr, 10, 20},         // the corner, inside the block
+        {5, 5, SRect{-50, -60, 30, 40}, nullptr, 0, 0},         // cut at the block's corner
+        {260, 5, SRect{100, 10, 280, 20}, nullptr, 256, 10},    // begins in the block to the left
+        {0, 0, SRect{10, 20, 30, 40}, &half, 0, 0},             // blended: the cursor stays
+        {0, 0, SRect{300, 20, 330, 40}, nullptr, 0, 0},         // not in the held block: nothing moves
+        {0, 0, SRect{30, 20, 10, 40}, nullptr, 0, 0},           // empty
+        {290, 290, SRect{295, 300, 310, 320}, nullptr, 290, 290},  // filled part lies below the image
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rect.left) + "," + std::to_string(c.rect.top));
+        ZTVOffscreenCursor cursor(image.get());
+        ASSERT_EQ(cursor.MoveTo(image.get(), c.standX, c.standY, 1), 1);
+        const uint8_t* block = cursor.GetBlockData();
+        W::FillBlockRect(cursor, c.rect, red, c.alpha);
+        EXPECT_EQ(cursor.GetX(), c.endX);
+        EXPECT_EQ(cursor.GetY(), c.endY);
+        EXPECT_EQ(cursor.GetBlockData(), block);
+        const ZTVBlockDataLayout& l = cursor.GetLayout();
+        const int32_t dx = c.endX & 255, dy = c.endY & 255;
+        EXPECT_EQ(cursor.GetAlphaAddress(), block + dy * l.OffsetAlphaRowBytes + dx * l.OffsetAlphaPixelBytes);
+        EXPECT_EQ(cursor.GetColorAddress(),
+                  block + l.OffsetImageBlockBytes + dy * l.OffsetImageRowBytes + dx * l.OffsetImagePixelBytes);
+        if (c.endX != c.standX || c.endY != c.standY) {
+            // The pixel stood on was filled.
+            EXPECT_EQ(*cursor.GetAlphaAddress(), 255);
+            EXPECT_EQ(cursor.GetColorAddress()[2], 255);
+        }
+        cursor.MoveTo(image.get(), -1, -1, 1);
+    }
+}
