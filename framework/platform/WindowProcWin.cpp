@@ -465,7 +465,8 @@ bool OnTooltipText(SPlatformWindow* record, HWND window, LPARAM lParam) {
         ScreenToClient(window, &p);
         SPlatformNotification n;
         n.words[0] = 1;
-        n.SetWord64(2, id);
+        n.words[2] = id;
+        n.words[3] = 0;
         n.SetReal(4, p.x);
         n.SetReal(6, p.y);
         record->callbacks.tooltipText(record, &n);

@@ -356,6 +356,20 @@ TEST_F(WindowStateTest, TooltipTextIsAskedOnceAndShownOnlyWhenItFits) {
     EXPECT_EQ(ask(5, info), 0) << "no text";
     EXPECT_EQ(ask(9, info), 0) << "not a tool of the window";
     EXPECT_EQ(Of(13).size(), 3u);
+
+    // The tool id is one word followed by a 0 word; the cursor comes in client coordinates.
+    r->tooltipIds[-2] = 1;
+    w32c::testinput::MoveTo(130, 145);
+    Drain();
+    ask(UINT_PTR(0xFFFFFFFEu), info);
+    auto asked = Of(13).back();
+    int64_t id = 0;
+    double x = 0, y = 0;
+    EXPECT_EQ(GetTooltipId(&asked, &id), 1);
+    EXPECT_EQ(id, int64_t(0xFFFFFFFEu));
+    EXPECT_EQ(GetTooltipPoint(&asked, &x, &y), 1);
+    EXPECT_EQ(x, 30.0);
+    EXPECT_EQ(y, 45.0);
 }
 
 TEST_F(WindowStateTest, MouseActivationOfKind5AndTitledWindows) {
