@@ -398,3 +398,23 @@ TEST_F(PlatformWindowTest, NullRecordsAreTolerated) {
     FreePlatformWindow(nullptr);
     EXPECT_EQ(GetMainWindow(), nullptr);
 }
+
+TEST_F(PlatformWindowTest, DetachingActiveMainWindowHandsNothingOn) {
+    SPlatformWindow* main = Make(kMainWindowKind);
+    SPlatformWindow* free = Make(3, 0);
+    Show(free, {850, 100, 1000, 300});
+    Show(main, {0, 0, 800, 600});
+    ti::Click(100, 100);
+    Drain();
+    ASSERT_EQ(GetActiveWindow(), main->handle);
+    DetachWindow(main, true);
+    Drain();
+    EXPECT_EQ(GetActiveWindow(), main->handle);
+    // The same for the other window hands activation to the next one below it.
+    ti::Click(900, 200);
+    Drain();
+    ASSERT_EQ(GetActiveWindow(), free->handle);
+    DetachWindow(free, true);
+    Drain();
+    EXPECT_EQ(GetActiveWindow(), main->handle);
+}
