@@ -231,6 +231,38 @@ TEST_F(WindowOpsTest, AMainWindowMadeAfterTheFirstOneWentGetsLiveAnchors) {
     EXPECT_EQ(GetWindow(floating->handle, GW_OWNER), GetLevelAnchor(1));
 }
 
+TEST_F(WindowOpsTest, AFailedStartLeavesNothingRegisteredAndTheNextCreationTriesAgain) {
+    Make(kMainWindowKind);
+    SPlatformWindow* plain = Make(3, 1, kWindowLayered);
+    WCHAR plainName[128] = {};
+    GetClassNameW(plain->handle, plainName, 128);
+    pt::TakeDownFramework(made_);
+
+    // Another module holds the name of the third class, so the start fails after two classes.
+    WNDCLASSEXW squatter{};
+    squatter.cbSize = sizeof squatter;
+    squatter.lpfnWndProc = DefWindowProcW;
+    squatter.hInstance = GetModuleHandleW(nullptr);
+    squatter.lpszClassName = plainName;
+    ASSERT_NE(RegisterClassExW(&squatter), 0);
+    int code = 0;
+    try {
+        CreatePlatformWindow(callbacks_, 0, 0, kMainWindowKind, 0, nullptr, nullptr);
+    } catch (const ZTException& e) {
+        code = e.GetCode();
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(IsPlatformFrameworkStarted());
+    EXPECT_EQ(GetMainWindowHandle(), nullptr);
+    ASSERT_TRUE(UnregisterClassW(plainName, GetModuleHandleW(nullptr)));
+
+    // Nothing of the failed start stands in the way of the next one.
+    SPlatformWindow* main = Make(kMainWindowKind);
+    EXPECT_TRUE(IsPlatformFrameworkStarted());
+    EXPECT_TRUE(IsFrameworkWindow(main->handle));
+    EXPECT_TRUE(IsFrameworkWindow(Make(3, 1, kWindowLayered)->handle));
+}
+
 TEST_F(WindowOpsTest, ShutDownUnregistersTheClassesAndRemovesHooksAndTooltip) {
     SPlatformWindow* main = Make(kMainWindowKind);
     SPlatformWindow* floating = Make(3, 1, 0);
