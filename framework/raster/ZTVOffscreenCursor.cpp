@@ -112,6 +112,9 @@ void ZTVOffscreenCursor::AcquireBlock(ZTVOffscreen* image, int32_t write) {
     if (!m_expanding) return;
     m_packed = m_blockData;
     if (!m_packed) return;
+    // A write starts from the packed block as it is now: an expansion kept from an earlier read may be
+    // older than another writer's changes, which packing it back would undo.
+    if (write) CacheInvalidate(m_blockIndex);
     bool isNew = false;
     m_blockData = CacheLookup(m_blockIndex, isNew);
     if (isNew)

@@ -323,3 +323,25 @@ TEST_F(ImageTest, OpaqueBlockRectFillLeavesTheCursorOnItsFirstPixel) {
         cursor.MoveTo(image.get(), -1, -1, 1);
     }
 }
+
+TEST_F(ImageTest, OneBitWriteStartsFromThePackedBlockNotAnEarlierRead) {
+    auto image = imagetest::Make(1, 0, 256, 1);
+    ASSERT_NE(image->GetBlockData(0, true, nullptr), nullptr);
+    image->ReleaseBlockData(0, true);
+    ZTVOffscreenCursor cursor(image.get());
+    ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 0), 1);  // the block's expansion is kept for reading
+    EXPECT_EQ(*cursor.GetAlphaAddress(), 0);
+    cursor.MoveTo(image.get(), -1, -1, 0);
+
+    uint8_t* packed = image->GetBlockData(0, true, nullptr);  // another writer sets the first eight pixels
+    packed[0] = 0xFF;
+    image->ReleaseBlockData(0, true);
+
+    ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 1), 1);
+    EXPECT_EQ(*cursor.GetAlphaAddress(), 255);
+    W::SetAlpha(cursor, 0);
+    cursor.MoveTo(image.get(), -1, -1, 1);
+    packed = image->GetBlockData(0, false, nullptr);
+    EXPECT_EQ(packed[0], 0x7F);  // only the pixel written changed
+    image->ReleaseBlockData(0, false);
+}
