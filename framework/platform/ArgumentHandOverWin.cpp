@@ -83,8 +83,9 @@ ZTString WriteHandOverFile(const std::vector<ZTString>& arguments) {
     ZTUuid().ToString(name);
     ZTString path = folder;
     AppendPath(path, name);
-    {
-        ZTExportStream out(std::make_shared<ZTFileStream>(path, ZTFileHandle::kCreateNew, ZTFileHandle::kWrite, 0));
+    auto file = std::make_shared<ZTFileStream>(path, ZTFileHandle::kCreateNew, ZTFileHandle::kWrite, 0);
+    try {
+        ZTExportStream out(std::move(file));
         out.WriteUInt32BE(uint32_t(arguments.size()));
         ZTData bytes;
         for (const ZTString& argument : arguments) {
@@ -93,6 +94,13 @@ ZTString WriteHandOverFile(const std::vector<ZTString>& arguments) {
             out.WriteBytes(bytes.GetBytes(), int32_t(bytes.GetSize()));
         }
         out.Flush();
+    } catch (...) {
+        // No one is told the name of a half-written file: it would stay in the folder for good.
+        try {
+            DeleteFile(path);
+        } catch (...) {
+        }
+        throw;
     }
     return name;
 }

@@ -80,12 +80,26 @@ protected:
         w32c::clock::EnableTestClock();
     }
     void TearDown() override {
+        if (handOverClass_) UnregisterClassW(kHandOverClass, nullptr);
         SetCommandArgumentsForTesting(nullptr);
         if (SPlatformApplication* r = GetPlatformApplication()) DestroyPlatformApplication(r);
         SetMainWindowHandle(nullptr);
         w32c::clock::DisableTestClock();
     }
     void Arguments(std::vector<ZTString> args) { SetCommandArgumentsForTesting(&args); }
+    // A main window that takes hand-over messages, and the application it hands them to.
+    HWND HandOverMainWindow();
+    // How many files the hand-over folder holds.
+    int HandOverEntries() {
+        ZTString folder;
+        GetHandOverFolder(folder);
+        int n = 0;
+        if (PathExists(folder)) {
+            ZTFilePathEnumerator e(folder);
+            for (ZTString p; e.Next(p);) ++n;
+        }
+        return n;
+    }
     // A file under drive C:, as a Windows path.
     ZTString MakeFile(const char* name, const std::string& content = "x") {
         ZTString folder;
@@ -95,6 +109,9 @@ protected:
         std::ofstream(w32c::ToUnixPath(path.GetView(), true)) << content;
         return path;
     }
+
+    static constexpr const char16_t* kHandOverClass = u"QvHandOverTarget";
+    bool handOverClass_ = false;
 };
 
 TEST_F(PlatformApplicationTest, CreationStartAndDestructionCallTheSlotsInOrder) {
@@ -408,27 +425,23 @@ LRESULT CALLBACK HandOverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) {
+HWND PlatformApplicationTest::HandOverMainWindow() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = HandOverProc;
-    wc.lpszClassName = u"QvHandOverTarget";
-    ASSERT_NE(RegisterClassExW(&wc), 0);
-    HWND main = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    wc.lpszClassName = kHandOverClass;
+    handOverClass_ = RegisterClassExW(&wc) != 0;
+    HWND main = CreateWindowExW(0, kHandOverClass, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     SetMainWindowHandle(main);
     Arguments({});
-    ASSERT_NE(CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr), nullptr);
+    EXPECT_NE(CreatePlatformApplication(Callbacks(), kAppId, 0, nullptr), nullptr);
+    return main;
+}
+
+TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) {
+    HWND main = HandOverMainWindow();
+    ASSERT_TRUE(handOverClass_ && main);
     const ZTString file = MakeFile("kept.txt");
-    ZTString folder;
-    GetHandOverFolder(folder);
-    auto entries = [&] {
-        int n = 0;
-        if (PathExists(folder)) {
-            ZTFilePathEnumerator e(folder);
-            for (ZTString p; e.Next(p);) ++n;
-        }
-        return n;
-    };
 
     // Received by a window of this process: paths as atoms, last first; a word makes it one list.
     Log().clear();
@@ -441,7 +454,7 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     HandOverArguments(main);
     EXPECT_EQ(Log(), (std::vector<std::string>{"open " + Utf8(file), "open " + Utf8(file),
                                                 "list [" + Utf8(file) + "] [word]"}));
-    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(HandOverEntries(), 0);
 
     // A window that is gone takes nothing: neither atoms nor the file stay.
     DestroyWindow(main);
@@ -450,8 +463,37 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     EXPECT_EQ(GlobalFindAtomW(file.GetBuffer()), 0);
     Arguments({file, ZTString("word")});
     HandOverArguments(main);
-    EXPECT_EQ(entries(), 0);
-    UnregisterClassW(wc.lpszClassName, nullptr);
+    EXPECT_EQ(HandOverEntries(), 0);
+}
+
+// A hand-over file that cannot be written or encoded: every argument goes as an atom instead, and only
+// existing paths are kept by the receiver.
+TEST_F(PlatformApplicationTest, UnwritableHandOverFileFallsBackToAtoms) {
+    HWND main = HandOverMainWindow();
+    ASSERT_TRUE(handOverClass_ && main);
+    const ZTString file = MakeFile("fallback.txt");
+    ZTString folder;
+    GetHandOverFolder(folder);
+    const std::string unixFolder = w32c::ToUnixPath(folder.GetView(), true);
+
+    // A word that has no UTF-8 form (a lone surrogate) fails the file after it was created.
+    const char16_t lone[] = {u'w', char16_t(0xD800), u'x', 0};
+    Log().clear();
+    Arguments({file, ZTString("word"), ZTString(std::u16string_view(lone))});
+    HandOverArguments(main);
+    EXPECT_EQ(Log(), std::vector<std::string>{"open " + Utf8(file)});
+    EXPECT_EQ(HandOverEntries(), 0);
+
+    // The hand-over folder's name is taken by a file: no folder can be made.
+    ASSERT_TRUE(PathExists(folder));
+    ASSERT_EQ(rmdir(unixFolder.c_str()), 0);
+    std::ofstream(unixFolder) << "in the way";
+    Log().clear();
+    Arguments({ZTString("word"), file});
+    HandOverArguments(main);
+    EXPECT_EQ(Log(), std::vector<std::string>{"open " + Utf8(file)});
+    unlink(unixFolder.c_str());
+    DestroyWindow(main);
 }
 
 TEST_F(PlatformApplicationTest, DroppedFilesAreReadThroughTheNotification) {
