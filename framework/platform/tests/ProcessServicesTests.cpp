@@ -259,6 +259,24 @@ TEST_F(BootStampTest, CopyRefusesAShortBufferAndReleaseForgets) {
     EXPECT_EQ(Held(), "none");
 }
 
+// The process that settles the stamp replaces what an earlier boot left; where no file can be written, no
+// stamp is held.
+TEST_F(BootStampTest, TheSettlerReplacesAStaleFileAndAFolderInTheWayGivesNoStamp) {
+    CreateFolderTree(folder);
+    std::ofstream(file, std::ios::binary) << "0123456789ABCDEF and more of an older boot";
+    SettleBootStamp(folder);
+    EXPECT_EQ(Held(), expected);
+    EXPECT_EQ(ReadAll(file), expected);
+    ReleaseBootStamp();
+
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    SettleBootStamp(folder);
+    EXPECT_EQ(Held(), "none");
+    struct stat st{};
+    EXPECT_TRUE(stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 TEST_F(BootStampTest, AStampMutexLeftByADeadProcessIsTakenOver) {
     testkit::ChildProcess holder("HoldStampMutex");
     ASSERT_EQ(holder.Expect(), "held");
