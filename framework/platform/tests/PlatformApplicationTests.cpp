@@ -466,6 +466,25 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     EXPECT_EQ(HandOverEntries(), 0);
 }
 
+// A path longer than an atom can hold travels as atom 0, which the receiver ignores; the others arrive.
+TEST_F(PlatformApplicationTest, APathTooLongForAnAtomIsLostAlone) {
+    HWND main = HandOverMainWindow();
+    ASSERT_TRUE(handOverClass_ && main);
+    const ZTString file = MakeFile("short.txt");
+    ZTString deep;
+    GetSpecialFolderPath(deep, kSpecialFolderDocuments);
+    for (int i = 0; i < 3; ++i) AppendPath(deep, ZTString(std::string(100, char('a' + i)).c_str()));
+    CreateFolderTree(deep);
+    ASSERT_GT(deep.GetLength(), 255);
+    ASSERT_TRUE(PathExists(deep));
+    Log().clear();
+    Arguments({file, deep});
+    HandOverArguments(main);
+    EXPECT_EQ(Log(), std::vector<std::string>{"open " + Utf8(file)});
+    EXPECT_EQ(HandOverEntries(), 0);
+    DestroyWindow(main);
+}
+
 // A hand-over file that cannot be written or encoded: every argument goes as an atom instead, and only
 // existing paths are kept by the receiver.
 TEST_F(PlatformApplicationTest, UnwritableHandOverFileFallsBackToAtoms) {
