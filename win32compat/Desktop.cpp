@@ -10,6 +10,7 @@
 #include <string>
 
 #include "win32compat/Icons.h"
+#include "win32compat/TestInput.h"
 #include "win32compat/Utf.h"
 #include "win32compat/Window.h"
 
@@ -21,6 +22,7 @@ struct DesktopState {
     std::shared_ptr<const DesktopLayout> layout;
     int mouse[3] = {6, 10, 1};  // thresholds and acceleration (SPI_GETMOUSE)
     int mouseSpeed = 10;
+    bool refuseMouseSpeed = false;  // tests: a system that will not tell the pointer speed
     HCURSOR cursor = nullptr;
     bool cursorSet = false;
     int cursorCount = 0;
@@ -453,6 +455,7 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID value, UINT) {
     case SPI_GETMOUSESPEED: {
         if (!needValue()) return FailWith(ERROR_INVALID_PARAMETER);
         std::lock_guard<std::mutex> g(s.lock);
+        if (s.refuseMouseSpeed) return FailWith(ERROR_ACCESS_DENIED);
         *static_cast<int*>(value) = s.mouseSpeed;
         return TRUE;
     }
@@ -502,3 +505,13 @@ BOOL DestroyCursor(HCURSOR cursor) {
     if (w32c::icons::Destroy(cursor)) return TRUE;
     return FailWith(ERROR_INVALID_CURSOR_HANDLE);
 }
+
+namespace w32c::testinput {
+
+void RefuseMouseSpeed(bool refuse) {
+    auto& s = w32c::State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.refuseMouseSpeed = refuse;
+}
+
+} // namespace w32c::testinput

@@ -36,4 +36,7 @@ void SetDesktop(const char* spec);
 // Releases every key and button and puts the cursor in the middle of the primary monitor.
 void Reset();
 
+// While set, SystemParametersInfoW refuses SPI_GETMOUSESPEED (ERROR_ACCESS_DENIED).
+void RefuseMouseSpeed(bool refuse);
+
 } // namespace w32c::testinput

@@ -171,6 +171,18 @@ TEST_F(DesktopTest, SystemParametersAnswerWhatTheSystemReads) {
     EXPECT_FALSE(SystemParametersInfoW(SPI_GETWORKAREA, 0, nullptr, 0));
 }
 
+TEST_F(DesktopTest, RefusedMouseSpeedFailsUntilAllowedAgain) {
+    ti::RefuseMouseSpeed(true);
+    int speed = -1;
+    SetLastError(0);
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETMOUSESPEED, 0, &speed, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(speed, -1);
+    ti::RefuseMouseSpeed(false);
+    EXPECT_TRUE(SystemParametersInfoW(SPI_GETMOUSESPEED, 0, &speed, 0));
+    EXPECT_EQ(speed, 10);
+}
+
 TEST_F(DesktopTest, StandardCursorsAreSharedAndCounted) {
     HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
     ASSERT_TRUE(arrow);

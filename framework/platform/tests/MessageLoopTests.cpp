@@ -359,3 +359,24 @@ TEST_F(MessageLoopTest, WorkerEventsReachTheApplicationThroughTheMainWindow) {
     EXPECT_EQ(Zantor::GetEventPool()->GetCount(), 0u);
     Zantor::DestroyEventPool();
 }
+
+TEST_F(MessageLoopTest, NoNudgeWhenTheSystemWillNotTellThePointerSpeed) {
+    Shown({0, 0, 300, 300});
+    ti::MoveTo(100, 100);
+    Drain();
+    const int before = pt::CountOf(WM_MOUSEMOVE);
+    int mouse[3] = {};
+    SystemParametersInfoW(SPI_GETMOUSE, 0, mouse, 0);
+    ti::RefuseMouseSpeed(true);
+    NudgeMouse();
+    ti::RefuseMouseSpeed(false);
+    Drain();
+    EXPECT_EQ(pt::CountOf(WM_MOUSEMOVE), before);
+    // Nothing was changed either.
+    int after[3] = {};
+    SystemParametersInfoW(SPI_GETMOUSE, 0, after, 0);
+    EXPECT_TRUE(std::equal(mouse, mouse + 3, after));
+    NudgeMouse();
+    Drain();
+    EXPECT_GT(pt::CountOf(WM_MOUSEMOVE), before);
+}
