@@ -107,6 +107,10 @@ void DetachWindow(SPlatformWindow* record, bool handOn) {
             w->modalState->result = 0;
         }
     }
+    if (record->modalState) {
+        record->modalState->detached = 1;
+        record->modalState = nullptr;
+    }
     SPlatformWindow* parent = record->parent;
     if (parent) {
         parent->child = nullptr;
@@ -143,9 +147,8 @@ intptr_t RunModalLoop(SPlatformWindow* record) {
         if (RunModalMessageLoop(GetPlatformApplication(), &state.ended, 0) == 2) PostQuitMessage(0);
     } catch (...) {
     }
-    intptr_t result = state.result;
-    record->modalState = nullptr;
-    return result;
+    if (!state.detached) record->modalState = nullptr;
+    return state.result;
 }
 
 void EndModalLoop(SPlatformWindow* record, intptr_t result) {

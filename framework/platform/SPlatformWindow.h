@@ -43,6 +43,9 @@ struct SPlatformWindowCallbacks {
 struct SModalLoopState {
     int ended = 0;
     intptr_t result = 0;
+    // Set when the window let go of the loop at its destruction: the record may be freed before the loop
+    // unwinds.
+    int detached = 0;
 };
 
 struct STrackSize {

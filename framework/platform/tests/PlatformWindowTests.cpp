@@ -418,3 +418,21 @@ TEST_F(PlatformWindowTest, DetachingActiveMainWindowHandsNothingOn) {
     Drain();
     EXPECT_EQ(GetActiveWindow(), main->handle);
 }
+
+TEST_F(PlatformWindowTest, WindowFreedInsideItsModalLoopEndsTheLoopSafely) {
+    Make(kMainWindowKind);
+    SPlatformWindow* dialog = Make(3, 1);
+    made_.pop_back();  // freed by its own handler
+    callbacks_.windowEvent = [](SPlatformWindow* r, uint32_t word) {
+        if (word == 1001) EndModalLoop(r, word);  // a result already given does not keep the record alive
+        FreePlatformWindow(r);
+        return 1;
+    };
+    for (uint32_t word : {1u, 1001u}) {
+        SPlatformWindow* r = word == 1 ? dialog : Make(3, 1);
+        if (word != 1) made_.pop_back();
+        r->callbacks = callbacks_;
+        ASSERT_TRUE(PostWindowEvent(r, word));
+        EXPECT_EQ(RunModalLoop(r), word == 1 ? 0 : 1001) << word;
+    }
+}
