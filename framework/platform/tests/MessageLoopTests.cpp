@@ -380,3 +380,20 @@ TEST_F(MessageLoopTest, NoNudgeWhenTheSystemWillNotTellThePointerSpeed) {
     Drain();
     EXPECT_GT(pt::CountOf(WM_MOUSEMOVE), before);
 }
+
+TEST_F(MessageLoopTest, QuitEndsTheWaitForApplicationEvents) {
+    HWND w = Shown({10, 10, 110, 110});
+    SetMainWindowHandle(w);
+    std::vector<WPARAM> words;
+    pt::Handler() = [&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+        if (msg != WM_ZTAPPLICATIONEVENT) return false;
+        words.push_back(wParam);
+        return true;
+    };
+    int stop = 0;
+    PostApplicationEvent(1, false);
+    PostQuitMessage(5);
+    DrainApplicationEvents(&stop);
+    EXPECT_EQ(words, (std::vector<WPARAM>{1}));
+    EXPECT_EQ(stop, 0);
+}
