@@ -32,13 +32,17 @@ void RegisterImageLink(const SImageLink& link) {
 
 std::vector<SImageLink> FindImageLinks(const std::shared_ptr<const void>& owner) {
     std::vector<SImageLink> found;
+    // Released only after the lock: a last reference may run a destructor that comes back here.
+    std::vector<std::shared_ptr<void>> held;
     Registry& r = TheRegistry();
     ZTAutoSpinLock hold(&r.lock);
     for (const SImageLink& link : r.links) {
-        const std::shared_ptr<void> object = link.object.lock();
+        std::shared_ptr<void> object = link.object.lock();
         if (!object || !link.ownerOf) continue;
-        const std::shared_ptr<void> parent = link.ownerOf(object);
+        std::shared_ptr<void> parent = link.ownerOf(object);
         if (parent && owner && SameObject(parent, owner)) found.push_back(link);
+        held.push_back(std::move(object));
+        held.push_back(std::move(parent));
     }
     return found;
 }

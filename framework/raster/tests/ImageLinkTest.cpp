@@ -91,3 +91,23 @@ TEST(ImageLink, RegistersAndFindsFromSeveralThreads) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(FindImageLinks(owner).size(), 400u);
 }
+
+namespace {
+
+// Names a fresh owner each time; the owner registers a link as it dies, which must not wait on the
+// registry's own lock.
+struct TransientOwner {
+    std::shared_ptr<Element> keep = std::make_shared<Element>();
+    ~TransientOwner() { RegisterImageLink(SImageLink::Make(keep, 1)); }
+};
+struct TransientChild {
+    std::shared_ptr<TransientOwner> GetOwnerElement() const { return std::make_shared<TransientOwner>(); }
+};
+
+} // namespace
+
+TEST(ImageLink, AnOwnerDyingDuringTheSearchMayUseTheRegistry) {
+    auto child = std::make_shared<TransientChild>();
+    RegisterImageLink(SImageLink::Make(child, 1));
+    EXPECT_TRUE(FindImageLinks(std::make_shared<Element>()).empty());
+}
