@@ -638,4 +638,36 @@ TEST_F(WindowStateTest, LosingTheCaptureReportsTheCursorAndTheButtonsHeld) {
     EXPECT_EQ(lost[0].Real(28), 40.0);
 }
 
+TEST_F(WindowStateTest, AWindowPutAboveTheNextLevelGoesBackBelowItsAnchor) {
+    Shown(kMainWindowKind, {0, 0, 800, 600});
+    SPlatformWindow* low = Shown(0, {100, 100, 300, 300}, 1);
+    SPlatformWindow* high = Shown(0, {400, 100, 600, 300}, 2);
+    HWND anchor = GetLevelAnchor(2);
+    ASSERT_NE(anchor, nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvStateStranger";
+    RegisterClassExW(&wc);
+    HWND stranger =
+        CreateWindowExW(0, u"QvStateStranger", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(stranger, nullptr);
+    struct Case {
+        HWND after;
+        UINT flags;
+        bool moved;
+    } cases[] = {{stranger, 0, true},           {stranger, SWP_NOZORDER, false}, {anchor, 0, false},
+                 {high->handle, 0, false},      {nullptr, 0, true}};
+    for (const Case& c : cases) {
+        // Start from somewhere else than right below the anchor.
+        SetWindowPos(low->handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+        const HWND before = GetWindow(low->handle, GW_HWNDPREV);
+        WINDOWPOS pos{low->handle, c.after, 0, 0, 0, 0, c.flags | SWP_NOMOVE | SWP_NOSIZE};
+        SendMessageW(low->handle, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+        EXPECT_EQ(GetWindow(low->handle, GW_HWNDPREV), c.moved ? anchor : before)
+            << static_cast<const void*>(c.after) << " " << c.flags;
+    }
+    DestroyWindow(stranger);
+}
+
 } // namespace
