@@ -1335,6 +1335,26 @@ LRESULT CALLBACK ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_NCDESTROY:
         RemovePropW(window, kWindowRecordProperty);
         break;
+    case WM_PAINT: {
+        auto* record = static_cast<SPlatformWindow*>(GetPropW(window, kWindowRecordProperty));
+        if (!record || !record->callbacks.draw) break;
+        PAINTSTRUCT ps{};
+        if (!BeginPaint(window, &ps)) return 0;
+        SPlatformNotification n;
+        n.words[0] = 2;
+        n.dc = ps.hdc;
+        n.words[2] = ps.fErase;
+        n.words[3] = ps.rcPaint.left;
+        n.words[4] = ps.rcPaint.top;
+        n.words[5] = ps.rcPaint.right;
+        n.words[6] = ps.rcPaint.bottom;
+        n.words[7] = ps.fRestore;
+        n.words[8] = ps.fIncUpdate;
+        n.words[18] = GetDlgCtrlID(window);
+        Swallowing([&] { record->callbacks.draw(record, &n); });
+        EndPaint(window, &ps);
+        return 0;
+    }
     case WM_ERASEBKGND:
         return 0;
     case WM_NCHITTEST:

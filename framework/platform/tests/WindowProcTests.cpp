@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/platform/PlatformNotificationWin.h"
@@ -26,7 +29,6 @@ TEST_F(WindowStateTest, ShowActivateMoveAndSizeReachTheWindowAndTheApplication) 
     SetForegroundWindow(main->handle);
     Drain();
 
-    // Shown: the window hears it first, then the application learns that the main window is shown.
     // Shown: the window hears it first, then the application learns that the main window is shown.
     auto show = Of(3);
     ASSERT_EQ(show.size(), 1u);
@@ -671,3 +673,66 @@ TEST_F(WindowStateTest, AWindowPutAboveTheNextLevelGoesBackBelowItsAnchor) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<SPlatformNotification>& ChildPaints() {
+    static std::vector<SPlatformNotification> v;
+    return v;
+}
+
+} // namespace
+
+// A plain child control paints through its record's draw callback with its id, and a paint that throws
+// still ends.
+TEST(ChildWindowProcTest, PaintReachesTheDrawCallbackWithTheControlId) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvChildPaintParent";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    wc.lpfnWndProc = ChildWindowProc;
+    wc.lpszClassName = u"QvChildPaintControl";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND parent = CreateWindowExW(0, u"QvChildPaintParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    SPlatformWindow record;
+    static bool throwing = false;
+    record.callbacks.draw = [](SPlatformWindow*, SPlatformNotification* n) {
+        ChildPaints().push_back(*n);
+        if (throwing) throw std::runtime_error("draw failed");
+        return 1;
+    };
+    HWND control = CreateWindowExW(0, u"QvChildPaintControl", u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 40, parent,
+                                   reinterpret_cast<HMENU>(uintptr_t(42)), nullptr, &record);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(SendMessageW(control, WM_NCHITTEST, 0, MAKELPARAM(20, 20)), LRESULT(HTTRANSPARENT));
+    UpdateWindow(control);  // the first, whole-window paint
+
+    for (bool fails : {false, true}) {
+        ChildPaints().clear();
+        throwing = fails;
+        RECT dirty{5, 6, 25, 30};
+        InvalidateRect(control, &dirty, FALSE);
+        UpdateWindow(control);
+        ASSERT_EQ(ChildPaints().size(), 1u);
+        const SPlatformNotification& n = ChildPaints()[0];
+        EXPECT_EQ(n.words[0], 2);
+        EXPECT_NE(n.dc, nullptr);
+        EXPECT_EQ(n.words[3], 5);
+        EXPECT_EQ(n.words[4], 6);
+        EXPECT_EQ(n.words[5], 25);
+        EXPECT_EQ(n.words[6], 30);
+        int32_t id = -1;
+        EXPECT_EQ(GetDrawWord18(&n, &id), 1);
+        EXPECT_EQ(id, 42);
+        // The paint ended: nothing is left to paint.
+        EXPECT_FALSE(GetUpdateRect(control, nullptr, FALSE));
+    }
+    throwing = false;
+    DestroyWindow(control);
+    DestroyWindow(parent);
+    UnregisterClassW(u"QvChildPaintControl", nullptr);
+    UnregisterClassW(u"QvChildPaintParent", nullptr);
+}
