@@ -25,13 +25,11 @@ typedef HWND__* HWND;
 namespace Zantor {
 
 class ZTTimeSecond;
+struct ZTThreadRecord;
 
 class ZTThread {
 public:
     using Body = std::function<void()>;
-    // The platform's record of the thread and its start handshake.
-    struct PlatformThread;
-
     ZTThread();
     // Waits for the body to return (it is never asked to); a thread still at its gate ends unrun.
     virtual ~ZTThread();
@@ -62,9 +60,9 @@ protected:
     void StopPlatformThread();
 
 private:
-    static void ThreadMain(PlatformThread* record, void* thread);
+    static void ThreadMain(ZTThreadRecord* record, void* thread);
 
-    PlatformThread* m_platformThread = nullptr;
+    ZTThreadRecord* m_platformThread = nullptr;  // the platform's record of the thread
     Body m_body;
     int32_t m_priority = 3;
     int32_t m_stopping = 0;

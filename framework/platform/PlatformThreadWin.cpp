@@ -2,93 +2,21 @@
 
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/platform/MessageLoopWin.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Threads.h"
 #include "win32compat/Time.h"
 
 namespace Zantor::Legacy {
 
-namespace {
-
-unsigned WINAPI ThreadEntry(void* parameter) {
-    auto* record = static_cast<SPlatformThread*>(parameter);
-    if (!record || !record->function.load()) return 0;
-    if (record->queueFlag) {
-        MSG m;
-        PeekMessageW(&m, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    }
-    SetEvent(record->readyEvent);
-    WaitForSingleObject(record->gateEvent, INFINITE);
-    if (auto function = record->function.load()) function(record, record->userData);
-    return 0;
-}
-
-void Release(SPlatformThread* record) {
-    if (record->thread) CloseHandle(record->thread);
-    if (record->readyEvent) CloseHandle(record->readyEvent);
-    if (record->gateEvent) CloseHandle(record->gateEvent);
-    delete record;
-}
-
-} // namespace
-
 SPlatformThread* StartThread(PlatformThreadFunction function, int32_t queueFlag, void* userData) {
-    auto* record = new SPlatformThread;
-    record->userData = userData;
-    record->function.store(function);
-    record->queueFlag = queueFlag;
-    record->readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    record->gateEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!record->readyEvent || !record->gateEvent) {
-        Release(record);
-        return nullptr;
-    }
-    unsigned id = 0;
-    record->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadEntry, record, 0, &id));
-    if (!record->thread) {
-        Release(record);
-        return nullptr;
-    }
-    record->threadId = id;
-    // Without a function the thread ends at once and never reports ready.
-    if (function) WaitForSingleObject(record->readyEvent, INFINITE);
-    return record;
+    return Zantor::StartThreadRecord(function, queueFlag, userData);
 }
 
-bool ReleaseThread(SPlatformThread* record) {
-    if (!record || !record->gateEvent) return false;
-    if (WaitForSingleObject(record->gateEvent, 0) != WAIT_OBJECT_0) SetEvent(record->gateEvent);
-    return true;
-}
+bool ReleaseThread(SPlatformThread* record) { return Zantor::ReleaseThreadRecord(record); }
 
-void SetPlatformThreadPriority(SPlatformThread* record, int32_t kind) {
-    if (!record || !record->thread) return;
-    int priority;
-    switch (kind) {
-    case 1: priority = THREAD_PRIORITY_LOWEST; break;
-    case 2: priority = THREAD_PRIORITY_BELOW_NORMAL; break;
-    case 4: priority = THREAD_PRIORITY_ABOVE_NORMAL; break;
-    case 5: priority = THREAD_PRIORITY_HIGHEST; break;
-    default: priority = THREAD_PRIORITY_NORMAL; break;
-    }
-    SetThreadPriority(record->thread, priority);
-}
+void SetPlatformThreadPriority(SPlatformThread* record, int32_t kind) { Zantor::SetThreadRecordPriority(record, kind); }
 
-void JoinThread(SPlatformThread* record) {
-    if (record && record->thread) WaitForSingleObject(record->thread, INFINITE);
-}
+void JoinThread(SPlatformThread* record) { Zantor::JoinThreadRecord(record); }
 
-void StopThread(SPlatformThread* record) {
-    if (!record) return;
-    if (record->thread && WaitForSingleObject(record->thread, 0) == WAIT_TIMEOUT) {
-        if (WaitForSingleObject(record->gateEvent, 0) != WAIT_OBJECT_0) {
-            record->function.store(nullptr);
-            SetEvent(record->gateEvent);
-        }
-        WaitForSingleObject(record->thread, INFINITE);
-    }
-    Release(record);
-}
+void StopThread(SPlatformThread* record) { Zantor::StopThreadRecord(record); }
 
 BOOL PostThreadEvent(SPlatformThread* record, uint32_t word) {
     if (!record || !record->thread) return FALSE;

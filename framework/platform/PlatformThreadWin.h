@@ -2,9 +2,9 @@
 // Worker threads with their own message queues: the creator waits until the new thread owns its queue,
 // the thread waits at a gate until its creator has set its priority, and events cross as posted thread
 // messages whose word is an event-pool ticket.
-#include <atomic>
 #include <cstdint>
 
+#include "framework/app/ZTThreadRecord.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {
@@ -13,19 +13,9 @@ class ZTTimeSecond;
 
 namespace Zantor::Legacy {
 
-struct SPlatformThread;
-using PlatformThreadFunction = void (*)(SPlatformThread* record, void* userData);
-
-struct SPlatformThread {
-    HANDLE thread = nullptr;
-    HANDLE readyEvent = nullptr;
-    HANDLE gateEvent = nullptr;
-    void* userData = nullptr;
-    // Cleared by a stop before the gate opened, so the thread ends without running it.
-    std::atomic<PlatformThreadFunction> function{nullptr};
-    DWORD threadId = 0;
-    int32_t queueFlag = 0;
-};
+// One record serves the application shell's threads and these.
+using SPlatformThread = Zantor::ZTThreadRecord;
+using PlatformThreadFunction = Zantor::ZTThreadFunction;
 
 // Null when an event or the thread cannot be made (what was made is released).
 SPlatformThread* StartThread(PlatformThreadFunction function, int32_t queueFlag, void* userData);
