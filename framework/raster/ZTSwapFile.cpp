@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/raster/ZTSwapMemoryBlockCollector.h"
 #include "win32compat/Paths.h"
 #include "win32compat/Utf.h"
@@ -138,7 +139,9 @@ std::string GetSwapFolderPath(const ZTString& baseFolder, const ZTString& name) 
 }
 
 ZTSwapFolderList GetDefaultSwapFolders() {
-    return std::make_shared<std::vector<ZTString>>(std::vector<ZTString>{ZTString(u"C:\\", 3)});
+    ZTString root;
+    GetSpecialFolderPath(root, kSpecialFolderSystemDrive);
+    return std::make_shared<std::vector<ZTString>>(std::vector<ZTString>{root});
 }
 
 void RemoveStaleSwapFiles(const ZTSwapFolderList& baseFolders, const ZTString& applicationGuid) {
@@ -262,7 +265,7 @@ bool ZTSwapFileSegment::FileIsOurs() const {
 void ZTSwapFileSegment::Open() {}
 
 bool ZTSwapFileSegment::Grow(int64_t piece, int32_t count) {
-    if (!FileIsOurs() || !m_handle || piece <= 0 || count <= 0) {
+    if (!FileIsOurs() || !m_handle || piece < 0 || count < 0) {
         Open();
         return false;
     }
@@ -360,7 +363,7 @@ std::shared_ptr<ZTSwapFileSegment> ZTSwapFile::AcquireSegment(int64_t size) {
         if (segment->Grow(piece, 1)) return segment;
     }
     const int64_t want = std::max(m_initialSize, size);
-    if (want <= 0 || !m_baseFolders) return {};
+    if (!m_baseFolders) return {};
     for (const ZTString& base : *m_baseFolders) {
         const std::string baseUnix = w32c::ToUnixPath(base.GetView(), false);
         if (baseUnix.empty() || FreeBytesOnVolume(baseUnix) <= want + kSpareVolumeBytes) continue;

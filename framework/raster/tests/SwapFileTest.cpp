@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/raster/ZTSwapFile.h"
 #include "framework/raster/ZTSwapMemoryBlock.h"
 #include "framework/raster/ZTSwapMemoryBlockCollector.h"
@@ -122,6 +123,44 @@ TEST(SwapFile, ASegmentAtTheMaximumIsNeverGrown) {
     file->Reserve(*b.collector);
     EXPECT_EQ(file->GetSegments().size(), 2u);
     EXPECT_EQ(b.collector->GetFileSegment().segmentId, 2);
+}
+
+// A maximum below one unit leaves segments that cannot grow: the file still serves, one new segment per
+// range, each exactly that range's size.
+TEST(SwapFile, AMaximumBelowOneUnitStillGivesAFileWithASegmentPerRange) {
+    auto file = SmallFile(kSlot / 2);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->GetMaximumSize(), 0);
+    auto segments = file->GetSegments();
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments.begin()->second->GetSize(), 0);
+    LoadedCollector a(1), b(2);
+    file->Reserve(*a.collector);
+    file->Reserve(*b.collector);
+    EXPECT_EQ(a.collector->GetFileSegment().segmentId, 2);
+    EXPECT_EQ(b.collector->GetFileSegment().segmentId, 3);
+    EXPECT_EQ(b.collector->GetFileSegment().offset, 0);
+    segments = file->GetSegments();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[2]->GetSize(), kSlot);
+    EXPECT_EQ(segments[3]->GetSize(), 2 * kSlot);
+    b.Write(1, 7);
+    file->Write(*b.collector);
+    std::memset(b.Slot(1), 0, kSlot);
+    file->Read(*b.collector);
+    std::vector<uint8_t> expected(kSlot);
+    Fill(expected.data(), kSlot, 7, false);
+    EXPECT_EQ(std::memcmp(b.Slot(1), expected.data(), kSlot), 0);
+}
+
+TEST(SwapFolder, TheDefaultIsTheRootOfTheSystemDrive) {
+    ZTString root;
+    GetSpecialFolderPath(root, kSpecialFolderSystemDrive);
+    const ZTSwapFolderList folders = GetDefaultSwapFolders();
+    ASSERT_TRUE(folders);
+    ASSERT_EQ(folders->size(), 1u);
+    EXPECT_TRUE(IsRootPath(folders->front()));
+    EXPECT_TRUE(ZTString::IsEqual(folders->front(), root));
 }
 
 TEST(SwapFileSegment, FreeRangesMergeWithTheirNeighbours) {
