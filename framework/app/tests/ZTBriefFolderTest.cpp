@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <set>
@@ -314,4 +315,37 @@ TEST_F(ZTBriefFolderTest, BriefLinesAreRelativeToTheirFolder) {
     Put(P(R"(C:\bl\brief_file.txt)"), ".\\x.txt\r\n");
     RemoveBriefFolder(folder);
     EXPECT_FALSE(PathExists(folder));
+}
+
+TEST_F(ZTBriefFolderTest, ARootOfMoreThan1023UnitsIsNeverSet) {
+    ZTString base;
+    GetSpecialFolderPath(base, 5);
+    AppendPath(base, ZTString("7D28EE1D-B1AB-4297-9905-7D4523D25F73"));
+    // Identifiers of several short components, so that no single name exceeds what the disk holds.
+    const auto identifierFor = [&](int32_t rootLength) {
+        std::string id;
+        const int32_t wanted = rootLength - base.GetLength() - 1;
+        while (int32_t(id.size()) < wanted) {
+            if (!id.empty()) id += '\\';
+            id += std::string(size_t(std::min<int32_t>(100, wanted - int32_t(id.size()))), 'r');
+        }
+        return id;
+    };
+    const std::string tooLong = identifierFor(1024);
+    ASSERT_EQ(int32_t(tooLong.size()) + base.GetLength() + 1, 1024);
+    SetUpTemporaryRoot(P(tooLong));
+    EXPECT_THROW(ZTBriefFolder(), ZTException);
+    ReleaseTemporaryRoot();
+
+    const std::string longest = identifierFor(1023);
+    SetUpTemporaryRoot(P(longest));
+    {
+        ZTBriefFolder f;
+        const auto file = f.NewFilePath();
+        ASSERT_TRUE(file);
+        ZTString root(base);
+        AppendPath(root, P(longest));
+        EXPECT_EQ(root.GetLength(), 1023);
+        EXPECT_TRUE(IsPathInside(*file, root));
+    }
 }
