@@ -383,6 +383,22 @@ TEST_F(JobThreadTest, ProgressAndFinalReportsKeepTheRequestButNotTheMachinery) {
     EXPECT_EQ(ZTJob::GetResultCode(*FinalOf(1)), ZTJob::kResultFinished);
 }
 
+TEST_F(JobThreadTest, RequestAfterTheLoopEndedIsFreedWithoutReport) {
+    std::atomic<int> called{0};
+    ZTJobThread::RequestQuit();
+    window->PumpUntil([&] { return window->jobThreadEnded; });
+    // The job thread object still exists until Destroy: the request is taken but never answered.
+    const uint64_t id = Add([&](ZTEvent&) { ++called; }, 1);
+    EXPECT_EQ(id, 1u);
+    ZTJobThread::Destroy();
+    // Anything a late report would have queued arrives before this marker.
+    Notify(StartedNotice, 99);
+    PumpUntilNoticed(StartedNotice, 1);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(called.load(), 0);
+    EXPECT_EQ(GetEventPool()->GetCount(), 0u);
+}
+
 TEST_F(JobThreadTest, WithoutJobThreadRequestsThrowCodeOne) {
     Quit();
     EXPECT_FALSE(ZTJobThread::Exists());
