@@ -355,6 +355,33 @@ TEST_F(JobThreadTest, CancelPollIsImmediateAndConsumesTheRequest) {
     PumpUntilFinals(1);
 }
 
+TEST_F(JobThreadTest, CancelPollDropsWhatCameBeforeTheCancelAndLeavesWhatCameAfter) {
+    Gate posted;
+    bool cancelled = false;
+    std::vector<int64_t> left;
+    ZTThread worker;
+    worker.Start(
+        [&] {
+            posted.Wait();
+            cancelled = ZTJob::IsCancelRequested();
+            while (auto event = ZTThread::PeekEvent()) left.push_back(Tag(*event));
+        },
+        1);
+    const struct {
+        int64_t control;
+        int64_t tag;
+    } queued[] = {{5, 1}, {0, 2}, {3, 3}, {2, 4}, {3, 5}};
+    for (const auto& q : queued) {
+        ZTEvent event = Request(q.tag);
+        if (q.control != 0) ZTJob::SetControlCode(event, q.control);
+        worker.Post(event);
+    }
+    posted.Open();
+    worker.Join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(left, (std::vector<int64_t>{4, 5}));
+}
+
 TEST_F(JobThreadTest, ProgressAndFinalReportsKeepTheRequestButNotTheMachinery) {
     ZTEvent request = Request(1);
     request.GetParameters().SetInt64Value(PayloadKey, 77);
