@@ -190,3 +190,22 @@ TEST(SwapAllocator, ACollectorWithoutContentIsReclaimedWithoutAWrite) {
     EXPECT_FALSE(IsLoaded(*allocator, a->GetCollector()));
     EXPECT_FALSE(a->GetCollector()->HasFileSegment());
 }
+
+// The compressed-data allocator's collectors take their swap range when they are made; without room anywhere
+// the block is refused with 500 and no collector is left behind.
+TEST(SwapAllocator, ReserveOnCreatePlacesNewCollectorsOrRefusesThem) {
+    auto plain = SwappingAllocator(4, 8);
+    auto reserving = ZTSwapAllocator::Create(4 * kSlot, 0, true);
+    ASSERT_TRUE(reserving->SetUpSharedSwapFile(0, plain->GetSwapFile(), 1, nullptr));
+    BlockRef a = reserving->NewBlock(kSlot);
+    ASSERT_TRUE(a->GetCollector());
+    EXPECT_TRUE(a->GetCollector()->HasFileSegment());
+    EXPECT_FALSE(a->GetCollector()->HasArea());
+
+    auto nowhere = std::make_shared<ZTSwapFile>(Folders({"C:\\missing"}), 4 * kSlot, kSlot, 1 << 20, Guid());
+    auto refused = ZTSwapAllocator::Create(4 * kSlot, 0, true);
+    ASSERT_TRUE(refused->SetUpSharedSwapFile(0, nowhere, 1, nullptr));
+    EXPECT_EQ(Code([&] { refused->NewBlock(kSlot); }), 500);
+    EXPECT_EQ(refused->GetContainer()->GetCount(), 0u);
+    EXPECT_TRUE(refused->GetContainer()->GetList(false).empty());
+}
