@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -558,7 +559,10 @@ TEST_F(WindowPosTest, SystemCommandsMinimiseMaximiseAndClose) {
 
 TEST_F(WindowLifecycleTest, AnApplicationLoopRunsFromCreationToQuit) {
     namespace ti = w32c::testinput;
+    static std::atomic<bool> painted;
+    painted = false;
     ut::CurrentHandler() = [](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_PAINT) painted = true;
         if (m == WM_USER + 1) return LRESULT(w * 10);
         if (m == WM_DESTROY) PostQuitMessage(3);
         return std::nullopt;
@@ -574,6 +578,8 @@ TEST_F(WindowLifecycleTest, AnApplicationLoopRunsFromCreationToQuit) {
     std::thread other([&] {
         answer.set_value(SendMessageW(h, WM_USER + 1, 5, 0));
         PostMessageW(h, WM_USER + 2, 0, 0);
+        // The paint comes only once the queue runs empty; close only after it.
+        while (!painted) std::this_thread::yield();
         ti::KeyDown(VK_MENU);
         ti::Key(VK_F4);
         ti::KeyUp(VK_MENU);
