@@ -13,30 +13,22 @@
 #include "framework/app/ZTTextLineFile.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/tests/FileTestKit.h"
 #include "testkit/ChildProcess.h"
 #include "win32compat/Paths.h"
 #include "win32compat/Utf.h"
 
 using namespace Zantor;
+using filetest::P;
+using filetest::U8;
+using filetest::Content;
+using filetest::Put;
 
 namespace {
 
 constexpr char kAppId[] = "{4A1B6C52-0F7E-4C1D-9B2A-3E5F60718293}";
 
-ZTString P(const std::string& text) { return ZTString(std::u16string_view(w32c::Utf8ToUtf16(text))); }
-std::string U8(const ZTString& s) { return w32c::Utf16ToUtf8(s.GetView()); }
 std::string Unix(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
-
-std::string Content(const ZTString& path) {
-    std::ifstream in(w32c::ToUnixPath(path.GetView(), false), std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Put(const ZTString& path, const std::string& bytes) {
-    std::ofstream f(w32c::ToUnixPath(path.GetView(), true), std::ios::binary);
-    f << bytes;
-}
 
 ZTString Join(const ZTString& folder, const std::string& rest) {
     ZTString path(folder);

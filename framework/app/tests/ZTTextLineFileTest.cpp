@@ -9,28 +9,19 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/tests/FileTestKit.h"
 #include "testkit/ChildProcess.h"
 #include "win32compat/Clock.h"
 #include "win32compat/Paths.h"
 #include "win32compat/Utf.h"
 
 using namespace Zantor;
+using filetest::P;
+using filetest::U8;
+using filetest::Content;
+using filetest::Put;
 
 namespace {
-
-ZTString P(const std::string& text) { return ZTString(std::u16string_view(w32c::Utf8ToUtf16(text))); }
-std::string U8(const ZTString& s) { return w32c::Utf16ToUtf8(s.GetView()); }
-
-std::string Content(const ZTString& path) {
-    std::ifstream in(w32c::ToUnixPath(path.GetView(), false), std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Put(const ZTString& path, const std::string& bytes) {
-    std::ofstream f(w32c::ToUnixPath(path.GetView(), true), std::ios::binary);
-    f << bytes;
-}
 
 // "entry-", one digit 0 to 6, then only "x".
 bool IsChurnLine(const std::string& line) {

@@ -9,16 +9,12 @@
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZipServices.h"
+#include "framework/foundation/tests/FileTestKit.h"
 #include "win32compat/Utf.h"
 
 using namespace Zantor;
-
-namespace {
-
-std::string U8(const ZTString& s) { return w32c::Utf16ToUtf8(s.GetView()); }
-ZTString P(const std::string& text) { return ZTString(std::u16string_view(w32c::Utf8ToUtf16(text))); }
-
-} // namespace
+using filetest::P;
+using filetest::U8;
 
 TEST(ZTConversion, StoredAndLocalRelativePaths) {
     struct C {

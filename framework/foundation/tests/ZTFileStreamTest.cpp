@@ -11,24 +11,16 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/tests/FileTestKit.h"
 #include "win32compat/Paths.h"
 #include "win32compat/Utf.h"
 
 using namespace Zantor;
+using filetest::P;
+using filetest::Content;
+using filetest::Put;
 
 namespace {
-
-ZTString P(const std::string& text) { return ZTString(std::u16string_view(w32c::Utf8ToUtf16(text))); }
-
-std::string Content(const ZTString& path) {
-    std::ifstream in(w32c::ToUnixPath(path.GetView(), false), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Put(const ZTString& path, const std::string& bytes) {
-    std::ofstream f(w32c::ToUnixPath(path.GetView(), true), std::ios::binary);
-    f << bytes;
-}
 
 template <class F>
 int FileCode(F&& op) {

@@ -15,6 +15,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/tests/FileTestKit.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/DataRoot.h"
 #include "win32compat/Errors.h"
@@ -22,19 +23,13 @@
 #include "win32compat/Utf.h"
 
 using namespace Zantor;
+using filetest::P;
+using filetest::U8;
+using filetest::Put;
 
 namespace {
 
-std::string U8(const ZTString& s) { return w32c::Utf16ToUtf8(s.GetView()); }
-
-ZTString P(const std::string& text) { return ZTString(std::u16string_view(w32c::Utf8ToUtf16(text))); }
-
 std::string UnixOf(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), false); }
-
-void Put(const ZTString& path, const std::string& bytes) {
-    std::ofstream f(w32c::ToUnixPath(path.GetView(), true), std::ios::binary);
-    f << bytes;
-}
 
 // A ZTFileException's code, 0 without one, -1 for another exception; other classes are told apart by
 // the caller where it matters.
