@@ -12,23 +12,15 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/tests/ResourceFixture.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Paths.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 using fixture::Bytes;
 
 namespace {
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 
 std::string Plain(const ZTString& s) {
     std::string out;

@@ -14,23 +14,15 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/tests/ResourceFixture.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Paths.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 using fixture::Bytes;
 
 namespace {
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 
 const char* const kModule = "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9";
 

@@ -8,21 +8,13 @@
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/foundation/ZTResourceIDTable.h"
 #include "framework/foundation/tests/ResourceFixture.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 using fixture::Bytes;
 
 namespace {
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 
 std::shared_ptr<ZTDataStream> StreamOf(const Bytes& bytes) {
     auto s = std::make_shared<ZTDataStream>();

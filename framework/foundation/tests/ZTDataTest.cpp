@@ -7,8 +7,10 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 
 namespace {
 std::string Bytes(const ZTData& d) { return std::string(reinterpret_cast<const char*>(d.GetBytes()), d.GetSize()); }
@@ -28,15 +30,6 @@ bool InlineOf(const ZTData& d) {
     return p >= self && p < self + sizeof(ZTData);
 }
 
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 } // namespace
 
 TEST(ZTData, EmptyBufferIsInline) {

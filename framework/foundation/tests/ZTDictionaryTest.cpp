@@ -12,26 +12,18 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 ZTString S(std::u16string_view s) { return ZTString(s); }
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -101,7 +93,6 @@ ZTDictionary DictionaryFrom(const Bytes& bytes) {
 std::string Hex(const Bytes& b) { return testkit::Hex(b.data(), b.size()); }
 
 Bytes FromHex(const std::string& h) { return testkit::FromHex(h); }
-
 
 } // namespace
 

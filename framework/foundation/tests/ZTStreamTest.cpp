@@ -11,20 +11,12 @@
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 
 namespace {
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 
 using Bytes = std::vector<uint8_t>;
 

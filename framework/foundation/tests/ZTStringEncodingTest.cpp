@@ -12,23 +12,15 @@
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 
 namespace {
 std::string Bytes(const ZTData& d) { return std::string(reinterpret_cast<const char*>(d.GetBytes()), d.GetSize()); }
 ZTString S(std::u16string_view s) { return ZTString(s); }
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 
 std::string Hex(const void* p, size_t n) {
     static const char* digits = "0123456789abcdef";

@@ -8,8 +8,10 @@
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 
 namespace {
 ZTString S(std::u16string_view s) { return ZTString(s); }
@@ -28,16 +30,6 @@ ZTString Heap(std::u16string_view text, int32_t capacity) {
     EXPECT_EQ(s.GetCapacity(), capacity);
     EXPECT_FALSE(InlineOf(s));
     return s;
-}
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
 }
 
 // The text is always terminated inside its buffer.

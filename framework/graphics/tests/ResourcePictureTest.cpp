@@ -14,23 +14,15 @@
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/tests/PngTestImages.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/foundation/tests/ExceptionTestKit.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Paths.h"
 
 using namespace Zantor;
+using exceptiontest::CodeOf;
 using fixture::Bytes;
 
 namespace {
-
-template <class F>
-int CodeOf(F f) {
-    try {
-        f();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return -1;
-}
 
 int32_t g_num = 1, g_den = 1;
 // A length scaled by num/den, rounded as the screen scale does: trunc(F n + 1/2).
