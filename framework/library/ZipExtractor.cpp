@@ -270,32 +270,29 @@ void* ZipFileOpen(void*, const char* name, int mode) {
     }
 }
 
-unsigned long ZipFileRead(void*, void* stream, void* buffer, unsigned long size) {
+// Moves at most what is left before the file's end; 0 on any failure.
+template <class Move>
+unsigned long TransferWithinFile(void* stream, unsigned long size, Move move) {
     if (!stream) return 0;
     try {
         auto* file = static_cast<zipfiles::File*>(stream);
         const int64_t left = file->GetSize() - file->GetPosition();
         if (left <= 0) return 0;
         const unsigned long count = static_cast<unsigned long>(std::min<int64_t>(int64_t(size), left));
-        file->Read(buffer, count);
+        move(*file, count);
         return count;
     } catch (...) {
         return 0;
     }
 }
 
+unsigned long ZipFileRead(void*, void* stream, void* buffer, unsigned long size) {
+    return TransferWithinFile(stream, size, [&](zipfiles::File& file, unsigned long count) { file.Read(buffer, count); });
+}
+
 unsigned long ZipFileWrite(void*, void* stream, const void* buffer, unsigned long size) {
-    if (!stream) return 0;
-    try {
-        auto* file = static_cast<zipfiles::File*>(stream);
-        const int64_t left = file->GetSize() - file->GetPosition();
-        if (left <= 0) return 0;
-        const unsigned long count = static_cast<unsigned long>(std::min<int64_t>(int64_t(size), left));
-        file->Write(buffer, count);
-        return count;
-    } catch (...) {
-        return 0;
-    }
+    return TransferWithinFile(stream, size,
+                              [&](zipfiles::File& file, unsigned long count) { file.Write(buffer, count); });
 }
 
 long ZipFileTell(void*, void* stream) {
