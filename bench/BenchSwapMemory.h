@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 
 struct BenchSwapMemory {
     std::string path;

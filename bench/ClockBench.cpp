@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Time.h"
 
 namespace {
 

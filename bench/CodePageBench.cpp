@@ -5,8 +5,8 @@
 #include <iconv.h>
 #include <string>
 
-#include "win32compat/Text.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Text.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

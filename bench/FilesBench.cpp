@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "win32compat/DataRoot.h"
-#include "win32compat/Files.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenCursor.h"
 #include "framework/raster/ZTVOffscreenPixelWriter.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 
 using namespace Zantor;
 

@@ -16,7 +16,7 @@
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;

@@ -14,7 +14,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTString.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
 

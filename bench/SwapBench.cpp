@@ -21,7 +21,7 @@
 #include "framework/raster/ZTSwapMemoryBlock.h"
 #include "framework/raster/ZTSwapMemoryBlockCollector.h"
 #include "framework/raster/ZTZLibSwapCompressor.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 
 using namespace Zantor;
 

@@ -15,7 +15,7 @@
 #include "bench/BenchSwapMemory.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 
 using namespace Zantor;
 

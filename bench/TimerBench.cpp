@@ -7,7 +7,7 @@
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTTimer.h"
-#include "win32compat/Clock.h"
+#include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
 

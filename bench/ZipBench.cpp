@@ -12,7 +12,7 @@
 
 #include "framework/library/ZipExtractor.h"
 #include "framework/library/ZipWriter.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 
 namespace fs = std::filesystem;
 using namespace Zantor;

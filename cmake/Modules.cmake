@@ -1,9 +1,13 @@
-# qv_module(<name> [DEPS <targets...>] [LIBS <libs...>])
-#   One static library from the folder's *.cpp (and *.c), one GoogleTest program from tests/*.cpp.
-#   Sources are globbed so that new files need no edit here.
+# qv_module(<name> [DEPS <targets...>] [LIBS <libs...>] [ROOMS <subfolders...>])
+#   One static library from the folder's *.cpp (and *.c) and those of the ROOMS subfolders, one GoogleTest
+#   program from tests/*.cpp. Sources are globbed so that new files need no edit here.
 function(qv_module name)
-  cmake_parse_arguments(QV "" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(QV "" "" "DEPS;LIBS;TEST_LIBS;ROOMS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(room IN LISTS QV_ROOMS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.c)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     set(vis PUBLIC)

@@ -19,9 +19,9 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceIDTable.h"
 #include "framework/foundation/ZTResourceServices.h"
-#include "framework/graphics/ZTColor.h"
+#include "framework/foundation/ZTColor.h"
 #include "framework/graphics/ZTPiece.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
 
@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (fd >= 0) close(fd);
         ZTIdentifierRegistry::Create();
         InstallResourceServices();
+        InstallResourceImageServices();
         SetResourceScale(&OneAndAHalf, &OneAndAHalf);
         return std::string(name);
     }();

@@ -10,7 +10,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/library/ZipExtractor.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/graphics/ZTColor.h"
+#include "framework/foundation/ZTColor.h"
 
 namespace Zantor {
 

@@ -7,7 +7,6 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTString.h"
-#include "framework/graphics/ZTPiece.h"
 
 namespace Zantor {
 
@@ -102,7 +101,6 @@ void GetResourceModuleInfo(ZTModuleInfo& out, std::shared_ptr<ZTResource> packag
 void InstallResourceServices() {
     SetResourceModuleInfoReader(&ReadModuleInfo);
     SetResourceIdentifierRegistrar(&ZTIdentifierRegistry::RegisterStringGlobal);
-    InstallResourceImageServices();
 }
 
 } // namespace Zantor

@@ -49,7 +49,7 @@ private:
 void GetResourceModuleInfo(ZTModuleInfo& out, std::shared_ptr<ZTResource> package);
 
 // Gives the resource reader what it needs from this library and those below it: the module-record
-// reader, the identifier registry and the image services. Part of the framework's start-up.
+// reader and the identifier registry. Part of the framework's start-up, beside the image services of graphics.
 void InstallResourceServices();
 
 } // namespace Zantor

@@ -2,7 +2,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
-#include "win32compat/Files.h"
+#include "win32compat/kernel/Files.h"
 
 namespace Zantor {
 

@@ -6,8 +6,8 @@
 #include "framework/app/ZTThreadRecord.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTTimeSecond.h"
-#include "win32compat/Handles.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/Time.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {

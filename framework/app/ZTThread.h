@@ -8,7 +8,7 @@
 
 #include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTCriticalSection.h"
-#include "win32compat/Types.h"
+#include "win32compat/kernel/Types.h"
 
 struct HWND__;
 typedef HWND__* HWND;

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "win32compat/Types.h"
+#include "win32compat/kernel/Types.h"
 
 namespace Zantor {
 

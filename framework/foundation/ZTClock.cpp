@@ -1,9 +1,9 @@
 #include "framework/foundation/ZTClock.h"
 
 #include "framework/foundation/ZTTimeSecond.h"
-#include "win32compat/Clock.h"
-#include "win32compat/Threads.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Threads.h"
+#include "win32compat/kernel/Time.h"
 
 namespace Zantor {
 namespace {

@@ -9,8 +9,8 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZipServices.h"
 // Only the value's inline byte accessor is used, so the graphics library need not be linked.
-#include "framework/graphics/ZTUuid.h"
-#include "win32compat/Paths.h"
+#include "framework/foundation/ZTUuid.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 

@@ -3,8 +3,8 @@
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
-#include "win32compat/Files.h"
-#include "win32compat/VersionInfo.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/VersionInfo.h"
 
 namespace Zantor {
 

@@ -9,12 +9,12 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
-#include "win32compat/Files.h"
-#include "win32compat/Folders.h"
-#include "win32compat/Modules.h"
-#include "win32compat/Paths.h"
-#include "win32compat/ShellFileOps.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/shell/Folders.h"
+#include "win32compat/kernel/Modules.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/shell/ShellFileOps.h"
+#include "win32compat/kernel/Time.h"
 
 namespace Zantor {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "win32compat/Memory.h"
-#include "win32compat/SystemInfo.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Memory.h"
+#include "win32compat/kernel/SystemInfo.h"
+#include "win32compat/kernel/Threads.h"
 
 namespace Zantor {
 

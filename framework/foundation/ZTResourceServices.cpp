@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "framework/foundation/ZTException.h"
-#include "win32compat/SystemInfo.h"
+#include "win32compat/kernel/SystemInfo.h"
 
 namespace Zantor {
 

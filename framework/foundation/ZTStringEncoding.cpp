@@ -6,8 +6,8 @@
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTString.h"
-#include "win32compat/Text.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Text.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace Zantor {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTException.h"
-#include "win32compat/Files.h"
+#include "win32compat/kernel/Files.h"
 
 namespace Zantor {
 

@@ -12,7 +12,7 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZipServices.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 

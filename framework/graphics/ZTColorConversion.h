@@ -4,7 +4,7 @@
 // stored fills depend on it).
 #include <cstdint>
 
-#include "framework/graphics/ZTColor.h"
+#include "framework/foundation/ZTColor.h"
 #include "framework/raster/ZTLuminance.h"
 
 namespace Zantor {

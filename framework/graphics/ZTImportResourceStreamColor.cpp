@@ -1,7 +1,7 @@
 // The colour field of tagged records, which needs the colour type of this library.
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/foundation/ZTImportStream.h"
-#include "framework/graphics/ZTColor.h"
+#include "framework/foundation/ZTColor.h"
 
 namespace Zantor {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "framework/foundation/ZTException.h"
-#include "win32compat/Files.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Time.h"
 
 namespace Zantor::zipfiles {
 

@@ -10,10 +10,10 @@
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
-#include "framework/graphics/ZTUuid.h"
+#include "framework/foundation/ZTUuid.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/Atoms.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/Atoms.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor::Legacy {
 

@@ -6,9 +6,9 @@
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/MonitorsWin.h"
-#include "win32compat/Modules.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/SystemInfo.h"
+#include "win32compat/kernel/Modules.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/SystemInfo.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {

@@ -5,7 +5,7 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/RemoteWindows.h"
+#include "win32compat/user/RemoteWindows.h"
 
 namespace Zantor {
 

@@ -7,8 +7,8 @@
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
-#include "win32compat/Beep.h"
-#include "win32compat/Icons.h"
+#include "win32compat/user/Beep.h"
+#include "win32compat/user/Icons.h"
 
 namespace Zantor::Legacy {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "framework/platform/SPlatformWindow.h"
-#include "win32compat/Ole.h"
+#include "win32compat/ole/Ole.h"
 
 namespace Zantor::Legacy {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Run-time libraries behind the framework's module object: loading by path, export lookup, release.
 #include "framework/foundation/ZTString.h"
-#include "win32compat/Modules.h"
+#include "win32compat/kernel/Modules.h"
 
 namespace Zantor::Legacy {
 

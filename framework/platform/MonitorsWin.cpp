@@ -4,10 +4,10 @@
 #include <string>
 
 #include "framework/foundation/ZTResourceServices.h"
-#include "win32compat/Modules.h"
-#include "win32compat/Registry.h"
-#include "win32compat/SystemInfo.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Modules.h"
+#include "win32compat/kernel/Registry.h"
+#include "win32compat/kernel/SystemInfo.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {

@@ -3,23 +3,25 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/graphics/ZTPiece.h"
 #include "framework/platform/DropTargetWin.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/ClipboardViewer.h"
-#include "win32compat/CommonControls.h"
-#include "win32compat/LayeredWindows.h"
-#include "win32compat/Modules.h"
-#include "win32compat/Ole.h"
-#include "win32compat/Shell.h"
-#include "win32compat/StockObjects.h"
-#include "win32compat/SystemInfo.h"
-#include "win32compat/Threads.h"
-#include "win32compat/VersionInfo.h"
+#include "win32compat/user/ClipboardViewer.h"
+#include "win32compat/user/CommonControls.h"
+#include "win32compat/user/LayeredWindows.h"
+#include "win32compat/kernel/Modules.h"
+#include "win32compat/ole/Ole.h"
+#include "win32compat/shell/Shell.h"
+#include "win32compat/gdi/StockObjects.h"
+#include "win32compat/kernel/SystemInfo.h"
+#include "win32compat/kernel/Threads.h"
+#include "win32compat/kernel/VersionInfo.h"
 
 namespace Zantor::Legacy {
 
@@ -146,6 +148,8 @@ void StartPlatformFramework() {
     if (s.initialised) return;
     SPlatformApplication* app = GetPlatformApplication();
     if (!app || app->applicationId.GetLength() == 0) Fail(1, "no platform application");
+    InstallResourceServices();
+    InstallResourceImageServices();
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr)) Fail(1, "CoInitializeEx failed");
     if (FAILED(OleInitialize(nullptr))) Fail(1, "OleInitialize failed");

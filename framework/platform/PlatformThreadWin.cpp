@@ -2,7 +2,7 @@
 
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/platform/MessageLoopWin.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Time.h"
 
 namespace Zantor::Legacy {
 

@@ -1,7 +1,7 @@
 #include "framework/platform/PlatformWindowImeWin.h"
 
 #include "framework/platform/SPlatformNotification.h"
-#include "win32compat/Imm.h"
+#include "win32compat/imm/Imm.h"
 
 namespace Zantor::Legacy {
 

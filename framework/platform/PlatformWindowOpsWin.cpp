@@ -9,10 +9,10 @@
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/CommonControls.h"
-#include "win32compat/LayeredWindows.h"
-#include "win32compat/Modules.h"
-#include "win32compat/Shell.h"
+#include "win32compat/user/CommonControls.h"
+#include "win32compat/user/LayeredWindows.h"
+#include "win32compat/kernel/Modules.h"
+#include "win32compat/shell/Shell.h"
 
 namespace Zantor::Legacy {
 

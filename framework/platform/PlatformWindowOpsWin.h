@@ -7,9 +7,9 @@
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTTimeSecond.h"
-#include "framework/graphics/ZTColor.h"
+#include "framework/foundation/ZTColor.h"
 #include "framework/platform/SPlatformWindow.h"
-#include "win32compat/Ole.h"
+#include "win32compat/ole/Ole.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor::Legacy {

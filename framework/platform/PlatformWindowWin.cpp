@@ -3,7 +3,7 @@
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Threads.h"
 
 namespace Zantor::Legacy {
 

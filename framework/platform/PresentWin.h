@@ -5,7 +5,7 @@
 #include "framework/foundation/SRect.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/SPlatformWindow.h"
-#include "win32compat/Gdi.h"
+#include "win32compat/gdi/Gdi.h"
 
 namespace Zantor {
 class ZTVOffscreen;

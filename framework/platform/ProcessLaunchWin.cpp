@@ -4,8 +4,8 @@
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Process.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/Process.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {

@@ -7,11 +7,11 @@
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/Memory.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Process.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Memory.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Process.h"
+#include "win32compat/kernel/Time.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor::Legacy {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
-#include "win32compat/DroppedFiles.h"
+#include "win32compat/shell/DroppedFiles.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {

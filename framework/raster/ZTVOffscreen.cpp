@@ -10,7 +10,7 @@
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/raster/ZTVOffscreenPixelWriter.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Threads.h"
 
 namespace Zantor {
 

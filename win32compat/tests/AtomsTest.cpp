@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "testkit/ChildProcess.h"
-#include "win32compat/Atoms.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Errors.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Atoms.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "testkit/ChildProcess.h"
-#include "win32compat/Clock.h"
-#include "win32compat/RemoteWindows.h"
-#include "win32compat/RunFolder.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/user/RemoteWindows.h"
+#include "win32compat/kernel/RunFolder.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 #include <thread>
 
-#include "win32compat/Desktop.h"
+#include "win32compat/user/Desktop.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "win32compat/DroppedFiles.h"
+#include "win32compat/shell/DroppedFiles.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

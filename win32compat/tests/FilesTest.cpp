@@ -6,8 +6,8 @@
 #include <sys/xattr.h>
 #include <vector>
 
-#include "win32compat/Files.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
 using namespace filetest;

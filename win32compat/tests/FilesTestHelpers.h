@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "win32compat/DataRoot.h"
-#include "win32compat/Files.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace filetest {
 

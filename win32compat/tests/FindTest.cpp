@@ -4,8 +4,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "win32compat/Files.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Utf.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
 using namespace filetest;

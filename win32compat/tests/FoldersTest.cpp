@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "testkit/TempPrefix.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Errors.h"
-#include "win32compat/Folders.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/shell/Folders.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

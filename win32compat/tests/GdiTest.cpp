@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "testkit/TempPrefix.h"
-#include "win32compat/Gdi.h"
-#include "win32compat/TestSurface.h"
+#include "win32compat/gdi/Gdi.h"
+#include "win32compat/testing/TestSurface.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "win32compat/Gestures.h"
-#include "win32compat/Modules.h"
-#include "win32compat/TestGesture.h"
+#include "win32compat/user/Gestures.h"
+#include "win32compat/kernel/Modules.h"
+#include "win32compat/testing/TestGesture.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

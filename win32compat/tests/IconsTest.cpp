@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "win32compat/Gdi.h"
-#include "win32compat/Icons.h"
+#include "win32compat/gdi/Gdi.h"
+#include "win32compat/user/Icons.h"
 
 namespace {
 

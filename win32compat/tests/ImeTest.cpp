@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "win32compat/Imm.h"
-#include "win32compat/TestIme.h"
+#include "win32compat/imm/Imm.h"
+#include "win32compat/testing/TestIme.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "win32compat/Clock.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Handles.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

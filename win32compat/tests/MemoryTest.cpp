@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "win32compat/Memory.h"
+#include "win32compat/kernel/Memory.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <future>
 #include <thread>
 
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

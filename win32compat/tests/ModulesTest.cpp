@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include "testkit/TempPrefix.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Folders.h"
-#include "win32compat/Modules.h"
-#include "win32compat/SystemInfo.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/shell/Folders.h"
+#include "win32compat/kernel/Modules.h"
+#include "win32compat/kernel/SystemInfo.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

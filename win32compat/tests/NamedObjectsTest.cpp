@@ -11,11 +11,11 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/Clock.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/RunFolder.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/RunFolder.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "win32compat/DataRoot.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
 using namespace filetest;

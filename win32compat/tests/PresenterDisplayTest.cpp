@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "win32compat/Gdi.h"
-#include "win32compat/TestSurface.h"
+#include "win32compat/gdi/Gdi.h"
+#include "win32compat/testing/TestSurface.h"
 #include "win32compat/tests/UserTestKit.h"
 #include "win32compat/tests/XvfbServer.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
 namespace {

@@ -12,13 +12,13 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Handles.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Memory.h"
-#include "win32compat/Process.h"
-#include "win32compat/Sync.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Memory.h"
+#include "win32compat/kernel/Process.h"
+#include "win32compat/kernel/Sync.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

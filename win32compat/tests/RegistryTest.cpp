@@ -8,8 +8,8 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/Registry.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Registry.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

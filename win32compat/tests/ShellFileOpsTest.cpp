@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "win32compat/DataRoot.h"
-#include "win32compat/Files.h"
-#include "win32compat/ShellFileOps.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
 using namespace filetest;

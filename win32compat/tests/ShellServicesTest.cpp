@@ -4,13 +4,13 @@
 
 #include <atomic>
 
-#include "win32compat/Beep.h"
-#include "win32compat/ClipboardViewer.h"
-#include "win32compat/CommonControls.h"
-#include "win32compat/LayeredWindows.h"
-#include "win32compat/Ole.h"
-#include "win32compat/Shell.h"
-#include "win32compat/StockObjects.h"
+#include "win32compat/user/Beep.h"
+#include "win32compat/user/ClipboardViewer.h"
+#include "win32compat/user/CommonControls.h"
+#include "win32compat/user/LayeredWindows.h"
+#include "win32compat/ole/Ole.h"
+#include "win32compat/shell/Shell.h"
+#include "win32compat/gdi/StockObjects.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

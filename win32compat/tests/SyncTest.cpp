@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "win32compat/Sync.h"
+#include "win32compat/kernel/Sync.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "testkit/ChildProcess.h"
-#include "win32compat/Clock.h"
-#include "win32compat/SystemInfo.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/SystemInfo.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "win32compat/Errors.h"
-#include "win32compat/Text.h"
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/Text.h"
 #include "testkit/PythonOracle.h"
 
 namespace {

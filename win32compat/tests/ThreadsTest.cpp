@@ -6,10 +6,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "win32compat/Handles.h"
-#include "win32compat/Process.h"
-#include "win32compat/Sync.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/Process.h"
+#include "win32compat/kernel/Sync.h"
+#include "win32compat/kernel/Threads.h"
 
 namespace {
 

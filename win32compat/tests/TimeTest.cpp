@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "win32compat/Clock.h"
-#include "win32compat/Errors.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/Time.h"
 #include "testkit/PythonOracle.h"
 
 namespace {

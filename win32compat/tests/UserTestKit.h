@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "win32compat/Clock.h"
-#include "win32compat/TestInput.h"
-#include "win32compat/Windows.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/testing/TestInput.h"
+#include "win32compat/user/WinUser.h"
 
 namespace ut {
 

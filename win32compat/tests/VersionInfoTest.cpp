@@ -5,8 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "win32compat/Paths.h"
-#include "win32compat/VersionInfo.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/VersionInfo.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
 using namespace filetest;

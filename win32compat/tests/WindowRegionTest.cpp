@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "win32compat/WindowRegion.h"
+#include "win32compat/user/WindowRegion.h"
 #include "win32compat/tests/UserTestKit.h"
 
 namespace {

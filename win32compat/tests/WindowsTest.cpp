@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Threads.h"
 
 #include "win32compat/tests/UserTestKit.h"
 

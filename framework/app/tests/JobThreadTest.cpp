@@ -13,9 +13,9 @@
 #include "framework/app/ZTJob.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/foundation/ZTException.h"
-#include "win32compat/Handles.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;

@@ -12,10 +12,10 @@
 #include "framework/app/ZTThread.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTTimeSecond.h"
-#include "win32compat/Clock.h"
-#include "win32compat/Handles.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/Threads.h"
 
 using namespace Zantor;
 

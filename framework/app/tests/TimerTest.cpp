@@ -8,8 +8,8 @@
 #include "framework/app/ZTPeriodicTick.h"
 #include "framework/app/ZTTimer.h"
 #include "framework/app/ZTTimerEventParameter.h"
-#include "win32compat/Clock.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Time.h"
 
 using namespace Zantor;
 

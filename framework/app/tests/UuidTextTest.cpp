@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/foundation/ZTConversion.h"
-#include "framework/graphics/ZTUuid.h"
-#include "win32compat/Utf.h"
+#include "framework/foundation/ZTUuid.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 

@@ -10,8 +10,8 @@
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using filetest::P;

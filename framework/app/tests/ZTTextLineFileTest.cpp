@@ -11,9 +11,9 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "testkit/ChildProcess.h"
-#include "win32compat/Clock.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using filetest::P;

@@ -12,7 +12,7 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTMemory.h"
 #include "framework/foundation/ZTTimeSecond.h"
-#include "win32compat/Clock.h"
+#include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "framework/foundation/ZTString.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace filetest {
 

@@ -11,8 +11,8 @@
 #include "framework/foundation/PlugInStreamTables.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTString.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 

@@ -16,7 +16,7 @@
 #include "framework/foundation/tests/ResourceFixture.h"
 #include "framework/foundation/tests/ExceptionTestKit.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
 using exceptiontest::CodeOf;

@@ -10,7 +10,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZipServices.h"
 #include "framework/foundation/tests/FileTestKit.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using filetest::P;

@@ -7,7 +7,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 

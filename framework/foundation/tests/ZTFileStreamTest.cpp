@@ -12,8 +12,8 @@
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/foundation/tests/FileTestKit.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using filetest::P;

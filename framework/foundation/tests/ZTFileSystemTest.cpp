@@ -17,10 +17,10 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Errors.h"
-#include "win32compat/Paths.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using filetest::P;

@@ -13,7 +13,7 @@
 #include "framework/foundation/ZTJSONValue.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/Utf.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using namespace std::literals;

@@ -13,8 +13,8 @@
 #include "framework/foundation/ZTXmlParser.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/foundation/ZipServices.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
 using namespace xercesc;

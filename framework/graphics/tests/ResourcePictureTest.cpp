@@ -10,13 +10,13 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/tests/ResourceFixture.h"
-#include "framework/graphics/ZTColor.h"
+#include "framework/foundation/ZTColor.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/tests/PngTestImages.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/foundation/tests/ExceptionTestKit.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
 using exceptiontest::CodeOf;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
-#include "win32compat/DataRoot.h"
-#include "win32compat/Paths.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace ziptest {
 

@@ -7,9 +7,9 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/tests/ZipTestKit.h"
-#include "win32compat/Clock.h"
-#include "win32compat/Files.h"
-#include "win32compat/Time.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Time.h"
 
 using namespace Zantor;
 using namespace ziptest;

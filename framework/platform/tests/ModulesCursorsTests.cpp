@@ -7,8 +7,8 @@
 #include "framework/platform/CursorsWin.h"
 #include "framework/platform/ModulesWin.h"
 #include "framework/raster/tests/ImageTestKit.h"
-#include "win32compat/Beep.h"
-#include "win32compat/Icons.h"
+#include "win32compat/user/Beep.h"
+#include "win32compat/user/Icons.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;

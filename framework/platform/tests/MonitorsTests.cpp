@@ -5,9 +5,9 @@
 
 #include "framework/platform/MonitorsWin.h"
 #include "testkit/ChildProcess.h"
-#include "win32compat/Registry.h"
-#include "win32compat/SystemInfo.h"
-#include "win32compat/TestInput.h"
+#include "win32compat/kernel/Registry.h"
+#include "win32compat/kernel/SystemInfo.h"
+#include "win32compat/testing/TestInput.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;

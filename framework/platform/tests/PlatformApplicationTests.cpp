@@ -14,11 +14,11 @@
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/WindowTableWin.h"
 #include "framework/platform/tests/ProcessTestKit.h"
-#include "win32compat/Atoms.h"
-#include "win32compat/Clock.h"
-#include "win32compat/NamedObjects.h"
-#include "win32compat/Paths.h"
-#include "win32compat/TestInput.h"
+#include "win32compat/kernel/Atoms.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/NamedObjects.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/testing/TestInput.h"
 #include "win32compat/Windows.h"
 
 namespace {

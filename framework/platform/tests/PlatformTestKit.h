@@ -10,8 +10,8 @@
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
-#include "win32compat/Clock.h"
-#include "win32compat/TestInput.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/testing/TestInput.h"
 #include "win32compat/Windows.h"
 
 namespace pt {

@@ -7,7 +7,7 @@
 #include "framework/app/ZTEventPool.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformThreadWin.h"
-#include "win32compat/Threads.h"
+#include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor::Legacy;

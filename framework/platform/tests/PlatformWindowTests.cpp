@@ -11,8 +11,8 @@
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
 #include "framework/platform/tests/FrameworkTeardown.h"
-#include "win32compat/Clock.h"
-#include "win32compat/TestInput.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/testing/TestInput.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor::Legacy;

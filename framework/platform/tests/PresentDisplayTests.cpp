@@ -10,9 +10,9 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/raster/tests/SwapTestKit.h"
-#include "win32compat/Clock.h"
-#include "win32compat/TestInput.h"
-#include "win32compat/TestSurface.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/testing/TestInput.h"
+#include "win32compat/testing/TestSurface.h"
 #include "win32compat/tests/XvfbServer.h"
 
 using namespace Zantor;

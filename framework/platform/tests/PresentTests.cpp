@@ -9,7 +9,7 @@
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/raster/tests/SwapTestKit.h"
 #include "framework/platform/tests/PlatformTestKit.h"
-#include "win32compat/TestSurface.h"
+#include "win32compat/testing/TestSurface.h"
 
 using namespace Zantor;
 using namespace Zantor::Legacy;

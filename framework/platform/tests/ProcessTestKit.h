@@ -9,7 +9,7 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
-#include "win32compat/Clock.h"
+#include "win32compat/kernel/Clock.h"
 
 namespace pt {
 

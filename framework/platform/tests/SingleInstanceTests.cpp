@@ -20,9 +20,9 @@
 #include "framework/platform/WindowTableWin.h"
 #include "framework/platform/tests/ProcessTestKit.h"
 #include "testkit/ChildProcess.h"
-#include "win32compat/Clock.h"
-#include "win32compat/Paths.h"
-#include "win32compat/RemoteWindows.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/user/RemoteWindows.h"
 #include "win32compat/Windows.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
-#include "win32compat/Gestures.h"
-#include "win32compat/Imm.h"
-#include "win32compat/TestGesture.h"
-#include "win32compat/TestIme.h"
+#include "win32compat/user/Gestures.h"
+#include "win32compat/imm/Imm.h"
+#include "win32compat/testing/TestGesture.h"
+#include "win32compat/testing/TestIme.h"
 
 using namespace Zantor::Legacy;
 using Zantor::SRect;

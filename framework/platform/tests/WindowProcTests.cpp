@@ -8,9 +8,9 @@
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
 #include "framework/platform/CopyDataWin.h"
-#include "win32compat/CommonControls.h"
-#include "win32compat/DroppedFiles.h"
-#include "win32compat/WindowRegion.h"
+#include "win32compat/user/CommonControls.h"
+#include "win32compat/shell/DroppedFiles.h"
+#include "win32compat/user/WindowRegion.h"
 
 using namespace Zantor::Legacy;
 using Zantor::SRect;

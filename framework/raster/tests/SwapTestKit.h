@@ -10,7 +10,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTSwapFile.h"
-#include "win32compat/DataRoot.h"
+#include "win32compat/kernel/DataRoot.h"
 
 namespace swaptest {
 

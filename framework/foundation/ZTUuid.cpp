@@ -1,0 +1,79 @@
+#include "framework/foundation/ZTUuid.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+namespace {
+
+constexpr char16_t kDigits[] = u"0123456789abcdef";
+
+int NibbleOf(char16_t unit) {
+    if (unit >= u'0' && unit <= u'9') return unit - u'0';
+    if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
+    if (unit >= u'A' && unit <= u'F') return unit - u'A' + 10;
+    return 0;
+}
+
+} // namespace
+
+void GenerateUuidBytes(uint8_t bytes[16]) {
+    size_t filled = 0;
+    while (filled < 16) {
+        const ssize_t got = getrandom(bytes + filled, 16 - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            // A value that is not random would not be unique.
+            throw ZTException(1, "", 0, "");
+        }
+        filled += size_t(got);
+    }
+    bytes[6] = uint8_t((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = uint8_t((bytes[8] & 0x3F) | 0x80);  // the variant of RFC 4122
+}
+
+ZTUuid::ZTUuid() { GenerateUuidBytes(m_bytes.data()); }
+
+ZTUuid::ZTUuid(const uint8_t* bytes, int32_t length) { SetBytes(bytes, length); }
+
+void ZTUuid::SetBytes(const uint8_t* bytes, int32_t length) {
+    if (length != 16) throw ZTException(2, "", 0, "");
+    std::memcpy(m_bytes.data(), bytes, 16);
+}
+
+void ZTUuid::ToString(ZTString& out) const {
+    char16_t text[36];
+    int n = 0;
+    for (int i = 0; i < 16; ++i) {
+        text[n++] = kDigits[m_bytes[i] >> 4];
+        text[n++] = kDigits[m_bytes[i] & 0x0F];
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[n++] = u'-';
+    }
+    out.Clear();
+    out.Append(text, n);
+}
+
+void ZTUuid::FromString(const ZTString& text) {
+    if (text.GetLength() != 36) return;
+    Bytes bytes{};
+    int nibble = 0;
+    // With fewer than four dashes there are more digits than bytes: the extra ones are ignored.
+    for (char16_t unit : text.GetView()) {
+        if (unit == u'-') continue;
+        if (nibble == 32) break;
+        const int value = NibbleOf(unit);
+        if (nibble % 2 == 0)
+            bytes[nibble / 2] = uint8_t(value << 4);
+        else
+            bytes[nibble / 2] = uint8_t(bytes[nibble / 2] | value);
+        ++nibble;
+    }
+    m_bytes = bytes;
+}
+
+} // namespace Zantor

@@ -1,0 +1,407 @@
+// Attributes and creation times: extended attributes "user.w32c.*" on the file, else (a file system
+// without user extended attributes) a side record in the data root keyed by device, inode and birth time.
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <tuple>
+#include <unistd.h>
+
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/FilesInternal.h"
+#include "win32compat/kernel/Utf.h"
+
+namespace w32c {
+namespace {
+
+constexpr int64_t kEpochDifference = 116444736000000000LL;  // 1601 to 1970 in 100 ns units
+const char kAttributesName[] = "user.w32c.attributes";
+const char kCreationName[] = "user.w32c.created";
+
+std::atomic<bool> gSideRecordOnly{false};
+
+bool NoExtendedAttributes(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM; }
+
+// --- side record ---
+
+struct SideKey {
+    uint64_t dev = 0, ino = 0;
+    int64_t birth = 0;  // birth time in ns where the file system tells it, so a reused inode is not mistaken
+    bool operator<(const SideKey& o) const { return std::tie(dev, ino, birth) < std::tie(o.dev, o.ino, o.birth); }
+};
+
+bool KeyOf(const std::string& path, int fd, SideKey& key) {
+    struct statx sx;
+    int r = fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx)
+                    : statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &sx);
+    if (r != 0) return false;
+    key.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    key.ino = sx.stx_ino;
+    key.birth = (sx.stx_mask & STATX_BTIME) ? int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec : 0;
+    return true;
+}
+
+using SideMap = std::map<SideKey, StoredInfo>;
+
+std::string SidePath() { return DataRoot() + "/attributes.side"; }
+
+// Holds the side record's lock file for one read or one read-modify-replace.
+class SideLock {
+public:
+    explicit SideLock(bool exclusive) {
+        fd_ = open((SidePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~SideLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+SideMap ReadSide() {
+    SideMap m;
+    FILE* f = std::fopen(SidePath().c_str(), "re");
+    if (!f) return m;
+    unsigned long long dev, ino, attr, created;
+    long long birth;
+    int hasA, hasC;
+    while (std::fscanf(f, "%llu %llu %lld %d %llu %d %llu", &dev, &ino, &birth, &hasA, &attr, &hasC, &created) == 7) {
+        StoredInfo s;
+        s.hasAttributes = hasA != 0;
+        s.attributes = DWORD(attr);
+        s.hasCreation = hasC != 0;
+        s.creation = created;
+        m[SideKey{dev, ino, birth}] = s;
+    }
+    std::fclose(f);
+    return m;
+}
+
+bool WriteSide(const SideMap& m) {
+    std::string tmp = SidePath() + ".new";
+    FILE* f = std::fopen(tmp.c_str(), "we");
+    if (!f) return false;
+    for (auto& [k, s] : m) {
+        std::fprintf(f, "%llu %llu %lld %d %llu %d %llu\n", (unsigned long long)k.dev, (unsigned long long)k.ino,
+                     (long long)k.birth, s.hasAttributes ? 1 : 0, (unsigned long long)s.attributes,
+                     s.hasCreation ? 1 : 0, (unsigned long long)s.creation);
+    }
+    bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), SidePath().c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadSideInfo(const std::string& path, int fd, StoredInfo& out) {
+    SideKey key;
+    if (!KeyOf(path, fd, key)) return false;
+    SideLock lock(false);
+    SideMap m = ReadSide();
+    auto it = m.find(key);
+    if (it == m.end()) return false;
+    out = it->second;
+    return true;
+}
+
+template <class Change>
+bool ChangeSide(const std::string& path, int fd, Change change) {
+    SideKey key;
+    if (!KeyOf(path, fd, key)) return FailWithErrno();
+    SideLock lock(true);
+    if (!lock.ok()) return FailWith(ERROR_ACCESS_DENIED);
+    SideMap m = ReadSide();
+    change(m[key]);
+    if (!m[key].hasAttributes && !m[key].hasCreation) m.erase(key);
+    return WriteSide(m) ? TRUE : FailWith(ERROR_WRITE_FAULT);
+}
+
+// --- extended attributes ---
+
+// Reads one value; 1 found, 0 absent, -1 not supported here.
+int ReadXattr(const std::string& path, int fd, const char* name, uint64_t& value) {
+    char buf[32];
+    ssize_t n = fd >= 0 ? fgetxattr(fd, name, buf, sizeof buf - 1) : getxattr(path.c_str(), name, buf, sizeof buf - 1);
+    if (n < 0) return (errno == ENODATA || !NoExtendedAttributes(errno)) ? 0 : -1;
+    buf[n] = 0;
+    value = std::strtoull(buf, nullptr, 10);
+    return 1;
+}
+
+// 1 written, 0 failed (last error set), -1 not supported here.
+int WriteXattr(const std::string& path, int fd, const char* name, const uint64_t* value) {
+    int r;
+    if (value) {
+        char buf[32];
+        int n = std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)*value);
+        r = fd >= 0 ? fsetxattr(fd, name, buf, size_t(n), 0) : setxattr(path.c_str(), name, buf, size_t(n), 0);
+    } else {
+        r = fd >= 0 ? fremovexattr(fd, name) : removexattr(path.c_str(), name);
+        if (r != 0 && errno == ENODATA) r = 0;
+    }
+    if (r == 0) return 1;
+    if (errno == EPERM) {
+        // Refused on a plain file or folder means not ours to change; other kinds (fifos, devices) take
+        // no user attributes at all.
+        struct stat st;
+        int sr = fd >= 0 ? fstat(fd, &st) : stat(path.c_str(), &st);
+        if (sr == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+        return -1;
+    }
+    if (NoExtendedAttributes(errno)) return -1;
+    FailWithErrno();
+    return 0;
+}
+
+bool WriteStored(const std::string& path, int fd, const char* name, const uint64_t* value, bool attributes) {
+    if (!gSideRecordOnly) {
+        int r = WriteXattr(path, fd, name, value);
+        if (r >= 0) return r == 1;
+    }
+    return ChangeSide(path, fd, [&](StoredInfo& s) {
+        if (attributes) {
+            s.hasAttributes = value != nullptr;
+            s.attributes = value ? DWORD(*value) : 0;
+        } else {
+            s.hasCreation = value != nullptr;
+            s.creation = value ? *value : 0;
+        }
+    });
+}
+
+} // namespace
+
+void UseSideRecordOnly(bool on) { gSideRecordOnly = on; }
+
+uint64_t FileTimeFromUnixNs(int64_t ns) {
+    int64_t v = ns / 100 + kEpochDifference;
+    return v < 0 ? 0 : uint64_t(v);
+}
+
+int64_t UnixNsFromFileTime(uint64_t fileTime) {
+    const int64_t limit = INT64_MAX / 100;
+    int64_t units = fileTime > uint64_t(INT64_MAX) ? limit : int64_t(fileTime) - kEpochDifference;
+    if (units > limit) units = limit;
+    if (units < -limit) units = -limit;
+    return units * 100;
+}
+
+StoredInfo ReadStoredInfo(const std::string& path, int fd, bool wantCreation) {
+    StoredInfo s;
+    if (!gSideRecordOnly) {
+        uint64_t v = 0;
+        int r = ReadXattr(path, fd, kAttributesName, v);
+        if (r >= 0) {
+            s.hasAttributes = r == 1;
+            s.attributes = DWORD(v);
+            if (wantCreation && ReadXattr(path, fd, kCreationName, v) == 1) {
+                s.hasCreation = true;
+                s.creation = v;
+            }
+            return s;
+        }
+    }
+    ReadSideInfo(path, fd, s);
+    return s;
+}
+
+bool WriteStoredAttributes(const std::string& path, int fd, DWORD attributes) {
+    attributes &= kSettableAttributes;
+    // A plain archived file needs no record: that is what an unrecorded file reports.
+    if (attributes == FILE_ATTRIBUTE_ARCHIVE) return WriteStored(path, fd, kAttributesName, nullptr, true);
+    uint64_t v = attributes;
+    return WriteStored(path, fd, kAttributesName, &v, true);
+}
+
+bool WriteStoredCreation(const std::string& path, int fd, uint64_t creation) {
+    return WriteStored(path, fd, kCreationName, &creation, false);
+}
+
+void ForgetStoredInfo(const struct stat& st) {
+    if (access(SidePath().c_str(), F_OK) != 0) return;  // no side record was ever written
+    SideLock lock(true);
+    SideMap m = ReadSide();
+    size_t before = m.size();
+    for (auto it = m.begin(); it != m.end();) {
+        if (it->first.dev == uint64_t(st.st_dev) && it->first.ino == uint64_t(st.st_ino))
+            it = m.erase(it);
+        else
+            ++it;
+    }
+    if (m.size() != before) WriteSide(m);
+}
+
+DWORD AttributesFrom(const StoredInfo& s, const struct stat& st, bool isLink) {
+    DWORD a;
+    if (S_ISDIR(st.st_mode)) {
+        a = FILE_ATTRIBUTE_DIRECTORY | (s.hasAttributes ? (s.attributes & kSettableAttributes) : 0);
+    } else {
+        a = s.hasAttributes ? (s.attributes & kSettableAttributes) : FILE_ATTRIBUTE_ARCHIVE;
+        if (!s.hasAttributes && (st.st_mode & 0222) == 0) a |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (isLink) a |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return a ? a : FILE_ATTRIBUTE_NORMAL;
+}
+
+DWORD AttributesOf(const std::string& path, int fd, const struct stat& st, bool isLink) {
+    return AttributesFrom(ReadStoredInfo(path, fd, false), st, isLink);
+}
+
+uint64_t CreationFrom(const StoredInfo& s, const struct stat& st, bool hasBirth, const struct timespec& birth) {
+    if (s.hasCreation) return s.creation;
+    if (hasBirth) return FileTimeOf(birth);
+    const bool writeFirst = st.st_mtim.tv_sec < st.st_ctim.tv_sec ||
+                            (st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec < st.st_ctim.tv_nsec);
+    return FileTimeOf(writeFirst ? st.st_mtim : st.st_ctim);
+}
+
+uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st) {
+    StoredInfo s = ReadStoredInfo(path, fd, true);
+    if (s.hasCreation) return s.creation;
+    struct statx sx;
+    int r = fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) : statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx);
+    const bool hasBirth = r == 0 && (sx.stx_mask & STATX_BTIME);
+    struct timespec birth = {};
+    if (hasBirth) birth = {sx.stx_btime.tv_sec, long(sx.stx_btime.tv_nsec)};
+    return CreationFrom(s, st, hasBirth, birth);
+}
+
+bool StatWithBirth(const std::string& path, struct stat& st, bool& hasBirth, struct timespec& birth) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_size = off_t(sx.stx_size);
+    st.st_atim = {sx.stx_atime.tv_sec, long(sx.stx_atime.tv_nsec)};
+    st.st_mtim = {sx.stx_mtime.tv_sec, long(sx.stx_mtime.tv_nsec)};
+    st.st_ctim = {sx.stx_ctime.tv_sec, long(sx.stx_ctime.tv_nsec)};
+    hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+    birth = {sx.stx_btime.tv_sec, long(sx.stx_btime.tv_nsec)};
+    return true;
+}
+
+} // namespace w32c
+
+using namespace w32c;
+
+namespace {
+
+// Resolves an existing path and reads its status, following links; false with the last error set.
+bool StatExisting(LPCWSTR fileName, std::string& path, struct stat& st, bool& isLink) {
+    if (!fileName) return FailWith(ERROR_INVALID_PARAMETER);
+    ResolvedPath rp;
+    if (!ResolvePath(WView(fileName), rp)) return FALSE;
+    if (!rp.exists) return FailWith(rp.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    path = rp.unixPath;
+    if (lstat(path.c_str(), &st) != 0) return FailWithErrno();
+    isLink = S_ISLNK(st.st_mode);
+    if (isLink && stat(path.c_str(), &st) != 0) {
+        if (lstat(path.c_str(), &st) != 0) return FailWithErrno();  // a dangling link reports itself
+    }
+    return TRUE;
+}
+
+} // namespace
+
+DWORD GetFileAttributesW(LPCWSTR fileName) {
+    std::string path;
+    struct stat st;
+    bool isLink = false;
+    if (!StatExisting(fileName, path, st, isLink)) return INVALID_FILE_ATTRIBUTES;
+    return AttributesOf(path, -1, st, isLink);
+}
+
+BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+    if (level != GetFileExInfoStandard || !info) return FailWith(ERROR_INVALID_PARAMETER);
+    std::string path;
+    struct stat st;
+    bool isLink = false;
+    if (!StatExisting(fileName, path, st, isLink)) return FALSE;
+    auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
+    d->dwFileAttributes = AttributesOf(path, -1, st, isLink);
+    d->ftCreationTime = MakeFileTime(CreationTimeOf(path, -1, st));
+    d->ftLastAccessTime = MakeFileTime(FileTimeOf(st.st_atim));
+    d->ftLastWriteTime = MakeFileTime(FileTimeOf(st.st_mtim));
+    uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+    d->nFileSizeHigh = DWORD(size >> 32);
+    d->nFileSizeLow = DWORD(size);
+    return TRUE;
+}
+
+BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
+    std::string path;
+    struct stat st;
+    bool isLink = false;
+    if (!StatExisting(fileName, path, st, isLink)) return FALSE;
+    DWORD keep = attributes & kSettableAttributes;
+    if (!S_ISDIR(st.st_mode) && !(keep & FILE_ATTRIBUTE_READONLY) && (st.st_mode & 0222) == 0) {
+        // Clearing read-only on a file without write permission gives the owner write permission.
+        if (chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return FailWithErrno();
+    }
+    if (S_ISDIR(st.st_mode) && keep == 0) return WriteStored(path, -1, kAttributesName, nullptr, true);
+    return WriteStoredAttributes(path, -1, keep);
+}
+
+BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+    auto f = FileOf(file);
+    if (!f) return FALSE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return FailWithErrno();
+    if (creation) *creation = MakeFileTime(CreationTimeOf(f->path, f->fd, st));
+    if (lastAccess) *lastAccess = MakeFileTime(FileTimeOf(st.st_atim));
+    if (lastWrite) *lastWrite = MakeFileTime(FileTimeOf(st.st_mtim));
+    return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+    auto f = FileOf(file);
+    if (!f) return FALSE;
+    if (!f->canWriteAttributes) return FailWith(ERROR_ACCESS_DENIED);
+    // A zero time leaves the time alone, as does all ones (which on Windows also stops later updates).
+    auto given = [](const FILETIME* t) {
+        if (!t) return false;
+        uint64_t v = FileTimeValue(*t);
+        return v != 0 && v != ~uint64_t(0);
+    };
+    struct timespec ts[2];
+    for (int i = 0; i < 2; ++i) {
+        const FILETIME* t = i == 0 ? lastAccess : lastWrite;
+        if (given(t)) {
+            int64_t ns = UnixNsFromFileTime(FileTimeValue(*t));
+            ts[i].tv_sec = ns / 1000000000;
+            ts[i].tv_nsec = ns % 1000000000;
+            if (ts[i].tv_nsec < 0) {
+                ts[i].tv_nsec += 1000000000;
+                ts[i].tv_sec -= 1;
+            }
+        } else {
+            ts[i].tv_sec = 0;
+            ts[i].tv_nsec = UTIME_OMIT;
+        }
+    }
+    if ((given(lastAccess) || given(lastWrite)) && futimens(f->fd, ts) != 0) return FailWithErrno();
+    if (given(creation) && !WriteStoredCreation(f->path, f->fd, FileTimeValue(*creation))) return FALSE;
+    return TRUE;
+}

@@ -1,0 +1,242 @@
+// Folders, deletion, moving and copying, drives and free space.
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "win32compat/kernel/FilesInternal.h"
+#include "win32compat/kernel/Utf.h"
+
+using namespace w32c;
+
+namespace {
+
+// Resolves a path that must exist; false with the last error set.
+bool ResolveExisting(LPCWSTR name, ResolvedPath& rp) {
+    if (!name) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!ResolvePath(WView(name), rp)) return FALSE;
+    if (!rp.exists) return FailWith(rp.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return TRUE;
+}
+
+bool IsReadOnly(const std::string& path, const struct stat& st) {
+    return (AttributesOf(path, -1, st, false) & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void SyncFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Moves a file to another device: a copy that keeps content, attributes, times and permissions, then
+// the source goes.
+bool CopyAcross(const std::string& from, const std::string& to, bool replace, bool writeThrough) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) return FailWithErrno();
+    struct stat st;
+    fstat(in, &st);
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (replace ? O_TRUNC : O_EXCL), 0600);
+    if (out < 0) {
+        DWORD err = errno == EEXIST ? DWORD(ERROR_ALREADY_EXISTS) : ErrorFromErrno(errno);
+        close(in);
+        return FailWith(err);
+    }
+    StoredInfo info = ReadStoredInfo(from, in, true);
+    uint64_t creation = CreationTimeOf(from, in, st);
+    bool ok = CopyBytes(in, out);
+    if (ok) {
+        struct timespec ts[2] = {st.st_atim, st.st_mtim};
+        ok = futimens(out, ts) == 0 && fchmod(out, st.st_mode & 07777) == 0;
+        if (!ok) FailWithErrno();
+    }
+    ok = ok && (!info.hasAttributes || WriteStoredAttributes(to, out, info.attributes)) &&
+         WriteStoredCreation(to, out, creation);
+    if (ok && writeThrough && fsync(out) != 0) ok = FailWithErrno();
+    DWORD err = GetLastError();
+    close(out);
+    close(in);
+    if (ok && unlink(from.c_str()) == 0) {
+        ForgetStoredInfo(st);
+        return true;
+    }
+    if (ok) err = ErrorFromErrno(errno);
+    unlink(to.c_str());
+    return FailWith(err);
+}
+
+} // namespace
+
+BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
+    if (!pathName) return FailWith(ERROR_INVALID_PARAMETER);
+    ResolvedPath rp;
+    if (!ResolvePath(WView(pathName), rp)) return FALSE;
+    if (rp.exists) return FailWith(ERROR_ALREADY_EXISTS);
+    if (!rp.parentExists) return FailWith(ERROR_PATH_NOT_FOUND);
+    if (mkdir(rp.unixPath.c_str(), 0777) != 0) return FailWith(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
+    return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR pathName) {
+    ResolvedPath rp;
+    if (!ResolveExisting(pathName, rp)) return FALSE;
+    if (rp.isRoot) return FailWith(ERROR_ACCESS_DENIED);
+    struct stat lst, st;
+    if (lstat(rp.unixPath.c_str(), &lst) != 0) return FailWithErrno();
+    if (S_ISLNK(lst.st_mode)) {
+        // A link to a folder is removed as the link.
+        if (stat(rp.unixPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
+        return unlink(rp.unixPath.c_str()) == 0 ? TRUE : FailWithErrno();
+    }
+    if (!S_ISDIR(lst.st_mode)) return FailWith(ERROR_DIRECTORY);
+    if (IsReadOnly(rp.unixPath, lst)) return FailWith(ERROR_ACCESS_DENIED);
+    if (DeleteDeniedByOthers(rp.unixPath)) return FailWith(ERROR_SHARING_VIOLATION);
+    if (rmdir(rp.unixPath.c_str()) != 0)
+        return FailWith(errno == EEXIST || errno == ENOTEMPTY ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
+    ForgetStoredInfo(lst);
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR fileName) {
+    ResolvedPath rp;
+    if (!ResolveExisting(fileName, rp)) return FALSE;
+    struct stat st;
+    if (rp.isRoot || lstat(rp.unixPath.c_str(), &st) != 0) return FailWith(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    if (!S_ISLNK(st.st_mode)) {
+        if (IsReadOnly(rp.unixPath, st)) return FailWith(ERROR_ACCESS_DENIED);
+        if (DeleteDeniedByOthers(rp.unixPath)) return FailWith(ERROR_SHARING_VIOLATION);
+    }
+    if (unlink(rp.unixPath.c_str()) != 0) return FailWithErrno();
+    ForgetStoredInfo(st);
+    return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR existingName, LPCWSTR newName) { return MoveFileExW(existingName, newName, MOVEFILE_COPY_ALLOWED); }
+
+BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
+    if (!newName || (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return FailWith(ERROR_INVALID_PARAMETER);
+    ResolvedPath from, to;
+    if (!ResolveExisting(existingName, from)) return FALSE;
+    if (!ResolvePath(WView(newName), to)) return FALSE;
+    if (from.isRoot || to.isRoot) return FailWith(ERROR_ACCESS_DENIED);
+    if (!to.parentExists) return FailWith(ERROR_PATH_NOT_FOUND);
+    struct stat src;
+    if (lstat(from.unixPath.c_str(), &src) != 0) return FailWithErrno();
+    const bool srcFolder = S_ISDIR(src.st_mode);
+    if (DeleteDeniedByOthers(from.unixPath)) return FailWith(ERROR_SHARING_VIOLATION);
+
+    std::string dest = to.unixPath;
+    bool replacing = false;
+    struct stat dst;
+    if (to.exists && lstat(to.unixPath.c_str(), &dst) == 0) {
+        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+            // The same file under another spelling: a change of case.
+            dest = to.parentPath + (to.parentPath.back() == '/' ? "" : "/") + to.lastName;
+            if (dest == from.unixPath) return TRUE;
+        } else {
+            if (!(flags & MOVEFILE_REPLACE_EXISTING)) return FailWith(ERROR_ALREADY_EXISTS);
+            if (S_ISDIR(dst.st_mode) || srcFolder) return FailWith(ERROR_ACCESS_DENIED);
+            if (!S_ISLNK(dst.st_mode) && IsReadOnly(to.unixPath, dst)) return FailWith(ERROR_ACCESS_DENIED);
+            if (DeleteDeniedByOthers(to.unixPath)) return FailWith(ERROR_SHARING_VIOLATION);
+            replacing = true;
+        }
+    }
+    const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
+    if (writeThrough && !srcFolder) SyncFile(from.unixPath);
+    int r;
+    if (replacing || dest != to.unixPath) {
+        r = rename(from.unixPath.c_str(), dest.c_str());
+    } else {
+        r = renameat2(AT_FDCWD, from.unixPath.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && errno == EINVAL) {
+            struct stat probe;
+            if (lstat(dest.c_str(), &probe) == 0) return FailWith(ERROR_ALREADY_EXISTS);
+            r = rename(from.unixPath.c_str(), dest.c_str());
+        }
+    }
+    if (r != 0) {
+        if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
+        if (errno != EXDEV) return FailWithErrno();
+        if (!(flags & MOVEFILE_COPY_ALLOWED) || srcFolder) return FailWith(ERROR_NOT_SAME_DEVICE);
+        if (!CopyAcross(from.unixPath, dest, replacing, writeThrough)) return FALSE;
+    }
+    if (replacing) ForgetStoredInfo(dst);
+    if (writeThrough) {
+        SyncParentFolder(dest);
+        SyncParentFolder(from.unixPath);
+    }
+    return TRUE;
+}
+
+BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExists) {
+    if (!existingName || !newName) return FailWith(ERROR_INVALID_PARAMETER);
+    bool existed = false;
+    auto src = OpenFile(WView(existingName), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0, existed);
+    if (!src) return FALSE;
+    struct stat st;
+    if (fstat(src->fd, &st) != 0) return FailWithErrno();
+    const DWORD attributes = AttributesOf(src->path, src->fd, st, false) & kSettableAttributes;
+    // An existing target that is hidden or read-only is refused; CREATE_ALWAYS checks both.
+    auto dst = OpenFile(WView(newName), GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, existed);
+    if (!dst) return FALSE;
+    if (!CopyBytes(src->fd, dst->fd)) {
+        dst->deleteOnClose = true;  // no half copy stays behind
+        return FALSE;
+    }
+    struct timespec ts[2] = {{0, UTIME_NOW}, st.st_mtim};
+    futimens(dst->fd, ts);
+    fchmod(dst->fd, st.st_mode & 0777);
+    if (!WriteStoredAttributes(dst->path, dst->fd, attributes | FILE_ATTRIBUTE_ARCHIVE)) {
+        dst->deleteOnClose = true;
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+DWORD GetLogicalDrives() { return (1u << ('C' - 'A')) | (1u << ('Z' - 'A')); }
+
+UINT GetDriveTypeW(LPCWSTR rootPathName) {
+    std::u16string root;
+    if (rootPathName) {
+        root = std::u16string(WView(rootPathName));
+    } else {
+        WCHAR buf[4096];
+        DWORD n = GetCurrentDirectoryW(4096, buf);
+        root = std::u16string(buf, n < 4096 ? n : 0).substr(0, 3);
+    }
+    if (root.size() < 2 || root.size() > 3 || root[1] != u':' || (root.size() == 3 && root[2] != u'\\' && root[2] != u'/'))
+        return DRIVE_NO_ROOT_DIR;
+    char16_t letter = FoldCase(root[0]);
+    return (letter == u'C' || letter == u'Z') ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes) {
+    ResolvedPath rp;
+    std::u16string dir;
+    if (directoryName) {
+        dir = std::u16string(WView(directoryName));
+    } else {
+        WCHAR buf[4096];
+        DWORD n = GetCurrentDirectoryW(4096, buf);
+        dir = std::u16string(buf, n < 4096 ? n : 0);
+    }
+    if (!ResolvePath(dir, rp)) return FALSE;
+    if (!rp.exists) return FailWith(ERROR_PATH_NOT_FOUND);
+    struct stat st;
+    if (stat(rp.unixPath.c_str(), &st) != 0) return FailWithErrno();
+    if (!S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
+    struct statvfs vs;
+    if (statvfs(rp.unixPath.c_str(), &vs) != 0) return FailWithErrno();
+    if (freeBytesAvailableToCaller) freeBytesAvailableToCaller->QuadPart = uint64_t(vs.f_bavail) * vs.f_frsize;
+    if (totalNumberOfBytes) totalNumberOfBytes->QuadPart = uint64_t(vs.f_blocks) * vs.f_frsize;
+    if (totalNumberOfFreeBytes) totalNumberOfFreeBytes->QuadPart = uint64_t(vs.f_bfree) * vs.f_frsize;
+    return TRUE;
+}

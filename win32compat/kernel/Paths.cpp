@@ -1,0 +1,515 @@
+#include "win32compat/kernel/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Utf.h"
+
+namespace w32c {
+namespace {
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool HasDrive(std::u16string_view p) { return p.size() >= 2 && IsLetter(p[0]) && p[1] == u':'; }
+bool StartsWith(std::u16string_view s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::mutex& CwdLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::u16string& CwdText() {
+    static auto* s = new std::u16string;
+    return *s;
+}
+
+// The process's Windows current directory; at first use the Unix working folder seen through the drives.
+std::u16string CurrentDirectory() {
+    std::lock_guard<std::mutex> g(CwdLock());
+    auto& cwd = CwdText();
+    if (cwd.empty()) {
+        char buf[4096];
+        cwd = ToWindowsPath(getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/"));
+    }
+    return cwd;
+}
+
+// The root of a full path: "X:\" or "\\server\share".
+std::u16string RootOf(std::u16string_view full) {
+    if (HasDrive(full)) return std::u16string(full.substr(0, 2)) + u"\\";
+    if (StartsWith(full, u"\\\\")) {
+        size_t server = full.find(u'\\', 2);
+        if (server == std::u16string_view::npos) return std::u16string(full);
+        size_t share = full.find(u'\\', server + 1);
+        return std::u16string(full.substr(0, share == std::u16string_view::npos ? full.size() : share));
+    }
+    return u"C:\\";
+}
+
+// Joins the root with rest's components, applying "." and ".." (never above the root), collapsing repeated
+// separators and trimming trailing dots and spaces from a last component that ends the path.
+std::u16string Normalise(std::u16string root, std::u16string_view rest) {
+    bool trailing = !rest.empty() && rest.back() == u'\\';
+    std::vector<std::u16string> parts;
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = rest.find(u'\\', i);
+        if (j == std::u16string_view::npos) j = rest.size();
+        std::u16string seg(rest.substr(i, j - i));
+        bool last = j == rest.size();
+        if (last && !trailing && seg.find_first_not_of(u'.') != std::u16string::npos) {
+            while (!seg.empty() && (seg.back() == u'.' || seg.back() == u' ')) seg.pop_back();
+        }
+        if (seg.empty() || seg == u".") {
+        } else if (seg == u"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else {
+            parts.push_back(std::move(seg));
+        }
+        i = j + 1;
+    }
+    std::u16string out = std::move(root);
+    if (out.back() != u'\\' && (!parts.empty() || trailing)) out += u'\\';
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += u'\\';
+        out += parts[k];
+    }
+    if (trailing && !parts.empty()) out += u'\\';
+    return out;
+}
+
+std::string JoinUnix(const std::string& dir, std::string_view name) {
+    std::string out = dir;
+    if (out.empty() || out.back() != '/') out += '/';
+    out.append(name);
+    return out;
+}
+
+bool IsFolderAt(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Lexical clean-up of an absolute Unix path: no ".", "..", repeated or trailing slashes.
+std::string CleanUnix(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string seg = path.substr(i, j - i);
+        if (seg == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            parts.push_back(std::move(seg));
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (auto& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+bool BadNameUnit(char16_t c, bool allowWildcards) {
+    if (c < 32) return true;
+    switch (c) {
+    case u'<': case u'>': case u':': case u'"': case u'|': case u'/': return true;
+    case u'*': case u'?': return !allowWildcards;
+    default: return false;
+    }
+}
+
+} // namespace
+
+char16_t FoldCase(char16_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x131) return u'I';
+        if (c == 0x17F) return u'S';
+        if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return char16_t(c & ~1u);
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1u) ? c : char16_t(c - 1);
+        return c;
+    }
+    if (c >= 0x3AC && c <= 0x3CE) {
+        if (c == 0x3AC) return 0x386;
+        if (c >= 0x3AD && c <= 0x3AF) return char16_t(c - 0x25);
+        if (c == 0x3C2) return 0x3A3;
+        if (c >= 0x3B1 && c <= 0x3CB) return char16_t(c - 0x20);
+        if (c == 0x3CC) return 0x38C;
+        if (c >= 0x3CD) return char16_t(c - 0x3F);
+        return c;
+    }
+    if (c >= 0x430 && c <= 0x44F) return char16_t(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 0x50);
+    if (c >= 0x460 && c <= 0x481) return char16_t(c & ~1u);
+    if (c >= 0xFF41 && c <= 0xFF5A) return char16_t(c - 0x20);
+    return c;
+}
+
+std::u16string FoldCase(std::u16string_view s) {
+    std::u16string out(s);
+    for (auto& c : out) c = FoldCase(c);
+    return out;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+int CompareNames(std::u16string_view a, std::u16string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        char16_t x = FoldCase(a[i]), y = FoldCase(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+bool IsHoldableName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    bool ascii = true;
+    for (unsigned char c : name) {
+        if (c < 32) return false;
+        if (c >= 0x80) ascii = false;
+        switch (c) {
+        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': return false;
+        default: break;
+        }
+    }
+    if (name.back() == ' ' || name.back() == '.') return false;
+    if (!ascii) {
+        std::u16string wide = Utf8ToUtf16(name);
+        if (Utf16ToUtf8(wide) != name) return false;  // not valid UTF-8: no Windows name maps onto it
+    }
+    // Device names, also with an extension; they are ASCII, so a non-ASCII stem never is one.
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    if (stem.size() != 3 && stem.size() != 4) return true;
+    std::string up;
+    for (char c : stem) up += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    if (up == "CON" || up == "PRN" || up == "AUX" || up == "NUL") return false;
+    if (up.size() == 4 && (up.compare(0, 3, "COM") == 0 || up.compare(0, 3, "LPT") == 0) && up[3] >= '1' && up[3] <= '9')
+        return false;
+    return true;
+}
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FindOnDiskName(const std::string& folder, std::string_view name, std::string& found) {
+    struct stat st;
+    if (lstat(JoinUnix(folder, name).c_str(), &st) == 0) {
+        found = std::string(name);
+        return true;
+    }
+    if (errno != ENOENT) return false;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    const bool asciiName = IsAscii(name);
+    const std::u16string want = FoldCase(Utf8ToUtf16(name));
+    std::u16string best;
+    bool any = false;
+    while (dirent* e = readdir(d)) {
+        std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        // Two ASCII names compare without conversion; only ASCII letters fold there.
+        if (asciiName && IsAscii(n) && !AsciiEqualNoCase(n, name)) continue;
+        std::u16string wide = Utf8ToUtf16(n);
+        if (wide.size() != want.size() || FoldCase(wide) != want) continue;
+        if (!any || CompareNames(wide, best) < 0) {
+            best = wide;
+            found = std::string(n);
+            any = true;
+        }
+    }
+    closedir(d);
+    return any;
+}
+
+std::u16string FullPathName(std::u16string_view path) {
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    if (StartsWith(path, u"\\\\?\\") || StartsWith(path, u"\\\\.\\")) return std::u16string(path);
+    std::u16string p(path);
+    std::replace(p.begin(), p.end(), u'/', u'\\');
+    if (StartsWith(p, u"\\\\")) {
+        std::u16string root = RootOf(p);
+        return Normalise(root, std::u16string_view(p).substr(std::min(root.size() + 1, p.size())));
+    }
+    if (HasDrive(p)) {
+        if (p.size() >= 3 && p[2] == u'\\') return Normalise(p.substr(0, 3), std::u16string_view(p).substr(3));
+        // "X:name" is relative to the current directory when that lies on drive X.
+        std::u16string cwd = CurrentDirectory();
+        std::u16string base = (HasDrive(cwd) && FoldCase(cwd[0]) == FoldCase(p[0])) ? cwd : p.substr(0, 2) + u"\\";
+        return p.size() == 2 ? FullPathName(base) : FullPathName(base + u"\\" + p.substr(2));
+    }
+    std::u16string cwd = CurrentDirectory();
+    if (p[0] == u'\\') {
+        std::u16string root = RootOf(cwd);
+        return Normalise(root, std::u16string_view(p).substr(1));
+    }
+    return FullPathName(cwd + u"\\" + p);
+}
+
+bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowWildcards) {
+    out = ResolvedPath();
+    if (windowsPath.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    const bool verbatim = StartsWith(windowsPath, u"\\\\?\\");
+    std::u16string full;
+    if (verbatim) {
+        full = std::u16string(windowsPath.substr(4));
+        if (StartsWith(full, u"UNC\\")) {
+            SetLastError(ERROR_BAD_NETPATH);
+            return false;
+        }
+    } else if (StartsWith(windowsPath, u"\\\\.\\")) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    } else {
+        full = FullPathName(windowsPath);
+    }
+    if (StartsWith(full, u"\\\\")) {
+        SetLastError(ERROR_BAD_NETPATH);
+        return false;
+    }
+    if (!HasDrive(full) || (full.size() > 2 && full[2] != u'\\')) {
+        SetLastError(verbatim ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    std::string base;
+    switch (FoldCase(full[0])) {
+    case u'C': base = DriveC(); break;
+    case u'Z': base = "/"; break;
+    default: SetLastError(ERROR_PATH_NOT_FOUND); return false;
+    }
+    std::u16string_view rest = std::u16string_view(full).substr(std::min<size_t>(3, full.size()));
+    const bool trailing = !rest.empty() && rest.back() == u'\\';
+    std::vector<std::string> comps;
+    size_t i = 0;
+    while (i < rest.size()) {
+        size_t j = rest.find(u'\\', i);
+        if (j == std::u16string_view::npos) j = rest.size();
+        std::u16string_view seg = rest.substr(i, j - i);
+        i = j + 1;
+        if (seg.empty()) continue;
+        if (seg == u"." || seg == u"..") {  // only a verbatim path keeps them, and no name may be one
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        const bool last = i >= rest.size();
+        for (char16_t c : seg) {
+            if (BadNameUnit(c, allowWildcards && last)) {
+                SetLastError(ERROR_INVALID_NAME);
+                return false;
+            }
+        }
+        comps.push_back(Utf16ToUtf8(seg));
+    }
+    out.depth = comps.size();
+    if (comps.empty()) {
+        out.isRoot = true;
+        out.unixPath = base;
+        out.exists = out.parentExists = true;
+        return true;
+    }
+    out.lastName = comps.back();
+    std::string exact = base;
+    for (auto& c : comps) exact = JoinUnix(exact, c);
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) {
+        out.unixPath = exact;
+        const size_t cut = exact.size() - comps.back().size() - 1;
+        out.parentPath.assign(exact, 0, cut == 0 ? 1 : cut);  // the parent of "/x" is "/"
+        out.parentExists = true;
+        out.exists = !trailing || IsFolderAt(exact);
+        if (!out.exists) out.parentExists = false;
+        return true;
+    }
+    std::string cur = base;
+    for (size_t k = 0; k < comps.size(); ++k) {
+        const bool last = k + 1 == comps.size();
+        std::string found;
+        if (last) out.parentPath = cur;
+        const bool pattern = last && allowWildcards && comps[k].find_first_of("*?") != std::string::npos;
+        if (!pattern && FindOnDiskName(cur, comps[k], found)) {
+            cur = JoinUnix(cur, found);
+            continue;
+        }
+        if (last) {
+            out.unixPath = JoinUnix(cur, comps[k]);
+            out.parentExists = IsFolderAt(cur);
+            return true;
+        }
+        for (size_t m = k; m < comps.size(); ++m) cur = JoinUnix(cur, comps[m]);
+        out.unixPath = cur;
+        return true;
+    }
+    out.unixPath = cur;
+    out.parentExists = true;
+    out.exists = !trailing || IsFolderAt(cur);
+    if (!out.exists) out.parentExists = false;
+    return true;
+}
+
+std::string ToUnixPath(std::u16string_view windowsPath, bool forCreate) {
+    ResolvedPath rp;
+    if (!ResolvePath(windowsPath, rp)) return {};
+    if (rp.exists || (forCreate && rp.parentExists)) return rp.unixPath;
+    SetLastError(rp.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return {};
+}
+
+std::string ToUnixPath(LPCWSTR windowsPath, bool forCreate) { return ToUnixPath(WView(windowsPath), forCreate); }
+
+std::u16string ToWindowsPath(const std::string& unixPath) {
+    std::string abs = unixPath;
+    if (abs.empty() || abs[0] != '/') {
+        char buf[4096];
+        abs = std::string(getcwd(buf, sizeof buf) ? buf : "/") + "/" + abs;
+    }
+    abs = CleanUnix(abs);
+    const std::string c = CleanUnix(DriveC());
+    std::string rest;
+    std::u16string out;
+    if (abs == c || (abs.size() > c.size() && abs.compare(0, c.size(), c) == 0 && abs[c.size()] == '/')) {
+        out = u"C:\\";
+        rest = abs.substr(std::min(abs.size(), c.size() + 1));
+    } else {
+        out = u"Z:\\";
+        rest = abs.substr(1);
+    }
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    return out + Utf8ToUtf16(rest);
+}
+
+} // namespace w32c
+
+using namespace w32c;
+
+DWORD GetCurrentDirectoryW(DWORD bufferChars, LPWSTR buffer) { return CopyOut(CurrentDirectory(), buffer, bufferChars); }
+
+BOOL SetCurrentDirectoryW(LPCWSTR path) {
+    if (!path || !*path) return FailWith(ERROR_INVALID_PARAMETER);
+    std::u16string full = FullPathName(WView(path));
+    ResolvedPath rp;
+    if (!ResolvePath(full, rp)) return FALSE;
+    if (!rp.exists) return FailWith(rp.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    if (!IsFolderAt(rp.unixPath)) return FailWith(ERROR_DIRECTORY);
+    if (full.size() > 3 && full.back() == u'\\') full.pop_back();
+    std::lock_guard<std::mutex> g(CwdLock());
+    CwdText() = full;
+    return TRUE;
+}
+
+DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferChars, LPWSTR buffer, LPWSTR* filePart) {
+    if (!fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string full = FullPathName(WView(fileName));
+    if (full.empty()) return 0;
+    DWORD r = CopyOut(full, buffer, bufferChars);
+    if (filePart && r == full.size()) {
+        size_t sep = full.find_last_of(u'\\');
+        *filePart = (sep == std::u16string::npos || sep + 1 == full.size()) ? nullptr : buffer + sep + 1;
+    }
+    return r;
+}
+
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferChars) {
+    if (!shortPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string_view s = WView(shortPath);
+    ResolvedPath whole;
+    if (!ResolvePath(s, whole)) return 0;
+    if (!whole.exists) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    // Keep the form given (relative, drive-relative, verbatim); only names take their on-disk spelling.
+    std::u16string prefix, out;
+    std::u16string_view rest = s;
+    if (StartsWith(rest, u"\\\\?\\")) {
+        prefix = u"\\\\?\\";
+        rest.remove_prefix(4);
+    }
+    std::u16string cur;  // the Windows full path walked so far
+    if (HasDrive(rest)) {
+        bool absolute = rest.size() >= 3 && IsSep(rest[2]);
+        out = std::u16string(rest.substr(0, 2)) + (absolute ? u"\\" : u"");
+        cur = prefix.empty() ? FullPathName(out) : std::u16string(rest.substr(0, 2)) + u"\\";
+        rest.remove_prefix(absolute ? 3 : 2);
+    } else if (!rest.empty() && IsSep(rest[0])) {
+        out = u"\\";
+        cur = FullPathName(u"\\");
+        rest.remove_prefix(1);
+    } else {
+        cur = CurrentDirectory();
+    }
+    bool first = true;
+    size_t i = 0;
+    while (i < rest.size()) {
+        size_t j = i;
+        while (j < rest.size() && !(IsSep(rest[j]) && prefix.empty()) && rest[j] != u'\\') ++j;
+        std::u16string_view seg = rest.substr(i, j - i);
+        i = j + 1;
+        if (seg.empty()) continue;
+        if (!first) out += u'\\';
+        first = false;
+        if (seg == u"." || seg == u"..") {
+            out += seg;
+            if (seg == u"..") cur = FullPathName(cur + u"\\..");
+            continue;
+        }
+        std::u16string next = cur;
+        if (next.back() != u'\\') next += u'\\';
+        next += seg;
+        ResolvedPath rp;
+        if (!ResolvePath(prefix + next, rp)) return 0;
+        if (!rp.exists) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return 0;
+        }
+        std::string onDisk = rp.unixPath.substr(rp.unixPath.find_last_of('/') + 1);
+        out += Utf8ToUtf16(onDisk);
+        cur = std::move(next);
+    }
+    if (!s.empty() && IsSep(s.back()) && !out.empty() && out.back() != u'\\') out += u'\\';
+    return CopyOut(prefix + out, longPath, bufferChars);
+}

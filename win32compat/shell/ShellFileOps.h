@@ -1,0 +1,42 @@
+#pragma once
+// The shell's file operation, as far as deleting goes: with FOF_ALLOWUNDO the items move into the recycle
+// folder of the data root (<root>/recycle), without it they are deleted. Walks never follow links.
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/Types.h"
+
+struct HWND__;
+typedef HWND__* HWND;
+typedef WORD FILEOP_FLAGS;
+typedef const WCHAR* PCZZWSTR;  // a list of strings ended by an empty one
+
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_CONFIRMMOUSE 0x0002
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_WANTMAPPINGHANDLE 0x0020
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_SIMPLEPROGRESS 0x0100
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+
+typedef struct _SHFILEOPSTRUCTW {
+    HWND hwnd;
+    UINT wFunc;
+    PCZZWSTR pFrom;
+    PCZZWSTR pTo;
+    FILEOP_FLAGS fFlags;
+    BOOL fAnyOperationsAborted;
+    LPVOID hNameMappings;
+    LPCWSTR lpszProgressTitle;
+} SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
+
+// 0 on success, else the Windows error code of the first failure (nothing is done when an item is
+// missing). Confirmation and error interfaces are never shown.
+int SHFileOperationW(LPSHFILEOPSTRUCTW operation);

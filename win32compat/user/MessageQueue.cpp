@@ -1,0 +1,770 @@
+// Message queues: posting, sending within and across threads, retrieval in Windows' order, timers,
+// hooks and the message waits.
+#include "win32compat/user/MessageQueue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/user/Input.h"
+#include "win32compat/user/RemoteWindows.h"
+#include "win32compat/kernel/Threads.h"
+#include "win32compat/kernel/Utf.h"
+#include "win32compat/user/Window.h"
+
+namespace w32c {
+namespace {
+
+constexpr size_t kPostQuota = 10000;
+constexpr uint64_t kHungMs = 5000;
+// How often a wait on the test clock looks at the time again.
+constexpr auto kTestClockPoll = std::chrono::milliseconds(5);
+
+struct Hook {
+    HHOOK handle;
+    int id;
+    HOOKPROC proc;
+    DWORD tid;  // 0: every thread
+};
+
+struct Registry {
+    std::unordered_map<DWORD, std::shared_ptr<MessageQueue>> queues;
+    std::vector<Hook> hooks;  // newest first
+    uintptr_t nextHook = 0x50010;
+    UINT_PTR nextThreadTimer = 0x7FFE;
+};
+
+Registry& Reg() {
+    static auto* r = new Registry;  // lives until exit: threads may end after static destructors
+    return *r;
+}
+
+// Ends a thread's queue when the thread ends: waiting senders are released, windows and hooks go.
+struct QueueHolder {
+    std::shared_ptr<MessageQueue> q;
+    ~QueueHolder() {
+        if (!q) return;
+        UserGuard lk(UserLock());
+        q->alive = false;
+        auto& r = Reg();
+        auto it = r.queues.find(q->tid);
+        if (it != r.queues.end() && it->second == q) r.queues.erase(it);
+        for (auto& sm : q->incoming) {
+            sm->done = true;
+            if (sm->sender) WakeQueueLocked(*sm->sender, 0);
+        }
+        q->incoming.clear();
+        r.hooks.erase(std::remove_if(r.hooks.begin(), r.hooks.end(), [&](const Hook& h) { return h.tid == q->tid; }),
+                      r.hooks.end());
+        DropWindowsOfQueueLocked(q.get());
+        ClearActiveForQueueLocked(q.get());
+    }
+};
+
+thread_local QueueHolder tHolder;
+
+bool HwndMatches(HWND filter, HWND h) {
+    if (!filter) return true;
+    if (filter == reinterpret_cast<HWND>(-1)) return h == nullptr;
+    if (h == filter) return true;
+    Window* f = FindWindowLocked(filter);
+    Window* w = FindWindowLocked(h);
+    return f && w && IsDescendantOf(w, f);
+}
+
+bool RangeMatches(UINT min, UINT max, UINT m) { return (min == 0 && max == 0) || (m >= min && m <= max); }
+
+bool IsHungLocked(const MessageQueue& q) {
+    return !q.waitingForInput && clock::MonotonicMs() - q.lastLookMs > kHungMs;
+}
+
+Timer* DueTimerLocked(MessageQueue& q, HWND filter) {
+    uint64_t now = clock::MonotonicMs();
+    Timer* best = nullptr;
+    for (auto& t : q.timers) {
+        if (t.due > now || !HwndMatches(filter, t.hwnd)) continue;
+        if (!best || t.due < best->due) best = &t;
+    }
+    return best;
+}
+
+// Bits of what the queue holds now, for GetQueueStatus and the waits.
+DWORD CurrentBitsLocked(MessageQueue& q) {
+    DWORD bits = InputBitsLocked(q);
+    if (!q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    if (!q.incoming.empty()) bits |= QS_SENDMESSAGE;
+    if (DueTimerLocked(q, nullptr)) bits |= QS_TIMER;
+    if (FindPaintWindowLocked(q, nullptr)) bits |= QS_PAINT;
+    return bits;
+}
+
+// Waits on the queue until woken, the next timer is due, or a deadline (clock ms; 0 = none).
+void WaitOnQueueLocked(UserGuard& lk, MessageQueue& q, uint64_t deadlineMs) {
+    if (clock::IsTestClock()) {
+        q.cv.wait_for(lk, kTestClockPoll);
+        return;
+    }
+    // Timers already due wait for a retrieval that takes them; only future ones set the deadline.
+    const uint64_t now0 = clock::MonotonicMs();
+    uint64_t until = deadlineMs;
+    for (auto& t : q.timers)
+        if (t.due > now0 && (!until || t.due < until)) until = t.due;
+    if (!until) {
+        q.cv.wait(lk);
+        return;
+    }
+    uint64_t now = clock::MonotonicMs();
+    if (until <= now) return;
+    q.cv.wait_for(lk, std::chrono::milliseconds(until - now));
+}
+
+// Handles one message sent to this thread from another.
+void DeliverSent(const std::shared_ptr<SentMessage>& sm) {
+    WNDPROC proc = nullptr;
+    {
+        UserGuard lk(UserLock());
+        MessageQueue* q = CurrentQueueLocked(true);
+        q->receiving.push_back(sm);
+        sm->started = true;
+        if (Window* w = FindWindowLocked(sm->hwnd)) proc = w->proc;
+    }
+    struct Finish {
+        const std::shared_ptr<SentMessage>& sm;
+        LRESULT result = 0;
+        ~Finish() {
+            UserGuard lk(UserLock());
+            MessageQueue* q = CurrentQueueLocked(true);
+            auto& rs = q->receiving;
+            auto it = std::find(rs.rbegin(), rs.rend(), sm);
+            if (it != rs.rend()) rs.erase(std::next(it).base());
+            if (!sm->replied) {
+                sm->result = result;
+                sm->replied = true;
+            }
+            sm->done = true;
+            if (sm->sender) WakeQueueLocked(*sm->sender, 0);
+        }
+    } finish{sm};
+    if (proc) finish.result = proc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
+}
+
+// Handles the messages sent to this thread that are waiting; answers whether there were any.
+bool DeliverPendingSent(UserGuard& lk, MessageQueue& q) {
+    bool any = false;
+    while (!q.incoming.empty()) {
+        auto sm = q.incoming.front();
+        q.incoming.pop_front();
+        lk.unlock();
+        DeliverSent(sm);
+        lk.lock();
+        any = true;
+    }
+    return any;
+}
+
+// Sends to a window of another thread and waits for the answer, handling what is sent to this thread
+// meanwhile (unless SMTO_BLOCK), so that two threads sending to each other both get through.
+LRESULT SendAcross(UserGuard& lk, const std::shared_ptr<MessageQueue>& receiver, HWND hwnd, UINT msg, WPARAM wParam,
+                   LPARAM lParam, UINT flags, UINT timeoutMs, bool& ok) {
+    ok = false;
+    auto me = CurrentQueueRefLocked(true);
+    if (!receiver->alive) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if ((flags & SMTO_ABORTIFHUNG) && IsHungLocked(*receiver)) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hwnd;
+    sm->msg = msg;
+    sm->wParam = wParam;
+    sm->lParam = lParam;
+    sm->sender = me;
+    receiver->incoming.push_back(sm);
+    WakeQueueLocked(*receiver, QS_SENDMESSAGE);
+    const uint64_t start = clock::MonotonicMs();
+    for (;;) {
+        if (sm->replied || sm->done) break;
+        if (!(flags & SMTO_BLOCK) && !me->incoming.empty()) {
+            DeliverPendingSent(lk, *me);
+            continue;
+        }
+        bool timedOut = timeoutMs != INFINITE && clock::MonotonicMs() - start >= timeoutMs;
+        bool hung = (flags & SMTO_ABORTIFHUNG) && !sm->started && IsHungLocked(*receiver);
+        if (timedOut || hung) {
+            // A message nobody has started is withdrawn, so its parameters are never read after we return.
+            auto& in = receiver->incoming;
+            in.erase(std::remove(in.begin(), in.end(), sm), in.end());
+            sm->sender = nullptr;
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
+        }
+        uint64_t deadline = timeoutMs == INFINITE ? 0 : start + timeoutMs;
+        if (flags & SMTO_ABORTIFHUNG) {
+            uint64_t check = clock::MonotonicMs() + 100;
+            if (!deadline || check < deadline) deadline = check;
+        }
+        WaitOnQueueLocked(lk, *me, deadline);
+    }
+    if (!sm->replied) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the receiving thread ended first
+        return 0;
+    }
+    ok = true;
+    return sm->result;
+}
+
+LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+// One look at the queue in Windows' order: sent messages, posted messages, WM_QUIT, input, WM_PAINT,
+// WM_TIMER. The first three kinds of message are always looked at before the synthesised ones, so a
+// window never gets WM_PAINT or WM_TIMER while anything else waits.
+bool PeekCore(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
+    const bool remove = flags & PM_REMOVE;
+    UINT mask = flags >> 16;
+    if (!mask) mask = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
+    std::shared_ptr<MessageQueue> keep;
+    UserGuard lk(UserLock());
+    keep = CurrentQueueRefLocked(true);
+    MessageQueue& q = *keep;
+    for (;;) {
+        q.lastLookMs = clock::MonotonicMs();
+        if ((mask & QS_SENDMESSAGE) && DeliverPendingSent(lk, q)) continue;
+        q.newBits = 0;
+        bool found = false;
+        if (mask & QS_POSTMESSAGE) {
+            for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+                if (!HwndMatches(hwnd, it->hwnd) || !RangeMatches(min, max, it->message)) continue;
+                *out = *it;
+                if (remove) q.posted.erase(it);
+                found = true;
+                break;
+            }
+            if (!found && q.quit) {
+                *out = MSG{nullptr, WM_QUIT, WPARAM(LONG_PTR(q.quitCode)), 0, MessageTimeNow(), CursorPosLocked(), 0};
+                if (remove) q.quit = false;
+                found = true;
+            }
+        }
+        if (!found && (mask & QS_INPUT)) {
+            InputTake r = TakeInputLocked(lk, q, hwnd, min, max, remove, out);
+            if (r == InputTake::Retry) continue;
+            found = r == InputTake::Found;
+        }
+        if (!found && (mask & QS_PAINT) && RangeMatches(min, max, WM_PAINT)) {
+            if (Window* w = FindPaintWindowLocked(q, hwnd)) {
+                *out = MSG{w->hwnd, WM_PAINT, 0, 0, MessageTimeNow(), CursorPosLocked(), 0};
+                found = true;
+            }
+        }
+        if (!found && (mask & QS_TIMER) && RangeMatches(min, max, WM_TIMER)) {
+            if (Timer* t = DueTimerLocked(q, hwnd)) {
+                *out = MSG{t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), MessageTimeNow(),
+                           CursorPosLocked(), 0};
+                // Timers coalesce: one WM_TIMER however late, then the next period starts from now.
+                if (remove) t->due = clock::MonotonicMs() + t->elapse;
+                found = true;
+            }
+        }
+        if (found) {
+            if (remove) q.last = *out;
+            lk.unlock();
+            if (HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE,
+                                                   reinterpret_cast<LPARAM>(out));
+            return true;
+        }
+        if (!wait) return false;
+        q.waitingForInput = true;
+        WaitOnQueueLocked(lk, q, 0);
+        q.waitingForInput = false;
+    }
+}
+
+bool ValidFilterWindow(HWND hwnd) {
+    if (!hwnd || hwnd == reinterpret_cast<HWND>(-1)) return true;
+    UserGuard lk(UserLock());
+    return FindWindowLocked(hwnd) != nullptr;
+}
+
+} // namespace
+
+DWORD CurrentThreadIdForUser() { return GetCurrentThreadId(); }
+
+MessageQueue* CurrentQueueLocked(bool create) { return CurrentQueueRefLocked(create).get(); }
+
+std::shared_ptr<MessageQueue> CurrentQueueRefLocked(bool create) {
+    if (!tHolder.q && create) {
+        auto q = std::make_shared<MessageQueue>();
+        q->tid = CurrentThreadIdForUser();
+        q->lastLookMs = clock::MonotonicMs();
+        Reg().queues[q->tid] = q;
+        tHolder.q = q;
+    }
+    return tHolder.q;
+}
+
+std::shared_ptr<MessageQueue> QueueOfThreadLocked(DWORD tid) {
+    auto& r = Reg();
+    auto it = r.queues.find(tid);
+    return it == r.queues.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<MessageQueue>> AllQueuesLocked() {
+    std::vector<std::shared_ptr<MessageQueue>> out;
+    for (auto& [tid, q] : Reg().queues) out.push_back(q);
+    return out;
+}
+
+void WakeQueueLocked(MessageQueue& q, DWORD bits) {
+    q.newBits |= bits;
+    q.cv.notify_all();
+    if (q.kernelWaiters) SignalChanged();
+}
+
+void PostLocked(MessageQueue& q, const MSG& msg) {
+    q.posted.push_back(msg);
+    WakeQueueLocked(q, QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+}
+
+LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    UserGuard lk(UserLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (w->queue->tid == CurrentThreadIdForUser()) {
+        WNDPROC proc = w->proc;
+        lk.unlock();
+        return CallProc(proc, hwnd, msg, wParam, lParam);
+    }
+    bool ok;
+    auto receiver = w->queue;
+    return SendAcross(lk, receiver, hwnd, msg, wParam, lParam, SMTO_NORMAL, INFINITE, ok);
+}
+
+void SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { SendNotifyMessageW(hwnd, msg, wParam, lParam); }
+
+void ForgetWindowInQueueLocked(MessageQueue& q, HWND hwnd) {
+    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+                   q.posted.end());
+    q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+                   q.timers.end());
+    if (q.focus == hwnd) q.focus = nullptr;
+    if (q.capture == hwnd) q.capture = nullptr;
+    if (q.trackHwnd == hwnd) q.trackHwnd = nullptr;
+    if (q.lastClickHwnd == hwnd) q.lastClickHwnd = nullptr;
+}
+
+bool HasHooks(int idHook) {
+    UserGuard lk(UserLock());
+    DWORD tid = CurrentThreadIdForUser();
+    for (auto& h : Reg().hooks)
+        if (h.id == idHook && (h.tid == 0 || h.tid == tid)) return true;
+    return false;
+}
+
+LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam) {
+    HOOKPROC proc = nullptr;
+    {
+        UserGuard lk(UserLock());
+        DWORD tid = CurrentThreadIdForUser();
+        for (auto& h : Reg().hooks)
+            if (h.id == idHook && (h.tid == 0 || h.tid == tid)) {
+                proc = h.proc;
+                break;
+            }
+    }
+    return proc ? proc(code, wParam, lParam) : 0;
+}
+
+} // namespace w32c
+
+using namespace w32c;
+
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (!msg) {
+        SetLastError(ERROR_NOACCESS);
+        return -1;
+    }
+    if (!ValidFilterWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    PeekCore(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!msg) return FailWith(ERROR_NOACCESS);
+    if (!ValidFilterWindow(hwnd)) return FailWith(ERROR_INVALID_WINDOW_HANDLE);
+    return PeekCore(msg, hwnd, filterMin, filterMax, removeFlags, false);
+}
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsRemoteHandle(hwnd)) return RemotePostMessage(hwnd, msg, wParam, lParam, false);
+    if (!hwnd) return PostThreadMessageW(CurrentThreadIdForUser(), msg, wParam, lParam);
+    UserGuard lk(UserLock());
+    if (hwnd == HWND_BROADCAST) {
+        for (Window* w : TopLevelWindowsLocked())
+            if (w->queue->posted.size() < kPostQuota)
+                PostLocked(*w->queue, MSG{w->hwnd, msg, wParam, lParam, MessageTimeNow(), CursorPosLocked(), 0});
+        return TRUE;
+    }
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FailWith(ERROR_INVALID_WINDOW_HANDLE);
+    if (w->queue->posted.size() >= kPostQuota) return FailWith(ERROR_NOT_ENOUGH_QUOTA);
+    PostLocked(*w->queue, MSG{hwnd, msg, wParam, lParam, MessageTimeNow(), CursorPosLocked(), 0});
+    return TRUE;
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    UserGuard lk(UserLock());
+    if (threadId == CurrentThreadIdForUser()) CurrentQueueLocked(true);
+    auto q = QueueOfThreadLocked(threadId);
+    if (!q || !q->alive) return FailWith(ERROR_INVALID_THREAD_ID);
+    if (q->posted.size() >= kPostQuota) return FailWith(ERROR_NOT_ENOUGH_QUOTA);
+    PostLocked(*q, MSG{nullptr, msg, wParam, lParam, MessageTimeNow(), CursorPosLocked(), 0});
+    return TRUE;
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendInternal(hwnd, msg, wParam, lParam); }
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            PDWORD_PTR result) {
+    if (IsRemoteHandle(hwnd)) return RemoteSendMessageTimeout(hwnd, msg, wParam, lParam, flags, timeoutMs, result);
+    UserGuard lk(UserLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (w->queue->tid == CurrentThreadIdForUser()) {
+        WNDPROC proc = w->proc;
+        lk.unlock();
+        LRESULT r = CallProc(proc, hwnd, msg, wParam, lParam);
+        if (result) *result = DWORD_PTR(r);
+        return 1;
+    }
+    bool ok;
+    auto receiver = w->queue;
+    LRESULT r = SendAcross(lk, receiver, hwnd, msg, wParam, lParam, flags, timeoutMs, ok);
+    if (!ok) return 0;
+    if (result) *result = DWORD_PTR(r);
+    return 1;
+}
+
+BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsRemoteHandle(hwnd)) return RemotePostMessage(hwnd, msg, wParam, lParam, true);
+    UserGuard lk(UserLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FailWith(ERROR_INVALID_WINDOW_HANDLE);
+    if (w->queue->tid == CurrentThreadIdForUser()) {
+        WNDPROC proc = w->proc;
+        lk.unlock();
+        CallProc(proc, hwnd, msg, wParam, lParam);
+        return TRUE;
+    }
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hwnd;
+    sm->msg = msg;
+    sm->wParam = wParam;
+    sm->lParam = lParam;
+    w->queue->incoming.push_back(sm);
+    WakeQueueLocked(*w->queue, QS_SENDMESSAGE);
+    return TRUE;
+}
+
+BOOL ReplyMessage(LRESULT result) {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(false);
+    if (!q || q->receiving.empty()) return FALSE;
+    auto sm = q->receiving.back();
+    if (!sm->sender || sm->replied) return FALSE;
+    sm->result = result;
+    sm->replied = true;
+    WakeQueueLocked(*sm->sender, 0);
+    return TRUE;
+}
+
+BOOL InSendMessage() {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(false);
+    return q && !q->receiving.empty();
+}
+
+DWORD InSendMessageEx(LPVOID) {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(false);
+    if (!q || q->receiving.empty()) return ISMEX_NOSEND;
+    auto& sm = q->receiving.back();
+    DWORD r = sm->sender ? ISMEX_SEND : ISMEX_NOTIFY;
+    if (sm->replied) r |= ISMEX_REPLIED;
+    return r;
+}
+
+void PostQuitMessage(int exitCode) {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(true);
+    q->quit = true;
+    q->quitCode = exitCode;
+    WakeQueueLocked(*q, QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        // Only the procedure of a live timer is called, never an address that arrived in a message.
+        TIMERPROC proc = nullptr;
+        {
+            UserGuard lk(UserLock());
+            MessageQueue* q = CurrentQueueLocked(true);
+            for (auto& t : q->timers)
+                if (t.hwnd == msg->hwnd && t.id == msg->wParam &&
+                    reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+                    proc = t.proc;
+        }
+        if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, MessageTimeNow());
+        return 0;
+    }
+    if (!msg->hwnd) return 0;
+    WNDPROC proc;
+    {
+        UserGuard lk(UserLock());
+        Window* w = FindWindowLocked(msg->hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (w->queue->tid != CurrentThreadIdForUser()) {
+            SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+            return 0;
+        }
+        proc = w->proc;
+    }
+    return CallProc(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WaitMessage() {
+    UserGuard lk(UserLock());
+    auto keep = CurrentQueueRefLocked(true);
+    MessageQueue& q = *keep;
+    for (;;) {
+        q.lastLookMs = clock::MonotonicMs();
+        DeliverPendingSent(lk, q);
+        if ((q.newBits & ~DWORD(QS_SENDMESSAGE)) || DueTimerLocked(q, nullptr)) {
+            q.newBits = 0;
+            return TRUE;
+        }
+        q.waitingForInput = true;
+        WaitOnQueueLocked(lk, q, 0);
+        q.waitingForInput = false;
+    }
+}
+
+DWORD GetQueueStatus(UINT flags) {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(true);
+    DWORD now = CurrentBitsLocked(*q) & flags;
+    DWORD fresh = (q->newBits | (now & (QS_TIMER | QS_PAINT))) & flags;
+    q->newBits &= ~DWORD(flags);
+    return MAKELONG(fresh, now);
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask, DWORD flags) {
+    if (count >= MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<KernelObject>> objs;
+    for (DWORD i = 0; i < count; ++i) {
+        auto o = ObjectOf(handles[i]);
+        if (!o || !o->Waitable()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        objs.push_back(std::move(o));
+    }
+    std::shared_ptr<MessageQueue> q;
+    {
+        UserGuard lk(UserLock());
+        q = CurrentQueueRefLocked(true);
+        q->kernelWaiters++;
+        q->lastLookMs = clock::MonotonicMs();
+        q->waitingForInput = true;
+    }
+    struct Leave {
+        std::shared_ptr<MessageQueue>& q;
+        ~Leave() {
+            UserGuard lk(UserLock());
+            q->kernelWaiters--;
+            q->waitingForInput = false;
+        }
+    } leave{q};
+    auto inputReady = [&]() {
+        UserGuard lk(UserLock());
+        DWORD have = (flags & MWMO_INPUTAVAILABLE) ? CurrentBitsLocked(*q)
+                                                   : (q->newBits | (CurrentBitsLocked(*q) & (QS_TIMER | QS_PAINT |
+                                                                                             QS_SENDMESSAGE)));
+        return (have & wakeMask) != 0;
+    };
+    if (flags & MWMO_WAITALL) {
+        const uint64_t start = clock::MonotonicMs();
+        DWORD r = count ? WaitObjects(objs, true, timeoutMs) : WAIT_OBJECT_0;
+        if (r == WAIT_TIMEOUT || r == WAIT_FAILED) return r;
+        DWORD left = INFINITE;
+        if (timeoutMs != INFINITE) {
+            uint64_t spent = clock::MonotonicMs() - start;
+            left = spent >= timeoutMs ? 0 : DWORD(timeoutMs - spent);
+        }
+        DWORD w = WaitObjects({}, false, left, inputReady);
+        return w == WAIT_IO_COMPLETION ? WAIT_OBJECT_0 + count : w;
+    }
+    DWORD r = WaitObjects(objs, false, timeoutMs, inputReady);
+    return r == WAIT_IO_COMPLETION ? WAIT_OBJECT_0 + count : r;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask) {
+    return MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, wakeMask, waitAll ? MWMO_WAITALL : 0);
+}
+
+DWORD GetMessagePos() {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(false);
+    if (!q) return 0;
+    return DWORD(MAKELONG(q->last.pt.x, q->last.pt.y));
+}
+
+LONG GetMessageTime() {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(false);
+    return q ? LONG(q->last.time) : 0;
+}
+
+LPARAM GetMessageExtraInfo() {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(false);
+    return q ? q->lastExtra : 0;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    UserGuard lk(UserLock());
+    return AddUserAtomLocked(WView(name));
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    UserGuard lk(UserLock());
+    MessageQueue* q = CurrentQueueLocked(true);
+    if (hwnd) {
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (w->queue.get() != q) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+    }
+    elapseMs = std::clamp<UINT>(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    const uint64_t due = clock::MonotonicMs() + elapseMs;
+    auto existing = std::find_if(q->timers.begin(), q->timers.end(),
+                                 [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (hwnd || (id && existing != q->timers.end())) {
+        if (existing != q->timers.end()) {
+            existing->elapse = elapseMs;
+            existing->proc = proc;
+            existing->due = due;
+        } else {
+            q->timers.push_back(Timer{hwnd, id, elapseMs, proc, due});
+        }
+        q->cv.notify_all();
+        return hwnd ? (id ? id : 1) : id;
+    }
+    auto& r = Reg();
+    UINT_PTR newId;
+    do {
+        newId = r.nextThreadTimer--;
+        if (r.nextThreadTimer < 0x100) r.nextThreadTimer = 0x7FFE;
+    } while (std::any_of(q->timers.begin(), q->timers.end(),
+                         [&](const Timer& t) { return !t.hwnd && t.id == newId; }));
+    q->timers.push_back(Timer{nullptr, newId, elapseMs, proc, due});
+    q->cv.notify_all();
+    return newId;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+    UserGuard lk(UserLock());
+    MessageQueue* q = nullptr;
+    if (hwnd) {
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return FailWith(ERROR_INVALID_WINDOW_HANDLE);
+        q = w->queue.get();
+    } else {
+        q = CurrentQueueLocked(false);
+    }
+    if (!q) return FailWith(ERROR_INVALID_PARAMETER);
+    auto it = std::find_if(q->timers.begin(), q->timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == q->timers.end()) return FailWith(ERROR_INVALID_PARAMETER);
+    q->timers.erase(it);
+    return TRUE;
+}
+
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+    if (idHook != WH_KEYBOARD && idHook != WH_MOUSE && idHook != WH_GETMESSAGE) {
+        SetLastError(ERROR_INVALID_HOOK_FILTER);
+        return nullptr;
+    }
+    if (!proc) {
+        SetLastError(ERROR_INVALID_FILTER_PROC);
+        return nullptr;
+    }
+    UserGuard lk(UserLock());
+    if (threadId == CurrentThreadIdForUser()) CurrentQueueLocked(true);
+    if (threadId && !QueueOfThreadLocked(threadId)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto& r = Reg();
+    HHOOK h = reinterpret_cast<HHOOK>(r.nextHook);
+    r.nextHook += 2;
+    r.hooks.insert(r.hooks.begin(), Hook{h, idHook, proc, threadId});
+    return h;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+    UserGuard lk(UserLock());
+    auto& hs = Reg().hooks;
+    auto it = std::find_if(hs.begin(), hs.end(), [&](const Hook& h) { return h.handle == hook; });
+    if (it == hs.end()) return FailWith(ERROR_INVALID_HOOK_HANDLE);
+    hs.erase(it);
+    return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+    HOOKPROC next = nullptr;
+    {
+        UserGuard lk(UserLock());
+        auto& hs = Reg().hooks;
+        auto it = std::find_if(hs.begin(), hs.end(), [&](const Hook& h) { return h.handle == hook; });
+        if (it == hs.end()) return 0;
+        DWORD tid = CurrentThreadIdForUser();
+        int id = it->id;
+        for (++it; it != hs.end(); ++it)
+            if (it->id == id && (it->tid == 0 || it->tid == tid)) {
+                next = it->proc;
+                break;
+            }
+    }
+    return next ? next(code, wParam, lParam) : 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// Per-thread message queues of the window manager (internal to the stand-in).
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "win32compat/user/WinUser.h"
+
+namespace w32c {
+
+// The one lock of the window manager: windows, classes, queues and desktop state. Never held while a
+// window procedure, hook or timer procedure runs.
+std::mutex& UserLock();
+using UserGuard = std::unique_lock<std::mutex>;
+
+struct MessageQueue;
+
+// A message sent from another thread, waiting for (or being handled by) the receiving thread.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::shared_ptr<MessageQueue> sender;  // null for a notification that nobody waits for
+    bool started = false;
+    bool replied = false;  // the answer is known (ReplyMessage or the procedure returned)
+    bool done = false;     // the receiver is finished with it
+    LRESULT result = 0;
+};
+
+// One piece of hardware input waiting in a thread's queue, as the desktop delivered it.
+struct InputEvent {
+    uint64_t id = 0;
+    UINT message = 0;      // WM_MOUSEMOVE, WM_xBUTTONDOWN/UP, WM_MOUSEWHEEL/HWHEEL, WM_KEYDOWN/UP, WM_SYSKEYDOWN/UP
+    POINT pt{};            // cursor on the screen
+    DWORD time = 0;
+    ULONG_PTR extraInfo = 0;
+    DWORD mouseData = 0;   // wheel delta or X button
+    WORD mk = 0;           // MK_ flags at the time of the event
+    BYTE vk = 0;           // key messages: the generic virtual key (wParam)
+    BYTE vkSide = 0;       // key messages: the side-specific key (VK_LSHIFT ...), else vk
+    LPARAM keyData = 0;    // key messages: the lParam
+    bool altDown = false;  // key messages: Alt held when the key came
+    // Filled the first time the event is looked at, so that a peek and the following get agree.
+    bool classified = false;
+    bool doubleClick = false;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t due = 0;
+};
+
+struct MessageQueue {
+    DWORD tid = 0;
+    bool alive = true;
+    std::deque<MSG> posted;
+    std::deque<InputEvent> input;
+    std::deque<std::shared_ptr<SentMessage>> incoming;
+    std::vector<std::shared_ptr<SentMessage>> receiving;  // messages being handled, innermost last
+    bool quit = false;
+    int quitCode = 0;
+    std::vector<Timer> timers;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    BYTE keys[256] = {};
+    DWORD newBits = 0;            // QS_ bits of what arrived since the thread last looked
+    uint64_t lastLookMs = 0;      // when the thread last asked for messages (for hung detection)
+    bool waitingForInput = false;  // inside GetMessageW, WaitMessage or MsgWait
+    int kernelWaiters = 0;        // threads in MsgWaitForMultipleObjects on this queue
+    std::condition_variable cv;
+    MSG last{};                   // the last message retrieved (GetMessagePos, GetMessageTime)
+    LPARAM lastExtra = 0;         // its extra information (GetMessageExtraInfo)
+    // Double clicks.
+    UINT lastClickMsg = 0;
+    HWND lastClickHwnd = nullptr;
+    DWORD lastClickTime = 0;
+    POINT lastClickPt{};
+    DWORD lastClickData = 0;
+    // TrackMouseEvent.
+    HWND trackHwnd = nullptr;
+    DWORD trackFlags = 0;
+};
+
+DWORD CurrentThreadIdForUser();
+// The calling thread's queue; made on first need when create is set. Call with UserLock held.
+MessageQueue* CurrentQueueLocked(bool create);
+std::shared_ptr<MessageQueue> CurrentQueueRefLocked(bool create);
+std::shared_ptr<MessageQueue> QueueOfThreadLocked(DWORD tid);
+std::vector<std::shared_ptr<MessageQueue>> AllQueuesLocked();
+// Wakes the queue's thread after something arrived (lock held).
+void WakeQueueLocked(MessageQueue& q, DWORD bits);
+void PostLocked(MessageQueue& q, const MSG& msg);
+// Calls the window procedure of hwnd on this thread, or sends across threads (a notification when wait
+// is false). Lock not held.
+LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Sends to a window of this thread, or notifies a window of another thread without waiting for it.
+void SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Drops what the queue holds for a window that is going away (lock held).
+void ForgetWindowInQueueLocked(MessageQueue& q, HWND hwnd);
+// Runs the hooks of a kind for the calling thread; answers the first hook's result (0 without hooks).
+LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam);
+bool HasHooks(int idHook);
+
+} // namespace w32c

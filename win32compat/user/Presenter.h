@@ -1,0 +1,79 @@
+#pragma once
+// The presenter (internal): the pixels of every top-level window, one surface the size of its window
+// rectangle, and their display. Headless unless a display is connected; then each shown top-level
+// window with pixels gets a real X11 window (see PresenterX11.cpp).
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "win32compat/gdi/GdiObjects.h"
+#include "win32compat/user/WinUser.h"
+
+namespace w32c::presenter {
+
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // BGRA, top-down, width * 4 bytes a row
+    bool perPixelAlpha = false;   // the pixels came from UpdateLayeredWindow (premultiplied)
+    bool hasContent = false;
+    BYTE constantAlpha = 255;     // UpdateLayeredWindow's SourceConstantAlpha
+    uint64_t presents = 0;
+
+    Canvas GetCanvas() { return Canvas{pixels.data(), width, height, ptrdiff_t(width) * 4, PixelFormat{}}; }
+};
+
+// Guards every surface and the display connection. It may be held while the window manager's lock is
+// taken, never the other way round.
+std::mutex& Lock();
+
+enum class Content { Drawn, Layered };
+
+// Runs fn on the pixels of hwnd's top-level window (made or resized to the window's size first) with the
+// client origin and client box of hwnd in surface coordinates; fn answers the rectangle it touched,
+// which is then shown. False when hwnd is no window. Lock not held.
+bool WithWindowPixels(HWND hwnd, Content content,
+                      const std::function<RECT(Canvas& canvas, POINT clientOrigin, RECT clientBox)>& fn);
+
+// UpdateLayeredWindow's constant alpha for the window's pixels.
+void SetConstantAlpha(HWND hwnd, BYTE alpha);
+
+// A copy of the surface of hwnd's top-level window; false when it has none.
+bool CopySurface(HWND hwnd, Surface& out, RECT* clientInSurface);
+
+// What the display needs to know of a top-level window.
+struct TopLevelState {
+    HWND hwnd = nullptr;
+    RECT rect{};  // window rectangle on the virtual desktop
+    bool visible = false;
+    bool layered = false;
+    bool hasAttributes = false;  // SetLayeredWindowAttributes was called
+    BYTE attributeAlpha = 255;
+};
+// Every top-level window (message-only windows left out). Takes the window manager's lock.
+std::vector<TopLevelState> TopLevelStates();
+TopLevelState StateOf(HWND root);
+
+// Surfaces of windows that no longer exist are dropped. Lock held.
+void PruneLocked();
+// Every surface with its window. Lock held.
+void ForEachSurfaceLocked(const std::function<void(HWND, Surface&)>& fn);
+
+} // namespace w32c::presenter
+
+namespace w32c::display {
+
+// The X11 side; every call but Connect, Disconnect and Sync is made with the presenter's lock held.
+bool Connect(const char* name);
+void Disconnect();
+bool ConnectedLocked();
+bool UsesShmLocked();
+// Shows the rectangle of a surface in its window's X11 window.
+void PutLocked(HWND root, presenter::Surface& surface, const RECT& rect);
+// Windows created, mapped, moved, unmapped and destroyed to match the top-level windows; pending X11
+// input turned into injected input; the server caught up.
+void Sync();
+unsigned long WindowOfLocked(HWND root);
+
+} // namespace w32c::display

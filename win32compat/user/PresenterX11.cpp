@@ -1,0 +1,531 @@
+// The presenter's X11 side: one X11 window per shown top-level window, its pixels put with the shared
+// memory extension where the server offers it, and its input turned into injected input.
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "win32compat/user/Input.h"
+#include "win32compat/user/Presenter.h"
+
+// After our own headers: Xlib's macros (None, Status, Bool ...) stay out of them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
+
+namespace w32c::display {
+namespace {
+
+using XWindowId = ::Window;
+
+struct XWin {
+    XWindowId id = 0;
+    GC gc = nullptr;
+    Colormap colormap = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    RECT rect{};
+    bool mapped = false;
+    XImage* image = nullptr;
+    XShmSegmentInfo* shm = nullptr;  // the image points at it: it must not move
+    bool shmAttached = false;
+};
+
+struct State {
+    Display* dpy = nullptr;
+    int screen = 0;
+    bool shm = false;
+    Atom wmProtocols = 0;
+    Atom wmDelete = 0;
+    Atom motifHints = 0;
+    Atom opacity = 0;
+    std::map<HWND, XWin> windows;
+    std::thread thread;
+    int wake[2] = {-1, -1};
+};
+
+State& S() {
+    static auto* s = new State;
+    return *s;
+}
+
+// Held while input is taken from the connection and injected, so that Sync returns only after
+// everything the server had sent has reached the queues.
+std::mutex& InputLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::atomic<bool> g_shmFailed{false};
+
+int OnShmError(Display*, XErrorEvent*) {
+    g_shmFailed = true;
+    return 0;
+}
+
+void FreeImage(State& s, XWin& w) {
+    if (!w.image) return;
+    if (w.shmAttached) {
+        XShmDetach(s.dpy, w.shm);
+        XSync(s.dpy, False);
+        shmdt(w.shm->shmaddr);
+        w.shmAttached = false;
+        w.image->data = nullptr;
+    }
+    XDestroyImage(w.image);
+    w.image = nullptr;
+    delete w.shm;
+    w.shm = nullptr;
+}
+
+void MakeImage(State& s, XWin& w, int width, int height) {
+    FreeImage(s, w);
+    if (s.shm) {
+        w.shm = new XShmSegmentInfo{};
+        w.image = XShmCreateImage(s.dpy, w.visual, unsigned(w.depth), ZPixmap, nullptr, w.shm, unsigned(width),
+                                  unsigned(height));
+        if (w.image) {
+            w.shm->shmid = shmget(IPC_PRIVATE, size_t(w.image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+            void* addr = w.shm->shmid >= 0 ? shmat(w.shm->shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+            if (addr != reinterpret_cast<void*>(-1)) {
+                w.shm->shmaddr = w.image->data = static_cast<char*>(addr);
+                w.shm->readOnly = False;
+                g_shmFailed = false;
+                XSync(s.dpy, False);
+                auto old = XSetErrorHandler(OnShmError);
+                XShmAttach(s.dpy, w.shm);
+                XSync(s.dpy, False);
+                XSetErrorHandler(old);
+                // Removed now, freed once both sides detach.
+                shmctl(w.shm->shmid, IPC_RMID, nullptr);
+                if (!g_shmFailed) {
+                    w.shmAttached = true;
+                    return;
+                }
+                shmdt(addr);
+            } else if (w.shm->shmid >= 0) {
+                shmctl(w.shm->shmid, IPC_RMID, nullptr);
+            }
+            w.image->data = nullptr;
+            XDestroyImage(w.image);
+            w.image = nullptr;
+        }
+        delete w.shm;
+        w.shm = nullptr;
+        // The server cannot share memory with us: plain transfers from now on.
+        s.shm = false;
+    }
+    w.image = XCreateImage(s.dpy, w.visual, unsigned(w.depth), ZPixmap, 0, nullptr, unsigned(width), unsigned(height),
+                           32, 0);
+    if (w.image) w.image->data = static_cast<char*>(std::calloc(size_t(w.image->bytes_per_line), size_t(height)));
+}
+
+int ShiftOf(unsigned long mask) {
+    int n = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// Converts a rectangle of the surface into the image.
+void Fill(XWin& w, const presenter::Surface& surface, const RECT& r) {
+    XImage* im = w.image;
+    const bool direct = im->bits_per_pixel == 32 && im->byte_order == LSBFirst && im->red_mask == 0xFF0000 &&
+                        im->green_mask == 0xFF00 && im->blue_mask == 0xFF;
+    const int rs = ShiftOf(im->red_mask), gs = ShiftOf(im->green_mask), bs = ShiftOf(im->blue_mask);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t* src = surface.pixels.data() + (size_t(y) * size_t(surface.width) + size_t(r.left)) * 4;
+        if (direct) {
+            std::memcpy(im->data + ptrdiff_t(y) * im->bytes_per_line + ptrdiff_t(r.left) * 4, src,
+                        size_t(r.right - r.left) * 4);
+            continue;
+        }
+        for (int x = r.left; x < r.right; ++x, src += 4) {
+            const unsigned long v = ((unsigned long)(src[2]) << rs & im->red_mask) |
+                                    ((unsigned long)(src[1]) << gs & im->green_mask) |
+                                    ((unsigned long)(src[0]) << bs & im->blue_mask);
+            XPutPixel(im, x, y, v);
+        }
+    }
+}
+
+void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
+    RECT box{0, 0, std::min(surface.width, int(w.rect.right - w.rect.left)),
+             std::min(surface.height, int(w.rect.bottom - w.rect.top))};
+    if (!w.image || !w.mapped || !IntersectRect(&r, &r, &box)) return;
+    Fill(w, surface, r);
+    const unsigned cw = unsigned(r.right - r.left), ch = unsigned(r.bottom - r.top);
+    if (w.shmAttached)
+        XShmPutImage(s.dpy, w.id, w.gc, w.image, r.left, r.top, r.left, r.top, cw, ch, False);
+    else
+        XPutImage(s.dpy, w.id, w.gc, w.image, r.left, r.top, r.left, r.top, cw, ch);
+    XFlush(s.dpy);
+}
+
+void DestroyXWin(State& s, XWin& w) {
+    FreeImage(s, w);
+    if (w.gc) XFreeGC(s.dpy, w.gc);
+    if (w.id) XDestroyWindow(s.dpy, w.id);
+    if (w.colormap) XFreeColormap(s.dpy, w.colormap);
+    w = XWin{};
+}
+
+bool ShouldShow(const presenter::TopLevelState& t, const presenter::Surface& surface) {
+    if (!t.visible || !surface.hasContent || t.rect.right <= t.rect.left || t.rect.bottom <= t.rect.top) return false;
+    if (!t.layered) return true;
+    if (surface.perPixelAlpha) return true;
+    return t.hasAttributes && t.attributeAlpha > 0;
+}
+
+// Creates, moves, maps or unmaps the X11 window of one top-level window. Presenter lock held.
+void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surface) {
+    const bool show = ShouldShow(t, surface);
+    auto it = s.windows.find(t.hwnd);
+    if (!show) {
+        if (it != s.windows.end() && it->second.mapped) {
+            XUnmapWindow(s.dpy, it->second.id);
+            it->second.mapped = false;
+            XFlush(s.dpy);
+        }
+        return;
+    }
+    const int width = t.rect.right - t.rect.left, height = t.rect.bottom - t.rect.top;
+    if (it == s.windows.end()) {
+        XWin w;
+        XVisualInfo info;
+        XSetWindowAttributes a{};
+        unsigned long mask = CWEventMask | CWBackPixel | CWBorderPixel;
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                       KeyReleaseMask | StructureNotifyMask;
+        // Per-pixel alpha needs a visual with an alpha channel; without one the colours show over black.
+        if (surface.perPixelAlpha && XMatchVisualInfo(s.dpy, s.screen, 32, TrueColor, &info)) {
+            w.visual = info.visual;
+            w.depth = 32;
+            w.colormap = XCreateColormap(s.dpy, RootWindow(s.dpy, s.screen), w.visual, AllocNone);
+            a.colormap = w.colormap;
+            mask |= CWColormap;
+        } else {
+            w.visual = DefaultVisual(s.dpy, s.screen);
+            w.depth = DefaultDepth(s.dpy, s.screen);
+        }
+        w.id = XCreateWindow(s.dpy, RootWindow(s.dpy, s.screen), t.rect.left, t.rect.top, unsigned(width),
+                             unsigned(height), 0, w.depth, InputOutput, w.visual, mask, &a);
+        w.gc = XCreateGC(s.dpy, w.id, 0, nullptr);
+        XSetWMProtocols(s.dpy, w.id, &s.wmDelete, 1);
+        // The framework draws its own frames: no decorations from a window manager.
+        const long hints[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(s.dpy, w.id, s.motifHints, s.motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(hints), 5);
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = t.rect.left;
+        size.y = t.rect.top;
+        size.width = width;
+        size.height = height;
+        XSetWMNormalHints(s.dpy, w.id, &size);
+        w.rect = t.rect;
+        MakeImage(s, w, width, height);
+        it = s.windows.emplace(t.hwnd, w).first;
+    }
+    XWin& w = it->second;
+    if (!EqualRect(&w.rect, &t.rect)) {
+        const bool resized = (w.rect.right - w.rect.left) != width || (w.rect.bottom - w.rect.top) != height;
+        XMoveResizeWindow(s.dpy, w.id, t.rect.left, t.rect.top, unsigned(width), unsigned(height));
+        w.rect = t.rect;
+        if (resized) MakeImage(s, w, width, height);
+    }
+    if (t.layered && !surface.perPixelAlpha) {
+        const unsigned long value = (unsigned long)(0xFFFFFFFFu / 255u) * t.attributeAlpha;
+        XChangeProperty(s.dpy, w.id, s.opacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+    if (!w.mapped) {
+        XMapWindow(s.dpy, w.id);
+        XMoveWindow(s.dpy, w.id, t.rect.left, t.rect.top);
+        w.mapped = true;
+        Put(s, w, surface, RECT{0, 0, width, height});
+    }
+    XFlush(s.dpy);
+}
+
+// Matches every X11 window to the top-level windows. Lock not held.
+void ReconcileAll() {
+    auto states = presenter::TopLevelStates();
+    std::lock_guard<std::mutex> g(presenter::Lock());
+    State& s = S();
+    if (!s.dpy) return;
+    presenter::PruneLocked();
+    std::map<HWND, presenter::Surface*> surfaces;
+    presenter::ForEachSurfaceLocked([&](HWND h, presenter::Surface& surface) { surfaces[h] = &surface; });
+    std::map<HWND, bool> alive;
+    for (auto& t : states) {
+        auto it = surfaces.find(t.hwnd);
+        if (it == surfaces.end()) continue;
+        alive[t.hwnd] = true;
+        Apply(s, t, *it->second);
+    }
+    for (auto it = s.windows.begin(); it != s.windows.end();) {
+        if (!alive.count(it->first)) {
+            DestroyXWin(s, it->second);
+            it = s.windows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    XFlush(s.dpy);
+}
+
+struct KeyMap {
+    KeySym sym;
+    BYTE vk;
+    bool extended;
+};
+
+constexpr KeyMap kKeys[] = {
+    {XK_Return, VK_RETURN, false},   {XK_KP_Enter, VK_RETURN, true}, {XK_Escape, VK_ESCAPE, false},
+    {XK_Tab, VK_TAB, false},         {XK_ISO_Left_Tab, VK_TAB, false}, {XK_BackSpace, VK_BACK, false},
+    {XK_space, VK_SPACE, false},     {XK_Delete, VK_DELETE, true},   {XK_Insert, VK_INSERT, true},
+    {XK_Home, VK_HOME, true},        {XK_End, VK_END, true},         {XK_Prior, VK_PRIOR, true},
+    {XK_Next, VK_NEXT, true},        {XK_Left, VK_LEFT, true},       {XK_Right, VK_RIGHT, true},
+    {XK_Up, VK_UP, true},            {XK_Down, VK_DOWN, true},       {XK_Shift_L, VK_LSHIFT, false},
+    {XK_Shift_R, VK_RSHIFT, false},  {XK_Control_L, VK_LCONTROL, false}, {XK_Control_R, VK_RCONTROL, true},
+    {XK_Alt_L, VK_LMENU, false},     {XK_Alt_R, VK_RMENU, true},     {XK_Meta_L, VK_LMENU, false},
+};
+
+bool KeyOf(KeySym sym, BYTE& vk, bool& extended) {
+    extended = false;
+    if (sym >= XK_a && sym <= XK_z) return vk = BYTE('A' + (sym - XK_a)), true;
+    if (sym >= XK_A && sym <= XK_Z) return vk = BYTE('A' + (sym - XK_A)), true;
+    if (sym >= XK_0 && sym <= XK_9) return vk = BYTE('0' + (sym - XK_0)), true;
+    if (sym >= XK_F1 && sym <= XK_F12) return vk = BYTE(VK_F1 + (sym - XK_F1)), true;
+    for (const KeyMap& k : kKeys)
+        if (k.sym == sym) {
+            vk = k.vk;
+            extended = k.extended;
+            return true;
+        }
+    return false;
+}
+
+// One X11 event as input, collected under the presenter's lock and injected after it.
+struct Pending {
+    enum Kind { Move, Button, Wheel, Key, Char, Close } kind;
+    POINT pt{};
+    UINT msg = 0;
+    DWORD xbutton = 0;
+    int delta = 0;
+    bool horizontal = false;
+    BYTE vk = 0;
+    bool extended = false;
+    bool up = false;
+    WCHAR ch = 0;
+    HWND hwnd = nullptr;
+};
+
+HWND OwnerOf(State& s, XWindowId id) {
+    for (auto& [h, w] : s.windows)
+        if (w.id == id) return h;
+    return nullptr;
+}
+
+// Takes what the connection holds; exposures are answered at once. Presenter lock held.
+void CollectLocked(State& s, std::vector<Pending>& out) {
+    while (XPending(s.dpy)) {
+        XEvent e;
+        XNextEvent(s.dpy, &e);
+        switch (e.type) {
+        case Expose: {
+            HWND h = OwnerOf(s, e.xexpose.window);
+            if (!h) break;
+            presenter::ForEachSurfaceLocked([&](HWND sh, presenter::Surface& surface) {
+                if (sh == h)
+                    Put(s, s.windows[h], surface,
+                        RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+            });
+            break;
+        }
+        case MotionNotify:
+            out.push_back({Pending::Move, POINT{e.xmotion.x_root, e.xmotion.y_root}});
+            break;
+        case ButtonPress:
+        case ButtonRelease: {
+            const bool down = e.type == ButtonPress;
+            out.push_back({Pending::Move, POINT{e.xbutton.x_root, e.xbutton.y_root}});
+            Pending p{Pending::Button};
+            switch (e.xbutton.button) {
+            case Button1: p.msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+            case Button2: p.msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+            case Button3: p.msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+            case Button4:
+            case Button5:
+            case 6:
+            case 7:
+                // Wheels come as presses; their releases mean nothing.
+                if (!down) continue;
+                p.kind = Pending::Wheel;
+                p.delta = (e.xbutton.button == Button4 || e.xbutton.button == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
+                p.horizontal = e.xbutton.button >= 6;
+                break;
+            case 8:
+            case 9:
+                p.msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+                p.xbutton = e.xbutton.button == 8 ? XBUTTON1 : XBUTTON2;
+                break;
+            default: continue;
+            }
+            out.push_back(p);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease: {
+            Pending p{Pending::Key};
+            p.up = e.type == KeyRelease;
+            const KeySym sym = XLookupKeysym(&e.xkey, 0);
+            if (KeyOf(sym, p.vk, p.extended)) {
+                out.push_back(p);
+                break;
+            }
+            char text[8] = {};
+            KeySym ignored;
+            const int n = XLookupString(&e.xkey, text, sizeof text - 1, &ignored, nullptr);
+            if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20) {
+                p.kind = Pending::Char;
+                p.ch = WCHAR(static_cast<unsigned char>(text[0]));
+                out.push_back(p);
+            }
+            break;
+        }
+        case ClientMessage:
+            if (Atom(e.xclient.data.l[0]) == s.wmDelete) {
+                Pending p{Pending::Close};
+                p.hwnd = OwnerOf(s, e.xclient.window);
+                if (p.hwnd) out.push_back(p);
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+void Inject(const std::vector<Pending>& events) {
+    for (const Pending& p : events) {
+        const DWORD now = MessageTimeNow();
+        switch (p.kind) {
+        case Pending::Move: InjectMouseMove(p.pt, now, 0); break;
+        case Pending::Button: InjectMouseButton(p.msg, p.xbutton, now, 0); break;
+        case Pending::Wheel: InjectWheel(p.horizontal, p.delta, now, 0); break;
+        case Pending::Key: InjectKey(p.vk, 0, p.extended, p.up, now, 0); break;
+        case Pending::Char: InjectUnicode(p.ch, p.up, now, 0); break;
+        case Pending::Close: PostMessageW(p.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        }
+    }
+}
+
+// Takes and injects everything pending; with sync, after the server has caught up.
+bool Pump(bool sync) {
+    std::lock_guard<std::mutex> in(InputLock());
+    std::vector<Pending> events;
+    {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        State& s = S();
+        if (!s.dpy) return false;
+        if (sync) XSync(s.dpy, False);
+        CollectLocked(s, events);
+        // Exposures answered above are on the server too when Sync returns.
+        if (sync) XSync(s.dpy, False);
+    }
+    Inject(events);
+    return true;
+}
+
+void Run(int xfd, int wakeFd) {
+    for (;;) {
+        pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        // The timeout also lets hidden, moved and destroyed windows catch up.
+        poll(fds, 2, 50);
+        if (fds[1].revents) return;
+        ReconcileAll();
+        if (!Pump(false)) return;
+    }
+}
+
+} // namespace
+
+bool Connect(const char* name) {
+    Disconnect();
+    XInitThreads();
+    Display* dpy = XOpenDisplay(name);
+    if (!dpy) return false;
+    std::lock_guard<std::mutex> g(presenter::Lock());
+    State& s = S();
+    s.dpy = dpy;
+    s.screen = DefaultScreen(dpy);
+    int major, minor;
+    Bool pixmaps;
+    s.shm = XShmQueryVersion(dpy, &major, &minor, &pixmaps) && !std::getenv("QUILVANE_NO_XSHM");
+    s.wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    s.wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    s.motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+    s.opacity = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+    if (pipe(s.wake) != 0) s.wake[0] = s.wake[1] = -1;
+    s.thread = std::thread(Run, ConnectionNumber(dpy), s.wake[0]);
+    return true;
+}
+
+void Disconnect() {
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        State& s = S();
+        if (!s.dpy) return;
+        if (s.wake[1] >= 0) (void)!write(s.wake[1], "x", 1);
+        thread = std::move(s.thread);
+    }
+    if (thread.joinable()) thread.join();
+    std::lock_guard<std::mutex> in(InputLock());
+    std::lock_guard<std::mutex> g(presenter::Lock());
+    State& s = S();
+    for (auto& [h, w] : s.windows) DestroyXWin(s, w);
+    s.windows.clear();
+    XCloseDisplay(s.dpy);
+    for (int& fd : s.wake)
+        if (fd >= 0) close(fd);
+    s = State{};
+}
+
+bool ConnectedLocked() { return S().dpy != nullptr; }
+bool UsesShmLocked() { return S().dpy && S().shm; }
+
+void PutLocked(HWND root, presenter::Surface& surface, const RECT& rect) {
+    State& s = S();
+    if (!s.dpy) return;
+    auto it = s.windows.find(root);
+    if (it == s.windows.end() || !it->second.mapped) {
+        // A window that has just got pixels is shown at once.
+        Apply(s, presenter::StateOf(root), surface);
+        return;
+    }
+    Put(s, it->second, surface, rect);
+}
+
+void Sync() {
+    ReconcileAll();
+    Pump(true);
+}
+
+unsigned long WindowOfLocked(HWND root) {
+    auto it = S().windows.find(root);
+    return it == S().windows.end() || !it->second.mapped ? 0 : it->second.id;
+}
+
+} // namespace w32c::display

@@ -1,0 +1,535 @@
+#include "win32compat/user/RemoteWindows.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/RunFolder.h"
+#include "win32compat/kernel/Threads.h"
+#include "win32compat/user/Window.h"
+
+namespace w32c {
+namespace {
+
+constexpr uint32_t kMagic = 0x51574d31;  // "QWM1"
+constexpr int kIoTimeoutMs = 5000;        // a stuck peer never holds a caller or a listener longer
+constexpr int kMaxConnections = 16;
+constexpr uint32_t kMaxListReply = 8u << 20;
+
+enum Op : uint32_t { OpList = 1, OpInfo, OpPost, OpNotify, OpCopyData, OpRestore, OpActivate };
+
+struct Request {
+    uint32_t magic;
+    uint32_t op;
+    uint64_t hwnd;  // the receiver's own handle value
+    uint32_t msg;
+    uint32_t flags;
+    uint64_t wParam;
+    int64_t lParam;
+    uint64_t dwData;
+    uint32_t timeoutMs;
+    uint32_t dataLen;
+};
+
+static_assert(sizeof(Request) == 56, "the header is part of the protocol");
+
+struct Reply {
+    uint32_t magic;
+    uint32_t error;  // 0 or the Windows error code
+    int64_t result;
+    uint32_t tid;
+    uint32_t state;  // bit 0 visible, bit 1 iconic
+    uint32_t dataLen;
+    uint32_t pad;
+};
+
+struct Record {
+    uint64_t hwnd;
+    uint32_t tid;
+    uint32_t state;
+    uint32_t classLen;
+    uint32_t titleLen;
+};
+
+bool PostAllowed(UINT msg) { return msg == kOpenArgumentMessage || msg == kHandOverFileMessage || msg == WM_CLOSE; }
+
+DWORD Self() { return DWORD(getpid()); }
+
+HWND MakeRemote(DWORD pid, uint64_t local) { return reinterpret_cast<HWND>((uint64_t(pid) << 32) | (local & 0xFFFFFFFFu)); }
+uint64_t LocalPart(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd) & 0xFFFFFFFFu; }
+
+std::string WindowsFolder() {
+    std::string run = RunFolder();
+    if (run.empty()) return {};
+    std::string dir = run + "/windows";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st{};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
+    return dir;
+}
+
+std::string LockPath(const std::string& dir, DWORD pid) { return dir + "/" + std::to_string(pid) + ".lock"; }
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    auto* p = static_cast<const char*>(data);
+    while (size) {
+        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Reads exactly size bytes; deadlineMs (on the stand-in clock) of 0 relies on the socket's own time-out.
+bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0) {
+    auto* p = static_cast<char*>(data);
+    while (size) {
+        if (deadlineMs) {
+            pollfd pfd{fd, POLLIN, 0};
+            int r = poll(&pfd, 1, 10);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return false;
+            if (r == 0) {
+                if (clock::MonotonicMs() >= deadlineMs) {
+                    errno = ETIMEDOUT;
+                    return false;
+                }
+                continue;
+            }
+        }
+        ssize_t n = recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void SetIoTimeouts(int fd) {
+    timeval tv{kIoTimeoutMs / 1000, (kIoTimeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool PeerIsUs(int fd, pid_t* pid = nullptr) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+    if (pid) *pid = cred.pid;
+    return cred.uid == geteuid();
+}
+
+// True when the process of a lock file still runs. A dead process's files are removed.
+bool ProcessAlive(const std::string& dir, DWORD pid) {
+    std::string lock = LockPath(dir, pid);
+    int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    bool alive = fcntl(fd, F_OFD_SETLK, &fl) != 0;
+    if (!alive) {
+        struct stat a{}, b{};
+        // Only the file we locked is removed, not one a new process of the same id has just made.
+        if (fstat(fd, &a) == 0 && lstat(lock.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+            unlink(ProcessSocketPath(pid).c_str());
+            unlink(lock.c_str());
+        }
+    }
+    close(fd);
+    return alive;
+}
+
+std::vector<DWORD> LiveProcesses() {
+    std::vector<DWORD> out;
+    std::string dir = WindowsFolder();
+    if (dir.empty()) return out;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    std::vector<DWORD> pids;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".lock") != 0) continue;
+        std::string digits = name.substr(0, name.size() - 5);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        pids.push_back(DWORD(std::stoul(digits)));
+    }
+    closedir(d);
+    std::sort(pids.begin(), pids.end());
+    for (DWORD pid : pids)
+        if (pid != Self() && ProcessAlive(dir, pid)) out.push_back(pid);
+    return out;
+}
+
+int Connect(DWORD pid) {
+    std::string path = ProcessSocketPath(pid);
+    sockaddr_un addr{};
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsUs(fd)) {
+        close(fd);
+        return -1;
+    }
+    SetIoTimeouts(fd);
+    return fd;
+}
+
+// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock.
+bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::vector<char>* replyData,
+          uint64_t deadlineMs = 0) {
+    int fd = Connect(pid);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    bool ok = WriteAll(fd, &req, sizeof req) && (!req.dataLen || WriteAll(fd, data, req.dataLen)) &&
+              ReadAll(fd, &reply, sizeof reply, deadlineMs) && reply.magic == kMagic;
+    if (!ok && errno == ETIMEDOUT && deadlineMs) {
+        close(fd);
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    if (ok && reply.dataLen) {
+        ok = replyData && reply.dataLen <= kMaxListReply;
+        if (ok) {
+            replyData->resize(reply.dataLen);
+            ok = ReadAll(fd, replyData->data(), reply.dataLen);
+        }
+    }
+    close(fd);
+    if (!ok) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (reply.error) {
+        SetLastError(reply.error);
+        return false;
+    }
+    return true;
+}
+
+Request NewRequest(Op op, HWND hwnd = nullptr) {
+    Request r{};
+    r.magic = kMagic;
+    r.op = op;
+    r.hwnd = LocalPart(hwnd);
+    return r;
+}
+
+// ---- The receiving side ----------------------------------------------------------------------------
+
+std::atomic<int> g_connections{0};
+
+void Answer(int fd, Reply reply, const std::vector<char>& data = {}) {
+    reply.magic = kMagic;
+    reply.dataLen = uint32_t(data.size());
+    if (WriteAll(fd, &reply, sizeof reply) && !data.empty()) WriteAll(fd, data.data(), data.size());
+}
+
+void AppendRecord(std::vector<char>& out, const Window* w) {
+    Record rec{};
+    rec.hwnd = reinterpret_cast<uintptr_t>(w->hwnd);
+    rec.tid = w->queue->tid;
+    rec.state = ((w->style & WS_VISIBLE) ? 1u : 0u) | ((w->style & WS_MINIMIZE) ? 2u : 0u);
+    rec.classLen = uint32_t(w->cls->name.size());
+    rec.titleLen = uint32_t(w->text.size());
+    auto put = [&](const void* p, size_t n) { out.insert(out.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n); };
+    put(&rec, sizeof rec);
+    put(w->cls->name.data(), w->cls->name.size() * sizeof(char16_t));
+    put(w->text.data(), w->text.size() * sizeof(char16_t));
+}
+
+void Serve(int fd, pid_t peer) {
+    Request req{};
+    if (!ReadAll(fd, &req, sizeof req) || req.magic != kMagic) return;
+    if (req.op == OpCopyData ? req.dataLen > kMaxCopyData : req.dataLen != 0) return;
+    std::vector<char> data(req.dataLen);
+    if (req.dataLen && !ReadAll(fd, data.data(), data.size())) return;
+
+    Reply reply{};
+    HWND hwnd = reinterpret_cast<HWND>(uintptr_t(req.hwnd & 0xFFFFFFFFu));
+    if (req.op == OpList) {
+        std::vector<char> out;
+        {
+            UserGuard lk(UserLock());
+            for (Window* w : TopLevelWindowsLocked())
+                if (w->state == WindowState::Alive && !w->messageOnly) AppendRecord(out, w);
+        }
+        Answer(fd, reply, out);
+        return;
+    }
+    {
+        UserGuard lk(UserLock());
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            lk.unlock();
+            reply.error = ERROR_INVALID_WINDOW_HANDLE;
+            Answer(fd, reply);
+            return;
+        }
+        reply.tid = w->queue->tid;
+        reply.state = (IsVisibleLocked(w) ? 1u : 0u) | ((w->style & WS_MINIMIZE) ? 2u : 0u);
+    }
+    switch (req.op) {
+    case OpInfo: break;
+    case OpPost:
+    case OpNotify:
+        if (!PostAllowed(req.msg)) {
+            reply.error = ERROR_ACCESS_DENIED;
+            break;
+        }
+        {
+            // Answered before the message goes in, since a WM_CLOSE can end this process before a later
+            // answer leaves it; the lock keeps a caller's next message from overtaking this one.
+            static std::mutex order;
+            std::lock_guard<std::mutex> g(order);
+            Answer(fd, reply);
+            if (req.op == OpPost)
+                PostMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam));
+            else
+                SendNotifyMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam));
+        }
+        return;
+    case OpCopyData: {
+        COPYDATASTRUCT cds{};
+        cds.dwData = ULONG_PTR(req.dwData);
+        cds.cbData = DWORD(data.size());
+        cds.lpData = data.empty() ? nullptr : data.data();
+        // The sender's window handle, as this process names it.
+        WPARAM from = req.wParam && req.wParam <= 0xFFFFFFFFu ? reinterpret_cast<WPARAM>(MakeRemote(DWORD(peer), req.wParam)) : 0;
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(hwnd, WM_COPYDATA, from, reinterpret_cast<LPARAM>(&cds), req.flags, req.timeoutMs, &result))
+            reply.result = int64_t(result);
+        else
+            reply.error = GetLastError() ? GetLastError() : DWORD(ERROR_TIMEOUT);
+        break;
+    }
+    case OpRestore: reply.result = ShowWindow(hwnd, SW_RESTORE); break;
+    case OpActivate:
+        if (!SetForegroundWindow(hwnd)) reply.error = GetLastError() ? GetLastError() : DWORD(ERROR_ACCESS_DENIED);
+        break;
+    default: return;  // not our protocol: drop the connection
+    }
+    Answer(fd, reply);
+}
+
+void Listen(int server) {
+    for (;;) {
+        int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
+            return;
+        }
+        pid_t peer = 0;
+        if (!PeerIsUs(fd, &peer) || g_connections.load() >= kMaxConnections) {
+            close(fd);
+            continue;
+        }
+        SetIoTimeouts(fd);
+        ++g_connections;
+        std::thread([fd, peer] {
+            Serve(fd, peer);
+            close(fd);
+            --g_connections;
+        }).detach();
+    }
+}
+
+std::string DecodeString(const char*& p, const char* end, uint32_t len) {
+    size_t bytes = size_t(len) * sizeof(char16_t);
+    if (size_t(end - p) < bytes) {
+        p = end;
+        return {};
+    }
+    std::u16string s(len, u'\0');
+    std::memcpy(s.data(), p, bytes);
+    p += bytes;
+    return std::string(reinterpret_cast<const char*>(s.data()), bytes);
+}
+
+bool NameMatches(const std::string& raw, LPCWSTR wanted) {
+    if (!wanted) return true;
+    std::u16string s(raw.size() / 2, u'\0');
+    std::memcpy(s.data(), raw.data(), s.size() * 2);
+    return UpperCase(s) == UpperCase(std::u16string_view(wanted));
+}
+
+bool Info(HWND hwnd, Reply& reply) {
+    Request req = NewRequest(OpInfo, hwnd);
+    return Call(RemoteProcessOf(hwnd), req, nullptr, reply, nullptr);
+}
+
+} // namespace
+
+bool IsRemoteHandle(HWND hwnd) {
+    uint64_t high = reinterpret_cast<uintptr_t>(hwnd) >> 32;
+    return high != 0 && high <= 0x400000 && DWORD(high) != Self();
+}
+
+DWORD RemoteProcessOf(HWND hwnd) { return DWORD(reinterpret_cast<uintptr_t>(hwnd) >> 32); }
+
+std::string ProcessSocketPath(DWORD pid) {
+    std::string dir = WindowsFolder();
+    return dir.empty() ? std::string() : dir + "/" + std::to_string(pid) + ".sock";
+}
+
+void StartProcessListener() {
+    static std::mutex m;
+    static DWORD startedFor = 0;
+    std::lock_guard<std::mutex> g(m);
+    if (startedFor == Self()) return;
+    std::string dir = WindowsFolder();
+    if (dir.empty()) return;
+    std::string lock = LockPath(dir, Self());
+    int lockFd = -1;
+    for (int attempt = 0; attempt < 5 && lockFd < 0; ++attempt) {
+        int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return;
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        struct stat a{}, b{};
+        // A file a cleaner has just unlinked is not ours to keep.
+        if (fcntl(fd, F_OFD_SETLK, &fl) == 0 && fstat(fd, &a) == 0 && lstat(lock.c_str(), &b) == 0 &&
+            a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+            lockFd = fd;
+        else
+            close(fd);
+    }
+    if (lockFd < 0) return;
+    std::string path = ProcessSocketPath(Self());
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) {
+        close(lockFd);
+        return;
+    }
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    unlink(path.c_str());
+    int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(server, 16) != 0) {
+        if (server >= 0) close(server);
+        close(lockFd);
+        return;
+    }
+    // The lock and the socket live as long as the process; the kernel releases both when it ends.
+    startedFor = Self();
+    std::thread(Listen, server).detach();
+}
+
+HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+    const bool classIsAtom = className && reinterpret_cast<uintptr_t>(className) <= 0xFFFF;
+    // Processes in the order of their ids; a remote childAfter resumes inside its own process.
+    const DWORD afterPid = childAfter ? RemoteProcessOf(childAfter) : 0;
+    for (DWORD pid : LiveProcesses()) {
+        if (pid < afterPid) continue;
+        bool skipping = pid == afterPid;
+        Request req = NewRequest(OpList);
+        Reply reply{};
+        std::vector<char> data;
+        if (!Call(pid, req, nullptr, reply, &data)) continue;
+        const char* p = data.data();
+        const char* end = p + data.size();
+        while (size_t(end - p) >= sizeof(Record)) {
+            Record rec;
+            std::memcpy(&rec, p, sizeof rec);
+            p += sizeof rec;
+            std::string cls = DecodeString(p, end, rec.classLen);
+            std::string title = DecodeString(p, end, rec.titleLen);
+            HWND h = MakeRemote(pid, rec.hwnd);
+            if (skipping) {
+                if (h == childAfter) skipping = false;
+                continue;
+            }
+            if (!classIsAtom && NameMatches(cls, className) && NameMatches(title, windowName)) return h;
+        }
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL RemoteIsWindow(HWND hwnd) {
+    Reply r{};
+    return Info(hwnd, r);
+}
+
+BOOL RemoteIsWindowVisible(HWND hwnd) {
+    Reply r{};
+    return Info(hwnd, r) && (r.state & 1u);
+}
+
+BOOL RemoteIsIconic(HWND hwnd) {
+    Reply r{};
+    return Info(hwnd, r) && (r.state & 2u);
+}
+
+DWORD RemoteGetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    Reply r{};
+    if (!Info(hwnd, r)) return 0;
+    if (processId) *processId = RemoteProcessOf(hwnd);
+    return r.tid;
+}
+
+BOOL RemotePostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool notify) {
+    if (!PostAllowed(msg)) return FailWith(ERROR_ACCESS_DENIED);
+    Request req = NewRequest(notify ? OpNotify : OpPost, hwnd);
+    req.msg = msg;
+    req.wParam = uint64_t(wParam);
+    req.lParam = int64_t(lParam);
+    Reply r{};
+    return Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr);
+}
+
+LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                                 PDWORD_PTR result) {
+    if (msg != WM_COPYDATA) return FailWith(ERROR_ACCESS_DENIED);
+    auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!cds || cds->cbData > kMaxCopyData || (cds->cbData && !cds->lpData)) return FailWith(ERROR_INVALID_PARAMETER);
+    Request req = NewRequest(OpCopyData, hwnd);
+    req.msg = msg;
+    req.flags = flags;
+    req.timeoutMs = timeoutMs;
+    // Only a window handle of ours crosses as the sender.
+    req.wParam = uint64_t(wParam) <= 0xFFFFFFFFu ? uint64_t(wParam) : 0;
+    req.dwData = uint64_t(cds->dwData);
+    req.dataLen = cds->cbData;
+    Reply r{};
+    if (!Call(RemoteProcessOf(hwnd), req, cds->lpData, r, nullptr, clock::MonotonicMs() + timeoutMs + 1)) return 0;
+    if (result) *result = DWORD_PTR(r.result);
+    return 1;
+}
+
+BOOL RemoteShowWindow(HWND hwnd, int cmd) {
+    if (cmd != SW_RESTORE) return FailWith(ERROR_ACCESS_DENIED);
+    Request req = NewRequest(OpRestore, hwnd);
+    Reply r{};
+    if (!Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr)) return FALSE;
+    return BOOL(r.result);
+}
+
+BOOL RemoteSetForegroundWindow(HWND hwnd) {
+    Request req = NewRequest(OpActivate, hwnd);
+    Reply r{};
+    return Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr);
+}
+
+} // namespace w32c

@@ -1,0 +1,44 @@
+#pragma once
+// Windows of the other processes of the data root: each process that has a top-level window listens on
+// a Unix socket in the run folder ("windows/<pid>.sock") next to a lock file ("windows/<pid>.lock") it
+// keeps locked while it runs, so that a dead process's entries are recognised and removed. Only a fixed
+// list of pointer-free messages (and WM_COPYDATA, copied) crosses. Internal to the stand-in.
+#include <cstdint>
+#include <string>
+
+#include "win32compat/user/WinUser.h"
+
+namespace w32c {
+
+// Handles of other processes' windows carry the owner's process id in the upper half.
+bool IsRemoteHandle(HWND hwnd);
+DWORD RemoteProcessOf(HWND hwnd);
+
+// Starts this process's listener and publishes its entry (idempotent). Called when the first top-level
+// window is made.
+void StartProcessListener();
+
+// Top-level windows of the other live processes after childAfter (null: from the first); lock not held.
+HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName);
+
+// Counterparts of the Windows calls for a remote handle (IsRemoteHandle is true).
+BOOL RemoteIsWindow(HWND hwnd);
+BOOL RemoteIsWindowVisible(HWND hwnd);
+BOOL RemoteIsIconic(HWND hwnd);
+DWORD RemoteGetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+BOOL RemotePostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool notify);
+LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                                 PDWORD_PTR result);
+BOOL RemoteShowWindow(HWND hwnd, int cmd);
+BOOL RemoteSetForegroundWindow(HWND hwnd);
+
+// Largest WM_COPYDATA payload that crosses.
+constexpr DWORD kMaxCopyData = 1u << 20;
+// Private messages of the hand-over between a second start and the running instance.
+constexpr UINT kOpenArgumentMessage = 0x8003;
+constexpr UINT kHandOverFileMessage = 0x800B;
+
+// The socket path of a process (tests use it to speak to a receiver directly).
+std::string ProcessSocketPath(DWORD pid);
+
+} // namespace w32c
