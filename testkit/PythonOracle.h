@@ -1,6 +1,8 @@
 #pragma once
 // Runs the machine's python3 as an independent oracle: the script reads lines on stdin and writes one
 // answer line for each.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -21,7 +23,9 @@ inline std::vector<std::string> RunPython(const std::string& script, const std::
         std::ofstream in(inputPath);
         for (const auto& l : lines) in << l << '\n';
     }
-    std::string command = "python3 '" + scriptPath + "' < '" + inputPath + "'";
+    // Debian's interpreter carries the python3-* modules the oracles import; the first on the PATH may not.
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    std::string command = std::string(python) + " '" + scriptPath + "' < '" + inputPath + "'";
     std::vector<std::string> out;
     FILE* p = popen(command.c_str(), "r");
     if (!p) {
