@@ -74,7 +74,7 @@ bool TarArchive::AddFile(const char* userName, const std::string& entryName, std
     if (size > 0xFFFFFFFFull) return false;
 
     std::string name = entryName, prefix, rest;
-    std::replace(name.begin(), name.end(), '\\', '/');
+    if (!m_namesUseSlashes) std::replace(name.begin(), name.end(), '\\', '/');
     if (!SplitName(name, prefix, rest)) return false;
 
     char block[kBlock] = {};

@@ -27,6 +27,13 @@ public:
     int ExtractEntry(std::istream& archive, std::ostream& out, unsigned size);
     // Moves past an entry's content without copying it.
     void SkipEntry(std::istream& archive, unsigned size);
+
+    // Names given to AddFile already separate with "/" and are stored as they stand: a byte 0x5C that
+    // ends a double-byte character of the code page is then kept.
+    void SetNamesUseSlashes(bool on) { m_namesUseSlashes = on; }
+
+private:
+    bool m_namesUseSlashes = false;
 };
 
 } // namespace Q4T

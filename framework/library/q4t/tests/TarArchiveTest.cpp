@@ -310,3 +310,15 @@ TEST(TarArchive, ArchivesOfGnuTarReadBack) {
         {1, "top.txt"}, {2, ""}, {2, ""}, {2, ""}, {2, ""}, {2, ""}, {1, deepLocal + "\\leaf.bin"}, {0, ""}};
     EXPECT_EQ(seen, expected);
 }
+
+TEST(TarArchive, NamesThatAlreadyUseSlashesKeepATrailByte0x5C) {
+    const std::string name = "dir/\x95\x5c.txt";  // a folder, then a double-byte character ending in 0x5C
+    for (bool slashes : {false, true}) {
+        TarArchive tar;
+        tar.SetNamesUseSlashes(slashes);
+        std::istringstream in("x");
+        std::ostringstream out;
+        ASSERT_TRUE(tar.AddFile("u", name, in, out, 0));
+        EXPECT_EQ(out.str().substr(0, 10), slashes ? name : std::string("dir/\x95/.txt")) << slashes;
+    }
+}
