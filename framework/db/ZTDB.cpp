@@ -1,0 +1,201 @@
+#include "framework/db/ZTDB.h"
+
+#include <map>
+#include <mutex>
+
+#include "framework/db/ZTDBSource.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/foundation/ZTException.h"
+
+namespace Zantor {
+
+namespace {
+
+struct Registry {
+    std::map<uint32_t, std::pair<ZTDBSourceFactory, ZTDBSourceDetector>> factories;
+    ZTDBSourceFactory memoryFactory;
+};
+
+// Filled at start-up and read afterwards; the lock only keeps a late registration from racing a reader.
+std::mutex g_registryLock;
+Registry* g_registry = nullptr;
+
+Registry& RequiredRegistry() {
+    if (!g_registry) throw ZTException(1, "", 0, "");
+    return *g_registry;
+}
+
+[[noreturn]] void Fail() { throw ZTDBException(0, "", 0, ""); }
+
+} // namespace
+
+void InitDBSourceRegistry() {
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    if (!g_registry) g_registry = new Registry();
+}
+
+void DestroyDBSourceRegistry() {
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    delete g_registry;
+    g_registry = nullptr;
+}
+
+bool RegisterDBSourceKind(uint32_t kind, const ZTDBSourceFactory& create, const ZTDBSourceDetector& detect) {
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    return RequiredRegistry().factories.emplace(kind, std::make_pair(create, detect)).second;
+}
+
+bool RegisterMemoryDBSource(const ZTDBSourceFactory& create) {
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    Registry& r = RequiredRegistry();
+    if (r.memoryFactory) return false;
+    r.memoryFactory = create;
+    return true;
+}
+
+ZTDBSource* CreateDBSource(uint32_t kind) {
+    ZTDBSourceFactory create;
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        Registry& r = RequiredRegistry();
+        auto it = r.factories.find(kind);
+        if (it == r.factories.end()) return nullptr;
+        create = it->second.first;
+    }
+    return create ? create() : nullptr;
+}
+
+ZTDBSource* CreateMemoryDBSource() {
+    ZTDBSourceFactory create;
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        create = RequiredRegistry().memoryFactory;
+    }
+    return create ? create() : nullptr;
+}
+
+uint32_t DetectDBKind(const ZTString& path) {
+    std::vector<std::pair<uint32_t, ZTDBSourceDetector>> detectors;
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        for (const auto& [kind, functions] : RequiredRegistry().factories) detectors.emplace_back(kind, functions.second);
+    }
+    for (const auto& [kind, detect] : detectors) {
+        try {
+            if (detect && detect(path)) return kind;
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+ZTDB::ZTDB() = default;
+
+ZTDB::~ZTDB() {
+    if (!m_detached) Close();
+}
+
+ZTDBSource* ZTDB::Required() const {
+    if (!m_source) Fail();
+    return m_source;
+}
+
+void ZTDB::Open(uint32_t kind, const ZTString& path, int32_t readOnly) {
+    if (m_source) Fail();
+    if (kind == kDBKindSQLite && readOnly) {
+        if (const uint32_t detected = DetectDBKind(path)) kind = detected;
+    }
+    m_source = CreateDBSource(kind);
+    if (!m_source) Fail();
+    if (m_useVFS) m_source->SetVFSName(m_vfsName);
+    m_source->Open(path, readOnly);
+    m_path = path;
+    if (!m_source->IsReadOnly()) BeginTransaction();
+}
+
+void ZTDB::OpenInMemory() {
+    if (m_source) Fail();
+    m_source = CreateMemoryDBSource();
+    if (!m_source) Fail();
+    m_path = ZTString();
+}
+
+void ZTDB::BeginTransaction() {
+    ZTDBSource* s = Required();
+    if (m_path.GetLength() == 0) return;
+    s->Begin();
+}
+
+void ZTDB::EndTransaction() {
+    ZTDBSource* s = Required();
+    if (m_path.GetLength() == 0) return;
+    if (m_rollbackOnClose) {
+        s->Rollback();
+    } else {
+        s->Commit();
+    }
+}
+
+bool ZTDB::Close() {
+    if (!m_source) return true;
+    bool ok = true;
+    try {
+        if (!m_source->IsReadOnly()) EndTransaction();
+        if (m_vacuumOnClose) {
+            if (m_path.GetLength() > 0) m_source->Vacuum();
+            m_vacuumOnClose = 0;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    try {
+        if (m_source->Close() != 0) ok = false;
+    } catch (...) {
+        ok = false;
+    }
+    try {
+        delete m_source;
+    } catch (...) {
+        ok = false;
+    }
+    m_source = nullptr;
+    return ok;
+}
+
+void ZTDB::CopyFrom(ZTDB& other) {
+    if (!m_source) throw ZTException(3, "", 0, "");
+    if (!other.m_source) throw ZTException(2, "", 0, "");
+    m_source->CopyFrom(*other.m_source);
+}
+
+void ZTDB::CopyTo(ZTDB& other) {
+    if (!m_source) throw ZTException(3, "", 0, "");
+    if (!other.m_source) throw ZTException(2, "", 0, "");
+    m_source->CopyTo(*other.m_source);
+}
+
+void ZTDB::OpenTable(ZTDBTable& table, const ZTString& name) {
+    ZTDBSource* s = Required();
+    table.Bind(s, name);
+    if (!s->IsReadOnly()) s->CreateTable(name);
+}
+
+bool ZTDB::OpenExistingTable(ZTDBTable& table, const ZTString& name) {
+    ZTDBSource* s = Required();
+    if (!s->TableExists(name)) return false;
+    table.Bind(s, name);
+    return true;
+}
+
+void ZTDB::OpenTableWithJoin(ZTDBTable& table, const ZTString& name,
+                             const std::vector<std::shared_ptr<const ZTDBConditional>>& terms) {
+    ZTDBSource* s = Required();
+    table.Bind(s, name);
+    table.SetJoin(terms);
+}
+
+void ZTDB::DropTable(const ZTString& name) { Required()->DropTable(name); }
+
+bool ZTDB::HasTable(const ZTString& name) { return Required()->TableExists(name); }
+
+} // namespace Zantor

@@ -1,0 +1,63 @@
+#pragma once
+// One WHERE term: a column compared with a value or with another column, or raw SQL text of the
+// caller's. Written with "?" placeholders (bound mode) or with the value in the text (literal mode).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "framework/db/ZTDBVariant.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+// Table names collected for the FROM list, in first-seen order without repeats.
+struct ZTDBTableNameSet {
+    std::vector<std::shared_ptr<ZTString>> names;
+    void Add(const ZTString& name);
+};
+
+class ZTDBConditional {
+public:
+    ZTDBConditional(const ZTString& column, int32_t op, const ZTDBVariant& value);
+    ZTDBConditional(const ZTString& table, const ZTString& column, int32_t op, const ZTDBVariant& value);
+    ZTDBConditional(const ZTString& table, const ZTString& column, int32_t op, const ZTString& table2,
+                    const ZTString& column2);
+    explicit ZTDBConditional(const std::shared_ptr<ZTString>& rawSQL);
+    explicit ZTDBConditional(const ZTString& rawSQL);
+    // Row-id selector 0 names the key column "ROWID".
+    ZTDBConditional(int32_t rowIdSelector, int32_t op, const ZTDBVariant& value);
+    ZTDBConditional(const ZTString& table, int32_t rowIdSelector, int32_t op, const ZTDBVariant& value);
+    ZTDBConditional(const ZTString& table, int32_t rowIdSelector, int32_t op, const ZTString& table2,
+                    const ZTString& column2);
+    ZTDBConditional(const ZTDBConditional& other);
+    ZTDBConditional& operator=(const ZTDBConditional& other);
+    ~ZTDBConditional();
+
+    // 0 removes it. A quote is refused (ZTDBException): it would end the ESCAPE literal.
+    void SetEscapeChar(char16_t c);
+
+    void ToSQL(ZTString& sql, bool bound) const;
+    void ValueToSQL(ZTString& sql, const ZTDBVariant& value, bool bound) const;
+    void CollectTables(ZTDBTableNameSet& tables) const;
+
+    const ZTDBVariant* GetValue() const { return m_value ? &*m_value : nullptr; }
+    int32_t GetOperator() const { return m_op; }
+    bool HasSecondTable() const { return m_table2.has_value(); }
+    const ZTString& GetSecondTable() const { return *m_table2; }
+
+private:
+    ZTDBConditional() = default;
+
+    std::optional<ZTString> m_table;
+    std::optional<ZTString> m_column;  // absent in a raw-text term
+    bool m_columnIsRowId = false;      // the column is the key keyword, written unquoted
+    std::optional<ZTString> m_table2;
+    std::optional<ZTString> m_column2;
+    std::optional<ZTDBVariant> m_value;
+    int32_t m_op = 0;
+    char16_t m_escape = 0;
+    std::shared_ptr<ZTString> m_raw;
+};
+
+} // namespace Zantor

@@ -1,0 +1,778 @@
+#include "framework/db/ZTDBSQLite.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "framework/db/ZTDBBlobSQLite.h"
+#include "framework/db/ZTDBSQLText.h"
+#include "framework/foundation/ZTException.h"
+#include "win32compat/Paths.h"
+
+namespace Zantor {
+
+namespace {
+
+std::atomic<int64_t> g_busyTimeoutMs{10000};
+constexpr size_t kCacheLimit = 256;
+
+[[noreturn]] void Fail() { throw ZTDBException(0, "", 0, ""); }
+
+ZTString Text(const char* ascii) {
+    ZTString s;
+    AppendSQLText(s, ascii);
+    return s;
+}
+
+std::string Utf8(const ZTString* s) {
+    if (!s) return std::string();
+    ZTData d;
+    StringToUTF8(d, *s);
+    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+}
+
+} // namespace
+
+void HardenSQLiteConnection(sqlite3* db) {
+    if (!db) return;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    sqlite3_busy_timeout(db, int(std::min<int64_t>(g_busyTimeoutMs.load(), INT32_MAX)));
+}
+
+std::string DatabaseHostPath(const ZTString& path, bool forCreate) {
+    if (path.GetLength() == 0) return std::string();
+    if (path.GetView() == u":memory:") return ":memory:";
+    return w32c::ToUnixPath(path.GetView(), forCreate);
+}
+
+int32_t ReadDatabaseFileHeader(const ZTString& path, void* buffer, int32_t length) {
+    const std::string host = DatabaseHostPath(path, false);
+    if (host.empty() || host == ":memory:") return -1;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (sqlite3_initialize() != SQLITE_OK) return -1;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) return -1;
+    std::vector<uint8_t> storage(size_t(vfs->szOsFile), 0);
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
+    int outFlags = 0;
+    // The file layer keeps a descriptor open while this process holds locks on the file, instead of
+    // closing it (a close would drop every POSIX lock of the process on it).
+    const int rc = vfs->xOpen(vfs, host.c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
+    int32_t result = -1;
+    if (rc == SQLITE_OK) {
+        sqlite3_int64 size = 0;
+        if (file->pMethods->xFileSize(file, &size) == SQLITE_OK) {
+            const int32_t n = int32_t(std::min<sqlite3_int64>(size, length));
+            if (n == 0 || file->pMethods->xRead(file, buffer, n, 0) == SQLITE_OK) result = n;
+        }
+    }
+    if (file->pMethods) file->pMethods->xClose(file);
+    return result;
+}
+
+bool IsSQLiteFile(const ZTString& path) {
+    uint8_t header[16];
+    if (ReadDatabaseFileHeader(path, header, 16) != 16) return false;
+    return std::memcmp(header, "SQLite format 3\0", 16) == 0;
+}
+
+ZTDBSource* CreateSQLiteSource() { return new ZTDBSQLite(); }
+
+ZTDBSource* CreateMemorySQLiteSource() {
+    auto* source = new ZTDBSQLite();
+    try {
+        source->Open(Text(":memory:"), 0);
+    } catch (...) {
+        delete source;
+        throw;
+    }
+    return source;
+}
+
+ZTDBSQLite::ZTDBSQLite() = default;
+
+ZTDBSQLite::~ZTDBSQLite() {
+    if (m_connection) Close();
+}
+
+void ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds timeout) { g_busyTimeoutMs = timeout.count(); }
+std::chrono::milliseconds ZTDBSQLite::GetBusyTimeout() { return std::chrono::milliseconds(g_busyTimeoutMs.load()); }
+
+void ZTDBSQLite::Open(const ZTString& path, int32_t readOnly) { OpenConnection(path, nullptr, readOnly); }
+
+void ZTDBSQLite::OpenWithFileSystem(const ZTString& path, const char* fileSystem, int32_t readOnly) {
+    OpenConnection(path, fileSystem, readOnly);
+}
+
+void ZTDBSQLite::OpenConnection(const ZTString& path, const char* fileSystem, int32_t readOnly) {
+    m_inMemory = path.GetView() == u":memory:" ? 1 : 0;
+    m_readOnly = readOnly;
+    // A chunk store's file system names its own files: the path goes to it unchanged.
+    const std::string host = fileSystem ? Utf8(&path) : DatabaseHostPath(path, readOnly == 0);
+    if (host.empty() && path.GetLength() > 0) throw ZTFileException(103, "", 0, "", path);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(host.c_str(), &m_connection, flags, fileSystem);
+    if (rc != SQLITE_OK) throw ZTFileException(103, "", 0, "", path);
+    HardenSQLiteConnection(m_connection);
+}
+
+int32_t ZTDBSQLite::Close() {
+    if (!m_connection) return 0;
+    FinalizeCache();
+    const int rc = sqlite3_close_v2(m_connection);
+    m_connection = nullptr;
+    return rc;
+}
+
+void ZTDBSQLite::FinalizeCache() {
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (it->second.inUse) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->second.statement);
+        it = m_cache.erase(it);
+    }
+}
+
+void ZTDBSQLite::CopyFrom(ZTDBSource& other) {
+    auto* origin = dynamic_cast<ZTDBSQLite*>(&other);
+    if (!origin) throw ZTException(2, "", 0, "");
+    if (!m_inMemory) throw ZTException(3, "", 0, "");
+    Backup(*this, *origin);
+}
+
+void ZTDBSQLite::CopyTo(ZTDBSource& other) {
+    auto* destination = dynamic_cast<ZTDBSQLite*>(&other);
+    if (!destination) throw ZTException(2, "", 0, "");
+    if (!m_inMemory) throw ZTException(3, "", 0, "");
+    Backup(*destination, *this);
+}
+
+void ZTDBSQLite::Backup(ZTDBSQLite& destination, ZTDBSQLite& origin) {
+    destination.FinalizeCache();
+    sqlite3_backup* b = sqlite3_backup_init(destination.m_connection, "main", origin.m_connection, "main");
+    if (!b) Fail();
+    sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (sqlite3_errcode(destination.m_connection) != SQLITE_OK) Fail();
+}
+
+// ---- The engine -------------------------------------------------------------------------------------
+
+sqlite3_stmt* ZTDBSQLite::Acquire(const ZTString& sql, int32_t& rc, CachedStatement*& slot) {
+    slot = nullptr;
+    rc = SQLITE_MISUSE;
+    if (!m_connection) return nullptr;
+    auto it = m_cache.find(std::u16string(sql.GetView()));
+    if (it != m_cache.end() && !it->second.inUse) {
+        it->second.inUse = true;
+        slot = &it->second;
+        rc = SQLITE_OK;
+        return it->second.statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    rc = sqlite3_prepare16_v2(m_connection, sql.GetBuffer(), int(sql.GetLength()) * 2, &statement, nullptr);
+    if (rc != SQLITE_OK || !statement) {
+        if (statement) sqlite3_finalize(statement);
+        if (rc == SQLITE_OK) rc = SQLITE_ERROR;  // no statement in the text
+        return nullptr;
+    }
+    if (it == m_cache.end()) {
+        if (m_cache.size() >= kCacheLimit) FinalizeCache();
+        auto [added, ok] = m_cache.emplace(std::u16string(sql.GetView()), CachedStatement{statement, true});
+        if (ok) slot = &added->second;
+    }
+    return statement;
+}
+
+void ZTDBSQLite::Release(sqlite3_stmt* statement, CachedStatement* slot, bool drop) {
+    if (!slot) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    slot->inUse = false;
+    if (drop) {
+        for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+            if (&it->second == slot) {
+                sqlite3_finalize(statement);
+                m_cache.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+int32_t ZTDBSQLite::RunStatement(const ZTString& sql, const ZTDBStatementRun* run) {
+    int32_t rc = 0;
+    CachedStatement* slot = nullptr;
+    sqlite3_stmt* statement = Acquire(sql, rc, slot);
+    if (!statement) return rc;
+    ZTDBStatementContext context{this, statement};
+    std::vector<ZTData> keep;  // stream bytes bound without a copy live until the statement is reset
+    struct Guard {
+        ZTDBSQLite* self;
+        sqlite3_stmt* statement;
+        CachedStatement* slot;
+        bool drop = true;
+        ~Guard() {
+            if (statement) self->Release(statement, slot, drop);
+        }
+    } guard{this, statement, slot};
+
+    int32_t result = 1;
+    std::vector<ZTDBBindEntry>* binds = run ? run->binds : nullptr;
+    if (binds) {
+        sqlite3_reset(statement);
+        result = BindAll(*binds, context, keep);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    int32_t rowIndex = 0;
+    while (result == 1) {
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_ROW || step == SQLITE_DONE) {
+            if (binds) {
+                for (auto& entry : *binds) {
+                    WriteLargeBlob(entry, context);
+                    if (entry.result == -1) result = -1;
+                }
+                if (result == -1) break;
+            }
+            if (step == SQLITE_DONE) {
+                if (run && run->handler) result = run->handler(context, -1, run->data);
+                break;
+            }
+            if (run && run->handler) {
+                result = run->handler(context, rowIndex++, run->data);
+                if (result != 1) break;
+            }
+        } else if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
+            // Holding a read lock in an open unit of work, a writer that waits for us can never finish:
+            // retrying would wait for each other for ever. Otherwise the busy handler already waited.
+            const bool deadlocked =
+                !sqlite3_get_autocommit(m_connection) && sqlite3_txn_state(m_connection, "main") == SQLITE_TXN_READ;
+            const bool expired = std::chrono::steady_clock::now() - started >= GetBusyTimeout();
+            if (deadlocked || expired) {
+                if (!sqlite3_get_autocommit(m_connection)) m_rollbackOnly = true;
+                Fail();
+            }
+            sqlite3_reset(statement);
+        } else {
+            Fail();
+        }
+    }
+    guard.drop = false;
+    guard.statement = nullptr;
+    sqlite3_reset(statement);
+    if (slot) {
+        sqlite3_clear_bindings(statement);
+        slot->inUse = false;
+    } else {
+        sqlite3_finalize(statement);
+    }
+    if (result == -1) Fail();
+    return 0;
+}
+
+int32_t ZTDBSQLite::BindAll(std::vector<ZTDBBindEntry>& binds, ZTDBStatementContext& context,
+                            std::vector<ZTData>& keep) {
+    if (sqlite3_bind_parameter_count(context.statement) != int(binds.size())) return -1;
+    keep.reserve(binds.size());
+    for (size_t i = 0; i < binds.size(); ++i) {
+        ZTDBBindEntry& e = binds[i];
+        if (e.value) {
+            e.result = BindValue(e.column, int32_t(i), context, *e.value, e.table, keep);
+        } else {
+            e.result = sqlite3_bind_zeroblob(context.statement, int(i + 1), e.zeroBlobSize) == SQLITE_OK ? 1 : -1;
+        }
+        if (e.result == -1) return -1;
+    }
+    return 1;
+}
+
+int32_t ZTDBSQLite::BindValue(const ZTString* column, int32_t index, ZTDBStatementContext& context,
+                              const ZTDBVariant& value, const ZTString* table, std::vector<ZTData>& keep) {
+    sqlite3_stmt* s = context.statement;
+    const int p = index + 1;
+    switch (value.GetValueClass()) {
+    case 1: {
+        int64_t v = 0;
+        value.GetInt64(v);
+        return sqlite3_bind_int64(s, p, v) == SQLITE_OK ? 1 : -1;
+    }
+    case 2: {
+        double v = 0;
+        value.GetDouble(v);
+        return sqlite3_bind_double(s, p, v) == SQLITE_OK ? 1 : -1;
+    }
+    case 3: {
+        const ZTString* text = nullptr;
+        if (!value.GetText(text) || !text) return -1;
+        return sqlite3_bind_text16(s, p, text->GetBuffer(), text->GetLength() * 2, SQLITE_STATIC) == SQLITE_OK ? 1 : -1;
+    }
+    case 4: {
+        const bool external = table && column && IsExternalColumn(*table, *column);
+        int32_t size = 0;
+        value.GetBinarySize(size);
+        if (size < 0) return -1;
+        if (size <= kDBLargeValueLimit || external) {
+            const void* bytes = nullptr;
+            if (value.IsStream()) {
+                keep.emplace_back();
+                if (!value.ReadStream(keep.back(), 0, size)) return -1;
+                bytes = keep.back().GetBytes();
+                size = keep.back().GetSize();
+            } else if (!value.GetBinary(bytes, size)) {
+                return -1;
+            }
+            if (external) {
+                uint8_t id[40];
+                if (!MakeExternalId(id, 40) || !StoreExternal(id, 40, bytes, size)) return -1;
+                const uint8_t* kept = KeepExternalId(id, 40);
+                if (sqlite3_bind_blob(s, p, kept, 40, SQLITE_STATIC) != SQLITE_OK) {
+                    DiscardExternal(id, 40);
+                    return -1;
+                }
+                return 1;
+            }
+            // A zero-length blob is still a blob, not NULL.
+            return sqlite3_bind_blob(s, p, size ? bytes : "", size, SQLITE_STATIC) == SQLITE_OK ? 1 : -1;
+        }
+        return sqlite3_bind_zeroblob(s, p, size) == SQLITE_OK ? 1 : -1;
+    }
+    default: return sqlite3_bind_null(s, p) == SQLITE_OK ? 1 : -1;
+    }
+}
+
+void ZTDBSQLite::WriteLargeBlob(ZTDBBindEntry& entry, ZTDBStatementContext& context) {
+    if (!entry.value || entry.value->GetValueClass() != 4) return;
+    int32_t size = 0;
+    entry.value->GetBinarySize(size);
+    if (size <= kDBLargeValueLimit) return;
+    if (entry.table && entry.column && IsExternalColumn(*entry.table, *entry.column)) return;
+    const std::string table = Utf8(entry.table), column = Utf8(entry.column);
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(sqlite3_db_handle(context.statement), "main", table.c_str(), column.c_str(),
+                          sqlite3_int64(entry.rowId), 1, &blob) != SQLITE_OK) {
+        if (blob) sqlite3_blob_close(blob);
+        entry.result = -1;
+        return;
+    }
+    int32_t written = 0;
+    const void* bytes = nullptr;
+    int32_t count = 0;
+    const bool stream = entry.value->IsStream();
+    if (!stream) entry.value->GetBinary(bytes, count);
+    ZTData piece;
+    while (written < size) {
+        const int32_t n = std::min(kDBLargeValueLimit, size - written);
+        const void* from = nullptr;
+        if (stream) {
+            if (!entry.value->ReadStream(piece, written, n) || piece.GetSize() != n) break;
+            from = piece.GetBytes();
+        } else {
+            if (!bytes || count < size) break;
+            from = static_cast<const uint8_t*>(bytes) + written;
+        }
+        if (sqlite3_blob_write(blob, from, n, written) != SQLITE_OK) break;
+        written += n;
+    }
+    sqlite3_blob_close(blob);
+    entry.result = written == size ? 1 : -1;
+}
+
+int32_t ZTDBSQLite::ReadColumn(const ZTString* column, ZTDBStatementContext& context, int32_t index,
+                               ZTDBRecvVariant& receiver, const ZTString* table) {
+    sqlite3_stmt* s = context.statement;
+    if (sqlite3_column_type(s, index) == SQLITE_NULL) return -11;
+    switch (receiver.GetValueClass()) {
+    case 1: receiver.SetInt64(sqlite3_column_int64(s, index)); return 1;
+    case 2: receiver.SetDouble(sqlite3_column_double(s, index)); return 1;
+    case 3: {
+        const void* units = sqlite3_column_text16(s, index);
+        if (!units) return -1;
+        receiver.SetText(static_cast<const char16_t*>(units), sqlite3_column_bytes16(s, index) / 2);
+        return 1;
+    }
+    case 4: {
+        const void* bytes = sqlite3_column_blob(s, index);
+        const int n = sqlite3_column_bytes(s, index);
+        if (n == 0) {
+            receiver.ClearBinary();
+            return 1;
+        }
+        if (n > kDBLargeValueLimit) return 0;
+        if (!bytes) return -1;
+        if (n == 40 && table && column && IsExternalReference(*table, *column, bytes, 40)) {
+            ZTData loaded;
+            if (!LoadExternal(loaded, bytes, 40)) return -1;
+            return receiver.SetBinary(loaded.GetBytes(), uint32_t(loaded.GetSize())) ? 1 : -1;
+        }
+        // A receiver too small for the value has not received it.
+        return receiver.SetBinary(bytes, uint32_t(n)) ? 1 : -1;
+    }
+    default: return -1;
+    }
+}
+
+void ZTDBSQLite::ReadLargeBlob(ZTDBStatementContext& context, ZTDBReadEntry& entry, int32_t index) {
+    if (!entry.receiver || entry.receiver->GetValueClass() != 4) return;
+    if (sqlite3_column_bytes(context.statement, index) <= kDBLargeValueLimit) return;
+    const std::string table = Utf8(entry.table), column = Utf8(entry.column);
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(sqlite3_db_handle(context.statement), "main", table.c_str(), column.c_str(),
+                          sqlite3_int64(entry.rowId), 0, &blob) != SQLITE_OK) {
+        if (blob) sqlite3_blob_close(blob);
+        entry.result = -1;
+        return;
+    }
+    entry.receiver->ClearBinary();
+    const int32_t size = sqlite3_blob_bytes(blob);
+    std::vector<uint8_t> buffer(static_cast<size_t>(kDBLargeValueLimit));
+    int32_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        const int32_t n = std::min(kDBLargeValueLimit, size - done);
+        ok = sqlite3_blob_read(blob, buffer.data(), n, done) == SQLITE_OK &&
+             entry.receiver->AppendBinary(buffer.data(), uint32_t(n), size);
+        if (ok) done += n;
+    }
+    sqlite3_blob_close(blob);
+    entry.result = done == size ? 1 : -1;
+}
+
+// ---- Row handlers -----------------------------------------------------------------------------------
+
+namespace {
+
+int32_t ReadRowColumns(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    auto& entries = *static_cast<std::vector<ZTDBReadEntry>*>(data);
+    if (sqlite3_column_count(context.statement) != int(entries.size())) return -1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ZTDBReadEntry& e = entries[i];
+        const int32_t col = int32_t(i);
+        if (e.sizeOut) {
+            sqlite3_column_blob(context.statement, col);
+            *e.sizeOut = sqlite3_column_bytes(context.statement, col);
+            e.result = 1;
+        } else if (e.callback) {
+            auto text = std::make_shared<ZTString>();
+            ZTDBRecvVariant receiver(text);
+            e.result = context.source->ReadColumn(e.column, context, col, receiver, e.table);
+            if (e.result == 1) e.callback(e.table ? *e.table : ZTString(), e.column ? *e.column : ZTString(), text,
+                                          e.callbackData);
+        } else if (e.receiver) {
+            e.result = context.source->ReadColumn(e.column, context, col, *e.receiver, e.table);
+        } else {
+            e.result = -1;
+        }
+        if (e.result == -1) return -1;
+        if (e.result == 0) {
+            context.source->ReadLargeBlob(context, e, col);
+            if (e.result == -1) return -1;
+        }
+    }
+    return 1;
+}
+
+struct FirstPositive {
+    int32_t value = 0;
+};
+
+int32_t ReadFirstPositiveInt(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    const int v = sqlite3_column_int(context.statement, 0);
+    if (v > 0) {
+        static_cast<FirstPositive*>(data)->value = v;
+        return 0;
+    }
+    return 1;
+}
+
+struct IdArray {
+    int32_t* ids;
+    int32_t capacity;
+    int32_t count;
+};
+
+int32_t CollectRowIdsToArray(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    auto& a = *static_cast<IdArray*>(data);
+    if (a.count >= a.capacity) return 0;
+    a.ids[a.count++] = sqlite3_column_int(context.statement, 0);
+    return a.count < a.capacity ? 1 : 0;
+}
+
+int32_t CollectRowIdsToVector(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    auto& v = *static_cast<std::vector<int32_t>*>(data);
+    if (v.size() == v.capacity()) v.reserve(v.capacity() + 10000);
+    v.push_back(sqlite3_column_int(context.statement, 0));
+    return 1;
+}
+
+int32_t ReadColumnInfo(ZTDBStatementContext& context, int32_t, void* data) {
+    auto& out = *static_cast<std::vector<ZTDBColumnInfo>*>(data);
+    const int n = sqlite3_column_count(context.statement);
+    for (int i = 0; i < n; ++i) {
+        ZTDBColumnInfo info;
+        if (const void* type = sqlite3_column_decltype16(context.statement, i)) {
+            ZTString name;
+            name.AssignZeroTerminated(static_cast<const char16_t*>(type), INT32_MAX);
+            info.type = context.source->TypeCode(name);
+        }
+        info.name = std::make_shared<ZTString>();
+        if (const void* name = sqlite3_column_name16(context.statement, i))
+            info.name->AssignZeroTerminated(static_cast<const char16_t*>(name), INT32_MAX);
+        out.push_back(info);
+    }
+    return 0;
+}
+
+} // namespace
+
+void ZTDBSQLite::Execute(const ZTString& sql, std::vector<ZTDBBindEntry>* binds) {
+    ZTDBStatementRun run{nullptr, binds, nullptr};
+    if (RunStatement(sql, &run) != 0) Fail();
+}
+
+void ZTDBSQLite::ExecuteRead(const ZTString& sql, std::vector<ZTDBReadEntry>& reads,
+                             std::vector<ZTDBBindEntry>* binds) {
+    ZTDBStatementRun run{ReadRowColumns, binds, &reads};
+    if (RunStatement(sql, &run) != 0) Fail();
+}
+
+int32_t ZTDBSQLite::ExecuteScalar(const ZTString& sql, std::vector<ZTDBBindEntry>* binds) {
+    FirstPositive kept;
+    ZTDBStatementRun run{ReadFirstPositiveInt, binds, &kept};
+    if (RunStatement(sql, &run) != 0) return -1;
+    return kept.value;
+}
+
+void ZTDBSQLite::RunText(const char* ascii) { Execute(Text(ascii), nullptr); }
+
+void ZTDBSQLite::ResetIds() {
+    m_pendingExternalIds.clear();
+    m_keptIdCopies.clear();
+}
+
+void ZTDBSQLite::Begin() {
+    ResetIds();
+    ClearRemovedExternals();
+    m_rollbackOnly = false;
+    RunText("BEGIN;");
+}
+
+void ZTDBSQLite::Commit() {
+    if (m_rollbackOnly) {
+        // The unit of work lost a statement to a busy wait: it fails as a whole.
+        m_rollbackOnly = false;
+        Rollback();
+        Fail();
+    }
+    RunText("COMMIT;");
+    std::vector<SDBSQLiteExternalID> removed;
+    ListRemovedExternals(removed);
+    RemoveExternals(removed);
+    ResetIds();
+    ClearRemovedExternals();
+}
+
+void ZTDBSQLite::Rollback() {
+    m_rollbackOnly = false;
+    RunText("ROLLBACK;");
+    RemoveExternals(m_pendingExternalIds);
+    ResetIds();
+    ClearRemovedExternals();
+}
+
+void ZTDBSQLite::Vacuum() { RunText("VACUUM;"); }
+
+bool ZTDBSQLite::GetPageUsage(double& usedRatio, int32_t& freePages, int32_t& totalPages) {
+    usedRatio = 1.0;
+    freePages = 0;
+    totalPages = 0;
+    try {
+        struct Pragma {
+            int64_t value = 0;
+            bool row = false;
+        };
+        const auto handler = [](ZTDBStatementContext& c, int32_t row, void* data) -> int32_t {
+            if (row < 0) return 0;
+            auto* p = static_cast<Pragma*>(data);
+            p->value = sqlite3_column_int64(c.statement, 0);
+            p->row = true;
+            return 1;
+        };
+        Pragma freeCount, pageCount;
+        ZTDBStatementRun a{handler, nullptr, &freeCount}, b{handler, nullptr, &pageCount};
+        if (RunStatement(Text("PRAGMA freelist_count;"), &a) != 0 || !freeCount.row) return false;
+        if (RunStatement(Text("PRAGMA page_count;"), &b) != 0 || !pageCount.row) return false;
+        if (pageCount.value <= 0) return false;
+        usedRatio = double(pageCount.value - freeCount.value) / double(pageCount.value);
+        freePages = int32_t(freeCount.value);
+        totalPages = int32_t(pageCount.value);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTDBSQLite::TableExists(const ZTString& table) {
+    ZTDBVariant name(table);
+    std::vector<ZTDBBindEntry> binds(1);
+    binds[0].value = &name;
+    return ExecuteScalar(Text("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?;"), &binds) > 0;
+}
+
+int32_t ZTDBSQLite::SelectRowIds(int32_t* ids, int32_t capacity, const ZTString& table, bool distinct,
+                                 const ZTDBJoin* join, const ZTDBComplexConditional* terms,
+                                 const ZTDBOrderList* order) {
+    ZTDBTableNameSet keep;
+    const auto tables = TableList(table, join, terms, keep);
+    ZTString sql = Text(distinct ? "SELECT DISTINCT " : "SELECT ");
+    AppendSQLIdentifier(sql, table);
+    AppendSQLText(sql, ".ROWID FROM ");
+    AppendTableList(sql, tables);
+    if (join) AppendJoin(sql, *join);
+    std::vector<ZTDBBindEntry> binds;
+    AppendBoundWhere(sql, binds, terms);
+    if (order && !order->empty()) AppendOrderBy(sql, *order, binds);
+    AppendLimit(sql, capacity);
+    AppendEnd(sql);
+    IdArray collected{ids, capacity, 0};
+    ZTDBStatementRun run{CollectRowIdsToArray, &binds, &collected};
+    if (RunStatement(sql, &run) != 0) return -1;
+    return collected.count;
+}
+
+int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int32_t>& ids, const ZTString& table, bool distinct,
+                                    const ZTDBJoin* join, const ZTDBComplexConditional* terms,
+                                    const ZTDBOrderList* order) {
+    ZTDBTableNameSet keep;
+    const auto tables = TableList(table, join, terms, keep);
+    ZTString sql = Text(distinct ? "SELECT DISTINCT " : "SELECT ");
+    AppendSQLIdentifier(sql, table);
+    AppendSQLText(sql, ".ROWID FROM ");
+    AppendTableList(sql, tables);
+    if (join) AppendJoin(sql, *join);
+    std::vector<ZTDBBindEntry> binds;
+    AppendBoundWhere(sql, binds, terms);
+    if (order && !order->empty()) AppendOrderBy(sql, *order, binds);
+    AppendEnd(sql);
+    ids.reserve(10000);
+    ZTDBStatementRun run{CollectRowIdsToVector, &binds, &ids};
+    if (RunStatement(sql, &run) != 0) return -1;
+    return int32_t(ids.size());
+}
+
+int64_t ZTDBSQLite::LastInsertRowId() { return m_connection ? sqlite3_last_insert_rowid(m_connection) : 0; }
+
+int32_t ZTDBSQLite::ListColumns(std::vector<ZTDBColumnInfo>& out, const ZTString& table, const ZTDBJoin* join) {
+    out.clear();
+    ZTString sql = Text("SELECT * FROM ");
+    AppendSQLIdentifier(sql, table);
+    if (join) AppendJoin(sql, *join);
+    AppendLimit(sql, 0);
+    AppendEnd(sql);
+    ZTDBStatementRun run{ReadColumnInfo, nullptr, &out};
+    if (RunStatement(sql, &run) != 0) return -1;
+    return int32_t(out.size());
+}
+
+ZTDBBlobSource* ZTDBSQLite::CreateBlob() { return new ZTDBBlobSQLite(m_connection); }
+
+bool ZTDBSQLite::IsExternalReference(const ZTString&, const ZTString&, const void*, int32_t) { return false; }
+bool ZTDBSQLite::IsExternalColumn(const ZTString&, const ZTString&) { return false; }
+bool ZTDBSQLite::MakeExternalId(void*, int32_t) { return false; }
+bool ZTDBSQLite::StoreExternal(const void*, int32_t, const void*, int32_t) { return false; }
+bool ZTDBSQLite::LoadExternal(ZTData&, const void*, int32_t) { return false; }
+bool ZTDBSQLite::DiscardExternal(const void*, int32_t) { return false; }
+void ZTDBSQLite::ListRemovedExternals(std::vector<SDBSQLiteExternalID>& out) { out.clear(); }
+void ZTDBSQLite::ClearRemovedExternals() {}
+void ZTDBSQLite::RemoveExternals(const std::vector<SDBSQLiteExternalID>& ids) {
+    for (const auto& id : ids) DiscardExternal(id.bytes, 40);
+}
+
+const uint8_t* ZTDBSQLite::KeepExternalId(const void* id, int32_t length) {
+    SDBSQLiteExternalID record;
+    std::memcpy(record.bytes, id, size_t(std::clamp(length, 0, 40)));
+    m_pendingExternalIds.push_back(record);
+    m_keptIdCopies.push_back(std::make_shared<SDBSQLiteExternalID>(record));
+    return m_keptIdCopies.back()->bytes;
+}
+
+// ---- Raw statements ---------------------------------------------------------------------------------
+
+bool RunSQLiteStatement(sqlite3* connection, const ZTString& sql, const std::vector<ZTDBVariant>& values,
+                        const std::function<int32_t(sqlite3_stmt*)>& row) {
+    if (!connection) return false;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare16_v2(connection, sql.GetBuffer(), int(sql.GetLength()) * 2, &s, nullptr) != SQLITE_OK || !s) {
+        if (s) sqlite3_finalize(s);
+        return false;
+    }
+    bool ok = sqlite3_bind_parameter_count(s) == int(values.size());
+    for (size_t i = 0; ok && i < values.size(); ++i) {
+        const ZTDBVariant& v = values[i];
+        const int p = int(i + 1);
+        switch (v.GetValueClass()) {
+        case 1: {
+            int64_t n = 0;
+            v.GetInt64(n);
+            ok = sqlite3_bind_int64(s, p, n) == SQLITE_OK;
+            break;
+        }
+        case 2: {
+            double d = 0;
+            v.GetDouble(d);
+            ok = sqlite3_bind_double(s, p, d) == SQLITE_OK;
+            break;
+        }
+        case 3: {
+            const ZTString* t = nullptr;
+            ok = v.GetText(t) && sqlite3_bind_text16(s, p, t->GetBuffer(), t->GetLength() * 2, SQLITE_STATIC) == SQLITE_OK;
+            break;
+        }
+        case 4: {
+            const void* b = nullptr;
+            int32_t n = 0;
+            ok = v.GetBinary(b, n) && sqlite3_bind_blob(s, p, n ? b : "", n, SQLITE_STATIC) == SQLITE_OK;
+            break;
+        }
+        default: ok = sqlite3_bind_null(s, p) == SQLITE_OK;
+        }
+    }
+    while (ok) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            ok = false;
+            break;
+        }
+        if (!row) continue;
+        const int32_t answer = row(s);
+        if (answer == 0) break;
+        if (answer != 1) ok = false;
+    }
+    return sqlite3_finalize(s) == SQLITE_OK && ok;
+}
+
+bool ExecuteSQLiteStatement(sqlite3* connection, const ZTString& sql, const std::vector<ZTDBVariant>& values) {
+    return RunSQLiteStatement(connection, sql, values, nullptr);
+}
+
+} // namespace Zantor

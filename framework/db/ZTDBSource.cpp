@@ -1,0 +1,302 @@
+#include "framework/db/ZTDBSource.h"
+
+#include "framework/db/ZTDBSQLText.h"
+#include "framework/foundation/ZTException.h"
+
+namespace Zantor {
+
+namespace {
+constexpr uint32_t kAlterTable = 0x616C7462;  // 'altb'
+constexpr uint32_t kAddColumn = 0x6164636C;   // 'adcl'
+constexpr uint32_t kInsertRow = 0x696E7277;   // 'inrw'
+
+ZTString Text(const char* ascii) {
+    ZTString s;
+    AppendSQLText(s, ascii);
+    return s;
+}
+} // namespace
+
+SOrderInfo::SOrderInfo(const ZTString& table_, const ZTString& column_, const ZTString& caseValue_,
+                       int32_t descending_)
+    : table(table_), column(column_), caseValue(std::make_shared<ZTString>(caseValue_)), caseBound(caseValue),
+      descending(descending_) {}
+
+ZTString JoinStatementPieces(const std::vector<ZTDBStatementPiece>& pieces) {
+    ZTString sql;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && pieces[i - 1].kind == pieces[i].kind) {
+            AppendSQLText(sql, ",");
+        } else {
+            if (i > 0) AppendSQLText(sql, " ");
+            sql.Append(pieces[i].keyword);
+            AppendSQLText(sql, " ");
+        }
+        sql.Append(pieces[i].text);
+    }
+    return sql;
+}
+
+ZTDBSource::ZTDBSource() = default;
+ZTDBSource::~ZTDBSource() = default;
+
+void ZTDBSource::CopyFrom(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
+void ZTDBSource::CopyTo(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
+
+void ZTDBSource::CreateTable(const ZTString& table) {
+    ZTString sql = Text("CREATE TABLE IF NOT EXISTS ");
+    AppendSQLIdentifier(sql, table);
+    AppendSQLText(sql, "(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT)");
+    Execute(sql, nullptr);
+}
+
+void ZTDBSource::DropTable(const ZTString& table) {
+    ZTString sql = Text("DROP TABLE IF EXISTS ");
+    AppendSQLIdentifier(sql, table);
+    Execute(sql, nullptr);
+    ForgetTable(table);
+}
+
+void ZTDBSource::CreateView(const ZTString& view, const ZTString& selectText, bool temporary) {
+    ZTString sql = Text(temporary ? "CREATE TEMP VIEW IF NOT EXISTS " : "CREATE VIEW IF NOT EXISTS ");
+    AppendSQLIdentifier(sql, view);
+    AppendSQLText(sql, " AS ");
+    sql.Append(selectText);
+    Execute(sql, nullptr);
+}
+
+void ZTDBSource::DropView(const ZTString& view) {
+    ZTString sql = Text("DROP VIEW IF EXISTS ");
+    AppendSQLIdentifier(sql, view);
+    Execute(sql, nullptr);
+}
+
+std::vector<const ZTString*> ZTDBSource::TableList(const ZTString& table, const ZTDBJoin* join,
+                                                   const ZTDBComplexConditional* terms, ZTDBTableNameSet& keep) {
+    std::vector<const ZTString*> list{&table};
+    if (terms && !join) {
+        terms->CollectTables(keep);
+        for (const auto& name : keep.names) {
+            bool seen = false;
+            for (const ZTString* t : list) seen = seen || ZTString::IsEqual(*t, *name, kStringFoldCase);
+            if (!seen) list.push_back(name.get());
+        }
+    }
+    return list;
+}
+
+void ZTDBSource::AppendTableList(ZTString& sql, const std::vector<const ZTString*>& tables) {
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (i > 0) AppendSQLText(sql, ", ");
+        AppendSQLIdentifier(sql, *tables[i]);
+    }
+}
+
+int32_t ZTDBSource::CountRows(const ZTString& table, bool distinct, const ZTDBJoin* join,
+                              const ZTDBComplexConditional* terms) {
+    ZTDBTableNameSet keep;
+    const auto tables = TableList(table, join, terms, keep);
+    ZTString sql;
+    if (distinct) {
+        AppendSQLText(sql, "SELECT COUNT(DISTINCT ");
+        AppendSQLIdentifier(sql, table);
+        AppendSQLText(sql, ".ROWID) FROM ");
+    } else {
+        AppendSQLText(sql, "SELECT COUNT(*) FROM ");
+    }
+    AppendTableList(sql, tables);
+    if (join) AppendJoin(sql, *join);
+    std::vector<ZTDBBindEntry> binds;
+    AppendBoundWhere(sql, binds, terms);
+    AppendEnd(sql);
+    return ExecuteScalar(sql, &binds);
+}
+
+bool ZTDBSource::IsKnownColumn(const ZTString& table, const ZTString& column) const {
+    return m_knownColumns.count(ColumnKey(table, column)) != 0;
+}
+
+std::u16string ZTDBSource::ColumnKey(const ZTString& table, const ZTString& column) {
+    std::u16string key;
+    key.reserve(size_t(table.GetLength() + column.GetLength() + 1));
+    key.append(table.GetView());
+    key.push_back(0);
+    key.append(column.GetView());
+    return key;
+}
+
+void ZTDBSource::ForgetTable(const ZTString& table) {
+    std::u16string prefix(table.GetView());
+    prefix.push_back(0);
+    for (auto it = m_knownColumns.begin(); it != m_knownColumns.end();) {
+        it = it->compare(0, prefix.size(), prefix) == 0 ? m_knownColumns.erase(it) : std::next(it);
+    }
+}
+
+void ZTDBSource::RememberColumn(const ZTString& table, const ZTString* column) {
+    if (column) {
+        m_knownColumns.insert(ColumnKey(table, *column));
+        return;
+    }
+    std::vector<ZTDBColumnInfo> columns;
+    if (ListColumns(columns, table, nullptr) < 0) return;
+    for (const auto& c : columns)
+        if (c.name) m_knownColumns.insert(ColumnKey(table, *c.name));
+}
+
+void ZTDBSource::MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table) {
+    piece.kind = kAlterTable;
+    piece.keyword = Text("ALTER TABLE");
+    piece.text = QuoteSQLIdentifier(table);
+}
+
+void ZTDBSource::MakeAddColumnPiece(ZTDBStatementPiece& piece, const ZTString& column, int32_t type,
+                                    bool zeroDefault) {
+    piece.kind = kAddColumn;
+    piece.keyword = Text("ADD COLUMN");
+    piece.text = QuoteSQLIdentifier(column);
+    AppendSQLText(piece.text, " ");
+    ZTString typeName;
+    TypeName(typeName, type);
+    piece.text.Append(typeName);
+    AppendSQLText(piece.text, zeroDefault && (type == 1 || type == 2) ? " DEFAULT 0" : " DEFAULT NULL");
+}
+
+void ZTDBSource::MakeInsertPiece(ZTDBStatementPiece& piece, const ZTString& table) {
+    piece.kind = kInsertRow;
+    piece.keyword = Text("INSERT INTO");
+    piece.text = QuoteSQLIdentifier(table);
+    AppendSQLText(piece.text, "(_ZT_ID) VALUES(?)");
+}
+
+void ZTDBSource::AppendWhere(ZTString& sql, const ZTDBComplexConditional* terms) {
+    if (!terms || !terms->HasTerms()) return;
+    AppendSQLText(sql, " WHERE ");
+    terms->ToSQL(sql, false);
+}
+
+void ZTDBSource::AppendBoundWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds,
+                                  const ZTDBComplexConditional* terms) {
+    if (!terms || !terms->HasTerms()) return;
+    AppendSQLText(sql, " WHERE ");
+    terms->ToSQL(sql, true);
+    std::vector<const ZTDBVariant*> values;
+    terms->CollectValues(values);
+    for (const ZTDBVariant* v : values) {
+        if (v->GetValueClass() == 0) continue;
+        ZTDBBindEntry e;
+        e.value = v;
+        binds.push_back(e);
+    }
+}
+
+void ZTDBSource::AppendDeleteFrom(ZTString& sql, const ZTString& table) {
+    sql = Text("DELETE FROM ");
+    AppendSQLIdentifier(sql, table);
+}
+
+void ZTDBSource::AppendDropColumn(ZTString& sql, const ZTString& table, const ZTString& column) {
+    sql = Text("ALTER TABLE ");
+    AppendSQLIdentifier(sql, table);
+    AppendSQLText(sql, " DROP ");
+    AppendSQLIdentifier(sql, column);
+}
+
+void ZTDBSource::AppendSelect(ZTString& sql, bool distinct, const std::vector<ZTDBColumnRef>* columns,
+                              const std::vector<const ZTString*>& tables) {
+    sql = Text("SELECT");
+    if (distinct) AppendSQLText(sql, " DISTINCT");
+    if (columns) {
+        for (size_t i = 0; i < columns->size(); ++i) {
+            AppendSQLText(sql, i == 0 ? " " : ", ");
+            if ((*columns)[i].table) {
+                AppendSQLIdentifier(sql, *(*columns)[i].table);
+                AppendSQLText(sql, ".");
+            }
+            AppendSQLIdentifier(sql, *(*columns)[i].column);
+        }
+    } else {
+        AppendSQLText(sql, " *");
+    }
+    AppendSQLText(sql, " FROM ");
+    AppendTableList(sql, tables);
+}
+
+void ZTDBSource::AppendUpdate(ZTString& sql, const ZTString& table, const std::vector<ZTDBColumnRef>& columns) {
+    sql = Text("UPDATE ");
+    AppendSQLIdentifier(sql, table);
+    AppendSQLText(sql, " SET");
+    for (size_t i = 0; i < columns.size(); ++i) {
+        AppendSQLText(sql, i == 0 ? " " : ", ");
+        if (columns[i].table) {
+            AppendSQLIdentifier(sql, *columns[i].table);
+            AppendSQLText(sql, ".");
+        }
+        AppendSQLIdentifier(sql, *columns[i].column);
+        AppendSQLText(sql, " = ?");
+    }
+}
+
+void ZTDBSource::AppendJoin(ZTString& sql, const ZTDBJoin& join) {
+    if (!join.terms) return;
+    for (const auto& term : *join.terms) {
+        if (!term || !term->HasSecondTable()) continue;
+        AppendSQLText(sql, join.kind == 1 ? " LEFT JOIN " : join.kind == 2 ? " RIGHT JOIN " : " INNER JOIN ");
+        AppendSQLIdentifier(sql, term->GetSecondTable());
+        AppendSQLText(sql, " ON ");
+        term->ToSQL(sql, false);
+    }
+}
+
+void ZTDBSource::AppendOrderBy(ZTString& sql, const ZTDBOrderList& order, std::vector<ZTDBBindEntry>& binds) {
+    if (order.empty()) return;
+    AppendSQLText(sql, " ORDER BY ");
+    for (size_t i = 0; i < order.size(); ++i) {
+        const SOrderInfo& o = *order[i];
+        if (i > 0) AppendSQLText(sql, ", ");
+        const bool withCase = o.caseValue && o.caseValue->GetLength() > 0;
+        if (withCase) AppendSQLText(sql, "CASE ");
+        if (o.table.GetLength() > 0) {
+            AppendSQLIdentifier(sql, o.table);
+            AppendSQLText(sql, ".");
+        }
+        AppendSQLIdentifier(sql, o.column);
+        if (withCase) {
+            AppendSQLText(sql, o.descending ? " WHEN ? THEN 2 ELSE 1 END" : " WHEN ? THEN 1 ELSE 2 END");
+            ZTDBBindEntry e;
+            e.value = &o.caseBound;
+            binds.push_back(e);
+        } else {
+            AppendSQLText(sql, o.descending ? " DESC" : " ASC");
+        }
+    }
+}
+
+void ZTDBSource::AppendLimit(ZTString& sql, int32_t n) {
+    AppendSQLText(sql, " LIMIT ");
+    AppendSQLInteger(sql, n);
+}
+
+void ZTDBSource::AppendEnd(ZTString& sql) { AppendSQLText(sql, ";"); }
+
+void ZTDBSource::TypeName(ZTString& out, int32_t type) {
+    static const char* const kNames[] = {"NULL", "INTEGER", "REAL", "TEXT", "BLOB"};
+    out = Text(kNames[type >= 1 && type <= 4 ? type : 0]);
+}
+
+int32_t ZTDBSource::TypeCode(const ZTString& name) {
+    static const char* const kNames[] = {"INTEGER", "REAL", "TEXT", "BLOB"};
+    for (int32_t i = 0; i < 4; ++i)
+        if (ZTString::IsEqual(name, Text(kNames[i]), kStringFoldCase)) return i + 1;
+    return 0;
+}
+
+ZTDBBlobSource* ZTDBSource::CreateBlob() { return nullptr; }
+void ZTDBSource::SetOption(int32_t) {}
+
+void ZTDBSource::SetVFSName(const ZTString& name) {
+    m_useVFS = 1;
+    m_vfsName = name;
+}
+
+} // namespace Zantor

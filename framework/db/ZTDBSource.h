@@ -1,0 +1,170 @@
+#pragma once
+// The abstract database source a ZTDB owns, and every piece of SQL text the layer writes: statements are
+// built from fixed texts, quoted names and the WHERE terms, and values are always bound.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "framework/db/ZTDBComplexConditional.h"
+#include "framework/db/ZTDBConditional.h"
+#include "framework/db/ZTDBVariant.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+constexpr int32_t kDBNoRow = int32_t(0x80000000);
+constexpr int32_t kDBLargeValueLimit = 0x100000;
+
+// Type codes: 0 none, 1 INTEGER, 2 REAL, 3 TEXT, 4 BLOB.
+enum : int32_t { kDBTypeNone = 0, kDBTypeInteger = 1, kDBTypeReal = 2, kDBTypeText = 3, kDBTypeBlob = 4 };
+
+struct ZTDBBindEntry {
+    int32_t result = 0;  // 1 bound (and written), -1 failed
+    const ZTString* table = nullptr;
+    const ZTString* column = nullptr;
+    int32_t rowId = kDBNoRow;
+    const ZTDBVariant* value = nullptr;
+    int32_t zeroBlobSize = 0;
+};
+
+using ZTDBReadCallback = void (*)(const ZTString& table, const ZTString& column, const std::shared_ptr<ZTString>& value,
+                                  void* data);
+
+struct ZTDBReadEntry {
+    int32_t result = 0;  // 1 delivered, -11 NULL, -1 failed, -10 column not known
+    const ZTString* table = nullptr;
+    const ZTString* column = nullptr;
+    int32_t rowId = kDBNoRow;
+    ZTDBRecvVariant* receiver = nullptr;
+    int32_t* sizeOut = nullptr;
+    ZTDBReadCallback callback = nullptr;
+    void* callbackData = nullptr;
+};
+
+struct ZTDBStatementPiece {
+    uint32_t kind = 0;  // 'altb', 'adcl', 'inrw'
+    ZTString keyword;
+    ZTString text;
+};
+// Pieces of one kind in a row are joined by ",", others by " keyword ".
+ZTString JoinStatementPieces(const std::vector<ZTDBStatementPiece>& pieces);
+
+struct ZTDBColumnInfo {
+    std::shared_ptr<ZTString> name;
+    int32_t type = 0;
+};
+
+struct ZTDBColumnRef {
+    const ZTString* table = nullptr;  // null: unqualified
+    const ZTString* column = nullptr;
+};
+
+using ZTDBJoinTerms = std::vector<std::shared_ptr<const ZTDBConditional>>;
+
+struct ZTDBJoin {
+    int32_t kind = 0;  // 0 inner, 1 left, 2 right
+    std::shared_ptr<const ZTDBJoinTerms> terms;
+};
+
+struct SOrderInfo {
+    SOrderInfo(const ZTString& table, const ZTString& column, const ZTString& caseValue, int32_t descending);
+    ZTString table;
+    ZTString column;
+    std::shared_ptr<ZTString> caseValue;  // empty text: plain ordering
+    ZTDBVariant caseBound;                // the case value as it is bound
+    int32_t descending = 0;
+};
+using ZTDBOrderList = std::vector<std::shared_ptr<SOrderInfo>>;
+
+struct SDBSQLiteExternalID {
+    uint8_t bytes[40] = {};
+};
+
+class ZTDBBlobSource;
+
+class ZTDBSource {
+public:
+    ZTDBSource();
+    virtual ~ZTDBSource();
+    ZTDBSource(const ZTDBSource&) = delete;
+    ZTDBSource& operator=(const ZTDBSource&) = delete;
+
+    virtual void Open(const ZTString& path, int32_t readOnly) = 0;
+    virtual int32_t Close() = 0;
+    virtual bool IsReadOnly() const = 0;
+    virtual void CopyFrom(ZTDBSource& other);
+    virtual void CopyTo(ZTDBSource& other);
+    virtual void Execute(const ZTString& sql, std::vector<ZTDBBindEntry>* binds) = 0;
+    virtual void ExecuteRead(const ZTString& sql, std::vector<ZTDBReadEntry>& reads,
+                             std::vector<ZTDBBindEntry>* binds) = 0;
+    virtual int32_t ExecuteScalar(const ZTString& sql, std::vector<ZTDBBindEntry>* binds) = 0;
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual void Vacuum() = 0;
+    virtual bool GetPageUsage(double& usedRatio, int32_t& freePages, int32_t& totalPages) = 0;
+    virtual void CreateTable(const ZTString& table);
+    virtual void DropTable(const ZTString& table);
+    virtual bool TableExists(const ZTString& table) = 0;
+    virtual void CreateView(const ZTString& view, const ZTString& selectText, bool temporary);
+    virtual void DropView(const ZTString& view);
+    virtual int32_t CountRows(const ZTString& table, bool distinct, const ZTDBJoin* join,
+                              const ZTDBComplexConditional* terms);
+    virtual int32_t SelectRowIds(int32_t* ids, int32_t capacity, const ZTString& table, bool distinct,
+                                 const ZTDBJoin* join, const ZTDBComplexConditional* terms,
+                                 const ZTDBOrderList* order) = 0;
+    virtual int32_t SelectAllRowIds(std::vector<int32_t>& ids, const ZTString& table, bool distinct,
+                                    const ZTDBJoin* join, const ZTDBComplexConditional* terms,
+                                    const ZTDBOrderList* order) = 0;
+    virtual int64_t LastInsertRowId() = 0;
+    virtual bool IsKnownColumn(const ZTString& table, const ZTString& column) const;
+    virtual int32_t ListColumns(std::vector<ZTDBColumnInfo>& out, const ZTString& table, const ZTDBJoin* join) = 0;
+    virtual void MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table);
+    virtual void MakeAddColumnPiece(ZTDBStatementPiece& piece, const ZTString& column, int32_t type,
+                                    bool zeroDefault);
+    virtual void MakeInsertPiece(ZTDBStatementPiece& piece, const ZTString& table);
+    virtual void AppendWhere(ZTString& sql, const ZTDBComplexConditional* terms);
+    virtual void AppendBoundWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds,
+                                  const ZTDBComplexConditional* terms);
+    virtual void AppendDeleteFrom(ZTString& sql, const ZTString& table);
+    virtual void AppendDropColumn(ZTString& sql, const ZTString& table, const ZTString& column);
+    virtual void AppendSelect(ZTString& sql, bool distinct, const std::vector<ZTDBColumnRef>* columns,
+                              const std::vector<const ZTString*>& tables);
+    virtual void AppendUpdate(ZTString& sql, const ZTString& table, const std::vector<ZTDBColumnRef>& columns);
+    virtual void AppendJoin(ZTString& sql, const ZTDBJoin& join);
+    // CASE values are bound: their placeholders follow those already in binds.
+    virtual void AppendOrderBy(ZTString& sql, const ZTDBOrderList& order, std::vector<ZTDBBindEntry>& binds);
+    virtual void AppendLimit(ZTString& sql, int32_t n);
+    virtual void AppendEnd(ZTString& sql);
+    virtual void TypeName(ZTString& out, int32_t type);
+    virtual int32_t TypeCode(const ZTString& name);
+    virtual ZTDBBlobSource* CreateBlob();
+    virtual void SetOption(int32_t option);
+
+    void SetVFSName(const ZTString& name);
+    ZTString GetVFSName() const { return m_vfsName; }
+    bool UsesVFS() const { return m_useVFS != 0; }
+    // Without a column, every column the table has.
+    void RememberColumn(const ZTString& table, const ZTString* column);
+
+protected:
+    // The FROM list: the table, then (with terms and no join) the tables the terms name; repeats that differ
+    // only in letter case are left out.
+    static std::vector<const ZTString*> TableList(const ZTString& table, const ZTDBJoin* join,
+                                                  const ZTDBComplexConditional* terms, ZTDBTableNameSet& keep);
+    static void AppendTableList(ZTString& sql, const std::vector<const ZTString*>& tables);
+
+private:
+    static std::u16string ColumnKey(const ZTString& table, const ZTString& column);
+    void ForgetTable(const ZTString& table);
+
+    // "table" U+0000 "column": names never hold a zero unit (they could not be quoted).
+    std::unordered_set<std::u16string> m_knownColumns;
+    int32_t m_useVFS = 0;
+    ZTString m_vfsName;
+};
+
+} // namespace Zantor

@@ -1,0 +1,295 @@
+#include "framework/db/ZTDBTableCursor.h"
+
+#include "framework/foundation/ZTException.h"
+
+namespace Zantor {
+
+namespace {
+[[noreturn]] void Fail() { throw ZTDBException(0, "", 0, ""); }
+
+} // namespace
+
+ZTDBTableCursor::ZTDBTableCursor(ZTDBSource* source, const ZTString& table) : m_source(source), m_table(table) {}
+
+ZTDBTableCursor::ZTDBTableCursor(const ZTDBTableCursor& table, int32_t rowId)
+    : m_source(table.m_source), m_table(table.m_table), m_join(table.m_join), m_limit(1),
+      m_distinct(table.m_distinct), m_zeroDefault(table.m_zeroDefault) {
+    SetRowId(rowId);
+}
+
+ZTDBTableCursor::~ZTDBTableCursor() { Reset(); }
+
+void ZTDBTableCursor::SetRowId(int32_t id) {
+    m_rowId = id;
+    if (m_join) {
+        m_rowTerm.emplace(m_table, 0, 0, ZTDBVariant(id));
+    } else {
+        m_rowTerm.emplace(0, 0, ZTDBVariant(id));
+    }
+}
+
+void ZTDBTableCursor::EnsureTerms() {
+    if (!m_terms) m_terms = std::make_shared<ZTDBComplexConditional>();
+}
+
+void ZTDBTableCursor::SetTerm(const ZTDBConditional& term) {
+    EnsureTerms();
+    m_terms->SetTerm(term);
+}
+void ZTDBTableCursor::AddTerm(const ZTDBConditional& term) {
+    EnsureTerms();
+    m_terms->And(term);
+}
+void ZTDBTableCursor::SetGroup(const ZTDBComplexConditional& group) {
+    EnsureTerms();
+    m_terms->SetGroup(group);
+}
+void ZTDBTableCursor::AddGroup(const ZTDBComplexConditional& group) {
+    EnsureTerms();
+    m_terms->AndGroup(group);
+}
+
+void ZTDBTableCursor::SetJoin(const ZTDBJoinTerms& terms) {
+    m_join = ZTDBJoin{0, std::make_shared<const ZTDBJoinTerms>(terms)};
+}
+
+void ZTDBTableCursor::AddOrder(const ZTString& table, const ZTString& column, int32_t descending) {
+    m_order.push_back(std::make_shared<SOrderInfo>(table, column, ZTString(), descending));
+}
+
+void ZTDBTableCursor::AddCaseOrder(const ZTString& table, const ZTString& column, const ZTString& value,
+                                   int32_t descending) {
+    m_order.push_back(std::make_shared<SOrderInfo>(table, column, value, descending));
+}
+
+int32_t ZTDBTableCursor::CountRows() {
+    return m_source->CountRows(m_table, m_distinct != 0, m_join ? &*m_join : nullptr, m_terms.get());
+}
+
+int32_t ZTDBTableCursor::SelectRowIds(int32_t* ids, int32_t capacity) {
+    return m_source->SelectRowIds(ids, capacity, m_table, m_distinct != 0, m_join ? &*m_join : nullptr, m_terms.get(),
+                                  &m_order);
+}
+
+bool ZTDBTableCursor::SelectFirstRowId(int32_t& id) { return SelectRowIds(&id, 1) == 1; }
+
+int32_t ZTDBTableCursor::GetColumns(std::vector<ZTDBColumnInfo>& out) {
+    return m_source->ListColumns(out, m_table, m_join ? &*m_join : nullptr);
+}
+
+int32_t ZTDBTableCursor::LastInsertRowId() { return int32_t(m_source->LastInsertRowId()); }
+
+bool ZTDBTableCursor::InsertRow() {
+    if (m_join || m_terms) return false;
+    std::vector<ZTDBStatementPiece> pieces(1);
+    m_source->MakeInsertPiece(pieces[0], m_table);
+    ZTString sql = JoinStatementPieces(pieces);
+    m_source->AppendEnd(sql);
+    m_source->Execute(sql, nullptr);
+    return true;
+}
+
+bool ZTDBTableCursor::DeleteRows() {
+    try {
+        ZTString sql;
+        m_source->AppendDeleteFrom(sql, m_table);
+        if (m_join) m_source->AppendJoin(sql, *m_join);
+        std::vector<ZTDBBindEntry> binds;
+        m_source->AppendBoundWhere(sql, binds, m_terms.get());
+        m_source->AppendEnd(sql);
+        m_source->Execute(sql, &binds);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTDBTableCursor::DeleteRowById(int32_t id) {
+    try {
+        ZTDBComplexConditional where;
+        if (m_join) {
+            where.And(ZTDBConditional(m_table, 0, 0, ZTDBVariant(id)));
+        } else {
+            where.And(ZTDBConditional(0, 0, ZTDBVariant(id)));
+        }
+        if (m_terms) where.AndGroup(*m_terms);
+        ZTString sql;
+        m_source->AppendDeleteFrom(sql, m_table);
+        if (m_join) m_source->AppendJoin(sql, *m_join);
+        std::vector<ZTDBBindEntry> binds;
+        m_source->AppendBoundWhere(sql, binds, &where);
+        m_source->AppendEnd(sql);
+        m_source->Execute(sql, &binds);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver) {
+    ZTDBRequest r;
+    r.kind = 1;
+    r.table = std::make_shared<ZTString>(m_table);
+    r.column = std::make_shared<ZTString>(column);
+    r.receiver = receiver;
+    m_requests.push_back(std::move(r));
+}
+
+void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& value) {
+    ZTDBRequest r;
+    r.kind = 2;
+    r.table = std::make_shared<ZTString>(m_table);
+    r.column = std::make_shared<ZTString>(column);
+    r.value = value;
+    m_requests.push_back(std::move(r));
+}
+
+void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback,
+                                        void* data) {
+    ZTDBRequest r;
+    r.kind = 1;
+    r.table = std::make_shared<ZTString>(table);
+    r.column = std::make_shared<ZTString>(column);
+    r.callback = callback;
+    r.callbackData = data;
+    m_requests.push_back(std::move(r));
+}
+
+int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& column) const {
+    for (const auto& r : m_requests)
+        if (ZTString::IsEqual(*r.column, column) && ZTString::IsEqual(*r.table, table)) return r.result;
+    return 0;
+}
+
+void ZTDBTableCursor::ClearRequests() { m_requests.clear(); }
+
+void ZTDBTableCursor::Reset() {
+    ClearRequests();
+    m_join.reset();
+    m_terms.reset();
+    m_rowTerm.reset();
+}
+
+std::unique_ptr<ZTDBComplexConditional> ZTDBTableCursor::RowTerms() const {
+    if (!m_rowTerm && !m_terms) return nullptr;
+    auto where = std::make_unique<ZTDBComplexConditional>();
+    if (m_rowTerm) where->And(*m_rowTerm);
+    if (m_terms) where->AndGroup(*m_terms);
+    return where;
+}
+
+bool ZTDBTableCursor::RunRequests(bool reads) {
+    if (m_requests.empty()) return false;
+    const int32_t kind = reads ? 1 : 2;
+    for (const auto& r : m_requests)
+        if (r.kind != kind) Fail();
+    try {
+        if (reads) {
+            RunReads();
+        } else {
+            RunWrites();
+        }
+    } catch (...) {
+        Fail();
+    }
+    for (const auto& r : m_requests)
+        if (r.result != 1) return false;
+    return true;
+}
+
+void ZTDBTableCursor::RunReads() {
+    std::vector<ZTDBColumnRef> columns;
+    std::vector<ZTDBReadEntry> reads;
+    std::vector<size_t> owners;
+    columns.reserve(m_requests.size());
+    reads.reserve(m_requests.size());
+    for (size_t i = 0; i < m_requests.size(); ++i) {
+        ZTDBRequest& r = m_requests[i];
+        if (!m_source->IsKnownColumn(*r.table, *r.column)) {
+            r.result = -10;
+            continue;
+        }
+        columns.push_back(ZTDBColumnRef{m_join ? r.table.get() : nullptr, r.column.get()});
+        ZTDBReadEntry e;
+        e.table = r.table.get();
+        e.column = r.column.get();
+        e.rowId = m_rowId;
+        e.receiver = r.receiver ? &*r.receiver : nullptr;
+        e.sizeOut = r.sizeOut;
+        e.callback = r.callback;
+        e.callbackData = r.callbackData;
+        reads.push_back(e);
+        owners.push_back(i);
+    }
+    if (columns.empty()) return;
+    ZTDBTableNameSet keep;
+    std::vector<const ZTString*> tables{&m_table};
+    if (m_terms && !m_join) {
+        m_terms->CollectTables(keep);
+        for (const auto& name : keep.names) {
+            bool seen = false;
+            for (const ZTString* t : tables) seen = seen || ZTString::IsEqual(*t, *name, kStringFoldCase);
+            if (!seen) tables.push_back(name.get());
+        }
+    }
+    ZTString sql;
+    m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
+    if (m_join) m_source->AppendJoin(sql, *m_join);
+    const auto where = RowTerms();
+    std::vector<ZTDBBindEntry> binds;
+    m_source->AppendBoundWhere(sql, binds, where.get());
+    if (!m_order.empty()) m_source->AppendOrderBy(sql, m_order, binds);
+    if (m_limit > 0) m_source->AppendLimit(sql, m_limit);
+    m_source->AppendEnd(sql);
+    struct CopyBack {
+        std::vector<ZTDBRequest>& requests;
+        std::vector<ZTDBReadEntry>& reads;
+        std::vector<size_t>& owners;
+        ~CopyBack() {
+            for (size_t k = 0; k < owners.size(); ++k) requests[owners[k]].result = reads[k].result;
+        }
+    } copyBack{m_requests, reads, owners};
+    m_source->ExecuteRead(sql, reads, &binds);
+}
+
+void ZTDBTableCursor::RunWrites() {
+    for (const auto& r : m_requests) {
+        if (m_source->IsKnownColumn(*r.table, *r.column)) continue;
+        std::vector<ZTDBStatementPiece> pieces(2);
+        m_source->MakeAlterTablePiece(pieces[0], m_table);
+        m_source->MakeAddColumnPiece(pieces[1], *r.column, r.value ? r.value->GetValueClass() : 4, m_zeroDefault != 0);
+        ZTString sql = JoinStatementPieces(pieces);
+        m_source->AppendEnd(sql);
+        m_source->Execute(sql, nullptr);
+        m_source->RememberColumn(*r.table, r.column.get());
+    }
+    std::vector<ZTDBColumnRef> columns;
+    std::vector<ZTDBBindEntry> binds;
+    columns.reserve(m_requests.size());
+    binds.reserve(m_requests.size() + 2);
+    for (const auto& r : m_requests) {
+        columns.push_back(ZTDBColumnRef{nullptr, r.column.get()});
+        ZTDBBindEntry e;
+        e.table = r.table.get();
+        e.column = r.column.get();
+        e.rowId = m_rowId;
+        e.value = r.value ? &*r.value : nullptr;
+        e.zeroBlobSize = r.zeroBlobSize;
+        binds.push_back(e);
+    }
+    ZTString sql;
+    m_source->AppendUpdate(sql, m_table, columns);
+    const auto where = RowTerms();
+    m_source->AppendBoundWhere(sql, binds, where.get());
+    m_source->AppendEnd(sql);
+    struct CopyBack {
+        std::vector<ZTDBRequest>& requests;
+        std::vector<ZTDBBindEntry>& binds;
+        ~CopyBack() {
+            for (size_t k = 0; k < requests.size(); ++k) requests[k].result = binds[k].result;
+        }
+    } copyBack{m_requests, binds};
+    m_source->Execute(sql, &binds);
+}
+
+} // namespace Zantor

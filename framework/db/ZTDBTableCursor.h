@@ -1,0 +1,88 @@
+#pragma once
+// The working object behind a table or row handle: the table, its source, WHERE terms, join, order,
+// options and the queue of column reads and writes that run together as one statement.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/db/ZTDBSource.h"
+
+namespace Zantor {
+
+struct ZTDBRequest {
+    int32_t kind = 0;    // 1 read, 2 write
+    int32_t result = 0;  // after a run: 1, -1, -11, or -10 for a column not known
+    std::shared_ptr<ZTString> table;
+    std::shared_ptr<ZTString> column;
+    std::optional<ZTDBVariant> value;
+    std::optional<ZTDBRecvVariant> receiver;
+    int32_t zeroBlobSize = 0;
+    int32_t* sizeOut = nullptr;
+    ZTDBReadCallback callback = nullptr;
+    void* callbackData = nullptr;
+};
+
+class ZTDBTableCursor {
+public:
+    ZTDBTableCursor(ZTDBSource* source, const ZTString& table);
+    // A row cursor positioned on the row: keeps the options and the join, not the terms or the order.
+    ZTDBTableCursor(const ZTDBTableCursor& table, int32_t rowId);
+    ~ZTDBTableCursor();
+    ZTDBTableCursor& operator=(const ZTDBTableCursor&) = delete;
+
+    void SetRowId(int32_t id);
+    void SetTerm(const ZTDBConditional& term);
+    void AddTerm(const ZTDBConditional& term);
+    void SetGroup(const ZTDBComplexConditional& group);
+    void AddGroup(const ZTDBComplexConditional& group);
+    void ClearTerms() { m_terms.reset(); }
+    bool HasTerms() const { return m_terms != nullptr; }
+    void SetJoin(const ZTDBJoinTerms& terms);
+    void AddOrder(const ZTString& table, const ZTString& column, int32_t descending);
+    void AddCaseOrder(const ZTString& table, const ZTString& column, const ZTString& value, int32_t descending);
+    void SetDistinct(int32_t on) { m_distinct = on; }
+    void SetZeroDefault(int32_t on) { m_zeroDefault = on; }
+
+    int32_t CountRows();
+    int32_t SelectRowIds(int32_t* ids, int32_t capacity);
+    bool SelectFirstRowId(int32_t& id);
+    int32_t GetColumns(std::vector<ZTDBColumnInfo>& out);
+    int32_t LastInsertRowId();
+    bool InsertRow();
+    bool DeleteRows();
+    bool DeleteRowById(int32_t id);
+
+    void QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver);
+    void QueueWrite(const ZTString& column, const ZTDBVariant& value);
+    void QueueReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback, void* data);
+    int32_t GetReadResult(const ZTString& table, const ZTString& column) const;
+    void ClearRequests();
+    void Reset();
+    bool RunRequests(bool reads);
+
+    ZTDBSource* GetSource() const { return m_source; }
+    const ZTString& GetTable() const { return m_table; }
+    int32_t GetRowId() const { return m_rowId; }
+
+private:
+    void RunReads();
+    void RunWrites();
+    // The rowTerm and the caller's terms as a group; null when neither exists.
+    std::unique_ptr<ZTDBComplexConditional> RowTerms() const;
+    void EnsureTerms();
+
+    ZTDBSource* m_source;
+    ZTString m_table;
+    std::optional<ZTDBJoin> m_join;
+    std::shared_ptr<ZTDBComplexConditional> m_terms;
+    std::optional<ZTDBConditional> m_rowTerm;
+    int32_t m_limit = 0;
+    int32_t m_rowId = kDBNoRow;
+    int32_t m_distinct = 0;
+    int32_t m_zeroDefault = 0;
+    ZTDBOrderList m_order;
+    std::vector<ZTDBRequest> m_requests;
+};
+
+} // namespace Zantor

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/db/tests/DBTestKit.h"
+#include "testkit/ChildProcess.h"
+
+using namespace dbtest;
+
+// A writer process: units of work of five rows each, reporting "C" for every unit that committed and
+// "F" for one that failed with ZTDBException.
+QV_CHILD_MAIN(db_unit_writer) {
+    RegisterPlainSources();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(300));
+    const ZTString path = Wide(args.at(0));
+    const int32_t writer = std::stoi(args.at(1));
+    const int32_t units = std::stoi(args.at(2));
+    for (int32_t unit = 0; unit < units; ++unit) {
+        bool committed = false;
+        try {
+            ZTDB db;
+            db.Open(kDBKindSQLite, path, 0);
+            ZTDBTable t;
+            db.OpenTable(t, S("Log"));
+            ZTDBTableRow row;
+            for (int32_t i = 0; i < 5; ++i) {
+                ZTDBTable counter;
+                t.ClearConditions();
+                if (!t.AddRow(row)) throw ZTDBException(0, "", 0, "");
+                row.SetValue(S("Writer"), ZTDBVariant(writer));
+                row.SetValue(S("Unit"), ZTDBVariant(unit));
+                if (!row.WriteValues()) throw ZTDBException(0, "", 0, "");
+            }
+            committed = db.Close();
+        } catch (const ZTDBException&) {
+            committed = false;
+        }
+        testkit::ChildSend(committed ? "C" : "F");
+    }
+    testkit::ChildSend("done");
+    return 0;
+}
+
+TEST(DBConcurrency, WritersInSeveralProcessesCommitOrFailWholeAndNeverHang) {
+    RegisterPlainSources();
+    const DBFile file = FileInRoot("shared.db");
+    {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        ZTDBTable t;
+        db.OpenTable(t, S("Log"));
+        ZTDBTableRow row;
+        ASSERT_TRUE(t.AddRow(row));
+        row.SetValue(S("Writer"), ZTDBVariant(-1));
+        row.SetValue(S("Unit"), ZTDBVariant(-1));
+        ASSERT_TRUE(row.WriteValues());
+        ASSERT_TRUE(db.Close());
+    }
+    constexpr int32_t kWriters = 4, kUnits = 25;
+    std::vector<std::unique_ptr<testkit::ChildProcess>> children;
+    for (int32_t w = 0; w < kWriters; ++w)
+        children.push_back(std::make_unique<testkit::ChildProcess>(
+            "db_unit_writer", std::vector<std::string>{Narrow(file.path), std::to_string(w), std::to_string(kUnits)}));
+    std::vector<int32_t> committed(kWriters, 0);
+    std::string expectedRows;
+    for (int32_t w = 0; w < kWriters; ++w) {
+        std::string line;
+        for (int32_t u = 0; u < kUnits; ++u) {
+            ASSERT_TRUE(children[size_t(w)]->Receive(line, 60000)) << "writer " << w << " hung or died";
+            ASSERT_TRUE(line == "C" || line == "F") << line;
+            committed[size_t(w)] += line == "C";
+        }
+        ASSERT_TRUE(children[size_t(w)]->Receive(line, 60000));
+        EXPECT_EQ(line, "done");
+        EXPECT_EQ(children[size_t(w)]->Wait(), 0);
+    }
+    int32_t total = 0;
+    for (int32_t w = 0; w < kWriters; ++w) {
+        total += committed[size_t(w)];
+        // Every committed unit is there with all of its rows, and no failed unit left any row.
+        EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM Log WHERE Writer = " + std::to_string(w) + ";\n"),
+                  std::to_string(committed[size_t(w)] * 5) + "\n");
+        EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM (SELECT Unit FROM Log WHERE Writer = " +
+                                                  std::to_string(w) + " GROUP BY Unit HAVING count(*) != 5);\n"),
+                  "0\n");
+    }
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(testkit::Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
+}
+
+TEST(DBConcurrency, DetectingAFileKeepsThisProcessesLocksOnIt) {
+    RegisterPlainSources();
+    const DBFile file = FileInRoot("locked.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ASSERT_TRUE(db.Close());
+    db.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable again;
+    db.OpenTable(again, S("T"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(again.AddRow(row));  // the unit of work now holds the write lock
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(IsSQLiteFile(file.path));
+        EXPECT_EQ(DetectDBKind(file.path), kDBKindSQLite);
+    }
+    // Another process must still find the file locked.
+    const std::string out = testkit::Sqlite3(file.host, ".timeout 0\nBEGIN IMMEDIATE;\nSELECT 'got';\n", true);
+    EXPECT_EQ(out.find("got"), std::string::npos) << out;
+    EXPECT_NE(out.find("locked"), std::string::npos) << out;
+    EXPECT_TRUE(db.Close());
+    DestroyDBSourceRegistry();
+}
+
+TEST(DBHostileNames, NamesWithQuotesAndSeparatorsStayNames) {
+    RegisterPlainSources();
+    const DBFile file = FileInRoot("hostile.db");
+    const ZTString table("x\"); DROP TABLE Keep; --");
+    const ZTString column("c'; DELETE FROM Keep; --\"");
+    {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        ZTDBTable keep, odd;
+        db.OpenTable(keep, S("Keep"));
+        ZTDBTableRow row;
+        ASSERT_TRUE(keep.AddRow(row));
+        row.SetValue(S("V"), ZTDBVariant(1));
+        ASSERT_TRUE(row.WriteValues());
+        db.OpenTable(odd, table);
+        ASSERT_TRUE(odd.AddRow(row));
+        row.SetValue(column, TextValue("value"));
+        ASSERT_TRUE(row.WriteValues());
+        odd.SetCondition(ZTDBConditional(column, 0, TextValue("value")));
+        EXPECT_EQ(odd.CountRows(), 1);
+        EXPECT_TRUE(db.HasTable(table));
+        ASSERT_TRUE(db.Close());
+    }
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;\n"),
+              "Keep\nsqlite_sequence\nx\"); DROP TABLE Keep; --\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM Keep;\n"), "1\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
+    DestroyDBSourceRegistry();
+}

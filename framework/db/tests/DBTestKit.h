@@ -1,0 +1,74 @@
+#pragma once
+// Shared set-up of the database tests: the source registry with the plain and in-memory SQLite kinds,
+// file paths in the test's data root, and readers of what a file holds through the sqlite3 tool.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBSQLite.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/foundation/ZTException.h"
+#include "testkit/SqliteTool.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/Paths.h"
+
+namespace dbtest {
+
+using namespace Zantor;
+
+inline ZTString S(const char* ascii) { return ZTString(ascii); }
+
+// A text value that keeps its string alive (a borrowed temporary would dangle until the run).
+inline ZTDBVariant TextValue(const char* ascii) { return ZTDBVariant(std::make_shared<ZTString>(ascii)); }
+
+inline std::string Narrow(const ZTString& s) {
+    ZTData d;
+    StringToUTF8(d, s);
+    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+}
+
+inline ZTString Wide(const std::string& utf8) {
+    ZTString s;
+    UTF8ToString(s, utf8.data(), int32_t(utf8.size()));
+    return s;
+}
+
+// A file of the test's data root, as the host path and as the framework (drive) path.
+struct DBFile {
+    std::string host;
+    ZTString path;
+};
+
+inline DBFile FileInRoot(const std::string& name) {
+    DBFile f;
+    f.host = testkit::CurrentPrefix() + "/" + name;
+    f.path = ZTString(std::u16string_view(w32c::ToWindowsPath(f.host)));
+    return f;
+}
+
+inline void RegisterPlainSources() {
+    InitDBSourceRegistry();
+    RegisterDBSourceKind(kDBKindSQLite, CreateSQLiteSource, IsSQLiteFile);
+    RegisterMemoryDBSource(CreateMemorySQLiteSource);
+}
+
+class DBTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterPlainSources(); }
+    void TearDown() override { DestroyDBSourceRegistry(); }
+};
+
+template <class F>
+int CodeOfDBException(F f) {
+    try {
+        f();
+    } catch (const ZTDBException& e) {
+        return e.GetCode();
+    } catch (...) {
+        return -2;
+    }
+    return -1;
+}
+
+} // namespace dbtest

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/db/tests/DBTestKit.h"
+#include "testkit/ChildProcess.h"
+
+using namespace dbtest;
+
+namespace {
+
+class FacadeTest : public DBTest {};
+
+int32_t ExceptionCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ZTException& e) {
+        return e.GetCode();
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(FacadeTest, WritableOpenCreatesTheFileAndCommitsOnClose) {
+    const DBFile file = FileInRoot("new.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    EXPECT_TRUE(db.IsOpen());
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("V"), ZTDBVariant(1));
+    ASSERT_TRUE(row.WriteValues());
+    // Inside the unit of work nothing is visible to another connection.
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM sqlite_master;\n"), "0\n");
+    EXPECT_TRUE(db.Close());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_TRUE(db.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT V FROM T;\n"), "1\n");
+    EXPECT_TRUE(IsSQLiteFile(file.path));
+    EXPECT_EQ(DetectDBKind(file.path), kDBKindSQLite);
+}
+
+TEST_F(FacadeTest, OpenFailuresAndMisuse) {
+    ZTDB db;
+    const DBFile missing = FileInRoot("missing.db");
+    try {
+        db.Open(kDBKindSQLite, missing.path, 1);
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const ZTFileException& e) {
+        EXPECT_EQ(e.GetCode(), 103);
+        EXPECT_EQ(e.GetPath().GetView(), missing.path.GetView());
+    }
+    db.Close();
+    EXPECT_EQ(CodeOfDBException([&] { db.Open(0x12345678, missing.path, 0); }), 0);
+    EXPECT_FALSE(db.IsOpen());
+    ZTDBTable t;
+    EXPECT_EQ(CodeOfDBException([&] { db.OpenTable(t, S("T")); }), 0);
+    EXPECT_EQ(CodeOfDBException([&] { db.BeginTransaction(); }), 0);
+    db.OpenInMemory();
+    EXPECT_EQ(CodeOfDBException([&] { db.OpenInMemory(); }), 0);
+    ZTDB closed;
+    EXPECT_EQ(ExceptionCode([&] { db.CopyFrom(closed); }), 2);
+    EXPECT_EQ(ExceptionCode([&] { closed.CopyFrom(db); }), 3);
+}
+
+TEST_F(FacadeTest, DetectionOfFilesThatAreNoDatabase) {
+    const DBFile shortFile = FileInRoot("short.bin");
+    std::ofstream(shortFile.host, std::ios::binary) << "SQLite format";
+    EXPECT_FALSE(IsSQLiteFile(shortFile.path));
+    EXPECT_EQ(DetectDBKind(shortFile.path), 0u);
+    EXPECT_EQ(DetectDBKind(FileInRoot("").path), 0u);  // the folder itself
+    EXPECT_EQ(DetectDBKind(FileInRoot("none").path), 0u);
+}
+
+TEST_F(FacadeTest, RegistryKeepsTheFirstEntryAndNeedsToExist) {
+    int made = 0;
+    EXPECT_FALSE(RegisterDBSourceKind(kDBKindSQLite, [&] { ++made; return nullptr; }, nullptr));
+    ZTDBSource* s = CreateDBSource(kDBKindSQLite);
+    EXPECT_NE(s, nullptr);
+    delete s;
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(RegisterMemoryDBSource([] { return nullptr; }));
+    EXPECT_EQ(CreateDBSource(0x11111111), nullptr);
+    DestroyDBSourceRegistry();
+    EXPECT_EQ(ExceptionCode([] { CreateDBSource(kDBKindSQLite); }), 1);
+    EXPECT_EQ(ExceptionCode([] { DetectDBKind(S("x")); }), 1);
+    EXPECT_EQ(ExceptionCode([] { RegisterMemoryDBSource(nullptr); }), 1);
+    InitDBSourceRegistry();
+}
+
+TEST_F(FacadeTest, MemoryDatabaseRunsWithoutTransactionsAndCopiesWhole) {
+    ZTDB memory;
+    memory.OpenInMemory();
+    ZTDBTable t;
+    memory.OpenTable(t, S("Placement"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("Key"), TextValue("main"));
+    ASSERT_TRUE(row.WriteValues());
+    EXPECT_TRUE(sqlite3_get_autocommit(static_cast<ZTDBSQLite*>(memory.GetSource())->GetConnection()));
+
+    const DBFile file = FileInRoot("copy.db");
+    ZTDB disk;
+    disk.Open(kDBKindSQLite, file.path, 0);
+    EXPECT_EQ(ExceptionCode([&] { disk.CopyFrom(memory); }), 3);  // only into the in-memory side
+    ASSERT_TRUE(disk.Close());
+    ZTDB target;
+    ZTDB source;
+    source.OpenInMemory();
+    ZTDBTable s;
+    source.OpenTable(s, S("Q"));
+    ASSERT_TRUE(s.AddRow(row));
+    row.SetValue(S("V"), ZTDBVariant(42));
+    ASSERT_TRUE(row.WriteValues());
+    target.Open(kDBKindSQLite, file.path, 0);
+    target.EndTransaction();  // a backup needs no open transaction on its target
+    source.CopyTo(target);
+    target.BeginTransaction();
+    ASSERT_TRUE(target.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT V FROM Q;\n"), "42\n");
+}
+
+TEST_F(FacadeTest, PageUsage) {
+    const DBFile file = FileInRoot("pages.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(t.AddRow(row));
+        row.SetValue(S("Fill"), TextValue("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    ASSERT_TRUE(t.DeleteRows());
+    ASSERT_TRUE(db.Close());
+    db.Open(kDBKindSQLite, file.path, 1);
+    double used = 0;
+    int32_t freePages = -1, total = -1;
+    ASSERT_TRUE(db.GetSource()->GetPageUsage(used, freePages, total));
+    const std::string counts = testkit::Sqlite3(file.host, "PRAGMA freelist_count;\nPRAGMA page_count;\n");
+    EXPECT_EQ(counts, std::to_string(freePages) + "\n" + std::to_string(total) + "\n");
+    EXPECT_GT(freePages, 0);
+    EXPECT_DOUBLE_EQ(used, double(total - freePages) / total);
+}

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/db/ZTDBBlobSQLite.h"
+#include "framework/db/tests/DBTestKit.h"
+#include "framework/foundation/ZTDataStream.h"
+
+using namespace dbtest;
+
+namespace {
+
+class TablesTest : public DBTest {
+protected:
+    void SetUp() override {
+        DBTest::SetUp();
+        file = FileInRoot("tables.db");
+        db.Open(kDBKindSQLite, file.path, 0);
+    }
+    DBFile file;
+    ZTDB db;
+};
+
+ZTData Pattern(int32_t size, uint32_t seed) {
+    ZTData d;
+    uint8_t* p = d.SetSize(size);
+    for (int32_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        p[i] = uint8_t(seed >> 16);
+    }
+    return d;
+}
+
+bool Same(const ZTData& a, const ZTData& b) {
+    return a.GetSize() == b.GetSize() && std::memcmp(a.GetBytes(), b.GetBytes(), size_t(a.GetSize())) == 0;
+}
+
+} // namespace
+
+TEST_F(TablesTest, WritesAddColumnsWithTheValueTypeAndReadBack) {
+    ZTDBTable t;
+    db.OpenTable(t, S("Layer"));
+    t.SetZeroDefault(1);
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    const ZTString name("Layer \"1\"; --");
+    const char bytes[3] = {0, 1, 2};
+    row.SetValue(S("A"), ZTDBVariant(int64_t(-5)));
+    row.SetValue(S("B"), ZTDBVariant(name));
+    row.SetValue(S("R"), ZTDBVariant(2.5));
+    row.SetValue(S("Bin"), ZTDBVariant(bytes, 3));
+    row.SetValue(S("N"), ZTDBVariant());
+    EXPECT_TRUE(row.WriteValues());
+    EXPECT_EQ(row.GetReadResult(S("A")), 1);
+    ASSERT_TRUE(db.Close());
+
+    const std::string schema = testkit::Sqlite3(file.host, ".schema Layer\n");
+    EXPECT_NE(schema.find("\"A\" INTEGER DEFAULT 0"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("\"B\" TEXT DEFAULT NULL"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("\"R\" REAL DEFAULT 0"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("\"Bin\" BLOB DEFAULT NULL"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("\"N\" NULL DEFAULT NULL"), std::string::npos) << schema;
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT A, B, R, hex(Bin), N IS NULL FROM Layer;\n"),
+              "-5|Layer \"1\"; --|2.5|000102|1\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
+
+    db.Open(kDBKindSQLite, file.path, 1);
+    ZTDBTable again;
+    ASSERT_TRUE(db.OpenExistingTable(again, S("Layer")));
+    ZTDBTableRow r;
+    ASSERT_TRUE(again.FindFirstRow(r));
+    int32_t a = 0;
+    ZTString b;
+    double real = 0;
+    ZTData bin;
+    int32_t n = 77, missing = 88;
+    r.GetValue(S("A"), &a);
+    r.GetValue(S("B"), &b);
+    r.GetValue(S("R"), &real);
+    r.GetValue(S("Bin"), &bin);
+    r.GetValue(S("N"), &n);
+    r.GetValue(S("Missing"), &missing);
+    EXPECT_FALSE(r.ReadValues());
+    EXPECT_EQ(a, -5);
+    EXPECT_EQ(b.GetView(), name.GetView());
+    EXPECT_EQ(real, 2.5);
+    EXPECT_EQ(bin.GetSize(), 3);
+    EXPECT_EQ(n, 77);
+    EXPECT_EQ(missing, 88);
+    EXPECT_EQ(r.GetReadResult(S("A")), 1);
+    EXPECT_EQ(r.GetReadResult(S("N")), -11);
+    EXPECT_EQ(r.GetReadResult(S("Missing")), -10);
+    EXPECT_EQ(r.GetReadResult(S("Never")), 0);
+}
+
+TEST_F(TablesTest, ATooSmallBufferReceiverCountsAsNotDelivered) {
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    const char eleven[11] = "0123456789";
+    row.SetValue(S("B"), ZTDBVariant(eleven, 11));
+    ASSERT_TRUE(row.WriteValues());
+    row.ClearRequests();
+    uint8_t buffer[10] = {};
+    row.GetValue(S("B"), ZTDBRecvVariant(buffer, 10));
+    EXPECT_EQ(CodeOfDBException([&] { row.ReadValues(); }), 0);
+    EXPECT_EQ(row.GetReadResult(S("B")), -1);
+}
+
+TEST_F(TablesTest, FindAddSelectAndDelete) {
+    ZTDBTable t;
+    db.OpenTable(t, S("Item"));
+    ZTDBTableRow row;
+    EXPECT_FALSE(t.FindFirstRow(row));
+    for (int32_t i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(t.AddRow(row));
+        EXPECT_EQ(row.GetRowId(), i);
+        row.SetValue(S("Key"), ZTDBVariant(i * 10));
+        row.SetValue(S("Group"), ZTDBVariant(i % 2));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    t.SetCondition(ZTDBConditional(S("Group"), 0, ZTDBVariant(1)));
+    EXPECT_FALSE(t.AddRow(row));
+    EXPECT_EQ(t.CountRows(), 2);
+    t.AddOrder(S("Key"), 1);
+    ASSERT_TRUE(t.SelectRows(row));
+    std::vector<int32_t> visited{row.GetRowId()};
+    while (t.NextRow(row)) visited.push_back(row.GetRowId());
+    EXPECT_EQ(visited, (std::vector<int32_t>{3, 1}));
+    EXPECT_FALSE(t.NextRow(row));
+    EXPECT_EQ(CodeOfDBException([&] { t.SelectRows(row); }), 0);
+    t.ClearRowList();
+    EXPECT_TRUE(t.DeleteRowById(2));  // outside the terms: stays
+    EXPECT_TRUE(t.DeleteRowById(3));
+    t.ClearConditions();
+    std::vector<int32_t> ids;
+    EXPECT_EQ(t.GetRowIds(ids), 2);
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 1}));  // the order stays with the table
+    t.SetCondition(ZTDBConditional(S("Key"), 3, ZTDBVariant(100)));
+    EXPECT_EQ(t.GetRowIds(ids), -1);
+    EXPECT_TRUE(ids.empty());
+    t.ClearConditions();
+    EXPECT_TRUE(t.DeleteRows());
+    EXPECT_EQ(t.CountRows(), 0);
+}
+
+TEST_F(TablesTest, QueuesAreOneKindAndRowsNeedAttaching) {
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    int32_t v = 0;
+    EXPECT_EQ(CodeOfDBException([&] { row.GetValue(S("A"), &v); }), 0);
+    EXPECT_EQ(CodeOfDBException([&] { row.SetValue(S("A"), ZTDBVariant(1)); }), 0);
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("A"), ZTDBVariant(1));
+    EXPECT_EQ(CodeOfDBException([&] { row.ReadValues(); }), 0);
+    row.GetValue(S("A"), &v);
+    EXPECT_EQ(CodeOfDBException([&] { row.WriteValues(); }), 0);
+    row.ClearRequests();
+    EXPECT_FALSE(row.WriteValues());  // empty queue
+    ZTDBTable unbound;
+    EXPECT_EQ(CodeOfDBException([&] { unbound.FindFirstRow(row); }), 0);
+    EXPECT_EQ(CodeOfDBException([&] { db.OpenTable(t, S("T")); }), 0);
+}
+
+TEST_F(TablesTest, ReadCallbacksSeeEveryRow) {
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    for (const char* name : {"one", "two", "three"}) {
+        ASSERT_TRUE(t.AddRow(row));
+        row.SetValue(S("Name"), TextValue(name));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    std::vector<std::string> seen;
+    t.AddOrder(S("Name"), 0);
+    t.AddReadCallback(S("T"), S("Name"),
+                      [](const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data) {
+                          static_cast<std::vector<std::string>*>(data)->push_back(Narrow(*value));
+                      },
+                      &seen);
+    EXPECT_TRUE(t.ReadValues());
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "three", "two"}));
+}
+
+TEST_F(TablesTest, LargeValuesMoveInPiecesAndReadBackWhole) {
+    ZTDBTable t;
+    db.OpenTable(t, S("Big"));
+    ZTDBTableRow row;
+    const int32_t sizes[] = {1048576, 1048577, 2097152, 3 * 1048576 + 5};
+    std::vector<int32_t> rows;
+    for (int32_t size : sizes) {
+        ASSERT_TRUE(t.AddRow(row));
+        rows.push_back(row.GetRowId());
+        const ZTData data = Pattern(size, uint32_t(size));
+        row.SetValue(S("Data"), ZTDBVariant(data));
+        ASSERT_TRUE(row.WriteValues()) << size;
+    }
+    ASSERT_TRUE(db.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT group_concat(length(Data)) FROM Big;\n"),
+              "1048576,1048577,2097152,3145733\n");
+    db.Open(kDBKindSQLite, file.path, 1);
+    ZTDBTable again;
+    ASSERT_TRUE(db.OpenExistingTable(again, S("Big")));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        again.AttachRow(row, rows[i]);
+        ZTData back;
+        row.GetValue(S("Data"), &back);
+        auto stream = std::make_shared<ZTDataStream>();
+        row.GetValue(S("Data"), std::static_pointer_cast<ZTStream>(stream));
+        ASSERT_TRUE(row.ReadValues());
+        EXPECT_TRUE(Same(back, Pattern(sizes[i], uint32_t(sizes[i])))) << sizes[i];
+        ZTData streamed;
+        stream->SwapData(streamed);
+        EXPECT_TRUE(Same(streamed, back)) << sizes[i];
+    }
+}
+
+TEST_F(TablesTest, StreamValuesAreWritten) {
+    ZTDBTable t;
+    db.OpenTable(t, S("S"));
+    ZTDBTableRow row;
+    const ZTData data = Pattern(1048576 * 2 + 3, 5);
+    for (int32_t size : {10, 1048576 * 2 + 3}) {
+        auto stream = std::make_shared<ZTDataStream>();
+        stream->Write(data.GetBytes(), size);
+        ASSERT_TRUE(t.AddRow(row));
+        row.SetValue(S("Data"), ZTDBVariant(std::static_pointer_cast<ZTStream>(stream)));
+        ASSERT_TRUE(row.WriteValues());
+        row.ClearRequests();
+        ZTData back;
+        row.GetValue(S("Data"), &back);
+        ASSERT_TRUE(row.ReadValues());
+        EXPECT_TRUE(Same(back, ZTData(data.GetBytes(), size)));
+    }
+}
+
+TEST_F(TablesTest, BlobReadAndWriteStopAtTheEnd) {
+    ZTDBTable t;
+    db.OpenTable(t, S("B"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    const ZTData hundred = Pattern(100, 1);
+    row.SetValue(S("Data"), ZTDBVariant(hundred));
+    ASSERT_TRUE(row.WriteValues());
+    std::unique_ptr<ZTDBBlobSource> blob(db.GetSource()->CreateBlob());
+    EXPECT_EQ(blob->GetSize(), 0);
+    uint8_t buffer[10];
+    EXPECT_EQ(CodeOfDBException([&] { blob->Read(buffer, 10); }), 0);
+    blob->Open(S("B"), S("Data"), row.GetRowId(), false);
+    EXPECT_EQ(blob->GetSize(), 100);
+    blob->SetPosition(95);
+    EXPECT_EQ(blob->Read(buffer, 10), 5);
+    EXPECT_EQ(blob->GetPosition(), 100);
+    EXPECT_EQ(blob->Read(buffer, 10), 0);
+    blob->SetPosition(95);
+    const uint8_t ones[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    blob->Write(ones, 10);
+    EXPECT_EQ(blob->GetPosition(), 100);
+    blob->Close();
+    blob->Open(S("B"), S("Data"), row.GetRowId(), true);
+    blob->SetPosition(0);
+    const uint8_t twos[2] = {2, 2};
+    blob->Write(twos, 2);  // read-only: silently nothing
+    EXPECT_EQ(blob->GetPosition(), 0);
+    uint8_t all[100];
+    EXPECT_EQ(blob->Read(all, 100), 100);
+    EXPECT_EQ(all[0], hundred.GetBytes()[0]);
+    EXPECT_EQ(all[99], 1);
+    EXPECT_EQ(CodeOfDBException([&] { blob->Open(S("B"), S("Nope"), row.GetRowId(), true); }), 0);
+}
+
+TEST_F(TablesTest, JoinedTablesQualifyTheirColumns) {
+    ZTDBTable a, b;
+    db.OpenTable(a, S("A"));
+    db.OpenTable(b, S("B"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(a.AddRow(row));
+    row.SetValue(S("Key"), ZTDBVariant(7));
+    row.SetValue(S("Name"), TextValue("seven"));
+    ASSERT_TRUE(row.WriteValues());
+    ASSERT_TRUE(b.AddRow(row));
+    row.SetValue(S("Key"), ZTDBVariant(7));
+    ASSERT_TRUE(row.WriteValues());
+    ZTDBTable joined;
+    db.OpenTableWithJoin(joined, S("A"),
+                         {std::make_shared<const ZTDBConditional>(S("A"), S("Key"), 0, S("B"), S("Key"))});
+    EXPECT_EQ(joined.CountRows(), 1);
+    ASSERT_TRUE(joined.FindFirstRow(row));
+    ZTString name;
+    row.GetValue(S("Name"), &name);
+    ASSERT_TRUE(row.ReadValues());
+    EXPECT_EQ(name.GetView(), u"seven");
+}
