@@ -11,7 +11,7 @@
 #include "framework/db/ZTDBBlobSQLite.h"
 #include "framework/db/ZTDBSQLText.h"
 #include "framework/foundation/ZTException.h"
-#include "win32compat/Paths.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor {
 

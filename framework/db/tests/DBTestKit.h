@@ -11,7 +11,7 @@
 #include "framework/foundation/ZTException.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
-#include "win32compat/Paths.h"
+#include "win32compat/Windows.h"
 
 namespace dbtest {
 
