@@ -27,9 +27,9 @@ void MakeDamagedChunk(ZTData& out, const uint8_t* data, size_t size, const ZTVBl
     ZTVOffscreenBlock block;
     block.InitFromLayout(wide);
     int32_t created = 0;
-    uint8_t* bytes = block.LockWrite(created);
+    uint8_t* bytes = block.LockWrite(created, held);
     for (int32_t i = 0; i < block.GetDataSize(); ++i) bytes[i] = size ? data[size_t(i) % size] : 0;
-    block.UnlockWrite();
+    block.UnlockWrite(held);
     auto stream = std::make_shared<ZTDataStream>();
     {
         ZTExportStream writer(stream);
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (block.HasMemory()) {
             if (block.GetDataSize() != ZTVBlockDataLayout::BlockBytes(layout)) __builtin_trap();
-            const uint8_t* p = block.LockRead();
+            const uint8_t* p = block.LockRead(held);
             uint32_t sum = 0;
             for (int32_t i = 0; i < block.GetDataSize(); ++i) sum += p[i];
-            block.UnlockRead();
+            block.UnlockRead(held);
             if (sum == 0xFFFFFFFFu) __builtin_trap();  // keeps the read
         }
     } catch (const ZTException&) {

@@ -104,7 +104,8 @@ std::shared_ptr<ZTVOffscreen> DecodePngImage(const uint8_t* bytes, size_t count)
 
     for (int32_t index = 0; index < image->GetBlockCount(); ++index) {
         const SRect b = image->BlockRect(index);
-        uint8_t* block = image->GetBlockData(index, true, nullptr);
+        ZTVOffscreenBlock::Hold held;
+        uint8_t* block = image->GetBlockData(index, true, nullptr, held);
         bool anyAlpha = !hasAlpha;
         for (int32_t y = b.top; y < std::min(b.bottom, height); ++y) {
             const uint8_t* px = s.rows[size_t(y)] + size_t(b.left) * size_t(samples * unit);
@@ -132,7 +133,7 @@ std::shared_ptr<ZTVOffscreen> DecodePngImage(const uint8_t* bytes, size_t count)
                 colour += l.OffsetImagePixelBytes;
             }
         }
-        image->ReleaseBlockData(index, true);
+        image->ReleaseBlockData(index, true, held);
         if (!anyAlpha) image->DiscardBlock(index);
     }
     return image;

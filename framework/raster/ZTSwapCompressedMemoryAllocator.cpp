@@ -149,7 +149,7 @@ uint8_t* ZTSwapCompressedMemoryAllocator::Lock(const StateRef& state, bool readO
 uint8_t* ZTSwapCompressedMemoryAllocator::LockForWriting(StateRef& holder,
                                                          const std::shared_ptr<ZTSwapCompressedMemoryAllocator>& swapMemory) {
     if (!holder) return nullptr;
-    if (holder.use_count() != 1) {
+    if (ZTSwapCompressedMemoryBlock::IsShared(holder)) {
         StateRef own;
         CreateBlockState(own, swapMemory ? swapMemory : holder->m_owner, holder->m_uncompressedSize);
         CopyBlockState(own, holder);
@@ -325,14 +325,24 @@ void ZTSwapCompressedMemoryAllocator::CompressCollector(ZTSwapMemoryBlockCollect
 }
 
 bool InitializeSwapMemory() {
+    return InitializeSwapMemoryWith(
+        [] { return ZTSwapCompressedMemoryAllocator::Create(ZTSwapCompressedMemoryAllocator::kCollectorBytes); });
+}
+
+bool InitializeSwapMemoryWith(const std::function<std::shared_ptr<ZTSwapCompressedMemoryAllocator>()>& make) {
     std::lock_guard<std::mutex> hold(gInstanceLock);
-    if (gInitializeCount.fetch_add(1) != 0) return true;
+    if (gInitializeCount.load() != 0) {
+        gInitializeCount.fetch_add(1);
+        return true;
+    }
     try {
-        auto memory = ZTSwapCompressedMemoryAllocator::Create(ZTSwapCompressedMemoryAllocator::kCollectorBytes);
+        auto memory = make();
+        if (!memory) return false;
         gHolder = new std::shared_ptr<ZTSwapCompressedMemoryAllocator>(std::move(memory));
     } catch (const std::exception&) {
         return false;
     }
+    gInitializeCount.store(1);
     return true;
 }
 

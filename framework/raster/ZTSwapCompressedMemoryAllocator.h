@@ -9,6 +9,7 @@
 // only by trying. Swap blocks are locked before a resource is taken, so a resource is never held while a
 // plain collector is loaded.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,9 @@ private:
 // The process-wide instance: made by the first InitializeSwapMemory, released by the matching last
 // TerminateSwapMemory.
 bool InitializeSwapMemory();
+// The same with the instance that make answers. A first call that fails (make throws or answers none)
+// counts nothing, so the next call tries again.
+bool InitializeSwapMemoryWith(const std::function<std::shared_ptr<ZTSwapCompressedMemoryAllocator>()>& make);
 void TerminateSwapMemory();
 std::shared_ptr<ZTSwapCompressedMemoryAllocator> GetSwapMemory();
 

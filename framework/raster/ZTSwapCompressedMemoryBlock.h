@@ -2,6 +2,7 @@
 // The memory of one image block: its bytes uncompressed (a block of the swap memory's uncompressed-data
 // allocator), compressed (a block of its compressed-data allocator), or both, and which copy is current.
 // Callers hold the object's spin lock around every operation.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -38,6 +39,14 @@ public:
     int32_t GetSerial() const { return m_serial; }
     ZTSpinLock* GetSpinLock() { return &m_spinLock; }
 
+    // References that lock holders keep so that they release what they locked: they do not make the
+    // state shared for copy-on-write. Taken after the reference is copied, given back before it is dropped,
+    // so that a racing look only overcounts the sharing.
+    void AddHold() { m_holds.fetch_add(1, std::memory_order_acq_rel); }
+    void DropHold() { m_holds.fetch_sub(1, std::memory_order_acq_rel); }
+    // Holders of the reference other than lock holds, given one reference already in hand.
+    static bool IsShared(const Ref& ref) { return ref.use_count() - ref->m_holds.load(std::memory_order_acquire) > 1; }
+
 private:
     friend class ZTSwapCompressedMemoryAllocator;
 
@@ -49,6 +58,7 @@ private:
     int32_t m_compressedCurrent = 0;
     int32_t m_serial;
     ZTSpinLock m_spinLock = 0;
+    std::atomic<int32_t> m_holds{0};
 };
 
 // Locks a memory reference (through the swap memory) for the extent of a scope.

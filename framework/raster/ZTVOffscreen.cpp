@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -72,9 +73,8 @@ std::shared_ptr<ZTVOffscreen> ZTVOffscreen::Clone(const std::shared_ptr<ZTVOffsc
 
 void ZTVOffscreen::InitAs(const ZTVOffscreen& source) {
     if (&source == this) return;
-    m_layout = source.m_layout;
     SetInitColor(source.m_initColor);
-    SetSize(source.m_width, source.m_height);
+    Adopt(source.m_layout, source.m_width, source.m_height);
     for (size_t i = 0; i < m_blocks.size() && i < source.m_blocks.size(); ++i)
         ZTVOffscreenBlock::ShareFrom(m_blocks[i], source.m_blocks[i], true);
 }
@@ -82,9 +82,10 @@ void ZTVOffscreen::InitAs(const ZTVOffscreen& source) {
 void ZTVOffscreen::InitFrom(const ZTVOffscreen& source) { InitLike(source.m_width, source.m_height, source); }
 
 void ZTVOffscreen::InitLike(int32_t width, int32_t height, const ZTVOffscreen& source) {
-    m_layout = source.m_layout;
+    const ZTVBlockDataLayout layout = source.m_layout;
+    CheckSize(width, height, layout);
     if (&source != this) SetInitColor(source.m_initColor);
-    SetSize(width, height);
+    Adopt(layout, width, height);
 }
 
 void ZTVOffscreen::SetInitColor(const ZTVInitColorData& color) {
@@ -99,8 +100,8 @@ void ZTVOffscreen::CopyInitColor(const ZTVOffscreen& source) { SetInitColor(sour
 
 // A byte layout replaces every word, so an image that had a one-bit layout does not keep its packed flag
 // or its colour pixel size.
-void ZTVOffscreen::SetByteLayout(int32_t order, int32_t c, int32_t imageCount) {
-    ZTVBlockDataLayout& l = m_layout;
+ZTVBlockDataLayout ZTVOffscreen::ByteLayout(int32_t order, int32_t c, int32_t imageCount) {
+    ZTVBlockDataLayout l;
     l.ChannelOrder = order;
     l.ChannelBytes = c;
     l.ChannelImageCount = imageCount;
@@ -114,26 +115,38 @@ void ZTVOffscreen::SetByteLayout(int32_t order, int32_t c, int32_t imageCount) {
     l.HorizontalBlockWide = l.VerticalBlockWide = kBlock;
     l.HorizontalBlockShift = l.VerticalBlockShift = 8;
     l.IsBitmap = 0;
+    return l;
+}
+
+void ZTVOffscreen::CheckSize(int64_t width, int64_t height, const ZTVBlockDataLayout& layout) {
+    const int64_t across = (std::max<int64_t>(width, 0) + kBlock - 1) / kBlock;
+    const int64_t down = (std::max<int64_t>(height, 0) + kBlock - 1) / kBlock;
+    const int64_t blocks = across * down;
+    if (blocks > kMaxBlockCount) throw ZTAllocException(400, "", 0, "", blocks);
+    const int64_t bytes = blocks * std::max<int64_t>(ZTVBlockDataLayout::BlockBytes(layout), 0);
+    if (bytes > kMaxPixelBytes) throw ZTAllocException(400, "", 0, "", bytes);
+}
+
+void ZTVOffscreen::Adopt(const ZTVBlockDataLayout& layout, int32_t width, int32_t height) {
+    CheckSize(width, height, layout);
+    m_layout = layout;
+    SetSize(width, height);
 }
 
 void ZTVOffscreen::InitAlpha(int32_t width, int32_t height, int32_t channelBytes) {
-    SetByteLayout(1, channelBytes, 0);
-    SetSize(width, height);
+    Adopt(ByteLayout(1, channelBytes, 0), width, height);
 }
 
 void ZTVOffscreen::InitGray(int32_t width, int32_t height, int32_t channelBytes) {
-    SetByteLayout(17, channelBytes, 1);
-    SetSize(width, height);
+    Adopt(ByteLayout(17, channelBytes, 1), width, height);
 }
 
 void ZTVOffscreen::InitColor(int32_t width, int32_t height, int32_t channelBytes) {
-    SetByteLayout(33, channelBytes, 4);
-    SetSize(width, height);
+    Adopt(ByteLayout(33, channelBytes, 4), width, height);
 }
 
 void ZTVOffscreen::InitColorKind65(int32_t width, int32_t height, int32_t channelBytes) {
-    SetByteLayout(65, channelBytes, 4);
-    SetSize(width, height);
+    Adopt(ByteLayout(65, channelBytes, 4), width, height);
 }
 
 void ZTVOffscreen::InitKind(int32_t width, int32_t height, int32_t channelBytes, int32_t channelOrder) {
@@ -147,13 +160,15 @@ void ZTVOffscreen::InitKind(int32_t width, int32_t height, int32_t channelBytes,
 }
 
 void ZTVOffscreen::InitAlpha1Bit(int32_t width, int32_t height) {
-    ZTVBlockDataLayout::Init1Bit(m_layout, 1);
-    SetSize(width, height);
+    ZTVBlockDataLayout layout;
+    ZTVBlockDataLayout::Init1Bit(layout, 1);
+    Adopt(layout, width, height);
 }
 
 void ZTVOffscreen::InitGray1Bit(int32_t width, int32_t height) {
-    ZTVBlockDataLayout::Init1Bit(m_layout, 17);
-    SetSize(width, height);
+    ZTVBlockDataLayout layout;
+    ZTVBlockDataLayout::Init1Bit(layout, 17);
+    Adopt(layout, width, height);
 }
 
 int32_t ZTVOffscreen::InitBinary(int32_t width, int32_t height, int32_t channelOrder) {
@@ -179,6 +194,7 @@ void ZTVOffscreen::RebuildBlocks(int32_t across, int32_t down) {
 }
 
 void ZTVOffscreen::SetSize(int32_t width, int32_t height) {
+    CheckSize(width, height, m_layout);
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
     RebuildBlocks((m_width + kBlock - 1) / kBlock, (m_height + kBlock - 1) / kBlock);
@@ -187,6 +203,7 @@ void ZTVOffscreen::SetSize(int32_t width, int32_t height) {
 
 bool ZTVOffscreen::Resize(int32_t width, int32_t height) {
     if (HasOpenRects()) return false;
+    CheckSize(width, height, m_layout);
     width = std::max(width, 0);
     height = std::max(height, 0);
     const int32_t across = (width + kBlock - 1) / kBlock;
@@ -213,8 +230,17 @@ bool ZTVOffscreen::GrowToInclude(const SRect& rect, SRect& out) {
     if (HasOpenRects()) return false;
     out = GetBounds();
     if (rect.left >= 0 && rect.top >= 0 && rect.right <= m_width && rect.bottom <= m_height) return true;
-    const int32_t a = rect.left < 0 ? (-rect.left + kBlock - 1) / kBlock : 0;
-    const int32_t b = rect.top < 0 ? (-rect.top + kBlock - 1) / kBlock : 0;
+    const int64_t a64 = rect.left < 0 ? (-int64_t(rect.left) + kBlock - 1) / kBlock : 0;
+    const int64_t b64 = rect.top < 0 ? (-int64_t(rect.top) + kBlock - 1) / kBlock : 0;
+    const int64_t wide = std::max<int64_t>(m_width, rect.right) + kBlock * a64;
+    const int64_t high = std::max<int64_t>(m_height, rect.bottom) + kBlock * b64;
+    if (wide > INT32_MAX || high > INT32_MAX) return false;
+    try {
+        CheckSize(wide, high, m_layout);
+    } catch (const ZTAllocException&) {
+        return false;
+    }
+    const auto a = int32_t(a64), b = int32_t(b64);
     int32_t width = m_width + kBlock * a;
     int32_t height = m_height + kBlock * b;
     int32_t across = m_blocksAcross + a;
@@ -294,17 +320,20 @@ bool ZTVOffscreen::HasOpenWriteRects() {
     return false;
 }
 
-uint8_t* ZTVOffscreen::GetBlockData(int32_t index, bool write, uint8_t* scratch) {
+uint8_t* ZTVOffscreen::GetBlockData(int32_t index, bool write, uint8_t* scratch, ZTVOffscreenBlock::Hold& held) {
     if (!IsValidIndex(index)) return nullptr;
     ZTVOffscreenBlock& block = m_blocks[size_t(index)];
     if (write) {
+        if (block.GetDataSize() <= 0) return nullptr;
         if (!block.HasMemory()) EnsureSwapMemory();
         int32_t created = 0;
-        uint8_t* data = block.LockWrite(created);
+        uint8_t* data = block.LockWrite(created, held);
         if (created && m_initColor.DoInitialize) FillInitialColor(data);
         return data;
     }
-    if (block.HasMemory()) return block.LockRead();
+    if (block.HasMemory()) {
+        if (uint8_t* data = block.LockRead(held)) return data;
+    }
     if (m_initColor.DoInitialize && scratch) {
         FillInitialColor(scratch);
         return scratch;
@@ -312,32 +341,36 @@ uint8_t* ZTVOffscreen::GetBlockData(int32_t index, bool write, uint8_t* scratch)
     return nullptr;
 }
 
-void ZTVOffscreen::ReleaseBlockData(int32_t index, bool write) {
+void ZTVOffscreen::ReleaseBlockData(int32_t index, bool write, ZTVOffscreenBlock::Hold& held) {
     if (!IsValidIndex(index)) return;
     ZTVOffscreenBlock& block = m_blocks[size_t(index)];
     if (write) {
-        // The count falls also for a block dropped while mapped, so that no later release unlocks for it.
-        block.UnlockWrite();
+        block.UnlockWrite(held);
     } else {
-        block.UnlockRead();
+        block.UnlockRead(held);
     }
 }
 
 void ZTVOffscreen::FillInitialColor(uint8_t* buffer) const {
     const ZTVBlockDataLayout& l = m_layout;
     const int32_t c = l.ChannelBytes;
+    // Only planes inside the layout's block are filled: a new image's layout has none.
+    const size_t blockBytes = size_t(std::max(ZTVBlockDataLayout::BlockBytes(l), 0));
+    const size_t alphaBytes = size_t(l.OffsetAlphaRowBytes) * size_t(l.VerticalBlockWide);
+    const size_t colourBytes = size_t(l.OffsetImageRowBytes) * size_t(l.VerticalBlockWide);
+    if (c <= 0 || alphaBytes == 0 || alphaBytes > blockBytes) return;
+    const bool colour = (l.ChannelOrder & 0x70) && m_initColor.ImageValues.size() == size_t(l.ChannelImageCount) &&
+                        size_t(l.OffsetImageBlockBytes) + colourBytes <= blockBytes;
     if (l.IsBitmap) {
         // Packed bits: every bit takes the top bit of the value.
-        const size_t n = size_t(l.OffsetAlphaRowBytes) * size_t(l.VerticalBlockWide);
-        std::memset(buffer, (m_initColor.AlphaValue >> 31) ? 0xFF : 0, n);
-        if ((l.ChannelOrder & 0x70) && m_initColor.ImageValues.size() == size_t(l.ChannelImageCount))
-            std::memset(buffer + l.OffsetImageBlockBytes, (m_initColor.ImageValues[0] >> 31) ? 0xFF : 0,
-                        size_t(l.OffsetImageRowBytes) * size_t(l.VerticalBlockWide));
+        std::memset(buffer, (m_initColor.AlphaValue >> 31) ? 0xFF : 0, alphaBytes);
+        if (colour)
+            std::memset(buffer + l.OffsetImageBlockBytes, (m_initColor.ImageValues[0] >> 31) ? 0xFF : 0, colourBytes);
         return;
     }
     const size_t n = size_t(l.HorizontalBlockWide) * size_t(l.VerticalBlockWide);
     FillValues(buffer, n, AtDepth(m_initColor.AlphaValue, c), c);
-    if (!(l.ChannelOrder & 0x70) || m_initColor.ImageValues.size() != size_t(l.ChannelImageCount)) return;
+    if (!colour) return;
     uint8_t* plane = buffer + l.OffsetImageBlockBytes;
     const auto channels = size_t(l.ChannelImageCount);
     if (c == 1 && channels == 1) {
@@ -743,15 +776,17 @@ int32_t ComputedChannels(const ZTVBlockDataLayout& l) {
 // Maps the blocks of one image for the length of a resampling pass.
 class BlockMap {
 public:
-    BlockMap(ZTVOffscreen& image, bool write) : m_image(image), m_write(write), m_data(size_t(image.GetBlockCount()), nullptr) {}
+    BlockMap(ZTVOffscreen& image, bool write)
+        : m_image(image), m_write(write), m_data(size_t(image.GetBlockCount()), nullptr),
+          m_holds(size_t(image.GetBlockCount())) {}
     ~BlockMap() {
         for (size_t i = 0; i < m_data.size(); ++i)
-            if (m_data[i]) m_image.ReleaseBlockData(int32_t(i), m_write);
+            if (m_data[i]) m_image.ReleaseBlockData(int32_t(i), m_write, m_holds[i]);
     }
     uint8_t* Block(int32_t index) {
         if (index < 0) return nullptr;
         uint8_t*& d = m_data[size_t(index)];
-        if (!d) d = m_image.GetBlockData(index, m_write, nullptr);
+        if (!d) d = m_image.GetBlockData(index, m_write, nullptr, m_holds[size_t(index)]);
         return d;
     }
 
@@ -759,6 +794,7 @@ private:
     ZTVOffscreen& m_image;
     bool m_write;
     std::vector<uint8_t*> m_data;
+    std::vector<ZTVOffscreenBlock::Hold> m_holds;
 };
 
 struct Span {

@@ -55,12 +55,17 @@ public:
     void InitGray1Bit(int32_t width, int32_t height);
     // One-bit layout of order 1 or 17 (answer 0); any other order changes nothing (nonzero).
     int32_t InitBinary(int32_t width, int32_t height, int32_t channelOrder);
+    // Sizes come from files too: a size whose block table holds more than kMaxBlockCount blocks or whose
+    // blocks hold more than kMaxPixelBytes is refused with ZTAllocException 400 before anything is
+    // allocated, by every call that sets a size; the image is then left as it was.
+    static constexpr int64_t kMaxBlockCount = int64_t(1) << 22;
+    static constexpr int64_t kMaxPixelBytes = int64_t(1) << 40;
     // Every block absent afterwards. Takes no lock and ignores open rectangles.
     void SetSize(int32_t width, int32_t height);
     // Keeps the blocks of the common part, anchored at the top-left; false while a rectangle is open.
     bool Resize(int32_t width, int32_t height);
     // Grows the grid to cover rect (new blocks on the left and top as needed); out = where the old image
-    // area lies now. False while a rectangle is open.
+    // area lies now. False while a rectangle is open or when the grown size is refused.
     bool GrowToInclude(const SRect& rect, SRect& out);
 
     int32_t GetWidth() const noexcept { return m_width; }
@@ -93,11 +98,12 @@ public:
     bool HasOpenRects();
 
     // The block's data. Write: an absent block first gets zero-filled data, then the initial colour when
-    // the image initialises blocks; shared data is copied first. Read: null for an absent block unless the
-    // image initialises blocks and a scratch buffer (one block) is given, which is then filled and
-    // returned. Null for an index outside the table. Every non-null answer is ended by ReleaseBlockData.
-    uint8_t* GetBlockData(int32_t index, bool write, uint8_t* scratch);
-    void ReleaseBlockData(int32_t index, bool write);
+    // the image initialises blocks; shared data is copied first; null for a layout without block bytes.
+    // Read: null for an absent block unless the image initialises blocks and a scratch buffer (one block)
+    // is given, which is then filled and returned. Null for an index outside the table. Every answer that
+    // is not null and not the scratch buffer is ended by ReleaseBlockData with the same hold.
+    uint8_t* GetBlockData(int32_t index, bool write, uint8_t* scratch, ZTVOffscreenBlock::Hold& held);
+    void ReleaseBlockData(int32_t index, bool write, ZTVOffscreenBlock::Hold& held);
     // Writes the initial colour into a buffer of one block.
     void FillInitialColor(uint8_t* buffer) const;
     // The destination block takes the source block's data by shared reference.
@@ -175,7 +181,11 @@ protected:
     ZTVOffscreen();
 
 private:
-    void SetByteLayout(int32_t order, int32_t channelBytes, int32_t imageCount);
+    static ZTVBlockDataLayout ByteLayout(int32_t order, int32_t channelBytes, int32_t imageCount);
+    // Throws ZTAllocException 400 for a size the image refuses.
+    static void CheckSize(int64_t width, int64_t height, const ZTVBlockDataLayout& layout);
+    // The layout and the size, checked before either is taken.
+    void Adopt(const ZTVBlockDataLayout& layout, int32_t width, int32_t height);
     void RebuildBlocks(int32_t across, int32_t down);
     // Another thread holds a rectangle over rect open (for writing only, when writeOnly).
     bool IsOpenElsewhere(const SRect& rect, bool writeOnly);

@@ -120,25 +120,44 @@ bool ZTVOffscreenBlock::IsOutside(int32_t left, int32_t top, int32_t right, int3
 
 bool ZTVOffscreenBlock::HasCompressedCopy() const { return m_memory && SM::HasCompressedCopy(m_memory); }
 
-uint8_t* ZTVOffscreenBlock::LockRead() {
-    if (!m_memory) return nullptr;
+namespace {
+
+void Release(ZTVOffscreenBlock::Hold& held) {
+    if (!held) return;
+    held->DropHold();
+    held.reset();
+}
+
+} // namespace
+
+uint8_t* ZTVOffscreenBlock::LockRead(Hold& held) {
+    {
+        std::lock_guard<std::mutex> guard(m_memoryLock);
+        if (!m_memory) return nullptr;
+        held = m_memory;
+        held->AddHold();
+    }
     AtomicIncrement(&m_readLocks);
     try {
-        return SM::Lock(m_memory, true);
+        return SM::Lock(held, true);
     } catch (...) {
         AtomicDecrement(&m_readLocks);
+        Release(held);
         throw;
     }
 }
 
-void ZTVOffscreenBlock::UnlockRead() {
-    if (!m_memory) return;
-    SM::Unlock(m_memory);
+void ZTVOffscreenBlock::UnlockRead(Hold& held) {
+    if (!held) return;
+    SM::Unlock(held);
     AtomicDecrement(&m_readLocks);
+    Release(held);
 }
 
-uint8_t* ZTVOffscreenBlock::LockWrite(int32_t& created) {
+uint8_t* ZTVOffscreenBlock::LockWrite(int32_t& created, Hold& held) {
     created = 0;
+    if (m_dataSize <= 0) throw ZTException(1, "", 0, "");
+    std::lock_guard<std::mutex> guard(m_memoryLock);
     std::shared_ptr<SM> swapMemory = m_memory ? m_memory->GetOwner() : GetSwapMemory();
     if (!m_memory) {
         if (!swapMemory) throw ZTException(1, "", 0, "");
@@ -148,30 +167,33 @@ uint8_t* ZTVOffscreenBlock::LockWrite(int32_t& created) {
     AtomicIncrement(&m_writeLocks);
     Bump();
     try {
-        return SM::LockForWriting(m_memory, swapMemory);
+        uint8_t* data = SM::LockForWriting(m_memory, swapMemory);
+        held = m_memory;
+        held->AddHold();
+        return data;
     } catch (...) {
         AtomicDecrement(&m_writeLocks);
         throw;
     }
 }
 
-void ZTVOffscreenBlock::UnlockWrite() {
-    SM::Unlock(m_memory);
+void ZTVOffscreenBlock::UnlockWrite(Hold& held) {
+    if (!held) return;
+    SM::Unlock(held);
     AtomicDecrement(&m_writeLocks);
+    Release(held);
 }
 
+// Holders keep the states they locked and release them themselves.
 void ZTVOffscreenBlock::ReleaseMemory() {
-    if (m_memory) {
-        for (int32_t i = GetWriteLocks(); i > 0; --i) SM::Unlock(m_memory);
+    {
+        std::lock_guard<std::mutex> guard(m_memoryLock);
+        m_memory.reset();
     }
-    m_memory.reset();
     Bump();
 }
 
-void ZTVOffscreenBlock::DiscardMemory() {
-    m_memory.reset();
-    Bump();
-}
+void ZTVOffscreenBlock::DiscardMemory() { ReleaseMemory(); }
 
 void ZTVOffscreenBlock::Touch(bool forWrite) {
     if (m_memory) SM::Load(m_memory, forWrite);
@@ -297,10 +319,11 @@ void ZTVOffscreenBlock::WriteBitmapChunk(ZTExportStream& stream, uint32_t blockI
         SM::CopyOut(block.m_memory, bytes);
         if (packed.GetSize() >= ZTVBlockDataLayout::BlockBytes(imageLayout)) {
             int32_t created = 0;
-            uint8_t* target = temporary.LockWrite(created);
+            Hold held;
+            uint8_t* target = temporary.LockWrite(created, held);
             ExpandBitmapBlock(target, wide.OffsetImageBlockBytes, bytes, imageLayout.ChannelOrder,
                               imageLayout.OffsetImageBlockBytes, wide.HorizontalBlockWide, wide.VerticalBlockWide);
-            temporary.UnlockWrite();
+            temporary.UnlockWrite(held);
         }
     }
     temporary.WriteChunk(stream, blockIndex, chunkLength, checksum);
@@ -320,10 +343,11 @@ void ZTVOffscreenBlock::ReadBitmapChunk(ZTImportStream& stream, uint32_t expecte
         SM::CopyOut(temporary.m_memory, bytes);
         if (block.m_dataSize == 0) block.m_dataSize = ZTVBlockDataLayout::BlockBytes(imageLayout);
         int32_t created = 0;
-        uint8_t* target = block.LockWrite(created);
+        Hold held;
+        uint8_t* target = block.LockWrite(created, held);
         PackBitmapBlock(target, imageLayout.OffsetImageBlockBytes, bytes, imageLayout.ChannelOrder,
                         wide.OffsetImageBlockBytes, wide.HorizontalBlockWide, wide.VerticalBlockWide);
-        block.UnlockWrite();
+        block.UnlockWrite(held);
     }
     block.MarkFull();
 }

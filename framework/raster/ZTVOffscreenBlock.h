@@ -3,6 +3,7 @@
 // shared reference to its swap memory, its lock and change counts, and its form as a chunk of a stream.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "framework/foundation/SRect.h"
 #include "framework/raster/ZTVBlockDataLayout.h"
@@ -39,12 +40,17 @@ public:
     bool HasCompressedCopy() const;
     const std::shared_ptr<ZTSwapCompressedMemoryBlock>& GetMemory() const { return m_memory; }
 
+    // The state a lock was taken on. A writer's copy-on-write replaces the block's state while readers
+    // hold the old one: each holder releases the state it locked, never the block's state of the moment.
+    using Hold = std::shared_ptr<ZTSwapCompressedMemoryBlock>;
+
     // Null without memory.
-    uint8_t* LockRead();
-    void UnlockRead();
+    uint8_t* LockRead(Hold& held);
+    void UnlockRead(Hold& held);
     // Memory is made on the first write lock (created = 1) and reads as zeros; shared memory is copied first.
-    uint8_t* LockWrite(int32_t& created);
-    void UnlockWrite();
+    // A block of data size 0 is refused (ZTException 1).
+    uint8_t* LockWrite(int32_t& created, Hold& held);
+    void UnlockWrite(Hold& held);
     void ReleaseMemory();
     void DiscardMemory();
     void DropMemoryReference() { m_memory.reset(); }
@@ -85,6 +91,8 @@ private:
     int32_t m_readLocks = 0;
     int32_t m_changeCount = 0;
     std::shared_ptr<ZTSwapCompressedMemoryBlock> m_memory;
+    // Guards m_memory against a writer's replacement while other threads take their locks; not copied.
+    std::mutex m_memoryLock;
 };
 
 // One plane of pixelCount one-bit pixels, eight a byte with the first pixel in the most significant bit,

@@ -108,7 +108,8 @@ void ZTVOffscreenCursor::AcquireBlock(ZTVOffscreen* image, int32_t write) {
     if (!write && m_fallback.empty() &&
         (image->IsBlockCompressed(m_blockIndex) || image->GetInitColor().DoInitialize))
         m_fallback.resize(size_t(ZTVBlockDataLayout::BlockBytes(m_imageLayout)));
-    m_blockData = image->GetBlockData(m_blockIndex, write != 0, m_fallback.empty() ? nullptr : m_fallback.data());
+    m_blockData =
+        image->GetBlockData(m_blockIndex, write != 0, m_fallback.empty() ? nullptr : m_fallback.data(), m_held);
     if (!m_expanding) return;
     m_packed = m_blockData;
     if (!m_packed) return;
@@ -133,7 +134,7 @@ void ZTVOffscreenCursor::ReleaseBlock(ZTVOffscreen* image, int32_t write) {
             if (write || !image || !image->IsBlockAllocated(m_blockIndex)) CacheInvalidate(m_blockIndex);
         }
         const bool fromFallback = !m_fallback.empty() && (m_expanding ? m_packed : m_blockData) == m_fallback.data();
-        if (image && !fromFallback) image->ReleaseBlockData(m_blockIndex, write != 0);
+        if (image && !fromFallback) image->ReleaseBlockData(m_blockIndex, write != 0, m_held);
     }
     m_blockData = m_alpha = m_color = m_packed = nullptr;
 }

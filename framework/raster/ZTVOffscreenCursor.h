@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/raster/ZTVBlockDataLayout.h"
+#include "framework/raster/ZTVOffscreenBlock.h"
 
 namespace Zantor {
 
@@ -63,6 +64,8 @@ private:
     int32_t m_expanding = 0;
     ZTVBlockDataLayout m_imageLayout;
     uint8_t* m_packed = nullptr;
+    // The block state this cursor locked.
+    ZTVOffscreenBlock::Hold m_held;
     std::vector<CacheEntry> m_cache;
     // Size of the image whose block is held.
     int32_t m_imageWidth = 0, m_imageHeight = 0;

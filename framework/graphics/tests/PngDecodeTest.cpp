@@ -17,7 +17,8 @@ namespace {
 // Alpha, then the colour units (blue, green, red for colour), of pixel (x, y); 16-bit units as read.
 std::vector<uint32_t> Units(ZTVOffscreen& image, int32_t x, int32_t y) {
     const int32_t index = image.BlockIndexAt(x, y);
-    const uint8_t* block = image.GetBlockData(index, false, nullptr);
+    ZTVOffscreenBlock::Hold held;
+    const uint8_t* block = image.GetBlockData(index, false, nullptr, held);
     if (!block) return {};
     const ZTVBlockDataLayout& l = image.GetLayout();
     const int32_t c = l.ChannelBytes;
@@ -26,7 +27,7 @@ std::vector<uint32_t> Units(ZTVOffscreen& image, int32_t x, int32_t y) {
     std::vector<uint32_t> out{unit(block + by * l.OffsetAlphaRowBytes + bx * c)};
     const uint8_t* colour = block + l.OffsetImageBlockBytes + by * l.OffsetImageRowBytes + bx * l.OffsetImagePixelBytes;
     for (int32_t k = 0; k < (l.ChannelImageCount == 1 ? 1 : 3); ++k) out.push_back(unit(colour + k * c));
-    image.ReleaseBlockData(index, false);
+    image.ReleaseBlockData(index, false, held);
     return out;
 }
 

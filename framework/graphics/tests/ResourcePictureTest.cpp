@@ -77,12 +77,13 @@ Rgb TopLeft(const ZTPiece& piece) {
     ZTVOffscreen& image = *piece.GetImage();
     const SRect r = piece.GetRect();
     const int32_t index = image.BlockIndexAt(r.left, r.top);
-    const uint8_t* block = image.GetBlockData(index, false, nullptr);
+    ZTVOffscreenBlock::Hold held;
+    const uint8_t* block = image.GetBlockData(index, false, nullptr, held);
     const ZTVBlockDataLayout& l = image.GetLayout();
     const uint8_t* c = block + l.OffsetImageBlockBytes + (r.top & 0xFF) * l.OffsetImageRowBytes +
                        (r.left & 0xFF) * l.OffsetImagePixelBytes;
     Rgb rgb{c[2], c[1], c[0]};
-    image.ReleaseBlockData(index, false);
+    image.ReleaseBlockData(index, false, held);
     return rgb;
 }
 

@@ -58,17 +58,19 @@ protected:
         ZTVOffscreenBlock block;
         block.InitFromLayout(layout);
         int32_t created = 0;
-        uint8_t* p = block.LockWrite(created);
+        ZTVOffscreenBlock::Hold held;
+        uint8_t* p = block.LockWrite(created, held);
         EXPECT_EQ(created, 1);
         Fill(p, size_t(block.GetDataSize()), seed, compressible);
-        block.UnlockWrite();
+        block.UnlockWrite(held);
         return block;
     }
 
     static bool BlockHolds(ZTVOffscreenBlock& block, uint32_t seed, bool compressible) {
-        const uint8_t* p = block.LockRead();
+        ZTVOffscreenBlock::Hold held;
+        const uint8_t* p = block.LockRead(held);
         const bool same = p && Holds(p, size_t(block.GetDataSize()), seed, compressible);
-        if (p) block.UnlockRead();
+        if (p) block.UnlockRead(held);
         return same;
     }
 
@@ -362,11 +364,12 @@ TEST_F(BlockStorage, SharedMemoryIsCopiedBeforeAWrite) {
     ZTVOffscreenBlock::ShareFrom(b, a, true);
     EXPECT_EQ(a.GetMemory(), b.GetMemory());
     int32_t created = 1;
-    uint8_t* p = b.LockWrite(created);
+    ZTVOffscreenBlock::Hold held;
+    uint8_t* p = b.LockWrite(created, held);
     EXPECT_EQ(created, 0);
     EXPECT_NE(a.GetMemory(), b.GetMemory());
     p[0] ^= 0xFF;
-    b.UnlockWrite();
+    b.UnlockWrite(held);
     EXPECT_TRUE(BlockHolds(a, 20, true));
     EXPECT_FALSE(BlockHolds(b, 20, true));
 
@@ -377,19 +380,27 @@ TEST_F(BlockStorage, SharedMemoryIsCopiedBeforeAWrite) {
     EXPECT_EQ(moved.GetDataSize(), 131072);
 }
 
-TEST_F(BlockStorage, ReleasingMemoryEndsItsOpenWriteLocks) {
+// Writers still write through the addresses they were given: the block's state lives and stays locked
+// until each has released what it locked.
+TEST_F(BlockStorage, ReleasingMemoryLeavesWritersTheirLocks) {
     ZTVOffscreenBlock block = Filled(Layout(17, 8), 30, false);
     int32_t created = 0;
-    block.LockWrite(created);
-    block.LockWrite(created);
+    ZTVOffscreenBlock::Hold first, second;
+    block.LockWrite(created, first);
+    block.LockWrite(created, second);
     auto plain = block.GetMemory()->GetUncompressed();
     ZTSwapMemoryBlockCollector* collector = plain->GetCollector();
-    EXPECT_TRUE(collector->IsLocked());
+    EXPECT_EQ(collector->GetLockCount(), 2);
     const int32_t count = block.GetChangeCount();
     block.ReleaseMemory();
-    EXPECT_FALSE(collector->IsLocked());
     EXPECT_FALSE(block.HasMemory());
     EXPECT_EQ(block.GetChangeCount(), count + 1);
+    EXPECT_EQ(collector->GetLockCount(), 2);
+    block.UnlockWrite(first);
+    EXPECT_EQ(collector->GetLockCount(), 1);
+    block.UnlockWrite(second);
+    EXPECT_FALSE(collector->IsLocked());
+    EXPECT_EQ(block.GetWriteLocks(), 0);
 }
 
 TEST_F(BlockStorage, CompactKeepsACompressedCopyAndCanDropThePlainOne) {

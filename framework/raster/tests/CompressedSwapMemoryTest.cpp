@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -281,6 +282,26 @@ TEST(CompressedSwapMemory, TheProcessWideInstanceLivesFromTheFirstInitialisation
     TerminateSwapMemory();
     EXPECT_FALSE(GetSwapMemory());
     EXPECT_EQ(first->GetPlainAllocator()->GetCollectorBytes(), 1310720);
+}
+
+// A failed first initialisation counts nothing: later calls neither answer true without an instance nor
+// leave a count that the matching terminations cannot end.
+TEST(CompressedSwapMemory, AFailedFirstInitialisationIsTriedAgain) {
+    const struct {
+        const char* what;
+        std::function<Memory()> make;
+    } failures[] = {{"throws", []() -> Memory { throw std::bad_alloc(); }}, {"answers none", [] { return Memory(); }}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        EXPECT_FALSE(InitializeSwapMemoryWith(failure.make));
+        EXPECT_FALSE(GetSwapMemory());
+        EXPECT_FALSE(InitializeSwapMemoryWith(failure.make)) << "a second call answers true with no instance";
+        EXPECT_FALSE(GetSwapMemory());
+    }
+    ASSERT_TRUE(InitializeSwapMemory());
+    EXPECT_TRUE(GetSwapMemory());
+    TerminateSwapMemory();
+    EXPECT_FALSE(GetSwapMemory()) << "the failed calls were counted";
 }
 
 // With little memory the plain allocator's collectors are compressed away before they are written out;

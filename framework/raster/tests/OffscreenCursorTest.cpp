@@ -231,13 +231,14 @@ TEST_F(ImageTest, CursorStepsAcrossBlocksAndThePastTheRightEdge) {
 
 TEST_F(ImageTest, OneBitCursorUnpacksAndKeepsFourBlocks) {
     auto image = imagetest::Make(1, 0, 256 * 5, 1);
-    uint8_t* packed = image->GetBlockData(0, true, nullptr);
+    ZTVOffscreenBlock::Hold held;
+    uint8_t* packed = image->GetBlockData(0, true, nullptr, held);
     ASSERT_NE(packed, nullptr);
     packed[0] = 0xB0;
-    image->ReleaseBlockData(0, true);
+    image->ReleaseBlockData(0, true, held);
     for (int32_t b = 1; b < 5; ++b) {
-        ASSERT_NE(image->GetBlockData(b, true, nullptr), nullptr);
-        image->ReleaseBlockData(b, true);
+        ASSERT_NE(image->GetBlockData(b, true, nullptr, held), nullptr);
+        image->ReleaseBlockData(b, true, held);
     }
     ZTVOffscreenCursor cursor(image.get());
     ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 0), 1);
@@ -326,22 +327,23 @@ TEST_F(ImageTest, OpaqueBlockRectFillLeavesTheCursorOnItsFirstPixel) {
 
 TEST_F(ImageTest, OneBitWriteStartsFromThePackedBlockNotAnEarlierRead) {
     auto image = imagetest::Make(1, 0, 256, 1);
-    ASSERT_NE(image->GetBlockData(0, true, nullptr), nullptr);
-    image->ReleaseBlockData(0, true);
+    ZTVOffscreenBlock::Hold held;
+    ASSERT_NE(image->GetBlockData(0, true, nullptr, held), nullptr);
+    image->ReleaseBlockData(0, true, held);
     ZTVOffscreenCursor cursor(image.get());
     ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 0), 1);  // the block's expansion is kept for reading
     EXPECT_EQ(*cursor.GetAlphaAddress(), 0);
     cursor.MoveTo(image.get(), -1, -1, 0);
 
-    uint8_t* packed = image->GetBlockData(0, true, nullptr);  // another writer sets the first eight pixels
+    uint8_t* packed = image->GetBlockData(0, true, nullptr, held);  // another writer sets the first eight pixels
     packed[0] = 0xFF;
-    image->ReleaseBlockData(0, true);
+    image->ReleaseBlockData(0, true, held);
 
     ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 1), 1);
     EXPECT_EQ(*cursor.GetAlphaAddress(), 255);
     W::SetAlpha(cursor, 0);
     cursor.MoveTo(image.get(), -1, -1, 1);
-    packed = image->GetBlockData(0, false, nullptr);
+    packed = image->GetBlockData(0, false, nullptr, held);
     EXPECT_EQ(packed[0], 0x7F);  // only the pixel written changed
-    image->ReleaseBlockData(0, false);
+    image->ReleaseBlockData(0, false, held);
 }

@@ -153,11 +153,12 @@ TEST_F(ImageTest, OneBitImagesAreSeenAsBytesAndPackedBackOnRelease) {
         ASSERT_EQ(a.PixelAddress(299, 9), 1);
         *a.AlphaAddress() = 255;
     }
-    const uint8_t* packed = image->GetBlockData(0, false, nullptr);
+    ZTVOffscreenBlock::Hold held;
+    const uint8_t* packed = image->GetBlockData(0, false, nullptr, held);
     ASSERT_NE(packed, nullptr);
     EXPECT_EQ(packed[0], 0xB0);
     EXPECT_EQ(packed[8192], 0x4F);
-    image->ReleaseBlockData(0, false);
+    image->ReleaseBlockData(0, false, held);
     EXPECT_EQ(imagetest::ReadPixel(*image, 2, 0), (std::vector<uint32_t>{255, 0}));
     EXPECT_EQ(imagetest::ReadPixel(*image, 299, 9), (std::vector<uint32_t>{255, 0}));
     EXPECT_EQ(imagetest::ReadPixel(*image, 298, 9), (std::vector<uint32_t>{0, 0}));

@@ -14,7 +14,8 @@ struct Pixel {
 
 void Put(ZTVOffscreen& image, int32_t x, int32_t y, Pixel p) {
     const int32_t index = image.BlockIndexAt(x, y);
-    uint8_t* block = image.GetBlockData(index, true, nullptr);
+    ZTVOffscreenBlock::Hold held;
+    uint8_t* block = image.GetBlockData(index, true, nullptr, held);
     const ZTVBlockDataLayout& l = image.GetLayout();
     const int32_t bx = x & 0xFF, by = y & 0xFF;
     block[by * l.OffsetAlphaRowBytes + bx] = p.a;
@@ -22,18 +23,19 @@ void Put(ZTVOffscreen& image, int32_t x, int32_t y, Pixel p) {
     c[0] = p.b;
     c[1] = p.g;
     c[2] = p.r;
-    image.ReleaseBlockData(index, true);
+    image.ReleaseBlockData(index, true, held);
 }
 
 Pixel Get(ZTVOffscreen& image, int32_t x, int32_t y) {
     const int32_t index = image.BlockIndexAt(x, y);
-    const uint8_t* block = image.GetBlockData(index, false, nullptr);
+    ZTVOffscreenBlock::Hold held;
+    const uint8_t* block = image.GetBlockData(index, false, nullptr, held);
     if (!block) return Pixel{0, 0, 0, 0};
     const ZTVBlockDataLayout& l = image.GetLayout();
     const int32_t bx = x & 0xFF, by = y & 0xFF;
     const uint8_t* c = block + l.OffsetImageBlockBytes + by * l.OffsetImageRowBytes + bx * l.OffsetImagePixelBytes;
     Pixel p{block[by * l.OffsetAlphaRowBytes + bx], c[0], c[1], c[2]};
-    image.ReleaseBlockData(index, false);
+    image.ReleaseBlockData(index, false, held);
     return p;
 }
 
@@ -71,7 +73,8 @@ TEST_F(ImageTest, LayoutsAndBlockGrid) {
 
 TEST_F(ImageTest, BlocksAreAbsentUntilWrittenAndResizeKeepsTheCommonPart) {
     auto image = Colour(600, 300);
-    EXPECT_EQ(image->GetBlockData(0, false, nullptr), nullptr);
+    ZTVOffscreenBlock::Hold held;
+    EXPECT_EQ(image->GetBlockData(0, false, nullptr, held), nullptr);
     Put(*image, 5, 5, {255, 1, 2, 3});
     Put(*image, 590, 290, {255, 4, 5, 6});
     EXPECT_TRUE(image->IsBlockAllocated(0));
@@ -155,7 +158,8 @@ TEST_F(ImageTest, BlockGridAndAlignment) {
     EXPECT_EQ(ZTVOffscreen::BlockAlignedRect({256, 0, 257, 256}), (SRect{256, 0, 512, 256}));
     image->SetSize(0, 0);
     EXPECT_EQ(image->GetBlockCount(), 0);
-    EXPECT_EQ(image->GetBlockData(0, true, nullptr), nullptr);
+    ZTVOffscreenBlock::Hold held;
+    EXPECT_EQ(image->GetBlockData(0, true, nullptr, held), nullptr);
     EXPECT_THROW(image->BlockAt(0), std::out_of_range);
 }
 
@@ -164,11 +168,12 @@ TEST_F(ImageTest, InitialColourOfAbsentBlocksForEveryDepth) {
         SCOPED_TRACE(bytes);
         auto image = imagetest::Make(33, bytes, 20, 20);
         std::vector<uint8_t> scratch(size_t(ZTVBlockDataLayout::BlockBytes(image->GetLayout())), 0xAB);
-        EXPECT_EQ(image->GetBlockData(0, false, scratch.data()), nullptr);  // no initial colour
-        uint8_t* zero = image->GetBlockData(0, true, nullptr);
+        ZTVOffscreenBlock::Hold held;
+        EXPECT_EQ(image->GetBlockData(0, false, scratch.data(), held), nullptr);  // no initial colour
+        uint8_t* zero = image->GetBlockData(0, true, nullptr, held);
         ASSERT_NE(zero, nullptr);
         EXPECT_EQ(imagetest::Get(zero + 1000 * bytes, bytes), 0u);
-        image->ReleaseBlockData(0, true);
+        image->ReleaseBlockData(0, true, held);
 
         ZTVInitColorData init;
         init.DoInitialize = 1;
@@ -176,8 +181,8 @@ TEST_F(ImageTest, InitialColourOfAbsentBlocksForEveryDepth) {
         init.ImageValues = {0x11121314, 0x21222324, 0x31323334, 0x41424344};
         image->SetInitColor(init);
         image->SetSize(300, 20);
-        EXPECT_EQ(image->GetBlockData(1, false, nullptr), nullptr);  // no scratch buffer
-        const uint8_t* filled = image->GetBlockData(1, false, scratch.data());
+        EXPECT_EQ(image->GetBlockData(1, false, nullptr, held), nullptr);  // no scratch buffer
+        const uint8_t* filled = image->GetBlockData(1, false, scratch.data(), held);
         ASSERT_EQ(filled, scratch.data());
         const uint32_t shift = bytes == 4 ? 0 : 32 - 8 * bytes;
         EXPECT_EQ(imagetest::Get(filled + 65535 * bytes, bytes), 0x80818283u >> shift);
@@ -195,10 +200,10 @@ TEST_F(ImageTest, InitialColourOfAbsentBlocksForEveryDepth) {
         init.ImageValues = {7};
         image->SetInitColor(init);
         image->SetSize(20, 20);
-        uint8_t* partial = image->GetBlockData(0, true, nullptr);
+        uint8_t* partial = image->GetBlockData(0, true, nullptr, held);
         EXPECT_EQ(imagetest::Get(partial, bytes), 0x80818283u >> shift);
         EXPECT_EQ(imagetest::Get(partial + image->GetLayout().OffsetImageBlockBytes, bytes), 0u);
-        image->ReleaseBlockData(0, true);
+        image->ReleaseBlockData(0, true, held);
     }
 }
 
@@ -268,7 +273,8 @@ TEST_F(ImageTest, ReleasedBlockTableKeepsCountsAndAnswersEmpty) {
     EXPECT_EQ(image->GetBlockCount(), 6);
     SRect out;
     EXPECT_FALSE(image->GetDataBounds(out));
-    EXPECT_EQ(image->GetBlockData(0, true, nullptr), nullptr);
+    ZTVOffscreenBlock::Hold held;
+    EXPECT_EQ(image->GetBlockData(0, true, nullptr, held), nullptr);
     EXPECT_FALSE(image->AddUpdateRect(1, 1, 2, 2));
     image->MarkRectUpdated(0, 0, 600, 300);
     EXPECT_TRUE(image->MarkRectClean(0, 0, 600, 300));
