@@ -55,12 +55,51 @@ bool DecodeSegment(ZTString& out, const std::string& bytes) {
     }
     if (!decoded && !DecodeTextBytes(out, bytes.data(), int32_t(bytes.size()))) return false;
     const std::u16string_view text = out.GetView();
-    if (text.empty() || text == u"..") return false;
+    // Only dots and spaces: the path resolver trims such a last name away, leaving the folder itself.
+    if (text.find_first_not_of(u". ") == std::u16string_view::npos) return false;
     for (char16_t c : text) {
         if (c == u'\\' || c == u':' || c == u'/' || c == 0) return false;
     }
     return true;
 }
+
+// What one extraction made, undone in reverse order when it fails.
+struct MadePaths {
+    std::vector<ZTString> files;
+    std::vector<ZTString> folders;
+
+    void Undo() noexcept {
+        for (auto f = files.rbegin(); f != files.rend(); ++f) {
+            try {
+                zipfiles::DeleteFile(*f);
+            } catch (...) {
+            }
+        }
+        for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+            try {
+                zipfiles::RemoveFolder(*f);
+            } catch (...) {
+            }
+        }
+    }
+};
+
+// Creates the folder and its missing parents, noting each one made; false when that fails.
+bool EnsureFolderNoted(const ZTString& path, MadePaths* made) {
+    try {
+        std::vector<ZTString> missing;
+        for (ZTString at(path); !zipfiles::PathExists(at); at = zipfiles::GetParentPath(at)) missing.push_back(at);
+        for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+            zipfiles::CreateFolderTree(*folder);
+            if (made) made->folders.push_back(*folder);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made);
 
 constexpr uint32_t kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000;
@@ -93,7 +132,21 @@ private:
     bool m_open = false;
 };
 
+int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made);
+
+// All or nothing: a failure removes every file and folder this extraction made before it is reported.
 int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths) {
+    MadePaths made;
+    try {
+        return ExtractInto(destinationFolder, archivePath, paths, made);
+    } catch (...) {
+        made.Undo();
+        if (paths) paths->clear();
+        throw;
+    }
+}
+
+int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made) {
     ZTData archiveName;
     StringToUTF8(archiveName, archivePath);
     archiveName.Append("", 1);
@@ -143,7 +196,7 @@ int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTSt
 
         ZTString path(destinationFolder);
         int32_t isFolder = 0;
-        if (!MakeZipEntryPath(path, name, &isFolder)) continue;
+        if (!MakeEntryPath(path, name, &isFolder, &made)) continue;
         if (paths) paths->push_back(std::make_shared<ZTString>(path));
         if (isFolder) continue;
 
@@ -155,9 +208,15 @@ int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTSt
         EntryReader entry(archive.file);
         if (!entry.Open()) Fail();
         if (IsLink(zipfiles::UnixPathOf(path))) Fail();
+        // Created new, which never follows a link that appeared after the check; a file in the way goes.
+        if (zipfiles::PathExists(path)) {
+            if (zipfiles::IsFolder(path)) Fail();
+            zipfiles::DeleteFile(path);
+        }
         bool complete = false;
         {
-            zipfiles::File out(path, 4, 2);
+            zipfiles::File out(path, 1, 2);
+            made.files.push_back(path);
             try {
                 int64_t written = 0;
                 for (;;) {
@@ -174,10 +233,7 @@ int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTSt
                 complete = false;
             }
         }
-        if (!complete) {
-            zipfiles::DeleteFile(path);
-            Fail();
-        }
+        if (!complete) Fail();
     }
     return 1;
 }
@@ -209,7 +265,13 @@ int EnsureFolder(const ZTString& path) {
 }
 
 int MakeZipEntryPath(ZTString& path, std::string_view name, int32_t* isFolder) {
-    EnsureFolder(path);
+    return MakeEntryPath(path, name, isFolder, nullptr);
+}
+
+namespace {
+
+int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made) {
+    EnsureFolderNoted(path, made);
     // Absolute and share names are refused, not re-rooted; so is anything that hides a separator.
     if (name.empty() || name.front() == '/' || name.front() == '\\') return 0;
     if (name.find('\0') != std::string_view::npos) return 0;
@@ -235,11 +297,13 @@ int MakeZipEntryPath(ZTString& path, std::string_view name, int32_t* isFolder) {
     for (size_t i = 0; i < segments.size(); ++i) {
         zipfiles::AppendPath(path, segments[i]);
         if (!IsSafeStep(path, baseUnix)) return 0;
-        if (i + 1 < segments.size() || endsAsFolder) EnsureFolder(path);
+        if (i + 1 < segments.size() || endsAsFolder) EnsureFolderNoted(path, made);
     }
     if (isFolder) *isFolder = endsAsFolder ? 1 : 0;
     return 1;
 }
+
+} // namespace
 
 int ExtractZip(const ZTString& destinationFolder, const ZTString& archivePath) {
     return Extract(destinationFolder, archivePath, nullptr);

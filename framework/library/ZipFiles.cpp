@@ -205,6 +205,8 @@ std::vector<ZTString> ListFolder(const ZTString& folder) {
 
 void DeleteFile(const ZTString& path) { DeleteFileW(W(path)); }
 
+void RemoveFolder(const ZTString& path) { RemoveDirectoryW(W(path)); }
+
 void ReplaceFile(const ZTString& target, const ZTString& source) {
     if (!MoveFileExW(W(source), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw ZTException(1, "", 0, "");

@@ -47,6 +47,8 @@ void CreateFolderTree(const ZTString& path);
 // throws ZTFileException 301, a file 303.
 std::vector<ZTString> ListFolder(const ZTString& folder);
 void DeleteFile(const ZTString& path);
+// Removes an empty folder; nothing otherwise.
+void RemoveFolder(const ZTString& path);
 // Replaces target by source in one step.
 void ReplaceFile(const ZTString& target, const ZTString& source);
 

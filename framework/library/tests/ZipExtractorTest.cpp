@@ -152,6 +152,12 @@ TEST_F(ZipExtractor, EntryNameTable) {
         {"a/../../x", 0, 0, u""},
         {"a/..", 0, 0, u""},
         {"a\\..\\x", 0, 0, u""},
+        // Dots and spaces only: the path resolver would trim the name away to the folder itself.
+        {"a/. .", 0, 0, u""},
+        {"a/...", 0, 0, u""},
+        {"a/ ", 0, 0, u""},
+        {". /x", 0, 0, u""},
+        {"a/.b.", 1, 0, u"\\a\\.b."},
         {std::string("a\0b", 3), 0, 0, u""},
         {"\xe6\x97\xa5.txt", 1, 0, u"\\\u65e5.txt"},
         // Shift_JIS bytes of a kanji whose second byte is 0x5C: the fallback decoder keeps it whole.
@@ -234,12 +240,28 @@ TEST_F(ZipExtractor, EmptyOrMissingArchives) {
     EXPECT_FALSE(fs::exists(dest));
 }
 
-TEST_F(ZipExtractor, BadCrcFailsAndRemovesTheFile) {
+// All or nothing: a damaged entry takes back every file and folder the extraction had made, the
+// destination folder included, and leaves what was there before.
+TEST_F(ZipExtractor, ADamagedArchiveLeavesNothingItMade) {
     for (int method : {0, 8}) {
-        const std::string archive = MakeRawZip({{"ok.txt", "fine"}, {"bad.txt", "payload", method, "\"crc\": 12345"}});
-        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1) << method;
-        EXPECT_EQ(Tree(dest), (std::vector<std::string>{"ok.txt"})) << method;
-        fs::remove_all(dest);
+        for (bool existed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "method " << method << (existed ? ", folder existed" : ""));
+            if (existed) WriteFile(dest + "/keep/old.txt", "old");
+            const auto before = Tree(dest);
+            const std::string archive = MakeRawZip({{"ok.txt", "fine"},
+                                                    {"a/b/deep.txt", "deep"},
+                                                    {"a/empty/", ""},
+                                                    {"keep/new.txt", "new"},
+                                                    {"c/bad.txt", "payload", method, "\"crc\": 12345"}});
+            ZTStringList paths;
+            EXPECT_EQ(ErrorCode([&] { ExtractZipCollect(Win(dest), Win(archive), paths); }), 1);
+            EXPECT_EQ(Tree(dest), before);
+            EXPECT_EQ(fs::exists(dest), existed);
+            EXPECT_TRUE(paths.empty());
+            EXPECT_FALSE(ExtractZipToFolder(Win(archive), Win(dest), &paths));
+            EXPECT_EQ(Tree(dest), before);
+            fs::remove_all(dest);
+        }
     }
 }
 
@@ -267,8 +289,7 @@ TEST_F(ZipExtractor, CapsOnEntriesSizesAndRatio) {
     limits.maxTotalSize = 10;
     SetZipExtractLimits(limits);
     EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(three)); }), 1);
-    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a", "b"}));
-    fs::remove_all(dest);
+    EXPECT_FALSE(fs::exists(dest));
 
     limits = saved;
     limits.maxEntrySize = 3;
@@ -299,7 +320,7 @@ TEST_F(ZipExtractor, UnsupportedMethodFails) {
     bytes[central2 + 10] = 14;
     WriteFile(archive, bytes);
     EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
-    EXPECT_EQ(ReadFile(dest + "/a.txt"), "abc");
+    EXPECT_FALSE(fs::exists(dest));
 }
 
 TEST_F(ZipExtractor, NamesFromTheSystemCodePageAreDecoded) {
