@@ -124,6 +124,15 @@ void ZTJobThread::StartFirstWaiting() {
 }
 
 void ZTJobThread::Run() {
+    // Quitting waits for this event, so it is posted however the loop ends, a throw included.
+    struct EndNotice {
+        ~EndNotice() {
+            try {
+                PostEventToApplication(ZTEvent(JobThreadEndedEvent), 0);
+            } catch (...) {
+            }
+        }
+    } endNotice;
     while (!m_quitting || !m_running.empty() || !m_stopping.empty()) {
         const std::shared_ptr<ZTEvent> event = ZTThread::WaitEvent();
         if (!event) continue;
@@ -191,7 +200,6 @@ void ZTJobThread::Run() {
             break;
         }
     }
-    PostEventToApplication(ZTEvent(JobThreadEndedEvent), 0);
 }
 
 void ZTJobThread::StartJob(const std::shared_ptr<ZTEvent>& request) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestGate.h"
 #include "TestMessageWindow.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTJob.h"
@@ -28,24 +29,7 @@ ZTIdentifier TagKey;
 ZTIdentifier ValueKey;
 ZTIdentifier PayloadKey;
 
-// A manual-reset event a job waits at until the test opens it.
-class Gate {
-public:
-    Gate() : m_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Gate() { CloseHandle(m_handle); }
-    void Open() { SetEvent(m_handle); }
-    void Wait() { WaitForSingleObject(m_handle, INFINITE); }
-    // On a job's thread: true when a cancel request came first.
-    bool WaitOrCancel() {
-        for (;;) {
-            if (ZTJob::IsCancelRequested()) return true;
-            if (MsgWaitForMultipleObjects(1, &m_handle, FALSE, INFINITE, QS_POSTMESSAGE) == WAIT_OBJECT_0) return false;
-        }
-    }
-
-private:
-    HANDLE m_handle;
-};
+using apptest::Gate;
 
 int64_t Tag(const ZTEvent& event) {
     int64_t tag = 0;
@@ -90,7 +74,7 @@ protected:
     // The application's exit: ask the job thread to quit, handle posted events until it has ended.
     void Quit() {
         ZTJobThread::RequestQuit();
-        window->PumpUntil([&] { return window->jobThreadEnded; });
+        window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
         ZTJobThread::Destroy();
     }
 
@@ -125,7 +109,7 @@ protected:
     }
     size_t CountNoticed(uint32_t kind) const { return Noticed(kind).size(); }
     void PumpUntilNoticed(uint32_t kind, size_t count) {
-        window->PumpUntil([&] { return CountNoticed(kind) >= count; });
+        window->PumpUntil([&] { return CountNoticed(kind) >= count; }, "a job's notice");
     }
 
     // Final reports (results other than progress), by tag.
@@ -141,7 +125,7 @@ protected:
         return nullptr;
     }
     void PumpUntilFinals(size_t count) {
-        window->PumpUntil([&] { return FinalTags().size() >= count; });
+        window->PumpUntil([&] { return FinalTags().size() >= count; }, "the jobs' final reports");
     }
 
     std::unique_ptr<apptest::TestMessageWindow> window;
@@ -180,14 +164,37 @@ TEST_F(JobThreadTest, RunClassThreeStartsBeyondTheLimitAndFreesASlotWhenDone) {
     PumpUntilFinals(3);
 }
 
+// Under a maximum of one, a normal request starts beside a running class-four job: the normal job finds
+// the background one still at its gate when it starts.
 TEST_F(JobThreadTest, RunClassFourIsNotCounted) {
     Gate background, normal;
-    Add(GatedJob(background), 1, 4);
-    Add(GatedJob(normal), 2, 2);
-    PumpUntilNoticed(StartedNotice, 2);
+    std::atomic<bool> backgroundRuns{false};
+    Add(
+        [&](ZTEvent& event) {
+            backgroundRuns = true;
+            Notify(StartedNotice, Tag(event));
+            background.Wait();
+            backgroundRuns = false;
+        },
+        1, 4);
+    ASSERT_TRUE(window->PumpUntil([&] { return CountNoticed(StartedNotice) == 1; }, "the class-four job's start"));
+    Add(
+        [&](ZTEvent& event) {
+            Notify(StartedNotice, Tag(event), backgroundRuns ? 1 : 0);
+            normal.Wait();
+        },
+        2, 2);
+    EXPECT_TRUE(window->PumpUntil([&] { return CountNoticed(StartedNotice) == 2; },
+                                  "a normal job to start beside the class-four job"));
+    EXPECT_EQ(Noticed(StartedNotice), (std::vector<int64_t>{1, 2}));
+    for (const auto& event : window->received) {
+        if (event->GetKind() != StartedNotice.Get() || Tag(*event) != 2) continue;
+        EXPECT_EQ(Value(*event), 1) << "the normal job started only once the class-four job had ended";
+    }
     background.Open();
     normal.Open();
     PumpUntilFinals(2);
+    EXPECT_EQ(FinalTags().size(), 2u);
 }
 
 TEST_F(JobThreadTest, ThreadPriorityFollowsTheRunClass) {
@@ -272,7 +279,7 @@ TEST_F(JobThreadTest, QuitCancelsEverythingAndEndsAfterTheLastJob) {
     EXPECT_FALSE(window->jobThreadEnded);
 
     running.Open();
-    window->PumpUntil([&] { return window->jobThreadEnded; });
+    window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
     ASSERT_NE(FinalOf(1), nullptr);  // the final report came before the end
     EXPECT_EQ(ZTJob::GetResultCode(*FinalOf(1)), ZTJob::kResultFinished);
     EXPECT_EQ(called.load(), 0);
@@ -335,7 +342,8 @@ TEST_F(JobThreadTest, CancelPollIsImmediateAndConsumesTheRequest) {
         [](ZTEvent& event) {
             const bool beforeCancel = ZTJob::IsCancelRequested();  // empty queue: at once
             Notify(StartedNotice, Tag(event), beforeCancel);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE);
+            if (MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(Gate::kLimitMs), QS_POSTMESSAGE) == WAIT_TIMEOUT)
+                ADD_FAILURE() << "no cancel request came to the job";
             const bool first = ZTJob::IsCancelRequested();
             const bool second = ZTJob::IsCancelRequested();
             Notify(CancelSeenNotice, Tag(event), int64_t(first) << 1 | int64_t(second));
@@ -393,7 +401,7 @@ TEST_F(JobThreadTest, ProgressAndFinalReportsKeepTheRequestButNotTheMachinery) {
             }
         },
         request, Receiver(), 2);
-    window->PumpUntil([&] { return reports.size() == 4; });
+    window->PumpUntil([&] { return reports.size() == 4; }, "four reports");
     std::vector<int64_t> steps;
     for (const auto& report : reports) {
         EXPECT_EQ(report.GetKind(), JobReportEvent.Get());
@@ -410,10 +418,35 @@ TEST_F(JobThreadTest, ProgressAndFinalReportsKeepTheRequestButNotTheMachinery) {
     EXPECT_EQ(ZTJob::GetResultCode(*FinalOf(1)), ZTJob::kResultFinished);
 }
 
+namespace {
+
+// A job function that throws when it is copied on any thread but the one that made it: the job thread's
+// copy of the request then throws inside its loop.
+struct CopiedElsewhereThrows {
+    CopiedElsewhereThrows() = default;
+    CopiedElsewhereThrows(const CopiedElsewhereThrows& other) : home(other.home) {
+        if (std::this_thread::get_id() != home) throw std::runtime_error("copied on another thread");
+    }
+    CopiedElsewhereThrows& operator=(const CopiedElsewhereThrows&) = default;
+    void operator()(ZTEvent&) const {}
+    std::thread::id home = std::this_thread::get_id();
+    char padding[64] = {};  // kept on the heap by the function wrapper, so that its copies come here
+};
+
+} // namespace
+
+// However the job thread's loop ends, the application hears of it; else quitting waits for ever.
+TEST_F(JobThreadTest, AThrowInsideTheLoopStillPostsTheEndEvent) {
+    Add(JobFunction(CopiedElsewhereThrows()), 1);
+    ZTJobThread::RequestQuit();
+    EXPECT_TRUE(window->PumpUntil([&] { return window->jobThreadEnded; }, "the end event after a throw in the loop"));
+    ZTJobThread::Destroy();
+}
+
 TEST_F(JobThreadTest, RequestAfterTheLoopEndedIsFreedWithoutReport) {
     std::atomic<int> called{0};
     ZTJobThread::RequestQuit();
-    window->PumpUntil([&] { return window->jobThreadEnded; });
+    window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
     // The job thread object still exists until Destroy: the request is taken but never answered.
     const uint64_t id = Add([&](ZTEvent&) { ++called; }, 1);
     EXPECT_EQ(id, 1u);

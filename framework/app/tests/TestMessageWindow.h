@@ -2,6 +2,9 @@
 // The application's message window as the platform layer would make it, on the test's thread: it takes
 // each WM_ZTAPPLICATIONEVENT ticket out of the pool, delivers job reports, notes the job thread's end
 // and keeps every other event for the test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/app/ZTThread.h"
+#include "win32compat/Clock.h"
 #include "win32compat/Windows.h"
 
 namespace apptest {
@@ -35,14 +39,23 @@ public:
 
     HWND Get() const { return m_window; }
 
+    static constexpr uint64_t kPumpLimitMs = 30000;
+
     // Handles this thread's messages, sent ones included, until the predicate holds; it is asked again
-    // after each wake-up, so whatever a test waits for must arrive as a message.
-    void PumpUntil(const std::function<bool()>& done) {
+    // after each wake-up, so whatever a test waits for must arrive as a message. A wait that passes the
+    // limit on the stand-in's clock fails the test, naming what it waited for, and answers false.
+    bool PumpUntil(const std::function<bool()>& done, const char* awaited, uint64_t limitMs = kPumpLimitMs) {
+        const uint64_t start = w32c::clock::MonotonicMs();
         MSG message;
         for (;;) {
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-            if (done()) return;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+            if (done()) return true;
+            const uint64_t spent = w32c::clock::MonotonicMs() - start;
+            if (spent >= limitMs) {
+                ADD_FAILURE() << "waited " << limitMs << " ms in vain for " << awaited;
+                return false;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(limitMs - spent), QS_ALLINPUT);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestGate.h"
 #include "TestMessageWindow.h"
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTIdentifier.h"
@@ -38,17 +39,7 @@ uint32_t NumberOf(const ZTEvent& event) {
     return number;
 }
 
-// A manual-reset event that a body waits at until the test opens it.
-class Gate {
-public:
-    Gate() : m_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Gate() { CloseHandle(m_handle); }
-    void Open() { SetEvent(m_handle); }
-    void Wait() { WaitForSingleObject(m_handle, INFINITE); }
-
-private:
-    HANDLE m_handle;
-};
+using apptest::Gate;
 
 class ThreadTest : public ::testing::Test {
 protected:
@@ -256,7 +247,7 @@ TEST_F(ThreadTest, WaitingHandOverReturnsAfterTheUiThreadHandledIt) {
         // Handled before the send returned: the done notice below cannot overtake it.
         PostEventToApplication(Numbered(2, DoneKind), 0);
     });
-    window.PumpUntil([&] { return window.received.size() == 2; });
+    window.PumpUntil([&] { return window.received.size() == 2; }, "both posted events");
     worker.join();
     EXPECT_EQ(sentResult.load(), 1);
     EXPECT_EQ(NumberOf(*window.received[0]), 1u);
@@ -327,7 +318,7 @@ TEST_F(ThreadTest, StressEightPostersToTheApplication) {
             for (uint32_t i = 0; i < kEach; ++i)
                 if (PostEventToApplication(Numbered(p << 16 | i), i % 10 == 0 ? 1 : 0) != 1) ++refused;
         });
-    window.PumpUntil([&] { return window.received.size() == kPosters * kEach; });
+    window.PumpUntil([&] { return window.received.size() == kPosters * kEach; }, "every poster's events");
     for (auto& poster : posters) poster.join();
     EXPECT_EQ(refused.load(), 0);
     EXPECT_EQ(window.missing, 0);
