@@ -261,8 +261,11 @@ void DrainApplicationEvents(const int* stopFlag) {
     if (!main) return;
     while (!(stopFlag && *stopFlag)) {
         MSG m{};
+        const BOOL got = GetMessageW(&m, main, WM_ZTAPPLICATIONEVENT, WM_ZTAPPLICATIONEVENT);
+        // The quit belongs to the main loop: it goes back on the queue with its exit code.
+        if (got == 0) PostQuitMessage(int(m.wParam));
         // A failing fetch ends the wait too, or it would spin.
-        if (GetMessageW(&m, main, WM_ZTAPPLICATIONEVENT, WM_ZTAPPLICATIONEVENT) <= 0) return;
+        if (got <= 0) return;
         SendMessageW(m.hwnd, m.message, m.wParam, m.lParam);
     }
 }

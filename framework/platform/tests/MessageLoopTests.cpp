@@ -396,4 +396,10 @@ TEST_F(MessageLoopTest, QuitEndsTheWaitForApplicationEvents) {
     DrainApplicationEvents(&stop);
     EXPECT_EQ(words, (std::vector<WPARAM>{1}));
     EXPECT_EQ(stop, 0);
+    // The quit is left for the main loop, exit code and all.
+    MSG m{};
+    bool quit = false;
+    while (!quit && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) quit = m.message == WM_QUIT;
+    ASSERT_TRUE(quit) << "the wait for application events swallowed the quit";
+    EXPECT_EQ(m.wParam, 5u);
 }
