@@ -1,6 +1,7 @@
 #include "framework/app/ZTModuleInfo.h"
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTImportResourceStream.h"
@@ -101,6 +102,7 @@ void GetResourceModuleInfo(ZTModuleInfo& out, std::shared_ptr<ZTResource> packag
 void InstallResourceServices() {
     SetResourceModuleInfoReader(&ReadModuleInfo);
     SetResourceIdentifierRegistrar(&ZTIdentifierRegistry::RegisterStringGlobal);
+    SetUserDataRootRegistrar(&RegisterUserDataRoot);
 }
 
 } // namespace Zantor

@@ -49,7 +49,8 @@ private:
 void GetResourceModuleInfo(ZTModuleInfo& out, std::shared_ptr<ZTResource> package);
 
 // Gives the resource reader what it needs from this library and those below it: the module-record
-// reader and the identifier registry. Part of the framework's start-up, beside the image services of graphics.
+// reader and the identifier registry, and SetUserDataRoot its registrar (the named-string table). Part
+// of the framework's start-up, beside the image services of graphics.
 void InstallResourceServices();
 
 } // namespace Zantor

@@ -29,4 +29,11 @@ void GetNamedString(uint32_t id, ZTString& out) {
     out = *found->second;
 }
 
+ZTIdentifier UserDataRootIdentifier;
+
+void RegisterUserDataRoot(const ZTString& folder) {
+    CreateNamedStrings();
+    SetNamedString(UserDataRootIdentifier.Get(), folder);
+}
+
 } // namespace Zantor

@@ -2,6 +2,8 @@
 // A process-wide table of texts kept under identifier ids (folder paths of the hub and the catalogs).
 #include <cstdint>
 
+#include "framework/app/ZTIdentifier.h"
+
 namespace Zantor {
 
 class ZTString;
@@ -12,5 +14,11 @@ void CreateNamedStrings();
 void SetNamedString(uint32_t id, const ZTString& text);
 // ZTException code 2 for an id without entry, code 1 without table.
 void GetNamedString(uint32_t id, ZTString& out);
+
+// The anonymous identifier under which the table keeps the user-data root (documents\parent\name).
+extern ZTIdentifier UserDataRootIdentifier;
+// The registrar that the framework's start-up gives SetUserDataRoot: stores the folder under that
+// identifier, creating the table when missing.
+void RegisterUserDataRoot(const ZTString& folder);
 
 } // namespace Zantor

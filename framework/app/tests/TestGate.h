@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "framework/app/ZTJob.h"
-#include "win32compat/Clock.h"
-#include "win32compat/Handles.h"
-#include "win32compat/NamedObjects.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/NamedObjects.h"
 #include "win32compat/Windows.h"
 
 namespace apptest {

@@ -12,7 +12,7 @@
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/app/ZTThread.h"
-#include "win32compat/Clock.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/Windows.h"
 
 namespace apptest {

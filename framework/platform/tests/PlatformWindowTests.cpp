@@ -3,8 +3,11 @@
 #include <thread>
 #include <vector>
 
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTThread.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/PlatformWindowWin.h"
@@ -73,6 +76,21 @@ protected:
 HWND OwnerOf(HWND h) { return reinterpret_cast<HWND>(GetWindowLongPtrW(h, GWLP_HWNDPARENT)); }
 
 } // namespace
+
+// The application names its user-data root once the framework has started: the start-up gives the
+// foundation the named-string table to keep it in.
+TEST_F(PlatformWindowTest, StartUpLetsTheApplicationSetItsUserDataRoot) {
+    Zantor::ZTIdentifierRegistry::Create();
+    StartPlatformFramework();
+    Zantor::SetUserDataRoot(Zantor::ZTString("Hub"), Zantor::ZTString("Quilvane"));
+    Zantor::ZTString stored, expected;
+    Zantor::GetNamedString(Zantor::UserDataRootIdentifier.Get(), stored);
+    Zantor::GetSpecialFolderPath(expected, Zantor::kSpecialFolderDocuments);
+    Zantor::AppendPath(expected, Zantor::ZTString("Quilvane"));
+    Zantor::AppendPath(expected, Zantor::ZTString("Hub"));
+    EXPECT_EQ(std::u16string(stored.GetView()), std::u16string(expected.GetView()));
+    StopPlatformFramework();
+}
 
 TEST_F(PlatformWindowTest, MainWindowLifeFromCreationToDestruction) {
     SPlatformWindow* main = Make(kMainWindowKind);
