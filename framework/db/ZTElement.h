@@ -1,0 +1,117 @@
+#pragma once
+// The base of every object stored as one row of an element file: its id within its table, its row, the
+// owner keys taken from its ancestors, removal and restoring, the lock raised by values this version does
+// not understand, and the unknown columns kept with the element and written back.
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "framework/db/ZTElementScheme.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTDB;
+class ZTDBTable;
+class ZTDBTableRow;
+class ZTElement;
+class ZTUnknownElement;
+
+struct ZTElementConstruction {
+    std::shared_ptr<ZTElementScheme> scheme;
+    std::shared_ptr<ZTElement> parent;
+    uint32_t mainId = 0;  // 0: the scheme hands out the next id
+};
+
+// The value of a column the application does not know, kept to be written back.
+class ZTUnknownData {
+public:
+    ZTUnknownData() = default;
+    virtual ~ZTUnknownData() = default;
+
+    void QueueRead(ZTDBTableRow& row, const std::shared_ptr<ZTParameterScheme>& parameter);
+    void QueueWrite(ZTDBTableRow& row);
+    void LoadLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element);
+    void WriteLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element);
+
+    std::shared_ptr<ZTParameterScheme> GetParameter() const { return m_parameter.lock(); }
+    const std::variant<uint64_t, double, ZTString, ZTData>& GetValue() const { return m_value; }
+    const std::shared_ptr<ZTUnknownElement>& GetLinkedElement() const { return m_linked; }
+
+private:
+    friend class ZTElement;
+    std::weak_ptr<ZTParameterScheme> m_parameter;
+    std::variant<uint64_t, double, ZTString, ZTData> m_value{uint64_t(0)};
+    std::shared_ptr<ZTUnknownElement> m_linked;
+};
+
+class ZTElement {
+public:
+    ZTElement();
+    explicit ZTElement(const ZTElementConstruction& construction);
+    virtual ~ZTElement();
+    ZTElement(const ZTElement&) = delete;
+    ZTElement& operator=(const ZTElement&) = delete;
+
+    virtual std::shared_ptr<ZTElement> GetSelf() = 0;
+    virtual void MarkRemoved();
+    virtual void UnmarkRemoved();
+    virtual void NotifyChanged() {}
+    virtual int32_t IsLocked();
+    virtual int32_t GetInheritedValue(int32_t value);
+    virtual void Lock() {}
+
+    void Reassign(const std::shared_ptr<ZTElementScheme>& scheme, const std::shared_ptr<ZTElement>& parent);
+    void ComputeKeys(ZTElementOwnerIds& out) const;
+    bool GetRow(ZTDBTable& table, bool keep, ZTDBTableRow& row, bool& added);
+    void FindOrAddRow(ZTDBTable& table, ZTDBTableRow& row, bool& added);
+    bool IsRowCurrent() const;
+    void ResetDirty(bool keep);
+    void DeleteRow(ZTDBTable& table);
+
+    bool ReadUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool withDeclared);
+    bool WriteUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added);
+    void CopyUnknownData(const ZTElement& source);
+    void LockKinds(uint32_t elementTypeBits);
+
+    uint32_t GetMainId() const { return m_mainId; }
+    int32_t GetRowId() const { return m_rowId; }
+    bool IsDirty() const { return m_searchFlag; }
+    std::shared_ptr<ZTElement> GetParent() const { return m_parent.lock(); }
+    std::shared_ptr<ZTElementScheme> GetScheme() const { return m_scheme.lock(); }
+    const std::vector<std::shared_ptr<ZTUnknownData>>& GetUnknownData() const { return m_unknown; }
+
+private:
+    bool AnySearchFlag() const;
+    // Queues "MainId" and the key columns of the scheme's owner-key bits.
+    void QueueKeys(ZTDBTableRow& row) const;
+
+    uint32_t m_mainId = 0;
+    int32_t m_rowId = -1;
+    bool m_searchFlag = false;
+    std::weak_ptr<ZTElement> m_parent;
+    std::weak_ptr<ZTElementScheme> m_scheme;
+    std::vector<std::shared_ptr<ZTUnknownData>> m_unknown;
+    bool m_unknownRead = false;
+};
+
+// A row of a linked table held as an element of its own.
+class ZTUnknownElement : public ZTElement {
+public:
+    static std::shared_ptr<ZTUnknownElement> Create(const std::shared_ptr<ZTElementScheme>& scheme,
+                                                    const std::shared_ptr<ZTElement>& parent, uint32_t mainId);
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+
+private:
+    using ZTElement::ZTElement;
+    std::weak_ptr<ZTUnknownElement> m_self;
+};
+
+// Attaches the row of the scheme's table with that MainId and the owner keys computed from the owner
+// element; false when there is none or when the MainId is 0.
+bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
+                    uint32_t mainId, const std::shared_ptr<ZTElement>& owner);
+
+} // namespace Zantor

@@ -1,0 +1,323 @@
+#include "framework/db/ZTElementScheme.h"
+
+#include <algorithm>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+
+namespace Zantor {
+
+namespace {
+
+const ZTString kDataType("DataType");
+const ZTString kElemType("ElemType");
+const ZTString kFlag("Flag");
+const ZTString kLabelName("LabelName");
+const ZTString kLinkTable("LinkTable");
+const ZTString kLockSpecified("LockSpecified");
+const ZTString kLockType("LockType");
+const ZTString kMainId("MainId");
+const ZTString kMaxIndex("MaxIndex");
+const ZTString kOwnerType("OwnerType");
+const ZTString kTableName("TableName");
+
+const ZTString kElemScheme("ElemScheme");
+const ZTString kParamScheme("ParamScheme");
+
+int32_t SlotOf(uint32_t bit) {
+    for (int32_t i = 0; i < 6; ++i)
+        if (kOwnerKeyBits[i] == bit) return i;
+    return -1;
+}
+
+// Adds "MainId" (when asked) and one term per owner-key bit of the scheme.
+void AddKeyTerms(ZTDBTable& table, uint32_t bits, const ZTElementOwnerIds& keys) {
+    for (uint32_t bit : kOwnerKeyBits)
+        if (bits & bit) table.AddCondition(ZTDBConditional(OwnerKeyColumn(bit), 0, ZTDBVariant(keys.Get(bit))));
+}
+
+} // namespace
+
+const ZTString& OwnerKeyColumn(uint32_t bit) {
+    static const ZTString kColumns[6] = {ZTString("CanvasId"), ZTString("LayerId"), ZTString("LayerObjectId"),
+                                         ZTString("BankId"),   ZTString("ItemId"),  ZTString("TrackId")};
+    static const ZTString kNone;
+    const int32_t slot = SlotOf(bit);
+    return slot < 0 ? kNone : kColumns[slot];
+}
+
+uint32_t& ZTElementOwnerIds::At(uint32_t bit) {
+    static thread_local uint32_t none;
+    const int32_t slot = SlotOf(bit);
+    none = 0;
+    return slot < 0 ? none : ids[slot];
+}
+
+uint32_t ZTElementOwnerIds::Get(uint32_t bit) const {
+    const int32_t slot = SlotOf(bit);
+    return slot < 0 ? 0 : ids[slot];
+}
+
+// ---- ZTParameterScheme --------------------------------------------------------------------------------
+
+ZTParameterScheme::ZTParameterScheme(const ZTString& label) : m_label(label) {}
+
+ZTParameterScheme::ZTParameterScheme(const ZTString& label, int32_t dataType, int32_t flag, int32_t lockType,
+                                     int32_t lockSpecified)
+    : m_label(label), m_dataType(dataType), m_flag(uint32_t(flag)), m_lockType(lockType),
+      m_lockSpecified(uint32_t(lockSpecified)) {}
+
+ZTParameterScheme::ZTParameterScheme(uint32_t ownerBit)
+    : m_label(OwnerKeyColumn(ownerBit)), m_dataType(1), m_ownerType(ownerBit), m_lockType(2) {}
+
+ZTParameterScheme::ZTParameterScheme(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked,
+                                     int32_t flag, int32_t lockType, int32_t lockSpecified)
+    : m_label(label), m_dataType(1), m_flag(uint32_t(flag)), m_lockType(lockType),
+      m_lockSpecified(uint32_t(lockSpecified)), m_linked(linked) {}
+
+void ZTParameterScheme::ReadFromRow(ZTDBTableRow& row) {
+    row.ClearRequests();
+    row.GetValue(kDataType, &m_dataType);
+    row.GetValue(kFlag, &m_flag);
+    row.GetValue(kOwnerType, &m_ownerType);
+    row.GetValue(kLockType, &m_lockType);
+    row.GetValue(kLockSpecified, &m_lockSpecified);
+    row.GetValue(kLinkTable, &m_linkTable);
+    row.ReadValues();
+}
+
+void ZTParameterScheme::Write(ZTDBTable& paramTable, const ZTString& tableName) const {
+    ZTDBTableRow row;
+    paramTable.SetCondition(ZTDBConditional(kTableName, 0, ZTDBVariant(tableName)));
+    paramTable.AddCondition(ZTDBConditional(kLabelName, 0, ZTDBVariant(m_label)));
+    const bool found = paramTable.FindFirstRow(row);
+    paramTable.ClearConditions();
+    if (!found) {
+        paramTable.AddRow(row);
+        row.SetValue(kTableName, ZTDBVariant(tableName));
+        row.SetValue(kLabelName, ZTDBVariant(m_label));
+    }
+    const auto linked = m_linked.lock();
+    const ZTString linkTable = linked ? linked->GetTableName() : m_linkTable;
+    row.SetValue(kDataType, ZTDBVariant(m_dataType));
+    row.SetValue(kFlag, ZTDBVariant(m_flag));
+    row.SetValue(kOwnerType, ZTDBVariant(m_ownerType));
+    row.SetValue(kLockType, ZTDBVariant(m_lockType));
+    row.SetValue(kLockSpecified, ZTDBVariant(m_lockSpecified));
+    row.SetValue(kLinkTable, ZTDBVariant(linkTable));
+    row.WriteValues();
+}
+
+uint32_t ZTParameterScheme::GetLockMask(uint32_t baseType) const {
+    switch (m_lockType) {
+    case 0: return 0;
+    case 1: return baseType ? baseType : 0x1;
+    case 2: return 0x7FFFFFFF;
+    case 3: return m_lockSpecified;
+    case 4: return m_lockSpecified | (baseType ? baseType : 0x1);
+    default: return 0x7FFFFFFF;
+    }
+}
+
+// ---- ZTElementScheme ----------------------------------------------------------------------------------
+
+ZTElementScheme::ZTElementScheme(const ZTString& tableName, uint32_t elementType,
+                                 const std::shared_ptr<ZTElementSchemeArray>& array)
+    : m_array(array), m_elementType(elementType), m_tableName(tableName) {}
+
+void ZTElementScheme::AddParameter(const ZTString& label, int32_t dataType, int32_t flag, int32_t lockType,
+                                   int32_t lockSpecified) {
+    m_declared.push_back(std::make_shared<ZTParameterScheme>(label, dataType, flag, lockType, lockSpecified));
+    m_changed = true;
+}
+
+void ZTElementScheme::AddLinkedParameter(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked,
+                                         int32_t flag, int32_t lockType, int32_t lockSpecified) {
+    m_declared.push_back(std::make_shared<ZTParameterScheme>(label, linked, flag, lockType, lockSpecified));
+    m_changed = true;
+}
+
+void ZTElementScheme::SetOwnerKeys(uint32_t bits) {
+    m_ownerKeyBits = bits;
+    for (uint32_t bit : kOwnerKeyBits)
+        if (bits & bit) {
+            m_declared.push_back(std::make_shared<ZTParameterScheme>(bit));
+            m_changed = true;
+        }
+}
+
+std::shared_ptr<ZTElementScheme> ZTElementScheme::Read(ZTDBTableRow& row, ZTElementSchemeArray& array) {
+    ZTString name;
+    uint32_t type = 0, maxIndex = 0;
+    row.ClearRequests();
+    row.GetValue(kTableName, &name);
+    row.GetValue(kElemType, &type);
+    row.GetValue(kMaxIndex, &maxIndex);
+    row.ReadValues();
+    // A row that names no table describes nothing that could be read or written.
+    if (row.GetReadResult(kTableName) != 1 || name.GetLength() == 0) return nullptr;
+    auto scheme = array.FindOrAdd(name, type);
+    scheme->m_maxIndex = maxIndex;
+    return scheme;
+}
+
+void ZTElementScheme::ReadParameters(ZTDBTable& paramTable) {
+    const size_t declared = m_declared.size();
+    paramTable.SetCondition(ZTDBConditional(kTableName, 0, ZTDBVariant(m_tableName)));
+    ZTDBTableRow row;
+    size_t rows = 0;
+    if (paramTable.SelectRows(row)) {
+        do {
+            ++rows;
+            ZTString label;
+            row.ClearRequests();
+            row.GetValue(kLabelName, &label);
+            row.ReadValues();
+            const bool known = std::any_of(m_declared.begin(), m_declared.end(), [&](const auto& p) {
+                return ZTString::IsEqual(p->GetLabel(), label);
+            });
+            const bool seen = std::any_of(m_unknown.begin(), m_unknown.end(), [&](const auto& p) {
+                return ZTString::IsEqual(p->GetLabel(), label);
+            });
+            if (known || seen || row.GetReadResult(kLabelName) != 1) continue;
+            auto parameter = std::make_shared<ZTParameterScheme>(label);
+            parameter->ReadFromRow(row);
+            m_unknown.push_back(parameter);
+            m_ownerKeyBits |= parameter->GetOwnerType();
+        } while (paramTable.NextRow(row));
+    }
+    paramTable.ClearRowList();
+    paramTable.ClearConditions();
+    if (m_unknown.empty() && rows == declared) m_changed = false;
+}
+
+void ZTElementScheme::Write(ZTDBTable& paramTable, ZTDBTable& elemTable, bool force) {
+    if (m_changed || force) {
+        for (const auto& p : m_declared) p->Write(paramTable, m_tableName);
+        if (!force) m_changed = false;
+    }
+    for (const auto& p : m_unknown) p->Write(paramTable, m_tableName);
+    ZTDBTableRow row;
+    elemTable.SetCondition(ZTDBConditional(kTableName, 0, ZTDBVariant(m_tableName)));
+    const bool found = elemTable.FindFirstRow(row);
+    elemTable.ClearConditions();
+    if (!found) {
+        elemTable.AddRow(row);
+        row.SetValue(kTableName, ZTDBVariant(m_tableName));
+    }
+    row.SetValue(kElemType, ZTDBVariant(m_elementType));
+    row.SetValue(kMaxIndex, ZTDBVariant(m_maxIndex));
+    row.WriteValues();
+}
+
+void ZTElementScheme::AddRemoval(uint32_t mainId, const ZTElementOwnerIds& keys) {
+    m_removals.push_back(Removal{keys, mainId});
+}
+
+void ZTElementScheme::CancelRemoval(uint32_t mainId, const ZTElementOwnerIds& keys) {
+    const Removal wanted{keys, mainId};
+    auto it = std::find(m_removals.begin(), m_removals.end(), wanted);
+    if (it != m_removals.end()) m_removals.erase(it);
+}
+
+void ZTElementScheme::ForgetRemovals(uint32_t keyBits, const ZTElementOwnerIds& keys) {
+    std::erase_if(m_removals, [&](const Removal& r) {
+        for (uint32_t bit : kOwnerKeyBits)
+            if ((keyBits & bit) && r.keys.Get(bit) != keys.Get(bit)) return false;
+        return true;
+    });
+}
+
+void ZTElementScheme::FlushRemovals(ZTDB& db, bool keep) {
+    if (m_removals.empty()) return;
+    if (m_elementType != 0) {
+        if (auto array = m_array.lock()) {
+            for (const Removal& r : m_removals) {
+                ZTElementOwnerIds keys = r.keys;
+                if (SlotOf(m_elementType) >= 0) keys.At(m_elementType) = r.mainId;
+                array->DeleteChildRows(db, m_elementType, keys);
+            }
+        }
+    }
+    if (db.HasTable(m_tableName)) {
+        ZTDBTable table;
+        db.OpenTable(table, m_tableName);
+        for (const Removal& r : m_removals) {
+            table.SetCondition(ZTDBConditional(kMainId, 0, ZTDBVariant(r.mainId)));
+            AddKeyTerms(table, m_ownerKeyBits, r.keys);
+            table.DeleteRows();
+            table.ClearConditions();
+        }
+    }
+    if (!keep) m_removals.clear();
+}
+
+void ZTElementScheme::DeleteRowsOfOwner(ZTDB& db, const ZTElementOwnerIds& keys) {
+    if (!db.HasTable(m_tableName)) return;
+    ZTDBTable table;
+    db.OpenTable(table, m_tableName);
+    AddKeyTerms(table, m_ownerKeyBits, keys);
+    table.DeleteRows();
+    table.ClearConditions();
+}
+
+// ---- ZTElementSchemeArray -----------------------------------------------------------------------------
+
+std::shared_ptr<ZTElementSchemeArray> ZTElementSchemeArray::Create() {
+    std::shared_ptr<ZTElementSchemeArray> array(new ZTElementSchemeArray());
+    array->m_self = array;
+    return array;
+}
+
+std::shared_ptr<ZTElementScheme> ZTElementSchemeArray::Find(const ZTString& tableName) const {
+    for (const auto& s : m_schemes)
+        if (ZTString::IsEqual(s->GetTableName(), tableName)) return s;
+    return nullptr;
+}
+
+std::shared_ptr<ZTElementScheme> ZTElementSchemeArray::FindOrAdd(const ZTString& tableName, uint32_t elementType) {
+    if (auto found = Find(tableName)) return found;
+    m_schemes.push_back(std::make_shared<ZTElementScheme>(tableName, elementType, m_self.lock()));
+    return m_schemes.back();
+}
+
+void ZTElementSchemeArray::Remove(const ZTString& tableName) {
+    for (auto it = m_schemes.begin(); it != m_schemes.end(); ++it)
+        if (ZTString::IsEqual((*it)->GetTableName(), tableName)) {
+            m_schemes.erase(it);
+            return;
+        }
+}
+
+void ZTElementSchemeArray::ReadSchemes(ZTDB& db) {
+    ZTDBTable elemTable, paramTable;
+    if (!db.OpenExistingTable(elemTable, kElemScheme) || !db.OpenExistingTable(paramTable, kParamScheme)) return;
+    ZTDBTableRow row;
+    if (!elemTable.SelectRows(row)) return;
+    do {
+        if (auto scheme = ZTElementScheme::Read(row, *this)) scheme->ReadParameters(paramTable);
+    } while (elemTable.NextRow(row));
+}
+
+void ZTElementSchemeArray::WriteSchemes(ZTDB& db, bool force) {
+    ZTDBTable elemTable, paramTable;
+    db.OpenTable(elemTable, kElemScheme);
+    db.OpenTable(paramTable, kParamScheme);
+    for (const auto& s : m_schemes) s->Write(paramTable, elemTable, force);
+}
+
+void ZTElementSchemeArray::FlushRemovals(ZTDB& db, bool keep) {
+    for (const auto& s : std::vector<std::shared_ptr<ZTElementScheme>>(m_schemes)) s->FlushRemovals(db, keep);
+}
+
+void ZTElementSchemeArray::DeleteChildRows(ZTDB& db, uint32_t ownerBit, const ZTElementOwnerIds& keys) {
+    for (const auto& s : std::vector<std::shared_ptr<ZTElementScheme>>(m_schemes))
+        if (s->GetOwnerKeyBits() & ownerBit) s->DeleteRowsOfOwner(db, keys);
+}
+
+void ZTElementSchemeArray::ForgetRemovals(uint32_t keyBits, const ZTElementOwnerIds& keys) {
+    for (const auto& s : m_schemes)
+        if (s->GetOwnerKeyBits() & keyBits) s->ForgetRemovals(keyBits, keys);
+}
+
+} // namespace Zantor

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/db/ZTChunkStoreSelector.h"
+#include "framework/db/ZTElement.h"
+#include "framework/db/tests/DBTestKit.h"
+
+using namespace dbtest;
+
+namespace {
+
+// A kind with one column of its own ("Name") and a lock.
+class TestElement : public ZTElement {
+public:
+    static std::shared_ptr<TestElement> Make(const std::shared_ptr<ZTElementScheme>& scheme,
+                                             const std::shared_ptr<ZTElement>& parent, uint32_t mainId = 0) {
+        std::shared_ptr<TestElement> e(new TestElement(ZTElementConstruction{scheme, parent, mainId}));
+        e->m_self = e;
+        return e;
+    }
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+    int32_t IsLocked() override { return m_locked ? 1 : ZTElement::IsLocked(); }
+    void Lock() override { m_locked = true; }
+
+    void Save(ZTDB& db, bool keep = false) {
+        ZTDBTable table;
+        db.OpenTable(table, GetScheme()->GetTableName());
+        ZTDBTableRow row;
+        bool added = false;
+        ASSERT_TRUE(GetRow(table, keep, row, added));
+        row.SetValue(S("Name"), ZTDBVariant(name));
+        WriteUnknownParameters(db, table, row, added);
+        ResetDirty(keep);
+    }
+    bool Load(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row) {
+        row.GetValue(S("Name"), &name);
+        return ReadUnknownParameters(db, table, row, false);
+    }
+
+    ZTString name;
+    bool m_locked = false;
+
+private:
+    using ZTElement::ZTElement;
+    std::weak_ptr<TestElement> m_self;
+};
+
+struct Kinds {
+    std::shared_ptr<ZTElementSchemeArray> array = ZTElementSchemeArray::Create();
+    std::shared_ptr<ZTElementScheme> root, canvas, layer, item;
+    Kinds() {
+        root = array->FindOrAdd(S("Material"), kOwnerRoot);
+        root->AddParameter(S("Name"), 3, 0, 0, 0);
+        canvas = array->FindOrAdd(S("Canvas"), kOwnerCanvas);
+        canvas->SetOwnerKeys(kOwnerRoot);
+        canvas->AddParameter(S("Name"), 3, 0, 0, 0);
+        layer = array->FindOrAdd(S("Layer"), kOwnerLayer);
+        layer->SetOwnerKeys(kOwnerRoot | kOwnerCanvas);
+        layer->AddParameter(S("Name"), 3, 0, 0, 0);
+        item = array->FindOrAdd(S("LayerItem"), 0);
+        item->SetOwnerKeys(kOwnerRoot | kOwnerCanvas | kOwnerLayer);
+        item->AddParameter(S("Name"), 3, 0, 0, 0);
+    }
+};
+
+class ElementTest : public DBTest {};
+
+} // namespace
+
+TEST(ElementKeys, OwnerKeysComeFromTheOutermostAncestorOfEachType) {
+    Kinds k;
+    auto canvas = TestElement::Make(k.canvas, nullptr, 3);
+    auto layer = TestElement::Make(k.layer, canvas, 5);
+    auto item = TestElement::Make(k.item, layer);
+    ZTElementOwnerIds keys;
+    item->ComputeKeys(keys);
+    EXPECT_EQ(keys.Get(kOwnerLayer), 5u);
+    EXPECT_EQ(keys.Get(kOwnerCanvas), 3u);
+    auto outer = TestElement::Make(k.layer, canvas, 9);
+    auto inner = TestElement::Make(k.layer, outer, 5);
+    auto nested = TestElement::Make(k.item, inner);
+    ZTElementOwnerIds nestedKeys;
+    nested->ComputeKeys(nestedKeys);
+    EXPECT_EQ(nestedKeys.Get(kOwnerLayer), 9u);
+    EXPECT_EQ(item->GetMainId(), 1u);  // the scheme handed out its first id
+}
+
+TEST(ElementSchemes, LockMasksRemovalsAndLookups) {
+    const struct {
+        int32_t lockType;
+        int32_t specified;
+        uint32_t base;
+        uint32_t mask;
+    } masks[] = {{0, 0, 2, 0}, {1, 0, 2, 2}, {1, 0, 0, 1}, {2, 0, 0, 0x7FFFFFFF}, {3, 0x40, 2, 0x40},
+                 {4, 0x4, 0, 0x5}, {4, 0x4, 2, 0x6}, {9, 0, 0, 0x7FFFFFFF}};
+    for (const auto& m : masks)
+        EXPECT_EQ(ZTParameterScheme(S("c"), 1, 0, m.lockType, m.specified).GetLockMask(m.base), m.mask);
+    Kinds k;
+    EXPECT_EQ(k.array->Find(S("layer")), nullptr);
+    EXPECT_EQ(k.array->FindOrAdd(S("Layer"), 0x40), k.layer);
+    EXPECT_EQ(k.layer->GetElementType(), kOwnerLayer);
+    ZTElementOwnerIds keys;
+    keys.At(kOwnerCanvas) = 3;
+    k.layer->AddRemoval(7, keys);
+    k.layer->AddRemoval(7, keys);
+    k.layer->CancelRemoval(7, keys);
+    EXPECT_EQ(k.layer->GetRemovals().size(), 1u);
+    ZTElementOwnerIds other;
+    other.At(kOwnerCanvas) = 4;
+    k.array->ForgetRemovals(kOwnerCanvas, other);
+    EXPECT_EQ(k.layer->GetRemovals().size(), 1u);
+    k.array->ForgetRemovals(kOwnerCanvas, keys);
+    EXPECT_TRUE(k.layer->GetRemovals().empty());
+    const size_t before = k.item->GetParameters().size();
+    k.item->SetOwnerKeys(kOwnerCanvas);
+    EXPECT_EQ(k.item->GetParameters().size(), before + 1);  // appended again
+}
+
+TEST(ChunkStoreSelector, SaverRestoresAndEachThreadHasItsOwn) {
+    EXPECT_EQ(GetChunkStoreSelector(), 0);
+    SetChunkStoreSelector(1);
+    {
+        ZTChunkStoreSelectorSaver saver;
+        SetChunkStoreSelector(0);
+        try {
+            ZTChunkStoreSelectorSaver inner;
+            SetChunkStoreSelector(1);
+            throw ZTDBException(0, "", 0, "");
+        } catch (const ZTDBException&) {
+        }
+        EXPECT_EQ(GetChunkStoreSelector(), 0);
+    }
+    EXPECT_EQ(GetChunkStoreSelector(), 1);
+    int32_t seen = -1;
+    std::thread([&] { seen = GetSecondaryChunkStoreFlag(); }).join();
+    EXPECT_EQ(seen, 0);
+    SetChunkStoreSelector(0);
+}
+
+TEST_F(ElementTest, SavedTreeReadsBackWithItsDescriptions) {
+    const DBFile file = FileInRoot("tree.mat");
+    {
+        Kinds k;
+        auto root = TestElement::Make(k.root, nullptr);
+        auto canvas = TestElement::Make(k.canvas, root);
+        auto layer1 = TestElement::Make(k.layer, canvas);
+        auto layer2 = TestElement::Make(k.layer, canvas);
+        root->name = S("root");
+        canvas->name = S("canvas");
+        layer1->name = S("one");
+        layer2->name = S("two");
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        k.array->FlushRemovals(db, false);
+        for (auto* e : {root.get(), canvas.get(), layer1.get(), layer2.get()}) e->Save(db);
+        k.array->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+    }
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT TableName, ElemType, MaxIndex FROM ElemScheme ORDER BY _ZT_ID;\n"),
+              "Material|1|1\nCanvas|2|1\nLayer|4|2\nLayerItem|0|0\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT LabelName, DataType, OwnerType, LockType FROM ParamScheme WHERE "
+                                          "TableName = 'Layer' ORDER BY _ZT_ID;\n"),
+              "CanvasId|1|2|2\nName|3|0|0\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId, CanvasId, Name FROM Layer ORDER BY MainId;\n"),
+              "1|1|one\n2|1|two\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
+
+    Kinds k;
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 1);
+    k.array->ReadSchemes(db);
+    EXPECT_FALSE(k.layer->IsChanged());
+    EXPECT_EQ(k.layer->NextIndex(), 3u);
+    auto root = TestElement::Make(k.root, nullptr, 1);
+    auto canvas = TestElement::Make(k.canvas, root, 1);
+    ZTDBTable layers;
+    ASSERT_TRUE(db.OpenExistingTable(layers, S("Layer")));
+    ZTDBTableRow row;
+    ASSERT_TRUE(FindElementRow(layers, row, k.layer, 2, canvas));
+    auto layer = TestElement::Make(k.layer, canvas, 2);
+    layer->Load(db, layers, row);
+    EXPECT_EQ(layer->name.GetView(), u"two");
+    EXPECT_TRUE(layer->IsRowCurrent());
+    EXPECT_FALSE(FindElementRow(layers, row, k.layer, 0, canvas));
+    EXPECT_FALSE(FindElementRow(layers, row, k.layer, 9, canvas));
+}
+
+TEST_F(ElementTest, RemovalDeletesTheRowsAndTheRowsItOwns) {
+    const DBFile file = FileInRoot("remove.mat");
+    Kinds k;
+    auto root = TestElement::Make(k.root, nullptr);
+    auto canvas = TestElement::Make(k.canvas, root);
+    auto layer1 = TestElement::Make(k.layer, canvas);
+    auto layer2 = TestElement::Make(k.layer, canvas);
+    auto item1 = TestElement::Make(k.item, layer1);
+    auto item2 = TestElement::Make(k.item, layer2);
+    const auto saveAll = [&](std::initializer_list<TestElement*> elements) {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        k.array->FlushRemovals(db, false);
+        for (auto* e : elements) e->Save(db);
+        k.array->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+    };
+    saveAll({root.get(), canvas.get(), layer1.get(), layer2.get(), item1.get(), item2.get()});
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM LayerItem;\n"), "2\n");
+
+    // Removed and restored before a save: nothing happens, and the row is found again.
+    layer1->MarkRemoved();
+    layer1->UnmarkRemoved();
+    EXPECT_TRUE(k.layer->GetRemovals().empty());
+    saveAll({layer1.get()});
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM Layer;\n"), "2\n");
+
+    item1->MarkRemoved();
+    layer1->MarkRemoved();
+    saveAll({});
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId FROM Layer;\n"), "2\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId, LayerId FROM LayerItem;\n"), "2|2\n");
+
+    // Restored after the save: its row comes back with the same MainId.
+    layer1->UnmarkRemoved();
+    saveAll({layer1.get()});
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId FROM Layer ORDER BY MainId;\n"), "1\n2\n");
+}
+
+TEST_F(ElementTest, AnUnknownColumnWithLockTypeTwoLocksThePath) {
+    const DBFile file = FileInRoot("lock.mat");
+    {
+        Kinds k;
+        auto root = TestElement::Make(k.root, nullptr);
+        auto canvas = TestElement::Make(k.canvas, root);
+        auto layer = TestElement::Make(k.layer, canvas);
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
+        k.array->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+    }
+    testkit::Sqlite3(file.host,
+                     "ALTER TABLE Layer ADD COLUMN Future INTEGER;\nUPDATE Layer SET Future = 7;\n"
+                     "INSERT INTO ParamScheme(TableName, LabelName, DataType, Flag, OwnerType, LockType, LockSpecified, "
+                     "LinkTable) VALUES('Layer', 'Future', 1, 0, 0, 2, 0, '');\n");
+    Kinds k;
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    k.array->ReadSchemes(db);
+    ASSERT_EQ(k.layer->GetUnknownParameters().size(), 1u);
+    auto root = TestElement::Make(k.root, nullptr, 1);
+    auto canvas = TestElement::Make(k.canvas, root, 1);
+    auto layer = TestElement::Make(k.layer, canvas, 1);
+    ZTDBTable table;
+    db.OpenTable(table, S("Layer"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(FindElementRow(table, row, k.layer, 1, canvas));
+    layer->Load(db, table, row);
+    EXPECT_TRUE(layer->m_locked);
+    EXPECT_TRUE(canvas->m_locked);
+    EXPECT_TRUE(root->m_locked);
+    ASSERT_EQ(layer->GetUnknownData().size(), 1u);
+    EXPECT_EQ(std::get<uint64_t>(layer->GetUnknownData()[0]->GetValue()), 7u);
+    // A second read reads the unknown columns no more.
+    ASSERT_TRUE(FindElementRow(table, row, k.layer, 1, canvas));
+    layer->Load(db, table, row);
+    EXPECT_EQ(layer->GetUnknownData().size(), 1u);
+    db.Close();
+}
+
+TEST_F(ElementTest, HostileFileOpensReadsAndSavesIntact) {
+    const DBFile file = FileInRoot("hostile.mat");
+    {
+        Kinds k;
+        auto root = TestElement::Make(k.root, nullptr);
+        auto canvas = TestElement::Make(k.canvas, root);
+        auto layer = TestElement::Make(k.layer, canvas);
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
+        k.array->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+    }
+    // A later version's file: a table named to break out of quotes, columns named with "--" and ";", a link
+    // from the layer into that table and links inside it that lead round in a circle.
+    const std::string odd = "Odd\"\"; DROP TABLE Layer; --";
+    const std::string oddText = "Odd\"; DROP TABLE Layer; --";
+    testkit::Sqlite3(file.host,
+                     "CREATE TABLE Keep(V);\nINSERT INTO Keep VALUES(1);\n"
+                     "CREATE TABLE \"" + odd + "\"(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, MainId INTEGER, "
+                     "CanvasId INTEGER, \"Link'--\" INTEGER, Data TEXT);\n"
+                     "INSERT INTO \"" + odd + "\"(MainId, CanvasId, \"Link'--\", Data) VALUES(1, 1, 2, 'a'), (2, 1, 1, 'b');\n"
+                     "INSERT INTO ElemScheme(TableName, ElemType, MaxIndex) VALUES('" + oddText + "', 0, 2);\n"
+                     "INSERT INTO ParamScheme(TableName, LabelName, DataType, Flag, OwnerType, LockType, LockSpecified, "
+                     "LinkTable) VALUES('" + oddText + "', 'CanvasId', 1, 0, 2, 2, 0, ''),"
+                     "('" + oddText + "', 'Link''--', 1, 6, 0, 0, 0, '" + oddText + "'),"
+                     "('" + oddText + "', 'Data', 3, 0, 0, 0, 0, ''),"
+                     "('Layer', 'Ref;x', 1, 4, 0, 0, 0, '" + oddText + "');\n"
+                     "ALTER TABLE Layer ADD COLUMN \"Ref;x\" INTEGER;\nUPDATE Layer SET \"Ref;x\" = 1;\n");
+    const std::string dump = "SELECT name FROM sqlite_master ORDER BY name;\nSELECT * FROM \"" + odd +
+                             "\";\nSELECT * FROM Layer;\nSELECT count(*) FROM ParamScheme;\nSELECT * FROM Keep;\n";
+    const std::string before = testkit::Sqlite3(file.host, dump);
+
+    Kinds k;
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    k.array->ReadSchemes(db);
+    auto oddScheme = k.array->Find(Wide(oddText));
+    ASSERT_NE(oddScheme, nullptr);
+    EXPECT_EQ(oddScheme->GetOwnerKeyBits(), kOwnerCanvas);
+    auto root = TestElement::Make(k.root, nullptr, 1);
+    auto canvas = TestElement::Make(k.canvas, root, 1);
+    auto layer = TestElement::Make(k.layer, canvas, 1);
+    ZTDBTable table;
+    db.OpenTable(table, S("Layer"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(FindElementRow(table, row, k.layer, 1, canvas));
+    layer->Load(db, table, row);
+    ASSERT_EQ(layer->GetUnknownData().size(), 1u);
+    auto first = layer->GetUnknownData()[0]->GetLinkedElement();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetMainId(), 1u);
+    std::shared_ptr<ZTUnknownElement> second;
+    for (const auto& d : first->GetUnknownData())
+        if (d->GetLinkedElement()) second = d->GetLinkedElement();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetMainId(), 2u);
+    for (const auto& d : second->GetUnknownData()) EXPECT_EQ(d->GetLinkedElement(), nullptr);  // the circle is cut
+
+    layer->name = S("renamed");
+    for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
+    k.array->WriteSchemes(db, false);
+    ASSERT_TRUE(db.Close());
+    // Everything as it was, but the layer's own column.
+    std::string expected = before;
+    const std::string layerRow = "\n1|1|1||1\n";
+    const auto at = expected.find(layerRow);
+    ASSERT_NE(at, std::string::npos) << before;
+    expected.replace(at, layerRow.size(), "\n1|1|1|renamed|1\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, dump), expected);
+    EXPECT_EQ(testkit::Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT * FROM Keep;\n"), "1\n");
+}
