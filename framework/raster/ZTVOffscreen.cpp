@@ -52,6 +52,7 @@ void FillValues(uint8_t* p, size_t n, uint32_t value, int32_t bytes) {
 } // namespace
 
 ZTVOffscreen::ZTVOffscreen() = default;
+ZTVOffscreen::ZTVOffscreen(const ZTElementConstruction& construction) : ZTElement(construction) {}
 
 ZTVOffscreen::~ZTVOffscreen() {
     ReleaseAllBlocks();

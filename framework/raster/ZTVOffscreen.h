@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/db/ZTElement.h"
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/raster/SVOffscreenOpenRect.h"
@@ -17,6 +18,9 @@
 
 namespace Zantor {
 
+class ZTDB;
+class ZTExportStream;
+class ZTImportStream;
 class ZTVOffscreenAccessor;
 
 // A colour at full scale (like a channel value: 8-bit 255 is 0xFFFFFFFF).
@@ -24,7 +28,8 @@ struct SVColorValue {
     uint32_t red = 0, green = 0, blue = 0;
 };
 
-class ZTVOffscreen {
+// An image is also an element of a database-backed file (one row of "Offscreen"), see ZTVOffscreenStore.cpp.
+class ZTVOffscreen : public ZTElement {
 public:
     // A new image of 0 x 0 pixels with the alpha-only layout and no initial colour.
     static std::shared_ptr<ZTVOffscreen> Create();
@@ -35,6 +40,31 @@ public:
     ZTVOffscreen& operator=(const ZTVOffscreen&) = delete;
 
     std::shared_ptr<ZTVOffscreen> GetSharedPointer() const { return m_self.lock(); }
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+
+    // ---- Persistence (ZTVOffscreenStore.cpp) ----
+    // As Create, but an element of the owner's file when the owner's scheme list is alive.
+    static std::shared_ptr<ZTVOffscreen> CreateElement(const std::shared_ptr<ZTElement>& owner);
+    // Finds or adds the schemes "Offscreen" and "VOffscreen"; answers "Offscreen".
+    static std::shared_ptr<ZTElementScheme> DeclareSchemes(ZTElementSchemeArray& schemes);
+    // Empty when the owner has no such image. status: 0, 1 a block record failed its check, 2 no block data.
+    static std::shared_ptr<ZTVOffscreen> LoadElement(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                                     uint32_t mainId, int32_t& status);
+    void SaveElement(ZTDB& db, bool keep);
+    void WriteToStream(ZTExportStream& stream);
+    // Lays the image out by what it reads; false on a wrong tag, a negative length or counts that
+    // disagree with each other or with the stream.
+    bool ReadFromStream(ZTImportStream& stream);
+    std::shared_ptr<ZTData> MakeAttributeData(const std::vector<uint32_t>& recordSizes, int32_t storedOneByte);
+    void WriteAttribute(ZTExportStream& stream, const std::vector<uint32_t>& recordSizes, int32_t storedOneByte);
+    bool ReadAttribute(ZTImportStream& stream, int32_t& blockCount, int32_t& storedOneByte, int64_t& total);
+    bool ReadAttributeData(const std::shared_ptr<ZTData>& data, int32_t& blockCount, int32_t& storedOneByte,
+                           int64_t& total);
+    void WriteBlockData(ZTExportStream& stream, std::vector<uint32_t>& recordSizes, int32_t compressedAhead,
+                        int32_t storedOneByte);
+    void ReadBlockData(ZTImportStream& stream, int32_t blockCount, int32_t storedOneByte, int64_t total,
+                       int32_t& error);
+    bool IsLoadedWithoutStatus() const { return m_loadedWithoutStatus != 0; }
 
     // Layout, initial colour, size and shared blocks of the source.
     void InitAs(const ZTVOffscreen& source);
@@ -179,8 +209,16 @@ public:
 
 protected:
     ZTVOffscreen();
+    explicit ZTVOffscreen(const ZTElementConstruction& construction);
 
 private:
+    static std::shared_ptr<ZTVOffscreen> MakeElement(const ZTElementConstruction& construction);
+    static std::shared_ptr<ZTVOffscreen> LoadLegacyElement(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                                           const std::shared_ptr<ZTElementSchemeArray>& schemes,
+                                                           uint32_t mainId);
+    // Sets size, block grid and initial colour from stored values; false when they cannot be a layout.
+    bool ApplyStoredLayout(int32_t width, int32_t height, int32_t channelOrder, int32_t channelBytes, bool oneBit);
+
     static ZTVBlockDataLayout ByteLayout(int32_t order, int32_t channelBytes, int32_t imageCount);
     // Throws ZTAllocException 400 for a size the image refuses.
     static void CheckSize(int64_t width, int64_t height, const ZTVBlockDataLayout& layout);
@@ -206,6 +244,9 @@ private:
     std::vector<ZTVOffscreenBlock> m_blocks;
     std::vector<SVOffscreenOpenRect> m_openRects;
     ZTCriticalSection m_lock;
+    // Loaded from block data without status lists: the next element save writes without the parallel
+    // compression pass.
+    int32_t m_loadedWithoutStatus = 0;
 };
 
 // The union of rect and content, widened to a grid of 256 pixels anchored at rect's top-left corner.
