@@ -21,6 +21,8 @@
 #include "win32compat/kernel/Time.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/kernel/VersionInfo.h"
+#include "win32compat/kernel/CRuntimeFiles.h"
+#include "win32compat/kernel/LeadBytes.h"
 #include "win32compat/user/WinUser.h"
 #include "win32compat/user/Beep.h"
 #include "win32compat/user/ClipboardViewer.h"

@@ -1,0 +1,93 @@
+#pragma once
+// Helpers shared by the object model's implementation files; not part of the library's interface.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "lightwave/LWObjectContext.h"
+
+// Grows a realloc'd array to newCapacity entries, zero-filling the new ones; false (array unchanged)
+// when memory runs out or the size does not fit.
+template <typename T>
+bool LWResize(T*& array, int32_t& capacity, int64_t newCapacity) {
+    if (newCapacity < 0 || newCapacity > INT32_MAX) return false;
+    if (newCapacity <= capacity) return true;
+    T* grown = static_cast<T*>(realloc(array, size_t(newCapacity) * sizeof(T)));
+    if (!grown) return false;
+    memset(static_cast<void*>(grown + capacity), 0, size_t(newCapacity - capacity) * sizeof(T));
+    array = grown;
+    capacity = int32_t(newCapacity);
+    return true;
+}
+
+// Makes room for one more entry, growing by step when full.
+template <typename T>
+bool LWReserveOne(T*& array, int32_t count, int32_t& capacity, int32_t step) {
+    if (count < capacity) return true;
+    return LWResize(array, capacity, int64_t(capacity) + step);
+}
+
+// A copy of n int32 values, or null when n is 0 or memory runs out.
+inline int32_t* LWCopyIndices(const int32_t* values, int32_t n) {
+    if (n <= 0) return nullptr;
+    auto* copy = static_cast<int32_t*>(malloc(size_t(n) * sizeof(int32_t)));
+    if (!copy) return nullptr;
+    if (values)
+        memcpy(copy, values, size_t(n) * sizeof(int32_t));
+    else
+        memset(copy, 0, size_t(n) * sizeof(int32_t));
+    return copy;
+}
+
+// The polygon-list slot of a kind, -1 when the id is none of the five.
+int32_t LWPolygonKindSlot(uint32_t kind);
+// Selects "FACE" when the current layer has no polygon list selected yet, so that what is added next
+// belongs to a list and is kept when another list is selected.
+void LWEnsurePolygonKind(LWCtx* ctx);
+// Whether a polygon's corners all name points of the layer (a polygon may hold any indices).
+bool LWPolygonPointsValid(const LWLayer* layer, const LWPolygon* polygon);
+// Frees a polygon's texture nodes with their values; no node stays selected.
+void LWPolygonFreeTextureNodes(LWPolygon& polygon);
+
+// Appends a node at the end of a singly linked list.
+template <typename T>
+void LWListAppend(T*& head, T* node) {
+    T** tail = &head;
+    while (*tail) tail = &(*tail)->next;
+    *tail = node;
+}
+
+// The node at a position from 0, or null.
+template <typename T>
+T* LWListAt(T* head, int32_t position) {
+    if (position < 0) return nullptr;
+    while (head && position-- > 0) head = head->next;
+    return head;
+}
+
+// Frees every node of a list (release frees what a node owns) and empties it.
+template <typename T, typename Release>
+void LWListFree(T*& head, Release release) {
+    while (head) {
+        T* next = head->next;
+        release(head);
+        free(head);
+        head = next;
+    }
+}
+
+// Frees an element array of the current layer: count and capacity 0.
+template <typename T>
+void LWFreeElements(T*& array, int32_t& count, int32_t& capacity) {
+    free(array);
+    array = nullptr;
+    count = capacity = 0;
+}
+
+// Frees one per-vertex index array (normals, colours, points) of every polygon of the current list.
+inline void LWFreePolygonIndices(LWLayer* layer, int32_t* LWPolygon::*field) {
+    for (int32_t i = 0; i < layer->polygonCount; ++i) {
+        free(layer->polygons[i].*field);
+        layer->polygons[i].*field = nullptr;
+    }
+}

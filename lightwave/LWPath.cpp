@@ -1,0 +1,307 @@
+#include "lightwave/LWPath.h"
+
+#include <cstring>
+
+#include "lightwave/LWFile.h"
+#include "lightwave/LWText.h"
+
+namespace {
+
+// An output buffer that takes whole characters while they fit with the terminator.
+struct Out {
+    char* buffer;
+    size_t capacity;
+    size_t length = 0;
+    bool full = false;
+
+    Out(char* b, size_t c) : buffer(b), capacity(c) { buffer[0] = '\0'; }
+    void Put(const char* p, size_t n) {
+        if (full || length + n >= capacity) {
+            full = true;
+            return;
+        }
+        memcpy(buffer + length, p, n);
+        length += n;
+        buffer[length] = '\0';
+    }
+    void PutChar(char c) { Put(&c, 1); }
+    // Appends the text from p to end (or its terminator), turning the single-byte characters from into to.
+    void PutMapped(const char* p, const char* end, char from, char to) {
+        while (p < end && *p) {
+            const size_t n = LWCharLength(p);
+            if (n == 1 && *p == from)
+                PutChar(to);
+            else
+                Put(p, n);
+            p += n;
+        }
+    }
+    void PutText(const char* p, const char* end = nullptr) {
+        if (!end) end = p + strlen(p);
+        PutMapped(p, end, '\0', '\0');
+    }
+};
+
+// The first and last single-byte occurrence of c, or null.
+const char* FindFirst(const char* s, char c) {
+    for (const char* p = s; *p; p += LWCharLength(p))
+        if (*p == c) return p;
+    return nullptr;
+}
+
+const char* FindLast(const char* s, char c) {
+    const char* found = nullptr;
+    for (const char* p = s; *p; p += LWCharLength(p))
+        if (*p == c) found = p;
+    return found;
+}
+
+// The last character of s (null for an empty text).
+const char* LastChar(const char* s) {
+    const char* last = nullptr;
+    for (const char* p = s; *p; p += LWCharLength(p)) last = p;
+    return last;
+}
+
+bool EndsWithBackslash(const char* s) {
+    const char* last = LastChar(s);
+    return last && *last == '\\' && LWCharLength(last) == 1;
+}
+
+bool Usable(const char* p, uint32_t capacity) { return p && capacity > 0; }
+
+void ToBackslashes(const char* src, Out& out) {
+    const char* end = src + strlen(src);
+    if (FindFirst(src, '/')) {
+        out.PutMapped(src, end, '/', '\\');
+    } else if (const char* colon = FindFirst(src, ':'); colon && !FindFirst(src, '\\')) {
+        if (colon == src) ++colon;  // a leading ":" is dropped
+        out.PutMapped(colon, end, ':', '\\');
+    } else {
+        out.PutText(src);
+    }
+}
+
+void Join(const char* folder, const char* name, Out& out) {
+    out.PutText(folder);
+    const bool folderEnds = EndsWithBackslash(folder);
+    const bool nameBegins = name[0] == '\\';
+    if (!folderEnds && !nameBegins) out.PutChar('\\');
+    out.PutText(folderEnds && nameBegins ? name + 1 : name);
+}
+
+void FileName(const char* src, Out& out) {
+    const char* slash = FindLast(src, '\\');
+    out.PutText(slash ? slash + 1 : src);
+}
+
+void Folder(const char* src, Out& out) {
+    if (const char* slash = FindLast(src, '\\')) out.PutText(src, slash);
+}
+
+void Extension(const char* src, Out& out) {
+    if (const char* dot = FindLast(src, '.')) out.PutText(dot);
+}
+
+void ReplaceExtension(const char* src, const char* extension, Out& out) {
+    const char* dot = FindLast(src, '.');
+    out.PutText(src, dot);
+    out.PutText(extension);
+}
+
+void Relative(const char* src, const char* folder, Out& out) {
+    const size_t n = strlen(folder);
+    if (LWNamePrefixEqual(src, folder, n) == 0 && strlen(src) >= n) {
+        const char* rest = src + n;
+        if (*rest == '\\') ++rest;
+        out.PutText(rest);
+    } else {
+        out.PutText(src);
+    }
+}
+
+void Parent(const char* src, Out& out) {
+    const char* end = src + strlen(src);
+    // Trailing backslashes go first, then the last component.
+    for (;;) {
+        const char* last = nullptr;
+        for (const char* p = src; p < end; p += LWCharLength(p)) last = p;
+        if (!last || *last != '\\' || LWCharLength(last) != 1) break;
+        end = last;
+    }
+    const char* cut = nullptr;
+    for (const char* p = src; p < end; p += LWCharLength(p))
+        if (*p == '\\') cut = p;
+    if (cut)
+        out.PutText(src, cut);
+    else
+        out.PutText(src);
+}
+
+void ToPortable(const char* src, Out& out) {
+    const char* p = src;
+    const bool letter = (src[0] >= 'A' && src[0] <= 'Z') || (src[0] >= 'a' && src[0] <= 'z');
+    if (letter && src[1] == ':') {
+        out.Put(src, 2);
+        p = src + 2;
+        if (*p == '\\') ++p;
+    }
+    out.PutMapped(p, p + strlen(p), '\\', '/');
+}
+
+void ToNative(const char* src, Out& out) {
+    for (const char* p = src; *p;) {
+        const size_t n = LWCharLength(p);
+        if (n == 1 && *p == ':') {
+            out.Put(":\\", 2);
+        } else if (n == 1 && *p == '/') {
+            out.PutChar('\\');
+        } else {
+            out.Put(p, n);
+        }
+        p += n;
+    }
+}
+
+} // namespace
+
+int32_t LWPathOp(int32_t code, LWPathRequest* r) {
+    if (!r) return 0;
+    r->result = 0;
+    const char* src = r->source;
+    auto missing = [&] { r->result = 1; };
+    switch (code) {
+    case LW_PATH_TO_BACKSLASHES:
+    case LW_PATH_TO_PORTABLE:
+    case LW_PATH_TO_NATIVE:
+        if (!src || !Usable(r->output, r->outputCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out out(r->output, r->outputCapacity);
+            if (code == LW_PATH_TO_BACKSLASHES)
+                ToBackslashes(src, out);
+            else if (code == LW_PATH_TO_PORTABLE)
+                ToPortable(src, out);
+            else
+                ToNative(src, out);
+        }
+        break;
+    case LW_PATH_SPLIT:
+        if (!src || !Usable(r->folder, r->folderCapacity) || !Usable(r->fileName, r->fileNameCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out folder(r->folder, r->folderCapacity);
+            Folder(src, folder);
+            Out name(r->fileName, r->fileNameCapacity);
+            FileName(src, name);
+        }
+        break;
+    case LW_PATH_JOIN:
+        if (!r->folder || !r->fileName || !Usable(r->output, r->outputCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out out(r->output, r->outputCapacity);
+            Join(r->folder, r->fileName, out);
+        }
+        break;
+    case LW_PATH_REPLACE_EXTENSION:
+        if (!src || !r->extension || !Usable(r->output, r->outputCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out out(r->output, r->outputCapacity);
+            ReplaceExtension(src, r->extension, out);
+        }
+        break;
+    case LW_PATH_FILE_NAME:
+        if (!src || !Usable(r->fileName, r->fileNameCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out out(r->fileName, r->fileNameCapacity);
+            FileName(src, out);
+        }
+        break;
+    case LW_PATH_FOLDER:
+    case LW_PATH_PARENT:
+        if (!src || !Usable(r->folder, r->folderCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out out(r->folder, r->folderCapacity);
+            if (code == LW_PATH_FOLDER)
+                Folder(src, out);
+            else
+                Parent(src, out);
+        }
+        break;
+    case LW_PATH_EXTENSION:
+        if (!src || !Usable(r->extension, r->extensionCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out out(r->extension, r->extensionCapacity);
+            Extension(src, out);
+        }
+        break;
+    case LW_PATH_JOIN_FILE:
+    case LW_PATH_RELATIVE:
+        if (!src || !r->folder || !Usable(r->output, r->outputCapacity)) {
+            missing();
+            break;
+        }
+        {
+            Out out(r->output, r->outputCapacity);
+            if (code == LW_PATH_JOIN_FILE)
+                Join(r->folder, src, out);
+            else
+                Relative(src, r->folder, out);
+        }
+        break;
+    case LW_PATH_EXISTS:
+        if (!src) {
+            missing();
+            break;
+        }
+        if (!LWFileExists(src)) r->result = 2;
+        break;
+    default:
+        break;
+    }
+    return r->result == 0 ? 1 : 0;
+}
+
+int32_t LWNamePrefixEqual(const char* a, const char* b, size_t n) {
+    if (!a) a = "";
+    if (!b) b = "";
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t ca = uint8_t(a[i]), cb = uint8_t(b[i]);
+        if (ca == 0 || cb == 0) return (ca == cb) ? 0 : 1;
+        if (LWIsLeadByte(ca)) {
+            // A double-byte character matches only byte for byte; its trail byte is never folded.
+            if (ca != cb) return 1;
+            if (i + 1 < n) {
+                if (a[i + 1] != b[i + 1]) return 1;
+                if (a[i + 1] == 0) return 0;
+            }
+            i += 2;
+            continue;
+        }
+        if (LWFoldByte(ca) != LWFoldByte(cb)) return 1;
+        ++i;
+    }
+    return 0;
+}
+
+int32_t LWNameEqual(const char* a, const char* b) { return LWNamePrefixEqual(a, b, SIZE_MAX); }

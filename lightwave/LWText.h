@@ -1,0 +1,16 @@
+#pragma once
+// Narrow texts in the system code page: a double-byte character is a lead byte and a trail byte, and
+// the trail byte may be "\" or a letter, so scans and case folds step over whole characters.
+#include <cstddef>
+#include <cstdint>
+
+bool LWIsLeadByte(uint8_t c);
+// Bytes of the character at p: 2 for a lead byte followed by a trail byte, else 1 (0 at the terminator).
+size_t LWCharLength(const char* p);
+// Copies src into dst of capacity bytes (terminator included), cut at a character boundary; returns the
+// bytes copied. A null src copies an empty text; nothing is written when capacity is 0.
+size_t LWTextCopy(char* dst, size_t capacity, const char* src);
+// The same for the first n bytes of src at most.
+size_t LWTextCopyN(char* dst, size_t capacity, const char* src, size_t n);
+// Lower-case ASCII letter of a single-byte character.
+inline uint8_t LWFoldByte(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + 32) : c; }

@@ -1,0 +1,466 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "lightwave/LWInternal.h"
+#include "lightwave/LWText.h"
+
+// The common pattern of the three table families: count and walk by type, removal that keeps the
+// others in order and renumbers them.
+template <typename T>
+static int32_t CountOfType(const T* tables, int32_t count, uint32_t type) {
+    if (type == 0) return count;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (tables[i].type == type) ++n;
+    return n;
+}
+
+template <typename T>
+static T* NextOfType(T* tables, int32_t count, T* prev, uint32_t type) {
+    int32_t from = 0;
+    if (prev) {
+        if (prev < tables || prev >= tables + count) return nullptr;
+        from = int32_t(prev - tables) + 1;
+    }
+    for (int32_t i = from; i < count; ++i)
+        if (type == 0 || tables[i].type == type) return &tables[i];
+    return nullptr;
+}
+
+// Keeps the tables for which drop is false, in order and renumbered; releases the others.
+template <typename T, typename Drop, typename Release>
+static void RemoveTables(T*& tables, int32_t& count, int32_t capacity, Drop drop, Release release) {
+    if (count <= 0) return;
+    T* kept = static_cast<T*>(calloc(size_t(capacity > 0 ? capacity : 1), sizeof(T)));
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (drop(tables[i], i)) {
+            release(tables[i]);
+        } else if (kept) {
+            kept[n] = tables[i];
+            kept[n].index = n;
+            ++n;
+        } else {
+            // Without memory for a new array the kept tables move down in place.
+            tables[n] = tables[i];
+            tables[n].index = n;
+            ++n;
+        }
+    }
+    if (kept) {
+        free(tables);
+        tables = kept;
+    }
+    count = n;
+}
+
+// Appends a zero-filled table of the type at the end of the array; null (error 1) when it cannot grow.
+template <typename T>
+static T* AppendTable(LWCtx* ctx, T*& tables, int32_t& count, int32_t& capacity, int32_t step, uint32_t type) {
+    if (!LWReserveOne(tables, count, capacity, step)) {
+        ctx->error = LW_ERROR_MEMORY;
+        return nullptr;
+    }
+    T& table = tables[count];
+    memset(static_cast<void*>(&table), 0, sizeof table);
+    table.index = count++;
+    table.type = type;
+    return &table;
+}
+
+template <typename T>
+static T* FindNamed(T* tables, int32_t count, uint32_t type, const char* name) {
+    if (!name) return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        if (tables[i].type == type && strcmp(tables[i].name, name) == 0) return &tables[i];
+    return nullptr;
+}
+
+// Releases the tables of the type (every table for type 0); the others keep their order.
+template <typename T, typename Release>
+static void FreeOfType(T*& tables, int32_t& count, int32_t& capacity, uint32_t type, Release release) {
+    if (type != 0) {
+        RemoveTables(tables, count, capacity, [type](const T& t, int32_t) { return t.type == type; }, release);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) release(tables[i]);
+    free(tables);
+    tables = nullptr;
+    count = capacity = 0;
+}
+
+// Grows the by-element index of a table (and its parallel arrays) to elementCount + 1024 entries when
+// elementCount has reached its capacity; new index entries are -1.
+template <typename... Arrays>
+static bool GrowIndexed(int32_t& capacity, int32_t*& indexByElement, int32_t elementCount, Arrays*&... arrays) {
+    if (elementCount < capacity) return true;
+    const int64_t grown = int64_t(elementCount) + LW_ELEMENT_STEP;
+    int32_t c = capacity;
+    if (!LWResize(indexByElement, c, grown)) return false;
+    bool ok = true;
+    ((ok = ok && [&] {
+          int32_t ci = capacity;
+          return LWResize(arrays, ci, grown);
+      }()),
+     ...);
+    if (!ok) return false;
+    for (int64_t i = capacity; i < grown; ++i) indexByElement[i] = -1;
+    capacity = int32_t(grown);
+    return true;
+}
+
+// ---- vertex maps -------------------------------------------------------------------------------------
+
+static void ReleaseVMap(LWVMap& map) {
+    free(map.points);
+    free(map.values);
+    free(map.indexByPoint);
+    map.points = nullptr;
+    map.values = nullptr;
+    map.indexByPoint = nullptr;
+    map.count = map.capacity = 0;
+}
+
+int32_t LWVMapCount(LWCtx* ctx, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? CountOfType(layer->vmaps, layer->vmapCount, type) : 0;
+}
+
+LWVMap* LWVMapNext(LWCtx* ctx, LWVMap* prev, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? NextOfType(layer->vmaps, layer->vmapCount, prev, type) : nullptr;
+}
+
+int32_t LWVMapAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || dimension < 0) return -1;
+    LWVMap* map = AppendTable(ctx, layer->vmaps, layer->vmapCount, layer->vmapCapacity, LW_MAP_STEP, type);
+    if (!map) return -1;
+    LWTextCopy(map->name, sizeof map->name, name);
+    map->dimension = dimension;
+    return map->index;
+}
+
+// The value array follows the capacity of the per-point arrays.
+static bool GrowVMap(LWVMap& map, int32_t pointCount) {
+    if (pointCount < map.capacity) return true;
+    if (map.dimension > 0) {
+        const size_t entries = (size_t(pointCount) + LW_ELEMENT_STEP) * size_t(map.dimension);
+        auto* values = static_cast<float*>(realloc(map.values, entries * sizeof(float)));
+        if (!values) return false;
+        map.values = values;
+    }
+    return GrowIndexed(map.capacity, map.indexByPoint, pointCount, map.points);
+}
+
+int32_t LWVMapSet(LWCtx* ctx, int32_t index, int32_t point, const float* values) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || index < 0 || index >= layer->vmapCount) return LW_ERROR_PARAM;
+    if (point < 0 || point >= layer->pointCount) return LW_ERROR_PARAM;
+    LWVMap& map = layer->vmaps[index];
+    const size_t d = size_t(map.dimension);
+    int32_t entry = point < map.capacity ? map.indexByPoint[point] : -1;
+    if (entry < 0) {
+        if (!GrowVMap(map, layer->pointCount)) {
+            ctx->error = LW_ERROR_MEMORY;
+            return LW_ERROR_MEMORY;
+        }
+        entry = map.count++;
+        map.points[entry] = point;
+        map.indexByPoint[point] = entry;
+    }
+    if (d > 0) {
+        if (values)
+            memcpy(map.values + size_t(entry) * d, values, d * sizeof(float));
+        else
+            memset(map.values + size_t(entry) * d, 0, d * sizeof(float));
+    }
+    return LW_OK;
+}
+
+LWVMap* LWVMapFind(LWCtx* ctx, uint32_t type, const char* name) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? FindNamed(layer->vmaps, layer->vmapCount, type, name) : nullptr;
+}
+
+float* LWVMapGet(LWCtx*, LWVMap* map, int32_t point) {
+    if (!map || point < 0 || point >= map->capacity) return nullptr;
+    const int32_t entry = map->indexByPoint[point];
+    if (entry < 0 || map->dimension <= 0) return nullptr;
+    return map->values + size_t(entry) * size_t(map->dimension);
+}
+
+int32_t LWVMapFree(LWCtx* ctx, uint32_t type) {
+    ctx->ops.VMadFree(ctx, type);
+    LWLayer* layer = ctx->currentLayer;
+    if (layer) FreeOfType(layer->vmaps, layer->vmapCount, layer->vmapCapacity, type, ReleaseVMap);
+    return LW_OK;
+}
+
+int32_t LWVMapDelete(LWCtx* ctx, int32_t position) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || position < 0 || position >= layer->vmapCount) return LW_ERROR_PARAM;
+    const LWVMap& map = layer->vmaps[position];
+    if (LWVMad* mad = ctx->ops.VMadFind(ctx, map.type, map.name)) ctx->ops.VMadDelete(ctx, mad->index);
+    RemoveTables(layer->vmaps, layer->vmapCount, layer->vmapCapacity,
+                 [position](const LWVMap&, int32_t i) { return i == position; }, ReleaseVMap);
+    return LW_OK;
+}
+
+int32_t LWVMapClear(LWCtx* ctx, int32_t position) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || position < 0 || position >= layer->vmapCount) return LW_ERROR_PARAM;
+    LWVMap& map = layer->vmaps[position];
+    if (LWVMad* mad = ctx->ops.VMadFind(ctx, map.type, map.name)) ctx->ops.VMadClear(ctx, mad->index);
+    ReleaseVMap(layer->vmaps[position]);
+    return LW_OK;
+}
+
+int32_t LWVMapRename(LWCtx* ctx, int32_t position, const char* name) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || position < 0 || position >= layer->vmapCount || !name) return LW_ERROR_PARAM;
+    LWVMap& map = layer->vmaps[position];
+    if (LWVMad* mad = ctx->ops.VMadFind(ctx, map.type, map.name)) LWTextCopy(mad->name, sizeof mad->name, name);
+    LWTextCopy(map.name, sizeof map.name, name);
+    return LW_OK;
+}
+
+// ---- discontinuous vertex maps -----------------------------------------------------------------------
+
+static void ReleaseVMad(LWVMad& map) {
+    for (int32_t i = 0; i < map.count; ++i) {
+        LWVMadValue* node = map.entries[i].values;
+        while (node) {
+            LWVMadValue* next = node->next;
+            free(node->values);
+            free(node);
+            node = next;
+        }
+    }
+    free(map.entries);
+    free(map.indexByPoint);
+    map.entries = nullptr;
+    map.indexByPoint = nullptr;
+    map.count = map.capacity = 0;
+}
+
+int32_t LWVMadCount(LWCtx* ctx, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? CountOfType(layer->vmads, layer->vmadCount, type) : 0;
+}
+
+LWVMad* LWVMadNext(LWCtx* ctx, LWVMad* prev, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? NextOfType(layer->vmads, layer->vmadCount, prev, type) : nullptr;
+}
+
+int32_t LWVMadAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || dimension < 0) return -1;
+    LWVMad* map = AppendTable(ctx, layer->vmads, layer->vmadCount, layer->vmadCapacity, LW_ELEMENT_STEP, type);
+    if (!map) return -1;
+    map->polygonKind = layer->polygonKind;
+    LWTextCopy(map->name, sizeof map->name, name);
+    map->dimension = dimension;
+    return map->index;
+}
+
+static LWVMadValue* FindValue(const LWVMad& map, int32_t point, int32_t polygon) {
+    if (point < 0 || point >= map.capacity) return nullptr;
+    const int32_t entry = map.indexByPoint[point];
+    if (entry < 0) return nullptr;
+    for (LWVMadValue* node = map.entries[entry].values; node; node = node->next)
+        if (node->polygon == polygon) return node;
+    return nullptr;
+}
+
+int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, const float* values) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || index < 0 || index >= layer->vmadCount) return LW_ERROR_PARAM;
+    if (point < 0 || point >= layer->pointCount || polygon < 0 || polygon >= layer->polygonCount)
+        return LW_ERROR_PARAM;
+    LWVMad& map = layer->vmads[index];
+    const size_t d = map.dimension > 0 ? size_t(map.dimension) : 0;
+    if (LWVMadValue* node = FindValue(map, point, polygon)) {
+        if (d > 0) {
+            if (values)
+                memcpy(node->values, values, d * sizeof(float));
+            else
+                memset(node->values, 0, d * sizeof(float));
+        }
+        return LW_OK;
+    }
+    if (!GrowIndexed(map.capacity, map.indexByPoint, layer->pointCount, map.entries)) {
+        ctx->error = LW_ERROR_MEMORY;
+        return LW_ERROR_MEMORY;
+    }
+    auto* node = static_cast<LWVMadValue*>(calloc(1, sizeof(LWVMadValue)));
+    if (node && d > 0) {
+        node->values = static_cast<float*>(malloc(d * sizeof(float)));
+        if (!node->values) {
+            free(node);
+            node = nullptr;
+        } else if (values) {
+            memcpy(node->values, values, d * sizeof(float));
+        } else {
+            memset(node->values, 0, d * sizeof(float));
+        }
+    }
+    if (!node) {
+        ctx->error = LW_ERROR_MEMORY;
+        return LW_ERROR_MEMORY;
+    }
+    node->polygon = polygon;
+    int32_t entry = map.indexByPoint[point];
+    if (entry < 0) {
+        entry = map.count++;
+        map.entries[entry].point = point;
+        map.entries[entry].values = nullptr;
+        map.indexByPoint[point] = entry;
+    }
+    LWListAppend(map.entries[entry].values, node);
+    return LW_OK;
+}
+
+LWVMad* LWVMadFind(LWCtx* ctx, uint32_t type, const char* name) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? FindNamed(layer->vmads, layer->vmadCount, type, name) : nullptr;
+}
+
+float* LWVMadGet(LWCtx*, LWVMad* map, int32_t point, int32_t polygon) {
+    if (!map) return nullptr;
+    LWVMadValue* node = FindValue(*map, point, polygon);
+    return node ? node->values : nullptr;
+}
+
+int32_t LWVMadFree(LWCtx* ctx, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    if (layer) FreeOfType(layer->vmads, layer->vmadCount, layer->vmadCapacity, type, ReleaseVMad);
+    return LW_OK;
+}
+
+int32_t LWVMadDelete(LWCtx* ctx, int32_t position) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || position < 0 || position >= layer->vmadCount) return LW_ERROR_PARAM;
+    RemoveTables(layer->vmads, layer->vmadCount, layer->vmadCapacity,
+                 [position](const LWVMad&, int32_t i) { return i == position; }, ReleaseVMad);
+    return LW_OK;
+}
+
+int32_t LWVMadClear(LWCtx* ctx, int32_t position) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || position < 0 || position >= layer->vmadCount) return LW_ERROR_PARAM;
+    ReleaseVMad(layer->vmads[position]);
+    return LW_OK;
+}
+
+// ---- polygon-tag tables (of the current polygon list) ------------------------------------------------
+
+static void ReleasePTag(LWPTag& table) {
+    free(table.polygons);
+    free(table.tags);
+    free(table.indexByPolygon);
+    table.polygons = table.tags = table.indexByPolygon = nullptr;
+    table.count = table.capacity = 0;
+}
+
+int32_t LWPTagCount(LWCtx* ctx, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? CountOfType(layer->ptags, layer->ptagCount, type) : 0;
+}
+
+LWPTag* LWPTagNext(LWCtx* ctx, LWPTag* prev, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    return layer ? NextOfType(layer->ptags, layer->ptagCount, prev, type) : nullptr;
+}
+
+int32_t LWPTagAdd(LWCtx* ctx, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return -1;
+    LWEnsurePolygonKind(ctx);
+    LWPTag* table = AppendTable(ctx, layer->ptags, layer->ptagCount, layer->ptagCapacity, LW_ELEMENT_STEP, type);
+    return table ? table->index : -1;
+}
+
+const char* LWPTagSetPolygon(LWCtx* ctx, int32_t polygon, uint32_t type, const char* name) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || polygon < 0 || polygon >= layer->polygonCount) return nullptr;
+    LWPTag* table = ctx->ops.PTagNext(ctx, nullptr, type);
+    if (!table) {
+        const int32_t position = ctx->ops.PTagAdd(ctx, type);
+        if (position < 0) return nullptr;
+        table = &layer->ptags[position];
+    }
+    const int32_t id = ctx->ops.TagAdd(ctx, name, type);
+    LWTag* tag = ctx->ops.TagGet(ctx, id);
+    if (!tag) {
+        ctx->error = LW_ERROR_MEMORY;
+        return nullptr;
+    }
+    int32_t entry = polygon < table->capacity ? table->indexByPolygon[polygon] : -1;
+    if (entry >= 0) {
+        table->tags[entry] = id;
+        return tag->name;
+    }
+    if (!GrowIndexed(table->capacity, table->indexByPolygon, layer->polygonCount, table->polygons, table->tags)) {
+        ctx->error = LW_ERROR_MEMORY;
+        return nullptr;
+    }
+    entry = table->count++;
+    table->polygons[entry] = polygon;
+    table->tags[entry] = id;
+    table->indexByPolygon[polygon] = entry;
+    return tag->name;
+}
+
+int32_t LWPTagCopyPolygon(LWCtx* ctx, int32_t from, int32_t to) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return LW_OK;
+    for (int32_t i = 0; i < layer->ptagCount; ++i) {
+        LWPTag* table = &layer->ptags[i];
+        LWTag* tag = ctx->ops.PTagOfPolygon(ctx, table, from);
+        if (!tag) continue;
+        char name[LW_NAME_SIZE];
+        memcpy(name, tag->name, sizeof name);
+        ctx->ops.PTagSetPolygon(ctx, to, table->type, name);
+    }
+    return LW_OK;
+}
+
+LWPTag* LWPTagGet(LWCtx* ctx, int32_t position) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || position < 0 || position >= layer->ptagCount) return nullptr;
+    return &layer->ptags[position];
+}
+
+static bool HoldsPolygon(const LWPTag& table, int32_t polygon) {
+    if (polygon < 0 || polygon >= table.capacity) return false;
+    const int32_t entry = table.indexByPolygon[polygon];
+    return entry >= 0 && entry < table.count && table.polygons[entry] == polygon;
+}
+
+LWPTag* LWPTagNextOfPolygon(LWCtx* ctx, LWPTag* prev, int32_t polygon, uint32_t type) {
+    for (LWPTag* table = ctx->ops.PTagNext(ctx, prev, type); table; table = ctx->ops.PTagNext(ctx, table, type))
+        if (HoldsPolygon(*table, polygon)) return table;
+    return nullptr;
+}
+
+LWTag* LWPTagOfPolygon(LWCtx* ctx, LWPTag* table, int32_t polygon) {
+    if (!table || !HoldsPolygon(*table, polygon)) return nullptr;
+    return ctx->ops.TagGet(ctx, table->tags[table->indexByPolygon[polygon]]);
+}
+
+int32_t LWPTagFree(LWCtx* ctx, uint32_t type) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return LW_OK;
+    FreeOfType(layer->ptags, layer->ptagCount, layer->ptagCapacity, type, ReleasePTag);
+    return type == 0 ? LW_OK : ctx->ops.LayerStorePolygonKind(ctx);
+}
+
+int32_t LWPTagDelete(LWCtx* ctx, int32_t position) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || position < 0 || position >= layer->ptagCount) return LW_ERROR_PARAM;
+    RemoveTables(layer->ptags, layer->ptagCount, layer->ptagCapacity,
+                 [position](const LWPTag&, int32_t i) { return i == position; }, ReleasePTag);
+    return ctx->ops.LayerStorePolygonKind(ctx);
+}
