@@ -22,7 +22,7 @@ int NibbleOf(char16_t unit) {
 
 } // namespace
 
-void GenerateUuidBytes(uint8_t bytes[16]) {
+void CreateGuidBytes(uint8_t bytes[16]) {
     size_t filled = 0;
     while (filled < 16) {
         const ssize_t got = getrandom(bytes + filled, 16 - filled, 0);
@@ -37,7 +37,7 @@ void GenerateUuidBytes(uint8_t bytes[16]) {
     bytes[8] = uint8_t((bytes[8] & 0x3F) | 0x80);  // the variant of RFC 4122
 }
 
-ZTUuid::ZTUuid() { GenerateUuidBytes(m_bytes.data()); }
+ZTUuid::ZTUuid() { CreateGuidBytes(m_bytes.data()); }
 
 ZTUuid::ZTUuid(const uint8_t* bytes, int32_t length) { SetBytes(bytes, length); }
 

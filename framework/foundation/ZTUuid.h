@@ -9,7 +9,7 @@ namespace Zantor {
 class ZTString;
 
 // Fills 16 bytes with a new random (version 4) value, in network byte order.
-void GenerateUuidBytes(uint8_t bytes[16]);
+void CreateGuidBytes(uint8_t bytes[16]);
 
 class ZTUuid {
 public:

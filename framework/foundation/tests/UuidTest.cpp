@@ -151,11 +151,11 @@ TEST(Uuid, GeneratedValuesAreRandomVersion4AndDiffer) {
     }
 }
 
-TEST(Uuid, GenerateUuidBytesFillsSixteenBytes) {
+TEST(Uuid, CreateGuidBytesFillsSixteenBytes) {
     uint8_t a[17], b[17];
     a[16] = b[16] = 0xEE;
-    GenerateUuidBytes(a);
-    GenerateUuidBytes(b);
+    CreateGuidBytes(a);
+    CreateGuidBytes(b);
     EXPECT_EQ(a[16], 0xEE);
     EXPECT_NE(std::string(reinterpret_cast<char*>(a), 16), std::string(reinterpret_cast<char*>(b), 16));
 }

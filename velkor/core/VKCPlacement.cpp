@@ -1,0 +1,141 @@
+#include <cmath>
+
+#include <boost/signals2/signal.hpp>
+
+#include "velkor/core/VKIPlacement.h"
+
+namespace Velkor {
+
+namespace {
+
+// Element by element closer than 1e-5: no move worth telling.
+bool NearlyEqual(const M44d& a, const M44d& b) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (!(std::fabs(a[i][j] - b[i][j]) < 0.00001)) return false;
+    return true;
+}
+
+// The product of the local matrices from start up to (not including) stop; reached when stop was met,
+// or stop is empty.
+M44d ChainProduct(const VKIPlacement* start, const VKIPlacement* stop, bool& reached) {
+    reached = stop == nullptr;
+    M44d product;
+    std::shared_ptr<VKIPlacement> holder;
+    const VKIPlacement* current = start;
+    for (;;) {
+        product = product * current->GetLocation().ToMatrix();
+        holder = current->GetParent();
+        current = holder.get();
+        if (current && current == stop) {
+            reached = true;
+            break;
+        }
+        if (!current) break;
+    }
+    return product;
+}
+
+class VKCPlacement final : public VKIPlacement, public std::enable_shared_from_this<VKCPlacement> {
+public:
+    VKCPlacement() = default;
+    ~VKCPlacement() override { m_parentConnection.disconnect(); }
+
+    std::shared_ptr<VKIPlacement> GetParent() const override { return m_parent; }
+
+    bool IsDescendantOf(const std::shared_ptr<VKIPlacement>& placement) const override {
+        if (!placement || placement.get() == this) return false;
+        for (auto p = m_parent; p; p = p->GetParent())
+            if (p == placement) return true;
+        return false;
+    }
+
+    bool SetParent(const std::shared_ptr<VKIPlacement>& parent) override {
+        if (parent.get() == this || (parent && parent->IsDescendantOf(Self()))) return false;
+        m_parentConnection.disconnect();
+        m_parent = parent;
+        if (parent) m_parentConnection = parent->ConnectChanged([this] { OnParentChanged(); });
+        Send();
+        return true;
+    }
+
+    VKDLocation GetWorldLocation() const override { return GetLocationRelativeTo(nullptr); }
+    VKDLocation GetLocation() const override { return m_location; }
+
+    VKDLocation GetLocationRelativeTo(const std::shared_ptr<VKIPlacement>& other) const override {
+        if (other.get() == this) return VKDLocation();
+        bool reached = false;
+        const M44d m = ChainProduct(this, other.get(), reached);
+        if (reached) return VKDLocation(m);
+        const M44d n = ChainProduct(other.get(), this, reached);
+        if (reached) return VKDLocation(InverseOrIdentity(n));
+        return VKDLocation(m * InverseOrIdentity(n));
+    }
+
+    void SetWorldLocation(const VKDLocation& location) override {
+        if (!m_parent) {
+            SetLocation(location);
+            return;
+        }
+        const M44d w = m_parent->GetWorldLocation().ToMatrix();
+        SetLocation(VKDLocation(location.ToMatrix() * InverseOrIdentity(w)));
+    }
+
+    void SetLocation(const VKDLocation& location) override {
+        const M44d before = m_location.ToMatrix();
+        m_location = location;
+        if (NearlyEqual(before, location.ToMatrix())) return;
+        Send();
+    }
+
+    void SetLocationRelativeTo(const std::shared_ptr<VKIPlacement>& other, const VKDLocation& location) override {
+        if (other.get() == this) return;
+        if (other == m_parent) {
+            SetLocation(location);
+            return;
+        }
+        if (!other) {
+            SetWorldLocation(location);
+            return;
+        }
+        // An ancestor cannot be placed in a descendant's frame without moving that descendant too.
+        if (other->IsDescendantOf(Self())) return;
+        const M44d s = other->GetLocationRelativeTo(m_parent).ToMatrix();
+        m_location.SetFromMatrix(location.ToMatrix() * s);
+        Send();
+    }
+
+    boost::signals2::connection ConnectChanged(const std::function<void()>& slot) override {
+        return m_changed.connect(slot);
+    }
+
+private:
+    std::shared_ptr<VKIPlacement> Self() const {
+        return std::const_pointer_cast<VKCPlacement>(shared_from_this());
+    }
+
+    void OnParentChanged() { Send(); }
+
+    // A listener that changes this placement while being told of a change sends no second signal.
+    void Send() {
+        if (m_sending) return;
+        m_sending = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_sending};
+        m_changed();
+    }
+
+    bool m_sending = false;
+    std::shared_ptr<VKIPlacement> m_parent;
+    VKDLocation m_location;
+    boost::signals2::signal<void()> m_changed;
+    boost::signals2::connection m_parentConnection;
+};
+
+} // namespace
+
+std::shared_ptr<VKIPlacement> CreatePlacement() { return std::make_shared<VKCPlacement>(); }
+
+} // namespace Velkor

@@ -1,0 +1,157 @@
+#pragma once
+// The tree part of VKITreeNodeT implemented once: VKCTreeNodeItemT holds the links up and sideways,
+// VKCTreeNodeBaseT the first child and the child operations, VKCTreeInnerNodeT is what node classes
+// derive from, VKCTreeNodeT a node of an interface with tree operations only. Nodes live in shared
+// pointers only.
+#include "velkor/core/VKITreeNodeT.h"
+
+namespace Velkor {
+
+template <class I>
+class VKCTreeNodeItemT : public I, public std::enable_shared_from_this<VKCTreeNodeItemT<I>> {
+public:
+    using Ptr = std::shared_ptr<I>;
+    using ConstPtr = std::shared_ptr<const I>;
+    using Iterator = TreeNodeIterator<I>;
+    using ConstIterator = TreeNodeIterator<const I>;
+
+    bool IsRoot() const override { return m_parent.expired(); }
+
+    bool IsDescendantOf(const ConstPtr& node) const override {
+        if (!node) return false;
+        for (ConstPtr p = GetParent(); p; p = p->GetParent())
+            if (p == node) return true;
+        return false;
+    }
+
+    ConstPtr GetRoot() const override {
+        if (auto parent = GetParent()) return parent->GetRoot();
+        return Self();
+    }
+    Ptr GetRoot() override {
+        if (auto parent = GetParent()) return parent->GetRoot();
+        return Self();
+    }
+    ConstPtr GetParent() const override { return m_parent.lock(); }
+    Ptr GetParent() override { return m_parent.lock(); }
+
+    ConstIterator BeginSubtree() const override { return ConstIterator(Self(), Self()); }
+    Iterator BeginSubtree() override { return Iterator(Self(), Self()); }
+
+    void SetParent(const std::weak_ptr<I>& parent) override { m_parent = parent; }
+    void SetNextSibling(const Ptr& node) override { m_nextSibling = node; }
+    ConstPtr GetNextSibling() const override { return m_nextSibling; }
+    Ptr GetNextSibling() override { return m_nextSibling; }
+
+protected:
+    Ptr Self() { return this->shared_from_this(); }
+    ConstPtr Self() const { return this->shared_from_this(); }
+
+private:
+    std::weak_ptr<I> m_parent;
+    Ptr m_nextSibling;
+};
+
+template <class I>
+class VKCTreeNodeBaseT : public VKCTreeNodeItemT<I> {
+public:
+    using typename VKCTreeNodeItemT<I>::Ptr;
+    using typename VKCTreeNodeItemT<I>::ConstPtr;
+
+    bool IsLeaf() const override { return !m_firstChild; }
+
+    int32_t GetChildCount() const override {
+        int32_t count = 0;
+        for (ConstPtr c = m_firstChild; c; c = c->GetNextSibling()) ++count;
+        return count;
+    }
+    ConstPtr GetChild(int32_t index) const override {
+        ConstPtr c = m_firstChild;
+        for (int32_t i = 0; c && i < index; ++i) c = c->GetNextSibling();
+        return index < 0 ? nullptr : c;
+    }
+    Ptr GetChild(int32_t index) override {
+        Ptr c = m_firstChild;
+        for (int32_t i = 0; c && i < index; ++i) c = c->GetNextSibling();
+        return index < 0 ? nullptr : c;
+    }
+    std::vector<ConstPtr> GetChildren() const override {
+        std::vector<ConstPtr> children;
+        for (ConstPtr c = m_firstChild; c; c = c->GetNextSibling()) children.push_back(c);
+        return children;
+    }
+    std::vector<Ptr> GetChildren() override {
+        std::vector<Ptr> children;
+        for (Ptr c = m_firstChild; c; c = c->GetNextSibling()) children.push_back(c);
+        return children;
+    }
+    ConstPtr GetFirstChild() const override { return m_firstChild; }
+    Ptr GetFirstChild() override { return m_firstChild; }
+
+    bool RemoveChild(const Ptr& child) override {
+        if (!child || child->GetParent().get() != static_cast<const I*>(this)) return false;
+        if (m_firstChild == child) {
+            m_firstChild = child->GetNextSibling();
+        } else {
+            Ptr c = m_firstChild;
+            while (c && c->GetNextSibling() != child) c = c->GetNextSibling();
+            if (!c) return false;
+            c->SetNextSibling(child->GetNextSibling());
+        }
+        child->SetParent(std::weak_ptr<I>());
+        child->SetNextSibling(nullptr);
+        return true;
+    }
+
+    bool AddChild(const Ptr& child) override {
+        if (!Acceptable(child)) return false;
+        Ptr former = child->GetParent();
+        if (former.get() == static_cast<I*>(this)) return false;
+        if (former) former->RemoveChild(child);
+        if (!m_firstChild) {
+            m_firstChild = child;
+        } else {
+            Ptr last = m_firstChild;
+            while (auto next = last->GetNextSibling()) last = next;
+            last->SetNextSibling(child);
+        }
+        child->SetParent(this->Self());
+        return true;
+    }
+
+    bool InsertChild(uint32_t index, const Ptr& child) override {
+        if (!Acceptable(child)) return false;
+        if (Ptr former = child->GetParent()) former->RemoveChild(child);
+        if (index == 0 || !m_firstChild) {
+            child->SetNextSibling(m_firstChild);
+            m_firstChild = child;
+        } else {
+            Ptr n = m_firstChild;
+            for (uint32_t i = 1; i < index; ++i) {
+                Ptr next = n->GetNextSibling();
+                if (!next) break;
+                n = next;
+            }
+            child->SetNextSibling(n->GetNextSibling());
+            n->SetNextSibling(child);
+        }
+        child->SetParent(this->Self());
+        return true;
+    }
+
+private:
+    // Not empty, not this node, not one of its ancestors: no cycle can form.
+    bool Acceptable(const Ptr& child) const {
+        return child && child.get() != static_cast<const I*>(this) && !this->IsDescendantOf(child);
+    }
+
+    Ptr m_firstChild;
+};
+
+template <class I>
+class VKCTreeInnerNodeT : public VKCTreeNodeBaseT<I> {};
+
+template <class I>
+class VKCTreeNodeT final : public VKCTreeInnerNodeT<I> {};
+
+} // namespace Velkor

@@ -1,0 +1,43 @@
+#pragma once
+// The fixed names of the standard humanoid skeleton: "root_group_" and the 68 "_bb_" bones, numbered
+// 2001 to 2069, compared by identifier.
+#include <array>
+#include <cstdint>
+
+#include "velkor/core/VKDName.h"
+
+namespace Velkor {
+
+constexpr size_t kHumanoidBoneNameCount = 69;
+constexpr uint32_t kFirstHumanoidBoneNumber = 2001;
+
+// Numbers of the names other code of this library refers to.
+enum HumanoidBoneNumber : uint32_t {
+    kRootGroupBone = 2001,
+    kHipsBone = 2002,
+    kHipsEndBone = 2003,
+    kHeadEndBone = 2009,
+    kJawBone = 2010,
+    kJawEndBone = 2011,
+    kLeftHandThumb4Bone = 2019,
+    kLeftHandIndex4Bone = 2023,
+    kLeftHandMiddle4Bone = 2027,
+    kLeftHandRing4Bone = 2031,
+    kLeftHandPinky4Bone = 2035,
+    kRightHandThumb4Bone = 2043,
+    kRightHandIndex4Bone = 2047,
+    kRightHandMiddle4Bone = 2051,
+    kRightHandRing4Bone = 2055,
+    kRightHandPinky4Bone = 2059,
+    kLeftToeBaseEndBone = 2064,
+    kRightToeBaseEndBone = 2069,
+};
+
+// All 69 in number order (index = number - 2001).
+const std::array<VKDName, kHumanoidBoneNameCount>& HumanoidBoneNames();
+// The name of that number; a nil name outside 2001 to 2069.
+const VKDName& GetHumanoidBoneNameById(uint32_t number);
+// The identifier is one of the 69; texts are not compared.
+bool IsHumanoidBoneName(const VKDName& name);
+
+} // namespace Velkor

@@ -1,0 +1,222 @@
+// Placements: world and relative locations along chains against numpy products, the 1e-5 signal rule,
+// re-entrant sends, signal counts down a chain, cycles refused and setters relative to other frames.
+#include <gtest/gtest.h>
+
+#include "testkit/PythonOracle.h"
+#include "velkor/core/VKIPlacement.h"
+#include "velkor/core/tests/VelkorTestKit.h"
+
+using namespace Velkor;
+using namespace velkortest;
+
+namespace {
+
+const Quatd kQuarterZ(std::cos(M_PI / 4), 0, 0, std::sin(M_PI / 4));
+
+struct Counter {
+    int count = 0;
+    boost::signals2::connection Watch(const std::shared_ptr<VKIPlacement>& p) {
+        return p->ConnectChanged([this] { ++count; });
+    }
+};
+
+std::vector<std::shared_ptr<VKIPlacement>> Chain(RandomLocations& random, int depth) {
+    std::vector<std::shared_ptr<VKIPlacement>> chain;
+    for (int i = 0; i < depth; ++i) {
+        auto p = CreatePlacement();
+        p->SetLocation(random.Next());
+        if (i) {
+            EXPECT_TRUE(p->SetParent(chain.back()));
+        }
+        chain.push_back(p);
+    }
+    return chain;
+}
+
+} // namespace
+
+TEST(VelkorPlacement, NewPlacementIsARootAtTheIdentity) {
+    auto p = CreatePlacement();
+    EXPECT_EQ(Fields(p->GetLocation()), (std::vector<double>{0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(Fields(p->GetWorldLocation()), (std::vector<double>{0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_FALSE(p->GetParent());
+    EXPECT_FALSE(p->IsDescendantOf(CreatePlacement()));
+    EXPECT_FALSE(p->IsDescendantOf(p));
+    EXPECT_FALSE(p->IsDescendantOf(nullptr));
+}
+
+TEST(VelkorPlacement, ChildOffsetTurnsWithTheParent) {
+    auto parent = CreatePlacement(), child = CreatePlacement();
+    parent->SetLocation(VKDLocation(V3d(0, 2, 0), kQuarterZ));
+    child->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    ASSERT_TRUE(child->SetParent(parent));
+    const V3d world = child->GetWorldLocation().GetPosition();
+    ExpectNear({world.x, world.y, world.z}, {0, 3, 0}, 1e-12, "world position");
+    ExpectSameLocation(child->GetLocationRelativeTo(parent), child->GetLocation(), 1e-12, "relative to parent");
+    ExpectSameLocation(child->GetLocationRelativeTo(child), VKDLocation(), 0, "relative to itself");
+    ExpectSameLocation(parent->GetLocationRelativeTo(child), child->GetLocation().Inverse(), 1e-12, "parent in child");
+}
+
+TEST(VelkorPlacement, ChainsAgreeWithNumpyProducts) {
+    RandomLocations random;
+    const auto a = Chain(random, 16);
+    const auto b = Chain(random, 5);
+    std::vector<std::string> lines;
+    for (const auto& chain : {a, b}) {
+        std::vector<double> all;
+        for (const auto& p : chain) {
+            const auto f = Fields(p->GetLocation());
+            all.insert(all.end(), f.begin(), f.end());
+        }
+        lines.push_back(Join(all));
+    }
+    const auto expected = testkit::RunPython(
+        "import sys\n"
+        "import numpy as np\n"
+        "from transforms3d import quaternions as tq\n"
+        "def mat(v):\n"
+        "    m = np.identity(4)\n"
+        "    m[:3, :3] = tq.quat2mat(v[3:7]).T\n"
+        "    m[3, :3] = v[0:3]\n"
+        "    return m\n"
+        "for line in sys.stdin:\n"
+        "    v = list(map(float, line.split()))\n"
+        "    world = np.identity(4)\n"
+        "    for i in range(len(v) // 7):\n"
+        "        world = mat(v[7 * i:7 * i + 7]) @ world\n"
+        "    print(' '.join(repr(float(x)) for x in world.flatten()))\n",
+        lines);
+    ASSERT_EQ(expected.size(), 2u);
+    const auto worldA = Parse(expected[0]), worldB = Parse(expected[1]);
+    ExpectNear(MatrixFields(a.back()->GetWorldLocation().ToMatrix()), worldA, 1e-9, "16-deep world");
+    ExpectNear(MatrixFields(b.back()->GetWorldLocation().ToMatrix()), worldB, 1e-9, "5-deep world");
+    // Under different roots: world of the first times the inverse world of the second.
+    M44d nb;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) nb[i][j] = worldB[size_t(i * 4 + j)];
+    M44d na;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) na[i][j] = worldA[size_t(i * 4 + j)];
+    ExpectNear(MatrixFields(a.back()->GetLocationRelativeTo(b.back()).ToMatrix()), MatrixFields(na * nb.inverse()),
+               1e-9, "across roots");
+    // A descendant's frame: the inverse of the chain in between.
+    ExpectSameLocation(a[3]->GetLocationRelativeTo(a[10]), a[10]->GetLocationRelativeTo(a[3]).Inverse(), 1e-9,
+                       "ancestor in descendant");
+}
+
+TEST(VelkorPlacement, SmallChangesAreStoredWithoutASignal) {
+    auto p = CreatePlacement();
+    Counter counter;
+    counter.Watch(p);
+    p->SetLocation(VKDLocation(V3d(0.000009, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_EQ(p->GetLocation().GetPosition().x, 0.000009);
+    p->SetLocation(VKDLocation(V3d(0.000019, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(counter.count, 1);
+}
+
+TEST(VelkorPlacement, AListenerChangingThePlacementSendsNoSecondSignal) {
+    auto p = CreatePlacement();
+    int calls = 0;
+    p->ConnectChanged([&] {
+        ++calls;
+        p->SetLocation(VKDLocation(V3d(5, 5, 5), Quatd(1, 0, 0, 0)));
+    });
+    p->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(p->GetLocation().GetPosition(), V3d(5, 5, 5));
+}
+
+TEST(VelkorPlacement, AGrandparentsChangeReachesEachDescendantOnce) {
+    auto grand = CreatePlacement(), parent = CreatePlacement(), child = CreatePlacement();
+    std::vector<std::string> order;
+    // Connected before the links, so each placement's own listener runs before its child is told.
+    parent->ConnectChanged([&] { order.push_back("parent"); });
+    child->ConnectChanged([&] { order.push_back("child"); });
+    parent->SetParent(grand);
+    child->SetParent(parent);
+    order.clear();
+    grand->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(order, (std::vector<std::string>{"parent", "child"}));
+}
+
+TEST(VelkorPlacement, CyclesAreRefusedWithoutASignal) {
+    auto a = CreatePlacement(), b = CreatePlacement(), c = CreatePlacement();
+    b->SetParent(a);
+    c->SetParent(b);
+    Counter counter;
+    counter.Watch(a);
+    EXPECT_FALSE(a->SetParent(a));
+    EXPECT_FALSE(a->SetParent(b));
+    EXPECT_FALSE(a->SetParent(c));
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_FALSE(a->GetParent());
+    Counter childCounter;
+    childCounter.Watch(c);
+    EXPECT_TRUE(c->SetParent(b));
+    EXPECT_EQ(childCounter.count, 1);
+    // Still one subscription: a change of b reaches c once.
+    b->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(childCounter.count, 2);
+}
+
+TEST(VelkorPlacement, AnEmptyParentMakesARootWithItsLocalLocation) {
+    auto parent = CreatePlacement(), child = CreatePlacement();
+    parent->SetLocation(VKDLocation(V3d(0, 2, 0), kQuarterZ));
+    child->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    child->SetParent(parent);
+    EXPECT_TRUE(child->SetParent(nullptr));
+    ExpectSameLocation(child->GetWorldLocation(), child->GetLocation(), 1e-15, "root");
+}
+
+TEST(VelkorPlacement, WorldLocationRoundTripsThroughAParent) {
+    RandomLocations random;
+    auto chain = Chain(random, 4);
+    const VKDLocation wanted = random.Next();
+    chain.back()->SetWorldLocation(wanted);
+    ExpectSameLocation(chain.back()->GetWorldLocation(), wanted, 1e-9, "world");
+    ExpectSameLocation(chain.back()->GetLocation(),
+                       wanted.Compose(chain[2]->GetWorldLocation().Inverse()), 1e-9, "local in parent frame");
+}
+
+TEST(VelkorPlacement, RelativeSettersFollowTheFrameRules) {
+    RandomLocations random;
+    auto parent = CreatePlacement(), p = CreatePlacement(), child = CreatePlacement(), other = CreatePlacement();
+    parent->SetLocation(random.Next());
+    p->SetParent(parent);
+    child->SetParent(p);
+    other->SetLocation(random.Next());
+    const VKDLocation l = random.Next();
+
+    p->SetLocationRelativeTo(parent, l);
+    EXPECT_EQ(p->GetLocation(), l);
+
+    const VKDLocation before = p->GetLocation();
+    p->SetLocationRelativeTo(child, random.Next());
+    EXPECT_EQ(p->GetLocation(), before);
+    p->SetLocationRelativeTo(p, random.Next());
+    EXPECT_EQ(p->GetLocation(), before);
+
+    Counter counter;
+    counter.Watch(p);
+    p->SetLocationRelativeTo(other, l);
+    EXPECT_EQ(counter.count, 1);
+    ExpectSameLocation(p->GetLocationRelativeTo(other), l, 1e-9, "in other's frame");
+
+    p->SetLocationRelativeTo(nullptr, l);
+    ExpectSameLocation(p->GetWorldLocation(), l, 1e-9, "in the world");
+}
+
+TEST(VelkorPlacement, ADestroyedChildNoLongerListens) {
+    auto parent = CreatePlacement();
+    int calls = 0;
+    {
+        auto child = CreatePlacement();
+        child->SetParent(parent);
+        child->ConnectChanged([&] { ++calls; });
+        parent->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+        EXPECT_EQ(calls, 1);
+    }
+    parent->SetLocation(VKDLocation(V3d(2, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(calls, 1);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Helpers of the velkor tests: number formatting for the Python oracles, location comparisons and a
+// seeded source of random locations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "velkor/core/VKDLocation.h"
+
+namespace velkortest {
+
+inline std::string Num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+inline std::string Join(const std::vector<double>& values) {
+    std::string s;
+    for (double v : values) s += (s.empty() ? "" : " ") + Num(v);
+    return s;
+}
+
+inline std::vector<double> Parse(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    return values;
+}
+
+// Position (3) and quaternion (4, scalar first).
+inline std::vector<double> Fields(const Velkor::VKDLocation& l) {
+    const auto& p = l.GetPosition();
+    const auto& q = l.GetRotation();
+    return {p.x, p.y, p.z, q.r, q.v.x, q.v.y, q.v.z};
+}
+
+inline std::vector<double> MatrixFields(const Velkor::M44d& m) {
+    std::vector<double> v;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) v.push_back(m[i][j]);
+    return v;
+}
+
+inline void ExpectNear(const std::vector<double>& a, const std::vector<double>& b, double tolerance,
+                       const std::string& what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], tolerance) << what << " element " << i;
+}
+
+// Quaternions q and -q are the same turn.
+inline void ExpectSameTurn(const Velkor::Quatd& a, const std::vector<double>& b, double tolerance,
+                           const std::string& what) {
+    ASSERT_EQ(b.size(), 4u) << what;
+    const double sign = a.r * b[0] + (a.v.x * b[1] + a.v.y * b[2] + a.v.z * b[3]) < 0 ? -1.0 : 1.0;
+    ExpectNear({a.r, a.v.x, a.v.y, a.v.z}, {sign * b[0], sign * b[1], sign * b[2], sign * b[3]}, tolerance, what);
+}
+
+inline void ExpectSameLocation(const Velkor::VKDLocation& a, const Velkor::VKDLocation& b, double tolerance,
+                               const std::string& what) {
+    ExpectNear(MatrixFields(a.ToMatrix()), MatrixFields(b.ToMatrix()), tolerance, what);
+}
+
+struct RandomLocations {
+    std::mt19937_64 engine{12345};
+    double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine); }
+    Velkor::VKDLocation Next() {
+        return Velkor::VKDLocation(Velkor::V3d(Uniform(-5, 5), Uniform(-5, 5), Uniform(-5, 5)),
+                                   Velkor::Quatd(Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1)));
+    }
+};
+
+} // namespace velkortest
