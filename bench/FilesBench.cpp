@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchRatioReporter.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Files.h"
 #include "win32compat/kernel/Utf.h"
@@ -137,42 +138,12 @@ BENCHMARK(Win32_GetFileAttributes);
 BENCHMARK(Posix_Stat);
 BENCHMARK(Win32_GetFileAttributesOtherCase);
 
-// Prints as usual, then the ratio of each Win32 benchmark to its POSIX partner.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (auto& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {
-            {"Win32_CreateWriteReadClose", "Posix_CreateWriteReadClose"},
-            {"Win32_ListFolder", "Posix_ListFolder"},
-            {"Win32_GetFileAttributes", "Posix_Stat"},
-            {"Win32_GetFileAttributesOtherCase", "Posix_Stat"},
-        };
-        for (auto& [w, p] : pairs) {
-            auto a = perIteration_.find(w), b = perIteration_.find(p);
-            if (a != perIteration_.end() && b != perIteration_.end() && b->second > 0)
-                std::printf("%-34s %6.2fx %s\n", w, a->second / b->second, p);
-        }
-    }
-
-private:
-    std::map<std::string, double> perIteration_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"Win32_CreateWriteReadClose", "Posix_CreateWriteReadClose"},
+                                    {"Win32_ListFolder", "Posix_ListFolder"},
+                                    {"Win32_GetFileAttributes", "Posix_Stat"},
+                                    {"Win32_GetFileAttributesOtherCase", "Posix_Stat"}});
 }

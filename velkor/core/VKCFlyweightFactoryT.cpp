@@ -10,9 +10,8 @@ struct VKUTextureImageTraits {
     using Value = std::shared_ptr<Zantor::ZTVOffscreen>;
     using Holder = VKCTextureImage;
     static uint32_t Hash(const Value& v) { return HashTextureImage(v); }
-    static bool Equal(const Value& a, const Value& b) { return EqualTextureImages(a, b); }
+    static bool Matches(const Holder& h, const Value& v) { return EqualTextureImages(h.GetOffscreen(), v); }
     static std::shared_ptr<Holder> Create(const Value& v) { return std::make_shared<Holder>(v); }
-    static const Value& ValueOf(const Holder& h) { return h.GetOffscreen(); }
 };
 
 // Each store is made on first use (a thread-safe local static) and lives until the process ends.

@@ -2,24 +2,78 @@
 // The store of one shared type: an index from a 32-bit hash to weak pointers of holders, in insertion
 // order within a hash. It never keeps a holder alive; expired entries are dropped when a search meets
 // them. One mutex per store: 3D files are read on job threads.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "velkor/core/VKIFlyweightDataT.h"
 #include "velkor/core/VKUHash.h"
 
 namespace Velkor {
 
+// Any NaN among the floats (exponent all ones, fraction not zero). Integer lanes only: exact.
+inline bool HasNaN(const float* values, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), infinity = _mm_set1_epi32(0x7F800000);
+    __m128i nan = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        nan = _mm_or_si128(nan, _mm_cmpgt_epi32(_mm_and_si128(x, magnitude), infinity));
+    }
+    if (_mm_movemask_epi8(nan)) return true;
+#endif
+    for (; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, values + i, 4);
+        if ((bits & 0x7FFFFFFFu) > 0x7F800000u) return true;
+    }
+    return false;
+}
+
+// Whether a value can equal anything: a float array holding a NaN equals nothing, itself included.
+template <class T>
+bool CanEqual(const T&) {
+    return true;
+}
+inline bool CanEqual(const std::vector<Imath::V3f>& v) {
+    static_assert(sizeof(Imath::V3f) == 3 * sizeof(float));
+    return v.empty() || !HasNaN(&v.data()->x, v.size() * 3);
+}
+inline bool CanEqual(const std::vector<Imath::V2f>& v) {
+    static_assert(sizeof(Imath::V2f) == 2 * sizeof(float));
+    return v.empty() || !HasNaN(&v.data()->x, v.size() * 2);
+}
+
+// Element equality of a held array without NaNs and another: equal bytes are then equal floats, and
+// where the bytes differ the floats decide (0.0 equals -0.0, a NaN equals nothing).
+template <class E>
+bool EqualToHeld(const std::vector<E>& held, const std::vector<E>& other) {
+    if (held.size() != other.size()) return false;
+    if constexpr (std::is_same_v<E, Imath::V3f> || std::is_same_v<E, Imath::V2f>) {
+        if (held.empty() || std::memcmp(held.data(), other.data(), held.size() * sizeof(E)) == 0) return true;
+    }
+    return held == other;
+}
+
+// The holder of one shared value; whether it can equal anything is settled once, when it is made.
 template <class T>
 class VKCFlyweightDataT final : public VKIFlyweightDataT<T> {
 public:
-    explicit VKCFlyweightDataT(const T& value) : m_value(value) {}
+    explicit VKCFlyweightDataT(const T& value) : m_value(value), m_canEqual(CanEqual(m_value)) {}
     const T& GetData() const override { return m_value; }
+    bool CanEqualAnything() const noexcept { return m_canEqual; }
 
 private:
     T m_value;
+    const bool m_canEqual;
 };
 
 // Vectors hash every hundredth element; equality always compares all of them.
@@ -36,9 +90,8 @@ struct VKUVectorTraits {
         for (size_t i = 0; i < v.size(); i += 100) s = HashCombine(s, VKUFlyWeightTraits<E>::HashElement(v[i]));
         return s;
     }
-    static bool Equal(const Value& a, const Value& b) { return a == b; }
+    static bool Matches(const Holder& h, const Value& v) { return h.CanEqualAnything() && EqualToHeld(h.GetData(), v); }
     static std::shared_ptr<Holder> Create(const Value& v) { return std::make_shared<Holder>(v); }
-    static const Value& ValueOf(const Holder& h) { return h.GetData(); }
 };
 
 template <>
@@ -80,9 +133,8 @@ struct VKUFlyWeightTraits<VKDWeightMap> {
         for (const auto& [key, weight] : v) s = HashCombine(s, HashCombine(HashCombine(0, key), HashDouble(weight)));
         return s;
     }
-    static bool Equal(const Value& a, const Value& b) { return a == b; }
+    static bool Matches(const Holder& h, const Value& v) { return h.GetData() == v; }
     static std::shared_ptr<Holder> Create(const Value& v) { return std::make_shared<Holder>(v); }
-    static const Value& ValueOf(const Holder& h) { return h.GetData(); }
 };
 
 template <class Traits>
@@ -121,7 +173,7 @@ private:
                 it = m_index.erase(it);
                 continue;
             }
-            if (Traits::Equal(Traits::ValueOf(*holder), value)) return holder;
+            if (Traits::Matches(*holder, value)) return holder;
             ++it;
         }
         return nullptr;

@@ -97,11 +97,28 @@ TEST(VelkorSharedData, ZeroAndMinusZeroWeightsAreEqual) {
     EXPECT_EQ(a, b);
 }
 
+TEST(VelkorSharedData, FloatZerosOfEitherSignAreEqual) {
+    auto plus = Positions(300, 2.0f), minus = plus;
+    plus[123].y = 0.0f;
+    minus[123].y = -0.0f;
+    const auto a = GetSharedData(plus);
+    EXPECT_EQ(GetSharedData(minus), a);
+    VKDVec2fVector uv{{0.0f, 1.0f}}, uvMinus{{-0.0f, 1.0f}};
+    const auto b = GetSharedData(uv);
+    EXPECT_EQ(GetSharedData(uvMinus), b);
+}
+
 TEST(VelkorSharedData, ArraysHoldingANaNAreNeverFoundAgain) {
     VKDVec3fVector v{{std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f}};
     const auto a = GetSharedData(v);
     const auto b = GetSharedData(v);
     EXPECT_NE(a, b);
+    auto late = Positions(1000, 3.0f);
+    const auto clean = GetSharedData(late);
+    late[999].z = std::numeric_limits<float>::quiet_NaN();
+    const auto c = GetSharedData(late), d = GetSharedData(late);
+    EXPECT_NE(c, clean);
+    EXPECT_NE(c, d);
 }
 
 TEST(VelkorSharedData, HashesAgreeWithAnIndependentComputation) {
