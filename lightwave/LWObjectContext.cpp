@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lightwave/LWFormat.h"
+
 static void InstallOperations(LWOperations& o) {
     o.LayerAdd = LWLayerAdd;
     o.LayerNext = LWLayerNext;
@@ -197,7 +199,7 @@ void LWLogPrintf(LWObjectContext* ctx, const char* format, ...) {
     if (!ctx->log || !format) return;
     va_list args;
     va_start(args, format);
-    vfprintf(ctx->log, format, args);
+    LWVPrintf(ctx->log, format, args);
     va_end(args);
     fflush(ctx->log);
 }
