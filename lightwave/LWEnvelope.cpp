@@ -7,6 +7,7 @@
 #include "lightwave/LWByteStream.h"
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWObjectContext.h"
+#include "lightwave/LWSubChunks.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ constexpr uint32_t kTYPE = LWId('T', 'Y', 'P', 'E');
 constexpr uint32_t kKEY = LWId('K', 'E', 'Y', ' ');
 constexpr uint32_t kSPAN = LWId('S', 'P', 'A', 'N');
 constexpr uint32_t kCHAN = LWId('C', 'H', 'A', 'N');
-
-uint32_t IdOf(const char text[5]) {
-    return LWId(text[0], text[1], text[2], text[3]);
-}
 
 // A behaviour or type word: read into its record, made on first use.
 void ReadWord(LWEnvelopeWord*& record, LWMemCursor* c) {
@@ -101,29 +98,24 @@ LWEnvelope* LWEnvelopeParse(LWObjectContext* ctx, int32_t size, const void* body
     memset(e, 0, sizeof *e);
     LWMemCursor c;
     LWMemInit(&c, const_cast<void*>(body), body ? size : 0);
-    while (c.consumed < c.limit) {
-        char idText[5];
-        uint16_t chunkSize = 0;
-        LWMemReadID4(idText, &c);
-        LWMemReadU2(&chunkSize, 1, &c);
-        const int32_t before = c.consumed;
-        const uint32_t id = IdOf(idText);
+    LWWalkSubChunks(ctx, &c, [&](uint32_t id, uint16_t chunkSize, LWMemCursor* cursor) {
+        const int32_t before = cursor->consumed;
         if (id == kNAME) {
             if (!e->name) e->name = static_cast<LWEnvelopeName*>(calloc(1, sizeof(LWEnvelopeName)));
             char scratch[LW_PATH_SIZE];
             char* name = e->name ? e->name->name : scratch;
-            LWMemReadS0(name, LW_PATH_SIZE, &c);
+            LWMemReadS0(name, LW_PATH_SIZE, cursor);
             if (e->name) e->name->size = LWPaddedStringSize(name);
         } else if (id == kPRE) {
-            ReadWord(e->pre, &c);
+            ReadWord(e->pre, cursor);
         } else if (id == kPOST) {
-            ReadWord(e->post, &c);
+            ReadWord(e->post, cursor);
         } else if (id == kTYPE) {
-            ReadWord(e->type, &c);
+            ReadWord(e->type, cursor);
         } else if (id == kKEY) {
             LWEnvelopeKey* key = LWEnvelopeAddKey(ctx, e);
             float tv[2] = {0, 0};
-            LWMemReadF4(tv, 2, &c);
+            LWMemReadF4(tv, 2, cursor);
             if (key) {
                 key->size = 8;
                 key->time = tv[0];
@@ -131,36 +123,25 @@ LWEnvelope* LWEnvelopeParse(LWObjectContext* ctx, int32_t size, const void* body
             }
         } else if (id == kSPAN && e->keyCount > 0) {
             LWEnvelopeSpan* span = LWEnvelopeLastSpan(ctx, e);
-            LWMemReadU4(&span->id, 1, &c);
+            LWMemReadU4(&span->id, 1, cursor);
             int32_t n = (int32_t(chunkSize) - 4) / 4;
             n = n < 0 ? 0 : n > 4 ? 4 : n;
-            LWMemReadF4(span->parameters, n, &c);
+            LWMemReadF4(span->parameters, n, cursor);
             span->parameterCount = uint16_t(n);
             span->size = uint16_t(4 + 4 * n);
         } else if (id == kCHAN) {
             LWEnvelopeChannel* channel = LWEnvelopeAddChannel(ctx, e);
             LWEnvelopeChannel ignored{};
             if (!channel) channel = &ignored;
-            LWMemReadS0(channel->server, sizeof channel->server, &c);
-            LWMemReadU2(&channel->flags, 1, &c);
-            int32_t length = int32_t(chunkSize) - (c.consumed - before);
-            if (length < 0) length = 0;
-            if (length > 0) channel->data = static_cast<uint8_t*>(malloc(size_t(length)));
-            if (channel->data) {
-                LWMemReadBytes(channel->data, length, &c);
-                channel->dataLength = uint16_t(length);
-            }
+            LWMemReadS0(channel->server, sizeof channel->server, cursor);
+            LWMemReadU2(&channel->flags, 1, cursor);
+            channel->dataLength = uint16_t(LWReadRestOfSubChunk(cursor, chunkSize, before, channel->data));
             if (channel == &ignored) free(ignored.data);
         } else {
-            if (ctx) ctx->ops.LogPrintf(ctx, "??? UNKNOWN ChunkBuff %d\n", chunkSize);
-            LWMemSkip(chunkSize, &c);
+            return false;
         }
-        const int32_t over = int32_t(chunkSize) + before - c.consumed;
-        if (over != 0) {
-            if (ctx) ctx->ops.LogPrintf(ctx, "??? INVALIC ChunkBuff SIZE  %d bytes over\n", over);
-            LWMemSkip(over, &c);
-        }
-    }
+        return true;
+    });
     if (ctx) ctx->ops.LogPrintf(ctx, "***  ENVELOPE SIZE (%d / %d)  ***\n", size, LWEnvelopeSize(ctx, e));
     return e;
 }
@@ -205,12 +186,7 @@ void LWEnvelopeDump(LWObjectContext*, const LWEnvelope* e, FILE* out) {
     for (uint16_t i = 0; i < e->channelCount; ++i) {
         const LWEnvelopeChannel& channel = e->channels[i];
         LWPrintf(out, "[CHAN] (%d) <%s> <%d>\n", channel.size, channel.server, channel.flags);
-        for (uint16_t b = 0; b < channel.dataLength; ++b) {
-            if (b % 8 == 0) LWPrintf(out, "\t");
-            LWPrintf(out, "0x%02x", channel.data[b]);
-            LWPrintf(out, b % 8 == 7 ? "\n" : ", ");
-        }
-        LWPrintf(out, "\n");
+        LWPrintBytes(out, channel.data, channel.dataLength);
     }
 }
 
