@@ -1,0 +1,170 @@
+// The 3D data file: saving (Add, WriteTable, deflate, CRC) and loading (inflate, read, GetObject of every
+// row) 1M "location", 300k "name" and 50k "camera_preset" rows, against compress2 at the same level and
+// uncompress of the same table bytes; and a by-label read of a location table against the positional one.
+#include <benchmark/benchmark.h>
+
+#include <zlib.h>
+
+#include <vector>
+
+#include "bench/BenchRatioReporter.h"
+#include "velkor/serialize/VKSerializeTypes.h"
+
+using namespace Velkor;
+using namespace Velkor::serialize;
+
+namespace {
+
+constexpr int kLocations = 1000000, kNames = 300000, kCameras = 50000;
+
+const VKDName& Kind() {
+    static const VKDName kind(Zantor::ZTString("bench_kind"));
+    return kind;
+}
+
+struct Data {
+    std::vector<VKDLocation> locations;
+    std::vector<VKDName> names;
+    std::vector<VKDPresetCamera> cameras;
+};
+
+const Data& Objects() {
+    static const Data data = [] {
+        Data d;
+        for (int i = 0; i < kLocations; ++i)
+            d.locations.emplace_back(V3d(i * 0.5, -i, 3), Quatd(1, i * 1e-6, 0.25, -0.5));
+        for (int i = 0; i < kNames; ++i) d.names.emplace_back(Zantor::ZTString(("node_" + std::to_string(i)).c_str()));
+        for (int i = 0; i < kCameras; ++i) {
+            VKDPresetCamera c;
+            c.SetTwist(i * 0.001);
+            c.SetTargetDistance(i);
+            d.cameras.push_back(c);
+        }
+        return d;
+    }();
+    return data;
+}
+
+std::shared_ptr<VKCExporterManager> Filled() {
+    auto manager = CreateExporterManager();
+    auto names = GetOrCreateNameExporter(manager);
+    auto locations = GetOrCreateLocationExporter(manager);
+    auto cameras = GetOrCreateCameraPresetExporter(manager);
+    for (const auto& n : Objects().names) names->Add(n);
+    for (const auto& l : Objects().locations) locations->Add(l);
+    for (const auto& c : Objects().cameras) cameras->Add(c);
+    return manager;
+}
+
+std::vector<uint8_t> SavedFile() {
+    VKCBinaryExportStream out;
+    Filled()->Export(out, Kind());
+    return out.TakeBytes();
+}
+
+// The uncompressed tables, as the anchors deflate and inflate them.
+std::vector<uint8_t> TableBytes() {
+    auto manager = Filled();
+    auto stream = std::make_shared<VKCBinaryExportStream>();
+    for (const auto& e : manager->GetExporters()) e->WriteTable(stream);
+    return stream->TakeBytes();
+}
+
+void BM_Save(benchmark::State& state) {
+    Objects();
+    for (auto _ : state) {
+        VKCBinaryExportStream out;
+        Filled()->Export(out, Kind());
+        benchmark::DoNotOptimize(out.GetBytes().data());
+    }
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Compress2SameBytes(benchmark::State& state) {
+    const auto raw = TableBytes();
+    std::vector<uint8_t> out(compressBound(uLong(raw.size())));
+    for (auto _ : state) {
+        uLongf n = uLongf(out.size());
+        benchmark::DoNotOptimize(compress2(out.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION));
+    }
+}
+BENCHMARK(BM_Compress2SameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Load(benchmark::State& state) {
+    const auto file = SavedFile();
+    for (auto _ : state) {
+        auto manager = CreateImporterManager(Kind());
+        auto names = GetOrCreateNameImporter(manager);
+        auto locations = GetOrCreateLocationImporter(manager);
+        auto cameras = GetOrCreateCameraPresetImporter(manager);
+        VKCBinaryImportStream in(file.data(), file.size());
+        manager->Import(in);
+        VKDName n;
+        VKDLocation l;
+        VKDPresetCamera c;
+        for (int i = 0; i < kNames; ++i) names->GetObject(i, n);
+        for (int i = 0; i < kLocations; ++i) locations->GetObject(i, l);
+        for (int i = 0; i < kCameras; ++i) cameras->GetObject(i, c);
+        benchmark::DoNotOptimize(l);
+    }
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UncompressSameBytes(benchmark::State& state) {
+    const auto raw = TableBytes();
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf n = uLongf(packed.size());
+    compress2(packed.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
+    std::vector<uint8_t> out(raw.size());
+    for (auto _ : state) {
+        uLongf m = uLongf(out.size());
+        benchmark::DoNotOptimize(uncompress(out.data(), &m, packed.data(), n));
+    }
+}
+BENCHMARK(BM_UncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The location table alone, stored under version `version`.
+std::vector<uint8_t> LocationTable(int32_t version) {
+    auto manager = CreateExporterManager();
+    auto locations = GetOrCreateLocationExporter(manager);
+    for (const auto& l : Objects().locations) locations->Add(l);
+    VKCBinaryExportStream out;
+    auto schema = VKCExporterT<VKDLocation>::MakeSchema();
+    schema.version = version;
+    schema.Write(out);
+    auto rows = std::make_shared<VKCBinaryExportStream>();
+    manager->GetExporters()[0]->WriteTable(rows);
+    VKCBinaryImportStream skip(rows->GetBytes().data(), rows->GetBytes().size());
+    VKDChunkSchema ignored;
+    ignored.Read(skip);
+    const auto& b = rows->GetBytes();
+    out.WriteBytes(b.data() + skip.GetPosition(), size_t(b.size() - skip.GetPosition()));
+    return out.TakeBytes();
+}
+
+void ReadLocationTable(benchmark::State& state, int32_t version) {
+    const auto table = LocationTable(version);
+    for (auto _ : state) {
+        auto manager = CreateImporterManager(Kind());
+        auto importer = GetOrCreateLocationImporter(manager);
+        auto stream = std::make_shared<VKCBinaryImportStream>(table.data(), table.size());
+        VKDChunkSchema schema;
+        schema.Read(*stream);
+        importer->ReadTable(stream, schema);
+    }
+}
+
+void BM_ReadByLabel(benchmark::State& state) { ReadLocationTable(state, 2); }
+BENCHMARK(BM_ReadByLabel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadPositional(benchmark::State& state) { ReadLocationTable(state, 1); }
+BENCHMARK(BM_ReadPositional)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_Save/iterations:3", "BM_Compress2SameBytes/iterations:3"},
+                                    {"BM_Load/iterations:3", "BM_UncompressSameBytes/iterations:3"},
+                                    {"BM_ReadByLabel/iterations:5", "BM_ReadPositional/iterations:5"}});
+}

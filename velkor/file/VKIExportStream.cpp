@@ -1,0 +1,215 @@
+#include "velkor/file/VKIExportStream.h"
+
+#include <cstring>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+
+namespace Velkor {
+
+namespace {
+
+[[noreturn]] void EndOfData() { throw Zantor::ZTException(1, "", 0, ""); }
+
+void PutUInt32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint32_t GetUInt32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+} // namespace
+
+void VKIExportStream::Put(const void* bytes, size_t count) {
+    if (!m_direct) {
+        WriteBytes(bytes, count);
+        return;
+    }
+    const size_t at = m_direct->size();
+    m_direct->resize(at + count);
+    std::memcpy(m_direct->data() + at, bytes, count);
+}
+
+void VKIImportStream::Get(void* bytes, size_t count) {
+    if (!m_next) {
+        ReadBytes(bytes, count);
+        return;
+    }
+    if (count > size_t(m_limit - m_next)) EndOfData();
+    std::memcpy(bytes, m_next, count);
+    m_next += count;
+}
+
+void VKIExportStream::WriteUInt32(uint32_t v) {
+    uint8_t b[4];
+    PutUInt32(b, v);
+    Put(b, 4);
+}
+
+void VKIExportStream::WriteFloat(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    WriteUInt32(bits);
+}
+
+void VKIExportStream::WriteDouble(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    uint8_t b[8];
+    PutUInt32(b, uint32_t(bits));
+    PutUInt32(b + 4, uint32_t(bits >> 32));
+    Put(b, 8);
+}
+
+void VKIExportStream::WriteString(const Zantor::ZTString& text) {
+    Zantor::ZTData utf8;
+    Zantor::StringToUTF8(utf8, text);
+    WriteUInt32(uint32_t(utf8.GetSize()));
+    Put(utf8.GetBytes(), size_t(utf8.GetSize()));
+}
+
+void VKIExportStream::WriteData(const std::vector<uint8_t>& data) {
+    WriteUInt32(uint32_t(data.size()));
+    if (!data.empty()) Put(data.data(), data.size());
+}
+
+void VKIExportStream::WriteVector2f(const Imath::V2f& v) {
+    WriteFloat(v.x);
+    WriteFloat(v.y);
+}
+
+void VKIExportStream::WriteVector3f(const Imath::V3f& v) {
+    WriteFloat(v.x);
+    WriteFloat(v.y);
+    WriteFloat(v.z);
+}
+
+void VKIExportStream::WriteVector3d(const Imath::V3d& v) {
+    WriteDouble(v.x);
+    WriteDouble(v.y);
+    WriteDouble(v.z);
+}
+
+void VKIExportStream::WriteMatrix44d(const Imath::M44d& m) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) WriteDouble(m[i][j]);
+}
+
+void VKIExportStream::WriteQuatd(const Imath::Quatd& q) {
+    WriteDouble(q.r);
+    WriteDouble(q.v.x);
+    WriteDouble(q.v.y);
+    WriteDouble(q.v.z);
+}
+
+void VKIImportStream::RequireCount(uint64_t count, uint64_t elementBytes) const {
+    // Both factors fit in 32 bits wherever they come from a file; guard the product anyway.
+    if (elementBytes && count > GetRemaining() / elementBytes) EndOfData();
+}
+
+uint32_t VKIImportStream::ReadUInt32() {
+    uint8_t b[4];
+    Get(b, 4);
+    return GetUInt32(b);
+}
+
+float VKIImportStream::ReadFloat() {
+    const uint32_t bits = ReadUInt32();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+double VKIImportStream::ReadDouble() {
+    uint8_t b[8];
+    Get(b, 8);
+    const uint64_t bits = uint64_t(GetUInt32(b)) | uint64_t(GetUInt32(b + 4)) << 32;
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+Zantor::ZTString VKIImportStream::ReadString() {
+    const uint32_t n = ReadUInt32();
+    RequireCount(n, 1);
+    Zantor::ZTString text;
+    if (!n) return text;
+    if (m_next) {
+        const uint8_t* p = m_next;
+        m_next += n;
+        Zantor::UTF8ToString(text, p, int32_t(n));
+        return text;
+    }
+    std::vector<uint8_t> bytes(n);
+    ReadBytes(bytes.data(), n);
+    Zantor::UTF8ToString(text, bytes.data(), int32_t(n));
+    return text;
+}
+
+std::vector<uint8_t> VKIImportStream::ReadData() {
+    const uint32_t n = ReadUInt32();
+    RequireCount(n, 1);
+    std::vector<uint8_t> bytes(n);
+    if (n) Get(bytes.data(), n);
+    return bytes;
+}
+
+VKDUuid VKIImportStream::ReadUuid() {
+    uint8_t b[16];
+    Get(b, 16);
+    VKDUuid id;
+    id.FromBytes(b);
+    return id;
+}
+
+Imath::V2f VKIImportStream::ReadVector2f() {
+    const float x = ReadFloat();
+    return Imath::V2f(x, ReadFloat());
+}
+
+Imath::V3f VKIImportStream::ReadVector3f() {
+    const float x = ReadFloat(), y = ReadFloat();
+    return Imath::V3f(x, y, ReadFloat());
+}
+
+Imath::V3d VKIImportStream::ReadVector3d() {
+    const double x = ReadDouble(), y = ReadDouble();
+    return Imath::V3d(x, y, ReadDouble());
+}
+
+Imath::M44d VKIImportStream::ReadMatrix44d() {
+    Imath::M44d m;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) m[i][j] = ReadDouble();
+    return m;
+}
+
+Imath::Quatd VKIImportStream::ReadQuatd() {
+    const double r = ReadDouble(), x = ReadDouble(), y = ReadDouble();
+    return Imath::Quatd(r, x, y, ReadDouble());
+}
+
+void VKCBinaryExportStream::WriteBytes(const void* bytes, size_t count) {
+    if (!count) return;
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + count);
+    std::memcpy(m_bytes.data() + at, bytes, count);
+}
+
+void VKCBinaryImportStream::ReadBytes(void* bytes, size_t count) {
+    const uint8_t* p = Take(count);
+    if (count) std::memcpy(bytes, p, count);
+}
+
+void VKCBinaryImportStream::Skip(uint64_t count) { Take(count); }
+
+const uint8_t* VKCBinaryImportStream::Take(uint64_t count) {
+    if (count > uint64_t(m_limit - m_next)) EndOfData();
+    const uint8_t* p = m_next;
+    m_next += count;
+    return p;
+}
+
+} // namespace Velkor

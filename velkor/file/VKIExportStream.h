@@ -1,0 +1,118 @@
+#pragma once
+// The typed writes and reads of a 3D data file: little-endian integers, floats and doubles; a string as
+// an int32 byte count and its UTF-8 bytes; data as a byte count and the bytes; an identifier as its 16
+// bytes in stored order; vectors, matrices and quaternions as their components in order. A read past the
+// end of the data throws ZTException code 1, and so does a count that the bytes left cannot hold.
+#include <cstdint>
+#include <vector>
+
+#include <Imath/ImathMatrix.h>
+#include <Imath/ImathQuat.h>
+#include <Imath/ImathVec.h>
+
+#include "framework/foundation/ZTString.h"
+#include "velkor/core/VKDUuid.h"
+
+namespace Velkor {
+
+class VKIExportStream {
+public:
+    virtual ~VKIExportStream() = default;
+    virtual void WriteBytes(const void* bytes, size_t count) = 0;
+    virtual uint64_t GetPosition() const = 0;
+
+    void WriteInt32(int32_t v) { WriteUInt32(uint32_t(v)); }
+    void WriteUInt32(uint32_t v);
+    void WriteFloat(float v);
+    void WriteDouble(double v);
+    void WriteString(const Zantor::ZTString& text);
+    void WriteData(const std::vector<uint8_t>& data);
+    void WriteUuid(const VKDUuid& uuid) { Put(uuid.GetData(), 16); }
+    void WriteVector2f(const Imath::V2f& v);
+    void WriteVector3f(const Imath::V3f& v);
+    void WriteVector3d(const Imath::V3d& v);
+    void WriteMatrix44d(const Imath::M44d& m);
+    void WriteQuatd(const Imath::Quatd& q);
+
+protected:
+    // A stream over memory appends here directly; others go through WriteBytes.
+    std::vector<uint8_t>* m_direct = nullptr;
+
+private:
+    void Put(const void* bytes, size_t count);
+};
+
+class VKIImportStream {
+public:
+    virtual ~VKIImportStream() = default;
+    virtual void ReadBytes(void* bytes, size_t count) = 0;
+    virtual void Skip(uint64_t count) = 0;
+    virtual uint64_t GetRemaining() const = 0;
+
+    // Throws code 1 unless count values of elementBytes each fit in the bytes left (64-bit product).
+    void RequireCount(uint64_t count, uint64_t elementBytes) const;
+
+    int32_t ReadInt32() { return int32_t(ReadUInt32()); }
+    uint32_t ReadUInt32();
+    float ReadFloat();
+    double ReadDouble();
+    Zantor::ZTString ReadString();
+    std::vector<uint8_t> ReadData();
+    VKDUuid ReadUuid();
+    Imath::V2f ReadVector2f();
+    Imath::V3f ReadVector3f();
+    Imath::V3d ReadVector3d();
+    Imath::M44d ReadMatrix44d();
+    Imath::Quatd ReadQuatd();
+
+protected:
+    // A stream over memory reads from here directly; others go through ReadBytes.
+    const uint8_t* m_next = nullptr;
+    const uint8_t* m_limit = nullptr;
+
+private:
+    void Get(void* bytes, size_t count);
+};
+
+// Writes into a growing byte buffer.
+class VKCBinaryExportStream final : public VKIExportStream {
+public:
+    VKCBinaryExportStream() { m_direct = &m_bytes; }
+    VKCBinaryExportStream(const VKCBinaryExportStream&) = delete;
+    VKCBinaryExportStream& operator=(const VKCBinaryExportStream&) = delete;
+    void WriteBytes(const void* bytes, size_t count) override;
+    uint64_t GetPosition() const override { return m_bytes.size(); }
+    const std::vector<uint8_t>& GetBytes() const noexcept { return m_bytes; }
+    std::vector<uint8_t> TakeBytes() { return std::move(m_bytes); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// Reads from bytes the caller keeps alive, or from its own copy.
+class VKCBinaryImportStream final : public VKIImportStream {
+public:
+    VKCBinaryImportStream(const uint8_t* bytes, size_t size) : m_bytes(bytes) {
+        m_next = bytes;
+        m_limit = bytes + size;
+    }
+    explicit VKCBinaryImportStream(std::vector<uint8_t> owned) : m_owned(std::move(owned)), m_bytes(m_owned.data()) {
+        m_next = m_bytes;
+        m_limit = m_bytes + m_owned.size();
+    }
+    VKCBinaryImportStream(const VKCBinaryImportStream&) = delete;
+    VKCBinaryImportStream& operator=(const VKCBinaryImportStream&) = delete;
+
+    void ReadBytes(void* bytes, size_t count) override;
+    void Skip(uint64_t count) override;
+    uint64_t GetRemaining() const override { return uint64_t(m_limit - m_next); }
+    uint64_t GetPosition() const noexcept { return uint64_t(m_next - m_bytes); }
+    // The next count bytes without copying them; throws code 1 when they are not all there.
+    const uint8_t* Take(uint64_t count);
+
+private:
+    std::vector<uint8_t> m_owned;
+    const uint8_t* m_bytes;
+};
+
+} // namespace Velkor

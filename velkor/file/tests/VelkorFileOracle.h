@@ -1,0 +1,163 @@
+#pragma once
+// A decoder and fixture writer of the 3D data file in Python (struct, zlib), written from the frame and
+// table layouts, independent of the C++ reader and writer.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testkit/PythonOracle.h"
+#include "testkit/TempPrefix.h"
+
+namespace velkorfile {
+
+constexpr const char* kPythonModule = R"PY(
+import struct, sys, zlib
+
+SIZES = {103: 4, 113: 4, 121: 4, 122: 8, 301: 8, 302: 12, 305: 24, 314: 128, 322: 32, 401: 16}
+
+class Reader:
+    def __init__(self, data):
+        self.b, self.p = data, 0
+    def take(self, n):
+        if n > len(self.b) - self.p:
+            raise ValueError('short')
+        r = self.b[self.p:self.p + n]
+        self.p += n
+        return r
+    def u32(self):
+        return struct.unpack('<I', self.take(4))[0]
+    def i32(self):
+        return struct.unpack('<i', self.take(4))[0]
+    def string(self):
+        return self.take(self.u32()).decode('utf-8')
+
+def value(r, kind):
+    if kind in (201, 202):
+        return r.take(r.u32()).hex() or '-'
+    if kind == 103:
+        return str(r.i32())
+    if kind == 113:
+        return str(r.u32())
+    if kind in SIZES:
+        return r.take(SIZES[kind]).hex()
+    raise ValueError('kind %d' % kind)
+
+def cell(r, shape, key, kind):
+    if shape == 1:
+        return [value(r, kind)]
+    n = r.u32()
+    out = [str(n)]
+    for _ in range(n):
+        if shape == 4:
+            out.append(value(r, key))
+        out.append(value(r, kind))
+    return out
+
+def table(r):
+    label, version, n = r.string(), r.i32(), r.u32()
+    cols = []
+    for _ in range(n):
+        name, shape = r.string(), r.i32()
+        key = r.i32() if shape == 4 else None
+        kind = r.i32()
+        cols.append((name, shape, kind if key is None else key, kind))
+    assert r.string() == 'table_begin'
+    rows = [sum((cell(r, c[1], c[2], c[3]) for c in cols), []) for _ in range(r.u32())]
+    assert r.string() == 'table_end'
+    return label, version, cols, rows
+
+def decode(data):
+    r = Reader(data)
+    assert r.take(4) == b'VKDF'
+    assert r.u32() == 1
+    kind = r.take(16).hex()
+    assert r.u32() == 0
+    length, crc = r.u32(), r.u32()
+    body = r.take(length)
+    assert zlib.crc32(body) == crc
+    assert r.p == len(data)
+    b = Reader(body)
+    packed, inflated = b.u32(), b.u32()
+    raw = zlib.decompress(b.take(b.u32()))
+    assert len(raw) == inflated
+    t = Reader(raw)
+    tables = [table(t) for _ in range(packed)]
+    assert t.p == len(raw)
+    tables += [table(b) for _ in range(b.u32())]
+    assert b.p == len(body)
+    return kind, tables
+
+def describe(path):
+    kind, tables = decode(open(path, 'rb').read())
+    print('KIND', kind)
+    for label, version, cols, rows in tables:
+        print('TABLE', label, version, ' '.join('%s/%d/%d/%d' % c for c in cols), len(rows))
+        for row in rows:
+            print('ROW', ' '.join(row))
+
+def u32(v):
+    return struct.pack('<I', v & 0xFFFFFFFF)
+
+def s(text):
+    b = text.encode('utf-8')
+    return u32(len(b)) + b
+
+def schema(label, version, cols):
+    out = s(label) + u32(version) + u32(len(cols))
+    for name, shape, key, kind in cols:
+        out += s(name) + u32(shape) + (u32(key) if shape == 4 else b'') + u32(kind)
+    return out
+
+def tab(label, version, cols, rows, count=None):
+    return (schema(label, version, cols) + s('table_begin') + u32(len(rows) if count is None else count) +
+            b''.join(rows) + s('table_end'))
+
+def frame(kind_hex, packed, plain=(), magic=b'VKDF', version=1, flags=0, crc_delta=0, length_delta=0,
+          cut_zlib=0, plain_count=None):
+    raw = b''.join(packed)
+    z = zlib.compress(raw)
+    if cut_zlib:
+        z = z[:-cut_zlib]
+    body = (u32(len(packed)) + u32(len(raw)) + u32(len(z)) + z +
+            u32(len(plain) if plain_count is None else plain_count) + b''.join(plain))
+    return (magic + u32(version) + bytes.fromhex(kind_hex) + u32(flags) + u32(len(body) + length_delta) +
+            u32(zlib.crc32(body) + crc_delta) + body)
+
+def d(*values):
+    return b''.join(struct.pack('<d', v) for v in values)
+
+def f(*values):
+    return b''.join(struct.pack('<f', v) for v in values)
+
+NAME_COLS = [('string', 4, 113, 201), ('uuid', 1, 401, 401)]
+LOCATION_COLS = [('position', 1, 305, 305), ('rotation', 1, 322, 322)]
+
+def name_row(uuid_hex, *texts):
+    out = u32(len(texts))
+    for i, t in enumerate(texts):
+        out += u32(i) + s(t)
+    return out + bytes.fromhex(uuid_hex)
+)PY";
+
+// Runs the module with a main part; each line of input is handed to it as sys.stdin.
+inline std::vector<std::string> Run(const std::string& main, const std::vector<std::string>& lines = {"-"}) {
+    return testkit::RunPython(std::string(kPythonModule) + "\n" + main, lines);
+}
+
+inline std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = testkit::CurrentPrefix() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The decoder's description of a file: a KIND line, then per table a TABLE line and its ROW lines.
+inline std::vector<std::string> Describe(const std::string& path) {
+    return Run("for line in sys.stdin:\n    describe(line.strip())\n", {path});
+}
+
+} // namespace velkorfile

@@ -1,0 +1,286 @@
+#pragma once
+// The one serialiser family: for each stored type T, VKCExporterT<T> turns objects into rows of T's table
+// and writes it, VKCImporterT<T> reads the table back (positionally when the stored columns are T's own,
+// else by label) and builds objects from rows on request. References between objects are row numbers in
+// the referenced type's own table (-1: none). A type's serialize_traits give its label, version, columns,
+// row record and the conversions; types held by pointer get one row per object and one object per row.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/foundation/ZTException.h"
+#include "velkor/file/VKCExporterManager.h"
+#include "velkor/file/VKDChunkSchema.h"
+#include "velkor/file/VKIExporter.h"
+
+namespace Velkor {
+
+namespace serialize {
+template <class T>
+struct serialize_traits;
+}
+
+template <class T>
+class VKIExporterT : public VKIExporter {
+public:
+    // The row of the object in T's table.
+    virtual int32_t Add(const T& object) = 0;
+};
+
+template <class T>
+class VKIImporterT : public VKIImporter {
+public:
+    // A negative row leaves out alone; a row past the table throws ZTException code 100.
+    virtual bool GetObject(int32_t row, T& out) = 0;
+};
+
+template <class T>
+class VKIChunkCellImporterT {
+public:
+    virtual ~VKIChunkCellImporterT() = default;
+    virtual bool Read(VKIImportStream& stream, typename serialize::serialize_traits<T>::Row& row) = 0;
+};
+
+// Reads one of T's own columns into a row.
+template <class T>
+class VKCChunkCellImporterT final : public VKIChunkCellImporterT<T> {
+public:
+    explicit VKCChunkCellImporterT(size_t column) : m_column(column) {}
+    bool Read(VKIImportStream& stream, typename serialize::serialize_traits<T>::Row& row) override {
+        serialize::serialize_traits<T>::ReadCell(m_column, stream, row);
+        return true;
+    }
+    const Zantor::ZTString& GetLabel() const { return serialize::serialize_traits<T>::Columns()[m_column].GetLabel(); }
+
+private:
+    size_t m_column;
+};
+
+// Reads past a stored cell by its stored shape and kinds.
+template <class T>
+class VKCChunkCellIgnoreT final : public VKIChunkCellImporterT<T> {
+public:
+    explicit VKCChunkCellIgnoreT(std::shared_ptr<VKCChunkCellSkipper> skipper) : m_skipper(std::move(skipper)) {}
+    bool Read(VKIImportStream& stream, typename serialize::serialize_traits<T>::Row&) override {
+        return m_skipper->Skip(stream);
+    }
+
+private:
+    std::shared_ptr<VKCChunkCellSkipper> m_skipper;
+};
+
+template <class T>
+class VKCExporterT final : public VKIExporterT<T> {
+public:
+    using Traits = serialize::serialize_traits<T>;
+    using Row = typename Traits::Row;
+
+    bool IsCompressed() const override { return Traits::kCompressed; }
+    Zantor::ZTString GetTypeLabel() const override { return Traits::TypeLabel(); }
+
+    bool WriteTable(const std::shared_ptr<VKIExportStream>& stream) override {
+        if (!stream) return false;
+        MakeSchema().Write(*stream);
+        serialize::WriteTableBegin(*stream);
+        stream->WriteUInt32(m_rowCount);
+        const auto& rows = m_encodedRows.GetBytes();
+        if (!rows.empty()) stream->WriteBytes(rows.data(), rows.size());
+        serialize::WriteTableEnd(*stream);
+        return true;
+    }
+
+    int32_t Add(const T& object) override {
+        if constexpr (Traits::kPointer) {
+            if (!object) return -1;
+            const auto found = m_rowOf.find(object.get());
+            if (found != m_rowOf.end()) return found->second;
+        }
+        // Rows are kept encoded: they are only ever written, and this saves a pass over them.
+        const Row row = Traits::MakeRow(m_refs, object);
+        const auto index = int32_t(m_rowCount);
+        Traits::WriteRow(m_encodedRows, row);
+        ++m_rowCount;
+        if constexpr (Traits::kPointer) {
+            // Entered only once the row is complete; the exporter keeps the object alive.
+            m_rowOf.emplace(object.get(), index);
+            m_held.push_back(object);
+        }
+        return index;
+    }
+
+    static VKDChunkSchema MakeSchema() {
+        VKDChunkSchema schema;
+        schema.label = Traits::TypeLabel();
+        schema.version = Traits::kVersion;
+        schema.columns = Traits::Columns();
+        return schema;
+    }
+
+    typename Traits::ExportRefs& Refs() noexcept { return m_refs; }
+    uint32_t GetRowCount() const noexcept { return m_rowCount; }
+
+private:
+    VKCBinaryExportStream m_encodedRows;
+    uint32_t m_rowCount = 0;
+    typename Traits::ExportRefs m_refs;
+    std::map<const void*, int32_t> m_rowOf;
+    std::vector<T> m_held;
+};
+
+template <class T>
+class VKCImporterT final : public VKIImporterT<T> {
+public:
+    using Traits = serialize::serialize_traits<T>;
+    using Row = typename Traits::Row;
+
+    explicit VKCImporterT(VKDImporterContext context) : m_context(std::move(context)) {}
+
+    Zantor::ZTString GetTypeLabel() const override { return Traits::TypeLabel(); }
+
+    bool ReadTable(const std::shared_ptr<VKIImportStream>& stream, const VKDChunkSchema& schema) override {
+        if (!stream) return false;
+        if (ReadsPositionally(schema))
+            ReadRowsPositional(*stream);
+        else
+            ReadRowsByLabel(*stream, schema);
+        m_schema = schema;
+        if constexpr (Traits::kPointer) m_cache.assign(m_rows.size(), T());
+        return true;
+    }
+
+    bool GetObject(int32_t row, T& out) override {
+        if (row < 0) return true;
+        if (uint32_t(row) >= m_rows.size()) throw Zantor::ZTException(100, "", 0, "");
+        if constexpr (Traits::kPointer) {
+            T& cached = m_cache[size_t(row)];
+            if (!cached) {
+                T built;
+                Traits::MakeObject(m_context, m_refs, Row(m_rows[size_t(row)]), built);
+                cached = built;
+            }
+            out = cached;
+        } else {
+            Traits::MakeObject(m_context, m_refs, Row(m_rows[size_t(row)]), out);
+        }
+        return true;
+    }
+
+    // Only a table of the current version whose columns are exactly T's own is read in T's own order.
+    static bool ReadsPositionally(const VKDChunkSchema& schema) {
+        const auto& own = Traits::Columns();
+        if (schema.version != Traits::kVersion || schema.columns.size() != own.size()) return false;
+        for (size_t i = 0; i < own.size(); ++i)
+            if (!schema.columns[i].SameAs(own[i])) return false;
+        return true;
+    }
+
+    // One cell importer per stored column: T's own column where label and encoding agree, else a skipper
+    // (a known label stored in another encoding would desynchronise the row).
+    static std::vector<std::unique_ptr<VKIChunkCellImporterT<T>>> BuildCellImporters(const VKDChunkSchema& schema) {
+        const auto& own = Traits::Columns();
+        std::vector<std::unique_ptr<VKIChunkCellImporterT<T>>> cells(schema.columns.size());
+        for (size_t i = 0; i < own.size(); ++i)
+            for (size_t j = 0; j < schema.columns.size(); ++j)
+                if (schema.columns[j].SameAs(own[i])) cells[j] = std::make_unique<VKCChunkCellImporterT<T>>(i);
+        for (size_t j = 0; j < cells.size(); ++j)
+            if (!cells[j])
+                cells[j] = std::make_unique<VKCChunkCellIgnoreT<T>>(serialize::CreateCellSkipper(schema.columns[j]));
+        return cells;
+    }
+
+    typename Traits::ImportRefs& Refs() noexcept { return m_refs; }
+    const std::vector<Row>& GetRows() const noexcept { return m_rows; }
+    const VKDChunkSchema& GetSchema() const noexcept { return m_schema; }
+
+private:
+    void ReadRowsPositional(VKIImportStream& stream) {
+        serialize::ReadTableBegin(stream);
+        const uint32_t count = serialize::ReadCount(stream, VKCExporterT<T>::MakeSchema().MinimumRowBytes());
+        m_rows.assign(count, Row());
+        for (auto& row : m_rows) Traits::ReadRow(stream, row);
+        serialize::ReadTableEnd(stream);
+    }
+
+    void ReadRowsByLabel(VKIImportStream& stream, const VKDChunkSchema& schema) {
+        const auto cells = BuildCellImporters(schema);
+        serialize::ReadTableBegin(stream);
+        const uint32_t count = serialize::ReadCount(stream, schema.MinimumRowBytes());
+        std::vector<Row> rows;
+        rows.reserve(count);
+        for (uint32_t r = 0; r < count; ++r) {
+            Row row = Row();
+            for (const auto& cell : cells) cell->Read(stream, row);
+            rows.push_back(std::move(row));
+        }
+        serialize::ReadTableEnd(stream);
+        m_rows.swap(rows);
+    }
+
+    VKDImporterContext m_context;
+    VKDChunkSchema m_schema;
+    std::vector<Row> m_rows;
+    std::vector<T> m_cache;
+    typename Traits::ImportRefs m_refs;
+};
+
+namespace serialize {
+
+template <class T>
+std::shared_ptr<VKCExporterT<T>> CreateExporter(const std::shared_ptr<VKCExporterManager>& manager) {
+    auto exporter = std::make_shared<VKCExporterT<T>>();
+    serialize_traits<T>::AttachExporters(manager, exporter->Refs());
+    return exporter;
+}
+
+template <class T>
+std::shared_ptr<VKCImporterT<T>> CreateImporter(const std::shared_ptr<VKCImporterManager>& manager) {
+    auto importer = std::make_shared<VKCImporterT<T>>(manager->GetContext());
+    serialize_traits<T>::AttachImporters(manager, importer->Refs());
+    return importer;
+}
+
+// The exporter registered under T's label, checked to be T's; else a new one, registered after the
+// exporters of the types it refers to.
+template <class T>
+std::shared_ptr<VKIExporterT<T>> GetOrCreateExporter(const std::shared_ptr<VKCExporterManager>& manager) {
+    if (auto found = manager->FindExporter(serialize_traits<T>::TypeLabel())) {
+        auto typed = std::dynamic_pointer_cast<VKIExporterT<T>>(found);
+        if (!typed) throw Zantor::ZTException(100, "", 0, "");
+        return typed;
+    }
+    auto created = CreateExporter<T>(manager);
+    manager->AddExporter(created);
+    return created;
+}
+
+template <class T>
+std::shared_ptr<VKIImporterT<T>> GetOrCreateImporter(const std::shared_ptr<VKCImporterManager>& manager) {
+    if (auto found = manager->FindImporter(serialize_traits<T>::TypeLabel())) {
+        auto typed = std::dynamic_pointer_cast<VKIImporterT<T>>(found);
+        if (!typed) throw Zantor::ZTException(100, "", 0, "");
+        return typed;
+    }
+    auto created = CreateImporter<T>(manager);
+    manager->AddImporter(created);
+    return created;
+}
+
+template <class U>
+void AttachExporter(const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<U>>& slot) {
+    slot = GetOrCreateExporter<U>(manager);
+}
+
+template <class U>
+void AttachImporter(const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<U>>& slot) {
+    slot = GetOrCreateImporter<U>(manager);
+}
+
+// For traits of types that refer to no other table.
+struct VKDNoRefs {};
+inline void AttachNone(const std::shared_ptr<VKCExporterManager>&, VKDNoRefs&) {}
+inline void AttachNone(const std::shared_ptr<VKCImporterManager>&, VKDNoRefs&) {}
+
+} // namespace serialize
+
+} // namespace Velkor

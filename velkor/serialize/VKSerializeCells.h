@@ -1,0 +1,26 @@
+#pragma once
+// Cell readers and writers that several stored types share. Counts are uint32 and checked against the
+// bytes left before anything is allocated.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "framework/foundation/ZTString.h"
+#include "velkor/file/VKIExportStream.h"
+
+namespace Velkor::serialize {
+
+using VKDTextMap = std::map<uint32_t, Zantor::ZTString>;
+
+// Count, then each entry in ascending key order: uint32 key, string.
+void WriteTextMap(VKIExportStream& stream, const VKDTextMap& texts);
+// Replaces the map; of a repeated key the first entry stays.
+void ReadTextMap(VKIImportStream& stream, VKDTextMap& texts);
+void WriteInt32Vector(VKIExportStream& stream, const std::vector<int32_t>& values);
+void ReadInt32Vector(VKIImportStream& stream, std::vector<int32_t>& values);
+void WriteUInt32Vector(VKIExportStream& stream, const std::vector<uint32_t>& values);
+void ReadUInt32Vector(VKIImportStream& stream, std::vector<uint32_t>& values);
+void WriteInt32Map(VKIExportStream& stream, const std::map<int32_t, int32_t>& values);
+void ReadInt32Map(VKIImportStream& stream, std::map<int32_t, int32_t>& values);
+
+} // namespace Velkor::serialize

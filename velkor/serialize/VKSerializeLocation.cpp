@@ -1,0 +1,66 @@
+#include "velkor/serialize/VKSerializeTypes.h"
+
+namespace Velkor::serialize {
+
+using Traits = serialize_traits<VKDLocation>;
+
+const Zantor::ZTString& Traits::TypeLabel() {
+    static const Zantor::ZTString label("location");
+    return label;
+}
+
+const std::vector<VKDChunkColumn>& Traits::Columns() {
+    static const std::vector<VKDChunkColumn> columns = {
+        VKDChunkColumn(Zantor::ZTString("position"), kShapeSingle, kKindVector3d, kKindVector3d),
+        VKDChunkColumn(Zantor::ZTString("rotation"), kShapeSingle, kKindQuatd, kKindQuatd),
+    };
+    return columns;
+}
+
+void Traits::WriteRow(VKIExportStream& stream, const Row& row) {
+    stream.WriteVector3d(row.position);
+    stream.WriteQuatd(row.rotation);
+}
+
+void Traits::ReadRow(VKIImportStream& stream, Row& row) {
+    row.position = stream.ReadVector3d();
+    row.rotation = stream.ReadQuatd();
+}
+
+void Traits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
+    if (column == 0)
+        row.position = stream.ReadVector3d();
+    else
+        row.rotation = stream.ReadQuatd();
+}
+
+Traits::Row Traits::MakeRow(ExportRefs&, const VKDLocation& location) {
+    return Row{location.GetPosition(), location.GetRotation()};
+}
+
+void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDLocation& out) {
+    Quatd rotation = row.rotation;
+    rotation.normalize();  // a zero quaternion becomes the identity
+    out.SetPosition(row.position);
+    out.SetRotation(rotation);
+}
+
+std::shared_ptr<VKIExporterT<VKDLocation>> GetOrCreateLocationExporter(const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDLocation>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDLocation>> GetOrCreateLocationImporter(const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDLocation>(manager);
+}
+
+void AttachLocationExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                            std::shared_ptr<VKIExporterT<VKDLocation>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachLocationImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                            std::shared_ptr<VKIImporterT<VKDLocation>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+} // namespace Velkor::serialize

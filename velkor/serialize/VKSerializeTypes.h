@@ -1,0 +1,106 @@
+#pragma once
+// The stored types of the 3D data file built so far: their traits and their get-or-create and attach
+// functions.
+#include <memory>
+#include <vector>
+
+#include "velkor/core/VKDLocation.h"
+#include "velkor/core/VKDName.h"
+#include "velkor/core/VKDPresetCamera.h"
+#include "velkor/serialize/VKCExporterT.h"
+#include "velkor/serialize/VKSerializeCells.h"
+
+namespace Velkor::serialize {
+
+// The common part of the traits of value types that refer to no other table, stored in the compressed
+// part at version 1.
+template <class Traits>
+struct VKULeafTraits {
+    using ExportRefs = VKDNoRefs;
+    using ImportRefs = VKDNoRefs;
+    static constexpr bool kPointer = false;
+    static constexpr bool kCompressed = true;
+    static constexpr int32_t kVersion = 1;
+    static void AttachExporters(const std::shared_ptr<VKCExporterManager>& m, ExportRefs& r) { AttachNone(m, r); }
+    static void AttachImporters(const std::shared_ptr<VKCImporterManager>& m, ImportRefs& r) { AttachNone(m, r); }
+};
+
+// "name": a text map (slot -> text) and the identifier.
+template <>
+struct serialize_traits<VKDName> : VKULeafTraits<serialize_traits<VKDName>> {
+    struct Row {
+        VKDTextMap texts;
+        VKDUuid uuid;
+    };
+    static const Zantor::ZTString& TypeLabel();
+    static const std::vector<VKDChunkColumn>& Columns();
+    static void WriteRow(VKIExportStream& stream, const Row& row);
+    static void ReadRow(VKIImportStream& stream, Row& row);
+    static void ReadCell(size_t column, VKIImportStream& stream, Row& row);
+    static Row MakeRow(ExportRefs&, const VKDName& name);
+    // Slot 1 from the context's name text table when it knows the identifier.
+    static void MakeObject(const VKDImporterContext& context, ImportRefs&, const Row& row, VKDName& out);
+};
+
+// "location": position and rotation; the rotation is normalised when read back.
+template <>
+struct serialize_traits<VKDLocation> : VKULeafTraits<serialize_traits<VKDLocation>> {
+    struct Row {
+        V3d position{0.0, 0.0, 0.0};
+        Quatd rotation{1.0, 0.0, 0.0, 0.0};
+    };
+    static const Zantor::ZTString& TypeLabel();
+    static const std::vector<VKDChunkColumn>& Columns();
+    static void WriteRow(VKIExportStream& stream, const Row& row);
+    static void ReadRow(VKIImportStream& stream, Row& row);
+    static void ReadCell(size_t column, VKIImportStream& stream, Row& row);
+    static Row MakeRow(ExportRefs&, const VKDLocation& location);
+    static void MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDLocation& out);
+};
+
+// "camera_preset": the up guide stored as floats, the frustum's bottom before its top.
+template <>
+struct serialize_traits<VKDPresetCamera> : VKULeafTraits<serialize_traits<VKDPresetCamera>> {
+    struct Row {
+        V3d position{0.0, 0.0, 0.0};
+        Quatd rotation{1.0, 0.0, 0.0, 0.0};
+        double targetDistance = 0.0;
+        Imath::V3f upGuide{0.0f, 0.0f, 0.0f};
+        double twist = 0.0;
+        double nearPlane = 0.0, farPlane = 0.0, left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+        uint32_t orthographic = 0;
+    };
+    static const Zantor::ZTString& TypeLabel();
+    static const std::vector<VKDChunkColumn>& Columns();
+    static void WriteRow(VKIExportStream& stream, const Row& row);
+    static void ReadRow(VKIImportStream& stream, Row& row);
+    static void ReadCell(size_t column, VKIImportStream& stream, Row& row);
+    static Row MakeRow(ExportRefs&, const VKDPresetCamera& camera);
+    static void MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDPresetCamera& out);
+};
+
+std::shared_ptr<VKIExporterT<VKDName>> GetOrCreateNameExporter(const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDName>> GetOrCreateNameImporter(const std::shared_ptr<VKCImporterManager>& manager);
+void AttachNameExporter(const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDName>>& slot);
+void AttachNameImporter(const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDName>>& slot);
+std::shared_ptr<VKIExporterT<VKDLocation>> GetOrCreateLocationExporter(const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDLocation>> GetOrCreateLocationImporter(const std::shared_ptr<VKCImporterManager>& manager);
+void AttachLocationExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                            std::shared_ptr<VKIExporterT<VKDLocation>>& slot);
+void AttachLocationImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                            std::shared_ptr<VKIImporterT<VKDLocation>>& slot);
+std::shared_ptr<VKIExporterT<VKDPresetCamera>> GetOrCreateCameraPresetExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetCamera>> GetOrCreateCameraPresetImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachCameraPresetExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                std::shared_ptr<VKIExporterT<VKDPresetCamera>>& slot);
+void AttachCameraPresetImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                std::shared_ptr<VKIImporterT<VKDPresetCamera>>& slot);
+
+// The type labels of every stored type built, for the check that they are unique.
+std::vector<Zantor::ZTString> GetStoredTypeLabels();
+// Gets or creates the importers of every stored type built (a reader of any file made so far).
+void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager);
+
+} // namespace Velkor::serialize
