@@ -46,6 +46,12 @@ void ZTResourceManager::Create() {
     if (!g.manager) g.manager = std::make_shared<ZTResourceManager>();
 }
 
+void ZTResourceManager::Create(const ZTString& resourceFolder) {
+    GlobalSlots& g = Globals();
+    std::lock_guard<std::mutex> hold(g.lock);
+    if (!g.manager) g.manager = std::make_shared<ZTResourceManager>(resourceFolder);
+}
+
 void ZTResourceManager::Destroy() {
     std::shared_ptr<ZTResourceManager> dropped;
     GlobalSlots& g = Globals();

@@ -28,6 +28,8 @@ public:
 
     // The global manager: made when none exists; destroyed by Destroy.
     static void Create();
+    // The same with packages looked up in the given folder (tests that bring packages of their own).
+    static void Create(const ZTString& resourceFolder);
     static void Destroy();
 
     // The package of the module, the same object for every call with the same text (compared exactly).

@@ -1,0 +1,209 @@
+#include "framework/net/HTTPSendServices.h"
+
+#include <algorithm>
+
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/app/ZTThread.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFileStream.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTTimeSecond.h"
+#include "win32compat/kernel/Errors.h"
+
+namespace Zantor {
+
+namespace {
+
+std::vector<int32_t>& AcceptedStatuses() {
+    thread_local std::vector<int32_t> list;
+    return list;
+}
+
+// What one send carries: the body text or the text parts, and the file map or the file lists.
+struct SBody {
+    const ZTString* text = nullptr;
+    const ZTStringList* names = nullptr;
+    const ZTStringList* values = nullptr;
+    const ZTHTTPFilePartMap* map = nullptr;
+    const ZTStringList* fileNames = nullptr;
+    const ZTStringList* filePaths = nullptr;
+};
+
+bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
+                  int32_t timeoutSeconds, std::shared_ptr<ZTStream> stream, int32_t& resultCode, uint64_t user,
+                  const ZTHTTPProgressFunction& progress) {
+    ZTNetworkHTTPRequest request(url);
+    request.SetMethod(method);
+    request.Prepare();
+    ZTString agent;
+    if (GetUserAgent(agent)) request.AddHeader(ZTString("User-Agent"), agent);
+    for (const auto& h : headers) request.AddHeader(h.name, h.value);
+    if (body.text) request.SetBodyText(*body.text);
+    else request.SetTextParts(*body.names, *body.values);
+    if (body.map) request.SetFilePartMap(*body.map);
+    else request.SetFileParts(*body.fileNames, *body.filePaths);
+    return ZTNetworkHTTPRequest::Send(request, std::move(stream), timeoutSeconds, resultCode, user, progress);
+}
+
+bool SendToData(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
+                int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode, uint64_t user,
+                const ZTHTTPProgressFunction& progress) {
+    auto stream = std::make_shared<ZTDataStream>();
+    const bool ok = SendToStream(url, method, body, headers, timeoutSeconds, stream, resultCode, user, progress);
+    if (ok) stream->SwapData(reply);
+    return ok;
+}
+
+bool SendToFile(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
+                int32_t timeoutSeconds, const ZTString& path, int32_t& resultCode, uint64_t user,
+                const ZTHTTPProgressFunction& progress) {
+    // Received beside the file and put in its place only when complete: a failure keeps the old file.
+    ZTTemporaryFilePath target(path);
+    bool ok;
+    {
+        auto stream = std::make_shared<ZTFileStream>(target.GetWritePath(), ZTFileHandle::kOpenAlways,
+                                                     ZTFileHandle::kWrite, 0);
+        stream->SetSize(0);
+        ok = SendToStream(url, method, body, headers, timeoutSeconds, std::move(stream), resultCode, user, progress);
+    }
+    if (ok) target.Commit();
+    return ok;
+}
+
+const ZTHTTPHeaderList& Listed(const ZTHTTPHeaderList* headers) {
+    static const ZTHTTPHeaderList none;
+    return headers ? *headers : none;
+}
+
+void Wait(int32_t milliseconds) { ZTThread::Sleep(ZTTimeSecond(int64_t(milliseconds))); }
+
+} // namespace
+
+void ClearAcceptedErrorStatuses() { AcceptedStatuses().clear(); }
+
+void AddAcceptedErrorStatus(int32_t status) { AcceptedStatuses().push_back(status); }
+
+void AcceptTokenErrorStatuses() {
+    for (int32_t s : {400, 403, 405, 500, 503}) AddAcceptedErrorStatus(s);
+}
+
+bool IsAcceptedErrorStatus(int32_t status) {
+    const auto& list = AcceptedStatuses();
+    return std::find(list.begin(), list.end(), status) != list.end();
+}
+
+const ZTHTTPProgressFunction& ContinueProgress() {
+    static const ZTHTTPProgressFunction always = [](int32_t, int64_t, int64_t, uint64_t) { return int32_t(1); };
+    return always;
+}
+
+bool SendHTTPRequestToFile(const ZTString& url, int32_t method, const ZTString& bodyText,
+                           const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                           const ZTString& replyPath, int32_t& resultCode, uint64_t userValue,
+                           const ZTHTTPProgressFunction& progress) {
+    return SendToFile(url, method, SBody{.text = &bodyText, .map = &files}, Listed(headers), timeoutSeconds, replyPath, resultCode,
+                      userValue, progress);
+}
+
+bool SendHTTPFormToFile(const ZTString& url, int32_t method, const ZTStringList& names, const ZTStringList& values,
+                        const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                        const ZTString& replyPath, int32_t& resultCode, uint64_t userValue,
+                        const ZTHTTPProgressFunction& progress) {
+    return SendToFile(url, method, SBody{.names = &names, .values = &values, .map = &files}, Listed(headers), timeoutSeconds, replyPath, resultCode,
+                      userValue, progress);
+}
+
+bool SendHTTPRequestWithProgress(const ZTString& url, int32_t method, const ZTString& bodyText,
+                                 const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers,
+                                 int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode, uint64_t userValue,
+                                 const ZTHTTPProgressFunction& progress) {
+    return SendToData(url, method, SBody{.text = &bodyText, .map = &files}, Listed(headers), timeoutSeconds, reply, resultCode,
+                      userValue, progress);
+}
+
+bool SendHTTPFormWithProgress(const ZTString& url, int32_t method, const ZTStringList& names,
+                              const ZTStringList& values, const ZTHTTPFilePartMap& files,
+                              const ZTHTTPHeaderList* headers, int32_t timeoutSeconds, ZTData& reply,
+                              int32_t& resultCode, uint64_t userValue, const ZTHTTPProgressFunction& progress) {
+    return SendToData(url, method, SBody{.names = &names, .values = &values, .map = &files}, Listed(headers), timeoutSeconds, reply,
+                      resultCode, userValue, progress);
+}
+
+bool SendHTTPRequest(const ZTString& url, int32_t method, const ZTString& bodyText, const ZTHTTPFilePartMap& files,
+                     const ZTHTTPHeaderList* headers, int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode) {
+    return SendHTTPRequestWithHeaders(url, method, bodyText, files, Listed(headers), timeoutSeconds, reply,
+                                      resultCode);
+}
+
+bool SendHTTPForm(const ZTString& url, int32_t method, const ZTStringList& names, const ZTStringList& values,
+                  const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                  ZTData& reply, int32_t& resultCode) {
+    return SendHTTPFormWithHeaders(url, method, names, values, files, Listed(headers), timeoutSeconds, reply,
+                                   resultCode);
+}
+
+bool SendHTTPFileParts(const ZTString& url, int32_t method, const ZTString& bodyText, const ZTStringList& fileNames,
+                       const ZTStringList& filePaths, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                       ZTData& reply, int32_t& resultCode) {
+    return SendHTTPFilePartsWithHeaders(url, method, bodyText, fileNames, filePaths, Listed(headers),
+                                        timeoutSeconds, reply, resultCode);
+}
+
+bool SendHTTPRequestWithHeaders(const ZTString& url, int32_t method, const ZTString& bodyText,
+                                const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList& headers,
+                                int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode) {
+    return SendToData(url, method, SBody{.text = &bodyText, .map = &files}, headers, timeoutSeconds, reply, resultCode, 0,
+                      ContinueProgress());
+}
+
+bool SendHTTPFormWithHeaders(const ZTString& url, int32_t method, const ZTStringList& names,
+                             const ZTStringList& values, const ZTHTTPFilePartMap& files,
+                             const ZTHTTPHeaderList& headers, int32_t timeoutSeconds, ZTData& reply,
+                             int32_t& resultCode) {
+    return SendToData(url, method, SBody{.names = &names, .values = &values, .map = &files}, headers, timeoutSeconds, reply, resultCode, 0,
+                      ContinueProgress());
+}
+
+bool SendHTTPFilePartsWithHeaders(const ZTString& url, int32_t method, const ZTString& bodyText,
+                                  const ZTStringList& fileNames, const ZTStringList& filePaths,
+                                  const ZTHTTPHeaderList& headers, int32_t timeoutSeconds, ZTData& reply,
+                                  int32_t& resultCode) {
+    return SendToData(url, method, SBody{.text = &bodyText, .fileNames = &fileNames, .filePaths = &filePaths}, headers, timeoutSeconds, reply,
+                      resultCode, 0, ContinueProgress());
+}
+
+int32_t SendWithRetryRuleA(const ZTHTTPTry& send, ZTString& message, int32_t& resultCode,
+                           const std::vector<int32_t>& alsoRetried) {
+    static constexpr int32_t kWaits[] = {100, 200, 400, 800, 1600};
+    for (int32_t attempt = 0;; ++attempt) {
+        resultCode = 0;
+        if (send(resultCode)) return 1;
+        if (resultCode == 503) {
+            try {
+                GetResourceString(message, kServiceUnavailableMessageId, GetFrameworkResource());
+            } catch (...) {
+                message.Clear();
+            }
+            return 503;
+        }
+        const bool retried = resultCode == ERROR_INTERNET_INCORRECT_HANDLE_STATE ||
+                             std::find(alsoRetried.begin(), alsoRetried.end(), resultCode) != alsoRetried.end();
+        if (!retried) return resultCode;
+        if (attempt == 5) return 0;
+        Wait(kWaits[attempt]);
+    }
+}
+
+bool SendWithRetryRuleB(const ZTHTTPTry& send, int32_t& resultCode) {
+    static constexpr int32_t kWaits[] = {100, 200, 400};
+    for (int32_t attempt = 0;; ++attempt) {
+        resultCode = 0;
+        if (send(resultCode)) return true;
+        if (resultCode == 200 || resultCode == 1000 || attempt == 3) return false;
+        Wait(kWaits[attempt]);
+    }
+}
+
+} // namespace Zantor

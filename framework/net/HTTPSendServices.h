@@ -1,0 +1,79 @@
+#pragma once
+// The send operations every web-service request goes through, the accepted-status list, and the two
+// retry rules the web-service clients wrap around their sends. The agent text is the one of
+// ZTResourceManager.h (SetUserAgent / ClearUserAgent).
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "framework/net/ZTNetworkHTTPRequest.h"
+
+namespace Zantor {
+
+// Statuses a multipart request counts as success besides 200, so that an error reply is read. The list
+// belongs to the calling thread: a sign-in on one thread does not change what another thread accepts.
+void ClearAcceptedErrorStatuses();
+void AddAcceptedErrorStatus(int32_t status);
+// 400, 403, 405, 500 and 503.
+void AcceptTokenErrorStatuses();
+bool IsAcceptedErrorStatus(int32_t status);
+
+// A progress function that always continues.
+const ZTHTTPProgressFunction& ContinueProgress();
+
+// Result: true for status 200 or an accepted status; resultCode is what ZTNetworkHTTPRequest::Send left.
+// A file destination is replaced only by a complete reply; a failure leaves the old file as it was.
+bool SendHTTPRequestToFile(const ZTString& url, int32_t method, const ZTString& bodyText,
+                           const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                           const ZTString& replyPath, int32_t& resultCode, uint64_t userValue,
+                           const ZTHTTPProgressFunction& progress);
+bool SendHTTPFormToFile(const ZTString& url, int32_t method, const ZTStringList& names, const ZTStringList& values,
+                        const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                        const ZTString& replyPath, int32_t& resultCode, uint64_t userValue,
+                        const ZTHTTPProgressFunction& progress);
+// A failure leaves reply as it was.
+bool SendHTTPRequestWithProgress(const ZTString& url, int32_t method, const ZTString& bodyText,
+                                 const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers,
+                                 int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode, uint64_t userValue,
+                                 const ZTHTTPProgressFunction& progress);
+bool SendHTTPFormWithProgress(const ZTString& url, int32_t method, const ZTStringList& names,
+                              const ZTStringList& values, const ZTHTTPFilePartMap& files,
+                              const ZTHTTPHeaderList* headers, int32_t timeoutSeconds, ZTData& reply,
+                              int32_t& resultCode, uint64_t userValue, const ZTHTTPProgressFunction& progress);
+bool SendHTTPRequest(const ZTString& url, int32_t method, const ZTString& bodyText, const ZTHTTPFilePartMap& files,
+                     const ZTHTTPHeaderList* headers, int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode);
+bool SendHTTPForm(const ZTString& url, int32_t method, const ZTStringList& names, const ZTStringList& values,
+                  const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                  ZTData& reply, int32_t& resultCode);
+bool SendHTTPFileParts(const ZTString& url, int32_t method, const ZTString& bodyText, const ZTStringList& fileNames,
+                       const ZTStringList& filePaths, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
+                       ZTData& reply, int32_t& resultCode);
+bool SendHTTPRequestWithHeaders(const ZTString& url, int32_t method, const ZTString& bodyText,
+                                const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList& headers,
+                                int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode);
+bool SendHTTPFormWithHeaders(const ZTString& url, int32_t method, const ZTStringList& names,
+                             const ZTStringList& values, const ZTHTTPFilePartMap& files,
+                             const ZTHTTPHeaderList& headers, int32_t timeoutSeconds, ZTData& reply,
+                             int32_t& resultCode);
+bool SendHTTPFilePartsWithHeaders(const ZTString& url, int32_t method, const ZTString& bodyText,
+                                  const ZTStringList& fileNames, const ZTStringList& filePaths,
+                                  const ZTHTTPHeaderList& headers, int32_t timeoutSeconds, ZTData& reply,
+                                  int32_t& resultCode);
+
+// One try of a client's send: true on success, the result code written either way.
+using ZTHTTPTry = std::function<bool(int32_t& resultCode)>;
+
+// Retry rule A: up to six tries; a failure with 12019 or one of alsoRetried waits 100, 200, 400, 800, 1600 ms
+// (ZTThread::Sleep) and tries again. Answers 1 after a successful try; 503 with message set to the
+// service-unavailable text; 0 when the tries ran out; any other failure code at once. resultCode holds the
+// last try's code.
+int32_t SendWithRetryRuleA(const ZTHTTPTry& send, ZTString& message, int32_t& resultCode,
+                           const std::vector<int32_t>& alsoRetried = {});
+// Retry rule B: up to four tries; a failure with a code other than 200 and 1000 waits 100, 200, 400 ms.
+// True after a successful try.
+bool SendWithRetryRuleB(const ZTHTTPTry& send, int32_t& resultCode);
+
+// Module string of the service-unavailable message.
+constexpr uint32_t kServiceUnavailableMessageId = 0x330037;
+
+} // namespace Zantor

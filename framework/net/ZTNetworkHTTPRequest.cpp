@@ -1,0 +1,257 @@
+#include "framework/net/ZTNetworkHTTPRequest.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+
+namespace Zantor {
+
+namespace {
+
+void AppendUTF8(ZTData& out, const ZTString& text) {
+    ZTData bytes;
+    StringToUTF8(bytes, text);
+    out.Append(bytes);
+}
+
+void AppendASCII(ZTData& out, const char* text) { out.Append(text, int32_t(std::strlen(text))); }
+
+void AppendDelimiter(ZTData& out) {
+    AppendASCII(out, "\r\n--");
+    AppendASCII(out, ZTNetworkHTTPRequest::kBoundary);
+    AppendASCII(out, "\r\n");
+}
+
+void AppendTextField(ZTData& out, const ZTString& name, const ZTString& value) {
+    AppendDelimiter(out);
+    ZTString escaped;
+    EscapeMultipartName(escaped, name);
+    AppendASCII(out, "Content-Disposition: form-data; name=\"");
+    AppendUTF8(out, escaped);
+    AppendASCII(out, "\"\r\n\r\n");
+    AppendUTF8(out, value);
+}
+
+bool IsExistingFile(const ZTString& path) { return PathExists(path) && !IsFolder(path); }
+
+// Copies from a piece at the offset; true when the piece is complete.
+bool CopyFromPiece(const ZTData& piece, int64_t& offset, uint8_t* buffer, int64_t capacity, int64_t& filled) {
+    const int64_t n = std::min<int64_t>(piece.GetSize() - offset, capacity - filled);
+    if (n > 0) {
+        std::memcpy(buffer + filled, piece.GetBytes() + offset, size_t(n));
+        filled += n;
+        offset += n;
+    }
+    return offset >= piece.GetSize();
+}
+
+} // namespace
+
+void EscapeMultipartName(ZTString& out, const ZTString& name) {
+    out.Clear();
+    for (char16_t c : name.GetView()) {
+        if (c == u'"') out.Append(u"%22", 3);
+        else if (c == u'\r') out.Append(u"%0D", 3);
+        else if (c == u'\n') out.Append(u"%0A", 3);
+        else out.Append(&c, 1);
+    }
+}
+
+ZTNetworkHTTPRequest::ZTNetworkHTTPRequest(const ZTString& url) : m_url(url) {}
+
+ZTNetworkHTTPRequest::~ZTNetworkHTTPRequest() = default;
+
+void ZTNetworkHTTPRequest::SetBodyText(const ZTString& text) {
+    m_bodyText = text;
+    m_bodyTextFlag = 1;
+}
+
+void ZTNetworkHTTPRequest::AddHeader(const ZTString& name, const ZTString& value) {
+    m_headerNames.push_back(std::make_shared<ZTString>(name));
+    m_headerValues.push_back(std::make_shared<ZTString>(value));
+}
+
+void ZTNetworkHTTPRequest::SetTextParts(const ZTStringList& names, const ZTStringList& values) {
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        m_textNames.push_back(std::make_shared<ZTString>(*names[i]));
+        m_textValues.push_back(std::make_shared<ZTString>(*values[i]));
+    }
+    m_bodyTextFlag = 0;
+}
+
+void ZTNetworkHTTPRequest::SetFilePartMap(const ZTHTTPFilePartMap& map) {
+    if (&map != &m_filePartMap) m_filePartMap = map;
+    m_filePartMapFlag = 1;
+}
+
+void ZTNetworkHTTPRequest::SetFileParts(const ZTStringList& names, const ZTStringList& paths) {
+    for (size_t i = 0; i < names.size() && i < paths.size(); ++i) {
+        m_fileNames.push_back(std::make_shared<ZTString>(*names[i]));
+        m_filePaths.push_back(std::make_shared<ZTString>(*paths[i]));
+    }
+    m_filePartMapFlag = 0;
+}
+
+void ZTNetworkHTTPRequest::Prepare() {
+    if (m_method != kGet) {
+        ZTString type("multipart/form-data; boundary=");
+        type.Append(ZTString(kBoundary));
+        AddHeader(ZTString("Content-Type"), type);
+    }
+    AddHeader(ZTString("Proxy-Connection"), ZTString("Keep-Alive"));
+}
+
+bool ZTNetworkHTTPRequest::BuildHeaderText(ZTString& out) const {
+    try {
+        for (size_t i = 0; i < m_headerNames.size(); ++i) {
+            if (i > 0) out.Append(u"\r\n", 2);
+            out.Append(*m_headerNames[i]);
+            out.Append(u": ", 2);
+            out.Append(*m_headerValues[i]);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTNetworkHTTPRequest::BuildTextParts(ZTData& out) const {
+    if (m_method != kPost) return false;
+    if (m_bodyTextFlag) {
+        if (IsEmpty(m_bodyText)) return true;
+        ZTStringList pieces;
+        ZTString::Split(pieces, m_bodyText, ZTString("&"));
+        for (const auto& piece : pieces) {
+            ZTStringList parts;
+            ZTString::Split(parts, *piece, ZTString("="));
+            if (parts.size() < 2) continue;
+            ZTString value;
+            ZTStringList rest(parts.begin() + 1, parts.end());
+            ZTString::Join(value, rest, ZTString("="));
+            AppendTextField(out, *parts[0], value);
+        }
+    } else {
+        for (size_t i = 0; i < m_textNames.size(); ++i) AppendTextField(out, *m_textNames[i], *m_textValues[i]);
+    }
+    return true;
+}
+
+bool ZTNetworkHTTPRequest::BuildFilePartHeaders(std::vector<std::shared_ptr<ZTData>>& headers,
+                                                ZTStringList& paths) const {
+    if (m_method != kPost) return false;
+    auto add = [&](const ZTString& name, const ZTString& path) {
+        ZTString fileName, escapedName, escapedFile;
+        GetFileName(fileName, path);
+        EscapeMultipartName(escapedName, name);
+        EscapeMultipartName(escapedFile, fileName);
+        auto header = std::make_shared<ZTData>();
+        AppendDelimiter(*header);
+        AppendASCII(*header, "Content-Disposition: form-data; name=\"");
+        AppendUTF8(*header, escapedName);
+        AppendASCII(*header, "\"; filename=\"");
+        AppendUTF8(*header, escapedFile);
+        AppendASCII(*header, "\"\r\nContent-Type: application/octet-stream\r\n\r\n");
+        headers.push_back(header);
+        paths.push_back(std::make_shared<ZTString>(path));
+    };
+    if (m_filePartMapFlag) {
+        for (const auto& [name, path] : m_filePartMap) add(name, path);
+    } else {
+        for (size_t i = 0; i < m_fileNames.size(); ++i) add(*m_fileNames[i], *m_filePaths[i]);
+    }
+    return true;
+}
+
+bool ZTNetworkHTTPRequest::BuildClosingBoundary(ZTData& out) const {
+    AppendASCII(out, "\r\n--");
+    AppendASCII(out, kBoundary);
+    AppendASCII(out, "--\r\n");
+    return true;
+}
+
+bool ZTNetworkHTTPRequest::PrepareMultipartBody(int64_t& length) {
+    if (m_method != kPost) return false;
+    m_textSection = std::make_shared<ZTData>();
+    m_partHeaders = std::make_shared<std::vector<std::shared_ptr<ZTData>>>();
+    m_partPaths = std::make_shared<ZTStringList>();
+    m_closing = std::make_shared<ZTData>();
+    BuildTextParts(*m_textSection);
+    std::vector<std::shared_ptr<ZTData>> headers;
+    ZTStringList paths;
+    BuildFilePartHeaders(headers, paths);
+    // A part whose file is missing now is left out, header and content.
+    int64_t total = m_textSection->GetSize();
+    for (size_t i = 0; i < headers.size(); ++i) {
+        if (!IsExistingFile(*paths[i])) continue;
+        m_partHeaders->push_back(headers[i]);
+        m_partPaths->push_back(paths[i]);
+        total += headers[i]->GetSize() + int64_t(GetFileSizeOfPath(*paths[i]));
+    }
+    BuildClosingBoundary(*m_closing);
+    total += m_closing->GetSize();
+    m_readerState = kReady;
+    length = total;
+    return true;
+}
+
+bool ZTNetworkHTTPRequest::ReadBodyChunk(void* buffer, int64_t capacity, int64_t& filled) {
+    filled = 0;
+    if (m_method != kPost || m_readerState == kUnset) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    auto nextPart = [&](int64_t index) {
+        m_partIndex = index;
+        m_offset = 0;
+        m_partHeaderPending = 1;
+        m_fileCheckPending = 1;
+    };
+    if (m_readerState == kReady) {
+        m_readerState = kText;
+        nextPart(0);
+    }
+    if (m_readerState == kText) {
+        if (!CopyFromPiece(*m_textSection, m_offset, out, capacity, filled)) return true;
+        m_readerState = kFiles;
+        nextPart(0);
+    }
+    while (m_readerState == kFiles && filled < capacity) {
+        if (m_partIndex >= int64_t(m_partPaths->size())) {
+            m_readerState = kClosing;
+            m_offset = 0;
+            break;
+        }
+        const ZTString& path = *(*m_partPaths)[size_t(m_partIndex)];
+        if (m_fileCheckPending) {
+            if (!IsExistingFile(path)) {
+                nextPart(m_partIndex + 1);
+                continue;
+            }
+            m_fileCheckPending = 0;
+        }
+        if (m_partHeaderPending) {
+            if (!CopyFromPiece(*(*m_partHeaders)[size_t(m_partIndex)], m_offset, out, capacity, filled)) return true;
+            m_partHeaderPending = 0;
+            m_offset = 0;
+            if (filled >= capacity) return true;
+        }
+        // Opened anew for every chunk, so that no file stays open between calls.
+        ZTFileHandle file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
+        const int64_t size = int64_t(file.GetSize());
+        int32_t got = 0;
+        if (m_offset < size && file.Seek(m_offset, 0)) {
+            const int64_t want = std::min<int64_t>({capacity - filled, size - m_offset, INT32_MAX});
+            got = file.Read(out + filled, int32_t(want));
+            filled += got;
+            m_offset += got;
+        }
+        // A file that ends early (or cannot be read) ends its part.
+        if (m_offset >= size || got == 0) nextPart(m_partIndex + 1);
+    }
+    if (m_readerState == kClosing && filled < capacity) {
+        if (CopyFromPiece(*m_closing, m_offset, out, capacity, filled)) m_readerState = kFinished;
+    }
+    return true;
+}
+
+} // namespace Zantor

@@ -1,0 +1,113 @@
+#pragma once
+// The one HTTP request of the framework: URL, method, headers and a body (plain text, or the text fields
+// and files of a multipart/form-data body), sent synchronously on the calling thread with progress
+// reported through a function that may cancel. The transport stays out of this header.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTStream;
+
+// Name of the header that carries the sign-in token; never sent on to another host by a redirect.
+inline constexpr const char* kAuthTokenHeaderName = "X-QUIL-AUTH-TOKEN";
+
+struct SHTTPHeader {
+    ZTString name;
+    ZTString value;
+};
+using ZTHTTPHeaderList = std::vector<SHTTPHeader>;
+
+// (phase 1..8, bytes done, bytes total, the caller's value) -> nonzero to continue, 0 to cancel.
+using ZTHTTPProgressFunction = std::function<int32_t(int32_t phase, int64_t done, int64_t total, uint64_t user)>;
+
+struct ZTStringOrder {
+    bool operator()(const ZTString& a, const ZTString& b) const { return ZTString::Compare(a, b) < 0; }
+};
+// Form-field name -> file path, walked in key order.
+using ZTHTTPFilePartMap = std::map<ZTString, ZTString, ZTStringOrder>;
+
+class ZTNetworkHTTPRequest {
+public:
+    enum Method : int32_t { kGet = 1, kPost = 2, kPut = 3, kDelete = 4 };
+    static constexpr const char* kBoundary = "-----boundary2657514913414737815585912417694";
+    // Bytes of body handed to the network per progress report, and of reply per report.
+    static constexpr int32_t kSliceSize = 1024;
+    // The file parts are read in chunks of this size.
+    static constexpr int32_t kChunkSize = 1048576;
+
+    explicit ZTNetworkHTTPRequest(const ZTString& url);
+    virtual ~ZTNetworkHTTPRequest();
+    ZTNetworkHTTPRequest(const ZTNetworkHTTPRequest&) = delete;
+    ZTNetworkHTTPRequest& operator=(const ZTNetworkHTTPRequest&) = delete;
+
+    void SetMethod(int32_t method) noexcept { m_method = method; }
+    int32_t GetMethod() const noexcept { return m_method; }
+    void GetURL(ZTString& out) const { out = m_url; }
+    void SetBodyText(const ZTString& text);
+    void GetBodyText(ZTString& out) const { out = m_bodyText; }
+    void AddHeader(const ZTString& name, const ZTString& value);
+    // Appends the pairs (values at least as long as names) and takes the text fields from them.
+    void SetTextParts(const ZTStringList& names, const ZTStringList& values);
+    void SetFilePartMap(const ZTHTTPFilePartMap& map);
+    void SetFileParts(const ZTStringList& names, const ZTStringList& paths);
+
+    // The headers that depend on the method; called before any other header is added.
+    void Prepare();
+    // "name: value" lines joined by CR LF, no line end after the last.
+    bool BuildHeaderText(ZTString& out) const;
+
+    // The multipart body; all but BuildClosingBoundary answer false unless the method is POST.
+    bool BuildTextParts(ZTData& out) const;
+    bool BuildFilePartHeaders(std::vector<std::shared_ptr<ZTData>>& headers, ZTStringList& paths) const;
+    bool BuildClosingBoundary(ZTData& out) const;
+    bool PrepareMultipartBody(int64_t& length);
+    // Fills up to capacity bytes; filled 0 when the body is finished.
+    bool ReadBodyChunk(void* buffer, int64_t capacity, int64_t& filled);
+
+    // Performs the request once; the reply bytes are appended to the stream. The result code is the HTTP
+    // status or an error number (see the transport notes in the implementation). Never throws.
+    static bool Send(ZTNetworkHTTPRequest& request, std::shared_ptr<ZTStream> reply, int32_t timeoutSeconds,
+                     int32_t& resultCode, uint64_t userValue, const ZTHTTPProgressFunction& progress);
+
+    // Read access for the transport.
+    const ZTStringList& GetHeaderNames() const noexcept { return m_headerNames; }
+    const ZTStringList& GetHeaderValues() const noexcept { return m_headerValues; }
+
+private:
+    enum ReaderState : int32_t { kUnset = 0, kReady = 1, kText = 2, kFiles = 3, kClosing = 4, kFinished = 5 };
+
+    ZTString m_url;
+    int32_t m_method = kGet;
+    ZTStringList m_headerNames;
+    ZTStringList m_headerValues;
+    int32_t m_bodyTextFlag = 1;
+    ZTString m_bodyText;
+    ZTStringList m_textNames;
+    ZTStringList m_textValues;
+    int32_t m_filePartMapFlag = 1;
+    ZTHTTPFilePartMap m_filePartMap;
+    ZTStringList m_fileNames;
+    ZTStringList m_filePaths;
+    int32_t m_readerState = kUnset;
+    int64_t m_offset = 0;
+    int64_t m_partIndex = 0;
+    int32_t m_partHeaderPending = 0;
+    int32_t m_fileCheckPending = 0;
+    std::shared_ptr<ZTData> m_textSection;
+    std::shared_ptr<std::vector<std::shared_ptr<ZTData>>> m_partHeaders;
+    std::shared_ptr<ZTStringList> m_partPaths;
+    std::shared_ptr<ZTData> m_closing;
+};
+
+// Part names of a multipart body carry outside text: '"', CR and LF become %22, %0D and %0A.
+void EscapeMultipartName(ZTString& out, const ZTString& name);
+
+} // namespace Zantor

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "framework/net/HTTPSendServices.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "testkit/PythonOracle.h"
+
+using namespace Zantor;
+using namespace nettest;
+
+namespace {
+
+constexpr int64_t kSize = int64_t(256) << 20;
+
+// Peak resident memory since the last reset, in KiB.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Byte i is i % 251, as the server generates its bodies.
+void WritePattern(const std::string& path, int64_t size) {
+    std::ofstream f(path, std::ios::binary);
+    std::vector<char> block(251 * 4096);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char(i % 251);
+    for (int64_t left = size; left > 0;) {
+        const auto n = std::min<int64_t>(left, int64_t(block.size()));
+        f.write(block.data(), n);
+        left -= n;
+    }
+}
+
+} // namespace
+
+using LargeTransfer = LoopbackTest;
+
+TEST_F(LargeTransfer, A256MiBBodyGoesUpAndComesDownStreamedWithFlatMemory) {
+    server_->SetRoutes(R"({"/up": {"hash_only": true, "responses": [{"echo_sha256": true}]},
+                          "/down": {"hash_only": true, "responses": [{"body_size": 268435456}]}})");
+    const std::string source = TestFile("big.bin"), target = TestFile("down.bin");
+    WritePattern(source, kSize);
+
+    // What the body reader produces, hashed here; the server hashes what arrived.
+    std::string expectedUpload;
+    {
+        ZTNetworkHTTPRequest r(Z("https://127.0.0.1/"));
+        r.SetMethod(ZTNetworkHTTPRequest::kPost);
+        r.SetFilePartMap({{Z("file"), WinPath(source)}});
+        int64_t length = 0;
+        ASSERT_TRUE(r.PrepareMultipartBody(length));
+        std::vector<uint8_t> buffer(1 << 20);
+        EVP_MD_CTX* md = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
+        int64_t total = 0;
+        for (int64_t filled = 1; filled > 0;) {
+            ASSERT_TRUE(r.ReadBodyChunk(buffer.data(), int64_t(buffer.size()), filled));
+            EVP_DigestUpdate(md, buffer.data(), size_t(filled));
+            total += filled;
+        }
+        unsigned char digest[32];
+        unsigned int n = 0;
+        EVP_DigestFinal_ex(md, digest, &n);
+        EVP_MD_CTX_free(md);
+        expectedUpload = std::to_string(total) + " " + testkit::Hex(digest, n);
+        ASSERT_EQ(total, length);
+        ASSERT_GT(total, kSize);
+    }
+
+    const long before = ResidentKiB();
+    ResetPeak();
+    ZTData reply;
+    int32_t code = 0;
+    int64_t lastUp = 0, lastDown = 0;
+    ASSERT_TRUE(SendHTTPFormWithProgress(ZUrl("/up"), ZTNetworkHTTPRequest::kPost, {}, {},
+                                         {{Z("file"), WinPath(source)}}, nullptr, 30, reply, code, 0,
+                                         [&](int32_t phase, int64_t done, int64_t, uint64_t) {
+                                             if (phase == 3) lastUp = done;
+                                             return int32_t(1);
+                                         }))
+        << code;
+    EXPECT_EQ(U(reply), expectedUpload);
+    EXPECT_EQ(lastUp, std::stoll(expectedUpload));
+
+    ASSERT_TRUE(SendHTTPRequestToFile(ZUrl("/down"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 30,
+                                      WinPath(target), code, 0, [&](int32_t phase, int64_t done, int64_t total, uint64_t) {
+                                          if (phase == 6) {
+                                              lastDown = done;
+                                              EXPECT_EQ(total, kSize);
+                                          }
+                                          return int32_t(1);
+                                      }))
+        << code;
+    EXPECT_EQ(lastDown, kSize);
+    const long growth = PeakKiB() - before;
+    EXPECT_LT(growth, 64 * 1024) << "peak memory grew by " << growth << " KiB";
+
+    // Python hashes the file that came down and the pattern the server sent.
+    const auto answer = testkit::RunPython(R"PY(
+import hashlib, sys
+path = sys.stdin.readline().strip()
+block = bytes(i % 251 for i in range(251 * 4096))
+want, left = hashlib.sha256(), 268435456
+while left:
+    piece = block[:min(left, len(block))]
+    want.update(piece)
+    left -= len(piece)
+got = hashlib.sha256()
+with open(path, "rb") as f:
+    for piece in iter(lambda: f.read(1 << 20), b""):
+        got.update(piece)
+print("equal" if got.hexdigest() == want.hexdigest() else "different")
+)PY",
+                                           {target});
+    EXPECT_EQ(answer, std::vector<std::string>{"equal"});
+}

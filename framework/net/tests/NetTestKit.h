@@ -1,0 +1,113 @@
+#pragma once
+// What the net tests share: text conversions, a loopback server whose CA the HTTP client trusts, and a
+// framework resource package of the test's own whose service addresses point at that server.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/foundation/ZTXmlText.h"
+#include "framework/net/HTTPSendServices.h"
+#include "testkit/LoopbackServer.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace nettest {
+
+inline Zantor::ZTString Z(const std::string& utf8) {
+    Zantor::ZTString s;
+    Zantor::UTF8ToString(s, utf8.data(), int32_t(utf8.size()));
+    return s;
+}
+
+inline std::string U(const Zantor::ZTString& s) {
+    Zantor::ZTData bytes;
+    Zantor::StringToUTF8(bytes, s);
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), size_t(bytes.GetSize()));
+}
+
+inline std::string U(const Zantor::ZTData& d) { return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize())); }
+
+// The Windows form of a file under the test's data root.
+inline Zantor::ZTString WinPath(const std::string& unixPath) {
+    return Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath)));
+}
+
+inline std::string TestFile(const std::string& name) { return testkit::CurrentPrefix() + "/" + name; }
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+inline Zantor::ZTStringList List(std::initializer_list<const char*> items) {
+    Zantor::ZTStringList list;
+    for (const char* i : items) list.push_back(std::make_shared<Zantor::ZTString>(Z(i)));
+    return list;
+}
+
+// A started loopback server whose CA the client trusts for the life of the fixture; the per-thread
+// accepted-status list starts empty.
+class LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<testkit::LoopbackServer>();
+        setenv("QUILVANE_CA_FILE", server_->CAFile().c_str(), 1);
+        Zantor::ClearAcceptedErrorStatuses();
+        Zantor::ClearUserAgent();
+    }
+    void TearDown() override {
+        unsetenv("QUILVANE_CA_FILE");
+        Zantor::ClearAcceptedErrorStatuses();
+        server_.reset();
+    }
+
+    std::string Url(const std::string& path, const char* listener = testkit::LoopbackServer::kHttps) const {
+        return server_->Url(listener, path);
+    }
+    Zantor::ZTString ZUrl(const std::string& path, const char* listener = testkit::LoopbackServer::kHttps) const {
+        return Z(Url(path, listener));
+    }
+
+    std::unique_ptr<testkit::LoopbackServer> server_;
+};
+
+// Writes and installs a framework package whose strings are given (id -> text), with the framework's
+// own module GUID; the global resource manager reads it until Uninstall.
+inline void InstallFrameworkStrings(const std::map<uint32_t, std::string>& strings) {
+    const std::string source = testkit::CurrentPrefix() + "/respack-src", target = testkit::CurrentPrefix() + "/resource";
+    mkdir(source.c_str(), 0700);
+    mkdir((source + "/common").c_str(), 0700);
+    mkdir((source + "/other").c_str(), 0700);
+    WriteFile(source + "/package.txt", std::string("module ") + Zantor::kFrameworkModuleGuid + "\n");
+    std::string lines;
+    char id[32];
+    for (const auto& [k, v] : strings) {
+        std::snprintf(id, sizeof id, "0x%X = ", k);
+        lines += id + v + "\n";
+    }
+    WriteFile(source + "/common/strings.txt", lines);
+    WriteFile(source + "/other/strings.txt", "\n");
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
+    ASSERT_TRUE(testkit::RunProgram({std::string(bin) + "/respack", source, target})) << "respack failed";
+    Zantor::ZTResourceManager::Destroy();
+    Zantor::ZTResourceManager::Create(WinPath(target));
+}
+
+inline void UninstallFrameworkStrings() { Zantor::ZTResourceManager::Destroy(); }
+
+} // namespace nettest

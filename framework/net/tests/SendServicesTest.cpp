@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "framework/foundation/ZTException.h"
+#include "framework/net/HTTPSendServices.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Errors.h"
+
+using namespace Zantor;
+using namespace nettest;
+using testkit::LoopbackServer;
+
+namespace {
+
+std::string Drops(int n, const std::string& last) {
+    std::string list;
+    for (int i = 0; i < n; ++i) list += "{\"drop\": true}, ";
+    return list + last;
+}
+
+class RetryRules : public LoopbackTest {
+protected:
+    void SetUp() override {
+        LoopbackTest::SetUp();
+        w32c::clock::EnableTestClock();
+    }
+    void TearDown() override {
+        w32c::clock::DisableTestClock();
+        UninstallFrameworkStrings();
+        LoopbackTest::TearDown();
+    }
+
+    struct SRun {
+        int32_t result = 0, code = 0, tries = 0;
+        uint64_t waited = 0;  // on the test clock
+        std::string message;
+    };
+    // One rule-A run of a GET to the path.
+    SRun RunRuleA(const std::string& path, const std::vector<int32_t>& alsoRetried = {},
+                  const char* listener = LoopbackServer::kHttps) {
+        const ZTString url = ZUrl(path, listener);
+        ZTData reply;
+        ZTString message;
+        SRun run;
+        const uint64_t start = w32c::clock::MonotonicMs();
+        run.result = SendWithRetryRuleA(
+            [&](int32_t& c) {
+                ++run.tries;
+                return SendHTTPRequest(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10, reply, c);
+            },
+            message, run.code, alsoRetried);
+        run.waited = w32c::clock::MonotonicMs() - start;
+        run.message = U(message);
+        return run;
+    }
+};
+
+} // namespace
+
+TEST_F(RetryRules, RuleAFiveFailuresThenSuccessMakeSixTriesAndWait3100ms) {
+    server_->SetRoutes("{\"/r\": {\"responses\": [" + Drops(5, "{\"body\": \"fine\"}") + "]}}");
+    const SRun run = RunRuleA("/r");
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.code, 200);
+    EXPECT_EQ(run.tries, 6);
+    EXPECT_EQ(server_->Captures().size(), 6u);
+    EXPECT_EQ(run.waited, 3100u);
+}
+
+TEST_F(RetryRules, RuleAGivesUpAfterTheSixthFailureWithoutAFurtherWait) {
+    server_->SetRoutes("{\"/r\": {\"responses\": [" + Drops(6, "{}") + "]}}");
+    const SRun run = RunRuleA("/r");
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.code, ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    EXPECT_EQ(run.tries, 6);
+    EXPECT_EQ(run.waited, 3100u);
+}
+
+TEST_F(RetryRules, RuleAEndsAtOnceOn503AndOtherCodes) {
+    InstallFrameworkStrings({{kServiceUnavailableMessageId, "The service is not available now."}});
+    server_->SetRoutes(R"({"/busy": {"responses": [{"status": 503}]}, "/gone": {"responses": [{"status": 404}]},
+                          "/bad": {"responses": [{"status": 502}]}})");
+    struct Case {
+        std::string path;
+        int32_t result;
+        std::string message;
+    } cases[] = {{"/busy", 503, "The service is not available now."}, {"/gone", 404, ""}, {"/bad", 502, ""}};
+    for (const auto& c : cases) {
+        const SRun run = RunRuleA(c.path);
+        EXPECT_EQ(run.result, c.result) << c.path;
+        EXPECT_EQ(run.message, c.message) << c.path;
+        EXPECT_EQ(run.tries, 1) << c.path;
+        EXPECT_EQ(run.waited, 0u) << c.path;
+    }
+    // A client that names 502 retries it.
+    const SRun retried = RunRuleA("/bad", {502, 504});
+    EXPECT_EQ(retried.result, 0);
+    EXPECT_EQ(retried.tries, 6);
+}
+
+TEST_F(RetryRules, BadCertificatesAndCancelsAreNeverRetried) {
+    server_->SetRoutes(R"({"/": {"responses": [{}]}})");
+    for (const char* listener : {LoopbackServer::kExpired, LoopbackServer::kOtherHost, LoopbackServer::kUnknownCA}) {
+        const SRun run = RunRuleA("/", {502, 504, 12029}, listener);
+        EXPECT_EQ(run.result, run.code) << listener;
+        EXPECT_GE(run.code, 12037) << listener;
+        EXPECT_EQ(run.tries, 1) << listener;
+    }
+    int tries = 0;
+    ZTString message;
+    int32_t code = 0;
+    const ZTString url = ZUrl("/");
+    const int32_t result = SendWithRetryRuleA(
+        [&](int32_t& c) {
+            ++tries;
+            ZTData reply;
+            return SendHTTPRequestWithProgress(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10, reply, c,
+                                               0, [](int32_t phase, int64_t, int64_t, uint64_t) { return phase == 5 ? 0 : 1; });
+        },
+        message, code);
+    EXPECT_EQ(result, ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(tries, 1);
+}
+
+TEST_F(RetryRules, RuleBTriesFourTimesUnlessTheCodeIs200Or1000) {
+    struct Case {
+        std::vector<int32_t> codes;
+        bool ok;
+        int tries;
+        uint64_t waited;
+    } cases[] = {
+        {{500, 500, 500, 500}, false, 4, 700},
+        {{12019, 0}, true, 2, 100},
+        {{1000}, false, 1, 0},
+        {{200}, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        int tries = 0;
+        const uint64_t start = w32c::clock::MonotonicMs();
+        int32_t code = 0;
+        const bool ok = SendWithRetryRuleB(
+            [&](int32_t& out) {
+                out = c.codes[size_t(std::min<int>(tries, int(c.codes.size()) - 1))];
+                ++tries;
+                return out == 0;
+            },
+            code);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(tries, c.tries);
+        EXPECT_EQ(w32c::clock::MonotonicMs() - start, c.waited);
+    }
+}
+
+using SendOperations = LoopbackTest;
+
+TEST_F(SendOperations, WithoutAnAgentTextNoUserAgentIsSentAndANullListSendsOnlyTheStandardHeaders) {
+    server_->SetRoutes(R"({"/p": {"responses": [{"body": "ok"}]}})");
+    ZTData reply;
+    int32_t code = 0;
+    ASSERT_TRUE(SendHTTPRequest(ZUrl("/p"), ZTNetworkHTTPRequest::kPost, Z("a=1"), {}, nullptr, 10, reply, code));
+    SetUserAgent(Z("Agent/2"));
+    ZTHTTPHeaderList headers{{Z("X-QUIL-AUTH-TOKEN"), Z("t")}, {Z("X-ZEL-LANG"), Z("en")}};
+    ASSERT_TRUE(SendHTTPRequest(ZUrl("/p"), ZTNetworkHTTPRequest::kPost, Z("a=1"), {}, &headers, 10, reply, code));
+    ClearUserAgent();
+    const auto captures = server_->Captures();
+    auto ours = [](const testkit::LoopbackServer::Capture& c) {
+        std::vector<std::string> names;
+        for (const auto& h : c.headers)
+            if (h.first != "Host" && h.first != "Accept" && h.first != "Content-Length") names.push_back(h.first);
+        return names;
+    };
+    EXPECT_EQ(ours(captures[0]), (std::vector<std::string>{"Content-Type", "Proxy-Connection"}));
+    EXPECT_EQ(ours(captures[1]),
+              (std::vector<std::string>{"Content-Type", "Proxy-Connection", "User-Agent", "X-QUIL-AUTH-TOKEN", "X-ZEL-LANG"}));
+    EXPECT_EQ(captures[1].Header("User-Agent"), "Agent/2");
+}
+
+TEST_F(SendOperations, AFailedRequestLeavesTheCallersDataAndTheOldFileAsTheyWere) {
+    server_->SetRoutes(R"({"/ok": {"responses": [{"body": "new content"}]},
+                          "/cut": {"responses": [{"status": 500, "body": "error"}]}})");
+    ZTData reply("before", 6);
+    int32_t code = 0;
+    EXPECT_FALSE(SendHTTPRequest(ZUrl("/cut"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10, reply, code));
+    EXPECT_EQ(code, 500);
+    EXPECT_EQ(U(reply), "before");
+
+    const std::string file = TestFile("reply.txt");
+    WriteFile(file, "old content");
+    EXPECT_FALSE(SendHTTPRequestToFile(ZUrl("/cut"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10,
+                                       WinPath(file), code, 0, ContinueProgress()));
+    EXPECT_EQ(ReadFile(file), "old content");
+    EXPECT_TRUE(SendHTTPRequestToFile(ZUrl("/ok"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10,
+                                      WinPath(file), code, 0, ContinueProgress()));
+    EXPECT_EQ(ReadFile(file), "new content");
+    // No sibling is left behind.
+    EXPECT_TRUE(SendHTTPFormToFile(ZUrl("/ok"), ZTNetworkHTTPRequest::kPost, List({"a"}), List({"1"}), {}, nullptr,
+                                   10, WinPath(TestFile("fresh.txt")), code, 0, ContinueProgress()));
+    EXPECT_EQ(ReadFile(TestFile("fresh.txt")), "new content");
+    EXPECT_FALSE(SendHTTPRequestToFile(ZUrl("/cut"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10,
+                                       WinPath(TestFile("never.txt")), code, 0, ContinueProgress()));
+    struct stat st;
+    EXPECT_NE(stat(TestFile("never.txt").c_str(), &st), 0);
+}
+
+TEST_F(SendOperations, AFolderWhereTheReplyFileShouldBeThrows) {
+    mkdir(TestFile("folder").c_str(), 0700);
+    int32_t code = 0;
+    EXPECT_THROW(SendHTTPRequestToFile(ZUrl("/x"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10,
+                                       WinPath(TestFile("folder")), code, 0, ContinueProgress()),
+                 ZTFileException);
+}
+
+TEST_F(SendOperations, FilePartsGoInListOrderAndTheFormInNameOrder) {
+    server_->SetRoutes(R"({"/f": {"responses": [{"body": "ok"}]}})");
+    WriteFile(TestFile("b.txt"), "B");
+    WriteFile(TestFile("a.txt"), "A");
+    ZTData reply;
+    int32_t code = 0;
+    ZTStringList paths{std::make_shared<ZTString>(WinPath(TestFile("b.txt"))),
+                       std::make_shared<ZTString>(WinPath(TestFile("a.txt")))};
+    ASSERT_TRUE(SendHTTPFileParts(ZUrl("/f"), ZTNetworkHTTPRequest::kPost, Z("t=1"), List({"zz", "aa"}), paths, nullptr,
+                                  10, reply, code));
+    const std::string body = server_->Captures().at(0).Body();
+    EXPECT_LT(body.find("name=\"t\""), body.find("name=\"zz\""));
+    EXPECT_LT(body.find("name=\"zz\""), body.find("name=\"aa\""));
+    ASSERT_TRUE(SendHTTPForm(ZUrl("/f"), ZTNetworkHTTPRequest::kPost, List({"n"}), List({"v"}),
+                             {{Z("zz"), *paths[0]}, {Z("aa"), *paths[1]}}, nullptr, 10, reply, code));
+    const std::string form = server_->Captures().at(1).Body();
+    EXPECT_LT(form.find("name=\"aa\""), form.find("name=\"zz\""));
+    EXPECT_EQ(U(reply), "ok");
+}
