@@ -137,6 +137,7 @@ struct STransfer {
     size_t chunkPos = 0, chunkFill = 0;
     int64_t bodyLength = 0, bodySent = 0;
     bool bodyDone = false;
+    bool bodyEndReported = false;
     // Reply.
     long status = 0;
     bool headersDone = false;
@@ -181,8 +182,8 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* p) {
             }
             if (t.bodySent >= t.bodyLength) t.bodyDone = true;
         }
-        if (t.bodyDone || given == 0) {
-            t.bodyDone = true;
+        if ((t.bodyDone || given == 0) && !t.bodyEndReported) {
+            t.bodyDone = t.bodyEndReported = true;
             if (!t.Report(4, 0, 0)) {
                 t.stopCode = ERROR_INTERNET_OPERATION_CANCELLED;
                 return CURL_READFUNC_ABORT;
@@ -442,7 +443,7 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
             t.chunk.resize(ZTNetworkHTTPRequest::kChunkSize);
             t.chunkPos = t.chunkFill = 0;
             t.bodySent = 0;
-            t.bodyDone = false;
+            t.bodyDone = t.bodyEndReported = false;
             if (!t.Report(2, 0, t.bodyLength)) {
                 resultCode = ERROR_INTERNET_OPERATION_CANCELLED;
                 return false;

@@ -421,6 +421,8 @@ TEST_F(RequestOnLoopback, TransportFailuresMapToTheCodesCallersTest) {
         {Url("/drop"), ZTNetworkHTTPRequest::kPost, 10, ERROR_INTERNET_INCORRECT_HANDLE_STATE},
         {Url("/slow"), ZTNetworkHTTPRequest::kGet, 1, ERROR_INTERNET_TIMEOUT},
         {Url("/slow"), ZTNetworkHTTPRequest::kPost, 1, 1000},
+        {"http://nonexistent.invalid/", ZTNetworkHTTPRequest::kGet, 10, ERROR_INTERNET_NAME_NOT_RESOLVED},
+        {"http://nonexistent.invalid/", ZTNetworkHTTPRequest::kPost, 10, 1001},
         {"ftp://127.0.0.1/", ZTNetworkHTTPRequest::kGet, 10, ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         {"not a url", ZTNetworkHTTPRequest::kGet, 10, ERROR_INTERNET_INVALID_URL},
     };

@@ -41,6 +41,27 @@ inline Zantor::ZTString WinPath(const std::string& unixPath) {
     return Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath)));
 }
 
+// What a getter of a process-wide text gives, as UTF-8.
+inline std::string Stored(void (*get)(Zantor::ZTString&)) {
+    Zantor::ZTString s;
+    get(s);
+    return U(s);
+}
+
+// Text as a quoted JSON string, for replies written into the server's routes.
+inline std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
 inline std::string TestFile(const std::string& name) { return testkit::CurrentPrefix() + "/" + name; }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

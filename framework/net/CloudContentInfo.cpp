@@ -1,0 +1,220 @@
+#include "framework/net/CloudContentInfo.h"
+
+#include <xercesc/dom/DOM.hpp>
+
+#include <boost/rational.hpp>
+
+#include <string>
+
+#include "framework/foundation/ZTConversion.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTJSONValue.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/foundation/ZTXmlParser.h"
+#include "framework/net/SignInState.h"
+
+namespace Zantor {
+
+namespace {
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+static_assert(sizeof(XMLCh) == sizeof(char16_t), "XML text is UTF-16");
+
+std::u16string_view View(const XMLCh* text) {
+    return text ? std::u16string_view(reinterpret_cast<const char16_t*>(text)) : std::u16string_view();
+}
+
+std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::char_traits<char>::length(ascii)); }
+
+void Cut(ZTString& out, std::u16string_view text) {
+    out.Assign(text.data(), int32_t(std::min<size_t>(text.size(), kReplyTextLimit)));
+}
+
+// The text of the element's first text child, cut; empty when it has none.
+ZTString ElementText(const DOMElement& element) {
+    ZTString out;
+    const XMLCh* text = nullptr;
+    if (FindXmlTextChild(&element, text)) Cut(out, View(text));
+    return out;
+}
+
+// Decimal text with the digits after a decimal point dropped; 0 when it is not a number.
+int64_t WholeNumber(const ZTString& text) {
+    ZTRational value(0);
+    if (!ParseDecimal(value, text)) return 0;
+    return value.numerator() / value.denominator();
+}
+
+const DOMElement* FirstChildElement(const DOMNode& node) {
+    for (const DOMNode* c = node.getFirstChild(); c; c = c->getNextSibling())
+        if (c->getNodeType() == DOMNode::ELEMENT_NODE) return static_cast<const DOMElement*>(c);
+    return nullptr;
+}
+
+const DOMElement* NextElement(const DOMElement& element) {
+    for (const DOMNode* c = element.getNextSibling(); c; c = c->getNextSibling())
+        if (c->getNodeType() == DOMNode::ELEMENT_NODE) return static_cast<const DOMElement*>(c);
+    return nullptr;
+}
+
+void ParseFiles(std::vector<SCloudFileInfo>& files, const DOMElement& list) {
+    for (const DOMElement* e = FirstChildElement(list); e; e = NextElement(*e)) {
+        if (View(e->getTagName()) != u"cfile") continue;
+        SCloudFileInfo file;
+        SlashPathToLocal(file.path, ElementText(*e));
+        ReadXMLAttribute(file.serverDate, e, "lastModified");
+        ReadXMLAttribute(file.versionId, e, "versionId");
+        ZTString size;
+        ReadXMLAttribute(size, e, "size");
+        file.size = WholeNumber(size);
+        files.push_back(std::move(file));
+    }
+}
+
+} // namespace
+
+void ParseContentRecord(SCloudContentInfo& record, const DOMElement& content) {
+    record.files.clear();
+    struct Text {
+        const char16_t* tag;
+        ZTString SCloudContentInfo::*field;
+    };
+    static const Text kTexts[] = {
+        {u"name", &SCloudContentInfo::name},
+        {u"id", &SCloudContentInfo::id},
+        {u"revision", &SCloudContentInfo::revision},
+        {u"key", &SCloudContentInfo::key},
+        {u"contentType", &SCloudContentInfo::contentType},
+        {u"contentSubType", &SCloudContentInfo::contentSubType},
+        {u"owner", &SCloudContentInfo::owner},
+        {u"acl", &SCloudContentInfo::accessControl},
+        {u"createdAt", &SCloudContentInfo::createdAt},
+        {u"updatedAt", &SCloudContentInfo::updatedAt},
+        {u"dataVersion", &SCloudContentInfo::dataVersion},
+        {u"subPath", &SCloudContentInfo::subPath},
+        {u"basePath", &SCloudContentInfo::basePath},
+    };
+    for (const DOMElement* e = FirstChildElement(content); e; e = NextElement(*e)) {
+        const std::u16string_view tag = View(e->getTagName());
+        bool done = false;
+        for (const auto& t : kTexts) {
+            if (tag == t.tag) {
+                record.*t.field = ElementText(*e);
+                done = true;
+                break;
+            }
+        }
+        if (done) continue;
+        if (tag == u"size") record.size = WholeNumber(ElementText(*e));
+        else if (tag == u"husk") record.husk = int32_t(WholeNumber(ElementText(*e)));
+        else if (tag == u"lock") record.lock = int32_t(WholeNumber(ElementText(*e)));
+        else if (tag == u"enable") record.enable = ElementText(*e).GetView() == u"1" ? 1 : 0;
+        else if (tag == u"cfiles") ParseFiles(record.files, *e);
+    }
+}
+
+xercesc::DOMDocument* ParseXMLReply(const ZTData& reply) {
+    try {
+        ZTXmlParser parser;
+        return parser.ParseMemory(reply.GetBytes(), size_t(reply.GetSize()));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int32_t ParseXMLReplyStatus(ZTString& message, const ZTData& reply) {
+    message.Clear();
+    std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> document(
+        ParseXMLReply(reply), [](xercesc::DOMDocument* d) {
+            if (d) d->release();
+        });
+    if (!document || !document->getDocumentElement()) return 0;
+    ZTString errorNumber;
+    ReadXMLAttribute(errorNumber, document->getDocumentElement(), "errno");
+    const int32_t status = ReplyStatusOfErrno(errorNumber);
+    if (status != 1) GetXMLElementTextByTag(message, document.get(), "message");
+    return status;
+}
+
+int32_t ReplyStatusOfErrno(const ZTString& errorNumber) {
+    const std::u16string_view e = errorNumber.GetView();
+    return e == u"0" ? 1 : e == u"9000" ? 9000 : e == u"1000" ? -1 : 0;
+}
+
+void GetXMLElementTextByTag(ZTString& out, const xercesc::DOMDocument* document, const char* tagName) {
+    out.Clear();
+    if (!document) return;
+    const std::u16string tag = Wide(tagName);
+    const xercesc::DOMNodeList* list = document->getElementsByTagName(reinterpret_cast<const XMLCh*>(tag.c_str()));
+    if (!list || list->getLength() == 0) return;
+    out = ElementText(*static_cast<const DOMElement*>(list->item(0)));
+}
+
+void ReadXMLAttribute(ZTString& out, const DOMElement* element, const char* name) {
+    out.Clear();
+    if (!element) return;
+    const std::u16string wide = Wide(name);
+    Cut(out, View(element->getAttribute(reinterpret_cast<const XMLCh*>(wide.c_str()))));
+}
+
+bool IsXMLData(const ZTData& data) {
+    return data.GetSize() >= 5 && std::string_view(reinterpret_cast<const char*>(data.GetBytes()), 5) == "<?xml";
+}
+
+bool IsXMLFile(const ZTString& path) {
+    if (GetFileSizeOfPath(path) < 5) return false;
+    ZTFileHandle file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
+    char head[5] = {};
+    return file.Read(head, 5) == 5 && std::string_view(head, 5) == "<?xml";
+}
+
+bool GetJSONString(const ZTJSONObject& object, ZTString& out, const ZTString& key) {
+    const ZTJSONValue v = object.GetValue(key);
+    if (v.GetType() != ZTJSONValue::kTypeString) return false;
+    out = v.GetString();
+    return true;
+}
+
+bool GetJSONInteger(const ZTJSONObject& object, int32_t& out, const ZTString& key) {
+    const ZTJSONValue v = object.GetValue(key);
+    if (v.GetType() != ZTJSONValue::kTypeNumber) return false;
+    out = int32_t(v.GetInteger());
+    return true;
+}
+
+bool GetJSONBoolean(const ZTJSONObject& object, int32_t& out, const ZTString& key) {
+    const ZTJSONValue v = object.GetValue(key);
+    if (v.GetType() != ZTJSONValue::kTypeBoolean) return false;
+    out = v.GetBoolean() ? 1 : 0;
+    return true;
+}
+
+bool GetJSONIntegerText(const ZTJSONObject& object, ZTString& out, const ZTString& key) {
+    int32_t value = 0;
+    if (!GetJSONInteger(object, value, key)) return false;
+    ZTString::Format(out, ZTString("%d"), value);
+    return true;
+}
+
+void GetServiceAddress(ZTString& out, uint32_t id) {
+    out.Clear();
+    GetResourceString(out, id, GetFrameworkResource());
+}
+
+void GetLocalizedServiceURL(ZTString& out, int32_t stringId) {
+    ZTString address, locale;
+    GetServiceAddress(address, uint32_t(stringId));
+    GetUILocale(locale);
+    ZTString::Format(out, address, locale);
+}
+
+ZTMTemporaryFilePath::ZTMTemporaryFilePath(const ZTString& path) : m_file(path) {}
+
+ZTMTemporaryFilePath::~ZTMTemporaryFilePath() = default;
+
+} // namespace Zantor

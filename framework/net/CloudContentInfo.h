@@ -1,0 +1,94 @@
+#pragma once
+// What the web-service clients share for reading replies: the record of one cloud content item and its
+// files, the readers of XML content elements and of the status every XML reply carries, small readers of
+// XML and JSON values, the owner of a temporary reply file, and service addresses from module strings.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/foundation/ZTXmlText.h"
+
+namespace Zantor {
+
+class ZTJSONObject;
+
+struct SCloudFileInfo {
+    ZTString path;        // local relative path (".\\a\\b")
+    ZTString serverDate;  // "lastModified"
+    ZTString localDate;
+    ZTString hash;
+    ZTString versionId;   // "versionId"
+    int64_t size = 0;
+};
+
+struct SCloudContentInfo {
+    ZTString resourceId;
+    ZTString name;
+    ZTString id;
+    ZTString revision;
+    ZTString key;
+    ZTString contentType;
+    ZTString contentSubType;
+    ZTString furtherText;
+    int64_t size = 0;
+    ZTString owner;
+    ZTString accessControl;
+    ZTString createdAt;
+    ZTString updatedAt;
+    int32_t furtherInteger = 0;
+    int32_t husk = 0;
+    ZTString dataVersion;
+    ZTString subPath;
+    ZTString basePath;
+    int32_t lock = 0;
+    int32_t enable = 0;
+    std::vector<ZTString> furtherList;
+    std::vector<SCloudFileInfo> files;
+};
+
+// Text taken from replies is cut to this many units.
+constexpr int32_t kReplyTextLimit = 20000;
+
+void ParseContentRecord(SCloudContentInfo& record, const xercesc::DOMElement& content);
+// What a reply's "errno" says: "0" 1, "9000" 9000, "1000" -1, anything else 0.
+int32_t ReplyStatusOfErrno(const ZTString& errorNumber);
+// ParseXMLReplyStatus: the status of the reply's root; message gets the first "message" element's text otherwise.
+int32_t ParseXMLReplyStatus(ZTString& message, const ZTData& reply);
+// The reply parsed from memory by the guarded parser; null when it is not a document. Release it.
+xercesc::DOMDocument* ParseXMLReply(const ZTData& reply);
+void GetXMLElementTextByTag(ZTString& out, const xercesc::DOMDocument* document, const char* tagName);
+void ReadXMLAttribute(ZTString& out, const xercesc::DOMElement* element, const char* name);
+bool IsXMLData(const ZTData& data);
+// A missing file throws ZTFileException 201.
+bool IsXMLFile(const ZTString& path);
+
+bool GetJSONString(const ZTJSONObject& object, ZTString& out, const ZTString& key);
+bool GetJSONInteger(const ZTJSONObject& object, int32_t& out, const ZTString& key);
+bool GetJSONBoolean(const ZTJSONObject& object, int32_t& out, const ZTString& key);
+bool GetJSONIntegerText(const ZTJSONObject& object, ZTString& out, const ZTString& key);
+
+// The module string of a service address in the framework package.
+void GetServiceAddress(ZTString& out, uint32_t id);
+// The same, a template with one "%s", filled with the UI locale.
+void GetLocalizedServiceURL(ZTString& out, int32_t stringId);
+
+// A file for a reply: the wanted path when free, else a free sibling; whatever was written there is
+// deleted when the object goes.
+class ZTMTemporaryFilePath {
+public:
+    // A folder at the path throws ZTFileException 300.
+    explicit ZTMTemporaryFilePath(const ZTString& path);
+    virtual ~ZTMTemporaryFilePath();
+    ZTMTemporaryFilePath(const ZTMTemporaryFilePath&) = delete;
+    ZTMTemporaryFilePath& operator=(const ZTMTemporaryFilePath&) = delete;
+
+    const ZTString& GetPath() const noexcept { return m_file.GetWritePath(); }
+
+private:
+    ZTTemporaryFilePath m_file;  // never committed
+};
+
+} // namespace Zantor

@@ -1,0 +1,43 @@
+#pragma once
+// The small requests about the service: the server configuration (list and cloud file base addresses),
+// address documents, the service settings (polling intervals, time-outs, husk size), the notification
+// state and the storage usage. Each is sent once, and none throws.
+#include <cstdint>
+#include <memory>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTStream;
+
+constexpr uint32_t kWebAPIBaseAddressId = 0x5A0005;
+constexpr uint32_t kServerConfigurationAddressId = 0x5A0007;  // "%s": the language code
+constexpr uint32_t kServiceBaseDocumentAddressId = 0x5A0011;  // "%s": the UI locale
+constexpr uint32_t kNotificationAddressId = 0x5A0012;
+
+int32_t FetchServerConfiguration();
+void GetListBaseURL(ZTString& out);
+void GetCloudFileBaseURL(ZTString& out);
+
+int32_t FetchURLFromXML(ZTString& out, const ZTString& address, const char* rootName, int32_t highestIndex);
+int32_t GetServiceBaseURL(ZTString& out);
+int32_t FormatServiceURL(ZTString& out, const ZTString& addressTemplate);
+int32_t GetServiceSettingsURL(ZTString& out);
+int32_t FetchServiceSettings();
+int32_t GetRiskPollInterval();
+int32_t GetUpdatesPollInterval();
+int32_t GetRiskTimeout();
+int32_t GetUpdatesTimeout();
+int64_t GetHuskSizeLimit();
+
+int32_t FetchNotificationState(int32_t& hasNotification, int32_t& hasDirectMessage, const ZTString& token);
+int32_t ParseNotificationReply(const std::shared_ptr<ZTStream>& reply, int32_t& hasNotification,
+                               int32_t& hasDirectMessage);
+// 1, 9000, -1, 0 or a transport result code.
+int32_t FetchStorageUsage(ZTString& maxCapacity, ZTString& useCapacity, const ZTString& token);
+
+// Back to the values a process starts with (the application does this only by ending; tests between runs).
+void ResetServerConfiguration();
+
+} // namespace Zantor

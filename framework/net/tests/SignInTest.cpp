@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/net/CloudContentInfo.h"
+#include "framework/net/HTTPSendServices.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "framework/net/tests/ServiceTest.h"
+#include "testkit/PythonOracle.h"
+#include "win32compat/kernel/Clock.h"
+
+using namespace Zantor;
+using namespace nettest;
+using testkit::LoopbackServer;
+
+namespace {
+
+const char* const kGoodReply = R"({"auth_token": "tok-123", "expires_in": 3600, "account_info":
+    {"quil_user_id": 42, "orn_user_id": 7, "quil_user_handle": "hana", "quil_user_picture": "pic/42.png"}})";
+
+std::shared_ptr<ZTStream> StreamOf(const std::string& text) {
+    auto s = std::make_shared<ZTDataStream>();
+    s->Write(text.data(), int32_t(text.size()));
+    return s;
+}
+
+} // namespace
+
+using SignIn = ServiceTest;
+
+TEST_F(SignIn, ASuccessfulSignInStoresTheTokenAndTheUser) {
+    server_->SetRoutes("{\"/login\": {\"responses\": [{\"json\": " + Json(kGoodReply) + "}]}}");
+    ZTString token;
+    ASSERT_EQ(LoginWithPassword(token, Z("hana@example.com"), Z("pa ss&word=1")), 1);
+    EXPECT_EQ(U(token), "tok-123");
+    EXPECT_EQ(Stored(GetAuthToken), "tok-123");
+    EXPECT_EQ(GetAuthTokenLifetime(), 2400000);
+    ZTString handle, user, account;
+    GetSignedInUser(handle, user, account);
+    EXPECT_EQ(U(handle), "hana");
+    EXPECT_EQ(U(user), "42");
+    EXPECT_EQ(U(account), "7");
+    EXPECT_EQ(Stored(GetUserPicture), "pic/42.png");
+    EXPECT_FALSE(IsAcceptedErrorStatus(500));
+
+    const auto login = CapturesOf("/login").at(0);
+    EXPECT_EQ(login.method, "POST");
+    const auto parts = testkit::RunPython(R"PY(
+import sys, email, email.policy
+ctype, path = sys.stdin.read().split("\n")[:2]
+msg = email.message_from_bytes(b"Content-Type: " + ctype.encode() + b"\r\n\r\n" + open(path, "rb").read(),
+                               policy=email.policy.HTTP)
+for part in msg.iter_parts():
+    print("%s=%s" % (part.get_param("name", header="content-disposition"), part.get_payload(decode=True).decode()))
+)PY",
+                                          {login.Header("Content-Type"), login.bodyPath});
+    EXPECT_EQ(parts, (std::vector<std::string>{"quil_login_id=hana@example.com", "quil_login_password=pa ss&word=1",
+                                               "ui_locales=ja"}));
+}
+
+TEST_F(SignIn, TheLifetimeIsTheExpiryLessTwentyMinutesAndAtLeastTwentyMinutes) {
+    const struct {
+        const char* reply;
+        int64_t lifetime;
+    } cases[] = {
+        {R"({"auth_token": "t", "expires_in": 3600, "account_info": {}})", 2400000},
+        {R"({"auth_token": "t", "expires_in": 600, "account_info": {}})", 1200000},
+        {R"({"auth_token": "t", "expires_in": 1200, "account_info": {}})", 1200000},
+        {R"({"auth_token": "t", "expires_in": 1800.9, "account_info": {}})", 600000},
+        {R"({"auth_token": "t", "account_info": {}})", 1200000},
+        {R"({"auth_token": "t", "expires_in": "3600", "account_info": {}})", 1200000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseLoginReply(StreamOf(c.reply)), 1) << c.reply;
+        EXPECT_EQ(GetAuthTokenLifetime(), c.lifetime) << c.reply;
+    }
+}
+
+TEST_F(SignIn, RepliesThatAreNotASignInFailAsTheirPartsSay) {
+    SetAuthToken(Z("old"));
+    SetUserId(Z("9"));
+    // An error: its description kept, the token not touched.
+    EXPECT_EQ(ParseLoginReply(StreamOf(R"({"error": "invalid_grant", "error_description": "Wrong password"})")), 0);
+    EXPECT_EQ(Stored(GetLastErrorDescription), "Wrong password");
+    EXPECT_EQ(Stored(GetAuthToken), "old");
+    // Not an object, not JSON: nothing stored, the last error emptied.
+    for (const char* reply : {"[1, 2]", "not json", ""}) {
+        EXPECT_EQ(ParseLoginReply(StreamOf(reply)), 0) << reply;
+        EXPECT_EQ(Stored(GetLastErrorDescription), "");
+        EXPECT_EQ(Stored(GetAuthToken), "old");
+    }
+    // Without account_info: token and lifetime stored, the reply fails; members of other types leave the user.
+    EXPECT_EQ(ParseLoginReply(StreamOf(R"({"auth_token": "new", "expires_in": 7200})")), 0);
+    EXPECT_EQ(Stored(GetAuthToken), "new");
+    EXPECT_EQ(GetAuthTokenLifetime(), 6000000);
+    EXPECT_EQ(ParseLoginReply(StreamOf(R"({"auth_token": "n2", "account_info": {"quil_user_id": "12"}})")), 1);
+    EXPECT_EQ(Stored(GetUserId), "9");
+}
+
+TEST_F(SignIn, ARefusedSignInFailsAndKeepsTheErrorDescription) {
+    server_->SetRoutes(R"({"/login": {"responses": [{"status": 400,
+        "json": "{\"error\": \"invalid_grant\", \"error_description\": \"Wrong password\"}"}]}})");
+    SetAuthToken(Z("earlier"));
+    ZTString token(Z("stale"));
+    EXPECT_EQ(LoginWithPassword(token, Z("hana"), Z("wrong")), 2);
+    EXPECT_EQ(U(token), "");
+    EXPECT_EQ(Stored(GetLastErrorDescription), "Wrong password");
+    EXPECT_EQ(Stored(GetAuthToken), "earlier");
+    EXPECT_FALSE(IsOffline());
+}
+
+TEST_F(SignIn, ATokenCountsAsFreshUntilItsLifetimeHasPassed) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"json":
+        "{\"auth_token\": \"renewed\", \"expires_in\": 3600, \"account_info\": {}}"}]}})");
+    ZTString token(Z("tok"));
+    ASSERT_EQ(RefreshAuthToken(token), 1);
+    EXPECT_EQ(U(token), "renewed");
+    EXPECT_EQ(CapturesOf("/token").size(), 1u);
+    const std::string body = CapturesOf("/token")[0].Body();
+    EXPECT_NE(body.find("name=\"auth_token\"\r\n\r\ntok\r\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("name=\"ui_locales\"\r\n\r\nja\r\n"), std::string::npos) << body;
+
+    w32c::clock::Advance(2400000 - 1);
+    EXPECT_EQ(RefreshAuthToken(token), 1);
+    EXPECT_EQ(CapturesOf("/token").size(), 1u);
+    w32c::clock::Advance(1);
+    EXPECT_EQ(RefreshAuthToken(token), 1);
+    EXPECT_EQ(CapturesOf("/token").size(), 2u);
+    ResetAuthTokenTime();
+    EXPECT_EQ(RefreshAuthToken(token), 1);
+    EXPECT_EQ(CapturesOf("/token").size(), 3u);
+}
+
+TEST_F(SignIn, ARenewalTheServerRefusesSignsOutButOneThatCannotReachItKeepsTheToken) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"status": 502}, {"json": "{\"auth_token\": \"x\"}"}]}})");
+    SetAuthToken(Z("kept"));
+    ZTString token(Z("kept"));
+    EXPECT_EQ(RefreshAuthToken(token), 0);
+    EXPECT_EQ(Stored(GetAuthToken), "kept");
+    // A token reply without account_info: stored, then emptied because the renewal failed.
+    EXPECT_EQ(RefreshAuthToken(token), 0);
+    EXPECT_EQ(Stored(GetAuthToken), "");
+    ZTString empty;
+    EXPECT_EQ(RefreshAuthToken(empty), 0);
+    EXPECT_EQ(CapturesOf("/token").size(), 2u);
+}
+
+TEST_F(SignIn, OnlyTheFirstRequestOfARunFailingWith504GoesOffline) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"status": 502}, {"status": 504}]},
+                          "/login": {"responses": [{"status": 504}]}})");
+    ZTString token(Z("t"));
+    EXPECT_EQ(RefreshAuthToken(token), 0);
+    EXPECT_EQ(RefreshAuthToken(token), 0);
+    EXPECT_FALSE(IsOffline());
+    EXPECT_EQ(LoginWithPassword(token, Z("a"), Z("b")), 2);
+    EXPECT_TRUE(IsOffline());
+    // Offline: nothing is sent.
+    const size_t sent = server_->Captures().size();
+    EXPECT_EQ(LoginWithPassword(token, Z("a"), Z("b")), 0);
+    ZTString t(Z("t"));
+    EXPECT_EQ(RefreshAuthToken(t), 0);
+    EXPECT_EQ(server_->Captures().size(), sent);
+    // A first token request whose answer never comes (a multipart time-out, 1000) goes offline too.
+    ResetSignInState();
+    SetUILocale(Z("ja"));
+    server_->SetRoutes(R"({"/token": {"responses": [{"delay_ms": 9000}]}})");
+    EXPECT_EQ(RefreshAuthToken(t), 0);
+    EXPECT_TRUE(IsOffline());
+}
+
+TEST_F(SignIn, PasswordAndTokenGoOnlyToHttps) {
+    InstallAddresses(LoopbackServer::kHttp);
+    server_->SetRoutes(R"({"/login": {"responses": [{}]}, "/token": {"responses": [{}]}, "/signout": {"responses": [{}]}})");
+    ZTString token;
+    EXPECT_EQ(LoginWithPassword(token, Z("user"), Z("secret")), 2);
+    ZTString t(Z("tok"));
+    EXPECT_EQ(RefreshAuthToken(t), 0);
+    EXPECT_EQ(SignOut(Z("tok")), 0);
+    EXPECT_TRUE(server_->Captures().empty());
+}
+
+TEST_F(SignIn, SignOutForgetsTheUserAndSendsTheNotice) {
+    server_->SetRoutes(R"({"/signout": {"responses": [{}]}, "/notice/ja": {"responses": [{}]}})");
+    ASSERT_EQ(ParseLoginReply(StreamOf(kGoodReply)), 1);
+    EXPECT_EQ(SignOut(Z("tok-123")), 1);
+    EXPECT_EQ(Stored(GetAuthToken), "");
+    EXPECT_EQ(Stored(GetUserId), "");
+    EXPECT_EQ(GetAuthTokenLifetime(), 0);
+    EXPECT_EQ(CapturesOf("/notice/ja").size(), 1u);
+    EXPECT_NE(CapturesOf("/signout").at(0).Body().find("tok-123"), std::string::npos);
+}
+
+TEST_F(SignIn, TokenAndLanguageHeaders) {
+    SetLanguageCode(Z("eng"));
+    ZTHTTPHeaderList headers;
+    AddAuthTokenHeader(headers, ZTString());
+    AddAuthTokenHeader(headers, Z("abc"));
+    AddLanguageHeader(headers);
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_EQ(U(headers[0].name), "X-QUIL-AUTH-TOKEN");
+    EXPECT_EQ(U(headers[0].value), "none");
+    EXPECT_EQ(U(headers[1].value), "abc");
+    EXPECT_EQ(U(headers[2].name), "X-ZEL-LANG");
+    EXPECT_EQ(U(headers[2].value), "eng");
+    ZTString name;
+    GetAuthTokenHeaderName(name);
+    EXPECT_EQ(U(name), "X-QUIL-AUTH-TOKEN");
+}
+
+TEST(URLEncoding, KeepsTheSafeUnitsAndEncodesTheRestAsUTF8) {
+    const struct {
+        std::u16string text;
+        const char* encoded;
+    } cases[] = {
+        {u"a b/\u00e4", "a+b/%c3%a4"},
+        {u"AZaz09-_/", "AZaz09-_/"},
+        {u".~&=%", "%2e%7e%26%3d%25"},
+        {u"\U0001F600", "%f0%9f%98%80"},
+        {u"x\U00020B9Fy", "x%f0%a0%ae%9fy"},
+        {u"", ""},
+    };
+    for (const auto& c : cases) {
+        ZTString out(Z("previous"));
+        URLEncode(out, ZTString(std::u16string_view(c.text)));
+        EXPECT_EQ(U(out), c.encoded);
+    }
+}
+
+// Redirects fd 1 and 2 into a file for the life of the object.
+class CapturedOutput {
+public:
+    explicit CapturedOutput(const std::string& path) {
+        fflush(stdout);
+        fflush(stderr);
+        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        saved1_ = dup(1);
+        saved2_ = dup(2);
+        dup2(fd_, 1);
+        dup2(fd_, 2);
+    }
+    ~CapturedOutput() {
+        fflush(stdout);
+        fflush(stderr);
+        dup2(saved1_, 1);
+        dup2(saved2_, 2);
+        close(saved1_);
+        close(saved2_);
+        close(fd_);
+    }
+
+private:
+    int fd_, saved1_, saved2_;
+};
+
+TEST_F(SignIn, PasswordAndTokenAppearInNoOutputAndNoFileOfTheDataRoot) {
+    const std::string password = "Pw-7f3a9c-secret", token = "Tk-51e0b8-token";
+    const std::string elsewhere = server_->Url(LoopbackServer::kHttps, "/api/storage", "localhost");
+    const std::string tokenReply = Json("{\"auth_token\": \"" + token + "\", \"account_info\": {}}");
+    server_->SetRoutes("{\"/login\": {\"responses\": [{\"status\": 403, \"json\": " + Json("{\"error\": \"x\"}") +
+                       "}, {\"json\": " + tokenReply + "}]}, \"/token\": {\"responses\": [{\"drop\": true}, {\"json\": " +
+                       tokenReply + "}]}, \"/api/storage\": {\"responses\": [{\"redirect\": \"" + elsewhere +
+                       "\", \"status\": 307}, {\"xml\": " + Json("<?xml version=\"1.0\"?><r errno=\"0\"/>") + "}]}}");
+    const std::string outputFile = "/tmp/qv-net-output-" + std::to_string(getpid());
+    {
+        CapturedOutput output(outputFile);
+        ZTString got;
+        SetSignInPassword(Z(password));
+        EXPECT_EQ(LoginWithPassword(got, Z("user"), Z(password)), 2);
+        EXPECT_EQ(LoginWithPassword(got, Z("user"), Z(password)), 1);
+        ZTString t(Z(token));
+        ResetAuthTokenTime();
+        EXPECT_EQ(RefreshAuthToken(t), 0);
+        SetAuthToken(Z(token));
+        ResetAuthTokenTime();
+        EXPECT_EQ(RefreshAuthToken(t), 1);
+        ZTString maxCapacity, useCapacity;
+        EXPECT_EQ(FetchStorageUsage(maxCapacity, useCapacity, Z(token)), 1);
+    }
+    const std::string output = ReadFile(outputFile);
+    std::remove(outputFile.c_str());
+    EXPECT_EQ(output.find(password), std::string::npos);
+    EXPECT_EQ(output.find(token), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testkit::CurrentPrefix())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string content = ReadFile(entry.path().string());
+        EXPECT_EQ(content.find(password), std::string::npos) << entry.path();
+        EXPECT_EQ(content.find(token), std::string::npos) << entry.path();
+    }
+    // The token header went to the service's own host only.
+    const auto storage = CapturesOf("/api/storage");
+    ASSERT_EQ(storage.size(), 2u);
+    EXPECT_EQ(storage[0].Header("X-QUIL-AUTH-TOKEN"), token);
+    EXPECT_FALSE(storage[1].HasHeader("X-QUIL-AUTH-TOKEN"));
+}
