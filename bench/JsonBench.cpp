@@ -1,5 +1,6 @@
 // JSON reading in MB/s over documents shaped like the web service's replies.
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 
 #include <memory>
 #include <random>
@@ -7,6 +8,7 @@
 
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTJSONValue.h"
+#include "bench/BenchRatioReporter.h"
 
 using namespace Zantor;
 
@@ -48,10 +50,32 @@ void Run(benchmark::State& state, const std::string& doc) {
     state.SetBytesProcessed(state.iterations() * int64_t(doc.size()));
 }
 
+// The anchor: RapidJSON parsing the same bytes into its document.
+void RunRapidJson(benchmark::State& state, const std::string& doc) {
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse(doc.data(), doc.size());
+        if (d.HasParseError()) state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(d.GetType());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(doc.size()));
+}
+
 void BM_ReadListing(benchmark::State& state) { Run(state, Listing(size_t(state.range(0)))); }
-BENCHMARK(BM_ReadListing)->Arg(4 << 10)->Arg(1 << 20);
+// A warm-up run first, so that the first touch of fresh heap pages is not timed for either side.
+BENCHMARK(BM_ReadListing)->Arg(4 << 10)->Arg(1 << 20)->MinWarmUpTime(0.2);
+
+void BM_RapidJsonListing(benchmark::State& state) { RunRapidJson(state, Listing(size_t(state.range(0)))); }
+BENCHMARK(BM_RapidJsonListing)->Arg(4 << 10)->Arg(1 << 20)->MinWarmUpTime(0.2);
 
 void BM_ReadTexts(benchmark::State& state) { Run(state, Texts(size_t(state.range(0)))); }
 BENCHMARK(BM_ReadTexts)->Arg(1 << 20);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ReadListing/4096/min_warmup_time:0.200", "BM_RapidJsonListing/4096/min_warmup_time:0.200"},
+                                    {"BM_ReadListing/1048576/min_warmup_time:0.200",
+                                     "BM_RapidJsonListing/1048576/min_warmup_time:0.200"}});
+}

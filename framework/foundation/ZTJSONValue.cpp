@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportStream.h"
@@ -195,11 +196,20 @@ public:
         } else {
             m_encoding = kUTF8;
         }
+        // The whole document is taken at once; characters are then decoded from memory.
+        m_start = start;
         m_in.Seek(start);
+        if (m_encoding == kUTF8 && m_size > start) {
+            if (m_size - start > std::numeric_limits<int32_t>::max()) throw ZTException(1, "", 0, "");
+            m_buffer.resize(static_cast<size_t>(m_size - start));
+            m_in.ReadBytes(m_buffer.data(), static_cast<int32_t>(m_buffer.size()));
+        }
     }
 
     bool Read(ZTJSONValue& out) {
         ReadValue(out, 0);
+        // The stream stays after the last character looked at, as if it had been read a character at a time.
+        m_in.Seek(m_start + static_cast<int64_t>(m_next));
         return !m_error;
     }
 
@@ -211,25 +221,33 @@ private:
         bool Is(char16_t c) const noexcept { return n == 1 && u[0] == c; }
     };
 
+    // The bytes of a character that runs past the end of the input: the input is damaged.
+    const uint8_t* Take(size_t n) {
+        if (m_buffer.size() - m_next < n) throw ZTException(1, "", 0, "");
+        const uint8_t* p = m_buffer.data() + m_next;
+        m_next += n;
+        return p;
+    }
+
     SChar ReadCharacter() {
         SChar c;
-        if (m_encoding != kUTF8 || m_in.GetPosition() >= m_size) return c;
-        const uint32_t lead = m_in.ReadUInt8();
+        if (m_next >= m_buffer.size()) return c;
+        const uint32_t lead = m_buffer[m_next++];
         if (lead < 0x80) {
             c.n = 1;
             c.u[0] = static_cast<char16_t>(lead);
         } else if (lead < 0xC0 || (lead >= 0xF8 && lead < 0xFC)) {
             throw ZTException(1, "", 0, "");
         } else if (lead < 0xE0) {
-            const uint32_t b1 = m_in.ReadUInt8();
+            const uint32_t b1 = *Take(1);
             c.n = 1;
             c.u[0] = static_cast<char16_t>(((lead & 0x1F) << 6) | (b1 & 0x3F));
         } else if (lead < 0xF0) {
-            const uint8_t* p = m_in.Fetch(2);
+            const uint8_t* p = Take(2);
             c.n = 1;
             c.u[0] = static_cast<char16_t>(((lead & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F));
         } else if (lead < 0xF8) {
-            const uint8_t* p = m_in.Fetch(3);
+            const uint8_t* p = Take(3);
             const uint32_t v =
                 ((lead & 0x07) << 18) | (uint32_t(p[0] & 0x3F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
             if (v < 0x10000) {
@@ -242,7 +260,7 @@ private:
                 c.u[1] = static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
             }
         }
-        // 0xFC to 0xFF end the input.
+        // 0xFC to 0xFF read as the end of the input.
         return c;
     }
 
@@ -349,6 +367,14 @@ private:
         }
     }
 
+    // Replies repeat the same few member names in every record: each name is made once and shared.
+    const ZTString& Key(const std::u16string& text) {
+        constexpr size_t kMaxKeys = 4096;
+        if (auto it = m_keys.find(text); it != m_keys.end()) return it->second;
+        if (m_keys.size() >= kMaxKeys) m_keys.clear();
+        return m_keys.emplace(text, ZTString(text)).first->second;
+    }
+
     void ReadValue(ZTJSONValue& value, int depth) {
         std::u16string token;
         bool isString;
@@ -426,7 +452,7 @@ private:
                 m_error = true;
                 break;
             }
-            object.SetValue(ZTString(key), member);
+            object.SetValue(Key(key), member);
             ReadToken(token, isString);
             if (m_error) break;
             if (!isString && token == u",") {
@@ -441,6 +467,10 @@ private:
 
     ZTImportStream m_in;
     int64_t m_size;
+    int64_t m_start = 0;
+    std::vector<uint8_t> m_buffer;
+    size_t m_next = 0;
+    std::unordered_map<std::u16string, ZTString> m_keys;
     int m_encoding = kUTF8;
     SChar m_pending;
     bool m_hasPending = false;
