@@ -1,6 +1,6 @@
-// Chunk bodies of LightWave objects: the first byte picks the kind of body (clip or envelope so far), the
-// rest is parsed, sized, dumped; clips are serialised and parsed again, envelopes evaluated at a few
-// times far inside and outside the keys.
+// Chunk bodies of LightWave objects: the first byte picks the kind of body (LWO2 surface, clip or envelope
+// so far), the rest is parsed, sized, dumped; surfaces and clips are packed and parsed again, envelopes
+// evaluated at a few times far inside and outside the keys.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "lightwave/LWClip.h"
 #include "lightwave/LWEnvelope.h"
 #include "lightwave/LWEvalEnvelope.h"
+#include "lightwave/LWO2SurfaceChunks.h"
 #include "lightwave/LWObjectContext.h"
 
 namespace {
@@ -58,6 +59,21 @@ void Clip(LWObjectContext* ctx, const uint8_t* data, int32_t size) {
     if (first != second) abort();
 }
 
+// Packed, parsed and packed again: the second body equals the first, and image blocks are found.
+void LWO2Surface(LWObjectContext* ctx, const uint8_t* data, int32_t size) {
+    LWO2SurfaceChunks s;
+    LWO2SurfParse(ctx, size, data, &s);
+    std::vector<uint8_t> first(size_t(LWO2SurfSize(ctx, &s)));
+    LWO2SurfPack(ctx, first.data(), &s);
+    for (int32_t n = 0; n < 3; ++n) LWO2FindImageBlock(ctx, &s, int32_t(LWId('C', 'O', 'L', 'R')), n);
+    LWO2SurfFree(ctx, &s);
+    LWO2SurfParse(ctx, int32_t(first.size()), first.data(), &s);
+    std::vector<uint8_t> second(size_t(LWO2SurfSize(ctx, &s)));
+    LWO2SurfPack(ctx, second.data(), &s);
+    LWO2SurfFree(ctx, &s);
+    if (first != second) abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* body = data + 1;
     const int32_t bodySize = int32_t(size - 1);
     switch (data[0] % 4) {
+    case 0:
+        LWO2Surface(ctx, body, bodySize);
+        break;
     case 1:
         Clip(ctx, body, bodySize);
         break;

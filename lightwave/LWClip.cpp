@@ -23,14 +23,6 @@ constexpr uint32_t kSTIL = LWId('S', 'T', 'I', 'L'), kISEQ = LWId('I', 'S', 'E',
                    kPFLT = LWId('P', 'F', 'L', 'T'), kFLAG = LWId('F', 'L', 'A', 'G'), kTIME = LWId('T', 'I', 'M', 'E'),
                    kAMOD = LWId('A', 'M', 'O', 'D');
 
-// A fresh zero-filled sub-record in its slot; a sub-chunk that occurs again replaces the earlier one.
-template <typename T>
-T* Fresh(T*& slot) {
-    free(slot);
-    slot = static_cast<T*>(calloc(1, sizeof(T)));
-    return slot;
-}
-
 void FreeFilter(LWClipFilter*& f) {
     if (f) free(f->data);
     free(f);
@@ -48,7 +40,7 @@ void ForEachValue(const LWClip* clip, F f) {
 
 void ReadFilter(LWClipFilter*& slot, uint16_t size, int32_t before, LWMemCursor* c) {
     FreeFilter(slot);
-    LWClipFilter* f = Fresh(slot);
+    LWClipFilter* f = LWFreshPart(slot);
     LWClipFilter ignored{};
     if (!f) f = &ignored;
     LWMemReadS0(f->server, sizeof f->server, c);
@@ -86,7 +78,7 @@ LWClip* LWClipParse(LWObjectContext* ctx, int32_t size, const void* body, LWClip
     LWWalkSubChunks(ctx, &c, [&](uint32_t id, uint16_t chunkSize, LWMemCursor* m) {
         const int32_t before = m->consumed;
         auto value = [&](LWClipValue*& slot) {
-            if (LWClipValue* v = Fresh(slot)) {
+            if (LWClipValue* v = LWFreshPart(slot)) {
                 v->size = chunkSize;
                 LWMemReadF4(&v->value, 1, m);
                 LWMemReadVX(&v->envelope, m);
@@ -94,13 +86,13 @@ LWClip* LWClipParse(LWObjectContext* ctx, int32_t size, const void* body, LWClip
         };
         switch (id) {
         case kSTIL:
-            if (LWClipStil* r = Fresh(clip->stil)) {
+            if (LWClipStil* r = LWFreshPart(clip->stil)) {
                 r->size = chunkSize;
                 LWMemReadS0(r->name, sizeof r->name, m);
             }
             return true;
         case kISEQ:
-            if (LWClipIseq* r = Fresh(clip->iseq)) {
+            if (LWClipIseq* r = LWFreshPart(clip->iseq)) {
                 r->size = chunkSize;
                 LWMemReadBytes(&r->digits, 1, m);
                 LWMemReadBytes(&r->flags, 1, m);
@@ -113,21 +105,21 @@ LWClip* LWClipParse(LWObjectContext* ctx, int32_t size, const void* body, LWClip
             }
             return true;
         case kANIM:
-            if (LWClipAnim* r = Fresh(clip->anim)) {
+            if (LWClipAnim* r = LWFreshPart(clip->anim)) {
                 r->size = chunkSize;
                 LWMemReadS0(r->name, sizeof r->name, m);
                 LWMemReadS0(r->server, sizeof r->server, m);
             }
             return true;
         case kXREF:
-            if (LWClipXref* r = Fresh(clip->xref)) {
+            if (LWClipXref* r = LWFreshPart(clip->xref)) {
                 r->size = chunkSize;
                 LWMemReadU4(&r->index, 1, m);
                 LWMemReadS0(r->name, sizeof r->name, m);
             }
             return true;
         case kSTCC:
-            if (LWClipStcc* r = Fresh(clip->stcc)) {
+            if (LWClipStcc* r = LWFreshPart(clip->stcc)) {
                 r->size = chunkSize;
                 LWMemReadI2(&r->low, 1, m);
                 LWMemReadI2(&r->high, 1, m);
@@ -141,25 +133,25 @@ LWClip* LWClipParse(LWObjectContext* ctx, int32_t size, const void* body, LWClip
         case kGAMM: value(clip->gamm); return true;
         case kNEGA:
         case kAMOD:
-            if (LWClipWord* r = Fresh(id == kNEGA ? clip->nega : clip->amod)) {
+            if (LWClipWord* r = LWFreshPart(id == kNEGA ? clip->nega : clip->amod)) {
                 r->size = chunkSize;
                 LWMemReadU2(&r->value, 1, m);
             }
             return true;
         case kCROP:
-            if (LWClipCrop* r = Fresh(clip->crop)) {
+            if (LWClipCrop* r = LWFreshPart(clip->crop)) {
                 r->size = chunkSize;
                 LWMemReadF4(r->values, 4, m);
             }
             return true;
         case kALPH:
-            if (LWClipAlpha* r = Fresh(clip->alph)) {
+            if (LWClipAlpha* r = LWFreshPart(clip->alph)) {
                 r->size = chunkSize;
                 LWMemReadVX(&r->index, m);
             }
             return true;
         case kCOMP:
-            if (LWClipComp* r = Fresh(clip->comp)) {
+            if (LWClipComp* r = LWFreshPart(clip->comp)) {
                 r->size = chunkSize;
                 LWMemReadVX(&r->index, m);
                 LWMemReadF4(&r->opacity, 1, m);
@@ -169,13 +161,13 @@ LWClip* LWClipParse(LWObjectContext* ctx, int32_t size, const void* body, LWClip
         case kIFLT: ReadFilter(clip->iflt, chunkSize, before, m); return true;
         case kPFLT: ReadFilter(clip->pflt, chunkSize, before, m); return true;
         case kFLAG:
-            if (LWClipFlag* r = Fresh(clip->flag)) {
+            if (LWClipFlag* r = LWFreshPart(clip->flag)) {
                 r->size = chunkSize;
                 LWMemReadU4(&r->flags, 1, m);
             }
             return true;
         case kTIME:
-            if (LWClipTime* r = Fresh(clip->time)) {
+            if (LWClipTime* r = LWFreshPart(clip->time)) {
                 r->size = chunkSize;
                 LWMemReadF4(&r->start, 1, m);
                 LWMemReadF4(&r->duration, 1, m);

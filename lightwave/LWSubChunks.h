@@ -8,25 +8,64 @@
 #include "lightwave/LWByteStream.h"
 #include "lightwave/LWObjectContext.h"
 
-// handle(id, size, cursor) -> true when the id was taken.
+// The messages of a walk: the unknown one gets the id text and the size (or only the size when
+// unknownNamesId is false), the size one the id text and the difference (or only the difference).
+struct LWSubChunkMessages {
+    const char* unknown;
+    bool unknownNamesId;
+    const char* over;
+    bool overNamesId;
+};
+inline constexpr LWSubChunkMessages kLWPlainSubChunkMessages{"??? UNKNOWN ChunkBuff %d\n", false,
+                                                             "??? INVALIC ChunkBuff SIZE  %d bytes over\n", false};
+
+// Walks the sub-chunks of the next size bytes (never past the cursor's limit); handle(id, size, cursor)
+// -> true when the id was taken. Returns the bytes the walk moved the cursor by.
 template <typename Handle>
-void LWWalkSubChunks(LWObjectContext* ctx, LWMemCursor* c, Handle handle) {
-    while (c->consumed < c->limit) {
+int32_t LWWalkSubChunksWithin(LWObjectContext* ctx, LWMemCursor* c, int32_t size, const LWSubChunkMessages& m,
+                              Handle handle) {
+    const int32_t begin = c->consumed;
+    while (c->consumed - begin < size && c->consumed < c->limit) {
         char text[5];
-        uint16_t size = 0;
+        uint16_t chunkSize = 0;
         LWMemReadID4(text, c);
-        LWMemReadU2(&size, 1, c);
+        LWMemReadU2(&chunkSize, 1, c);
         const int32_t before = c->consumed;
-        if (!handle(LWId(text[0], text[1], text[2], text[3]), size, c)) {
-            if (ctx) ctx->ops.LogPrintf(ctx, "??? UNKNOWN ChunkBuff %d\n", size);
-            LWMemSkip(size, c);
+        if (!handle(LWId(text[0], text[1], text[2], text[3]), chunkSize, c)) {
+            if (ctx) {
+                if (m.unknownNamesId)
+                    ctx->ops.LogPrintf(ctx, m.unknown, text, int(chunkSize));
+                else
+                    ctx->ops.LogPrintf(ctx, m.unknown, int(chunkSize));
+            }
+            LWMemSkip(chunkSize, c);
         }
-        const int32_t over = int32_t(size) + before - c->consumed;
+        const int32_t over = int32_t(chunkSize) + before - c->consumed;
         if (over != 0) {
-            if (ctx) ctx->ops.LogPrintf(ctx, "??? INVALIC ChunkBuff SIZE  %d bytes over\n", over);
+            if (ctx) {
+                if (m.overNamesId)
+                    ctx->ops.LogPrintf(ctx, m.over, text, over);
+                else
+                    ctx->ops.LogPrintf(ctx, m.over, over);
+            }
             LWMemSkip(over, c);
         }
     }
+    return c->consumed - begin;
+}
+
+// The walk over the rest of the body with the plain messages.
+template <typename Handle>
+void LWWalkSubChunks(LWObjectContext* ctx, LWMemCursor* c, Handle handle) {
+    LWWalkSubChunksWithin(ctx, c, c->limit - c->consumed, kLWPlainSubChunkMessages, handle);
+}
+
+// A fresh zero-filled sub-record in its slot; a sub-chunk that occurs again replaces the earlier one.
+template <typename T>
+T* LWFreshPart(T*& slot) {
+    free(slot);
+    slot = static_cast<T*>(calloc(1, sizeof(T)));
+    return slot;
 }
 
 // Reads what is left of a sub-chunk of size bytes whose data began at before into a new buffer (null

@@ -8,32 +8,14 @@
 #include "lightwave/LWEnvelope.h"
 #include "lightwave/LWFormat.h"
 #include "lightwave/tests/LWBodyBuilder.h"
+#include "lightwave/tests/LWCapture.h"
 #include "lightwave/tests/LWTestContext.h"
 
 using lwtest::Body;
+using lwtest::Capture;
 using lwtest::Context;
 
 namespace {
-
-// What a dump or the log wrote, read back from a memory stream.
-class Capture {
-public:
-    Capture() : stream_(open_memstream(&text_, &size_)) {}
-    ~Capture() {
-        if (stream_) fclose(stream_);
-        free(text_);
-    }
-    FILE* Stream() const { return stream_; }
-    std::string Text() {
-        fflush(stream_);
-        return std::string(text_, size_);
-    }
-
-private:
-    char* text_ = nullptr;
-    size_t size_ = 0;
-    FILE* stream_;
-};
 
 std::string Dump(const LWEnvelope& e) {
     Capture out;
