@@ -7,9 +7,9 @@
 #include "framework/platform/WindowTableWin.h"
 #include "win32compat/user/RemoteWindows.h"
 
-namespace Zantor {
+namespace Zantor::Legacy {
 
-bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
+bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
     HWND window = FindWindowW(className.GetBuffer(), nullptr);
     if (!window) return false;
     ZTData bytes;
@@ -27,10 +27,6 @@ bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeS
         SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, timeoutMs, &answer);
     return sent != 0 && answer != 0;
 }
-
-} // namespace Zantor
-
-namespace Zantor::Legacy {
 
 namespace {
 std::atomic<CopyDataHandler> g_handler{nullptr};

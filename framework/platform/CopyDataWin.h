@@ -5,15 +5,11 @@
 #include "framework/foundation/ZTTimeSecond.h"
 #include "win32compat/Windows.h"
 
-namespace Zantor {
+namespace Zantor::Legacy {
 
 // To the first window of the class, in UTF-8 without terminator; true when the receiver answered nonzero
 // within the time-out. A text over the cross-process size cap is not sent.
-bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
-
-} // namespace Zantor
-
-namespace Zantor::Legacy {
+bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
 
 using CopyDataHandler = void (*)(const ZTString& text);
 void SetCopyDataHandler(CopyDataHandler handler) noexcept;

@@ -142,7 +142,7 @@ QV_CHILD_MAIN(SecondStart) {
 // Sends a text to the running instance as another user would.
 QV_CHILD_MAIN(OtherUserSender) {
     if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
-    testkit::ChildSend(SendCopyData(ZTString(kAppId), ZTString("from another user"), ZTTimeSecond(10.0)) ? "sent"
+    testkit::ChildSend(SendCopyDataToWindowClass(ZTString(kAppId), ZTString("from another user"), ZTTimeSecond(10.0)) ? "sent"
                                                                                                          : "refused");
     return 0;
 }
@@ -244,15 +244,15 @@ TEST_F(SingleInstanceTest, AStartAfterTheFirstWasKilledRunsAtOnce) {
 }
 
 TEST_F(SingleInstanceTest, TextsReachTheMainWindowOfAnotherProcess) {
-    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString("RefreshMaterialMessage"), ZTTimeSecond(10.0)));
+    EXPECT_TRUE(SendCopyDataToWindowClass(ZTString(kAppId), ZTString("RefreshMaterialMessage"), ZTTimeSecond(10.0)));
     EXPECT_EQ(first.Expect(), "copy RefreshMaterialMessage");
-    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString(u"\u6f22\u5b57"), ZTTimeSecond(10.0)));
+    EXPECT_TRUE(SendCopyDataToWindowClass(ZTString(kAppId), ZTString(u"\u6f22\u5b57"), ZTTimeSecond(10.0)));
     EXPECT_EQ(first.Expect(), "copy \xe6\xbc\xa2\xe5\xad\x97");
-    EXPECT_FALSE(SendCopyData(ZTString("NoSuchClass"), ZTString("x"), ZTTimeSecond(10.0)));
+    EXPECT_FALSE(SendCopyDataToWindowClass(ZTString("NoSuchClass"), ZTString("x"), ZTTimeSecond(10.0)));
     // Over the size cap nothing is sent; the next text is the first to arrive.
-    EXPECT_FALSE(SendCopyData(ZTString(kAppId), ZTString(std::string(w32c::kMaxCopyData + 1, 'x').c_str()),
+    EXPECT_FALSE(SendCopyDataToWindowClass(ZTString(kAppId), ZTString(std::string(w32c::kMaxCopyData + 1, 'x').c_str()),
                               ZTTimeSecond(10.0)));
-    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString("after"), ZTTimeSecond(10.0)));
+    EXPECT_TRUE(SendCopyDataToWindowClass(ZTString(kAppId), ZTString("after"), ZTTimeSecond(10.0)));
     EXPECT_EQ(first.Expect(), "copy after");
 }
 
@@ -261,7 +261,7 @@ TEST_F(SingleInstanceTest, AnotherUsersProcessIsRefused) {
     testkit::ChildProcess other("OtherUserSender");
     EXPECT_EQ(other.Expect(), "refused");
     EXPECT_EQ(other.Wait(), 0);
-    EXPECT_TRUE(SendCopyData(ZTString(kAppId), ZTString("after"), ZTTimeSecond(10.0)));
+    EXPECT_TRUE(SendCopyDataToWindowClass(ZTString(kAppId), ZTString("after"), ZTTimeSecond(10.0)));
     EXPECT_EQ(first.Expect(), "copy after");
 }
 
@@ -270,7 +270,7 @@ TEST_F(SingleInstanceTest, CopyDataGivesUpAtTheCallersTimeOut) {
     std::atomic<bool> done{false};
     bool sent = true;
     std::thread caller([&] {
-        sent = SendCopyData(ZTString(kAppId), ZTString("block"), ZTTimeSecond(2.0));
+        sent = SendCopyDataToWindowClass(ZTString(kAppId), ZTString("block"), ZTTimeSecond(2.0));
         done = true;
     });
     EXPECT_EQ(first.Expect(), "busy");

@@ -1,0 +1,287 @@
+#include "framework/settings/ZTProcessWindowRegistry.h"
+
+#include <cstring>
+#include <optional>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/platform/CopyDataWin.h"
+#include "framework/platform/MonitorsWin.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/ui/ZTEventPosting.h"
+#include "win32compat/kernel/LockFiles.h"
+
+namespace Zantor {
+
+namespace {
+
+// One value each for the whole family.
+constexpr const char* kRegistryFileGuid = "D41C8A26-3F7B-4E95-B0A2-6E18C5F7D903";
+constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
+// Other processes write the file: no more of it is read.
+constexpr size_t kMaxRegistryBytes = 1 << 20;
+const ZTTimeSecond kRegisterLimit(60.0);
+const ZTTimeSecond kSendLimit(10.0);
+
+ZTIdentifier FamilyMessageKind;
+ZTIdentifier FamilyMessageTextKey;
+
+struct ZTCopyDataEndpoint {
+    ZTString ownClassName;
+    ZTString userPart;
+};
+
+std::optional<ZTCopyDataEndpoint> g_endpoint;
+std::unique_ptr<ZTProcessWindowRegistry> g_registry;
+
+std::string Utf8Entry(const ZTString& name) {
+    ZTData bytes;
+    StringToUTF8(bytes, name);
+    std::string entry(reinterpret_cast<const char*>(bytes.GetBytes()), size_t(bytes.GetSize()));
+    entry.push_back('\0');
+    return entry;
+}
+
+ZTString EntryName(const std::string& bytes, const SRegistryEntry& entry) {
+    ZTString name;
+    UTF8ToString(name, bytes.data() + entry.offset, int32_t(entry.length - 1));
+    return name;
+}
+
+ZTString RegistryPath(const ZTString& fileName) {
+    ZTString path = GetInterProcessFolder();
+    if (path.GetLength() == 0) throw ZTException(1, __FILE__, __LINE__, "no shared folder");
+    AppendPath(path, fileName);
+    return path;
+}
+
+// The other entries in file order: all but the first equal to the own one.
+std::vector<SRegistryEntry> OtherEntries(const std::string& bytes, const std::string& own) {
+    std::vector<SRegistryEntry> list;
+    SplitRegistryEntries(list, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const size_t at = FindRegistryEntry(list, reinterpret_cast<const uint8_t*>(bytes.data()), own);
+    if (at < list.size()) list.erase(list.begin() + std::ptrdiff_t(at));
+    return list;
+}
+
+ZTProcessWindowRegistry& Registry() {
+    if (!g_registry) throw ZTException(1, __FILE__, __LINE__, "no window registry");
+    return *g_registry;
+}
+
+} // namespace
+
+void SplitRegistryEntries(std::vector<SRegistryEntry>& out, const uint8_t* bytes, size_t count) {
+    out.clear();
+    size_t start = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] != 0) continue;
+        out.push_back({start, i + 1 - start});
+        start = i + 1;
+    }
+}
+
+size_t FindRegistryEntry(const std::vector<SRegistryEntry>& list, const uint8_t* bytes, const std::string& entry) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].length == entry.size() && std::memcmp(bytes + list[i].offset, entry.data(), entry.size()) == 0)
+            return i;
+    return list.size();
+}
+
+ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart) {
+    try {
+        m_fileName = ZTString(kRegistryFileGuid);
+        m_fileName.Append(u"-", 1);
+        m_fileName.Append(userPart);
+        m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
+        bool taken = m_lock->TimedLock(false, kRegisterLimit);
+        if (!taken) {
+            // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
+            m_lock.reset();
+            if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
+            m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
+            taken = m_lock->TimedLock(false, kRegisterLimit);
+        }
+        if (taken) {
+            try {
+                Register(ownClassName);
+            } catch (...) {
+                m_lock->Unlock(false);
+                throw;
+            }
+            m_lock->Unlock(false);
+        }
+    } catch (...) {
+    }
+}
+
+ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
+    try {
+        SetCopyDataHandler(nullptr);
+    } catch (...) {
+    }
+    if (!m_lock || m_fileName.GetLength() == 0 || m_ownEntry.empty()) return;
+    try {
+        if (!m_lock->TimedLock(false, kSendLimit)) return;
+        std::string bytes;
+        if (ReadFile(bytes)) {
+            std::vector<SRegistryEntry> list;
+            SplitRegistryEntries(list, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            const size_t at = FindRegistryEntry(list, reinterpret_cast<const uint8_t*>(bytes.data()), m_ownEntry);
+            if (at < list.size()) {
+                bytes.erase(list[at].offset, list[at].length);
+                w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), bytes);
+            }
+        }
+        m_lock->Unlock(false);
+    } catch (...) {
+        m_lock->Unlock(false);
+    }
+}
+
+bool ZTProcessWindowRegistry::ReadFile(std::string& bytes) const {
+    return w32c::ReadPlainFile(RegistryPath(m_fileName).GetView(), bytes, kMaxRegistryBytes);
+}
+
+void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
+    m_ownEntry = Utf8Entry(ownClassName);
+    std::string old;
+    ReadFile(old);
+    std::vector<SRegistryEntry> list;
+    SplitRegistryEntries(list, reinterpret_cast<const uint8_t*>(old.data()), old.size());
+    std::string fresh;
+    fresh.reserve(old.size() + m_ownEntry.size());
+    for (const SRegistryEntry& entry : list) {
+        try {
+            const ZTString name = EntryName(old, entry);
+            if (ZTString::IsEqual(name, ownClassName)) continue;
+            if (SendCopyData(name, ZTString(), kSendLimit)) fresh.append(old, entry.offset, entry.length);
+        } catch (...) {
+        }
+    }
+    if (fresh.empty()) RemoveRegisteredLockObjects();
+    fresh += m_ownEntry;
+    if (!w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), fresh))
+        throw ZTException(1, __FILE__, __LINE__, "registry file not written");
+    SetCopyDataHandler(OnCopyDataText);
+}
+
+void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
+    if (!m_lock) return;
+    try {
+        std::string bytes;
+        if (!m_lock->TimedLock(false, kSendLimit)) return;
+        const bool read = m_fileName.GetLength() != 0 && ReadFile(bytes);
+        m_lock->Unlock(false);
+        if (!read) return;
+        for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
+            try {
+                SendCopyData(EntryName(bytes, entry), text, kSendLimit);
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
+}
+
+bool ZTProcessWindowRegistry::IsAnyAlive() {
+    if (!m_lock || m_fileName.GetLength() == 0) return false;
+    std::string bytes;
+    const bool taken = m_lock->TimedLock(false, kRegisterLimit);
+    try {
+        ReadFile(bytes);
+    } catch (...) {
+    }
+    if (taken) m_lock->Unlock(false);
+    for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
+        try {
+            if (SendCopyData(EntryName(bytes, entry), ZTString(), kSendLimit)) return true;
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+boost::signals2::connection ZTProcessWindowRegistry::ConnectMessage(boost::signals2::connection& out,
+                                                                    const FamilyMessageHandler& handler,
+                                                                    const ZTString& text) {
+    while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
+    }
+    try {
+        auto& signal = m_handlers[text];
+        if (!signal) signal = std::make_shared<Signal>();
+        out = signal->connect(handler);
+    } catch (...) {
+        m_handlersLock.clear(std::memory_order_release);
+        throw;
+    }
+    m_handlersLock.clear(std::memory_order_release);
+    return out;
+}
+
+uint32_t ZTProcessWindowRegistry::DispatchMessageEvent(ZTEvent& event) {
+    if (event.GetKind() != FamilyMessageKind.Get()) return 0;
+    ZTString text;
+    event.GetParameters().GetStringValue(FamilyMessageTextKey, text);
+    std::shared_ptr<Signal> signal;
+    while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
+    }
+    auto it = m_handlers.find(text);
+    if (it != m_handlers.end()) signal = it->second;
+    m_handlersLock.clear(std::memory_order_release);
+    if (signal) (*signal)(text);
+    return 1;
+}
+
+void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept {
+    try {
+        if (g_registry) return;
+        ZTString user;
+        GetUserNameHex(user);
+        CreateCopyDataEndpoint(ownClassName, user);
+        g_registry = std::make_unique<ZTProcessWindowRegistry>(ownClassName, user);
+    } catch (...) {
+    }
+}
+
+void DestroyProcessWindowRegistry() noexcept {
+    g_registry.reset();
+    DestroyCopyDataEndpoint();
+}
+
+void SendToFamilyWindows(const ZTString& text) { Registry().SendToAll(text); }
+
+bool IsAnyFamilyWindowAlive() { return Registry().IsAnyAlive(); }
+
+void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text) {
+    Registry().ConnectMessage(out, handler, text);
+}
+
+bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
+    if (!g_endpoint) throw ZTException(1, __FILE__, __LINE__, "no copy-data endpoint");
+    return Legacy::SendCopyDataToWindowClass(className, text, timeout);
+}
+
+void SetCopyDataHandler(void (*handler)(const ZTString& text)) {
+    if (!g_endpoint) throw ZTException(1, __FILE__, __LINE__, "no copy-data endpoint");
+    Legacy::SetCopyDataHandler(handler);
+}
+
+void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPart) {
+    if (!g_endpoint) g_endpoint = ZTCopyDataEndpoint{ownClassName, userPart};
+}
+
+void DestroyCopyDataEndpoint() noexcept { g_endpoint.reset(); }
+
+void OnCopyDataText(const ZTString& text) {
+    if (text.GetLength() == 0) return;
+    ZTEvent event(FamilyMessageKind.Get());
+    event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
+    PostEventToHandler(event, OnFamilyMessageEvent);
+}
+
+uint32_t OnFamilyMessageEvent(ZTEvent& event) { return g_registry ? g_registry->DispatchMessageEvent(event) : 0; }
+
+} // namespace Zantor

@@ -1,0 +1,76 @@
+#pragma once
+// The registry of the family's main windows in the shared folder, and the text messages sent to them as
+// WM_COPYDATA, delivered to handlers connected per text on the receiver's UI thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/foundation/ZTTimeSecond.h"
+
+namespace Zantor {
+
+class ZTInterProcessLock;
+
+using FamilyMessageHandler = std::function<void(const ZTString& text)>;
+
+class ZTProcessWindowRegistry {
+public:
+    ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart);
+    ~ZTProcessWindowRegistry();
+    ZTProcessWindowRegistry(const ZTProcessWindowRegistry&) = delete;
+    ZTProcessWindowRegistry& operator=(const ZTProcessWindowRegistry&) = delete;
+
+    // Under the registry lock: keeps the entries that answer a ping, then appends the own one.
+    void Register(const ZTString& ownClassName);
+    void SendToAll(const ZTString& text);
+    bool IsAnyAlive();
+    boost::signals2::connection ConnectMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler,
+                                               const ZTString& text);
+    uint32_t DispatchMessageEvent(ZTEvent& event);
+
+private:
+    using Signal = boost::signals2::signal<void(const ZTString&)>;
+    // The file's bytes (at most the read cap); false when it cannot be read.
+    bool ReadFile(std::string& bytes) const;
+
+    std::shared_ptr<ZTInterProcessLock> m_lock;
+    std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
+    std::string m_ownEntry;
+    std::unordered_map<ZTString, std::shared_ptr<Signal>, ZTStringHash, ZTStringEqual> m_handlers;
+    ZTString m_fileName;
+};
+
+struct SRegistryEntry {
+    size_t offset;
+    size_t length;  // with the zero byte
+};
+
+// Entries end at each zero byte; bytes after the last one are no entry.
+void SplitRegistryEntries(std::vector<SRegistryEntry>& out, const uint8_t* bytes, size_t count);
+// Index of the first entry equal to entry (zero byte included), else list.size().
+size_t FindRegistryEntry(const std::vector<SRegistryEntry>& list, const uint8_t* bytes, const std::string& entry);
+
+void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept;
+void DestroyProcessWindowRegistry() noexcept;
+void SendToFamilyWindows(const ZTString& text);
+bool IsAnyFamilyWindowAlive();
+void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text);
+
+// ZTException 1 without an endpoint.
+bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
+void SetCopyDataHandler(void (*handler)(const ZTString& text));
+void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPart);
+void DestroyCopyDataEndpoint() noexcept;
+
+void OnCopyDataText(const ZTString& text);
+uint32_t OnFamilyMessageEvent(ZTEvent& event);
+
+} // namespace Zantor

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/settings/ZTNotificationMarkers.h"
+
+using namespace Zantor;
+
+namespace {
+
+ZTString TempEntry(const char* name) {
+    ZTString path;
+    GetSpecialFolderPath(path, kSpecialFolderTemporary);
+    CreateFolderTree(path);
+    AppendPath(path, ZTString(name));
+    return path;
+}
+
+const char* const kMessages[] = {"RefreshFolderTagMessage",     "RefreshMaterialListMessage",
+                                 "RefreshMaterialMessage",      "RefreshDocumentMessage",
+                                 "ChangeDataFolderPathMessage", "FinishSaveGulvaneMessage",
+                                 "FinishFanzineDataOutputMessage", "FinishPlugInDownloadMessage"};
+
+} // namespace
+
+TEST(NotificationMarkers, TwoWritesMakeOneEmptyFileCountedOnce) {
+    TempEntry("");
+    EXPECT_TRUE(WriteNotificationMarker(ZTString("RefreshDocumentMessage"), ZTString("RD")));
+    EXPECT_TRUE(WriteNotificationMarker(ZTString("RefreshDocumentMessage"), ZTString("RD")));
+    const ZTString file = TempEntry("RDRefreshDocument");
+    ASSERT_TRUE(PathExists(file));
+    EXPECT_EQ(GetFileSizeOfPath(file), 0u);
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 16u);
+    EXPECT_FALSE(PathExists(file));
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u);
+}
+
+TEST(NotificationMarkers, UnknownOrDifferentlyCasedTextWritesNothing) {
+    TempEntry("");
+    EXPECT_FALSE(WriteNotificationMarker(ZTString("refreshDocumentMessage"), ZTString("RD")));
+    EXPECT_FALSE(WriteNotificationMarker(ZTString(""), ZTString("RD")));
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u);
+}
+
+TEST(NotificationMarkers, EveryMarkerGives1F7AndOtherPrefixesStay) {
+    TempEntry("");
+    for (const char* m : kMessages) {
+        ASSERT_TRUE(WriteNotificationMarker(ZTString(m), ZTString("RD")));
+        ASSERT_TRUE(WriteNotificationMarker(ZTString(m), ZTString("XY")));
+    }
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0x1F7u);
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u);
+    EXPECT_TRUE(PathExists(TempEntry("XYFinishPlugInDownloadFile")));
+    DeleteNotificationMarkers(ZTString("XY"));
+    EXPECT_FALSE(PathExists(TempEntry("XYFinishPlugInDownloadFile")));
+    EXPECT_FALSE(PathExists(TempEntry("XYRemakeFolderTag")));
+}
+
+TEST(NotificationMarkers, FolderOfAMarkersNameIsIgnored) {
+    const ZTString folder = TempEntry("RDRefreshMaterial");
+    CreateFolder(folder);
+    EXPECT_TRUE(WriteNotificationMarker(ZTString("RefreshMaterialMessage"), ZTString("RD")));
+    EXPECT_TRUE(WriteNotificationMarker(ZTString("RefreshFolderTagMessage"), ZTString("RD")));
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 1u);
+    DeleteNotificationMarkers(ZTString("RD"));
+    EXPECT_TRUE(IsFolder(folder));
+}
+
+TEST(NotificationMarkers, MarkerNameIsPrefixThenName) {
+    ZTString name;
+    MakeMarkerName(name, ZTString("RD"), ZTString("RefreshMaterial"));
+    EXPECT_EQ(name.GetView(), u"RDRefreshMaterial");
+    MakeMarkerName(name, ZTString(""), ZTString("X"));
+    EXPECT_EQ(name.GetView(), u"X");
+}

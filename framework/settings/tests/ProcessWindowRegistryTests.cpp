@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTThread.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/platform/CopyDataWin.h"
+#include "framework/platform/MonitorsWin.h"
+#include "framework/platform/WindowTableWin.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "testkit/ChildProcess.h"
+#include "win32compat/Windows.h"
+#include "win32compat/kernel/LockFiles.h"
+
+using namespace Zantor;
+
+namespace {
+
+const ZTString kFamily("QuilFamily");
+constexpr UINT kCommandMessage = WM_APP + 7;
+
+std::string Utf8(const ZTString& s) {
+    ZTData d;
+    StringToUTF8(d, s);
+    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+}
+
+ZTString RegistryFilePath() {
+    ZTString path = GetInterProcessFolder(), user, name("D41C8A26-3F7B-4E95-B0A2-6E18C5F7D903-");
+    GetUserNameHex(user);
+    name.Append(user);
+    AppendPath(path, name);
+    return path;
+}
+
+std::string RegistryBytes() {
+    std::string bytes;
+    w32c::ReadPlainFile(RegistryFilePath().GetView(), bytes, 1 << 20);
+    return bytes;
+}
+
+std::string Entries(const std::string& bytes) {
+    std::vector<SRegistryEntry> list;
+    SplitRegistryEntries(list, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::string out;
+    for (auto& e : list) out += (out.empty() ? "" : ",") + bytes.substr(e.offset, e.length - 1);
+    return out;
+}
+
+std::thread::id g_uiThread;
+
+LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_COPYDATA: return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
+    case WM_ZTAPPLICATIONEVENT:
+        if (std::shared_ptr<ZTEvent> event = TakeEvent(uint32_t(wParam))) return InvokePostedHandler(*event);
+        return 0;
+    case kCommandMessage: {
+        std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
+        if (*line == "send") {
+            SendToFamilyWindows(ZTString("Hello"));
+            testkit::ChildSend("sent");
+        } else if (*line == "alive") {
+            testkit::ChildSend(IsAnyFamilyWindowAlive() ? "alive 1" : "alive 0");
+        } else if (*line == "ping") {
+            testkit::ChildSend(SendCopyData(ZTString(u"QvMemberB"), ZTString(), ZTTimeSecond(10.0)) ? "answered"
+                                                                                                   : "unanswered");
+        } else if (*line == "quit" || line->empty()) {
+            DestroyProcessWindowRegistry();
+            PostQuitMessage(0);
+        }
+        return 0;
+    }
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A family process: registers its main window class (args[0]) and reports every "Hello" and "Other"
+// message with the thread it was handled on; commands come on its input.
+QV_CHILD_MAIN(RegistryMember) {
+    ZTIdentifierRegistry::Create();
+    CreateEventPool();
+    PrepareInterProcessFolder(kFamily);
+    std::u16string cls;
+    for (char c : args.at(0)) cls += char16_t(c);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MemberProc;
+    wc.lpszClassName = cls.c_str();
+    if (!RegisterClassW(&wc)) return 4;
+    HWND main = CreateWindowExW(0, cls.c_str(), u"Member", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    if (!main) return 5;
+    Legacy::SetMainWindowHandle(main);
+    SetApplicationMessageWindow(main);
+    g_uiThread = std::this_thread::get_id();
+    CreateProcessWindowRegistry(ZTString(cls));
+    boost::signals2::connection c1, c2;
+    const std::string me = args.at(0);
+    for (const char* text : {"Hello", "Other"})
+        ConnectFamilyMessage(
+            c1,
+            [me](const ZTString& t) {
+                testkit::ChildSend("got " + Utf8(t) + " " + me +
+                                   (std::this_thread::get_id() == g_uiThread ? " ui" : " other"));
+            },
+            ZTString(text));
+    testkit::ChildSend("ready");
+    std::thread reader([main] {
+        for (;;) {
+            std::string line = testkit::ChildReceive();
+            PostMessageW(main, kCommandMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+            if (line.empty() || line == "quit") return;
+        }
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    reader.join();
+    return 0;
+}
+
+class ProcessWindowRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ForgetInterProcessFolderForTests();
+        PrepareInterProcessFolder(kFamily);
+    }
+    void TearDown() override { ShutdownInterProcess(); }
+};
+
+std::unique_ptr<testkit::ChildProcess> Member(const char* name) {
+    auto child = std::make_unique<testkit::ChildProcess>("RegistryMember", std::vector<std::string>{name});
+    EXPECT_EQ(child->Expect(), "ready");
+    return child;
+}
+
+} // namespace
+
+TEST(RegistryEntries, SplitAtEachZeroByte) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::pair<size_t, size_t>> entries;
+    } cases[] = {
+        {std::string(""), {}},
+        {std::string("A\0", 2), {{0, 2}}},
+        {std::string("A\0BC\0", 5), {{0, 2}, {2, 3}}},
+        {std::string("A\0\0", 3), {{0, 2}, {2, 1}}},     // an empty name
+        {std::string("A\0tail", 6), {{0, 2}}},           // bytes after the last zero are no entry
+        {std::string("tail", 4), {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<SRegistryEntry> list;
+        SplitRegistryEntries(list, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        ASSERT_EQ(list.size(), c.entries.size()) << c.bytes;
+        for (size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].offset, c.entries[i].first);
+            EXPECT_EQ(list[i].length, c.entries[i].second);
+        }
+    }
+    const std::string bytes("AB\0A\0AB\0", 8);
+    std::vector<SRegistryEntry> list;
+    SplitRegistryEntries(list, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_EQ(FindRegistryEntry(list, b, std::string("AB\0", 3)), 0u);  // the first match
+    EXPECT_EQ(FindRegistryEntry(list, b, std::string("A\0", 2)), 1u);
+    EXPECT_EQ(FindRegistryEntry(list, b, std::string("B\0", 2)), 3u);   // end
+}
+
+TEST_F(ProcessWindowRegistryTest, WithoutRegistryOrEndpointTheCallsThrowCode1) {
+    for (auto call : std::vector<std::function<void()>>{
+             [] { SendToFamilyWindows(ZTString("x")); }, [] { IsAnyFamilyWindowAlive(); },
+             [] { SendCopyData(ZTString("x"), ZTString("y"), ZTTimeSecond(0.0)); },
+             [] { SetCopyDataHandler(nullptr); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 1);
+        }
+    }
+}
+
+TEST_F(ProcessWindowRegistryTest, DeadEntriesAreDroppedAndMessagesReachTheOthersOnTheirUiThreads) {
+    // Left by earlier processes: the own name twice, a name that never answers, trailing bytes.
+    ASSERT_TRUE(w32c::WritePlainFile(RegistryFilePath().GetView(), std::string("QvMemberA\0Gone\0QvMemberA\0tail", 29)));
+    auto a = Member("QvMemberA");
+    EXPECT_EQ(RegistryBytes(), std::string("QvMemberA\0", 10));
+    auto b = Member("QvMemberB");
+    auto c = Member("QvMemberC");
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB,QvMemberC");
+    a->Send("ping");  // answered 1, handled by nobody
+    EXPECT_EQ(a->Expect(), "answered");
+    b->Kill();
+    b->Wait();
+    auto d = Member("QvMemberD");
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberC,QvMemberD");
+    a->Send("send");
+    EXPECT_EQ(a->Expect(), "sent");
+    EXPECT_EQ(c->Expect(), "got Hello QvMemberC ui");
+    EXPECT_EQ(d->Expect(), "got Hello QvMemberD ui");
+    a->Send("alive");
+    EXPECT_EQ(a->Expect(), "alive 1");
+    c->Send("quit");
+    EXPECT_EQ(c->Wait(), 0);
+    d->Send("quit");
+    EXPECT_EQ(d->Wait(), 0);
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA");
+    a->Send("alive");  // only its own entry
+    EXPECT_EQ(a->Expect(), "alive 0");
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
+    EXPECT_EQ(RegistryBytes(), "");
+}
+
+TEST_F(ProcessWindowRegistryTest, RegistrationAloneRemovesOnlyFreeRegisteredLockFiles) {
+    RegisterInterProcessLockName(0, ZTString("ReadDBProcessLock"));
+    RegisterInterProcessLockName(1, ZTString("InstallAliasDBProcessLock"));
+    ZTInterProcessLock held{ZTString("ReadDBProcessLock")};
+    { ZTInterProcessLock touched{ZTString("InstallAliasDBProcessLock")}; }
+    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
+    auto a = Member("QvMemberA");  // nobody else answers
+    ZTString heldPath = GetInterProcessFolder(), freePath = GetInterProcessFolder();
+    AppendPath(heldPath, GetInterProcessLockName(ZTString("ReadDBProcessLock")));
+    AppendPath(freePath, GetInterProcessLockName(ZTString("InstallAliasDBProcessLock")));
+    EXPECT_TRUE(PathExists(heldPath));
+    EXPECT_FALSE(PathExists(freePath));
+    held.Unlock(false);
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
+}

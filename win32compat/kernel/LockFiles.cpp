@@ -1,0 +1,312 @@
+#include "win32compat/kernel/LockFiles.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace w32c {
+
+namespace {
+
+constexpr off_t kUpgradeByte = 0;
+constexpr off_t kPromoteByte = 1;
+
+int OpenLockFile(const std::string& path) {
+    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Nonblocking open-file-description lock of one byte (F_UNLCK releases).
+bool ByteLock(int fd, off_t byte, short type, off_t length = 1) {
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = length;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// The description still names the file at the path (a free lock file may have been removed and made anew).
+bool StillNamed(int fd, const std::string& path) {
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+// What this process holds of one lock file; guarded by the gates' mutex.
+struct LockFileGate {
+    std::string path;
+    int sharedFd = -1;
+    int exclusiveFd = -1;
+    int sharedHolders = 0;
+    bool upgrader = false;
+    bool promoting = false;
+    bool exclusive = false;
+};
+
+namespace {
+
+std::mutex gGatesMutex;
+
+std::map<std::string, std::shared_ptr<LockFileGate>>& Gates() {
+    static auto* gates = new std::map<std::string, std::shared_ptr<LockFileGate>>;
+    return *gates;
+}
+
+bool Reopen(int& fd, const std::string& path) {
+    if (fd >= 0) close(fd);
+    fd = OpenLockFile(path);
+    return fd >= 0;
+}
+
+// Polls attempt() until it answers true or the deadline on the stand-in's clock passes.
+template <class Attempt>
+bool PollUntil(uint64_t timeoutMs, Attempt attempt) {
+    const uint64_t deadline = clock::MonotonicMs() + timeoutMs;
+    uint64_t pause = 1;
+    for (;;) {
+        if (attempt()) return true;
+        if (clock::MonotonicMs() >= deadline) return false;
+        clock::SleepMs(pause);
+        if (pause < 4) pause *= 2;
+    }
+}
+
+// Shared side of the kernel: through a short read hold of the promotion byte, so that a promoting
+// exclusive request in another process stops new shared holders.
+bool TryKernelShared(LockFileGate& g) {
+    for (int round = 0; round < 2; ++round) {
+        if (g.sharedFd < 0 && !Reopen(g.sharedFd, g.path)) return false;
+        if (!ByteLock(g.sharedFd, kPromoteByte, F_RDLCK)) return false;
+        const bool taken = flock(g.sharedFd, LOCK_SH | LOCK_NB) == 0;
+        ByteLock(g.sharedFd, kPromoteByte, F_UNLCK);
+        if (!taken) return false;
+        if (StillNamed(g.sharedFd, g.path)) return true;
+        flock(g.sharedFd, LOCK_UN);
+        if (!Reopen(g.sharedFd, g.path)) return false;
+    }
+    return false;
+}
+
+} // namespace
+
+LockFile::LockFile(std::u16string_view windowsPath) {
+    const std::string path = ToUnixPath(windowsPath, true);
+    if (path.empty()) throw std::system_error(ENOENT, std::generic_category(), "lock file folder");
+    std::lock_guard<std::mutex> hold(gGatesMutex);
+    auto& slot = Gates()[path];
+    if (!slot) {
+        auto gate = std::make_shared<LockFileGate>();
+        gate->path = path;
+        slot = gate;
+    }
+    if ((slot->sharedFd < 0 || !StillNamed(slot->sharedFd, path)) && !Reopen(slot->sharedFd, path)) {
+        const int err = errno;
+        throw std::system_error(err, std::generic_category(), "lock file");
+    }
+    gate_ = slot;
+}
+
+LockFile::~LockFile() = default;
+
+bool LockFile::LockShared(uint64_t timeoutMs) {
+    LockFileGate& g = *gate_;
+    return PollUntil(timeoutMs, [&] {
+        std::lock_guard<std::mutex> hold(gGatesMutex);
+        if (g.exclusive || g.promoting) return false;
+        if (g.sharedHolders == 0 && !TryKernelShared(g)) return false;
+        ++g.sharedHolders;
+        return true;
+    });
+}
+
+bool LockFile::LockExclusive(uint64_t timeoutMs) {
+    LockFileGate& g = *gate_;
+    const uint64_t start = clock::MonotonicMs();
+    const bool upgradable = PollUntil(timeoutMs, [&] {
+        std::lock_guard<std::mutex> hold(gGatesMutex);
+        if (g.upgrader) return false;
+        for (int round = 0; round < 2; ++round) {
+            if (g.exclusiveFd < 0 && !Reopen(g.exclusiveFd, g.path)) return false;
+            if (!ByteLock(g.exclusiveFd, kUpgradeByte, F_WRLCK)) return false;
+            if (StillNamed(g.exclusiveFd, g.path)) {
+                g.upgrader = true;
+                return true;
+            }
+            if (!Reopen(g.exclusiveFd, g.path)) return false;
+        }
+        return false;
+    });
+    if (!upgradable) return false;
+    {
+        std::lock_guard<std::mutex> hold(gGatesMutex);
+        g.promoting = true;
+    }
+    const uint64_t spent = clock::MonotonicMs() - start;
+    bool promoteByte = false;
+    const bool promoted = PollUntil(timeoutMs > spent ? timeoutMs - spent : 0, [&] {
+        std::lock_guard<std::mutex> hold(gGatesMutex);
+        if (!promoteByte) promoteByte = ByteLock(g.exclusiveFd, kPromoteByte, F_WRLCK);
+        if (!promoteByte || g.sharedHolders > 0) return false;
+        return flock(g.exclusiveFd, LOCK_EX | LOCK_NB) == 0;
+    });
+    std::lock_guard<std::mutex> hold(gGatesMutex);
+    if (promoteByte) ByteLock(g.exclusiveFd, kPromoteByte, F_UNLCK);
+    g.promoting = false;
+    if (!promoted) {
+        ByteLock(g.exclusiveFd, kUpgradeByte, F_UNLCK);
+        g.upgrader = false;
+        return false;
+    }
+    g.exclusive = true;
+    return true;
+}
+
+void LockFile::UnlockShared() {
+    std::lock_guard<std::mutex> hold(gGatesMutex);
+    LockFileGate& g = *gate_;
+    if (g.sharedHolders == 0) return;
+    if (--g.sharedHolders == 0) flock(g.sharedFd, LOCK_UN);
+}
+
+void LockFile::UnlockExclusive() {
+    std::lock_guard<std::mutex> hold(gGatesMutex);
+    LockFileGate& g = *gate_;
+    if (!g.exclusive) return;
+    flock(g.exclusiveFd, LOCK_UN);
+    ByteLock(g.exclusiveFd, kUpgradeByte, F_UNLCK);
+    g.exclusive = false;
+    g.upgrader = false;
+}
+
+bool RemoveLockFileIfFree(std::u16string_view windowsPath) {
+    const std::string path = ToUnixPath(windowsPath, false);
+    if (path.empty()) return false;
+    // Under the gates' mutex: no thread of this process takes a side meanwhile.
+    std::lock_guard<std::mutex> hold(gGatesMutex);
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool removed = false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && ByteLock(fd, kUpgradeByte, F_WRLCK, 2) && StillNamed(fd, path))
+        removed = unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
+}
+
+bool MakePrivateFolder(std::u16string_view windowsPath) {
+    const std::string path = ToUnixPath(windowsPath, true);
+    if (path.empty()) return false;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                    ((st.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
+    close(fd);
+    return ok;
+}
+
+namespace {
+
+bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
+    const int listFd = dup(folderFd);
+    if (listFd < 0) return true;
+    DIR* d = fdopendir(listFd);
+    if (!d) {
+        close(listFd);
+        return true;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.empty() || n[0] == '.') continue;
+        if (depth == 0 && !keep.empty() && n == keep) continue;
+        names.push_back(std::move(n));
+    }
+    closedir(d);
+    for (const auto& n : names) {
+        struct stat st;
+        if (fstatat(folderFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+            unlinkat(folderFd, n.c_str(), 0);
+            continue;
+        }
+        const int sub = openat(folderFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) return false;
+        const bool emptied = DeleteContentsAt(sub, keep, depth + 1);
+        close(sub);
+        if (!emptied || unlinkat(folderFd, n.c_str(), AT_REMOVEDIR) != 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DeleteFolderContents(std::u16string_view windowsPath, std::u16string_view keep, int depth) {
+    const std::string path = ToUnixPath(windowsPath, false);
+    if (path.empty()) return true;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
+    std::string keepName;
+    for (char16_t c : keep) {
+        if (c >= 0x80) return close(fd), false;  // stamp names are plain hexadecimal
+        keepName += char(c);
+    }
+    const bool ok = DeleteContentsAt(fd, keepName, depth);
+    close(fd);
+    if (!ok) return false;
+    return depth == 0 || rmdir(path.c_str()) == 0;
+}
+
+bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes) {
+    out.clear();
+    const std::string path = ToUnixPath(windowsPath, false);
+    if (path.empty()) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return close(fd), false;
+    char buffer[16384];
+    while (out.size() < maxBytes) {
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, maxBytes - out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, size_t(n));
+    }
+    close(fd);
+    return true;
+}
+
+bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
+    const std::string path = ToUnixPath(windowsPath, true);
+    if (path.empty()) return false;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = ftruncate(fd, 0) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    close(fd);
+    return ok;
+}
+
+bool RemovePlainFile(std::u16string_view windowsPath) {
+    const std::string path = ToUnixPath(windowsPath, false);
+    return !path.empty() && unlink(path.c_str()) == 0;
+}
+
+} // namespace w32c

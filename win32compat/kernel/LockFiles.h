@@ -1,0 +1,57 @@
+#pragma once
+// Named locks between processes as lock files in a private folder: flock on the file (the kernel frees
+// the holds of a process that dies), one open file description per side (a second flock on one
+// description would silently turn a shared hold exclusive), and an open-file-description lock on byte 0
+// for the upgradable hold and on byte 1 to stop new shared holders while an exclusive request promotes.
+// Waits poll the stand-in's clock. Inside a process, a gate per file decides first, so that a thread
+// never polls the kernel against a hold of its own process.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace w32c {
+
+struct LockFileGate;
+
+class LockFile {
+public:
+    // Opens or creates the file at a Windows path (0600, links not followed); std::system_error when it
+    // cannot.
+    explicit LockFile(std::u16string_view windowsPath);
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+    ~LockFile();
+
+    // Shared side; true when taken before timeoutMs passed (0: one attempt).
+    bool LockShared(uint64_t timeoutMs);
+    // Upgradable hold first (new shared holders still admitted), then promotion (new shared holders
+    // stopped, old ones waited for). On time-out nothing of the lock is held.
+    bool LockExclusive(uint64_t timeoutMs);
+    void UnlockShared();
+    void UnlockExclusive();
+
+private:
+    std::shared_ptr<LockFileGate> gate_;
+};
+
+// Deletes the lock file only when no process holds or waits on any side of it; true when deleted.
+bool RemoveLockFileIfFree(std::u16string_view windowsPath);
+
+// Creates the folder when missing; true when it is a real folder (no link) owned by this user, then
+// made 0700.
+bool MakePrivateFolder(std::u16string_view windowsPath);
+
+// Removes what lies in a folder: names beginning with "." are skipped; at depth 0 the entry named keep
+// (when not empty) is skipped; files and links are deleted as themselves (failures ignored); folders are
+// emptied the same way and removed. False when a subfolder could not be removed completely; true when
+// the folder cannot be read.
+bool DeleteFolderContents(std::u16string_view windowsPath, std::u16string_view keep, int depth);
+
+// A plain file read whole without following links, at most maxBytes; false when missing or unreadable.
+bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes);
+// Replaces the file's contents (created 0600 when missing, links not followed).
+bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes);
+bool RemovePlainFile(std::u16string_view windowsPath);
+
+} // namespace w32c
