@@ -5,9 +5,7 @@
 
 #include <zlib.h>
 
-#include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTException.h"
-#include "framework/raster/ZTZLib.h"
 
 namespace Velkor {
 
@@ -34,8 +32,59 @@ void VKCExporterManager::AddExporter(const std::shared_ptr<VKIExporter>& exporte
     m_exporters.push_back(exporter);
 }
 
+namespace {
+
+// Deflates what is written into it as it comes, so that the tables of the compressed part are never
+// held whole a second time.
+class VKCDeflateStream final : public VKIExportStream {
+public:
+    VKCDeflateStream() {
+        if (deflateInit(&m_z, Z_DEFAULT_COMPRESSION) != Z_OK) throw Zantor::ZTException(1, "", 0, "");
+    }
+    ~VKCDeflateStream() override { deflateEnd(&m_z); }
+    VKCDeflateStream(const VKCDeflateStream&) = delete;
+    VKCDeflateStream& operator=(const VKCDeflateStream&) = delete;
+
+    void WriteBytes(const void* bytes, size_t count) override {
+        m_written += count;
+        if (m_written > serialize::kMaximumInflatedLength) BadData();
+        Feed(static_cast<const uint8_t*>(bytes), count, Z_NO_FLUSH);
+    }
+    uint64_t GetPosition() const override { return m_written; }
+
+    // The zlib stream of everything written.
+    std::vector<uint8_t> Finish() {
+        Feed(nullptr, 0, Z_FINISH);
+        m_out.resize(m_used);
+        return std::move(m_out);
+    }
+
+private:
+    void Feed(const uint8_t* bytes, size_t count, int flush) {
+        m_z.next_in = const_cast<Bytef*>(bytes);
+        m_z.avail_in = uInt(count);
+        for (;;) {
+            if (m_out.size() - m_used < 65536) m_out.resize(std::max<size_t>(m_out.size() * 2, m_used + 262144));
+            m_z.next_out = m_out.data() + m_used;
+            m_z.avail_out = uInt(m_out.size() - m_used);
+            const int result = deflate(&m_z, flush);
+            m_used = m_out.size() - m_z.avail_out;
+            if (result == Z_STREAM_END) return;
+            if (result != Z_OK && result != Z_BUF_ERROR) BadData();
+            if (flush != Z_FINISH && m_z.avail_in == 0) return;
+        }
+    }
+
+    z_stream m_z{};
+    std::vector<uint8_t> m_out;
+    size_t m_used = 0;
+    uint64_t m_written = 0;
+};
+
+} // namespace
+
 std::vector<uint8_t> VKCExporterManager::WriteBody() {
-    auto packed = std::make_shared<VKCBinaryExportStream>();
+    auto packed = std::make_shared<VKCDeflateStream>();
     auto plain = std::make_shared<VKCBinaryExportStream>();
     uint32_t packedCount = 0, plainCount = 0;
     for (const auto& e : m_exporters) {
@@ -47,20 +96,15 @@ std::vector<uint8_t> VKCExporterManager::WriteBody() {
             ++plainCount;
         }
     }
-    const auto& raw = packed->GetBytes();
-    if (raw.size() > serialize::kMaximumInflatedLength) BadData();
-    Zantor::ZTZLib zlib;
-    uint32_t zipped = 0;
-    uint8_t* stream = zlib.Compress(raw.data(), uint32_t(raw.size()), &zipped, false);
-    struct Free {
-        uint8_t* p;
-        ~Free() { Zantor::ZTAllocator::Free(p); }
-    } release{stream};
+    const auto inflated = uint32_t(packed->GetPosition());
+    const std::vector<uint8_t> zipped = packed->Finish();
 
+    // The compressed part is the length-prefixed zlib stream that ZTZLib reads and writes.
     VKCBinaryExportStream body;
     body.WriteUInt32(packedCount);
-    body.WriteUInt32(uint32_t(raw.size()));
-    body.WriteBytes(stream, zipped);
+    body.WriteUInt32(inflated);
+    body.WriteUInt32(uint32_t(zipped.size()));
+    body.WriteBytes(zipped.data(), zipped.size());
     body.WriteUInt32(plainCount);
     body.WriteBytes(plain->GetBytes().data(), plain->GetBytes().size());
     return body.TakeBytes();

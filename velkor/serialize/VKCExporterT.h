@@ -156,12 +156,12 @@ public:
             T& cached = m_cache[size_t(row)];
             if (!cached) {
                 T built;
-                Traits::MakeObject(m_context, m_refs, Row(m_rows[size_t(row)]), built);
+                Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], built);
                 cached = built;
             }
             out = cached;
         } else {
-            Traits::MakeObject(m_context, m_refs, Row(m_rows[size_t(row)]), out);
+            Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], out);
         }
         return true;
     }

@@ -1,5 +1,7 @@
 #include "velkor/serialize/VKSerializeCells.h"
 
+#include <algorithm>
+
 #include "velkor/file/VKDChunkSchema.h"
 
 namespace Velkor::serialize {
@@ -17,9 +19,18 @@ void ReadTextMap(VKIImportStream& stream, VKDTextMap& texts) {
     const uint32_t count = ReadCount(stream, 8);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t key = stream.ReadUInt32();
-        read.emplace(key, stream.ReadString());
+        Zantor::ZTString text = stream.ReadString();
+        const auto at = std::lower_bound(read.begin(), read.end(), key,
+                                         [](const auto& entry, uint32_t k) { return entry.first < k; });
+        if (at == read.end() || at->first != key) read.emplace(at, key, std::move(text));
     }
     texts.swap(read);
+}
+
+Zantor::ZTString FindText(const VKDTextMap& texts, uint32_t slot) {
+    for (const auto& [key, text] : texts)
+        if (key == slot) return text;
+    return Zantor::ZTString();
 }
 
 void WriteInt32Vector(VKIExportStream& stream, const std::vector<int32_t>& values) {

@@ -3,6 +3,7 @@
 // bytes left before anything is allocated.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
@@ -10,7 +11,11 @@
 
 namespace Velkor::serialize {
 
-using VKDTextMap = std::map<uint32_t, Zantor::ZTString>;
+// Text slot -> text, ascending by slot; a flat list, since a name holds two.
+using VKDTextMap = std::vector<std::pair<uint32_t, Zantor::ZTString>>;
+
+// The text of a slot; empty when the map has none.
+Zantor::ZTString FindText(const VKDTextMap& texts, uint32_t slot);
 
 // Count, then each entry in ascending key order: uint32 key, string.
 void WriteTextMap(VKIExportStream& stream, const VKDTextMap& texts);

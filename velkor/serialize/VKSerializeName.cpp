@@ -46,11 +46,7 @@ void Traits::MakeObject(const VKDImporterContext& context, ImportRefs&, const Ro
         out = VKDName();
         return;
     }
-    const auto text = [&row](uint32_t slot) {
-        const auto found = row.texts.find(slot);
-        return found == row.texts.end() ? Zantor::ZTString() : found->second;
-    };
-    out = VKDName(row.uuid, text(0));
+    out = VKDName(row.uuid, FindText(row.texts, 0));
     if (context.names) {
         const auto known = context.names->find(row.uuid);
         if (known != context.names->end()) {
@@ -58,7 +54,7 @@ void Traits::MakeObject(const VKDImporterContext& context, ImportRefs&, const Ro
             return;
         }
     }
-    out.SetSecondText(text(1));
+    out.SetSecondText(FindText(row.texts, 1));
 }
 
 std::shared_ptr<VKIExporterT<VKDName>> GetOrCreateNameExporter(const std::shared_ptr<VKCExporterManager>& manager) {

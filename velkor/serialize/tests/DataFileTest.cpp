@@ -400,3 +400,22 @@ TEST(VelkorDataFile, HostileTablesFailWithCodeOne) {
     const auto wrongMarker = Fixture("[schema('location', 1, LOCATION_COLS) + s('table_start') + u32(0) + s('table_end')]");
     EXPECT_EQ(CodeOf([&] { Import(wrongMarker); }), 100);
 }
+
+TEST(VelkorCameraPreset, ToPerspectiveScalesTheSidesByNearOverDistance) {
+    VKDPresetCamera camera;
+    EXPECT_EQ(camera.ToPerspective(), 1);
+    camera.SetFrustum(Imath::Frustumd(0.5, 100, -4, 4, 2, -2, true));
+    EXPECT_EQ(camera.ToPerspective(), 0);  // no target distance: unchanged
+    EXPECT_TRUE(camera.GetFrustum().orthographic());
+    camera.SetTargetDistance(10);
+    EXPECT_EQ(camera.ToPerspective(), 0);
+    const auto f = camera.GetFrustum();
+    EXPECT_FALSE(f.orthographic());
+    EXPECT_EQ(f.nearPlane(), 0.5);
+    EXPECT_EQ(f.farPlane(), 100.0);
+    EXPECT_DOUBLE_EQ(f.left(), -0.2);
+    EXPECT_DOUBLE_EQ(f.right(), 0.2);
+    EXPECT_DOUBLE_EQ(f.top(), 0.1);
+    EXPECT_DOUBLE_EQ(f.bottom(), -0.1);
+    EXPECT_EQ(camera.ToPerspective(), 1);
+}
