@@ -4,6 +4,7 @@
 #include "framework/foundation/ZTNumeric.h"
 
 #include <boost/rational.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,10 +13,6 @@
 namespace Zantor {
 
 static_assert(!std::is_same_v<int64_t, long long>, "the 64-bit constructors would collide");
-
-namespace {
-// What the x86 conversion gives for NaN and values out of range, without C++'s undefined behaviour.
-} // namespace
 
 ZTStringFormatParameter::ZTStringFormatParameter(uint8_t value) noexcept : m_value(int64_t(value)) {}
 ZTStringFormatParameter::ZTStringFormatParameter(uint16_t value) noexcept : m_value(int64_t(value)) {}
@@ -93,7 +90,11 @@ struct SSpec {
 
 bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 
-// Digits of a width or precision; false when C's int cannot hold them.
+// Widths and precisions come from format texts in resources and settings: one that C's int holds is
+// capped here rather than padding megabytes.
+constexpr int32_t kMaxFieldSize = 4096;
+
+// Digits of a width or precision, capped; false when C's int cannot hold them.
 bool ReadNumber(std::u16string_view s, size_t& i, int32_t& value) noexcept {
     int64_t v = 0;
     while (i < s.size() && IsDigit(s[i])) {
@@ -101,7 +102,7 @@ bool ReadNumber(std::u16string_view s, size_t& i, int32_t& value) noexcept {
         if (v > std::numeric_limits<int32_t>::max()) return false;
         ++i;
     }
-    value = static_cast<int32_t>(v);
+    value = static_cast<int32_t>(std::min<int64_t>(v, kMaxFieldSize));
     return true;
 }
 

@@ -1,19 +1,14 @@
 #include "framework/foundation/ZTTimeSecond.h"
 
+#include "framework/foundation/ZTNumeric.h"
+
 #include <cmath>
 #include <limits>
 
 namespace Zantor {
 
 namespace {
-// Truncates toward zero; values beyond the 64-bit range saturate instead of being undefined.
-int64_t SecondsToNanoseconds(double seconds) noexcept {
-    const double ns = std::trunc(seconds * 1e9);
-    if (std::isnan(ns)) return 0;
-    if (ns >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
-    if (ns <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(ns);
-}
+int64_t SecondsToNanoseconds(double seconds) noexcept { return TruncateToInt64(seconds * 1e9); }
 
 int64_t MillisecondsToNanoseconds(int64_t ms) noexcept {
     // Wraps as 64-bit arithmetic does, without the undefined signed overflow.

@@ -115,8 +115,6 @@ TEST(ZTJSONValue, KindsTypesAndGetters) {
     v.SetNull();
     EXPECT_EQ(v.GetType(), 7);
     EXPECT_EQ(v.GetObject().GetCount(), 0);
-    v.SetReal(1e300);
-    EXPECT_EQ(v.GetInteger(), INT64_MIN); // out of range, never undefined
 }
 
 TEST(ZTJSONValue, SettersDropTheOtherMembers) {

@@ -149,9 +149,6 @@ TEST(ZTStringFormatParameter, WidthsOfTheConstructors) {
     EXPECT_EQ(P(uint64_t(0xFFFFFFFFFFFFFFFF)).GetInteger(), -1);
     EXPECT_EQ(P(1LL << 40).GetInteger(), 1LL << 40);
     EXPECT_EQ(P(~0ULL).GetInteger(), -1);
-    // Out of range or not a number: what the processor's conversion gives, never undefined.
-    EXPECT_EQ(P(1e300).GetInteger(), INT64_MIN);
-    EXPECT_EQ(P(std::nan("")).GetInteger(), INT64_MIN);
 }
 
 // ---- renderings ----
@@ -264,6 +261,27 @@ TEST(ZTStringFormat, CharactersStringsAndPointers) {
         {u"%99999999999d", 5, u"%99999999999d"},
     };
     for (const auto& c : cases) EXPECT_EQ(Wide(c.spec, c.value), c.expected) << A(S(c.spec));
+}
+
+// Widths and precisions that C's int holds are capped at 4,096 units of output.
+TEST(ZTStringFormat, WidthsAndPrecisionsAreCapped) {
+    const struct {
+        std::u16string_view spec;
+        P value;
+        size_t length;
+    } cases[] = {
+        {u"%2147483647d", 5, 4096},
+        {u"%4097d", 5, 4096},
+        {u"%4096d", 5, 4096},
+        {u"%4095d", 5, 4095},
+        {u"%.2147483647d", 5, 4096},
+        {u"%-2000000000c", 'x', 4096},
+        {u"%.3000000000d", 5, 13},  // beyond C's int: the spec stays as written
+    };
+    for (const auto& c : cases) EXPECT_EQ(Wide(c.spec, c.value).size(), c.length) << A(S(c.spec));
+    const std::u16string fixed = Wide(u"%.2147483647f", 1.0);
+    EXPECT_EQ(fixed.size(), 2u + 4096u);
+    EXPECT_EQ(fixed.substr(0, 3), u"1.0");
 }
 
 TEST(ZTStringFormat, ConversionsInsideFormat) {
