@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "framework/foundation/ZTException.h"
@@ -30,23 +31,6 @@ void EnsureSwapMemory() {
 
 bool Overlaps(const SVOffscreenOpenRect& r, const SRect& b) {
     return r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom;
-}
-
-// A full-scale value at 1, 2 or 4 bytes: its top bits.
-uint32_t AtDepth(uint32_t value, int32_t bytes) {
-    return bytes == 1 ? value >> 24 : bytes == 2 ? value >> 16 : value;
-}
-
-// n copies of a value of 1, 2 or 4 bytes.
-void FillValues(uint8_t* p, size_t n, uint32_t value, int32_t bytes) {
-    if (bytes == 1) {
-        std::memset(p, int(value & 0xFF), n);
-    } else if (bytes == 2) {
-        const auto v = uint16_t(value);
-        for (size_t i = 0; i < n; ++i) std::memcpy(p + 2 * i, &v, 2);
-    } else {
-        for (size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
-    }
 }
 
 } // namespace
@@ -194,6 +178,21 @@ void ZTVOffscreen::RebuildBlocks(int32_t across, int32_t down) {
     }
 }
 
+void ZTVOffscreen::MoveBlockTable(int32_t across, int32_t down, int32_t shiftAcross, int32_t shiftDown) {
+    std::vector<ZTVOffscreenBlock> old(m_blocks);
+    for (ZTVOffscreenBlock& block : m_blocks) block.DropMemoryReference();
+    const int32_t oldAcross = m_blocksAcross;
+    const int32_t oldDown = m_blocksDown;
+    RebuildBlocks(across, down);
+    // A released table holds no records to take over.
+    if (old.size() != size_t(oldAcross) * size_t(oldDown)) return;
+    const int32_t rows = std::min(down - shiftDown, oldDown), cols = std::min(across - shiftAcross, oldAcross);
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t col = 0; col < cols; ++col)
+            ZTVOffscreenBlock::MoveTo(m_blocks[size_t((row + shiftDown) * across + col + shiftAcross)],
+                                      old[size_t(row * oldAcross + col)]);
+}
+
 void ZTVOffscreen::SetSize(int32_t width, int32_t height) {
     CheckSize(width, height, m_layout);
     m_width = std::max(width, 0);
@@ -209,18 +208,7 @@ bool ZTVOffscreen::Resize(int32_t width, int32_t height) {
     height = std::max(height, 0);
     const int32_t across = (width + kBlock - 1) / kBlock;
     const int32_t down = (height + kBlock - 1) / kBlock;
-    if (across != m_blocksAcross || down != m_blocksDown) {
-        std::vector<ZTVOffscreenBlock> old(m_blocks);
-        for (ZTVOffscreenBlock& b : m_blocks) b.DropMemoryReference();
-        const int32_t oldAcross = m_blocksAcross;
-        const int32_t oldDown = m_blocksDown;
-        RebuildBlocks(across, down);
-        // A released table holds no records to take over.
-        const int32_t rows = old.size() == size_t(oldAcross) * size_t(oldDown) ? std::min(down, oldDown) : 0;
-        for (int32_t row = 0; row < rows; ++row)
-            for (int32_t col = 0; col < std::min(across, oldAcross); ++col)
-                ZTVOffscreenBlock::MoveTo(m_blocks[size_t(row * across + col)], old[size_t(row * oldAcross + col)]);
-    }
+    if (across != m_blocksAcross || down != m_blocksDown) MoveBlockTable(across, down, 0, 0);
     m_width = width;
     m_height = height;
     InvalidateContentRect();
@@ -256,16 +244,7 @@ bool ZTVOffscreen::GrowToInclude(const SRect& rect, SRect& out) {
     }
     if (across != m_blocksAcross || down != m_blocksDown) {
         try {
-            std::vector<ZTVOffscreenBlock> old(m_blocks);
-            for (ZTVOffscreenBlock& block : m_blocks) block.DropMemoryReference();
-            const int32_t oldAcross = m_blocksAcross;
-            const int32_t oldDown = m_blocksDown;
-            RebuildBlocks(across, down);
-            const int32_t rows = old.size() == size_t(oldAcross) * size_t(oldDown) ? oldDown : 0;
-            for (int32_t row = 0; row < rows; ++row)
-                for (int32_t col = 0; col < oldAcross; ++col)
-                    ZTVOffscreenBlock::MoveTo(m_blocks[size_t((row + b) * across + col + a)],
-                                              old[size_t(row * oldAcross + col)]);
+            MoveBlockTable(across, down, a, b);
         } catch (const std::exception&) {
             ReleaseAllBlocks();
             return false;
@@ -307,7 +286,7 @@ bool ZTVOffscreen::IsBlockCompressed(int32_t index) const {
     return IsValidIndex(index) && m_blocks[size_t(index)].HasCompressedCopy();
 }
 
-uint32_t ZTVOffscreen::GetInitAlpha() const noexcept { return AtDepth(GetInitAlpha32(), m_layout.ChannelBytes); }
+uint32_t ZTVOffscreen::GetInitAlpha() const noexcept { return ChannelAtDepth(GetInitAlpha32(), m_layout.ChannelBytes); }
 
 bool ZTVOffscreen::HasOpenRects() {
     ZTAutoCriticalSection hold(m_lock);
@@ -370,7 +349,7 @@ void ZTVOffscreen::FillInitialColor(uint8_t* buffer) const {
         return;
     }
     const size_t n = size_t(l.HorizontalBlockWide) * size_t(l.VerticalBlockWide);
-    FillValues(buffer, n, AtDepth(m_initColor.AlphaValue, c), c);
+    FillChannelValues(buffer, n, ChannelAtDepth(m_initColor.AlphaValue, c), c);
     if (!colour) return;
     uint8_t* plane = buffer + l.OffsetImageBlockBytes;
     const auto channels = size_t(l.ChannelImageCount);
@@ -379,7 +358,7 @@ void ZTVOffscreen::FillInitialColor(uint8_t* buffer) const {
         return;
     }
     // One pixel, then doubling copies.
-    for (size_t k = 0; k < channels; ++k) FillValues(plane + k * size_t(c), 1, AtDepth(m_initColor.ImageValues[k], c), c);
+    for (size_t k = 0; k < channels; ++k) FillChannelValues(plane + k * size_t(c), 1, ChannelAtDepth(m_initColor.ImageValues[k], c), c);
     const size_t pixel = channels * size_t(c);
     size_t done = pixel;
     const size_t total = n * pixel;
@@ -481,23 +460,29 @@ bool ZTVOffscreen::AddUpdateRect(int32_t left, int32_t top, int32_t right, int32
     return true;
 }
 
-void ZTVOffscreen::MarkRectUpdated(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void ZTVOffscreen::ForEachBlockIn(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                  const std::function<void(int32_t)>& visit) const {
     const int32_t c0 = std::max(0, left >> 8), c1 = std::min(m_blocksAcross, int32_t((int64_t(right) + 255) >> 8));
     const int32_t r0 = std::max(0, top >> 8), r1 = std::min(m_blocksDown, int32_t((int64_t(bottom) + 255) >> 8));
     for (int32_t row = r0; row < r1; ++row) {
         for (int32_t col = c0; col < c1; ++col) {
             const int32_t index = col + row * m_blocksAcross;
-            if (!IsValidIndex(index)) continue;
-            SRect block = BlockRect(index);
-            SRect piece{left, top, right, bottom};
-            if (!piece.Intersect(block)) continue;
-            if (piece == block) {
-                if (!IsBlockOpenElsewhere(index)) m_blocks[size_t(index)].MarkFull();
-            } else {
-                AddUpdateRect(piece.left, piece.top, piece.right, piece.bottom);
-            }
+            if (IsValidIndex(index)) visit(index);
         }
     }
+}
+
+void ZTVOffscreen::MarkRectUpdated(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    ForEachBlockIn(left, top, right, bottom, [&](int32_t index) {
+        const SRect block = BlockRect(index);
+        SRect piece{left, top, right, bottom};
+        if (!piece.Intersect(block)) return;
+        if (piece == block) {
+            if (!IsBlockOpenElsewhere(index)) m_blocks[size_t(index)].MarkFull();
+        } else {
+            AddUpdateRect(piece.left, piece.top, piece.right, piece.bottom);
+        }
+    });
 }
 
 bool ZTVOffscreen::MarkBlockClean(int32_t index) {
@@ -515,19 +500,13 @@ bool ZTVOffscreen::MarkBlockCleanAt(int32_t x, int32_t y) {
 
 bool ZTVOffscreen::MarkRectClean(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     bool all = true;
-    const int32_t c0 = std::max(0, left >> 8), c1 = std::min(m_blocksAcross, int32_t((int64_t(right) + 255) >> 8));
-    const int32_t r0 = std::max(0, top >> 8), r1 = std::min(m_blocksDown, int32_t((int64_t(bottom) + 255) >> 8));
-    for (int32_t row = r0; row < r1; ++row) {
-        for (int32_t col = c0; col < c1; ++col) {
-            const int32_t index = col + row * m_blocksAcross;
-            if (!IsValidIndex(index)) continue;
-            if (IsOpenElsewhere(BlockRect(index), true)) {
-                all = false;
-                continue;
-            }
-            m_blocks[size_t(index)].MarkClear();
+    ForEachBlockIn(left, top, right, bottom, [&](int32_t index) {
+        if (IsOpenElsewhere(BlockRect(index), true)) {
+            all = false;
+            return;
         }
-    }
+        m_blocks[size_t(index)].MarkClear();
+    });
     return all;
 }
 
@@ -844,7 +823,7 @@ bool StretchOffscreen(const std::shared_ptr<ZTVOffscreen>& destination, const SR
     const std::vector<Span> rows = Spans(s.top, int32_t(sh), int32_t(dh));
     const int32_t c = sl.ChannelBytes;
     const int32_t channels = ComputedChannels(sl);
-    const uint32_t full = c == 1 ? 0xFFu : c == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+    const uint32_t full = ChannelMaximum(c);
     BlockMap in(*source, false);
     BlockMap out(*destination, true);
 

@@ -5,6 +5,7 @@
 // arranged as the layout record says. Pixels are reached through ZTVOffscreenAccessor and ZTVBlockGetter;
 // GetBlockData / ReleaseBlockData are the raw fetch beneath them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -225,6 +226,12 @@ private:
     // The layout and the size, checked before either is taken.
     void Adopt(const ZTVBlockDataLayout& layout, int32_t width, int32_t height);
     void RebuildBlocks(int32_t across, int32_t down);
+    // A table of across x down blocks that takes over the old records, the old (0, 0) at (shiftAcross,
+    // shiftDown); what falls outside is dropped.
+    void MoveBlockTable(int32_t across, int32_t down, int32_t shiftAcross, int32_t shiftDown);
+    // Each block index of the table that the rectangle touches, row by row.
+    void ForEachBlockIn(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        const std::function<void(int32_t)>& visit) const;
     // Another thread holds a rectangle over rect open (for writing only, when writeOnly).
     bool IsOpenElsewhere(const SRect& rect, bool writeOnly);
     bool HasOpenWriteRects();

@@ -10,11 +10,6 @@ namespace Zantor {
 
 namespace {
 
-uint32_t FullOf(int32_t bytes) { return bytes == 1 ? 0xFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
-
-// A full-scale value read at the channel depth (its top bits).
-uint32_t AtDepth(uint32_t value32, int32_t bytes) { return bytes >= 4 ? value32 : value32 >> (32 - 8 * bytes); }
-
 uint32_t Mix(uint32_t old, uint32_t value, uint32_t weight, uint32_t full) {
     return uint32_t((uint64_t(old) * (full - weight) + uint64_t(weight) * value) / full);
 }
@@ -35,7 +30,7 @@ void MixPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32
     if (!a || !c || weight == 0) return;
     const ZTVBlockDataLayout& l = cursor.GetLayout();
     const int32_t d = l.ChannelBytes;
-    const uint32_t full = FullOf(d);
+    const uint32_t full = ChannelMaximum(d);
     const uint32_t values[3] = {blue, green, red};
     for (int32_t k = 0; k < WritableValues(l); ++k) {
         const uint32_t old = ReadChannelValue(c + k * d, d);
@@ -84,13 +79,13 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
     constexpr int32_t bytes = int32_t(sizeof(T));
     constexpr Wide full = std::numeric_limits<T>::max();
     const int32_t kind = l.ChannelOrder & 0x70;
-    const uint32_t red = AtDepth(color.red, bytes), green = AtDepth(color.green, bytes),
-                   blue = AtDepth(color.blue, bytes);
+    const uint32_t red = ChannelAtDepth(color.red, bytes), green = ChannelAtDepth(color.green, bytes),
+                   blue = ChannelAtDepth(color.blue, bytes);
     const T gray = T(GrayOf(red, green, blue, uint32_t(full)));
     T* alpha = AlphaAt<T>(l, data, a.x, a.y);
     if (alpha32) {
         if (kind == 0x40) return;
-        const Wide weight = AtDepth(*alpha32, bytes);
+        const Wide weight = ChannelAtDepth(*alpha32, bytes);
         if (kind == 0) {
             FillPlane<T>(l, a, alpha, 1, T(weight));
             return;
@@ -188,7 +183,7 @@ void ZTVOffscreenPixelWriter::BlendValue(ZTVOffscreenCursor& cursor, uint32_t we
     const ZTVBlockDataLayout& l = cursor.GetLayout();
     if (!a || !c || weight == 0 || l.ChannelImageCount == 0) return;
     const int32_t d = l.ChannelBytes;
-    const uint32_t full = FullOf(d);
+    const uint32_t full = ChannelMaximum(d);
     WriteChannelValue(c, d, weight >= full ? value : Mix(ReadChannelValue(c, d), value, weight, full));
     WriteChannelValue(a, d, full);
 }
@@ -230,13 +225,13 @@ void ZTVOffscreenPixelWriter::XorPixel(ZTVOffscreenCursor& cursor, uint32_t weig
 
 void ZTVOffscreenPixelWriter::SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
     const int32_t d = cursor.GetLayout().ChannelBytes;
-    SetPixel(cursor, FullOf(d), AtDepth(color.blue, d), AtDepth(color.green, d), AtDepth(color.red, d));
+    SetPixel(cursor, ChannelMaximum(d), ChannelAtDepth(color.blue, d), ChannelAtDepth(color.green, d), ChannelAtDepth(color.red, d));
 }
 
 void ZTVOffscreenPixelWriter::BlendPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color,
                                               uint32_t weight32) {
     const int32_t d = cursor.GetLayout().ChannelBytes;
-    BlendPixel(cursor, AtDepth(weight32, d), AtDepth(color.blue, d), AtDepth(color.green, d), AtDepth(color.red, d));
+    BlendPixel(cursor, ChannelAtDepth(weight32, d), ChannelAtDepth(color.blue, d), ChannelAtDepth(color.green, d), ChannelAtDepth(color.red, d));
 }
 
 void ZTVOffscreenPixelWriter::FillBlock(ZTVOffscreenCursor& cursor, const SVColorValue& color,

@@ -36,6 +36,24 @@ inline void WriteChannelValue(uint8_t* p, int32_t bytes, uint32_t value) {
     }
 }
 
+// n channel values of 1, 2 or 4 bytes, all equal.
+inline void FillChannelValues(uint8_t* p, size_t n, uint32_t value, int32_t bytes) {
+    if (bytes == 1 || value == 0) {
+        std::memset(p, int(value & 0xFF), n * size_t(bytes));
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) WriteChannelValue(p + i * size_t(bytes), bytes, value);
+}
+
+// A full-scale value (8-bit 255 is 0xFFFFFFFF) at a channel depth of 1, 2 or 4 bytes: its top bits.
+inline uint32_t ChannelAtDepth(uint32_t full, int32_t bytes) { return bytes >= 4 ? full : full >> (32 - 8 * bytes); }
+// A value at a channel depth as a full-scale value, its bits repeated.
+inline uint32_t ChannelToFullScale(uint32_t value, int32_t bytes) {
+    return bytes == 1 ? value * 0x01010101u : bytes == 2 ? value * 0x00010001u : value;
+}
+// The largest value of a channel of 1, 2 or 4 bytes.
+inline uint32_t ChannelMaximum(int32_t bytes) { return bytes == 1 ? 0xFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
+
 class ZTVOffscreenPixelWriter {
 public:
     // Only the colour values the layout has are written (a gray plane takes blue, an alpha-only layout

@@ -116,8 +116,7 @@ void DrawPixelLine(ZTVOffscreenAccessor& accessor, int32_t x0, int32_t y0, int32
                    const SVPaint& paint, const SRect& limit) {
     const bool color = accessor.GetChannelImageCount() == 4;
     const int32_t bytes = accessor.GetChannelBytes();
-    const uint32_t alpha = paint.alpha ? (bytes >= 4 ? *paint.alpha : *paint.alpha >> (32 - 8 * bytes))
-                                       : (bytes == 1 ? 0xFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu);
+    const uint32_t alpha = paint.alpha ? ChannelAtDepth(*paint.alpha, bytes) : ChannelMaximum(bytes);
     ZTVOffscreenCursor& cursor = accessor.GetCursor();
     WalkLine(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
         if (!Inside(limit, x, y) || !accessor.PixelAddress(x, y)) return;

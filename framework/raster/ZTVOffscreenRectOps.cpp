@@ -13,26 +13,11 @@ namespace Zantor {
 
 namespace {
 
-void FillValues(uint8_t* p, size_t n, uint32_t value, int32_t bytes) {
-    if (bytes == 1 || value == 0) {
-        std::memset(p, int(value & 0xFF), n * size_t(bytes));
-        return;
-    }
-    for (size_t i = 0; i < n; ++i) WriteChannelValue(p + i * size_t(bytes), bytes, value);
-}
-
 bool AllValues(const uint8_t* p, size_t n, uint32_t value, int32_t bytes) {
     for (size_t i = 0; i < n; ++i)
         if (ReadChannelValue(p + i * size_t(bytes), bytes) != value) return false;
     return true;
 }
-
-// A value at channel depth as a full-scale value, its bits repeated.
-uint32_t ToFull(uint32_t v, int32_t bytes) {
-    return bytes == 1 ? v * 0x01010101u : bytes == 2 ? v * 0x00010001u : v;
-}
-
-uint32_t FromFull(uint32_t v, int32_t bytes) { return bytes == 1 ? v >> 24 : bytes == 2 ? v >> 16 : v; }
 
 bool HasColorPlanes(int32_t order) { return (order & 0x70) != 0; }
 
@@ -63,10 +48,10 @@ void ResetPiece(ZTVOffscreenAccessor& a, const SRect& piece, uint32_t v) {
     const bool whole = width == l.HorizontalBlockWide;
     if (uint8_t* alpha = a.AlphaAddress()) {
         if (whole) {
-            FillValues(alpha, size_t(height) * size_t(l.OffsetAlphaRowBytes / l.ChannelBytes), v, l.ChannelBytes);
+            FillChannelValues(alpha, size_t(height) * size_t(l.OffsetAlphaRowBytes / l.ChannelBytes), v, l.ChannelBytes);
         } else {
             for (int32_t y = 0; y < height; ++y, alpha += l.OffsetAlphaRowBytes)
-                FillValues(alpha, size_t(width) * size_t(l.OffsetAlphaPixelBytes / l.ChannelBytes), v, l.ChannelBytes);
+                FillChannelValues(alpha, size_t(width) * size_t(l.OffsetAlphaPixelBytes / l.ChannelBytes), v, l.ChannelBytes);
         }
     }
     if (!HasColorPlanes(l.ChannelOrder)) return;
@@ -224,15 +209,15 @@ void ZTVOffscreen::ConvertPixel(ZTVOffscreenAccessor& dst, ZTVOffscreenAccessor&
     }
     if ((o | s) & 0x40) return;
     if (!dst.AlphaAddress() || !src.AlphaAddress()) return;
-    uint32_t alpha = ToFull(ReadChannelValue(src.AlphaAddress(), c), c);
+    uint32_t alpha = ChannelToFullScale(ReadChannelValue(src.AlphaAddress(), c), c);
     uint32_t red = 0, green = 0, blue = 0;
     const uint8_t* sc = src.ColorAddress();
     if ((s & 0x20) && sc) {
-        blue = ToFull(ReadChannelValue(sc, c), c);
-        green = ToFull(ReadChannelValue(sc + c, c), c);
-        red = ToFull(ReadChannelValue(sc + 2 * c, c), c);
+        blue = ChannelToFullScale(ReadChannelValue(sc, c), c);
+        green = ChannelToFullScale(ReadChannelValue(sc + c, c), c);
+        red = ChannelToFullScale(ReadChannelValue(sc + 2 * c, c), c);
     } else if ((s & 0x10) && sc) {
-        red = green = blue = ToFull(ReadChannelValue(sc, c), c);
+        red = green = blue = ChannelToFullScale(ReadChannelValue(sc, c), c);
     }
     if (inkMask && s == 1 && o != 1) {
         red = green = blue = ~alpha;
@@ -245,17 +230,17 @@ void ZTVOffscreen::ConvertPixel(ZTVOffscreenAccessor& dst, ZTVOffscreenAccessor&
                                          : uint32_t((uint64_t(ink) * alpha + 0x7FFFFFFFu) / 0xFFFFFFFFu);
         }
     }
-    WriteChannelValue(dst.AlphaAddress(), b, FromFull(alpha, b));
+    WriteChannelValue(dst.AlphaAddress(), b, ChannelAtDepth(alpha, b));
     uint8_t* dc = dst.ColorAddress();
     if (!dc) return;
     if (o & 0x20) {
-        WriteChannelValue(dc, b, FromFull(blue, b));
-        WriteChannelValue(dc + b, b, FromFull(green, b));
-        WriteChannelValue(dc + 2 * b, b, FromFull(red, b));
+        WriteChannelValue(dc, b, ChannelAtDepth(blue, b));
+        WriteChannelValue(dc + b, b, ChannelAtDepth(green, b));
+        WriteChannelValue(dc + 2 * b, b, ChannelAtDepth(red, b));
     } else if (o & 0x10) {
         const uint32_t gray =
             (s & 0x10) ? red : uint32_t(Luminance(red, green, blue, 0xFFFFFFFFu) * 0xFFFFFFFFu + 0.50000001);
-        WriteChannelValue(dc, b, FromFull(gray, b));
+        WriteChannelValue(dc, b, ChannelAtDepth(gray, b));
     }
 }
 

@@ -247,7 +247,7 @@ TEST_F(ImageTest, ResizeAndGrowMoveBlocks) {
     EXPECT_EQ(grow->GetBlocksAcross(), 2);
     EXPECT_EQ(old, (SRect{256, 0, 512, 256}));
     EXPECT_EQ(imagetest::ReadPixel(*grow, 259, 4), (std::vector<uint32_t>{9}));
-    EXPECT_FALSE(grow->IsBlockClean(0));
+    EXPECT_FALSE(grow->IsBlockClean(0));  // a new block
     SRect same;
     ASSERT_TRUE(grow->GrowToInclude({0, 0, 300, 10}, same));  // inside the last block column: width only
     EXPECT_EQ(grow->GetWidth(), 512);
@@ -264,6 +264,24 @@ TEST_F(ImageTest, ResizeAndGrowMoveBlocks) {
     open.Unlock();
     grow->FreeAllBlockData();
     EXPECT_FALSE(grow->IsBlockAllocated(1));
+}
+
+// Growing inside the same grid makes no new block: only the margin marks tell that the new area of a
+// clean block has to be drawn.
+TEST_F(ImageTest, GrowingInsideTheGridMarksTheNewMarginOfCleanBlocks) {
+    auto image = imagetest::Make(1, 1, 300, 200);
+    ASSERT_TRUE(image->MarkRectClean(0, 0, 300, 200));
+    ASSERT_TRUE(image->IsBlockClean(0));
+    ASSERT_TRUE(image->IsBlockClean(1));
+    SRect old;
+    ASSERT_TRUE(image->GrowToInclude({0, 0, 500, 250}, old));
+    EXPECT_EQ(old, (SRect{0, 0, 300, 200}));
+    EXPECT_EQ(image->GetBlocksAcross(), 2);
+    EXPECT_EQ(image->GetBlocksDown(), 1);
+    EXPECT_FALSE(image->IsBlockClean(0)) << "the new rows below the old image";
+    EXPECT_FALSE(image->IsBlockClean(1)) << "the new columns right of the old image";
+    EXPECT_EQ(image->BlockUpdateRect(0), (SRect{0, 200, 256, 250}));
+    EXPECT_EQ(image->BlockUpdateRect(1), (SRect{256, 0, 500, 250}));  // both margins, in image positions
 }
 
 TEST_F(ImageTest, ReleasedBlockTableKeepsCountsAndAnswersEmpty) {
