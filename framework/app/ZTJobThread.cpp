@@ -1,7 +1,3 @@
-// With the sanitizers on, GCC 12 takes the signal library's empty slot-group key for an uninitialised
-// value when it inlines the connection code here; the key is never read in that state.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "framework/app/ZTJobThread.h"
 
 #include <algorithm>

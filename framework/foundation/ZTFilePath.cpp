@@ -23,14 +23,6 @@ bool HasDrivePrefix(View p) { return p.size() >= 2 && IsDriveLetter(p[0]) && p[1
 
 bool HasSharePrefix(View p) { return p.size() > 2 && p[0] == kSeparator && p[1] == kSeparator; }
 
-bool EqualFolded(View a, View b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ToUpperChar(a[i]) != ToUpperChar(b[i])) return false;
-    }
-    return true;
-}
-
 // The parts between backslashes, empty ones included.
 std::vector<View> Components(View p) {
     std::vector<View> parts;
@@ -221,7 +213,7 @@ bool IsNumberedFileName(const ZTString& path, const ZTString& prefix) noexcept {
         ZTString::Format(head, ZTString("%s_"), prefix);
         if (name.GetLength() <= head.GetLength()) return false;
         const View n = name.GetView();
-        if (!EqualFolded(n.substr(0, size_t(head.GetLength())), head.GetView())) return false;
+        if (!IsEqualFolded(n.substr(0, size_t(head.GetLength())), head.GetView())) return false;
         ZTRational number;
         const View rest = n.substr(size_t(head.GetLength()));
         return ParseRational(number, 16, rest.data(), static_cast<int32_t>(rest.size()));
@@ -250,7 +242,7 @@ bool MakeRelativePath(ZTString& out, const ZTString& target, const ZTString& bas
     const std::vector<View> t = ComponentsWithoutTrailing(target.GetView());
     const std::vector<View> b = ComponentsWithoutTrailing(baseFolder.GetView());
     size_t common = 0;
-    while (common < t.size() && common < b.size() && EqualFolded(t[common], b[common])) ++common;
+    while (common < t.size() && common < b.size() && IsEqualFolded(t[common], b[common])) ++common;
     std::u16string text;
     const size_t up = b.size() - common;
     if (up == 0) {
@@ -321,7 +313,7 @@ bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
     const std::vector<View> f = ComponentsWithoutTrailing(folder.GetView());
     if (f.size() >= p.size()) return false;
     for (size_t i = 0; i < f.size(); ++i) {
-        if (!EqualFolded(f[i], p[i])) return false;
+        if (!IsEqualFolded(f[i], p[i])) return false;
     }
     return true;
 }

@@ -85,6 +85,9 @@ bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
 // ---- File system queries ----
 
 bool PathExists(const ZTString& path) noexcept;
+// The long form of an existing path (no short 8.3 names) and true; false, out unchanged, when the system
+// gives none.
+bool GetLongPathForm(ZTString& out, const ZTString& path);
 // Missing: ZTFileException 303.
 bool IsFolder(const ZTString& path);
 // 2 removable, 3 fixed, 1 any other kind, for a volume root; no root directory: ZTException 303.

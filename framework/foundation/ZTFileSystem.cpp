@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTException.h"
@@ -29,6 +30,8 @@ struct custom_deleter_malloc {
 namespace {
 
 constexpr DWORD kBufferUnits = 512;
+// The longest path the wide calls take.
+constexpr DWORD kLongPathUnits = 65536;
 
 [[noreturn]] void ThrowFile(int16_t code, const ZTString& path) { throw ZTFileException(code, "", 0, "", path); }
 [[noreturn]] void Throw(int16_t code) { throw ZTException(code, "", 0, ""); }
@@ -196,14 +199,11 @@ void GetSpecialFolderPath(ZTString& out, int32_t kind) {
         return;
     }
     case kSpecialFolderTemporary: {
-        WCHAR temp[kBufferUnits], longForm[kBufferUnits];
+        WCHAR temp[kBufferUnits];
         const DWORD n = GetTempPathW(kBufferUnits, temp);
         if (n == 0 || n >= kBufferUnits) return;
-        const DWORD m = GetLongPathNameW(temp, longForm, kBufferUnits);
-        if (m >= 1 && m < kBufferUnits)
-            AssignUnits(out, longForm, m);
-        else
-            AssignUnits(out, temp, n);
+        AssignUnits(out, temp, n);
+        GetLongPathForm(out, ZTString(out));
         return;
     }
     case kSpecialFolderSystemDrive: {
@@ -462,6 +462,14 @@ void DeleteCommandFile(const ZTString& path) {
         if (PathExists(path) && !IsFolder(path) && HasExtension(path, ZTString("qvlcommand"))) DeleteFile(path);
     } catch (const ZTFileException&) {
     }
+}
+
+bool GetLongPathForm(ZTString& out, const ZTString& path) {
+    std::vector<WCHAR> buffer(kLongPathUnits);
+    const DWORD n = GetLongPathNameW(path.GetBuffer(), buffer.data(), kLongPathUnits);
+    if (n == 0 || n >= kLongPathUnits) return false;
+    AssignUnits(out, buffer.data(), n);
+    return true;
 }
 
 void SetUserDataRootRegistrar(ZTUserDataRootRegistrar registrar) noexcept { gUserDataRootRegistrar = registrar; }

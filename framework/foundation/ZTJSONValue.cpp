@@ -15,10 +15,6 @@
 
 namespace Zantor {
 
-namespace {
-
-} // namespace
-
 namespace detail {
 struct JSONMap : std::unordered_map<ZTString, ZTJSONValue, ZTStringHash, ZTStringEqual> {};
 } // namespace detail

@@ -29,14 +29,10 @@ void MoveUnits(char16_t* to, const char16_t* from, int64_t count) {
     if (count > 0) std::memmove(to, from, static_cast<size_t>(count) * sizeof(char16_t));
 }
 
-constexpr char16_t Fold(char16_t u) noexcept {
-    return ((u >= u'A' && u <= u'Z') || (u >= 0xFF21 && u <= 0xFF3A)) ? char16_t(u + 32) : u;
-}
-
 bool MatchesAt(const char16_t* text, const char16_t* pattern, int32_t n, bool fold) noexcept {
     if (!fold) return std::memcmp(text, pattern, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
     for (int32_t k = 0; k < n; ++k)
-        if (Fold(text[k]) != Fold(pattern[k])) return false;
+        if (FoldCaseChar(text[k]) != FoldCaseChar(pattern[k])) return false;
     return true;
 }
 } // namespace
@@ -342,8 +338,8 @@ int ZTString::Compare(const ZTString& a, const ZTString& b, uint32_t flags) {
     const char16_t* pb = b.GetBuffer();
     const int32_t m = std::min(a.m_length, b.m_length);
     for (int32_t i = 0; i < m; ++i) {
-        const char16_t ua = fold ? Fold(pa[i]) : pa[i];
-        const char16_t ub = fold ? Fold(pb[i]) : pb[i];
+        const char16_t ua = fold ? FoldCaseChar(pa[i]) : pa[i];
+        const char16_t ub = fold ? FoldCaseChar(pb[i]) : pb[i];
         if (ua != ub) return ua < ub ? -1 : 1;
     }
     return a.m_length < b.m_length ? -1 : (a.m_length > b.m_length ? 1 : 0);
@@ -403,6 +399,13 @@ bool ZTString::FindInWhole(SRange& hit, const ZTString& text, const ZTString& pa
 
 bool ZTString::FindLastInWhole(SRange& hit, const ZTString& text, const ZTString& pattern, uint32_t flags) {
     return FindLast(hit, text, SRange{0, text.m_length}, pattern, flags);
+}
+
+bool IsEqualFolded(std::u16string_view a, std::u16string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCaseChar(a[i]) != FoldCaseChar(b[i])) return false;
+    return true;
 }
 
 bool IsEmpty(const ZTString& string) noexcept { return string.GetLength() < 1; }

@@ -15,19 +15,6 @@ namespace {
 
 LPCWSTR W(const ZTString& s) { return reinterpret_cast<LPCWSTR>(s.GetBuffer()); }
 
-char16_t Fold(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xFF21 && c <= 0xFF3A)) return char16_t(c + 32);
-    return c;
-}
-
-bool SameComponent(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
-}
-
 std::vector<std::u16string_view> Components(std::u16string_view path) {
     std::vector<std::u16string_view> parts;
     size_t start = 0;
@@ -239,11 +226,11 @@ ZTString MakeRelativePath(const ZTString& target, const ZTString& baseFolder) {
     const ZTString targetRoot = GetRootPath(target);
     const ZTString baseRoot = GetRootPath(baseFolder);
     if (IsEmpty(targetRoot) || IsEmpty(baseRoot)) Fail(303, IsEmpty(targetRoot) ? target : baseFolder);
-    if (!SameComponent(targetRoot.GetView(), baseRoot.GetView())) return target;
+    if (!IsEqualFolded(targetRoot.GetView(), baseRoot.GetView())) return target;
     const auto t = Components(target.GetView());
     const auto b = Components(baseFolder.GetView());
     size_t common = 0;
-    while (common < t.size() && common < b.size() && SameComponent(t[common], b[common])) ++common;
+    while (common < t.size() && common < b.size() && IsEqualFolded(t[common], b[common])) ++common;
     std::u16string out = common == b.size() ? u"." : u"..";
     for (size_t i = common + 1; i < b.size(); ++i) out += u"\\..";
     for (size_t i = common; i < t.size(); ++i) {

@@ -19,15 +19,8 @@ namespace Zantor::Legacy {
 
 namespace {
 
+// An atom's name holds a whole path.
 constexpr DWORD kNameUnits = 65536;
-
-bool LongForm(const ZTString& path, ZTString& out) {
-    std::vector<WCHAR> buffer(kNameUnits);
-    const DWORD n = GetLongPathNameW(path.GetBuffer(), buffer.data(), kNameUnits);
-    if (n == 0 || n >= kNameUnits) return false;
-    out.Assign(buffer.data(), int32_t(n));
-    return true;
-}
 
 void SendAsAtoms(HWND window, const std::vector<ZTString>& arguments) {
     for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
@@ -60,7 +53,7 @@ private:
 void GetHandOverFolder(ZTString& out) {
     GetSpecialFolderPath(out, kSpecialFolderTemporary);
     ZTString longForm;
-    if (LongForm(out, longForm)) out = longForm;
+    if (GetLongPathForm(longForm, out)) out = longForm;
     AppendPath(out, ZTString(kHandOverFolderName));
 }
 
@@ -164,7 +157,7 @@ void HandOverArguments(HWND window) {
         bool allPaths = true;
         for (const ZTString& argument : arguments) {
             ZTString longForm;
-            if (!LongForm(argument, longForm) || !PathExists(longForm)) {
+            if (!GetLongPathForm(longForm, argument) || !PathExists(longForm)) {
                 allPaths = false;
                 break;
             }
@@ -199,7 +192,7 @@ bool HandleHandOverMessage(HWND window, UINT message, WPARAM wParam, LRESULT& re
     try {
         if (message == WM_ZTOPENARGUMENT) {
             ZTString longForm;
-            const bool found = n > 0 && LongForm(name, longForm);
+            const bool found = n > 0 && GetLongPathForm(longForm, name);
             GlobalDeleteAtom(atom);
             if (window != GetMainWindowHandle() || !found || !PathExists(longForm)) return true;
             NotifyOpenPath(GetPlatformApplication(), longForm);

@@ -26,14 +26,6 @@ bool g_modifierDown[4] = {};
 
 bool IsDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
-int32_t HeldModifiers() {
-    int32_t m = 0;
-    if (IsDown(VK_MENU)) m |= 1;
-    if (IsDown(VK_SHIFT)) m |= 2;
-    if (IsDown(VK_CONTROL)) m |= 4;
-    return m;
-}
-
 UINT RefineSide(UINT vk, LPARAM lParam) {
     const bool extended = (lParam >> 24) & 1;
     switch (vk) {
@@ -120,6 +112,14 @@ int DrainPendingMessages(SPlatformApplication*) {
     return 1;
 }
 
+int32_t HeldModifierWord() {
+    return (IsDown(VK_MENU) ? 1 : 0) | (IsDown(VK_SHIFT) ? 2 : 0) | (IsDown(VK_CONTROL) ? 4 : 0);
+}
+
+int32_t ModifierWordFromKeyFlags(WPARAM keys) {
+    return ((keys & MK_ALT) ? 1 : 0) | ((keys & MK_SHIFT) ? 2 : 0) | ((keys & MK_CONTROL) ? 4 : 0);
+}
+
 void FillKeyRecord(UINT msg, WPARAM wParam, LPARAM lParamIn, SKeyRecord& key) {
     const auto lParam = static_cast<uint32_t>(lParamIn);
     const bool keyUp = msg == WM_KEYUP || msg == WM_SYSKEYUP;
@@ -136,7 +136,7 @@ void FillKeyRecord(UINT msg, WPARAM wParam, LPARAM lParamIn, SKeyRecord& key) {
     key.extended = (lParam >> 24) & 1;
     key.contextCode = (lParam >> 29) & 1;
     key.transition = (lParam >> 31) & 1;
-    key.modifiers = HeldModifiers();
+    key.modifiers = HeldModifierWord();
 }
 
 int PreTranslateKeyMessage(const MSG* message) {

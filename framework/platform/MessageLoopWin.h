@@ -48,6 +48,11 @@ enum : int32_t {
 int32_t KeyCodeFromVirtualKey(UINT virtualKey) noexcept;
 void SetKeyCodeTable(const int32_t (*table)[256]) noexcept;
 
+// The framework's modifier word: 1 Alt, 2 Shift, 4 Ctrl. From the keys held now, or from the key flags
+// of a mouse or drag message (MK_ALT, MK_SHIFT, MK_CONTROL).
+int32_t HeldModifierWord();
+int32_t ModifierWordFromKeyFlags(WPARAM keys);
+
 using MessageFilter = int (*)(MSG* message, void* data);
 
 // 1: the stop flag was set; 2: WM_QUIT (its code becomes the exit code); 3: GetMessageW failed.

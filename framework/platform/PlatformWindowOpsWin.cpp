@@ -461,7 +461,7 @@ HRESULT DeliverDropNotification(SPlatformWindow* record, int32_t kind, IDataObje
     n.SetWord(1, client.x);
     n.SetWord(2, client.y);
     n.SetWord(3, ((keyState & MK_LBUTTON) ? 1 : 0) | ((keyState & MK_RBUTTON) ? 2 : 0) | ((keyState & MK_MBUTTON) ? 4 : 0));
-    n.SetWord(4, ((keyState & MK_ALT) ? 1 : 0) | ((keyState & MK_SHIFT) ? 2 : 0) | ((keyState & MK_CONTROL) ? 4 : 0));
+    n.SetWord(4, ModifierWordFromKeyFlags(keyState));
     n.SetWord(5, int32_t(allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)));
     n.object = data;
     record->callbacks.dropTarget(record, &n);

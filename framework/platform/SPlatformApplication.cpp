@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/ArgumentHandOverWin.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformNotification.h"
@@ -30,13 +31,10 @@ std::mutex g_argumentsLock;
 bool g_argumentsOverridden = false;
 std::vector<ZTString> g_arguments;
 
-constexpr DWORD kLongPathUnits = 65536;
-
 ZTString LongFormOr(const ZTString& path) {
-    std::vector<WCHAR> buffer(kLongPathUnits);
-    const DWORD n = GetLongPathNameW(path.GetBuffer(), buffer.data(), kLongPathUnits);
-    if (n == 0 || n >= kLongPathUnits) return path;
-    return ZTString(buffer.data(), int32_t(n));
+    ZTString longForm(path);
+    GetLongPathForm(longForm, path);
+    return longForm;
 }
 
 bool IsHexUnit(char16_t u) noexcept {

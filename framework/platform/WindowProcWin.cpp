@@ -71,14 +71,6 @@ ProcState& State() {
 
 SInputState& InputOf(const SPlatformWindow* record) { return State().input[record]; }
 
-int32_t Modifiers() {
-    int32_t m = 0;
-    if (GetKeyState(VK_MENU) < 0) m |= 1;
-    if (GetKeyState(VK_SHIFT) < 0) m |= 2;
-    if (GetKeyState(VK_CONTROL) < 0) m |= 4;
-    return m;
-}
-
 int32_t FrameworkHitCode(LRESULT hit) {
     switch (hit) {
     case HTCLIENT: return 1;
@@ -106,14 +98,6 @@ LRESULT WindowsHitCode(int32_t code) {
     if (code == 17) return HTTRANSPARENT;
     if (code >= 1 && code <= 13) return table[code];
     return HTNOWHERE;
-}
-
-template <class F>
-void Swallowing(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
 }
 
 void CallApplication(void (*SPlatformApplicationCallbacks::*slot)(SPlatformApplication*, SPlatformNotification*),
@@ -615,7 +599,7 @@ void ReportMouse(SPlatformWindow* record, SPlatformNotification& n) {
 // Kinds 14 (capture lost) and 15 (cursor query).
 void ReportPointerState(SPlatformWindow* record, HWND window, int32_t kind, int32_t hitCode) {
     SPlatformNotification n;
-    int32_t modifiers = Modifiers();
+    int32_t modifiers = HeldModifierWord();
     FillMouseHead(n, kind, CursorInClient(window), ButtonsFromKeyState(), modifiers);
     if (kind == 15) n.words[15] = hitCode;
     ReportMouse(record, n);
@@ -651,14 +635,13 @@ bool OnMouse(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam, 
     if (message == WM_MOUSELEAVE) {
         p = CursorInClient(targetWindow);
         buttons = ButtonsFromKeyState();
-        modifiers = Modifiers() & ~1;
+        modifiers = HeldModifierWord() & ~1;
     } else {
         p = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (wheel) ScreenToClient(targetWindow, &p);
         const WPARAM keys = wheel ? GET_KEYSTATE_WPARAM(wParam) : wParam;
         buttons = ButtonsFromWParam(keys);
-        if (keys & MK_SHIFT) modifiers |= 2;
-        if (keys & MK_CONTROL) modifiers |= 4;
+        modifiers = ModifierWordFromKeyFlags(keys) & ~1;
     }
     if (GetKeyState(VK_MENU) < 0) modifiers |= 1;
 
@@ -702,10 +685,6 @@ void ReportKey(SPlatformWindow* record, UINT message, WPARAM wParam, LPARAM lPar
     SKeyRecord key{};
     FillKeyRecord(message, wParam, lParam, key);
     if (key.kind == 0) return;
-    if (key.kind != 3) key.charCode = static_cast<int32_t>(wParam);
-    if (key.kind != 3 && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP ||
-                          message == WM_SYSKEYUP))
-        key.charCode = 0;
     SPlatformNotification n = Words({key.kind, key.keyCode, key.charCode, key.repeatCount, key.scanCode,
                                      key.extended, key.contextCode, key.previousState, key.transition, key.modifiers});
     record->callbacks.keyboard(record, &n);
@@ -736,7 +715,7 @@ void OnGestureNotify(SPlatformWindow* record, HWND window, LPARAM lParam) {
     n.words[kGestureBeginPoint + 1] = p.y;
     n.words[kGesturePoint] = p.x;
     n.words[kGesturePoint + 1] = p.y;
-    n.words[kGestureModifiers] = Modifiers();
+    n.words[kGestureModifiers] = HeldModifierWord();
     record->callbacks.gesture(record, &n);
     const uint32_t flags = static_cast<uint32_t>(n.words[kGestureFlags]);
 
@@ -811,7 +790,7 @@ bool OnGesture(SPlatformWindow* record, HWND window, LPARAM lParam) {
     }
     n.words[kGestureInertia] = (gi.dwFlags & GF_INERTIA) ? 1 : 0;
     n.SetWord64(kGestureArgument, argument);
-    n.words[kGestureModifiers] = Modifiers();
+    n.words[kGestureModifiers] = HeldModifierWord();
     record->callbacks.gesture(record, &n);
     if (!n.words[kGestureHandled]) return false;
     if (close) close(handle);
@@ -1322,47 +1301,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         passOn = lParam;
     }
     return DefWindowProcW(window, message, wParam, passOn);
-}
-
-LRESULT CALLBACK ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_NCCREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        if (!cs || !cs->lpCreateParams) return FALSE;
-        SetPropW(window, kWindowRecordProperty, cs->lpCreateParams);
-        break;
-    }
-    case WM_NCDESTROY:
-        RemovePropW(window, kWindowRecordProperty);
-        break;
-    case WM_PAINT: {
-        auto* record = static_cast<SPlatformWindow*>(GetPropW(window, kWindowRecordProperty));
-        if (!record || !record->callbacks.draw) break;
-        PAINTSTRUCT ps{};
-        if (!BeginPaint(window, &ps)) return 0;
-        SPlatformNotification n;
-        n.words[0] = 2;
-        n.dc = ps.hdc;
-        n.words[2] = ps.fErase;
-        n.words[3] = ps.rcPaint.left;
-        n.words[4] = ps.rcPaint.top;
-        n.words[5] = ps.rcPaint.right;
-        n.words[6] = ps.rcPaint.bottom;
-        n.words[7] = ps.fRestore;
-        n.words[8] = ps.fIncUpdate;
-        n.words[18] = GetDlgCtrlID(window);
-        Swallowing([&] { record->callbacks.draw(record, &n); });
-        EndPaint(window, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 0;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    default:
-        break;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace Zantor::Legacy

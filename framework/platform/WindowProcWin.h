@@ -27,6 +27,15 @@ void ImeNotify(SPlatformWindow* record, HWND window, WPARAM command);
 LRESULT ImeChar(SPlatformWindow* record);
 LRESULT ImeRequest(SPlatformWindow* record, HWND window, WPARAM command, LPARAM lParam);
 
+// Calls f; a callback's exception never crosses the system's frames.
+template <class F>
+void Swallowing(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
 // Forgets the wheel remainder and the time of the last gesture configuration (tests start clean).
 void ResetInputState() noexcept;
 
