@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdlib>
 #include <memory>
@@ -26,5 +27,7 @@ int main(int argc, char** argv) {
     unsetenv("DISPLAY");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrefixPerTest);
+    // The XML library is started once for the process, as the framework's start-up does.
+    xercesc::XMLPlatformUtils::Initialize("en_US");
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The one parser set-up of the system; every XML parse goes through it. Nothing outside the document is
 // loaded (no external DTD, no external entities, no schemas), entity expansion is capped, and a document
-// that breaks these rules or is not well-formed fails with ZTException code 1. The library must be
-// started (Zantor::InitializeXml) while a parser lives.
+// that breaks these rules or is not well-formed fails with ZTException code 1. The library is started
+// once for the process (Zantor::InitializeXml).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

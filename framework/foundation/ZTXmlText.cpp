@@ -8,10 +8,11 @@
 
 #include <locale>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
+#include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTData.h"
-#include "framework/foundation/ZipServices.h"
 #include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
@@ -69,14 +70,6 @@ std::string IntText(int value) {
     return stream.str();
 }
 
-ZTString SlashesToBackslashes(const ZTString& path) {
-    std::u16string text(path.GetView());
-    for (char16_t& c : text) {
-        if (c == u'/') c = u'\\';
-    }
-    return ZTString(std::u16string_view(text));
-}
-
 } // namespace
 
 ZTXmlText::ZTXmlText(const char* text) {
@@ -86,16 +79,17 @@ ZTXmlText::ZTXmlText(const char* text) {
 ZTXmlText::ZTXmlText(const std::string& text) : m_text(FromSystemCodePage(text.data(), text.size())) {}
 
 bool InitializeXml() {
+    static std::mutex lock;
+    static bool started = false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (started) return true;
     try {
         XMLPlatformUtils::Initialize("en_US");
-        return true;
-    } catch (const XMLException& e) {
-        ZTString discarded = FromXml(e.getMessage());
-        return false;
+        started = true;
+    } catch (const XMLException&) {
     }
+    return started;
 }
-
-void TerminateXml() { XMLPlatformUtils::Terminate(); }
 
 bool FindXmlTextChild(const DOMNode* node, const XMLCh*& text) {
     text = nullptr;
@@ -208,23 +202,14 @@ bool WriteXmlFile(DOMDocument* document, const ZTString& path) {
     } catch (...) {
         written = false;
     }
-    TerminateXml();
     return written;
 }
 
 bool ExtractZipToFolder(const ZTString& archivePath, const ZTString& folderPath, ZTStringList* paths) {
-    try {
-        const SZipServices zip = GetZipServices();
-        const ZTString archive = SlashesToBackslashes(archivePath);
-        const ZTString folder = SlashesToBackslashes(folderPath);
-        if (!paths) return zip.extractZip(folder, archive) != 0;
-        ZTStringList made;
-        if (!zip.extractZipCollect(folder, archive, made)) return false;
-        paths->insert(paths->end(), made.begin(), made.end());
-        return true;
-    } catch (...) {
-        return false;
-    }
+    ZTStringList made;
+    if (!ExtractZipNoThrow(archivePath, paths ? &made : nullptr, folderPath)) return false;
+    if (paths) paths->insert(paths->end(), made.begin(), made.end());
+    return true;
 }
 
 } // namespace Zantor

@@ -30,10 +30,10 @@ private:
     ZTString m_text;
 };
 
-// Starts the library (counted); false when it refuses.
+// Starts the library once for the process (the framework's start-up does it; other threads may be
+// parsing at any time, so nothing ends it before the process does); later calls only answer whether it
+// runs. False when it refuses, and the next call tries again.
 bool InitializeXml();
-// Ends one start; the last one releases the library.
-void TerminateXml();
 
 // The first direct child of type text; its value belongs to the document.
 bool FindXmlTextChild(const xercesc::DOMNode* node, const XMLCh*& text);
@@ -56,8 +56,8 @@ void SetXmlElementText(xercesc::DOMElement* element, const ZTString& text);
 void SetXmlElementTextBool(xercesc::DOMElement* element, bool value);
 void SetXmlElementTextInt(xercesc::DOMElement* element, int value);
 
-// Writes the document pretty-printed, then releases it and ends one start of the library, whatever
-// happened. False when the file could not be written.
+// Writes the document pretty-printed, then releases it, whatever happened. False when the file could not
+// be written.
 bool WriteXmlFile(xercesc::DOMDocument* document, const ZTString& path);
 
 // Unpacks the archive into the folder ("/" taken as "\" in both paths) and appends the paths it made to

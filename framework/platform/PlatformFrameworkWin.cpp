@@ -5,6 +5,7 @@
 
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTXmlText.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/platform/DropTargetWin.h"
 #include "framework/platform/MessageLoopWin.h"
@@ -150,6 +151,7 @@ void StartPlatformFramework() {
     if (!app || app->applicationId.GetLength() == 0) Fail(1, "no platform application");
     InstallResourceServices();
     InstallResourceImageServices();
+    if (!InitializeXml()) Fail(1, "the XML library did not start");
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr)) Fail(1, "CoInitializeEx failed");
     if (FAILED(OleInitialize(nullptr))) Fail(1, "OleInitialize failed");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -64,14 +66,10 @@ int ShellOutput(const std::string& command, std::string& output) {
 
 class Xml : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(InitializeXml());
-        parser = CreateXmlParser();
-    }
+    void SetUp() override { parser = CreateXmlParser(); }
     void TearDown() override {
         if (document) document->release();
         parser.reset();
-        TerminateXml();
     }
     DOMElement* Parse(const std::string& text) {
         if (document) document->release();
@@ -173,7 +171,6 @@ TEST_F(Xml, SettersWriteTheSystemsTexts) {
 }
 
 TEST_F(Xml, WrittenFilesReadBackWithXmllint) {
-    ASSERT_TRUE(InitializeXml());  // the start that WriteXmlFile ends
     DOMDocument* doc = NewDocument(u"catalog");
     DOMElement* root = doc->getDocumentElement();
     SetXmlAttribute(root, "name", ZTString(u"\u7d20\u6750 & <more>"));
@@ -201,12 +198,26 @@ TEST_F(Xml, WrittenFilesReadBackWithXmllint) {
 }
 
 TEST_F(Xml, WritingIntoAMissingFolderFailsAndStillReleases) {
-    ASSERT_TRUE(InitializeXml());
     DOMDocument* doc = NewDocument(u"r");
     EXPECT_FALSE(WriteXmlFile(doc, Win(Folder() + "/missing/out.xml")));
-    // The fixture's own start is still in force.
     DOMDocument* again = NewDocument(u"r2");
     again->release();
+}
+
+// The library runs for the whole process: writes end nothing, so a parser made before them and one on
+// another thread go on working, and starting again only answers that it runs.
+TEST_F(Xml, WritesLeaveTheLibraryRunningForOtherParsers) {
+    EXPECT_TRUE(InitializeXml());
+    EXPECT_TRUE(InitializeXml());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(WriteXmlFile(NewDocument(u"r"), Win(Folder() + "/w.xml")));
+    EXPECT_EQ(std::u16string(Parse("<a>1</a>")->getTagName()), u"a");
+    std::thread other([&] {
+        auto own = CreateXmlParser();
+        for (int i = 0; i < 20; ++i) own->ParseMemory("<b/>", 4)->release();
+    });
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(WriteXmlFile(NewDocument(u"r"), Win(Folder() + "/w.xml")));
+    other.join();
+    EXPECT_EQ(std::u16string(Parse("<c/>")->getTagName()), u"c");
 }
 
 TEST_F(Xml, ExternalEntitiesAreNeverFetched) {
