@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "framework/foundation/SharedArrayCount.h"
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTException.h"
 
 namespace Zantor {
@@ -399,13 +400,6 @@ bool ZTString::FindInWhole(SRange& hit, const ZTString& text, const ZTString& pa
 
 bool ZTString::FindLastInWhole(SRange& hit, const ZTString& text, const ZTString& pattern, uint32_t flags) {
     return FindLast(hit, text, SRange{0, text.m_length}, pattern, flags);
-}
-
-bool IsEqualFolded(std::u16string_view a, std::u16string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCaseChar(a[i]) != FoldCaseChar(b[i])) return false;
-    return true;
 }
 
 bool IsEmpty(const ZTString& string) noexcept { return string.GetLength() < 1; }

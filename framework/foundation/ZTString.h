@@ -146,14 +146,6 @@ bool IsEmpty(const ZTString& string) noexcept;
 // FindInWhole without folding.
 bool Contains(const ZTString& text, const ZTString& pattern);
 
-// The one case fold of strings, paths and archive names (kStringFoldCase): "A" to "Z" and U+FF21 to
-// U+FF3A to their small letters; every other unit unchanged.
-constexpr char16_t FoldCaseChar(char16_t unit) noexcept {
-    return ((unit >= u'A' && unit <= u'Z') || (unit >= 0xFF21 && unit <= 0xFF3A)) ? char16_t(unit + 32) : unit;
-}
-// Equal units after FoldCaseChar.
-bool IsEqualFolded(std::u16string_view a, std::u16string_view b) noexcept;
-
 // "a" to "z" and U+FF41 to U+FF5A to their capitals; every other unit unchanged.
 constexpr char16_t ToUpperChar(char16_t unit) noexcept {
     return ((unit >= u'a' && unit <= u'z') || (unit >= 0xFF41 && unit <= 0xFF5A)) ? char16_t(unit - 32) : unit;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTException.h"
 #include "win32compat/kernel/Files.h"
 #include "win32compat/kernel/Paths.h"
