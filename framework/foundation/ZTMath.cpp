@@ -66,6 +66,8 @@ int32_t CeilWithTolerance(double x) { return int32_t(std::ceil(x - 1e-8)); }
 
 void RoundToEightDecimals(double& x) {
     double v = x * 100000000.0;
+    // Beyond 64 bits (and for NaN) the value has no digits below 1e-8 to round: it stays.
+    if (!(std::fabs(v) < 9.2e18)) return;
     v = v >= 0 ? v + 0.50000001 : v - 0.50000001;
     x = double(int64_t(v)) * 1e-8;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/raster/ZTAffine.h"
 #include "framework/raster/ZTLuminance.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -20,22 +21,6 @@ bool AllValues(const uint8_t* p, size_t n, uint32_t value, int32_t bytes) {
 }
 
 bool HasColorPlanes(int32_t order) { return (order & 0x70) != 0; }
-
-// Fits a copy between two images into both of them.
-bool ClipBlit(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t dw, int32_t dh,
-              int32_t sw, int32_t sh, SRect& d, SRect& s) {
-    if (dx < 0) w += dx, sx -= dx, dx = 0;
-    if (dy < 0) h += dy, sy -= dy, dy = 0;
-    if (sx < 0) dx -= sx, w += sx, sx = 0;
-    if (sy < 0) dy -= sy, h += sy, sy = 0;
-    if (dx + w >= dw) w = dw - dx;
-    if (dy + h >= dh) h = dh - dy;
-    if (sx + w >= sw) w = sw - sx;
-    if (sy + h >= sh) h = sh - sy;
-    d = SRect{dx, dy, dx + w, dy + h};
-    s = SRect{sx, sy, sx + w, sy + h};
-    return w > 0 && h > 0;
-}
 
 bool IsWholeBlock(const SRect& piece, const ZTVBlockDataLayout& l) {
     return piece.right - piece.left == l.HorizontalBlockWide && piece.bottom - piece.top == l.VerticalBlockWide;
@@ -124,7 +109,7 @@ int32_t ZTVOffscreen::CopyRect(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_
                                ZTVOffscreen* src, int32_t sx, int32_t sy, int32_t inkMask) {
     if (!dst || !src) return 0;
     SRect d, s;
-    ClipBlit(dx, dy, width, height, sx, sy, dst->GetWidth(), dst->GetHeight(), src->GetWidth(), src->GetHeight(), d, s);
+    ClipBlitRects(dx, dy, width, height, sx, sy, dst->GetWidth(), dst->GetHeight(), src->GetWidth(), src->GetHeight(), d, s);
     const int32_t ox = d.left - s.left, oy = d.top - s.top;
     ZTVOffscreenAccessor da(dst);
     ZTVOffscreenAccessor sa(src);
@@ -250,7 +235,7 @@ int32_t ZTVOffscreen::ShareBlocks(ZTVOffscreen* dst, int32_t dx, int32_t dy, int
                                   ZTVOffscreen* src, int32_t sx, int32_t sy) {
     if (!dst || !src || !HasSameLayout(dst, src) || dst->GetChannelOrder() != src->GetChannelOrder()) return 0;
     SRect d, s;
-    ClipBlit(dx, dy, width, height, sx, sy, dst->GetWidth(), dst->GetHeight(), src->GetWidth(), src->GetHeight(), d, s);
+    ClipBlitRects(dx, dy, width, height, sx, sy, dst->GetWidth(), dst->GetHeight(), src->GetWidth(), src->GetHeight(), d, s);
     const SRect da = BlockAlignedRect(d), sa = BlockAlignedRect(s);
     if (d.left - da.left != s.left - sa.left || d.top - da.top != s.top - sa.top) return 0;
     const int32_t ox = s.left - d.left, oy = s.top - d.top;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/ImagePlanes.h"
 #include "testkit/TempPrefix.h"
 
 namespace {
@@ -61,3 +62,21 @@ TEST(ChildProcess, KillLooksLikeACrash) {
 }
 
 } // namespace
+
+// A plane crosses to Python and back unchanged, with its shape, and Python's own plane reads here.
+TEST(ImagePlanes, RoundTripThroughPython) {
+    testkit::Plane p = testkit::MakePlane(3, 5, 4);
+    for (size_t i = 0; i < p.bytes.size(); ++i) p.bytes[i] = uint8_t(i * 7 + 1);
+    testkit::WritePlane("in", p);
+    const auto out = testkit::RunPythonWithPlanes(
+        "a = load_plane('in')\n"
+        "print(a.shape[0], a.shape[1], a.shape[2], int(a[2, 4, 3]))\n"
+        "save_plane('out', 255 - a)\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "3 5 4 " + std::to_string(p.At(2, 4)[3]));
+    const testkit::Plane q = testkit::ReadPlane("out");
+    ASSERT_EQ(q.height, 3);
+    ASSERT_EQ(q.width, 5);
+    ASSERT_EQ(q.channels, 4);
+    for (size_t i = 0; i < p.bytes.size(); ++i) ASSERT_EQ(q.bytes[i], 255 - p.bytes[i]) << i;
+}

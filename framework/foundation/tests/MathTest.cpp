@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -102,6 +103,19 @@ TEST(Roundings, RoundToEightDecimalsHalfAwayFromZero) {
         RoundToEightDecimals(x);
         EXPECT_DOUBLE_EQ(x, double(c.units) * 1e-8) << c.x;
     }
+}
+
+// A value whose 1e-8 units leave 64 bits has nothing left to round; converting it would overflow.
+TEST(Roundings, RoundToEightDecimalsKeepsValuesBeyondSixtyFourBits) {
+    for (double v : {1e11, -1e11, 1e300, -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity()}) {
+        double x = v;
+        RoundToEightDecimals(x);
+        EXPECT_EQ(x, v);
+    }
+    double n = std::numeric_limits<double>::quiet_NaN();
+    RoundToEightDecimals(n);
+    EXPECT_TRUE(std::isnan(n));
 }
 
 TEST(Roundings, LessWithToleranceTreatsNearValuesAsEqual) {
