@@ -27,3 +27,12 @@ inline void FlattenOnChecker(uint8_t* color, uint8_t* alpha, int32_t x, int32_t 
 }
 
 } // namespace Zantor
+
+namespace Zantor {
+
+// FlattenOnChecker for four pixels in a row from (x, y).
+inline void FlattenOnChecker4(uint8_t* color, uint8_t* alpha, int32_t x, int32_t y, const TransformBltOptions& options) {
+    for (int32_t i = 0; i < 4; ++i) FlattenOnChecker(color + 4 * i, alpha + i, x + i, y, options);
+}
+
+} // namespace Zantor
