@@ -23,6 +23,8 @@ class ZTDB;
 class ZTExportStream;
 class ZTImportStream;
 class ZTVOffscreenAccessor;
+struct SVOffscreenStretchParam;
+struct SVOffscreenAffineParam;
 
 // A colour at full scale (like a channel value: 8-bit 255 is 0xFFFFFFFF).
 struct SVColorValue {
@@ -207,6 +209,29 @@ public:
     static int32_t ExtendToCover(ZTVOffscreen* image, const SRect& rect, int32_t* changed, SPoint* origin);
     static int32_t ExtendPairToCover(ZTVOffscreen* image, ZTVOffscreen* image2, const SRect& rect, int32_t* changed,
                                      SPoint* origin);
+
+    // Scaled copies between images of one layout (filters, tiling, flips), the halving and the
+    // power-of-two reduction of mipmaps, and copies through an affine matrix; 1 done, 0 refused.
+    static int32_t StretchCopy(SVOffscreenStretchParam param);
+    static int32_t StretchCopyRect(const std::shared_ptr<ZTVOffscreen>& dst, const SRect& dstRect,
+                                   const std::shared_ptr<ZTVOffscreen>& src, const SRect& srcRect, const SRect& limit,
+                                   int32_t filter, int32_t flipX, int32_t flipY);
+    static int32_t StretchCopyTiled(const std::shared_ptr<ZTVOffscreen>& dst, const SRect& dstRect,
+                                    const std::shared_ptr<ZTVOffscreen>& src, const SRect& srcRect, const SRect& limit,
+                                    int32_t filter, int32_t tiling, int32_t flipX, int32_t flipY);
+    static int32_t StretchCopyNearest(const std::shared_ptr<ZTVOffscreen>& dst, const SRect& dstRect,
+                                      const std::shared_ptr<ZTVOffscreen>& src, const SRect& srcRect, int32_t flipX,
+                                      int32_t flipY);
+    static int32_t StretchCopyTo(const std::shared_ptr<ZTVOffscreen>& dst, const SRect& dstRect,
+                                 const std::shared_ptr<ZTVOffscreen>& src, const SRect& srcRect, int32_t filter);
+    // When srcRect is not the whole source, no pixel outside it can enter the filters.
+    static int32_t StretchCopyIsolated(const std::shared_ptr<ZTVOffscreen>& dst, const SRect& dstRect,
+                                       const std::shared_ptr<ZTVOffscreen>& src, const SRect& srcRect, int32_t filter);
+    static int32_t Halve(ZTVOffscreen* dst, ZTVOffscreen* src);
+    static int32_t ReducePow2(ZTVOffscreen* dst, const SRect& dstRect, ZTVOffscreen* src, double scale);
+    static int32_t AffineCopy(const SVOffscreenAffineParam& param);
+    static int32_t AffineCopyWithKernel(const SVOffscreenAffineParam& param, int32_t tiling);
+    static int32_t AffineCopyGeneral(const SVOffscreenAffineParam& param, int32_t tiling);
 
 protected:
     ZTVOffscreen();

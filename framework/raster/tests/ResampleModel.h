@@ -1,5 +1,6 @@
 #pragma once
-// The Python model of the resampling rules (transform blit and scaled copies), for the oracle tests.
+// The Python models of the resampling rules (transform blit, scaled and transformed copies) for the
+// oracle tests.
 inline const char* kResampleModel = R"PY(
 # --- transform blit model: the frame, routes and samplers of the transform blit, from their rules ---
 from fractions import Fraction as Fr
@@ -315,4 +316,355 @@ class Kernel:
                 posx, posy = wrap64(posx + 4 * pxs), wrap64(posy + 4 * pys)
                 x += 4; cx += 4
             for _ in range(tail): single()
+)PY";
+
+inline const char* kStretchModel = R"PY(
+# --- scaled copy model: whole images as integer arrays at their channel depth ---
+M64 = 2**64
+def to64(v): return (v + 2**63) % M64 - 2**63
+def ipart(v): return to64(v) >> 32
+def sub8(v): return (v % M64 >> 24) & 255
+def ctrunc_div(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+def cmod(a, b): return a - ctrunc_div(a, b) * b
+
+def tile(v, w, flags, is_y):
+    if w <= 0: return v
+    m = v % w
+    if flags & 0x20:
+        if not is_y: return w - 1 - m
+        return m if flags & 0x02 else w - 1 - m
+    if flags & 0x10:
+        period, r = ctrunc_div(v, w), cmod(v, w)
+        if v > 0: return w - 1 - r if period & 1 else r
+        if v < 0: return w - 1 + r if period & 1 else -r
+        return 0
+    return m
+
+class Tiler:
+    def __init__(self, flags, w, h, left=0, top=0):
+        self.flags, self.w, self.h, self.left, self.top = flags, w, h, left, top
+    def X(self, x): return self.left + tile(x - self.left, self.w, self.flags, False) if self.flags & 2 else x
+    def Y(self, y): return self.top + tile(y - self.top, self.h, self.flags, True) if self.flags & 1 else y
+
+class Img:
+    # alpha (H, W), colour (H, W, n) at channel depth; blocks with data; the open rectangle's blocks
+    def __init__(self, alpha, color, present, order, bytes_):
+        self.a, self.c, self.present = alpha, color, present
+        self.h, self.w = alpha.shape
+        self.order, self.bytes = order, bytes_
+        self.full = (1 << (8 * bytes_)) - 1
+        self.n = color.shape[2]
+        self.computed = 3 if order & 0x20 else self.n
+        self.open = (0, 0, self.w, self.h)
+    def has(self, x, y):
+        l, t, r, b = self.open
+        if x < 0 or y < 0 or x >= self.w or y >= self.h: return False
+        if x < l or x >= r or y < t or y >= b: return False
+        return bool(self.present[y >> 8, x >> 8])
+    def read(self, x, y, A):
+        # (alpha, colour list or None)
+        if not self.has(x, y): return A, None
+        return int(self.a[y, x]), [int(v) for v in self.c[y, x]]
+    def chan(self, col, k): return self.full if col is None else col[k]
+
+def aligned(r):
+    return (r[0] >> 8 << 8, r[1] >> 8 << 8, -((-r[2]) >> 8) * 256, -((-r[3]) >> 8) * 256)
+
+def intersect(a, b):
+    r = (max(a[0], b[0]), max(a[1], b[1]), min(a[2], b[2]), min(a[3], b[3]))
+    return r if r[0] < r[2] and r[1] < r[3] else None
+
+def pieces(rect):
+    # the block pieces of a rectangle, row by row
+    l, t, r, b = rect
+    for by in range(t >> 8, ((b - 1) >> 8) + 1):
+        for bx in range(l >> 8, ((r - 1) >> 8) + 1):
+            q = intersect(rect, (bx * 256, by * 256, bx * 256 + 256, by * 256 + 256))
+            if q: yield q
+
+def put_empty(dst, x, y, A):
+    dst.a[y, x] = A
+    dst.c[y, x, :] = dst.full
+
+def k_nearest(dst, src, q, x0, y0, sx, sy, tiler, A):
+    y = y0
+    for j in range(q[3] - q[1]):
+        yi = ipart(y)
+        if tiler:
+            yi = tiler.Y(yi)
+            if yi < 0 or yi >= src.h: y += sy; continue
+        x = x0
+        for i in range(q[2] - q[0]):
+            xi = ipart(x)
+            if tiler: xi = tiler.X(xi)
+            X, Y = q[0] + i, q[1] + j
+            if src.has(xi, yi):
+                dst.a[Y, X] = src.a[yi, xi]; dst.c[Y, X, :] = src.c[yi, xi, :]
+            else: put_empty(dst, X, Y, A)
+            x += sx
+        y += sy
+
+def map_neighbour(nx, ny, tiler, limit):
+    # a neighbour outside the limit goes through the tiling rule (reversed tiling: always), else is skipped
+    if not limit: return nx, ny
+    out = lambda: nx < limit[0] or nx >= limit[2] or ny < limit[1] or ny >= limit[3]
+    if not out() and not (tiler and tiler.flags & 0x20): return nx, ny
+    if not tiler or not tiler.flags & 3: return None, None
+    nx, ny = tiler.X(nx), tiler.Y(ny)
+    return (None, None) if out() else (nx, ny)
+
+def bilinear_pixel(dst, src, X, Y, xi, yi, fx, fy, tiler, limit, A):
+    ws = [(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy]
+    asum = wsum = 0; csum = [0] * 4
+    for n in range(4):
+        nx, ny = xi + (n & 1), yi + (n >> 1)
+        nx, ny = map_neighbour(nx, ny, tiler, limit)
+        if nx is None: continue
+        a, col = src.read(nx, ny, A)
+        if a == 0: continue
+        asum += a * ws[n]
+        for k in range(src.computed): csum[k] += src.chan(col, k) * ws[n]
+        wsum += ws[n]
+    if wsum:
+        dst.a[Y, X] = asum >> 16
+        for k in range(src.computed): dst.c[Y, X, k] = csum[k] // wsum
+    else:
+        dst.a[Y, X] = 0
+        for k in range(src.computed): dst.c[Y, X, k] = dst.full
+
+def k_bilinear(dst, src, q, x0, y0, sx, sy, tiler, limit, A, colY=0, rowX=0):
+    rx, ry = x0, y0
+    for j in range(q[3] - q[1]):
+        x, y = rx, ry
+        for i in range(q[2] - q[0]):
+            bilinear_pixel(dst, src, q[0] + i, q[1] + j, ipart(x), ipart(y), sub8(x), sub8(y), tiler, limit, A)
+            x += sx; y += colY
+        rx += rowX; ry += sy
+
+def box_span(a, b, extent):
+    f, l = min(a, b), max(a, b)
+    if l <= f: l = f + 1
+    if l == extent - 1: l = extent
+    return f, l
+
+def k_box(dst, src, q, x0, y0, sx, sy, A):
+    y = y0
+    for j in range(q[3] - q[1]):
+        ya, yb = box_span(ipart(y), ipart(y + sy), src.h)
+        x = x0
+        for i in range(q[2] - q[0]):
+            xa, xb = box_span(ipart(x), ipart(x + sx), src.w)
+            asum = cnt = 0; cs = [0] * 4
+            for yy in range(ya, yb):
+                for xx in range(xa, xb):
+                    a, col = src.read(xx, yy, A)
+                    asum += a
+                    if a == 0: continue
+                    cnt += 1
+                    for k in range(src.computed): cs[k] += src.chan(col, k)
+            X, Y = q[0] + i, q[1] + j
+            if asum == 0:
+                dst.a[Y, X] = 0
+                for k in range(src.computed): dst.c[Y, X, k] = dst.full
+            else:
+                dst.a[Y, X] = asum // ((xb - xa) * (yb - ya))
+                for k in range(src.computed): dst.c[Y, X, k] = cs[k] // cnt
+            x += sx
+        y += sy
+
+def exact_span(a, b, extent):
+    if to64(b) < to64(a): a, b = b, a
+    ia, ib = ipart(a), ipart(b)
+    fa, fb = (a % 2**32) / 2**32, (b % 2**32) / 2**32
+    if ia == ib: return [(ia, fb - fa)]
+    first, fw = ia, 1 - fa
+    last, lw = (ib - 1, 1.0) if fb == 0 else (ib, fb)
+    if last > extent - 1: last = max(extent - 1, first)
+    if last == first: return [(first, fw)]
+    return [(first, fw)] + [(i, 1.0) for i in range(first + 1, last)] + [(last, lw)]
+
+def k_exact(dst, src, q, x0, y0, sx, sy, A):
+    y = y0
+    for j in range(q[3] - q[1]):
+        rows = exact_span(y, y + sy, src.h)
+        x = x0
+        for i in range(q[2] - q[0]):
+            cols = exact_span(x, x + sx, src.w)
+            W = Wa = 0.0; s = [0.0] * 4
+            for yy, rw in rows:
+                for xx, cw in cols:
+                    w = rw * cw
+                    a, col = src.read(xx, yy, A)
+                    W += w; Wa += a * w
+                    for k in range(src.computed): s[k] += src.chan(col, k) * a * w
+            X, Y = q[0] + i, q[1] + j
+            if Wa == 0 or W == 0:
+                dst.a[Y, X] = 0
+                for k in range(src.computed): dst.c[Y, X, k] = dst.full
+            else:
+                dst.a[Y, X] = min(int(Wa / W + 0.5), dst.full)
+                for k in range(src.computed): dst.c[Y, X, k] = min(int(s[k] / Wa + 0.5), dst.full)
+            x += sx
+        y += sy
+
+def halve(dst, src):
+    if dst.bytes != src.bytes or dst.order != src.order: return 0
+    for q in pieces((0, 0, src.w, src.h)):
+        h = intersect((q[0] // 2, q[1] // 2, q[2] // 2, q[3] // 2), (0, 0, dst.w, dst.h))
+        if not h or not src.present[q[1] >> 8, q[0] >> 8]: continue
+        for Y in range(h[1], h[3]):
+            for X in range(h[0], h[2]):
+                quad = [(2 * X + (n & 1), 2 * Y + (n >> 1)) for n in range(4)]
+                al = [int(src.a[y, x]) for x, y in quad]
+                a = sum(al) >> 2
+                dst.a[Y, X] = a
+                if a == 0: continue
+                for k in range(src.computed):
+                    v = [int(src.c[y, x, k]) for (x, y), aa in zip(quad, al) if aa]
+                    dst.c[Y, X, k] = sum(v) // len(v)
+                if src.order & 0x20 and src.bytes == 1: dst.c[Y, X, 3] = 255
+    return 1
+
+def reduce_pow2(dst, rect, src, scale):
+    if dst.bytes != src.bytes or dst.order != src.order or src.bytes not in (1, 2): return 0
+    if not scale > 0: return 0
+    v, k = 0.5, 1
+    while v > scale and k < 31: v *= 0.5; k += 1
+    if not abs(v - scale) <= 1e-8: return 0
+    if any(not -2**31 <= (c << k) < 2**31 for c in rect): return 0
+    src.open = aligned(tuple(c << k for c in rect))
+    r = intersect(rect, (0, 0, dst.w, dst.h))
+    if not r: return 1
+    n = 1 << k
+    for Y in range(r[1], r[3]):
+        for X in range(r[0], r[2]):
+            pts = [(x, y) for y in range(Y << k, (Y + 1) << k) for x in range(X << k, (X + 1) << k) if src.has(x, y)]
+            if not pts:
+                dst.a[Y, X] = 0; dst.c[Y, X, :] = dst.full; continue
+            al = [int(src.a[y, x]) for x, y in pts]
+            asum = sum(al); cnt = sum(1 for a in al if a)
+            dst.a[Y, X] = asum >> (2 * k)
+            for ch in range(src.computed):
+                if cnt == 0: dst.c[Y, X, ch] = dst.full
+                elif asum < (dst.full << (2 * k)):
+                    dst.c[Y, X, ch] = sum(int(src.c[y, x, ch]) for (x, y), a in zip(pts, al) if a) // cnt
+                else:
+                    dst.c[Y, X, ch] = sum(int(src.c[y, x, ch]) for x, y in pts) >> (2 * k)
+    return 1
+
+def stretch(dst, src, D, S, L, filt, tiling, flipX, flipY, A):
+    if dst.bytes != src.bytes or dst.order != src.order: return 0
+    if S[2] - S[0] <= 0 or S[3] - S[1] <= 0 or D[2] - D[0] <= 0 or D[3] - D[1] <= 0: return 0
+    sw, sh, dw, dh = float(S[2] - S[0]), float(S[3] - S[1]), float(D[2] - D[0]), float(D[3] - D[1])
+    mx, my = sw / dw, sh / dh
+    if flipX: mx = -mx
+    if flipY: my = -my
+    sx, sy = int(mx * 4294967296.0), int(my * 4294967296.0)
+    if tiling:
+        if filt != 1: filt = 2
+    else:
+        L = intersect(L, D)
+        if not L: return 1
+        if not flipX and not flipY:
+            assert not (sw == dw and sh == dh), 'plain copies are not modelled'
+            if filt != 1 and S == (0, 0, src.w, src.h) and D[2] - D[0] == (S[2] - S[0]) // 2 and \
+               D[3] - D[1] == (S[3] - S[1]) // 2 and D[0] == 0 and D[1] == 0 and L == D:
+                return halve(dst, src)
+        if filt == 0:
+            av = (abs(mx) + abs(my)) / 2
+            filt = 1 if av < 0.5 else 3 if av > 2 else 2
+    c = 0.5 if filt == 1 else 0.0
+    src.open = aligned(S)
+    tiler = Tiler(tiling, src.w, src.h) if tiling else None
+    limit = (0, 0, src.w, src.h) if tiling and A == 0 else None
+    for q in pieces(intersect(L, (0, 0, dst.w, dst.h)) or (0, 0, 0, 0)):
+        x0 = int(((S[2] if flipX else S[0]) + (q[0] - D[0] + c) * mx) * 4294967296.0)
+        y0 = int(((S[3] if flipY else S[1]) + (q[1] - D[1] + c) * my) * 4294967296.0)
+        if filt == 1: k_nearest(dst, src, q, x0, y0, sx, sy, tiler, A)
+        elif filt == 2 and src.bytes != 4: k_bilinear(dst, src, q, x0, y0, sx, sy, tiler, limit, A)
+        elif filt == 3 and src.bytes != 4: k_box(dst, src, q, x0, y0, sx, sy, A)
+        elif filt == 4: k_exact(dst, src, q, x0, y0, sx, sy, A)
+    return 1
+
+# --- the general affine copy ---
+import math
+def inv_affine(m):
+    a, b, tx, c, d, ty = m
+    det = a * d - b * c
+    if not (det < -1e-8 or det > 1e-8): return None
+    i = 1 / det
+    return [d * i, -b * i, (b * ty - tx * d) * i, -c * i, a * i, (c * tx - ty * a) * i]
+
+def cubic_weights(f):
+    t = f / 256.0; t2 = t * t; t3 = t2 * t
+    v = [-t * (1 - t) * (1 - t), 1 - 2 * t2 + t3, t + t2 - t3, t3 - t2]
+    return [int(math.copysign(math.floor(abs(x * 65536) + 0.5), x)) for x in v]
+
+def bicubic_pixel(dst, src, X, Y, xi, yi, fx, fy, tiler, limit, A):
+    wx, wy = cubic_weights(fx), cubic_weights(fy)
+    asum = wsum = 0; cs = [0] * 4; taken = False
+    for n in range(16):
+        nx, ny = xi - 1 + (n & 3), yi - 1 + (n >> 2)
+        nx, ny = map_neighbour(nx, ny, tiler, limit)
+        if nx is None: continue
+        taken = True
+        a, col = src.read(nx, ny, A)
+        if a == 0: continue
+        w = (wx[n & 3] * wy[n >> 2]) >> 16
+        asum += a * w
+        for k in range(src.computed): cs[k] += src.chan(col, k) * w
+        wsum += w
+    if not taken: put_empty(dst, X, Y, A); return
+    full = dst.full
+    alpha = 0 if asum <= 0 else full if asum >= (full << 16) else (asum + 0x8000) >> 16
+    dst.a[Y, X] = min(alpha, full)
+    if alpha == 0:
+        for k in range(src.computed): dst.c[Y, X, k] = full
+        return
+    ws = max(wsum, 1)
+    for k in range(src.computed):
+        v = ctrunc_div(cs[k] + ws // 2, ws)
+        dst.c[Y, X, k] = min(max(v, 0), full)
+
+def affine_general(dst, src, S, m, D, filt, tiling, A):
+    if dst.bytes != src.bytes or dst.order != src.order: return 0
+    xs = [S[0], S[2], S[2], S[0]]; ys = [S[1], S[1], S[3], S[3]]
+    px = [m[0] * xs[i] + m[1] * ys[i] + m[2] for i in range(4)]
+    py = [m[3] * xs[i] + m[4] * ys[i] + m[5] for i in range(4)]
+    B = (math.floor(min(px)), math.floor(min(py)), math.ceil(max(px)), math.ceil(max(py)))
+    if B[2] <= B[0] or B[3] <= B[1]: B = (0, 0, 0, 0)
+    if tiling: B = D
+    else:
+        B = intersect(B, D)
+        if not B: return 0
+    inv = inv_affine(m)
+    if inv is None: return 0
+    c = 0.5 if filt == 0 else 0.0
+    src.open = aligned(S)
+    fx = lambda v: int(v * 4294967296.0)
+    sx, colY, rowX, sy = fx(inv[0]), fx(inv[3]), fx(inv[1]), fx(inv[4])
+    tiler = Tiler(tiling, S[2] - S[0], S[3] - S[1], S[0], S[1]) if tiling else None
+    limit = S if A == 0 else None
+    for q in pieces(intersect(B, (0, 0, dst.w, dst.h)) or (0, 0, 0, 0)):
+        X0, Y0 = q[0] + c, q[1] + c
+        x0, y0 = fx(inv[0] * X0 + inv[1] * Y0 + inv[2]), fx(inv[3] * X0 + inv[4] * Y0 + inv[5])
+        rx, ry = x0, y0
+        for j in range(q[3] - q[1]):
+            x, y = rx, ry
+            for i in range(q[2] - q[0]):
+                X, Y = q[0] + i, q[1] + j
+                xi, yi = ipart(x), ipart(y)
+                if filt == 0:
+                    if (xi < S[0] or xi >= S[2] or yi < S[1] or yi >= S[3]) and tiler and tiler.flags & 3:
+                        xi, yi = tiler.X(xi), tiler.Y(yi)
+                    if S[0] <= xi < S[2] and S[1] <= yi < S[3] and src.has(xi, yi):
+                        dst.a[Y, X] = src.a[yi, xi]; dst.c[Y, X, :] = src.c[yi, xi, :]
+                    else: put_empty(dst, X, Y, A)
+                elif src.bytes != 4:
+                    (bicubic_pixel if filt == 2 else bilinear_pixel)(dst, src, X, Y, xi, yi, sub8(x), sub8(y), tiler, limit, A)
+                x += sx; y += colY
+            rx += rowX; ry += sy
+    return 1
 )PY";

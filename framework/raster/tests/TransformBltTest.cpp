@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "framework/raster/SVOffscreenStretchParam.h"
+#include "framework/raster/ZTAffine.h"
 #include "framework/raster/ZTTransformBlt.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -220,7 +223,11 @@ BltCase RandomCase(std::mt19937& rng, int32_t srcW, int32_t srcH, int32_t block)
     return c;
 }
 
-void RunAgainstModel(const std::vector<BltCase>& cases, ZTVOffscreen& source, ZTVOffscreen& destination) {
+// How a case is run: by default the entry itself on accessors over the case's rectangles.
+using Runner = std::function<int32_t(const BltCase&)>;
+
+void RunAgainstModel(const std::vector<BltCase>& cases, ZTVOffscreen& source, ZTVOffscreen& destination,
+                     const Runner& runner = nullptr) {
     WriteSourcePlanes(source);
     std::vector<std::string> lines{"source " + std::to_string(source.GetWidth()) + " " + std::to_string(source.GetHeight())};
     std::vector<int32_t> results;
@@ -229,6 +236,12 @@ void RunAgainstModel(const std::vector<BltCase>& cases, ZTVOffscreen& source, ZT
         const BltCase& c = cases[i];
         const int32_t index = destination.BlockIndexAt(c.rect.left + c.offset.x, c.rect.top + c.offset.y);
         testkit::WritePlane("before_" + std::to_string(i), BlockPlane(destination, index));
+        if (runner) {
+            results.push_back(runner(c));
+            after.push_back(BlockPlane(destination, index));
+            lines.push_back(CaseLine(i, c));
+            continue;
+        }
         ZTVOffscreenAccessor d(&destination), s(&source);
         SRect dr = c.rect;
         dr.Offset(c.offset.x, c.offset.y);
@@ -298,6 +311,51 @@ TEST_F(TransformBltTest, EveryKernelAgreesWithTheModelOnSmoothColours) {
                     cases.push_back(c);
                 }
     RunAgainstModel(cases, *source, *destination);
+}
+
+// The transformed copy of a colour image runs the transform blit per destination block with the
+// inverse matrix rounded to eight decimals: nearest at pixel centres, bilinear at corners.
+TEST_F(TransformBltTest, AffineCopyOfColourImagesIsTheTransformBlt) {
+    std::mt19937 rng(4106);
+    auto source = Make(33, 1, 600, 520);
+    FillRandom(*source, rng, {4});
+    auto destination = Make(33, 1, 512, 512);
+    FillRandom(*destination, rng, {});
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<BltCase> cases;
+    std::vector<SVOffscreenAffineParam> params;
+    for (int i = 0; i < 24; ++i) {
+        SVOffscreenAffineParam p;
+        p.dst = destination;
+        p.src = source;
+        p.srcRect = SRect{int32_t(unit(rng) * 500), int32_t(unit(rng) * 400), 0, 0};
+        p.srcRect.right = p.srcRect.left + 1 + int32_t(unit(rng) * 200);
+        p.srcRect.bottom = p.srcRect.top + 1 + int32_t(unit(rng) * 200);
+        const double angle = unit(rng) * 6.283185307179586, scale = 0.25 + unit(rng) * 3;
+        p.matrix[0] = std::cos(angle) * scale, p.matrix[1] = -std::sin(angle) * scale;
+        p.matrix[3] = std::sin(angle) * scale, p.matrix[4] = std::cos(angle) * scale;
+        const int32_t bx = (i % 2) * 256, by = (i / 2 % 2) * 256;
+        p.matrix[2] = bx + 128 - (p.matrix[0] * p.srcRect.left + p.matrix[1] * p.srcRect.top);
+        p.matrix[5] = by + 128 - (p.matrix[3] * p.srcRect.left + p.matrix[4] * p.srcRect.top);
+        p.dstRect = SRect{bx + int32_t(unit(rng) * 60), by + int32_t(unit(rng) * 60), bx + 256 - int32_t(unit(rng) * 60),
+                          by + 256 - int32_t(unit(rng) * 60)};
+        p.filter = i % 3;  // 2 goes to the general body: skipped here
+        if (p.filter == 2) p.filter = 0;
+        BltCase c{};
+        c.rect = p.dstRect;
+        c.offset = SPoint{0, 0};
+        ASSERT_TRUE(InvertAffine(p.matrix, c.m));
+        RoundAffine(c.m);
+        c.scale = 1.0;
+        c.filter = p.filter == 1 ? 1 : 0;
+        c.centre = p.filter == 1 ? 0 : 1;
+        c.vector = 1;
+        c.open = p.srcRect;
+        cases.push_back(c);
+        params.push_back(p);
+    }
+    size_t n = 0;
+    RunAgainstModel(cases, *source, *destination, [&](const BltCase&) { return ZTVOffscreen::AffineCopy(params[n++]); });
 }
 
 TEST_F(TransformBltTest, StepsFromScales) {
