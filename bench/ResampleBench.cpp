@@ -2,12 +2,12 @@
 // the transform blit called per destination block as the layer renderer calls it (area and bilinear,
 // scalar and vector groups, also rotated 30 degrees), each beside pixman's transformed composite
 // (PIXMAN_OP_SRC, the same transform, the same pixels). Counters: Mpix/s of destination pixels for us
-// and for pixman, and "ratio", our speed over pixman's.
+// and for pixman in thread CPU time, and "ratio", our speed over pixman's.
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
 
-#include <chrono>
+#include <time.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +22,15 @@
 #include "framework/raster/ZTVOffscreenAccessor.h"
 
 using namespace Zantor;
-using Clock = std::chrono::steady_clock;
+
+// Thread CPU time: the machine may be shared, and both sides run on the calling thread.
+struct Clock {
+    static double now() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+};
 
 namespace {
 
@@ -125,10 +133,10 @@ void BM_StretchCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(ZTVOffscreen::StretchCopyRect(dst, SRect{0, 0, side, side}, s.image,
                                                                SRect{0, 0, from, from}, SRect{0, 0, side, side - 1},
                                                                filter, 0, 0));
-        ours += std::chrono::duration<double>(Clock::now() - t0).count();
+        ours += (Clock::now() - t0);
         t0 = Clock::now();
         anchor.Run(m, pf, scale);
-        theirs += std::chrono::duration<double>(Clock::now() - t0).count();
+        theirs += (Clock::now() - t0);
     }
     Report(state, double(side) * side, ours, theirs);
 }
@@ -166,10 +174,10 @@ void BM_TransformBlt(benchmark::State& state) {
                 TransformBlt(&da, &q, &origin, &sa, m, scale, nullptr, filter, 0, 0, 1, vector);
             }
         }
-        ours += std::chrono::duration<double>(Clock::now() - t0).count();
+        ours += (Clock::now() - t0);
         t0 = Clock::now();
         anchor.Run(m, pf, scale);
-        theirs += std::chrono::duration<double>(Clock::now() - t0).count();
+        theirs += (Clock::now() - t0);
     }
     Report(state, double(side) * side, ours, theirs);
 }
