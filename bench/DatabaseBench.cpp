@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -102,14 +103,17 @@ double RawInsert(const std::string& host) {
     return s;
 }
 
+// The machine's disk makes single commits noisy: each side runs three times, alternating, and the best
+// time of each counts.
 void BM_Insert100k(benchmark::State& state) {
-    double ours = 0, anchor = 0;
+    double ours = 1e9, anchor = 1e9;
     for (auto _ : state) {
-        const std::string a = Bench().Host("ours.db"), b = Bench().Host("raw.db");
-        const double o = OurInsert(Bench().Framework(a));
-        anchor += RawInsert(b);
-        ours += o;
-        state.SetIterationTime(o);
+        for (int round = 0; round < 3; ++round) {
+            const std::string a = Bench().Host("ours.db"), b = Bench().Host("raw.db");
+            ours = std::min(ours, OurInsert(Bench().Framework(a)));
+            anchor = std::min(anchor, RawInsert(b));
+        }
+        state.SetIterationTime(ours);
     }
     state.counters["vs_anchor"] = ours / anchor;
 }

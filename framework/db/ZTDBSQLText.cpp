@@ -11,21 +11,20 @@ namespace {
 void AppendQuoted(ZTString& sql, const ZTString& text, char16_t quote) {
     const char16_t* units = text.GetBuffer();
     const int32_t n = text.GetLength();
-    ZTString out;
-    out.Reserve(n + 2);
-    out.Append(&quote, 1);
+    for (int32_t i = 0; i < n; ++i)
+        if (units[i] == 0) throw ZTDBException(0, "", 0, "");
+    sql.Reserve(sql.GetLength() + n + 2);
+    sql.Append(&quote, 1);
     int32_t run = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (units[i] == 0) throw ZTDBException(0, "", 0, "");
         if (units[i] == quote) {
-            out.Append(units + run, i + 1 - run);
-            out.Append(&quote, 1);
+            sql.Append(units + run, i + 1 - run);
+            sql.Append(&quote, 1);
             run = i + 1;
         }
     }
-    out.Append(units + run, n - run);
-    out.Append(&quote, 1);
-    sql.Append(out);
+    sql.Append(units + run, n - run);
+    sql.Append(&quote, 1);
 }
 } // namespace
 

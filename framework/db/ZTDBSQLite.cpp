@@ -173,7 +173,7 @@ sqlite3_stmt* ZTDBSQLite::Acquire(const ZTString& sql, int32_t& rc, CachedStatem
     slot = nullptr;
     rc = SQLITE_MISUSE;
     if (!m_connection) return nullptr;
-    auto it = m_cache.find(std::u16string(sql.GetView()));
+    auto it = m_cache.find(sql.GetView());
     if (it != m_cache.end() && !it->second.inUse) {
         it->second.inUse = true;
         slot = &it->second;
@@ -220,7 +220,7 @@ int32_t ZTDBSQLite::RunStatement(const ZTString& sql, const ZTDBStatementRun* ru
     sqlite3_stmt* statement = Acquire(sql, rc, slot);
     if (!statement) return rc;
     ZTDBStatementContext context{this, statement};
-    std::vector<ZTData> keep;  // stream bytes bound without a copy live until the statement is reset
+    std::list<ZTData> keep;
     struct Guard {
         ZTDBSQLite* self;
         sqlite3_stmt* statement;
@@ -286,9 +286,8 @@ int32_t ZTDBSQLite::RunStatement(const ZTString& sql, const ZTDBStatementRun* ru
 }
 
 int32_t ZTDBSQLite::BindAll(std::vector<ZTDBBindEntry>& binds, ZTDBStatementContext& context,
-                            std::vector<ZTData>& keep) {
+                            std::list<ZTData>& keep) {
     if (sqlite3_bind_parameter_count(context.statement) != int(binds.size())) return -1;
-    keep.reserve(binds.size());
     for (size_t i = 0; i < binds.size(); ++i) {
         ZTDBBindEntry& e = binds[i];
         if (e.value) {
@@ -302,7 +301,7 @@ int32_t ZTDBSQLite::BindAll(std::vector<ZTDBBindEntry>& binds, ZTDBStatementCont
 }
 
 int32_t ZTDBSQLite::BindValue(const ZTString* column, int32_t index, ZTDBStatementContext& context,
-                              const ZTDBVariant& value, const ZTString* table, std::vector<ZTData>& keep) {
+                              const ZTDBVariant& value, const ZTString* table, std::list<ZTData>& keep) {
     sqlite3_stmt* s = context.statement;
     const int p = index + 1;
     switch (value.GetValueClass()) {

@@ -3,6 +3,7 @@
 // prepare, bind, step with a row handler, move values above 1 MiB in pieces through incremental blob
 // I/O. Prepared statements are kept per text and reset between runs.
 #include <chrono>
+#include <list>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -81,9 +82,10 @@ public:
 
     // The engine. Answers 0 or an engine error code from preparing; step failures throw ZTDBException.
     int32_t RunStatement(const ZTString& sql, const ZTDBStatementRun* run);
-    int32_t BindAll(std::vector<ZTDBBindEntry>& binds, ZTDBStatementContext& context, std::vector<ZTData>& keep);
+    // Stream bytes read for binding stay in `keep` until the statement is reset (a list: they never move).
+    int32_t BindAll(std::vector<ZTDBBindEntry>& binds, ZTDBStatementContext& context, std::list<ZTData>& keep);
     int32_t BindValue(const ZTString* column, int32_t index, ZTDBStatementContext& context, const ZTDBVariant& value,
-                      const ZTString* table, std::vector<ZTData>& keep);
+                      const ZTString* table, std::list<ZTData>& keep);
     int32_t ReadColumn(const ZTString* column, ZTDBStatementContext& context, int32_t index,
                        ZTDBRecvVariant& receiver, const ZTString* table);
     void WriteLargeBlob(ZTDBBindEntry& entry, ZTDBStatementContext& context);
@@ -115,7 +117,11 @@ private:
     bool m_rollbackOnly = false;
     std::vector<SDBSQLiteExternalID> m_pendingExternalIds;
     std::vector<std::shared_ptr<SDBSQLiteExternalID>> m_keptIdCopies;
-    std::unordered_map<std::u16string, CachedStatement> m_cache;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+    };
+    std::unordered_map<std::u16string, CachedStatement, TextHash, std::equal_to<>> m_cache;
 };
 
 ZTDBSource* CreateSQLiteSource();

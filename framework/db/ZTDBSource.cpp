@@ -113,35 +113,26 @@ int32_t ZTDBSource::CountRows(const ZTString& table, bool distinct, const ZTDBJo
 }
 
 bool ZTDBSource::IsKnownColumn(const ZTString& table, const ZTString& column) const {
-    return m_knownColumns.count(ColumnKey(table, column)) != 0;
-}
-
-std::u16string ZTDBSource::ColumnKey(const ZTString& table, const ZTString& column) {
-    std::u16string key;
-    key.reserve(size_t(table.GetLength() + column.GetLength() + 1));
-    key.append(table.GetView());
-    key.push_back(0);
-    key.append(column.GetView());
-    return key;
+    auto it = m_knownColumns.find(table.GetView());
+    return it != m_knownColumns.end() && it->second.find(column.GetView()) != it->second.end();
 }
 
 void ZTDBSource::ForgetTable(const ZTString& table) {
-    std::u16string prefix(table.GetView());
-    prefix.push_back(0);
-    for (auto it = m_knownColumns.begin(); it != m_knownColumns.end();) {
-        it = it->compare(0, prefix.size(), prefix) == 0 ? m_knownColumns.erase(it) : std::next(it);
-    }
+    auto it = m_knownColumns.find(table.GetView());
+    if (it != m_knownColumns.end()) m_knownColumns.erase(it);
 }
 
 void ZTDBSource::RememberColumn(const ZTString& table, const ZTString* column) {
+    auto it = m_knownColumns.find(table.GetView());
+    if (it == m_knownColumns.end()) it = m_knownColumns.emplace(std::u16string(table.GetView()), ColumnSet()).first;
     if (column) {
-        m_knownColumns.insert(ColumnKey(table, *column));
+        it->second.emplace(column->GetView());
         return;
     }
     std::vector<ZTDBColumnInfo> columns;
     if (ListColumns(columns, table, nullptr) < 0) return;
     for (const auto& c : columns)
-        if (c.name) m_knownColumns.insert(ColumnKey(table, *c.name));
+        if (c.name) it->second.emplace(c.name->GetView());
 }
 
 void ZTDBSource::MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table) {
@@ -205,6 +196,7 @@ void ZTDBSource::AppendDropColumn(ZTString& sql, const ZTString& table, const ZT
 void ZTDBSource::AppendSelect(ZTString& sql, bool distinct, const std::vector<ZTDBColumnRef>* columns,
                               const std::vector<const ZTString*>& tables) {
     sql = Text("SELECT");
+    sql.Reserve(64 + (columns ? int32_t(columns->size()) * 16 : 0));
     if (distinct) AppendSQLText(sql, " DISTINCT");
     if (columns) {
         for (size_t i = 0; i < columns->size(); ++i) {
@@ -224,6 +216,7 @@ void ZTDBSource::AppendSelect(ZTString& sql, bool distinct, const std::vector<ZT
 
 void ZTDBSource::AppendUpdate(ZTString& sql, const ZTString& table, const std::vector<ZTDBColumnRef>& columns) {
     sql = Text("UPDATE ");
+    sql.Reserve(32 + table.GetLength() + int32_t(columns.size()) * 16);
     AppendSQLIdentifier(sql, table);
     AppendSQLText(sql, " SET");
     for (size_t i = 0; i < columns.size(); ++i) {

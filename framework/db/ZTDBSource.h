@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -158,11 +159,15 @@ protected:
     static void AppendTableList(ZTString& sql, const std::vector<const ZTString*>& tables);
 
 private:
-    static std::u16string ColumnKey(const ZTString& table, const ZTString& column);
     void ForgetTable(const ZTString& table);
 
-    // "table" U+0000 "column": names never hold a zero unit (they could not be quoted).
-    std::unordered_set<std::u16string> m_knownColumns;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+    };
+    using ColumnSet = std::unordered_set<std::u16string, TextHash, std::equal_to<>>;
+    // Columns by table, looked up without copying the names.
+    std::unordered_map<std::u16string, ColumnSet, TextHash, std::equal_to<>> m_knownColumns;
     int32_t m_useVFS = 0;
     ZTString m_vfsName;
 };

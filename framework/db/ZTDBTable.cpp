@@ -120,8 +120,11 @@ ZTDBTableCursor& ZTDBTableRow::Checked() const {
 }
 
 void ZTDBTableRow::Attach(const ZTDBTableCursor& cursor, int32_t rowId) {
-    m_cursor.reset();
-    m_cursor = std::make_unique<ZTDBTableCursor>(cursor, rowId);
+    if (m_cursor && m_cursor.get() != &cursor) {
+        m_cursor->Reposition(cursor, rowId);
+    } else {
+        m_cursor = std::make_unique<ZTDBTableCursor>(cursor, rowId);
+    }
     m_rowId = rowId;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/db/ZTDBTableCursor.h"
 
+#include "framework/db/ZTDBSQLText.h"
 #include "framework/foundation/ZTException.h"
 
 namespace Zantor {
@@ -18,6 +19,21 @@ ZTDBTableCursor::ZTDBTableCursor(const ZTDBTableCursor& table, int32_t rowId)
 }
 
 ZTDBTableCursor::~ZTDBTableCursor() { Reset(); }
+
+void ZTDBTableCursor::Reposition(const ZTDBTableCursor& table, int32_t rowId) {
+    Reset();
+    m_order.clear();
+    m_source = table.m_source;
+    m_table = table.m_table;
+    m_join = table.m_join;
+    m_limit = 1;
+    m_distinct = table.m_distinct;
+    m_zeroDefault = table.m_zeroDefault;
+    if (!ZTString::IsEqual(m_table, m_updateTable)) m_updateColumns.clear();
+    m_updateTable = m_table;
+    m_insertSQL = ZTString();
+    SetRowId(rowId);
+}
 
 void ZTDBTableCursor::SetRowId(int32_t id) {
     m_rowId = id;
@@ -81,11 +97,13 @@ int32_t ZTDBTableCursor::LastInsertRowId() { return int32_t(m_source->LastInsert
 
 bool ZTDBTableCursor::InsertRow() {
     if (m_join || m_terms) return false;
-    std::vector<ZTDBStatementPiece> pieces(1);
-    m_source->MakeInsertPiece(pieces[0], m_table);
-    ZTString sql = JoinStatementPieces(pieces);
-    m_source->AppendEnd(sql);
-    m_source->Execute(sql, nullptr);
+    if (m_insertSQL.GetLength() == 0) {
+        std::vector<ZTDBStatementPiece> pieces(1);
+        m_source->MakeInsertPiece(pieces[0], m_table);
+        m_insertSQL = JoinStatementPieces(pieces);
+        m_source->AppendEnd(m_insertSQL);
+    }
+    m_source->Execute(m_insertSQL, nullptr);
     return true;
 }
 
@@ -129,8 +147,8 @@ bool ZTDBTableCursor::DeleteRowById(int32_t id) {
 void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver) {
     ZTDBRequest r;
     r.kind = 1;
-    r.table = std::make_shared<ZTString>(m_table);
-    r.column = std::make_shared<ZTString>(column);
+    r.table = m_table;
+    r.column = column;
     r.receiver = receiver;
     m_requests.push_back(std::move(r));
 }
@@ -138,8 +156,8 @@ void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& r
 void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& value) {
     ZTDBRequest r;
     r.kind = 2;
-    r.table = std::make_shared<ZTString>(m_table);
-    r.column = std::make_shared<ZTString>(column);
+    r.table = m_table;
+    r.column = column;
     r.value = value;
     m_requests.push_back(std::move(r));
 }
@@ -148,8 +166,8 @@ void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& c
                                         void* data) {
     ZTDBRequest r;
     r.kind = 1;
-    r.table = std::make_shared<ZTString>(table);
-    r.column = std::make_shared<ZTString>(column);
+    r.table = table;
+    r.column = column;
     r.callback = callback;
     r.callbackData = data;
     m_requests.push_back(std::move(r));
@@ -157,7 +175,7 @@ void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& c
 
 int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& column) const {
     for (const auto& r : m_requests)
-        if (ZTString::IsEqual(*r.column, column) && ZTString::IsEqual(*r.table, table)) return r.result;
+        if (ZTString::IsEqual(r.column, column) && ZTString::IsEqual(r.table, table)) return r.result;
     return 0;
 }
 
@@ -170,12 +188,21 @@ void ZTDBTableCursor::Reset() {
     m_rowTerm.reset();
 }
 
-std::unique_ptr<ZTDBComplexConditional> ZTDBTableCursor::RowTerms() const {
-    if (!m_rowTerm && !m_terms) return nullptr;
-    auto where = std::make_unique<ZTDBComplexConditional>();
-    if (m_rowTerm) where->And(*m_rowTerm);
-    if (m_terms) where->AndGroup(*m_terms);
-    return where;
+void ZTDBTableCursor::AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds) const {
+    if (m_rowTerm && !m_terms) {
+        // The common case of a row's statement, written without building a list.
+        AppendSQLText(sql, " WHERE ");
+        m_rowTerm->ToSQL(sql, true);
+        ZTDBBindEntry e;
+        e.value = m_rowTerm->GetValue();
+        binds.push_back(e);
+        return;
+    }
+    if (!m_rowTerm && !m_terms) return;
+    ZTDBComplexConditional where;
+    if (m_rowTerm) where.And(*m_rowTerm);
+    if (m_terms) where.AndGroup(*m_terms);
+    m_source->AppendBoundWhere(sql, binds, &where);
 }
 
 bool ZTDBTableCursor::RunRequests(bool reads) {
@@ -205,14 +232,14 @@ void ZTDBTableCursor::RunReads() {
     reads.reserve(m_requests.size());
     for (size_t i = 0; i < m_requests.size(); ++i) {
         ZTDBRequest& r = m_requests[i];
-        if (!m_source->IsKnownColumn(*r.table, *r.column)) {
+        if (!m_source->IsKnownColumn(r.table, r.column)) {
             r.result = -10;
             continue;
         }
-        columns.push_back(ZTDBColumnRef{m_join ? r.table.get() : nullptr, r.column.get()});
+        columns.push_back(ZTDBColumnRef{m_join ? &r.table : nullptr, &r.column});
         ZTDBReadEntry e;
-        e.table = r.table.get();
-        e.column = r.column.get();
+        e.table = &r.table;
+        e.column = &r.column;
         e.rowId = m_rowId;
         e.receiver = r.receiver ? &*r.receiver : nullptr;
         e.sizeOut = r.sizeOut;
@@ -235,9 +262,8 @@ void ZTDBTableCursor::RunReads() {
     ZTString sql;
     m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
     if (m_join) m_source->AppendJoin(sql, *m_join);
-    const auto where = RowTerms();
     std::vector<ZTDBBindEntry> binds;
-    m_source->AppendBoundWhere(sql, binds, where.get());
+    AppendRowWhere(sql, binds);
     if (!m_order.empty()) m_source->AppendOrderBy(sql, m_order, binds);
     if (m_limit > 0) m_source->AppendLimit(sql, m_limit);
     m_source->AppendEnd(sql);
@@ -254,34 +280,50 @@ void ZTDBTableCursor::RunReads() {
 
 void ZTDBTableCursor::RunWrites() {
     for (const auto& r : m_requests) {
-        if (m_source->IsKnownColumn(*r.table, *r.column)) continue;
+        if (m_source->IsKnownColumn(r.table, r.column)) continue;
         std::vector<ZTDBStatementPiece> pieces(2);
         m_source->MakeAlterTablePiece(pieces[0], m_table);
-        m_source->MakeAddColumnPiece(pieces[1], *r.column, r.value ? r.value->GetValueClass() : 4, m_zeroDefault != 0);
+        m_source->MakeAddColumnPiece(pieces[1], r.column, r.value ? r.value->GetValueClass() : 4, m_zeroDefault != 0);
         ZTString sql = JoinStatementPieces(pieces);
         m_source->AppendEnd(sql);
         m_source->Execute(sql, nullptr);
-        m_source->RememberColumn(*r.table, r.column.get());
+        m_source->RememberColumn(r.table, &r.column);
     }
     std::vector<ZTDBColumnRef> columns;
     std::vector<ZTDBBindEntry> binds;
     columns.reserve(m_requests.size());
-    binds.reserve(m_requests.size() + 2);
+    binds.reserve(m_requests.size() + 1);
     for (const auto& r : m_requests) {
-        columns.push_back(ZTDBColumnRef{nullptr, r.column.get()});
+        columns.push_back(ZTDBColumnRef{nullptr, &r.column});
         ZTDBBindEntry e;
-        e.table = r.table.get();
-        e.column = r.column.get();
+        e.table = &r.table;
+        e.column = &r.column;
         e.rowId = m_rowId;
         e.value = r.value ? &*r.value : nullptr;
         e.zeroBlobSize = r.zeroBlobSize;
         binds.push_back(e);
     }
+    // A row written again and again with the same columns reuses the text it built the first time.
+    const bool plainRow = m_rowTerm && !m_terms && !m_join;
+    bool reuse = plainRow && m_updateColumns.size() == m_requests.size();
+    for (size_t k = 0; reuse && k < m_requests.size(); ++k)
+        reuse = ZTString::IsEqual(m_updateColumns[k], m_requests[k].column);
     ZTString sql;
-    m_source->AppendUpdate(sql, m_table, columns);
-    const auto where = RowTerms();
-    m_source->AppendBoundWhere(sql, binds, where.get());
-    m_source->AppendEnd(sql);
+    if (reuse) {
+        sql = m_updateSQL;
+        ZTDBBindEntry e;
+        e.value = m_rowTerm->GetValue();
+        binds.push_back(e);
+    } else {
+        m_source->AppendUpdate(sql, m_table, columns);
+        AppendRowWhere(sql, binds);
+        m_source->AppendEnd(sql);
+        m_updateColumns.clear();
+        if (plainRow) {
+            for (const auto& r : m_requests) m_updateColumns.push_back(r.column);
+            m_updateSQL = sql;
+        }
+    }
     struct CopyBack {
         std::vector<ZTDBRequest>& requests;
         std::vector<ZTDBBindEntry>& binds;

@@ -13,8 +13,8 @@ namespace Zantor {
 struct ZTDBRequest {
     int32_t kind = 0;    // 1 read, 2 write
     int32_t result = 0;  // after a run: 1, -1, -11, or -10 for a column not known
-    std::shared_ptr<ZTString> table;
-    std::shared_ptr<ZTString> column;
+    ZTString table;
+    ZTString column;
     std::optional<ZTDBVariant> value;
     std::optional<ZTDBRecvVariant> receiver;
     int32_t zeroBlobSize = 0;
@@ -29,6 +29,9 @@ public:
     // A row cursor positioned on the row: keeps the options and the join, not the terms or the order.
     ZTDBTableCursor(const ZTDBTableCursor& table, int32_t rowId);
     ~ZTDBTableCursor();
+    // Makes this a row cursor of the table positioned on the row, as the row constructor does, reusing
+    // its storage.
+    void Reposition(const ZTDBTableCursor& table, int32_t rowId);
     ZTDBTableCursor& operator=(const ZTDBTableCursor&) = delete;
 
     void SetRowId(int32_t id);
@@ -68,8 +71,8 @@ public:
 private:
     void RunReads();
     void RunWrites();
-    // The rowTerm and the caller's terms as a group; null when neither exists.
-    std::unique_ptr<ZTDBComplexConditional> RowTerms() const;
+    // " WHERE " with the rowTerm and the caller's terms as a group, and their bind entries.
+    void AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds) const;
     void EnsureTerms();
 
     ZTDBSource* m_source;
@@ -83,6 +86,11 @@ private:
     int32_t m_zeroDefault = 0;
     ZTDBOrderList m_order;
     std::vector<ZTDBRequest> m_requests;
+    ZTString m_insertSQL;  // made at the first insert
+    // The last row update's columns and text, kept while the cursor is repositioned on the same table.
+    ZTString m_updateTable;
+    std::vector<ZTString> m_updateColumns;
+    ZTString m_updateSQL;
 };
 
 } // namespace Zantor
