@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -143,4 +144,60 @@ TEST(DBHostileNames, NamesWithQuotesAndSeparatorsStayNames) {
     EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM Keep;\n"), "1\n");
     EXPECT_EQ(testkit::Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
     DestroyDBSourceRegistry();
+}
+
+TEST(DBConcurrency, AWriterBlockedByAnotherFailsAndItsUnitRollsBackWhole) {
+    RegisterPlainSources();
+    const DBFile file = FileInRoot("two.db");
+    {
+        ZTDB setup;
+        setup.Open(kDBKindSQLite, file.path, 0);
+        ZTDBTable t;
+        setup.OpenTable(t, S("T"));
+        ASSERT_TRUE(setup.Close());
+    }
+    ZTDB second;
+    second.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable secondTable;
+    second.OpenTable(secondTable, S("T"));
+    ZTDB first;
+    first.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable firstTable;
+    first.OpenTable(firstTable, S("T"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(firstTable.AddRow(row));  // the first unit now holds the write lock
+    // The second unit holds a read lock and wants to write: waiting could never end.
+    EXPECT_EQ(CodeOfDBException([&] { secondTable.AddRow(row); }), 0);
+    EXPECT_FALSE(second.Close());
+    ASSERT_TRUE(firstTable.AddRow(row));
+    EXPECT_TRUE(first.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT count(*) FROM T;\n"), "2\n");
+    DestroyDBSourceRegistry();
+}
+
+TEST(DBRawStatements, BoundValuesAndRowFunctions) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    HardenSQLiteConnection(db);
+    EXPECT_TRUE(ExecuteSQLiteStatement(db, S("CREATE TABLE \"t\"(a, b)")));
+    const ZTString hostile("x'); DROP TABLE t; --");
+    EXPECT_TRUE(ExecuteSQLiteStatement(db, S("INSERT INTO t VALUES(?, ?)"), {ZTDBVariant(1), ZTDBVariant(hostile)}));
+    EXPECT_TRUE(ExecuteSQLiteStatement(db, S("INSERT INTO t VALUES(?, ?)"), {ZTDBVariant(2), ZTDBVariant()}));
+    EXPECT_FALSE(ExecuteSQLiteStatement(db, S("INSERT INTO t VALUES(?, ?)"), {ZTDBVariant(3)}));  // one value short
+    EXPECT_FALSE(ExecuteSQLiteStatement(db, S("SELECT \"t\" FROM nowhere")));
+    EXPECT_FALSE(ExecuteSQLiteStatement(nullptr, S("SELECT 1")));
+    // Double-quoted text is no string literal on our connections.
+    EXPECT_FALSE(ExecuteSQLiteStatement(db, S("SELECT * FROM t WHERE b = \"x\"")));
+    std::vector<std::string> seen;
+    EXPECT_TRUE(RunSQLiteStatement(db, S("SELECT a, b FROM t ORDER BY a"), {}, [&](sqlite3_stmt* s) {
+        const auto* text = sqlite3_column_text(s, 1);
+        seen.push_back(std::to_string(sqlite3_column_int(s, 0)) + ":" + (text ? reinterpret_cast<const char*>(text) : "-"));
+        return 1;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:x'); DROP TABLE t; --", "2:-"}));
+    int32_t rows = 0;
+    EXPECT_TRUE(RunSQLiteStatement(db, S("SELECT a FROM t"), {}, [&](sqlite3_stmt*) { return ++rows, 0; }));
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(RunSQLiteStatement(db, S("SELECT a FROM t"), {}, [&](sqlite3_stmt*) { return 5; }));
+    sqlite3_close(db);
 }

@@ -364,3 +364,77 @@ TEST_F(OffscreenStoreTest, SavingCompressesOnTheParallelLoopWithAnyWorkerCount) 
     }
     ZTParallelLoop::SetWorkerCount(0);
 }
+
+TEST_F(OffscreenStoreTest, ALegacyRowIsRead) {
+    const DBPath file("legacy.mat");
+    const LayoutCase c{17, 1};
+    auto source = Layout(ZTVOffscreen::Create(), c, 300, 260);
+    PixelModel model(c, 300, 260);
+    std::mt19937 rng(11);
+    Seed(*source, model, rng);
+    source->DiscardBlock(2);
+    model.present[2] = 0;
+    auto memory = std::make_shared<ZTDataStream>();
+    std::vector<uint32_t> sizes;
+    {
+        ZTExportStream out(memory);
+        source->WriteBlockData(out, sizes, 0, 0);
+    }
+    int32_t recordBytes = 0;
+    for (uint32_t s : sizes) recordBytes += int32_t(s);
+    auto records = std::make_shared<ZTData>(memory->GetBytes(), recordBytes);  // the records, no lists
+    File owner;
+    {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        ZTDBTable t;
+        db.OpenTable(t, ZTString("VOffscreen"));
+        ZTDBTableRow row;
+        ASSERT_TRUE(t.AddRow(row));
+        const ZTVBlockDataLayout& l = source->GetLayout();
+        const int32_t words[14] = {l.ChannelOrder,        l.ChannelBytes,          l.ChannelImageCount,
+                                   l.PixelBytes,          l.OffsetImageBlockBytes, l.OffsetImagePixelBytes,
+                                   l.OffsetImageRowBytes, l.OffsetAlphaPixelBytes, l.OffsetAlphaRowBytes,
+                                   l.OffsetImageBlock,    l.HorizontalBlockWide,   l.VerticalBlockWide,
+                                   l.HorizontalBlockShift, l.VerticalBlockShift};
+        const char* const names[14] = {
+            "BlockDataChannelOrder",          "BlockDataChannelBytes",          "BlockDataChannelImageCount",
+            "BlockDataPixelBytes",            "BlockDataOffsetImageBlockBytes", "BlockDataOffsetImagePixelBytes",
+            "BlockDataOffsetImageRowBytes",   "BlockDataOffsetAlphaPixelBytes", "BlockDataOffsetAlphaRowBytes",
+            "BlockDataOffsetImageBlock",      "BlockDataHorizontalBlockWide",   "BlockDataVerticalBlockWide",
+            "BlockDataHorizontalBlockShift",  "BlockDataVerticalBlockShift"};
+        std::vector<std::shared_ptr<ZTString>> keep;
+        const auto name = [&](const char* n) -> const ZTString& {
+            keep.push_back(std::make_shared<ZTString>(n));
+            return *keep.back();
+        };
+        row.SetValue(name("MainId"), ZTDBVariant(uint32_t(4)));
+        row.SetValue(name("CanvasId"), ZTDBVariant(uint32_t(3)));
+        row.SetValue(name("LayerId"), ZTDBVariant(uint32_t(5)));
+        row.SetValue(name("VOffscreenWidth"), ZTDBVariant(300));
+        row.SetValue(name("VOffscreenHeight"), ZTDBVariant(260));
+        row.SetValue(name("VOffscreenHorizontalBlockCount"), ZTDBVariant(2));
+        row.SetValue(name("VOffscreenVerticalBlockCount"), ZTDBVariant(2));
+        for (int32_t i = 0; i < 14; ++i) row.SetValue(name(names[i]), ZTDBVariant(words[i]));
+        row.SetValue(name("InitColorDataDoInitialize"), ZTDBVariant(0));
+        row.SetValue(name("InitColorDataAlphaValue"), ZTDBVariant(uint32_t(0x80000000)));
+        row.SetValue(name("InitColorDataImageValueCount"), ZTDBVariant(25));  // more than the ten columns
+        row.SetValue(name("InitColorDataImageValue00"), ZTDBVariant(uint32_t(7)));
+        row.SetValue(name("VOffscreenWholeBlockCount"), ZTDBVariant(4));
+        row.SetValue(name("VOffscreenBlockBinarySize"), ZTDBVariant(int32_t(1) << 30));  // not what is stored
+        row.SetValue(name("VOffscreenBlockBinary"), ZTDBVariant(records));
+        ASSERT_TRUE(row.WriteValues());
+        ASSERT_TRUE(db.Close());
+    }
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 1);
+    int32_t status = -1;
+    auto loaded = ZTVOffscreen::LoadElement(db, owner.layer, 4, status);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(loaded->GetInitColor().ImageValues.size(), 10u);
+    EXPECT_EQ(loaded->GetInitColor().ImageValues[0], 7u);
+    EXPECT_TRUE(loaded->IsBlockClean(0));
+    EXPECT_FALSE(loaded->IsBlockAllocated(2));
+    ExpectImageMatches(*loaded, model, "legacy row");
+}
