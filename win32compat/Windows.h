@@ -40,3 +40,5 @@
 #include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/ole/Ole.h"
 #include "win32compat/imm/Imm.h"
+#include "win32compat/gdi/IcmProfile.h"
+#include "win32compat/icm/Icm.h"
