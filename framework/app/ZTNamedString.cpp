@@ -8,6 +8,8 @@
 
 namespace Zantor {
 
+const ZTIdentifier IccTemporaryFolderId;
+
 namespace {
 // Written while the hub and the catalogs set up their folders, read afterwards; no lock.
 std::map<uint32_t, std::shared_ptr<ZTString>>* g_namedStrings = nullptr;

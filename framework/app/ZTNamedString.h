@@ -8,6 +8,10 @@ namespace Zantor {
 
 class ZTString;
 
+// The folder of temporary colour files (extracted profiles, colour translation tables), registered by the
+// application at start-up.
+extern const ZTIdentifier IccTemporaryFolderId;
+
 // Creates the table unless it exists.
 void CreateNamedStrings();
 // Replaces an earlier text of the id; ZTException code 1 without table.

@@ -30,4 +30,10 @@ private:
     int32_t m_done = 0;
 };
 
+// Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...):
+// exclusively, never through a link, readable by the user alone; a name taken meanwhile by another thread
+// or process moves on to the next one. out receives its path. ZTFileException 301 for a missing folder,
+// 103 when the file cannot be made, 200 when no name is free.
+void CreateUniqueWorkFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext);
+
 } // namespace Zantor

@@ -135,6 +135,8 @@ void CopyFileSecurity(const ZTString& target, const ZTString& source);
 void CopyPlatformAttributes(const ZTString& target, const ZTString& source);
 // "title_<n>.ext" with n in upper-case hexadecimal from 0: the first that does not exist. The folder is
 // created when missing; a file there: ZTFileException 303; no free name: 200 (with the folder).
+// "<title>_<n in hex>.<ext>", or "<title>_<n in hex>" for an empty ext.
+void FormatNumberedName(ZTString& out, const ZTString& title, uint32_t n, const ZTString& ext);
 void MakeUniquePath(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext);
 void MakeUniqueName(ZTString& out, const ZTString& folder, const ZTString& title);
 // In the path's folder, with its title and no extension.

@@ -387,6 +387,13 @@ void CopyFileSecurity(const ZTString& target, const ZTString& source) {
 
 void CopyPlatformAttributes(const ZTString&, const ZTString&) {}
 
+void FormatNumberedName(ZTString& out, const ZTString& title, uint32_t n, const ZTString& ext) {
+    if (ext.GetLength() == 0)
+        ZTString::Format(out, ZTString("%s_%X"), title, n);
+    else
+        ZTString::Format(out, ZTString("%s_%X.%s"), title, n, ext);
+}
+
 void MakeUniquePath(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext) {
     const DWORD a = Attributes(folder);
     const bool created = a == INVALID_FILE_ATTRIBUTES;
@@ -395,13 +402,9 @@ void MakeUniquePath(ZTString& out, const ZTString& folder, const ZTString& title
     } else if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
         ThrowFile(303, folder);
     }
-    const ZTString format(ext.GetLength() == 0 ? "%s_%X" : "%s_%X.%s");
     ZTString name;
     for (uint32_t n = 0; n <= 0xFFFFFFu; ++n) {
-        if (ext.GetLength() == 0)
-            ZTString::Format(name, format, title, n);
-        else
-            ZTString::Format(name, format, title, n, ext);
+        FormatNumberedName(name, title, n, ext);
         ZTString candidate(folder);
         AppendPath(candidate, name);
         if (created || !PathExists(candidate)) {

@@ -3,7 +3,11 @@
 #include <atomic>
 #include <fstream>
 #include <string>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
@@ -136,4 +140,72 @@ TEST_F(ZTTemporaryFilePathTest, TheTargetNeverGoesMissingWhileItIsReplaced) {
     watcher.join();
     EXPECT_EQ(missing.load(), 0);
     EXPECT_EQ(Content(target), "v60");
+}
+
+namespace {
+
+int WorkFileErrorCode(const ZTString& folder) {
+    try {
+        ZTString out;
+        CreateUniqueWorkFile(out, folder, ZTString("t"), ZTString("x"));
+    } catch (const ZTFileException& e) {
+        return e.GetCode();
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(ZTTemporaryFilePathTest, WorkFilesTakeTheNextFreeNameAndAreTheUsersAlone) {
+    Put(P(R"(C:\d\table_1.dat)"), "taken");
+    ZTString a, b, c;
+    CreateUniqueWorkFile(a, P(R"(C:\d)"), ZTString("table"), ZTString("dat"));
+    CreateUniqueWorkFile(b, P(R"(C:\d)"), ZTString("table"), ZTString("dat"));
+    CreateUniqueWorkFile(c, P(R"(C:\d)"), ZTString("TABLE"), ZTString("DAT"));
+    EXPECT_EQ(U8(a), R"(C:\d\table_0.dat)");
+    EXPECT_EQ(U8(b), R"(C:\d\table_2.dat)");
+    EXPECT_EQ(U8(c), R"(C:\d\TABLE_3.DAT)");  // names fold case, as on Windows
+    EXPECT_EQ(Content(P(R"(C:\d\table_1.dat)")), "taken");
+    struct stat st;
+    ASSERT_EQ(stat(w32c::ToUnixPath(a.GetView(), false).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(ZTTemporaryFilePathTest, WorkFilesNeverGoThroughALink) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\d", false);
+    Put(P(R"(C:\d\victim.txt)"), "keep");
+    ASSERT_EQ(symlink((folder + "/victim.txt").c_str(), (folder + "/w_0.tmp").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "/nowhere").c_str(), (folder + "/w_1.tmp").c_str()), 0);
+    ZTString out;
+    CreateUniqueWorkFile(out, P(R"(C:\d)"), ZTString("w"), ZTString("tmp"));
+    EXPECT_EQ(U8(out), R"(C:\d\w_2.tmp)");
+    EXPECT_EQ(Content(P(R"(C:\d\victim.txt)")), "keep");
+    struct stat st;
+    EXPECT_NE(stat((folder + "/nowhere").c_str(), &st), 0);
+}
+
+TEST_F(ZTTemporaryFilePathTest, WorkFilesMadeAtOnceOnManyThreadsAreDistinct) {
+    constexpr int kThreads = 8, kEach = 25;
+    std::vector<std::vector<std::string>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                ZTString out;
+                CreateUniqueWorkFile(out, P(R"(C:\d)"), ZTString("iccColorTranslation"), ZTString("table"));
+                made[size_t(t)].push_back(U8(out));
+            }
+        });
+    for (auto& t : threads) t.join();
+    std::set<std::string> all;
+    for (const auto& m : made) all.insert(m.begin(), m.end());
+    EXPECT_EQ(all.size(), size_t(kThreads * kEach));
+    EXPECT_TRUE(all.count(R"(C:\d\iccColorTranslation_C7.table)"));
+}
+
+TEST_F(ZTTemporaryFilePathTest, WorkFilesNeedAnExistingFolder) {
+    EXPECT_EQ(WorkFileErrorCode(P(R"(C:\d\missing)")), 301);
+    Put(P(R"(C:\d\file)"), "x");
+    EXPECT_EQ(WorkFileErrorCode(P(R"(C:\d\file)")), 301);
 }
