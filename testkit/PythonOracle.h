@@ -1,7 +1,12 @@
 #pragma once
 // Runs the machine's python3 as an independent oracle: the script reads lines on stdin and writes one
 // answer line for each.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
@@ -23,21 +28,50 @@ inline std::vector<std::string> RunPython(const std::string& script, const std::
         std::ofstream in(inputPath);
         for (const auto& l : lines) in << l << '\n';
     }
-    // Debian's interpreter carries the python3-* modules the oracles import; the first on the PATH may not.
-    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::string command = std::string(python) + " '" + scriptPath + "' < '" + inputPath + "'";
+    // Debian's interpreter carries the python3-* modules the oracles import; another on the PATH may not.
+    static const char* const kPython = "/usr/bin/python3";
     std::vector<std::string> out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run python3";
+    if (access(kPython, X_OK) != 0) {
+        ADD_FAILURE() << kPython << " is missing (scripts/install-deps installs it)";
+        return out;
+    }
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "cannot make a pipe for python3";
+        return out;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    std::string arg0 = kPython, arg1 = scriptPath;
+    char* const argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, kPython, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        ADD_FAILURE() << "cannot run " << kPython;
         return out;
     }
     std::string text;
     char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    if (pclose(p) != 0) {
-        ADD_FAILURE() << "python3 failed: " << command;
+    for (ssize_t n; (n = read(pipeEnds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buf, size_t(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "python3 failed on " << scriptPath;
         return {};
     }
     std::istringstream s(text);

@@ -3,6 +3,8 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,8 +13,10 @@
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZipServices.h"
-#include "framework/library/ZipFiles.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
 #include "framework/library/ZipWriter.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -29,6 +33,13 @@ SZipExtractLimits& Limits() {
 
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
 
+// The Unix path behind a Windows path ("" when it names nothing here).
+std::string UnixPathOf(const ZTString& path) {
+    w32c::ResolvedPath resolved;
+    if (!w32c::ResolvePath(path.GetView(), resolved)) return {};
+    return resolved.unixPath;
+}
+
 bool IsLink(const std::string& unixPath) {
     struct stat st;
     return lstat(unixPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -36,7 +47,7 @@ bool IsLink(const std::string& unixPath) {
 
 // The path of a new segment must resolve below the destination and must not be a link.
 bool IsSafeStep(const ZTString& path, const std::string& baseUnix) {
-    const std::string unix = zipfiles::UnixPathOf(path);
+    const std::string unix = UnixPathOf(path);
     if (unix.empty() || baseUnix.empty()) return false;
     if (unix.size() <= baseUnix.size() || unix.compare(0, baseUnix.size(), baseUnix) != 0) return false;
     if (baseUnix.back() != '/' && unix[baseUnix.size()] != '/') return false;
@@ -71,13 +82,13 @@ struct MadePaths {
     void Undo() noexcept {
         for (auto f = files.rbegin(); f != files.rend(); ++f) {
             try {
-                zipfiles::DeleteFile(*f);
+                DeleteFile(*f);
             } catch (...) {
             }
         }
         for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
             try {
-                zipfiles::RemoveFolder(*f);
+                RemoveFolder(*f);
             } catch (...) {
             }
         }
@@ -88,9 +99,14 @@ struct MadePaths {
 bool EnsureFolderNoted(const ZTString& path, MadePaths* made) {
     try {
         std::vector<ZTString> missing;
-        for (ZTString at(path); !zipfiles::PathExists(at); at = zipfiles::GetParentPath(at)) missing.push_back(at);
+        for (ZTString at(path); !PathExists(at);) {
+            missing.push_back(at);
+            ZTString parent;
+            GetParentPath(parent, at);
+            at = std::move(parent);
+        }
         for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-            zipfiles::CreateFolderTree(*folder);
+            CreateFolderTree(*folder);
             if (made) made->folders.push_back(*folder);
         }
         return true;
@@ -153,7 +169,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
 
     if (paths) {
         paths->clear();
-        if (!zipfiles::PathExists(destinationFolder)) paths->push_back(std::make_shared<ZTString>(destinationFolder));
+        if (!PathExists(destinationFolder)) paths->push_back(std::make_shared<ZTString>(destinationFolder));
     }
 
     zlib_filefunc_def functions{};
@@ -207,15 +223,15 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
 
         EntryReader entry(archive.file);
         if (!entry.Open()) Fail();
-        if (IsLink(zipfiles::UnixPathOf(path))) Fail();
+        if (IsLink(UnixPathOf(path))) Fail();
         // Created new, which never follows a link that appeared after the check; a file in the way goes.
-        if (zipfiles::PathExists(path)) {
-            if (zipfiles::IsFolder(path)) Fail();
-            zipfiles::DeleteFile(path);
+        if (PathExists(path)) {
+            if (IsFolder(path)) Fail();
+            DeleteFile(path);
         }
         bool complete = false;
         {
-            zipfiles::File out(path, 1, 2);
+            ZTFileStream out(path, ZTFileHandle::kCreateNew, ZTFileHandle::kWrite, 0);
             made.files.push_back(path);
             try {
                 int64_t written = 0;
@@ -226,7 +242,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
                     written += count;
                     totalWritten += count;
                     if (written > declared || totalWritten > limits.maxTotalSize) Fail();
-                    out.Write(buffer.data(), size_t(count));
+                    out.Write(buffer.data(), int32_t(count));
                 }
                 complete = entry.Close() == UNZ_OK;
             } catch (...) {
@@ -257,7 +273,7 @@ void SetZipExtractLimits(const SZipExtractLimits& limits) {
 
 int EnsureFolder(const ZTString& path) {
     try {
-        if (!zipfiles::PathExists(path)) zipfiles::CreateFolderTree(path);
+        if (!PathExists(path)) CreateFolderTree(path);
         return 1;
     } catch (...) {
         return 0;
@@ -293,9 +309,9 @@ int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, Made
     if (segments.empty()) return 0;
     const bool endsAsFolder = name.back() == '/';
 
-    const std::string baseUnix = zipfiles::UnixPathOf(path);
+    const std::string baseUnix = UnixPathOf(path);
     for (size_t i = 0; i < segments.size(); ++i) {
-        zipfiles::AppendPath(path, segments[i]);
+        AppendPath(path, segments[i]);
         if (!IsSafeStep(path, baseUnix)) return 0;
         if (i + 1 < segments.size() || endsAsFolder) EnsureFolderNoted(path, made);
     }
@@ -325,7 +341,7 @@ void* ZipFileOpen(void*, const char* name, int mode) {
         default: break;
         }
         const int creation = (mode & 8) ? 1 : (mode & 4) ? 2 : 3;
-        auto file = std::make_unique<zipfiles::File>(path, creation, access);
+        auto file = std::make_unique<ZTFileStream>(path, creation, access, 0);
         // The table's 32-bit positions reach no further.
         if ((mode & 3) == 1 && file->GetSize() > 0xFFFFFFFFLL) return nullptr;
         return file.release();
@@ -339,10 +355,10 @@ template <class Move>
 unsigned long TransferWithinFile(void* stream, unsigned long size, Move move) {
     if (!stream) return 0;
     try {
-        auto* file = static_cast<zipfiles::File*>(stream);
+        auto* file = static_cast<ZTFileStream*>(stream);
         const int64_t left = file->GetSize() - file->GetPosition();
         if (left <= 0) return 0;
-        const unsigned long count = static_cast<unsigned long>(std::min<int64_t>(int64_t(size), left));
+        const unsigned long count = static_cast<unsigned long>(std::min<int64_t>({int64_t(size), left, int64_t(INT32_MAX)}));
         move(*file, count);
         return count;
     } catch (...) {
@@ -351,18 +367,18 @@ unsigned long TransferWithinFile(void* stream, unsigned long size, Move move) {
 }
 
 unsigned long ZipFileRead(void*, void* stream, void* buffer, unsigned long size) {
-    return TransferWithinFile(stream, size, [&](zipfiles::File& file, unsigned long count) { file.Read(buffer, count); });
+    return TransferWithinFile(stream, size, [&](ZTFileStream& file, unsigned long count) { file.Read(buffer, int32_t(count)); });
 }
 
 unsigned long ZipFileWrite(void*, void* stream, const void* buffer, unsigned long size) {
     return TransferWithinFile(stream, size,
-                              [&](zipfiles::File& file, unsigned long count) { file.Write(buffer, count); });
+                              [&](ZTFileStream& file, unsigned long count) { file.Write(buffer, int32_t(count)); });
 }
 
 long ZipFileTell(void*, void* stream) {
     if (!stream) return -1;
     try {
-        return long(uint32_t(static_cast<zipfiles::File*>(stream)->GetPosition()));
+        return long(uint32_t(static_cast<ZTFileStream*>(stream)->GetPosition()));
     } catch (...) {
         return -1;
     }
@@ -371,7 +387,7 @@ long ZipFileTell(void*, void* stream) {
 long ZipFileSeek(void*, void* stream, unsigned long offset, int origin) {
     if (!stream) return -1;
     try {
-        auto* file = static_cast<zipfiles::File*>(stream);
+        auto* file = static_cast<ZTFileStream*>(stream);
         // Relative moves are signed; an absolute position uses the whole 32 bits.
         const int64_t delta = int32_t(uint32_t(offset));
         if (origin == 1) file->Seek(file->GetPosition() + delta);
@@ -386,7 +402,7 @@ long ZipFileSeek(void*, void* stream, unsigned long offset, int origin) {
 int ZipFileClose(void*, void* stream) {
     if (!stream) return -1;
     try {
-        delete static_cast<zipfiles::File*>(stream);
+        delete static_cast<ZTFileStream*>(stream);
         return 0;
     } catch (...) {
         return -1;

@@ -8,7 +8,9 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
-#include "framework/library/ZipFiles.h"
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
 
 namespace Zantor {
 
@@ -70,12 +72,12 @@ struct SZipEntry {
 // Little-endian records into the archive file, buffered, with patches of bytes already written.
 class ArchiveOut {
 public:
-    explicit ArchiveOut(zipfiles::File& file) : m_file(file) { m_buffer.reserve(kBufferSize); }
+    explicit ArchiveOut(ZTFileStream& file) : m_file(file) { m_buffer.reserve(kBufferSize); }
 
     void Bytes(const void* bytes, size_t count) {
         if (count > kBufferSize) {
             Flush();
-            m_file.Write(bytes, count);
+            m_file.Write(bytes, int32_t(count));
             m_start += int64_t(count);
             return;
         }
@@ -111,50 +113,31 @@ public:
     }
     void Flush() {
         if (m_buffer.empty()) return;
-        m_file.Write(m_buffer.data(), m_buffer.size());
+        m_file.Write(m_buffer.data(), int32_t(m_buffer.size()));
         m_start += int64_t(m_buffer.size());
         m_buffer.clear();
     }
 
 private:
     static constexpr size_t kBufferSize = 0x10000;
-    zipfiles::File& m_file;
+    ZTFileStream& m_file;
     std::vector<uint8_t> m_buffer;
     int64_t m_start = 0;
 };
 
-// Writes beside an existing file and swaps the result in on commit; what was written without a commit
-// is deleted.
-class SafeReplacePath {
-public:
-    explicit SafeReplacePath(const ZTString& target) : m_target(target) {
-        if (!IsEmpty(target) && zipfiles::PathExists(target)) {
-            if (zipfiles::IsFolder(target)) throw ZTFileException(300, "", 0, "", target);
-            m_alternative = zipfiles::MakeUniqueSiblingPath(target);
-            m_useAlternative = true;
-        }
+// Creation time in local time as DOS time and date; years before 1980 give 1980-01-01 00:00.
+void GetDosCreationTime(const ZTString& path, uint16_t& time, uint16_t& date) {
+    SDateTime created, accessed, written;
+    GetFileTimes(created, accessed, written, path);
+    if (created.year < 1980) {
+        time = 0;
+        date = (1 << 5) | 1;
+        return;
     }
-    ~SafeReplacePath() {
-        if (m_committed) return;
-        const ZTString& written = GetPath();
-        if (zipfiles::PathExists(written) && !zipfiles::IsFolder(written)) zipfiles::DeleteFile(written);
-    }
-    SafeReplacePath(const SafeReplacePath&) = delete;
-    SafeReplacePath& operator=(const SafeReplacePath&) = delete;
-
-    const ZTString& GetPath() const { return m_useAlternative ? m_alternative : m_target; }
-    void Commit() {
-        if (m_committed) return;
-        if (m_useAlternative) zipfiles::ReplaceFile(m_target, m_alternative);
-        m_committed = true;
-    }
-
-private:
-    ZTString m_target;
-    ZTString m_alternative;
-    bool m_useAlternative = false;
-    bool m_committed = false;
-};
+    const int32_t year = created.year > 2107 ? 2107 : created.year;
+    time = uint16_t(created.hour * 2048 + created.minute * 32 + created.second / 2);
+    date = uint16_t((year - 1980) * 512 + created.month * 32 + created.day);
+}
 
 struct DeflateStream {
     z_stream z{};
@@ -200,15 +183,15 @@ private:
 };
 
 bool ZipArchiveWriter::Collect(const ZTString& path) {
-    if (!zipfiles::PathExists(path)) return true;
+    if (!PathExists(path)) return true;
     SZipEntry entry;
     entry.path = std::make_shared<ZTString>(path);
-    entry.isFolder = zipfiles::IsFolder(path) ? 1 : 0;
+    entry.isFolder = IsFolder(path) ? 1 : 0;
     if (entry.isFolder) {
         m_total += 1;
     } else {
-        const int64_t size = zipfiles::GetFileSize(path);
-        if (size >= kMaxFileSize) Fail();
+        const uint64_t size = GetFileSizeOfPath(path);
+        if (size >= uint64_t(kMaxFileSize)) Fail();
         entry.size = int32_t(size);
         m_total += size;
     }
@@ -216,7 +199,8 @@ bool ZipArchiveWriter::Collect(const ZTString& path) {
     m_entries.push_back(entry);
     if (!Report(kZipResultRunning, 2, m_total, 0, true)) return false;
     if (entry.isFolder) {
-        for (const ZTString& child : zipfiles::ListFolder(path)) {
+        ZTFilePathEnumerator children(path);
+        for (ZTString child; children.Next(child);) {
             if (!Collect(child)) return false;
         }
     }
@@ -224,7 +208,9 @@ bool ZipArchiveWriter::Collect(const ZTString& path) {
 }
 
 ZTData ZipArchiveWriter::EntryName(const SZipEntry& entry) const {
-    std::u16string name(zipfiles::MakeRelativePath(*entry.path, m_baseFolder).GetView());
+    ZTString relative;
+    MakeRelativePath(relative, *entry.path, m_baseFolder);
+    std::u16string name(relative.GetView());
     for (char16_t& c : name) {
         if (c == u'\\') c = u'/';
     }
@@ -274,11 +260,11 @@ void ZipArchiveWriter::WriteCentralHeader(ArchiveOut& out, const SZipEntry& entr
 }
 
 bool ZipArchiveWriter::WriteStored(ArchiveOut& out, SZipEntry& entry) {
-    zipfiles::File in(*entry.path, 2, 1);
+    ZTFileStream in(*entry.path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
     int64_t done = 0;
     while (done < entry.size) {
         const uint32_t n = uint32_t(std::min<int64_t>(entry.size - done, kChunk));
-        in.Read(m_in.data(), n);
+        in.Read(m_in.data(), int32_t(n));
         entry.crc = ZipCrc32(entry.crc, m_in.data(), n);
         out.Bytes(m_in.data(), n);
         entry.compressedSize += n;
@@ -289,7 +275,7 @@ bool ZipArchiveWriter::WriteStored(ArchiveOut& out, SZipEntry& entry) {
 }
 
 bool ZipArchiveWriter::WriteDeflated(ArchiveOut& out, SZipEntry& entry, DeflateStream& deflater) {
-    zipfiles::File in(*entry.path, 2, 1);
+    ZTFileStream in(*entry.path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
     z_stream& z = deflater.z;
     if (deflateReset(&z) != Z_OK) Fail();
     z.next_out = m_out.data();
@@ -298,7 +284,7 @@ bool ZipArchiveWriter::WriteDeflated(ArchiveOut& out, SZipEntry& entry, DeflateS
     while (done < entry.size) {
         const uint32_t n = uint32_t(std::min<int64_t>(entry.size - done, kChunk));
         const int flush = done + n == entry.size ? Z_FINISH : Z_NO_FLUSH;
-        in.Read(m_in.data(), n);
+        in.Read(m_in.data(), int32_t(n));
         entry.crc = ZipCrc32(entry.crc, m_in.data(), n);
         z.next_in = m_in.data();
         z.avail_in = n;
@@ -354,10 +340,11 @@ void ZipArchiveWriter::Run() {
 
     const uint16_t fileMethod = m_parameter.storeOnly ? 0 : 8;
     const ZTString archivePath = m_parameter.archivePath ? *m_parameter.archivePath : ZTString();
-    SafeReplacePath target(archivePath);
-    if (!m_entries.empty()) m_baseFolder = zipfiles::GetParentPath(basePath);
+    ZTTemporaryFilePath target(archivePath);
+    if (!m_entries.empty()) GetParentPath(m_baseFolder, basePath);
     {
-        zipfiles::File file(target.GetPath(), 4, 2);
+        ZTFileStream file(target.GetWritePath(), ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0);
+        file.SetSize(0);
         ArchiveOut out(file);
         m_in.resize(kChunk);
         m_out.resize(kChunk);
@@ -366,7 +353,7 @@ void ZipArchiveWriter::Run() {
         for (SZipEntry& entry : m_entries) {
             entry.name = std::make_shared<ZTData>(EntryName(entry));
             entry.method = entry.size == 0 ? 0 : fileMethod;
-            zipfiles::GetDosCreationTime(*entry.path, entry.time, entry.date);
+            GetDosCreationTime(*entry.path, entry.time, entry.date);
             entry.crc = 0;
             entry.compressedSize = 0;
             entry.localHeaderOffset = out.Offset();

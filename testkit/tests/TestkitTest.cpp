@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/ImagePlanes.h"
+#include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 
 namespace {
@@ -79,4 +81,17 @@ TEST(ImagePlanes, RoundTripThroughPython) {
     ASSERT_EQ(q.width, 5);
     ASSERT_EQ(q.channels, 4);
     for (size_t i = 0; i < p.bytes.size(); ++i) ASSERT_EQ(q.bytes[i], 255 - p.bytes[i]) << i;
+}
+
+TEST(PythonOracle, RunsDebiansInterpreterLineByLine) {
+    // Quotes and dollars reach the script as they are.
+    const auto out = testkit::RunPython("import sys\nfor l in sys.stdin: print(sys.executable, l.strip()[::-1])\n",
+                                        {"ab'c", "$HOME"});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "/usr/bin/python3 c'ba");
+    EXPECT_EQ(out[1], "/usr/bin/python3 EMOH$");
+}
+
+TEST(PythonOracle, AFailingScriptFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(testkit::RunPython("raise SystemExit(3)\n", {}), "python3 failed");
 }

@@ -69,9 +69,8 @@ inline int Shell(const std::string& command, std::string& output) {
 inline int Python(const std::string& script, const std::vector<std::string>& args, std::string& output) {
     const std::string file = Root() + "/.script.py";
     WriteFile(file, script);
-    // The system's interpreter starts faster than a version manager's shim.
-    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::string command = std::string(python) + " '" + file + "'";
+    // Debian's interpreter, whatever the PATH holds first.
+    std::string command = "/usr/bin/python3 '" + file + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     const int code = Shell(command, output);
     fs::remove(file);
