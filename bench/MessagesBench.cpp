@@ -1,9 +1,13 @@
 // Message round trips through the window manager stand-in: posting within a thread, posting back and
-// forth between two threads, and SendMessageW to a window of another thread.
-#include <benchmark/benchmark.h>
-
+// forth between two threads (beside a bare condition-variable hand-off), and SendMessageW to a window of
+// another thread.
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
+
+#include "BenchRatioReporter.h"
 
 #include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
@@ -86,6 +90,47 @@ void BM_PostRoundTripAcrossThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_PostRoundTripAcrossThreads)->UseRealTime();
 
+// The anchor of the round trip: a locked queue and a condition variable per thread, nothing else.
+struct Mailbox {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::deque<uintptr_t> items;
+
+    void Put(uintptr_t v) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            items.push_back(v);
+        }
+        cv.notify_one();
+    }
+    uintptr_t Take() {
+        std::unique_lock<std::mutex> g(lock);
+        cv.wait(g, [&] { return !items.empty(); });
+        const uintptr_t v = items.front();
+        items.pop_front();
+        return v;
+    }
+};
+
+void BM_CondVarRoundTrip(benchmark::State& state) {
+    Mailbox toWorker, toMain;
+    std::thread worker([&] {
+        for (;;) {
+            const uintptr_t v = toWorker.Take();
+            if (!v) return;
+            toMain.Put(v + 1);
+        }
+    });
+    for (auto _ : state) {
+        toWorker.Put(7);
+        benchmark::DoNotOptimize(toMain.Take());
+    }
+    toWorker.Put(0);
+    worker.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CondVarRoundTrip)->UseRealTime();
+
 void BM_SendAcrossThreads(benchmark::State& state) {
     Worker worker(GetCurrentThreadId());
     for (auto _ : state) benchmark::DoNotOptimize(SendMessageW(worker.hwnd(), WM_USER, 41, 0));
@@ -102,3 +147,9 @@ void BM_SendWithinThread(benchmark::State& state) {
 BENCHMARK(BM_SendWithinThread);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_PostRoundTripAcrossThreads/real_time", "BM_CondVarRoundTrip/real_time"},
+                                    {"BM_SendAcrossThreads/real_time", "BM_CondVarRoundTrip/real_time"}});
+}

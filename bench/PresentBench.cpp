@@ -1,6 +1,6 @@
 // Presenting a whole back buffer to a window (headless presenter), beside a plain copy of the same
 // number of bytes.
-#include <benchmark/benchmark.h>
+#include "BenchRatioReporter.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -115,3 +115,9 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 
 BENCHMARK(BM_PresentBackBuffer)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySameBytes)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_PresentBackBuffer/1920/1080", "BM_MemcpySameBytes/1920/1080"},
+                                    {"BM_PresentBackBuffer/3840/2160", "BM_MemcpySameBytes/3840/2160"}});
+}

@@ -1,4 +1,6 @@
 // GDI objects and memory contexts, DIB sections, block transfers and layered window content.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -138,19 +140,48 @@ std::shared_ptr<GdiObject> GdiObjectOf(HGDIOBJ handle) {
     return it == t.objects.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// One pass that copies BGRA pixels and sets their alpha; a streamed row is written past the cache and
+// wants a store fence before anyone else reads it.
+void CopyRowOpaque(uint8_t* d, const uint8_t* s, int width, bool stream) {
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    const auto one = [&] {
+        std::memcpy(d + i * 4, s + i * 4, 3);
+        d[i * 4 + 3] = 255;
+        ++i;
+    };
+    if (stream) {
+        while (i < width && (reinterpret_cast<uintptr_t>(d + i * 4) & 15)) one();
+        for (; i + 4 <= width; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i * 4),
+                             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4)), alpha));
+    }
+    for (; i + 4 <= width; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4)), alpha));
+    while (i < width) one();
+}
+
+} // namespace
+
 void CopyPixels(const Canvas& dst, int dx, int dy, const Canvas& src, int sx, int sy, int width, int height,
                 bool opaque) {
     if (width <= 0 || height <= 0) return;
     const PixelFormat& df = dst.format;
     const PixelFormat& sf = src.format;
     const bool same = df.IsBgra() && sf.IsBgra();
+    // Copies of a quarter megabyte and more (a back buffer's blocks) go past the cache.
+    const bool stream = same && opaque && width >= 256 && int64_t(width) * height >= 65536;
     for (int row = 0; row < height; ++row) {
         uint8_t* d = dst.Row(dy + row) + ptrdiff_t(dx) * df.bytes;
         const uint8_t* s = src.Row(sy + row) + ptrdiff_t(sx) * sf.bytes;
         if (same) {
-            std::memcpy(d, s, size_t(width) * 4);
             if (opaque)
-                for (int i = 0; i < width; ++i) d[i * 4 + 3] = 255;
+                CopyRowOpaque(d, s, width, stream);
+            else
+                std::memcpy(d, s, size_t(width) * 4);
             continue;
         }
         for (int i = 0; i < width; ++i, d += df.bytes, s += sf.bytes) {
@@ -160,6 +191,7 @@ void CopyPixels(const Canvas& dst, int dx, int dy, const Canvas& src, int sx, in
             if (df.alpha >= 0) d[df.alpha] = opaque || sf.alpha < 0 ? 255 : s[sf.alpha];
         }
     }
+    if (stream) _mm_sfence();
 }
 
 namespace {
@@ -320,11 +352,14 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
                 const int sy = srcTop + int(int64_t(y - dest.top) * srcHeight / destHeight);
                 if (sy < 0 || sy >= src.height) continue;
                 if (oneToOne) {
+                    // Every row from here that has a source row, in one copy.
+                    const int rows = std::min(part.bottom - y, src.height - sy);
                     int x0 = part.left, x1 = part.right;
                     const int shift = xSrc - dest.left;
                     x0 = std::max(x0, -shift);
                     x1 = std::min(x1, src.width - shift);
-                    if (x0 < x1) CopyPixels(t.canvas, x0, y, src, x0 + shift, sy, x1 - x0, 1, t.opaque);
+                    if (x0 < x1) CopyPixels(t.canvas, x0, y, src, x0 + shift, sy, x1 - x0, rows, t.opaque);
+                    y += rows - 1;
                     continue;
                 }
                 for (int x = part.left; x < part.right; ++x) {
