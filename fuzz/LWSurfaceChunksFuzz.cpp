@@ -1,5 +1,5 @@
-// Chunk bodies of LightWave objects: the first byte picks the kind of body (LWO2 surface, clip or envelope
-// so far), the rest is parsed, sized, dumped; surfaces and clips are packed and parsed again, envelopes
+// Chunk bodies of LightWave objects: the first byte picks the kind of body (LWO2 surface, LWOB surface, clip
+// or envelope), the rest is parsed, sized, dumped; surfaces and clips are packed and parsed again, envelopes
 // evaluated at a few times far inside and outside the keys.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "lightwave/LWEnvelope.h"
 #include "lightwave/LWEvalEnvelope.h"
 #include "lightwave/LWO2SurfaceChunks.h"
+#include "lightwave/LWOBSurfaceChunks.h"
 #include "lightwave/LWObjectContext.h"
 
 namespace {
@@ -66,11 +67,27 @@ void LWO2Surface(LWObjectContext* ctx, const uint8_t* data, int32_t size) {
     std::vector<uint8_t> first(size_t(LWO2SurfSize(ctx, &s)));
     LWO2SurfPack(ctx, first.data(), &s);
     for (int32_t n = 0; n < 3; ++n) LWO2FindImageBlock(ctx, &s, int32_t(LWId('C', 'O', 'L', 'R')), n);
+    DumpToMemory([&](FILE* out) { LWO2SurfDump(ctx, &s, out); });
     LWO2SurfFree(ctx, &s);
     LWO2SurfParse(ctx, int32_t(first.size()), first.data(), &s);
     std::vector<uint8_t> second(size_t(LWO2SurfSize(ctx, &s)));
     LWO2SurfPack(ctx, second.data(), &s);
     LWO2SurfFree(ctx, &s);
+    if (first != second) abort();
+}
+
+void LWOBSurface(LWObjectContext* ctx, const uint8_t* data, int32_t size) {
+    LWOBSurfaceChunks s;
+    LWOBSurfParse(ctx, size, data, &s);
+    std::vector<uint8_t> first(size_t(LWOBSurfSize(ctx, &s)));
+    LWOBSurfPack(ctx, first.data(), &s);
+    for (int32_t n = 0; n < 3; ++n) LWOBFindImageTexture(ctx, &s, int32_t(LWId('C', 'T', 'E', 'X')), n);
+    DumpToMemory([&](FILE* out) { LWOBSurfDump(ctx, &s, out); });
+    LWOBSurfFree(ctx, &s);
+    LWOBSurfParse(ctx, int32_t(first.size()), first.data(), &s);
+    std::vector<uint8_t> second(size_t(LWOBSurfSize(ctx, &s)));
+    LWOBSurfPack(ctx, second.data(), &s);
+    LWOBSurfFree(ctx, &s);
     if (first != second) abort();
 }
 
@@ -88,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 1:
         Clip(ctx, body, bodySize);
+        break;
+    case 3:
+        LWOBSurface(ctx, body, bodySize);
         break;
     default:
         Envelope(ctx, body, bodySize);

@@ -203,10 +203,6 @@ int LWPrintf(FILE* stream, const char* format, ...) {
 }
 
 void LWPrintBytes(FILE* stream, const uint8_t* data, int32_t count) {
-    for (int32_t b = 0; b < count; ++b) {
-        if (b % 8 == 0) LWPrintf(stream, "\t");
-        LWPrintf(stream, "0x%02x", data[b]);
-        LWPrintf(stream, b % 8 == 7 ? "\n" : ", ");
-    }
+    LWPrintRows(stream, "0x%02x", data, count);
     LWPrintf(stream, "\n");
 }

@@ -14,6 +14,18 @@ int LWVPrintf(FILE* stream, const char* format, va_list args);
 int LWFormat(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int LWVFormat(char* buffer, size_t capacity, const char* format, va_list args);
 
-// Data bytes as the dumps print them: "0x%02x" each, eight to a line after a tab, ", " between; then one
-// more line break.
+// Numbers as the dumps print them, each with the one conversion of format: eight to a line after a tab,
+// ", " between, a line break after every eighth.
+template <typename T>
+void LWPrintRows(FILE* stream, const char* format, const T* values, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (i % 8 == 0) LWPrintf(stream, "\t");
+        if constexpr (sizeof(T) < sizeof(int))
+            LWPrintf(stream, format, int(values[i]));
+        else
+            LWPrintf(stream, format, values[i]);
+        LWPrintf(stream, i % 8 == 7 ? "\n" : ", ");
+    }
+}
+// Data bytes in rows of "0x%02x", then one more line break.
 void LWPrintBytes(FILE* stream, const uint8_t* data, int32_t count);

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "lightwave/LWByteStream.h"
+#include "lightwave/LWFormat.h"
 #include "lightwave/LWObjectContext.h"
 #include "lightwave/LWSubChunks.h"
 #include "lightwave/LWText.h"
@@ -255,15 +256,10 @@ int32_t SizePart(T* part) {
     return 6 + n;
 }
 
-void Head(uint32_t id, uint16_t size, LWMemCursor* c) {
-    LWMemWriteU4Value(id, c);
-    LWMemWriteU2(&size, 1, c);
-}
-
 template <typename T>
 void PackPart(uint32_t id, const T* part, LWMemCursor* c) {
     if (!part) return;
-    Head(id, part->size, c);
+    LWMemWriteSubChunkHead(id, part->size, c);
     Write(part, c);
 }
 
@@ -508,18 +504,18 @@ uint16_t LWO2TMapSize(LWObjectContext*, LWO2TextureMap* map) { return uint16_t(M
 uint16_t LWO2BlockSize(LWObjectContext*, LWO2TextureBlock* block) { return uint16_t(BlockBodySize<true>(block)); }
 
 void LWO2BlockHeaderPack(LWObjectContext*, const LWO2BlockHeader* header, int32_t headerType, LWMemCursor* c) {
-    Head(uint32_t(headerType), header->size, c);
+    LWMemWriteSubChunkHead(uint32_t(headerType), header->size, c);
     LWMemWriteS0(header->ordinal, c);
     HeaderParts(const_cast<LWO2BlockHeader*>(header), [&](uint32_t id, auto* part) { PackPart(id, part, c); });
 }
 
 void LWO2TMapPack(LWObjectContext*, const LWO2TextureMap* map, LWMemCursor* c) {
-    Head(Id("TMAP"), map->size, c);
+    LWMemWriteSubChunkHead(Id("TMAP"), map->size, c);
     MapParts(const_cast<LWO2TextureMap*>(map), [&](uint32_t id, auto* part) { PackPart(id, part, c); });
 }
 
 void LWO2BlockPack(LWObjectContext* ctx, const LWO2TextureBlock* block, LWMemCursor* c) {
-    Head(Id("BLOK"), block->size, c);
+    LWMemWriteSubChunkHead(Id("BLOK"), block->size, c);
     if (block->header) LWO2BlockHeaderPack(ctx, block->header, block->headerType, c);
     if (block->textureMap) LWO2TMapPack(ctx, block->textureMap, c);
     BlockParts(const_cast<LWO2TextureBlock*>(block), [&](uint32_t id, auto* part) { PackPart(id, part, c); });
@@ -602,4 +598,139 @@ void LWO2SurfFree(LWObjectContext*, LWO2SurfaceChunks* record) {
     for (uint16_t i = 0; i < record->blockCount; ++i) FreeBlock(&record->blocks[i]);
     free(record->blocks);
     memset(record, 0, sizeof *record);
+}
+
+namespace {
+
+// Value texts of the part shapes in a dump.
+void Print(const LWO2Colour* r, FILE* out) {
+    LWPrintf(out, "<%f,%f,%f> <%d>\n", double(r->colour[0]), double(r->colour[1]), double(r->colour[2]), r->envelope);
+}
+void Print(const LWO2ValueEnvelope* r, FILE* out) { LWPrintf(out, "<%f> <%d>\n", double(r->value), r->envelope); }
+void Print(const LWO2Value* r, FILE* out) { LWPrintf(out, "<%f>\n", double(r->value)); }
+void Print(const LWO2Short* r, FILE* out) { LWPrintf(out, "<%d>\n", r->value); }
+void Print(const LWO2Index* r, FILE* out) { LWPrintf(out, "<%d>\n", r->index); }
+void Print(const LWO2Glow* r, FILE* out) {
+    LWPrintf(out, "<%d> <%f> <%d> <%f> <%d>\n", r->type, double(r->intensity), r->intensityEnvelope, double(r->glowSize),
+             r->sizeEnvelope);
+}
+void Print(const LWO2Line* r, FILE* out) {
+    LWPrintf(out, "<%d> <%f> <%d> <%f,%f,%f> <%d>\n", r->flags, double(r->width), r->widthEnvelope, double(r->colour[0]),
+             double(r->colour[1]), double(r->colour[2]), r->colourEnvelope);
+}
+void Print(const LWO2Alpha* r, FILE* out) { LWPrintf(out, "<%d> <%f>\n", r->mode, double(r->value)); }
+void Print(const LWO2Text* r, FILE* out) { LWPrintf(out, "<%s>\n", r->text); }
+void Print(const LWO2VertexColour* r, FILE* out) {
+    char type[5];
+    LWPrintf(out, "<%f> <%d> <%s> <%s>\n", double(r->intensity), r->envelope, LWIdToText(uint32_t(r->mapType), type),
+             r->mapName);
+}
+void Print(const LWO2Opacity* r, FILE* out) {
+    LWPrintf(out, "<%d> <%f> <%d>\n", r->opacityType, double(r->opacity), r->envelope);
+}
+void Print(const LWO2Channel* r, FILE* out) {
+    char text[5];
+    LWPrintf(out, "<%s>\n", LWIdToText(uint32_t(r->channelId), text));
+}
+void Print(const LWO2Falloff* r, FILE* out) {
+    LWPrintf(out, "<%d> <%f,%f,%f> <%d>\n", r->falloffType, double(r->vector[0]), double(r->vector[1]),
+             double(r->vector[2]), r->envelope);
+}
+void Print(const LWO2Wrap* r, FILE* out) { LWPrintf(out, "<%d> <%d>\n", r->widthWrap, r->heightWrap); }
+void Print(const LWO2Antialiasing* r, FILE* out) { LWPrintf(out, "<%d> <%f>\n", r->aaFlags, double(r->strength)); }
+void Print(const LWO2Sticky*, FILE*) {}
+void Print(const LWO2Values* r, FILE* out) {
+    for (uint16_t i = 0; i < r->valueCount; ++i) LWPrintf(out, "<%f> ", double(r->values[i]));
+    LWPrintf(out, "\n");
+}
+template <typename Part>
+void PrintParameters(const Part* r, const char* format, FILE* out) {
+    LWPrintf(out, "<%d>\n", r->paramCount);
+    LWPrintRows(out, format, r->params, r->params ? r->paramCount : 0);
+    LWPrintf(out, "\n");
+}
+void Print(const LWO2FloatParameters* r, FILE* out) { PrintParameters(r, "%f", out); }
+void Print(const LWO2IntegerParameters* r, FILE* out) { PrintParameters(r, "%d", out); }
+void Print(const LWO2EnvelopeParameters* r, FILE* out) { PrintParameters(r, "%d", out); }
+void Print(const LWO2Function* r, FILE* out) {
+    LWPrintf(out, "<%s>\n", r->functionName);
+    LWPrintBytes(out, r->data, r->data ? r->dataSize : 0);
+}
+
+template <typename T>
+void DumpPart(const char* indent, uint32_t id, const T* part, FILE* out) {
+    if (!part || std::is_same_v<T, LWO2Sticky>) return;
+    LWDumpPrefix(out, indent, id, part->size);
+    Print(part, out);
+}
+
+// The surface's parts in dump order, which is not the packing order; blocks come between the two groups.
+template <typename F>
+void SurfacePartsDumpedBeforeBlocks(LWO2SurfaceChunks* s, F f) {
+    f(Id("COLR"), s->colour);
+    f(Id("DIFF"), s->diffuse);
+    f(Id("LUMI"), s->luminosity);
+    f(Id("SPEC"), s->specular);
+    f(Id("REFL"), s->reflection);
+    f(Id("TRAN"), s->transparency);
+    f(Id("TRNL"), s->translucency);
+    f(Id("GLOS"), s->glossiness);
+    f(Id("SHRP"), s->sharpness);
+    f(Id("BUMP"), s->bump);
+    f(Id("SIDE"), s->sidedness);
+    f(Id("SMAN"), s->smoothing);
+    f(Id("RFOP"), s->reflectionOptions);
+    f(Id("RIMG"), s->reflectionImage);
+    f(Id("RSAN"), s->reflectionSeam);
+    f(Id("TROP"), s->transparencyOptions);
+    f(Id("TIMG"), s->refractionImage);
+    f(Id("TSAN"), s->refractionSeam);
+    f(Id("RIND"), s->refractionIndex);
+    f(Id("CLRH"), s->colourHighlights);
+    f(Id("CLRF"), s->colourFilter);
+    f(Id("ADTR"), s->additiveTransparency);
+    f(Id("GLOW"), s->glow);
+    f(Id("LINE"), s->line);
+    f(Id("LCOL"), s->lineColour);
+    f(Id("LSIZ"), s->lineSize);
+    f(Id("AVAL"), s->alphaValue);
+    f(Id("GVAL"), s->glowValue);
+    f(Id("ALPH"), s->alphaMode);
+}
+
+} // namespace
+
+void LWO2BlockHeaderDump(LWObjectContext*, const LWO2BlockHeader* header, int32_t headerType, FILE* out) {
+    char text[5];
+    LWPrintf(out, "\t[%s] (%d) <%s>\n", LWIdToText(uint32_t(headerType), text), header->size, header->ordinal);
+    HeaderParts(const_cast<LWO2BlockHeader*>(header), [&](uint32_t id, auto* part) { DumpPart("\t\t", id, part, out); });
+}
+
+void LWO2TMapDump(LWObjectContext*, const LWO2TextureMap* map, FILE* out) {
+    LWPrintf(out, "\t[TMAP] (%d)\n", map->size);
+    auto dump = [&](uint32_t id, auto* part) { DumpPart("\t\t", id, part, out); };
+    dump(Id("CNTR"), map->centre);
+    dump(Id("SIZE"), map->scale);
+    dump(Id("ROTA"), map->rotation);
+    dump(Id("OREF"), map->objectReference);
+    dump(Id("FALL"), map->falloff);
+    dump(Id("CSYS"), map->coordinateSystem);
+}
+
+void LWO2BlockDump(LWObjectContext* ctx, const LWO2TextureBlock* block, FILE* out) {
+    LWPrintf(out, "[BLOK] (%d)\n", block->size);
+    if (block->header) LWO2BlockHeaderDump(ctx, block->header, block->headerType, out);
+    // The texture map is printed after the block's FLAG, which the packing order puts later.
+    BlockParts(const_cast<LWO2TextureBlock*>(block), [&](uint32_t id, auto* part) {
+        DumpPart("\t", id, part, out);
+        if (id == Id("FLAG") && block->textureMap) LWO2TMapDump(ctx, block->textureMap, out);
+    });
+}
+
+void LWO2SurfDump(LWObjectContext* ctx, const LWO2SurfaceChunks* record, FILE* out) {
+    auto* s = const_cast<LWO2SurfaceChunks*>(record);
+    auto dump = [&](uint32_t id, auto* part) { DumpPart("", id, part, out); };
+    SurfacePartsDumpedBeforeBlocks(s, dump);
+    for (uint16_t i = 0; i < s->blockCount; ++i) LWO2BlockDump(ctx, &s->blocks[i], out);
+    SurfacePartsAfterBlocks(s, dump);
 }

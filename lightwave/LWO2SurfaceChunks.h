@@ -2,6 +2,7 @@
 // The parsed form of an LWO2 SURF body (the sub-chunks after the names) and of its texture blocks:
 // parsing, sizing, packing and freeing, and the lookup of a channel's image blocks.
 #include <cstdint>
+#include <cstdio>
 
 #include "lightwave/LWObjectModel.h"
 
@@ -227,3 +228,9 @@ void LWO2BlockHeaderPack(LWObjectContext* ctx, const LWO2BlockHeader* header, in
 void LWO2TMapPack(LWObjectContext* ctx, const LWO2TextureMap* map, LWMemCursor* cursor);
 // The n-th block (from 0) of the channel with an image; null when there is none.
 LWO2TextureBlock* LWO2FindImageBlock(LWObjectContext* ctx, LWO2SurfaceChunks* surface, int32_t channelId, int32_t n);
+
+// The dump of a parsed body: present parts only, in a fixed order of their own, sizes as last computed.
+void LWO2SurfDump(LWObjectContext* ctx, const LWO2SurfaceChunks* record, FILE* stream);
+void LWO2BlockDump(LWObjectContext* ctx, const LWO2TextureBlock* block, FILE* stream);
+void LWO2BlockHeaderDump(LWObjectContext* ctx, const LWO2BlockHeader* header, int32_t headerType, FILE* stream);
+void LWO2TMapDump(LWObjectContext* ctx, const LWO2TextureMap* map, FILE* stream);

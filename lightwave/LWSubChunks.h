@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lightwave/LWByteStream.h"
+#include "lightwave/LWFormat.h"
 #include "lightwave/LWObjectContext.h"
 
 // The messages of a walk: the unknown one gets the id text and the size (or only the size when
@@ -76,4 +77,16 @@ inline int32_t LWReadRestOfSubChunk(LWMemCursor* c, uint16_t size, int32_t befor
     if (!data) return 0;
     LWMemReadBytes(data, length, c);
     return length;
+}
+
+// The header of a sub-chunk as packed: id and U2 size.
+inline void LWMemWriteSubChunkHead(uint32_t id, uint16_t size, LWMemCursor* c) {
+    LWMemWriteU4Value(id, c);
+    LWMemWriteU2(&size, 1, c);
+}
+
+// The start of a sub-record's dump line: indent, id in brackets and size.
+inline void LWDumpPrefix(FILE* out, const char* indent, uint32_t id, int size) {
+    char text[5];
+    LWPrintf(out, "%s[%s] (%d) ", indent, LWIdToText(id, text), size);
 }
