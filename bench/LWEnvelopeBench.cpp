@@ -1,5 +1,6 @@
-// Envelope evaluation at increasing times beside a search per time doing the same Hermite step, in the
-// same run; the counter "ratio" is the envelope's time over the anchor's.
+// Envelope evaluation at increasing times beside a search per time doing the same Hermite step, and the
+// parse, size and pack of a surface body of 256 texture blocks beside a memcpy of the body, each in the
+// same run; the counter "ratio" is the library's time over the anchor's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "lightwave/LWCurve.h"
 #include "lightwave/LWEvalEnvelope.h"
+#include "lightwave/LWO2SurfaceChunks.h"
 #include "lightwave/LWObjectContext.h"
 
 namespace {
@@ -87,5 +89,89 @@ void EvaluateIncreasingTimes(benchmark::State& state) {
     LWObjectContextDestroy(&ctx);
 }
 BENCHMARK(EvaluateIncreasingTimes)->Unit(benchmark::kMillisecond);
+
+// A sub-chunk: id, U2 size and the content.
+void PutSub(std::vector<uint8_t>& b, const char* id, const std::vector<uint8_t>& content) {
+    PutId(b, id);
+    PutU2(b, uint16_t(content.size()));
+    b.insert(b.end(), content.begin(), content.end());
+}
+
+// A surface with its values and 256 image blocks, each with header, texture map and parameters.
+std::vector<uint8_t> SurfaceBody() {
+    std::vector<uint8_t> b, v;
+    auto vec = [](float x, float y, float z) {
+        std::vector<uint8_t> c;
+        PutF4(c, x);
+        PutF4(c, y);
+        PutF4(c, z);
+        PutU2(c, 0);
+        return c;
+    };
+    auto value = [](float x) {
+        std::vector<uint8_t> c;
+        PutF4(c, x);
+        PutU2(c, 0);
+        return c;
+    };
+    PutSub(b, "COLR", vec(0.8f, 0.5f, 0.2f));
+    PutSub(b, "DIFF", value(1));
+    PutSub(b, "SPEC", value(0.3f));
+    PutSub(b, "GLOS", value(0.4f));
+    for (int i = 0; i < 256; ++i) {
+        std::vector<uint8_t> header = {0x80, 0}, map, block, word;
+        std::vector<uint8_t> chan;
+        PutId(chan, i % 2 ? "COLR" : "DIFF");
+        PutSub(header, "CHAN", chan);
+        std::vector<uint8_t> opacity;
+        PutU2(opacity, 0);
+        PutF4(opacity, 1);
+        PutU2(opacity, 0);
+        PutSub(header, "OPAC", opacity);
+        PutSub(map, "CNTR", vec(0, 0, 0));
+        PutSub(map, "SIZE", vec(1, 1, 1));
+        PutSub(map, "ROTA", vec(0, 0, 0));
+        PutSub(block, "IMAP", header);
+        PutSub(block, "TMAP", map);
+        PutU2(word, 5);
+        PutSub(block, "PROJ", word);
+        std::vector<uint8_t> image;
+        PutU2(image, uint16_t(i + 1));
+        PutSub(block, "IMAG", image);
+        std::vector<uint8_t> vmap = {'u', 'v', 0, 0};
+        PutSub(block, "VMAP", vmap);
+        std::vector<uint8_t> ftps;
+        for (int k = 0; k < 8; ++k) PutF4(ftps, float(k));
+        PutSub(block, "FTPS", ftps);
+        PutSub(b, "BLOK", block);
+    }
+    return b;
+}
+
+void SurfaceParseSizePack(benchmark::State& state) {
+    const std::vector<uint8_t> body = SurfaceBody();
+    std::vector<uint8_t> packed(body.size()), copy(body.size());
+    double ours = 0, anchor = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        LWO2SurfaceChunks s;
+        LWO2SurfParse(nullptr, int32_t(body.size()), body.data(), &s);
+        packed.resize(size_t(LWO2SurfSize(nullptr, &s)));
+        LWO2SurfPack(nullptr, packed.data(), &s);
+        LWO2SurfFree(nullptr, &s);
+        benchmark::DoNotOptimize(packed.data());
+        auto t1 = Clock::now();
+        memcpy(copy.data(), body.data(), body.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        anchor += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (packed != body) state.SkipWithError("the packed body differs from the one parsed");
+    state.counters["ratio"] = ours / anchor;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+BENCHMARK(SurfaceParseSizePack)->Unit(benchmark::kMicrosecond);
 
 } // namespace

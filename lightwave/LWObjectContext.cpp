@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lightwave/LWFormat.h"
+#include "lightwave/LWMaterial.h"
 
 static void InstallOperations(LWOperations& o) {
     o.LayerAdd = LWLayerAdd;
@@ -63,6 +64,14 @@ static void InstallOperations(LWOperations& o) {
     o.SurfaceSetData = LWSurfaceSetData;
     o.SurfaceRename = LWSurfaceRename;
     o.SurfaceFreeAll = LWSurfaceFreeAll;
+
+    o.MaterialNew = LWMaterialNew;
+    o.SurfaceMaterial = LWSurfaceMaterial;
+    o.TextureCount = LWTextureCount;
+    o.MaterialFree = LWMaterialFree;
+    o.TextureAdd = LWTextureAdd;
+    o.TextureFind = LWTextureFind;
+    o.TextureSelect = LWTextureSelect;
 
     o.ClipCount = LWClipCount;
     o.ClipNextIndex = LWClipNextIndex;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lightwave/LWMaterial.h"
 #include "lightwave/LWObjectContext.h"
 
 namespace {
@@ -46,7 +47,8 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         Address(LWSurfaceCount), Address(LWSurfaceAdd), Address(LWSurfaceFind), Address(LWSurfaceNextName),
         Address(LWSurfaceGet), Address(LWSurfaceSetData), Address(LWSurfaceRename), Address(LWSurfaceFreeAll),
         // 72-78 materials
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        Address(LWMaterialNew), Address(LWSurfaceMaterial), Address(LWTextureCount), Address(LWMaterialFree),
+        Address(LWTextureAdd), Address(LWTextureFind), Address(LWTextureSelect),
         // 79-87 clips
         Address(LWClipCount), Address(LWClipNextIndex), Address(LWClipAdd), Address(LWClipSetData),
         Address(LWClipGet), Address(LWClipPosition), Address(LWClipSetName), Address(LWClipFindByName),

@@ -1,0 +1,57 @@
+#include "testkit/AssimpTool.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "testkit/TempPrefix.h"
+
+namespace testkit {
+
+namespace {
+
+const char* const kAssimp = "/usr/bin/assimp";
+
+std::string Quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Standard output of a command; empty when it fails.
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    return pclose(p) == 0 ? out : std::string();
+}
+
+} // namespace
+
+bool AssimpAvailable() { return access(kAssimp, X_OK) == 0; }
+
+std::string AssimpInfo(const std::string& modelPath) {
+    if (!AssimpAvailable()) return {};
+    return Output(std::string(kAssimp) + " info " + Quoted(modelPath) + " 2>/dev/null");
+}
+
+std::string AssimpDumpXml(const std::string& modelPath) {
+    if (!AssimpAvailable()) return {};
+    const std::string xml = CurrentPrefix() + "/assimp-dump.xml";
+    if (Output(std::string(kAssimp) + " dump " + Quoted(modelPath) + " " + Quoted(xml) + " -b0 >/dev/null 2>&1 && echo ok")
+            .empty())
+        return {};
+    std::ifstream in(xml, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string TestkitScript(const std::string& name) { return std::string(QV_TESTKIT_DIR) + "/" + name; }
+
+} // namespace testkit
