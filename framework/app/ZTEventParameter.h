@@ -39,6 +39,18 @@ public:
     }
 
 protected:
+    // The kind-gated form of WriteTo: the record is stored only while the kind is one of the class's.
+    void WriteGatedTo(ZTEvent& event) const {
+        event.SetKind(m_kind);
+        if (Derived::ServesKind(m_kind)) event.GetParameters().SetValue(Derived::GetKey(), m_record);
+    }
+    // Stores only the class's own kinds; 1 when it did.
+    int StoreKind(uint32_t kind) {
+        if (!Derived::ServesKind(kind)) return 0;
+        m_kind = kind;
+        return 1;
+    }
+
     ZTEventParameter() = default;
     explicit ZTEventParameter(uint32_t kind) : m_kind(Derived::ServesKind(kind) ? kind : 0) {}
     ZTEventParameter(const ZTEventParameter&) = default;

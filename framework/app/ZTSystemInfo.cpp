@@ -1,7 +1,184 @@
 #include "framework/app/ZTSystemInfo.h"
 
+#include <algorithm>
+
+#include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/foundation/ZTString.h"
+
 namespace Zantor {
 
+namespace {
+
+constexpr uint32_t kFoldCase = 1;
+
+struct ScaleState {
+    bool computed = false;
+    int32_t fontKind = 5;
+    ScreenFactor horizontal{1};
+    ScreenFactor vertical{1};
+};
+
+ScaleState& Scale() {
+    static ScaleState state;
+    return state;
+}
+
+// 0 not set, -1 the system language was used, else a language code.
+int32_t g_language = 0;
+
+const SPlatformServices& Services() { return GetPlatformServices(); }
+
+int32_t ScaleBy(const ScreenFactor& factor, int32_t n) {
+    const ScreenFactor x = factor * static_cast<int64_t>(n) + ScreenFactor(1, 2);
+    return static_cast<int32_t>(x.numerator() / x.denominator());
+}
+
+} // namespace
+
 int32_t GetPlatformKind() noexcept { return 1; }
+
+void ComputeScreenScale(ScreenFactor& horizontal, ScreenFactor& vertical) {
+    ScaleState& s = Scale();
+    if (!s.computed) {
+        ScreenFactor h{1}, v{1};
+        RequirePlatformService(Services().getResolution)(h, v);
+        const double points = RequirePlatformService(Services().getSystemFontPoints)(s.fontKind);
+        // The font size over 9 points, in steps of 1/256 point.
+        ScreenFactor r(static_cast<int64_t>(points * 256.0), 2304);
+        if (r < 1) r = 1;
+        s.horizontal = h * r;
+        s.vertical = v * r;
+        s.computed = true;
+    }
+    horizontal = s.horizontal;
+    vertical = s.vertical;
+}
+
+void GetScreenScale(ScreenFactor& horizontal, ScreenFactor& vertical) { ComputeScreenScale(horizontal, vertical); }
+
+int32_t ScaleX(int32_t n) {
+    ScreenFactor h, v;
+    ComputeScreenScale(h, v);
+    return ScaleBy(h, n);
+}
+
+int32_t ScaleY(int32_t n) {
+    ScreenFactor h, v;
+    ComputeScreenScale(h, v);
+    return ScaleBy(v, n);
+}
+
+void ScaleSize(SSize& out, const SSize& size) {
+    ScreenFactor h, v;
+    ComputeScreenScale(h, v);
+    out = SSize{ScaleBy(h, size.width), ScaleBy(v, size.height)};
+}
+
+void ScaleRect(SRect& out, const SRect& rect) {
+    ScreenFactor h, v;
+    ComputeScreenScale(h, v);
+    out = SRect{ScaleBy(h, rect.left), ScaleBy(v, rect.top), ScaleBy(h, rect.right), ScaleBy(v, rect.bottom)};
+}
+
+int32_t ScaleByFactorRatio(int32_t n) {
+    ScreenFactor h, v;
+    ComputeScreenScale(h, v);
+    return ScaleBy(v / v, n);
+}
+
+void GetUserScale(ScreenFactor& out) { out = 1; }
+
+int32_t GetTitleBarHeight() { return ScaleY(24); }
+int32_t GetVerticalScrollBarWidth() { return ScaleX(12); }
+int32_t GetHorizontalScrollBarHeight() { return ScaleY(12); }
+
+void SetSystemFontKind(int32_t kind) {
+    if (!Scale().computed) Scale().fontKind = kind;
+}
+
+int32_t GetSystemFontKind() noexcept { return Scale().fontKind; }
+
+void InitializeScreenResolution() { RequirePlatformService(Services().computeResolution)(); }
+
+double GetPictureScale() noexcept { return 1.0; }
+
+void ResetScreenScaleForTesting() { Scale() = ScaleState{}; }
+
+int32_t GetUILanguage() {
+    if (g_language != 0 && g_language != -1) return g_language;
+    g_language = -1;
+    return GetSystemUILanguage();
+}
+
+int32_t GetSystemUILanguage() { return SystemLanguageCode(); }
+
+void SetDefaultLanguage(int32_t code) {
+    if (g_language == 0) g_language = code;
+}
+
+void GetLanguageFolderName(ZTString& out, int32_t code) { out = ZTString(ResourceLanguageFolder(code)); }
+
+int32_t LanguageCodeFromName(const ZTString& name) {
+    for (int32_t code = 1; code <= 9; ++code)
+        if (ZTString::IsEqual(ZTString(ResourceLanguageFolder(code)), name, kFoldCase)) return code;
+    return 1;
+}
+
+void ResetLanguageForTesting() { g_language = 0; }
+
+void GetOSVersion(SVersionNumber& version) { RequirePlatformService(Services().getOSVersion)(version); }
+int32_t GetWindowsBitness() { return RequirePlatformService(Services().getWindowsBitness)(); }
+int32_t GetProcessorCount() { return RequirePlatformService(Services().getProcessorCount)(); }
+void GetUserNameHex(ZTString& out) { RequirePlatformService(Services().getUserNameHex)(out); }
+void GetComputerName(ZTString& out) { RequirePlatformService(Services().getComputerName)(out); }
+
+long GetInternetExplorerVersion(SVersionNumber& version) {
+    return RequirePlatformService(Services().getBrowserVersion)(version);
+}
+
+void GetPrimaryMonitorRects(SMonitorInfo& info) { RequirePlatformService(Services().getPrimaryMonitor)(info); }
+
+void GetAllMonitorRects(std::vector<SMonitorInfo>& monitors) {
+    monitors.clear();
+    RequirePlatformService(Services().getAllMonitors)(monitors);
+}
+
+void GetMonitorRects(SMonitorInfo& info, const SRect& rect) {
+    RequirePlatformService(Services().getMonitorAtRect)(info, rect);
+}
+
+void GetMonitorRectsAtPoint(SMonitorInfo& info, const SPoint& point) {
+    RequirePlatformService(Services().getMonitorAtPoint)(info, point);
+}
+
+int32_t GetScrollBarStyle() noexcept { return 1; }
+int32_t IsThinScrollBar() noexcept { return 0; }
+
+void SRect::KeepInsideHorizontally(SRect& out, const SRect& rect, const SMonitorInfo& monitor) {
+    const SRect& w = monitor.workArea;
+    out = rect;
+    if (w.right - w.left < rect.right - rect.left || rect.left < w.left) out.Offset(w.left - rect.left, 0);
+    else if (rect.right > w.right) out.Offset(-(rect.right - w.right), 0);
+}
+
+void SRect::KeepInsideVertically(SRect& out, const SRect& rect, const SMonitorInfo& monitor) {
+    const SRect& w = monitor.workArea;
+    out = rect;
+    if (w.bottom - w.top < rect.bottom - rect.top || rect.top < w.top) out.Offset(0, w.top - rect.top);
+    else if (rect.bottom > w.bottom) out.Offset(0, -(rect.bottom - w.bottom));
+}
+
+void SRect::KeepReachable(SRect& out, const SRect& rect, int32_t stripHeight, const SMonitorInfo& monitor) {
+    const SRect& w = monitor.workArea;
+    SRect r = rect;
+    if (r.top < w.top) r.Offset(0, w.top - r.top);
+    else if (r.top + stripHeight > w.bottom) r.Offset(0, w.bottom - (r.top + stripHeight));
+    const int32_t grip = std::min(ScaleX(100), r.right - r.left);
+    if (r.right - grip < w.left) r.Offset(w.left - (r.right - grip), 0);
+    else if (r.left + grip > w.right) r.Offset(w.right - (r.left + grip), 0);
+    out = r;
+}
 
 } // namespace Zantor

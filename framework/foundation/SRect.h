@@ -4,6 +4,8 @@
 
 namespace Zantor {
 
+struct SMonitorInfo;
+
 struct SPoint {
     int32_t x;
     int32_t y;
@@ -64,6 +66,13 @@ struct SRect {
 
     // Each edge times the factor, floored with a tolerance of 1e-8.
     static SRect ScaleFloor(const SRect& rect, double factor) noexcept;
+
+    // Moves the rectangle onto the monitor's work area along one axis (defined with the monitor record
+    // in framework/app).
+    static void KeepInsideHorizontally(SRect& out, const SRect& rect, const SMonitorInfo& monitor);
+    static void KeepInsideVertically(SRect& out, const SRect& rect, const SMonitorInfo& monitor);
+    // Keeps a title strip of the height and at least ScaleX(100) of the width on the work area.
+    static void KeepReachable(SRect& out, const SRect& rect, int32_t stripHeight, const SMonitorInfo& monitor);
 
     friend bool operator==(const SRect&, const SRect&) = default;
 };

@@ -94,9 +94,11 @@ int32_t ResourceScaleY(int32_t length) {
 
 void SetResourceLanguage(ResourceLanguage language) { TheSlots().language = language; }
 
+int32_t SystemLanguageCode() { return LanguageOfLangId(GetUserDefaultUILanguage()); }
+
 int32_t ResourceLanguageCode() {
     ResourceLanguage f = TheSlots().language;
-    return f ? f() : LanguageOfLangId(GetUserDefaultUILanguage());
+    return f ? f() : SystemLanguageCode();
 }
 
 const char* ResourceLanguageFolder(int32_t code) {

@@ -58,6 +58,8 @@ int32_t ResourceScaleY(int32_t length);
 using ResourceLanguage = int32_t (*)();
 void SetResourceLanguage(ResourceLanguage language);
 int32_t ResourceLanguageCode();
+// The code of the user's default interface language, asked anew on each call.
+int32_t SystemLanguageCode();
 // The resource folder name of a language code: "japanese" ... "german", "other" for any other code.
 const char* ResourceLanguageFolder(int32_t code);
 

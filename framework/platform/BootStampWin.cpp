@@ -29,7 +29,7 @@ std::optional<std::string> g_stamp;
 
 ZTString UserObjectName(const char16_t* guid) {
     ZTString user;
-    GetUserNameHex(user);
+    Legacy::GetUserNameHex(user);
     ZTString name(guid);
     name.Append(u"-", 1);
     name.Append(user);

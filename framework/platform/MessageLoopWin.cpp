@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "framework/app/ZTModalMode.h"
+#include "framework/platform/KeyCodesWin.h"
 #include "framework/platform/WindowTableWin.h"
 
 namespace Zantor {
@@ -26,21 +27,6 @@ bool g_modifierDown[4] = {};
 
 bool IsDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
-UINT RefineSide(UINT vk, LPARAM lParam) {
-    const bool extended = (lParam >> 24) & 1;
-    switch (vk) {
-    case VK_SHIFT: {
-        UINT side = MapVirtualKeyW((static_cast<UINT>(lParam) >> 16) & 0xFF, MAPVK_VSC_TO_VK_EX);
-        return side ? side : vk;
-    }
-    case VK_MENU:
-        return extended ? VK_RMENU : VK_LMENU;
-    case VK_CONTROL:
-        return extended ? VK_RCONTROL : VK_LCONTROL;
-    default:
-        return vk;
-    }
-}
 
 bool AnyMouseButtonDown() {
     return IsDown(VK_LBUTTON) || IsDown(VK_RBUTTON) || IsDown(VK_MBUTTON) || IsDown(VK_XBUTTON1) ||
@@ -127,7 +113,7 @@ void FillKeyRecord(UINT msg, WPARAM wParam, LPARAM lParamIn, SKeyRecord& key) {
     else if (keyUp) key.kind = 2;
     else if (msg == WM_CHAR || msg == WM_SYSCHAR) key.kind = 3;
     if (key.kind == 1 || key.kind == 2)
-        key.keyCode = KeyCodeFromVirtualKey(RefineSide(static_cast<UINT>(wParam), lParamIn));
+        key.keyCode = KeyCodeFromVirtualKey(Zantor::ResolveSidedVirtualKey(static_cast<UINT>(wParam), lParamIn));
     if (key.kind == 3) key.charCode = static_cast<int32_t>(wParam);
     key.repeatCount = static_cast<int32_t>(lParam & 0xFFFF);
     key.previousState = (lParam >> 30) & 1;

@@ -10,7 +10,7 @@
 #include "win32compat/kernel/Threads.h"
 #include "win32compat/Windows.h"
 
-namespace Zantor {
+namespace Zantor::Legacy {
 
 namespace {
 
@@ -115,8 +115,6 @@ int GetOSBitsKind() {
     return 1;
 }
 
-void GetLanguageName(ZTString& name, int32_t languageCode) { name = ZTString(ResourceLanguageFolder(languageCode)); }
-
 int GetProcessorCount() {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
@@ -182,4 +180,8 @@ long GetBrowserVersion(SVersionNumber& version) {
     return RegCloseKey(key);
 }
 
+} // namespace Zantor::Legacy
+
+namespace Zantor {
+void GetLanguageName(ZTString& name, int32_t languageCode) { name = ZTString(ResourceLanguageFolder(languageCode)); }
 } // namespace Zantor

@@ -1,29 +1,14 @@
 #pragma once
 // What the framework asks the platform about the machine: monitors and work areas, the screen
 // resolution behind the scale factors, the system version and a few system facts.
-#include <boost/rational.hpp>
 #include <cstdint>
 #include <vector>
 
+#include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 
-namespace Zantor {
-
-struct SMonitorInfo {
-    SRect monitor{};
-    SRect workArea{};
-    double scale = 1.0;
-};
-
-struct SVersionNumber {
-    int32_t major = 0;
-    int32_t minor = 0;
-    int32_t revision = 0;
-    int32_t build = 0;
-};
-
-using ScreenFactor = boost::rational<int64_t>;
+namespace Zantor::Legacy {
 
 // Both answer the enumeration's result. When no monitor is primary the out record stays as given.
 bool GetPrimaryMonitor(SMonitorInfo& info);
@@ -39,7 +24,6 @@ void GetScreenResolution(ScreenFactor& horizontal, ScreenFactor& vertical);
 void GetOSVersion(SVersionNumber& version);
 // 2 for a 32-bit process on 64-bit Windows, else 1.
 int GetOSBitsKind();
-void GetLanguageName(ZTString& name, int32_t languageCode);
 int GetProcessorCount();
 double GetSystemScale();
 // The ANSI user name as upper-case hexadecimal digit pairs; empty when it cannot be read.
@@ -48,4 +32,8 @@ void GetComputerName(ZTString& name);
 // Zero record on failure; answers the registry's error code.
 long GetBrowserVersion(SVersionNumber& version);
 
+} // namespace Zantor::Legacy
+
+namespace Zantor {
+void GetLanguageName(ZTString& name, int32_t languageCode);
 } // namespace Zantor

@@ -9,6 +9,7 @@
 #include "framework/graphics/ZTPiece.h"
 #include "framework/platform/DropTargetWin.h"
 #include "framework/platform/MessageLoopWin.h"
+#include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformApplication.h"
@@ -151,6 +152,7 @@ void StartPlatformFramework() {
     if (!app || app->applicationId.GetLength() == 0) Fail(1, "no platform application");
     InstallResourceServices();
     InstallResourceImageServices();
+    InstallPlatformServices();
     if (!InitializeXml()) Fail(1, "the XML library did not start");
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr)) Fail(1, "CoInitializeEx failed");

@@ -27,7 +27,7 @@ bool LessExact(const ZTString& a, const ZTString& b) { return ZTString::Compare(
 
 ZTString UserPart() {
     ZTString user;
-    GetUserNameHex(user);
+    Legacy::GetUserNameHex(user);
     return user;
 }
 

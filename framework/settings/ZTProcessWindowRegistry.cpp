@@ -239,7 +239,7 @@ void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept {
     try {
         if (g_registry) return;
         ZTString user;
-        GetUserNameHex(user);
+        Legacy::GetUserNameHex(user);
         CreateCopyDataEndpoint(ownClassName, user);
         g_registry = std::make_unique<ZTProcessWindowRegistry>(ownClassName, user);
     } catch (...) {

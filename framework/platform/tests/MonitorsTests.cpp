@@ -33,35 +33,35 @@ bool SameRect(const SRect& a, const SRect& b) {
 TEST_F(MonitorsTest, TwoMonitorsFromDesktopSetting) {
     ti::SetDesktop("1920x1080+0+0@96;2560x1440+1920+0@144");
     std::vector<SMonitorInfo> all;
-    EXPECT_TRUE(GetAllMonitors(all));
+    EXPECT_TRUE(Legacy::GetAllMonitors(all));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_TRUE(SameRect(all[0].monitor, SRect{0, 0, 1920, 1080}));
     EXPECT_TRUE(SameRect(all[1].monitor, SRect{1920, 0, 4480, 1440}));
     for (auto& m : all) EXPECT_EQ(m.scale, 1.0);
 
     SMonitorInfo primary;
-    GetPrimaryMonitor(primary);
+    Legacy::GetPrimaryMonitor(primary);
     EXPECT_TRUE(SameRect(primary.monitor, all[0].monitor));
     EXPECT_TRUE(SameRect(primary.workArea, all[0].workArea));
 
     SMonitorInfo near;
-    GetMonitorRects(near, SRect{3000, 100, 3100, 200});
+    Legacy::GetMonitorRects(near, SRect{3000, 100, 3100, 200});
     EXPECT_TRUE(SameRect(near.monitor, all[1].monitor));
-    GetMonitorRects(near, SRect{-500, -500, -400, -400});  // off every monitor: the nearest
+    Legacy::GetMonitorRects(near, SRect{-500, -500, -400, -400});  // off every monitor: the nearest
     EXPECT_TRUE(SameRect(near.monitor, all[0].monitor));
-    GetMonitorRectsAtPoint(near, SPoint{5000, 700});
+    Legacy::GetMonitorRectsAtPoint(near, SPoint{5000, 700});
     EXPECT_TRUE(SameRect(near.monitor, all[1].monitor));
-    GetMonitorRectsAtPoint(near, SPoint{10, 10});
+    Legacy::GetMonitorRectsAtPoint(near, SPoint{10, 10});
     EXPECT_TRUE(SameRect(near.workArea, all[0].workArea));
 }
 
 TEST_F(MonitorsTest, SingleMonitorPrimaryEqualsOnlyMonitor) {
     ti::SetDesktop("1280x800@96");
     std::vector<SMonitorInfo> all{SMonitorInfo{}, SMonitorInfo{}, SMonitorInfo{}};
-    GetAllMonitors(all);
+    Legacy::GetAllMonitors(all);
     ASSERT_EQ(all.size(), 1u);
     SMonitorInfo primary;
-    GetPrimaryMonitor(primary);
+    Legacy::GetPrimaryMonitor(primary);
     EXPECT_TRUE(SameRect(primary.monitor, SRect{0, 0, 1280, 800}));
     EXPECT_TRUE(SameRect(primary.monitor, all[0].monitor));
     EXPECT_TRUE(SameRect(primary.workArea, all[0].workArea));
@@ -70,14 +70,14 @@ TEST_F(MonitorsTest, SingleMonitorPrimaryEqualsOnlyMonitor) {
 
 TEST_F(MonitorsTest, ScreenResolutionFromPrimaryDpiIsComputedOnce) {
     ti::SetDesktop("1920x1080@144");
-    ComputeScreenResolution();
+    Legacy::ComputeScreenResolution();
     ScreenFactor h, v;
-    GetScreenResolution(h, v);
+    Legacy::GetScreenResolution(h, v);
     EXPECT_EQ(h, ScreenFactor(3, 2));
     EXPECT_EQ(v, ScreenFactor(3, 2));
     ti::SetDesktop("1920x1080@72");
-    ComputeScreenResolution();
-    GetScreenResolution(h, v);
+    Legacy::ComputeScreenResolution();
+    Legacy::GetScreenResolution(h, v);
     EXPECT_EQ(h, ScreenFactor(3, 2));
 }
 
@@ -86,9 +86,9 @@ namespace {
 // The factors are computed once a process: each desktop is measured in a fresh child.
 QV_CHILD_MAIN(ScreenResolutionOfDesktop) {
     ti::SetDesktop(args.at(0).c_str());
-    ComputeScreenResolution();
+    Legacy::ComputeScreenResolution();
     ScreenFactor h, v;
-    GetScreenResolution(h, v);
+    Legacy::GetScreenResolution(h, v);
     testkit::ChildSend(std::to_string(h.numerator()) + "/" + std::to_string(h.denominator()) + " " +
                        std::to_string(v.numerator()) + "/" + std::to_string(v.denominator()));
     return 0;
@@ -131,7 +131,7 @@ TEST_F(MonitorsTest, UserNameAsHexOfAnsiBytes) {
         expected += char16_t(pair[1]);
     }
     ZTString hex("stale");
-    GetUserNameHex(hex);
+    Legacy::GetUserNameHex(hex);
     EXPECT_EQ(Units(hex), expected);
     EXPECT_FALSE(expected.empty());
 }
@@ -139,13 +139,13 @@ TEST_F(MonitorsTest, UserNameAsHexOfAnsiBytes) {
 TEST_F(MonitorsTest, SystemFacts) {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
-    EXPECT_EQ(GetProcessorCount(), static_cast<int>(info.dwNumberOfProcessors));
-    EXPECT_GE(GetProcessorCount(), 1);
-    EXPECT_EQ(GetSystemScale(), 1.0);
-    EXPECT_EQ(GetOSBitsKind(), 1);
+    EXPECT_EQ(Legacy::GetProcessorCount(), static_cast<int>(info.dwNumberOfProcessors));
+    EXPECT_GE(Legacy::GetProcessorCount(), 1);
+    EXPECT_EQ(Legacy::GetSystemScale(), 1.0);
+    EXPECT_EQ(Legacy::GetOSBitsKind(), 1);
     SVersionNumber v;
     v.revision = 9;
-    GetOSVersion(v);
+    Legacy::GetOSVersion(v);
     OSVERSIONINFOW os{};
     os.dwOSVersionInfoSize = sizeof os;
     ASSERT_TRUE(GetVersionExW(&os));
@@ -154,7 +154,7 @@ TEST_F(MonitorsTest, SystemFacts) {
     EXPECT_EQ(v.build, static_cast<int32_t>(os.dwBuildNumber));
     EXPECT_EQ(v.revision, 0);
     ZTString name;
-    GetComputerName(name);
+    Legacy::GetComputerName(name);
     EXPECT_GT(name.GetLength(), 0);
     EXPECT_LE(name.GetLength(), 16);
 }
@@ -162,7 +162,7 @@ TEST_F(MonitorsTest, SystemFacts) {
 TEST_F(MonitorsTest, BrowserVersionFromRegistry) {
     SVersionNumber v;
     v.major = 5;
-    EXPECT_NE(GetBrowserVersion(v), ERROR_SUCCESS);  // no key yet
+    EXPECT_NE(Legacy::GetBrowserVersion(v), ERROR_SUCCESS);  // no key yet
     EXPECT_EQ(v.major, 0);
 
     HKEY key = nullptr;
@@ -182,7 +182,7 @@ TEST_F(MonitorsTest, BrowserVersionFromRegistry) {
     for (auto& c : cases) {
         RegSetValueExW(key, u"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.text.c_str()),
                        static_cast<DWORD>((c.text.size() + 1) * 2));
-        EXPECT_EQ(GetBrowserVersion(v), ERROR_SUCCESS);
+        EXPECT_EQ(Legacy::GetBrowserVersion(v), ERROR_SUCCESS);
         EXPECT_EQ(v.major, c.expected.major) << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(v.minor, c.expected.minor);
         EXPECT_EQ(v.build, c.expected.build);

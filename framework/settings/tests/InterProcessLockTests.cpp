@@ -36,7 +36,7 @@ std::string LockFilePath(const char* key) {
 
 ZTString User() {
     ZTString user;
-    GetUserNameHex(user);
+    Legacy::GetUserNameHex(user);
     return user;
 }
 

@@ -35,7 +35,7 @@ std::string Utf8(const ZTString& s) {
 
 ZTString RegistryFilePath() {
     ZTString path = GetInterProcessFolder(), user, name("D41C8A26-3F7B-4E95-B0A2-6E18C5F7D903-");
-    GetUserNameHex(user);
+    Legacy::GetUserNameHex(user);
     name.Append(user);
     AppendPath(path, name);
     return path;

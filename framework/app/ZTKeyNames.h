@@ -1,0 +1,30 @@
+#pragma once
+// The framework's key codes (1 to 199, independent of the platform's virtual keys): their display names,
+// the two key tests and the character a key types.
+#include <cstdint>
+
+namespace Zantor {
+
+class ZTString;
+
+enum : uint32_t {
+    kKeyEnter = 93,
+    kKeyKeypadSeparator = 76,
+    kKeyTab = 94,
+    kKeySpace = 95,
+    kKeyEscape = 98,
+    kKeyLeft = 119,
+    kKeyRight = 120,
+    kKeyUp = 121,
+    kKeyDown = 122,
+};
+
+// Empty for a code without a name.
+void GetKeyName(ZTString& out, uint32_t keyCode);
+bool IsEnterKey(uint32_t keyCode) noexcept;
+bool IsEscapeKey(uint32_t keyCode) noexcept;
+// Through the platform's mapping of the current keyboard layout (letters upper-case); 0 when the key
+// types nothing.
+uint32_t MapKeyToCharacter(uint32_t keyCode);
+
+} // namespace Zantor
