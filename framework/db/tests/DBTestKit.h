@@ -3,6 +3,7 @@
 // file paths in the test's data root, and readers of what a file holds through the sqlite3 tool.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "framework/db/ZTDB.h"
@@ -32,6 +33,21 @@ inline ZTString Wide(const std::string& utf8) {
     ZTString s;
     UTF8ToString(s, utf8.data(), int32_t(utf8.size()));
     return s;
+}
+
+// Bytes of a given size from a seed.
+inline ZTData Pattern(int32_t size, uint32_t seed) {
+    ZTData d;
+    uint8_t* p = d.SetSize(size);
+    for (int32_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        p[i] = uint8_t(seed >> 16);
+    }
+    return d;
+}
+
+inline bool Same(const ZTData& a, const ZTData& b) {
+    return a.GetSize() == b.GetSize() && std::memcmp(a.GetBytes(), b.GetBytes(), size_t(a.GetSize())) == 0;
 }
 
 // A file of the test's data root, as the host path and as the framework (drive) path.

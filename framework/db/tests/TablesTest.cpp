@@ -23,20 +23,6 @@ protected:
     ZTDB db;
 };
 
-ZTData Pattern(int32_t size, uint32_t seed) {
-    ZTData d;
-    uint8_t* p = d.SetSize(size);
-    for (int32_t i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        p[i] = uint8_t(seed >> 16);
-    }
-    return d;
-}
-
-bool Same(const ZTData& a, const ZTData& b) {
-    return a.GetSize() == b.GetSize() && std::memcmp(a.GetBytes(), b.GetBytes(), size_t(a.GetSize())) == 0;
-}
-
 } // namespace
 
 TEST_F(TablesTest, WritesAddColumnsWithTheValueTypeAndReadBack) {

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "framework/db/tests/ChunkTestKit.h"
+
+using namespace dbtest;
+
+namespace {
+
+const std::string kId = "extrnlid0123456789ABCDEF0123456789ABCDEF";
+const std::string kOtherId = "extrnlidFEDCBA9876543210FEDCBA9876543210";
+const std::string kValue = "the value kept beside the database";
+constexpr int64_t kValueChunkOffset = 80;
+
+// What a hand-made container is made of; each case changes one thing.
+struct Recipe {
+    std::string signature = "QVFCHUNK";
+    int64_t firstChunk = 24;
+    std::string headTag = "CHNKHead";
+    int64_t headLength = 40;
+    int64_t version = 256;
+    int64_t idLength = 16;
+    std::string chunkId = kId;
+    int64_t valueLength = -1;       // -1: the value's own length
+    int64_t databaseOffset = -1;    // -1: where the database chunk is
+    int64_t cutTo = -1;             // -1: the whole file
+};
+
+std::string DatabaseBytes() {
+    const DBFile db = FileInRoot("inner.sqlite");
+    testkit::Sqlite3(db.host, "CREATE TABLE Offscreen(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, BlockData BLOB);\n"
+                              "CREATE TABLE ExternalTableAndColumnName(TableName TEXT, ColumnName TEXT);\n"
+                              "INSERT INTO ExternalTableAndColumnName VALUES('Offscreen','BlockData');\n"
+                              "CREATE TABLE ExternalChunk(ExternalID BLOB, Offset INTEGER);\n"
+                              "INSERT INTO Offscreen(BlockData) VALUES(CAST('" + kId + "' AS BLOB));\n"
+                              "INSERT INTO ExternalChunk VALUES('" + kId + "', 80);\n");
+    return ReadHostFile(db.host);
+}
+
+std::string Build(const Recipe& r, const std::string& database) {
+    std::string value = ValuePayload(r.chunkId, kValue);
+    if (r.valueLength >= 0 || r.valueLength < -1) {
+        value = ValuePayload(r.chunkId, "");
+        value.resize(value.size() - 8);
+        Put64(value, r.valueLength);
+        value += kValue;
+    }
+    const int64_t databaseChunk = kValueChunkOffset + 16 + int64_t(value.size());
+    std::string head;
+    Put64(head, r.version);
+    Put64(head, r.databaseOffset == -1 ? databaseChunk : r.databaseOffset);
+    Put64(head, r.idLength);
+    head += std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10", 16);
+    std::string out = r.signature;
+    Put64(out, 0);
+    Put64(out, r.firstChunk);
+    out += r.headTag;
+    Put64(out, r.headLength);
+    out += head;
+    PutChunk(out, "CHNKExta", value);
+    PutChunk(out, "CHNKSQLi", database);
+    PutChunk(out, "CHNKFoot", "");
+    std::string total;
+    Put64(total, int64_t(out.size()));
+    out.replace(8, 8, total);
+    if (r.cutTo >= 0) out.resize(size_t(r.cutTo));
+    return out;
+}
+
+enum class Outcome { Value, Empty, NotOpened };
+
+struct Case {
+    const char* name;
+    std::function<void(Recipe&)> change;
+    Outcome outcome;
+};
+
+class ChunkContainerTest : public ChunkTest {};
+
+} // namespace
+
+TEST_F(ChunkContainerTest, TheReaderFollowsItsRulesOnHandMadeContainers) {
+    const std::string database = DatabaseBytes();
+    const int64_t databaseChunk = kValueChunkOffset + 16 + 56 + int64_t(kValue.size());
+    const std::vector<Case> cases{
+        {"as written", [](Recipe&) {}, Outcome::Value},
+        {"version 0x1FF", [](Recipe& r) { r.version = 0x1FF; }, Outcome::Value},
+        {"version 0x200", [](Recipe& r) { r.version = 0x200; }, Outcome::NotOpened},
+        {"version 0x10100", [](Recipe& r) { r.version = 0x10100; }, Outcome::Value},
+        {"signature", [](Recipe& r) { r.signature = "QVFCHUNX"; }, Outcome::NotOpened},
+        {"head tag", [](Recipe& r) { r.headTag = "CHNKHEAD"; }, Outcome::NotOpened},
+        {"head length 39", [](Recipe& r) { r.headLength = 39; }, Outcome::NotOpened},
+        {"file id length 15", [](Recipe& r) { r.idLength = 15; }, Outcome::NotOpened},
+        {"first chunk at 0", [](Recipe& r) { r.firstChunk = 0; }, Outcome::NotOpened},
+        {"first chunk past the end", [](Recipe& r) { r.firstChunk = 1 << 30; }, Outcome::NotOpened},
+        {"first chunk negative", [](Recipe& r) { r.firstChunk = -8; }, Outcome::NotOpened},
+        {"31 bytes", [](Recipe& r) { r.cutTo = 31; }, Outcome::NotOpened},
+        {"cut inside the database", [&](Recipe& r) { r.cutTo = databaseChunk + 16 + 100; }, Outcome::NotOpened},
+        {"database offset past the end", [](Recipe& r) { r.databaseOffset = int64_t(1) << 40; }, Outcome::NotOpened},
+        {"value chunk of another id", [](Recipe& r) { r.chunkId = kOtherId; }, Outcome::Empty},
+        {"value longer than its chunk", [](Recipe& r) { r.valueLength = int64_t(kValue.size()) + 1; }, Outcome::Empty},
+        {"value of 2^31 - 1 bytes", [](Recipe& r) { r.valueLength = 0x7FFFFFFF; }, Outcome::Empty},
+        {"value of 2^40 bytes", [](Recipe& r) { r.valueLength = int64_t(1) << 40; }, Outcome::Empty},
+        {"negative value length", [](Recipe& r) { r.valueLength = -5; }, Outcome::Empty},
+    };
+    const DBFile file = FileInRoot("hand.quil");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recipe recipe;
+        c.change(recipe);
+        WriteHostFile(file.host, Build(recipe, database));
+        {
+            ZTDBSQLiteChunk source;
+            try {
+                source.Open(file.path, 1);
+            } catch (const ZTFileException& e) {
+                ADD_FAILURE() << "open threw " << e.GetCode();
+            }
+            EXPECT_EQ(source.IsOpened(), c.outcome != Outcome::NotOpened);
+            EXPECT_EQ(source.GetConnection() != nullptr, c.outcome != Outcome::NotOpened);
+        }
+        if (c.outcome == Outcome::NotOpened) continue;
+        ZTDB db;
+        db.Open(kDBKindChunk, file.path, 1);
+        ZTData back;
+        ASSERT_TRUE(ReadValue(db, "Offscreen", "BlockData", 1, back));
+        const std::string got(reinterpret_cast<const char*>(back.GetBytes()), size_t(back.GetSize()));
+        EXPECT_EQ(got, c.outcome == Outcome::Value ? kValue : std::string());
+    }
+}
+
+TEST_F(ChunkContainerTest, ADatabaseOffsetAtAnotherTagGivesAnEmptyDatabaseOnlyWhenWritable) {
+    Recipe recipe;
+    recipe.databaseOffset = kValueChunkOffset;
+    const DBFile file = FileInRoot("nodb.quil");
+    WriteHostFile(file.host, Build(recipe, DatabaseBytes()));
+    {
+        ZTDBSQLiteChunk source;
+        int code = 0;
+        try {
+            source.Open(file.path, 1);
+        } catch (const ZTFileException& e) {
+            code = e.GetCode();
+        }
+        EXPECT_EQ(code, 103);
+    }
+    ZTDB db;
+    db.Open(kDBKindChunk, file.path, 0);
+    EXPECT_FALSE(db.HasTable(ZTString("Offscreen")));
+    db.SetRollbackOnClose(true);
+    EXPECT_TRUE(db.Close());
+}
+
+TEST_F(ChunkContainerTest, AWrittenContainerKeepsTheValuesOfAHandMadeOne) {
+    const DBFile file = FileInRoot("copied.quil");
+    WriteHostFile(file.host, Build(Recipe(), DatabaseBytes()));
+    {
+        ZTDB db;
+        db.Open(kDBKindChunk, file.path, 0);
+        ASSERT_TRUE(db.Close());
+    }
+    const Walked w = Walk(file.host);
+    ASSERT_EQ(w.verdict, "ok");
+    ASSERT_EQ(w.ids, std::vector<std::string>{kId});
+    EXPECT_NE(w.fileId, "0102030405060708090A0B0C0D0E0F10");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 1);
+    ZTData back;
+    ASSERT_TRUE(ReadValue(db, "Offscreen", "BlockData", 1, back));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.GetBytes()), size_t(back.GetSize())), kValue);
+}
