@@ -49,20 +49,20 @@ ZTDBVariant IdText(const uint8_t* id, std::shared_ptr<ZTString>& keep) {
 
 std::string IdKey(const uint8_t* id) { return std::string(reinterpret_cast<const char*>(id), 40); }
 
-bool IsExistingFile(const ZTString& path) {
-    try {
-        return path.GetLength() > 0 && PathExists(path) && !IsFolder(path);
-    } catch (...) {
-        return false;
-    }
-}
-
 std::shared_ptr<ZTImportStream> OpenReader(const ZTString& path) {
     auto file = std::make_shared<ZTFileStream>(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
     return std::make_shared<ZTImportStream>(file);
 }
 
 } // namespace
+
+bool IsExistingFilePath(const ZTString& path) {
+    try {
+        return path.GetLength() > 0 && PathExists(path) && !IsFolder(path);
+    } catch (...) {
+        return false;
+    }
+}
 
 bool ReadChunkContainerHeader(ZTImportStream& in, SChunkContainerHeader& out) {
     try {
@@ -148,7 +148,7 @@ ZTString CachePathForRead(const ZTString& name, bool touch) {
     const ZTString folder = GetChunkCacheFolder();
     if (folder.GetLength() == 0 || !IsPlainName(name)) return ZTString();
     ZTString path = Joined(folder, name);
-    if (touch && IsExistingFile(path)) AppendTextLine(CacheListPath(folder), name);
+    if (touch && IsExistingFilePath(path)) AppendTextLine(CacheListPath(folder), name);
     return path;
 }
 
@@ -168,7 +168,7 @@ int32_t RemoveCachedFile(const ZTString& name) {
     const ZTString folder = GetChunkCacheFolder();
     if (folder.GetLength() == 0 || !IsPlainName(name)) return 0;
     const ZTString path = Joined(folder, name);
-    if (!IsExistingFile(path)) return 0;
+    if (!IsExistingFilePath(path)) return 0;
     RemoveTextLine(CacheListPath(folder), name);
     try {
         return DeleteFile(path) == kPathRemoved ? 1 : 0;
@@ -188,7 +188,7 @@ int32_t TrimCache() {
         RemoveTextLine(list, names[i]);
         if (!IsPlainName(names[i])) continue;
         const ZTString path = Joined(folder, names[i]);
-        if (!IsExistingFile(path)) continue;
+        if (!IsExistingFilePath(path)) continue;
         try {
             DeleteFile(path);
         } catch (...) {
@@ -255,7 +255,7 @@ int32_t ZTChunkFile::OpenFiles(const ZTString& source, const ZTString& target, i
             sideName.Append(ZTString(side));
             m_folder->AddFile(sideName);
         }
-        if (IsExistingFile(source)) {
+        if (IsExistingFilePath(source)) {
             auto reader = OpenReader(source);
             SChunkContainerHeader header;
             if (!ReadChunkContainerHeader(*reader, header)) return 0;
@@ -282,7 +282,7 @@ int32_t ZTChunkFile::OpenFiles(const ZTString& source, const ZTString& target, i
         }
         if (!m_readOnly) m_output = std::make_unique<ZTTemporaryFilePath>(target);
         // A read-only store without a database chunk has nothing to open.
-        if (ownDatabase && !(m_readOnly && !IsExistingFile(m_workingPath))) {
+        if (ownDatabase && !(m_readOnly && !IsExistingFilePath(m_workingPath))) {
             const std::string host = DatabaseHostPath(m_workingPath, !m_readOnly);
             sqlite3* db = nullptr;
             const int flags = m_readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -454,7 +454,7 @@ void ZTChunkFile::CopyBytes(ZTImportStream& in, int64_t count, std::vector<uint8
 }
 
 int32_t ZTChunkFile::CopyRetained(std::vector<SDBSQLiteExternalID>& pending) {
-    if (m_readOnly || !IsExistingFile(m_sourcePath)) return 1;
+    if (m_readOnly || !IsExistingFilePath(m_sourcePath)) return 1;
     if (!m_connection) return 0;
     if (!m_writer && !CreateOutput()) return 0;
     bool began = false;
@@ -526,7 +526,7 @@ int32_t ZTChunkFile::Finish() {
         try {
             if (!m_writer && !hadOwnTransaction && !CreateOutput()) answer = 0;
             if (m_writer && answer == 1) {
-                if (!IsExistingFile(m_workingPath)) {
+                if (!IsExistingFilePath(m_workingPath)) {
                     answer = 0;
                 } else {
                     auto working = OpenReader(m_workingPath);
@@ -557,7 +557,7 @@ int32_t ZTChunkFile::Finish() {
             if (answer == 1 && wrote && HasOutputPath()) {
                 const ZTString& written = m_output->GetWritePath();
                 bool hidden = false;
-                if (!hadOwnTransaction && m_samePath && IsExistingFile(m_sourcePath)) {
+                if (!hadOwnTransaction && m_samePath && IsExistingFilePath(m_sourcePath)) {
                     try {
                         SDateTime creation, access, write, ownCreation;
                         GetFileTimes(creation, access, write, m_sourcePath);

@@ -49,6 +49,8 @@ bool ReadChunkContainerHeader(ZTImportStream& in, SChunkContainerHeader& out);
 // Where the database chunk's payload starts and how long it is; false (both 0) when the recorded offset
 // holds another tag. An offset outside the file, like any read error, throws.
 bool FindDatabaseChunk(ZTImportStream& in, const SChunkContainerHeader& header, int64_t& start, int64_t& length);
+// A file (not a folder) stands at the path; false on any failure.
+bool IsExistingFilePath(const ZTString& path);
 // The kind detector of chunk containers: an existing file of at least 8 bytes starting with the signature.
 bool IsChunkContainerFile(const ZTString& path);
 

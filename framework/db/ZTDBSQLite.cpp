@@ -121,7 +121,12 @@ void ZTDBSQLite::OpenConnection(const ZTString& path, const char* fileSystem, in
     if (host.empty() && path.GetLength() > 0) throw ZTFileException(103, "", 0, "", path);
     const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(host.c_str(), &m_connection, flags, fileSystem);
-    if (rc != SQLITE_OK) throw ZTFileException(103, "", 0, "", path);
+    if (rc != SQLITE_OK) {
+        // SQLite hands out a connection even when the open fails: it is of no use.
+        sqlite3_close_v2(m_connection);
+        m_connection = nullptr;
+        throw ZTFileException(103, "", 0, "", path);
+    }
     HardenSQLiteConnection(m_connection);
 }
 

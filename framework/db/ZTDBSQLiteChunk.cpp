@@ -23,14 +23,6 @@ ZTString HexName(const ZTData& id) {
     return ZTString(units, 2 * n);
 }
 
-bool IsExistingFile(const ZTString& path) {
-    try {
-        return path.GetLength() > 0 && PathExists(path) && !IsFolder(path);
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 ZTDBSource* CreateChunkSource() { return new ZTDBSQLiteChunk(); }
@@ -63,7 +55,7 @@ void ZTDBSQLiteChunk::Open(const ZTString& path, int32_t readOnly) {
     if (m_primary.GetId(oldId)) {
         const ZTString name = HexName(oldId);
         cacheSource = CachePathForRead(name, readOnly != 0);
-        if (!readOnly && IsExistingFile(cacheSource)) m_oldCacheName = name;
+        if (!readOnly && IsExistingFilePath(cacheSource)) m_oldCacheName = name;
     }
     ZTData newId;
     if (!readOnly) {

@@ -15,6 +15,8 @@
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/db/ZTChunkFile.h"
 #include "framework/db/ZTDBSQLiteChunk.h"
+#include "framework/db/ZTDBSQLiteChunkRead.h"
+#include "framework/db/ZTDBSourceRegistration.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "testkit/PythonOracle.h"
 
@@ -29,26 +31,16 @@ inline void WriteHostFile(const std::string& host, const std::string& bytes) {
     std::ofstream(host, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Registers what the start-up registration would, apart from the read side.
-inline void RegisterChunkSources() {
-    RegisterPlainSources();
-    RegisterDBSourceKind(kDBKindChunk, CreateChunkSource, IsChunkContainerFile);
-    CreateExternalChunkColumnList();
-    RegisterExternalChunkColumn(ZTString("Offscreen"), ZTString("BlockData"));
-    RegisterExternalChunkColumn(ZTString("VectorObjectList"), ZTString("VectorData"));
-}
-
 class ChunkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterChunkSources();
+        RegisterDatabaseSources();
         SetUpTemporaryRoot(ZTString("QVChunkTests"));
     }
     void TearDown() override {
         SetChunkCacheFolder(ZTString());
         ReleaseTemporaryRoot();
-        DestroyExternalChunkColumnList();
-        DestroyDBSourceRegistry();
+        ReleaseDatabaseRegistries();
     }
 };
 
