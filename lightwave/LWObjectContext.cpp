@@ -6,6 +6,7 @@
 
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWMaterial.h"
+#include "lightwave/LWObjectRead.h"
 
 static void InstallOperations(LWOperations& o) {
     o.LayerAdd = LWLayerAdd;
@@ -144,6 +145,7 @@ static void InstallOperations(LWOperations& o) {
     o.PolygonsSortBySurface = LWPolygonsSortBySurface;
     o.SurfacesSortByName = LWSurfacesSortByName;
 
+    o.ObjectRead = LWObjectRead;
     o.ObjectContextClone = LWObjectContextClone;
     o.ErrorText = LWErrorText;
     o.LogPrintf = LWLogPrintf;

@@ -35,9 +35,9 @@ std::string Output(const std::string& command) {
 
 bool AssimpAvailable() { return access(kAssimp, X_OK) == 0; }
 
-std::string AssimpInfo(const std::string& modelPath) {
+std::string AssimpInfo(const std::string& modelPath, bool raw) {
     if (!AssimpAvailable()) return {};
-    return Output(std::string(kAssimp) + " info " + Quoted(modelPath) + " 2>/dev/null");
+    return Output(std::string(kAssimp) + " info " + Quoted(modelPath) + (raw ? " -r" : "") + " 2>/dev/null");
 }
 
 std::string AssimpDumpXml(const std::string& modelPath) {

@@ -4,9 +4,10 @@
 namespace testkit {
 
 // Debian's assimp command-line tool as an independent reader of 3D model files. "assimp info" answers its
-// report; "assimp dump" the scene as XML text. Empty when the tool is not installed or fails.
+// report (raw: without post-processing, "-r"); "assimp dump" the scene as XML text. Empty when the tool is
+// not installed or fails.
 bool AssimpAvailable();
-std::string AssimpInfo(const std::string& modelPath);
+std::string AssimpInfo(const std::string& modelPath, bool raw = false);
 std::string AssimpDumpXml(const std::string& modelPath);
 
 // The path of a helper script of the test kit (its source folder).

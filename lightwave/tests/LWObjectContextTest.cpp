@@ -7,6 +7,7 @@
 
 #include "lightwave/LWMaterial.h"
 #include "lightwave/LWObjectContext.h"
+#include "lightwave/LWObjectRead.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         // 147-148 sorting
         Address(LWPolygonsSortBySurface), Address(LWSurfacesSortByName),
         // 149-155 whole object: reading, writing and the dump come with their readers and writers
-        nullptr, nullptr, Address(LWObjectContextClone), nullptr, Address(LWErrorText), Address(LWLogPrintf),
+        Address(LWObjectRead), nullptr, Address(LWObjectContextClone), nullptr, Address(LWErrorText), Address(LWLogPrintf),
         Address(LWVersionText),
     };
     ASSERT_EQ(expected.size(), size_t(LW_OPERATION_SLOTS));
