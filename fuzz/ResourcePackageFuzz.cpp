@@ -1,6 +1,7 @@
 // A resource package of arbitrary bytes, opened as the resource manager opens one: every group, kind and
-// entry that its tables name is requested through the package object (strings, images, pictures at a
-// scale of 150%, module records, identifiers), and the bytes are also read as one tagged record with all
+// entry that its tables name is requested through the package object (strings, images, pictures and
+// cursors at a scale of 150%, menus, command-shortcut tables, views and windows, module records,
+// identifiers), and the bytes are also read as one tagged record with all
 // its fields and nested records. Failures must be ZTException codes, never a crash or a leak.
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "framework/app/ZTCursor.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTModuleInfo.h"
+#include "framework/app/ZTPlatformServices.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
@@ -20,6 +23,8 @@
 #include "framework/foundation/ZTResourceIDTable.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/graphics/ZTCommandShortcut.h"
+#include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/ZTPiece.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -68,6 +73,11 @@ void Request(ZTResource& package, uint32_t kind, uint32_t id, int& budget) {
         case 1: package.LoadString(id); break;
         case 6: package.LoadImage(id); break;
         case 7: package.LoadPiece(id); break;
+        case 2: package.LoadMenu(id); break;
+        case 4: package.CreateView(id); break;
+        case 5: package.CreateWindow(id); break;
+        case 8: package.LoadCursor(id); break;
+        case 9: package.LoadCommandShortcut(id); break;
         default: break;
         }
     });
@@ -83,6 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZTIdentifierRegistry::Create();
         InstallResourceServices();
         InstallResourceImageServices();
+        InstallResourceMenuReaders();
+        // Cursors are made by a platform that makes none.
+        SPlatformServices platform;
+        platform.createStandardCursor = [](int32_t) -> Legacy::SLegacyCursor* { return nullptr; };
+        platform.createImageCursor = [](const std::shared_ptr<ZTVOffscreen>&, const SRect&,
+                                        const SPoint&) -> Legacy::SLegacyCursor* { return nullptr; };
+        SetPlatformServices(platform);
         SetResourceScale(&OneAndAHalf, &OneAndAHalf);
         return std::string(name);
     }();

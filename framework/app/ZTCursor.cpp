@@ -1,6 +1,7 @@
 #include "framework/app/ZTCursor.h"
 
 #include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -22,5 +23,16 @@ ZTCursor::~ZTCursor() {
 bool ZTCursor::IsStandardKind(int32_t kind) noexcept { return (kind >= 1 && kind <= 5) || (kind >= 10 && kind <= 14); }
 
 void ZTCursor::GetClassName(ZTString& out) { out = ZTString("ZTCursor"); }
+
+namespace {
+
+std::shared_ptr<ZTCursor> MakeResourceCursor(const std::shared_ptr<ZTVOffscreen>& image, const SRect& rect,
+                                             const SPoint& hotSpot, const std::vector<SCursorImage>& variants) {
+    return std::make_shared<ZTCursor>(image, rect, hotSpot, variants);
+}
+
+} // namespace
+
+void InstallResourceCursorMaker() { SetResourceCursorMaker(&MakeResourceCursor); }
 
 } // namespace Zantor

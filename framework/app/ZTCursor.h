@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/SCursorImage.h"
 #include "framework/foundation/SRect.h"
 
 namespace Zantor {
@@ -15,17 +16,6 @@ class ZTVOffscreen;
 namespace Legacy {
 struct SLegacyCursor;
 }
-
-// A high-resolution variant of an image cursor: the image, the rectangle inside it and the hot spot,
-// both in pixels of that image.
-struct SCursorImage {
-    SCursorImage(const std::shared_ptr<ZTVOffscreen>& image, const SRect& rect, const SPoint& hotSpot)
-        : image(image), rect(rect), hotSpot(hotSpot) {}
-
-    std::shared_ptr<ZTVOffscreen> image;
-    SRect rect;
-    SPoint hotSpot;
-};
 
 class ZTCursor {
 public:
@@ -54,5 +44,8 @@ private:
     int32_t m_kind = 0;
     std::vector<SCursorImage> m_variants;
 };
+
+// Gives the resource reader its cursor maker; part of InstallResourceServices.
+void InstallResourceCursorMaker();
 
 } // namespace Zantor

@@ -1,5 +1,6 @@
 #include "framework/app/ZTModuleInfo.h"
 
+#include "framework/app/ZTCursor.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTException.h"
@@ -103,6 +104,7 @@ void InstallResourceServices() {
     SetResourceModuleInfoReader(&ReadModuleInfo);
     SetResourceIdentifierRegistrar(&ZTIdentifierRegistry::RegisterStringGlobal);
     SetUserDataRootRegistrar(&RegisterUserDataRoot);
+    InstallResourceCursorMaker();
 }
 
 } // namespace Zantor

@@ -92,6 +92,21 @@ std::shared_ptr<ZTPiece> ZTResource::LoadPiece(uint32_t id) {
     return GetGroup(*reader, uint16_t(id >> 16)).GetPiece(*reader, uint16_t(id & 0xFFFF), shared_from_this());
 }
 
+#define ZT_RESOURCE_LOADER(Type, Method, GroupMethod)                                                    \
+    std::shared_ptr<Type> ZTResource::Method(uint32_t id) {                                            \
+        ZTAutoCriticalSection hold(m_lock);                                                            \
+        std::unique_ptr<ZTImportStream> reader = NewReader();                                          \
+        return GetGroup(*reader, uint16_t(id >> 16)).GroupMethod(*reader, uint16_t(id & 0xFFFF), shared_from_this()); \
+    }
+
+ZT_RESOURCE_LOADER(ZTCursor, LoadCursor, GetCursor)
+ZT_RESOURCE_LOADER(ZTMenu, LoadMenu, GetMenu)
+ZT_RESOURCE_LOADER(ZTView, CreateView, CreateView)
+ZT_RESOURCE_LOADER(ZTWindow, CreateWindow, CreateWindow)
+ZT_RESOURCE_LOADER(ZTCommandShortcut, LoadCommandShortcut, GetCommandShortcut)
+
+#undef ZT_RESOURCE_LOADER
+
 void ZTResource::LoadPackageInfo(ZTImportStream& reader) {
     if (m_packageInfoLoaded) return;
     SeekRoot(reader, kRootPackageInfo);
@@ -163,6 +178,32 @@ uint32_t ZTResource::GetIdentifier(int32_t item) {
 void GetResourceString(ZTString& out, uint32_t id, std::shared_ptr<ZTResource> package) {
     if (!package) Throw(2);
     out = *package->LoadString(id);
+}
+
+void GetResourceCursor(std::shared_ptr<ZTCursor>& out, uint32_t id, std::shared_ptr<ZTResource> package) {
+    if (!package) throw ZTException(2, "", 0, "");
+    out = package->LoadCursor(id);
+}
+
+void GetResourceMenu(std::shared_ptr<ZTMenu>& out, uint32_t id, std::shared_ptr<ZTResource> package) {
+    if (!package) throw ZTException(2, "", 0, "");
+    out = package->LoadMenu(id);
+}
+
+void CreateResourceView(std::shared_ptr<ZTView>& out, uint32_t id, std::shared_ptr<ZTResource> package) {
+    if (!package) throw ZTException(2, "", 0, "");
+    out = package->CreateView(id);
+}
+
+void CreateResourceWindow(std::shared_ptr<ZTWindow>& out, uint32_t id, std::shared_ptr<ZTResource> package) {
+    if (!package) throw ZTException(2, "", 0, "");
+    out = package->CreateWindow(id);
+}
+
+void GetResourceCommandShortcut(std::shared_ptr<ZTCommandShortcut>& out, uint32_t id,
+                                std::shared_ptr<ZTResource> package) {
+    if (!package) throw ZTException(2, "", 0, "");
+    out = package->LoadCommandShortcut(id);
 }
 
 void GetResourceImage(std::shared_ptr<ZTVOffscreen>& out, uint32_t id, std::shared_ptr<ZTResource> package) {

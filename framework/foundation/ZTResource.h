@@ -13,13 +13,18 @@
 
 namespace Zantor {
 
+class ZTCommandShortcut;
+class ZTCursor;
 class ZTImportStream;
+class ZTMenu;
 class ZTModuleInfo;
 class ZTPiece;
 class ZTResourceGroup;
 class ZTResourceIDTable;
 class ZTStream;
 class ZTVOffscreen;
+class ZTView;
+class ZTWindow;
 
 class ZTResource : public std::enable_shared_from_this<ZTResource> {
 public:
@@ -36,6 +41,13 @@ public:
     std::shared_ptr<ZTString> LoadString(uint32_t id);
     std::shared_ptr<ZTVOffscreen> LoadImage(uint32_t id);
     std::shared_ptr<ZTPiece> LoadPiece(uint32_t id);
+    // Built once for the screen scale of the first request and shared.
+    std::shared_ptr<ZTCursor> LoadCursor(uint32_t id);
+    // A new object for every request, built by the installed builders (ZTResourceServices.h).
+    std::shared_ptr<ZTMenu> LoadMenu(uint32_t id);
+    std::shared_ptr<ZTView> CreateView(uint32_t id);
+    std::shared_ptr<ZTWindow> CreateWindow(uint32_t id);
+    std::shared_ptr<ZTCommandShortcut> LoadCommandShortcut(uint32_t id);
     // The record named by the package information.
     std::shared_ptr<ZTModuleInfo> LoadModuleInfo();
     // The process-wide id of item (1-based) of the package's identifier table; 0 for 0 or an item
@@ -72,5 +84,11 @@ private:
 void GetResourceString(ZTString& out, uint32_t id, std::shared_ptr<ZTResource> package);
 void GetResourceImage(std::shared_ptr<ZTVOffscreen>& out, uint32_t id, std::shared_ptr<ZTResource> package);
 uint32_t GetResourceIdentifier(int32_t item, std::shared_ptr<ZTResource> package);
+void GetResourceCursor(std::shared_ptr<ZTCursor>& out, uint32_t id, std::shared_ptr<ZTResource> package);
+void GetResourceMenu(std::shared_ptr<ZTMenu>& out, uint32_t id, std::shared_ptr<ZTResource> package);
+void CreateResourceView(std::shared_ptr<ZTView>& out, uint32_t id, std::shared_ptr<ZTResource> package);
+void CreateResourceWindow(std::shared_ptr<ZTWindow>& out, uint32_t id, std::shared_ptr<ZTResource> package);
+void GetResourceCommandShortcut(std::shared_ptr<ZTCommandShortcut>& out, uint32_t id,
+                                std::shared_ptr<ZTResource> package);
 
 } // namespace Zantor

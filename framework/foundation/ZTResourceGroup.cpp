@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "framework/foundation/SCursorImage.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/foundation/ZTImportStream.h"
@@ -24,6 +25,14 @@ bool IsEntryNumber(uint32_t id) { return id <= 0xFFFF; }
 int64_t Width(const SRect& r) { return int64_t(r.right) - r.left; }
 int64_t Height(const SRect& r) { return int64_t(r.bottom) - r.top; }
 bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Half away from zero, with the platform's tolerance.
+int64_t RoundRatio(double x) { return static_cast<int64_t>(x >= 0 ? x + 0.50000001 : x - 0.50000001); }
+
+// A rectangle whose sides fit 32 bits and are positive.
+bool IsDrawable(const SRect& r) {
+    return Width(r) > 0 && Height(r) > 0 && FitsInt32(Width(r)) && FitsInt32(Height(r));
+}
 
 } // namespace
 
@@ -188,6 +197,137 @@ std::shared_ptr<ZTPiece> ZTResourceGroup::GetPiece(ZTImportStream& stream, uint1
     }
     record.piece = piece;
     return piece;
+}
+
+template <class T>
+std::shared_ptr<T> ZTResourceGroup::BuildFromRecord(
+    ZTImportStream& stream, uint32_t kind, uint16_t entry, const std::shared_ptr<ZTResource>& package,
+    std::shared_ptr<T> (*build)(ZTImportResourceStream&, const std::shared_ptr<ZTResource>&)) {
+    const SResourceLocation where = LoadKindTable(stream, kind)->Lookup(entry);
+    SeekEntry(stream, where.offset);
+    ZTImportResourceStream record(stream);
+    return build(record, package);
+}
+
+std::shared_ptr<ZTMenu> ZTResourceGroup::GetMenu(ZTImportStream& stream, uint16_t entry,
+                                                 const std::shared_ptr<ZTResource>& package) {
+    return BuildFromRecord(stream, kMenus, entry, package, GetResourceMenuReader());
+}
+
+std::shared_ptr<ZTView> ZTResourceGroup::CreateView(ZTImportStream& stream, uint16_t entry,
+                                                    const std::shared_ptr<ZTResource>& package) {
+    return BuildFromRecord(stream, kViews, entry, package, GetResourceViewCreator());
+}
+
+std::shared_ptr<ZTWindow> ZTResourceGroup::CreateWindow(ZTImportStream& stream, uint16_t entry,
+                                                        const std::shared_ptr<ZTResource>& package) {
+    return BuildFromRecord(stream, kWindows, entry, package, GetResourceWindowCreator());
+}
+
+std::shared_ptr<ZTCommandShortcut> ZTResourceGroup::GetCommandShortcut(ZTImportStream& stream, uint16_t entry,
+                                                                       const std::shared_ptr<ZTResource>& package) {
+    return BuildFromRecord(stream, kCommandShortcuts, entry, package, GetResourceCommandShortcutReader());
+}
+
+void ZTResourceGroup::LoadCursorRecords(ZTImportStream& stream) {
+    ZTResourceEntryList entries;
+    ReadKindEntries(entries, stream, kCursors);
+    std::map<uint16_t, SCursorRecord> cursors;
+    const ZTString section("ZTCursor");
+    for (const SResourceEntry& e : entries) {
+        if (!IsEntryNumber(e.id) || cursors.count(uint16_t(e.id))) continue;
+        SeekEntry(stream, e.offset);
+        ZTImportResourceStream record(stream);
+        if (!record.IsSection(section)) continue;
+        SCursorRecord c;
+        c.baseImageId = record.ReadUInt32(1);
+        c.baseRect = record.ReadRect(2);
+        c.hotSpot = record.ReadPoint(3);
+        c.variantCount = std::clamp(record.ReadInt32(4), 0, kMaxPictureVariants);
+        {
+            ZTImportResourceStream list(record, 5);
+            for (int32_t i = 0; i < c.variantCount; ++i) {
+                ZTImportResourceStream variant(list, i + 1);
+                c.variants[i].imageId = variant.ReadUInt32(1);
+                c.variants[i].rect = variant.ReadRect(2);
+                c.variants[i].hotSpot = variant.ReadPoint(3);
+            }
+        }
+        cursors.emplace(uint16_t(e.id), c);
+    }
+    m_cursors.swap(cursors);
+}
+
+const ZTResourceGroup::SCursorRecord* ZTResourceGroup::FindCursorRecord(ZTImportStream& stream, uint16_t entry) {
+    if (m_cursors.empty()) LoadCursorRecords(stream);
+    auto it = m_cursors.find(entry);
+    return it == m_cursors.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<ZTCursor> ZTResourceGroup::GetCursor(ZTImportStream& stream, uint16_t entry,
+                                                     const std::shared_ptr<ZTResource>& package) {
+    if (m_cursors.empty()) LoadCursorRecords(stream);
+    auto it = m_cursors.find(entry);
+    if (it == m_cursors.end()) Throw(2);
+    SCursorRecord& record = it->second;
+    if (record.cursor) return record.cursor;
+
+    const ResourceCursorMaker make = GetResourceCursorMaker();
+    const auto stretch = GetResourceImageServices().stretchImage;
+
+    std::shared_ptr<ZTVOffscreen> image;
+    GetResourceImage(image, record.baseImageId, package);
+    SRect rect = record.baseRect;
+    SPoint hot = record.hotSpot;
+    if (!FitsInt32(Width(rect)) || !FitsInt32(Height(rect))) Throw(2);
+    const auto w = static_cast<int32_t>(Width(rect));
+    const auto h = static_cast<int32_t>(Height(rect));
+    const int64_t W = ResourceScaleX(w);
+    const int64_t H = ResourceScaleY(h);
+
+    if (W != w || H != h) {
+        int64_t c = w;
+        for (int32_t i = 0; i < record.variantCount; ++i) {
+            const SCursorVariant& variant = record.variants[i];
+            const int64_t v = Width(variant.rect);
+            if ((c < W && v >= W) || (c > W && v >= W && v < c)) {
+                GetResourceImage(image, variant.imageId, package);
+                rect = variant.rect;
+                hot = variant.hotSpot;
+                c = v;
+            }
+        }
+        std::shared_ptr<ZTVOffscreen> scaled;
+        if (stretch && W > 0 && H > 0 && IsDrawable(rect)) scaled = stretch(image, rect, int32_t(W), int32_t(H));
+        if (scaled) {
+            hot = SPoint{int32_t((int64_t(hot.x) - rect.left) * W / Width(rect)),
+                         int32_t((int64_t(hot.y) - rect.top) * H / Height(rect))};
+            rect = SRect{0, 0, int32_t(W), int32_t(H)};
+            image = scaled;
+        }
+    }
+
+    std::vector<SCursorImage> highResolution;
+    const int64_t w2 = Width(rect), h2 = Height(rect);
+    if (w2 > 0 && h2 > 0) {
+        for (int32_t i = 0; i < record.variantCount; ++i) {
+            const SCursorVariant& variant = record.variants[i];
+            const int64_t k = std::min(RoundRatio(double(Width(variant.rect)) / double(w2)),
+                                       RoundRatio(double(Height(variant.rect)) / double(h2)));
+            if (k <= 1 || !FitsInt32(k * w2) || !FitsInt32(k * h2)) continue;
+            std::shared_ptr<ZTVOffscreen> source;
+            GetResourceImage(source, variant.imageId, package);
+            std::shared_ptr<ZTVOffscreen> big;
+            if (stretch && IsDrawable(variant.rect)) big = stretch(source, variant.rect, int32_t(k * w2), int32_t(k * h2));
+            if (!big) continue;
+            // The hot spot measured from the rectangle's corner: the base rectangle need not start at the origin.
+            highResolution.emplace_back(big, SRect{0, 0, int32_t(k * w2), int32_t(k * h2)},
+                                        SPoint{int32_t(k * (int64_t(hot.x) - rect.left)), int32_t(k * (int64_t(hot.y) - rect.top))});
+        }
+    }
+
+    record.cursor = make(image, rect, hot, highResolution);
+    return record.cursor;
 }
 
 std::shared_ptr<ZTModuleInfo> ZTResourceGroup::GetModuleInfo(ZTImportStream& stream, uint16_t entry,

@@ -11,12 +11,18 @@
 
 namespace Zantor {
 
+class ZTCommandShortcut;
+class ZTCursor;
+class ZTImportResourceStream;
 class ZTImportStream;
+class ZTMenu;
 class ZTModuleInfo;
 class ZTPiece;
 class ZTResource;
 class ZTString;
 class ZTVOffscreen;
+class ZTView;
+class ZTWindow;
 
 class ZTResourceGroup {
 public:
@@ -46,6 +52,20 @@ public:
         std::shared_ptr<ZTPiece> piece;                 // built on the first request
     };
 
+    struct SCursorVariant {
+        uint32_t imageId = 0;
+        SRect rect{0, 0, 0, 0};
+        SPoint hotSpot{0, 0};
+    };
+    struct SCursorRecord {
+        uint32_t baseImageId = 0;
+        SRect baseRect{0, 0, 0, 0};
+        SPoint hotSpot{0, 0};
+        int32_t variantCount = 0;
+        SCursorVariant variants[kMaxPictureVariants];  // in stored order
+        std::shared_ptr<ZTCursor> cursor;              // built on the first request
+    };
+
     ZTResourceGroup(int64_t start, int32_t size);
     virtual ~ZTResourceGroup();
     ZTResourceGroup(const ZTResourceGroup&) = delete;
@@ -61,6 +81,18 @@ public:
     std::shared_ptr<ZTModuleInfo> GetModuleInfo(ZTImportStream& stream, uint16_t entry,
                                                  const std::shared_ptr<ZTResource>& package);
 
+    // Built anew for every request by the installed builders; a missing entry throws code 2.
+    std::shared_ptr<ZTMenu> GetMenu(ZTImportStream& stream, uint16_t entry, const std::shared_ptr<ZTResource>& package);
+    std::shared_ptr<ZTView> CreateView(ZTImportStream& stream, uint16_t entry, const std::shared_ptr<ZTResource>& package);
+    std::shared_ptr<ZTWindow> CreateWindow(ZTImportStream& stream, uint16_t entry,
+                                           const std::shared_ptr<ZTResource>& package);
+    std::shared_ptr<ZTCommandShortcut> GetCommandShortcut(ZTImportStream& stream, uint16_t entry,
+                                                          const std::shared_ptr<ZTResource>& package);
+    // Prepared for the screen scale of the first request and shared; a missing record throws code 2.
+    std::shared_ptr<ZTCursor> GetCursor(ZTImportStream& stream, uint16_t entry, const std::shared_ptr<ZTResource>& package);
+    // The cursor record of an entry after loading; null when there is none.
+    const SCursorRecord* FindCursorRecord(ZTImportStream& stream, uint16_t entry);
+
     const ZTResourceIDTable& GetKindTable(ZTImportStream& stream);
     // The entry table of a kind, kept for the kinds read one item at a time.
     std::shared_ptr<ZTResourceIDTable> LoadKindTable(ZTImportStream& stream, uint32_t kind);
@@ -72,6 +104,11 @@ public:
 private:
     void SeekKind(ZTImportStream& stream, uint32_t kind);
     void LoadPictureRecords(ZTImportStream& stream);
+    void LoadCursorRecords(ZTImportStream& stream);
+    template <class T>
+    std::shared_ptr<T> BuildFromRecord(ZTImportStream& stream, uint32_t kind, uint16_t entry,
+                                       const std::shared_ptr<ZTResource>& package,
+                                       std::shared_ptr<T> (*build)(ZTImportResourceStream&, const std::shared_ptr<ZTResource>&));
 
     int64_t m_start;
     int32_t m_size;
@@ -80,6 +117,7 @@ private:
     std::map<uint16_t, std::shared_ptr<ZTString>> m_strings;
     std::map<uint16_t, std::shared_ptr<ZTVOffscreen>> m_images;
     std::map<uint16_t, SPictureRecord> m_pictures;
+    std::map<uint16_t, SCursorRecord> m_cursors;
     std::map<uint16_t, std::shared_ptr<ZTModuleInfo>> m_moduleInfos;
 };
 

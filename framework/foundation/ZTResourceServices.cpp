@@ -20,6 +20,11 @@ struct Slots {
     std::atomic<ResourceScale> scaleX{nullptr};
     std::atomic<ResourceScale> scaleY{nullptr};
     std::atomic<ResourceLanguage> language{nullptr};
+    std::atomic<ResourceObjectReader<ZTMenu>> menuReader{nullptr};
+    std::atomic<ResourceObjectReader<ZTCommandShortcut>> shortcutReader{nullptr};
+    std::atomic<ResourceObjectReader<ZTView>> viewCreator{nullptr};
+    std::atomic<ResourceObjectReader<ZTWindow>> windowCreator{nullptr};
+    std::atomic<ResourceCursorMaker> cursorMaker{nullptr};
 };
 
 Slots& TheSlots() {
@@ -66,6 +71,28 @@ ResourceModuleInfoReader GetResourceModuleInfoReader() {
     if (!reader) Throw(1);
     return reader;
 }
+
+template <class F>
+F Installed(const std::atomic<F>& slot) {
+    F f = slot;
+    if (!f) Throw(1);
+    return f;
+}
+
+void SetResourceMenuReader(ResourceObjectReader<ZTMenu> reader) { TheSlots().menuReader = reader; }
+ResourceObjectReader<ZTMenu> GetResourceMenuReader() { return Installed(TheSlots().menuReader); }
+void SetResourceCommandShortcutReader(ResourceObjectReader<ZTCommandShortcut> reader) {
+    TheSlots().shortcutReader = reader;
+}
+ResourceObjectReader<ZTCommandShortcut> GetResourceCommandShortcutReader() {
+    return Installed(TheSlots().shortcutReader);
+}
+void SetResourceViewCreator(ResourceObjectReader<ZTView> creator) { TheSlots().viewCreator = creator; }
+ResourceObjectReader<ZTView> GetResourceViewCreator() { return Installed(TheSlots().viewCreator); }
+void SetResourceWindowCreator(ResourceObjectReader<ZTWindow> creator) { TheSlots().windowCreator = creator; }
+ResourceObjectReader<ZTWindow> GetResourceWindowCreator() { return Installed(TheSlots().windowCreator); }
+void SetResourceCursorMaker(ResourceCursorMaker maker) { TheSlots().cursorMaker = maker; }
+ResourceCursorMaker GetResourceCursorMaker() { return Installed(TheSlots().cursorMaker); }
 
 void SetResourceIdentifierRegistrar(ResourceIdentifierRegistrar registrar) {
     TheSlots().identifierRegistrar = registrar;

@@ -5,10 +5,18 @@
 // use: it happens before the first resource request.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Zantor {
 
+class ZTCommandShortcut;
+class ZTCursor;
 class ZTImportResourceStream;
+class ZTMenu;
+class ZTView;
+class ZTWindow;
+struct SCursorImage;
+struct SPoint;
 class ZTImportStream;
 class ZTModuleInfo;
 class ZTPiece;
@@ -39,6 +47,30 @@ using ResourceModuleInfoReader = std::shared_ptr<ZTModuleInfo> (*)(ZTImportResou
 void SetResourceModuleInfoReader(ResourceModuleInfoReader reader);
 // ZTException code 1 when none is installed.
 ResourceModuleInfoReader GetResourceModuleInfoReader();
+
+// Builders of the objects that read themselves from a record with the package: menus and shortcut
+// tables (graphics installs them), views and windows (the view toolkit). Each getter throws ZTException
+// code 1 while none is installed.
+template <class T>
+using ResourceObjectReader = std::shared_ptr<T> (*)(ZTImportResourceStream& record,
+                                                   const std::shared_ptr<ZTResource>& package);
+void SetResourceMenuReader(ResourceObjectReader<ZTMenu> reader);
+ResourceObjectReader<ZTMenu> GetResourceMenuReader();
+void SetResourceCommandShortcutReader(ResourceObjectReader<ZTCommandShortcut> reader);
+ResourceObjectReader<ZTCommandShortcut> GetResourceCommandShortcutReader();
+void SetResourceViewCreator(ResourceObjectReader<ZTView> creator);
+ResourceObjectReader<ZTView> GetResourceViewCreator();
+void SetResourceWindowCreator(ResourceObjectReader<ZTWindow> creator);
+ResourceObjectReader<ZTWindow> GetResourceWindowCreator();
+
+// Makes a cursor from the rectangle of an image with its hot spot and high-resolution forms (the
+// application library installs it).
+using ResourceCursorMaker = std::shared_ptr<ZTCursor> (*)(const std::shared_ptr<ZTVOffscreen>& image, const SRect& rect,
+                                                          const SPoint& hotSpot,
+                                                          const std::vector<SCursorImage>& variants);
+void SetResourceCursorMaker(ResourceCursorMaker maker);
+// ZTException code 1 when none is installed.
+ResourceCursorMaker GetResourceCursorMaker();
 
 // The process-wide identifier id of a namespace and name.
 using ResourceIdentifierRegistrar = uint32_t (*)(const ZTString& nameSpace, const ZTString& name);

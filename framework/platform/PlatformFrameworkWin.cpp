@@ -6,6 +6,7 @@
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
+#include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/platform/DropTargetWin.h"
 #include "framework/platform/MessageLoopWin.h"
@@ -152,6 +153,7 @@ void StartPlatformFramework() {
     if (!app || app->applicationId.GetLength() == 0) Fail(1, "no platform application");
     InstallResourceServices();
     InstallResourceImageServices();
+    InstallResourceMenuReaders();
     InstallPlatformServices();
     if (!InitializeXml()) Fail(1, "the XML library did not start");
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
