@@ -30,9 +30,22 @@ int32_t g_language = 0;
 
 const SPlatformServices& Services() { return GetPlatformServices(); }
 
+// F n + 1/2 = (2 num n + den) / (2 den) exactly; integer division truncates toward zero as required.
 int32_t ScaleBy(const ScreenFactor& factor, int32_t n) {
-    const ScreenFactor x = factor * static_cast<int64_t>(n) + ScreenFactor(1, 2);
-    return static_cast<int32_t>(x.numerator() / x.denominator());
+    const int64_t num = factor.numerator(), den = factor.denominator();
+    if (num > -(int64_t{1} << 30) && num < (int64_t{1} << 30) && den < (int64_t{1} << 30))
+        return static_cast<int32_t>((2 * num * n + den) / (2 * den));
+    return static_cast<int32_t>((2 * static_cast<__int128>(num) * n + den) / (2 * static_cast<__int128>(den)));
+}
+
+// The factors, computed on first use.
+const ScaleState& Factors() {
+    ScaleState& s = Scale();
+    if (!s.computed) {
+        ScreenFactor h, v;
+        ComputeScreenScale(h, v);
+    }
+    return s;
 }
 
 } // namespace
@@ -58,17 +71,9 @@ void ComputeScreenScale(ScreenFactor& horizontal, ScreenFactor& vertical) {
 
 void GetScreenScale(ScreenFactor& horizontal, ScreenFactor& vertical) { ComputeScreenScale(horizontal, vertical); }
 
-int32_t ScaleX(int32_t n) {
-    ScreenFactor h, v;
-    ComputeScreenScale(h, v);
-    return ScaleBy(h, n);
-}
+int32_t ScaleX(int32_t n) { return ScaleBy(Factors().horizontal, n); }
 
-int32_t ScaleY(int32_t n) {
-    ScreenFactor h, v;
-    ComputeScreenScale(h, v);
-    return ScaleBy(v, n);
-}
+int32_t ScaleY(int32_t n) { return ScaleBy(Factors().vertical, n); }
 
 void ScaleSize(SSize& out, const SSize& size) {
     ScreenFactor h, v;
