@@ -291,6 +291,7 @@ int32_t ZTChunkFile::OpenFiles(const ZTString& source, const ZTString& target, i
                 return 0;
             }
             HardenSQLiteConnection(db);
+            if (!m_readOnly) ExecuteSQLiteStatement(db, Text("PRAGMA synchronous = OFF;"));
             if (!Attach(db)) {
                 sqlite3_close_v2(db);
                 return 0;

@@ -42,11 +42,14 @@ void ZTDBSQLiteChunk::Open(const ZTString& path, int32_t readOnly) {
     m_writable = readOnly == 0;
     if (!m_primary.Open(source, path, 0, readOnly)) return;
     try {
-        ZTDBSQLiteOutline::Open(m_primary.GetWorkingPath(), readOnly);
+        ZTDBSQLite::Open(m_primary.GetWorkingPath(), readOnly);
     } catch (...) {
         m_primary.Release();
         throw;
     }
+    // The working copy is scratch: the container written at close is what is flushed to disk.
+    if (!readOnly) ExecuteSQLiteStatement(GetConnection(), ZTString("PRAGMA synchronous = OFF;"));
+    SetUpRegistry(readOnly);
     if (!m_primary.Attach(GetConnection())) return;
     m_opened = true;
     m_oldCacheName = ZTString();
@@ -64,6 +67,8 @@ void ZTDBSQLiteChunk::Open(const ZTString& path, int32_t readOnly) {
         m_primary.SetId(newId);
         cacheTarget = NewCachePath(HexName(newId));
     }
+    // Without a cache folder the second store has nothing to read or write.
+    if (cacheSource.GetLength() == 0 && cacheTarget.GetLength() == 0) return;
     m_secondary.Open(cacheSource, cacheTarget, 1, readOnly);
     if (newId.GetSize() == 16) m_secondary.SetId(newId);
 }

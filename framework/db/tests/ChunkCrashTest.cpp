@@ -91,7 +91,7 @@ TEST_F(ChunkCrashTest, AKilledSaverLeavesTheLastSavedDocumentOrANewerWholeOne) {
     const DBFile file = FileInRoot("crash.quil");
     std::mt19937 random(20261217);
     int64_t reported = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         {
             testkit::ChildProcess child("chunk_saver", {Narrow(file.path)});

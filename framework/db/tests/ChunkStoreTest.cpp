@@ -389,3 +389,31 @@ TEST_F(ChunkStoreTest, TheCacheKeepsFortyContainersAndOnlyPlainNames) {
     EXPECT_FALSE(std::filesystem::exists(cache.host + "/N1"));
     EXPECT_EQ(CachePathForRead(ZTString("..\\victim"), true).GetLength(), 0);
 }
+
+TEST_F(ChunkStoreTest, ASecondPathNamesTheContainerToReadAndTheTargetGetsTheCopy) {
+    const DBFile original = FileInRoot("original.quil"), copy = FileInRoot("copy.quil");
+    int32_t row = 0;
+    {
+        ZTDB db;
+        db.Open(kDBKindChunk, original.path, 0);
+        row = AddValue(db, kTable, kColumn, Pattern(4000, 4));
+        ASSERT_TRUE(db.Close());
+    }
+    const std::string bytes = ReadHostFile(original.host);
+    {
+        ZTDB db;
+        db.SetVFSName(original.path);
+        db.Open(kDBKindChunk, copy.path, 0);
+        AddValue(db, kTable, kColumn, Pattern(10, 5));
+        ASSERT_TRUE(db.Close());
+    }
+    EXPECT_EQ(ReadHostFile(original.host), bytes);
+    const Walked w = Walk(copy.host);
+    ASSERT_EQ(w.verdict, "ok");
+    EXPECT_EQ(w.count, 2);
+    ZTDB db;
+    db.Open(kDBKindChunk, copy.path, 1);
+    ZTData back;
+    ASSERT_TRUE(ReadValue(db, kTable, kColumn, row, back));
+    EXPECT_TRUE(Same(back, Pattern(4000, 4)));
+}
