@@ -41,6 +41,7 @@ public:
 
     std::shared_ptr<VKIImporter> FindImporter(const Zantor::ZTString& label) const;
     void AddImporter(const std::shared_ptr<VKIImporter>& importer);
+    const std::vector<std::shared_ptr<VKIImporter>>& GetImporters() const noexcept { return m_importers; }
     const VKDImporterContext& GetContext() const noexcept { return m_context; }
     const VKDName& GetExpectedKind() const noexcept { return m_context.kind; }
     // Reads every table of the file; a table no registered importer knows is skipped.

@@ -136,6 +136,11 @@ TEST(VelkorFrame, UnknownTablesAreSkippedAndBrokenFramesRefused) {
         "  'flag': frame(kind, [t], flags=1),\n"
         "  'crc': frame(kind, [t], crc_delta=1),\n"
         "  'length': frame(kind, [t], length_delta=1000),\n"
+        "  'short': frame(kind, [t], length_delta=-1),\n"
+        "  'inflated_more': frame(kind, [t], inflated_delta=1),\n"
+        "  'inflated_less': frame(kind, [t], inflated_delta=-1),\n"
+        "  'inflated_ratio': frame(kind, [t], inflated_delta=1 << 24),\n"
+        "  'packed_count': frame(kind, [t], [t], plain_count=2),\n"
         "  'zlib': frame(kind, [t], cut_zlib=3),\n"
         "  'rows': frame(kind, [tab('mystery', 7, [('a', 1, 103, 103)], [u32(5)], count=0xFFFFFFFF)]),\n"
         "  'tables': frame(kind, [t], plain_count=0xFFFFFF),\n"
@@ -146,10 +151,11 @@ TEST(VelkorFrame, UnknownTablesAreSkippedAndBrokenFramesRefused) {
         "    open(path, 'wb').write(data)\n"
         "    print(name, path)\n",
         {KindHex()});
-    ASSERT_EQ(names.size(), 10u);
+    ASSERT_EQ(names.size(), 15u);
     std::map<std::string, int> expected = {{"good", -1},   {"magic", 100}, {"version", 100}, {"kind", 100},
                                            {"flag", 100},  {"crc", 100},   {"length", 1},    {"zlib", 1},
-                                           {"rows", 1},    {"tables", 1}};
+                                           {"rows", 1},    {"tables", 1},  {"short", 100},  {"inflated_more", 1},
+                                           {"inflated_less", 1}, {"inflated_ratio", 1}, {"packed_count", 1}};
     for (const auto& line : names) {
         const auto space = line.find(' ');
         const std::string name = line.substr(0, space), path = line.substr(space + 1);

@@ -113,12 +113,12 @@ def tab(label, version, cols, rows, count=None):
             b''.join(rows) + s('table_end'))
 
 def frame(kind_hex, packed, plain=(), magic=b'VKDF', version=1, flags=0, crc_delta=0, length_delta=0,
-          cut_zlib=0, plain_count=None):
+          cut_zlib=0, plain_count=None, inflated_delta=0):
     raw = b''.join(packed)
     z = zlib.compress(raw)
     if cut_zlib:
         z = z[:-cut_zlib]
-    body = (u32(len(packed)) + u32(len(raw)) + u32(len(z)) + z +
+    body = (u32(len(packed)) + u32(len(raw) + inflated_delta) + u32(len(z)) + z +
             u32(len(plain) if plain_count is None else plain_count) + b''.join(plain))
     return (magic + u32(version) + bytes.fromhex(kind_hex) + u32(flags) + u32(len(body) + length_delta) +
             u32(zlib.crc32(body) + crc_delta) + body)

@@ -61,9 +61,28 @@ std::string LocationRow(const VKDLocation& l) {
     return "ROW " + Doubles({p.x, p.y, p.z}) + " " + Doubles({q.r, q.v.x, q.v.y, q.v.z});
 }
 
+std::vector<std::string> Describe(const std::vector<uint8_t>& bytes) {
+    return velkorfile::Describe(velkorfile::WriteBytes("written.vkd", bytes));
+}
+
+// Every file the tests write goes through the Python decoder, which must find the kind and the tables in
+// the order of the frame: the compressed ones, then the plain ones, each in registration order.
 std::vector<uint8_t> Export(const std::shared_ptr<VKCExporterManager>& manager) {
     VKCBinaryExportStream out;
     manager->Export(out, Kind());
+    std::vector<std::string> labels;
+    for (bool compressed : {true, false})
+        for (const auto& e : manager->GetExporters())
+            if (e->IsCompressed() == compressed) labels.push_back(Text(e->GetTypeLabel()));
+    std::vector<std::string> decoded;
+    const auto lines = Describe(out.GetBytes());
+    for (const auto& line : lines)
+        if (line.rfind("TABLE ", 0) == 0) decoded.push_back(line.substr(6, line.find(' ', 6) - 6));
+    EXPECT_FALSE(lines.empty());
+    if (!lines.empty()) {
+        EXPECT_EQ(lines[0], "KIND " + KindHex());
+    }
+    EXPECT_EQ(decoded, labels);
     return out.TakeBytes();
 }
 
@@ -74,10 +93,6 @@ std::shared_ptr<VKCImporterManager> Import(const std::vector<uint8_t>& bytes,
     VKCBinaryImportStream in(bytes.data(), bytes.size());
     manager->Import(in);
     return manager;
-}
-
-std::vector<std::string> Describe(const std::vector<uint8_t>& bytes) {
-    return velkorfile::Describe(velkorfile::WriteBytes("written.vkd", bytes));
 }
 
 // Files made by the Python fixture writer from a table expression (its rows in Python).
@@ -261,26 +276,31 @@ TEST(VelkorDataFile, NameRowsReadByLabelFromOtherVersionsAndLayouts) {
         const char* table;
         const char* text0;
         bool nil;
+        const char* text1;
     } cases[] = {
         // Version 2, columns reordered.
         {"tab('name', 2, [NAME_COLS[1], NAME_COLS[0]], [bytes.fromhex(U) + u32(2) + u32(0) + s('a') + u32(1) + s('b')])",
-         "a", false},
+         "a", false, "b"},
         // Version 1 but reordered: not T's own columns, so read by label as well.
-        {"tab('name', 1, [NAME_COLS[1], NAME_COLS[0]], [bytes.fromhex(U) + u32(1) + u32(0) + s('a')])", "a", false},
+        {"tab('name', 1, [NAME_COLS[1], NAME_COLS[0]], [bytes.fromhex(U) + u32(1) + u32(0) + s('a')])", "a", false, ""},
         // Without "uuid": empty names.
-        {"tab('name', 2, [NAME_COLS[0]], [u32(1) + u32(0) + s('a')])", "", true},
+        {"tab('name', 2, [NAME_COLS[0]], [u32(1) + u32(0) + s('a')])", "", true, ""},
         // An unknown column between them is skipped.
         {"tab('name', 2, [NAME_COLS[0], ('extra', 2, 1, 103), NAME_COLS[1]], [u32(1) + u32(0) + s('a') + u32(2) + "
          "u32(7) + u32(8) + bytes.fromhex(U)])",
-         "a", false},
+         "a", false, ""},
         // "uuid" declared as an int32: mis-declared, skipped by its declaration.
-        {"tab('name', 2, [NAME_COLS[0], ('uuid', 1, 103, 103)], [u32(1) + u32(0) + s('a') + u32(5)])", "", true},
+        {"tab('name', 2, [NAME_COLS[0], ('uuid', 1, 103, 103)], [u32(1) + u32(0) + s('a') + u32(5)])", "", true, ""},
         // "string" twice: the later column wins.
         {"tab('name', 2, [NAME_COLS[0], NAME_COLS[0], NAME_COLS[1]], [u32(1) + u32(0) + s('a') + u32(1) + u32(0) + "
          "s('z') + bytes.fromhex(U)])",
-         "z", false},
+         "z", false, ""},
         // A repeated key keeps the first text.
-        {"tab('name', 1, NAME_COLS, [u32(2) + u32(0) + s('k') + u32(0) + s('j') + bytes.fromhex(U)])", "k", false},
+        {"tab('name', 1, NAME_COLS, [u32(2) + u32(0) + s('k') + u32(0) + s('j') + bytes.fromhex(U)])", "k", false, ""},
+        // An identifier without a first text is the empty name, whatever the second.
+        {"tab('name', 1, NAME_COLS, [u32(1) + u32(1) + s('b') + bytes.fromhex(U)])", "", true, ""},
+        // A missing second text is an empty one.
+        {"tab('name', 1, NAME_COLS, [u32(1) + u32(0) + s('a') + bytes.fromhex(U)])", "a", false, ""},
     };
     const VKDUuid id(ZTString("937254d7-acfc-40db-b886-e7ba52343fc5"));
     const std::string uuidHex = testkit::Hex(id.GetData(), 16);
@@ -293,6 +313,7 @@ TEST(VelkorDataFile, NameRowsReadByLabelFromOtherVersionsAndLayouts) {
         GetOrCreateNameImporter(Import(bytes))->GetObject(0, back);
         EXPECT_EQ(Text(back.GetText(0)), c.text0) << c.table;
         EXPECT_EQ(back.GetUuid().IsNil(), c.nil) << c.table;
+        EXPECT_EQ(Text(back.GetText(1)), c.text1) << c.table;
         if (!c.nil) {
             EXPECT_TRUE(back.GetUuid().Equals(id)) << c.table;
         }
@@ -418,4 +439,76 @@ TEST(VelkorCameraPreset, ToPerspectiveScalesTheSidesByNearOverDistance) {
     EXPECT_DOUBLE_EQ(f.top(), 0.1);
     EXPECT_DOUBLE_EQ(f.bottom(), -0.1);
     EXPECT_EQ(camera.ToPerspective(), 1);
+}
+
+TEST(VelkorDataFile, WithoutAStreamWriteAndReadTableAnswerFalseAndChangeNothing) {
+    auto exporters = CreateExporterManager();
+    auto locations = GetOrCreateLocationExporter(exporters);
+    locations->Add(VKDLocation(V3d(1, 2, 3), Quatd(1, 0, 0, 0)));
+    EXPECT_FALSE(locations->WriteTable(nullptr));
+    const auto bytes = Export(exporters);
+    auto manager = Import(bytes);
+    auto importer = std::dynamic_pointer_cast<VKCImporterT<VKDLocation>>(GetOrCreateLocationImporter(manager));
+    ASSERT_TRUE(importer);
+    EXPECT_FALSE(importer->ReadTable(nullptr, VKDChunkSchema()));
+    EXPECT_EQ(importer->GetRows().size(), 1u);
+    EXPECT_EQ(Text(importer->GetSchema().label), "location");
+    VKDLocation back;
+    importer->GetObject(0, back);
+    EXPECT_EQ(back.GetPosition(), V3d(1, 2, 3));
+}
+
+TEST(VelkorDataFile, ALaterTableOfTheSameLabelReplacesTheRows) {
+    // Two rows in the compressed part, then one row of another version in the plain part.
+    const auto bytes = Fixture("[tab('location', 1, LOCATION_COLS, [d(1, 1, 1, 1, 0, 0, 0), d(2, 2, 2, 1, 0, 0, 0)])]",
+                               "[tab('location', 3, LOCATION_COLS, [d(5, 5, 5, 0, 0, 0, 3)])]");
+    auto importer = GetOrCreateLocationImporter(Import(bytes));
+    VKDLocation back;
+    importer->GetObject(0, back);
+    EXPECT_EQ(back.GetPosition(), V3d(5, 5, 5));
+    EXPECT_EQ(back.GetRotation(), Quatd(0, 0, 0, 1));
+    EXPECT_EQ(CodeOf([&] { importer->GetObject(1, back); }), 100);
+}
+
+TEST(VelkorDataFile, ReferencesStartAtNoneAndAReferenceIntoAMissingTableFails) {
+    const char* columns = "[('name', 1, 103, 103), ('where', 1, 103, 103), ('id', 1, 103, 103)]";
+    struct Case {
+        std::string plain;
+        int code;      // -1: read
+        int32_t id;
+    } cases[] = {
+        // Version 2 with only "id": both references stay -1, the objects keep their defaults.
+        {"[tab('test_thing', 2, [('id', 1, 103, 103)], [u32(9)])]", -1, 9},
+        // A reference to row 0 of "location", which the file lacks.
+        {std::string("[tab('test_thing', 1, ") + columns + ", [u32(0xFFFFFFFF) + u32(0) + u32(4)])]", 100, 0},
+        // A reference past the rows of a table that is there.
+        {std::string("[tab('test_thing', 1, ") + columns + ", [u32(1) + u32(0xFFFFFFFF) + u32(4)])]", 100, 0},
+    };
+    for (const auto& c : cases) {
+        const auto bytes =
+            Fixture("[tab('name', 1, NAME_COLS, [name_row('" + testkit::Hex(Kind().GetUuid().GetData(), 16) + "', 'n')])]",
+                    c.plain);
+        auto manager = CreateImporterManager(Kind());
+        auto reader = GetOrCreateImporter<TestThingPtr>(manager);
+        VKCBinaryImportStream in(bytes.data(), bytes.size());
+        manager->Import(in);
+        TestThingPtr thing;
+        const int code = CodeOf([&] { reader->GetObject(0, thing); });
+        EXPECT_EQ(code, c.code) << c.plain;
+        if (c.code == -1) {
+            ASSERT_TRUE(thing);
+            EXPECT_EQ(thing->id, c.id);
+            EXPECT_TRUE(thing->name.GetUuid().IsNil());
+            EXPECT_EQ(thing->where, VKDLocation());
+        }
+    }
+}
+
+TEST(VelkorDataFile, ImportersOfReferencedTypesAreRegisteredFirst) {
+    auto manager = CreateImporterManager(Kind());
+    GetOrCreateImporter<TestThingPtr>(manager);
+    GetOrCreateNameImporter(manager);
+    std::vector<std::string> order;
+    for (const auto& i : manager->GetImporters()) order.push_back(Text(i->GetTypeLabel()));
+    EXPECT_EQ(order, (std::vector<std::string>{"name", "location", "test_thing"}));
 }
