@@ -35,40 +35,66 @@ void VKCExporterManager::AddExporter(const std::shared_ptr<VKIExporter>& exporte
 namespace {
 
 // Deflates what is written into it as it comes, so that the tables of the compressed part are never
-// held whole a second time.
+// held whole a second time; small writes are gathered first.
 class VKCDeflateStream final : public VKIExportStream {
 public:
-    VKCDeflateStream() {
-        if (deflateInit(&m_z, Z_DEFAULT_COMPRESSION) != Z_OK) throw Zantor::ZTException(1, "", 0, "");
+    VKCDeflateStream() : m_in(kGather) {
+        if (deflateInit(&m_z, Z_DEFAULT_COMPRESSION) != Z_OK) BadData();
+        m_cursor = m_in.data();
+        m_end = m_in.data() + m_in.size();
     }
     ~VKCDeflateStream() override { deflateEnd(&m_z); }
     VKCDeflateStream(const VKCDeflateStream&) = delete;
     VKCDeflateStream& operator=(const VKCDeflateStream&) = delete;
 
     void WriteBytes(const void* bytes, size_t count) override {
-        m_written += count;
-        if (m_written > serialize::kMaximumInflatedLength) BadData();
+        if (count <= size_t(m_end - m_cursor)) {
+            if (count) std::memcpy(m_cursor, bytes, count);
+            m_cursor += count;
+            return;
+        }
+        FeedGathered();
+        if (count < m_in.size()) {
+            std::memcpy(m_cursor, bytes, count);
+            m_cursor += count;
+            return;
+        }
+        Count(count);
         Feed(static_cast<const uint8_t*>(bytes), count, Z_NO_FLUSH);
     }
-    uint64_t GetPosition() const override { return m_written; }
+    uint64_t GetPosition() const override { return m_written + uint64_t(m_cursor - m_in.data()); }
 
-    // The zlib stream of everything written.
-    std::vector<uint8_t> Finish() {
+    // Ends the zlib stream of everything written.
+    void Finish() {
+        FeedGathered();
         Feed(nullptr, 0, Z_FINISH);
-        m_out.resize(m_used);
-        return std::move(m_out);
     }
+    const VKCBlockExportStream& GetZipped() const noexcept { return m_zipped; }
 
 private:
+    static constexpr size_t kGather = 65536;
+
+    void Count(size_t count) {
+        m_written += count;
+        if (m_written > serialize::kMaximumInflatedLength) BadData();
+    }
+
+    void FeedGathered() {
+        const auto n = size_t(m_cursor - m_in.data());
+        m_cursor = m_in.data();
+        if (!n) return;
+        Count(n);
+        Feed(m_in.data(), n, Z_NO_FLUSH);
+    }
+
     void Feed(const uint8_t* bytes, size_t count, int flush) {
         m_z.next_in = const_cast<Bytef*>(bytes);
         m_z.avail_in = uInt(count);
         for (;;) {
-            if (m_out.size() - m_used < 65536) m_out.resize(std::max<size_t>(m_out.size() * 2, m_used + 262144));
-            m_z.next_out = m_out.data() + m_used;
-            m_z.avail_out = uInt(m_out.size() - m_used);
+            m_z.next_out = m_out.data();
+            m_z.avail_out = uInt(m_out.size());
             const int result = deflate(&m_z, flush);
-            m_used = m_out.size() - m_z.avail_out;
+            m_zipped.WriteBytes(m_out.data(), m_out.size() - m_z.avail_out);
             if (result == Z_STREAM_END) return;
             if (result != Z_OK && result != Z_BUF_ERROR) BadData();
             if (flush != Z_FINISH && m_z.avail_in == 0) return;
@@ -76,16 +102,105 @@ private:
     }
 
     z_stream m_z{};
-    std::vector<uint8_t> m_out;
-    size_t m_used = 0;
+    std::vector<uint8_t> m_in;
+    std::vector<uint8_t> m_out = std::vector<uint8_t>(kGather);
+    VKCBlockExportStream m_zipped;
     uint64_t m_written = 0;
+};
+
+// Inflates a zlib stream of a known length as it is read, through a window that stays in cache, so that
+// the compressed tables are never held whole.
+class VKCInflateStream final : public VKIImportStream {
+public:
+    VKCInflateStream(const uint8_t* zipped, size_t size, uint64_t inflated) : m_window(kWindow), m_left(inflated) {
+        if (inflateInit(&m_z) != Z_OK) BadData();
+        m_z.next_in = const_cast<Bytef*>(zipped);
+        m_z.avail_in = uInt(size);
+    }
+    ~VKCInflateStream() override { inflateEnd(&m_z); }
+    VKCInflateStream(const VKCInflateStream&) = delete;
+    VKCInflateStream& operator=(const VKCInflateStream&) = delete;
+
+    void ReadBytes(void* bytes, size_t count) override {
+        auto* out = static_cast<uint8_t*>(bytes);
+        while (count) {
+            if (m_next == m_limit) Refill();
+            const size_t n = std::min(count, size_t(m_limit - m_next));
+            std::memcpy(out, m_next, n);
+            m_next += n;
+            out += n;
+            count -= n;
+        }
+    }
+    void Skip(uint64_t count) override {
+        while (count) {
+            if (m_next == m_limit) Refill();
+            const auto n = size_t(std::min<uint64_t>(count, uint64_t(m_limit - m_next)));
+            m_next += n;
+            count -= n;
+        }
+    }
+    uint64_t GetRemaining() const override { return uint64_t(m_limit - m_next) + m_left; }
+
+    // Inflates what the reader left and fails unless the stream ends exactly at the length it claims.
+    void Finish() {
+        m_next = m_limit;
+        while (m_left) Refill();
+        m_next = m_limit;
+        if (m_ended) return;
+        uint8_t extra;
+        m_z.next_out = &extra;
+        m_z.avail_out = 1;
+        if (inflate(&m_z, Z_NO_FLUSH) != Z_STREAM_END || m_z.avail_out != 1) BadData();
+    }
+
+private:
+    static constexpr size_t kWindow = 262144;
+
+    // The next part of the inflated bytes into the window; code 1 past the claimed length, on damage, or
+    // when the stream ends early.
+    void Refill() {
+        if (!m_left || m_ended) BadData();
+        m_z.next_out = m_window.data();
+        m_z.avail_out = uInt(std::min<uint64_t>(m_left, m_window.size()));
+        const int result = inflate(&m_z, Z_NO_FLUSH);
+        const auto produced = size_t(m_z.next_out - m_window.data());
+        if (result == Z_STREAM_END)
+            m_ended = true;
+        else if (result != Z_OK || !produced)
+            BadData();
+        m_left -= produced;
+        if (m_ended && m_left) BadData();
+        m_next = m_window.data();
+        m_limit = m_window.data() + produced;
+    }
+
+    z_stream m_z{};
+    std::vector<uint8_t> m_window;
+    uint64_t m_left;
+    bool m_ended = false;
+};
+
+// Only sums what is written into it.
+class VKCCrcStream final : public VKIExportStream {
+public:
+    void WriteBytes(const void* bytes, size_t count) override {
+        m_crc = serialize::ComputeCrc32(static_cast<const uint8_t*>(bytes), count, m_crc);
+        m_count += count;
+    }
+    uint64_t GetPosition() const override { return m_count; }
+    uint32_t GetCrc() const noexcept { return m_crc; }
+
+private:
+    uint32_t m_crc = 0;
+    uint64_t m_count = 0;
 };
 
 } // namespace
 
-std::vector<uint8_t> VKCExporterManager::WriteBody() {
+void VKCExporterManager::Export(VKIExportStream& stream, const VKDName& kind) {
     auto packed = std::make_shared<VKCDeflateStream>();
-    auto plain = std::make_shared<VKCBinaryExportStream>();
+    auto plain = std::make_shared<VKCBlockExportStream>();
     uint32_t packedCount = 0, plainCount = 0;
     for (const auto& e : m_exporters) {
         if (e->IsCompressed()) {
@@ -97,28 +212,29 @@ std::vector<uint8_t> VKCExporterManager::WriteBody() {
         }
     }
     const auto inflated = uint32_t(packed->GetPosition());
-    const std::vector<uint8_t> zipped = packed->Finish();
+    packed->Finish();
+    const VKCBlockExportStream& zipped = packed->GetZipped();
 
-    // The compressed part is the length-prefixed zlib stream that ZTZLib reads and writes.
-    VKCBinaryExportStream body;
-    body.WriteUInt32(packedCount);
-    body.WriteUInt32(inflated);
-    body.WriteUInt32(uint32_t(zipped.size()));
-    body.WriteBytes(zipped.data(), zipped.size());
-    body.WriteUInt32(plainCount);
-    body.WriteBytes(plain->GetBytes().data(), plain->GetBytes().size());
-    return body.TakeBytes();
-}
-
-void VKCExporterManager::Export(VKIExportStream& stream, const VKDName& kind) {
-    const std::vector<uint8_t> body = WriteBody();
+    // The compressed part is the length-prefixed zlib stream that ZTZLib reads and writes. The body is
+    // summed and then written piece by piece, never gathered whole.
+    const auto writeBody = [&](VKIExportStream& out) {
+        out.WriteUInt32(packedCount);
+        out.WriteUInt32(inflated);
+        out.WriteUInt32(uint32_t(zipped.GetPosition()));
+        zipped.CopyTo(out);
+        out.WriteUInt32(plainCount);
+        plain->CopyTo(out);
+    };
+    VKCCrcStream sum;
+    writeBody(sum);
+    if (sum.GetPosition() > 0xFFFFFFFFu) throw Zantor::ZTException(1, "", 0, "");
     stream.WriteBytes(kMagic, 4);
     stream.WriteUInt32(serialize::kFileVersion);
     stream.WriteUuid(kind.GetUuid());
     stream.WriteUInt32(0);
-    stream.WriteUInt32(uint32_t(body.size()));
-    stream.WriteUInt32(serialize::ComputeCrc32(body.data(), body.size()));
-    stream.WriteBytes(body.data(), body.size());
+    stream.WriteUInt32(uint32_t(sum.GetPosition()));
+    stream.WriteUInt32(sum.GetCrc());
+    writeBody(stream);
 }
 
 std::shared_ptr<VKIImporter> VKCImporterManager::FindImporter(const Zantor::ZTString& label) const {
@@ -139,12 +255,19 @@ void VKCImporterManager::Import(VKIImportStream& stream) {
     if (stream.ReadUInt32() != serialize::kFileVersion) BadFile();
     if (!stream.ReadUuid().Equals(m_context.kind.GetUuid())) BadFile();
     if (stream.ReadUInt32() != 0) BadFile();  // no cipher is read or written
-    const uint32_t length = serialize::ReadCount(stream, 1);
+    const uint32_t length = stream.ReadUInt32();
     const uint32_t crc = stream.ReadUInt32();
-    std::vector<uint8_t> body(length);
-    stream.ReadBytes(body.data(), length);
-    if (serialize::ComputeCrc32(body.data(), body.size()) != crc) BadFile();
-    VKCBinaryImportStream bodyStream(std::move(body));
+    stream.RequireCount(length, 1);
+    // A stream over memory is read where it lies.
+    std::vector<uint8_t> copy;
+    const uint8_t* body = stream.TakeInPlace(length);
+    if (!body) {
+        copy.resize(length);
+        stream.ReadBytes(copy.data(), length);
+        body = copy.data();
+    }
+    if (serialize::ComputeCrc32(body, length) != crc) BadFile();
+    VKCBinaryImportStream bodyStream(body, length);
     ReadBody(bodyStream);
 }
 
@@ -155,19 +278,20 @@ void VKCImporterManager::ReadBody(VKIImportStream& stream) {
     stream.RequireCount(zipped, 1);
     if (inflated > serialize::kMaximumInflatedLength || inflated > uint64_t(zipped) * serialize::kMaximumInflateRatio)
         BadData();
-    // The stream is the length-prefixed zlib stream that ZTZLib writes; inflated here in one call.
-    std::vector<uint8_t> compressed(zipped);
-    if (zipped) stream.ReadBytes(compressed.data(), zipped);
-    std::vector<uint8_t> tables(inflated);
-    uint8_t none = 0;
-    uLongf produced = inflated;
-    const int result = uncompress(tables.empty() ? &none : tables.data(), &produced,
-                                  compressed.empty() ? &none : compressed.data(), uLong(zipped));
-    if (result != Z_OK || produced != inflated) BadData();  // damaged, cut, or not the length it claims
+    // The stream is the length-prefixed zlib stream that ZTZLib writes.
+    std::vector<uint8_t> copy;
+    const uint8_t* compressed = stream.TakeInPlace(zipped);
+    if (!compressed) {
+        copy.resize(zipped);
+        if (zipped) stream.ReadBytes(copy.data(), zipped);
+        compressed = copy.data();
+    }
     {
-        VKCBinaryImportStream packed(tables.data(), tables.size());
+        uint8_t none = 0;
+        VKCInflateStream packed(zipped ? compressed : &none, zipped, inflated);
         packed.RequireCount(packedCount, kMinimumTableBytes);
         ReadTables(packed, packedCount);
+        packed.Finish();
     }
     const uint32_t plainCount = serialize::ReadCount(stream, kMinimumTableBytes);
     ReadTables(stream, plainCount);
@@ -196,8 +320,7 @@ std::shared_ptr<VKCImporterManager> CreateImporterManager(const VKDName& kind,
     return std::make_shared<VKCImporterManager>(VKDImporterContext{kind, std::move(names)});
 }
 
-uint32_t ComputeCrc32(const uint8_t* bytes, size_t count) {
-    uLong crc = crc32(0L, Z_NULL, 0);
+uint32_t ComputeCrc32(const uint8_t* bytes, size_t count, uint32_t crc) {
     while (count) {
         const uInt n = uInt(std::min<size_t>(count, 1u << 30));
         crc = crc32(crc, bytes, n);

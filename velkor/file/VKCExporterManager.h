@@ -26,10 +26,9 @@ public:
     // Appends unless that same exporter is registered already.
     void AddExporter(const std::shared_ptr<VKIExporter>& exporter);
     const std::vector<std::shared_ptr<VKIExporter>>& GetExporters() const noexcept { return m_exporters; }
-    // Header and body for a file of that kind.
+    // Header and body for a file of that kind: the compressed tables, then the plain ones, each in
+    // registration order.
     void Export(VKIExportStream& stream, const VKDName& kind);
-    // The body alone: the compressed tables, then the plain ones, each in registration order.
-    std::vector<uint8_t> WriteBody();
 
 private:
     std::vector<std::shared_ptr<VKIExporter>> m_exporters;
@@ -65,7 +64,8 @@ constexpr uint64_t kMaximumInflatedLength = uint64_t(1) << 30;
 std::shared_ptr<VKCExporterManager> CreateExporterManager();
 std::shared_ptr<VKCImporterManager> CreateImporterManager(const VKDName& kind,
                                                           std::shared_ptr<const VKDNameTextTable> names = nullptr);
-uint32_t ComputeCrc32(const uint8_t* bytes, size_t count);
+// Continues crc over the bytes; the CRC-32 of no bytes is 0.
+uint32_t ComputeCrc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);
 
 } // namespace serialize
 

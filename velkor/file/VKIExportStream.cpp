@@ -1,5 +1,6 @@
 #include "velkor/file/VKIExportStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/foundation/ZTData.h"
@@ -22,25 +23,7 @@ uint32_t GetUInt32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) <<
 
 } // namespace
 
-void VKIExportStream::Put(const void* bytes, size_t count) {
-    if (!m_direct) {
-        WriteBytes(bytes, count);
-        return;
-    }
-    const size_t at = m_direct->size();
-    m_direct->resize(at + count);
-    std::memcpy(m_direct->data() + at, bytes, count);
-}
-
-void VKIImportStream::Get(void* bytes, size_t count) {
-    if (!m_next) {
-        ReadBytes(bytes, count);
-        return;
-    }
-    if (count > size_t(m_limit - m_next)) EndOfData();
-    std::memcpy(bytes, m_next, count);
-    m_next += count;
-}
+void VKIImportStream::GetSlow(void* bytes, size_t count) { ReadBytes(bytes, count); }
 
 void VKIExportStream::WriteUInt32(uint32_t v) {
     uint8_t b[4];
@@ -136,7 +119,7 @@ Zantor::ZTString VKIImportStream::ReadString() {
     RequireCount(n, 1);
     Zantor::ZTString text;
     if (!n) return text;
-    if (m_next) {
+    if (m_next && n <= size_t(m_limit - m_next)) {
         const uint8_t* p = m_next;
         m_next += n;
         Zantor::UTF8ToString(text, p, int32_t(n));
@@ -193,9 +176,54 @@ Imath::Quatd VKIImportStream::ReadQuatd() {
 
 void VKCBinaryExportStream::WriteBytes(const void* bytes, size_t count) {
     if (!count) return;
-    const size_t at = m_bytes.size();
-    m_bytes.resize(at + count);
-    std::memcpy(m_bytes.data() + at, bytes, count);
+    const size_t used = size_t(GetPosition());
+    if (count > m_bytes.size() - used) {
+        m_bytes.resize(std::max<size_t>({m_bytes.size() * 2, used + count, 256}));
+        m_cursor = m_bytes.data() + used;
+        m_end = m_bytes.data() + m_bytes.size();
+    }
+    std::memcpy(m_cursor, bytes, count);
+    m_cursor += count;
+}
+
+const std::vector<uint8_t>& VKCBinaryExportStream::GetBytes() {
+    // Trimmed to what was written; a later write grows it again.
+    m_bytes.resize(size_t(GetPosition()));
+    m_cursor = m_end = m_bytes.data() + m_bytes.size();
+    return m_bytes;
+}
+
+std::vector<uint8_t> VKCBinaryExportStream::TakeBytes() {
+    GetBytes();
+    m_cursor = m_end = nullptr;
+    return std::move(m_bytes);
+}
+
+void VKCBlockExportStream::WriteBytes(const void* bytes, size_t count) {
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    while (count) {
+        if (m_cursor == m_end) {
+            m_blocks.emplace_back(new uint8_t[kBlock]);  // left uninitialised: only written bytes are read
+            m_cursor = m_blocks.back().get();
+            m_end = m_cursor + kBlock;
+        }
+        const size_t n = std::min(count, size_t(m_end - m_cursor));
+        std::memcpy(m_cursor, in, n);
+        m_cursor += n;
+        in += n;
+        count -= n;
+    }
+}
+
+uint64_t VKCBlockExportStream::GetPosition() const {
+    return m_blocks.empty() ? 0 : uint64_t(m_blocks.size() - 1) * kBlock + uint64_t(m_cursor - m_blocks.back().get());
+}
+
+void VKCBlockExportStream::CopyTo(VKIExportStream& stream) const {
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        const size_t n = i + 1 < m_blocks.size() ? kBlock : size_t(m_cursor - m_blocks.back().get());
+        stream.WriteBytes(m_blocks[i].get(), n);
+    }
 }
 
 void VKCBinaryImportStream::ReadBytes(void* bytes, size_t count) {

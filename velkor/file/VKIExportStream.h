@@ -4,6 +4,8 @@
 // bytes in stored order; vectors, matrices and quaternions as their components in order. A read past the
 // end of the data throws ZTException code 1, and so does a count that the bytes left cannot hold.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <Imath/ImathMatrix.h>
@@ -35,11 +37,20 @@ public:
     void WriteQuatd(const Imath::Quatd& q);
 
 protected:
-    // A stream over memory appends here directly; others go through WriteBytes.
-    std::vector<uint8_t>* m_direct = nullptr;
+    // The free room of the stream's own buffer: writes that fit are copied there, others go through
+    // WriteBytes.
+    uint8_t* m_cursor = nullptr;
+    uint8_t* m_end = nullptr;
 
 private:
-    void Put(const void* bytes, size_t count);
+    void Put(const void* bytes, size_t count) {
+        if (count <= size_t(m_end - m_cursor)) {
+            if (count) std::memcpy(m_cursor, bytes, count);
+            m_cursor += count;
+            return;
+        }
+        WriteBytes(bytes, count);
+    }
 };
 
 class VKIImportStream {
@@ -65,28 +76,58 @@ public:
     Imath::M44d ReadMatrix44d();
     Imath::Quatd ReadQuatd();
 
+    // The next count bytes where they lie, when the stream holds them all in memory; else nullptr and
+    // nothing is read. Throws code 1 when they are not all there.
+    virtual const uint8_t* TakeInPlace(uint64_t count) { (void)count; return nullptr; }
+
 protected:
-    // A stream over memory reads from here directly; others go through ReadBytes.
+    // The bytes a stream holds in memory ready to be read; reads that go past them go through ReadBytes.
     const uint8_t* m_next = nullptr;
     const uint8_t* m_limit = nullptr;
 
 private:
-    void Get(void* bytes, size_t count);
+    void Get(void* bytes, size_t count) {
+        if (m_next && count <= size_t(m_limit - m_next)) {
+            std::memcpy(bytes, m_next, count);
+            m_next += count;
+            return;
+        }
+        GetSlow(bytes, count);
+    }
+    void GetSlow(void* bytes, size_t count);
 };
 
 // Writes into a growing byte buffer.
 class VKCBinaryExportStream final : public VKIExportStream {
 public:
-    VKCBinaryExportStream() { m_direct = &m_bytes; }
+    VKCBinaryExportStream() = default;
     VKCBinaryExportStream(const VKCBinaryExportStream&) = delete;
     VKCBinaryExportStream& operator=(const VKCBinaryExportStream&) = delete;
     void WriteBytes(const void* bytes, size_t count) override;
-    uint64_t GetPosition() const override { return m_bytes.size(); }
-    const std::vector<uint8_t>& GetBytes() const noexcept { return m_bytes; }
-    std::vector<uint8_t> TakeBytes() { return std::move(m_bytes); }
+    uint64_t GetPosition() const override { return m_cursor ? uint64_t(m_cursor - m_bytes.data()) : 0; }
+    // The bytes written so far.
+    const std::vector<uint8_t>& GetBytes();
+    std::vector<uint8_t> TakeBytes();
 
 private:
+    // Sized to its capacity; the part before m_cursor is written.
     std::vector<uint8_t> m_bytes;
+};
+
+// Writes into blocks of a fixed size that are never moved: a large table grows without being copied.
+class VKCBlockExportStream final : public VKIExportStream {
+public:
+    VKCBlockExportStream() = default;
+    VKCBlockExportStream(const VKCBlockExportStream&) = delete;
+    VKCBlockExportStream& operator=(const VKCBlockExportStream&) = delete;
+    void WriteBytes(const void* bytes, size_t count) override;
+    uint64_t GetPosition() const override;
+    // Writes every byte written so far into another stream.
+    void CopyTo(VKIExportStream& stream) const;
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
 };
 
 // Reads from bytes the caller keeps alive, or from its own copy.
@@ -106,6 +147,7 @@ public:
     void ReadBytes(void* bytes, size_t count) override;
     void Skip(uint64_t count) override;
     uint64_t GetRemaining() const override { return uint64_t(m_limit - m_next); }
+    const uint8_t* TakeInPlace(uint64_t count) override { return Take(count); }
     uint64_t GetPosition() const noexcept { return uint64_t(m_next - m_bytes); }
     // The next count bytes without copying them; throws code 1 when they are not all there.
     const uint8_t* Take(uint64_t count);

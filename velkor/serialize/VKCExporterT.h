@@ -84,8 +84,7 @@ public:
         MakeSchema().Write(*stream);
         serialize::WriteTableBegin(*stream);
         stream->WriteUInt32(m_rowCount);
-        const auto& rows = m_encodedRows.GetBytes();
-        if (!rows.empty()) stream->WriteBytes(rows.data(), rows.size());
+        m_encodedRows.CopyTo(*stream);
         serialize::WriteTableEnd(*stream);
         return true;
     }
@@ -121,7 +120,7 @@ public:
     uint32_t GetRowCount() const noexcept { return m_rowCount; }
 
 private:
-    VKCBinaryExportStream m_encodedRows;
+    VKCBlockExportStream m_encodedRows;
     uint32_t m_rowCount = 0;
     typename Traits::ExportRefs m_refs;
     std::map<const void*, int32_t> m_rowOf;
@@ -197,9 +196,11 @@ private:
     void ReadRowsPositional(VKIImportStream& stream) {
         serialize::ReadTableBegin(stream);
         const uint32_t count = serialize::ReadCount(stream, VKCExporterT<T>::MakeSchema().MinimumRowBytes());
-        m_rows.assign(count, Row());
-        for (auto& row : m_rows) Traits::ReadRow(stream, row);
+        std::vector<Row> rows;
+        rows.reserve(count);
+        for (uint32_t r = 0; r < count; ++r) Traits::ReadRow(stream, rows.emplace_back());
         serialize::ReadTableEnd(stream);
+        m_rows.swap(rows);
     }
 
     void ReadRowsByLabel(VKIImportStream& stream, const VKDChunkSchema& schema) {
