@@ -1,10 +1,12 @@
 // The 3D data file: saving (Add, WriteTable, deflate, CRC) and loading (inflate, read, GetObject of every
 // row) 1M "location", 300k "name" and 50k "camera_preset" rows, against compress2 at the same level and
-// uncompress of the same table bytes; and a by-label read of a location table against the positional one.
+// uncompress of the same table bytes (into a warm buffer, and into a fresh one); and a by-label read of a
+// location table against the positional one.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
+#include <memory>
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
@@ -123,6 +125,21 @@ void BM_UncompressSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_UncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same, into a buffer allocated for each load as a loader must: the first touch of fresh memory is
+// part of what any load pays.
+void BM_UncompressFreshBuffer(benchmark::State& state) {
+    const auto raw = TableBytes();
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf n = uLongf(packed.size());
+    compress2(packed.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> out(new uint8_t[raw.size()]);
+        uLongf m = uLongf(raw.size());
+        benchmark::DoNotOptimize(uncompress(out.get(), &m, packed.data(), n));
+    }
+}
+BENCHMARK(BM_UncompressFreshBuffer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The location table alone, stored under version `version`.
 std::vector<uint8_t> LocationTable(int32_t version) {
     auto manager = CreateExporterManager();
@@ -166,5 +183,6 @@ int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Save/iterations:3", "BM_Compress2SameBytes/iterations:3"},
                                     {"BM_Load/iterations:3", "BM_UncompressSameBytes/iterations:3"},
+                                    {"BM_Load/iterations:3", "BM_UncompressFreshBuffer/iterations:3"},
                                     {"BM_ReadByLabel/iterations:5", "BM_ReadPositional/iterations:5"}});
 }

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BuildEveryRow<VKDName>(manager);
         BuildEveryRow<VKDLocation>(manager);
         BuildEveryRow<VKDPresetCamera>(manager);
+        BuildEveryRow<VKDPresetBoneGroupPair>(manager);
     } catch (const Zantor::ZTException&) {
     }
     return 0;

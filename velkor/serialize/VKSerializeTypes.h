@@ -6,6 +6,7 @@
 
 #include "velkor/core/VKDLocation.h"
 #include "velkor/core/VKDName.h"
+#include "velkor/core/VKDPresetBoneGroupPair.h"
 #include "velkor/core/VKDPresetCamera.h"
 #include "velkor/serialize/VKCExporterT.h"
 #include "velkor/serialize/VKSerializeCells.h"
@@ -79,6 +80,35 @@ struct serialize_traits<VKDPresetCamera> : VKULeafTraits<serialize_traits<VKDPre
     static void MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDPresetCamera& out);
 };
 
+// "preset_bonegrouppair": the flag, both chains as rows of the "name" table, the parent index unchanged.
+template <>
+struct serialize_traits<VKDPresetBoneGroupPair> {
+    static constexpr bool kPointer = false;
+    static constexpr bool kCompressed = true;
+    static constexpr int32_t kVersion = 1;
+    struct Row {
+        int32_t isLongFormat = 0;
+        std::vector<int32_t> sourceNames, destinationNames;
+        int32_t parent = -1;
+    };
+    struct ExportRefs {
+        std::shared_ptr<VKIExporterT<VKDName>> names;
+    };
+    struct ImportRefs {
+        std::shared_ptr<VKIImporterT<VKDName>> names;
+    };
+    static const Zantor::ZTString& TypeLabel();
+    static const std::vector<VKDChunkColumn>& Columns();
+    static void WriteRow(VKIExportStream& stream, const Row& row);
+    static void ReadRow(VKIImportStream& stream, Row& row);
+    static void ReadCell(size_t column, VKIImportStream& stream, Row& row);
+    static void AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs);
+    static void AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs);
+    // Every name becomes a new row of the "name" table.
+    static Row MakeRow(ExportRefs& refs, const VKDPresetBoneGroupPair& pair);
+    static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetBoneGroupPair& out);
+};
+
 std::shared_ptr<VKIExporterT<VKDName>> GetOrCreateNameExporter(const std::shared_ptr<VKCExporterManager>& manager);
 std::shared_ptr<VKIImporterT<VKDName>> GetOrCreateNameImporter(const std::shared_ptr<VKCImporterManager>& manager);
 void AttachNameExporter(const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDName>>& slot);
@@ -97,6 +127,11 @@ void AttachCameraPresetExporter(const std::shared_ptr<VKCExporterManager>& manag
                                 std::shared_ptr<VKIExporterT<VKDPresetCamera>>& slot);
 void AttachCameraPresetImporter(const std::shared_ptr<VKCImporterManager>& manager,
                                 std::shared_ptr<VKIImporterT<VKDPresetCamera>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetBoneGroupPair>> GetOrCreateBoneGroupPairExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetBoneGroupPair>> GetOrCreateBoneGroupPairImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
 
 // The type labels of every stored type built, for the check that they are unique.
 std::vector<Zantor::ZTString> GetStoredTypeLabels();

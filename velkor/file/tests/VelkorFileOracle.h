@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 
@@ -142,6 +144,13 @@ def name_row(uuid_hex, *texts):
 // Runs the module with a main part; each line of input is handed to it as sys.stdin.
 inline std::vector<std::string> Run(const std::string& main, const std::vector<std::string>& lines = {"-"}) {
     return testkit::RunPython(std::string(kPythonModule) + "\n" + main, lines);
+}
+
+// The UTF-8 bytes of a text, for comparing with what the decoder prints.
+inline std::string Text(const Zantor::ZTString& s) {
+    Zantor::ZTData utf8;
+    Zantor::StringToUTF8(utf8, s);
+    return std::string(reinterpret_cast<const char*>(utf8.GetBytes()), size_t(utf8.GetSize()));
 }
 
 inline std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {

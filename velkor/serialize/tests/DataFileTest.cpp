@@ -7,7 +7,6 @@
 #include <cstring>
 #include <set>
 
-#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/tests/ExceptionTestKit.h"
 #include "velkor/file/tests/VelkorFileOracle.h"
@@ -27,11 +26,7 @@ const VKDName& Kind() {
 
 std::string KindHex() { return testkit::Hex(Kind().GetUuid().GetData(), 16); }
 
-std::string Text(const ZTString& s) {
-    Zantor::ZTData utf8;
-    Zantor::StringToUTF8(utf8, s);
-    return std::string(reinterpret_cast<const char*>(utf8.GetBytes()), size_t(utf8.GetSize()));
-}
+using velkorfile::Text;
 
 std::string TextHex(const ZTString& s) {
     const std::string t = Text(s);

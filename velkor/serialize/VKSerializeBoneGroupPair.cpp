@@ -1,0 +1,84 @@
+#include "velkor/serialize/VKSerializeTypes.h"
+
+namespace Velkor::serialize {
+
+using Traits = serialize_traits<VKDPresetBoneGroupPair>;
+
+const Zantor::ZTString& Traits::TypeLabel() {
+    static const Zantor::ZTString label("preset_bonegrouppair");
+    return label;
+}
+
+const std::vector<VKDChunkColumn>& Traits::Columns() {
+    static const std::vector<VKDChunkColumn> columns = {
+        VKDChunkColumn(Zantor::ZTString("is_long_format"), kShapeSingle, kKindUInt32, kKindUInt32),
+        VKDChunkColumn(Zantor::ZTString("src_name"), kShapeArray, kKindIndexArray, kKindInt32),
+        VKDChunkColumn(Zantor::ZTString("dst_name"), kShapeArray, kKindIndexArray, kKindInt32),
+        VKDChunkColumn(Zantor::ZTString("parent"), kShapeSingle, kKindInt32, kKindInt32),
+    };
+    return columns;
+}
+
+void Traits::WriteRow(VKIExportStream& stream, const Row& row) {
+    stream.WriteInt32(row.isLongFormat);  // stored as unsigned: the same bytes
+    WriteInt32Vector(stream, row.sourceNames);
+    WriteInt32Vector(stream, row.destinationNames);
+    stream.WriteInt32(row.parent);
+}
+
+void Traits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
+    switch (column) {
+    case 0: row.isLongFormat = stream.ReadInt32(); break;
+    case 1: ReadInt32Vector(stream, row.sourceNames); break;
+    case 2: ReadInt32Vector(stream, row.destinationNames); break;
+    default: row.parent = stream.ReadInt32(); break;
+    }
+}
+
+void Traits::ReadRow(VKIImportStream& stream, Row& row) {
+    for (size_t column = 0; column < 4; ++column) ReadCell(column, stream, row);
+}
+
+void Traits::AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs) {
+    AttachNameExporter(manager, refs.names);
+}
+
+void Traits::AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs) {
+    AttachNameImporter(manager, refs.names);
+}
+
+Traits::Row Traits::MakeRow(ExportRefs& refs, const VKDPresetBoneGroupPair& pair) {
+    Row row;
+    row.isLongFormat = pair.isLongFormat;
+    for (const auto& name : pair.sourceNames) row.sourceNames.push_back(refs.names->Add(name));
+    for (const auto& name : pair.destinationNames) row.destinationNames.push_back(refs.names->Add(name));
+    row.parent = pair.parent;
+    return row;
+}
+
+void Traits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetBoneGroupPair& out) {
+    // A negative name row leaves a default name in its place; one past the name table throws.
+    const auto names = [&](const std::vector<int32_t>& rows) {
+        std::vector<VKDName> built;
+        built.reserve(rows.size());
+        for (int32_t k : rows) refs.names->GetObject(k, built.emplace_back());
+        return built;
+    };
+    auto sources = names(row.sourceNames);
+    out.destinationNames = names(row.destinationNames);
+    out.sourceNames = std::move(sources);
+    out.isLongFormat = row.isLongFormat;
+    out.parent = row.parent;
+}
+
+std::shared_ptr<VKIExporterT<VKDPresetBoneGroupPair>> GetOrCreateBoneGroupPairExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetBoneGroupPair>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetBoneGroupPair>> GetOrCreateBoneGroupPairImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetBoneGroupPair>(manager);
+}
+
+} // namespace Velkor::serialize
