@@ -1,7 +1,9 @@
 // 3D data files of any bytes: the import with every importer built so far, then every row of every table
 // built into its object, must end in a framework exception or succeed; nothing else.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/foundation/ZTException.h"
 #include "velkor/serialize/VKSerializeTypes.h"
@@ -23,14 +25,22 @@ void BuildEveryRow(const std::shared_ptr<VKCImporterManager>& manager) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The kind the file claims, so that the fuzzer reaches past the header.
+    // The kind the file claims and the right CRC of the body it claims, so that the fuzzer reaches past
+    // the header: a mutated body would otherwise never pass the check.
+    std::vector<uint8_t> file(data, data + size);
     VKDUuid kind;
     if (size >= 24) kind.FromBytes(data + 8);
     if (kind.IsNil()) kind.Generate();
+    if (size >= 36) {
+        const uint64_t claimed = uint64_t(data[28]) | uint64_t(data[29]) << 8 | uint64_t(data[30]) << 16 |
+                                 uint64_t(data[31]) << 24;
+        const uint32_t crc = serialize::ComputeCrc32(data + 36, size_t(std::min<uint64_t>(claimed, size - 36)));
+        for (int i = 0; i < 4; ++i) file[size_t(32 + i)] = uint8_t(crc >> (8 * i));
+    }
     try {
         auto manager = serialize::CreateImporterManager(VKDName(kind, Zantor::ZTString("fuzz")));
         serialize::CreateAllImporters(manager);
-        VKCBinaryImportStream stream(data, size);
+        VKCBinaryImportStream stream(file.data(), file.size());
         manager->Import(stream);
         BuildEveryRow<VKDName>(manager);
         BuildEveryRow<VKDLocation>(manager);
