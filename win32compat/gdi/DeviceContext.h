@@ -20,6 +20,7 @@ public:
     // The clip region selected by SelectClipRgn (a copy, banded rectangles); drawing stays inside both.
     std::vector<RECT> clipRegion;
     bool hasClipRegion = false;
+    HGDIOBJ font = nullptr;  // the selected font; null for the stock system font
 };
 
 HDC NewDeviceContext(std::shared_ptr<DeviceContext> dc);

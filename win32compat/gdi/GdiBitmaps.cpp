@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "win32compat/gdi/GdiObjects.h"
+#include "win32compat/gdi/FontObjects.h"
 #include "win32compat/user/Presenter.h"
 #include "win32compat/gdi/StockObjects.h"
 
@@ -269,6 +270,12 @@ BOOL DeleteDC(HDC dc) {
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     auto d = DeviceContextOf(dc);
+    LOGFONTW lf;
+    if (d && LogFontOf(object, lf)) {
+        HGDIOBJ previous = d->font ? d->font : GetStockObject(SYSTEM_FONT);
+        d->font = object;
+        return previous;
+    }
     auto o = GdiObjectOf(object);
     if (!d || !o) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -1,11 +1,16 @@
 #include "win32compat/gdi/StockObjects.h"
 
+#include "win32compat/gdi/Fonts.h"
+
 namespace {
 
 // Outside the range of every other GDI handle, so that a stock object is known by its value alone.
 constexpr uintptr_t kStockBase = 0x7F0000;
 
-bool Supported(int index) { return (index >= WHITE_BRUSH && index <= NULL_PEN) || index == DC_BRUSH || index == DC_PEN; }
+bool Supported(int index) {
+    return (index >= WHITE_BRUSH && index <= NULL_PEN) || (index >= OEM_FIXED_FONT && index <= DEVICE_DEFAULT_FONT) ||
+           index == SYSTEM_FIXED_FONT || index == DEFAULT_GUI_FONT || index == DC_BRUSH || index == DC_PEN;
+}
 
 } // namespace
 

@@ -15,7 +15,7 @@
 #define DC_BRUSH 18
 #define DC_PEN 19
 
-// Brushes and pens only; other indexes answer null.
+// Brushes, pens and fonts (Fonts.h); other indexes answer null.
 HGDIOBJ GetStockObject(int index);
 
 namespace w32c {

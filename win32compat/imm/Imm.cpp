@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "win32compat/gdi/DeviceContext.h"
+#include "win32compat/gdi/FontObjects.h"
 #include "win32compat/kernel/Text.h"
 #include "win32compat/testing/TestIme.h"
 
@@ -228,13 +229,7 @@ BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD) {
 
 int GetTextCharset(HDC dc) {
     if (!DeviceContextOf(dc)) return DEFAULT_CHARSET;
-    switch (GetACP()) {
-    case 932: return SHIFTJIS_CHARSET;
-    case 936: return GB2312_CHARSET;
-    case 949: return HANGUL_CHARSET;
-    case 950: return CHINESEBIG5_CHARSET;
-    default: return ANSI_CHARSET;
-    }
+    return SystemCharset();
 }
 
 // ---- The scripted input method -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "win32compat/gdi/FontObjects.h"
 #include "win32compat/user/Icons.h"
 #include "win32compat/testing/TestInput.h"
 #include "win32compat/kernel/Utf.h"
@@ -466,7 +467,10 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID value, UINT) {
         s.mouseSpeed = int(speed);
         return TRUE;
     }
-    default: (void)param; return FailWith(ERROR_INVALID_SPI_VALUE);
+    case SPI_GETNONCLIENTMETRICS:
+        if (!FillNonClientMetrics(param, static_cast<NONCLIENTMETRICSW*>(value))) return FailWith(ERROR_INVALID_PARAMETER);
+        return TRUE;
+    default: return FailWith(ERROR_INVALID_SPI_VALUE);
     }
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+// The framework's font: a face name, a size in points, a style word and an optional resolution, with a
+// platform font made on first use and shared between copies.
+#include <cstdint>
+#include <memory>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTFont {
+public:
+    class ZTLegacyFont;
+
+    static constexpr int kStyleBold = 0x1;
+    static constexpr int kStyleItalic = 0x2;
+    static constexpr int kStyleUnderline = 0x4;
+    static constexpr int kStyleStrikeout = 0x8;
+    static constexpr int kStyleVertical = 0x10;
+    static constexpr int kStyleTurned = 0x20;
+    static constexpr int kStyleGdiOnly = int(0x80000000u);
+
+    ZTFont();
+    ZTFont(const ZTString& faceName, double size, int style);
+    ZTFont(const ZTString& faceName, double size, int style, double resolution);
+    ZTFont(const ZTFont& other);
+    ZTFont& operator=(const ZTFont& other);
+    virtual ~ZTFont();
+
+    void Assign(const ZTFont& other);
+
+    const ZTString& GetFaceName() const noexcept { return *m_faceName; }
+    double GetSize() const noexcept { return m_size; }
+    int GetStyle() const noexcept { return m_style; }
+    bool HasResolution() const noexcept { return m_resolutionGiven != 0; }
+    double GetResolution() const noexcept { return m_resolution; }
+
+    // Each drops the platform font unless the value is unchanged.
+    void SetFaceName(const ZTString& faceName);
+    void SetSize(double size);
+    void SetStyle(int style);
+
+    // The platform font, made on the first call after construction or after a setter dropped it; null when
+    // it cannot be made (the outcome is kept either way).
+    ZTLegacyFont* GetLegacyFont() const;
+    void Realize() const;
+
+private:
+    // Empty until first use; holds a null font when none could be made.
+    struct Holder;
+
+    std::shared_ptr<const ZTString> m_faceName;
+    double m_size = 0.0;
+    int m_style = 0;
+    int32_t m_resolutionGiven = 0;
+    double m_resolution = 72.0;
+    mutable std::shared_ptr<Holder> m_platform;
+};
+
+} // namespace Zantor
