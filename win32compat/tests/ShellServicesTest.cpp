@@ -177,7 +177,7 @@ TEST(StockObjects, BrushesAndPensAreSharedAndKnownByTheirHandles) {
         EXPECT_EQ(w32c::StockObjectIndex(o), index);
     }
     EXPECT_NE(GetStockObject(WHITE_BRUSH), GetStockObject(BLACK_BRUSH));
-    for (int index : {-1, 9, 17, 20}) EXPECT_EQ(GetStockObject(index), nullptr) << index;
+    for (int index : {-1, 9, 15, 20}) EXPECT_EQ(GetStockObject(index), nullptr) << index;
     EXPECT_EQ(w32c::StockObjectIndex(nullptr), -1);
     COLORREF c = 0;
     EXPECT_FALSE(w32c::StockObjectColor(NULL_BRUSH, c));
