@@ -25,6 +25,13 @@ int main(int argc, char** argv) {
     setenv("QUILVANE_UILANG", "1033", 0);
     // Windows stay headless unless a test starts an X server of its own.
     unsetenv("DISPLAY");
+    // Text is measured and drawn with the fonts of the two packages the scripts install, never others.
+    setenv("QUILVANE_FONT_DIRS",
+           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:"
+           "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf:"
+           "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf:/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf:"
+           "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf:/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+           1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrefixPerTest);
     // The XML library is started once for the process, as the framework's start-up does.

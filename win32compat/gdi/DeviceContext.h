@@ -21,6 +21,10 @@ public:
     std::vector<RECT> clipRegion;
     bool hasClipRegion = false;
     HGDIOBJ font = nullptr;  // the selected font; null for the stock system font
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = 2;  // OPAQUE
+    UINT textAlign = 0;
 };
 
 HDC NewDeviceContext(std::shared_ptr<DeviceContext> dc);

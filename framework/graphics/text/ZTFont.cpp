@@ -1,6 +1,7 @@
 #include "framework/graphics/text/ZTFont.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/graphics/text/ZTLegacyFont.h"
 
@@ -78,6 +79,38 @@ ZTFont::ZTLegacyFont* ZTFont::GetLegacyFont() const {
 }
 
 void ZTFont::Realize() const { (void)GetLegacyFont(); }
+
+void ZTFont::GetTextExtent(const ZTString& text, uint32_t flags, int32_t& width, int32_t& height) const {
+    width = height = 0;
+    if (ZTLegacyFont* f = GetLegacyFont()) f->GetTextExtent(text, flags, width, height);
+}
+
+void ZTFont::MeasureText(const ZTString& text, uint32_t flags, int32_t& width, int32_t& height) const {
+    float w = 0, h = 0;
+    if (ZTLegacyFont* f = GetLegacyFont()) f->MeasureText(text, flags, w, h);
+    width = int32_t(std::ceil(w));
+    height = int32_t(std::ceil(h));
+}
+
+bool ZTFont::GetLineMetrics(SFontLineMetrics& metrics) const {
+    ZTLegacyFont* f = GetLegacyFont();
+    return f && f->GetLineMetrics(metrics);
+}
+
+bool ZTFont::GetGlyphBounds(const char16_t* units, int32_t count, SRect& bounds, int32_t& advance) const {
+    ZTLegacyFont* f = GetLegacyFont();
+    return f && f->GetGlyphBounds(units, count, bounds, advance);
+}
+
+bool ZTFont::GetCharABCWidths(const char16_t* units, int32_t count, int32_t& a, int32_t& b, int32_t& c) const {
+    ZTLegacyFont* f = GetLegacyFont();
+    return f && f->GetCharABCWidths(units, count, a, b, c);
+}
+
+bool ZTFont::HasGlyph(const char16_t* units, int32_t count) const {
+    ZTLegacyFont* f = GetLegacyFont();
+    return f && f->HasGlyph(units, count);
+}
 
 // ---- The platform font ---------------------------------------------------------------------------------
 

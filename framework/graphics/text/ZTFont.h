@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
+
+struct SFontLineMetrics;
+struct SFontMeasuringContext;
 
 class ZTFont {
 public:
@@ -44,6 +48,15 @@ public:
     // it cannot be made (the outcome is kept either way).
     ZTLegacyFont* GetLegacyFont() const;
     void Realize() const;
+
+    // Measuring through the platform font; no platform font measures 0 and answers false.
+    void GetTextExtent(const ZTString& text, uint32_t textFlags, int32_t& width, int32_t& height) const;
+    // Each float dimension rounded up.
+    void MeasureText(const ZTString& text, uint32_t textFlags, int32_t& width, int32_t& height) const;
+    bool GetLineMetrics(SFontLineMetrics& metrics) const;
+    bool GetGlyphBounds(const char16_t* units, int32_t count, SRect& bounds, int32_t& advance) const;
+    bool GetCharABCWidths(const char16_t* units, int32_t count, int32_t& a, int32_t& b, int32_t& c) const;
+    bool HasGlyph(const char16_t* units, int32_t count) const;
 
 private:
     // Empty until first use; holds a null font when none could be made.

@@ -1,6 +1,8 @@
 #pragma once
 // The platform font behind a ZTFont: a GDI font handle and a GDI+ font made from the same logical font.
+#include "framework/foundation/SRect.h"
 #include "framework/graphics/text/ZTFont.h"
+#include "framework/graphics/text/ZTFontMeasuring.h"
 #include "win32compat/Windows.h"
 #include "win32compat/gdi/Gdiplus.h"
 
@@ -19,6 +21,23 @@ public:
                                 double resolution);
     // The logical font a description gives at a resolution; false for a name that does not fit.
     static bool MakeLogFont(LOGFONTW& out, const ZTString& faceName, double size, int style, double resolution);
+
+    // Measuring (GDI): a missing font handle measures nothing and answers false.
+    void GetTextExtent(const ZTString& text, uint32_t textFlags, int32_t& width, int32_t& height) const;
+    // GDI+ unless its font failed or the font is GDI only.
+    void MeasureText(const ZTString& text, uint32_t textFlags, float& width, float& height) const;
+    bool GetLineMetrics(SFontLineMetrics& metrics) const;
+    // Only the first unit counts.
+    bool GetGlyphBounds(const char16_t* units, int32_t count, SRect& bounds, int32_t& advance) const;
+    bool GetCharABCWidths(const char16_t* units, int32_t count, int32_t& a, int32_t& b, int32_t& c) const;
+    // A surrogate pair (count 2) answers true at once.
+    bool HasGlyph(const char16_t* units, int32_t count) const;
+    SFontMeasuringContext* OpenMeasuringContext() const;
+
+private:
+    void MeasureTextGdiplus(const ZTString& text, uint32_t textFlags, float& width, float& height) const;
+
+public:
 
     HFONT fontHandle = nullptr;
     GpFont* gdiplusFont = nullptr;

@@ -1,0 +1,107 @@
+#pragma once
+// The text engine (internal): logical fonts realised as FreeType faces found through fontconfig, glyphs
+// with per-glyph fallback, and the metrics GDI reports. One lock guards the engine; callers hold a
+// FontEngineLock while they use a RealizedFont's faces.
+//
+// Settings: QUILVANE_FONT_DIRS (font folders and files separated by ":"; when set, the engine's fontconfig
+// knows those fonts only, else the system's configuration applies), QUILVANE_FONT_SUBSTITUTES ("Name=Family;..."
+// tried when no family has the name), QUILVANE_FALLBACK_FONTS (families tried for a character the face
+// lacks, "IPAGothic" by default).
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win32compat/gdi/Fonts.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace w32c {
+
+std::unique_lock<std::recursive_mutex> FontEngineLock();
+
+// One font file face at the realised size.
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    FT_Face face = nullptr;
+    std::u16string family;  // the family name fontconfig reports first
+    // The face's substitutions of vertical forms ("vrt2", else "vert"), read on first need.
+    void* layout = nullptr;      // hb_face_t
+    void* layoutFont = nullptr;  // hb_font_t
+    std::vector<unsigned> verticalLookups;
+    bool lookupsRead = false;
+    ~FaceFile();
+};
+
+// A glyph ready for GDI: its face (the font's own or a fallback), the glyph index and whether it stands
+// upright in a vertical font.
+struct GlyphRef {
+    FaceFile* face = nullptr;
+    unsigned glyph = 0;
+    bool upright = false;
+};
+
+struct GlyphMetrics {
+    int advance = 0;       // whole pixels along the line
+    int blackWidth = 0;    // black box
+    int blackHeight = 0;
+    // Black box left and top from the pen position (upwards from the base line); for an upright glyph in
+    // vertical text, from the vertical origin in the middle of the em's top edge.
+    int originX = 0;
+    int originY = 0;
+    int verticalAdvance = 0;
+};
+
+// A coverage bitmap of one glyph: 0..255 per pixel, rows of width bytes.
+struct GlyphImage {
+    GlyphMetrics metrics;
+    std::vector<uint8_t> coverage;
+};
+
+class RealizedFont {
+public:
+    LOGFONTW logFont{};
+    bool vertical = false;  // an "@" face
+    std::shared_ptr<FaceFile> main;
+    std::vector<std::shared_ptr<FaceFile>> fallbacks;
+    long em26 = 0;  // em in 26.6 pixels
+    // TEXTMETRIC values in pixels.
+    int ascent = 0;
+    int descent = 0;
+    int internalLeading = 0;
+    int averageWidth = 0;
+    int maxWidth = 0;
+
+    int Height() const { return ascent + descent; }
+    // The glyph for a code point: the main face's, else the first fallback's that has it, else the main
+    // face's missing glyph.
+    GlyphRef Glyph(char32_t codePoint);
+    // Metrics of a glyph at this font's size (the engine lock held).
+    bool Metrics(const GlyphRef& g, GlyphMetrics& out);
+    // Renders with FreeType's gray (or, mono, one-bit) renderer; the same load flags as Metrics.
+    bool Render(const GlyphRef& g, bool mono, GlyphImage& out);
+    // Sets the size on a face (faces are shared between fonts).
+    bool Activate(FaceFile* face);
+};
+
+// The realised font of a logical font, cached; null when no face can be found.
+std::shared_ptr<RealizedFont> Realize(const LOGFONTW& logFont);
+// The realised font selected into a context (its stock system font when none is selected).
+std::shared_ptr<RealizedFont> RealizeSelected(HDC dc);
+// Code points of UTF-16 text; lone surrogates stand for themselves.
+std::vector<char32_t> CodePoints(const WCHAR* text, int count);
+// Whether a code point stands upright in vertical text (CJK ideographs, kana, full-width forms and the like).
+bool StandsUpright(char32_t codePoint);
+// Families known to the engine's configuration: (family, style-independent file, charset-relevant languages).
+struct FamilyRecord {
+    std::u16string family;
+    bool cjk = false;  // covers Japanese
+    bool fixedPitch = false;
+};
+std::vector<FamilyRecord> ListFamilies();
+// Drops the cache and the configuration (tests change the settings).
+void ResetFontEngine();
+
+} // namespace w32c
