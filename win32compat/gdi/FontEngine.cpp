@@ -364,6 +364,13 @@ bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out) {
     return true;
 }
 
+int RealizedFont::Advance(const GlyphRef& g) {
+    if (!g.face || !Activate(g.face) || FT_Load_Glyph(g.face->face, g.glyph, kLoadFlags) != 0) return 0;
+    const FT_GlyphSlot slot = g.face->face->glyph;
+    if (!g.upright) return int((slot->advance.x + 32) >> 6);
+    return FT_HAS_VERTICAL(g.face->face) ? int((slot->metrics.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
+}
+
 bool RealizedFont::Metrics(const GlyphRef& g, GlyphMetrics& out) {
     GlyphImage image;
     if (!Render(g, false, image)) return false;

@@ -80,6 +80,8 @@ public:
     GlyphRef Glyph(char32_t codePoint);
     // Metrics of a glyph at this font's size (the engine lock held).
     bool Metrics(const GlyphRef& g, GlyphMetrics& out);
+    // The advance along the line alone (no rendering), as Metrics answers it.
+    int Advance(const GlyphRef& g);
     // Renders with FreeType's gray (or, mono, one-bit) renderer; the same load flags as Metrics.
     bool Render(const GlyphRef& g, bool mono, GlyphImage& out);
     // Sets the size on a face (faces are shared between fonts).

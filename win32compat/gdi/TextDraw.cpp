@@ -146,10 +146,7 @@ bool TextOn(HDC dc, int x, int y, const std::vector<char32_t>& text, UINT align,
 
 int Width(RealizedFont& f, const std::u16string& s) {
     int w = 0;
-    for (char32_t c : CodePoints(s.data(), int(s.size()))) {
-        GlyphMetrics m;
-        if (f.Metrics(f.Glyph(c), m)) w += m.advance;
-    }
+    for (char32_t c : CodePoints(s.data(), int(s.size()))) w += f.Advance(f.Glyph(c));
     return w;
 }
 

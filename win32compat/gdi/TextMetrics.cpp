@@ -66,10 +66,7 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
     if (!f) return FALSE;
     auto lock = FontEngineLock();
     LONG width = 0;
-    for (char32_t c : CodePoints(text, count)) {
-        GlyphMetrics m;
-        if (f->Metrics(f->Glyph(c), m)) width += m.advance;
-    }
+    for (char32_t c : CodePoints(text, count)) width += f->Advance(f->Glyph(c));
     size->cx = width;
     size->cy = f->Height();
     return TRUE;
