@@ -206,9 +206,12 @@ print(r)
     }
 }
 
-TEST_F(StretchCopyTest, HalvingAndPowerOfTwoReductionsAgreeWithTheModel) {
-    std::mt19937 rng(2);
-    for (const Layout& layout : {Layout{33, 1}, Layout{33, 2}, Layout{17, 1}, Layout{1, 2}, Layout{65, 1}}) {
+// One test per layout: each runs the model seven times over a large image.
+class StretchCopyReductionTest : public StretchCopyTest, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(StretchCopyReductionTest, HalvingAndPowerOfTwoReductionsAgreeWithTheModel) {
+    std::mt19937 rng(2 + uint32_t(GetParam().order * 8 + GetParam().bytes));
+    for (const Layout& layout : {GetParam()}) {
         auto source = Make(layout.order, layout.bytes, 520, 513);
         FillRandom(*source, rng, {4});
         WriteImage(*source, "src");
@@ -299,6 +302,13 @@ print(r)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StretchCopyLayoutTest, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             return "order" + std::to_string(info.param.order) + "bytes" +
+                                    std::to_string(info.param.bytes);
+                         });
+
+const Layout kReductionLayouts[] = {{33, 1}, {33, 2}, {17, 1}, {1, 2}, {65, 1}};
+INSTANTIATE_TEST_SUITE_P(Layouts, StretchCopyReductionTest, ::testing::ValuesIn(kReductionLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                              return "order" + std::to_string(info.param.order) + "bytes" +
                                     std::to_string(info.param.bytes);
