@@ -92,7 +92,7 @@ private:
     int32_t m_changeCount = 0;
     std::shared_ptr<ZTSwapCompressedMemoryBlock> m_memory;
     // Guards m_memory against a writer's replacement while other threads take their locks; not copied.
-    std::mutex m_memoryLock;
+    mutable std::mutex m_memoryLock;
 };
 
 // One plane of pixelCount one-bit pixels, eight a byte with the first pixel in the most significant bit,
