@@ -210,6 +210,20 @@ public:
     static int32_t ExtendPairToCover(ZTVOffscreen* image, ZTVOffscreen* image2, const SRect& rect, int32_t* changed,
                                      SPoint* origin);
 
+    // Compositing of one image onto another, block by block (ZTVOffscreenComposite.cpp). One byte a
+    // channel only: images of two or four bytes answer 0 and are left alone. Opacity 0..256 (256 opaque);
+    // lock keeps the destination's alpha. Pieces absent from the source are skipped.
+    // Destinations of order 17 or 1 through ZTCompositeGray; gray32 is a full-scale channel value.
+    static int32_t CompositeGray(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ZTVOffscreen* src,
+                                 int32_t sx, int32_t sy, int32_t mode, int32_t opacity, int32_t lock, int32_t useGray,
+                                 uint32_t gray32);
+    template <class Channel>
+    static int32_t CompositeGray(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ZTVOffscreen* src,
+                                 int32_t sx, int32_t sy, int32_t mode, int32_t opacity, int32_t lock, int32_t useGray,
+                                 const Channel& gray) {
+        return CompositeGray(dst, dx, dy, w, h, src, sx, sy, mode, opacity, lock, useGray, uint32_t(gray.Get32()));
+    }
+
     // Scaled copies between images of one layout (filters, tiling, flips), the halving and the
     // power-of-two reduction of mipmaps, and copies through an affine matrix; 1 done, 0 refused.
     static int32_t StretchCopy(SVOffscreenStretchParam param);

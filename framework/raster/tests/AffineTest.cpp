@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/raster/ZTAffine.h"
+#include "framework/raster/tests/ClipModel.h"
 #include "testkit/PythonOracle.h"
 
 namespace {
@@ -17,17 +18,6 @@ using namespace Zantor;
 
 const char* kModel = R"PY(
 import sys, math
-def clip(dx, dy, w, h, sx, sy, dw, dh, sw, sh):
-    if dx < 0: w += dx; sx -= dx; dx = 0
-    if dy < 0: h += dy; sy -= dy; dy = 0
-    if sx < 0: dx -= sx; w += sx; sx = 0
-    if sy < 0: dy -= sy; h += sy; sy = 0
-    if dx + w >= dw: w = dw - dx
-    if dy + h >= dh: h = dh - dy
-    if sx + w >= sw: w = sw - sx
-    if sy + h >= sh: h = sh - sy
-    i32 = lambda v: (v + 2**31) % 2**32 - 2**31  # what 32-bit rectangles hold of an empty result
-    return [int(w > 0 and h > 0)] + [i32(v) for v in (dx, dy, dx + w, dy + h, sx, sy, sx + w, sy + h)]
 def bounds(r, m):
     xs = [r[0], r[2], r[2], r[0]]; ys = [r[1], r[1], r[3], r[3]]
     px = [m[0] * xs[i] + m[1] * ys[i] + m[2] for i in range(4)]
@@ -155,7 +145,7 @@ TEST(ClipBlitRects, AgreesWithTheModelOnWorkedAndRandomCases) {
         for (int32_t v : c.v) s += " " + std::to_string(v);
         lines.push_back(s);
     }
-    const auto expected = testkit::RunPython(kModel, lines);
+    const auto expected = testkit::RunPython(std::string(kClipModel) + kModel, lines);
     ASSERT_EQ(expected.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const int32_t* v = cases[i].v;
@@ -202,7 +192,7 @@ TEST(AffineMatrices, AgreeWithTheModelBitForBit) {
         inputs.push_back(q);
         lines.push_back(Line("round", q));
     }
-    const auto expected = testkit::RunPython(kModel, lines);
+    const auto expected = testkit::RunPython(std::string(kClipModel) + kModel, lines);
     ASSERT_EQ(expected.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<double>& v = inputs[i];
