@@ -15,45 +15,10 @@
 #include "framework/raster/ZTTransformBlt.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "fuzz/FuzzImages.h"
+#include "fuzz/FuzzInput.h"
 
 using namespace Zantor;
-
-namespace {
-
-struct Input {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Take() {
-        T v{};
-        const size_t k = n < sizeof(T) ? n : sizeof(T);
-        std::memcpy(&v, p, k);
-        p += k, n -= k;
-        return v;
-    }
-    int32_t Coordinate() { return int32_t(Take<int16_t>()) % 1024; }
-    SRect Rect() {
-        const int32_t l = Coordinate(), t = Coordinate();
-        return SRect{l, t, l + Coordinate(), t + Coordinate()};
-    }
-};
-
-std::shared_ptr<ZTVOffscreen> MakeImage(int32_t order, int32_t bytes, int32_t w, int32_t h, uint8_t seed) {
-    auto image = ZTVOffscreen::Create();
-    image->InitKind(w, h, bytes, order);
-    for (int32_t i = 0; i < image->GetBlockCount(); ++i) {
-        if (i == 1) continue;  // absent
-        ZTVOffscreenBlock::Hold held;
-        uint8_t* data = image->GetBlockData(i, true, nullptr, held);
-        if (!data) continue;
-        const int32_t size = ZTVBlockDataLayout::BlockBytes(image->GetLayout());
-        for (int32_t k = 0; k < size; ++k) data[k] = uint8_t(k * 31 + seed + (k >> 9));
-        image->ReleaseBlockData(i, true, held);
-    }
-    return image;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = InitializeSwapMemory();

@@ -25,6 +25,7 @@ class ZTImportStream;
 class ZTVOffscreenAccessor;
 struct SVOffscreenStretchParam;
 struct SVOffscreenAffineParam;
+struct SBlockRenderColorType;
 
 // A colour at full scale (like a channel value: 8-bit 255 is 0xFFFFFFFF).
 struct SVColorValue {
@@ -223,6 +224,67 @@ public:
                                  const Channel& gray) {
         return CompositeGray(dst, dx, dy, w, h, src, sx, sy, mode, opacity, lock, useGray, uint32_t(gray.Get32()));
     }
+    // Destinations of order 33 through ZTBlockRender, with the main and the sub colour when asked.
+    // Modes 30, and 37 with a colour, need a source with four-byte colour pixels.
+    static int32_t CompositeBlocks(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ZTVOffscreen* src,
+                                   int32_t sx, int32_t sy, int32_t mode, int32_t opacity, int32_t lock, int32_t useColor,
+                                   const SVColorValue& color, int32_t useSecond, const SVColorValue& second);
+    static int32_t CompositePlain(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ZTVOffscreen* src,
+                                  int32_t sx, int32_t sy, int32_t mode, int32_t opacity, int32_t lock) {
+        return CompositeBlocks(dst, dx, dy, w, h, src, sx, sy, mode, opacity, lock, 0, SVColorValue{}, 0, SVColorValue{});
+    }
+    template <class Color>
+    static int32_t CompositeColored(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                                    ZTVOffscreen* src, int32_t sx, int32_t sy, int32_t mode, int32_t opacity,
+                                    int32_t lock, const Color& color) {
+        return CompositeBlocks(dst, dx, dy, w, h, src, sx, sy, mode, opacity, lock, 1, ColorValueOf(color), 0,
+                               SVColorValue{});
+    }
+    template <class Color>
+    static int32_t CompositeTwoColors(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                                      ZTVOffscreen* src, int32_t sx, int32_t sy, int32_t mode, int32_t opacity,
+                                      int32_t lock, const Color& color, const Color& second) {
+        return CompositeBlocks(dst, dx, dy, w, h, src, sx, sy, mode, opacity, lock, 1, ColorValueOf(color), 1,
+                               ColorValueOf(second));
+    }
+    // Order 33: CompositePlain; other destinations: CompositeGray without a gray.
+    static int32_t Composite(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ZTVOffscreen* src,
+                             int32_t sx, int32_t sy, int32_t mode, int32_t opacity, int32_t lock);
+    // Order 33: CompositeBlocks with the colour; other destinations: CompositeGray with its luminance.
+    static int32_t CompositeWithColor(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                                      ZTVOffscreen* src, int32_t sx, int32_t sy, int32_t mode, int32_t opacity,
+                                      int32_t lock, const SVColorValue& color);
+    template <class Color>
+    static SVColorValue ColorValueOf(const Color& color) {
+        return SVColorValue{uint32_t(color.GetRed()), uint32_t(color.GetGreen()), uint32_t(color.GetBlue())};
+    }
+
+    // Masks, colour types, tone tables and patterns (ZTVOffscreenMaskOps.cpp); 1 done, 0 refused.
+    // An alpha-only mask of the same size and depth from the tones and alphas of a colour or gray image.
+    static int32_t MaskFromImage(ZTVOffscreen* mask, ZTVOffscreen* src, const SBlockRenderColorType& record);
+    // The gray or monochrome conversion of the rectangle by the record (asMask: by its mask binarise).
+    static int32_t ApplyColorType(ZTVOffscreen* image, const SBlockRenderColorType& record, const SRect& rect,
+                                  int32_t opacity, int32_t asMask);
+    // table: 256 entries of 4 bytes, the fourth byte of each used.
+    static int32_t ApplyToneTable(ZTVOffscreen* image, const SRect& rect, const uint8_t* table, int32_t grayColor,
+                                  int32_t darkAsAlpha);
+    // The image's alpha times the mask's placed at (x, y); alpha 0 outside the placement. Both images of
+    // one channel depth.
+    static int32_t ApplyMask(ZTVOffscreen* image, ZTVOffscreen* mask, int32_t x, int32_t y);
+    // These write blue, green, red of colour destinations of order 33 at one byte; others answer 0.
+    // The pattern: square, a power of two from 1 to 256 on a side, four-byte colour at one byte.
+    static int32_t FillPatternThroughMask(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                                          ZTVOffscreen* mask, int32_t sx, int32_t sy, ZTVOffscreen* pattern);
+    static int32_t InvertColorThroughMask(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                                          ZTVOffscreen* mask, int32_t sx, int32_t sy, const SVColorValue& color);
+    template <class Color>
+    static int32_t InvertColorThroughMask(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                                          ZTVOffscreen* mask, int32_t sx, int32_t sy, const Color& color) {
+        return InvertColorThroughMask(dst, dx, dy, w, h, mask, sx, sy, ColorValueOf(color));
+    }
+    // The source's alpha as the mask and its colour (four-byte colour at one byte) as the colour.
+    static int32_t InvertImageThroughAlpha(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                                           ZTVOffscreen* src, int32_t sx, int32_t sy);
 
     // Scaled copies between images of one layout (filters, tiling, flips), the halving and the
     // power-of-two reduction of mipmaps, and copies through an affine matrix; 1 done, 0 refused.

@@ -130,7 +130,7 @@ def gray_pixel(m, a, s, cd, ad, o, write, onebit):
         w = Wt(b)
         if write and ad < 255:
             n = ((32768 - w) * ad + 255 * w) >> 15
-            ad = n; w = (w * 255) // n
+            ad = n; w = min((w * 255) // n, 32768)   # the weight never passes the source
         return lerp(cd, a, w), ad
     if m == 31:
         t = o * 255 // 256
@@ -262,4 +262,340 @@ def cuts(lo, hi, other_offset):
         if v % 256 == 0 or (v - other_offset) % 256 == 0: edges.add(v)
     e = sorted(edges)
     return list(zip(e[:-1], e[1:]))
+
+# ---- block render engine ----
+class BR:
+    def __init__(self):
+        self.o = 256; self.mode = 0; self.wr = True; self.cset = False
+        self.main = [0, 0, 0]; self.sub = [255, 255, 255]   # red, green, blue
+        self.idx = 0; self.black = 1; self.white = 1; self.toa = 1; self.lthr = 128; self.athr = 128
+        self.thr_on = 0; self.apply_op = 1; self.mbin = 0; self.mthr = 128
+        self.dorder = 33; self.sorder = 33; self.init_alpha = 0; self.grouped = False
+
+def br_setup(dorder, sorder, opacity, mode, lock, init_alpha):
+    r = BR(); r.dorder = dorder; r.sorder = sorder; r.o = clamp(opacity, 0, 256); r.mode = mode
+    r.wr = not lock; r.init_alpha = init_alpha
+    return r
+def br_set_color(r, rgb): r.main = list(rgb); r.cset = True
+def br_set_sub(r, rgb): r.sub = list(rgb); r.cset = True
+def br_set_color_type(r, rec):
+    idx, black, white, toa, lthr, athr, apply_op, thr_on, mbin, mthr = rec
+    if idx == 0 and thr_on == 0 and mbin == 0: return
+    r.idx, r.black, r.white, r.toa, r.apply_op, r.thr_on, r.mbin = idx, black, white, toa, apply_op, thr_on, mbin
+    if idx == 2 or thr_on:
+        r.lthr = max(1, lthr >> 24); r.athr = max(1, athr >> 24)
+    if mbin: r.mthr = max(1, mthr >> 24)
+    if idx in (1, 2) and not r.cset:
+        r.main = [0, 0, 0]; r.sub = [255, 255, 255]; r.cset = True
+
+def kind_of(order): return 'c' if order & 0x20 else ('g' if order & 0x10 else 'a')
+def luminance(red, green, blue, full):
+    return min(1.0, max(0.0, (0.298912 * red + 0.586611 * green + 0.114478 * blue) / full))
+def level_of(px): return int(255.0 * luminance(px[2], px[1], px[0], 255))
+def cfl(r, v):
+    if v <= 0: rgb = r.main
+    elif v >= 255: rgb = r.sub
+    else:
+        w = Wt(v); rgb = [lerp(r.main[k], r.sub[k], w) for k in range(3)]
+    return [rgb[2], rgb[1], rgb[0]]   # byte order blue, green, red
+
+def mono(r, a):
+    if r.apply_op: return 0 if (r.o * a) >> 8 < r.athr else 255
+    return 0 if a < r.athr else (r.o * 255) >> 8
+def threshold(r, e): return (0 if e < r.athr else 255) if r.thr_on else e
+def full_alpha(r, a, m, mask):
+    e = a * r.o // 256
+    if mask:
+        if not r.mbin: e = e * m // 255
+        elif m < r.mthr: e = 0
+        elif r.idx == 2: e = mono(r, a)
+    return threshold(r, e)
+def convert_ct(r, kind, a, m, mask, v):
+    black, white, toa = bool(r.black), bool(r.white), bool(r.toa)
+    if r.idx == 2:
+        e = mono(r, a)
+        if e == 0: v = 255
+        elif toa or black == white:
+            v = 0 if v < r.lthr else 255
+            if (not black and v == 0) or (black and not white and v == 255): e, v = 0, 255
+        else:
+            v = 0 if black else 255
+            if kind == 'c': e = 255
+    elif r.idx == 1 or kind != 'c':
+        e = (r.o * a) >> 8
+        if r.o * a < 256: v = 255
+        elif toa or black == white:
+            if not black: e = e * v // 255; v = 255
+            elif not white: e = e * (255 - v) // 255; v = 0
+        else: v = 0 if black else 255
+    else:
+        e = (r.o * a) >> 8
+    e = threshold(r, e)
+    if mask:
+        if not r.mbin: e = threshold(r, m * e // 255)
+        elif m < r.mthr: e, v = 0, 255
+    return e, v
+def source_color(r, kind, sc):
+    if kind == 'c': return cfl(r, level_of(sc)) if r.cset else [sc[0], sc[1], sc[2]]
+    if kind == 'g': return cfl(r, sc[0]) if r.cset else [sc[0]] * 3
+    return [r.main[2], r.main[1], r.main[0]]
+def fetch(r, kind, mask, ct, a, m, sc):
+    """(e, S) of a source pixel, None when skipped: the plain or the colour-type form."""
+    if a == 0 or (mask and m == 0): return None
+    if ct:
+        v = level_of(sc) if kind == 'c' else (sc[0] if kind == 'g' else 0)
+        e, v = convert_ct(r, kind, a, m, mask, v)
+        return None if e == 0 else (e, cfl(r, v))
+    return full_alpha(r, a, m, mask), source_color(r, kind, sc)
+
+# destination operations on a colour pixel C (list of 4 bytes) with alpha d; they answer the new alpha
+def op_normal(r, C, d, e, S):
+    if e >= 255:
+        C[0:3] = S
+        return e if r.wr else d
+    if d != 0:
+        w = Wt(e)
+        if r.wr and d != 255:
+            n = (w * 255 + (32768 - w) * d) >> 15; w = min(w * 255 // n, 32768); d = n
+        for k in range(3): C[k] = lerp(C[k], S[k], w)
+        return d
+    if r.wr:
+        C[0:3] = S; d = e
+    return d
+def blend_into(r, C, d, e, S, B, add):
+    if d != 255 and r.wr:
+        u = union(e, d); w1 = e * 32768 // u; w2 = d * 32768 // u
+        for k in range(3): C[k] = lerp(S[k], lerp(C[k], B[k], w1), w2)
+        return min(255, e + d) if add else u
+    for k in range(3): C[k] = B[k] if e >= 255 else lerp(C[k], B[k], Wt(e))
+    return d
+PIXEL_OPS = {6: op_darker_color, 13: op_lighter_color, 23: op_hue, 24: op_saturation, 25: op_color, 26: op_luminosity}
+SEPARABLE_OPS = {17: op_vivid, 18: op_linear_light, 19: op_pin, 20: op_hard_mix, 22: op_exclusion, 36: op_divide}
+def op_blend(r, C, d, e, S):
+    m = r.mode
+    if d == 0:
+        if r.wr: C[0:3] = S; d = e
+        return d
+    if m in PIXEL_OPS:
+        rgb = PIXEL_OPS[m]([C[2], C[1], C[0]], [S[2], S[1], S[0]])
+        return blend_into(r, C, d, e, S, [rgb[2], rgb[1], rgb[0]], False)
+    if m in SEPARABLE_OPS:
+        return blend_into(r, C, d, e, S, [SEPARABLE_OPS[m](C[k], S[k]) for k in range(3)], False)
+    if m == 2:
+        b = d if r.wr else 255
+        if e >= 255:
+            for k in range(3): C[k] = ((65025 - (255 - C[k]) * b) * S[k] + 32512) // 65025
+            return 255 if r.wr else d
+        h = b + ((255 - b) * e + 127) // 255
+        H = h * 65025
+        for k in range(3):
+            mm = (S[k] * 65025 - (65025 - (255 - S[k]) * e) * C[k]) * b
+            C[k] = min(S[k] - tdiv(mm + H // 2, H), 255)
+        return h if r.wr else d
+    if m == 10:
+        Sp = [(S[k] * Wt(e) + 16384) >> 15 if e <= 254 else S[k] for k in range(3)]
+        B = [mode_value(9, C[k], Sp[k]) for k in range(3)]
+        if d != 255 and r.wr:
+            w2 = d * 32768 // union(e, d)
+            for k in range(3): C[k] = lerp(S[k], B[k], w2)
+            return min(255, e + d)
+        C[0:3] = B
+        return d
+    if m == 12:
+        if d != 255 and r.wr:
+            u = union(e, d); w1 = e * 32768 // u; w2 = d * 32768 // u
+            for k in range(3): C[k] = lerp(S[k], min(255, lerp(C[k], C[k] + S[k], w1)), w2)
+            return u
+        for k in range(3): C[k] = min(255, C[k] + S[k]) if e >= 255 else min(255, lerp(C[k], C[k] + S[k], Wt(e)))
+        return d
+    return blend_into(r, C, d, e, S, [mode_value(m, C[k], S[k]) for k in range(3)], m in ADD_RULE)
+def op_behind(r, C, d, e, S):
+    if d == 255 or e == 0: return d
+    w = Wt(d)
+    if r.wr:
+        if e < 255:
+            n = (w * 255 + (32768 - w) * e) >> 15; w = min(w * 255 // n, 32768); d = n
+        else: d = 255
+    for k in range(3): C[k] = lerp(S[k], C[k], w)
+    return d
+def op_toward(r, C, d, c, S):
+    q = r.o * 255 // 256
+    if c >= 255:
+        C[0:3] = S
+        return q if r.wr else d
+    w = Wt(c); g = q * w
+    if d != 0:
+        n = ((32768 - w) * d + g + 16384) >> 15
+        weight = 0 if n == 0 else min(g // n, 32768)
+        for k in range(3): C[k] = lerp(C[k], S[k], weight)
+        return n if r.wr else d
+    C[0:3] = S
+    return (g + 16384) >> 15 if r.wr else d
+
+def br_run(r, P, w, h):
+    """P: planes of one piece, rows of lists: sa, sc (pixel lists), mk (or None), da, dc (pixel lists)."""
+    sa, sc, mk, da, dc = P['sa'], P['sc'], P['mk'], P['da'], P['dc']
+    mask = mk is not None
+    kind = kind_of(r.sorder)
+    m = r.mode
+    def each(fn):
+        for y in range(h):
+            for x in range(w): fn(x, y)
+    if r.dorder == 1:
+        if m == 0 and (mask or r.init_alpha != 0):
+            def f(x, y):
+                a = sa[y][x]
+                if mask:
+                    mm = mk[y][x]; da[y][x] = (a * mm + (255 - mm) * da[y][x]) // 255
+                else: da[y][x] = a
+            each(f)
+        elif m == 0:
+            def f(x, y):
+                a = sa[y][x]
+                if a > 0: d = da[y][x]; da[y][x] = d + ((a * r.o // 256) * (255 - d) + 127) // 255
+            each(f)
+        elif m == 27:
+            def f(x, y):
+                p = fetch(r, 'a', mask, False, sa[y][x], mk[y][x] if mask else 255, None)
+                if p: da[y][x] = ((255 - p[0]) * da[y][x] + 127) // 255
+            each(f)
+        return
+    if r.dorder & 0x10:
+        if m == 0:
+            def f(x, y):
+                a = sa[y][x]
+                if a == 0: return
+                g = sc[y][x][0] if kind == 'g' else 255
+                C = [dc[y][x][0], 0, 0, 0]
+                da[y][x] = op_normal(r, C, da[y][x], a * r.o // 256, [g, 0, 0])
+                dc[y][x][0] = C[0]
+            each(f)
+        elif m == 27:
+            def f(x, y):
+                a = sa[y][x]
+                if a > 0: da[y][x] = ((255 - a * r.o // 256) * da[y][x] + 127) // 255
+            each(f)
+        return
+    def walk(fetcher, op):
+        def f(x, y):
+            p = fetcher(x, y)
+            if p is not None: da[y][x] = op(r, dc[y][x], da[y][x], p[0], p[1])
+        each(f)
+    def plain(ct, k=kind):
+        return lambda x, y: fetch(r, k, mask, ct, sa[y][x], mk[y][x] if mask else 255, sc[y][x] if sc else None)
+    if m == 0 or (m == 37 and r.o != 0 and not r.cset):
+        fast = r.grouped and not mask and not r.cset and r.idx == 0 and r.o == 256 and not r.thr_on
+        if fast and (kind == 'c' or (kind == 'g' and r.wr)):
+            for y in range(h):
+                for g0 in range(0, w - w % 8, 8):
+                    xs = range(g0, g0 + 8)
+                    sal = [sa[y][x] for x in xs]; dal = [da[y][x] for x in xs]
+                    if not any(sal): continue
+                    if not r.wr and not any(dal): continue
+                    if all(v == 255 for v in sal) or (r.wr and not any(dal)):
+                        grays = [sc[y][x][0] for x in xs]
+                        for x in xs:
+                            if kind == 'c': dc[y][x] = list(sc[y][x])
+                            elif all(v == 0 for v in grays) or all(v == 255 for v in grays): dc[y][x] = [grays[0]] * 4
+                            else: dc[y][x][0:3] = [sc[y][x][0]] * 3
+                            if r.wr: da[y][x] = sa[y][x]
+                        continue
+                    for x in xs:
+                        if sa[y][x] == 0 or (not r.wr and da[y][x] == 0): continue
+                        da[y][x] = op_normal(r, dc[y][x], da[y][x], sa[y][x], source_color(r, kind, sc[y][x]))
+            return
+        if kind == 'a' and not mask:
+            if r.idx == 2:
+                def mono_fetch(x, y):
+                    a = sa[y][x]
+                    if a == 0: return None
+                    e = mono(r, a)
+                    return None if e == 0 else (e, [r.main[2], r.main[1], r.main[0]])
+                return walk(mono_fetch, op_normal)
+            return walk(plain(False), op_normal)
+        return walk(plain(r.cset or r.idx != 0), op_normal)
+    if m == 2:
+        ct = (r.cset or r.idx != 0) if (r.grouped and kind == 'c' and not mask) else r.idx == 2
+        return walk(plain(ct), op_blend)
+    if 1 <= m <= 26 or m == 36:
+        return walk(plain(r.idx == 2), op_blend)
+    if m == 27:
+        return walk(plain(False, 'a'), lambda r, C, d, e, S: ((255 - e) * d + 127) // 255)
+    if m == 35:
+        return walk(plain(False, 'a'), lambda r, C, d, e, S: 255 - e if 255 - e < d else d)
+    if m == 29: return walk(plain(False), op_behind)
+    if m in (32, 33):
+        def shade(r, C, d, e, S):
+            if d == 0: return d
+            f = (e * e) >> 10
+            for k in range(3): C[k] = min(255, C[k] + f) if m == 33 else (C[k] - f if f < C[k] else 0)
+            return d
+        return walk(plain(False, 'a'), shade)
+    if m == 34:
+        def stronger(r, C, d, e, S):
+            if e < d: return d
+            C[0:3] = S
+            return e if r.wr else d
+        return walk(plain(False), stronger)
+    if m == 31:
+        def coverage(x, y):
+            c = sa[y][x]
+            if mask: c = mk[y][x] * c // 255
+            return None if c == 0 else (c, source_color(r, kind, sc[y][x] if sc else None))
+        return walk(coverage, op_toward)
+    if m == 30:
+        if not (r.sorder & 0x60): return
+        for y in range(h):
+            for x in range(w):
+                if not mask and r.o == 256:
+                    da[y][x] = sa[y][x]; dc[y][x] = list(sc[y][x]); continue
+                c = (r.o * 32768) >> 8
+                if mask:
+                    mm = mk[y][x]
+                    if mm == 0: continue
+                    c = (0 if mm < r.mthr else c) if r.mbin else c * mm // 255
+                a, d, C, s = sa[y][x], da[y][x], dc[y][x], sc[y][x]
+                if c >= 32768:
+                    da[y][x] = a; C[0:3] = s[0:3]
+                elif d != 0:
+                    if d != 255:
+                        n = ((32768 - c) * d + c * a + 16384) >> 15
+                        c = 0 if n == 0 else c * a // n
+                        da[y][x] = n
+                    for k in range(3): C[k] = lerp(C[k], s[k], c)
+                else:
+                    da[y][x] = (c * a + 16384) >> 15; C[0:3] = s[0:3]
+        return
+    if m == 37:
+        if r.o == 0 or not (r.sorder & 0x60): return
+        def tint(x, y):
+            a = sa[y][x]
+            if a == 0: return None
+            e = a * r.o // 256
+            if e == 0: return None
+            s = sc[y][x]
+            return e, [(s[0] + r.main[2]) >> 1, (s[1] + r.main[1]) >> 1, (s[2] + r.main[0]) >> 1]
+        return walk(tint, op_normal)
+
+def br_inverted(r, P, w, h):
+    sa, mk, da, dc = P['sa'], P['mk'], P['da'], P['dc']
+    for y in range(h):
+        for x in range(w):
+            if r.dorder == 1:
+                d = da[y][x]
+                if sa is None: da[y][x] = d + ((255 - d) * (r.o * 255 // 256) + 127) // 255
+                elif sa[y][x] != 255: da[y][x] = d + (((255 - sa[y][x]) * r.o) // 256 * (255 - d) + 127) // 255
+            elif r.dorder & 0x10:
+                e = (r.o * 255 // 256) if sa is None else ((255 - sa[y][x]) * r.o) // 256
+                C = [dc[y][x][0], 0, 0, 0]
+                da[y][x] = op_normal(r, C, da[y][x], e, [255, 0, 0])
+                dc[y][x][0] = C[0]
+            else:
+                if sa is None: e = r.o * 255 // 256
+                else:
+                    a = sa[y][x]
+                    if r.mbin: a = 0 if a < r.mthr else 255
+                    if a == 255: continue
+                    e = (r.o * (255 - a)) >> 8
+                da[y][x] = op_normal(r, dc[y][x], da[y][x], e, [r.main[2], r.main[1], r.main[0]])
 )PY";

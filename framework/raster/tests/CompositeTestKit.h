@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/tests/ImagePlaneIO.h"
 #include "framework/raster/tests/ImageTestKit.h"
@@ -60,6 +61,39 @@ inline void FillEdgy(ZTVOffscreen& image, std::mt19937& rng, const std::vector<i
         }
         image.ReleaseBlockData(i, true, held);
     }
+}
+
+// A colour-type record with every flag at random and thresholds at their edges (0 included); index
+// from lowest to 2.
+inline SBlockRenderColorType RandomColorType(std::mt19937& rng, int32_t lowest) {
+    static const uint32_t kThresholds[] = {0, 0x01000000u, 0x80000000u, 0x7F000000u, 0xFF000000u, 0x40000000u};
+    std::uniform_int_distribution<int32_t> pick(0, 9), index(lowest, 2);
+    SBlockRenderColorType r;
+    r.PreviewColorTypeIndex = index(rng);
+    r.PreviewColorTypeBlackChecked = pick(rng) < 5;
+    r.PreviewColorTypeWhiteChecked = pick(rng) < 5;
+    r.PreviewColorTypeColorToAlpha = pick(rng) < 5;
+    r.PreviewColorTypeThresholdImage = kThresholds[size_t(pick(rng)) % 6];
+    r.PreviewColorTypeThresholdAlpha = kThresholds[size_t(pick(rng)) % 6];
+    r.PreviewColorTypeApplyOpacity = pick(rng) < 6;
+    r.AlphaThresholdOn = pick(rng) < 3;
+    r.PreviewMaskBinarize = pick(rng) < 4;
+    r.PreviewMaskThreshold = kThresholds[size_t(pick(rng)) % 6];
+    return r;
+}
+
+// The record's ten words in order, for the model.
+inline std::vector<int64_t> Words(const SBlockRenderColorType& r) {
+    return {r.PreviewColorTypeIndex,          r.PreviewColorTypeBlackChecked,  r.PreviewColorTypeWhiteChecked,
+            r.PreviewColorTypeColorToAlpha,   r.PreviewColorTypeThresholdImage, r.PreviewColorTypeThresholdAlpha,
+            r.PreviewColorTypeApplyOpacity,   r.AlphaThresholdOn,              r.PreviewMaskBinarize,
+            r.PreviewMaskThreshold};
+}
+
+inline std::string Join(const std::vector<int64_t>& v) {
+    std::string s;
+    for (int64_t x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+    return s;
 }
 
 // Python: load_image(name) gives a dict with 'a' (alpha rows), 'c' (colour rows of byte lists, or None),
