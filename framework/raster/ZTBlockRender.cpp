@@ -296,7 +296,7 @@ struct OpNormal {
             if (writable && *d != 255) {
                 const uint32_t n = (w * 255 + (32768 - w) * *d) >> 15;
                 // Nearly transparent pairs round n down far enough to push the weight past the source.
-                w = std::min<uint32_t>(w * 255 / n, 32768);
+                w = std::min<uint32_t>(DivideSmall(w * 255, n), 32768);
                 *d = uint8_t(n);
             }
             for (int k = 0; k < 3; ++k) C[k] = uint8_t(Lerp15(C[k], uint32_t(S[k]), w));
@@ -398,6 +398,20 @@ struct OpAddGlow {
     }
 };
 
+// n / d truncated toward zero, d > 0, |n| below 2^40: the double quotient corrected to the exact one.
+inline int64_t DivideTowardZero(int64_t n, int64_t d, double inverse) {
+    int64_t q = int64_t(double(n) * inverse);
+    const int64_t r = n - q * d;
+    if (n >= 0) {
+        if (r < 0) --q;
+        else if (r >= d) ++q;
+    } else {
+        if (r > 0) ++q;
+        else if (r <= -d) --q;
+    }
+    return q;
+}
+
 struct OpMultiply {
     static constexpr bool kColor = true;
     static inline void Apply(const R& r, uint8_t* C, uint8_t* d, int32_t e, const int32_t S[3]) {
@@ -405,18 +419,19 @@ struct OpMultiply {
         const bool writable = r.alphaWritable != 0;
         const int64_t b = writable ? *d : 255;
         if (e >= 255) {
+            const uint32_t b32 = uint32_t(b);
             for (int k = 0; k < 3; ++k)
-                C[k] = uint8_t(((65025 - (255 - int64_t(C[k])) * b) * S[k] + 32512) / 65025);
+                C[k] = uint8_t(((65025 - (255 - uint32_t(C[k])) * b32) * uint32_t(S[k]) + 32512) / 65025);
             if (writable) *d = 255;
             return;
         }
         const int64_t h = b + ((255 - b) * e + 127) / 255;
         if (writable) *d = uint8_t(h);
         const int64_t H = h * 65025;
+        const double inverse = 1.0 / double(H);
         for (int k = 0; k < 3; ++k) {
             const int64_t m = (int64_t(S[k]) * 65025 - (65025 - (255 - int64_t(S[k])) * e) * C[k]) * b;
-            const int64_t q = (m + H / 2) / H;
-            C[k] = uint8_t(std::min<int64_t>(S[k] - q, 255));
+            C[k] = uint8_t(std::min<int64_t>(S[k] - DivideTowardZero(m + H / 2, H, inverse), 255));
         }
     }
 };
@@ -443,7 +458,7 @@ struct OpBehind {
         if (r.alphaWritable) {
             if (e < 255) {
                 const uint32_t n = (w * 255 + (32768 - w) * uint32_t(e)) >> 15;
-                w = std::min<uint32_t>(w * 255 / n, 32768);
+                w = std::min<uint32_t>(DivideSmall(w * 255, n), 32768);
                 *d = uint8_t(n);
             } else {
                 *d = 255;
@@ -581,6 +596,16 @@ void NormalGroupsFast(const R& r) {
             uint8_t* gda = da + 8 * g;
             uint8_t* gdc = dc + 8 * g * 4;
             if (AllZero8(gsa)) continue;
+            if constexpr (K == kColorSource) {
+                if (AllFull8(gsa)) {
+                    int32_t end = g + 1;
+                    while (end < r.width >> 3 && AllFull8(sa + 8 * end)) ++end;
+                    std::memcpy(gdc, gsc, size_t(end - g) * 32);
+                    if (Writable) std::memcpy(gda, gsa, size_t(end - g) * 8);
+                    g = end - 1;
+                    continue;
+                }
+            }
             const bool opaque = AllFull8(gsa), clear = AllZero8(gda);
             if (!Writable && clear) continue;
             if (opaque || (Writable && clear)) {
@@ -656,7 +681,7 @@ void RunReplace(const R& r) {
                 } else if (d != 0) {
                     if (d != 255) {
                         const uint32_t n = ((32768 - c) * d + c * a + 16384) >> 15;
-                        c = n == 0 ? 0 : c * a / n;
+                        c = n == 0 ? 0 : DivideSmall(c * a, n);
                         da[x] = uint8_t(n);
                     }
                     for (int k = 0; k < 3; ++k) C[k] = uint8_t(Lerp15(C[k], s[k], c));

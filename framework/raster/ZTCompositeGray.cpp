@@ -204,7 +204,7 @@ void RunNormal17(const ZTCompositeGray& g) {
             const uint32_t n = ((32768 - w) * ad + 255 * w) >> 15;
             ad = uint8_t(n);
             // Nearly transparent pairs round n down far enough to push the weight past the source.
-            w = std::min<uint32_t>((w * 255) / n, 32768);
+            w = std::min<uint32_t>(DivideSmall(w * 255, n), 32768);
         }
         cd = uint8_t(Lerp15(cd, a, w));
     });

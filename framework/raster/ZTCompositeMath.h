@@ -16,6 +16,19 @@ inline uint32_t AddAlpha(uint32_t e, uint32_t d) { return std::min<uint32_t>(e +
 // The share of v in an alpha n, as a 15-bit weight.
 inline uint32_t Share(uint32_t v, uint32_t n) { return (v << 15) / n; }
 
+// x / n for x below 2^23 and n in 1..255, by one multiplication (ceil(2^32 / n) is exact in that range).
+inline uint32_t DivideSmall(uint32_t x, uint32_t n) {
+    struct Table {
+        uint64_t m[256];
+        Table() {
+            m[0] = 0;
+            for (uint64_t k = 1; k < 256; ++k) m[k] = ((uint64_t(1) << 32) + k - 1) / k;
+        }
+    };
+    static const Table table;
+    return uint32_t((uint64_t(x) * table.m[n]) >> 32);
+}
+
 // Eight alpha bytes all zero / all 255 (read as one word; any alignment).
 inline bool AllZero8(const uint8_t* p) {
     uint64_t v;
