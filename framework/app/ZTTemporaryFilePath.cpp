@@ -21,7 +21,11 @@ bool IsExistingFile(const ZTString& path) { return path.GetLength() > 0 && PathE
 ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath) : m_targetPath(targetPath) {
     if (m_targetPath.GetLength() == 0 || !PathExists(m_targetPath)) return;
     if (IsFolder(m_targetPath)) throw ZTFileException(300, "", 0, "", m_targetPath);
-    MakeUniqueSiblingPath(m_alternativePath, m_targetPath);
+    // Made at once and exclusively: two writers of one target never share a side file.
+    ZTString folder, title;
+    GetParentPath(folder, m_targetPath);
+    GetFileTitle(title, m_targetPath);
+    CreateUniqueWorkFile(m_alternativePath, folder, title, ZTString());
     m_alternative = 1;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Safe writing of a file: when a file already stands at the target, the new content goes to a free
-// sibling path and only Commit puts it in the target's place (in one step, so that either the old or the
+// Safe writing of a file: when a file already stands at the target, the new content goes to a sibling
+// work file made at once (CreateUniqueWorkFile, "<title>_<n in hex>") and only Commit puts it in the target's place (in one step, so that either the old or the
 // new file is there whatever happens); an object destroyed uncommitted deletes what was written.
 #include <cstdint>
 

@@ -1,24 +1,129 @@
 #include "framework/graphics/ZTImageFile.h"
 
-#include "framework/foundation/ZTData.h"
-#include "framework/foundation/ZTException.h"
-#include "framework/foundation/ZTImportStream.h"
-#include "framework/foundation/ZTString.h"
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/graphics/ZTBmp.h"
 #include "framework/graphics/ZTPng.h"
-#include "framework/raster/ZTVOffscreen.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/ZTTarga.h"
 
 namespace Zantor {
 
-std::shared_ptr<ZTVOffscreen> ReadImageData(ZTImportStream& stream, int64_t startPosition, int32_t byteCount,
-                                            const ZTString& extension) {
-    if (!ZTString::IsEqual(extension, ZTString("png"), kStringFoldCase)) return nullptr;
-    if (byteCount < 8 || startPosition < 0 || stream.GetStreamSize() - startPosition < 8) return nullptr;
-    if (stream.GetStreamSize() - startPosition < byteCount) throw ZTException(1, "", 0, "");
-    // The whole file is taken out of the stream first, so that no stream failure has to cross libpng.
-    ZTData bytes;
-    stream.Seek(startPosition);
-    stream.ReadBytes(bytes.SetSize(byteCount), byteCount);
-    return DecodePngImage(bytes.GetBytes(), size_t(byteCount));
+namespace {
+
+std::atomic<int64_t> g_maxPixelsOverride{0};
+
+int64_t MaxPixelsSetting() noexcept {
+    static const int64_t value = [] {
+        const char* text = std::getenv("QUILVANE_MAX_IMAGE_PIXELS");
+        int64_t v = 0;
+        if (text && *text) {
+            const char* end = text + std::strlen(text);
+            auto [p, ec] = std::from_chars(text, end, v);
+            if (ec != std::errc() || p != end || v <= 0) v = 0;
+        }
+        return v > 0 ? v : kDefaultMaxImagePixels;
+    }();
+    return value;
+}
+
+bool IsOneOf(const ZTString& extension, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (ZTString::IsEqual(extension, ZTString(n), kStringFoldCase)) return true;
+    return false;
+}
+
+} // namespace
+
+int64_t GetMaxImagePixels() noexcept {
+    const int64_t o = g_maxPixelsOverride.load(std::memory_order_relaxed);
+    return o > 0 ? o : MaxPixelsSetting();
+}
+
+void SetMaxImagePixels(int64_t pixels) noexcept { g_maxPixelsOverride.store(pixels > 0 ? pixels : 0); }
+
+bool IsImageSizeAllowed(int64_t width, int64_t height) noexcept {
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
+    return width * height <= GetMaxImagePixels();
+}
+
+// ---- ZTImageFileParameter ----
+
+ZTImageFileParameter::ZTImageFileParameter(bool requiresFilePath) : m_requiresFilePath(requiresFilePath ? 1 : 0) {}
+
+ZTImageFileParameter::~ZTImageFileParameter() = default;
+
+bool ZTImageFileParameter::GetProfilePath(ZTString&) const { return false; }
+void ZTImageFileParameter::SetProfilePath(const ZTString&) {}
+int32_t ZTImageFileParameter::GetIndexedColor() const { return 0; }
+void ZTImageFileParameter::SetIndexedColor(int32_t) {}
+
+void ZTImageFileParameter::GetImportStream(ZTImportStream*& stream, int32_t& start, int32_t& byteCount) const noexcept {
+    stream = m_importStream;
+    start = m_startPosition;
+    byteCount = m_byteCount;
+}
+
+void ZTImageFileParameter::SetImportStream(ZTImportStream* stream, int32_t start, int32_t byteCount) noexcept {
+    m_importStream = stream;
+    m_startPosition = start;
+    m_byteCount = byteCount;
+}
+
+void ZTImageFileParameter::GetExportStream(ZTExportStream*& stream, int32_t& start) const noexcept {
+    stream = m_exportStream;
+    start = m_startPosition;
+}
+
+void ZTImageFileParameter::SetExportStream(ZTExportStream* stream, int32_t start) noexcept {
+    m_exportStream = stream;
+    m_startPosition = start;
+}
+
+void ZTImageFileParameter::SetProgressTotal(int64_t total) {
+    if (auto p = m_progress.lock()) ProgressSetRange(p, total);
+}
+
+int64_t ZTImageFileParameter::GetProgressTotal() const { return ProgressGetRange(m_progress.lock()); }
+
+bool ZTImageFileParameter::StepProgress() {
+    auto p = m_progress.lock();
+    if (!p) return true;
+    ProgressSetPosition(p, ProgressGetPosition(p) + 1);
+    return !ProgressIsCancelled(p);
+}
+
+bool ZTImageFileParameter::IsCancelled() const { return ProgressIsCancelled(m_progress.lock()); }
+
+// ---- ZTImageFile ----
+
+ZTImageFile::~ZTImageFile() = default;
+
+bool ZTImageFile::IsSupportedFile(const ZTString& extension) {
+    return IsOneOf(extension, {"bmp", "dib", "png", "jpg", "jpeg", "tif", "tiff", "tga"});
+}
+
+ZTImageFile* ZTImageFile::CreateForFile(const ZTString& extension) {
+    if (IsOneOf(extension, {"bmp", "dib"})) return new ZTBmp;
+    if (IsOneOf(extension, {"png"})) return new ZTPng;
+    if (IsOneOf(extension, {"tga"})) return new ZTTarga;
+    return nullptr;
+}
+
+void FlattenOnWhite(uint8_t* out, const uint8_t* colour, const uint8_t* alpha, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t a = alpha[i];
+        out[i] = a == 0 ? 255 : a == 255 ? colour[i] : uint8_t(colour[i] * a / 255 + 255 - a);
+    }
+}
+
+void PackBits(uint8_t* out, const uint8_t* in, int32_t count) {
+    std::memset(out, 0, size_t((count + 7) / 8));
+    for (int32_t i = 0; i < count; ++i)
+        if (in[i] & 0x80) out[i >> 3] |= uint8_t(0x80 >> (i & 7));
 }
 
 } // namespace Zantor

@@ -29,7 +29,7 @@ std::shared_ptr<ZTVOffscreen> StretchPicture(const std::shared_ptr<ZTVOffscreen>
 
 std::shared_ptr<ZTVOffscreen> ReadResourceImage(ZTImportStream& stream, int64_t position, int32_t count,
                                                 const ZTString& codec) {
-    return ReadImageData(stream, position, count, codec);
+    return ReadImageData(stream, position, count, codec, false, 0, false, 0, true, nullptr);
 }
 
 } // namespace

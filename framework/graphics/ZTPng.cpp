@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTImportStream.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -56,7 +59,7 @@ bool DecodeRows(DecodeState& s) {
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(s.png, s.info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
-    if (w == 0 || h == 0 || int64_t(w) * int64_t(h) > kMaxPngPixels) return false;
+    if (w == 0 || h == 0 || !IsImageSizeAllowed(w, h)) return false;
     png_set_packing(s.png);
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
     if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
@@ -138,5 +141,51 @@ std::shared_ptr<ZTVOffscreen> DecodePngImage(const uint8_t* bytes, size_t count)
     }
     return image;
 }
+
+bool ZTPng::CanWriteChannelOrder(int32_t order) const {
+    return order == 16 || order == 17 || order == 32 || order == 33;
+}
+
+bool ZTPng::CanWriteDepth(int32_t bytesPerChannel) const { return bytesPerChannel == 1 || bytesPerChannel == 2; }
+
+ZTImageFileParameter* ZTPng::CreateParameter() const { return new ZTImageFileParameter(false); }
+
+int32_t ZTPng::ProgressSteps(const ZTImageFileParameter* parameter) const {
+    if (!parameter) return 0;
+    return BandCount(parameter->GetWidth()) * BandCount(parameter->GetHeight());
+}
+
+bool ZTPng::ReadHeader(ZTImageFileParameter& parameter) {
+    m_decoded.reset();
+    ZTImportStream* stream = nullptr;
+    int32_t start = 0, count = 0;
+    parameter.GetImportStream(stream, start, count);
+    if (!stream || count < 8 || start < 0 || stream->GetStreamSize() - start < 8) return false;
+    if (stream->GetStreamSize() - start < count) throw ZTException(1, "", 0, "");
+    // The whole file is taken out of the stream first, so that no stream failure has to cross libpng.
+    ZTData bytes;
+    stream->Seek(start);
+    stream->ReadBytes(bytes.SetSize(count), count);
+    m_decoded = DecodePngImage(bytes.GetBytes(), size_t(count));
+    if (!m_decoded) return false;
+    parameter.SetWidth(m_decoded->GetWidth());
+    parameter.SetHeight(m_decoded->GetHeight());
+    parameter.SetChannelOrder(m_decoded->GetChannelOrder());
+    parameter.SetBytesPerChannel(m_decoded->GetChannelDepth());
+    parameter.SetOneBit(false);
+    return true;
+}
+
+bool ZTPng::Read(ZTImageFileParameter& parameter) {
+    if (!m_decoded && !ReadHeader(parameter)) return false;
+    ZTVOffscreen* image = parameter.GetImage();
+    if (!image) return false;
+    image->InitAs(*m_decoded);
+    m_decoded.reset();
+    parameter.StepProgress();
+    return true;
+}
+
+bool ZTPng::Write(ZTImageFileParameter&) { return false; }
 
 } // namespace Zantor

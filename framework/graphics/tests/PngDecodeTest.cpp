@@ -97,7 +97,7 @@ TEST(PngDecode, BrokenDataGivesNoImage) {
         const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
         for (int s = 24; s >= 0; s -= 8) huge.push_back(uint8_t(crc >> s));
     };
-    chunk("IHDR", {0, 0, 0x27, 0x10, 0, 0, 0x27, 0x10, 8, 0, 0, 0, 0});  // 10000 x 10000 gray
+    chunk("IHDR", {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 0, 0, 0, 0});  // 20000 x 20000 gray: above the limit
     chunk("IDAT", {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1});
     chunk("IEND", {});
     EXPECT_FALSE(Decode(huge));
@@ -111,14 +111,14 @@ TEST(PngDecode, ReadImageDataTakesTheBytesFromAStream) {
     stream->Seek(5);
     stream->Write(png.data(), int32_t(png.size()));
     ZTImportStream in(stream);
-    auto image = ReadImageData(in, 5, int32_t(png.size()), ZTString("PNG"));
+    auto image = ReadImageData(in, 5, int32_t(png.size()), ZTString("PNG"), false, 0, false, 0, true, nullptr);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->GetWidth(), 3);
     EXPECT_EQ(image->GetHeight(), 2);
-    EXPECT_FALSE(ReadImageData(in, 5, int32_t(png.size()), ZTString("jpg")));
-    EXPECT_FALSE(ReadImageData(in, 5, 4, ZTString("png")));
+    EXPECT_FALSE(ReadImageData(in, 5, int32_t(png.size()), ZTString("jpg"), false, 0, false, 0, true, nullptr));
+    EXPECT_FALSE(ReadImageData(in, 5, 4, ZTString("png"), false, 0, false, 0, true, nullptr));
     try {
-        ReadImageData(in, 5, int32_t(png.size()) + 1, ZTString("png"));
+        ReadImageData(in, 5, int32_t(png.size()) + 1, ZTString("png"), false, 0, false, 0, true, nullptr);
         ADD_FAILURE();
     } catch (const ZTException& e) {
         EXPECT_EQ(e.GetCode(), 1);

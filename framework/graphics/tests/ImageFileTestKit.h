@@ -1,0 +1,140 @@
+#pragma once
+// Images made from a pixel function and read back as RGBA planes, for the image file tests.
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+#include "testkit/ImagePlanes.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace imagetest {
+
+struct RGBA {
+    uint8_t r, g, b, a;
+};
+
+using PixelFunction = std::function<RGBA(int32_t x, int32_t y)>;
+
+// Order 1, 17 or 33 at 8 bits; gray takes the red value.
+inline std::shared_ptr<Zantor::ZTVOffscreen> MakeImage(int32_t order, int32_t width, int32_t height,
+                                                       const PixelFunction& f) {
+    auto image = Zantor::ZTVOffscreen::Create();
+    image->InitKind(width, height, 1, order);
+    Zantor::ZTVOffscreenAccessor a(image.get());
+    a.LockAll(1);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            if (!a.PixelAddress(x, y)) continue;
+            const RGBA p = f(x, y);
+            *a.AlphaAddress() = p.a;
+            uint8_t* c = a.ColorAddress();
+            if (order == 17) c[0] = p.r;
+            if (order == 33) {
+                c[0] = p.b;
+                c[1] = p.g;
+                c[2] = p.r;
+            }
+        }
+    a.Unlock();
+    return image;
+}
+
+// Height x width x 4 (red, green, blue, alpha) of an 8-bit image; gray repeats its value, alpha-only
+// images are black; pixels of blocks without data read as the image's initial colour (or 0).
+inline testkit::Plane ToPlane(const std::shared_ptr<Zantor::ZTVOffscreen>& image) {
+    testkit::Plane p = testkit::MakePlane(image->GetHeight(), image->GetWidth(), 4);
+    Zantor::ZTVOffscreenAccessor a(image.get());
+    a.LockAll(0);
+    const int32_t kind = image->GetChannelOrder() & 0x70;
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+        for (int32_t x = 0; x < image->GetWidth(); ++x) {
+            uint8_t* o = p.At(y, x);
+            if (!a.PixelAddress(x, y)) continue;
+            const uint8_t* c = a.ColorAddress();
+            o[3] = *a.AlphaAddress();
+            if (kind == 0x10) o[0] = o[1] = o[2] = c[0];
+            if (kind == 0x20) {
+                o[0] = c[2];
+                o[1] = c[1];
+                o[2] = c[0];
+            }
+        }
+    return p;
+}
+
+// The first differing pixel as text, empty when the planes are equal within tolerance (alpha compared
+// only when withAlpha).
+inline std::string Difference(const testkit::Plane& got, const testkit::Plane& want, bool withAlpha = true,
+                              int tolerance = 0) {
+    if (got.width != want.width || got.height != want.height)
+        return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + " instead of " +
+               std::to_string(want.width) + "x" + std::to_string(want.height);
+    for (int32_t y = 0; y < got.height; ++y)
+        for (int32_t x = 0; x < got.width; ++x)
+            for (int k = 0; k < (withAlpha ? 4 : 3); ++k) {
+                const int d = int(got.At(y, x)[k]) - int(want.At(y, x)[k]);
+                if (d > tolerance || d < -tolerance)
+                    return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + std::to_string(k) +
+                           ": " + std::to_string(got.At(y, x)[k]) + " instead of " + std::to_string(want.At(y, x)[k]);
+            }
+    return "";
+}
+
+// Colours of transparent pixels zeroed: a reader may drop fully transparent blocks.
+inline testkit::Plane ClearTransparent(testkit::Plane p) {
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            if (p.At(y, x)[3] == 0) std::memset(p.At(y, x), 0, 4);
+    return p;
+}
+
+inline testkit::Plane PlaneOf(int32_t width, int32_t height, const PixelFunction& f) {
+    testkit::Plane p = testkit::MakePlane(height, width, 4);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const RGBA v = f(x, y);
+            uint8_t* o = p.At(y, x);
+            o[0] = v.r;
+            o[1] = v.g;
+            o[2] = v.b;
+            o[3] = v.a;
+        }
+    return p;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A host path in the test's data root and its framework form.
+inline std::string HostPath(const std::string& name) { return testkit::CurrentPrefix() + "/" + name; }
+inline Zantor::ZTString FrameworkPath(const std::string& host) {
+    return Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(host)));
+}
+
+// An import stream over bytes held in memory.
+inline std::unique_ptr<Zantor::ZTImportStream> MemoryStream(const std::vector<uint8_t>& bytes) {
+    auto data = std::make_shared<Zantor::ZTDataStream>();
+    {
+        Zantor::ZTExportStream out(data);
+        if (!bytes.empty()) out.WriteBytes(bytes.data(), int32_t(bytes.size()));
+    }
+    return std::make_unique<Zantor::ZTImportStream>(data);
+}
+
+} // namespace imagetest
