@@ -362,14 +362,14 @@ bool ZTBmp::Write(ZTImageFileParameter& parameter) {
         ZTVOffscreenAccessor accessor(image);
         if (!accessor.LockAll(0)) return false;
         const int32_t bandRows = std::min(height, 256);
-        std::vector<uint8_t> band(size_t(rowBytes * bandRows));
+        // Zero once: the bytes past each row's pixels are never written.
+        std::vector<uint8_t> band(size_t(rowBytes * bandRows), 0);
         std::vector<uint8_t> gray(bits == 1 ? size_t(width) * size_t(bandRows) : 0);
         const int32_t bands = BandCount(height);
         bool cancelled = false;
         for (int32_t b = bands - 1; b >= 0; --b) {
             const int32_t top = b * 256;
             const int32_t n = std::min(256, height - top);
-            std::fill(band.begin(), band.end(), uint8_t(0));
             ForEachRowSegment(accessor, width, top, n, [&](const SRowSegment& s) {
                 // The band holds its bottom row first.
                 uint8_t* row = band.data() + size_t(n - 1 - s.row) * size_t(rowBytes);

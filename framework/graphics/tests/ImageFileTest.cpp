@@ -141,11 +141,12 @@ TEST(ImageFileFramework, StepProgressCountsAndReportsACancel) {
     EXPECT_EQ(parameter.GetProgressTotal(), 4);
     EXPECT_TRUE(parameter.StepProgress());
     EXPECT_EQ(ProgressGetPosition(progress), 1);
-    progress->cancel = true;
-    ProgressUpdate(progress);
+    auto cancelled = CancelledProgress();
+    parameter.SetProgress(cancelled);
     EXPECT_FALSE(parameter.StepProgress());
-    EXPECT_EQ(ProgressGetPosition(progress), 2);
+    EXPECT_EQ(ProgressGetPosition(cancelled), 1);
     EXPECT_TRUE(parameter.IsCancelled());
+    cancelled.reset();
     progress.reset();
     EXPECT_TRUE(parameter.StepProgress());
 }

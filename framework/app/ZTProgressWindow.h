@@ -1,0 +1,86 @@
+#pragma once
+// The registry behind the one progress window of the process: it hands out entry ids, records which
+// entries were cancelled, and turns every request into an operation event that runs later on the UI
+// thread, in posting order. Requests may come from any thread. The window and its items (a message, a
+// bar and a cancel button per entry) belong to the views and controls; until they exist the operations
+// that would change an item find none and do nothing.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+
+#include "framework/app/ZTEventSignal.h"
+#include "framework/foundation/ZTSpinLock.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTEvent;
+class ZTEventSender;
+
+// The record of one operation event: operation code, entry id.
+struct SProgressWindowKind {
+    int32_t code = 0;
+    int32_t id = 0;
+};
+
+class ZTProgressWindow {
+public:
+    // Operation codes.
+    static constexpr int32_t kOpen = 1, kClose = 2, kSetBusy = 3, kSetTotal = 4, kSetPosition = 5, kSetMessage = 6,
+                             kSetCancellable = 7;
+    static constexpr int32_t kFirstId = 100;
+
+    // Framework start-up and teardown.
+    static void Create();
+    static void Destroy();
+    static bool Exists() noexcept;
+
+    // Each throws ZTException 1 when the registry does not exist. Open blocks command dispatch until
+    // the entry's Close; it returns the smallest id from 100 not in use at once.
+    static int32_t Open(bool cancellable);
+    static void Close(int32_t id);
+    static void SetBusy(int32_t id, bool busy);
+    static void SetTotal(int32_t id, int64_t total);
+    static void SetPosition(int32_t id, int64_t position);
+    static void SetMessage(int32_t id, const ZTString& text);
+    static void SetCancellable(int32_t id, bool cancellable);
+    static bool IsCancelled(int32_t id);
+    // For one registry event kind (window opened, window closed).
+    static void ConnectEvents(boost::signals2::connection& out, uint32_t kind, const ZTEventSlot& handler);
+    // The entry's cancel button was pressed.
+    static void MarkCancelled(int32_t id);
+
+    // Event kinds and keys: operation events carry the SProgressWindowKind under KindKey and their value
+    // (uint32_t flag, int64_t count or std::shared_ptr<ZTString>) under ValueKey.
+    static uint32_t OperationEventKind();
+    static uint32_t KindKey();
+    static uint32_t ValueKey();
+    static uint32_t WindowOpenedKind();
+    static uint32_t WindowClosedKind();
+
+    // The operation on the UI thread.
+    static uint32_t OnEvent(ZTEvent& event);
+
+    ~ZTProgressWindow();
+
+private:
+    ZTProgressWindow();
+    static ZTProgressWindow& Required();
+    int32_t AllocateId();
+    void ReleaseId(int32_t id);
+    template <class T>
+    void Post(int32_t code, int32_t id, const T* value);
+    bool IsCancelledId(int32_t id);
+
+    ZTSpinLock m_idLock = 0;
+    std::vector<int32_t> m_ids;
+    ZTSpinLock m_cancelLock = 0;
+    std::vector<int32_t> m_cancelled;
+    std::unique_ptr<ZTEventSender> m_sender;
+    // Carries the operation events to the UI thread.
+    std::unique_ptr<ZTEventSender> m_poster;
+};
+
+} // namespace Zantor
