@@ -13,6 +13,7 @@
 #include "framework/library/catalog/ZTFilesArchive.h"
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/PythonOracle.h"
+#include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
 using namespace ziptest;
@@ -49,14 +50,18 @@ with tarfile.open(sys.argv[1], encoding="cp932") as t:
 
 std::string Hex(const std::string& b) { return testkit::Hex(b.data(), b.size()); }
 
-// Answers the cancel poll from its n-th refresh on.
+// Answers the cancel poll from its n-th refresh on. A progress polls at most every 50 ms: each poll
+// moves the test clock past that gate, so that every refresh polls.
 class CancelAt : public ZTProgress {
 public:
     explicit CancelAt(int n) : ZTProgress(1, true), m_n(n) {}
     int polls = 0;
 
 protected:
-    bool PollCancel() override { return ++polls >= m_n; }
+    bool PollCancel() override {
+        w32c::clock::Advance(51);
+        return ++polls >= m_n;
+    }
 
 private:
     int m_n;
@@ -76,6 +81,7 @@ std::set<std::string> Tree(const std::string& folder) {
 class FilesArchive : public ::testing::Test {
 protected:
     void SetUp() override {
+        w32c::clock::EnableTestClock();
         root = Root();
         WriteFile(root + "/pkg/catalog.zip", RandomBytes(3000, 1));
         WriteFile(root + "/pkg/info.zip", RandomBytes(700, 2));
@@ -91,6 +97,7 @@ protected:
                                      return !(phase == 2 && index == cancelAt);
                                  });
     }
+    void TearDown() override { w32c::clock::DisableTestClock(); }
     std::string root;
 };
 
