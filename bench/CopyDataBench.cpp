@@ -1,6 +1,6 @@
 // WM_COPYDATA round trips to a window of another process, against a bare Unix-socket ping-pong of the
 // same payload between two processes.
-#include <benchmark/benchmark.h>
+#include "BenchRatioReporter.h"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -130,3 +130,10 @@ void BM_SocketPingPong(benchmark::State& state) {
 BENCHMARK(BM_SocketPingPong)->Arg(64)->Arg(64 << 10)->Arg(1 << 20);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_CopyDataRoundTrip/64", "BM_SocketPingPong/64"},
+                                    {"BM_CopyDataRoundTrip/65536", "BM_SocketPingPong/65536"},
+                                    {"BM_CopyDataRoundTrip/1048576", "BM_SocketPingPong/1048576"}});
+}

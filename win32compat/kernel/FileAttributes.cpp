@@ -315,7 +315,10 @@ bool StatExisting(LPCWSTR fileName, std::string& path, struct stat& st, bool& is
     if (!ResolvePath(WView(fileName), rp)) return FALSE;
     if (!rp.exists) return FailWith(rp.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     path = rp.unixPath;
-    if (lstat(path.c_str(), &st) != 0) return FailWithErrno();
+    if (rp.statusKnown)
+        st = rp.status;
+    else if (lstat(path.c_str(), &st) != 0)
+        return FailWithErrno();
     isLink = S_ISLNK(st.st_mode);
     if (isLink && stat(path.c_str(), &st) != 0) {
         if (lstat(path.c_str(), &st) != 0) return FailWithErrno();  // a dangling link reports itself

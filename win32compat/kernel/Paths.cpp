@@ -5,7 +5,10 @@
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <unordered_map>
 #include <vector>
 
 #include "win32compat/kernel/DataRoot.h"
@@ -223,9 +226,114 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The best of several on-disk names that fold alike: the exact one, else the first in name order.
+void PickName(const std::vector<std::string>& names, std::string_view name, std::string& found) {
+    std::u16string best;
+    for (const std::string& n : names) {
+        if (n == name) {
+            found = n;
+            return;
+        }
+        std::u16string wide = Utf8ToUtf16(n);
+        if (best.empty() || CompareNames(wide, best) < 0) {
+            best = std::move(wide);
+            found = n;
+        }
+    }
+}
+
+// Folded names of recently searched folders. A folder's entry is good while the folder is the same one
+// with the same change and modification times, and only when those times were already in the past when
+// it was read: the file system stamps with the coarse clock, so a change in the same tick as the reading
+// would otherwise leave the times as they were.
+struct FolderNames {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool settled = false;
+    std::unordered_map<std::u16string, std::vector<std::string>> byFolded;
+};
+
+constexpr size_t kFoldersKept = 64;
+
+struct FolderNameCache {
+    std::mutex lock;
+    std::unordered_map<std::string, FolderNames> folders;
+};
+
+FolderNameCache& NameCache() {
+    static auto* c = new FolderNameCache;
+    return *c;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool Matches(const FolderNames& f, const struct stat& st) {
+    return f.settled && f.dev == st.st_dev && f.ino == st.st_ino && SameTime(f.mtime, st.st_mtim) &&
+           SameTime(f.ctime, st.st_ctim);
+}
+
+bool ReadFolderNames(const std::string& folder, FolderNames& out) {
+    timespec start{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    out = FolderNames();
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    out.mtime = st.st_mtim;
+    out.ctime = st.st_ctim;
+    out.settled = Before(st.st_mtim, start) && Before(st.st_ctim, start);
+    while (dirent* e = readdir(d)) {
+        std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        out.byFolded[FoldCase(Utf8ToUtf16(n))].emplace_back(n);
+    }
+    closedir(d);
+    return true;
+}
+
+enum class CachedAnswer { Found, Missing, Unknown };
+
+// The case-blind search through the folder's cached names; Unknown when the folder cannot be read.
+CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
+    const std::u16string want = FoldCase(Utf8ToUtf16(name));
+    auto& cache = NameCache();
+    std::lock_guard<std::mutex> g(cache.lock);
+    auto it = cache.folders.find(folder);
+    if (it == cache.folders.end() || !Matches(it->second, st)) {
+        FolderNames fresh;
+        if (!ReadFolderNames(folder, fresh)) return CachedAnswer::Unknown;
+        if (it == cache.folders.end()) {
+            if (cache.folders.size() >= kFoldersKept) cache.folders.clear();
+            it = cache.folders.emplace(folder, std::move(fresh)).first;
+        } else {
+            it->second = std::move(fresh);
+        }
+    }
+    auto names = it->second.byFolded.find(want);
+    if (names == it->second.byFolded.end()) return CachedAnswer::Missing;
+    PickName(names->second, name, found);
+    return CachedAnswer::Found;
+}
+
 } // namespace
 
 bool FindOnDiskName(const std::string& folder, std::string_view name, std::string& found) {
+    switch (FindInFolderNames(folder, name, found)) {
+    case CachedAnswer::Found: return true;
+    case CachedAnswer::Missing: return false;
+    case CachedAnswer::Unknown: break;
+    }
+    // A folder that cannot be listed may still let a name be looked at.
     struct stat st;
     if (lstat(JoinUnix(folder, name).c_str(), &st) == 0) {
         found = std::string(name);
@@ -352,6 +460,8 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
     struct stat st;
     if (lstat(exact.c_str(), &st) == 0) {
         out.unixPath = exact;
+        out.status = st;
+        out.statusKnown = true;
         const size_t cut = exact.size() - comps.back().size() - 1;
         out.parentPath.assign(exact, 0, cut == 0 ? 1 : cut);  // the parent of "/x" is "/"
         out.parentExists = true;

@@ -3,6 +3,8 @@
 // exists. Both "\" and "/" separate components (except after "\\?\"), relative paths resolve against the
 // process's current directory, and a component that does not exist with its exact name is looked up
 // case-blind, as Windows folds case.
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,8 @@ struct ResolvedPath {
     bool parentExists = false;  // the folder that would hold it exists
     bool isRoot = false;        // a drive root
     size_t depth = 0;           // number of components below the drive root
+    bool statusKnown = false;   // status is the lstat of unixPath, taken while resolving
+    struct stat status {};
 };
 
 // Resolves a Windows path; false (last error set) when it cannot name anything here: an unknown drive or

@@ -38,6 +38,20 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             testkit::ChildSend("busy");
             testkit::ChildReceive();
         }
+        if (cds->dwData == 98) {  // lets the kept connections lapse, and says when they have
+            w32c::clock::EnableTestClock(w32c::clock::MonotonicMs());
+            std::thread([] {
+                for (int i = 0; i < 5000; ++i) {
+                    if (w32c::OpenRemoteConnectionsForTests() == 0) {
+                        testkit::ChildSend("lapsed");
+                        return;
+                    }
+                    w32c::clock::Advance(1000);
+                    usleep(1000);
+                }
+                testkit::ChildSend("still open");
+            }).detach();
+        }
         testkit::ChildSend("copydata " + std::to_string(cds->dwData) + " " + text + (wParam ? " from" : " anon") + thread);
         return LRESULT(1000 + cds->cbData);
     }
@@ -170,6 +184,23 @@ TEST_F(CrossProcessTest, CopyDataArrivesOnTheWindowThreadAndAnswers) {
     EXPECT_EQ(child.Expect(), "copydata 5 hi from main");
     DestroyWindow(sender);
     UnregisterClassW(wc.lpszClassName, nullptr);
+}
+
+// Calls keep their connection for the next one; one the receiver dropped meanwhile is replaced, and
+// every message arrives once.
+TEST_F(CrossProcessTest, CopyDataGoesOnAfterTheReceiverDropsAnIdleConnection) {
+    DWORD_PTR answer = 0;
+    ASSERT_EQ(SendText(hwnd, "first", 1, answer), 1);
+    EXPECT_EQ(child.Expect(), "copydata 1 first anon main");
+    ASSERT_EQ(SendText(hwnd, "lapse", 98, answer), 1);
+    EXPECT_EQ(child.Expect(), "copydata 98 lapse anon main");
+    ASSERT_EQ(child.Expect(), "lapsed");
+    for (int i = 2; i < 5; ++i) {
+        ASSERT_EQ(SendText(hwnd, "again", ULONG_PTR(i), answer), 1) << i;
+        EXPECT_EQ(answer, DWORD_PTR(1000 + 5));
+        EXPECT_EQ(child.Expect(), "copydata " + std::to_string(i) + " again anon main");
+    }
+    EXPECT_TRUE(IsWindow(hwnd));
 }
 
 TEST_F(CrossProcessTest, HandOverRestoreActivateAndClose) {

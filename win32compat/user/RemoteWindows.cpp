@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -83,21 +86,37 @@ std::string WindowsFolder() {
 
 std::string LockPath(const std::string& dir, DWORD pid) { return dir + "/" + std::to_string(pid) + ".lock"; }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    auto* p = static_cast<const char*>(data);
-    while (size) {
-        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+// A header and its payload in one write where the socket takes them whole.
+bool WriteAll(int fd, const void* head, size_t headSize, const void* body = nullptr, size_t bodySize = 0) {
+    iovec parts[2] = {{const_cast<void*>(head), headSize}, {const_cast<void*>(body), bodySize}};
+    iovec* next = parts;
+    int count = bodySize ? 2 : 1;
+    while (count > 0) {
+        msghdr mh{};
+        mh.msg_iov = next;
+        mh.msg_iovlen = size_t(count);
+        ssize_t n = sendmsg(fd, &mh, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        p += n;
-        size -= size_t(n);
+        size_t left = size_t(n);
+        while (count > 0 && left >= next->iov_len) {
+            left -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
     }
     return true;
 }
 
 // Reads exactly size bytes; deadlineMs (on the stand-in clock) of 0 relies on the socket's own time-out.
-bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0) {
+// got, when given, counts the bytes that did arrive.
+bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0, size_t* got = nullptr) {
     auto* p = static_cast<char*>(data);
+    if (got) *got = 0;
     while (size) {
         if (deadlineMs) {
             pollfd pfd{fd, POLLIN, 0};
@@ -117,6 +136,7 @@ bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0) {
         if (n <= 0) return false;
         p += n;
         size -= size_t(n);
+        if (got) *got += size_t(n);
     }
     return true;
 }
@@ -190,23 +210,88 @@ int Connect(DWORD pid) {
         return -1;
     }
     SetIoTimeouts(fd);
+    // Room for the largest message, so that it leaves in one write without waiting for the reader.
+    const int room = int(kMaxCopyData + sizeof(Request));
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     return fd;
 }
 
-// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock.
+// Connections to other processes kept open between calls, each used by one call at a time. A forked
+// child never takes its parent's: the pool belongs to one process id.
+struct ConnectionPool {
+    std::mutex lock;
+    DWORD owner = 0;
+    std::multimap<DWORD, int> idle;
+};
+
+constexpr size_t kIdlePerProcess = 4;
+
+ConnectionPool& Pool() {
+    static auto* p = new ConnectionPool;
+    return *p;
+}
+
+// An idle connection to pid that the peer has not closed, or a new one; reused tells which.
+int TakeConnection(DWORD pid, bool& reused) {
+    reused = false;
+    {
+        auto& pool = Pool();
+        std::lock_guard<std::mutex> g(pool.lock);
+        if (pool.owner != Self()) {
+            for (auto& [p, fd] : pool.idle) close(fd);
+            pool.idle.clear();
+            pool.owner = Self();
+        }
+        for (auto it = pool.idle.find(pid); it != pool.idle.end() && it->first == pid;) {
+            const int fd = it->second;
+            it = pool.idle.erase(it);
+            // Between calls nothing may be readable: an end of file or stray bytes retire the connection.
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 0) == 0) {
+                reused = true;
+                return fd;
+            }
+            close(fd);
+        }
+    }
+    return Connect(pid);
+}
+
+void GiveBackConnection(DWORD pid, int fd) {
+    auto& pool = Pool();
+    std::lock_guard<std::mutex> g(pool.lock);
+    if (pool.owner == Self() && pool.idle.count(pid) < kIdlePerProcess) {
+        pool.idle.emplace(pid, fd);
+        return;
+    }
+    close(fd);
+}
+
+// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock. A kept
+// connection that the peer closed before reading the request (its idle time-out) is tried once more on
+// a new one; a receiver answers every request it reads, so nothing is handled twice.
 bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::vector<char>* replyData,
           uint64_t deadlineMs = 0) {
-    int fd = Connect(pid);
-    if (fd < 0) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    bool ok = WriteAll(fd, &req, sizeof req) && (!req.dataLen || WriteAll(fd, data, req.dataLen)) &&
-              ReadAll(fd, &reply, sizeof reply, deadlineMs) && reply.magic == kMagic;
-    if (!ok && errno == ETIMEDOUT && deadlineMs) {
+    int fd = -1;
+    bool ok = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = false;
+        fd = TakeConnection(pid, reused);
+        if (fd < 0) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return false;
+        }
+        size_t got = 0;
+        const bool written = WriteAll(fd, &req, sizeof req, data, req.dataLen);
+        ok = written && ReadAll(fd, &reply, sizeof reply, deadlineMs, &got) && reply.magic == kMagic;
+        if (!ok && errno == ETIMEDOUT && deadlineMs) {
+            close(fd);
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
+        if (ok || !reused || got != 0) break;
         close(fd);
-        SetLastError(ERROR_TIMEOUT);
-        return false;
+        fd = -1;
     }
     if (ok && reply.dataLen) {
         ok = replyData && reply.dataLen <= kMaxListReply;
@@ -215,7 +300,10 @@ bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::ve
             ok = ReadAll(fd, replyData->data(), reply.dataLen);
         }
     }
-    close(fd);
+    if (ok)
+        GiveBackConnection(pid, fd);
+    else if (fd >= 0)
+        close(fd);
     if (!ok) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
@@ -239,10 +327,10 @@ Request NewRequest(Op op, HWND hwnd = nullptr) {
 
 std::atomic<int> g_connections{0};
 
-void Answer(int fd, Reply reply, const std::vector<char>& data = {}) {
+bool Answer(int fd, Reply reply, const std::vector<char>& data = {}) {
     reply.magic = kMagic;
     reply.dataLen = uint32_t(data.size());
-    if (WriteAll(fd, &reply, sizeof reply) && !data.empty()) WriteAll(fd, data.data(), data.size());
+    return WriteAll(fd, &reply, sizeof reply, data.data(), data.size());
 }
 
 void AppendRecord(std::vector<char>& out, const Window* w) {
@@ -258,12 +346,43 @@ void AppendRecord(std::vector<char>& out, const Window* w) {
     put(w->text.data(), w->text.size() * sizeof(char16_t));
 }
 
-void Serve(int fd, pid_t peer) {
+// A connection's payload buffer, grown as needed and never cleared: each request overwrites its part.
+struct Payload {
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    size_t size = 0;
+
+    char* Take(size_t n) {
+        if (n > capacity) {
+            bytes = std::make_unique_for_overwrite<char[]>(n);
+            capacity = n;
+        }
+        size = n;
+        return bytes.get();
+    }
+};
+
+// Waits for the next request on a kept connection; false when the caller left or stayed idle past the
+// limit (on the stand-in clock).
+bool WaitForRequest(int fd) {
+    const uint64_t deadline = clock::MonotonicMs() + kIoTimeoutMs;
+    for (;;) {
+        const uint64_t now = clock::MonotonicMs();
+        if (now >= deadline) return false;
+        pollfd pfd{fd, POLLIN, 0};
+        const int r = poll(&pfd, 1, clock::IsTestClock() ? 10 : int(std::min<uint64_t>(deadline - now, 100)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r != 0) return r > 0;
+    }
+}
+
+// Reads one request and answers it; false when the connection is to be dropped.
+bool ServeOne(int fd, pid_t peer, Payload& data) {
     Request req{};
-    if (!ReadAll(fd, &req, sizeof req) || req.magic != kMagic) return;
-    if (req.op == OpCopyData ? req.dataLen > kMaxCopyData : req.dataLen != 0) return;
-    std::vector<char> data(req.dataLen);
-    if (req.dataLen && !ReadAll(fd, data.data(), data.size())) return;
+    if (!WaitForRequest(fd) || !ReadAll(fd, &req, sizeof req) || req.magic != kMagic) return false;
+    if (req.op == OpCopyData ? req.dataLen > kMaxCopyData : req.dataLen != 0) return false;
+    char* bytes = data.Take(req.dataLen);
+    if (req.dataLen && !ReadAll(fd, bytes, req.dataLen)) return false;
 
     Reply reply{};
     HWND hwnd = reinterpret_cast<HWND>(uintptr_t(req.hwnd & 0xFFFFFFFFu));
@@ -274,8 +393,7 @@ void Serve(int fd, pid_t peer) {
             for (Window* w : TopLevelWindowsLocked())
                 if (w->state == WindowState::Alive && !w->messageOnly) AppendRecord(out, w);
         }
-        Answer(fd, reply, out);
-        return;
+        return Answer(fd, reply, out);
     }
     {
         UserGuard lk(UserLock());
@@ -283,8 +401,7 @@ void Serve(int fd, pid_t peer) {
         if (!w) {
             lk.unlock();
             reply.error = ERROR_INVALID_WINDOW_HANDLE;
-            Answer(fd, reply);
-            return;
+            return Answer(fd, reply);
         }
         reply.tid = w->queue->tid;
         reply.state = (IsVisibleLocked(w) ? 1u : 0u) | ((w->style & WS_MINIMIZE) ? 2u : 0u);
@@ -302,18 +419,18 @@ void Serve(int fd, pid_t peer) {
             // answer leaves it; the lock keeps a caller's next message from overtaking this one.
             static std::mutex order;
             std::lock_guard<std::mutex> g(order);
-            Answer(fd, reply);
+            const bool answered = Answer(fd, reply);
             if (req.op == OpPost)
                 PostMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam));
             else
                 SendNotifyMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam));
+            return answered;
         }
-        return;
     case OpCopyData: {
         COPYDATASTRUCT cds{};
         cds.dwData = ULONG_PTR(req.dwData);
-        cds.cbData = DWORD(data.size());
-        cds.lpData = data.empty() ? nullptr : data.data();
+        cds.cbData = DWORD(data.size);
+        cds.lpData = data.size ? bytes : nullptr;
         // The sender's window handle, as this process names it.
         WPARAM from = req.wParam && req.wParam <= 0xFFFFFFFFu ? reinterpret_cast<WPARAM>(MakeRemote(DWORD(peer), req.wParam)) : 0;
         DWORD_PTR result = 0;
@@ -327,9 +444,17 @@ void Serve(int fd, pid_t peer) {
     case OpActivate:
         if (!SetForegroundWindow(hwnd)) reply.error = GetLastError() ? GetLastError() : DWORD(ERROR_ACCESS_DENIED);
         break;
-    default: return;  // not our protocol: drop the connection
+    default: return false;  // not our protocol: drop the connection
     }
-    Answer(fd, reply);
+    return Answer(fd, reply);
+}
+
+// A connection serves its caller's requests one after another until the caller leaves or stays idle
+// past the socket's time-out.
+void Serve(int fd, pid_t peer) {
+    Payload data;
+    while (ServeOne(fd, peer, data)) {
+    }
 }
 
 void Listen(int server) {
@@ -379,6 +504,8 @@ bool Info(HWND hwnd, Reply& reply) {
 }
 
 } // namespace
+
+int OpenRemoteConnectionsForTests() { return g_connections.load(); }
 
 bool IsRemoteHandle(HWND hwnd) {
     uint64_t high = reinterpret_cast<uintptr_t>(hwnd) >> 32;

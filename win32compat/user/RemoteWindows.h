@@ -41,4 +41,8 @@ constexpr UINT kHandOverFileMessage = 0x800B;
 // The socket path of a process (tests use it to speak to a receiver directly).
 std::string ProcessSocketPath(DWORD pid);
 
+// Connections this process's listener serves now. Callers keep their connections between messages; the
+// listener drops one that stays idle past its time-out.
+int OpenRemoteConnectionsForTests();
+
 } // namespace w32c

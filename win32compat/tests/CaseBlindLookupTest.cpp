@@ -1,0 +1,96 @@
+// Case-blind lookups while another process renames the files: whatever the lookup remembers of a folder
+// must never outlive a change made by someone else, not even within one tick of the file system's clock.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/ChildProcess.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/tests/FilesTestHelpers.h"
+
+namespace {
+
+using filetest::OnC;
+using filetest::W;
+
+// Renames the file of the folder named on request: "to <old> <new>" answers "done"; "spin <a> <b> <n>"
+// renames back and forth n times and answers the name it left.
+QV_CHILD_MAIN(CaseRenamer) {
+    testkit::ChildSend("ready");
+    for (;;) {
+        const std::string line = testkit::ChildReceive();
+        if (line.empty() || line == "quit") return 0;
+        char a[64], b[64];
+        int n = 0;
+        if (std::sscanf(line.c_str(), "to %63s %63s", a, b) == 2) {
+            const bool ok = rename(OnC(std::string("Races/") + a).c_str(), OnC(std::string("Races/") + b).c_str()) == 0;
+            testkit::ChildSend(ok ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "spin %63s %63s %d", a, b, &n) == 3) {
+            std::string from = a, to = b;
+            for (int i = 0; i < n; ++i) {
+                if (rename(OnC("Races/" + from).c_str(), OnC("Races/" + to).c_str()) != 0) break;
+                std::swap(from, to);
+            }
+            testkit::ChildSend("left " + from);
+        }
+    }
+}
+
+// The on-disk name a lookup by name finds, or "" when none.
+std::string Found(const std::string& name) {
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW(W("C:\\Races\\" + name).c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    FindClose(h);
+    return w32c::Narrow(d.cFileName);
+}
+
+class CaseBlindLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mkdir(OnC("Races").c_str(), 0700);
+        filetest::PutFile(OnC("Races/alpha.txt"), "a");
+        filetest::PutFile(OnC("Races/Other.txt"), "o");
+        ASSERT_EQ(child.Expect(), "ready");
+    }
+    void TearDown() override { child.Send("quit"); }
+    testkit::ChildProcess child{"CaseRenamer"};
+};
+
+// Each step is answered within far less than a clock tick, so a remembered listing whose folder times
+// look unchanged would be caught.
+TEST_F(CaseBlindLookup, EveryRenameByAnotherProcessIsSeenAtOnce) {
+    const std::vector<std::string> names{"alpha.txt", "ALPHA.txt", "Alpha.TXT", "beta.txt", "aLpHa.tXt"};
+    std::string current = "alpha.txt";
+    for (int round = 0; round < 200; ++round) {
+        const std::string next = names[size_t(round + 1) % names.size()];
+        ASSERT_EQ(Found("ALPHA.TXT"), current == "beta.txt" ? "" : current) << "round " << round;
+        ASSERT_EQ(Found("BETA.txt"), current == "beta.txt" ? "beta.txt" : "") << "round " << round;
+        ASSERT_EQ(GetFileAttributesW(W("C:\\RACES\\OTHER.TXT").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+        child.Send("to " + current + " " + next);
+        ASSERT_EQ(child.Expect(), "done") << "round " << round;
+        current = next;
+    }
+}
+
+TEST_F(CaseBlindLookup, LookupsDuringRenamesEndOnTheLastName) {
+    child.Send("spin alpha.txt ALPHA.TXT 3000");
+    std::string line;
+    int lookups = 0;
+    // Whatever a lookup meets while the names change, it is one of them or nothing.
+    bool answered = false;
+    for (; lookups < 100000 && !(answered = child.Receive(line, 0)); ++lookups) {
+        const std::string seen = Found("Alpha.Txt");
+        ASSERT_TRUE(seen.empty() || seen == "alpha.txt" || seen == "ALPHA.TXT") << seen;
+    }
+    if (!answered) line = child.Expect();
+    ASSERT_EQ(line.substr(0, 5), "left ");
+    EXPECT_EQ(Found("Alpha.Txt"), line.substr(5)) << "after " << lookups << " lookups";
+    EXPECT_EQ(Found("other.TXT"), "Other.txt");
+}
+
+} // namespace
