@@ -1,5 +1,5 @@
-// Writing and reading the dictionary stream form.
-#include <benchmark/benchmark.h>
+// Writing and reading the dictionary stream form; reading is set beside writing the same bytes.
+#include "BenchRatioReporter.h"
 
 #include <memory>
 #include <string>
@@ -69,3 +69,9 @@ void BM_ReadDictionary(benchmark::State& state) {
 BENCHMARK(BM_ReadDictionary)->Arg(20)->Arg(2000);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ReadDictionary/20", "BM_WriteDictionary/20"},
+                                    {"BM_ReadDictionary/2000", "BM_WriteDictionary/2000"}});
+}

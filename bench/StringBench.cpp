@@ -1,6 +1,6 @@
 // ZTString beside std::u16string on the operations the framework leans on: copies (shared arrays
 // against deep copies), appends, searches, hashing and UTF-8 conversion (also against raw iconv).
-#include <benchmark/benchmark.h>
+#include "BenchRatioReporter.h"
 
 #include <functional>
 #include <iconv.h>
@@ -151,3 +151,16 @@ void BM_FromUTF8Iconv(benchmark::State& state) {
 BENCHMARK(BM_FromUTF8Iconv)->Arg(64)->Arg(4096);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_CopyZTString/4096", "BM_CopyU16String/4096"},
+                                    {"BM_AppendZTString/16", "BM_AppendU16String/16"},
+                                    {"BM_AppendZTString/1024", "BM_AppendU16String/1024"},
+                                    {"BM_FindZTString/4096/0", "BM_FindU16String/4096"},
+                                    {"BM_FindZTString/4096/1", "BM_FindU16String/4096"},
+                                    {"BM_HashZTString/16", "BM_HashU16String/16"},
+                                    {"BM_HashZTString/4096", "BM_HashU16String/4096"},
+                                    {"BM_ToUTF8ZTString/4096", "BM_ToUTF8Iconv/4096"},
+                                    {"BM_FromUTF8ZTString/4096", "BM_FromUTF8Iconv/4096"}});
+}

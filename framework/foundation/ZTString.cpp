@@ -1,5 +1,7 @@
 #include "framework/foundation/ZTString.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -35,6 +37,47 @@ bool MatchesAt(const char16_t* text, const char16_t* pattern, int32_t n, bool fo
     for (int32_t k = 0; k < n; ++k)
         if (FoldCaseChar(text[k]) != FoldCaseChar(pattern[k])) return false;
     return true;
+}
+
+// Lanes whose unit lies in [low, low + count), as all-ones.
+__m128i InRange(__m128i units, char16_t low, int count) noexcept {
+    const __m128i offset = _mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(short(low))), _mm_set1_epi16(short(0x8000)));
+    return _mm_cmplt_epi16(offset, _mm_set1_epi16(short(0x8000 + count)));
+}
+
+// FoldCaseChar on eight units.
+__m128i FoldEight(__m128i units) noexcept {
+    const __m128i letters = _mm_or_si128(InRange(units, u'A', 26), InRange(units, char16_t(0xFF21), 26));
+    return _mm_add_epi16(units, _mm_and_si128(letters, _mm_set1_epi16(32)));
+}
+
+// The first match of the pattern in the text: eight places at a time are screened by the pattern's first
+// and last unit, and only those that pass are compared whole.
+int32_t FirstMatch(const char16_t* t, int32_t length, const char16_t* p, int32_t n, bool fold) noexcept {
+    const char16_t firstUnit = fold ? FoldCaseChar(p[0]) : p[0];
+    const char16_t lastUnit = fold ? FoldCaseChar(p[n - 1]) : p[n - 1];
+    const __m128i first = _mm_set1_epi16(short(firstUnit)), last = _mm_set1_epi16(short(lastUnit));
+    const int32_t places = length - n + 1;
+    int32_t i = 0;
+    for (; i + 8 <= places; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1));
+        if (fold) {
+            a = FoldEight(a);
+            b = FoldEight(b);
+        }
+        // Two mask bits a lane; only the even ones are looked at.
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last)))) &
+                        0x5555u;
+        while (bits) {
+            const int32_t at = i + __builtin_ctz(bits) / 2;
+            if (MatchesAt(t + at, p, n, fold)) return at;
+            bits &= bits - 1;
+        }
+    }
+    for (; i < places; ++i)
+        if (MatchesAt(t + i, p, n, fold)) return i;
+    return -1;
 }
 } // namespace
 
@@ -218,7 +261,13 @@ void ZTString::Clear() noexcept {
 void ZTString::AppendUnits(const char16_t* units, int32_t count) {
     const int64_t needed = int64_t(m_length) + count;
     if (IsUnsharedHeap() && m_capacity >= needed + 1) {
-        MoveUnits(m_units + m_length, units, count);
+        char16_t* to = m_units + m_length;
+        // Short pieces, the usual appends, are copied unit by unit rather than through a library call.
+        if (count <= 8 && (units + count <= to || units >= to + count)) {
+            for (int32_t i = 0; i < count; ++i) to[i] = units[i];
+        } else {
+            MoveUnits(to, units, count);
+        }
         m_units[needed] = 0;
         m_length = static_cast<int32_t>(needed);
         return;
@@ -351,9 +400,15 @@ bool ZTString::IsEqual(const ZTString& a, const ZTString& b, uint32_t flags) {
 }
 
 uint32_t ZTString::Hash(const ZTString& string) {
+    // h = h * 137 + unit over every unit, taken four units a step: the products of a step do not wait
+    // on each other, and arithmetic modulo 2^32 gives the same value.
+    constexpr uint32_t k1 = 137u, k2 = k1 * k1, k3 = k2 * k1, k4 = k3 * k1;
     uint32_t h = 0;
     const char16_t* p = string.GetBuffer();
-    for (int32_t i = 0; i < string.m_length; ++i) h = h * 137u + p[i];
+    const int32_t n = string.m_length;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) h = h * k4 + p[i] * k3 + p[i + 1] * k2 + p[i + 2] * k1 + p[i + 3];
+    for (; i < n; ++i) h = h * k1 + p[i];
     return h % 2147483629u;
 }
 
@@ -361,21 +416,11 @@ bool ZTString::Find(SRange& hit, const ZTString& text, SRange range, const ZTStr
     const int32_t n = pattern.m_length;
     if (n <= 0) return false;
     if (!range.Intersect(SRange{0, text.m_length}) || n > range.length) return false;
-    const char16_t* t = text.GetBuffer() + range.start;
-    const char16_t* p = pattern.GetBuffer();
-    if (!(flags & kStringFoldCase)) {
-        const size_t at = std::u16string_view(t, range.length).find(std::u16string_view(p, n));
-        if (at == std::u16string_view::npos) return false;
-        hit = SRange{range.start + static_cast<int32_t>(at), n};
-        return true;
-    }
-    for (int32_t i = 0; i <= range.length - n; ++i) {
-        if (MatchesAt(t + i, p, n, true)) {
-            hit = SRange{range.start + i, n};
-            return true;
-        }
-    }
-    return false;
+    const int32_t at = FirstMatch(text.GetBuffer() + range.start, range.length, pattern.GetBuffer(), n,
+                                  (flags & kStringFoldCase) != 0);
+    if (at < 0) return false;
+    hit = SRange{range.start + at, n};
+    return true;
 }
 
 bool ZTString::FindLast(SRange& hit, const ZTString& text, SRange range, const ZTString& pattern, uint32_t flags) {

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <tuple>
 #include <unistd.h>
+
+#include <unordered_map>
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/FilesInternal.h"
@@ -203,8 +207,10 @@ int64_t UnixNsFromFileTime(uint64_t fileTime) {
     return units * 100;
 }
 
-StoredInfo ReadStoredInfo(const std::string& path, int fd, bool wantCreation) {
+// fromXattr tells whether the answer came from the file's own extended attributes.
+StoredInfo ReadStoredInfo(const std::string& path, int fd, bool wantCreation, bool* fromXattr) {
     StoredInfo s;
+    if (fromXattr) *fromXattr = false;
     if (!gSideRecordOnly) {
         uint64_t v = 0;
         int r = ReadXattr(path, fd, kAttributesName, v);
@@ -215,12 +221,58 @@ StoredInfo ReadStoredInfo(const std::string& path, int fd, bool wantCreation) {
                 s.hasCreation = true;
                 s.creation = v;
             }
+            if (fromXattr) *fromXattr = true;
             return s;
         }
     }
     ReadSideInfo(path, fd, s);
     return s;
 }
+
+StoredInfo ReadStoredInfo(const std::string& path, int fd, bool wantCreation) {
+    return ReadStoredInfo(path, fd, wantCreation, nullptr);
+}
+
+namespace {
+
+// Stored attributes of recently read files and folders by device and inode. Writing them changes the
+// file's change time, so an entry is good while that time stands, and only when the time was already
+// past when the entry was read: the file system stamps with the coarse clock.
+struct StoredEntry {
+    struct timespec ctime {};
+    StoredInfo info;
+    bool withCreation = false;
+};
+
+struct InodeKey {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const InodeKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+struct InodeHash {
+    size_t operator()(const InodeKey& k) const noexcept { return std::hash<uint64_t>()(uint64_t(k.ino) * 31 + k.dev); }
+};
+
+constexpr size_t kStoredEntriesKept = 16384;
+
+struct StoredCache {
+    std::mutex lock;
+    std::unordered_map<InodeKey, StoredEntry, InodeHash> entries;
+};
+
+StoredCache& Stored() {
+    static auto* c = new StoredCache;
+    return *c;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+} // namespace
 
 bool WriteStoredAttributes(const std::string& path, int fd, DWORD attributes) {
     attributes &= kSettableAttributes;
@@ -258,6 +310,33 @@ DWORD AttributesFrom(const StoredInfo& s, const struct stat& st, bool isLink) {
     }
     if (isLink) a |= FILE_ATTRIBUTE_REPARSE_POINT;
     return a ? a : FILE_ATTRIBUTE_NORMAL;
+}
+
+struct timespec StatusClock() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+StoredInfo StoredInfoOf(const std::string& path, const struct stat& st, const struct timespec& before, bool wantCreation) {
+    // Only a file or folder that path itself names has its attributes in st's inode.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ReadStoredInfo(path, -1, wantCreation);
+    const InodeKey key{st.st_dev, st.st_ino};
+    auto& cache = Stored();
+    {
+        std::lock_guard<std::mutex> g(cache.lock);
+        auto it = cache.entries.find(key);
+        if (it != cache.entries.end() && SameTime(it->second.ctime, st.st_ctim) && (it->second.withCreation || !wantCreation))
+            return it->second.info;
+    }
+    bool fromXattr = false;
+    StoredInfo info = ReadStoredInfo(path, -1, wantCreation, &fromXattr);
+    if (fromXattr && Before(st.st_ctim, before)) {
+        std::lock_guard<std::mutex> g(cache.lock);
+        if (cache.entries.size() >= kStoredEntriesKept) cache.entries.clear();
+        cache.entries[key] = StoredEntry{st.st_ctim, info, wantCreation};
+    }
+    return info;
 }
 
 DWORD AttributesOf(const std::string& path, int fd, const struct stat& st, bool isLink) {
@@ -329,11 +408,12 @@ bool StatExisting(LPCWSTR fileName, std::string& path, struct stat& st, bool& is
 } // namespace
 
 DWORD GetFileAttributesW(LPCWSTR fileName) {
+    const struct timespec before = StatusClock();
     std::string path;
     struct stat st;
     bool isLink = false;
     if (!StatExisting(fileName, path, st, isLink)) return INVALID_FILE_ATTRIBUTES;
-    return AttributesOf(path, -1, st, isLink);
+    return AttributesFrom(StoredInfoOf(path, st, before, false), st, isLink);
 }
 
 BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID info) {

@@ -60,6 +60,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 // Fills the record of one entry; false when it has gone meanwhile.
 bool Fill(const std::string& folder, const Entry& entry, WIN32_FIND_DATAW* data) {
     std::string path = Join(folder, entry.unixName);
+    const struct timespec before = StatusClock();
     struct stat st;
     bool hasBirth = false;
     struct timespec birth;
@@ -70,7 +71,7 @@ bool Fill(const std::string& folder, const Entry& entry, WIN32_FIND_DATAW* data)
         if (stat(path.c_str(), &target) == 0) st = target;
         hasBirth = false;  // the link's own birth is not the target's
     }
-    const StoredInfo stored = ReadStoredInfo(path, -1, true);
+    const StoredInfo stored = StoredInfoOf(path, st, before, true);
     std::memset(data, 0, sizeof *data);
     data->dwFileAttributes = AttributesFrom(stored, st, isLink);
     data->ftCreationTime =

@@ -57,6 +57,11 @@ void ForgetStoredInfo(const struct stat& st);
 
 // Attributes as GetFileAttributesW reports them for a file with the given status.
 DWORD AttributesOf(const std::string& path, int fd, const struct stat& st, bool isLink);
+// The coarse clock the file system stamps with; read before a status that goes to StoredInfoOf.
+struct timespec StatusClock();
+// ReadStoredInfo for path by name, remembered for st's inode while its change time stands; before is the
+// StatusClock taken before st was read.
+StoredInfo StoredInfoOf(const std::string& path, const struct stat& st, const struct timespec& before, bool wantCreation);
 DWORD AttributesFrom(const StoredInfo& stored, const struct stat& st, bool isLink);
 // The creation time: as stored, else the birth time, else the older of the change and write times.
 uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st);

@@ -1,5 +1,6 @@
-// Case-blind lookups while another process renames the files: whatever the lookup remembers of a folder
-// must never outlive a change made by someone else, not even within one tick of the file system's clock.
+// Lookups while another process renames files or changes their attributes: whatever a lookup remembers
+// of a folder or a file must never outlive a change made by someone else, not even within one tick of the
+// file system's clock.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -18,7 +19,7 @@ using filetest::OnC;
 using filetest::W;
 
 // Renames the file of the folder named on request: "to <old> <new>" answers "done"; "spin <a> <b> <n>"
-// renames back and forth n times and answers the name it left.
+// renames back and forth n times and answers the name it left; "attr <name> <value>" sets attributes.
 QV_CHILD_MAIN(CaseRenamer) {
     testkit::ChildSend("ready");
     for (;;) {
@@ -28,6 +29,9 @@ QV_CHILD_MAIN(CaseRenamer) {
         int n = 0;
         if (std::sscanf(line.c_str(), "to %63s %63s", a, b) == 2) {
             const bool ok = rename(OnC(std::string("Races/") + a).c_str(), OnC(std::string("Races/") + b).c_str()) == 0;
+            testkit::ChildSend(ok ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "attr %63s %d", a, &n) == 2) {
+            const bool ok = SetFileAttributesW(W(std::string("C:\\Races\\") + a).c_str(), DWORD(n));
             testkit::ChildSend(ok ? "done" : "failed");
         } else if (std::sscanf(line.c_str(), "spin %63s %63s %d", a, b, &n) == 3) {
             std::string from = a, to = b;
@@ -91,6 +95,25 @@ TEST_F(CaseBlindLookup, LookupsDuringRenamesEndOnTheLastName) {
     ASSERT_EQ(line.substr(0, 5), "left ");
     EXPECT_EQ(Found("Alpha.Txt"), line.substr(5)) << "after " << lookups << " lookups";
     EXPECT_EQ(Found("other.TXT"), "Other.txt");
+}
+
+// Attributes another process sets are seen by the very next lookup, by name and in a listing.
+TEST_F(CaseBlindLookup, AttributesSetByAnotherProcessAreSeenAtOnce) {
+    const DWORD values[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
+                            FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_NORMAL};
+    DWORD current = FILE_ATTRIBUTE_ARCHIVE;
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(GetFileAttributesW(W("C:\\Races\\ALPHA.TXT").c_str()), current) << "round " << round;
+        WIN32_FIND_DATAW d;
+        HANDLE h = FindFirstFileW(W("C:\\Races\\a*").c_str(), &d);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        FindClose(h);
+        ASSERT_EQ(d.dwFileAttributes, current) << "round " << round;
+        const DWORD next = values[size_t(round) % (sizeof values / sizeof values[0])];
+        child.Send("attr alpha.txt " + std::to_string(next));
+        ASSERT_EQ(child.Expect(), "done") << "round " << round;
+        current = next;
+    }
 }
 
 } // namespace

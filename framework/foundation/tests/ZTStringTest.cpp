@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/tests/ExceptionTestKit.h"
@@ -427,6 +429,51 @@ TEST(ZTString, FindLast) {
     EXPECT_TRUE(Contains(S(u"abxab"), S(u"bxa")));
     EXPECT_FALSE(Contains(S(u"abxab"), S(u"BXA")));
     EXPECT_FALSE(Contains(S(u"abxab"), ZTString()));
+}
+
+// Searches and hashes agree with plain models on random texts of every length round the eight-unit steps,
+// drawn from units at and beside the edges of the folded ranges, with the match anywhere or nowhere.
+TEST(ZTString, FindAndHashAgreeWithPlainModels) {
+    const char16_t alphabet[] = {u'@', u'A', u'Z', u'[', u'`', u'a', u'z', u'{', 0xFF20, 0xFF21, 0xFF3A,
+                                 0xFF3B, 0xFF41, 0xFF5A, 0x8000, 0xFFFF};
+    auto fold = [](char16_t u) { return FoldCaseChar(u); };
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text(next(40), u'a'), pattern(1 + next(round % 3 == 0 ? 12 : 3), u'a');
+        // Small alphabets for the pattern make matches and near misses common.
+        for (auto& u : text) u = alphabet[next(round % 2 ? 16 : 4)];
+        for (auto& u : pattern) u = alphabet[next(round % 2 ? 16 : 4)];
+        if (!text.empty() && round % 5 == 0) {
+            const size_t at = next(uint32_t(text.size()));
+            text.replace(at, std::min(pattern.size(), text.size() - at), pattern);
+        }
+        const SRange range{int32_t(next(4)), int32_t(next(44))};
+        for (uint32_t flags : {0u, uint32_t(kStringFoldCase)}) {
+            const bool folding = flags != 0;
+            int32_t expected = -1;
+            const int32_t start = std::min<int32_t>(range.start, int32_t(text.size()));
+            const int32_t end = std::min<int32_t>(range.start + range.length, int32_t(text.size()));
+            for (int32_t i = start; expected < 0 && i + int32_t(pattern.size()) <= end; ++i) {
+                bool same = true;
+                for (size_t k = 0; same && k < pattern.size(); ++k)
+                    same = folding ? fold(text[size_t(i) + k]) == fold(pattern[k]) : text[size_t(i) + k] == pattern[k];
+                if (same) expected = i;
+            }
+            SRange hit{-7, -7};
+            const bool found = ZTString::Find(hit, S(text), range, S(pattern), flags);
+            ASSERT_EQ(found, expected >= 0) << "round " << round << " flags " << flags;
+            if (found) {
+                ASSERT_EQ(hit, (SRange{expected, int32_t(pattern.size())})) << "round " << round;
+            }
+        }
+        uint32_t h = 0;
+        for (char16_t u : text) h = h * 137u + u;
+        ASSERT_EQ(ZTString::Hash(S(text)), h % 2147483629u) << "round " << round;
+    }
 }
 
 TEST(ZTString, ReplaceAll) {
