@@ -4,10 +4,20 @@
 #include "framework/platform/CursorsWin.h"
 #include "framework/platform/KeyCodesWin.h"
 #include "framework/platform/MonitorsWin.h"
+#include "framework/platform/SystemFontsWin.h"
+#include "framework/foundation/ZTResourceServices.h"
 
 namespace Zantor {
 
 namespace {
+
+double SystemFontPoints(int32_t kind) {
+    ZTString face;
+    double size = 0;
+    int style = 0;
+    Legacy::GetSystemFont(face, size, style, kind);
+    return size;
+}
 
 uint32_t MapKey(uint32_t keyCode) {
     const UINT vk = VirtualKeyFromKeyCode(keyCode);
@@ -21,6 +31,7 @@ void InstallPlatformServices() {
     SPlatformServices s = GetPlatformServices();
     s.computeResolution = &Legacy::ComputeScreenResolution;
     s.getResolution = &Legacy::GetScreenResolution;
+    s.getSystemFontPoints = &SystemFontPoints;
     s.getOSVersion = &Legacy::GetOSVersion;
     s.getWindowsBitness = [] { return static_cast<int32_t>(Legacy::GetOSBitsKind()); };
     s.getProcessorCount = [] { return static_cast<int32_t>(Legacy::GetProcessorCount()); };
@@ -36,6 +47,8 @@ void InstallPlatformServices() {
     s.createImageCursor = &Legacy::CreateImageCursor;
     s.destroyCursor = &Legacy::DestroyCursorRecord;
     SetPlatformServices(s);
+    // Pictures and cursors of resource packages follow the screen scale from now on.
+    SetResourceScale(&ScaleX, &ScaleY);
 }
 
 } // namespace Zantor
