@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <malloc.h>
+
 #include <memory>
 #include <random>
 #include <string>
@@ -74,6 +76,10 @@ BENCHMARK(BM_ReadTexts)->Arg(1 << 20);
 } // namespace
 
 int main(int argc, char** argv) {
+    // Freed trees stay in the heap for the next iteration on both sides: otherwise the allocator's
+    // moving thresholds hand pages back and forth to the system and the runs time page faults.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_ReadListing/4096/min_warmup_time:0.200", "BM_RapidJsonListing/4096/min_warmup_time:0.200"},
                                     {"BM_ReadListing/1048576/min_warmup_time:0.200",

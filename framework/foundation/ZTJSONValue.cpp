@@ -16,14 +16,84 @@
 namespace Zantor {
 
 namespace detail {
-struct JSONMap : std::unordered_map<ZTString, ZTJSONValue, ZTStringHash, ZTStringEqual> {};
+
+// Members in the order they came. Replies hold small objects, searched faster along the list than through
+// a hash; an index is kept once an object grows past a few members.
+struct JSONMap {
+    using Index = std::unordered_map<ZTString, uint32_t, ZTStringHash, ZTStringEqual>;
+    static constexpr size_t kIndexFrom = 12;
+
+    JSONMap() = default;
+    JSONMap(const JSONMap& other) : members(other.members) {
+        if (other.index) index = std::make_unique<Index>(*other.index);
+    }
+
+    ZTJSONValue* Find(const ZTString& key) noexcept {
+        if (index) {
+            const auto it = index->find(key);
+            return it == index->end() ? nullptr : &members[it->second].second;
+        }
+        const std::u16string_view wanted = key.GetView();
+        for (auto& member : members)
+            if (member.first.GetView() == wanted) return &member.second;
+        return nullptr;
+    }
+
+    void Set(ZTString&& key, ZTJSONValue&& value) {
+        if (ZTJSONValue* existing = Find(key)) {
+            *existing = std::move(value);
+            return;
+        }
+        members.emplace_back(std::move(key), std::move(value));
+        if (index) {
+            index->emplace(members.back().first, uint32_t(members.size() - 1));
+        } else if (members.size() > kIndexFrom) {
+            index = std::make_unique<Index>();
+            index->reserve(members.size() * 2);
+            for (size_t i = 0; i < members.size(); ++i) index->emplace(members[i].first, uint32_t(i));
+        }
+    }
+
+    std::vector<std::pair<ZTString, ZTJSONValue>> members;
+    std::unique_ptr<Index> index;
+};
+
+// What the reader uses to fill fresh values in place, moving rather than copying.
+struct JSONBuild {
+    static std::vector<ZTJSONValue>& MakeArray(ZTJSONValue& value) {
+        value.m_kind = ZTJSONValue::kArray;
+        value.m_integer = 0;
+        ZTJSONArray& array = value.m_shared.emplace<ZTJSONArray>();
+        array.m_elements = std::make_shared<std::vector<ZTJSONValue>>();
+        array.m_elements->reserve(4);
+        return *array.m_elements;
+    }
+    // The members are moved out of [first, last); a later one under the same key replaces the earlier.
+    static void SetObject(ZTJSONValue& value, std::pair<ZTString, ZTJSONValue>* first,
+                          std::pair<ZTString, ZTJSONValue>* last) {
+        value.m_kind = ZTJSONValue::kObject;
+        value.m_integer = 0;
+        ZTJSONObject& object = value.m_shared.emplace<ZTJSONObject>();
+        object.m_members = std::make_shared<JSONMap>();
+        object.m_members->members.reserve(size_t(last - first));
+        for (; first != last; ++first) object.m_members->Set(std::move(first->first), std::move(first->second));
+    }
+    static void SetString(ZTJSONValue& value, ZTString&& text) {
+        value.m_kind = ZTJSONValue::kString;
+        value.m_integer = 0;
+        value.m_shared.emplace<ZTString>(std::move(text));
+    }
+};
+
 } // namespace detail
 
 // ---- containers ----
 
 ZTJSONArray::ZTJSONArray() noexcept = default;
 ZTJSONArray::ZTJSONArray(const ZTJSONArray& other) noexcept = default;
+ZTJSONArray::ZTJSONArray(ZTJSONArray&& other) noexcept = default;
 ZTJSONArray& ZTJSONArray::operator=(const ZTJSONArray& other) noexcept = default;
+ZTJSONArray& ZTJSONArray::operator=(ZTJSONArray&& other) noexcept = default;
 ZTJSONArray::~ZTJSONArray() = default;
 
 void ZTJSONArray::Append(const ZTJSONValue& value) {
@@ -41,90 +111,103 @@ ZTJSONValue ZTJSONArray::GetValue(int32_t index) const {
 
 ZTJSONObject::ZTJSONObject() noexcept = default;
 ZTJSONObject::ZTJSONObject(const ZTJSONObject& other) noexcept = default;
+ZTJSONObject::ZTJSONObject(ZTJSONObject&& other) noexcept = default;
 ZTJSONObject& ZTJSONObject::operator=(const ZTJSONObject& other) noexcept = default;
+ZTJSONObject& ZTJSONObject::operator=(ZTJSONObject&& other) noexcept = default;
 ZTJSONObject::~ZTJSONObject() = default;
 
 ZTJSONValue ZTJSONObject::GetValue(const ZTString& key) const {
     if (!m_members) return ZTJSONValue();
-    const auto it = m_members->find(key);
-    return it == m_members->end() ? ZTJSONValue() : it->second;
+    const ZTJSONValue* value = m_members->Find(key);
+    return value ? *value : ZTJSONValue();
 }
 
 void ZTJSONObject::SetValue(const ZTString& key, const ZTJSONValue& value) {
+    ZTJSONValue copy(value); // value may live in this object
     if (!m_members) m_members = std::make_shared<detail::JSONMap>();
     else if (m_members.use_count() != 1) m_members = std::make_shared<detail::JSONMap>(*m_members);
-    m_members->insert_or_assign(key, value);
+    m_members->Set(ZTString(key), std::move(copy));
 }
 
-int32_t ZTJSONObject::GetCount() const noexcept { return m_members ? static_cast<int32_t>(m_members->size()) : 0; }
+int32_t ZTJSONObject::GetCount() const noexcept { return m_members ? static_cast<int32_t>(m_members->members.size()) : 0; }
 
 std::vector<ZTString> ZTJSONObject::GetKeys() const {
     std::vector<ZTString> keys;
     if (m_members) {
-        keys.reserve(m_members->size());
-        for (const auto& member : *m_members) keys.push_back(member.first);
+        keys.reserve(m_members->members.size());
+        for (const auto& member : m_members->members) keys.push_back(member.first);
     }
     return keys;
 }
 
 // ---- values ----
 
-ZTJSONValue::ZTJSONValue() noexcept : m_kind(kNone), m_integer(0), m_real(0.0), m_boolean(0) {}
+ZTJSONValue::ZTJSONValue() noexcept : m_kind(kNone), m_integer(0) {}
 ZTJSONValue::ZTJSONValue(const ZTJSONValue& other) noexcept = default;
+ZTJSONValue::ZTJSONValue(ZTJSONValue&& other) noexcept
+    : m_kind(other.m_kind), m_integer(other.m_integer), m_shared(std::move(other.m_shared)) {
+    other.m_kind = kNone;
+    other.m_integer = 0;
+    other.m_shared = std::monostate();
+}
 ZTJSONValue& ZTJSONValue::operator=(const ZTJSONValue& other) noexcept = default;
+ZTJSONValue& ZTJSONValue::operator=(ZTJSONValue&& other) noexcept {
+    if (this != &other) {
+        m_kind = other.m_kind;
+        m_integer = other.m_integer;
+        m_shared = std::move(other.m_shared);
+        other.m_kind = kNone;
+        other.m_integer = 0;
+        other.m_shared = std::monostate();
+    }
+    return *this;
+}
 ZTJSONValue::~ZTJSONValue() = default;
 
-void ZTJSONValue::Reset() noexcept {
-    m_integer = 0;
-    m_real = 0.0;
-    m_string.Clear();
-    m_boolean = 0;
-    m_array = ZTJSONArray();
-    m_object = ZTJSONObject();
-}
-
 void ZTJSONValue::SetInteger(int64_t value) {
-    Reset();
+    m_shared = std::monostate();
     m_kind = kInteger;
     m_integer = value;
 }
 
 void ZTJSONValue::SetReal(double value) {
-    Reset();
+    m_shared = std::monostate();
     m_kind = kReal;
     m_real = value;
 }
 
 void ZTJSONValue::SetString(const ZTString& value) {
-    const ZTString copy(value); // value may be this value's own string
-    Reset();
+    ZTString copy(value); // value may be this value's own string
     m_kind = kString;
-    m_string = copy;
+    m_integer = 0;
+    m_shared = std::move(copy);
 }
 
 void ZTJSONValue::SetBoolean(int32_t value) {
-    Reset();
+    m_shared = std::monostate();
     m_kind = kBoolean;
+    m_integer = 0;
     m_boolean = value;
 }
 
 void ZTJSONValue::SetArray(const ZTJSONArray& value) {
-    const ZTJSONArray copy(value);
-    Reset();
+    ZTJSONArray copy(value);
     m_kind = kArray;
-    m_array = copy;
+    m_integer = 0;
+    m_shared = std::move(copy);
 }
 
 void ZTJSONValue::SetObject(const ZTJSONObject& value) {
-    const ZTJSONObject copy(value);
-    Reset();
+    ZTJSONObject copy(value);
     m_kind = kObject;
-    m_object = copy;
+    m_integer = 0;
+    m_shared = std::move(copy);
 }
 
 void ZTJSONValue::SetNull() {
-    Reset();
+    m_shared = std::monostate();
     m_kind = kNull;
+    m_integer = 0;
 }
 
 ZTJSONValue::Type ZTJSONValue::GetType() const noexcept {
@@ -152,10 +235,19 @@ double ZTJSONValue::GetReal() const noexcept {
     return 0.0;
 }
 
-ZTString ZTJSONValue::GetString() const { return m_kind == kString ? m_string : ZTString(); }
+ZTString ZTJSONValue::GetString() const {
+    const ZTString* text = std::get_if<ZTString>(&m_shared);
+    return text ? *text : ZTString();
+}
 int32_t ZTJSONValue::GetBoolean() const noexcept { return m_kind == kBoolean ? m_boolean : 0; }
-ZTJSONArray ZTJSONValue::GetArray() const { return m_kind == kArray ? m_array : ZTJSONArray(); }
-ZTJSONObject ZTJSONValue::GetObject() const { return m_kind == kObject ? m_object : ZTJSONObject(); }
+ZTJSONArray ZTJSONValue::GetArray() const {
+    const ZTJSONArray* array = std::get_if<ZTJSONArray>(&m_shared);
+    return array ? *array : ZTJSONArray();
+}
+ZTJSONObject ZTJSONValue::GetObject() const {
+    const ZTJSONObject* object = std::get_if<ZTJSONObject>(&m_shared);
+    return object ? *object : ZTJSONObject();
+}
 
 // ---- the reader ----
 
@@ -232,7 +324,14 @@ private:
         if (lead < 0x80) {
             c.n = 1;
             c.u[0] = static_cast<char16_t>(lead);
-        } else if (lead < 0xC0 || (lead >= 0xF8 && lead < 0xFC)) {
+            return c;
+        }
+        return ReadMultiByte(lead);
+    }
+
+    __attribute__((noinline)) SChar ReadMultiByte(uint32_t lead) {
+        SChar c;
+        if (lead < 0xC0 || (lead >= 0xF8 && lead < 0xFC)) {
             throw ZTException(1, "", 0, "");
         } else if (lead < 0xE0) {
             const uint32_t b1 = *Take(1);
@@ -278,6 +377,21 @@ private:
         return c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}';
     }
 
+    // Four plain hexadecimal digits, or -1.
+    static int HexUnit(const char16_t* digits) noexcept {
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char16_t d = digits[i];
+            int v;
+            if (d >= u'0' && d <= u'9') v = d - u'0';
+            else if (d >= u'a' && d <= u'f') v = d - u'a' + 10;
+            else if (d >= u'A' && d <= u'F') v = d - u'A' + 10;
+            else return -1;
+            unit = unit * 16 + v;
+        }
+        return unit;
+    }
+
     // The escape after a backslash, read straight from the input.
     bool Escape(std::u16string& text) {
         const SChar e = ReadCharacter();
@@ -295,6 +409,11 @@ private:
                 if (h.n != 1) return false;
                 d = h.u[0];
             }
+            if (const int unit = HexUnit(digits); unit >= 0) {
+                text.push_back(static_cast<char16_t>(unit));
+                return true;
+            }
+            // Anything else the general parser takes ("-", a point, blanks) as it reads it.
             ZTRational value;
             if (!ParseRational(value, 16, digits, 4)) return false;
             const int64_t whole = value.numerator() / value.denominator();
@@ -310,7 +429,37 @@ private:
         isString = false;
         bool inString = false;
         bool blankAfter = false;
+        if (!m_hasPending) {
+            // The usual shapes at the byte level: leading blanks, a one-character delimiter, the opening
+            // quote, or the plain characters that begin a word. Everything else is left to the loop.
+            const uint8_t* const data = m_buffer.data();
+            const size_t size = m_buffer.size();
+            size_t i = m_next;
+            while (i < size && IsBlank(char16_t(data[i]))) ++i;
+            m_next = i;
+            if (i < size && data[i] < 0x80) {
+                const char16_t u = char16_t(data[i]);
+                if (IsDelimiter(u)) {
+                    text.push_back(u);
+                    m_next = i + 1;
+                    return;
+                }
+                if (u == u'"') {
+                    m_next = i + 1;
+                    inString = true;
+                } else {
+                    size_t j = i;
+                    while (j < size && data[j] < 0x80 && data[j] != '"' && !IsBlank(char16_t(data[j])) &&
+                           !IsDelimiter(char16_t(data[j])))
+                        ++j;
+                    text.resize(j - i);
+                    for (size_t k = i; k < j; ++k) text[k - i] = char16_t(data[k]);
+                    m_next = j;
+                }
+            }
+        }
         for (;;) {
+            if (inString && !m_hasPending) AppendPlainRun(text);
             const SChar c = Next();
             if (c.n == 0) {
                 if (inString) m_error = true;
@@ -363,7 +512,57 @@ private:
         }
     }
 
-    // Replies repeat the same few member names in every record: each name is made once and shared.
+    // Most of a string is ASCII without escapes: such a run is taken in one step.
+    void AppendPlainRun(std::u16string& text) {
+        const uint8_t* const begin = m_buffer.data() + m_next;
+        const uint8_t* const end = m_buffer.data() + m_buffer.size();
+        const uint8_t* p = begin;
+        while (p != end && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+        if (p == begin) return;
+        const size_t at = text.size();
+        text.resize(at + size_t(p - begin));
+        for (size_t i = 0; begin + i != p; ++i) text[at + i] = char16_t(begin[i]);
+        m_next += size_t(p - begin);
+    }
+
+    // The common number forms, "-12" and "3.25", without the general parser: the same value and kind
+    // it gives (a rational of denominator 1 is an integer), where every quantity is exact in a double.
+    static bool ReadPlainNumber(ZTJSONValue& value, const std::u16string& token) {
+        constexpr int kMaxDigits = 15; // below 2^53
+        size_t i = 0;
+        const bool negative = !token.empty() && token[0] == u'-';
+        if (negative) ++i;
+        int64_t digits = 0, scale = 1;
+        int count = 0;
+        bool point = false, fraction = false;
+        for (; i < token.size(); ++i) {
+            const char16_t c = token[i];
+            if (c >= u'0' && c <= u'9') {
+                if (++count > kMaxDigits) return false;
+                digits = digits * 10 + (c - u'0');
+                if (point) {
+                    scale *= 10;
+                    fraction = true;
+                }
+            } else if (c == u'.' && !point && count > 0) {
+                point = true;
+            } else {
+                return false;
+            }
+        }
+        if (count == 0 || (point && !fraction)) return false;
+        if (digits % scale == 0) {
+            const int64_t whole = digits / scale;
+            value.SetInteger(negative ? -whole : whole);
+        } else {
+            const double real = static_cast<double>(digits) / static_cast<double>(scale);
+            value.SetReal(negative ? -real : real);
+        }
+        return true;
+    }
+
+    // Replies repeat the same few member names in every record: each name that needs storage of its own
+    // is made once and shared; short names live inside the string.
     const ZTString& Key(const std::u16string& text) {
         constexpr size_t kMaxKeys = 4096;
         if (auto it = m_keys.find(text); it != m_keys.end()) return it->second;
@@ -372,14 +571,16 @@ private:
     }
 
     void ReadValue(ZTJSONValue& value, int depth) {
-        std::u16string token;
+        // Not used once a nested container is entered, so one buffer serves every level.
+        std::u16string& token = m_valueToken;
         bool isString;
         ReadToken(token, isString);
         if (m_error) return;
         if (isString) {
-            value.SetString(ZTString(token));
+            detail::JSONBuild::SetString(value, ZTString(token));
             return;
         }
+        if (ReadPlainNumber(value, token)) return;
         if (token == u"true") {
             value.SetBoolean(1);
         } else if (token == u"false") {
@@ -403,14 +604,14 @@ private:
     }
 
     void ReadArray(ZTJSONValue& value, int depth) {
-        ZTJSONArray array;
+        std::vector<ZTJSONValue>& elements = detail::JSONBuild::MakeArray(value);
         ZTJSONValue element;
         ReadValue(element, depth);
         std::u16string token;
         bool isString;
         while (!m_error) {
             if (element.GetKind() == ZTJSONValue::kNone) break;
-            array.Append(element);
+            elements.push_back(std::move(element));
             ReadToken(token, isString);
             if (m_error) break;
             if (!isString && token == u",") {
@@ -421,11 +622,11 @@ private:
             if (isString || token != u"]") m_error = true;
             break;
         }
-        value.SetArray(array);
     }
 
+    // Members are gathered on a stack shared by every level, then moved into a list of their exact size.
     void ReadObject(ZTJSONValue& value, int depth) {
-        ZTJSONObject object;
+        const size_t first = m_members.size();
         std::u16string key, token;
         bool keyIsString, isString;
         ReadToken(key, keyIsString);
@@ -448,7 +649,7 @@ private:
                 m_error = true;
                 break;
             }
-            object.SetValue(Key(key), member);
+            m_members.emplace_back(Key(key), std::move(member));
             ReadToken(token, isString);
             if (m_error) break;
             if (!isString && token == u",") {
@@ -458,7 +659,8 @@ private:
             if (isString || token != u"}") m_error = true;
             break;
         }
-        value.SetObject(object);
+        detail::JSONBuild::SetObject(value, m_members.data() + first, m_members.data() + m_members.size());
+        m_members.resize(first);
     }
 
     ZTImportStream m_in;
@@ -467,6 +669,8 @@ private:
     std::vector<uint8_t> m_buffer;
     size_t m_next = 0;
     std::unordered_map<std::u16string, ZTString> m_keys;
+    std::u16string m_valueToken;
+    std::vector<std::pair<ZTString, ZTJSONValue>> m_members;
     int m_encoding = kUTF8;
     SChar m_pending;
     bool m_hasPending = false;
@@ -480,7 +684,7 @@ bool ReadJSON(ZTJSONValue& out, const std::shared_ptr<ZTStream>& stream) {
         ZTJSONReader reader(stream);
         ZTJSONValue value;
         const bool ok = reader.Read(value);
-        out = value;
+        out = std::move(value);
         return ok;
     } catch (...) {
         return false;

@@ -3,6 +3,7 @@
 // before a change. There is no writer.
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
@@ -14,13 +15,16 @@ class ZTJSONValue;
 
 namespace detail {
 struct JSONMap;
+struct JSONBuild;
 }
 
 class ZTJSONArray {
 public:
     ZTJSONArray() noexcept;
     ZTJSONArray(const ZTJSONArray& other) noexcept;
+    ZTJSONArray(ZTJSONArray&& other) noexcept;
     ZTJSONArray& operator=(const ZTJSONArray& other) noexcept;
+    ZTJSONArray& operator=(ZTJSONArray&& other) noexcept;
     virtual ~ZTJSONArray();
 
     void Append(const ZTJSONValue& value);
@@ -29,6 +33,7 @@ public:
     ZTJSONValue GetValue(int32_t index) const;
 
 private:
+    friend struct detail::JSONBuild;
     std::shared_ptr<std::vector<ZTJSONValue>> m_elements;
 };
 
@@ -36,7 +41,9 @@ class ZTJSONObject {
 public:
     ZTJSONObject() noexcept;
     ZTJSONObject(const ZTJSONObject& other) noexcept;
+    ZTJSONObject(ZTJSONObject&& other) noexcept;
     ZTJSONObject& operator=(const ZTJSONObject& other) noexcept;
+    ZTJSONObject& operator=(ZTJSONObject&& other) noexcept;
     virtual ~ZTJSONObject();
 
     // A value of kind none when the key is absent. Keys compare exactly, case-sensitive.
@@ -48,6 +55,7 @@ public:
     std::vector<ZTString> GetKeys() const;
 
 private:
+    friend struct detail::JSONBuild;
     std::shared_ptr<detail::JSONMap> m_members;
 };
 
@@ -76,7 +84,10 @@ public:
 
     ZTJSONValue() noexcept;
     ZTJSONValue(const ZTJSONValue& other) noexcept;
+    // Leaves other of kind none.
+    ZTJSONValue(ZTJSONValue&& other) noexcept;
     ZTJSONValue& operator=(const ZTJSONValue& other) noexcept;
+    ZTJSONValue& operator=(ZTJSONValue&& other) noexcept;
     virtual ~ZTJSONValue();
 
     void SetInteger(int64_t value);
@@ -101,15 +112,17 @@ public:
     ZTJSONObject GetObject() const;
 
 private:
-    void Reset() noexcept;
+    friend struct detail::JSONBuild;
 
     int32_t m_kind;
-    int64_t m_integer;
-    double m_real;
-    ZTString m_string;
-    int32_t m_boolean;
-    ZTJSONArray m_array;
-    ZTJSONObject m_object;
+    // The scalar of the number and boolean kinds.
+    union {
+        int64_t m_integer;
+        double m_real;
+        int32_t m_boolean;
+    };
+    // The text or container of the other kinds; a value holds only what its kind uses.
+    std::variant<std::monostate, ZTString, ZTJSONArray, ZTJSONObject> m_shared;
 };
 
 // Reads one value from the start of the stream, whatever its position. True when a value was read

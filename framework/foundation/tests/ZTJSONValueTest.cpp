@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <boost/rational.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -246,6 +248,83 @@ TEST(ReadJSON, AcceptedAndRefusedDocuments) {
         {"123456789012345678", "i123456789012345678"},
     };
     for (const auto& c : cases) EXPECT_EQ(CanonicalOf(c.text), c.canonical) << c.text;
+}
+
+// Numbers read to the kind and value the general decimal parser gives them, on both sides of the
+// digit counts where a double stops being exact.
+TEST(ReadJSON, NumbersMatchTheDecimalParser) {
+    std::vector<std::string> numbers = {"0", "-0", "7", "0012", "1.0", "-2.50", "0.1", "-0.000001", "3.14159",
+                                        "999999999999999", "9999999999999.99", "99999999999999.5",
+                                        "999999999999999.5", "9007199254740993", "9007199254740993.5",
+                                        "123456789012345678", "0.123456789012345678", "1.", "-", "."};
+    uint64_t state = 99;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string n = (state >> 63) ? "-" : "";
+        const int whole = int((state >> 40) % 17) + 1, fraction = int((state >> 20) % 8);
+        for (int d = 0; d < whole; ++d) n += char('0' + (state >> (d * 3 % 60)) % 10);
+        if (fraction) {
+            n += '.';
+            for (int d = 0; d < fraction; ++d) n += char('0' + (state >> (d * 5 % 60)) % 10);
+        }
+        numbers.push_back(n);
+    }
+    for (const std::string& n : numbers) {
+        const std::u16string units(n.begin(), n.end());
+        ZTRational r;
+        std::string expected = "FAIL";
+        if (ParseDecimal(r, units.data(), int32_t(units.size()))) {
+            ZTJSONValue model;
+            if (r.denominator() == 1) model.SetInteger(r.numerator());
+            else model.SetReal(double(r.numerator()) / double(r.denominator()));
+            expected = "[" + Canonical(model) + "]";
+        }
+        EXPECT_EQ(CanonicalOf("[" + n + "]"), expected) << n;
+    }
+}
+
+// Objects wide enough to be looked up through an index, with keys repeated: the last value of a key
+// stands in the first key's place, and every key is found.
+TEST(ReadJSON, WideObjectsKeepEveryKeyAndTheLastValue) {
+    for (int width : {3, 12, 13, 40}) {
+        std::string doc = "{";
+        for (int i = 0; i < width; ++i) doc += "\"key number " + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        doc += "\"key number 0\":-1,\"key number " + std::to_string(width - 1) + "\":-2}";
+        ZTJSONValue v;
+        ASSERT_TRUE(Read(v, doc)) << width;
+        const ZTJSONObject o = v.GetObject();
+        ASSERT_EQ(o.GetCount(), width);
+        for (int i = 0; i < width; ++i) {
+            const std::string digits = std::to_string(i);
+            const std::u16string key = u"key number " + std::u16string(digits.begin(), digits.end());
+            const int64_t want = i == 0 ? -1 : i == width - 1 ? -2 : i;
+            EXPECT_EQ(o.GetValue(ZTString(key)).GetInteger(), want) << width << " " << i;
+        }
+        EXPECT_EQ(o.GetKeys().front().GetView(), u"key number 0");
+        EXPECT_EQ(o.GetValue(S(u"key number")).GetKind(), ZTJSONValue::kNone);
+        // Setting on a shared copy leaves the read object as it was, index included.
+        ZTJSONObject copy = o;
+        ZTJSONValue x;
+        x.SetInteger(77);
+        copy.SetValue(S(u"key number 1"), x);
+        copy.SetValue(S(u"new key"), x);
+        EXPECT_EQ(o.GetValue(S(u"key number 1")).GetInteger(), 1);
+        EXPECT_EQ(o.GetValue(S(u"new key")).GetKind(), ZTJSONValue::kNone);
+        EXPECT_EQ(copy.GetValue(S(u"key number 1")).GetInteger(), 77);
+        EXPECT_EQ(copy.GetValue(S(u"new key")).GetInteger(), 77);
+        EXPECT_EQ(copy.GetCount(), width + 1);
+    }
+}
+
+TEST(ZTJSONValue, MovedFromValueIsOfKindNone) {
+    ZTJSONValue a;
+    a.SetString(S(u"a string long enough to live on the heap"));
+    ZTJSONValue b(std::move(a));
+    EXPECT_EQ(a.GetKind(), ZTJSONValue::kNone); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(b.GetString().GetView(), u"a string long enough to live on the heap");
+    a = std::move(b);
+    EXPECT_EQ(b.GetKind(), ZTJSONValue::kNone); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(a.GetType(), ZTJSONValue::kTypeString);
 }
 
 TEST(ReadJSON, ReadsFromTheStartWhateverThePosition) {
