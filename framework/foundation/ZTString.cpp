@@ -282,7 +282,7 @@ void ZTString::AppendUnits(const char16_t* units, int32_t count) {
     m_length = static_cast<int32_t>(needed);
 }
 
-void ZTString::Append(const char16_t* units, int32_t count) {
+void ZTString::AppendSlow(const char16_t* units, int32_t count) {
     if (count < 0) ThrowBadArgument();
     AppendUnits(units, count);
 }

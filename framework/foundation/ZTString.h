@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/foundation/SRange.h"
+#include "framework/foundation/SharedArrayCount.h"
 
 namespace boost {
 template <typename IntType>
@@ -72,7 +73,19 @@ public:
     // Units the current buffer holds, terminator included (8 for the inline buffer).
     int32_t GetCapacity() const noexcept { return m_capacity; }
 
-    void Append(const char16_t* units, int32_t count);
+    // Short pieces onto a string of its own with room to spare, the usual appends, are copied here.
+    void Append(const char16_t* units, int32_t count) {
+        if (count >= 0 && count <= 8 && m_share && m_capacity - m_length > count && detail::IsUnique(m_share)) {
+            char16_t* const to = m_units + m_length;
+            if (units + count <= to || units >= to + count) {
+                for (int32_t i = 0; i < count; ++i) to[i] = units[i];
+                to[count] = 0;
+                m_length += count;
+                return;
+            }
+        }
+        AppendSlow(units, count);
+    }
     void Append(const ZTString& other);
     void AppendSubstring(const ZTString& other, SRange range);
     // index == length appends; index outside [0, length] or count < 0 throws code 2.
@@ -134,6 +147,7 @@ private:
     void Attach(char16_t* units, detail::SharedArrayCount* count, int32_t capacity) noexcept;
     void Release() noexcept;
     void AppendUnits(const char16_t* units, int32_t count);
+    void AppendSlow(const char16_t* units, int32_t count);
 
     char16_t* m_units;
     detail::SharedArrayCount* m_share;
