@@ -14,7 +14,7 @@ ZTHotKeyEventParameter::~ZTHotKeyEventParameter() = default;
 
 uint32_t ZTHotKeyEventParameter::GetKey() { return HotKeyEventKey; }
 
-bool ZTHotKeyEventParameter::IsHotKeyEventKind(uint32_t kind) {
+bool ZTHotKeyEventParameter::IsHotKeyEvent(uint32_t kind) {
     return kind != 0 && (kind == CollectKeyViewsEvent || kind == FindKeyViewsEvent || kind == FocusArrivedByKeyboardEvent);
 }
 

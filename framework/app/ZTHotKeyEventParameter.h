@@ -32,7 +32,8 @@ public:
     ~ZTHotKeyEventParameter() override;
 
     static uint32_t GetKey();
-    static bool IsHotKeyEventKind(uint32_t kind);
+    static bool IsHotKeyEvent(uint32_t kind);
+    static bool IsHotKeyEventKind(uint32_t kind) { return IsHotKeyEvent(kind); }
     static bool ServesKind(uint32_t kind) { return IsHotKeyEventKind(kind); }
 
     // Resets only the kind: the list held stays unless the event carries one.

@@ -236,7 +236,7 @@ void ZTUnknownData::QueueRead(ZTDBTableRow& row, const std::shared_ptr<ZTParamet
 
 void ZTUnknownData::QueueWrite(ZTDBTableRow& row) {
     auto parameter = m_parameter.lock();
-    if (!parameter || (parameter->GetOwnerType() & 0x1F07) || parameter->HasFlag(ZTParameterScheme::kFlagNotWritten))
+    if (!parameter || (parameter->GetOwnerType() & 0x1F07) || parameter->TestFlag(ZTParameterScheme::kFlagNotWritten))
         return;
     switch (parameter->GetDataType()) {
     case 1: row.SetValue(parameter->GetLabel(), ZTDBVariant(std::get<uint64_t>(m_value))); break;
@@ -249,13 +249,13 @@ void ZTUnknownData::QueueWrite(ZTDBTableRow& row) {
 
 void ZTUnknownData::LoadLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element) {
     auto parameter = m_parameter.lock();
-    if (!parameter || !parameter->HasFlag(ZTParameterScheme::kFlagLinkMainId) || parameter->GetDataType() != 1) return;
+    if (!parameter || !parameter->TestFlag(ZTParameterScheme::kFlagLinkMainId) || parameter->GetDataType() != 1) return;
     if (!element) return;
     const uint32_t mainId = uint32_t(std::get<uint64_t>(m_value));
     std::shared_ptr<ZTElementScheme> linkedScheme;
     ZTDBTable ownTable;
     ZTDBTable* linkedTable = &table;
-    if (parameter->HasFlag(ZTParameterScheme::kFlagSelfLink)) {
+    if (parameter->TestFlag(ZTParameterScheme::kFlagSelfLink)) {
         linkedScheme = element->GetScheme();
     } else {
         auto scheme = element->GetScheme();
@@ -286,7 +286,7 @@ void ZTUnknownData::WriteLinkedElement(ZTDB& db, ZTDBTable& table, const std::sh
     auto parameter = m_parameter.lock();
     ZTDBTable ownTable;
     ZTDBTable* linkedTable = &table;
-    if (!parameter || !parameter->HasFlag(ZTParameterScheme::kFlagSelfLink)) {
+    if (!parameter || !parameter->TestFlag(ZTParameterScheme::kFlagSelfLink)) {
         auto scheme = m_linked->GetScheme();
         if (!scheme) return;
         db.OpenTable(ownTable, scheme->GetTableName());

@@ -51,7 +51,7 @@ public:
 
     void ReadFromRow(ZTDBTableRow& row);
     void Write(ZTDBTable& paramTable, const ZTString& tableName) const;
-    uint32_t HasFlag(uint32_t bits) const { return m_flag & bits; }
+    uint32_t TestFlag(uint32_t bits) const { return m_flag & bits; }
     uint32_t GetLockMask(uint32_t baseType) const;
 
     const ZTString& GetLabel() const { return m_label; }

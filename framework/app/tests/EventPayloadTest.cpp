@@ -342,6 +342,19 @@ TEST_F(EventPayloadTest, HotKeyListIsSharedAndKeptOnRead) {
     EXPECT_EQ(ZTHotKeyEventParameter(DrawEvent).GetKind(), 0u);
 }
 
+TEST_F(EventPayloadTest, HotKeyKindsAreTheThreeOnly) {
+    const struct {
+        uint32_t kind;
+        bool hotKey;
+    } cases[] = {{CollectKeyViewsEvent, true}, {FindKeyViewsEvent, true}, {FocusArrivedByKeyboardEvent, true},
+                 {DrawEvent, false},           {HotKeyEventKey, false},    {0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ZTHotKeyEventParameter::IsHotKeyEvent(c.kind), c.hotKey) << c.kind;
+        EXPECT_EQ(ZTHotKeyEventParameter::IsHotKeyEventKind(c.kind), c.hotKey) << c.kind;
+        EXPECT_EQ(ZTHotKeyEventParameter(c.kind).GetKind(), c.hotKey ? c.kind : 0u) << c.kind;
+    }
+}
+
 TEST_F(EventPayloadTest, ToolTipKeepsItsTextUnlessTheEventCarriesOne) {
     ZTToolTipEventParameter t(ToolTipRequestEvent);
     t.SetText(ZTString("tip"));

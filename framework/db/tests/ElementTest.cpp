@@ -94,9 +94,17 @@ TEST(ElementSchemes, LockMasksRemovalsAndLookups) {
         uint32_t base;
         uint32_t mask;
     } masks[] = {{0, 0, 2, 0}, {1, 0, 2, 2}, {1, 0, 0, 1}, {2, 0, 0, 0x7FFFFFFF}, {3, 0x40, 2, 0x40},
-                 {4, 0x4, 0, 0x5}, {4, 0x4, 2, 0x6}, {9, 0, 0, 0x7FFFFFFF}};
+                 {4, 0x4, 0, 0x5}, {4, 0x4, 2, 0x6}, {4, 0x8, 0, 0x9}, {4, 0x8, 2, 0xA}, {1, 0, 4, 4},
+                 {5, 0, 0, 0x7FFFFFFF}, {-1, 0, 2, 0x7FFFFFFF}, {9, 0, 0, 0x7FFFFFFF}};
     for (const auto& m : masks)
         EXPECT_EQ(ZTParameterScheme(S("c"), 1, 0, m.lockType, m.specified).GetLockMask(m.base), m.mask);
+    const struct {
+        int32_t flag;
+        uint32_t mask;
+        uint32_t result;
+    } flags[] = {{3, 2, 2}, {5, 2, 0}, {7, 4, 4}, {6, 1, 0}, {0x10, 0x10, 0x10}};
+    for (const auto& f : flags)
+        EXPECT_EQ(ZTParameterScheme(S("c"), 1, f.flag, 0, 0).TestFlag(f.mask), f.result) << f.flag << " " << f.mask;
     Kinds k;
     EXPECT_EQ(k.array->Find(S("layer")), nullptr);
     EXPECT_EQ(k.array->FindOrAdd(S("Layer"), 0x40), k.layer);
