@@ -1,6 +1,7 @@
 #pragma once
 // One reader through the read entry point on any bytes: an image or nothing, or the stream's
-// end-of-data exception; never a crash, a read past a buffer or a size beyond the reader limit.
+// end-of-data exception or the JPEG reader's failure value; never a crash, a read past a buffer or a size
+// beyond the reader limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,9 @@ inline int FuzzImageRead(const uint8_t* data, size_t size, const char* extension
         return 0;
     } catch (const ZTException& e) {
         if (e.GetCode() != 1) std::abort();
+    } catch (uint16_t value) {
+        // The JPEG reader's failure value.
+        if (value != 100) std::abort();
     }
     return 0;
 }

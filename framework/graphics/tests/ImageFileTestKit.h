@@ -1,5 +1,6 @@
 #pragma once
 // Images made from a pixel function and read back as RGBA planes, for the image file tests.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/graphics/ZTImageFile.h"
@@ -264,6 +266,61 @@ inline void ExpectToolFileReadLikeTheTools(const std::string& command, const std
         SCOPED_TRACE(testkit::ImageToolName(tool));
         EXPECT_EQ(Difference(got, ClearTransparent(testkit::DecodeImageWithTool(out, tool)), true, tolerance), "");
     }
+}
+
+// A memory stream that fails every write once it holds limit bytes.
+class FailingStream : public Zantor::ZTDataStream {
+public:
+    explicit FailingStream(int64_t limit) : m_limit(limit) {}
+    void Write(const void* bytes, int32_t count) override {
+        if (GetPosition() + count > m_limit) throw Zantor::ZTException(1, "", 0, "");
+        ZTDataStream::Write(bytes, count);
+    }
+
+private:
+    int64_t m_limit;
+};
+
+// Height x width x 4 inks (cyan, magenta, yellow, black) of an 8-bit CMYK image; alpha is not kept.
+inline testkit::Plane ToInkPlane(const std::shared_ptr<Zantor::ZTVOffscreen>& image) {
+    testkit::Plane p = testkit::MakePlane(image->GetHeight(), image->GetWidth(), 4);
+    Zantor::ZTVOffscreenAccessor a(image.get());
+    a.LockAll(0);
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+        for (int32_t x = 0; x < image->GetWidth(); ++x)
+            if (a.PixelAddress(x, y)) std::memcpy(p.At(y, x), a.ColorAddress(), 4);
+    return p;
+}
+
+// Order 65 at 8 bits from a function giving the inks and alpha (as red, green, blue, alpha: c, m, y; k is
+// the fourth value of ink).
+inline std::shared_ptr<Zantor::ZTVOffscreen> MakeInkImage(int32_t width, int32_t height,
+                                                          const std::function<std::array<uint8_t, 5>(int32_t, int32_t)>& f) {
+    auto image = Zantor::ZTVOffscreen::Create();
+    image->InitKind(width, height, 1, 65);
+    Zantor::ZTVOffscreenAccessor a(image.get());
+    a.LockAll(1);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            if (!a.PixelAddress(x, y)) continue;
+            const std::array<uint8_t, 5> v = f(x, y);
+            std::memcpy(a.ColorAddress(), v.data(), 4);
+            *a.AlphaAddress() = v[4];
+        }
+    a.Unlock();
+    return image;
+}
+
+// Reads bytes through a codec's own read core, CMYK allowed, the extracted profile kept when asked.
+inline std::shared_ptr<Zantor::ZTVOffscreen> DecodeWithCodec(Zantor::ZTImageFile& codec, const std::vector<uint8_t>& bytes,
+                                                             double* resolution = nullptr, Zantor::ZTString* profile = nullptr) {
+    using namespace Zantor;
+    std::unique_ptr<ZTImageFileParameter> parameter(codec.CreateParameter());
+    auto in = MemoryStream(bytes);
+    parameter->SetImportStream(in.get(), 0, int32_t(bytes.size()));
+    auto image = DecodeImage(codec, *parameter, false, 0, false, 0, false, true, profile != nullptr, resolution);
+    if (profile && !parameter->GetProfilePath(*profile)) *profile = ZTString();
+    return image;
 }
 
 } // namespace imagetest

@@ -274,7 +274,8 @@ TEST(PngCodec, CancellingStopsReadingWithTheRowsSoFarAndFailsAWrite) {
     std::unique_ptr<ZTImageFileParameter> p(codec.CreateParameter());
     auto in = MemoryStream(png);
     p->SetImportStream(in.get(), 0, int32_t(png.size()));
-    p->SetProgress(CancelledProgress());
+    const auto progress = CancelledProgress();
+    p->SetProgress(progress);
     ASSERT_TRUE(codec.ReadHeader(*p));
     auto target = ZTVOffscreen::Create();
     target->InitKind(600, 300, 1, 33);
