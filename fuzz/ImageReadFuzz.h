@@ -14,7 +14,8 @@
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTVOffscreen.h"
 
-inline int FuzzImageRead(const uint8_t* data, size_t size, const char* extension) {
+// With a codec, it reads through that codec (as for GIF, which the factory does not make).
+inline int FuzzImageRead(const uint8_t* data, size_t size, const char* extension, Zantor::ZTImageFile* codec = nullptr) {
     using namespace Zantor;
     // A smaller limit than the default keeps each run quick; the checks are the same.
     static const bool ready = (SetMaxImagePixels(int64_t(1) << 20), InitializeSwapMemory());
@@ -23,7 +24,8 @@ inline int FuzzImageRead(const uint8_t* data, size_t size, const char* extension
     input->Write(data, int32_t(size));
     try {
         ZTImportStream in(input);
-        auto image = ReadImageData(in, 0, int32_t(size), ZTString(extension), false, 0, false, 0, false, nullptr);
+        auto image = codec ? ReadImageDataWithCodec(*codec, in, 0, int32_t(size), false, 0, false, 0, false, nullptr)
+                           : ReadImageData(in, 0, int32_t(size), ZTString(extension), false, 0, false, 0, false, nullptr);
         if (image && int64_t(image->GetWidth()) * image->GetHeight() > (int64_t(1) << 20)) std::abort();
     } catch (const ZTAllocException&) {
         return 0;

@@ -18,6 +18,7 @@
 #include "framework/graphics/ZTPng.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/ZTTarga.h"
+#include "framework/graphics/ZTTiff.h"
 
 namespace Zantor {
 
@@ -119,6 +120,7 @@ ZTImageFile* ZTImageFile::CreateForFile(const ZTString& extension) {
     if (IsOneOf(extension, {"bmp", "dib"})) return new ZTBmp;
     if (IsOneOf(extension, {"png"})) return new ZTPng;
     if (IsOneOf(extension, {"jpg", "jpeg"})) return new ZTJpeg;
+    if (IsOneOf(extension, {"tif", "tiff"})) return new ZTTiff;
     if (IsOneOf(extension, {"tga"})) return new ZTTarga;
     return nullptr;
 }

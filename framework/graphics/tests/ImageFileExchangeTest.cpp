@@ -18,13 +18,7 @@ using testkit::ImageTool;
 namespace {
 
 // Two bands and two block columns; opaque, half-transparent and transparent parts.
-RGBA Pattern(int32_t x, int32_t y) {
-    const auto r = uint8_t((x * 7 + y) & 0xFF), g = uint8_t((y * 5) & 0xFF), b = uint8_t((x ^ y) & 0xFF);
-    uint8_t a = 255;
-    if (x > 200 && y > 180) a = 0;
-    else if (x < 40 && y > 250) a = 128;
-    return {r, g, b, a};
-}
+RGBA Pattern(int32_t x, int32_t y) { return BandsPattern(x, y); }
 
 constexpr int32_t kWidth = 300, kHeight = 270;
 

@@ -56,6 +56,15 @@ inline std::shared_ptr<Zantor::ZTVOffscreen> MakeImage(int32_t order, int32_t wi
     return image;
 }
 
+// Two bands and two block columns of a 300 x 270 image; opaque, half-transparent and transparent parts.
+inline RGBA BandsPattern(int32_t x, int32_t y) {
+    const auto r = uint8_t((x * 7 + y) & 0xFF), g = uint8_t((y * 5) & 0xFF), b = uint8_t((x ^ y) & 0xFF);
+    uint8_t a = 255;
+    if (x > 200 && y > 180) a = 0;
+    else if (x < 40 && y > 250) a = 128;
+    return {r, g, b, a};
+}
+
 // Height x width x 4 (red, green, blue, alpha) of an 8-bit image; gray repeats its value, alpha-only
 // images are black; pixels of blocks without data read as the image's initial colour (or 0).
 inline testkit::Plane ToPlane(const std::shared_ptr<Zantor::ZTVOffscreen>& image) {
@@ -311,13 +320,18 @@ inline std::shared_ptr<Zantor::ZTVOffscreen> MakeInkImage(int32_t width, int32_t
     return image;
 }
 
-// Reads bytes through a codec's own read core, CMYK allowed, the extracted profile kept when asked.
+// Reads bytes through a codec's own read core (a path codec from a file of the data root), CMYK allowed, the extracted profile kept when asked.
 inline std::shared_ptr<Zantor::ZTVOffscreen> DecodeWithCodec(Zantor::ZTImageFile& codec, const std::vector<uint8_t>& bytes,
                                                              double* resolution = nullptr, Zantor::ZTString* profile = nullptr) {
     using namespace Zantor;
     std::unique_ptr<ZTImageFileParameter> parameter(codec.CreateParameter());
     auto in = MemoryStream(bytes);
     parameter->SetImportStream(in.get(), 0, int32_t(bytes.size()));
+    if (parameter->RequiresFilePath()) {
+        const std::string host = HostPath("decoded-with-codec");
+        WriteBytes(host, bytes);
+        parameter->SetPath(FrameworkPath(host));
+    }
     auto image = DecodeImage(codec, *parameter, false, 0, false, 0, false, true, profile != nullptr, resolution);
     if (profile && !parameter->GetProfilePath(*profile)) *profile = ZTString();
     return image;
