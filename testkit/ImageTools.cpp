@@ -65,4 +65,28 @@ Plane DecodeImageWithTool(const std::string& path, ImageTool tool) {
 
 bool RunToolCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+bool RunToolCommandOutput(const std::string& command, std::string& out) { return ReadCommand(command, out); }
+
+std::vector<uint16_t> DecodeImage16WithImageMagick(const std::string& path, int32_t& width, int32_t& height) {
+    std::string size, pixels;
+    width = height = 0;
+    if (!ReadCommand("/usr/bin/identify -format '%w %h' " + Quoted(path + "[0]") + " 2>/dev/null", size)) {
+        ADD_FAILURE() << "identify cannot read " << path;
+        return {};
+    }
+    std::istringstream s(size);
+    s >> width >> height;
+    const size_t count = size_t(width) * size_t(height) * 4;
+    // Raw samples of 16 bits are most significant byte first.
+    if (!ReadCommand("/usr/bin/convert " + Quoted(path + "[0]") + " -depth 16 -endian MSB rgba:- 2>/dev/null", pixels) ||
+        pixels.size() != count * 2) {
+        ADD_FAILURE() << "convert cannot read " << path;
+        return {};
+    }
+    std::vector<uint16_t> out(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = uint16_t((uint8_t(pixels[2 * i]) << 8) | uint8_t(pixels[2 * i + 1]));
+    return out;
+}
+
 } // namespace testkit

@@ -1,14 +1,24 @@
 #include "framework/graphics/ZTImageFile.h"
 
 #include <atomic>
+#include <climits>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
 #include "framework/graphics/ZTBmp.h"
+#include "framework/graphics/ZTJpeg.h"
 #include "framework/graphics/ZTPng.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/ZTTarga.h"
+#include "framework/graphics/ZTTiff.h"
 
 namespace Zantor {
 
@@ -109,8 +119,34 @@ bool ZTImageFile::IsSupportedFile(const ZTString& extension) {
 ZTImageFile* ZTImageFile::CreateForFile(const ZTString& extension) {
     if (IsOneOf(extension, {"bmp", "dib"})) return new ZTBmp;
     if (IsOneOf(extension, {"png"})) return new ZTPng;
+    if (IsOneOf(extension, {"jpg", "jpeg"})) return new ZTJpeg;
+    if (IsOneOf(extension, {"tif", "tiff"})) return new ZTTiff;
     if (IsOneOf(extension, {"tga"})) return new ZTTarga;
     return nullptr;
+}
+
+bool WriteExtractedProfile(const uint8_t* bytes, size_t count, ZTString& out) {
+    if (!bytes || count == 0 || count > size_t(INT32_MAX)) return false;
+    ZTString path;
+    try {
+        ZTString folder;
+        GetNamedString(IccTemporaryFolderId, folder);
+        if (folder.GetLength() == 0 || !PathExists(folder) || !IsFolder(folder)) return false;
+        CreateUniqueWorkFile(path, folder, ZTString("tempIccProfile"), ZTString("icc"));
+        {
+            ZTExportStream file(std::make_shared<ZTFileStream>(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0));
+            file.WriteBytes(bytes, int32_t(count));
+            file.Flush();
+        }
+        out = path;
+        return true;
+    } catch (const ZTException&) {
+        try {
+            if (path.GetLength() > 0 && PathExists(path)) DeleteFile(path);
+        } catch (...) {
+        }
+        return false;
+    }
 }
 
 void FlattenOnWhite(uint8_t* out, const uint8_t* colour, const uint8_t* alpha, int32_t count) {

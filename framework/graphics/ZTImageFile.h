@@ -6,6 +6,7 @@
 // Channel orders: bit 0 an alpha plane, 0x10 gray, 0x20 three colour values (blue, green, red in
 // memory), 0x40 four (cyan, magenta, yellow, black); an image always has the alpha bit, orders without it
 // describe files only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -133,6 +134,11 @@ inline int32_t BandCount(int32_t rows) noexcept { return int32_t((int64_t(rows <
 void FlattenOnWhite(uint8_t* out, const uint8_t* colour, const uint8_t* alpha, int32_t count);
 // Bit 7 of each input byte, most significant bit first, into (count + 7) / 8 bytes; the rest is 0.
 void PackBits(uint8_t* out, const uint8_t* in, int32_t count);
+
+// Profile bytes a reader found, into a new file "tempIccProfile_<n>.icc" of the ICC temporary folder
+// (IccTemporaryFolderId), created exclusively; out receives its path. False, and nothing kept, when the
+// folder is not registered or missing, the bytes are empty or the file cannot be written.
+bool WriteExtractedProfile(const uint8_t* bytes, size_t count, ZTString& out);
 
 // ---- Reading and writing ----
 // Read results are new images, empty when nothing could be read. convertOrder / convertDepth ask for

@@ -18,13 +18,7 @@ using testkit::ImageTool;
 namespace {
 
 // Two bands and two block columns; opaque, half-transparent and transparent parts.
-RGBA Pattern(int32_t x, int32_t y) {
-    const auto r = uint8_t((x * 7 + y) & 0xFF), g = uint8_t((y * 5) & 0xFF), b = uint8_t((x ^ y) & 0xFF);
-    uint8_t a = 255;
-    if (x > 200 && y > 180) a = 0;
-    else if (x < 40 && y > 250) a = 128;
-    return {r, g, b, a};
-}
+RGBA Pattern(int32_t x, int32_t y) { return BandsPattern(x, y); }
 
 constexpr int32_t kWidth = 300, kHeight = 270;
 
@@ -113,25 +107,6 @@ struct ToolFile {
     int tolerance;
 };
 
-// The source picture is written by Pillow: 300 x 270, few colours where a palette is asked for.
-const char* kMakeSource = R"(
-import sys
-from PIL import Image
-w, h = 300, 270
-a = np.zeros((h, w, 4), dtype=np.uint8)
-ys, xs = np.mgrid[0:h, 0:w]
-a[:, :, 0] = (xs * 7 + ys) & 0xFF
-a[:, :, 1] = (ys * 5) & 0xFF
-a[:, :, 2] = (xs ^ ys) & 0xFF
-a[:, :, 3] = 255
-a[(xs > 200) & (ys > 180), 3] = 0
-Image.fromarray(a, 'RGBA').save(PREFIX + '/source.png')
-Image.fromarray(a[:, :, :3], 'RGB').save(PREFIX + '/rgb.png')
-p = Image.fromarray(a[:, :, :3], 'RGB').quantize(64)
-p.save(PREFIX + '/palette.png')
-print('ok')
-)";
-
 const ToolFile kToolFiles[] = {
     {"magick-rle8", "/usr/bin/convert palette.png -type Palette -compress RLE BMP3:out.bmp", "bmp", 0},
     // Five and six bits are widened by repeating their top bits; the tools scale, at most 1 apart.
@@ -169,21 +144,10 @@ const ToolFile kToolFiles[] = {
 } // namespace
 
 TEST(ImageFileExchange, FilesMadeByImageMagickAndPillowReadAsTheToolsReadThem) {
-    ASSERT_EQ(testkit::RunPythonWithPlanes(kMakeSource), std::vector<std::string>{"ok"});
+    ASSERT_EQ(testkit::RunPythonWithPlanes(kToolSources), std::vector<std::string>{"ok"});
     for (const ToolFile& f : kToolFiles) {
         SCOPED_TRACE(f.name);
-        const std::string out = HostPath(std::string("out.") + f.ext);
-        std::remove(out.c_str());
-        ASSERT_TRUE(testkit::RunToolCommand("cd '" + testkit::CurrentPrefix() + "' && " + f.command));
-        auto image = ReadImageFile(FrameworkPath(out), true, 33, true, 1, false, nullptr);
-        ASSERT_TRUE(image);
-        // Fully transparent blocks are dropped on reading: their colours are not compared.
-        const testkit::Plane got = ClearTransparent(ToPlane(image));
-        // Pillow is the reference for both tools' files; ImageMagick agrees on its own.
-        for (ImageTool tool : {ImageTool::kPillow, ImageTool::kImageMagick}) {
-            SCOPED_TRACE(testkit::ImageToolName(tool));
-            EXPECT_EQ(Difference(got, ClearTransparent(testkit::DecodeImageWithTool(out, tool)), true, f.tolerance), "");
-        }
+        ExpectToolFileReadLikeTheTools(f.command, std::string("out.") + f.ext, f.tolerance);
     }
 }
 

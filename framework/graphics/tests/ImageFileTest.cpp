@@ -81,23 +81,6 @@ std::vector<uint8_t> Targa(int type, int depth, int width, int height, int descr
     return b;
 }
 
-// Cancels at the first poll once told to.
-class CancellingProgress : public ZTProgress {
-public:
-    CancellingProgress() : ZTProgress(0, true) {}
-    bool cancel = false;
-
-protected:
-    bool PollCancel() override { return cancel; }
-};
-
-std::shared_ptr<CancellingProgress> CancelledProgress() {
-    auto p = std::make_shared<CancellingProgress>();
-    p->cancel = true;
-    ProgressUpdate(p);
-    return p;
-}
-
 } // namespace
 
 TEST(ImageFileFramework, ExtensionsPickTheirCodecsCaseFolded) {

@@ -115,7 +115,7 @@ TEST(PngDecode, ReadImageDataTakesTheBytesFromAStream) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->GetWidth(), 3);
     EXPECT_EQ(image->GetHeight(), 2);
-    EXPECT_FALSE(ReadImageData(in, 5, int32_t(png.size()), ZTString("jpg"), false, 0, false, 0, true, nullptr));
+    EXPECT_FALSE(ReadImageData(in, 5, int32_t(png.size()), ZTString("gif"), false, 0, false, 0, true, nullptr));
     EXPECT_FALSE(ReadImageData(in, 5, 4, ZTString("png"), false, 0, false, 0, true, nullptr));
     try {
         ReadImageData(in, 5, int32_t(png.size()) + 1, ZTString("png"), false, 0, false, 0, true, nullptr);

@@ -8,9 +8,11 @@
 namespace pngtest {
 
 // rows: width x height samples of the colour type, bit depth 8 or 16 (16-bit samples big-endian, as in
-// the file). palette/trns only for palette images.
+// the file), or packed rows for depths below 8. palette/trns only for palette images; a pHYs chunk when
+// physUnit is 0 or more.
 inline std::vector<uint8_t> Encode(int width, int height, int colorType, int bitDepth, const std::vector<uint8_t>& samples,
-                                   const std::vector<png_color>& palette = {}, const std::vector<uint8_t>& trns = {}) {
+                                   const std::vector<png_color>& palette = {}, const std::vector<uint8_t>& trns = {},
+                                   int physUnit = -1, png_uint_32 physPerUnit = 0) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -29,6 +31,7 @@ inline std::vector<uint8_t> Encode(int width, int height, int colorType, int bit
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+    if (physUnit >= 0) png_set_pHYs(png, info, physPerUnit, physPerUnit, physUnit);
     png_write_info(png, info);
     const size_t rowBytes = samples.size() / size_t(height);
     for (int y = 0; y < height; ++y) png_write_row(png, samples.data() + rowBytes * size_t(y));
