@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
@@ -158,13 +159,16 @@ void StartPlatformFramework() {
     InstallResourceMenuReaders();
     InstallPlatformServices();
     if (!InitializeXml()) Fail(1, "the XML library did not start");
-    // GDI+ first, then the standard fonts; the end undoes both in the other order.
+    // GDI+ first, then the standard fonts; the end undoes both in the other order. The fonts are kept
+    // under identifiers: a process without the identifier registry (the window layer's own tests) has none.
     StartGdiplus();
-    try {
-        CreateFontManager();
-    } catch (...) {
-        ShutdownGdiplus();
-        throw;
+    if (ZTIdentifierRegistry::GetInstance()) {
+        try {
+            CreateFontManager();
+        } catch (...) {
+            ShutdownGdiplus();
+            throw;
+        }
     }
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr)) Fail(1, "CoInitializeEx failed");
