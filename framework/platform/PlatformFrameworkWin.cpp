@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/graphics/text/ZTGdiplus.h"
 #include "framework/platform/DropTargetWin.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformServicesWin.h"
@@ -156,6 +159,17 @@ void StartPlatformFramework() {
     InstallResourceMenuReaders();
     InstallPlatformServices();
     if (!InitializeXml()) Fail(1, "the XML library did not start");
+    // GDI+ first, then the standard fonts; the end undoes both in the other order. The fonts are kept
+    // under identifiers: a process without the identifier registry (the window layer's own tests) has none.
+    StartGdiplus();
+    if (ZTIdentifierRegistry::GetInstance()) {
+        try {
+            CreateFontManager();
+        } catch (...) {
+            ShutdownGdiplus();
+            throw;
+        }
+    }
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr)) Fail(1, "CoInitializeEx failed");
     if (FAILED(OleInitialize(nullptr))) Fail(1, "OleInitialize failed");
@@ -209,6 +223,8 @@ void StopPlatformFramework() {
     DestroyTooltipWindow();
     UnregisterAll(s);
     OleUninitialize();
+    DeleteFontManager();
+    ShutdownGdiplus();
     s.initialised = false;
     s.productNameRead = false;
     s.productName = ZTString();

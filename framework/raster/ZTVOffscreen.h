@@ -286,6 +286,28 @@ public:
     static int32_t InvertImageThroughAlpha(ZTVOffscreen* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
                                            ZTVOffscreen* src, int32_t sx, int32_t sy);
 
+    // Glyph masks (ZTVOffscreenDrawMask.cpp): the mask's alpha is coverage of the colour at 8-bit opacity
+    // alpha, drawn at (x, y) of the target inside its bounds and the clip (target pixels). The source
+    // rectangle (sx, sy, width, height) is in scaled mask units. fade: the columns near a side where the
+    // mask was cut fade out. Alpha-only and gray targets take the coverage into their alpha.
+    static void DrawMaskScaled(ZTVOffscreen* target, int32_t x, int32_t y, double scale, ZTVOffscreen* mask,
+                               int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t fade,
+                               const SVColorValue& color, uint32_t alpha8, const SRect& clip);
+    template <class Color, class Channel>
+    static void DrawMaskScaled(ZTVOffscreen* target, int32_t x, int32_t y, double scale, ZTVOffscreen* mask,
+                               int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t fade,
+                               const Color& color, const Channel& alpha, const SRect& clip) {
+        DrawMaskScaled(target, x, y, scale, mask, sx, sy, width, height, fade, ColorValueOf(color),
+                       uint32_t(alpha.Get8()), clip);
+    }
+    template <class Color, class Channel>
+    static void DrawMask(ZTVOffscreen* target, int32_t x, int32_t y, ZTVOffscreen* mask, int32_t sx, int32_t sy,
+                         int32_t width, int32_t height, int32_t fade, const Color& color, const Channel& alpha,
+                         const SRect& clip) {
+        DrawMaskScaled(target, x, y, 1.0, mask, sx, sy, width, height, fade, ColorValueOf(color),
+                       uint32_t(alpha.Get8()), clip);
+    }
+
     // Scaled copies between images of one layout (filters, tiling, flips), the halving and the
     // power-of-two reduction of mipmaps, and copies through an affine matrix; 1 done, 0 refused.
     static int32_t StretchCopy(SVOffscreenStretchParam param);

@@ -5,6 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
@@ -319,7 +321,7 @@ GlyphRef RealizedFont::Glyph(char32_t cp) {
     return g;
 }
 
-bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out) {
+bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth) {
     out = GlyphImage{};
     if (!g.face || !Activate(g.face)) return false;
     FT_Face face = g.face->face;
@@ -337,13 +339,38 @@ bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out) {
     // The vertical origin (the middle of the em's top) in the glyph's horizontal frame.
     const FT_Glyph_Metrics gm = slot->metrics;
     const FT_Pos originX26 = gm.horiBearingX - gm.vertBearingX, originY26 = gm.horiBearingY + gm.vertBearingY;
-    if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
-    const FT_Bitmap& b = slot->bitmap;
+    const FT_Render_Mode mode = mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+    FT_Glyph stroked = nullptr;
+    const FT_Bitmap* bitmap = nullptr;
+    int left = 0, top = 0;
+    if (strokeWidth > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // The outline stroked with a round pen of the width, its inside left empty.
+        FT_Stroker stroker = nullptr;
+        if (FT_Stroker_New(TheEngine().library, &stroker) != 0) return false;
+        FT_Stroker_Set(stroker, FT_Fixed(strokeWidth) * 32, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+        bool ok = FT_Get_Glyph(slot, &stroked) == 0 && FT_Glyph_Stroke(&stroked, stroker, 1) == 0 &&
+                  FT_Glyph_To_Bitmap(&stroked, mode, nullptr, 1) == 0;
+        FT_Stroker_Done(stroker);
+        if (!ok) {
+            if (stroked) FT_Done_Glyph(stroked);
+            return false;
+        }
+        auto* bg = reinterpret_cast<FT_BitmapGlyph>(stroked);
+        bitmap = &bg->bitmap;
+        left = bg->left;
+        top = bg->top;
+    } else {
+        if (FT_Render_Glyph(slot, mode) != 0) return false;
+        bitmap = &slot->bitmap;
+        left = slot->bitmap_left;
+        top = slot->bitmap_top;
+    }
+    const FT_Bitmap& b = *bitmap;
     GlyphMetrics& m = out.metrics;
     m.blackWidth = int(b.width);
     m.blackHeight = int(b.rows);
-    m.originX = slot->bitmap_left;
-    m.originY = slot->bitmap_top;
+    m.originX = left;
+    m.originY = top;
     m.advance = int((slot->advance.x + 32) >> 6);
     // The loader fills the vertical metrics too (from vmtx, else made up); faces without vmtx advance by the em.
     const int vertical = FT_HAS_VERTICAL(face) ? int((gm.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
@@ -351,8 +378,8 @@ bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out) {
     if (g.upright) {
         m.advance = vertical;
         // Bearings from the vertical origin.
-        m.originX = slot->bitmap_left - int((originX26 + 32) >> 6);
-        m.originY = slot->bitmap_top - int((originY26 + 32) >> 6);
+        m.originX = left - int((originX26 + 32) >> 6);
+        m.originY = top - int((originY26 + 32) >> 6);
     }
     out.coverage.assign(size_t(m.blackWidth) * size_t(m.blackHeight), 0);
     for (int y = 0; y < m.blackHeight; ++y) {
@@ -361,6 +388,7 @@ bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out) {
         for (int x = 0; x < m.blackWidth; ++x)
             dst[x] = mono ? ((row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0) : row[x];
     }
+    if (stroked) FT_Done_Glyph(stroked);
     return true;
 }
 

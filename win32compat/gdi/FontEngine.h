@@ -83,10 +83,20 @@ public:
     // The advance along the line alone (no rendering), as Metrics answers it.
     int Advance(const GlyphRef& g);
     // Renders with FreeType's gray (or, mono, one-bit) renderer; the same load flags as Metrics.
-    bool Render(const GlyphRef& g, bool mono, GlyphImage& out);
+    // strokeWidth > 0: the outline stroked with a round pen of that many pixels instead of filled.
+    bool Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth = 0);
     // Sets the size on a face (faces are shared between fonts).
     bool Activate(FaceFile* face);
 };
+
+// Underline and strikeout lines in pixels, positions upward from the base line (the engine lock held).
+struct Decorations {
+    int underlinePosition = 0;
+    int underlineSize = 1;
+    int strikeoutPosition = 0;
+    int strikeoutSize = 1;
+};
+Decorations DecorationsOf(RealizedFont& font);
 
 // The realised font of a logical font, cached; null when no face can be found.
 std::shared_ptr<RealizedFont> Realize(const LOGFONTW& logFont);

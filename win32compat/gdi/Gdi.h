@@ -130,7 +130,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Refused (FALSE) for a bitmap that is still selected into a context.
 BOOL DeleteObject(HGDIOBJ object);
 
-// 24- and 32-bit sections, BI_RGB or BI_BITFIELDS with byte-wide masks (in the header from version 4
+// 1-bit (two palette entries), 24- and 32-bit sections, BI_RGB or BI_BITFIELDS with byte-wide masks (in the header from version 4
 // on, after a 40-byte header otherwise). The section handle must be null.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 

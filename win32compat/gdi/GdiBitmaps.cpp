@@ -8,6 +8,7 @@
 
 #include "win32compat/gdi/GdiObjects.h"
 #include "win32compat/gdi/FontObjects.h"
+#include "win32compat/gdi/GdiText.h"
 #include "win32compat/user/Presenter.h"
 #include "win32compat/gdi/StockObjects.h"
 
@@ -32,7 +33,10 @@ HGDIOBJ StockBitmap() {
     return h;
 }
 
-ptrdiff_t RowBytes(int width, int bytesPerPixel) { return ((ptrdiff_t(width) * bytesPerPixel * 8 + 31) / 32) * 4; }
+ptrdiff_t RowBytes(int width, const PixelFormat& f) {
+    const ptrdiff_t bits = f.mono ? 1 : ptrdiff_t(f.bytes) * 8;
+    return ((ptrdiff_t(width) * bits + 31) / 32) * 4;
+}
 
 // The channel's byte position for a one-byte-wide mask, -1 for no mask, -2 for a mask GDI cannot take.
 int MaskByte(DWORD mask) {
@@ -61,6 +65,16 @@ bool ParseDib(const BITMAPINFO* info, DibInfo& out) {
     out.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     out.topDown = h.biHeight < 0;
     if (h.biCompression == BI_RGB) {
+        if (h.biBitCount == 1) {
+            // Two palette entries right after the header.
+            const auto* colors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + h.biSize);
+            if (h.biClrUsed > 2) return false;
+            PixelFormat f{0, 2, 1, 0, -1};
+            f.mono = true;
+            for (int i = 0; i < 2; ++i) f.palette[i] = RGB(colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue);
+            out.format = f;
+            return true;
+        }
         if (h.biBitCount == 32)
             out.format = PixelFormat{4, 2, 1, 0, 3};
         else if (h.biBitCount == 24)
@@ -86,7 +100,7 @@ bool ParseDib(const BITMAPINFO* info, DibInfo& out) {
 }
 
 Canvas DibCanvas(const void* bits, const DibInfo& d) {
-    const ptrdiff_t rowBytes = RowBytes(d.width, d.format.bytes);
+    const ptrdiff_t rowBytes = RowBytes(d.width, d.format);
     auto* base = static_cast<uint8_t*>(const_cast<void*>(bits));
     if (d.topDown) return Canvas{base, d.width, d.height, rowBytes, d.format};
     return Canvas{base + rowBytes * (d.height - 1), d.width, d.height, -rowBytes, d.format};
@@ -119,7 +133,7 @@ bool ReadBlock(HDC src, int x, int y, int width, int height, std::vector<uint8_t
 } // namespace
 
 Bitmap::Bitmap(int width, int height, bool topDown, PixelFormat format) {
-    const ptrdiff_t rowBytes = RowBytes(width, format.bytes);
+    const ptrdiff_t rowBytes = RowBytes(width, format);
     storage_.assign(size_t(rowBytes) * size_t(height), 0);
     DibInfo d{width, height, topDown, format};
     canvas_ = DibCanvas(storage_.data(), d);
@@ -167,11 +181,41 @@ void CopyRowOpaque(uint8_t* d, const uint8_t* s, int width, bool stream) {
 
 } // namespace
 
+COLORREF Canvas::Get(int x, int y) const {
+    const uint8_t* row = Row(y);
+    if (format.mono) return format.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    const uint8_t* p = row + ptrdiff_t(x) * format.bytes;
+    return RGB(p[format.red], p[format.green], p[format.blue]);
+}
+
+void Canvas::Put(int x, int y, COLORREF color) const {
+    uint8_t* row = Row(y);
+    if (!format.mono) {
+        uint8_t* p = row + ptrdiff_t(x) * format.bytes;
+        p[format.red] = GetRValue(color);
+        p[format.green] = GetGValue(color);
+        p[format.blue] = GetBValue(color);
+        return;
+    }
+    const auto distance = [&](COLORREF c) {
+        const int r = GetRValue(c) - GetRValue(color), g = GetGValue(c) - GetGValue(color), b = GetBValue(c) - GetBValue(color);
+        return r * r + g * g + b * b;
+    };
+    const uint8_t bit = uint8_t(0x80 >> (x & 7));
+    if (distance(format.palette[1]) < distance(format.palette[0])) row[x >> 3] |= bit;
+    else row[x >> 3] &= uint8_t(~bit);
+}
+
 void CopyPixels(const Canvas& dst, int dx, int dy, const Canvas& src, int sx, int sy, int width, int height,
                 bool opaque) {
     if (width <= 0 || height <= 0) return;
     const PixelFormat& df = dst.format;
     const PixelFormat& sf = src.format;
+    if (df.mono || sf.mono) {
+        for (int row = 0; row < height; ++row)
+            for (int i = 0; i < width; ++i) dst.Put(dx + i, dy + row, src.Get(sx + i, sy + row));
+        return;
+    }
     const bool same = df.IsBgra() && sf.IsBgra();
     // Copies of a quarter megabyte and more (a back buffer's blocks) go past the cache.
     const bool stream = same && opaque && width >= 256 && int64_t(width) * height >= 65536;
@@ -265,6 +309,7 @@ BOOL DeleteDC(HDC dc) {
     }
     if (m->bitmapHandle != StockBitmap()) --m->bitmap->selected;
     m->bitmap.reset();
+    ForgetContextPaths(dc);
     return ReleaseDeviceContext(dc) ? TRUE : FALSE;
 }
 
@@ -276,6 +321,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
         d->font = object;
         return previous;
     }
+    if (HGDIOBJ previousPen = SelectPen(dc, object)) return previousPen;
     auto o = GdiObjectOf(object);
     if (!d || !o) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -327,7 +373,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (RowBytes(d.width, d.format.bytes) * d.height > (ptrdiff_t(1) << 31)) {
+    if (RowBytes(d.width, d.format) * d.height > (ptrdiff_t(1) << 31)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }

@@ -19,8 +19,11 @@ struct PixelFormat {
     int green = 1;
     int blue = 0;
     int alpha = 3;
+    // One bit a pixel (bytes 0), the most significant bit leftmost, indexes into the two-colour palette.
+    bool mono = false;
+    COLORREF palette[2] = {0, 0};
 
-    bool IsBgra() const { return bytes == 4 && red == 2 && green == 1 && blue == 0 && alpha == 3; }
+    bool IsBgra() const { return !mono && bytes == 4 && red == 2 && green == 1 && blue == 0 && alpha == 3; }
 };
 
 // A rectangle of pixels in memory; rows may run bottom-up (negative stride).
@@ -32,6 +35,10 @@ struct Canvas {
     PixelFormat format;
 
     uint8_t* Row(int y) const { return bits + stride * y; }
+    // Any format, one-bit ones through their palette.
+    COLORREF Get(int x, int y) const;
+    // One-bit canvases take the palette entry nearer the colour; no alpha is written.
+    void Put(int x, int y, COLORREF color) const;
 };
 
 class GdiObject {

@@ -228,3 +228,21 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 // Stock brushes and solid brushes.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 HBRUSH CreateSolidBrush(COLORREF color);
+
+// ---- Paths of text -------------------------------------------------------------------------------------
+// Only text drawn between BeginPath and EndPath makes a path; StrokePath strokes its glyph outlines with
+// the selected pen (a round pen of its width), the inside left as it was.
+DECLARE_HANDLE(HPEN);
+#define PS_SOLID 0
+HPEN CreatePen(int style, int width, COLORREF color);
+BOOL BeginPath(HDC dc);
+BOOL EndPath(HDC dc);
+BOOL AbortPath(HDC dc);
+BOOL StrokePath(HDC dc);
+
+namespace w32c {
+// SelectObject's part for pens: the previous pen, or null when the object is no pen.
+HGDIOBJ SelectPen(HDC dc, HGDIOBJ pen);
+// Drops the path state of a context that ends.
+void ForgetContextPaths(HDC dc);
+} // namespace w32c

@@ -1,6 +1,8 @@
 // GDI text drawing: TextOutW, DrawTextW, the text attributes of a context, and FillRect.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "win32compat/gdi/FontEngine.h"
 #include "win32compat/gdi/FontObjects.h"
@@ -17,8 +19,41 @@ public:
     COLORREF color = 0;
 };
 
+class Pen : public GdiObject {
+public:
+    COLORREF color = 0;
+    int width = 1;
+};
+
+// Text drawn between BeginPath and EndPath: replayed by StrokePath with the pen.
+struct PathText {
+    int x = 0, y = 0;
+    std::vector<char32_t> text;
+    UINT align = 0;
+    bool limited = false;
+    RECT limit{};
+};
+
+struct PathState {
+    bool open = false;
+    bool closed = false;
+    std::vector<PathText> texts;
+    HGDIOBJ pen = nullptr;  // selected pen; null for the stock black pen
+};
+
+std::mutex g_pathLock;
+std::map<HDC, PathState>& Paths() {
+    static auto* m = new std::map<HDC, PathState>;
+    return *m;
+}
+
 void BlendPixel(const DrawTarget& t, int x, int y, int coverage, COLORREF color) {
     const PixelFormat& f = t.canvas.format;
+    if (f.mono) {
+        // One-bit targets take ink where the (one-bit) coverage is set.
+        if (coverage >= 128) t.canvas.Put(x, y, color);
+        return;
+    }
     uint8_t* p = t.canvas.Row(y) + ptrdiff_t(x) * f.bytes;
     const int keep = 255 - coverage;
     p[f.red] = uint8_t((p[f.red] * keep + GetRValue(color) * coverage + 127) / 255);
@@ -55,14 +90,15 @@ struct PlacedGlyph {
 };
 
 // Lays out and draws a run whose reference point is (x, y) in canvas coordinates; answers its advance.
+// stroke > 0: the glyphs' outlines stroked with a pen of that width instead of filled.
 int DrawRun(const DrawTarget& t, const std::vector<RECT>& areas, RealizedFont& f, const std::vector<char32_t>& text,
-            int x, int y, UINT align, COLORREF color, const COLORREF* background, RECT& touched) {
+            int x, int y, UINT align, COLORREF color, const COLORREF* background, RECT& touched, int stroke = 0) {
     std::vector<PlacedGlyph> glyphs;
     int advance = 0;
     for (char32_t c : text) {
         PlacedGlyph p;
         GlyphRef g = f.Glyph(c);
-        if (!f.Render(g, false, p.image)) continue;
+        if (!f.Render(g, t.canvas.format.mono, p.image, stroke)) continue;
         p.upright = g.upright;
         p.pen = advance;
         advance += p.image.metrics.advance;
@@ -89,6 +125,17 @@ int DrawRun(const DrawTarget& t, const std::vector<RECT>& areas, RealizedFont& f
                         if (c) BlendPixel(t, px, py, c, color);
                     }
                 UnionRect(&touched, &touched, &part);
+            }
+        }
+        if (stroke == 0 && (f.logFont.lfUnderline || f.logFont.lfStrikeOut)) {
+            const Decorations lines = DecorationsOf(f);
+            if (f.logFont.lfUnderline) {
+                const int top = baseY - lines.underlinePosition;
+                FillArea(t, areas, RECT{startX, top, startX + advance, top + lines.underlineSize}, color, touched);
+            }
+            if (f.logFont.lfStrikeOut) {
+                const int top = baseY - lines.strikeoutPosition;
+                FillArea(t, areas, RECT{startX, top, startX + advance, top + lines.strikeoutSize}, color, touched);
             }
         }
         return advance;
@@ -124,10 +171,20 @@ int DrawRun(const DrawTarget& t, const std::vector<RECT>& areas, RealizedFont& f
     return advance;
 }
 
-bool TextOn(HDC dc, int x, int y, const std::vector<char32_t>& text, UINT align, const RECT* limit) {
+bool TextOn(HDC dc, int x, int y, const std::vector<char32_t>& text, UINT align, const RECT* limit,
+            const Pen* stroke = nullptr) {
     auto d = DeviceContextOf(dc);
     auto f = RealizeSelected(dc);
     if (!d || !f) return false;
+    if (!stroke) {
+        std::lock_guard<std::mutex> g(g_pathLock);
+        auto it = Paths().find(dc);
+        if (it != Paths().end() && it->second.open) {
+            PathText p{x, y, text, align, limit != nullptr, limit ? *limit : RECT{}};
+            it->second.texts.push_back(std::move(p));
+            return true;
+        }
+    }
     auto lock = FontEngineLock();
     const COLORREF color = d->textColor, bk = d->bkColor;
     const bool opaque = d->bkMode == OPAQUE;
@@ -138,8 +195,9 @@ bool TextOn(HDC dc, int x, int y, const std::vector<char32_t>& text, UINT align,
             canvasLimit = *limit;
             OffsetRect(&canvasLimit, t.origin.x, t.origin.y);
         }
-        DrawRun(t, Areas(t, limit ? &canvasLimit : nullptr), *f, text, x + t.origin.x, y + t.origin.y, align, color,
-                opaque ? &bk : nullptr, touched);
+        DrawRun(t, Areas(t, limit ? &canvasLimit : nullptr), *f, text, x + t.origin.x, y + t.origin.y, align,
+                stroke ? stroke->color : color, opaque && !stroke ? &bk : nullptr, touched,
+                stroke ? std::max(1, stroke->width) : 0);
         return touched;
     });
 }
@@ -148,6 +206,29 @@ int Width(RealizedFont& f, const std::u16string& s) {
     int w = 0;
     for (char32_t c : CodePoints(s.data(), int(s.size()))) w += f.Advance(f.Glyph(c));
     return w;
+}
+
+// Greedy lines of whole words that fit the width (spaces at a break are dropped); a word wider than the
+// width stands alone on its line.
+std::vector<std::u16string> BreakWords(RealizedFont& f, const std::u16string& line, int width) {
+    std::vector<std::u16string> out;
+    std::u16string current;
+    size_t i = 0;
+    while (i < line.size()) {
+        size_t end = line.find(u' ', i);
+        if (end == std::u16string::npos) end = line.size();
+        const std::u16string word = line.substr(i, end - i);
+        const std::u16string joined = current.empty() ? word : current + u' ' + word;
+        if (!current.empty() && Width(f, joined) > width) {
+            out.push_back(current);
+            current = word;
+        } else {
+            current = joined;
+        }
+        i = end + 1;
+    }
+    out.push_back(current);
+    return out;
 }
 
 // Removes prefix marks: "&x" gives x (its position noted), "&&" gives "&".
@@ -264,8 +345,18 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
             if (format & DT_SINGLELINE) line.erase(std::remove_if(line.begin(), line.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }), line.end());
             int mnemonic = -1;
             if (!(format & DT_NOPREFIX)) line = StripPrefixes(line, mnemonic);
-            lines.push_back(line);
-            mnemonics.push_back(mnemonic);
+            if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+                auto lock = FontEngineLock();
+                const std::vector<std::u16string> broken = BreakWords(*f, line, rect->right - rect->left);
+                for (size_t k = 0; k < broken.size(); ++k) {
+                    lines.push_back(broken[k]);
+                    // The mnemonic stays with the first piece only when it falls there.
+                    mnemonics.push_back(k == 0 && mnemonic >= 0 && size_t(mnemonic) < broken[0].size() ? mnemonic : -1);
+                }
+            } else {
+                lines.push_back(line);
+                mnemonics.push_back(mnemonic);
+            }
             if (end == std::u16string::npos) break;
             start = end + 1;
         }
@@ -348,4 +439,84 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
            })
                ? 1
                : 0;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    if (style != PS_SOLID) return nullptr;
+    auto p = std::make_shared<Pen>();
+    p->color = color & 0xFFFFFF;
+    p->width = width;
+    return static_cast<HPEN>(NewGdiObject(std::move(p)));
+}
+
+namespace w32c {
+
+HGDIOBJ SelectPen(HDC dc, HGDIOBJ pen) {
+    const int stock = StockObjectIndex(pen);
+    if (!(stock == WHITE_PEN || stock == BLACK_PEN || stock == NULL_PEN || GdiObjectAs<Pen>(pen))) return nullptr;
+    if (!DeviceContextOf(dc)) return nullptr;
+    std::lock_guard<std::mutex> g(g_pathLock);
+    PathState& p = Paths()[dc];
+    HGDIOBJ previous = p.pen ? p.pen : GetStockObject(BLACK_PEN);
+    p.pen = pen;
+    return previous;
+}
+
+void ForgetContextPaths(HDC dc) {
+    std::lock_guard<std::mutex> g(g_pathLock);
+    Paths().erase(dc);
+}
+
+} // namespace w32c
+
+BOOL BeginPath(HDC dc) {
+    if (!DeviceContextOf(dc)) return FALSE;
+    std::lock_guard<std::mutex> g(g_pathLock);
+    PathState& p = Paths()[dc];
+    p.open = true;
+    p.closed = false;
+    p.texts.clear();
+    return TRUE;
+}
+
+BOOL EndPath(HDC dc) {
+    std::lock_guard<std::mutex> g(g_pathLock);
+    auto it = Paths().find(dc);
+    if (it == Paths().end() || !it->second.open) return FALSE;
+    it->second.open = false;
+    it->second.closed = true;
+    return TRUE;
+}
+
+BOOL AbortPath(HDC dc) {
+    std::lock_guard<std::mutex> g(g_pathLock);
+    auto it = Paths().find(dc);
+    if (it == Paths().end()) return FALSE;
+    it->second.open = it->second.closed = false;
+    it->second.texts.clear();
+    return TRUE;
+}
+
+BOOL StrokePath(HDC dc) {
+    std::vector<PathText> texts;
+    Pen pen;
+    {
+        std::lock_guard<std::mutex> g(g_pathLock);
+        auto it = Paths().find(dc);
+        if (it == Paths().end() || !it->second.closed) return FALSE;
+        texts.swap(it->second.texts);
+        it->second.closed = false;
+        const HGDIOBJ h = it->second.pen;
+        const int stock = h ? StockObjectIndex(h) : BLACK_PEN;
+        if (stock == NULL_PEN) return TRUE;
+        if (stock >= 0) {
+            StockObjectColor(stock, pen.color);
+        } else if (auto p = GdiObjectAs<Pen>(h)) {
+            pen.color = p->color;
+            pen.width = p->width;
+        }
+    }
+    for (const PathText& p : texts)
+        if (!TextOn(dc, p.x, p.y, p.text, p.align, p.limited ? &p.limit : nullptr, &pen)) return FALSE;
+    return TRUE;
 }

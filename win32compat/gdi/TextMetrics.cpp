@@ -140,6 +140,26 @@ BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, LPABC widths) {
     return TRUE;
 }
 
+namespace w32c {
+
+Decorations DecorationsOf(RealizedFont& f) {
+    FT_Face face = f.main->face;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+    Decorations d;
+    if (os2) {
+        d.strikeoutSize = std::max(1, Scaled(f, os2->yStrikeoutSize));
+        d.strikeoutPosition = Scaled(f, os2->yStrikeoutPosition);
+    }
+    if (post) {
+        d.underlineSize = std::max(1, Scaled(f, post->underlineThickness));
+        d.underlinePosition = Scaled(f, post->underlinePosition);
+    }
+    return d;
+}
+
+} // namespace w32c
+
 UINT GetOutlineTextMetricsW(HDC dc, UINT size, LPOUTLINETEXTMETRICW metrics) {
     auto f = RealizeSelected(dc);
     if (!f) return 0;
@@ -167,8 +187,9 @@ UINT GetOutlineTextMetricsW(HDC dc, UINT size, LPOUTLINETEXTMETRICW metrics) {
         o.otmfsType = os2->fsType;
         o.otmsCapEmHeight = UINT(Scaled(*f, os2->sCapHeight));
         o.otmsXHeight = UINT(Scaled(*f, os2->sxHeight));
-        o.otmsStrikeoutSize = UINT(std::max(1, Scaled(*f, os2->yStrikeoutSize)));
-        o.otmsStrikeoutPosition = Scaled(*f, os2->yStrikeoutPosition);
+        const Decorations lines = DecorationsOf(*f);
+        o.otmsStrikeoutSize = UINT(lines.strikeoutSize);
+        o.otmsStrikeoutPosition = lines.strikeoutPosition;
         o.otmptSubscriptSize = POINT{Scaled(*f, os2->ySubscriptXSize), Scaled(*f, os2->ySubscriptYSize)};
         o.otmptSubscriptOffset = POINT{Scaled(*f, os2->ySubscriptXOffset), Scaled(*f, os2->ySubscriptYOffset)};
         o.otmptSuperscriptSize = POINT{Scaled(*f, os2->ySuperscriptXSize), Scaled(*f, os2->ySuperscriptYSize)};
@@ -177,8 +198,9 @@ UINT GetOutlineTextMetricsW(HDC dc, UINT size, LPOUTLINETEXTMETRICW metrics) {
     }
     if (post) {
         o.otmItalicAngle = int(post->italicAngle >> 16) * 10;
-        o.otmsUnderscoreSize = std::max(1, Scaled(*f, post->underlineThickness));
-        o.otmsUnderscorePosition = Scaled(*f, post->underlinePosition);
+        const Decorations lines = DecorationsOf(*f);
+        o.otmsUnderscoreSize = lines.underlineSize;
+        o.otmsUnderscorePosition = lines.underlinePosition;
     }
     std::memcpy(metrics, &o, sizeof o);
     return sizeof o;

@@ -3,12 +3,17 @@
 // platform font made on first use and shared between copies.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
 
+class ZTBitmap1Bit;
+class ZTChannel;
+class ZTRGBColor;
+class ZTVOffscreen;
 struct SFontLineMetrics;
 struct SFontMeasuringContext;
 
@@ -57,6 +62,30 @@ public:
     bool GetGlyphBounds(const char16_t* units, int32_t count, SRect& bounds, int32_t& advance) const;
     bool GetCharABCWidths(const char16_t* units, int32_t count, int32_t& a, int32_t& b, int32_t& c) const;
     bool HasGlyph(const char16_t* units, int32_t count) const;
+
+    // Rasterising and drawing through the platform font; without one nothing happens.
+    // The target becomes an alpha-only image of the size holding the text's coverage.
+    void RasterizeText(ZTVOffscreen& target, const ZTString& text, const SSize& size, uint32_t textFlags) const;
+    // Each unit at its own position along the writing direction (0.0: after the previous character).
+    void RasterizePositionedText(ZTVOffscreen& target, const ZTString& text, const SSize& size,
+                                 const std::vector<double>& positions) const;
+    // Only the part of the run inside rect (run coordinates).
+    void RasterizePositionedTextInRect(ZTVOffscreen& target, const ZTString& text, const SSize& size,
+                                       const std::vector<double>& positions, const SRect& rect) const;
+    // Rendered at a whole-number factor and reduced by it: the font is factor times the wanted size.
+    void RasterizeTextOversampled(ZTVOffscreen& target, const ZTString& text, int32_t factor) const;
+    // Into a colour (or, by coverage, any) image within clip (target pixels); the target may be null.
+    void DrawTextAt(ZTVOffscreen* target, float x, float y, const ZTString& text, uint32_t align, uint32_t textFlags,
+                    const ZTRGBColor& color, const ZTChannel& alpha, const SRect& clip) const;
+    void DrawTextInRect(ZTVOffscreen* target, float left, float top, float right, float bottom, const ZTString& text,
+                        uint32_t align, uint32_t textFlags, const ZTRGBColor& color, const ZTChannel& alpha,
+                        const SRect& clip) const;
+    // One character (count 1 or 2 units) into a new bitmap of the size, filled or as an outline stroked with
+    // a pen of penWidth pixels.
+    void RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* units, int32_t count, const SPoint& point,
+                        const SSize& size) const;
+    void RasterizeGlyphOutline(ZTBitmap1Bit& bitmap, const char16_t* units, int32_t count, const SPoint& point,
+                               const SSize& size, int32_t penWidth) const;
 
 private:
     // Empty until first use; holds a null font when none could be made.

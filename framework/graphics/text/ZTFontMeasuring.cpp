@@ -4,38 +4,10 @@
 #include <unordered_set>
 
 #include "framework/graphics/text/ZTLegacyFont.h"
+#include "framework/graphics/text/ZTMeasuringDC.h"
 
 namespace Zantor {
 namespace {
-
-// A memory context compatible with the screen, the font selected; released by its destructor.
-class MeasuringDC {
-public:
-    explicit MeasuringDC(HFONT font) : font_(font) {
-        HDC screen = GetDC(nullptr);
-        if (!screen) return;
-        dc_ = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
-        if (dc_) previous_ = SelectObject(dc_, font);
-    }
-    ~MeasuringDC() {
-        if (!dc_) return;
-        SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-    }
-    MeasuringDC(const MeasuringDC&) = delete;
-    MeasuringDC& operator=(const MeasuringDC&) = delete;
-    HDC get() const { return dc_; }
-    bool Vertical() const {
-        LOGFONTW lf{};
-        return dc_ && GetObjectW(font_, sizeof lf, &lf) == int(sizeof lf) && lf.lfEscapement == 2700;
-    }
-
-private:
-    HGDIOBJ font_;
-    HDC dc_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-};
 
 bool UsableFont(const ZTFont::ZTLegacyFont* f) { return f && f->fontHandle; }
 
@@ -62,7 +34,7 @@ uint32_t ToDrawTextFormat(uint32_t flags) {
 void ZTFont::ZTLegacyFont::GetTextExtent(const ZTString& text, uint32_t flags, int32_t& width, int32_t& height) const {
     width = height = 0;
     if (!UsableFont(this) || text.GetLength() == 0) return;
-    MeasuringDC dc(fontHandle);
+    ZTMeasuringDC dc(fontHandle);
     if (!dc.get()) return;
     if (flags & (kTextMnemonicShown | kTextMnemonicHidden)) {
         RECT r{0, 0, 0, 0};
@@ -80,7 +52,7 @@ void ZTFont::ZTLegacyFont::GetTextExtent(const ZTString& text, uint32_t flags, i
 
 bool ZTFont::ZTLegacyFont::GetLineMetrics(SFontLineMetrics& out) const {
     if (!UsableFont(this)) return false;
-    MeasuringDC dc(fontHandle);
+    ZTMeasuringDC dc(fontHandle);
     if (!dc.get()) return false;
     OUTLINETEXTMETRICW o{};
     if (GetOutlineTextMetricsW(dc.get(), sizeof o, &o) == 0) return false;
@@ -95,7 +67,7 @@ bool ZTFont::ZTLegacyFont::GetLineMetrics(SFontLineMetrics& out) const {
 
 bool ZTFont::ZTLegacyFont::GetGlyphBounds(const char16_t* units, int32_t count, SRect& bounds, int32_t& advance) const {
     if (!UsableFont(this) || !units || count < 1) return false;
-    MeasuringDC dc(fontHandle);
+    ZTMeasuringDC dc(fontHandle);
     if (!dc.get()) return false;
     const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
     GLYPHMETRICS gm{};
@@ -117,7 +89,7 @@ bool ZTFont::ZTLegacyFont::GetGlyphBounds(const char16_t* units, int32_t count, 
 bool ZTFont::ZTLegacyFont::GetCharABCWidths(const char16_t* units, int32_t count, int32_t& a, int32_t& b,
                                             int32_t& c) const {
     if (!UsableFont(this) || !units || count < 1) return false;
-    MeasuringDC dc(fontHandle);
+    ZTMeasuringDC dc(fontHandle);
     if (!dc.get()) return false;
     ABC abc{};
     if (!GetCharABCWidthsW(dc.get(), units[0], units[0], &abc)) return false;
@@ -130,7 +102,7 @@ bool ZTFont::ZTLegacyFont::GetCharABCWidths(const char16_t* units, int32_t count
 bool ZTFont::ZTLegacyFont::HasGlyph(const char16_t* units, int32_t count) const {
     if (!UsableFont(this) || !units || count < 1) return false;
     if (count == 2) return true;
-    MeasuringDC dc(fontHandle);
+    ZTMeasuringDC dc(fontHandle);
     if (!dc.get()) return false;
     const DWORD size = GetFontUnicodeRanges(dc.get(), nullptr);
     if (size == 0) return false;

@@ -34,6 +34,21 @@ public:
     bool HasGlyph(const char16_t* units, int32_t count) const;
     SFontMeasuringContext* OpenMeasuringContext() const;
 
+    // Rasterising and drawing (ZTFontRaster.cpp).
+    void RasterizeText(ZTVOffscreen& target, const ZTString& text, const SSize& size, uint32_t textFlags) const;
+    void RasterizePositionedText(ZTVOffscreen& target, const ZTString& text, const SSize& size,
+                                 const std::vector<double>& positions) const;
+    void DrawTextAt(ZTVOffscreen* target, float x, float y, const ZTString& text, uint32_t align, uint32_t textFlags,
+                    const ZTRGBColor& color, const ZTChannel& alpha, const SRect& clip) const;
+    void DrawTextInRect(ZTVOffscreen* target, float left, float top, float right, float bottom, const ZTString& text,
+                        uint32_t align, uint32_t textFlags, const ZTRGBColor& color, const ZTChannel& alpha,
+                        const SRect& clip) const;
+    // count 1 or 2; penWidth 0 draws the filled glyph.
+    void RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* units, int32_t count, const SPoint& point,
+                        const SSize& size, int32_t penWidth) const;
+    // GDI+ draws this font unless its font object failed or the font is GDI only.
+    bool UsesGdiplus() const noexcept { return gdiplusFont && gdiplusStatus == Ok && !gdiOnly; }
+
 private:
     void MeasureTextGdiplus(const ZTString& text, uint32_t textFlags, float& width, float& height) const;
 

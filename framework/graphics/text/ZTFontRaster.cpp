@@ -1,0 +1,320 @@
+// Text into pixels: coverage masks drawn by GDI one image block at a time, direct drawing, and one-bit
+// glyphs.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "framework/foundation/ZTColor.h"
+#include "framework/graphics/text/ZTBitmap1Bit.h"
+#include "framework/graphics/text/ZTFontMeasuring.h"
+#include "framework/graphics/text/ZTLegacyFont.h"
+#include "framework/graphics/text/ZTMeasuringDC.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+
+namespace Zantor {
+
+namespace {
+
+// A memory context with the font and a top-down 32-bit section of one block selected; black text on
+// white, transparent background. Puts everything back at its end.
+class BlockCanvas {
+public:
+    BlockCanvas(HFONT font, int32_t width, int32_t height) : dc_(font), width_(width), height_(height) {
+        if (!dc_.get()) return;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bitmap_) return;
+        previous_ = SelectObject(dc_.get(), bitmap_);
+        if (!previous_) return;
+        bits_ = static_cast<const uint8_t*>(bits);
+        mode_ = SetBkMode(dc_.get(), TRANSPARENT);
+        text_ = SetTextColor(dc_.get(), RGB(0, 0, 0));
+        back_ = SetBkColor(dc_.get(), RGB(255, 255, 255));
+    }
+    ~BlockCanvas() {
+        if (bits_) {
+            SetBkMode(dc_.get(), mode_);
+            SetTextColor(dc_.get(), text_);
+            SetBkColor(dc_.get(), back_);
+            SelectObject(dc_.get(), previous_);
+        }
+        if (bitmap_) DeleteObject(bitmap_);
+    }
+    BlockCanvas(const BlockCanvas&) = delete;
+    BlockCanvas& operator=(const BlockCanvas&) = delete;
+
+    bool Ready() const { return bits_ != nullptr; }
+    HDC dc() const { return dc_.get(); }
+    bool Vertical() const { return dc_.Vertical(); }
+    void Clear() {
+        RECT all{0, 0, width_, height_};
+        FillRect(dc_.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    // 255 minus the luma of the pixel: black ink gives 255, white paper 0.
+    uint8_t Coverage(int32_t x, int32_t y) const {
+        const uint8_t* p = bits_ + (size_t(y) * size_t(width_) + size_t(x)) * 4;
+        return uint8_t(255 - ((7471u * p[0] + 38470u * p[1] + 19595u * p[2]) >> 16));
+    }
+
+private:
+    ZTMeasuringDC dc_;
+    int32_t width_, height_;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    const uint8_t* bits_ = nullptr;
+    int mode_ = 0;
+    COLORREF text_ = 0, back_ = 0;
+};
+
+// Makes the target an alpha-only image of the size and fills it block by block: draw(canvas, block) puts
+// the text shifted by the block's corner into the canvas and answers false to stop.
+template <class Draw>
+void CoverageWalk(HFONT font, ZTVOffscreen& target, const SSize& size, Draw draw) {
+    try {
+        target.InitAlpha(size.width, size.height, 1);
+    } catch (...) {
+        return;
+    }
+    const int32_t bw = target.GetLayout().HorizontalBlockWide, bh = target.GetLayout().VerticalBlockWide;
+    BlockCanvas canvas(font, bw, bh);
+    if (!canvas.Ready()) return;
+    ZTVOffscreenAccessor accessor(&target);
+    if (!accessor.LockAll(1)) return;
+    ZTVBlockGetter blocks(&target, target.GetBounds(), 1);
+    const int32_t step = accessor.GetAlphaPixelBytes(), row = accessor.GetAlphaRowBytes();
+    for (SRect b; blocks.NextBlock(b);) {
+        canvas.Clear();
+        if (!draw(canvas, b)) break;
+        if (!accessor.PixelAddress(b.left, b.top)) continue;
+        uint8_t* first = accessor.AlphaAddress();
+        for (int32_t y = b.top; y < b.bottom; ++y) {
+            uint8_t* p = first + ptrdiff_t(y - b.top) * row;
+            for (int32_t x = b.left; x < b.right; ++x, p += step) *p = canvas.Coverage(x - b.left, y - b.top);
+        }
+    }
+}
+
+// Horizontal source offset of a mask of extent width e shown in width w by the alignment word.
+int32_t AlignOffset(uint32_t code, int32_t e, int32_t w, bool vertical) {
+    const uint32_t c = vertical ? code & 12 : code & 3;
+    if (c == (vertical ? 12u : 3u)) return e - w;
+    if (c == (vertical ? 8u : 2u)) return (e - w) / 2;
+    return 0;
+}
+
+SVColorValue ValueOf(const ZTRGBColor& c) { return SVColorValue{c.GetRed(), c.GetGreen(), c.GetBlue()}; }
+
+} // namespace
+
+void ZTFont::ZTLegacyFont::RasterizeText(ZTVOffscreen& target, const ZTString& text, const SSize& size,
+                                         uint32_t flags) const {
+    if (!fontHandle || text.GetLength() == 0) return;
+    const uint32_t format = ToDrawTextFormat(flags) | DT_SINGLELINE;
+    CoverageWalk(fontHandle, target, size, [&](BlockCanvas& c, const SRect& b) {
+        if (c.Vertical()) return TextOutW(c.dc(), size.width - b.left, -b.top, text.GetBuffer(), text.GetLength()) != 0;
+        RECT r{-b.left, -b.top, size.width - b.left, size.height - b.top};
+        return DrawTextW(c.dc(), text.GetBuffer(), text.GetLength(), &r, format) != 0;
+    });
+}
+
+void ZTFont::ZTLegacyFont::RasterizePositionedText(ZTVOffscreen& target, const ZTString& text, const SSize& size,
+                                                   const std::vector<double>& positions) const {
+    const int32_t n = text.GetLength();
+    if (!fontHandle || n == 0 || positions.size() < size_t(n)) return;
+    CoverageWalk(fontHandle, target, size, [&](BlockCanvas& c, const SRect& b) {
+        const bool vertical = c.Vertical();
+        const UINT align = vertical ? SetTextAlign(c.dc(), TA_BOTTOM) : 0;
+        double pen = 0;
+        bool ok = true;
+        for (int32_t i = 0; i < n && ok; ++i) {
+            char16_t units[2] = {text.GetAt(i), 0};
+            int32_t count = 1;
+            if (units[0] == 9) units[0] = 32;
+            else if (units[0] < 32) continue;
+            const double entry = positions[size_t(i)];
+            if (units[0] >= 0xD800 && units[0] <= 0xDFFF && i + 1 < n) units[count++] = text.GetAt(i + 1);
+            const double at = entry == 0.0 ? pen : std::floor(entry + 0.5);
+            const auto p = int32_t(at);
+            ok = vertical ? TextOutW(c.dc(), -b.left, p - b.top, units, count) != 0
+                          : TextOutW(c.dc(), p - b.left, -b.top, units, count) != 0;
+            SIZE extent{};
+            GetTextExtentPoint32W(c.dc(), units, count, &extent);
+            pen = at + extent.cx;
+            i += count - 1;
+        }
+        if (vertical) SetTextAlign(c.dc(), align);
+        return ok;
+    });
+}
+
+void ZTFont::ZTLegacyFont::DrawTextInRect(ZTVOffscreen* target, float left, float top, float right, float bottom,
+                                          const ZTString& text, uint32_t align, uint32_t flags,
+                                          const ZTRGBColor& color, const ZTChannel& alpha, const SRect& clip) const {
+    if (!gdiplusFont) return;
+    const auto x0 = int32_t(left), y0 = int32_t(top);
+    const int32_t width = int32_t(right) - x0, height = int32_t(bottom) - y0;
+    int32_t ew = 0, eh = 0;
+    GetTextExtent(text, flags & ~1u, ew, eh);
+    auto mask = ZTVOffscreen::Create();
+    int32_t sx = 0;
+    if ((flags & 1u) && width < ew) {
+        RasterizeText(*mask, text, SSize{width, eh}, flags);
+    } else {
+        RasterizeText(*mask, text, SSize{ew, eh}, flags);
+        sx = AlignOffset(align, ew, width, false);
+    }
+    const int32_t sy = AlignOffset(align, eh, height, true);
+    ZTVOffscreen::DrawMaskScaled(target, x0, y0, 1.0, mask.get(), sx, sy, width, height, 0, ValueOf(color),
+                                 alpha.Get8(), clip);
+}
+
+void ZTFont::ZTLegacyFont::DrawTextAt(ZTVOffscreen* target, float x, float y, const ZTString& text, uint32_t,
+                                      uint32_t flags, const ZTRGBColor& color, const ZTChannel& alpha,
+                                      const SRect& clip) const {
+    if (!gdiplusFont) return;
+    int32_t ew = 0, eh = 0;
+    GetTextExtent(text, flags, ew, eh);
+    auto mask = ZTVOffscreen::Create();
+    RasterizeText(*mask, text, SSize{ew, eh}, flags);
+    ZTVOffscreen::DrawMaskScaled(target, int32_t(x), int32_t(y), 1.0, mask.get(), 0, 0, ew, eh, 0, ValueOf(color),
+                                 alpha.Get8(), clip);
+}
+
+void ZTFont::ZTLegacyFont::RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* units, int32_t count,
+                                          const SPoint& point, const SSize& size, int32_t penWidth) const {
+    if (!fontHandle || !units || (count != 1 && count != 2)) return;
+    try {
+        bitmap.Allocate(size.width, size.height);
+    } catch (...) {
+        return;
+    }
+    ZTMeasuringDC dc(fontHandle);
+    if (!dc.get()) return;
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = size.width;
+    info.header.biHeight = -size.height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.header.biCompression = BI_RGB;
+    info.header.biClrUsed = 2;
+    info.colors[0] = RGBQUAD{255, 255, 255, 0};
+    info.colors[1] = RGBQUAD{0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc.get(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                       nullptr, 0);
+    if (!section) return;
+    HGDIOBJ previous = SelectObject(dc.get(), section);
+    if (!previous) {
+        DeleteObject(section);
+        return;
+    }
+    const int mode = SetBkMode(dc.get(), TRANSPARENT);
+    const COLORREF text = SetTextColor(dc.get(), RGB(0, 0, 0)), back = SetBkColor(dc.get(), RGB(255, 255, 255));
+    const bool vertical = dc.Vertical();
+    const UINT align = vertical ? SetTextAlign(dc.get(), TA_BOTTOM) : 0;
+    RECT all{0, 0, size.width, size.height};
+    FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (penWidth <= 0) {
+        TextOutW(dc.get(), point.x, point.y, units, count);
+    } else {
+        BeginPath(dc.get());
+        TextOutW(dc.get(), point.x, point.y, units, count);
+        EndPath(dc.get());
+        HPEN pen = CreatePen(PS_SOLID, penWidth, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(dc.get(), pen);
+        StrokePath(dc.get());
+        SelectObject(dc.get(), old);
+        DeleteObject(pen);
+    }
+    const int32_t padded = ((size.width + 7) / 8 + 3) / 4 * 4;
+    const auto* src = static_cast<const uint8_t*>(bits);
+    for (int32_t y = 0; y < size.height; ++y)
+        std::copy_n(src + size_t(y) * size_t(padded), size_t(bitmap.GetRowBytes()),
+                    bitmap.GetBits() + size_t(y) * size_t(bitmap.GetRowBytes()));
+    SetBkMode(dc.get(), mode);
+    SetTextColor(dc.get(), text);
+    SetBkColor(dc.get(), back);
+    if (vertical) SetTextAlign(dc.get(), align);
+    SelectObject(dc.get(), previous);
+    DeleteObject(section);
+}
+
+// ---- Forwarders ----------------------------------------------------------------------------------------
+
+void ZTFont::RasterizeText(ZTVOffscreen& target, const ZTString& text, const SSize& size, uint32_t flags) const {
+    if (ZTLegacyFont* f = GetLegacyFont()) f->RasterizeText(target, text, size, flags);
+}
+
+void ZTFont::RasterizePositionedText(ZTVOffscreen& target, const ZTString& text, const SSize& size,
+                                     const std::vector<double>& positions) const {
+    if (ZTLegacyFont* f = GetLegacyFont()) f->RasterizePositionedText(target, text, size, positions);
+}
+
+void ZTFont::RasterizePositionedTextInRect(ZTVOffscreen& target, const ZTString& text, const SSize& size,
+                                           const std::vector<double>& positions, const SRect& rect) const {
+    SSize s = size;
+    std::vector<double> moved(positions);
+    if (m_style & kStyleVertical) {
+        s.height = std::min(s.height, rect.bottom - rect.top);
+        for (double& p : moved) p -= rect.top;
+    } else {
+        s.width = std::min(s.width, rect.right - rect.left);
+        for (double& p : moved) p -= rect.left;
+    }
+    RasterizePositionedText(target, text, s, moved);
+}
+
+void ZTFont::RasterizeTextOversampled(ZTVOffscreen& target, const ZTString& text, int32_t n) const {
+    ZTLegacyFont* f = GetLegacyFont();
+    if (!f) return;
+    int32_t w = 0, h = 0;
+    f->GetTextExtent(text, 0, w, h);
+    if (n < 2) {
+        f->RasterizeText(target, text, SSize{w, h}, 0);
+        return;
+    }
+    w = n * ((w + n - 1) / n);
+    h = n * ((h + n - 1) / n);
+    auto large = ZTVOffscreen::Create();
+    f->RasterizeText(*large, text, SSize{w, h}, 0);
+    auto small = ZTVOffscreen::Create();
+    small->InitKind(w / n, h / n, large->GetChannelDepth(), large->GetChannelOrder());
+    ZTVOffscreen::StretchCopyTo(small, small->GetBounds(), large, large->GetBounds(), 0);
+    target.InitAs(*small);
+}
+
+void ZTFont::DrawTextAt(ZTVOffscreen* target, float x, float y, const ZTString& text, uint32_t align, uint32_t flags,
+                        const ZTRGBColor& color, const ZTChannel& alpha, const SRect& clip) const {
+    if (ZTLegacyFont* f = GetLegacyFont()) f->DrawTextAt(target, x, y, text, align, flags, color, alpha, clip);
+}
+
+void ZTFont::DrawTextInRect(ZTVOffscreen* target, float l, float t, float r, float b, const ZTString& text,
+                            uint32_t align, uint32_t flags, const ZTRGBColor& color, const ZTChannel& alpha,
+                            const SRect& clip) const {
+    if (ZTLegacyFont* f = GetLegacyFont()) f->DrawTextInRect(target, l, t, r, b, text, align, flags, color, alpha, clip);
+}
+
+void ZTFont::RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* units, int32_t count, const SPoint& point,
+                            const SSize& size) const {
+    if (ZTLegacyFont* f = GetLegacyFont()) f->RasterizeGlyph(bitmap, units, count, point, size, 0);
+}
+
+void ZTFont::RasterizeGlyphOutline(ZTBitmap1Bit& bitmap, const char16_t* units, int32_t count, const SPoint& point,
+                                   const SSize& size, int32_t penWidth) const {
+    if (ZTLegacyFont* f = GetLegacyFont()) f->RasterizeGlyph(bitmap, units, count, point, size, std::max(penWidth, 1));
+}
+
+} // namespace Zantor
