@@ -53,6 +53,11 @@ static void InstallOperations(LWOperations& o) {
     o.PolygonFindTextureNode = LWPolygonFindTextureNode;
     o.PolygonFreeAll = LWPolygonFreeAll;
 
+    o.NormalCount = LWNormalCount;
+    o.NormalAdd = LWNormalAdd;
+    o.NormalFindOrAdd = LWNormalFindOrAdd;
+    o.NormalGet = LWNormalGet;
+    o.NormalCompute = LWNormalCompute;
     o.NormalFreeAll = LWNormalFreeAll;
     o.UVFreeAll = LWUVFreeAll;
     o.ColourFreeAll = LWColourFreeAll;

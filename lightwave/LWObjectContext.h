@@ -321,6 +321,11 @@ int32_t LWPolygonFreeAll(LWCtx* ctx);
 // The face normal from the first, second and last vertex, stored in the polygon.
 void LWPolygonComputeNormal(LWCtx* ctx, LWPolygon* polygon);
 
+int32_t LWNormalCount(LWCtx* ctx);
+int32_t LWNormalAdd(LWCtx* ctx, const double vector[3]);
+int32_t LWNormalFindOrAdd(LWCtx* ctx, int32_t point, const double vector[3]);
+LWNormal* LWNormalGet(LWCtx* ctx, int32_t index);
+int32_t LWNormalCompute(LWCtx* ctx, uint32_t flags);
 int32_t LWNormalFreeAll(LWCtx* ctx);
 int32_t LWUVFreeAll(LWCtx* ctx);
 int32_t LWColourFreeAll(LWCtx* ctx);

@@ -38,8 +38,9 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         Address(LWPolygonSetPoints), Address(LWPolygonSetNormalIndices), Address(LWPolygonSetUVIndices),
         Address(LWPolygonSetColourIndices), Address(LWPolygonRelinkSurfaces), Address(LWPolygonSelectTextureNode),
         Address(LWPolygonFindTextureNode), Address(LWPolygonFreeAll),
-        // 41-46 normals: only the free operation so far
-        nullptr, nullptr, nullptr, nullptr, nullptr, Address(LWNormalFreeAll),
+        // 41-46 normals
+        Address(LWNormalCount), Address(LWNormalAdd), Address(LWNormalFindOrAdd), Address(LWNormalGet),
+        Address(LWNormalCompute), Address(LWNormalFreeAll),
         // 47-56 texture coordinates
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Address(LWUVFreeAll),
         // 57-63 colours
