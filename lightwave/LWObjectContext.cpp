@@ -7,6 +7,7 @@
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWMaterial.h"
 #include "lightwave/LWObjectRead.h"
+#include "lightwave/LWTexCoord.h"
 
 static void InstallOperations(LWOperations& o) {
     o.LayerAdd = LWLayerAdd;
@@ -59,7 +60,23 @@ static void InstallOperations(LWOperations& o) {
     o.NormalGet = LWNormalGet;
     o.NormalCompute = LWNormalCompute;
     o.NormalFreeAll = LWNormalFreeAll;
+    o.UVCount = LWUVCount;
+    o.UVAdd = LWUVAdd;
+    o.UVFindOrAdd = LWUVFindOrAdd;
+    o.UVGet = LWUVGet;
+    o.UVSet = LWUVSet;
+    o.UVComputeAll = LWUVComputeAll;
+    o.UVComputeTexture = LWUVComputeTexture;
+    o.UVProjectPolygon = LWUVProjectPolygon;
+    o.UVReadSideFile = LWUVReadSideFile;
     o.UVFreeAll = LWUVFreeAll;
+
+    o.ColourCount = LWColourCount;
+    o.ColourAddBytes = LWColourAddBytes;
+    o.ColourAdd = LWColourAdd;
+    o.ColourFindOrAdd = LWColourFindOrAdd;
+    o.ColourGet = LWColourGet;
+    o.ColourCompute = LWColourCompute;
     o.ColourFreeAll = LWColourFreeAll;
 
     o.SurfaceCount = LWSurfaceCount;

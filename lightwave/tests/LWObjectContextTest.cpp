@@ -7,6 +7,7 @@
 
 #include "lightwave/LWMaterial.h"
 #include "lightwave/LWObjectContext.h"
+#include "lightwave/LWTexCoord.h"
 #include "lightwave/LWObjectRead.h"
 
 namespace {
@@ -42,9 +43,12 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         Address(LWNormalCount), Address(LWNormalAdd), Address(LWNormalFindOrAdd), Address(LWNormalGet),
         Address(LWNormalCompute), Address(LWNormalFreeAll),
         // 47-56 texture coordinates
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Address(LWUVFreeAll),
+        Address(LWUVCount), Address(LWUVAdd), Address(LWUVFindOrAdd), Address(LWUVGet), Address(LWUVSet),
+        Address(LWUVComputeAll), Address(LWUVComputeTexture), Address(LWUVProjectPolygon), Address(LWUVReadSideFile),
+        Address(LWUVFreeAll),
         // 57-63 colours
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Address(LWColourFreeAll),
+        Address(LWColourCount), Address(LWColourAddBytes), Address(LWColourAdd), Address(LWColourFindOrAdd),
+        Address(LWColourGet), Address(LWColourCompute), Address(LWColourFreeAll),
         // 64-71 surfaces
         Address(LWSurfaceCount), Address(LWSurfaceAdd), Address(LWSurfaceFind), Address(LWSurfaceNextName),
         Address(LWSurfaceGet), Address(LWSurfaceSetData), Address(LWSurfaceRename), Address(LWSurfaceFreeAll),
