@@ -164,6 +164,8 @@ static void InstallOperations(LWOperations& o) {
     o.PointsTranslate = LWPointsTranslate;
     o.PointsScale = LWPointsScale;
 
+    o.PolygonTriangulate = LWPolygonTriangulate;
+    o.PolygonsTriangulate = LWPolygonsTriangulate;
     o.PolygonsSortBySurface = LWPolygonsSortBySurface;
     o.SurfacesSortByName = LWSurfacesSortByName;
 

@@ -413,5 +413,7 @@ int32_t LWPointLinksFree(LWCtx* ctx);
 int32_t LWNormalLinksFree(LWCtx* ctx);
 int32_t LWPointsTranslate(LWCtx* ctx, double dx, double dy, double dz);
 int32_t LWPointsScale(LWCtx* ctx, double sx, double sy, double sz);
+int32_t LWPolygonTriangulate(LWCtx* ctx, int32_t polygon, uint32_t flags);
+int32_t LWPolygonsTriangulate(LWCtx* ctx, uint32_t flags);
 int32_t LWPolygonsSortBySurface(LWCtx* ctx);
 int32_t LWSurfacesSortByName(LWCtx* ctx);

@@ -85,7 +85,7 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         // 143-144 transforms
         Address(LWPointsTranslate), Address(LWPointsScale),
         // 145-146 triangulation
-        nullptr, nullptr,
+        Address(LWPolygonTriangulate), Address(LWPolygonsTriangulate),
         // 147-148 sorting
         Address(LWPolygonsSortBySurface), Address(LWSurfacesSortByName),
         // 149-155 whole object: reading, writing and the dump come with their readers and writers
