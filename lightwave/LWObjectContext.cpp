@@ -6,6 +6,7 @@
 
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWMaterial.h"
+#include "lightwave/LWMesh.h"
 #include "lightwave/LWObjectRead.h"
 #include "lightwave/LWTexCoord.h"
 
@@ -117,7 +118,12 @@ static void InstallOperations(LWOperations& o) {
     o.EdgesBuild = LWEdgesBuild;
     o.EdgesFree = LWEdgesFree;
 
+    o.MeshCount = LWMeshCount;
+    o.MeshGet = LWMeshGet;
+    o.MeshNodeGet = LWMeshNodeGet;
+    o.MeshesBuild = LWMeshesBuild;
     o.MeshesFree = LWMeshesFree;
+    o.MeshesSort = LWMeshesSort;
 
     o.VMapCount = LWVMapCount;
     o.VMapNext = LWVMapNext;

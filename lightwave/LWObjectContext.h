@@ -367,7 +367,6 @@ LWEdge* LWEdgeGet(LWCtx* ctx, int32_t index);
 int32_t LWEdgesBuild(LWCtx* ctx);
 int32_t LWEdgesFree(LWCtx* ctx);
 
-int32_t LWMeshesFree(LWCtx* ctx);
 
 int32_t LWVMapCount(LWCtx* ctx, uint32_t type);
 LWVMap* LWVMapNext(LWCtx* ctx, LWVMap* prev, uint32_t type);

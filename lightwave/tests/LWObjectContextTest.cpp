@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lightwave/LWMaterial.h"
+#include "lightwave/LWMesh.h"
 #include "lightwave/LWObjectContext.h"
 #include "lightwave/LWTexCoord.h"
 #include "lightwave/LWObjectRead.h"
@@ -65,7 +66,8 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         // 93-97 edges, slot 96 empty
         Address(LWEdgeCount), Address(LWEdgeGet), Address(LWEdgesBuild), nullptr, Address(LWEdgesFree),
         // 98-103 meshes
-        nullptr, nullptr, nullptr, nullptr, Address(LWMeshesFree), nullptr,
+        Address(LWMeshCount), Address(LWMeshGet), Address(LWMeshNodeGet), Address(LWMeshesBuild),
+        Address(LWMeshesFree), Address(LWMeshesSort),
         // 104-113 vertex maps
         Address(LWVMapCount), Address(LWVMapNext), Address(LWVMapAdd), Address(LWVMapSet), Address(LWVMapFind),
         Address(LWVMapGet), Address(LWVMapFree), Address(LWVMapDelete), Address(LWVMapClear), Address(LWVMapRename),
