@@ -60,17 +60,26 @@ bool PolygonVertexColours(LWCtx* ctx, int32_t index, uint32_t flags, Rgba* out) 
     const LWPolygon& polygon = ctx->currentLayer->polygons[index];
     LWMaterial* m = ctx->ops.SurfaceMaterial(ctx, polygon.surface);
     if (m && m->colourMapType != 0 && m->colourMapName[0]) {
-        const uint32_t type = m->colourMapType;
+        uint32_t type = m->colourMapType;  // of the lookup
         LWVMad* vmad = ctx->ops.VMadFind(ctx, type, m->colourMapName);
         LWVMap* vmap = ctx->ops.VMapFind(ctx, type, m->colourMapName);
+        if (!vmad && !vmap && (type == kRGB || type == kRGBA)) {
+            // Writers name "RGB " for "RGBA" maps and back: the map of that name of the other colour type.
+            type = type == kRGB ? kRGBA : kRGB;
+            vmad = ctx->ops.VMadFind(ctx, type, m->colourMapName);
+            vmap = ctx->ops.VMapFind(ctx, type, m->colourMapName);
+        }
         // Maps with fewer values than their type needs hold no colours.
         if (vmad && vmad->dimension < NeededDimension(type)) vmad = nullptr;
         if (vmap && vmap->dimension < NeededDimension(type)) vmap = nullptr;
         for (int32_t j = 0; j < polygon.vertexCount; ++j) {
             const int32_t point = polygon.points[j];
             const float* v = vmad ? ctx->ops.VMadGet(ctx, vmad, point, index) : nullptr;
-            if (!v && vmap) v = ctx->ops.VMapGet(ctx, vmap, point);
-            out[j] = v ? FromMap(v, type, flags, m) : SurfaceColour(m);
+            int32_t dimension = vmad ? vmad->dimension : 0;
+            if (!v && vmap) v = ctx->ops.VMapGet(ctx, vmap, point), dimension = vmap->dimension;
+            // Alpha comes from the map only where the surface names an "RGBA" map and the map holds one.
+            const uint32_t as = m->colourMapType == kRGBA && dimension >= 4 ? kRGBA : kRGB;
+            out[j] = v ? FromMap(v, as, flags, m) : SurfaceColour(m);
         }
         return true;
     }
