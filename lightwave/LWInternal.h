@@ -20,11 +20,18 @@ bool LWResize(T*& array, int32_t& capacity, int64_t newCapacity) {
     return true;
 }
 
-// Makes room for one more entry, growing by step when full.
+// The next capacity of a full array: whole steps, at least one and about half of what it holds, so that
+// large objects do not copy their arrays once per step.
+inline int64_t LWGrownCapacity(int64_t capacity, int32_t step) {
+    const int64_t half = capacity / 2 / step * step;
+    return capacity + (half > step ? half : step);
+}
+
+// Makes room for one more entry, growing when full.
 template <typename T>
 bool LWReserveOne(T*& array, int32_t count, int32_t& capacity, int32_t step) {
     if (count < capacity) return true;
-    return LWResize(array, capacity, int64_t(capacity) + step);
+    return LWResize(array, capacity, LWGrownCapacity(capacity, step));
 }
 
 // A copy of n int32 values, or null when n is 0 or memory runs out.
