@@ -8,6 +8,7 @@
 #include "lightwave/LWMaterial.h"
 #include "lightwave/LWMesh.h"
 #include "lightwave/LWObjectRead.h"
+#include "lightwave/LWObjectWrite.h"
 #include "lightwave/LWTexCoord.h"
 
 static void InstallOperations(LWOperations& o) {
@@ -176,6 +177,7 @@ static void InstallOperations(LWOperations& o) {
     o.SurfacesSortByName = LWSurfacesSortByName;
 
     o.ObjectRead = LWObjectRead;
+    o.ObjectWrite = LWObjectWrite;
     o.ObjectContextClone = LWObjectContextClone;
     o.ErrorText = LWErrorText;
     o.LogPrintf = LWLogPrintf;

@@ -10,6 +10,7 @@
 #include "lightwave/LWObjectContext.h"
 #include "lightwave/LWTexCoord.h"
 #include "lightwave/LWObjectRead.h"
+#include "lightwave/LWObjectWrite.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         // 147-148 sorting
         Address(LWPolygonsSortBySurface), Address(LWSurfacesSortByName),
         // 149-155 whole object: reading, writing and the dump come with their readers and writers
-        Address(LWObjectRead), nullptr, Address(LWObjectContextClone), nullptr, Address(LWErrorText), Address(LWLogPrintf),
+        Address(LWObjectRead), Address(LWObjectWrite), Address(LWObjectContextClone), nullptr, Address(LWErrorText), Address(LWLogPrintf),
         Address(LWVersionText),
     };
     ASSERT_EQ(expected.size(), size_t(LW_OPERATION_SLOTS));
