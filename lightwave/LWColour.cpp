@@ -1,4 +1,280 @@
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "lightwave/LWInternal.h"
+#include "lightwave/LWMaterial.h"
+#include "lightwave/LWSideFile.h"
+#include "lightwave/LWText.h"
+
+namespace {
+
+constexpr float kEps = 1.1920928955078125e-07f;  // 2^-23
+constexpr uint32_t kRGBA = LWId('R', 'G', 'B', 'A');
+constexpr uint32_t kRGB = LWId('R', 'G', 'B', ' ');
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+int32_t LargestPolygon(const LWLayer* layer) {
+    int32_t largest = 1;
+    for (int32_t i = 0; i < layer->polygonCount; ++i)
+        if (layer->polygons[i].vertexCount > largest) largest = layer->polygons[i].vertexCount;
+    return largest;
+}
+
+Rgba SurfaceColour(const LWMaterial* m) { return Rgba{m->colour[0], m->colour[1], m->colour[2], m->colour[3]}; }
+
+// Map values as a colour: blended over the surface colour for "RGBA" maps with flag 2.
+Rgba FromMap(const float* values, uint32_t type, uint32_t flags, const LWMaterial* m) {
+    if (type == kRGBA && (flags & 2) && m) {
+        const float a = values[3];
+        return Rgba{values[0] * a + (1 - a) * m->colour[0], values[1] * a + (1 - a) * m->colour[1],
+                    values[2] * a + (1 - a) * m->colour[2], a};
+    }
+    return Rgba{values[0], values[1], values[2], type == kRGBA ? values[3] : 1.0f};
+}
+
+int32_t NeededDimension(uint32_t type) { return type == kRGBA ? 4 : 3; }
+
+// From the map of a polygon tag of that type: true when every corner got a value.
+bool FromTaggedMap(LWCtx* ctx, int32_t index, const LWPolygon& polygon, uint32_t type, Rgba* out) {
+    LWPTag* table = ctx->ops.PTagNextOfPolygon(ctx, nullptr, index, type);
+    LWTag* tag = table ? ctx->ops.PTagOfPolygon(ctx, table, index) : nullptr;
+    LWVMap* map = tag ? ctx->ops.VMapFind(ctx, type, tag->name) : nullptr;
+    if (!map || map->dimension < NeededDimension(type)) return false;
+    int32_t given = 0;
+    for (int32_t j = 0; j < polygon.vertexCount; ++j) {
+        const float* v = ctx->ops.VMapGet(ctx, map, polygon.points[j]);
+        if (!v) continue;
+        out[j] = Rgba{v[0], v[1], v[2], type == kRGBA ? v[3] : 1.0f};
+        ++given;
+    }
+    return given == polygon.vertexCount;
+}
+
+// One colour per corner of a polygon; false when the polygon gets none.
+bool PolygonVertexColours(LWCtx* ctx, int32_t index, uint32_t flags, Rgba* out) {
+    const LWPolygon& polygon = ctx->currentLayer->polygons[index];
+    LWMaterial* m = ctx->ops.SurfaceMaterial(ctx, polygon.surface);
+    if (m && m->colourMapType != 0 && m->colourMapName[0]) {
+        uint32_t type = m->colourMapType;  // of the lookup
+        LWVMad* vmad = ctx->ops.VMadFind(ctx, type, m->colourMapName);
+        LWVMap* vmap = ctx->ops.VMapFind(ctx, type, m->colourMapName);
+        if (!vmad && !vmap && (type == kRGB || type == kRGBA)) {
+            // Writers name "RGB " for "RGBA" maps and back: the map of that name of the other colour type.
+            type = type == kRGB ? kRGBA : kRGB;
+            vmad = ctx->ops.VMadFind(ctx, type, m->colourMapName);
+            vmap = ctx->ops.VMapFind(ctx, type, m->colourMapName);
+        }
+        // Maps with fewer values than their type needs hold no colours.
+        if (vmad && vmad->dimension < NeededDimension(type)) vmad = nullptr;
+        if (vmap && vmap->dimension < NeededDimension(type)) vmap = nullptr;
+        for (int32_t j = 0; j < polygon.vertexCount; ++j) {
+            const int32_t point = polygon.points[j];
+            const float* v = vmad ? ctx->ops.VMadGet(ctx, vmad, point, index) : nullptr;
+            int32_t dimension = vmad ? vmad->dimension : 0;
+            if (!v && vmap) v = ctx->ops.VMapGet(ctx, vmap, point), dimension = vmap->dimension;
+            // Alpha comes from the map only where the surface names an "RGBA" map and the map holds one.
+            const uint32_t as = m->colourMapType == kRGBA && dimension >= 4 ? kRGBA : kRGB;
+            out[j] = v ? FromMap(v, as, flags, m) : SurfaceColour(m);
+        }
+        return true;
+    }
+    if (FromTaggedMap(ctx, index, polygon, kRGBA, out) || FromTaggedMap(ctx, index, polygon, kRGB, out)) return true;
+    if (!(flags & 2) || !m) return false;
+    for (int32_t j = 0; j < polygon.vertexCount; ++j) out[j] = SurfaceColour(m);
+    return true;
+}
+
+int32_t Store(LWCtx* ctx, uint32_t flags, int32_t point, const Rgba& c) {
+    return (flags & 1) ? ctx->ops.ColourFindOrAdd(ctx, point, c.r, c.g, c.b, c.a) : ctx->ops.ColourAdd(ctx, c.r, c.g, c.b, c.a);
+}
+
+int32_t FromVertexMaps(LWCtx* ctx, uint32_t flags) {
+    LWLayer* layer = ctx->currentLayer;
+    const int32_t largest = LargestPolygon(layer);
+    std::vector<Rgba> colours(static_cast<size_t>(largest));
+    std::vector<int32_t> indices(static_cast<size_t>(largest));
+    for (int32_t i = 0; i < layer->polygonCount; ++i) {
+        if (!LWPolygonPointsValid(layer, &layer->polygons[i])) continue;
+        if (!PolygonVertexColours(ctx, i, flags, colours.data())) continue;
+        const int32_t n = layer->polygons[i].vertexCount;
+        for (int32_t j = 0; j < n; ++j) indices[size_t(j)] = Store(ctx, flags, layer->polygons[i].points[j], colours[size_t(j)]);
+        ctx->ops.PolygonSetColourIndices(ctx, i, n, indices.data());
+    }
+    return ctx->error;
+}
+
+int32_t FromSurfaces(LWCtx* ctx) {
+    ctx->errorDetail[0] = '\0';
+    ctx->error = LW_OK;
+    for (int32_t id = 0; id < ctx->surfaceCount; ++id) {
+        const LWMaterial* m = ctx->ops.SurfaceMaterial(ctx, id);
+        const Rgba c = m ? SurfaceColour(m) : Rgba{0, 0, 0, 1};
+        ctx->ops.ColourAdd(ctx, c.r, c.g, c.b, c.a);
+    }
+    LWLayer* layer = ctx->currentLayer;
+    std::vector<int32_t> indices(size_t(LargestPolygon(layer)));
+    for (int32_t i = 0; i < layer->polygonCount; ++i) {
+        const LWPolygon& polygon = layer->polygons[i];
+        std::fill(indices.begin(), indices.begin() + polygon.vertexCount, polygon.surface);
+        ctx->ops.PolygonSetColourIndices(ctx, i, polygon.vertexCount, indices.data());
+    }
+    return ctx->error;
+}
+
+// ---- ".vcl" ------------------------------------------------------------------------------------------
+
+struct VclEntry {
+    int32_t polygon;
+    uint8_t r, g, b, a;
+};
+
+struct VclTables {
+    std::vector<int32_t> first, count;
+    std::vector<VclEntry> entries;
+};
+
+int32_t VclRead(LWCtx* ctx, LWSideFileReader* r, VclTables& t) {
+    std::vector<char> buffer(LW_SIDE_LINE_SIZE);
+    char* line = buffer.data();
+    auto next = [&]() {
+        const int32_t n = LWSideFileLine(r, line);
+        return n;
+    };
+    int32_t n = next();
+    if (n < 0) return LWSideFileBad(ctx, r, "LINE_TOO_LONG ");
+    if (n == 0) return LW_OK;
+    if (strcmp(line, "VCLFILE") != 0) return LWSideFileBad(ctx, r, "NOT VCL FILE {%s} ", line);
+    for (int k = 0; k < 2; ++k)
+        if ((n = next()) <= 0) return n < 0 ? LWSideFileBad(ctx, r, "LINE_TOO_LONG ") : LW_OK;
+    if ((n = next()) <= 0) return n < 0 ? LWSideFileBad(ctx, r, "LINE_TOO_LONG ") : LW_OK;
+    const int32_t points = LWParseInt(line);
+    if (points != ctx->currentLayer->pointCount) return LWSideFileBad(ctx, r, "BAD NUMBER OF POINT {%s} ", line);
+    if ((n = next()) <= 0) return n < 0 ? LWSideFileBad(ctx, r, "LINE_TOO_LONG ") : LW_OK;
+    const int32_t total = LWParseInt(line);
+    // Every point and every entry takes a line of the file.
+    const int64_t remaining = LWSideFileRemaining(r);
+    if (total < 0 || total > remaining || points > remaining) return LWSideFileBad(ctx, r, "BAD NUMBER OF ENTRY {%s} ", line);
+    t.first.assign(size_t(points), 0);
+    t.count.assign(size_t(points), 0);
+    t.entries.reserve(size_t(total));
+    for (int32_t p = 0; p < points; ++p) {
+        if ((n = next()) <= 0) return n < 0 ? LWSideFileBad(ctx, r, "LINE_TOO_LONG ") : LW_OK;
+        const int32_t c = LWParseInt(line);
+        if (c < 0 || int64_t(t.entries.size()) + c > total) return LWSideFileBad(ctx, r, "BAD NUMBER OF ENTRY {%s} ", line);
+        t.first[size_t(p)] = int32_t(t.entries.size());
+        for (int32_t k = 0; k < c; ++k) {
+            if ((n = next()) <= 0) return n < 0 ? LWSideFileBad(ctx, r, "LINE_TOO_LONG ") : LW_OK;
+            const char* q = line;
+            int32_t v[5];
+            for (int32_t& x : v) {
+                const char* end = nullptr;
+                x = LWParseInt(q, &end);
+                q = end;
+            }
+            t.entries.push_back(VclEntry{v[0], uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3]), uint8_t(v[4])});
+            ++t.count[size_t(p)];
+        }
+    }
+    return LW_OK;
+}
+
+const VclEntry* VclFind(const VclTables& t, int32_t point, int32_t polygon) {
+    if (point < 0 || size_t(point) >= t.first.size()) return nullptr;
+    for (int32_t k = 0; k < t.count[size_t(point)]; ++k) {
+        const VclEntry& e = t.entries[size_t(t.first[size_t(point)] + k)];
+        if (e.polygon == polygon) return &e;
+    }
+    return nullptr;
+}
+
+int32_t VclApply(LWCtx* ctx, const VclTables& t, uint32_t flags) {
+    ctx->ops.ColourFreeAll(ctx);
+    LWLayer* layer = ctx->currentLayer;
+    std::vector<int32_t> indices(size_t(LargestPolygon(layer)));
+    std::vector<const VclEntry*> found(indices.size());
+    for (int32_t i = 0; i < layer->polygonCount; ++i) {
+        const LWPolygon& polygon = layer->polygons[i];
+        // A polygon with a corner the file gives no colour stays without colours.
+        bool complete = polygon.points != nullptr;
+        for (int32_t j = 0; complete && j < polygon.vertexCount; ++j)
+            complete = (found[size_t(j)] = VclFind(t, polygon.points[j], i)) != nullptr;
+        if (!complete) continue;
+        for (int32_t j = 0; j < polygon.vertexCount; ++j) {
+            const VclEntry& e = *found[size_t(j)];
+            const Rgba c{e.r / 255.0f, e.g / 255.0f, e.b / 255.0f, e.a / 255.0f};
+            indices[size_t(j)] = Store(ctx, flags, polygon.points[j], c);
+        }
+        ctx->ops.PolygonSetColourIndices(ctx, i, polygon.vertexCount, indices.data());
+    }
+    return LW_OK;
+}
+
+int32_t ReadSideFile(LWCtx* ctx, uint32_t flags) {
+    LWSideFileReader reader;
+    int32_t result = LWSideFileOpen(ctx, &reader, ".vcl", true);
+    if (result == LW_OK) {
+        VclTables tables;
+        result = VclRead(ctx, &reader, tables);
+        LWSideFileClose(&reader);
+        if (result == LW_OK) result = VclApply(ctx, tables, flags);
+    }
+    ctx->errorDetail[0] = '\0';
+    return result;
+}
+
+} // namespace
+
+int32_t LWColourCount(LWCtx* ctx) { return ctx->currentLayer ? ctx->currentLayer->colourCount : 0; }
+
+int32_t LWColourAddBytes(LWCtx* ctx, int32_t r, int32_t g, int32_t b, int32_t a) {
+    return ctx->ops.ColourAdd(ctx, uint8_t(r) / 255.0f, uint8_t(g) / 255.0f, uint8_t(b) / 255.0f, uint8_t(a) / 255.0f);
+}
+
+int32_t LWColourAdd(LWCtx* ctx, float r, float g, float b, float a) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return -1;
+    if (!LWReserveOne(layer->colours, layer->colourCount, layer->colourCapacity, LW_ELEMENT_STEP)) return -1;
+    layer->colours[layer->colourCount] = LWColour{0, r, g, b, a};
+    return layer->colourCount++;
+}
+
+int32_t LWColourFindOrAdd(LWCtx* ctx, int32_t point, float r, float g, float b, float a) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return -1;
+    int32_t found = -1;
+    LWForEachCornerOfPoint(layer, point, [&](int32_t p, int32_t c) {
+        const LWPolygon& polygon = layer->polygons[p];
+        if (!polygon.colours) return false;
+        const int32_t i = polygon.colours[c];
+        if (i < 0 || i >= layer->colourCount) return false;
+        const LWColour& k = layer->colours[i];
+        if (!(fabsf(k.r - r) < kEps && fabsf(k.g - g) < kEps && fabsf(k.b - b) < kEps && fabsf(k.a - a) < kEps))
+            return false;
+        found = i;
+        return true;
+    });
+    return found >= 0 ? found : ctx->ops.ColourAdd(ctx, r, g, b, a);
+}
+
+LWColour* LWColourGet(LWCtx* ctx, int32_t index) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || index < 0 || index >= layer->colourCount) return nullptr;
+    return &layer->colours[index];
+}
+
+int32_t LWColourCompute(LWCtx* ctx, uint32_t flags) {
+    ctx->ops.ColourFreeAll(ctx);
+    if (!ctx->currentLayer) return LW_OK;
+    const bool maps = ctx->ops.VMapCount(ctx, kRGBA) > 0 || ctx->ops.VMapCount(ctx, kRGB) > 0;
+    const int32_t r = maps ? FromVertexMaps(ctx, flags) : ReadSideFile(ctx, flags);
+    if (r != LW_OK && (flags & 2)) FromSurfaces(ctx);
+    return LW_OK;
+}
 
 int32_t LWColourFreeAll(LWCtx* ctx) {
     LWLayer* layer = ctx->currentLayer;

@@ -20,11 +20,18 @@ bool LWResize(T*& array, int32_t& capacity, int64_t newCapacity) {
     return true;
 }
 
-// Makes room for one more entry, growing by step when full.
+// The next capacity of a full array: whole steps, at least one and about half of what it holds, so that
+// large objects do not copy their arrays once per step.
+inline int64_t LWGrownCapacity(int64_t capacity, int32_t step) {
+    const int64_t half = capacity / 2 / step * step;
+    return capacity + (half > step ? half : step);
+}
+
+// Makes room for one more entry, growing when full.
 template <typename T>
 bool LWReserveOne(T*& array, int32_t count, int32_t& capacity, int32_t step) {
     if (count < capacity) return true;
-    return LWResize(array, capacity, int64_t(capacity) + step);
+    return LWResize(array, capacity, LWGrownCapacity(capacity, step));
 }
 
 // A copy of n int32 values, or null when n is 0 or memory runs out.
@@ -90,4 +97,32 @@ inline void LWFreePolygonIndices(LWLayer* layer, int32_t* LWPolygon::*field) {
         free(layer->polygons[i].*field);
         layer->polygons[i].*field = nullptr;
     }
+}
+
+// Calls visit(polygon, corner) for every corner of the current polygon list that uses a point, in
+// (polygon, corner) order, until visit answers true; through the point links when the layer has them.
+template <typename Visit>
+void LWForEachCornerOfPoint(const LWLayer* layer, int32_t point, Visit visit) {
+    if (point < 0 || point >= layer->pointCount) return;
+    if (layer->pointUserBlock && layer->pointUserLinks) {
+        const auto* links = reinterpret_cast<const LWElementLinks*>(layer->points[point].user);
+        if (!links) return;
+        for (int32_t i = 0; i < links->count; ++i)
+            if (visit(links->polygons[i], links->corners[i])) return;
+        return;
+    }
+    for (int32_t p = 0; p < layer->polygonCount; ++p) {
+        const LWPolygon& polygon = layer->polygons[p];
+        if (!polygon.points) continue;
+        for (int32_t c = 0; c < polygon.vertexCount; ++c)
+            if (polygon.points[c] == point && visit(p, c)) return;
+    }
+}
+
+// An array of n int32 values, all fill; null when n is 0 or memory runs out.
+inline int32_t* LWFilledIndices(int32_t n, int32_t fill) {
+    int32_t* a = LWCopyIndices(nullptr, n);
+    if (a)
+        for (int32_t i = 0; i < n; ++i) a[i] = fill;
+    return a;
 }

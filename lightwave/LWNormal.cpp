@@ -1,4 +1,176 @@
+#include <cmath>
+#include <cstring>
+
 #include "lightwave/LWInternal.h"
+#include "lightwave/LWMaterial.h"
+
+namespace {
+
+constexpr double kSquaredEps = 1.4210854715202004e-14;  // 2^-46
+constexpr double kEps = 1.1920928955078125e-07;        // 2^-23
+constexpr double kPi = 3.14159265359;
+
+double AngleBetween(const double a[3], const double b[3]) {
+    if ((a[0] == 0 && a[1] == 0 && a[2] == 0) || (b[0] == 0 && b[1] == 0 && b[2] == 0)) return 0;
+    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    if (dot > 1) return 0;
+    if (dot < -1) return kPi;
+    return acos(dot);
+}
+
+// Normalises in place; a vector of length 2^-23 or less becomes zero.
+void Normalise(double v[3]) {
+    const double length = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length <= kEps) {
+        v[0] = v[1] = v[2] = 0;
+        return;
+    }
+    for (int a = 0; a < 3; ++a) v[a] /= length;
+}
+
+const LWElementLinks* LinksOf(const LWLayer* layer, int32_t point) {
+    if (point < 0 || point >= layer->pointCount) return nullptr;
+    return reinterpret_cast<const LWElementLinks*>(layer->points[point].user);
+}
+
+// Every polygon gets a normals array of its corner count, all -1.
+int32_t ResetPolygonNormals(LWCtx* ctx, LWLayer* layer) {
+    for (int32_t i = 0; i < layer->polygonCount; ++i) {
+        LWPolygon& polygon = layer->polygons[i];
+        free(polygon.normals);
+        polygon.normals = LWFilledIndices(polygon.vertexCount, -1);
+        if (!polygon.normals && polygon.vertexCount > 0) {
+            ctx->error = LW_ERROR_MEMORY;
+            return LW_ERROR_MEMORY;
+        }
+    }
+    return LW_OK;
+}
+
+int32_t StoreNormal(LWCtx* ctx, uint32_t flags, int32_t point, const double v[3]) {
+    return (flags & 4) ? ctx->ops.NormalFindOrAdd(ctx, point, v) : ctx->ops.NormalAdd(ctx, v);
+}
+
+int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
+    for (int32_t pi = 0; pi < layer->polygonCount; ++pi) {
+        LWPolygon& P = layer->polygons[pi];
+        LWSurface* surface = ctx->ops.SurfaceGet(ctx, P.surface);
+        if (!surface || (surface->options & 1) || !P.normals || !P.points) continue;
+        LWMaterial* M = ctx->ops.SurfaceMaterial(ctx, P.surface);
+        if (!M) continue;
+        double face[3];
+        ctx->ops.PolygonGetNormal(ctx, pi, face);
+        if (!(M->flags & LW_MATERIAL_SMOOTHING)) {
+            const int32_t n = StoreNormal(ctx, flags, P.points[0], face);
+            for (int32_t c = 0; c < P.vertexCount; ++c) P.normals[c] = n;
+            continue;
+        }
+        for (int32_t c = 0; c < P.vertexCount; ++c) {
+            if (P.normals[c] != -1) continue;
+            const int32_t p = P.points[c];
+            const LWElementLinks* links = LinksOf(layer, p);
+            double sum[3] = {face[0], face[1], face[2]};
+            int32_t k = 1;
+            int32_t linkCount = links ? links->count : 0;
+            for (int32_t i = 0; i < linkCount; ++i) {
+                const int32_t qi = links->polygons[i];
+                if (qi == pi) continue;
+                double other[3];
+                ctx->ops.PolygonGetNormal(ctx, qi, other);
+                if ((flags & 1) || double(M->smoothingAngle) > AngleBetween(other, face)) {
+                    for (int a = 0; a < 3; ++a) sum[a] += other[a];
+                    ++k;
+                }
+            }
+            for (int a = 0; a < 3; ++a) sum[a] /= k;
+            Normalise(sum);
+            const int32_t n = StoreNormal(ctx, flags, p, sum);
+            P.normals[c] = n;
+            if (k != linkCount) continue;
+            for (int32_t i = 0; i < linkCount; ++i) {
+                LWPolygon& Q = layer->polygons[links->polygons[i]];
+                if (links->polygons[i] != pi && Q.normals) Q.normals[links->corners[i]] = n;
+            }
+        }
+    }
+    return LW_OK;
+}
+
+int32_t ComputePerPoint(LWCtx* ctx, LWLayer* layer) {
+    for (int32_t point = 0; point < layer->pointCount; ++point) {
+        const LWElementLinks* links = LinksOf(layer, point);
+        double sum[3] = {0, 0, 0};
+        int32_t added = 0;
+        for (int32_t i = 0; links && i < links->count; ++i) {
+            double face[3];
+            ctx->ops.PolygonGetNormal(ctx, links->polygons[i], face);
+            if (face[0] == 0 && face[1] == 0 && face[2] == 0) continue;
+            for (int a = 0; a < 3; ++a) sum[a] += face[a];
+            ++added;
+        }
+        if (added > 0) {
+            for (int a = 0; a < 3; ++a) sum[a] /= added;
+            Normalise(sum);
+        }
+        ctx->ops.NormalAdd(ctx, sum);
+    }
+    for (int32_t i = 0; i < layer->polygonCount; ++i) {
+        LWPolygon& polygon = layer->polygons[i];
+        if (!polygon.normals || !polygon.points) continue;
+        memcpy(polygon.normals, polygon.points, size_t(polygon.vertexCount) * sizeof(int32_t));
+    }
+    return LW_OK;
+}
+
+} // namespace
+
+int32_t LWNormalCount(LWCtx* ctx) { return ctx->currentLayer ? ctx->currentLayer->normalCount : 0; }
+
+int32_t LWNormalAdd(LWCtx* ctx, const double vector[3]) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return -1;
+    if (!LWReserveOne(layer->normals, layer->normalCount, layer->normalCapacity, LW_ELEMENT_STEP)) return -1;
+    LWNormal& n = layer->normals[layer->normalCount];
+    n.user = 0;
+    for (int a = 0; a < 3; ++a) n.vector[a] = vector ? vector[a] : 0.0;
+    return layer->normalCount++;
+}
+
+int32_t LWNormalFindOrAdd(LWCtx* ctx, int32_t point, const double vector[3]) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return -1;
+    int32_t found = -1;
+    LWForEachCornerOfPoint(layer, point, [&](int32_t p, int32_t c) {
+        const LWPolygon& polygon = layer->polygons[p];
+        if (!polygon.normals) return false;
+        const int32_t n = polygon.normals[c];
+        if (n < 0 || n >= layer->normalCount) return false;
+        const double* v = layer->normals[n].vector;
+        const double dx = v[0] - vector[0], dy = v[1] - vector[1], dz = v[2] - vector[2];
+        if (dx * dx + dy * dy + dz * dz >= kSquaredEps) return false;
+        found = n;
+        return true;
+    });
+    return found >= 0 ? found : ctx->ops.NormalAdd(ctx, vector);
+}
+
+LWNormal* LWNormalGet(LWCtx* ctx, int32_t index) {
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer || index < 0 || index >= layer->normalCount) return nullptr;
+    return &layer->normals[index];
+}
+
+int32_t LWNormalCompute(LWCtx* ctx, uint32_t flags) {
+    ctx->ops.NormalFreeAll(ctx);
+    LWLayer* layer = ctx->currentLayer;
+    // Links cannot be built over no points; there is nothing to compute then.
+    if (!layer || layer->pointCount == 0 || layer->polygonCount == 0) return LW_OK;
+    if (const int32_t r = ctx->ops.PointLinksBuild(ctx)) return r;
+    int32_t r = ResetPolygonNormals(ctx, layer);
+    if (r == LW_OK) r = (flags & 2) ? ComputePerPoint(ctx, layer) : ComputeSmoothed(ctx, layer, flags);
+    ctx->ops.PointLinksFree(ctx);
+    return r != LW_OK ? r : ctx->error;
+}
 
 int32_t LWNormalFreeAll(LWCtx* ctx) {
     LWLayer* layer = ctx->currentLayer;

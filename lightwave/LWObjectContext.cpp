@@ -6,7 +6,10 @@
 
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWMaterial.h"
+#include "lightwave/LWMesh.h"
 #include "lightwave/LWObjectRead.h"
+#include "lightwave/LWObjectWrite.h"
+#include "lightwave/LWTexCoord.h"
 
 static void InstallOperations(LWOperations& o) {
     o.LayerAdd = LWLayerAdd;
@@ -53,8 +56,29 @@ static void InstallOperations(LWOperations& o) {
     o.PolygonFindTextureNode = LWPolygonFindTextureNode;
     o.PolygonFreeAll = LWPolygonFreeAll;
 
+    o.NormalCount = LWNormalCount;
+    o.NormalAdd = LWNormalAdd;
+    o.NormalFindOrAdd = LWNormalFindOrAdd;
+    o.NormalGet = LWNormalGet;
+    o.NormalCompute = LWNormalCompute;
     o.NormalFreeAll = LWNormalFreeAll;
+    o.UVCount = LWUVCount;
+    o.UVAdd = LWUVAdd;
+    o.UVFindOrAdd = LWUVFindOrAdd;
+    o.UVGet = LWUVGet;
+    o.UVSet = LWUVSet;
+    o.UVComputeAll = LWUVComputeAll;
+    o.UVComputeTexture = LWUVComputeTexture;
+    o.UVProjectPolygon = LWUVProjectPolygon;
+    o.UVReadSideFile = LWUVReadSideFile;
     o.UVFreeAll = LWUVFreeAll;
+
+    o.ColourCount = LWColourCount;
+    o.ColourAddBytes = LWColourAddBytes;
+    o.ColourAdd = LWColourAdd;
+    o.ColourFindOrAdd = LWColourFindOrAdd;
+    o.ColourGet = LWColourGet;
+    o.ColourCompute = LWColourCompute;
     o.ColourFreeAll = LWColourFreeAll;
 
     o.SurfaceCount = LWSurfaceCount;
@@ -95,7 +119,12 @@ static void InstallOperations(LWOperations& o) {
     o.EdgesBuild = LWEdgesBuild;
     o.EdgesFree = LWEdgesFree;
 
+    o.MeshCount = LWMeshCount;
+    o.MeshGet = LWMeshGet;
+    o.MeshNodeGet = LWMeshNodeGet;
+    o.MeshesBuild = LWMeshesBuild;
     o.MeshesFree = LWMeshesFree;
+    o.MeshesSort = LWMeshesSort;
 
     o.VMapCount = LWVMapCount;
     o.VMapNext = LWVMapNext;
@@ -142,10 +171,13 @@ static void InstallOperations(LWOperations& o) {
     o.PointsTranslate = LWPointsTranslate;
     o.PointsScale = LWPointsScale;
 
+    o.PolygonTriangulate = LWPolygonTriangulate;
+    o.PolygonsTriangulate = LWPolygonsTriangulate;
     o.PolygonsSortBySurface = LWPolygonsSortBySurface;
     o.SurfacesSortByName = LWSurfacesSortByName;
 
     o.ObjectRead = LWObjectRead;
+    o.ObjectWrite = LWObjectWrite;
     o.ObjectContextClone = LWObjectContextClone;
     o.ErrorText = LWErrorText;
     o.LogPrintf = LWLogPrintf;

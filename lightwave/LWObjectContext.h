@@ -13,6 +13,7 @@
 struct LWObjectContext;
 struct LWTextureLayer;
 struct LWMeshSettings;
+struct LWUVVertex;
 
 // Error codes of the error field.
 enum : int32_t {
@@ -114,7 +115,7 @@ struct LWOperations {
     int32_t (*UVSet)(LWCtx*, int32_t index, double u, double v, double w);
     int32_t (*UVComputeAll)(LWCtx*, uint16_t channelMask, uint16_t textureCount, uint32_t flags);
     int32_t (*UVComputeTexture)(LWCtx*, uint16_t channel, uint16_t textureIndex, uint32_t flags);
-    int32_t (*UVProjectPolygon)(LWCtx*, LWTextureLayer* texture, uint32_t flags, int32_t polygon, double* result);
+    int32_t (*UVProjectPolygon)(LWCtx*, LWTextureLayer* texture, uint32_t flags, int32_t polygon, LWUVVertex* result);
     int32_t (*UVReadSideFile)(LWCtx*, uint32_t flags);
     int32_t (*UVFreeAll)(LWCtx*);
     // 57-63 vertex colours
@@ -321,8 +322,19 @@ int32_t LWPolygonFreeAll(LWCtx* ctx);
 // The face normal from the first, second and last vertex, stored in the polygon.
 void LWPolygonComputeNormal(LWCtx* ctx, LWPolygon* polygon);
 
+int32_t LWNormalCount(LWCtx* ctx);
+int32_t LWNormalAdd(LWCtx* ctx, const double vector[3]);
+int32_t LWNormalFindOrAdd(LWCtx* ctx, int32_t point, const double vector[3]);
+LWNormal* LWNormalGet(LWCtx* ctx, int32_t index);
+int32_t LWNormalCompute(LWCtx* ctx, uint32_t flags);
 int32_t LWNormalFreeAll(LWCtx* ctx);
 int32_t LWUVFreeAll(LWCtx* ctx);
+int32_t LWColourCount(LWCtx* ctx);
+int32_t LWColourAddBytes(LWCtx* ctx, int32_t r, int32_t g, int32_t b, int32_t a);
+int32_t LWColourAdd(LWCtx* ctx, float r, float g, float b, float a);
+int32_t LWColourFindOrAdd(LWCtx* ctx, int32_t point, float r, float g, float b, float a);
+LWColour* LWColourGet(LWCtx* ctx, int32_t index);
+int32_t LWColourCompute(LWCtx* ctx, uint32_t flags);
 int32_t LWColourFreeAll(LWCtx* ctx);
 
 int32_t LWSurfaceCount(LWCtx* ctx);
@@ -355,7 +367,6 @@ LWEdge* LWEdgeGet(LWCtx* ctx, int32_t index);
 int32_t LWEdgesBuild(LWCtx* ctx);
 int32_t LWEdgesFree(LWCtx* ctx);
 
-int32_t LWMeshesFree(LWCtx* ctx);
 
 int32_t LWVMapCount(LWCtx* ctx, uint32_t type);
 LWVMap* LWVMapNext(LWCtx* ctx, LWVMap* prev, uint32_t type);
@@ -401,5 +412,7 @@ int32_t LWPointLinksFree(LWCtx* ctx);
 int32_t LWNormalLinksFree(LWCtx* ctx);
 int32_t LWPointsTranslate(LWCtx* ctx, double dx, double dy, double dz);
 int32_t LWPointsScale(LWCtx* ctx, double sx, double sy, double sz);
+int32_t LWPolygonTriangulate(LWCtx* ctx, int32_t polygon, uint32_t flags);
+int32_t LWPolygonsTriangulate(LWCtx* ctx, uint32_t flags);
 int32_t LWPolygonsSortBySurface(LWCtx* ctx);
 int32_t LWSurfacesSortByName(LWCtx* ctx);

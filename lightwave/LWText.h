@@ -14,3 +14,10 @@ size_t LWTextCopy(char* dst, size_t capacity, const char* src);
 size_t LWTextCopyN(char* dst, size_t capacity, const char* src, size_t n);
 // Lower-case ASCII letter of a single-byte character.
 inline uint8_t LWFoldByte(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + 32) : c; }
+
+// Numbers of the text files (side files, scenes) read as atoi and atof read them, in every process
+// locale: leading white space, a sign, then as much of a number as there is (0 when none). end, when
+// given, receives the first byte after the number (text itself when none was read). Integers outside
+// the 32-bit range saturate.
+int32_t LWParseInt(const char* text, const char** end = nullptr);
+double LWParseReal(const char* text, const char** end = nullptr);

@@ -89,12 +89,12 @@ static void FreeOfType(T*& tables, int32_t& count, int32_t& capacity, uint32_t t
     count = capacity = 0;
 }
 
-// Grows the by-element index of a table (and its parallel arrays) to elementCount + 1024 entries when
-// elementCount has reached its capacity; new index entries are -1.
+// Grows the by-element index of a table (and its parallel arrays) past elementCount when elementCount has
+// reached its capacity; new index entries are -1.
 template <typename... Arrays>
 static bool GrowIndexed(int32_t& capacity, int32_t*& indexByElement, int32_t elementCount, Arrays*&... arrays) {
     if (elementCount < capacity) return true;
-    const int64_t grown = int64_t(elementCount) + LW_ELEMENT_STEP;
+    const int64_t grown = LWGrownCapacity(elementCount, LW_ELEMENT_STEP);
     int32_t c = capacity;
     if (!LWResize(indexByElement, c, grown)) return false;
     bool ok = true;

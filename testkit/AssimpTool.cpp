@@ -40,10 +40,10 @@ std::string AssimpInfo(const std::string& modelPath, bool raw) {
     return Output(std::string(kAssimp) + " info " + Quoted(modelPath) + (raw ? " -r" : "") + " 2>/dev/null");
 }
 
-std::string AssimpDumpXml(const std::string& modelPath) {
+std::string AssimpDumpXml(const std::string& modelPath, bool raw) {
     if (!AssimpAvailable()) return {};
     const std::string xml = CurrentPrefix() + "/assimp-dump.xml";
-    if (Output(std::string(kAssimp) + " dump " + Quoted(modelPath) + " " + Quoted(xml) + " -b0 >/dev/null 2>&1 && echo ok")
+    if (Output(std::string(kAssimp) + " dump " + Quoted(modelPath) + " " + Quoted(xml) + " -b0" + (raw ? " -r" : "") + " >/dev/null 2>&1 && echo ok")
             .empty())
         return {};
     std::ifstream in(xml, std::ios::binary);

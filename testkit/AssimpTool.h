@@ -8,7 +8,7 @@ namespace testkit {
 // not installed or fails.
 bool AssimpAvailable();
 std::string AssimpInfo(const std::string& modelPath, bool raw = false);
-std::string AssimpDumpXml(const std::string& modelPath);
+std::string AssimpDumpXml(const std::string& modelPath, bool raw = false);
 
 // The path of a helper script of the test kit (its source folder).
 std::string TestkitScript(const std::string& name);

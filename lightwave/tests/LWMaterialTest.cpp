@@ -14,12 +14,7 @@ using lwtest::Context;
 
 namespace {
 
-// A context of a kind with one surface holding body; returns the surface id.
-int32_t AddSurface(Context& c, const char* name, const Body& body) {
-    c.ops().SurfaceAdd(c.get(), name);
-    c.ops().SurfaceSetData(c.get(), name, body.Size(), body.Data());
-    return c.ops().SurfaceFind(c.get(), name)->id;
-}
+int32_t AddSurface(Context& c, const char* name, const Body& body) { return c.Surface(name, body); }
 
 // Envelopes at the next positions, each one key of the given value at time 0 and a line to value + 1 at 1.
 void AddEnvelopes(Context& c, std::initializer_list<float> values) {

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "lightwave/LWMaterial.h"
+#include "lightwave/LWMesh.h"
 #include "lightwave/LWObjectContext.h"
+#include "lightwave/LWTexCoord.h"
 #include "lightwave/LWObjectRead.h"
+#include "lightwave/LWObjectWrite.h"
 
 namespace {
 
@@ -38,12 +41,16 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         Address(LWPolygonSetPoints), Address(LWPolygonSetNormalIndices), Address(LWPolygonSetUVIndices),
         Address(LWPolygonSetColourIndices), Address(LWPolygonRelinkSurfaces), Address(LWPolygonSelectTextureNode),
         Address(LWPolygonFindTextureNode), Address(LWPolygonFreeAll),
-        // 41-46 normals: only the free operation so far
-        nullptr, nullptr, nullptr, nullptr, nullptr, Address(LWNormalFreeAll),
+        // 41-46 normals
+        Address(LWNormalCount), Address(LWNormalAdd), Address(LWNormalFindOrAdd), Address(LWNormalGet),
+        Address(LWNormalCompute), Address(LWNormalFreeAll),
         // 47-56 texture coordinates
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Address(LWUVFreeAll),
+        Address(LWUVCount), Address(LWUVAdd), Address(LWUVFindOrAdd), Address(LWUVGet), Address(LWUVSet),
+        Address(LWUVComputeAll), Address(LWUVComputeTexture), Address(LWUVProjectPolygon), Address(LWUVReadSideFile),
+        Address(LWUVFreeAll),
         // 57-63 colours
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Address(LWColourFreeAll),
+        Address(LWColourCount), Address(LWColourAddBytes), Address(LWColourAdd), Address(LWColourFindOrAdd),
+        Address(LWColourGet), Address(LWColourCompute), Address(LWColourFreeAll),
         // 64-71 surfaces
         Address(LWSurfaceCount), Address(LWSurfaceAdd), Address(LWSurfaceFind), Address(LWSurfaceNextName),
         Address(LWSurfaceGet), Address(LWSurfaceSetData), Address(LWSurfaceRename), Address(LWSurfaceFreeAll),
@@ -60,7 +67,8 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         // 93-97 edges, slot 96 empty
         Address(LWEdgeCount), Address(LWEdgeGet), Address(LWEdgesBuild), nullptr, Address(LWEdgesFree),
         // 98-103 meshes
-        nullptr, nullptr, nullptr, nullptr, Address(LWMeshesFree), nullptr,
+        Address(LWMeshCount), Address(LWMeshGet), Address(LWMeshNodeGet), Address(LWMeshesBuild),
+        Address(LWMeshesFree), Address(LWMeshesSort),
         // 104-113 vertex maps
         Address(LWVMapCount), Address(LWVMapNext), Address(LWVMapAdd), Address(LWVMapSet), Address(LWVMapFind),
         Address(LWVMapGet), Address(LWVMapFree), Address(LWVMapDelete), Address(LWVMapClear), Address(LWVMapRename),
@@ -80,11 +88,11 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         // 143-144 transforms
         Address(LWPointsTranslate), Address(LWPointsScale),
         // 145-146 triangulation
-        nullptr, nullptr,
+        Address(LWPolygonTriangulate), Address(LWPolygonsTriangulate),
         // 147-148 sorting
         Address(LWPolygonsSortBySurface), Address(LWSurfacesSortByName),
         // 149-155 whole object: reading, writing and the dump come with their readers and writers
-        Address(LWObjectRead), nullptr, Address(LWObjectContextClone), nullptr, Address(LWErrorText), Address(LWLogPrintf),
+        Address(LWObjectRead), Address(LWObjectWrite), Address(LWObjectContextClone), nullptr, Address(LWErrorText), Address(LWLogPrintf),
         Address(LWVersionText),
     };
     ASSERT_EQ(expected.size(), size_t(LW_OPERATION_SLOTS));

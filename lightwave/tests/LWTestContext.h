@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lightwave/LWObjectContext.h"
+#include "lightwave/tests/LWBodyBuilder.h"
 
 namespace lwtest {
 
@@ -27,6 +28,13 @@ public:
     int32_t Polygon(std::initializer_list<int32_t> points, const char* surface = nullptr) {
         std::vector<int32_t> v(points);
         return ctx_->ops.PolygonAdd(ctx_, int32_t(v.size()), v.data(), surface);
+    }
+
+    // A surface holding a SURF body; returns its id.
+    int32_t Surface(const char* name, const Body& body) {
+        ctx_->ops.SurfaceAdd(ctx_, name);
+        ctx_->ops.SurfaceSetData(ctx_, name, body.Size(), body.Data());
+        return ctx_->ops.SurfaceFind(ctx_, name)->id;
     }
 
 private:
