@@ -817,7 +817,7 @@ struct ImeDialogue {
     SRect Rect() const {
         return SRect{n.words[kImeRect], n.words[kImeRect + 1], n.words[kImeRect + 2], n.words[kImeRect + 3]};
     }
-    bool Vertical() const { return (n.font.style & kFontVertical) != 0; }
+    bool Vertical() const { return (n.font.GetStyle() & ZTFont::kStyleVertical) != 0; }
 };
 
 bool HasIme(const SPlatformWindow* record) { return record && record->callbacks.inputMethod; }
@@ -850,14 +850,15 @@ LOGFONTW CompositionFont(const DeviceFacts& facts, double size) {
     return lf;
 }
 
-void ApplyFont(HWND window, const SNotificationFont& font) {
-    LOGFONTW lf = CompositionFont(FactsOf(window), font.size);
-    lf.lfWeight = (font.style & kFontBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (font.style & kFontItalic) ? 1 : 0;
-    lf.lfUnderline = (font.style & kFontUnderline) ? 1 : 0;
-    lf.lfStrikeOut = (font.style & kFontStrikeOut) ? 1 : 0;
-    std::u16string_view face = font.faceName.GetView();
-    const bool vertical = (font.style & kFontVertical) != 0;
+void ApplyFont(HWND window, const ZTFont& font) {
+    const int style = font.GetStyle();
+    LOGFONTW lf = CompositionFont(FactsOf(window), font.GetSize());
+    lf.lfWeight = (style & ZTFont::kStyleBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (style & ZTFont::kStyleItalic) ? 1 : 0;
+    lf.lfUnderline = (style & ZTFont::kStyleUnderline) ? 1 : 0;
+    lf.lfStrikeOut = (style & ZTFont::kStyleStrikeout) ? 1 : 0;
+    std::u16string_view face = font.GetFaceName().GetView();
+    const bool vertical = (style & ZTFont::kStyleVertical) != 0;
     if (vertical) lf.lfEscapement = 2700;
     std::u16string name(vertical && (face.empty() || face[0] != u'@') ? 1 : 0, u'@');
     name.append(face.substr(0, LF_FACESIZE - 1 - name.size()));
