@@ -7,7 +7,9 @@
 
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/platform/ArgumentHandOverWin.h"
+#include "framework/platform/ClipboardFormatsWin.h"
 #include "framework/platform/CopyDataWin.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
@@ -104,6 +106,15 @@ void CallApplication(void (*SPlatformApplicationCallbacks::*slot)(SPlatformAppli
                      SPlatformNotification& n) {
     SPlatformApplication* app = GetPlatformApplication();
     if (app && app->callbacks.*slot) (app->callbacks.*slot)(app, &n);
+}
+
+// 0 for a format of no kind, also before the format table exists.
+uint32_t ClipboardKindOf(uint16_t format) {
+    try {
+        return DataKindOfClipboardFormat(format);
+    } catch (const ZTException&) {
+        return 0;
+    }
 }
 
 SPlatformNotification Words(std::initializer_list<int32_t> words) {
@@ -1201,13 +1212,18 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
     case WM_DRAWCLIPBOARD:
     case WM_CHANGECBCHAIN: OnClipboardChain(record, message, wParam, lParam); return false;
     case WM_RENDERFORMAT: {
-        SPlatformNotification n = Words({3, static_cast<int32_t>(wParam)});
+        // The format's kind and, for the standard formats, its platform-neutral name.
+        const auto format = static_cast<uint16_t>(wParam);
+        SPlatformNotification n = Words({3, static_cast<int32_t>(wParam), static_cast<int32_t>(ClipboardKindOf(format))});
+        GetStandardFormatName(n.text, format);
         CallApplication(&SPlatformApplicationCallbacks::clipboard, n);
         return true;
     }
     case WM_RENDERALLFORMATS: {
         SPlatformNotification n = Words({4});
+        const BOOL opened = OpenClipboard(window);
         CallApplication(&SPlatformApplicationCallbacks::clipboard, n);
+        if (opened) CloseClipboard();
         return true;
     }
     case WM_TABLET_QUERYSYSTEMGESTURESTATUS: result = kSystemGestureStatus; return true;
