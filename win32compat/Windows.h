@@ -25,6 +25,7 @@
 #include "win32compat/kernel/LeadBytes.h"
 #include "win32compat/user/WinUser.h"
 #include "win32compat/user/Beep.h"
+#include "win32compat/user/Clipboard.h"
 #include "win32compat/user/ClipboardViewer.h"
 #include "win32compat/user/CommonControls.h"
 #include "win32compat/user/Gestures.h"

@@ -12,6 +12,7 @@
 namespace Zantor {
 
 class ZTData;
+class ZTFixedFormData;
 class ZTFixedFormDataImageInfo;
 class ZTFreeFormData;
 class ZTString;
@@ -64,6 +65,23 @@ struct SPlatformServices {
                                                       const ZTString& descriptor) = nullptr;
     Legacy::SLegacyFormDataMedium* (*makeDataMedium)(uint32_t format, const ZTData& bytes) = nullptr;
     void (*freeMedium)(Legacy::SLegacyFormDataMedium* medium) = nullptr;
+
+    // Clipboard: the platform's list of the blocks it keeps for the clipboard; puts (platform items and
+    // promised formats; text in the platform's text formats; only the in-process marker), emptying
+    // without owner, the formats, text and bytes of the system clipboard, and setting one platform item
+    // while the platform has the clipboard open to render.
+    void (*createClipboardBlocks)() = nullptr;
+    void (*destroyClipboardBlocks)() = nullptr;
+    void (*freeClipboardBlocks)() = nullptr;
+    void (*putClipboard)(const std::vector<std::shared_ptr<ZTFixedFormData>>& items,
+                         const std::vector<uint32_t>& promisedFormats) = nullptr;
+    void (*putClipboardText)(const ZTString& text) = nullptr;
+    void (*claimClipboard)() = nullptr;
+    void (*clearClipboard)() = nullptr;
+    void (*getClipboardFormats)(std::vector<uint32_t>& out) = nullptr;
+    void (*getClipboardText)(ZTString& out) = nullptr;
+    void (*getClipboardBytes)(ZTData& out, uint32_t format) = nullptr;
+    void (*renderClipboardItem)(const ZTFixedFormData& item) = nullptr;
 
     // The data of a drag over a window: whether it was put up by this process, and its formats and bytes;
     // for a drag of this process, the process's own items.

@@ -220,13 +220,13 @@ int SetSecondText(SPlatformNotification* n, const ZTString& text) {
     return 1;
 }
 
-int GetFont(const SPlatformNotification* n, SNotificationFont* out) {
+int GetFont(const SPlatformNotification* n, ZTFont* out) {
     if (!n) return 0;
     if (out) *out = n->font;
     return 1;
 }
 
-int SetFont(SPlatformNotification* n, const SNotificationFont& font) {
+int SetFont(SPlatformNotification* n, const ZTFont& font) {
     if (!n) return 0;
     n->font = font;
     return 1;

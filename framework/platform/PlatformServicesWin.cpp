@@ -1,6 +1,7 @@
 #include "framework/platform/PlatformServicesWin.h"
 
 #include "framework/app/ZTPlatformServices.h"
+#include "framework/platform/ClipboardServicesWin.h"
 #include "framework/platform/CursorsWin.h"
 #include "framework/platform/KeyCodesWin.h"
 #include "framework/platform/MonitorsWin.h"
@@ -46,6 +47,7 @@ void InstallPlatformServices() {
     s.createStandardCursor = &Legacy::CreateSystemCursor;
     s.createImageCursor = &Legacy::CreateImageCursor;
     s.destroyCursor = &Legacy::DestroyCursorRecord;
+    Legacy::InstallClipboardServices(s);
     SetPlatformServices(s);
     // Pictures and cursors of resource packages follow the screen scale from now on.
     SetResourceScale(&ScaleX, &ScaleY);

@@ -1,3 +1,4 @@
+#include "framework/platform/ClipboardServicesWin.h"
 #include "framework/platform/SPlatformApplication.h"
 
 #include <atomic>
@@ -155,6 +156,8 @@ SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallba
         record = new SPlatformApplication;
         record->owner = owner;
         record->callbacks = callbacks;
+        // The framework's clipboard hears the platform's notices until the application object takes them.
+        if (!record->callbacks.clipboard) record->callbacks.clipboard = &ClipboardNotificationCallback;
         record->applicationId = idText;
         record->instanceMutex = mutex;
         mutex = nullptr;

@@ -8,23 +8,10 @@
 #include <memory>
 
 #include "framework/foundation/ZTString.h"
+#include "framework/graphics/text/ZTFont.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor::Legacy {
-
-// The composition font of the input-method family: style bits 1 bold, 2 italic, 4 underline,
-// 8 strike-out, 0x10 vertical.
-struct SNotificationFont {
-    ZTString faceName;
-    double size = 0.0;
-    uint32_t style = 0;
-};
-
-inline constexpr uint32_t kFontBold = 0x01;
-inline constexpr uint32_t kFontItalic = 0x02;
-inline constexpr uint32_t kFontUnderline = 0x04;
-inline constexpr uint32_t kFontStrikeOut = 0x08;
-inline constexpr uint32_t kFontVertical = 0x10;
 
 struct SPlatformNotification {
     static constexpr int kWordCount = 40;
@@ -32,7 +19,7 @@ struct SPlatformNotification {
     int32_t words[kWordCount] = {};
     ZTString text;                          // word 2 (input method, board message)
     ZTString secondText;                    // word 11 (input-method clause list, board answer)
-    SNotificationFont font;                 // word 20
+    ZTFont font;                            // word 20 (input-method composition font)
     std::shared_ptr<ZTString> tooltipText;  // words 8-9 (tooltip answer)
     HDC dc = nullptr;                       // word 1 (draw)
     void* object = nullptr;                 // draw: the window's record (word 17); drop target: the data object

@@ -7,7 +7,9 @@
 
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/platform/ArgumentHandOverWin.h"
+#include "framework/platform/ClipboardFormatsWin.h"
 #include "framework/platform/CopyDataWin.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
@@ -104,6 +106,15 @@ void CallApplication(void (*SPlatformApplicationCallbacks::*slot)(SPlatformAppli
                      SPlatformNotification& n) {
     SPlatformApplication* app = GetPlatformApplication();
     if (app && app->callbacks.*slot) (app->callbacks.*slot)(app, &n);
+}
+
+// 0 for a format of no kind, also before the format table exists.
+uint32_t ClipboardKindOf(uint16_t format) {
+    try {
+        return DataKindOfClipboardFormat(format);
+    } catch (const ZTException&) {
+        return 0;
+    }
 }
 
 SPlatformNotification Words(std::initializer_list<int32_t> words) {
@@ -817,7 +828,7 @@ struct ImeDialogue {
     SRect Rect() const {
         return SRect{n.words[kImeRect], n.words[kImeRect + 1], n.words[kImeRect + 2], n.words[kImeRect + 3]};
     }
-    bool Vertical() const { return (n.font.style & kFontVertical) != 0; }
+    bool Vertical() const { return (n.font.GetStyle() & ZTFont::kStyleVertical) != 0; }
 };
 
 bool HasIme(const SPlatformWindow* record) { return record && record->callbacks.inputMethod; }
@@ -850,14 +861,15 @@ LOGFONTW CompositionFont(const DeviceFacts& facts, double size) {
     return lf;
 }
 
-void ApplyFont(HWND window, const SNotificationFont& font) {
-    LOGFONTW lf = CompositionFont(FactsOf(window), font.size);
-    lf.lfWeight = (font.style & kFontBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (font.style & kFontItalic) ? 1 : 0;
-    lf.lfUnderline = (font.style & kFontUnderline) ? 1 : 0;
-    lf.lfStrikeOut = (font.style & kFontStrikeOut) ? 1 : 0;
-    std::u16string_view face = font.faceName.GetView();
-    const bool vertical = (font.style & kFontVertical) != 0;
+void ApplyFont(HWND window, const ZTFont& font) {
+    const int style = font.GetStyle();
+    LOGFONTW lf = CompositionFont(FactsOf(window), font.GetSize());
+    lf.lfWeight = (style & ZTFont::kStyleBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (style & ZTFont::kStyleItalic) ? 1 : 0;
+    lf.lfUnderline = (style & ZTFont::kStyleUnderline) ? 1 : 0;
+    lf.lfStrikeOut = (style & ZTFont::kStyleStrikeout) ? 1 : 0;
+    std::u16string_view face = font.GetFaceName().GetView();
+    const bool vertical = (style & ZTFont::kStyleVertical) != 0;
     if (vertical) lf.lfEscapement = 2700;
     std::u16string name(vertical && (face.empty() || face[0] != u'@') ? 1 : 0, u'@');
     name.append(face.substr(0, LF_FACESIZE - 1 - name.size()));
@@ -1200,13 +1212,18 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
     case WM_DRAWCLIPBOARD:
     case WM_CHANGECBCHAIN: OnClipboardChain(record, message, wParam, lParam); return false;
     case WM_RENDERFORMAT: {
-        SPlatformNotification n = Words({3, static_cast<int32_t>(wParam)});
+        // The format's kind and, for the standard formats, its platform-neutral name.
+        const auto format = static_cast<uint16_t>(wParam);
+        SPlatformNotification n = Words({3, static_cast<int32_t>(wParam), static_cast<int32_t>(ClipboardKindOf(format))});
+        GetStandardFormatName(n.text, format);
         CallApplication(&SPlatformApplicationCallbacks::clipboard, n);
         return true;
     }
     case WM_RENDERALLFORMATS: {
         SPlatformNotification n = Words({4});
+        const BOOL opened = OpenClipboard(window);
         CallApplication(&SPlatformApplicationCallbacks::clipboard, n);
+        if (opened) CloseClipboard();
         return true;
     }
     case WM_TABLET_QUERYSYSTEMGESTURESTATUS: result = kSystemGestureStatus; return true;

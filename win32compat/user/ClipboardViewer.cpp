@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "win32compat/user/RemoteWindows.h"
+
 namespace {
 std::atomic<HWND> g_first{nullptr};
 } // namespace
@@ -11,6 +13,7 @@ HWND SetClipboardViewer(HWND newViewer) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    w32c::StartProcessListener();  // other processes' changes reach the chain through it
     HWND previous = g_first.exchange(newViewer);
     SetLastError(ERROR_SUCCESS);
     SendMessageW(newViewer, WM_DRAWCLIPBOARD, 0, 0);
@@ -33,6 +36,11 @@ namespace w32c::clipboardviewer {
 void NotifyChanged() {
     HWND first = g_first.load();
     if (first && IsWindow(first)) SendMessageW(first, WM_DRAWCLIPBOARD, 0, 0);
+}
+
+void NotifyChangedLater() {
+    HWND first = g_first.load();
+    if (first && IsWindow(first)) SendNotifyMessageW(first, WM_DRAWCLIPBOARD, 0, 0);
 }
 
 } // namespace w32c::clipboardviewer

@@ -13,4 +13,6 @@ HWND GetClipboardViewer();
 namespace w32c::clipboardviewer {
 // Sends WM_DRAWCLIPBOARD to the first viewer, as a clipboard change does.
 void NotifyChanged();
+// The same without waiting for the viewer (a change made by another process).
+void NotifyChangedLater();
 } // namespace w32c::clipboardviewer

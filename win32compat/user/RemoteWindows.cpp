@@ -22,6 +22,8 @@
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Threads.h"
+#include "win32compat/user/ClipboardViewer.h"
+#include "win32compat/user/Clipboard.h"
 #include "win32compat/user/Window.h"
 
 namespace w32c {
@@ -32,7 +34,7 @@ constexpr int kIoTimeoutMs = 5000;        // a stuck peer never holds a caller o
 constexpr int kMaxConnections = 16;
 constexpr uint32_t kMaxListReply = 8u << 20;
 
-enum Op : uint32_t { OpList = 1, OpInfo, OpPost, OpNotify, OpCopyData, OpRestore, OpActivate };
+enum Op : uint32_t { OpList = 1, OpInfo, OpPost, OpNotify, OpCopyData, OpRestore, OpActivate, OpClipboard, OpClipboardChanged };
 
 struct Request {
     uint32_t magic;
@@ -395,6 +397,11 @@ bool ServeOne(int fd, pid_t peer, Payload& data) {
         }
         return Answer(fd, reply, out);
     }
+    if (req.op == OpClipboardChanged) {
+        const bool answered = Answer(fd, reply);
+        clipboardviewer::NotifyChangedLater();
+        return answered;
+    }
     {
         UserGuard lk(UserLock());
         Window* w = FindWindowLocked(hwnd);
@@ -440,6 +447,13 @@ bool ServeOne(int fd, pid_t peer, Payload& data) {
             reply.error = GetLastError() ? GetLastError() : DWORD(ERROR_TIMEOUT);
         break;
     }
+    case OpClipboard:
+        if (!clipboard::CrossesProcesses(req.msg)) {
+            reply.error = ERROR_ACCESS_DENIED;
+            break;
+        }
+        reply.result = int64_t(clipboard::DeliverRemote(hwnd, req.msg, WPARAM(req.wParam)));
+        break;
     case OpRestore: reply.result = ShowWindow(hwnd, SW_RESTORE); break;
     case OpActivate:
         if (!SetForegroundWindow(hwnd)) reply.error = GetLastError() ? GetLastError() : DWORD(ERROR_ACCESS_DENIED);
@@ -628,6 +642,16 @@ BOOL RemotePostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool n
 
 LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                                  PDWORD_PTR result) {
+    if (clipboard::CrossesProcesses(msg)) {
+        // Only the format number crosses.
+        Request req = NewRequest(OpClipboard, hwnd);
+        req.msg = msg;
+        req.wParam = uint64_t(wParam);
+        Reply r{};
+        if (!Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr, clock::MonotonicMs() + timeoutMs + 1)) return 0;
+        if (result) *result = DWORD_PTR(r.result);
+        return 1;
+    }
     if (msg != WM_COPYDATA) return FailWith(ERROR_ACCESS_DENIED);
     auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (!cds || cds->cbData > kMaxCopyData || (cds->cbData && !cds->lpData)) return FailWith(ERROR_INVALID_PARAMETER);
@@ -651,6 +675,20 @@ BOOL RemoteShowWindow(HWND hwnd, int cmd) {
     Reply r{};
     if (!Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr)) return FALSE;
     return BOOL(r.result);
+}
+
+bool RemoteProcessAlive(DWORD pid) {
+    if (pid == Self()) return true;
+    std::string dir = WindowsFolder();
+    return !dir.empty() && ProcessAlive(dir, pid);
+}
+
+void RemoteNotifyClipboardChanged() {
+    for (DWORD pid : LiveProcesses()) {
+        Request req = NewRequest(OpClipboardChanged);
+        Reply r{};
+        Call(pid, req, nullptr, r, nullptr);
+    }
 }
 
 BOOL RemoteSetForegroundWindow(HWND hwnd) {

@@ -32,6 +32,11 @@ LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 BOOL RemoteShowWindow(HWND hwnd, int cmd);
 BOOL RemoteSetForegroundWindow(HWND hwnd);
 
+// Whether a process of the data root still runs with its listener (this process: true).
+bool RemoteProcessAlive(DWORD pid);
+// Tells every other live process that the clipboard changed (its viewer chain hears of it).
+void RemoteNotifyClipboardChanged();
+
 // Largest WM_COPYDATA payload that crosses.
 constexpr DWORD kMaxCopyData = 1u << 20;
 // Private messages of the hand-over between a second start and the running instance.

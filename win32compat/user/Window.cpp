@@ -1,3 +1,4 @@
+#include "win32compat/user/Clipboard.h"
 #include "win32compat/user/Window.h"
 
 #include <algorithm>
@@ -675,6 +676,7 @@ BOOL DestroyWindow(HWND hwnd) {
         SendInternal(capture, WM_CAPTURECHANGED, 0, 0);
     }
 
+    clipboard::OwnerWindowGoing(hwnd);  // promised formats are rendered before the owner goes
     SendDestroyTree(hwnd);
     SendNcDestroyTree(hwnd);
     return TRUE;

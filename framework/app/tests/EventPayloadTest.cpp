@@ -25,6 +25,7 @@
 #include "framework/app/ZTGestureEventParameter.h"
 #include "framework/app/ZTHitTestEventParameter.h"
 #include "framework/app/ZTHotKeyEventParameter.h"
+#include "framework/app/ZTInputMethodEventParameter.h"
 #include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTPlatformServices.h"
@@ -186,6 +187,11 @@ std::vector<PayloadCase> AllPayloads() {
         "hot key", false, HotKeyEventKey, FindKeyViewsEvent, DrawEvent,
         [](auto& p) { p.SetViews(ZTViewList(2, std::make_shared<ZTView>())); },
         [](const auto& p) { ZTViewList l; p.GetViews(l); return std::to_string(l.size()); }));
+    v.push_back(Make<ZTInputMethodEventParameter>(
+        "input method", true, InputMethodEventKey, CompositionFontEvent, DrawEvent,
+        [](auto& p) { p.SetResult(4); p.SetRect(SRect{1, 2, 3, 4}); },
+        [](const auto& p) { return std::to_string(p.GetResult()) + "/" + std::to_string(p.GetRect().bottom); },
+        std::function<void(ZTInputMethodEventParameter&, uint32_t)>(setKindOf)));
     v.push_back(Make<ZTFormDataEventParameter>(
         "form data", false, FormDataEventKey, FormDataRequestEvent, DrawEvent, [](auto& p) { p.SetFormat(77); },
         [](const auto& p) { return std::to_string(p.GetFormat()); }));
@@ -375,6 +381,67 @@ TEST_F(EventPayloadTest, ToolTipKeepsItsTextUnlessTheEventCarriesOne) {
     EXPECT_EQ(t.GetKind(), AreaToolTipRequestEvent.Get());
     t.SetWindowLocation(SPointD{1.9, -1.9});
     EXPECT_EQ(t.GetWindowPoint(), (SPoint{1, -1}));
+}
+
+TEST_F(EventPayloadTest, InputMethodKeepsTextsAndFontUnlessTheEventCarriesThem) {
+    SFontDescription font{ZTString("Gothic"), 10.5, 0x11, 1, 144.0};
+    ZTInputMethodEventParameter p(TextForRangeEvent);
+    p.SetText(ZTString("kana"));
+    p.SetAttributeText(ZTString("attr"));
+    p.SetFont(font);
+    p.SetResult(1);
+    p.SetRange(SRange{2, 3});
+    p.SetRect(SRect{1, 2, 3, 4});
+    p.SetPoint(SPoint{5, 6});
+    p.ReadFrom(ZTEvent(TextForRangeEvent));
+    EXPECT_EQ(p.GetKind(), TextForRangeEvent.Get());
+    EXPECT_EQ(p.GetResult(), 0);
+    EXPECT_EQ(p.GetRange(), (SRange{0, 0}));
+    EXPECT_EQ(p.GetRect(), (SRect{0, 0, 0, 0}));
+    EXPECT_EQ(p.GetPoint(), (SPoint{0, 0}));
+    EXPECT_EQ(Plain(p.GetText()), "kana");
+    EXPECT_EQ(Plain(p.GetAttributeText()), "attr");
+    EXPECT_TRUE(p.GetFont() == font);
+    // A foreign kind resets the same fields and keeps the same ones.
+    p.ReadFrom(ZTEvent(DrawEvent));
+    EXPECT_EQ(p.GetKind(), 0u);
+    EXPECT_EQ(Plain(p.GetText()), "kana");
+    // A carried record replaces all of them.
+    ZTInputMethodEventParameter answer(CompositionFontEvent);
+    answer.SetText(ZTString("other"));
+    ZTEvent e;
+    answer.WriteTo(e);
+    p.ReadFrom(e);
+    EXPECT_EQ(Plain(p.GetText()), "other");
+    EXPECT_EQ(Plain(p.GetAttributeText()), "");
+    EXPECT_TRUE(p.GetFont() == SFontDescription{});
+}
+
+TEST_F(EventPayloadTest, InputMethodKindsFollowThePlatformCodesAndTheSetterTakesAnyValue) {
+    std::set<uint32_t> kinds;
+    for (int32_t code = 1; code <= 16; ++code) {
+        const uint32_t kind = ZTInputMethodEventParameter::KindOfPlatformCode(code);
+        EXPECT_TRUE(ZTInputMethodEventParameter::IsInputMethodEventKind(kind)) << code;
+        EXPECT_EQ(ZTInputMethodEventParameter::PlatformCodeOfKind(kind), code);
+        kinds.insert(kind);
+    }
+    EXPECT_EQ(kinds.size(), 16u);
+    EXPECT_EQ(ZTInputMethodEventParameter::KindOfPlatformCode(8), CompositionFontEvent.Get());
+    EXPECT_EQ(ZTInputMethodEventParameter::KindOfPlatformCode(14), SelectedRangeEvent.Get());
+    for (int32_t bad : {0, 17, -1}) EXPECT_EQ(ZTInputMethodEventParameter::KindOfPlatformCode(bad), 0u);
+    EXPECT_FALSE(ZTInputMethodEventParameter::IsInputMethodEventKind(0));
+    EXPECT_FALSE(ZTInputMethodEventParameter::IsInputMethodEventKind(KeyDownEvent));
+    EXPECT_EQ(ZTInputMethodEventParameter(KeyDownEvent).GetKind(), 0u);
+
+    // The setter stores a foreign kind; the gated writer then stores no record.
+    ZTInputMethodEventParameter p;
+    p.SetKind(KeyDownEvent);
+    EXPECT_EQ(p.GetKind(), KeyDownEvent.Get());
+    p.SetResult(3);
+    ZTEvent e;
+    p.WriteTo(e);
+    EXPECT_EQ(e.GetKind(), KeyDownEvent.Get());
+    EXPECT_FALSE(e.GetParameters().Contains(InputMethodEventKey));
 }
 
 TEST_F(EventPayloadTest, GestureGroupsArgumentAndLocations) {

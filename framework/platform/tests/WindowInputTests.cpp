@@ -16,6 +16,7 @@
 using namespace Zantor::Legacy;
 using Zantor::SRect;
 using Zantor::ZTString;
+using Zantor::ZTFont;
 using wpt::KindsOf;
 using wpt::Of;
 namespace ti = w32c::testinput;
@@ -173,6 +174,7 @@ TEST_F(WindowKeyTest, AltF4IsOnlyReportedAndFocusChangesAreReported) {
 struct View {
     bool accepts = true;
     bool open = false;
+    int fontStyle = ZTFont::kStyleBold;
     int32_t selStart = 0, selLength = 0;
     std::u16string text = u"hello";
     std::vector<std::pair<int32_t, std::u16string>> reports;
@@ -209,11 +211,7 @@ void Answer(int slot, SPlatformNotification& n) {
         SetNotificationValue2(&n, 1);
         break;
     case 8: {
-        SNotificationFont f;
-        f.faceName = ZTString(u"Gothic", 6);
-        f.size = 12;
-        f.style = kFontBold;
-        SetFont(&n, f);
+        SetFont(&n, ZTFont(ZTString(u"Gothic", 6), 12, v.fontStyle));
         SetNotificationValue2(&n, 1);
         break;
     }
@@ -297,6 +295,41 @@ TEST_F(WindowImeTest, StartSetsTheViewsFontAndCaretPlace) {
     EXPECT_EQ(cf.ptCurrentPos.y, 20);
     ImmReleaseContext(r->handle, himc);
     EXPECT_EQ(view_.asks, (std::vector<int32_t>{5, 6, 14, 8, 9}));
+}
+
+TEST_F(WindowImeTest, TheViewsFontStyleReachesTheCompositionFont) {
+    SPlatformWindow* r = Shown(0, {100, 100, 400, 300});
+    struct Case {
+        int style;
+        LONG weight, escapement;
+        BYTE italic, underline, strikeOut;
+        std::u16string face;
+        LONG caretX;
+    } cases[] = {
+        {0, FW_NORMAL, 0, 0, 0, 0, u"Gothic", 10},
+        {ZTFont::kStyleItalic | ZTFont::kStyleUnderline, FW_NORMAL, 0, 1, 1, 0, u"Gothic", 10},
+        {ZTFont::kStyleStrikeout | ZTFont::kStyleBold, FW_BOLD, 0, 0, 0, 1, u"Gothic", 10},
+        {ZTFont::kStyleVertical, FW_NORMAL, 2700, 0, 0, 0, u"@Gothic", 12},  // right edge for vertical text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        view_.fontStyle = c.style;
+        w32c::testime::Start();
+        HIMC himc = ImmGetContext(r->handle);
+        LOGFONTW lf{};
+        ImmGetCompositionFontW(himc, &lf);
+        EXPECT_EQ(lf.lfWeight, c.weight);
+        EXPECT_EQ(lf.lfEscapement, c.escapement);
+        EXPECT_EQ(lf.lfItalic, c.italic);
+        EXPECT_EQ(lf.lfUnderline, c.underline);
+        EXPECT_EQ(lf.lfStrikeOut, c.strikeOut);
+        EXPECT_EQ(std::u16string(lf.lfFaceName), c.face);
+        COMPOSITIONFORM cf{};
+        ImmGetCompositionWindow(himc, &cf);
+        EXPECT_EQ(cf.ptCurrentPos.x, c.caretX);
+        ImmReleaseContext(r->handle, himc);
+        w32c::testime::Cancel();
+    }
 }
 
 TEST_F(WindowImeTest, ClauseStylesAndSelections) {
@@ -501,7 +534,7 @@ TEST(NotificationAccessorTest, EveryAccessorRefusesANullNotification) {
     double d = 0, e = 0;
     SRect r{};
     ZTString s;
-    SNotificationFont f;
+    ZTFont f;
     Zantor::ZTTimeSecond t;
     const SPlatformNotification* c = nullptr;
     SPlatformNotification* m = nullptr;

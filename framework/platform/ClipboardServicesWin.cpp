@@ -1,0 +1,71 @@
+#include "framework/platform/ClipboardServicesWin.h"
+
+#include "framework/app/ZTClipboard.h"
+#include "framework/app/ZTFixedFormData.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/platform/ClipboardAccessWin.h"
+#include "framework/platform/ClipboardFormatsWin.h"
+#include "framework/platform/FormDataMediumWin.h"
+
+namespace Zantor::Legacy {
+
+namespace {
+
+void CreateFormatTable() {
+    CreateClipboardFormatTable();
+    // The drag marker travels as a private kind of its own.
+    RegisterFormDataFormat(kDragSourceProcessKind, ZTString(std::u16string_view(kDragSourceProcessName)));
+}
+
+void PutClipboard(const std::vector<std::shared_ptr<ZTFixedFormData>>& items, const std::vector<uint32_t>& promised) {
+    SetClipboardContents(items, promised);
+}
+
+void ClipboardKinds(std::vector<uint32_t>& out) { GetClipboardKinds(out); }
+
+void ClipboardBytes(ZTData& out, uint32_t format) { Legacy::GetClipboardData(out, format); }
+
+void Clear() { ClearClipboard(); }
+
+} // namespace
+
+void InstallClipboardServices(SPlatformServices& s) {
+    s.createFormatTable = &CreateFormatTable;
+    s.destroyFormatTable = &DestroyClipboardFormatTable;
+    s.getPlatformFormats = [](std::vector<std::shared_ptr<ZTString>>& out, uint32_t format) {
+        StandardFormatNamesOfDataKind(out, format);
+    };
+    s.registerFormat = &RegisterPrivateClipboardFormat;
+    s.makeTextMedium = &TextToFormDataMediumForType;
+    s.makePathsMedium = &FilePathsToFormDataMedium;
+    s.makeImageMedium = &ImageToFormDataMediumForType;
+    s.makeDataMedium = &DataToFormDataMedium;
+    s.freeMedium = &FreeFormDataMedium;
+
+    s.createClipboardBlocks = &CreatePrivateClipboardHandleList;
+    s.destroyClipboardBlocks = [] {
+        FreePrivateClipboardHandles();
+        DestroyPrivateClipboardHandleList();
+    };
+    s.freeClipboardBlocks = &FreePrivateClipboardHandles;
+    s.putClipboard = &PutClipboard;
+    s.putClipboardText = &Legacy::SetClipboardText;
+    s.claimClipboard = &ClaimClipboard;
+    s.clearClipboard = &Clear;
+    s.getClipboardFormats = &ClipboardKinds;
+    s.getClipboardText = &Legacy::GetClipboardText;
+    s.getClipboardBytes = &ClipboardBytes;
+    s.renderClipboardItem = &RenderFixedFormData;
+}
+
+void ClipboardNotificationCallback(SPlatformApplication*, SPlatformNotification* n) {
+    if (!n || !GetClipboard()) return;
+    try {
+        HandleClipboardNotification(n->Word(0), uint32_t(n->Word(2)), n->text);
+    } catch (const ZTException&) {
+        // A render that fails leaves the format unproduced; the reader sees none.
+    }
+}
+
+} // namespace Zantor::Legacy

@@ -1,0 +1,510 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/ChildProcess.h"
+#include "win32compat/Windows.h"
+#include "win32compat/gdi/GdiObjects.h"
+#include "win32compat/kernel/Utf.h"
+#include "win32compat/testing/TestSettings.h"
+#include "win32compat/tests/XvfbServer.h"
+
+extern char** environ;
+
+namespace {
+
+const WCHAR kOwnerClass[] = u"QvClipboardOwner";
+constexpr UINT kCommand = WM_APP + 1;
+// A private-range format: the clipboard does not free its handles.
+constexpr UINT kPrivateRange = CF_PRIVATEFIRST + 1;
+// Promised but never rendered by WM_RENDERALLFORMATS.
+constexpr UINT kLeftOver = CF_PRIVATEFIRST + 5;
+
+UINT RegisteredFormat() { return RegisterClipboardFormatW(u"QvClipboardTest:Private"); }
+
+HGLOBAL Block(const void* bytes, size_t size) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(h), bytes, size);
+    GlobalUnlock(h);
+    return h;
+}
+
+HGLOBAL TextBlock(const std::u16string& text) { return Block(text.c_str(), (text.size() + 1) * 2); }
+HGLOBAL BytesBlock(const std::string& text) { return Block(text.data(), text.size()); }
+
+std::string BytesOf(HANDLE h) {
+    if (!h) return "<none>";
+    const auto* p = static_cast<const char*>(GlobalLock(HGLOBAL(h)));
+    std::string s(p, GlobalSize(HGLOBAL(h)));
+    GlobalUnlock(HGLOBAL(h));
+    return s;
+}
+
+std::u16string TextOf(HANDLE h) {
+    if (!h) return u"<none>";
+    std::u16string s(static_cast<const char16_t*>(GlobalLock(HGLOBAL(h))));
+    GlobalUnlock(HGLOBAL(h));
+    return s;
+}
+
+HBITMAP TwoByTwo() {
+    auto bitmap = std::make_shared<w32c::Bitmap>(2, 2, true, w32c::PixelFormat{});
+    uint8_t* bits = static_cast<uint8_t*>(bitmap->Bits());
+    for (int i = 0; i < 16; ++i) bits[i] = uint8_t(i * 10);
+    return HBITMAP(w32c::NewGdiObject(bitmap));
+}
+
+// ---- The owner in a second process ----------------------------------------------------------------
+
+void Execute(HWND hwnd, const std::string& line) {
+    if (line.rfind("put ", 0) == 0) {
+        OpenClipboard(hwnd);
+        EmptyClipboard();
+        SetClipboardData(CF_UNICODETEXT, TextBlock(w32c::Utf8ToUtf16(line.substr(4))));
+        SetClipboardData(CF_BITMAP, TwoByTwo());
+        SetClipboardData(RegisteredFormat(), nullptr);
+        SetClipboardData(kPrivateRange, nullptr);
+        SetClipboardData(kLeftOver, nullptr);
+        CloseClipboard();
+        testkit::ChildSend("put");
+    } else if (line == "hold") {
+        testkit::ChildSend(OpenClipboard(hwnd) ? "held" : "not held");
+    } else if (line == "release") {
+        testkit::ChildSend(CloseClipboard() ? "released" : "not released");
+    } else if (line == "viewer") {
+        SetClipboardViewer(hwnd);
+        testkit::ChildSend("viewing");
+    } else if (line == "read") {
+        std::u16string text = u"<cannot open>";
+        if (OpenClipboard(hwnd)) {
+            text = TextOf(GetClipboardData(CF_UNICODETEXT));
+            CloseClipboard();
+        }
+        testkit::ChildSend("text " + w32c::Utf16ToUtf8(text));
+    } else if (line == "quit") {
+        DestroyWindow(hwnd);
+    }
+}
+
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case kCommand: {
+        std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
+        Execute(hwnd, *line);
+        return 0;
+    }
+    case WM_RENDERFORMAT:
+        SetClipboardData(UINT(wParam), BytesBlock("rendered " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam)));
+        testkit::ChildSend("render " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam));
+        return 0;
+    case WM_RENDERALLFORMATS:
+        if (OpenClipboard(hwnd)) {
+            SetClipboardData(RegisteredFormat(), BytesBlock("all"));
+            CloseClipboard();
+        }
+        testkit::ChildSend("render all");
+        return 0;
+    case WM_DESTROYCLIPBOARD: testkit::ChildSend("destroy clipboard"); return 0;
+    case WM_DRAWCLIPBOARD: testkit::ChildSend("draw clipboard"); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+QV_CHILD_MAIN(ClipboardOwnerChild) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = kOwnerClass;
+    if (!RegisterClassExW(&wc)) return 2;
+    HWND hwnd = CreateWindowExW(0, kOwnerClass, u"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    if (!hwnd) return 3;
+    std::thread([hwnd] {
+        for (;;) {
+            std::string line = testkit::ChildReceive();
+            if (line.empty()) line = "quit";
+            PostMessageW(hwnd, kCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+            if (line == "quit") return;
+        }
+    }).detach();
+    testkit::ChildSend("ready");
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    testkit::ChildSend("gone");
+    return 0;
+}
+
+// ---- In this process --------------------------------------------------------------------------------
+
+struct Recorder {
+    HWND hwnd = nullptr;
+    std::vector<UINT> messages;
+    std::function<void(HWND, UINT, WPARAM)> onMessage;
+};
+Recorder* g_recorder = nullptr;
+
+LRESULT CALLBACK RecorderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_recorder && (msg == WM_RENDERFORMAT || msg == WM_RENDERALLFORMATS || msg == WM_DESTROYCLIPBOARD ||
+                       msg == WM_DRAWCLIPBOARD)) {
+        g_recorder->messages.push_back(msg);
+        if (g_recorder->onMessage) g_recorder->onMessage(hwnd, msg, wParam);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = RecorderProc;
+        wc.lpszClassName = u"QvClipboardRecorder";
+        RegisterClassExW(&wc);
+        g_recorder = &recorder;
+    }
+    void TearDown() override {
+        g_recorder = nullptr;
+        for (HWND h : windows) DestroyWindow(h);
+        UnregisterClassW(u"QvClipboardRecorder", nullptr);
+    }
+    HWND NewWindow() {
+        HWND h = CreateWindowExW(0, u"QvClipboardRecorder", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+        windows.push_back(h);
+        return h;
+    }
+    static void Put(HWND owner, UINT format, HANDLE data) {
+        ASSERT_TRUE(OpenClipboard(owner));
+        ASSERT_TRUE(EmptyClipboard());
+        SetClipboardData(format, data);
+        ASSERT_TRUE(CloseClipboard());
+    }
+    Recorder recorder;
+    std::vector<HWND> windows;
+};
+
+TEST_F(ClipboardTest, FormatsComeBackInTheOrderTheyWereSet) {
+    HWND w = NewWindow();
+    ASSERT_TRUE(OpenClipboard(w));
+    ASSERT_TRUE(EmptyClipboard());
+    const UINT registered = RegisteredFormat();
+    for (UINT f : {UINT(CF_DIB), registered, UINT(CF_UNICODETEXT), UINT(CF_TEXT)})
+        SetClipboardData(f, f == CF_UNICODETEXT ? TextBlock(u"x") : BytesBlock("bytes"));
+    std::vector<UINT> seen;
+    for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) seen.push_back(f);
+    EXPECT_EQ(seen, (std::vector<UINT>{CF_DIB, registered, CF_UNICODETEXT, CF_TEXT}));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    // Setting a format again replaces it in place.
+    SetClipboardData(CF_DIB, BytesBlock("again"));
+    EXPECT_EQ(EnumClipboardFormats(0), UINT(CF_DIB));
+    EXPECT_EQ(BytesOf(GetClipboardData(CF_DIB)), "again");
+    EXPECT_EQ(CountClipboardFormats(), 4);
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(EnumClipboardFormats(0), 0u) << "not open";
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
+    EXPECT_EQ(GetClipboardOwner(), w);
+}
+
+TEST_F(ClipboardTest, RegisteredFormatsAreSharedAtomsFrom0xC000) {
+    const UINT a = RegisterClipboardFormatW(u"QvClipboardTest:Named");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_EQ(RegisterClipboardFormatW(u"qvclipboardtest:named"), a);
+    EXPECT_NE(RegisterClipboardFormatW(u"QvClipboardTest:Other"), a);
+    WCHAR name[64] = {};
+    EXPECT_EQ(GetClipboardFormatNameW(a, name, 64), 21);
+    EXPECT_EQ(std::u16string(name), u"QvClipboardTest:Named");
+    EXPECT_EQ(GetClipboardFormatNameW(CF_TEXT, name, 64), 0) << "standard formats have no name";
+    EXPECT_EQ(RegisterClipboardFormatW(u""), 0u);
+}
+
+TEST_F(ClipboardTest, OnlyTheOpeningOwnerSetsData) {
+    HWND w = NewWindow();
+    EXPECT_EQ(SetClipboardData(CF_TEXT, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(1418)) << "not open";
+    // Opened without a window, emptying leaves no owner and nothing can be set.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL h = BytesBlock("x");
+    EXPECT_EQ(SetClipboardData(CF_TEXT, h), nullptr);
+    GlobalFree(h);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    // Another thread of the process cannot open it while it is open here.
+    ASSERT_TRUE(OpenClipboard(w));
+    BOOL other = TRUE;
+    std::thread([&] { other = OpenClipboard(nullptr); }).join();
+    EXPECT_FALSE(other);
+    EXPECT_EQ(GetOpenClipboardWindow(), w);
+    EXPECT_TRUE(CloseClipboard());
+}
+
+TEST_F(ClipboardTest, HandedOverHandlesBelongToTheClipboardButPrivateOnes) {
+    HWND w = NewWindow();
+    HGLOBAL text = TextBlock(u"abc");
+    HGLOBAL own = BytesBlock("private");
+    ASSERT_TRUE(OpenClipboard(w));
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, text), text);
+    EXPECT_EQ(SetClipboardData(kPrivateRange, own), own);
+    // A reader of this process gets the handle that was set.
+    EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), text);
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(GlobalSize(text), 4u * 2);
+
+    recorder.messages.clear();
+    Put(w, CF_TEXT, BytesBlock("new"));
+    EXPECT_EQ(recorder.messages, (std::vector<UINT>{WM_DESTROYCLIPBOARD}));
+    EXPECT_EQ(GlobalSize(text), 0u) << "freed with the old contents";
+    EXPECT_EQ(GlobalSize(own), 7u) << "a private-range block stays the program's";
+    GlobalFree(own);
+}
+
+TEST_F(ClipboardTest, APromiseIsRenderedByItsOwnerWhenRead) {
+    HWND owner = NewWindow();
+    recorder.onMessage = [](HWND, UINT msg, WPARAM format) {
+        if (msg == WM_RENDERFORMAT) SetClipboardData(UINT(format), BytesBlock("late"));
+    };
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    SetLastError(5);
+    EXPECT_EQ(SetClipboardData(CF_DIB, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(BytesOf(GetClipboardData(CF_DIB)), "late");
+    EXPECT_EQ(BytesOf(GetClipboardData(CF_DIB)), "late");
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(recorder.messages, (std::vector<UINT>{WM_RENDERFORMAT})) << "rendered once";
+}
+
+TEST_F(ClipboardTest, TheOwnerRendersItsPromisesBeforeItGoesAndTheRestVanishes) {
+    HWND owner = NewWindow();
+    recorder.onMessage = [](HWND hwnd, UINT msg, WPARAM) {
+        if (msg != WM_RENDERALLFORMATS) return;
+        ASSERT_TRUE(OpenClipboard(hwnd));
+        SetClipboardData(CF_DIB, BytesBlock("all"));
+        CloseClipboard();
+    };
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_DIB, nullptr);
+    SetClipboardData(CF_TEXT, nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    DestroyWindow(owner);
+    windows.clear();
+    EXPECT_EQ(recorder.messages, (std::vector<UINT>{WM_RENDERALLFORMATS}));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(BytesOf(GetClipboardData(CF_DIB)), "all");
+    ASSERT_TRUE(CloseClipboard());
+}
+
+// ---- Two processes ------------------------------------------------------------------------------------
+
+class ClipboardProcessTest : public ClipboardTest {
+protected:
+    void SetUp() override {
+        ClipboardTest::SetUp();
+        ASSERT_EQ(child.Expect(), "ready");
+    }
+    testkit::ChildProcess child{"ClipboardOwnerChild"};
+};
+
+TEST_F(ClipboardProcessTest, TextPutByOneProcessIsReadByTheOtherAndPromisesAreRendered) {
+    child.Send("put héllo 漢字");
+    ASSERT_EQ(child.Expect(), "put");
+    HWND owner = GetClipboardOwner();
+    DWORD pid = 0;
+    GetWindowThreadProcessId(owner, &pid);
+    EXPECT_EQ(pid, DWORD(child.Pid()));
+
+    {
+        // Sizes above the setting's cap are refused to readers.
+        w32c::testsettings::ScopedSetting cap("QUILVANE_CLIPBOARD_LIMIT", "16");
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr) << "18 bytes";
+        ASSERT_TRUE(CloseClipboard());
+    }
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    std::vector<UINT> seen;
+    for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) seen.push_back(f);
+    EXPECT_EQ(seen, (std::vector<UINT>{CF_UNICODETEXT, CF_BITMAP, RegisteredFormat(), kPrivateRange, kLeftOver}));
+    EXPECT_EQ(TextOf(GetClipboardData(CF_UNICODETEXT)), u"héllo 漢字");
+    HANDLE bitmap = GetClipboardData(CF_BITMAP);
+    auto read = w32c::GdiObjectAs<w32c::Bitmap>(HGDIOBJ(bitmap));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(static_cast<uint8_t*>(read->Bits())[13], 130);
+    EXPECT_EQ(BytesOf(GetClipboardData(RegisteredFormat())), "rendered 0");
+    EXPECT_EQ(child.Expect(), "render 0");
+    EXPECT_EQ(BytesOf(GetClipboardData(kPrivateRange)), "rendered " + std::to_string(kPrivateRange));
+    EXPECT_EQ(child.Expect(), "render " + std::to_string(kPrivateRange));
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), bitmap) << "one handle per reader while the contents stand";
+    ASSERT_TRUE(CloseClipboard());
+}
+
+TEST_F(ClipboardProcessTest, TheReaderTakingTheClipboardReleasesTheWritersItems) {
+    child.Send("put first");
+    ASSERT_EQ(child.Expect(), "put");
+    Put(NewWindow(), CF_UNICODETEXT, TextBlock(u"second"));
+    EXPECT_EQ(child.Expect(), "destroy clipboard");
+    child.Send("read");
+    EXPECT_EQ(child.Expect(), "text second");
+}
+
+TEST_F(ClipboardProcessTest, DestroyingTheOwnersWindowRendersThePromisesItFixes) {
+    child.Send("put x");
+    ASSERT_EQ(child.Expect(), "put");
+    child.Send("quit");
+    EXPECT_EQ(child.Expect(), "render all");
+    EXPECT_EQ(child.Expect(), "gone");
+    EXPECT_EQ(child.Wait(), 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(BytesOf(GetClipboardData(RegisteredFormat())), "all");
+    EXPECT_EQ(GetClipboardData(kLeftOver), nullptr);
+    EXPECT_EQ(TextOf(GetClipboardData(CF_UNICODETEXT)), u"x");
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_FALSE(IsClipboardFormatAvailable(kLeftOver));
+}
+
+TEST_F(ClipboardProcessTest, AKilledOwnersPromisesReadAsNone) {
+    child.Send("put x");
+    ASSERT_EQ(child.Expect(), "put");
+    child.Kill();
+    child.Wait();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(RegisteredFormat()), nullptr);
+    EXPECT_EQ(GetClipboardData(kPrivateRange), nullptr);
+    EXPECT_EQ(TextOf(GetClipboardData(CF_UNICODETEXT)), u"x") << "the bytes outlive their writer";
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+}
+
+TEST_F(ClipboardProcessTest, ASecondOpenerWaitsForTheFirstToClose) {
+    child.Send("hold");
+    ASSERT_EQ(child.Expect(), "held");
+    EXPECT_FALSE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    child.Send("release");
+    ASSERT_EQ(child.Expect(), "released");
+    EXPECT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(CloseClipboard());
+    // An opener that dies frees the clipboard with it.
+    child.Send("hold");
+    ASSERT_EQ(child.Expect(), "held");
+    child.Kill();
+    child.Wait();
+    EXPECT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(CloseClipboard());
+}
+
+TEST_F(ClipboardProcessTest, ViewersOfOtherProcessesHearOfEveryChange) {
+    child.Send("viewer");
+    EXPECT_EQ(child.Expect(), "draw clipboard");
+    EXPECT_EQ(child.Expect(), "viewing");
+    Put(NewWindow(), CF_TEXT, BytesBlock("x"));
+    EXPECT_EQ(child.Expect(), "draw clipboard");
+}
+
+// ---- The desktop's selection ----------------------------------------------------------------------------
+
+// Runs a program with the given input; its output, or nullopt when it did not end in time.
+std::optional<std::string> RunProgram(const std::vector<std::string>& args, const std::string& input, bool wait = true) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) return std::nullopt;
+    (void)!write(in[1], input.data(), input.size());
+    close(in[1]);
+    std::string text;
+    if (wait) {
+        pollfd p{out[0], POLLIN, 0};
+        char buf[256];
+        while (poll(&p, 1, 20000) > 0) {
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, size_t(n));
+        }
+        int status = 0;
+        for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+    }
+    close(out[0]);
+    return text;
+}
+
+TEST(ClipboardSelectionTest, TextTravelsToAndFromOtherDesktopPrograms) {
+    const std::string xvfb = xvfb::FindProgram();
+    if (xvfb.empty() || access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xclip";
+    xvfb::Server server;
+    ASSERT_TRUE(server.Start(xvfb));
+    w32c::testsettings::ScopedSetting display("DISPLAY", server.Name().c_str());
+    // Keeps the server up between the short-lived clients.
+    Display* keep = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(keep, nullptr);
+    testkit::ChildProcess child("ClipboardOwnerChild");
+    ASSERT_EQ(child.Expect(), "ready");
+
+    child.Send("put Grüße, 日本");
+    ASSERT_EQ(child.Expect(), "put");
+    auto pasted = RunProgram({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, "");
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(*pasted, "Grüße, 日本");
+
+    // xclip serves one paste, then ends; its claim is seen through the server, round trip by round trip.
+    const Atom clipboard = XInternAtom(keep, "CLIPBOARD", False);
+    const Window ours = XGetSelectionOwner(keep, clipboard);
+    ASSERT_NE(ours, Window(None));
+    RunProgram({"xclip", "-selection", "clipboard", "-i", "-t", "UTF8_STRING", "-loops", "1", "-quiet"}, "¡Olé! かな", false);
+    bool claimed = false;
+    for (int i = 0; i < 200000 && !claimed; ++i) {
+        XSync(keep, False);
+        const Window owner = XGetSelectionOwner(keep, clipboard);
+        claimed = owner != ours && owner != None;
+    }
+    ASSERT_TRUE(claimed) << "xclip never took the selection";
+    child.Send("read");
+    EXPECT_EQ(child.Expect(), "destroy clipboard") << "the family's contents give way to the desktop's text";
+    EXPECT_EQ(child.Expect(), "text ¡Olé! かな");
+    // Read again, the same text is not taken in a second time.
+    child.Send("read");
+    EXPECT_EQ(child.Expect(), "text ¡Olé! かな");
+    child.Send("quit");
+    child.Wait();
+    XCloseDisplay(keep);
+}
+
+} // namespace

@@ -1,0 +1,598 @@
+#include "win32compat/user/Clipboard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win32compat/gdi/GdiObjects.h"
+#include "win32compat/kernel/Atoms.h"
+#include "win32compat/kernel/Memory.h"
+#include "win32compat/kernel/RunFolder.h"
+#include "win32compat/kernel/Threads.h"
+#include "win32compat/user/ClipboardSelection.h"
+#include "win32compat/user/ClipboardViewer.h"
+#include "win32compat/user/RemoteWindows.h"
+
+#ifndef ERROR_CLIPBOARD_NOT_OPEN
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+#endif
+
+namespace w32c::clipboard {
+namespace {
+
+constexpr uint32_t kIndexMagic = 0x31424351;  // "QCB1"
+constexpr UINT kMessageTimeoutMs = 5000;
+constexpr uint64_t kDefaultLimit = 256ull << 20;
+
+enum EntryType : uint32_t { kPromise = 0, kBlock = 1, kBitmap = 2 };
+
+struct Entry {
+    uint32_t format;
+    uint32_t type;
+    uint64_t size;
+};
+
+struct Index {
+    uint32_t sequence = 0;
+    uint32_t ownerPid = 0;
+    uint64_t ownerLocal = 0;  // 0: no owner
+    std::vector<Entry> entries;
+
+    Entry* Find(UINT format) {
+        for (Entry& e : entries)
+            if (e.format == format) return &e;
+        return nullptr;
+    }
+};
+
+struct Header {
+    uint32_t magic;
+    uint32_t sequence;
+    uint32_t ownerPid;
+    uint32_t count;
+    uint64_t ownerLocal;
+};
+
+DWORD Self() { return DWORD(getpid()); }
+
+std::string Folder() {
+    std::string run = RunFolder();
+    if (run.empty()) return {};
+    std::string dir = run + "/clipboard";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st{};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
+    return dir;
+}
+
+std::string DataPath(const std::string& dir, uint32_t sequence, UINT format) {
+    return dir + "/d" + std::to_string(sequence) + "-" + std::to_string(format);
+}
+
+bool WriteFileAtomically(const std::string& path, const void* head, size_t headSize, const void* body, size_t bodySize) {
+    const std::string tmp = path + ".tmp" + std::to_string(Self());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (auto [p, n] : {std::pair{static_cast<const char*>(head), headSize}, std::pair{static_cast<const char*>(body), bodySize}}) {
+        while (ok && n > 0) {
+            ssize_t w = write(fd, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else {
+                p += w;
+                n -= size_t(w);
+            }
+        }
+    }
+    close(fd);
+    if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+bool ReadFileExactly(const std::string& path, void* out, size_t size) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    auto* p = static_cast<char*>(out);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t r = read(fd, p, left);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        p += r;
+        left -= size_t(r);
+    }
+    close(fd);
+    return left == 0;
+}
+
+Index ReadIndex(const std::string& dir) {
+    Index index;
+    int fd = open((dir + "/index").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return index;
+    std::vector<char> bytes;
+    char buffer[4096];
+    for (;;) {
+        ssize_t r = read(fd, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + r);
+    }
+    close(fd);
+    Header h{};
+    if (bytes.size() < sizeof h) return index;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (h.magic != kIndexMagic || bytes.size() != sizeof h + size_t(h.count) * sizeof(Entry)) return index;
+    index.sequence = h.sequence;
+    index.ownerPid = h.ownerPid;
+    index.ownerLocal = h.ownerLocal;
+    index.entries.resize(h.count);
+    if (h.count) std::memcpy(index.entries.data(), bytes.data() + sizeof h, h.count * sizeof(Entry));
+    return index;
+}
+
+bool WriteIndex(const std::string& dir, const Index& index) {
+    Header h{kIndexMagic, index.sequence, index.ownerPid, uint32_t(index.entries.size()), index.ownerLocal};
+    return WriteFileAtomically(dir + "/index", &h, sizeof h, index.entries.data(), index.entries.size() * sizeof(Entry));
+}
+
+uint64_t SizeLimit() {
+    if (const char* v = std::getenv("QUILVANE_CLIPBOARD_LIMIT"); v && *v) {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(v, &end, 10);
+        if (end && *end == 0) return n;
+    }
+    return kDefaultLimit;
+}
+
+bool IsPrivateFormat(UINT format) { return format >= CF_PRIVATEFIRST && format <= CF_PRIVATELAST; }
+
+void FreeHandle(UINT format, HANDLE h) {
+    if (!h) return;
+    if (format == CF_BITMAP) DeleteObject(HGDIOBJ(h));
+    else GlobalFree(HGLOBAL(h));
+}
+
+using Key = std::pair<uint32_t, UINT>;  // (sequence, format)
+
+struct ProcessState {
+    std::mutex lock;
+    DWORD lockPid = 0;
+    std::string lockPath;
+    int lockFd = -1;
+    bool open = false;
+    DWORD openThread = 0;
+    HWND openWindow = nullptr;
+    bool changed = false;
+    std::atomic<int> rendering{0};
+    std::map<Key, HANDLE> given;  // handed to SetClipboardData by this process
+    std::map<Key, HANDLE> fresh;  // made here for readers of this process
+};
+
+ProcessState& State() {
+    static auto* s = new ProcessState;
+    return *s;
+}
+
+// Frees what belongs to contents other than the given sequence (all of it for sequence 0xFFFFFFFF).
+// Private-format handles stay the program's and are only forgotten.
+void ReleaseHandlesLocked(ProcessState& s, uint32_t keep) {
+    for (auto* map : {&s.given, &s.fresh}) {
+        for (auto it = map->begin(); it != map->end();) {
+            if (it->first.first == keep) {
+                ++it;
+                continue;
+            }
+            if (!(map == &s.given && IsPrivateFormat(it->first.second))) FreeHandle(it->first.second, it->second);
+            it = map->erase(it);
+        }
+    }
+}
+
+HWND LocalHandle(uint64_t local) { return reinterpret_cast<HWND>(uintptr_t(local)); }
+HWND OwnerHandle(const Index& index) {
+    if (!index.ownerLocal) return nullptr;
+    if (index.ownerPid == Self()) return LocalHandle(index.ownerLocal);
+    return reinterpret_cast<HWND>((uint64_t(index.ownerPid) << 32) | (index.ownerLocal & 0xFFFFFFFFu));
+}
+
+bool OwnerAlive(const Index& index) {
+    if (!index.ownerLocal || !RemoteProcessAlive(index.ownerPid)) return false;
+    return IsWindow(OwnerHandle(index)) != FALSE;
+}
+
+bool OpenedHere(ProcessState& s) { return s.open && s.openThread == GetCurrentThreadId(); }
+
+// Sends a clipboard message to a window of this process or another one; rendering is allowed meanwhile.
+LRESULT SendToOwner(HWND hwnd, UINT msg, WPARAM wParam) {
+    if (IsRemoteHandle(hwnd)) {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(hwnd, msg, wParam, 0, SMTO_NORMAL, kMessageTimeoutMs, &result) ? LRESULT(result) : 0;
+    }
+    return DeliverRemote(hwnd, msg, wParam);
+}
+
+void DropPromises(Index& index) {
+    index.entries.erase(std::remove_if(index.entries.begin(), index.entries.end(),
+                                       [](const Entry& e) { return e.type == kPromise; }),
+                        index.entries.end());
+}
+
+// The bytes behind a handle; false for a handle that is none of the two kinds.
+bool BytesOf(UINT format, HANDLE h, std::vector<char>& out, uint32_t& type) {
+    if (format == CF_BITMAP) {
+        auto bitmap = GdiObjectAs<Bitmap>(HGDIOBJ(h));
+        if (!bitmap) return false;
+        Canvas c = bitmap->GetCanvas();
+        const int32_t size[2] = {c.width, c.height};
+        out.assign(reinterpret_cast<const char*>(size), reinterpret_cast<const char*>(size) + sizeof size);
+        out.resize(sizeof size + size_t(c.width) * c.height * 4);
+        Canvas dst{reinterpret_cast<uint8_t*>(out.data() + sizeof size), c.width, c.height, ptrdiff_t(c.width) * 4, PixelFormat{}};
+        CopyPixels(dst, 0, 0, c, 0, 0, c.width, c.height, false);
+        type = kBitmap;
+        return true;
+    }
+    const SIZE_T size = GlobalSize(HGLOBAL(h));
+    if (size == 0) return false;
+    const void* p = GlobalLock(HGLOBAL(h));
+    if (!p) return false;
+    out.assign(static_cast<const char*>(p), static_cast<const char*>(p) + size);
+    GlobalUnlock(HGLOBAL(h));
+    type = kBlock;
+    return true;
+}
+
+HANDLE HandleFromBytes(const Entry& e, const std::vector<char>& bytes) {
+    if (e.type == kBitmap) {
+        int32_t size[2];
+        if (bytes.size() < sizeof size) return nullptr;
+        std::memcpy(size, bytes.data(), sizeof size);
+        if (size[0] <= 0 || size[1] <= 0 || bytes.size() != sizeof size + size_t(size[0]) * size[1] * 4) return nullptr;
+        auto bitmap = std::make_shared<Bitmap>(size[0], size[1], true, PixelFormat{});
+        Canvas src{reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data() + sizeof size)), size[0], size[1],
+                   ptrdiff_t(size[0]) * 4, PixelFormat{}};
+        CopyPixels(bitmap->GetCanvas(), 0, 0, src, 0, 0, size[0], size[1], false);
+        return NewGdiObject(bitmap);
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!h) return nullptr;
+    if (void* p = GlobalLock(h)) {
+        std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(h);
+    }
+    return h;
+}
+
+// Empties the clipboard for a new owner (none: null), telling the previous one; with text, the new
+// contents are that text alone. Called with the clipboard open here.
+bool ReplaceContents(const std::string& dir, HWND newOwner, const std::u16string* text) {
+    ProcessState& s = State();
+    Index old = ReadIndex(dir);
+    if (old.ownerLocal && OwnerAlive(old)) SendToOwner(OwnerHandle(old), WM_DESTROYCLIPBOARD, 0);
+    for (const Entry& e : old.entries)
+        if (e.type != kPromise) unlink(DataPath(dir, old.sequence, e.format).c_str());
+    Index fresh;
+    fresh.sequence = old.sequence + 1;
+    if (newOwner) {
+        fresh.ownerPid = Self();
+        fresh.ownerLocal = uint64_t(reinterpret_cast<uintptr_t>(newOwner));
+        // The other processes render and release through this process's listener.
+        StartProcessListener();
+    }
+    if (text) {
+        std::u16string units = *text;
+        units.push_back(u'\0');
+        Entry e{CF_UNICODETEXT, kBlock, units.size() * 2};
+        if (!WriteFileAtomically(DataPath(dir, fresh.sequence, CF_UNICODETEXT), units.data(), e.size, nullptr, 0))
+            return false;
+        fresh.entries.push_back(e);
+    }
+    std::lock_guard<std::mutex> g(s.lock);
+    ReleaseHandlesLocked(s, fresh.sequence);
+    if (!text) s.changed = true;
+    return WriteIndex(dir, fresh);
+}
+
+// The text of the clipboard's CF_UNICODETEXT data (not a promise), up to its first null.
+bool StoredText(const std::string& dir, const Index& index, std::u16string& out) {
+    const Entry* e = const_cast<Index&>(index).Find(CF_UNICODETEXT);
+    if (!e || e->type != kBlock || e->size > SizeLimit()) return false;
+    std::u16string units(e->size / 2, u'\0');
+    if (!ReadFileExactly(DataPath(dir, index.sequence, CF_UNICODETEXT), units.data(), units.size() * 2)) return false;
+    out.assign(units.c_str());
+    return true;
+}
+
+} // namespace
+
+bool CrossesProcesses(UINT msg) {
+    return msg == WM_RENDERFORMAT || msg == WM_RENDERALLFORMATS || msg == WM_DESTROYCLIPBOARD || msg == WM_DRAWCLIPBOARD;
+}
+
+LRESULT DeliverRemote(HWND hwnd, UINT msg, WPARAM wParam) {
+    ProcessState& s = State();
+    LRESULT result = 0;
+    const bool render = msg == WM_RENDERFORMAT || msg == WM_RENDERALLFORMATS;
+    if (render) ++s.rendering;
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(hwnd, msg, msg == WM_RENDERFORMAT ? wParam : 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &answer))
+        result = LRESULT(answer);
+    if (render) --s.rendering;
+    if (msg == WM_DESTROYCLIPBOARD) {
+        std::lock_guard<std::mutex> g(s.lock);
+        ReleaseHandlesLocked(s, 0xFFFFFFFFu);
+    }
+    return result;
+}
+
+void OwnerWindowGoing(HWND hwnd) {
+    const std::string dir = Folder();
+    if (dir.empty()) return;
+    Index index = ReadIndex(dir);
+    if (index.ownerPid != Self() || LocalHandle(index.ownerLocal) != hwnd) return;
+    bool promises = false;
+    for (const Entry& e : index.entries) promises |= e.type == kPromise;
+    if (promises) DeliverRemote(hwnd, WM_RENDERALLFORMATS, 0);
+    // What is still promised vanishes with the owner; taken only when nobody has the clipboard open.
+    ProcessState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.open) return;
+    if (s.lockPid != Self() || s.lockFd < 0) return;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(s.lockFd, F_OFD_SETLK, &fl) != 0) return;
+    index = ReadIndex(dir);
+    if (index.ownerPid == Self() && LocalHandle(index.ownerLocal) == hwnd) {
+        DropPromises(index);
+        index.ownerPid = 0;
+        index.ownerLocal = 0;
+        WriteIndex(dir, index);
+    }
+    fl.l_type = F_UNLCK;
+    fcntl(s.lockFd, F_OFD_SETLK, &fl);
+}
+
+} // namespace w32c::clipboard
+
+using namespace w32c::clipboard;
+using w32c::clipboard::Entry;
+using w32c::FailWith;
+
+BOOL OpenClipboard(HWND owner) {
+    if (owner && (w32c::IsRemoteHandle(owner) || !IsWindow(owner))) return FailWith(ERROR_INVALID_WINDOW_HANDLE);
+    const std::string dir = Folder();
+    if (dir.empty()) return FailWith(ERROR_ACCESS_DENIED);
+    ProcessState& s = State();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.open) {
+            if (s.openThread != GetCurrentThreadId()) return FailWith(ERROR_ACCESS_DENIED);
+            s.openWindow = owner;
+            return TRUE;
+        }
+        const std::string path = dir + "/open.lock";
+        if (s.lockPid != Self() || s.lockPath != path) {
+            // A forked child never shares its parent's description; a new data root has its own file.
+            if (s.lockPid == Self() && s.lockFd >= 0) close(s.lockFd);
+            s.lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            s.lockPid = Self();
+            s.lockPath = path;
+        }
+        if (s.lockFd < 0) return FailWith(ERROR_ACCESS_DENIED);
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fcntl(s.lockFd, F_OFD_SETLK, &fl) != 0) return FailWith(ERROR_ACCESS_DENIED);
+        s.open = true;
+        s.openThread = GetCurrentThreadId();
+        s.openWindow = owner;
+        s.changed = false;
+        Index index = ReadIndex(dir);
+        ReleaseHandlesLocked(s, index.sequence);
+    }
+    // Text another desktop program copied comes in, unless we hold that text already.
+    std::u16string text, ours;
+    if (w32c::selection::TakeForeignText(text) && !(StoredText(dir, ReadIndex(dir), ours) && ours == text))
+        ReplaceContents(dir, nullptr, &text);
+    return TRUE;
+}
+
+BOOL CloseClipboard() {
+    ProcessState& s = State();
+    bool changed;
+    std::u16string ourText;
+    bool claimText = false;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!OpenedHere(s)) return FailWith(ERROR_CLIPBOARD_NOT_OPEN);
+        changed = s.changed;
+        if (changed) {
+            const std::string dir = Folder();
+            claimText = StoredText(dir, ReadIndex(dir), ourText);
+        }
+        struct flock fl{};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fcntl(s.lockFd, F_OFD_SETLK, &fl);
+        s.open = false;
+        s.openThread = 0;
+        s.openWindow = nullptr;
+        s.changed = false;
+    }
+    if (changed) {
+        if (claimText) w32c::selection::OfferText(ourText);
+        else w32c::selection::Withdraw();
+        w32c::clipboardviewer::NotifyChanged();
+        w32c::RemoteNotifyClipboardChanged();
+    }
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    ProcessState& s = State();
+    HWND opener;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!OpenedHere(s)) return FailWith(ERROR_CLIPBOARD_NOT_OPEN);
+        opener = s.openWindow;
+    }
+    return ReplaceContents(Folder(), opener, nullptr) ? TRUE : FailWith(ERROR_ACCESS_DENIED);
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    ProcessState& s = State();
+    if (format == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::string dir = Folder();
+    std::lock_guard<std::mutex> g(s.lock);
+    Index index = ReadIndex(dir);
+    const bool rendering = s.rendering.load() > 0 && index.ownerPid == Self();
+    const bool owning = OpenedHere(s) && s.openWindow && index.ownerPid == Self() &&
+                        LocalHandle(index.ownerLocal) == s.openWindow;
+    if (!rendering && !owning) {
+        SetLastError(OpenedHere(s) ? DWORD(ERROR_ACCESS_DENIED) : DWORD(ERROR_CLIPBOARD_NOT_OPEN));
+        return nullptr;
+    }
+    Entry entry{format, kPromise, 0};
+    if (data) {
+        std::vector<char> bytes;
+        if (!BytesOf(format, data, bytes, entry.type)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        entry.size = bytes.size();
+        if (!WriteFileAtomically(DataPath(dir, index.sequence, format), bytes.data(), bytes.size(), nullptr, 0)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+    }
+    if (Entry* e = index.Find(format)) *e = entry;
+    else index.entries.push_back(entry);
+    if (!WriteIndex(dir, index)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    const Key key{index.sequence, format};
+    if (auto it = s.given.find(key); it != s.given.end() && it->second != data) {
+        if (!IsPrivateFormat(format)) FreeHandle(format, it->second);
+        s.given.erase(it);
+    }
+    if (auto it = s.fresh.find(key); it != s.fresh.end()) {
+        FreeHandle(format, it->second);
+        s.fresh.erase(it);
+    }
+    if (data) s.given[key] = data;
+    if (OpenedHere(s)) s.changed = true;
+    SetLastError(ERROR_SUCCESS);
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    ProcessState& s = State();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!OpenedHere(s)) {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return nullptr;
+        }
+    }
+    const std::string dir = Folder();
+    Index index = ReadIndex(dir);
+    Entry* entry = index.Find(format);
+    if (!entry) {
+        SetLastError(ERROR_SUCCESS);
+        return nullptr;
+    }
+    if (entry->type == kPromise) {
+        if (!OwnerAlive(index)) {
+            DropPromises(index);
+            WriteIndex(dir, index);
+            SetLastError(ERROR_SUCCESS);
+            return nullptr;
+        }
+        SendToOwner(OwnerHandle(index), WM_RENDERFORMAT, format);
+        index = ReadIndex(dir);
+        entry = index.Find(format);
+        if (!entry || entry->type == kPromise) {
+            SetLastError(ERROR_SUCCESS);
+            return nullptr;
+        }
+    }
+    std::lock_guard<std::mutex> g(s.lock);
+    const Key key{index.sequence, format};
+    if (auto it = s.given.find(key); it != s.given.end()) return it->second;
+    if (auto it = s.fresh.find(key); it != s.fresh.end()) return it->second;
+    if (entry->size > SizeLimit()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    std::vector<char> bytes(entry->size);
+    if (!ReadFileExactly(DataPath(dir, index.sequence, format), bytes.data(), bytes.size())) {
+        SetLastError(ERROR_SUCCESS);
+        return nullptr;
+    }
+    HANDLE h = HandleFromBytes(*entry, bytes);
+    if (!h) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    s.fresh[key] = h;
+    return h;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    ProcessState& s = State();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!OpenedHere(s)) {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return 0;
+        }
+    }
+    Index index = ReadIndex(Folder());
+    SetLastError(ERROR_SUCCESS);
+    if (format == 0) return index.entries.empty() ? 0 : index.entries.front().format;
+    for (size_t i = 0; i + 1 < index.entries.size(); ++i)
+        if (index.entries[i].format == format) return index.entries[i + 1].format;
+    return 0;
+}
+
+int CountClipboardFormats() { return int(ReadIndex(Folder()).entries.size()); }
+
+BOOL IsClipboardFormatAvailable(UINT format) { return ReadIndex(Folder()).Find(format) != nullptr; }
+
+HWND GetClipboardOwner() {
+    Index index = ReadIndex(Folder());
+    return OwnerAlive(index) ? OwnerHandle(index) : nullptr;
+}
+
+HWND GetOpenClipboardWindow() {
+    ProcessState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.open ? s.openWindow : nullptr;
+}
+
+DWORD GetClipboardSequenceNumber() { return ReadIndex(Folder()).sequence; }
+
+UINT RegisterClipboardFormatW(LPCWSTR name) {
+    if (!name || !*name) return FailWith(ERROR_INVALID_PARAMETER);
+    return GlobalAddAtomW(name);
+}
+
+int GetClipboardFormatNameW(UINT format, LPWSTR name, int size) {
+    if (format < 0xC000 || format > 0xFFFF) return FailWith(ERROR_INVALID_PARAMETER);
+    return int(GlobalGetAtomNameW(ATOM(format), name, size));
+}

@@ -1,0 +1,242 @@
+#include "win32compat/user/ClipboardSelection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "win32compat/kernel/RunFolder.h"
+#include "win32compat/kernel/Utf.h"
+
+namespace w32c::selection {
+namespace {
+
+constexpr auto kForeignWait = std::chrono::seconds(2);
+
+// One connection, served by one thread; callers hand it requests through the state below.
+struct Link {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::string displayName;
+    Display* dpy = nullptr;
+    Window window = 0;
+    Atom clipboard = 0, utf8 = 0, targets = 0, property = 0, root = 0;
+    std::string rootName;  // the data root, on our window: the family's programs do not import each other
+    int wake[2] = {-1, -1};
+    std::thread thread;
+    // Requests and answers.
+    bool offerPending = false, withdrawPending = false;
+    std::string offered;  // UTF-8 we serve while we own the selection
+    bool owning = false;
+    int askSerial = 0, answerSerial = 0;
+    bool askPending = false;
+    bool answered = false;
+    std::string answer;
+};
+
+Link& L() {
+    static auto* l = new Link;
+    return *l;
+}
+
+void Wake(Link& l) {
+    const char c = 1;
+    if (l.wake[1] >= 0) (void)!write(l.wake[1], &c, 1);
+}
+
+void Serve(Link& l, XSelectionRequestEvent& req) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = req.display;
+    reply.requestor = req.requestor;
+    reply.selection = req.selection;
+    reply.target = req.target;
+    reply.time = req.time;
+    reply.property = None;
+    Atom property = req.property != None ? req.property : req.target;
+    std::string text;
+    bool owning;
+    {
+        std::lock_guard<std::mutex> g(l.lock);
+        text = l.offered;
+        owning = l.owning;
+    }
+    if (owning && req.selection == l.clipboard) {
+        if (req.target == l.targets) {
+            Atom list[2] = {l.targets, l.utf8};
+            XChangeProperty(l.dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(list), 2);
+            reply.property = property;
+        } else if (req.target == l.utf8) {
+            XChangeProperty(l.dpy, req.requestor, property, l.utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+            reply.property = property;
+        }
+    }
+    XSendEvent(l.dpy, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    XFlush(l.dpy);
+}
+
+void ReadAnswer(Link& l, const XSelectionEvent& ev) {
+    std::string text;
+    if (ev.property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(l.dpy, l.window, ev.property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            if (type == l.utf8 && format == 8) text.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+    }
+    std::lock_guard<std::mutex> g(l.lock);
+    l.answer = text;
+    l.answered = ev.property != None && !text.empty();
+    l.answerSerial = l.askSerial;
+    l.changed.notify_all();
+}
+
+void Run(Link& l) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> g(l.lock);
+            if (l.offerPending) {
+                l.offerPending = false;
+                l.owning = true;
+                g.unlock();
+                XSetSelectionOwner(l.dpy, l.clipboard, l.window, CurrentTime);
+                XFlush(l.dpy);
+                g.lock();
+                if (XGetSelectionOwner(l.dpy, l.clipboard) != l.window) l.owning = false;
+            }
+            if (l.withdrawPending) {
+                l.withdrawPending = false;
+                if (l.owning) {
+                    l.owning = false;
+                    g.unlock();
+                    XSetSelectionOwner(l.dpy, l.clipboard, None, CurrentTime);
+                    XFlush(l.dpy);
+                    g.lock();
+                }
+            }
+            if (l.askPending) {
+                l.askPending = false;
+                g.unlock();
+                XConvertSelection(l.dpy, l.clipboard, l.utf8, l.property, l.window, CurrentTime);
+                XFlush(l.dpy);
+            }
+        }
+        while (XPending(l.dpy)) {
+            XEvent ev;
+            XNextEvent(l.dpy, &ev);
+            if (ev.type == SelectionRequest) Serve(l, ev.xselectionrequest);
+            else if (ev.type == SelectionClear) {
+                std::lock_guard<std::mutex> g(l.lock);
+                l.owning = false;
+                l.offered.clear();
+            } else if (ev.type == SelectionNotify) ReadAnswer(l, ev.xselection);
+        }
+        pollfd fds[2] = {{ConnectionNumber(l.dpy), POLLIN, 0}, {l.wake[0], POLLIN, 0}};
+        if (poll(fds, 2, 1000) < 0 && errno != EINTR) return;
+        if (fds[0].revents & (POLLERR | POLLHUP)) return;
+        if (fds[1].revents & POLLIN) {
+            char buf[64];
+            (void)!read(l.wake[0], buf, sizeof buf);
+        }
+    }
+}
+
+// A window of a program of the same data root.
+bool IsFamily(Link& l, Window owner) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool same = false;
+    if (XGetWindowProperty(l.dpy, owner, l.root, 0, 4096, False, l.utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        same = format == 8 && std::string(reinterpret_cast<char*>(data), count) == l.rootName;
+        XFree(data);
+    }
+    return same;
+}
+
+// The link to the display named by DISPLAY, made on first use; false without a display.
+bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    if (l.dpy && l.displayName == name) return true;
+    if (l.dpy) return false;  // one display per process: a later one is not followed
+    XInitThreads();
+    Display* dpy = XOpenDisplay(name);
+    if (!dpy) return false;
+    l.dpy = dpy;
+    l.displayName = name;
+    l.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    l.clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    l.utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    l.targets = XInternAtom(dpy, "TARGETS", False);
+    l.property = XInternAtom(dpy, "QUILVANE_CLIPBOARD", False);
+    l.root = XInternAtom(dpy, "QUILVANE_DATA_ROOT", False);
+    l.rootName = RunFolder();
+    XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(l.rootName.data()), int(l.rootName.size()));
+    XFlush(dpy);
+    if (pipe2(l.wake, O_CLOEXEC) != 0) return false;
+    g.unlock();
+    l.thread = std::thread([&l] { Run(l); });
+    l.thread.detach();
+    g.lock();
+    return true;
+}
+
+} // namespace
+
+void OfferText(const std::u16string& text) {
+    Link& l = L();
+    std::unique_lock<std::mutex> g(l.lock);
+    if (!Ready(l, g)) return;
+    l.offered = Utf16ToUtf8(text);
+    l.offerPending = true;
+    l.withdrawPending = false;
+    Wake(l);
+}
+
+void Withdraw() {
+    Link& l = L();
+    std::unique_lock<std::mutex> g(l.lock);
+    if (!l.dpy) return;
+    l.offered.clear();
+    l.withdrawPending = true;
+    Wake(l);
+}
+
+bool TakeForeignText(std::u16string& out) {
+    Link& l = L();
+    std::unique_lock<std::mutex> g(l.lock);
+    if (!Ready(l, g)) return false;
+    // The server's word, not ours: a claim by another program may not have reached our thread yet.
+    Window owner = XGetSelectionOwner(l.dpy, l.clipboard);
+    if (owner == None || owner == l.window || IsFamily(l, owner)) return false;
+    const int serial = ++l.askSerial;
+    l.askPending = true;
+    Wake(l);
+    if (!l.changed.wait_for(g, kForeignWait, [&] { return l.answerSerial >= serial; })) return false;
+    if (!l.answered) return false;
+    out = Utf8ToUtf16(l.answer);
+    return true;
+}
+
+} // namespace w32c::selection
