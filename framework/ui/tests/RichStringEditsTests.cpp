@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "framework/ui/text/ZTRichString.h"
+#include "RichTestKit.h"
 
 using namespace Zantor;
+using namespace richtest;
 
 namespace {
-
-ZTRichString Text(std::u16string_view text) {
-    ZTRichString r;
-    r.SetText(ZTString(text));
-    return r;
-}
 
 struct Span {
     int32_t start, length, joinable;
@@ -28,13 +24,7 @@ std::ostream& operator<<(std::ostream& os, const Span& r) {
 
 std::vector<Span> Spans(const ZTData& list) {
     std::vector<Span> out;
-    for (int32_t i = 0, n = ZTRichString::RunCount(list); i < n; ++i) {
-        uint8_t head[16];
-        ZTRichString::RunAt(list, i, head, 16);
-        int32_t v[3];
-        std::memcpy(v, head, 12);
-        out.push_back(Span{v[0], v[1], v[2]});
-    }
+    for (const RunView& r : Runs(list)) out.push_back(Span{r.start, r.length, r.joinable});
     return out;
 }
 

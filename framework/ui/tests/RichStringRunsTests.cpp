@@ -11,38 +11,12 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/ui/text/ZTRichString.h"
 #include "testkit/PythonOracle.h"
+#include "RichTestKit.h"
 
 using namespace Zantor;
+using namespace richtest;
 
 namespace {
-
-ZTRichString Text(std::u16string_view text) {
-    ZTRichString r;
-    r.SetText(ZTString(text));
-    return r;
-}
-
-struct RunView {
-    int32_t start, length, joinable, size;
-    friend bool operator==(const RunView&, const RunView&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const RunView& r) {
-    return os << "{" << r.start << "," << r.length << "," << r.joinable << "," << r.size << "}";
-}
-
-std::vector<RunView> Runs(const ZTData& list) {
-    std::vector<RunView> out;
-    const int32_t n = ZTRichString::RunCount(list);
-    for (int32_t i = 0; i < n; ++i) {
-        uint8_t head[16];
-        EXPECT_TRUE(ZTRichString::RunAt(list, i, head, 16));
-        RunView r;
-        std::memcpy(&r, head, 16);  // the test machine is little-endian; the Python test pins the bytes
-        out.push_back(r);
-    }
-    return out;
-}
 
 std::string Hex(const ZTData& d) {
     static const char* digits = "0123456789abcdef";
@@ -52,13 +26,6 @@ std::string Hex(const ZTData& d) {
         s += digits[d.GetBytes()[i] & 15];
     }
     return s;
-}
-
-// A hand-made run for lists built outside the setters.
-void AppendRun(ZTData& list, int32_t start, int32_t length, int32_t joinable, const std::vector<uint8_t>& payload) {
-    const int32_t head[4] = {start, length, joinable, int32_t(payload.size())};
-    list.Append(head, 16);
-    list.Append(payload.data(), int32_t(payload.size()));
 }
 
 } // namespace
