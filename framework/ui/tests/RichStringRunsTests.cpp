@@ -137,6 +137,7 @@ TEST(RichStringRuns, ParagraphRanges) {
     const Case cases[] = {
         {{4, 0}, {4, 3}}, {{1, 0}, {0, 4}}, {{0, 0}, {0, 4}}, {{3, 0}, {3, 1}}, {{2, 3}, {0, 7}},
         {{7, 0}, {7, 2}}, {{9, 0}, {7, 2}}, {{6, 1}, {4, 3}}, {{4, 4}, {4, 5}},
+        {{20, 3}, {7, 2}}, {{-3, 1}, {0, 4}},  // ranges outside the text stay inside it
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.GetParagraphRange(c.in), c.out) << c.in.start << "," << c.in.length;

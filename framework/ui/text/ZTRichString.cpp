@@ -123,7 +123,8 @@ SRange ZTRichString::GetParagraphRange(SRange range) const {
             break;
         }
     }
-    e = std::max(e, s);
+    // A range reaching past the text gives a paragraph that ends with the text.
+    e = std::clamp(e, s, length);
     // Block objects: inline objects whose record has a non-zero value at byte 24.
     const int64_t rs = range.start;
     const int64_t last = range.length > 0 ? rs + range.length - 1 : rs;
