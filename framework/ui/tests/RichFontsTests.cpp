@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -485,4 +487,102 @@ TEST_F(FontListFixture, MissingGlyphAtTheRangesEdgesLeavesEmptyRunsWithTheFormer
     // The kana lost their mixed font; empty mixed-font runs keep it at both edges.
     EXPECT_EQ(Runs(t.GetMixedFontRuns()),
               (std::vector<RunView>{{0, 1, 1, 32}, {1, 0, 0, 32}, {3, 0, 0, 32}, {3, 1, 1, 32}}));
+}
+
+namespace {
+
+void StoreRun(ZTData& list, SRange range, int32_t joinable, const SRichCharacterAttributes& a) {
+    std::vector<uint8_t> run(16 + size_t(a.GetPayloadSize()));
+    const int32_t head[4] = {range.start, range.length, joinable, a.GetPayloadSize()};
+    std::memcpy(run.data(), head, 16);
+    a.Write(run.data() + 16);
+    ZTRichString::InsertRun(list, range, run.data(), int32_t(run.size()));
+    ZTRichString::JoinRuns(list, true);
+}
+
+// The literal reading: character by character, each change made before the next character is read.
+bool ReplaceCharacterByCharacter(ZTRichString& t, SRange range, const ZTString& fallback,
+                                 const SMissingGlyphContext& context, std::map<std::u16string, bool>& glyphs) {
+    const int32_t rs = range.start, re = range.start + range.length, n = t.GetLength();
+    bool changed = false;
+    int32_t u = 1;
+    for (int32_t i = rs; i < re; i += u) {
+        const char16_t c = t.GetAt(i);
+        u = IsHighSurrogate(c) && i + 1 < n ? 2 : 1;
+        SRichCharacterAttributes a;
+        const bool found = t.GetCharacterAttributes(i, a) > 0;
+        if (!found || a.faceNameLength == 0) {
+            if (!context.useBaseFace) continue;
+            a.SetFaceName(context.baseFaceName);
+        }
+        if (FindFontIndex(a.GetFaceName()) == -1) continue;
+        if (u == 1 && (c <= 0x20 || c == 0x7F)) continue;
+        std::u16string key(a.GetFaceName().GetView());
+        key += char16_t(a.flags & 0xEF);
+        key.append(t.GetText().GetBuffer() + i, size_t(u));
+        if (!glyphs.count(key))
+            glyphs[key] = ZTFont(a.GetFaceName(), 9.0, a.flags & 0xEF).HasGlyph(t.GetText().GetBuffer() + i, u);
+        if (glyphs[key]) continue;
+        const bool isFirst = i == rs, isLast = i == re - u;
+        const SRichCharacterAttributes before = a;
+        SRichCharacterAttributes mixedBefore;
+        const bool hasMixed = (isFirst || isLast) && t.GetMixedFontRun(i, mixedBefore, nullptr, true) > 0;
+        a.SetFaceName(fallback);
+        StoreRun(t.GetRunList(1), SRange{i, u}, 1, a);
+        ZTRichString::RemoveRunRange(t.GetRunList(13), SRange{i, u}, false, false);
+        for (int32_t edge : {isFirst ? rs : -1, isLast ? re : -1}) {
+            if (edge < 0) continue;
+            StoreRun(t.GetRunList(1), SRange{edge, 0}, 0, before);
+            if (hasMixed) StoreRun(t.GetRunList(13), SRange{edge, 0}, 0, mixedBefore);
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+std::vector<uint8_t> Bytes(const ZTData& d) { return std::vector<uint8_t>(d.GetBytes(), d.GetBytes() + d.GetSize()); }
+
+} // namespace
+
+// The one-pass splice against the character-by-character reading, on random attributed texts.
+TEST_F(FontListFixture, ReplaceMissingGlyphFacesInOnePassEqualsCharacterByCharacter) {
+    std::mt19937 random(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const char16_t alphabet[] = u"a\u00E9 \n\u3042\u65E5\u3002";
+    const char16_t* faces[] = {u"DejaVu Sans", u"IPAGothic", u"", u"Unknown"};
+    std::map<std::u16string, bool> glyphs;
+    int changedRounds = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::u16string text;
+        for (int i = pick(1, 16); i > 0; --i) text += alphabet[pick(0, 6)];
+        ZTRichString t = Text(text);
+        const int n = int(text.size());
+        for (int i = pick(0, 5); i > 0; --i) {
+            const int a = pick(0, n), b = pick(a, n);
+            t.SetCharacterAttributesRun(SRange{a, b - a}, pick(0, 2), Face(faces[pick(0, 3)], uint16_t(pick(0, 1))));
+        }
+        for (int i = pick(0, 3); i > 0; --i) {
+            const int a = pick(0, n), b = pick(a, n);
+            t.SetMixedFontRun(SRange{a, b - a}, pick(0, 2), Face(pick(0, 1) ? u"Mix" : u"Other"));
+        }
+        ZTRichString literal(t);
+        const std::string before13 = ::testing::PrintToString(Runs(t.GetRunList(13)));
+        const std::string before1 = ::testing::PrintToString(Runs(t.GetRunList(1)));
+        SMissingGlyphContext context;
+        context.useBaseFace = pick(0, 1);
+        context.baseFaceName = ZTString(faces[pick(0, 1)]);
+        const int a = pick(0, n), b = pick(a, n);
+        const bool fast = t.ReplaceMissingGlyphFaces(SRange{a, b - a}, ZTString("IPAGothic"), context);
+        const bool slow = ReplaceCharacterByCharacter(literal, SRange{a, b - a}, ZTString("IPAGothic"), context, glyphs);
+        const std::string what = "round " + std::to_string(round) + " range " + std::to_string(a) + "," +
+                                 std::to_string(b) + " text " + ::testing::PrintToString(text) + " kind 1 " + before1 +
+                                 " kind 13 " + before13;
+        ASSERT_EQ(fast, slow) << what;
+        ASSERT_EQ(Runs(t.GetRunList(1)), Runs(literal.GetRunList(1))) << what;
+        ASSERT_EQ(Bytes(t.GetRunList(1)), Bytes(literal.GetRunList(1))) << what;
+        ASSERT_EQ(Runs(t.GetRunList(13)), Runs(literal.GetRunList(13))) << what;
+        ASSERT_EQ(Bytes(t.GetRunList(13)), Bytes(literal.GetRunList(13))) << what;
+        changedRounds += fast;
+    }
+    EXPECT_GT(changedRounds, 25);
 }

@@ -291,6 +291,14 @@ bool ZTRichString::ReplaceMissingGlyphFaces(SRange range, const ZTString& fallba
     }
     SpliceTidy(attributes, stored);
     JoinRuns(attributes, true);
+    // One character at both edges: its mixed font was read before anything changed, and it loses it before
+    // the edges are stored.
+    if (atEnd && last.index == rs) {
+        SpliceTidy(mixed, removed);
+        edge(rs, first.before, hasStartMixed, startMixed);
+        edge(re, last.before, hasStartMixed, startMixed);
+        return true;
+    }
     // The last character's mixed font is read after the others have lost theirs.
     if (atEnd) removed.pop_back();
     SpliceTidy(mixed, removed);
