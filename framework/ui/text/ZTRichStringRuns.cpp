@@ -1,0 +1,334 @@
+// The run-list operations of attributed text.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "framework/ui/text/RichRunWalk.h"
+#include "framework/ui/text/ZTRichString.h"
+
+namespace Zantor {
+
+using namespace rich;
+
+int32_t ZTRichString::RunCount(const ZTData& list) noexcept {
+    int32_t n = 0;
+    for (RunWalk w(list); w.Valid(); w.Advance()) ++n;
+    return n;
+}
+
+int32_t ZTRichString::RunOffset(const ZTData& list, int32_t i) noexcept {
+    RunWalk w(list);
+    for (int32_t k = 0; k < i && w.Valid(); ++k) w.Advance();
+    return w.Valid() && i >= 0 ? w.Offset() : WalkEnd(list);
+}
+
+bool ZTRichString::RunAt(const ZTData& list, int32_t i, void* dst, int32_t dstSize) noexcept {
+    if (i < 0 || !dst) return false;
+    RunWalk w(list);
+    for (int32_t k = 0; k < i && w.Valid(); ++k) w.Advance();
+    if (!w.Valid()) return false;
+    const int32_t n = std::min(kHead + w.Run().size, std::max(dstSize, 0));
+    std::memcpy(dst, list.GetBytes() + w.Offset(), size_t(n));
+    return true;
+}
+
+bool ZTRichString::ReplaceRunAt(ZTData& list, int32_t i, int32_t maxSize, const void* src, int32_t srcSize) {
+    if (i < 0 || !src) return false;
+    RunWalk w(list);
+    for (int32_t k = 0; k < i && w.Valid(); ++k) w.Advance();
+    if (!w.Valid() || std::min(kHead + w.Run().size, maxSize) != srcSize) return false;
+    // The head written must describe the bytes that stay: its payload size may not change.
+    const int32_t offset = w.Offset();
+    if (srcSize >= kHead && Get32(static_cast<const uint8_t*>(src) + 12) != w.Run().size) return false;
+    std::memcpy(list.GetWritableBytes() + offset, src, size_t(srcSize));
+    return true;
+}
+
+int32_t ZTRichString::LocateRun(const ZTData& list, int32_t index, bool endCounts) noexcept {
+    int32_t previous = 0;
+    RunWalk w(list);
+    for (; w.Valid(); w.Advance()) {
+        const Head& h = w.Run();
+        const int64_t x = (endCounts || h.length == 0) ? 1 : 0;
+        if (h.start <= index && index < h.End() + x) return w.Offset();
+        if (h.start > index) return previous;
+        previous = w.Offset();
+    }
+    return w.Offset();
+}
+
+
+bool ZTRichString::FindRun(const ZTData& list, int32_t index, void* dst, int32_t dstSize, bool matchEmpty) noexcept {
+    SRange range;
+    const int32_t o = FindRunOffset(list, index, matchEmpty, range);
+    if (o >= 0) {
+        if (dst && dstSize > 0) {
+            Head h;
+            RunAtOffset(list, o, h);
+            std::memcpy(dst, list.GetBytes() + o, size_t(std::min(kHead + h.size, dstSize)));
+        }
+        return true;
+    }
+    if (dst && dstSize >= kHead) {
+        auto* p = static_cast<uint8_t*>(dst);
+        WriteRange(p, range.start, range.length);
+        Put32(p + 8, 1);
+        Put32(p + 12, 0);
+    }
+    return false;
+}
+
+bool ZTRichString::CollectRuns(const ZTData& list, SRange range, ZTData& out) {
+    const int64_t rs = range.start, re = int64_t(range.start) + range.length;
+    ZTData collected;
+    for (RunWalk w(list); w.Valid(); w.Advance()) {
+        const Head& h = w.Run();
+        const int64_t s = h.start, e = h.End();
+        if (s > re) break;
+        const bool take = (s <= rs && rs < e) || (s < re && re <= e) || (rs < s && e <= re) ||
+                          (range.length == 0 && h.length == 0 && s == rs);
+        if (take) collected.Append(list.GetBytes() + w.Offset(), kHead + h.size);
+    }
+    out = collected;
+    return collected.GetSize() > 0;
+}
+
+void ZTRichString::ShiftRuns(ZTData& list, int32_t delta, int32_t endLimit, int32_t fromOffset, int32_t maxCount) {
+    RunWalk probe(list, fromOffset);
+    if (!probe.Valid()) return;
+    uint8_t* bytes = list.GetWritableBytes();
+    int32_t done = 0;
+    for (RunWalk w(list, fromOffset); w.Valid() && (maxCount <= 0 || done < maxCount); w.Advance(), ++done) {
+        int64_t s = int64_t(w.Run().start) + delta, l = w.Run().length;
+        if (s < 0) {
+            l += s;
+            s = 0;
+        }
+        if (endLimit > 0 && s + l > endLimit) l = endLimit - s;
+        WriteRange(bytes + w.Offset(), s, l);
+    }
+}
+
+namespace {
+
+bool SamePayload(const uint8_t* bytes, int32_t a, const Head& ha, int32_t b, const Head& hb) {
+    return ha.size == hb.size && std::memcmp(bytes + a + kHead, bytes + b + kHead, size_t(ha.size)) == 0;
+}
+
+// Whether the pair joins: equal touching payloads, or the next run starting inside the current one.
+bool Joins(const uint8_t* bytes, int32_t c, const Head& hc, int32_t n, const Head& hn, bool strict) {
+    if (strict && !(hc.joinable && hn.joinable)) return false;
+    if (hc.End() == hn.start && SamePayload(bytes, c, hc, n, hn)) return true;
+    return hn.start < hc.End();
+}
+
+} // namespace
+
+void ZTRichString::JoinRuns(ZTData& list, bool strict) {
+    // Find the first pair that joins before writing, so that a shared list is cloned only when it changes.
+    {
+        RunWalk w(list);
+        bool any = false;
+        while (w.Valid() && !any) {
+            RunWalk next(list, w.NextOffset());
+            if (!next.Valid()) break;
+            any = Joins(list.GetBytes(), w.Offset(), w.Run(), next.Offset(), next.Run(), strict);
+            w.Advance();
+        }
+        if (!any) return;
+    }
+    // Compact in place: runs that stay are moved down over the ones joined away.
+    const int32_t size = list.GetSize();
+    uint8_t* bytes = list.GetWritableBytes();
+    Head c;
+    if (!ReadRun(bytes, size, 0, c)) return;
+    int32_t cAt = 0, write = kHead + c.size, read = write;
+    Head n;
+    while (ReadRun(bytes, size, read, n)) {
+        const int32_t total = kHead + n.size;
+        if (Joins(bytes, cAt, c, read, n, strict)) {
+            const int64_t end = std::max(c.End(), n.End());
+            c.length = Saturate(end - c.start);
+            c.joinable = 1;
+            WriteRange(bytes + cAt, c.start, c.length);
+            Put32(bytes + cAt + 8, 1);
+        } else {
+            if (write != read) std::memmove(bytes + write, bytes + read, size_t(total));
+            cAt = write;
+            c = n;
+            write += total;
+        }
+        read += total;
+    }
+    if (read != write) {
+        std::memmove(bytes + write, bytes + read, size_t(size - read));
+        list.SetSize(size - (read - write));
+    }
+}
+
+void ZTRichString::InsertRun(ZTData& list, SRange range, const void* run, int32_t runSize) {
+    if (!run || runSize <= kHead) return;
+    RemoveRunRange(list, range, false, false);
+    int32_t o = LocateRun(list, range.start, false);
+    Head h;
+    if (RunAtOffset(list, o, h) && h.End() <= range.start) o += kHead + h.size;
+    list.Insert(o, run, runSize);
+    uint8_t* p = list.GetWritableBytes() + o;
+    WriteRange(p, range.start, range.length);
+    Put32(p + 12, runSize - kHead);
+}
+
+void ZTRichString::RemoveRunRange(ZTData& list, SRange range, bool collapse, bool keepEmpty) {
+    const int64_t rs = range.start, rl = range.length, re = rs + rl;
+    const int32_t o = LocateRun(list, range.start, false);
+    Head r;
+    if (!RunAtOffset(list, o, r)) return;
+    const int64_t s = r.start, e = r.End();
+    int32_t work;
+    if (s < rs && e <= rs) {
+        work = o + kHead + r.size;
+    } else if (s < rs && rs < e && re >= e) {
+        WriteRange(list.GetWritableBytes() + o, s, rs - s);
+        work = o + kHead + r.size;
+    } else if (s < rs && re < e) {
+        work = o + kHead + r.size;
+        if (collapse) {
+            WriteRange(list.GetWritableBytes() + o, s, int64_t(r.length) - rl);
+            ShiftRuns(list, Saturate(-rl), 0, work, 0);
+        } else {
+            std::vector<uint8_t> copy(list.GetBytes() + o, list.GetBytes() + work);
+            WriteRange(list.GetWritableBytes() + o, s, rs - s);
+            WriteRange(copy.data(), re, e - re);
+            list.Insert(work, copy.data(), int32_t(copy.size()));
+        }
+        return;
+    } else if (s == rs && r.length == rl && collapse && keepEmpty) {
+        WriteRange(list.GetWritableBytes() + o, s, 0);
+        work = o + kHead + r.size;
+    } else {
+        work = o;
+    }
+    // The end of the range.
+    const int32_t o2 = LocateRun(list, Saturate(re), false);
+    int32_t keep = o2;
+    Head r2;
+    if (RunAtOffset(list, o2, r2)) {
+        const int64_t s2 = r2.start, e2 = r2.End();
+        if (s2 < re && re < e2)
+            WriteRange(list.GetWritableBytes() + o2, re, e2 - re);
+        else if (e2 <= re)
+            keep = o2 + kHead + r2.size;
+    }
+    if (keep > work) list.Erase(SRange{work, keep - work});
+    if (collapse) ShiftRuns(list, Saturate(-rl), 0, work, 0);
+}
+
+void ZTRichString::DropEmptyRuns(ZTData& list) {
+    bool any = false;
+    for (RunWalk w(list); w.Valid() && !any; w.Advance()) any = w.Run().length == 0;
+    if (!any) return;
+    ZTData kept;
+    RunWalk w(list);
+    for (; w.Valid(); w.Advance())
+        if (w.Run().length != 0) kept.Append(list.GetBytes() + w.Offset(), kHead + w.Run().size);
+    kept.Append(list.GetBytes() + w.Offset(), list.GetSize() - w.Offset());
+    list = kept;
+}
+
+void ZTRichString::ExtractRuns(ZTData& out, const ZTData& source, SRange range) {
+    ZTData collected;
+    CollectRuns(source, range, collected);
+    ShiftRuns(collected, Saturate(-int64_t(range.start)), range.length, 0, 0);
+    out = collected;
+}
+
+void ZTRichString::InsertRunsFrom(ZTData& list, SRange range, const ZTData& source) {
+    const ZTData from(source);  // the source may be the list itself
+    if (range.length > 0) RemoveRunRange(list, range, false, false);
+    std::vector<uint8_t> run;
+    for (RunWalk w(from); w.Valid(); w.Advance()) {
+        const Head& h = w.Run();
+        const int64_t start = int64_t(h.start) + range.start;
+        run.assign(from.GetBytes() + w.Offset(), from.GetBytes() + w.NextOffset());
+        InsertRun(list, SRange{Saturate(start), h.length}, run.data(), int32_t(run.size()));
+    }
+}
+
+void ZTRichString::GrowRunsForInsertion(ZTData& list, SRange inserted, bool growAtEnd) {
+    const int32_t p = inserted.start, n = inserted.length;
+    const int32_t a = LocateRun(list, p, true), b = LocateRun(list, p, false);
+    Head hb, c;
+    int32_t at = a;
+    if (b != a && RunAtOffset(list, b, hb) && !hb.joinable) at = b;
+    if (!RunAtOffset(list, at, c)) return;
+    const int64_t s = c.start, e = c.End();
+    const int32_t after = at + kHead + c.size;
+    if (s < p) {
+        if (p < e || (p == e && (growAtEnd || c.length == 0)))
+            WriteRange(list.GetWritableBytes() + at, s, int64_t(c.length) + n);
+        ShiftRuns(list, n, 0, after, 0);
+    } else if (s == p && c.length == 0) {
+        WriteRange(list.GetWritableBytes() + at, s, n);
+        ShiftRuns(list, n, 0, after, 0);
+    } else {
+        ShiftRuns(list, n, 0, at, 0);
+    }
+}
+
+void ZTRichString::WidenParagraphRun(ZTData& list, SRange edited, const ZTRichString& text, bool alsoEdited) {
+    const int64_t rs = edited.start, rl = edited.length;
+    const int32_t length = text.GetLength();
+    int32_t found = -1;
+    Head r;
+    for (int64_t q = rs + rl; q >= rs; q -= (rl > 0 ? rl : 1)) {
+        const int32_t index = Saturate(q);
+        bool endCounted = q < length;
+        int32_t o = LocateRun(list, index, endCounted);
+        if (!RunAtOffset(list, o, r) && q >= length) {
+            o = LocateRun(list, index, true);
+            endCounted = true;
+        }
+        if (RunAtOffset(list, o, r)) {
+            const int64_t x = (endCounted || r.length == 0) ? 1 : 0;
+            if (r.start <= q && q < r.End() + x) {
+                found = o;
+                break;
+            }
+        }
+    }
+    if (found < 0) return;
+    const SRange p = text.GetParagraphRange(SRange{r.start, r.length});
+    int64_t start = std::min<int64_t>(r.start, p.start);
+    int64_t end = std::max(r.End(), int64_t(p.start) + p.length);
+    if (alsoEdited && rl > 0) {
+        const SRange q = text.GetParagraphRange(edited);
+        start = std::min<int64_t>(start, q.start);
+        end = std::max(end, int64_t(q.start) + q.length);
+    }
+    if (start != r.start || end != r.End()) WriteRange(list.GetWritableBytes() + found, start, end - start);
+    const int32_t nextAt = found + kHead + r.size;
+    Head n;
+    if (RunAtOffset(list, nextAt, n) && n.start < end && n.End() > end)
+        WriteRange(list.GetWritableBytes() + nextAt, end, n.End() - end);
+}
+
+bool ZTRichString::CheckRunList(const ZTData& list, int32_t kind, int32_t textLength) noexcept {
+    if (kind < 1 || kind > kKindCount) return false;
+    const int32_t limit = PayloadLimit(kind);
+    int64_t lastStart = 0, lastEnd = 0;
+    RunWalk w(list);
+    for (; w.Valid(); w.Advance()) {
+        const Head& h = w.Run();
+        if (limit > 0 && h.size > limit) return false;
+        if (h.start < 0 || h.length < 0 || h.End() > textLength) return false;
+        if (h.start < lastStart) return false;
+        if (h.length > 0) {
+            if (h.start < lastEnd) return false;
+            lastEnd = h.End();
+        }
+        lastStart = h.start;
+    }
+    return w.Offset() == list.GetSize();
+}
+
+} // namespace Zantor
