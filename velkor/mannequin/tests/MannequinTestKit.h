@@ -124,7 +124,8 @@ struct Rig {
     std::shared_ptr<VKIBoneGroupPair> root;
     std::shared_ptr<VKIBoneMappingInfo> info;
 
-    // Turned: every bone below the roots gets a rotation of its own; lengths and the maps stay the same.
+    // Turned: every bone below the roots gets a rotation of its own and the character is a quarter larger;
+    // the parameters and so the maps stay the same.
     explicit Rig(bool turned = false) {
         source = BuildNnbSkeleton(Description(names, {
             {"hips_bb_", "none", {0, 1, 0}},
@@ -183,8 +184,9 @@ struct Rig {
                 if (!(*it)->GetParent()) continue;
                 Quatd q(uniform(engine), uniform(engine), uniform(engine), uniform(engine));
                 q.normalize();
+                const double grow = skeleton == destination ? 1.25 : 1.0;
                 std::dynamic_pointer_cast<VKCNnbDeformBone>(*it)->SetLocalLocationBoth(
-                    VKDLocation((*it)->GetLocation().GetPosition(), q));
+                    VKDLocation((*it)->GetLocation().GetPosition() * grow, q));
             }
         }
     }
