@@ -40,17 +40,21 @@ PairPtr FirstPair(const PairPtr& root, Visit visit) {
     return nullptr;
 }
 
+using BoneKey = VKCNnbBoneTreeManager::BoneKey;
+
 BonePtr ReverseFind(const VKCNnbBoneTreeManager::BoneMap& map, const BonePtr& value) {
     if (!value) return nullptr;
     for (const auto& [key, mapped] : map)
-        if (mapped == value) return key;
+        if (mapped == value) return key.bone;
     return nullptr;
 }
 
-BonePtr Lookup(const VKCNnbBoneTreeManager::BoneMap& map, const BonePtr& key) {
+BonePtr Lookup(const VKCNnbBoneTreeManager::BoneMap& map, const BoneKey& key) {
     const auto it = map.find(key);
     return it == map.end() ? nullptr : it->second;
 }
+
+BoneKey KeyAt(const VKDBoneChain& chain, size_t k) { return BoneKey{chain.ranks[k], chain.bones[k]}; }
 
 V3d Translation(const M44d& m) { return V3d(m[3][0], m[3][1], m[3][2]); }
 
@@ -72,18 +76,10 @@ bool IsGeneratedRootName(const Zantor::ZTString& text) {
     return true;
 }
 
-uint32_t VKCNnbBoneTreeManager::BoneLess::Rank(const VKINode* bone) const {
-    if (m_order) {
-        const auto it = m_order->find(bone);
-        if (it != m_order->end()) return it->second;
-    }
-    return std::numeric_limits<uint32_t>::max();
-}
-
-bool VKCNnbBoneTreeManager::BoneLess::operator()(const BonePtr& a, const BonePtr& b) const {
-    const uint32_t ra = Rank(a.get()), rb = Rank(b.get());
-    if (ra != rb) return ra < rb;
-    return std::less<const VKINode*>()(a.get(), b.get());
+VKCNnbBoneTreeManager::BoneKey VKCNnbBoneTreeManager::KeyOf(const BonePtr& bone, int side) const {
+    const auto& order = side == 0 ? m_sourceOrder : m_destinationOrder;
+    const auto it = order.find(bone.get());
+    return BoneKey{it == order.end() ? std::numeric_limits<uint32_t>::max() : it->second, bone};
 }
 
 VKCNnbBoneTreeManager::VKCNnbBoneTreeManager(std::shared_ptr<VKIBoneMappingInfo> mappingInfo, BonePtr sourceRoot,
@@ -112,6 +108,8 @@ VKCNnbBoneTreeManager::VKCNnbBoneTreeManager(std::shared_ptr<VKIBoneMappingInfo>
 void VKCNnbBoneTreeManager::LoadRestMatrices(const std::vector<VKDNameMatrix>& list, RestTable& table) {
     table.entries.clear();
     table.byName.clear();
+    table.entries.reserve(list.size());
+    table.byName.reserve(list.size());
     const VKDName& rootGroup = GetHumanoidBoneNameById(kRootGroupBone);
     for (const auto& entry : list) {
         const VKDName& name = IsGeneratedRootName(entry.name.GetText(0)) ? rootGroup : entry.name;
@@ -199,6 +197,7 @@ bool VKCNnbBoneTreeManager::BuildChain(VKDBoneChain& chain, const PairPtr& pair,
     if (chain.bones.size() < 2) return false;
     for (size_t i = 1; i < chain.bones.size(); ++i)
         if (chain.bones[i]->GetParent() != chain.bones[i - 1]) return false;
+    for (const auto& bone : chain.bones) chain.ranks.push_back(KeyOf(bone, side).rank);
 
     for (const auto& bone : chain.bones) {
         M44d m;
@@ -235,8 +234,8 @@ void VKCNnbBoneTreeManager::MapChainBones(const VKDBoneChain& values, const VKDB
     std::vector<double> mid(nA, 1.0);
     for (size_t k = 0; k + 1 < nA; ++k) mid[k] = (pA[k] + pA[k + 1]) / 2.0;
     for (BoneMap* map : {&nearest, &following}) {
-        map->emplace(keys.bones.front(), values.bones.front());
-        map->emplace(keys.bones.back(), values.bones.back());
+        map->emplace(KeyAt(keys, 0), values.bones.front());
+        map->emplace(KeyAt(keys, nB - 1), values.bones.back());
     }
     // The searches end at the last bone at the latest: its midpoint and parameter are 1.
     size_t i = 0, j = 0;
@@ -244,8 +243,8 @@ void VKCNnbBoneTreeManager::MapChainBones(const VKDBoneChain& values, const VKDB
         const double q = pB[k];
         while (i + 1 < nA && mid[i] < q) ++i;
         while (j + 1 < nA && pA[j] < q) ++j;
-        nearest.emplace(keys.bones[k], values.bones[i]);
-        following.emplace(keys.bones[k], values.bones[j]);
+        nearest.emplace(KeyAt(keys, k), values.bones[i]);
+        following.emplace(KeyAt(keys, k), values.bones[j]);
     }
 }
 
@@ -266,12 +265,12 @@ bool VKCNnbBoneTreeManager::PairStep(const PairPtr& root) {
     FirstPair(root, [&](const PairPtr& pair) {
         VKDBoneChain source, destination;
         if (!BuildChain(source, pair, 0, true) || !BuildChain(destination, pair, 1, true)) return failed = true;
-        m_innerSource.insert(source.bones.begin(), source.bones.end() - 1);
-        m_innerDestination.insert(destination.bones.begin(), destination.bones.end() - 1);
+        for (size_t k = 0; k + 1 < source.bones.size(); ++k) m_innerSource.insert(KeyAt(source, k));
+        for (size_t k = 0; k + 1 < destination.bones.size(); ++k) m_innerDestination.insert(KeyAt(destination, k));
         MapChainBones(source, destination, m_nearestSource, m_followingSource);
         MapChainBones(destination, source, m_nearestDestination, m_followingDestination);
-        m_chainEnds.emplace(destination.bones.front(), source.bones.front());
-        m_chainEnds.emplace(destination.bones.back(), source.bones.back());
+        m_chainEnds.emplace(KeyAt(destination, 0), source.bones.front());
+        m_chainEnds.emplace(KeyAt(destination, destination.bones.size() - 1), source.bones.back());
         return false;
     });
     return root && !failed;
@@ -280,8 +279,9 @@ bool VKCNnbBoneTreeManager::PairStep(const PairPtr& root) {
 void VKCNnbBoneTreeManager::NameMatching() {
     if (!m_destinationRoot) return;
     for (auto it = m_destinationRoot->BeginSubtree(); !(it == m_destinationRoot->EndSubtree()); ++it) {
-        if (m_nearestSource.count(*it)) continue;
-        if (auto source = FindBone((*it)->GetName(), 0)) m_names.emplace(*it, std::move(source));
+        const BoneKey key = KeyOf(*it, 1);
+        if (m_nearestSource.count(key)) continue;
+        if (auto source = FindBone((*it)->GetName(), 0)) m_names.emplace(key, std::move(source));
     }
 }
 
@@ -289,27 +289,28 @@ void VKCNnbBoneTreeManager::TrunkStep() {
     BoneSet inner = m_innerDestination;
     VKDBoneChain chain;
     if (!BuildChain(chain, m_info->GetRootGroupPair(), 1, true)) return;
-    for (size_t i = 0; i + 1 < chain.bones.size(); ++i) inner.erase(chain.bones[i]);
+    for (size_t i = 0; i + 1 < chain.bones.size(); ++i) inner.erase(KeyAt(chain, i));
     const auto hips = FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
     const auto hipsPartner = ReverseFind(m_chainEnds, hips);
     if (!hipsPartner) return;
 
     const VKDName& rootGroup = GetHumanoidBoneNameById(kRootGroupBone);
-    std::vector<BonePtr> trunk;
+    std::vector<BoneKey> trunk;
     std::vector<BonePtr> stack{m_destinationRoot};
     while (!stack.empty()) {
         BonePtr bone = std::move(stack.back());
         stack.pop_back();
-        const bool inChain = inner.count(bone) != 0;
+        const BoneKey key = KeyOf(bone, 1);
+        const bool inChain = inner.count(key) != 0;
         if (inChain && bone != hipsPartner) continue;  // another chain's bones and all below them
-        if (!inChain && !m_names.count(bone) && !bone->GetName().Equals(rootGroup)) trunk.push_back(bone);
+        if (!inChain && !m_names.count(key) && !bone->GetName().Equals(rootGroup)) trunk.push_back(key);
         const auto children = bone->GetChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             if (*it) stack.push_back(*it);
     }
-    for (const auto& bone : trunk) {
-        m_nearestSource.emplace(bone, hips);
-        m_followingSource.emplace(bone, hips);
+    for (const auto& key : trunk) {
+        m_nearestSource.emplace(key, hips);
+        m_followingSource.emplace(key, hips);
     }
 }
 
@@ -317,16 +318,17 @@ BonePtr VKCNnbBoneTreeManager::GetSourceBone(const BonePtr& destinationBone, int
     if (m_identity) return destinationBone;
     const BoneMap* first = kind == 0 ? &m_nearestSource : kind == 1 ? &m_followingSource : kind == 2 ? &m_chainEnds : nullptr;
     if (!first) return nullptr;
-    if (auto found = Lookup(*first, destinationBone)) return found;
-    return Lookup(m_names, destinationBone);
+    const BoneKey key = KeyOf(destinationBone, 1);
+    if (auto found = Lookup(*first, key)) return found;
+    return Lookup(m_names, key);
 }
 
 BonePtr VKCNnbBoneTreeManager::GetDestinationBone(const BonePtr& sourceBone, int32_t kind) const {
     if (m_identity) return sourceBone;
     BonePtr found;
     switch (kind) {
-    case 0: found = Lookup(m_nearestDestination, sourceBone); break;
-    case 1: found = Lookup(m_followingDestination, sourceBone); break;
+    case 0: found = Lookup(m_nearestDestination, KeyOf(sourceBone, 0)); break;
+    case 1: found = Lookup(m_followingDestination, KeyOf(sourceBone, 0)); break;
     case 2: found = ReverseFind(m_chainEnds, sourceBone); break;
     default: return nullptr;
     }
@@ -433,7 +435,7 @@ void VKCNnbBoneTreeManager::GetMappedStandardBoneNames(std::vector<VKDName>& out
     out.clear();
     std::vector<VKDName> innerNames;
     innerNames.reserve(m_innerSource.size());
-    for (const auto& bone : m_innerSource) innerNames.push_back(bone->GetName());
+    for (const auto& key : m_innerSource) innerNames.push_back(key.bone->GetName());
     for (const auto& standard : PosableHumanoidBoneNames())
         for (const auto& name : innerNames)
             if (name.Equals(standard)) out.push_back(standard);

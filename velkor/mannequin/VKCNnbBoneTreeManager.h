@@ -6,6 +6,7 @@
 // Bone kinds of the lookups: 0 the nearest bone along the paired chain, 1 the following one, 2 the
 // end of the chain; any other kind finds nothing. The interface's slots take kind 0.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +24,8 @@ namespace Velkor {
 struct VKDBoneChain {
     std::vector<VKDName> names;
     std::vector<std::shared_ptr<VKINode>> bones;
+    // The bones' places in their skeleton, which order them in the manager's tables.
+    std::vector<uint32_t> ranks;
     std::vector<M44d> restMatrices;
     std::vector<double> lengths;
     std::vector<double> parameters;
@@ -32,19 +35,18 @@ class VKCNnbBoneTreeManager final : public VKIBoneTreeManager {
 public:
     using BonePtr = std::shared_ptr<VKINode>;
 
-    // Bones ordered by their place in a pre-order walk of their skeleton, taken when the manager is
-    // built; bones met later order after those, by address.
-    class BoneLess {
-    public:
-        explicit BoneLess(const std::unordered_map<const VKINode*, uint32_t>* order = nullptr) : m_order(order) {}
-        bool operator()(const BonePtr& a, const BonePtr& b) const;
-
-    private:
-        uint32_t Rank(const VKINode* bone) const;
-        const std::unordered_map<const VKINode*, uint32_t>* m_order;
+    // A bone as a key of the maps and sets: ordered by its place in a pre-order walk of its skeleton,
+    // taken when the manager is built; bones met later order after those, by address.
+    struct BoneKey {
+        uint32_t rank = 0;
+        BonePtr bone;
+        bool operator<(const BoneKey& other) const noexcept {
+            if (rank != other.rank) return rank < other.rank;
+            return std::less<const VKINode*>()(bone.get(), other.bone.get());
+        }
     };
-    using BoneMap = std::map<BonePtr, BonePtr, BoneLess>;
-    using BoneSet = std::set<BonePtr, BoneLess>;
+    using BoneMap = std::map<BoneKey, BonePtr>;
+    using BoneSet = std::set<BoneKey>;
 
     // Identity mode when both roots are one object; an empty mapping information builds no maps.
     VKCNnbBoneTreeManager(std::shared_ptr<VKIBoneMappingInfo> mappingInfo, BonePtr sourceRoot, BonePtr destinationRoot);
@@ -65,6 +67,7 @@ public:
     // The posable humanoid names, in their fixed order, once for every inner source chain bone of the name.
     void GetMappedStandardBoneNames(std::vector<VKDName>& out) const;
 
+    BoneKey KeyOf(const BonePtr& bone, int side) const;
     // The first bone of that identifier in a pre-order walk of the side's skeleton.
     BonePtr FindBone(const VKDName& name, int side) const;
     // The first pair, in pre-order, whose chain for the side holds the name (a long-format anchor is no
@@ -130,14 +133,14 @@ private:
     std::unordered_map<const VKINode*, uint32_t> m_destinationOrder;
     // Only while the constructor builds: the first bone of each identifier per side.
     std::unordered_map<VKDName, BonePtr, VKDNameHash> m_index[2];
-    BoneSet m_innerSource{BoneLess(&m_sourceOrder)};
-    BoneSet m_innerDestination{BoneLess(&m_destinationOrder)};
-    BoneMap m_nearestSource{BoneLess(&m_destinationOrder)};
-    BoneMap m_followingSource{BoneLess(&m_destinationOrder)};
-    BoneMap m_nearestDestination{BoneLess(&m_sourceOrder)};
-    BoneMap m_followingDestination{BoneLess(&m_sourceOrder)};
-    BoneMap m_chainEnds{BoneLess(&m_destinationOrder)};
-    BoneMap m_names{BoneLess(&m_destinationOrder)};
+    BoneSet m_innerSource;
+    BoneSet m_innerDestination;
+    BoneMap m_nearestSource;
+    BoneMap m_followingSource;
+    BoneMap m_nearestDestination;
+    BoneMap m_followingDestination;
+    BoneMap m_chainEnds;
+    BoneMap m_names;
 };
 
 // A name of exactly "__SkeletonRoot" and three decimal digits, which rest lists give a skeleton's root.

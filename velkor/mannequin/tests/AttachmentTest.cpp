@@ -52,8 +52,8 @@ for line in sys.stdin:
 
 std::string Indices(const VKCNnbBoneTreeManager::BoneMap& map, const VKDBoneChain& keys, const VKDBoneChain& values) {
     std::string s;
-    for (const auto& key : keys.bones) {
-        const auto it = map.find(key);
+    for (size_t k = 0; k < keys.bones.size(); ++k) {
+        const auto it = map.find(VKCNnbBoneTreeManager::BoneKey{keys.ranks[k], keys.bones[k]});
         size_t index = 0;
         while (it != map.end() && index < values.bones.size() && values.bones[index] != it->second) ++index;
         s += (s.empty() ? "" : " ") + (it == map.end() ? std::string("-") : std::to_string(index));

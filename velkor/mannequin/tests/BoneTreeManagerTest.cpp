@@ -12,13 +12,13 @@ namespace {
 
 std::string Dump(const VKCNnbBoneTreeManager::BoneMap& map) {
     std::string s;
-    for (const auto& [key, value] : map) s += (s.empty() ? "" : " ") + Short(key->GetName()) + ":" + Short(value->GetName());
+    for (const auto& [key, value] : map) s += (s.empty() ? "" : " ") + Short(key.bone->GetName()) + ":" + Short(value->GetName());
     return s;
 }
 
 std::string Dump(const VKCNnbBoneTreeManager::BoneSet& set) {
     std::string s;
-    for (const auto& bone : set) s += (s.empty() ? "" : " ") + Short(bone->GetName());
+    for (const auto& key : set) s += (s.empty() ? "" : " ") + Short(key.bone->GetName());
     return s;
 }
 
