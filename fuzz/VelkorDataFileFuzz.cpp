@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTException.h"
+#include "velkor/serialize/VKSerializeBoneGroupPair.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 using namespace Velkor;
@@ -13,13 +14,12 @@ using namespace Velkor;
 namespace {
 
 template <class T>
-void BuildEveryRow(const std::shared_ptr<VKCImporterManager>& manager) {
+std::vector<T> BuildEveryRow(const std::shared_ptr<VKCImporterManager>& manager) {
+    std::vector<T> objects;
     auto importer = std::dynamic_pointer_cast<VKCImporterT<T>>(serialize::GetOrCreateImporter<T>(manager));
-    if (!importer) return;
-    for (size_t row = 0; row < importer->GetRows().size(); ++row) {
-        T object;
-        importer->GetObject(int32_t(row), object);
-    }
+    if (!importer) return objects;
+    for (size_t row = 0; row < importer->GetRows().size(); ++row) importer->GetObject(int32_t(row), objects.emplace_back());
+    return objects;
 }
 
 } // namespace
@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BuildEveryRow<VKDName>(manager);
         BuildEveryRow<VKDLocation>(manager);
         BuildEveryRow<VKDPresetCamera>(manager);
-        BuildEveryRow<VKDPresetBoneGroupPair>(manager);
+        // The pairs as one mapping's list: the file's parent indices build a tree, which goes back to a list.
+        const auto pairs = BuildEveryRow<VKDPresetBoneGroupPair>(manager);
+        std::vector<VKDPresetBoneGroupPair> again;
+        serialize::AppendGroupPairTree(serialize::BuildGroupPairTree(pairs), -1, again);
     } catch (const Zantor::ZTException&) {
     }
     return 0;

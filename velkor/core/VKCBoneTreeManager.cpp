@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <array>
-
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
 #include "velkor/core/VKIBoneTreeManager.h"
@@ -8,18 +5,6 @@
 namespace Velkor {
 
 namespace {
-
-// The humanoid bones a pose does not drive although they may have children.
-bool IsExcludedFromPose(const VKDName& name) {
-    static const std::array<uint32_t, 16> excluded = {
-        kHipsEndBone,         kHeadEndBone,        kJawBone,            kJawEndBone,
-        kLeftHandThumb4Bone,  kLeftHandIndex4Bone, kLeftHandMiddle4Bone, kLeftHandRing4Bone,
-        kLeftHandPinky4Bone,  kRightHandThumb4Bone, kRightHandIndex4Bone, kRightHandMiddle4Bone,
-        kRightHandRing4Bone,  kRightHandPinky4Bone, kLeftToeBaseEndBone, kRightToeBaseEndBone,
-    };
-    return std::any_of(excluded.begin(), excluded.end(),
-                       [&](uint32_t n) { return GetHumanoidBoneNameById(n).Equals(name); });
-}
 
 class VKCBoneTreeManager final : public VKIBoneTreeManager {
 public:
@@ -56,7 +41,7 @@ public:
         for (const auto& child : root->GetChildren()) {
             for (auto it = child->BeginSubtree(); !(it == child->EndSubtree()); ++it) {
                 const VKDName name = (*it)->GetName();
-                if (IsHumanoidBoneName(name) && !(*it)->IsLeaf() && !IsExcludedFromPose(name)) names.push_back(name);
+                if (IsHumanoidBoneName(name) && !(*it)->IsLeaf() && !IsPoseExcludedBoneName(name)) names.push_back(name);
             }
         }
     }

@@ -46,6 +46,7 @@ public:
 protected:
     Ptr Self() { return this->shared_from_this(); }
     ConstPtr Self() const { return this->shared_from_this(); }
+    Ptr TakeNextSibling() noexcept { return std::move(m_nextSibling); }
 
 private:
     std::weak_ptr<I> m_parent;
@@ -57,6 +58,22 @@ class VKCTreeNodeBaseT : public VKCTreeNodeItemT<I> {
 public:
     using typename VKCTreeNodeItemT<I>::Ptr;
     using typename VKCTreeNodeItemT<I>::ConstPtr;
+
+    // Frees the subtree node by node: a deep or long chain freed one destructor inside the next would
+    // run out of stack. Nodes held elsewhere stay whole.
+    ~VKCTreeNodeBaseT() override {
+        std::vector<Ptr> pending;
+        if (m_firstChild) pending.push_back(std::move(m_firstChild));
+        while (!pending.empty()) {
+            Ptr node = std::move(pending.back());
+            pending.pop_back();
+            if (node.use_count() != 1) continue;
+            auto* base = dynamic_cast<VKCTreeNodeBaseT*>(node.get());
+            if (!base) continue;
+            if (base->m_firstChild) pending.push_back(std::move(base->m_firstChild));
+            if (Ptr next = base->TakeNextSibling()) pending.push_back(std::move(next));
+        }
+    }
 
     bool IsLeaf() const override { return !m_firstChild; }
 

@@ -103,6 +103,33 @@ const VKDName& GetHumanoidBoneNameById(uint32_t number) {
     return index < kHumanoidBoneNameCount ? HumanoidBoneNames()[index] : empty;
 }
 
+namespace {
+
+constexpr std::array<uint32_t, 16> kPoseExcluded = {
+    kHipsEndBone,         kHeadEndBone,         kJawBone,              kJawEndBone,
+    kLeftHandThumb4Bone,  kLeftHandIndex4Bone,  kLeftHandMiddle4Bone,  kLeftHandRing4Bone,
+    kLeftHandPinky4Bone,  kRightHandThumb4Bone, kRightHandIndex4Bone,  kRightHandMiddle4Bone,
+    kRightHandRing4Bone,  kRightHandPinky4Bone, kLeftToeBaseEndBone,   kRightToeBaseEndBone,
+};
+
+} // namespace
+
+bool IsPoseExcludedBoneName(const VKDName& name) {
+    return std::any_of(kPoseExcluded.begin(), kPoseExcluded.end(),
+                       [&](uint32_t n) { return GetHumanoidBoneNameById(n).Equals(name); });
+}
+
+const std::vector<VKDName>& PosableHumanoidBoneNames() {
+    static const std::vector<VKDName> names = [] {
+        std::vector<VKDName> posable;
+        for (uint32_t n = kHipsBone; n < kFirstHumanoidBoneNumber + kHumanoidBoneNameCount; ++n)
+            if (std::find(kPoseExcluded.begin(), kPoseExcluded.end(), n) == kPoseExcluded.end())
+                posable.push_back(GetHumanoidBoneNameById(n));
+        return posable;
+    }();
+    return names;
+}
+
 bool IsHumanoidBoneName(const VKDName& name) {
     const auto& names = HumanoidBoneNames();
     return std::any_of(names.begin(), names.end(), [&](const VKDName& n) { return n.Equals(name); });

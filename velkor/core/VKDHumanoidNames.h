@@ -3,6 +3,7 @@
 // 2001 to 2069, compared by identifier.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "velkor/core/VKDName.h"
 
@@ -39,5 +40,9 @@ const std::array<VKDName, kHumanoidBoneNameCount>& HumanoidBoneNames();
 const VKDName& GetHumanoidBoneNameById(uint32_t number);
 // The identifier is one of the 69; texts are not compared.
 bool IsHumanoidBoneName(const VKDName& name);
+// The jaw, the end bones and the fourth finger joints: humanoid bones a pose does not drive.
+bool IsPoseExcludedBoneName(const VKDName& name);
+// The 52 posable humanoid bones in number order: all but "root_group_" and the excluded ones.
+const std::vector<VKDName>& PosableHumanoidBoneNames();
 
 } // namespace Velkor

@@ -228,6 +228,7 @@ void VKCExporterManager::Export(VKIExportStream& stream, const VKDName& kind) {
     VKCCrcStream sum;
     writeBody(sum);
     if (sum.GetPosition() > 0xFFFFFFFFu) throw Zantor::ZTException(1, "", 0, "");
+    stream.Reserve(4 + 4 + 16 + 4 + 4 + 4 + sum.GetPosition());
     stream.WriteBytes(kMagic, 4);
     stream.WriteUInt32(serialize::kFileVersion);
     stream.WriteUuid(kind.GetUuid());

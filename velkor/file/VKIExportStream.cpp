@@ -1,7 +1,9 @@
 #include "velkor/file/VKIExportStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
@@ -177,13 +179,25 @@ Imath::Quatd VKIImportStream::ReadQuatd() {
 void VKCBinaryExportStream::WriteBytes(const void* bytes, size_t count) {
     if (!count) return;
     const size_t used = size_t(GetPosition());
-    if (count > m_bytes.size() - used) {
-        m_bytes.resize(std::max<size_t>({m_bytes.size() * 2, used + count, 256}));
-        m_cursor = m_bytes.data() + used;
-        m_end = m_bytes.data() + m_bytes.size();
-    }
+    if (count > m_bytes.size() - used) Grow(std::max<size_t>({m_bytes.size() * 2, used + count, 256}));
     std::memcpy(m_cursor, bytes, count);
     m_cursor += count;
+}
+
+void VKCBinaryExportStream::Reserve(uint64_t count) {
+    const size_t used = size_t(GetPosition());
+    if (count > m_bytes.size() - used) Grow(size_t(used + count));
+}
+
+void VKCBinaryExportStream::Grow(size_t total) {
+    const size_t used = size_t(GetPosition());
+    // Capacity first, then the advice, then the zero fill that first writes the new pages.
+    m_bytes.resize(used);
+    m_bytes.reserve(total);
+    AdviseHugePages(m_bytes.data() + used, m_bytes.capacity() - used);
+    m_bytes.resize(total);
+    m_cursor = m_bytes.data() + used;
+    m_end = m_bytes.data() + m_bytes.size();
 }
 
 const std::vector<uint8_t>& VKCBinaryExportStream::GetBytes() {
@@ -203,9 +217,15 @@ void VKCBlockExportStream::WriteBytes(const void* bytes, size_t count) {
     const auto* in = static_cast<const uint8_t*>(bytes);
     while (count) {
         if (m_cursor == m_end) {
-            m_blocks.emplace_back(new uint8_t[kBlock]);  // left uninitialised: only written bytes are read
-            m_cursor = m_blocks.back().get();
-            m_end = m_cursor + kBlock;
+            // Left uninitialised: only written bytes are read.
+            if (!m_blocks.empty()) m_full += m_blocks.back().size;
+            const bool first = m_blocks.empty();
+            const size_t size = first ? kFirstBlock : kHugePageBytes;
+            m_blocks.push_back(Block{first ? VKUHugeBlock(static_cast<uint8_t*>(std::malloc(size))) : AllocateHugeBlock(size),
+                                     size});
+            if (!m_blocks.back().bytes) throw std::bad_alloc();
+            m_cursor = m_blocks.back().bytes.get();
+            m_end = m_cursor + size;
         }
         const size_t n = std::min(count, size_t(m_end - m_cursor));
         std::memcpy(m_cursor, in, n);
@@ -216,13 +236,13 @@ void VKCBlockExportStream::WriteBytes(const void* bytes, size_t count) {
 }
 
 uint64_t VKCBlockExportStream::GetPosition() const {
-    return m_blocks.empty() ? 0 : uint64_t(m_blocks.size() - 1) * kBlock + uint64_t(m_cursor - m_blocks.back().get());
+    return m_blocks.empty() ? 0 : m_full + uint64_t(m_cursor - m_blocks.back().bytes.get());
 }
 
 void VKCBlockExportStream::CopyTo(VKIExportStream& stream) const {
     for (size_t i = 0; i < m_blocks.size(); ++i) {
-        const size_t n = i + 1 < m_blocks.size() ? kBlock : size_t(m_cursor - m_blocks.back().get());
-        stream.WriteBytes(m_blocks[i].get(), n);
+        const size_t n = i + 1 < m_blocks.size() ? m_blocks[i].size : size_t(m_cursor - m_blocks.back().bytes.get());
+        stream.WriteBytes(m_blocks[i].bytes.get(), n);
     }
 }
 

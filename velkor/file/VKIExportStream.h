@@ -14,6 +14,7 @@
 
 #include "framework/foundation/ZTString.h"
 #include "velkor/core/VKDUuid.h"
+#include "velkor/file/VKUHugePages.h"
 
 namespace Velkor {
 
@@ -22,6 +23,8 @@ public:
     virtual ~VKIExportStream() = default;
     virtual void WriteBytes(const void* bytes, size_t count) = 0;
     virtual uint64_t GetPosition() const = 0;
+    // A hint that count more bytes are about to be written.
+    virtual void Reserve(uint64_t count) { (void)count; }
 
     void WriteInt32(int32_t v) { WriteUInt32(uint32_t(v)); }
     void WriteUInt32(uint32_t v);
@@ -105,16 +108,22 @@ public:
     VKCBinaryExportStream& operator=(const VKCBinaryExportStream&) = delete;
     void WriteBytes(const void* bytes, size_t count) override;
     uint64_t GetPosition() const override { return m_cursor ? uint64_t(m_cursor - m_bytes.data()) : 0; }
+    void Reserve(uint64_t count) override;
     // The bytes written so far.
     const std::vector<uint8_t>& GetBytes();
     std::vector<uint8_t> TakeBytes();
 
 private:
+    // Sized to at least total bytes, advised into huge pages before they are first written.
+    void Grow(size_t total);
+
     // Sized to its capacity; the part before m_cursor is written.
     std::vector<uint8_t> m_bytes;
 };
 
-// Writes into blocks of a fixed size that are never moved: a large table grows without being copied.
+// Writes into blocks that are never moved: a large table grows without being copied. A small first
+// block, then blocks of whole huge pages, so that a small table holds little and a large one faults
+// seldom.
 class VKCBlockExportStream final : public VKIExportStream {
 public:
     VKCBlockExportStream() = default;
@@ -126,8 +135,13 @@ public:
     void CopyTo(VKIExportStream& stream) const;
 
 private:
-    static constexpr size_t kBlock = 1 << 20;
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    static constexpr size_t kFirstBlock = size_t(1) << 16;
+    struct Block {
+        VKUHugeBlock bytes;
+        size_t size;
+    };
+    std::vector<Block> m_blocks;
+    uint64_t m_full = 0;  // bytes in the blocks before the last
 };
 
 // Reads from bytes the caller keeps alive, or from its own copy.

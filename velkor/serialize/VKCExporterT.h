@@ -13,6 +13,7 @@
 #include "velkor/file/VKCExporterManager.h"
 #include "velkor/file/VKDChunkSchema.h"
 #include "velkor/file/VKIExporter.h"
+#include "velkor/file/VKUHugePages.h"
 
 namespace Velkor {
 
@@ -193,11 +194,18 @@ public:
     const VKDChunkSchema& GetSchema() const noexcept { return m_schema; }
 
 private:
+    // Room for count rows, in huge pages when it is large.
+    static std::vector<Row> ReservedRows(uint32_t count) {
+        std::vector<Row> rows;
+        rows.reserve(count);
+        AdviseHugePages(rows.data(), rows.capacity() * sizeof(Row));
+        return rows;
+    }
+
     void ReadRowsPositional(VKIImportStream& stream) {
         serialize::ReadTableBegin(stream);
         const uint32_t count = serialize::ReadCount(stream, VKCExporterT<T>::MakeSchema().MinimumRowBytes());
-        std::vector<Row> rows;
-        rows.reserve(count);
+        auto rows = ReservedRows(count);
         for (uint32_t r = 0; r < count; ++r) Traits::ReadRow(stream, rows.emplace_back());
         serialize::ReadTableEnd(stream);
         m_rows.swap(rows);
@@ -207,8 +215,7 @@ private:
         const auto cells = BuildCellImporters(schema);
         serialize::ReadTableBegin(stream);
         const uint32_t count = serialize::ReadCount(stream, schema.MinimumRowBytes());
-        std::vector<Row> rows;
-        rows.reserve(count);
+        auto rows = ReservedRows(count);
         for (uint32_t r = 0; r < count; ++r) {
             Row row = Row();
             for (const auto& cell : cells) cell->Read(stream, row);

@@ -1,3 +1,6 @@
+#include "velkor/serialize/VKSerializeBoneGroupPair.h"
+
+#include "velkor/core/VKCBoneMappingInfo.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
@@ -79,6 +82,50 @@ std::shared_ptr<VKIExporterT<VKDPresetBoneGroupPair>> GetOrCreateBoneGroupPairEx
 std::shared_ptr<VKIImporterT<VKDPresetBoneGroupPair>> GetOrCreateBoneGroupPairImporter(
     const std::shared_ptr<VKCImporterManager>& manager) {
     return GetOrCreateImporter<VKDPresetBoneGroupPair>(manager);
+}
+
+VKDPresetBoneGroupPair GroupPairToPreset(const VKIBoneGroupPair& pair, int32_t parent) {
+    VKDPresetBoneGroupPair record;
+    record.isLongFormat = pair.IsLongFormat();
+    for (int32_t i = 0; i < pair.GetSrcNameCount(); ++i) record.sourceNames.push_back(pair.GetSrcName(i));
+    for (int32_t i = 0; i < pair.GetDstNameCount(); ++i) record.destinationNames.push_back(pair.GetDstName(i));
+    record.parent = parent;
+    return record;
+}
+
+void AppendGroupPairTree(const std::shared_ptr<VKIBoneGroupPair>& pair, int32_t parent,
+                         std::vector<VKDPresetBoneGroupPair>& list) {
+    // Pre-order with a stack of its own: a deep tree must not exhaust the call stack.
+    std::vector<std::pair<std::shared_ptr<VKIBoneGroupPair>, int32_t>> pending;
+    if (pair) pending.emplace_back(pair, parent);
+    while (!pending.empty()) {
+        auto [node, parentIndex] = std::move(pending.back());
+        pending.pop_back();
+        list.push_back(GroupPairToPreset(*node, parentIndex));
+        const auto index = int32_t(list.size() - 1);
+        const auto children = node->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it) pending.emplace_back(*it, index);
+    }
+}
+
+std::shared_ptr<VKIBoneGroupPair> PresetToGroupPair(const VKDPresetBoneGroupPair& record) {
+    auto pair = VKCBoneGroupPair::Create();
+    pair->SetLongFormat(record.isLongFormat);
+    pair->SetSrcNames(record.sourceNames);
+    pair->SetDstNames(record.destinationNames);
+    return pair;
+}
+
+std::shared_ptr<VKIBoneGroupPair> BuildGroupPairTree(const std::vector<VKDPresetBoneGroupPair>& list) {
+    std::vector<std::shared_ptr<VKIBoneGroupPair>> made;
+    made.reserve(list.size());
+    for (size_t j = 0; j < list.size(); ++j) {
+        made.push_back(PresetToGroupPair(list[j]));
+        const int32_t parent = list[j].parent;
+        if (parent >= 0 && size_t(parent) < j) made[size_t(parent)]->AddChild(made.back());
+    }
+    return made.empty() ? nullptr : made.front();
 }
 
 } // namespace Velkor::serialize

@@ -73,3 +73,52 @@ TEST(VelkorBoneMappingInfo, CreatedOnlyWithARootAndListsReplacedByCopiesInOrder)
     info->SetDstNameMatrices({{VKDName(ZTString("c")), moved}});
     EXPECT_EQ(info->GetDstNameMatrices().size(), 1u);
 }
+
+TEST(VelkorBoneGroupPairNode, DeepAndLongTreesAreFreedWithoutRecursion) {
+    constexpr int kCount = 300000;
+    std::weak_ptr<VKIBoneGroupPair> deepest, last;
+    {
+        // Built bottom-up so that every link is made in constant time.
+        auto top = VKCBoneGroupPair::Create();
+        deepest = top;
+        for (int i = 0; i < kCount; ++i) {
+            auto parent = VKCBoneGroupPair::Create();
+            ASSERT_TRUE(parent->AddChild(top));
+            top = parent;
+        }
+        auto wide = VKCBoneGroupPair::Create();
+        for (int i = 0; i < kCount; ++i) {
+            auto child = VKCBoneGroupPair::Create();
+            if (i == 0) last = child;
+            ASSERT_TRUE(wide->InsertChild(0, child));
+        }
+        EXPECT_FALSE(deepest.expired());
+        EXPECT_FALSE(last.expired());
+    }
+    EXPECT_TRUE(deepest.expired());
+    EXPECT_TRUE(last.expired());
+}
+
+TEST(VelkorBoneGroupPairNode, AFreedParentLeavesChildrenHeldElsewhereWhole) {
+    std::shared_ptr<VKIBoneGroupPair> kept, grandchild;
+    std::weak_ptr<VKIBoneGroupPair> dropped, keptSibling;
+    {
+        auto root = VKCBoneGroupPair::Create();
+        auto first = VKCBoneGroupPair::Create(), second = VKCBoneGroupPair::Create(), third = VKCBoneGroupPair::Create();
+        root->AddChild(first);
+        root->AddChild(second);
+        root->AddChild(third);
+        grandchild = VKCBoneGroupPair::Create();
+        second->AddChild(grandchild);
+        second->AddChild(VKCBoneGroupPair::Create());
+        kept = second;
+        dropped = first;
+        keptSibling = third;
+    }
+    EXPECT_TRUE(dropped.expired());
+    // The kept pair keeps its children and the sibling it links to.
+    EXPECT_EQ(kept->GetChildCount(), 2);
+    EXPECT_EQ(kept->GetChild(0), grandchild);
+    EXPECT_FALSE(keptSibling.expired());
+    EXPECT_TRUE(kept->IsRoot());
+}

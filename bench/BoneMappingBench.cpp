@@ -1,0 +1,197 @@
+// The bone mapping's costs against their anchors: building the Nnb bone tree manager for a 67-bone
+// standard skeleton onto 60-, 200- and 500-bone characters against one pre-order walk of both skeletons
+// filling a hash map by identifier; a segment attachment carried to the character against one Imath 4x4
+// inverse and two products.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/BenchRatioReporter.h"
+#include "velkor/core/VKCBoneMappingInfo.h"
+#include "velkor/core/VKDHumanoidNames.h"
+#include "velkor/mannequin/VKCNnbBoneTreeManager.h"
+#include "velkor/mannequin/VKCNnbDeformBone.h"
+
+using namespace Velkor;
+
+namespace {
+
+using Zantor::ZTString;
+
+const VKDName& Humanoid(uint32_t number) { return GetHumanoidBoneNameById(number); }
+
+// Parent number of each standard bone 2002 to 2068 (2001 is the root).
+uint32_t ParentOf(uint32_t n) {
+    switch (n) {
+    case 2002: return 2001;
+    case 2003: case 2004: case 2060: case 2065: return 2002;  // hips end, spine and both legs
+    case 2010: return 2008;                                    // the jaw under the head
+    case 2012: case 2036: return 2006;                         // the shoulders
+    default: break;
+    }
+    // Finger roots hang from the hands; every other bone follows the one before it.
+    if (n >= 2016 && n <= 2035 && (n - 2016) % 4 == 0) return 2015;
+    if (n >= 2040 && n <= 2059 && (n - 2040) % 4 == 0) return 2039;
+    return n - 1;
+}
+
+std::shared_ptr<VKCNnbDeformBone> StandardSkeleton() {
+    std::vector<VKDPresetNode> description;
+    for (uint32_t n = 2002; n <= 2068; ++n) {
+        VKDPresetNode node;
+        node.name = Humanoid(n);
+        node.parentName = Humanoid(ParentOf(n));
+        node.SetLocation(VKDLocation(V3d(0.01 * (n % 7), 0.1, 0.02 * (n % 3)), Quatd(1, 0, 0, 0)));
+        description.push_back(node);
+    }
+    return BuildNnbSkeleton(description);
+}
+
+struct Character {
+    std::shared_ptr<VKCNnbDeformBone> root;
+    std::vector<std::pair<uint32_t, std::shared_ptr<VKCNnbDeformBone>>> standardTwins;
+};
+
+// The character's own names for the standard body, its fingers down to the third joint, and hair chains
+// of extra bones up to the asked count.
+Character MakeCharacter(int count) {
+    Character c;
+    c.root = VKCNnbDeformBone::Create();
+    c.root->SetName(VKDName(ZTString("CharacterRoot")));
+    std::unordered_map<uint32_t, std::shared_ptr<VKCNnbDeformBone>> made{{2001, c.root}};
+    int bones = 1;
+    for (uint32_t n = 2002; n <= 2068; ++n) {
+        if (n == 2003 || n == 2009 || n == 2010 || n == 2011 || n == 2064 || n == 2068) continue;
+        if ((n >= 2016 && n <= 2035 && (n - 2016) % 4 == 3) || (n >= 2040 && n <= 2059 && (n - 2040) % 4 == 3)) continue;
+        const auto parent = made.find(ParentOf(n));
+        if (parent == made.end()) continue;
+        auto bone = parent->second->CreateChildBone();
+        bone->SetName(VKDName(ZTString(("C_" + std::to_string(n)).c_str())));
+        bone->SetLocalLocationBoth(VKDLocation(V3d(0.012 * (n % 5), 0.11, 0.01 * (n % 4)), Quatd(1, 0, 0, 0)));
+        made.emplace(n, bone);
+        c.standardTwins.emplace_back(n, bone);
+        ++bones;
+    }
+    auto head = made.at(2008);
+    for (int strand = 0; bones < count; ++strand) {
+        auto at = head;
+        for (int k = 0; k < 10 && bones < count; ++k, ++bones) {
+            at = at->CreateChildBone();
+            at->SetName(VKDName(ZTString(("Hair_" + std::to_string(strand) + "_" + std::to_string(k)).c_str())));
+            at->SetLocalLocationBoth(VKDLocation(V3d(0.01, -0.05, 0.01 * strand), Quatd(1, 0, 0, 0)));
+        }
+    }
+    return c;
+}
+
+std::vector<VKDNameMatrix> RestList(const std::shared_ptr<VKINode>& root) {
+    std::vector<VKDNameMatrix> list;
+    for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it)
+        list.push_back({(*it)->GetName(), (*it)->GetWorldLocation().ToMatrix()});
+    return list;
+}
+
+struct Setup {
+    std::shared_ptr<VKCNnbDeformBone> source;
+    Character character;
+    std::shared_ptr<VKIBoneMappingInfo> info;
+};
+
+// The spine as the root group, arms, fingers and legs below it.
+Setup MakeSetup(int characterBones) {
+    Setup s{StandardSkeleton(), MakeCharacter(characterBones), nullptr};
+    std::unordered_map<uint32_t, VKDName> twin;
+    for (const auto& [n, bone] : s.character.standardTwins) twin.emplace(n, bone->GetName());
+    const auto pair = [&](int32_t longFormat, std::vector<uint32_t> numbers) {
+        auto p = VKCBoneGroupPair::Create();
+        p->SetLongFormat(longFormat);
+        std::vector<VKDName> src, dst;
+        for (uint32_t n : numbers) {
+            src.push_back(Humanoid(n));
+            dst.push_back(twin.at(n));
+        }
+        p->SetSrcNames(src);
+        p->SetDstNames(dst);
+        return p;
+    };
+    auto root = pair(1, {2002, 2004, 2005, 2006, 2007, 2008});
+    for (uint32_t arm : {2012u, 2036u}) {
+        auto a = pair(0, {arm, arm + 1, arm + 2, arm + 3});
+        for (uint32_t finger = arm + 4; finger < arm + 24; finger += 4) a->AddChild(pair(0, {finger, finger + 1, finger + 2}));
+        root->AddChild(a);
+    }
+    root->AddChild(pair(1, {2002, 2060, 2061, 2062, 2063}));
+    root->AddChild(pair(1, {2002, 2065, 2066, 2067}));
+    s.info = VKCBoneMappingInfo::Create(root);
+    s.info->SetSrcNameMatrices(RestList(s.source));
+    s.info->SetDstNameMatrices(RestList(s.character.root));
+    return s;
+}
+
+void BM_BuildNnbBoneTreeManager(benchmark::State& state) {
+    const Setup s = MakeSetup(int(state.range(0)));
+    size_t mapped = 0;
+    for (auto _ : state) {
+        VKCNnbBoneTreeManager manager(s.info, s.source, s.character.root);
+        mapped = manager.GetNearestSourceMap().size();
+        benchmark::DoNotOptimize(mapped);
+    }
+    state.counters["mapped"] = double(mapped);
+}
+BENCHMARK(BM_BuildNnbBoneTreeManager)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_WalkBothSkeletonsIntoHashMap(benchmark::State& state) {
+    const Setup s = MakeSetup(int(state.range(0)));
+    for (auto _ : state) {
+        std::unordered_map<VKDName, std::shared_ptr<VKINode>, VKDNameHash> byName;
+        for (const std::shared_ptr<VKINode>& root : {std::shared_ptr<VKINode>(s.source), std::shared_ptr<VKINode>(s.character.root)})
+            for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it) byName.emplace((*it)->GetName(), *it);
+        benchmark::DoNotOptimize(byName.size());
+    }
+}
+BENCHMARK(BM_WalkBothSkeletonsIntoHashMap)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_MapAttachInfo(benchmark::State& state) {
+    const Setup s = MakeSetup(500);
+    const VKCNnbBoneTreeManager manager(s.info, s.source, s.character.root);
+    VKDAttachInfo in;
+    in.boneName = Humanoid(2014);  // the left forearm: the arm's chain
+    in.SetRatio(0.5);
+    in.SetOffsetPosition(V3d(0.01, 0.02, 0.03));
+    in.SetOffsetRotation(Quatd(0.9, 0.1, 0.3, 0.2).normalized());
+    VKDAttachInfo out;
+    for (auto _ : state) {
+        out = static_cast<const VKIBoneTreeManager&>(manager).MapAttachInfo(in);
+        benchmark::DoNotOptimize(out);
+    }
+    if (!out.IsValid()) state.SkipWithError("the attachment was not carried");
+}
+BENCHMARK(BM_MapAttachInfo);
+
+void BM_ImathInverseAndTwoProducts(benchmark::State& state) {
+    M44d a, b, k;
+    a.setEulerAngles(V3d(0.1, 0.2, 0.3));
+    a.translate(V3d(1, 2, 3));
+    b.setEulerAngles(V3d(-0.2, 0.4, 0.1));
+    b.translate(V3d(-1, 0.5, 2));
+    k.setEulerAngles(V3d(0.3, -0.1, 0.2));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        const M44d f = (k * a) * b.gjInverse();
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_ImathInverseAndTwoProducts);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_BuildNnbBoneTreeManager/60", "BM_WalkBothSkeletonsIntoHashMap/60"},
+                                    {"BM_BuildNnbBoneTreeManager/200", "BM_WalkBothSkeletonsIntoHashMap/200"},
+                                    {"BM_BuildNnbBoneTreeManager/500", "BM_WalkBothSkeletonsIntoHashMap/500"},
+                                    {"BM_MapAttachInfo", "BM_ImathInverseAndTwoProducts"}});
+}
