@@ -60,7 +60,12 @@ public:
                 m_wake.wait(lock);
             }
         }
-        if (loop->failure) std::rethrow_exception(loop->failure);
+        // The loop leaves the queue here, so that it and its failure die on this thread rather than in
+        // a worker that finds it exhausted later.
+        m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), loop), m_pending.end());
+        const std::exception_ptr failure = loop->failure;
+        lock.unlock();
+        if (failure) std::rethrow_exception(failure);
     }
 
 private:

@@ -311,9 +311,7 @@ uint8_t* ZTVOffscreen::GetBlockData(int32_t index, bool write, uint8_t* scratch,
         if (created && m_initColor.DoInitialize) FillInitialColor(data);
         return data;
     }
-    if (block.HasMemory()) {
-        if (uint8_t* data = block.LockRead(held)) return data;
-    }
+    if (uint8_t* data = block.LockRead(held)) return data;
     if (m_initColor.DoInitialize && scratch) {
         FillInitialColor(scratch);
         return scratch;

@@ -118,6 +118,11 @@ bool ZTVOffscreenBlock::IsOutside(int32_t left, int32_t top, int32_t right, int3
     return left >= m_changed.right || m_changed.left >= right || top >= m_changed.bottom || m_changed.top >= bottom;
 }
 
+bool ZTVOffscreenBlock::HasMemory() const {
+    std::lock_guard<std::mutex> guard(m_memoryLock);
+    return m_memory != nullptr;
+}
+
 bool ZTVOffscreenBlock::HasCompressedCopy() const {
     // A copy taken under the lock: a writer on another thread may replace the state meanwhile.
     Hold memory;

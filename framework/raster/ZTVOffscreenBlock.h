@@ -36,7 +36,7 @@ public:
     bool TestFlags(uint32_t mask) const { return (m_flags & mask) != 0; }
     SRect GetChangedRect() const { return m_changed; }
 
-    bool HasMemory() const { return m_memory != nullptr; }
+    bool HasMemory() const;
     bool HasCompressedCopy() const;
     const std::shared_ptr<ZTSwapCompressedMemoryBlock>& GetMemory() const { return m_memory; }
 
