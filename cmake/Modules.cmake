@@ -31,7 +31,7 @@ function(qv_module name)
       target_link_libraries(${name}_tests PRIVATE ${name} testkit_main ${QV_TEST_LIBS} GTest::gtest GTest::gmock)
       qv_test_program(${name}_tests)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "QV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT ${QV_TEST_TIMEOUT})
     endif()
   endif()
 endfunction()
