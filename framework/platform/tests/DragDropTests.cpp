@@ -260,6 +260,8 @@ struct Seen {
     bool own, text, image, privateKind, inProcess, marker;
     std::string bytes;
     std::shared_ptr<ZTFreeFormData> item;
+    bool accessorImage = false;
+    std::string accessorBytes;
 };
 
 std::vector<Seen>& SeenDrops() {
@@ -276,10 +278,15 @@ int32_t OnDrop(SPlatformWindow*, SPlatformNotification* n) {
     p.SetPlatformDrag(DragOfNotification(n));
     Seen s{n->Word(0), n->Word(5), p.GetFromThisProcess() != 0, p.HasFormat(kFixedFormatText),
            p.HasFormat(kFixedFormatImage), p.HasFormat(kPrivateKind), p.HasFormat(kInProcessKind),
-           p.HasFormat(kDragSourceProcessKind), {}, p.GetItem(kInProcessKind)};
+           p.HasFormat(kDragSourceProcessKind), {}, p.GetItem(kInProcessKind), false, {}};
     ZTData bytes;
     p.GetData(bytes, kPrivateKind);
     s.bytes = Str(bytes);
+    // The notification's own accessors read the data object through the system's formats.
+    HasDragKind(n, kFixedFormatImage, &s.accessorImage);
+    ZTData raw;
+    GetDragData(n, kPrivateKind, &raw);
+    s.accessorBytes = Str(raw);
     SeenDrops().push_back(s);
     n->SetWord(6, DropAnswer());
     return 1;
@@ -343,6 +350,8 @@ TEST_F(TwoWindowDragTest, ADropOnTheOtherWindowGivesItsPayloadEveryFormat) {
     EXPECT_TRUE(drop.inProcess);
     EXPECT_TRUE(drop.marker);
     EXPECT_EQ(drop.bytes, "private bytes");
+    EXPECT_TRUE(drop.accessorImage);
+    EXPECT_EQ(drop.accessorBytes, "private bytes");
     ASSERT_TRUE(drop.item);
     EXPECT_EQ(std::any_cast<std::string>(drop.item->GetValue()), "tag");
     EXPECT_EQ(GetRunningDragDataObject(), nullptr) << "the running drag ends with the loop";
