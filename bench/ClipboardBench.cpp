@@ -1,6 +1,7 @@
 // A 4096 x 4096 image turned into CF_DIBV5 and CF_DIB blocks, against memcpy of the same bytes; 1 MB of
 // text put on the clipboard by one process and read by another, against a Unix socket pair moving it.
 #include "BenchRatioReporter.h"
+#include "BenchSocketPeer.h"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -86,18 +87,6 @@ BENCHMARK(BM_MemcpyDibBytes)->Unit(benchmark::kMillisecond);
 
 // ---- Across processes --------------------------------------------------------------------------------
 
-std::vector<pid_t>& Children() {
-    static std::vector<pid_t> v;
-    return v;
-}
-
-void KillChildren() {
-    for (pid_t p : Children()) {
-        kill(p, SIGKILL);
-        waitpid(p, nullptr, 0);
-    }
-}
-
 // A second process that, on each byte it reads, reads the clipboard's text and answers its length.
 int ClipboardReader() {
     static int fd = [] {
@@ -122,32 +111,7 @@ int ClipboardReader() {
             }
         }
         close(sv[1]);
-        Children().push_back(pid);
-        std::atexit(KillChildren);
-        return sv[0];
-    }();
-    return fd;
-}
-
-// A second process that reads each message whole and answers its length.
-int SocketReader() {
-    static int fd = [] {
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(sv[0]);
-            std::vector<char> buf(1 << 20);
-            for (;;) {
-                uint32_t size;
-                if (recv(sv[1], &size, sizeof size, MSG_WAITALL) != sizeof size) _exit(0);
-                if (recv(sv[1], buf.data(), size, MSG_WAITALL) != ssize_t(size)) _exit(0);
-                if (send(sv[1], &size, sizeof size, 0) != sizeof size) _exit(0);
-            }
-        }
-        close(sv[1]);
-        Children().push_back(pid);
-        std::atexit(KillChildren);
+        KeepBenchChild(pid);
         return sv[0];
     }();
     return fd;
@@ -184,7 +148,7 @@ void BM_ClipboardTextAcrossProcesses(benchmark::State& state) {
 BENCHMARK(BM_ClipboardTextAcrossProcesses)->Unit(benchmark::kMillisecond);
 
 void BM_SocketPairTextAcrossProcesses(benchmark::State& state) {
-    const int fd = SocketReader();
+    const int fd = SocketSizeEcho();
     const std::u16string text(kTextUnits - 1, u'x');
     const uint32_t size = uint32_t(kTextUnits * 2);
     for (auto _ : state) {
