@@ -1,6 +1,7 @@
 // WM_COPYDATA round trips to a window of another process, against a bare Unix-socket ping-pong of the
 // same payload between two processes.
 #include "BenchRatioReporter.h"
+#include "BenchSocketPeer.h"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,18 +21,6 @@ namespace {
 LRESULT CALLBACK SinkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_COPYDATA) return LRESULT(reinterpret_cast<const COPYDATASTRUCT*>(l)->cbData);
     return DefWindowProcW(h, m, w, l);
-}
-
-std::vector<pid_t>& Children() {
-    static std::vector<pid_t> v;
-    return v;
-}
-
-void KillChildren() {
-    for (pid_t p : Children()) {
-        kill(p, SIGKILL);
-        waitpid(p, nullptr, 0);
-    }
 }
 
 void EnsurePrefix() {
@@ -57,8 +46,7 @@ HWND Receiver() {
             while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
             _exit(0);
         }
-        Children().push_back(pid);
-        std::atexit(KillChildren);
+        KeepBenchChild(pid);
         for (int i = 0; i < 500; ++i) {
             if (HWND h = FindWindowW(u"QvBenchSink", u"Sink")) return h;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -66,30 +54,6 @@ HWND Receiver() {
         return HWND(nullptr);
     }();
     return hwnd;
-}
-
-// A second process that echoes every message it reads on a socket.
-int EchoSocket() {
-    static int fd = [] {
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(sv[0]);
-            std::vector<char> buf(1 << 20);
-            for (;;) {
-                uint32_t size;
-                if (recv(sv[1], &size, sizeof size, MSG_WAITALL) != sizeof size) _exit(0);
-                if (recv(sv[1], buf.data(), size, MSG_WAITALL) != ssize_t(size)) _exit(0);
-                if (send(sv[1], &size, sizeof size, 0) != sizeof size) _exit(0);
-            }
-        }
-        close(sv[1]);
-        Children().push_back(pid);
-        std::atexit(KillChildren);
-        return sv[0];
-    }();
-    return fd;
 }
 
 void BM_CopyDataRoundTrip(benchmark::State& state) {
@@ -113,7 +77,7 @@ void BM_CopyDataRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_CopyDataRoundTrip)->Arg(64)->Arg(64 << 10)->Arg(1 << 20);
 
 void BM_SocketPingPong(benchmark::State& state) {
-    int fd = EchoSocket();
+    int fd = SocketSizeEcho();
     std::string payload(size_t(state.range(0)), 'x');
     uint32_t size = uint32_t(payload.size());
     for (auto _ : state) {

@@ -2,10 +2,15 @@
 
 #include "framework/app/ZTClipboard.h"
 #include "framework/app/ZTFixedFormData.h"
+#include <algorithm>
+
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/platform/ClipboardAccessWin.h"
 #include "framework/platform/ClipboardFormatsWin.h"
+#include "framework/platform/DataObjectWin.h"
+#include "framework/platform/DragDropWin.h"
 #include "framework/platform/FormDataMediumWin.h"
 
 namespace Zantor::Legacy {
@@ -27,6 +32,21 @@ void ClipboardKinds(std::vector<uint32_t>& out) { GetClipboardKinds(out); }
 void ClipboardBytes(ZTData& out, uint32_t format) { Legacy::GetClipboardData(out, format); }
 
 void Clear() { ClearClipboard(); }
+
+// Dragged data carries this process's tag under the marker kind when this process put it up.
+bool IsOwnDrag(const SLegacyDrag* drag) {
+    if (!drag || !drag->dataObject || !DataObjectHasKind(drag->dataObject, kDragSourceProcessKind)) return false;
+    ZTData tag, ours;
+    GetDataObjectData(drag->dataObject, tag, kDragSourceProcessKind);
+    MakeProcessTag(ours);
+    return tag.GetSize() == ours.GetSize() && std::equal(ours.GetBytes(), ours.GetBytes() + ours.GetSize(), tag.GetBytes());
+}
+
+bool DragHasFormat(const SLegacyDrag* drag, uint32_t format) { return drag && DataObjectHasKind(drag->dataObject, format); }
+
+void DragGetData(const SLegacyDrag* drag, ZTData& out, uint32_t format) {
+    if (drag) GetDataObjectData(drag->dataObject, out, format);
+}
 
 } // namespace
 
@@ -57,6 +77,12 @@ void InstallClipboardServices(SPlatformServices& s) {
     s.getClipboardText = &Legacy::GetClipboardText;
     s.getClipboardBytes = &ClipboardBytes;
     s.renderClipboardItem = &RenderFixedFormData;
+
+    s.isOwnDrag = &IsOwnDrag;
+    s.dragHasFormat = &DragHasFormat;
+    s.dragGetData = &DragGetData;
+    s.ownDragHasFormat = &IsKindInRunningDrag;
+    s.ownDragItem = &GetRunningDragData;
 }
 
 void ClipboardNotificationCallback(SPlatformApplication*, SPlatformNotification* n) {

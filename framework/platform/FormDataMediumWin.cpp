@@ -76,15 +76,16 @@ struct ImageReader {
     explicit ImageReader(ZTVOffscreen* image) : accessor(image) {}
     bool Open() {
         if (accessor.LockAll(0) != 1) return false;
+        ps = accessor.GetImagePixelBytes();
+        aps = accessor.GetAlphaPixelBytes();
         return accessor.GetChannelBytes() <= 1 && (accessor.GetChannelOrder() & 0x20) != 0;
     }
-    // Calls pixel(x, y, blue, green, red, alpha) for every pixel of a block with data (after begin(rect))
-    // and absent(rect) for the others, block by block.
-    template <class Pixel, class Absent, class Begin>
-    void Walk(Pixel pixel, Absent absent, Begin begin) {
+    // Calls row(y, left, right, colour, alpha) for every row of a block with data (after begin(rect)) and
+    // absent(rect) for the others, block by block; the pixel strides are ps and aps, set by Open.
+    template <class Row, class Absent, class Begin>
+    void Walk(Row row, Absent absent, Begin begin) {
         ZTVBlockGetter blocks(accessor, 1);
-        const int32_t ps = accessor.GetImagePixelBytes(), rs = accessor.GetImageRowBytes();
-        const int32_t aps = accessor.GetAlphaPixelBytes(), ars = accessor.GetAlphaRowBytes();
+        const int32_t rs = accessor.GetImageRowBytes(), ars = accessor.GetAlphaRowBytes();
         SRect p;
         while (blocks.NextBlock(p)) {
             if (!accessor.PixelAddress(p.left, p.top) || !accessor.ColorAddress() || !accessor.AlphaAddress()) {
@@ -94,14 +95,12 @@ struct ImageReader {
             begin(p);
             const uint8_t* color = accessor.ColorAddress();
             const uint8_t* alpha = accessor.AlphaAddress();
-            for (int32_t y = p.top; y < p.bottom; ++y) {
-                const uint8_t* c = color + ptrdiff_t(y - p.top) * rs;
-                const uint8_t* a = alpha + ptrdiff_t(y - p.top) * ars;
-                for (int32_t x = p.left; x < p.right; ++x, c += ps, a += aps) pixel(x, y, c[0], c[1], c[2], a[0]);
-            }
+            for (int32_t y = p.top; y < p.bottom; ++y)
+                row(y, p.left, p.right, color + ptrdiff_t(y - p.top) * rs, alpha + ptrdiff_t(y - p.top) * ars);
         }
     }
     ZTVOffscreenAccessor accessor;
+    int32_t ps = 0, aps = 0;
 };
 
 SLegacyFormDataMedium* DibMedium(ImageReader& r, int32_t w, int32_t h) {
@@ -119,11 +118,13 @@ SLegacyFormDataMedium* DibMedium(ImageReader& r, int32_t w, int32_t h) {
         std::memcpy(b, &head, sizeof head);
         auto row = [&](int32_t y) { return b + 40 + size_t(h - 1 - y) * stride; };
         r.Walk(
-            [&](int32_t x, int32_t y, uint32_t blue, uint32_t green, uint32_t red, uint32_t a) {
-                uint8_t* p = row(y) + size_t(x) * 3;
-                p[0] = OverWhite(blue, a);
-                p[1] = OverWhite(green, a);
-                p[2] = OverWhite(red, a);
+            [&](int32_t y, int32_t left, int32_t right, const uint8_t* c, const uint8_t* a) {
+                uint8_t* p = row(y) + size_t(left) * 3;
+                for (int32_t x = left; x < right; ++x, p += 3, c += r.ps, a += r.aps) {
+                    p[0] = OverWhite(c[0], a[0]);
+                    p[1] = OverWhite(c[1], a[0]);
+                    p[2] = OverWhite(c[2], a[0]);
+                }
             },
             [&](const SRect& p) {
                 for (int32_t y = p.top; y < p.bottom; ++y) std::memset(row(y) + size_t(p.left) * 3, 255, size_t(p.right - p.left) * 3);
@@ -159,12 +160,14 @@ SLegacyFormDataMedium* DibV5Medium(ImageReader& r, int32_t w, int32_t h) {
         Put<uint32_t>(b + 132, 0x000000FF);
         auto row = [&](int32_t y) { return b + 136 + size_t(h - 1 - y) * stride; };
         r.Walk(
-            [&](int32_t x, int32_t y, uint32_t blue, uint32_t green, uint32_t red, uint32_t a) {
-                uint8_t* p = row(y) + size_t(x) * 4;
-                p[0] = uint8_t(blue);
-                p[1] = uint8_t(green);
-                p[2] = uint8_t(red);
-                p[3] = uint8_t(a);
+            [&](int32_t y, int32_t left, int32_t right, const uint8_t* c, const uint8_t* a) {
+                uint8_t* p = row(y) + size_t(left) * 4;
+                for (int32_t x = left; x < right; ++x, p += 4, c += r.ps, a += r.aps) {
+                    p[0] = c[0];
+                    p[1] = c[1];
+                    p[2] = c[2];
+                    p[3] = a[0];
+                }
             },
             [&](const SRect& p) {
                 for (int32_t y = p.top; y < p.bottom; ++y) {
@@ -211,12 +214,37 @@ SLegacyFormDataMedium* BitmapMedium(ImageReader& r, int32_t w, int32_t h) {
                       (current.bottom - current.top), scratch.data(), &block, DIB_RGB_COLORS, SRCCOPY);
         current = SRect{0, 0, 0, 0};
     };
+    const int32_t ps = r.ps, aps = r.aps;
     r.Walk(
-        [&](int32_t x, int32_t y, uint32_t blue, uint32_t green, uint32_t red, uint32_t a) {
-            uint8_t* q = scratch.data() + (size_t(y - current.top) * size_t(bw) + size_t(x - current.left)) * 4;
-            q[0] = OverWhite(blue, a);
-            q[1] = OverWhite(green, a);
-            q[2] = OverWhite(red, a);
+        [&](int32_t y, int32_t left, int32_t right, const uint8_t* c, const uint8_t* a) {
+            uint8_t* q = scratch.data() + (size_t(y - current.top) * size_t(bw) + size_t(left - current.left)) * 4;
+            // Runs of four opaque or four clear pixels go as a group.
+            for (int32_t x = left; x < right;) {
+                if (x + 4 <= right) {
+                    const uint32_t a0 = a[0], a1 = a[aps], a2 = a[2 * aps], a3 = a[3 * aps];
+                    if ((a0 & a1 & a2 & a3) == 255) {
+                        for (int k = 0; k < 4; ++k, q += 4, c += ps) q[0] = c[0], q[1] = c[1], q[2] = c[2];
+                        a += 4 * aps;
+                        x += 4;
+                        continue;
+                    }
+                    if ((a0 | a1 | a2 | a3) == 0) {
+                        std::memset(q, 255, 16);
+                        q += 16;
+                        c += 4 * ps;
+                        a += 4 * aps;
+                        x += 4;
+                        continue;
+                    }
+                }
+                q[0] = OverWhite(c[0], a[0]);
+                q[1] = OverWhite(c[1], a[0]);
+                q[2] = OverWhite(c[2], a[0]);
+                q += 4;
+                c += ps;
+                a += aps;
+                ++x;
+            }
         },
         [&](const SRect& p) {
             flush();

@@ -1,3 +1,4 @@
+#include "framework/platform/DragDropWin.h"
 #include "framework/platform/PlatformNotificationWin.h"
 
 #include "framework/foundation/ZTTimeSecond.h"
@@ -292,5 +293,18 @@ int GetRotateBegin(const SPlatformNotification* n, double* out) { return ReadRot
 int GetRotate(const SPlatformNotification* n, double* out) { return ReadRotation(n, kGestureArgument, out); }
 
 int GetGestureModifiers(const SPlatformNotification* n, int32_t* out) { return ReadWord(n, kGestureModifiers, out); }
+
+int HasDragKind(const SPlatformNotification* n, uint32_t kind, bool* out) {
+    if (!n) return 0;
+    const bool has = DataObjectHasKind(static_cast<IDataObject*>(n->object), kind);
+    if (out) *out = has;
+    return 1;
+}
+
+int GetDragData(const SPlatformNotification* n, uint32_t kind, ZTData* out) {
+    if (!n) return 0;
+    if (out) GetDataObjectData(static_cast<IDataObject*>(n->object), *out, kind);
+    return 1;
+}
 
 } // namespace Zantor::Legacy

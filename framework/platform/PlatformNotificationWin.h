@@ -82,6 +82,10 @@ int GetRect(const SPlatformNotification* n, SRect* out);
 int SetRect(SPlatformNotification* n, const SRect& rect);
 int GetWords38(const SPlatformNotification* n, int32_t* first, int32_t* second);
 
+// Drop target: whether the drag's data object offers a kind, and a private kind's bytes.
+int HasDragKind(const SPlatformNotification* n, uint32_t kind, bool* out);
+int GetDragData(const SPlatformNotification* n, uint32_t kind, ZTData* out);
+
 // Gesture.
 int SetGestureHandled(SPlatformNotification* n, int32_t handled);
 int GetGesturePoint(const SPlatformNotification* n, int32_t* x, int32_t* y);

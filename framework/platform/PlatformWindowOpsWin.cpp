@@ -464,6 +464,7 @@ HRESULT DeliverDropNotification(SPlatformWindow* record, int32_t kind, IDataObje
     n.SetWord(4, ModifierWordFromKeyFlags(keyState));
     n.SetWord(5, int32_t(allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)));
     n.object = data;
+    n.drag.dataObject = data;
     record->callbacks.dropTarget(record, &n);
     DWORD chosen = DROPEFFECT_NONE;
     switch (n.Word(6)) {

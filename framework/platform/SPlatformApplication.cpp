@@ -1,4 +1,5 @@
 #include "framework/platform/ClipboardServicesWin.h"
+#include "win32compat/ole/ComModule.h"
 #include "framework/platform/SPlatformApplication.h"
 
 #include <atomic>
@@ -56,6 +57,25 @@ void HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& 
 const SHandOverList* ListOf(const SPlatformNotification* n) noexcept {
     if (!n || n->words[0] != 4 || !n->object) return nullptr;
     return static_cast<const std::shared_ptr<SHandOverList>*>(n->object)->get();
+}
+
+// The GUID of a text IsGuidText accepted: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+void ParseGuidText(const ZTString& text, GUID& out) {
+    const char16_t* u = text.GetBuffer();
+    auto hex = [&](int from, int count) {
+        uint64_t v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = u[i];
+            v = v * 16 + uint64_t(c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10);
+        }
+        return v;
+    };
+    out.Data1 = uint32_t(hex(1, 8));
+    out.Data2 = uint16_t(hex(10, 4));
+    out.Data3 = uint16_t(hex(15, 4));
+    out.Data4[0] = uint8_t(hex(20, 2));
+    out.Data4[1] = uint8_t(hex(22, 2));
+    for (int i = 0; i < 6; ++i) out.Data4[2 + i] = uint8_t(hex(25 + 2 * i, 2));
 }
 
 } // namespace
@@ -151,6 +171,10 @@ SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallba
         if (mutex) CloseHandle(mutex);
         return nullptr;
     }
+    // The id names the type library of the process's COM objects (the drag-and-drop objects).
+    GUID typeLibrary{};
+    ParseGuidText(idText, typeLibrary);
+    ATL::ProcessModule().Init(&typeLibrary);
     SPlatformApplication* record = nullptr;
     try {
         record = new SPlatformApplication;
@@ -219,6 +243,7 @@ void DestroyPlatformApplication(SPlatformApplication* record) {
     g_application.compare_exchange_strong(expected, nullptr);
     if (record->instanceMutex) CloseHandle(record->instanceMutex);
     record->instanceMutex = nullptr;
+    ATL::ProcessModule().Term();
     void (*exitHook)() = record->callbacks.exit;
     delete record;
     if (exitHook) exitHook();

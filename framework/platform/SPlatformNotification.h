@@ -13,6 +13,11 @@
 
 namespace Zantor::Legacy {
 
+// The drag of a drop-target notification: the dragged data object.
+struct SLegacyDrag {
+    IDataObject* dataObject = nullptr;
+};
+
 struct SPlatformNotification {
     static constexpr int kWordCount = 40;
 
@@ -23,6 +28,7 @@ struct SPlatformNotification {
     std::shared_ptr<ZTString> tooltipText;  // words 8-9 (tooltip answer)
     HDC dc = nullptr;                       // word 1 (draw)
     void* object = nullptr;                 // draw: the window's record (word 17); drop target: the data object
+    SLegacyDrag drag;                       // drop target: word 7
 
     int32_t Word(int i) const noexcept { return words[i]; }
     void SetWord(int i, int32_t v) noexcept { words[i] = v; }

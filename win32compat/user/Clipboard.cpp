@@ -228,49 +228,29 @@ void DropPromises(Index& index) {
                         index.entries.end());
 }
 
-// The bytes behind a handle; false for a handle that is none of the two kinds.
-bool BytesOf(UINT format, HANDLE h, std::vector<char>& out, uint32_t& type) {
-    if (format == CF_BITMAP) {
-        auto bitmap = GdiObjectAs<Bitmap>(HGDIOBJ(h));
-        if (!bitmap) return false;
-        Canvas c = bitmap->GetCanvas();
-        const int32_t size[2] = {c.width, c.height};
-        out.assign(reinterpret_cast<const char*>(size), reinterpret_cast<const char*>(size) + sizeof size);
-        out.resize(sizeof size + size_t(c.width) * c.height * 4);
-        Canvas dst{reinterpret_cast<uint8_t*>(out.data() + sizeof size), c.width, c.height, ptrdiff_t(c.width) * 4, PixelFormat{}};
-        CopyPixels(dst, 0, 0, c, 0, 0, c.width, c.height, false);
-        type = kBitmap;
-        return true;
-    }
-    const SIZE_T size = GlobalSize(HGLOBAL(h));
-    if (size == 0) return false;
-    const void* p = GlobalLock(HGLOBAL(h));
-    if (!p) return false;
-    out.assign(static_cast<const char*>(p), static_cast<const char*>(p) + size);
-    GlobalUnlock(HGLOBAL(h));
-    type = kBlock;
+// A bitmap's pixels behind its size; false for a handle that is no bitmap.
+bool BitmapBytes(HANDLE h, std::vector<char>& out) {
+    auto bitmap = GdiObjectAs<Bitmap>(HGDIOBJ(h));
+    if (!bitmap) return false;
+    Canvas c = bitmap->GetCanvas();
+    const int32_t size[2] = {c.width, c.height};
+    out.assign(reinterpret_cast<const char*>(size), reinterpret_cast<const char*>(size) + sizeof size);
+    out.resize(sizeof size + size_t(c.width) * c.height * 4);
+    Canvas dst{reinterpret_cast<uint8_t*>(out.data() + sizeof size), c.width, c.height, ptrdiff_t(c.width) * 4, PixelFormat{}};
+    CopyPixels(dst, 0, 0, c, 0, 0, c.width, c.height, false);
     return true;
 }
 
-HANDLE HandleFromBytes(const Entry& e, const std::vector<char>& bytes) {
-    if (e.type == kBitmap) {
-        int32_t size[2];
-        if (bytes.size() < sizeof size) return nullptr;
-        std::memcpy(size, bytes.data(), sizeof size);
-        if (size[0] <= 0 || size[1] <= 0 || bytes.size() != sizeof size + size_t(size[0]) * size[1] * 4) return nullptr;
-        auto bitmap = std::make_shared<Bitmap>(size[0], size[1], true, PixelFormat{});
-        Canvas src{reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data() + sizeof size)), size[0], size[1],
-                   ptrdiff_t(size[0]) * 4, PixelFormat{}};
-        CopyPixels(bitmap->GetCanvas(), 0, 0, src, 0, 0, size[0], size[1], false);
-        return NewGdiObject(bitmap);
-    }
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!h) return nullptr;
-    if (void* p = GlobalLock(h)) {
-        std::memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(h);
-    }
-    return h;
+HANDLE BitmapFromBytes(const std::vector<char>& bytes) {
+    int32_t size[2];
+    if (bytes.size() < sizeof size) return nullptr;
+    std::memcpy(size, bytes.data(), sizeof size);
+    if (size[0] <= 0 || size[1] <= 0 || bytes.size() != sizeof size + size_t(size[0]) * size[1] * 4) return nullptr;
+    auto bitmap = std::make_shared<Bitmap>(size[0], size[1], true, PixelFormat{});
+    Canvas src{reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data() + sizeof size)), size[0], size[1],
+               ptrdiff_t(size[0]) * 4, PixelFormat{}};
+    CopyPixels(bitmap->GetCanvas(), 0, 0, src, 0, 0, size[0], size[1], false);
+    return NewGdiObject(bitmap);
 }
 
 // Empties the clipboard for a new owner (none: null), telling the previous one; with text, the new
@@ -468,13 +448,30 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     }
     Entry entry{format, kPromise, 0};
     if (data) {
-        std::vector<char> bytes;
-        if (!BytesOf(format, data, bytes, entry.type)) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return nullptr;
+        bool written = false;
+        if (format != CF_BITMAP) {
+            // A global block goes to the file straight from its memory.
+            const SIZE_T size = GlobalSize(HGLOBAL(data));
+            const void* p = size ? GlobalLock(HGLOBAL(data)) : nullptr;
+            if (!p) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return nullptr;
+            }
+            entry.type = kBlock;
+            entry.size = size;
+            written = WriteFileAtomically(DataPath(dir, index.sequence, format), p, size, nullptr, 0);
+            GlobalUnlock(HGLOBAL(data));
+        } else {
+            std::vector<char> bytes;
+            if (!BitmapBytes(data, bytes)) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return nullptr;
+            }
+            entry.type = kBitmap;
+            entry.size = bytes.size();
+            written = WriteFileAtomically(DataPath(dir, index.sequence, format), bytes.data(), bytes.size(), nullptr, 0);
         }
-        entry.size = bytes.size();
-        if (!WriteFileAtomically(DataPath(dir, index.sequence, format), bytes.data(), bytes.size(), nullptr, 0)) {
+        if (!written) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
@@ -539,12 +536,27 @@ HANDLE GetClipboardData(UINT format) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    std::vector<char> bytes(entry->size);
-    if (!ReadFileExactly(DataPath(dir, index.sequence, format), bytes.data(), bytes.size())) {
-        SetLastError(ERROR_SUCCESS);
-        return nullptr;
+    HANDLE h = nullptr;
+    if (entry->type == kBlock) {
+        // Read straight into the reader's fresh block.
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(entry->size));
+        void* p = block ? GlobalLock(block) : nullptr;
+        const bool read = p && ReadFileExactly(DataPath(dir, index.sequence, format), p, SIZE_T(entry->size));
+        if (p) GlobalUnlock(block);
+        if (!read) {
+            if (block) GlobalFree(block);
+            SetLastError(block ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_NOT_ENOUGH_MEMORY));
+            return nullptr;
+        }
+        h = block;
+    } else {
+        std::vector<char> bytes(entry->size);
+        if (!ReadFileExactly(DataPath(dir, index.sequence, format), bytes.data(), bytes.size())) {
+            SetLastError(ERROR_SUCCESS);
+            return nullptr;
+        }
+        h = BitmapFromBytes(bytes);
     }
-    HANDLE h = HandleFromBytes(*entry, bytes);
     if (!h) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

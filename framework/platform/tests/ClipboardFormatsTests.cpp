@@ -413,6 +413,46 @@ TEST_F(ClipboardFormatsTest, HalfAlphaOverBlackInEveryFormat) {
     FreeFormDataMedium(byName);
 }
 
+TEST_F(ClipboardFormatsTest, TheBitmapCompositesOverWhiteWithRunsOfOpaqueAndClearPixels) {
+    std::mt19937 random(7);
+    const int32_t w = 270, h = 260;
+    std::vector<Pixel> model(size_t(w) * h);
+    // Alpha in runs of random length: opaque, clear or mixed, so that groups of four start anywhere.
+    uint8_t kind = 0;
+    for (size_t i = 0; i < model.size(); ++i) {
+        if (random() % 5 == 0) kind = uint8_t(random() % 3);
+        const uint32_t v = random();
+        model[i] = Pixel{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16),
+                         uint8_t(kind == 0 ? 255 : kind == 1 ? 0 : (v >> 24))};
+    }
+    auto absent = [](int32_t x, int32_t y) { return x >= 256 && y >= 256; };
+    auto image = MakeImage(w, h, [&](int32_t x, int32_t y, Pixel& p) {
+        if (absent(x, y)) return false;
+        p = model[size_t(y) * w + x];
+        return true;
+    });
+    SLegacyFormDataMedium* r = ImageToFormDataMedium(image, ZTFixedFormDataImageInfo(), CF_BITMAP);
+    ASSERT_NE(r, nullptr);
+    auto pixels = w32c::GdiObjectAs<w32c::Bitmap>(HGDIOBJ(r->handle));
+    ASSERT_TRUE(pixels);
+    const w32c::Canvas c = pixels->GetCanvas();
+    int wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const Pixel p = model[size_t(y) * w + x];
+            const uint8_t* q = c.Row(y) + size_t(x) * 4;
+            const bool white = absent(x, y);
+            const uint8_t b = white ? 255 : OverWhiteModel(p.b, p.a), g = white ? 255 : OverWhiteModel(p.g, p.a),
+                          rr = white ? 255 : OverWhiteModel(p.r, p.a);
+            if (q[0] != b || q[1] != g || q[2] != rr) {
+                if (wrong < 3) ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << int(p.a);
+                ++wrong;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    FreeFormDataMedium(r);
+}
+
 TEST_F(ClipboardFormatsTest, DibBlocksReadByPillowAcrossBlockEdges) {
     std::mt19937 random(20261217);
     const int32_t w = 301, h = 263;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "framework/app/ZTClipboard.h"
 #include "framework/app/ZTFixedFormData.h"
@@ -15,6 +16,7 @@
 #include "framework/platform/FormDataMediumWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/tests/FrameworkTeardown.h"
+#include "testkit/ChildProcess.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
 
@@ -273,6 +275,131 @@ TEST_F(ClipboardServiceTest, AnotherProgramTakingTheClipboardReleasesTheItems) {
     Zantor::SetClipboardText(std::shared_ptr<ZTString>());
     EXPECT_TRUE(SystemFormats().empty());
     EXPECT_EQ(GetClipboard()->owner, 0) << "emptying told this process it lost the clipboard";
+}
+
+// ---- Two processes of the framework ----------------------------------------------------------------------
+
+constexpr UINT kChildCommand = WM_APP + 7;
+
+uint32_t ChildHandler(ZTEvent& e) {
+    if (e.GetKind() == ClipboardReleasedEvent) {
+        testkit::ChildSend("released");
+        return 0;
+    }
+    ZTFormDataEventParameter p(e);
+    if (p.GetFormat() == kPrivateKind) p.SetAnswer(Bytes(kPrivateKind, "rendered in the child"));
+    else if (p.GetFormat() == kFixedFormatText) p.SetAnswer(Text("rendered at the end"));
+    else return 0;
+    testkit::ChildSend(p.GetFormat() == kPrivateKind ? "render private" : "render text");
+    p.WriteTo(e);
+    return 1;
+}
+
+void ChildCommand(const std::string& line, SPlatformWindow*& main) {
+    if (line.rfind("put ", 0) == 0) {
+        Zantor::SetClipboardContents({Text(line.substr(4).c_str())}, {kPrivateKind}, ZTEventSlot(&ChildHandler));
+        testkit::ChildSend("put");
+    } else if (line == "promise") {
+        Zantor::SetClipboardContents({}, {kFixedFormatText, kPrivateKind}, ZTEventSlot(&ChildHandler));
+        testkit::ChildSend("promised");
+    } else if (line == "hold") {
+        testkit::ChildSend(OpenClipboard(nullptr) ? "held" : "not held");
+    } else if (line == "quit") {
+        FreePlatformWindow(main);
+        main = nullptr;
+        PostQuitMessage(0);
+    }
+}
+
+QV_CHILD_MAIN(FrameworkClipboardChild) {
+    ZTIdentifierRegistry::Create();
+    SPlatformApplication app;
+    app.applicationId = ZTString(kAppId, 38);
+    app.callbacks.clipboard = &ClipboardNotificationCallback;
+    SetPlatformApplication(&app);
+    StartPlatformFramework();
+    CreateFormDataFormatTable();
+    RegisterFormDataFormat(kPrivateKind, ZTString("QvServicePrivate"));
+    CreateClipboard();
+    SPlatformWindowCallbacks callbacks{};
+    SPlatformWindow* main = CreatePlatformWindow(callbacks, 0, 0, kMainWindowKind, 0, nullptr, nullptr);
+    const DWORD thread = GetCurrentThreadId();
+    std::thread([thread] {
+        for (;;) {
+            std::string line = testkit::ChildReceive();
+            if (line.empty()) line = "quit";
+            PostThreadMessageW(thread, kChildCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+            if (line == "quit") return;
+        }
+    }).detach();
+    testkit::ChildSend("ready");
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        if (!m.hwnd && m.message == kChildCommand) {
+            std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(m.lParam));
+            ChildCommand(*line, main);
+            continue;
+        }
+        DispatchMessageW(&m);
+    }
+    testkit::ChildSend("gone");
+    return 0;
+}
+
+class FrameworkClipboardProcessTest : public ClipboardServiceTest {
+protected:
+    void SetUp() override {
+        ClipboardServiceTest::SetUp();
+        ASSERT_EQ(child.Expect(), "ready");
+    }
+    testkit::ChildProcess child{"FrameworkClipboardChild"};
+};
+
+TEST_F(FrameworkClipboardProcessTest, TextAndAPromisedKindPutByOneProcessAreReadByTheOther) {
+    child.Send("put from the child");
+    ASSERT_EQ(child.Expect(), "put");
+    ZTString text;
+    Legacy::GetClipboardText(text);
+    EXPECT_EQ(Utf8(text), "from the child");
+    ZTData data;
+    Legacy::GetClipboardData(data, kPrivateKind);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.GetBytes()), size_t(data.GetSize())), "rendered in the child");
+    EXPECT_EQ(child.Expect(), "render private");
+    // Taking the clipboard releases the child's items.
+    Zantor::SetClipboardText(std::make_shared<ZTString>("mine now"));
+    EXPECT_EQ(child.Expect(), "released");
+}
+
+TEST_F(FrameworkClipboardProcessTest, TheOwnersGoingRendersItsFixedPromisesAndTheOthersVanish) {
+    child.Send("promise");
+    ASSERT_EQ(child.Expect(), "promised");
+    child.Send("quit");
+    EXPECT_EQ(child.Expect(), "render text");
+    EXPECT_EQ(child.Expect(), "gone");
+    child.Wait();
+    ZTString text;
+    Legacy::GetClipboardText(text);
+    EXPECT_EQ(Utf8(text), "rendered at the end");
+    ZTData data("x", 1);
+    Legacy::GetClipboardData(data, kPrivateKind);
+    EXPECT_EQ(data.GetSize(), 0) << "only fixed formats are rendered at the end";
+}
+
+TEST_F(FrameworkClipboardProcessTest, AKilledOwnersPromisesReadAsNoneAndASecondOpenerGetsCode1) {
+    child.Send("promise");
+    ASSERT_EQ(child.Expect(), "promised");
+    child.Send("hold");
+    ASSERT_EQ(child.Expect(), "held");
+    ZTString text("old");
+    EXPECT_EQ(CodeOf([&] { Legacy::GetClipboardText(text); }), 1);
+    EXPECT_EQ(CodeOf([] { Zantor::SetClipboardText(std::make_shared<ZTString>("x")); }), 1);
+    child.Kill();
+    child.Wait();
+    Legacy::GetClipboardText(text);
+    EXPECT_EQ(text.GetLength(), 0);
+    ZTData data;
+    Legacy::GetClipboardData(data, kPrivateKind);
+    EXPECT_EQ(data.GetSize(), 0);
 }
 
 TEST(ClipboardMissingTest, EveryEntryThrowsCode1WithoutTheObject) {
