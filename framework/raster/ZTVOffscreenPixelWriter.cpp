@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include "framework/raster/ZTLuminance.h"
 
 namespace Zantor {
+
+static_assert(sizeof(wchar_t) == 4);
 
 namespace {
 
@@ -124,8 +127,8 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
                 if (pattern == 0xFFFFFFFFu) {
                     std::memset(p, 0xFF, n);
                 } else {
-                    auto* q = reinterpret_cast<uint32_t*>(p);
-                    std::fill(q, q + n / 4, pattern);
+                    // The C library's 32-bit fill (wchar_t is 32-bit here) stores as wide as memset does.
+                    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pattern), n / 4);
                 }
             });
         } else {
@@ -172,8 +175,8 @@ void ZTVOffscreenPixelWriter::SetAlpha(ZTVOffscreenCursor& cursor, uint32_t alph
     if (uint8_t* a = cursor.GetAlphaAddress()) WriteChannelValue(a, cursor.GetLayout().ChannelBytes, alpha);
 }
 
-void ZTVOffscreenPixelWriter::BlendPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green,
-                                         uint32_t red) {
+void ZTVOffscreenPixelWriter::BlendPixelAnyForm(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue,
+                                                uint32_t green, uint32_t red) {
     MixPixel(cursor, weight, blue, green, red, false);
 }
 
@@ -223,7 +226,7 @@ void ZTVOffscreenPixelWriter::XorPixel(ZTVOffscreenCursor& cursor, uint32_t weig
     MixPixel(cursor, weight, blue, green, red, true);
 }
 
-void ZTVOffscreenPixelWriter::SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
+void ZTVOffscreenPixelWriter::SetPixelColorAnyForm(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
     const int32_t d = cursor.GetLayout().ChannelBytes;
     SetPixel(cursor, ChannelMaximum(d), ChannelAtDepth(color.blue, d), ChannelAtDepth(color.green, d), ChannelAtDepth(color.red, d));
 }
