@@ -49,6 +49,19 @@ void VKIExportStream::WriteDouble(double v) {
 }
 
 void VKIExportStream::WriteString(const Zantor::ZTString& text) {
+    // Plain ASCII is its own UTF-8: narrowed in place, without a conversion buffer.
+    const auto units = text.GetView();
+    if (std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; })) {
+        WriteUInt32(uint32_t(units.size()));
+        uint8_t chunk[256];
+        for (size_t at = 0; at < units.size();) {
+            const size_t n = std::min(units.size() - at, sizeof chunk);
+            for (size_t i = 0; i < n; ++i) chunk[i] = uint8_t(units[at + i]);
+            Put(chunk, n);
+            at += n;
+        }
+        return;
+    }
     Zantor::ZTData utf8;
     Zantor::StringToUTF8(utf8, text);
     WriteUInt32(uint32_t(utf8.GetSize()));
@@ -131,6 +144,28 @@ Zantor::ZTString VKIImportStream::ReadString() {
     ReadBytes(bytes.data(), n);
     Zantor::UTF8ToString(text, bytes.data(), int32_t(n));
     return text;
+}
+
+Zantor::ZTString VKIImportStream::ReadString(StringMemo& memo) {
+    const uint32_t n = ReadUInt32();
+    RequireCount(n, 1);
+    if (!(m_next && n <= size_t(m_limit - m_next))) {
+        // Bytes that are not all in memory: read as usual, and the memo forgets.
+        std::vector<uint8_t> bytes(n);
+        if (n) ReadBytes(bytes.data(), n);
+        memo.bytes.assign(bytes.begin(), bytes.end());
+        memo.text = Zantor::ZTString();
+        if (n) Zantor::UTF8ToString(memo.text, bytes.data(), int32_t(n));
+        return memo.text;
+    }
+    const uint8_t* p = m_next;
+    m_next += n;
+    if (memo.bytes.size() != n || std::memcmp(memo.bytes.data(), p, n) != 0) {
+        memo.bytes.assign(reinterpret_cast<const char*>(p), n);
+        memo.text = Zantor::ZTString();
+        if (n) Zantor::UTF8ToString(memo.text, p, int32_t(n));
+    }
+    return memo.text;
 }
 
 std::vector<uint8_t> VKIImportStream::ReadData() {
