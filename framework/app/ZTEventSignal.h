@@ -8,7 +8,9 @@
 // uninitialised memory, in every file that connects a captureless lambda.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/signals2/signal.hpp>
 #pragma GCC diagnostic pop
 

@@ -53,9 +53,10 @@ private:
 
     std::unique_ptr<SPlatformFile> m_file;
     ZTString m_path;
-    int32_t m_creationMode;
-    int32_t m_accessMode;
-    uint32_t m_attributeFlags;
+    // Kept as the file was opened with; nothing reads them back yet.
+    [[maybe_unused]] int32_t m_creationMode;
+    [[maybe_unused]] int32_t m_accessMode;
+    [[maybe_unused]] uint32_t m_attributeFlags;
 };
 
 // The product version string of an executable's version resource; false (out unchanged) when it has no
