@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -30,6 +31,9 @@ void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
 struct PngReader {
+    // No single allocation of libpng's may pass this: a chunk's announced length decides what libpng
+    // allocates (and clears) before any of its bytes are read. Raised to the row size once the IHDR is known.
+    png_alloc_size_t allocationLimit = kChunkBytesLimit + 65536;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_infop endInfo = nullptr;
@@ -51,6 +55,14 @@ struct PngWriter {
         if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
     }
 };
+
+png_voidp Allocate(png_structp png, png_alloc_size_t size) {
+    const auto* r = static_cast<const PngReader*>(png_get_mem_ptr(png));
+    if (r && size > r->allocationLimit) return nullptr;
+    return std::malloc(size);
+}
+
+void Free(png_structp, png_voidp block) { std::free(block); }
 
 void ReadData(png_structp png, png_bytep out, png_size_t length) {
     auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
@@ -102,7 +114,7 @@ bool OpenReader(PngReader& r, ZTImageFileParameter& parameter) {
     if (!HasSignature(r.stream, start, count)) return false;
     if (r.stream->GetStreamSize() - start < count) throw ZTException(1, "", 0, "");
     r.end = int64_t(start) + count;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
+    r.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning, &r, &Allocate, &Free);
     if (!r.png) return false;
     r.info = png_create_info_struct(r.png);
     r.endInfo = png_create_info_struct(r.png);
@@ -204,6 +216,7 @@ bool ZTPng::Read(ZTImageFileParameter& parameter) {
     png_get_IHDR(r.png, r.info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
     const auto width = int32_t(w), height = int32_t(h);
     if (!IsImageSizeAllowed(w, h) || image->GetWidth() != width || image->GetHeight() != height) return false;
+    r.allocationLimit = std::max<png_alloc_size_t>(r.allocationLimit, png_alloc_size_t(w) * 8 + 4096);
     const int32_t unit = image->GetChannelDepth();
     const bool targetGray = (image->GetChannelOrder() & 0x70) == 0x10;
     int passes = 1;

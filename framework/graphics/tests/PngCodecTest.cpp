@@ -323,6 +323,15 @@ TEST(PngCodec, HostileFilesAreRefusedCleanly) {
         auto withText = ReadFromStream(file(Ihdr(16, 16, 8, 0), Deflate(rows), {{"zTXt", ztxt}}), "png");
         EXPECT_TRUE(withText) << "bomb text";
     }
+    // A chunk announcing 1.3 GB after the image data: libpng may not allocate (and clear) that much before
+    // reading a byte of it; the file is refused at once.
+    {
+        std::vector<uint8_t> png = file(Ihdr(20, 24, 8, 6), Deflate(std::vector<uint8_t>(24 * 81, 0)));
+        png.resize(png.size() - 12);  // without IEND
+        const std::vector<uint8_t> text = {0x4E, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
+        png.insert(png.end(), text.begin(), text.end());
+        EXPECT_FALSE(ReadFromStream(png, "png"));
+    }
     // A palette index past the palette's end reads as black, not past the table.
     {
         std::vector<uint8_t> rows = {0, 0, 7};
