@@ -75,7 +75,8 @@ TEST(ImageFileExchange, AOneBitBitmapIsReadAsBlackAndWhiteByTheTools) {
     int32_t written = 0;
     {
         ZTExportStream out(stream);
-        auto parameter = std::shared_ptr<ZTImageFileParameter>(ZTImageFile::CreateForFile(ZTString("bmp"))->CreateParameter());
+        auto parameter = std::shared_ptr<ZTImageFileParameter>(
+            std::unique_ptr<ZTImageFile>(ZTImageFile::CreateForFile(ZTString("bmp")))->CreateParameter());
         ASSERT_TRUE(WriteImageStreamWithParameter(out, 0, ZTString("bmp"), image, 16, 1, 1, 0.0, true, false, parameter,
                                                   &written, nullptr));
     }
