@@ -95,8 +95,9 @@ std::shared_ptr<ZTDataStream> StreamOf(const std::vector<uint8_t>& bytes) {
     return data;
 }
 
-std::vector<uint8_t> Ours(const char* ext, const std::shared_ptr<ZTVOffscreen>& image, int32_t order,
-                          const std::shared_ptr<ZTImageFileParameter>& parameter) {
+// A new in-memory stream holding the file.
+std::shared_ptr<ZTDataStream> EncodeOurs(const char* ext, const std::shared_ptr<ZTVOffscreen>& image, int32_t order,
+                                         const std::shared_ptr<ZTImageFileParameter>& parameter) {
     auto data = std::make_shared<ZTDataStream>();
     int32_t written = 0;
     {
@@ -107,6 +108,12 @@ std::vector<uint8_t> Ours(const char* ext, const std::shared_ptr<ZTVOffscreen>& 
         else
             WriteImageStream(out, 0, ZTString(ext), image, order, 1, 72.0, false, &written);
     }
+    return data;
+}
+
+std::vector<uint8_t> Ours(const char* ext, const std::shared_ptr<ZTVOffscreen>& image, int32_t order,
+                          const std::shared_ptr<ZTImageFileParameter>& parameter) {
+    const auto data = EncodeOurs(ext, image, order, parameter);
     return std::vector<uint8_t>(data->GetBytes(), data->GetBytes() + data->GetSize());
 }
 
@@ -141,7 +148,6 @@ void PngDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>& flat) {
 }
 
 void PngEncode(const std::vector<uint8_t>& flat, std::vector<uint8_t>& file, int level, int filter) {
-    file.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     PngMemory m{nullptr, 0, &file};
@@ -401,9 +407,12 @@ void Encode(benchmark::State& state, Kind k) {
     double ours = 0, library = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const std::vector<uint8_t> bytes = Ours(Ext(k), image, 32, parameter);
-        benchmark::DoNotOptimize(bytes.data());
+        auto data = EncodeOurs(Ext(k), image, 32, parameter);
+        benchmark::DoNotOptimize(data->GetBytes());
+        data.reset();
         const auto t1 = Clock::now();
+        // A new buffer each time, as our side makes a new stream.
+        file = std::vector<uint8_t>();
         LibraryEncode(k, flat, file);
         benchmark::DoNotOptimize(file.data());
         const auto t2 = Clock::now();
