@@ -161,6 +161,22 @@ TEST(GifCodec, TheFirstImageLiesOnTheLogicalScreen) {
         }
 }
 
+TEST(GifCodec, TheHeaderStopsAtTheFirstImageDescriptor) {
+    // Cut right after the descriptor and the code size that giflib takes with it: no pixel data, and the
+    // header still reads.
+    const std::vector<uint8_t> gif = MakeGif(30, 20, kGlobal, {Frame{0, 0, 30, 20, false, {}, Indexes(30, 20)}});
+    const size_t descriptor = 6 + 7 + 12 + 7;
+    ASSERT_EQ(gif[descriptor], 0x2C);
+    const std::vector<uint8_t> cut(gif.begin(), gif.begin() + long(descriptor + 11));
+    ZTGif codec;
+    std::unique_ptr<ZTImageFileParameter> parameter(codec.CreateParameter());
+    auto in = MemoryStream(cut);
+    parameter->SetImportStream(in.get(), 0, int32_t(cut.size()));
+    ASSERT_TRUE(codec.ReadHeader(*parameter));
+    EXPECT_EQ(parameter->GetWidth(), 30);
+    EXPECT_FALSE(ReadGif(cut));
+}
+
 TEST(GifCodec, TablesIndexesInterlacingAndCutting) {
     // A local table wins over the global one.
     const std::vector<Colour> local = {{9, 9, 9}, {8, 8, 8}, {7, 7, 7}, {6, 6, 6}};

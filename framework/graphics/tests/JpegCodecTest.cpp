@@ -318,6 +318,32 @@ TEST(JpegCodec, WrittenFilesCarryTheirSettingsAndSegmentsInOrder) {
     for (const Segment& g : Segments(missing)) EXPECT_NE(g.marker, 0xE2);
 }
 
+TEST(JpegCodec, TheHeaderIsReadWithoutDecodingAScan) {
+    // A progressive file cut right after its first scan header: the header still reads, the image does not
+    // come whole.
+    const std::string host = HostPath("progressive.jpg");
+    ASSERT_TRUE(testkit::RunToolCommand("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (64, 48), (10, 200, 30))"
+                                        ".save('" + host + "', progressive=True, dpi=(150, 150))\""));
+    const std::vector<uint8_t> whole = ReadBytes(host);
+    size_t sos = 2;
+    while (sos + 4 < whole.size() && !(whole[sos] == 0xFF && whole[sos + 1] == 0xDA)) sos += 2 + size_t(whole[sos + 2] << 8 | whole[sos + 3]);
+    ASSERT_LT(sos + 4, whole.size());
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(sos + 2 + size_t(whole[sos + 2] << 8 | whole[sos + 3])));
+    ZTJpeg codec;
+    std::unique_ptr<ZTImageFileParameter> p(codec.CreateParameter());
+    auto in = MemoryStream(cut);
+    p->SetImportStream(in.get(), 0, int32_t(cut.size()));
+    ASSERT_TRUE(codec.ReadHeader(*p));
+    EXPECT_EQ(p->GetWidth(), 64);
+    EXPECT_EQ(p->GetHeight(), 48);
+    EXPECT_EQ(p->GetChannelOrder(), 32);
+    EXPECT_EQ(p->GetResolution(), 150.0);
+    // Without ICC segments the profile path stays empty.
+    ZTString profile;
+    ASSERT_TRUE(DecodeWithCodec(codec, whole, nullptr, &profile));
+    EXPECT_EQ(profile.GetLength(), 0);
+}
+
 TEST(JpegCodec, ExifRationalsAndRounding) {
     uint32_t n = 0, d = 0;
     ZTJpeg::ExifRational(72.0, n, d);

@@ -134,6 +134,24 @@ TEST(PngCodec, HeaderReportsOrderDepthAndResolution) {
     EXPECT_FALSE(image->IsBlockAllocated(0) && ToPlane(image).At(0, 0)[3] != 0);
 }
 
+TEST(PngCodec, TheHeaderIsReadWithoutTheImageData) {
+    // Cut inside the image data: the header reads, the image does not.
+    const std::vector<uint8_t> png = WriteToStream("png", MakeImage(33, 50, 40, Pattern), 33, 1, 72.0);
+    size_t at = 8;
+    while (at + 8 < png.size() && std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8) != "IDAT")
+        at += 12 + Be32(&png[at]);
+    const std::vector<uint8_t> cut(png.begin(), png.begin() + long(at + 8 + 4));
+    ZTPng codec;
+    std::unique_ptr<ZTImageFileParameter> p(codec.CreateParameter());
+    auto in = MemoryStream(cut);
+    p->SetImportStream(in.get(), 0, int32_t(cut.size()));
+    ASSERT_TRUE(codec.ReadHeader(*p));
+    EXPECT_EQ(p->GetWidth(), 50);
+    EXPECT_EQ(p->GetChannelOrder(), 33);
+    EXPECT_NEAR(p->GetResolution(), 71.9836, 1e-4);
+    EXPECT_FALSE(ReadFromStream(cut, "png"));
+}
+
 TEST(PngCodec, TooShortInputIsNotPng) {
     const std::vector<uint8_t> png = pngtest::Solid(2, 2, 1, 2, 3);
     ZTPng codec;
