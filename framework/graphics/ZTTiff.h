@@ -2,7 +2,7 @@
 // TIFF files through libtiff over the framework's file handle: reads gray (1, 8 and 16 bits, either
 // photometric), RGB, palette and CMYK strip images, contiguous or planar, uncompressed, LZW, Deflate,
 // JPEG, CCITT Group 4 or PackBits, with an embedded ICC profile; writes gray, 1-bit, RGB, CMYK and
-// indexed colour with one row a strip.
+// indexed colour with one row a strip (256 rows at 1 bit, and with JPEG, which codes whole 8-row blocks).
 #include <array>
 #include <cstdint>
 #include <memory>
