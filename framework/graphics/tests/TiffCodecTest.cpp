@@ -557,6 +557,33 @@ TEST(TiffExchange, FilesWeWriteAreReadAlikeByImageMagickPillowAndOurselves) {
     }
 }
 
+TEST(TiffExchange, CMYKFilesWeWriteHoldTheInksForPillowAndImageMagick) {
+    auto ink = MakeInkImage(64, 40, [](int32_t x, int32_t y) {
+        return std::array<uint8_t, 5>{uint8_t(x * 4), uint8_t(y * 6), uint8_t((x + y) * 2), uint8_t(x ^ y),
+                                      uint8_t(x < 8 ? 0 : x < 16 ? 128 : 255)};
+    });
+    const std::string host = HostPath("cmyk.tif");
+    WriteBytes(host, WriteToStream("tif", ink, 64, 1, 96.0));
+    const auto lines = testkit::RunPythonWithPlanes("import sys\nfrom PIL import Image\n"
+                                                    "im = Image.open(sys.stdin.readline().strip())\n"
+                                                    "save_plane('inks', np.asarray(im))\nprint(im.mode)\n",
+                                                    {host});
+    ASSERT_EQ(lines, std::vector<std::string>{"CMYK"});
+    const testkit::Plane pillow = testkit::ReadPlane("inks");
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            const uint8_t v[4] = {uint8_t(x * 4), uint8_t(y * 6), uint8_t((x + y) * 2), uint8_t(x ^ y)};
+            const uint32_t a = x < 8 ? 0 : x < 16 ? 128 : 255;
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(pillow.At(y, x)[k], a == 255 ? v[k] : v[k] * a / 255) << x << "," << y << " ink " << k;
+        }
+    std::string raw;
+    ASSERT_TRUE(testkit::RunToolCommandOutput("/usr/bin/convert '" + host + "' -depth 8 cmyk:-", raw));
+    ASSERT_EQ(raw.size(), pillow.bytes.size());
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), pillow.bytes.begin(),
+                           [](char a, uint8_t b) { return uint8_t(a) == b; }));
+}
+
 TEST(TiffExchange, FilesMadeByImageMagickAndPillowReadAsTheToolsReadThem) {
     testkit::RegisterIccTemporaryFolder();
     ASSERT_EQ(testkit::RunPythonWithPlanes(kToolSources), std::vector<std::string>{"ok"});
