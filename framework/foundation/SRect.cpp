@@ -1,4 +1,5 @@
 #include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ int32_t ToInt32(double v) noexcept {
     return static_cast<int32_t>(v);
 }
 
-int32_t TolerantFloor(double v) noexcept { return ToInt32(std::trunc(v >= 0 ? v + 1e-8 : v - 0.99999999)); }
+int32_t TolerantFloor(double v) noexcept { return FloorWithTolerance(v); }
 } // namespace
 
 SPoint SPointD::ToPointFloor() const noexcept { return SPoint{TolerantFloor(x), TolerantFloor(y)}; }

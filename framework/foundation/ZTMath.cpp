@@ -1,5 +1,7 @@
 #include "framework/foundation/ZTMath.h"
 
+#include <limits>
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -105,5 +107,20 @@ double ConvertLength(SLength length, int32_t to, double dpi) {
     if (to == 3) return v / P[from];
     return P[to] * v / P[from];
 }
+
+namespace {
+
+int32_t Saturated(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+} // namespace
+
+int32_t RoundToNearest(double x) { return Saturated(x >= 0 ? x + 0.50000001 : x - 0.50000001); }
+
+int32_t FloorWithTolerance(double x) { return Saturated(x >= 0 ? x + 1e-8 : x - 0.99999999); }
 
 } // namespace Zantor

@@ -19,6 +19,11 @@ double InterpolateAngle(double a, double b, double t);
 void SinCosFromTable(double degrees, double& sine, double& cosine);
 // ceil(x - 1e-8).
 int32_t CeilWithTolerance(double x);
+// Halves away from zero: trunc(x + 0.50000001), or trunc(x - 0.50000001) for a negative x.
+int32_t RoundToNearest(double x);
+// trunc(x + 1e-8), or trunc(x - 0.99999999) for a negative x: 2.999999995 gives 3, -0.5 gives -1. Both
+// saturate at the ends of the 32-bit range; NaN gives 0.
+int32_t FloorWithTolerance(double x);
 // Half away from zero at the eighth decimal.
 void RoundToEightDecimals(double& x);
 

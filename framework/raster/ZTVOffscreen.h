@@ -109,6 +109,9 @@ public:
     int32_t GetChannelDepth() const noexcept { return m_layout.ChannelBytes; }
     const ZTVBlockDataLayout& GetLayout() const noexcept { return m_layout; }
     bool IsOneBitPerChannel() const noexcept { return m_layout.IsBitmap != 0; }
+    // Set when the colour bytes of the pixels carry an alpha byte of their own (clear after construction).
+    bool KeepsAlpha() const noexcept { return m_keepsAlpha != 0; }
+    void SetKeepsAlpha(bool keeps) noexcept { m_keepsAlpha = keeps ? 1 : 0; }
 
     int32_t GetBlockCount() const noexcept { return m_blocksAcross * m_blocksDown; }
     int32_t GetBlocksAcross() const noexcept { return m_blocksAcross; }
@@ -377,6 +380,7 @@ private:
     // Loaded from block data without status lists: the next element save writes without the parallel
     // compression pass.
     int32_t m_loadedWithoutStatus = 0;
+    int32_t m_keepsAlpha = 0;
 };
 
 // The union of rect and content, widened to a grid of 256 pixels anchored at rect's top-left corner.

@@ -97,6 +97,7 @@ struct DrawTarget {
     POINT origin{};
     std::vector<RECT> clip;
     bool opaque = false;  // window pixels have no alpha of their own: written pixels become opaque
+    bool blendAlpha = false;  // the alpha byte takes coverage over what it holds (GDI+ on ARGB pixels)
 };
 
 // Runs draw over the context's target; false (draw not called) for a context without pixels. draw

@@ -9,6 +9,7 @@
 #include "win32compat/gdi/GdiObjects.h"
 #include "win32compat/gdi/StockObjects.h"
 #include "win32compat/gdi/GdiText.h"
+#include "win32compat/gdi/TextLayout.h"
 #include "win32compat/kernel/Errors.h"
 
 namespace w32c {
@@ -47,8 +48,9 @@ std::map<HDC, PathState>& Paths() {
     return *m;
 }
 
-void BlendPixel(const DrawTarget& t, int x, int y, int coverage, COLORREF color) {
+void BlendPixel(const DrawTarget& t, int x, int y, int coverage, COLORREF color, int opacity = 255) {
     const PixelFormat& f = t.canvas.format;
+    if (opacity < 255) coverage = coverage * opacity / 255;
     if (f.mono) {
         // One-bit targets take ink where the (one-bit) coverage is set.
         if (coverage >= 128) t.canvas.Put(x, y, color);
@@ -60,6 +62,7 @@ void BlendPixel(const DrawTarget& t, int x, int y, int coverage, COLORREF color)
     p[f.green] = uint8_t((p[f.green] * keep + GetGValue(color) * coverage + 127) / 255);
     p[f.blue] = uint8_t((p[f.blue] * keep + GetBValue(color) * coverage + 127) / 255);
     if (t.opaque && f.alpha >= 0) p[f.alpha] = 255;
+    else if (t.blendAlpha && f.alpha >= 0) p[f.alpha] = uint8_t(coverage + p[f.alpha] * (255 - coverage) / 255);
 }
 
 // The canvas rectangles drawing may touch: the target's clip, cut to an optional limit (canvas coordinates).
@@ -90,9 +93,11 @@ struct PlacedGlyph {
 };
 
 // Lays out and draws a run whose reference point is (x, y) in canvas coordinates; answers its advance.
-// stroke > 0: the glyphs' outlines stroked with a pen of that width instead of filled.
+} // namespace
+
 int DrawRun(const DrawTarget& t, const std::vector<RECT>& areas, RealizedFont& f, const std::vector<char32_t>& text,
-            int x, int y, UINT align, COLORREF color, const COLORREF* background, RECT& touched, int stroke = 0) {
+            int x, int y, UINT align, COLORREF color, const COLORREF* background, RECT& touched, int stroke,
+            int opacity) {
     std::vector<PlacedGlyph> glyphs;
     int advance = 0;
     for (char32_t c : text) {
@@ -122,7 +127,7 @@ int DrawRun(const DrawTarget& t, const std::vector<RECT>& areas, RealizedFont& f
                 for (int py = part.top; py < part.bottom; ++py)
                     for (int px = part.left; px < part.right; ++px) {
                         const int c = p.image.coverage[size_t(py - top) * size_t(m.blackWidth) + size_t(px - left)];
-                        if (c) BlendPixel(t, px, py, c, color);
+                        if (c) BlendPixel(t, px, py, c, color, opacity);
                     }
                 UnionRect(&touched, &touched, &part);
             }
@@ -161,7 +166,7 @@ int DrawRun(const DrawTarget& t, const std::vector<RECT>& areas, RealizedFont& f
                 }
                 for (const RECT& a : areas) {
                     if (px < a.left || px >= a.right || py < a.top || py >= a.bottom) continue;
-                    BlendPixel(t, px, py, cov, color);
+                    BlendPixel(t, px, py, cov, color, opacity);
                     RECT one{px, py, px + 1, py + 1};
                     UnionRect(&touched, &touched, &one);
                     break;
@@ -170,6 +175,8 @@ int DrawRun(const DrawTarget& t, const std::vector<RECT>& areas, RealizedFont& f
     }
     return advance;
 }
+
+namespace {
 
 bool TextOn(HDC dc, int x, int y, const std::vector<char32_t>& text, UINT align, const RECT* limit,
             const Pen* stroke = nullptr) {
@@ -197,10 +204,12 @@ bool TextOn(HDC dc, int x, int y, const std::vector<char32_t>& text, UINT align,
         }
         DrawRun(t, Areas(t, limit ? &canvasLimit : nullptr), *f, text, x + t.origin.x, y + t.origin.y, align,
                 stroke ? stroke->color : color, opaque && !stroke ? &bk : nullptr, touched,
-                stroke ? std::max(1, stroke->width) : 0);
+                stroke ? std::max(1, stroke->width) : 0, 255);
         return touched;
     });
 }
+
+} // namespace
 
 int Width(RealizedFont& f, const std::u16string& s) {
     int w = 0;
@@ -278,7 +287,6 @@ std::u16string Ellipsize(RealizedFont& f, const std::u16string& line, int width,
     return endCut(line, false);
 }
 
-} // namespace
 } // namespace w32c
 
 using namespace w32c;

@@ -138,28 +138,28 @@ int32_t ZTGraphicContext::DrawTextFitted(int32_t l, int32_t t, int32_t r, int32_
 void ZTGraphicContext::DrawMaskAligned(int32_t l, int32_t t, int32_t r, int32_t b, ZTVOffscreen& mask,
                                        uint32_t align, int32_t shrink, const ZTRGBColor& color,
                                        const ZTChannel& alpha) {
-    const SRect bounds = mask.GetBounds();
-    const int32_t W = bounds.right, H = bounds.bottom;
-    const int32_t cut = shrink != 0 && (r - l < W || b - t < H);
-    SPoint p = Place(align, l, t, r, b, W, H);
-    int32_t sx, sy, w, h;
-    Crop(p.x, l, r, W, sx, w);
-    Crop(p.y, t, b, H, sy, h);
-    if (p.x < r && p.y < b && sx < W && sy < H && w > 0 && h > 0)
-        DrawMask(p.x, p.y, mask, sx, sy, w, h, cut, color, alpha);
+    PlaceMask(l, t, r, b, 0.0, mask, align, shrink, color, alpha);
 }
 
 void ZTGraphicContext::DrawMaskAlignedScaled(int32_t l, int32_t t, int32_t r, int32_t b, double scale,
                                              ZTVOffscreen& mask, uint32_t align, int32_t shrink,
                                              const ZTRGBColor& color, const ZTChannel& alpha) {
-    const auto W = int32_t(mask.GetWidth() * scale), H = int32_t(mask.GetHeight() * scale);
+    PlaceMask(l, t, r, b, scale, mask, align, shrink, color, alpha);
+}
+
+void ZTGraphicContext::PlaceMask(int32_t l, int32_t t, int32_t r, int32_t b, double scale, ZTVOffscreen& mask,
+                                 uint32_t align, int32_t shrink, const ZTRGBColor& color, const ZTChannel& alpha) {
+    const bool scaled = scale != 0.0;
+    const int32_t W = scaled ? int32_t(mask.GetWidth() * scale) : mask.GetBounds().right;
+    const int32_t H = scaled ? int32_t(mask.GetHeight() * scale) : mask.GetBounds().bottom;
     const int32_t cut = shrink != 0 && (r - l < W || b - t < H);
     SPoint p = Place(align, l, t, r, b, W, H);
     int32_t sx, sy, w, h;
     Crop(p.x, l, r, W, sx, w);
     Crop(p.y, t, b, H, sy, h);
-    if (p.x < r && p.y < b && sx < W && sy < H && w > 0 && h > 0)
-        DrawMaskScaled(p.x, p.y, scale, mask, sx, sy, w, h, cut, color, alpha);
+    if (!(p.x < r && p.y < b && sx < W && sy < H && w > 0 && h > 0)) return;
+    if (scaled) DrawMaskScaled(p.x, p.y, scale, mask, sx, sy, w, h, cut, color, alpha);
+    else DrawMask(p.x, p.y, mask, sx, sy, w, h, cut, color, alpha);
 }
 
 void ZTGraphicContext::DrawTextMasked(int32_t x, int32_t y, const ZTString& text, const ZTFont& font,

@@ -193,6 +193,10 @@ public:
     const std::array<uint8_t, 256>& GetBrightnessCurve() const noexcept { return m_curve; }
 
 private:
+    // The placement of both mask alignments; scale 0 for the unscaled form.
+    void PlaceMask(int32_t left, int32_t top, int32_t right, int32_t bottom, double scale, ZTVOffscreen& mask,
+                   uint32_t align, int32_t shrink, const ZTRGBColor& color, const ZTChannel& alpha);
+
     SPoint m_origin{0, 0};
     SRect m_clip{0, 0, 0, 0};
     int32_t m_brightness = 0;

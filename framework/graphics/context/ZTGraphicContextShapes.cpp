@@ -305,60 +305,52 @@ void ZTGraphicContext::ShadeEllipse(int32_t l, int32_t t, int32_t r, int32_t b, 
     }
 }
 
-void ZTGraphicContext::FillTriangleUp(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& color,
-                                      const ZTChannel& alpha) {
+namespace {
+
+// An isosceles triangle of one-pixel apex, its rows (columns when sideways) growing by one pixel on each
+// side, each filled twice. apexFirst: the apex on the top (left) side.
+void Triangle(ZTGraphicContext& gc, int32_t l, int32_t t, int32_t r, int32_t b, bool sideways, bool apexFirst,
+              const ZTRGBColor& color, const ZTChannel& alpha) {
     const int32_t W = r - l, H = b - t;
     if (W == 0 || H == 0) return;
-    const int32_t cx = (l + r) / 2;
-    int32_t n = H, y0 = t;
-    if (2 * H - 1 > W) {
-        n = (W + 1) / 2;
-        y0 = t + (H - n) / 2;
+    // Along the apex's axis: length and extent; across it: the centre.
+    const int32_t length = sideways ? W : H, across = sideways ? H : W;
+    const int32_t low = sideways ? l : t, high = sideways ? r : b;
+    const int32_t centre = sideways ? (t + b) / 2 : (l + r) / 2;
+    int32_t n = length, skip = 0;
+    if (2 * length - 1 > across) {
+        n = (across + 1) / 2;
+        skip = (length - n) / 2;
     }
-    for (int32_t k = 0; k < n; ++k)
-        for (int twice = 0; twice < 2; ++twice) FillRect(cx - k, y0 + k, cx + k + 1, y0 + k + 1, color, alpha);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t at = apexFirst ? low + skip + k : high - skip - 1 - k;
+        for (int twice = 0; twice < 2; ++twice) {
+            if (sideways) gc.FillRect(at, centre - k, at + 1, centre + k + 1, color, alpha);
+            else gc.FillRect(centre - k, at, centre + k + 1, at + 1, color, alpha);
+        }
+    }
+}
+
+} // namespace
+
+void ZTGraphicContext::FillTriangleUp(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& color,
+                                      const ZTChannel& alpha) {
+    Triangle(*this, l, t, r, b, false, true, color, alpha);
 }
 
 void ZTGraphicContext::FillTriangleDown(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& color,
                                         const ZTChannel& alpha) {
-    const int32_t W = r - l, H = b - t;
-    if (W == 0 || H == 0) return;
-    const int32_t cx = (l + r) / 2;
-    int32_t n = H, y1 = b - 1;
-    if (2 * H - 1 > W) {
-        n = (W + 1) / 2;
-        y1 = b - (H - n) / 2 - 1;
-    }
-    for (int32_t k = 0; k < n; ++k)
-        for (int twice = 0; twice < 2; ++twice) FillRect(cx - k, y1 - k, cx + k + 1, y1 - k + 1, color, alpha);
+    Triangle(*this, l, t, r, b, false, false, color, alpha);
 }
 
 void ZTGraphicContext::FillTriangleLeft(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& color,
                                         const ZTChannel& alpha) {
-    const int32_t W = r - l, H = b - t;
-    if (W == 0 || H == 0) return;
-    const int32_t cy = (t + b) / 2;
-    int32_t n = W, x0 = l;
-    if (2 * W - 1 > H) {
-        n = (H + 1) / 2;
-        x0 = l + (W - n) / 2;
-    }
-    for (int32_t k = 0; k < n; ++k)
-        for (int twice = 0; twice < 2; ++twice) FillRect(x0 + k, cy - k, x0 + k + 1, cy + k + 1, color, alpha);
+    Triangle(*this, l, t, r, b, true, true, color, alpha);
 }
 
 void ZTGraphicContext::FillTriangleRight(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& color,
                                          const ZTChannel& alpha) {
-    const int32_t W = r - l, H = b - t;
-    if (W == 0 || H == 0) return;
-    const int32_t cy = (t + b) / 2;
-    int32_t n = W, x1 = r - 1;
-    if (2 * W - 1 > H) {
-        n = (H + 1) / 2;
-        x1 = r - (W - n) / 2 - 1;
-    }
-    for (int32_t k = 0; k < n; ++k)
-        for (int twice = 0; twice < 2; ++twice) FillRect(x1 - k, cy - k, x1 - k + 1, cy + k + 1, color, alpha);
+    Triangle(*this, l, t, r, b, true, false, color, alpha);
 }
 
 void ZTGraphicContext::DrawCheckMark(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& color,

@@ -35,6 +35,9 @@ struct SFontMeasuringContext {
 
 // The GDI drawing format of text flags (without DT_CALCRECT or DT_SINGLELINE).
 uint32_t ToDrawTextFormat(uint32_t textFlags);
+// Sets a GDI+ string format (GpStringFormat*) from text flags, the vertical flag and an alignment word;
+// every format gets no-wrap. Failures of the single calls are ignored.
+void ApplyStringFormat(void* format, uint32_t textFlags, bool vertical, uint32_t align);
 // The width of one character (the first two units at most); 0 without a context or on failure.
 float MeasureCharWidth(SFontMeasuringContext* context, const char16_t* units, int32_t count);
 void CloseMeasuringContext(SFontMeasuringContext* context);

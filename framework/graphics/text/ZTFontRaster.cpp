@@ -113,6 +113,44 @@ int32_t AlignOffset(uint32_t code, int32_t e, int32_t w, bool vertical) {
 
 SVColorValue ValueOf(const ZTRGBColor& c) { return SVColorValue{c.GetRed(), c.GetGreen(), c.GetBlue()}; }
 
+// GDI+ writes four-byte pixels over the colour plane: only images of three colours and alpha at one byte
+// a channel have that plane; every other layout takes the coverage path.
+bool TakesGdiplus(const ZTVOffscreen* target) {
+    return target && target->GetChannelOrder() == 33 && target->GetChannelDepth() == 1;
+}
+
+// Draws the string into each block of area straight over the target's colour bytes.
+void DrawGdiplusBlocks(ZTVOffscreen& target, const SRect& area, const ZTString& text, GpFont* font,
+                       const RectF& layout, GpStringFormat* format, GpBrush* brush, const SRect& clip) {
+    ZTVOffscreenAccessor accessor(&target);
+    if (!accessor.Lock(1, area)) return;
+    const ::PixelFormat pixels = target.KeepsAlpha() ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+    ZTVBlockGetter blocks(&target, area, 1);
+    for (SRect b; blocks.NextBlock(b);) {
+        if (!accessor.PixelAddress(b.left, b.top)) continue;
+        GpBitmap* bitmap = nullptr;
+        if (GdipCreateBitmapFromScan0(b.right - b.left, b.bottom - b.top, accessor.GetImageRowBytes(), pixels,
+                                      accessor.ColorAddress(), &bitmap) != Ok)
+            continue;
+        GpGraphics* graphics = nullptr;
+        if (GdipGetImageGraphicsContext(bitmap, &graphics) == Ok) {
+            GdipTranslateWorldTransform(graphics, REAL(-b.left), REAL(-b.top), MatrixOrderPrepend);
+            GdipSetClipRect(graphics, REAL(clip.left), REAL(clip.top), REAL(clip.right - clip.left),
+                            REAL(clip.bottom - clip.top), CombineModeReplace);
+            GdipDrawString(graphics, text.GetBuffer(), text.GetLength(), font, &layout, format, brush);
+            GdipDeleteGraphics(graphics);
+        }
+        GdipDisposeImage(bitmap);
+    }
+}
+
+GpSolidFill* MakeBrush(const ZTRGBColor& color, const ZTChannel& alpha) {
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(ARGB(alpha.Get8() << 24 | color.GetRed8() << 16 | color.GetGreen8() << 8 | color.GetBlue8()),
+                        &brush);
+    return brush;
+}
+
 } // namespace
 
 void ZTFont::ZTLegacyFont::RasterizeText(ZTVOffscreen& target, const ZTString& text, const SSize& size,
@@ -160,6 +198,19 @@ void ZTFont::ZTLegacyFont::DrawTextInRect(ZTVOffscreen* target, float left, floa
                                           const ZTString& text, uint32_t align, uint32_t flags,
                                           const ZTRGBColor& color, const ZTChannel& alpha, const SRect& clip) const {
     if (!gdiplusFont) return;
+    if (UsesGdiplus() && TakesGdiplus(target)) {
+        SRect area{int32_t(left), int32_t(top), int32_t(right) + 1, int32_t(bottom) + 1};
+        if (!area.Intersect(clip)) return;
+        GpSolidFill* brush = MakeBrush(color, alpha);
+        GpStringFormat* format = nullptr;
+        GdipCreateStringFormat(0, LANG_NEUTRAL, &format);
+        ApplyStringFormat(format, flags, vertical != 0, align);
+        const RectF layout{left, top, right - left, bottom - top};
+        DrawGdiplusBlocks(*target, area, text, gdiplusFont, layout, format, brush, clip);
+        if (format) GdipDeleteStringFormat(format);
+        if (brush) GdipDeleteBrush(brush);
+        return;
+    }
     const auto x0 = int32_t(left), y0 = int32_t(top);
     const int32_t width = int32_t(right) - x0, height = int32_t(bottom) - y0;
     int32_t ew = 0, eh = 0;
@@ -177,10 +228,35 @@ void ZTFont::ZTLegacyFont::DrawTextInRect(ZTVOffscreen* target, float left, floa
                                  alpha.Get8(), clip);
 }
 
-void ZTFont::ZTLegacyFont::DrawTextAt(ZTVOffscreen* target, float x, float y, const ZTString& text, uint32_t,
+void ZTFont::ZTLegacyFont::DrawTextAt(ZTVOffscreen* target, float x, float y, const ZTString& text, uint32_t align,
                                       uint32_t flags, const ZTRGBColor& color, const ZTChannel& alpha,
                                       const SRect& clip) const {
     if (!gdiplusFont) return;
+    if (UsesGdiplus() && TakesGdiplus(target)) {
+        GpStringFormat* format = nullptr;
+        GdipCreateStringFormat(0, LANG_NEUTRAL, &format);
+        ApplyStringFormat(format, flags, vertical != 0, align);
+        RectF box;
+        uint32_t pixel = 0;
+        GpBitmap* one = nullptr;
+        GpGraphics* measuring = nullptr;
+        if (GdipCreateBitmapFromScan0(1, 1, 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(&pixel), &one) == Ok &&
+            GdipGetImageGraphicsContext(one, &measuring) == Ok) {
+            const RectF at{x, y, 0, 0};
+            GdipMeasureString(measuring, text.GetBuffer(), text.GetLength(), gdiplusFont, &at, format, &box, nullptr,
+                              nullptr);
+        }
+        if (measuring) GdipDeleteGraphics(measuring);
+        if (one) GdipDisposeImage(one);
+        SRect area{int32_t(box.X), int32_t(box.Y), int32_t(box.X + box.Width) + 1, int32_t(box.Y + box.Height) + 1};
+        if (area.Intersect(clip)) {
+            GpSolidFill* brush = MakeBrush(color, alpha);
+            DrawGdiplusBlocks(*target, area, text, gdiplusFont, box, format, brush, clip);
+            if (brush) GdipDeleteBrush(brush);
+        }
+        if (format) GdipDeleteStringFormat(format);
+        return;
+    }
     int32_t ew = 0, eh = 0;
     GetTextExtent(text, flags, ew, eh);
     auto mask = ZTVOffscreen::Create();

@@ -1,0 +1,20 @@
+#include "framework/graphics/context/ZTVOffscreenDrawRecord.h"
+
+#include <new>
+
+#include "framework/foundation/ZTException.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace Zantor {
+
+ZTVOffscreenDrawRecord* ZTVOffscreenDrawRecord::Create(const std::shared_ptr<ZTVOffscreen>& target) {
+    auto* record = new (std::nothrow) ZTVOffscreenDrawRecord;
+    if (!record) throw ZTException(400, "", 0, "");
+    record->target = target;
+    record->pixelFormat = target && target->KeepsAlpha() ? kFormatArgb : kFormatRgb;
+    return record;
+}
+
+void ZTVOffscreenDrawRecord::Delete(ZTVOffscreenDrawRecord* record) noexcept { delete record; }
+
+} // namespace Zantor
