@@ -322,6 +322,20 @@ GlyphRef RealizedFont::Glyph(char32_t cp) {
 }
 
 bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth) {
+    if (strokeWidth > 0) return RenderUncached(g, mono, out, strokeWidth);
+    const GlyphKey key{g.face, g.glyph, g.upright, mono};
+    if (auto it = rendered_.find(key); it != rendered_.end()) {
+        out = it->second;
+        return true;
+    }
+    if (!RenderUncached(g, mono, out, 0)) return false;
+    // A bounded cache: a font that has rendered this many glyphs starts over.
+    if (rendered_.size() >= 4096) rendered_.clear();
+    rendered_.emplace(key, out);
+    return true;
+}
+
+bool RealizedFont::RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth) {
     out = GlyphImage{};
     if (!g.face || !Activate(g.face)) return false;
     FT_Face face = g.face->face;
@@ -393,10 +407,16 @@ bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out, int str
 }
 
 int RealizedFont::Advance(const GlyphRef& g) {
+    const GlyphKey key{g.face, g.glyph, g.upright, false};
+    if (auto it = advances_.find(key); it != advances_.end()) return it->second;
     if (!g.face || !Activate(g.face) || FT_Load_Glyph(g.face->face, g.glyph, kLoadFlags) != 0) return 0;
     const FT_GlyphSlot slot = g.face->face->glyph;
-    if (!g.upright) return int((slot->advance.x + 32) >> 6);
-    return FT_HAS_VERTICAL(g.face->face) ? int((slot->metrics.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
+    int advance;
+    if (!g.upright) advance = int((slot->advance.x + 32) >> 6);
+    else advance = FT_HAS_VERTICAL(g.face->face) ? int((slot->metrics.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
+    if (advances_.size() >= 4096) advances_.clear();
+    advances_.emplace(key, advance);
+    return advance;
 }
 
 bool RealizedFont::Metrics(const GlyphRef& g, GlyphMetrics& out) {

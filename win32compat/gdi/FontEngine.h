@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "win32compat/gdi/Fonts.h"
@@ -87,6 +88,24 @@ public:
     bool Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth = 0);
     // Sets the size on a face (faces are shared between fonts).
     bool Activate(FaceFile* face);
+
+private:
+    bool RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth);
+
+    // Filled renderings at this font's size, by face, glyph, orientation and mode; the engine lock guards it.
+    struct GlyphKey {
+        const FaceFile* face;
+        unsigned glyph;
+        bool upright, mono;
+        bool operator==(const GlyphKey&) const = default;
+    };
+    struct GlyphKeyHash {
+        size_t operator()(const GlyphKey& k) const {
+            return std::hash<const void*>()(k.face) ^ (size_t(k.glyph) << 2) ^ (k.upright ? 1u : 0u) ^ (k.mono ? 2u : 0u);
+        }
+    };
+    std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> rendered_;
+    std::unordered_map<GlyphKey, int, GlyphKeyHash> advances_;
 };
 
 // Underline and strikeout lines in pixels, positions upward from the base line (the engine lock held).
