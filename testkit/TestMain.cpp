@@ -38,3 +38,7 @@ int main(int argc, char** argv) {
     xercesc::XMLPlatformUtils::Initialize("en_US");
     return RUN_ALL_TESTS();
 }
+
+// Fontconfig keeps its font patterns as offsets from their cache blocks, which the leak checker cannot
+// follow: what it holds for the process's configuration is reported as lost. Read only in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -149,21 +149,31 @@ void ZTVOffscreenGraphicContext::DrawLine(int32_t x1, int32_t y1, int32_t x2, in
     PlotLine(acc, p1, p2, clip, width, color, alpha);
 }
 
+namespace {
+
+// One accessor over the caller's rectangle (moved by the origin) for every segment; plot(acc, segment,
+// origin) draws one.
+template <class Segment, class Plot>
+void DrawSegments(ZTVOffscreen* target, const std::vector<Segment>& segments, SRect area, SPoint o, Plot plot) {
+    area.Offset(o.x, o.y);
+    ZTVOffscreenAccessor acc(target);
+    if (!acc.Lock(1, area)) return;
+    for (const Segment& s : segments) plot(acc, s);
+}
+
+} // namespace
+
 void ZTVOffscreenGraphicContext::DrawLines(const std::vector<SLineSegment>& segments, int32_t l, int32_t t, int32_t r,
                                            int32_t b, int32_t width, const ZTRGBColor& color, const ZTChannel& alpha) {
     if (!m_target) return;
     const SPoint o = GetOrigin();
-    SRect area{l, t, r, b};
-    area.Offset(o.x, o.y);
     const SRect clip = AbsoluteClip();
-    ZTVOffscreenAccessor acc(m_target.get());
-    if (!acc.Lock(1, area)) return;
-    for (const SLineSegment& s : segments) {
+    DrawSegments(m_target.get(), segments, SRect{l, t, r, b}, o, [&](ZTVOffscreenAccessor& acc, const SLineSegment& s) {
         const SPoint p1{s.x1 + o.x, s.y1 + o.y}, p2{s.x2 + o.x, s.y2 + o.y};
         SRect box = PointsBox(p1.x, p1.y, p2.x, p2.y);
         box.Inflate(width, width);
         if (Overlaps(box, clip)) PlotLine(acc, p1, p2, clip, width, color, alpha);
-    }
+    });
 }
 
 void ZTVOffscreenGraphicContext::DrawLinesD(const std::vector<SLineSegmentD>& segments, int32_t l, int32_t t,
@@ -171,17 +181,13 @@ void ZTVOffscreenGraphicContext::DrawLinesD(const std::vector<SLineSegmentD>& se
                                             const ZTChannel& alpha) {
     if (!m_target) return;
     const SPoint o = GetOrigin();
-    SRect area{l, t, r, b};
-    area.Offset(o.x, o.y);
     const SRect clip = AbsoluteClip();
-    ZTVOffscreenAccessor acc(m_target.get());
-    if (!acc.Lock(1, area)) return;
-    for (const SLineSegmentD& s : segments) {
+    DrawSegments(m_target.get(), segments, SRect{l, t, r, b}, o, [&](ZTVOffscreenAccessor& acc, const SLineSegmentD& s) {
         const SPointD ends[2] = {{s.x1 + o.x, s.y1 + o.y}, {s.x2 + o.x, s.y2 + o.y}};
         SRect box = SRectD::FromPointList(ends, 2).ToEnclosingRect();
         box.Inflate(width, width);
         if (Overlaps(box, clip)) PlotLineD(acc, ends[0], ends[1], clip, width, color, alpha);
-    }
+    });
 }
 
 void ZTVOffscreenGraphicContext::FillRect(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& color,
