@@ -1,6 +1,6 @@
 // LightWave object files read from memory: the first byte picks LWO2 or LWOB and the options of the
 // post-processing steps, the rest is the file. The object is written in both kinds and read back, then
-// every layer is post-processed by every step, meshed and its materials made.
+// every layer is post-processed by every step and meshed, its materials made and the whole dumped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             o.MeshesBuild(ctx, &mesh);
         }
         for (int32_t s = 0; s < ctx->surfaceCount; ++s) o.SurfaceMaterial(ctx, s);
+        static FILE* const sink = fopen("/dev/null", "w");
+        o.ObjectDump(ctx, sink);
     }
     LWObjectContextDestroy(&ctx);
     return 0;

@@ -178,6 +178,7 @@ static void InstallOperations(LWOperations& o) {
 
     o.ObjectRead = LWObjectRead;
     o.ObjectWrite = LWObjectWrite;
+    o.ObjectDump = LWObjectDump;
     o.ObjectContextClone = LWObjectContextClone;
     o.ErrorText = LWErrorText;
     o.LogPrintf = LWLogPrintf;

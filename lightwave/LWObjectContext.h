@@ -269,6 +269,8 @@ LWObjectContext* LWObjectContextClone(const LWObjectContext* src);
 const char* LWErrorText(LWObjectContext* ctx);
 void LWLogPrintf(LWObjectContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 const char* LWVersionText(LWObjectContext* ctx);
+// A text description of everything the context holds; nothing for a null stream.
+void LWObjectDump(LWObjectContext* ctx, FILE* stream);
 
 LWLayer* LWLayerAdd(LWCtx* ctx, const char* name);
 LWLayer* LWLayerNext(LWCtx* ctx, LWLayer* layer);

@@ -92,7 +92,7 @@ TEST(LWObjectContext, TheTableHoldsEveryOperationInItsSlot) {
         // 147-148 sorting
         Address(LWPolygonsSortBySurface), Address(LWSurfacesSortByName),
         // 149-155 whole object: reading, writing and the dump come with their readers and writers
-        Address(LWObjectRead), Address(LWObjectWrite), Address(LWObjectContextClone), nullptr, Address(LWErrorText), Address(LWLogPrintf),
+        Address(LWObjectRead), Address(LWObjectWrite), Address(LWObjectContextClone), Address(LWObjectDump), Address(LWErrorText), Address(LWLogPrintf),
         Address(LWVersionText),
     };
     ASSERT_EQ(expected.size(), size_t(LW_OPERATION_SLOTS));
