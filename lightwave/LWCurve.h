@@ -35,7 +35,8 @@ T LWBez2Parameter(T x0, T x1, T x2, T x3, T time, T low, T high) {
         s = low + (high - low) * T(0.5);
         const T v = LWBezierValue(x0, x1, x2, x3, s);
         const T gap = time - v;
-        if (!(std::fabs(gap) > T(0.0001))) break;
+        // The single-precision tolerance, also when T is double.
+        if (!(std::fabs(gap) > T(0.0001f))) break;
         if (time < v)
             high = s;
         else

@@ -1,0 +1,91 @@
+#pragma once
+// The animation of a LightWave scene: channel envelopes of seconds and version-1 motions of frames, their
+// evaluation, the conversion of a motion into nine channel envelopes, and the insertion of keys.
+#include <cstdint>
+
+struct LWScenePlugin;
+
+// Curve shapes: 0 TCB, 1 Hermite, 2 Bezier, 3 linear, 4 stepped, 5 two-dimensional Bezier.
+struct LWSceneKey {
+    double value;
+    double time;  // seconds
+    int32_t shape;
+    // TCB: the first three; Hermite, Bezier: incoming and outgoing tangents in the first two; shape 5: the
+    // incoming handle's time and value offsets, then the outgoing one's. TCB, linear and stepped keys
+    // keep their stored tangents in Param0 (incoming) and Param1 (outgoing).
+    double Tension, Continuity, Bias, Param0, Param1, Param2;
+    LWSceneKey* next;
+    LWSceneKey* previous;
+};
+
+// Behaviours: 0 reset, 1 constant, 2 repeat, 3 oscillate, 4 offset repeat, 5 linear.
+struct LWSceneEnvelope {
+    int32_t channel;
+    LWSceneKey* cachedKey;
+    LWSceneKey* lastKey;
+    LWSceneKey* keys;  // owned array of the keys as read
+    int32_t NumKey;
+    int32_t preBehaviour;
+    int32_t postBehaviour;
+    LWScenePlugin* channelHandlers;
+    LWSceneEnvelope* next;
+    // Keys inserted later, each allocated on its own so that no key moves: owned, linked through this
+    // list in insertion order.
+    struct LWSceneAddedKey* addedKeys;
+};
+
+struct LWSceneAddedKey {
+    LWSceneKey key;
+    LWSceneAddedKey* link;
+};
+
+struct LWSceneMotionKey {
+    int32_t Step;  // frame
+    double position[3];
+    double rotation[3];  // heading, pitch, bank, radians
+    double scale[3];
+    double Tension, Bias, Continuity;
+    int32_t Linear;
+    LWSceneMotionKey* next;
+    LWSceneMotionKey* previous;
+};
+
+struct LWSceneMotion {
+    LWSceneMotionKey* cachedKey;
+    LWSceneMotionKey* lastKey;
+    LWSceneMotionKey* keys;  // owned array
+    int32_t NumKey;
+    int32_t Behaviors;
+};
+
+// Vector kinds.
+enum : int32_t {
+    LW_SCENE_POSITION = 1,
+    LW_SCENE_ROTATION = 5,
+    LW_SCENE_SCALE = 6,
+    LW_SCENE_PIVOT_POSITION = 7,
+    LW_SCENE_PIVOT_ROTATION = 12,
+};
+
+// An envelope over a fresh array of n zero-filled keys linked both ways, behaviours constant; null when
+// memory runs out.
+LWSceneEnvelope* LWSceneEnvelopeNew(int32_t n);
+// Frees a chain of envelopes (through next) with their keys; channel handlers are the caller's.
+void LWSceneEnvelopeFree(LWSceneEnvelope* envelope);
+// A motion over a fresh array of n zero-filled keys linked both ways.
+LWSceneMotion* LWSceneMotionNew(int32_t n);
+void LWSceneMotionFree(LWSceneMotion* motion);
+
+double LWSceneEvaluateEnvelope(LWSceneEnvelope* envelope, double time);
+// kind 1 position, 5 rotation, 6 scale; other kinds leave out untouched.
+void LWSceneEvaluateMotion(LWSceneMotion* motion, int32_t kind, double frame, double out[3]);
+// Nine envelopes, channels 0 to 8, chained through next; null when memory runs out.
+LWSceneEnvelope* LWSceneConvertMotion(const LWSceneMotion* motion, double framesPerSecond);
+LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* envelope, double time);
+void LWScenePrepareTangents(LWSceneEnvelope* envelope);
+
+double LWSceneOutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1);
+double LWSceneIncomingTangent(const LWSceneKey* k0, const LWSceneKey* k1);
+double LWSceneBezier2Value(const LWSceneKey* k0, const LWSceneKey* k1, double time);
+// De Casteljau at s: P0, P01, P012, P0123, P123, P23, P3.
+void LWSceneSplitBezier(const double p[4], double s, double out[7]);

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lightwave/LWSceneAnimation.h"
+#include "testkit/PythonOracle.h"
+
+namespace {
+
+struct KeySpec {
+    double time, value;
+    int32_t shape;
+    double tension = 0, continuity = 0, bias = 0;
+};
+
+LWSceneEnvelope* Envelope(const std::vector<KeySpec>& keys, int32_t pre = 1, int32_t post = 1) {
+    LWSceneEnvelope* e = LWSceneEnvelopeNew(int32_t(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        LWSceneKey& k = e->keys[i];
+        k.time = keys[i].time;
+        k.value = keys[i].value;
+        k.shape = keys[i].shape;
+        k.Tension = keys[i].tension;
+        k.Continuity = keys[i].continuity;
+        k.Bias = keys[i].bias;
+    }
+    e->preBehaviour = pre;
+    e->postBehaviour = post;
+    LWScenePrepareTangents(e);
+    return e;
+}
+
+TEST(LWSceneAnimation, BehavioursOutsideTheKeys) {
+    struct Case {
+        int32_t post;
+        double time, value;
+    };
+    const Case cases[] = {{2, 1.5, 5}, {4, 1.5, 15}, {3, 1.5, 5}, {3, 1.8, 2}, {0, 1.5, 0}, {1, 1.5, 10},
+                          {5, 1.5, 15}, {9, 1.5, 10}, {4, 3.5, 35}, {2, 1e12 + 0.25, 2.5}};
+    for (const Case& k : cases) {
+        LWSceneEnvelope* e = Envelope({{0, 0, 3}, {1, 10, 3}}, 1, k.post);
+        EXPECT_NEAR(LWSceneEvaluateEnvelope(e, k.time), k.value, 1e-3) << "post " << k.post << " at " << k.time;
+        LWSceneEnvelopeFree(e);
+    }
+    // Keys at 1 and 3 s: 3.5 s steps back to 1.5 s and, one step being odd, mirrors to 2.5 s.
+    LWSceneEnvelope* e = Envelope({{1, 0, 3}, {3, 4, 3}}, 3, 3);
+    EXPECT_DOUBLE_EQ(LWSceneEvaluateEnvelope(e, 3.5), 3.0);
+    EXPECT_DOUBLE_EQ(LWSceneEvaluateEnvelope(e, 0.5), 1.0);  // before: 2.5 s mirrored to 1.5 s
+    LWSceneEnvelopeFree(e);
+    // Within 2^-23 of the first key is inside the keys, not the reset before them.
+    LWSceneEnvelope* near = Envelope({{1, 5, 3}, {3, 9, 3}}, 0, 0);
+    EXPECT_NEAR(LWSceneEvaluateEnvelope(near, 1 - 1e-8), 5.0, 1e-6);
+    EXPECT_EQ(LWSceneEvaluateEnvelope(near, 0.9), 0.0);
+    EXPECT_EQ(LWSceneEvaluateEnvelope(near, 1e300), 0.0);
+    near->postBehaviour = 2;
+    EXPECT_TRUE(std::isfinite(LWSceneEvaluateEnvelope(near, 1e300)));
+    LWSceneEnvelopeFree(near);
+    // Two keys at one time: no span, the first value for repeats; inside, the later key.
+    LWSceneEnvelope* flat = Envelope({{2, 1, 3}, {2, 7, 3}}, 2, 2);
+    EXPECT_EQ(LWSceneEvaluateEnvelope(flat, 5), 1.0);
+    EXPECT_EQ(LWSceneEvaluateEnvelope(flat, 2), 7.0);
+    LWSceneEnvelopeFree(flat);
+}
+
+TEST(LWSceneAnimation, FarTimesEndAtOnce) {
+    LWSceneEnvelope* e = Envelope({{0, 0, 3}, {1e-6, 1, 3}}, 2, 4);
+    const auto start = std::chrono::steady_clock::now();
+    const double v = LWSceneEvaluateEnvelope(e, 1e9);
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(LWSceneEvaluateEnvelope(e, INFINITY), 0.0);
+    LWSceneEnvelopeFree(e);
+}
+
+TEST(LWSceneAnimation, KeysInsertedAtATimeMoveNoKey) {
+    LWSceneEnvelope* e = Envelope({{0, 0, 3}, {1, 10, 3}, {2, 0, 3}});
+    LWSceneKey* cached = e->cachedKey;
+    LWSceneKey* last = e->lastKey;
+    const int32_t before = e->NumKey;
+    EXPECT_EQ(LWSceneKeyAtTime(e, 1 + 1e-9), &e->keys[1]);
+    EXPECT_EQ(e->NumKey, before);
+    LWSceneKey* k = LWSceneKeyAtTime(e, 0.25);
+    ASSERT_NE(k, nullptr);
+    EXPECT_DOUBLE_EQ(k->value, 2.5);
+    EXPECT_EQ(e->NumKey, before + 1);
+    EXPECT_EQ(k->previous, &e->keys[0]);
+    EXPECT_EQ(k->next, &e->keys[1]);
+    EXPECT_EQ(e->cachedKey, cached);
+    EXPECT_EQ(e->lastKey, last);
+    EXPECT_DOUBLE_EQ(LWSceneEvaluateEnvelope(e, 0.25), 2.5);
+    LWSceneKey* after = LWSceneKeyAtTime(e, 3);
+    EXPECT_EQ(e->lastKey, after);
+    EXPECT_EQ(after->value, 0.0);
+    LWSceneKey* front = LWSceneKeyAtTime(e, -1);
+    EXPECT_EQ(front->next, &e->keys[0]);
+    EXPECT_EQ(LWSceneEvaluateEnvelope(e, -1), 0.0);
+    // A TCB span keeps its curve when split.
+    LWSceneEnvelope* smooth = Envelope({{0, 0, 0}, {1, 4, 0, 0.2, -0.1, 0.3}, {2, 1, 0}, {3, 5, 0}});
+    const double at = LWSceneEvaluateEnvelope(smooth, 1.6);
+    LWSceneKey* split = LWSceneKeyAtTime(smooth, 1.6);
+    EXPECT_NEAR(split->value, at, 1e-9);
+    LWSceneEnvelopeFree(smooth);
+    LWSceneEnvelopeFree(e);
+}
+
+// TCB, Hermite and linear envelopes against scipy's cubic Hermite spline over the tangents the rules
+// give, and the repeat behaviour against a floor model.
+const char* kSplineModel = R"PY(
+import json, math, sys
+from scipy.interpolate import CubicHermiteSpline
+for line in sys.stdin:
+    d = json.loads(line)
+    keys = d["keys"]
+    out = []
+    for t in d["times"]:
+        first, last = keys[0]["t"], keys[-1]["t"]
+        span = last - first
+        if t > last + 2.0**-23:
+            n = math.floor((t - last - 2.0**-23) / span) + 1
+            t = t - n * span
+        i = max(j for j in range(len(keys) - 1) if keys[j]["t"] <= t + 2.0**-23) if t > first else 0
+        i = min(i, len(keys) - 2)
+        k0, k1 = keys[i], keys[i + 1]
+        p = keys[i - 1] if i > 0 else None
+        n2 = keys[i + 2] if i + 2 < len(keys) else None
+        dv = k1["v"] - k0["v"]
+        if k1["shape"] == 3:
+            out.append(k0["v"] + (t - k0["t"]) / (k1["t"] - k0["t"]) * dv); continue
+        T, C, B = k0["T"], k0["C"], k0["B"]
+        if k0["shape"] == 3:
+            o = (k1["t"] - k0["t"]) / (k1["t"] - p["t"]) * (dv + k0["v"] - p["v"]) if p else dv
+        elif k0["shape"] == 0:
+            o = (1 - T) * (1 - C) * (1 - B) * dv
+            if p: o = ((k0["v"] - p["v"]) * (1 - T) * (1 + C) * (1 + B) + o) * (k1["t"] - k0["t"]) / (k1["t"] - p["t"])
+        else:
+            o = k0["C"] * ((k1["t"] - k0["t"]) / (k1["t"] - p["t"]) if p else 1)
+        T, C, B = k1["T"], k1["C"], k1["B"]
+        if k1["shape"] == 0:
+            e = (1 - T) * (1 - C) * (1 + B) * dv
+            if n2: e = ((n2["v"] - k1["v"]) * (1 - T) * (1 + C) * (1 - B) + e) * (k1["t"] - k0["t"]) / (n2["t"] - k0["t"])
+        else:
+            e = k1["T"] * ((k1["t"] - k0["t"]) / (n2["t"] - k0["t"]) if n2 else 1)
+        h = k1["t"] - k0["t"]
+        s = CubicHermiteSpline([k0["t"], k1["t"]], [k0["v"], k1["v"]], [o / h, e / h])
+        out.append(float(s(t)))
+    print(" ".join(repr(x) for x in out))
+)PY";
+
+TEST(LWSceneAnimation, SplinesAgreeWithScipy) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::vector<std::string> lines;
+    std::vector<std::vector<KeySpec>> runs;
+    std::vector<std::vector<double>> times;
+    for (int r = 0; r < 20; ++r) {
+        std::vector<KeySpec> keys;
+        double t = unit(rng);
+        for (int i = 0; i < 5 + r % 4; ++i) {
+            t += 0.2 + (unit(rng) + 1);
+            keys.push_back({t, unit(rng) * 10, std::array<int32_t, 3>{0, 1, 3}[size_t((r + i) % 3)], unit(rng) * 0.8,
+                            unit(rng) * 0.8, unit(rng) * 0.8});
+        }
+        std::ostringstream j;
+        j.precision(17);
+        j << "{\"keys\": [";
+        for (size_t i = 0; i < keys.size(); ++i)
+            j << (i ? ", " : "") << "{\"t\": " << keys[i].time << ", \"v\": " << keys[i].value << ", \"shape\": " << keys[i].shape
+              << ", \"T\": " << keys[i].tension << ", \"C\": " << keys[i].continuity << ", \"B\": " << keys[i].bias << "}";
+        std::vector<double> at;
+        for (int k = 0; k < 40; ++k)
+            at.push_back(keys.front().time + (keys.back().time - keys.front().time) * (k / 20.0) + 1e-3);
+        j << "], \"times\": [";
+        for (size_t i = 0; i < at.size(); ++i) j << (i ? ", " : "") << at[i];
+        j << "]}";
+        lines.push_back(j.str());
+        runs.push_back(keys);
+        times.push_back(at);
+    }
+    const std::vector<std::string> answers = testkit::RunPython(kSplineModel, lines);
+    ASSERT_EQ(answers.size(), runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        LWSceneEnvelope* e = Envelope(runs[r], 1, 2);
+        std::istringstream want(answers[r]);
+        for (double t : times[r]) {
+            double v = 0;
+            want >> v;
+            EXPECT_NEAR(LWSceneEvaluateEnvelope(e, t), v, 1e-9 * std::max(1.0, std::fabs(v))) << "run " << r << " at " << t;
+        }
+        LWSceneEnvelopeFree(e);
+    }
+}
+
+TEST(LWSceneAnimation, MotionsEvaluateAndConvertToNineChannels) {
+    LWSceneMotion* m = LWSceneMotionNew(3);
+    const int32_t steps[3] = {5, 15, 30};
+    for (int i = 0; i < 3; ++i) {
+        m->keys[i].Step = steps[i];
+        for (int a = 0; a < 3; ++a) {
+            m->keys[i].position[a] = i * 10 + a;
+            m->keys[i].rotation[a] = i * 0.1;
+            m->keys[i].scale[a] = 1 + i;
+        }
+    }
+    m->keys[2].Linear = 1;
+    double out[3] = {-1, -1, -1};
+    LWSceneEvaluateMotion(m, LW_SCENE_POSITION, 5, out);
+    EXPECT_EQ(out[0], 0.0);
+    LWSceneEvaluateMotion(m, LW_SCENE_POSITION, 40, out);
+    EXPECT_EQ(out[2], 22.0);
+    LWSceneEvaluateMotion(m, LW_SCENE_SCALE, 22.5, out);  // the linear span ending at frame 30
+    EXPECT_DOUBLE_EQ(out[0], 2.5);
+    // The first span starts with the start-of-motion tangent: d (a + b) / 2 = d for zero TCB.
+    LWSceneEvaluateMotion(m, LW_SCENE_POSITION, 10, out);
+    EXPECT_GT(out[0], 0.0);
+    EXPECT_LT(out[0], 10.0);
+    double untouched[3] = {7, 7, 7};
+    LWSceneEvaluateMotion(m, 2, 10, untouched);
+    EXPECT_EQ(untouched[0], 7.0);
+    m->Behaviors = 2;
+    LWSceneEnvelope* channels = LWSceneConvertMotion(m, 30);
+    int32_t n = 0;
+    for (LWSceneEnvelope* c = channels; c; c = c->next, ++n) {
+        EXPECT_EQ(c->channel, n);
+        EXPECT_EQ(c->NumKey, 3);
+        EXPECT_EQ(c->postBehaviour, 2);
+        EXPECT_DOUBLE_EQ(c->keys[1].time, 0.5);
+        EXPECT_EQ(c->keys[2].shape, 3);
+    }
+    EXPECT_EQ(n, 9);
+    EXPECT_DOUBLE_EQ(channels->next->keys[1].value, 11.0);                        // position y of key 1
+    EXPECT_DOUBLE_EQ(LWSceneEvaluateEnvelope(channels->next->next->next->next->next->next, 0.875), 2.75);  // scale x at frame 26.25
+    LWSceneEnvelopeFree(channels);
+    LWSceneMotionFree(m);
+}
+
+} // namespace
