@@ -347,8 +347,9 @@ int32_t LWFileReadID4(char text[5], LWFileCursor* c) {
 }
 
 // Writes n bytes, or in measure mode only counts them; false (cursor marked failed) on a short write.
+// A cursor's stream is its writer's alone: the unlocked call saves a lock per value.
 static bool Emit(const void* bytes, size_t n, LWFileCursor* c) {
-    if (c->mode == 1 && fwrite(bytes, 1, n, c->stream) != n) {
+    if (c->mode == 1 && fwrite_unlocked(bytes, 1, n, c->stream) != n) {
         c->failed = 1;
         return false;
     }

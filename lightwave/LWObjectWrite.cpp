@@ -22,7 +22,27 @@ constexpr int32_t kLWO2MaxCorners = 1023;  // the count shares its U2 with six f
 // One body pass over a cursor: every write checked, the first short one ends the pass with 6.
 class Writer {
 public:
-    Writer(LWCtx* ctx, LWFileCursor* c) : ctx_(ctx), c_(c) {}
+    Writer(LWCtx* ctx, LWFileCursor* c, std::vector<int64_t>* sizes) : ctx_(ctx), c_(c), sizes_(sizes) {}
+
+    bool Measuring() const { return c_->mode != 1; }
+    // The size of a large chunk: computed in the measuring pass (which may refuse the object) and, when
+    // the passes share a list, taken from it in the writing pass instead of computed again.
+    template <typename Compute>
+    bool Size(int64_t& size, Compute compute) {
+        if (!Measuring() && sizes_ && next_ < sizes_->size()) {
+            size = (*sizes_)[next_++];
+            return true;
+        }
+        if (!compute(size)) return false;
+        if (Measuring() && sizes_) sizes_->push_back(size);
+        return true;
+    }
+    // In the measuring pass a body of known size is only counted.
+    bool SkipBody(int64_t bytes) {
+        if (!Measuring()) return false;
+        c_->count += int32_t(bytes);
+        return true;
+    }
 
     bool Failed() {
         if (c_->failed) ctx_->error = LW_ERROR_FILE_WRITE;
@@ -45,6 +65,8 @@ public:
 private:
     LWCtx* ctx_;
     LWFileCursor* c_;
+    std::vector<int64_t>* sizes_;
+    size_t next_ = 0;
 };
 
 constexpr uint32_t Id(const char (&s)[5]) { return LWId(s[0], s[1], s[2], s[3]); }
@@ -65,6 +87,7 @@ bool WritePoints(LWCtx* ctx, Writer& w) {
     const LWLayer* layer = ctx->currentLayer;
     const int32_t n = layer ? layer->pointCount : 0;
     if (!w.Chunk(Id("PNTS"), int64_t(n) * 12)) return false;
+    if (w.SkipBody(int64_t(n) * 12)) return true;
     for (int32_t i = 0; i < n; ++i)
         if (!w.Vec(layer->points[i].position)) return false;
     return true;
@@ -97,29 +120,40 @@ bool WriteLayerHead(LWCtx* ctx, Writer& w) {
 bool WritePolygonKind(LWCtx* ctx, Writer& w, uint32_t kind) {
     LWLayer* layer = ctx->currentLayer;
     if (layer->polygonCount > 0) {
-        int64_t size = 4;
-        for (int32_t i = 0; i < layer->polygonCount; ++i) {
-            const LWPolygon& p = layer->polygons[i];
-            if (p.vertexCount > kLWO2MaxCorners) {
-                LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_POLYGON [%d] NUM[%d] ", i, p.vertexCount);
-                ctx->error = LW_ERROR_BAD_POLYGON;
-                return false;
+        int64_t size = 0;
+        const bool sized = w.Size(size, [&](int64_t& total) {
+            total = 4;
+            for (int32_t i = 0; i < layer->polygonCount; ++i) {
+                const LWPolygon& p = layer->polygons[i];
+                if (p.vertexCount > kLWO2MaxCorners) {
+                    LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_POLYGON [%d] NUM[%d] ", i, p.vertexCount);
+                    ctx->error = LW_ERROR_BAD_POLYGON;
+                    return false;
+                }
+                total += 2;
+                for (int32_t k = 0; k < p.vertexCount; ++k) total += LWVXSize(p.points[k]);
             }
-            size += 2;
-            for (int32_t k = 0; k < p.vertexCount; ++k) size += LWVXSize(p.points[k]);
-        }
-        if (!w.Chunk(Id("POLS"), size) || !w.Id(kind)) return false;
-        for (int32_t i = 0; i < layer->polygonCount; ++i) {
-            const LWPolygon& p = layer->polygons[i];
-            if (!w.U2(uint16_t((p.flags << 10) | p.vertexCount))) return false;
-            for (int32_t k = 0; k < p.vertexCount; ++k)
-                if (!w.VX(p.points[k])) return false;
+            return true;
+        });
+        if (!sized || !w.Chunk(Id("POLS"), size) || !w.Id(kind)) return false;
+        if (!w.SkipBody(size - 4)) {
+            for (int32_t i = 0; i < layer->polygonCount; ++i) {
+                const LWPolygon& p = layer->polygons[i];
+                if (!w.U2(uint16_t((p.flags << 10) | p.vertexCount))) return false;
+                for (int32_t k = 0; k < p.vertexCount; ++k)
+                    if (!w.VX(p.points[k])) return false;
+            }
         }
     }
     for (LWPTag* t = ctx->ops.PTagNext(ctx, nullptr, 0); t; t = ctx->ops.PTagNext(ctx, t, 0)) {
-        int64_t size = 4;
-        for (int32_t e = 0; e < t->count; ++e) size += LWVXSize(t->polygons[e]) + 2;
+        int64_t size = 0;
+        w.Size(size, [&](int64_t& total) {
+            total = 4;
+            for (int32_t e = 0; e < t->count; ++e) total += LWVXSize(t->polygons[e]) + 2;
+            return true;
+        });
         if (!w.Chunk(Id("PTAG"), size) || !w.Id(t->type)) return false;
+        if (w.SkipBody(size - 4)) continue;
         for (int32_t e = 0; e < t->count; ++e)
             if (!w.VX(t->polygons[e]) || !w.U2(uint16_t(t->tags[e]))) return false;
     }
@@ -154,10 +188,8 @@ bool WithSurfaceInKind(LWCtx* ctx, LWSurface* surface, int32_t kind, Write write
     return ok;
 }
 
-} // namespace
-
-int32_t LWO2WriteBody(LWCtx* ctx, LWFileCursor* cursor) {
-    Writer w(ctx, cursor);
+int32_t WriteLWO2(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes) {
+    Writer w(ctx, cursor, sizes);
     // In the writing pass the count starts at the measured length of the whole file.
     const int32_t length = w.Count();
     if (!w.Id(Id("FORM")) || !w.U4(uint32_t(length - 8)) || !w.Id(Id("LWO2"))) return ctx->error;
@@ -189,8 +221,8 @@ int32_t LWO2WriteBody(LWCtx* ctx, LWFileCursor* cursor) {
     return ctx->error;
 }
 
-int32_t LWOBWriteBody(LWCtx* ctx, LWFileCursor* cursor) {
-    Writer w(ctx, cursor);
+int32_t WriteLWOB(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes) {
+    Writer w(ctx, cursor, sizes);
     LWLayer* layer = ctx->currentLayer;
     if (!layer) {
         // An LWOB file is one layer's geometry; without a layer there is nothing to write.
@@ -209,28 +241,34 @@ int32_t LWOBWriteBody(LWCtx* ctx, LWFileCursor* cursor) {
     ctx->ops.LayerSelectPolygonKind(ctx, LWID_FACE);
     if (layer->polygonCount > 0) {
         int64_t size = 0;
-        for (int32_t i = 0; i < layer->polygonCount; ++i) {
-            const LWPolygon& p = layer->polygons[i];
-            bool fits = p.vertexCount <= 0xFFFF;
-            for (int32_t k = 0; fits && k < p.vertexCount; ++k) fits = p.points[k] >= 0 && p.points[k] <= 0xFFFF;
-            if (!fits) {
-                // Sixteen-bit counts and indices would silently name other points.
-                LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_POLYGON [%d] NUM[%d] ", i, p.vertexCount);
-                ctx->error = LW_ERROR_BAD_POLYGON;
-                return ctx->error;
+        const bool sized = w.Size(size, [&](int64_t& total) {
+            total = 0;
+            for (int32_t i = 0; i < layer->polygonCount; ++i) {
+                const LWPolygon& p = layer->polygons[i];
+                bool fits = p.vertexCount <= 0xFFFF;
+                for (int32_t k = 0; fits && k < p.vertexCount; ++k) fits = p.points[k] >= 0 && p.points[k] <= 0xFFFF;
+                if (!fits) {
+                    // Sixteen-bit counts and indices would silently name other points.
+                    LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_POLYGON [%d] NUM[%d] ", i, p.vertexCount);
+                    ctx->error = LW_ERROR_BAD_POLYGON;
+                    return false;
+                }
+                total += 2 * int64_t(p.vertexCount) + 4;
             }
-            size += 2 * int64_t(p.vertexCount) + 4;
-        }
-        if (!w.Chunk(Id("POLS"), size)) return ctx->error;
-        std::vector<uint16_t> record;
-        for (int32_t i = 0; i < layer->polygonCount; ++i) {
-            const LWPolygon& p = layer->polygons[i];
-            record.assign(1, uint16_t(p.vertexCount));
-            for (int32_t k = 0; k < p.vertexCount; ++k) record.push_back(uint16_t(p.points[k]));
-            LWSurface* s = p.surfaceName ? ctx->ops.SurfaceFind(ctx, p.surfaceName) : nullptr;
-            record.push_back(uint16_t(s ? s->id + 1 : 1));
-            LWFileWriteU2(record.data(), int32_t(record.size()), cursor);
-            if (w.Failed()) return ctx->error;
+            return true;
+        });
+        if (!sized || !w.Chunk(Id("POLS"), size)) return ctx->error;
+        if (!w.SkipBody(size)) {
+            std::vector<uint16_t> record;
+            for (int32_t i = 0; i < layer->polygonCount; ++i) {
+                const LWPolygon& p = layer->polygons[i];
+                record.assign(1, uint16_t(p.vertexCount));
+                for (int32_t k = 0; k < p.vertexCount; ++k) record.push_back(uint16_t(p.points[k]));
+                LWSurface* s = p.surfaceName ? ctx->ops.SurfaceFind(ctx, p.surfaceName) : nullptr;
+                record.push_back(uint16_t(s ? s->id + 1 : 1));
+                LWFileWriteU2(record.data(), int32_t(record.size()), cursor);
+                if (w.Failed()) return ctx->error;
+            }
         }
     }
     for (int32_t id = 0; id < ctx->surfaceCount; ++id) {
@@ -245,17 +283,23 @@ int32_t LWOBWriteBody(LWCtx* ctx, LWFileCursor* cursor) {
     return ctx->error;
 }
 
+} // namespace
+
+int32_t LWO2WriteBody(LWCtx* ctx, LWFileCursor* cursor) { return WriteLWO2(ctx, cursor, nullptr); }
+int32_t LWOBWriteBody(LWCtx* ctx, LWFileCursor* cursor) { return WriteLWOB(ctx, cursor, nullptr); }
+
 namespace {
 
 // Measures first; only a body that measured without error is written, to a sibling of the target that
 // replaces it once complete, so that a failed save leaves the old file.
-int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*)) {
+int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*, std::vector<int64_t>*)) {
+    std::vector<int64_t> sizes;
     ctx->error = LW_OK;
     LWLayer* remembered = ctx->currentLayer;
     LWFileCursor cursor;
     LWFileInit(&cursor, nullptr);
     cursor.mode = 0;
-    if (body(ctx, &cursor) != LW_OK) {
+    if (body(ctx, &cursor, &sizes) != LW_OK) {
         ctx->currentLayer = remembered ? remembered : ctx->currentLayer;
         return ctx->error;
     }
@@ -275,9 +319,11 @@ int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*
         const std::string writePath = w32c::ToUnixPath(target.GetWritePath().GetView(), true);
         FILE* stream = writePath.empty() ? nullptr : fopen(writePath.c_str(), "wb");
         if (!stream) return openFailed();
+        // Values go out a few bytes at a time: a larger buffer saves system calls.
+        setvbuf(stream, nullptr, _IOFBF, 1 << 16);
         cursor.stream = stream;
         cursor.mode = 1;
-        body(ctx, &cursor);
+        body(ctx, &cursor, &sizes);
         if (fclose(stream) != 0 && ctx->error == LW_OK) ctx->error = LW_ERROR_FILE_WRITE;
         if (ctx->error != LW_OK) return ctx->error;
         target.Commit();
@@ -289,9 +335,9 @@ int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*
 
 } // namespace
 
-int32_t LWObjectSaveLWO2(LWCtx* ctx, const char* path, uint32_t) { return Save(ctx, path, LWO2WriteBody); }
+int32_t LWObjectSaveLWO2(LWCtx* ctx, const char* path, uint32_t) { return Save(ctx, path, WriteLWO2); }
 
-int32_t LWObjectSaveLWOB(LWCtx* ctx, const char* path, uint32_t) { return Save(ctx, path, LWOBWriteBody); }
+int32_t LWObjectSaveLWOB(LWCtx* ctx, const char* path, uint32_t) { return Save(ctx, path, WriteLWOB); }
 
 int32_t LWObjectWrite(LWCtx* ctx, const char* path, int32_t kind, uint32_t option) {
     if (kind == 1) return LWObjectSaveLWOB(ctx, path, option);
