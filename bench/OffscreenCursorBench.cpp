@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
+#include "bench/BenchRatioReporter.h"
 #include "bench/BenchSwapMemory.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenCursor.h"
@@ -53,6 +54,26 @@ void Cursor_SetPixelColor(benchmark::State& state) {
     Report(state);
 }
 BENCHMARK(Cursor_SetPixelColor)->Unit(benchmark::kMillisecond);
+
+// The same pixels block by block: each block is taken once, so this is the writers' own cost, apart from
+// taking and leaving blocks (four times a row above).
+void Cursor_SetPixelColorByBlock(benchmark::State& state) {
+    auto image = ColorImage();
+    ZTVOffscreenCursor cursor(image.get());
+    const SVColorValue color{0x10101010u, 0x80808080u, 0xF0F0F0F0u};
+    for (auto _ : state) {
+        for (int32_t by = 0; by < kSide; by += 256)
+            for (int32_t bx = 0; bx < kSide; bx += 256)
+                for (int32_t y = by; y < by + 256; ++y) {
+                    cursor.MoveTo(image.get(), bx, y, 1);
+                    for (int32_t x = 0; x < 256; ++x, cursor.NextPixel(image.get(), 1))
+                        ZTVOffscreenPixelWriter::SetPixelColor(cursor, color);
+                }
+        cursor.MoveTo(image.get(), -1, -1, 1);
+    }
+    Report(state);
+}
+BENCHMARK(Cursor_SetPixelColorByBlock)->Unit(benchmark::kMillisecond);
 
 // The same pixels in one array: an alpha plane, then blue, green, red and a fourth byte per pixel.
 void PlainLoop_SetPixel(benchmark::State& state) {
@@ -134,3 +155,11 @@ void Memset_Fill(benchmark::State& state) {
 BENCHMARK(Memset_Fill)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"Cursor_SetPixelColor", "PlainLoop_SetPixel"},
+                                    {"Cursor_SetPixelColorByBlock", "PlainLoop_SetPixel"},
+                                    {"Cursor_BlendPixel", "PlainLoop_BlendPixel"},
+                                    {"Cursor_FillBlock", "Memset_Fill"}});
+}

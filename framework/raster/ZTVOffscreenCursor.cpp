@@ -18,6 +18,8 @@ ZTVOffscreenCursor::ZTVOffscreenCursor(const ZTVOffscreen* image) {
         ZTVBlockDataLayout::Init8Bit(m_layout, m_imageLayout.ChannelOrder);
         m_cache.resize(kCacheSize);
     }
+    // The writers' fast form follows the layout the addresses use, fixed for the cursor's life.
+    m_pixelForm = m_layout.ChannelBytes == 1 && m_layout.ChannelImageCount == 4 ? kPixelColor8 : kPixelOther;
 }
 
 void ZTVOffscreenCursor::SetAddresses(int32_t dx, int32_t dy) {
@@ -52,13 +54,7 @@ int32_t ZTVOffscreenCursor::MoveTo(ZTVOffscreen* image, int32_t x, int32_t y, in
     return 1;
 }
 
-void ZTVOffscreenCursor::NextPixel(ZTVOffscreen* image, int32_t write) {
-    if ((m_x + 1) % m_layout.HorizontalBlockWide != 0) {
-        ++m_x;
-        if (m_alpha) m_alpha += m_layout.OffsetAlphaPixelBytes;
-        if (m_color) m_color += m_layout.OffsetImagePixelBytes;
-        return;
-    }
+void ZTVOffscreenCursor::NextAcross(ZTVOffscreen* image, int32_t write) {
     if (image && m_x + 1 < image->GetWidth()) {
         NextBlock(image, write);
         return;

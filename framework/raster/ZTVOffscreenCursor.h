@@ -23,9 +23,25 @@ public:
     ZTVOffscreenCursor(const ZTVOffscreenCursor&) = delete;
     ZTVOffscreenCursor& operator=(const ZTVOffscreenCursor&) = delete;
 
+    // How the writers may treat a pixel: kPixelColor8 is one byte a channel with four colour values (blue,
+    // green, red and a fourth) behind the alpha plane, written without asking the layout again.
+    static constexpr int32_t kPixelOther = 0;
+    static constexpr int32_t kPixelColor8 = 1;
+
     // 1 when the pixel has data addresses.
     int32_t MoveTo(ZTVOffscreen* image, int32_t x, int32_t y, int32_t write);
-    void NextPixel(ZTVOffscreen* image, int32_t write);
+    // Inside a block the next pixel is two pointer steps; the block's last pixel goes on in NextAcross.
+    void NextPixel(ZTVOffscreen* image, int32_t write) {
+        if (((m_x + 1) & (m_layout.HorizontalBlockWide - 1)) != 0) {
+            ++m_x;
+            if (m_blockData) {
+                m_alpha += m_layout.OffsetAlphaPixelBytes;
+                m_color += m_layout.OffsetImagePixelBytes;
+            }
+            return;
+        }
+        NextAcross(image, write);
+    }
     void NextBlock(ZTVOffscreen* image, int32_t write);
     // Moves to another pixel of the held block without touching the image; 0 (and no move) when the pixel
     // lies outside that block or outside the image.
@@ -40,8 +56,10 @@ public:
     uint8_t* GetBlockData() const noexcept { return m_blockData; }
     uint8_t* GetAlphaAddress() const noexcept { return m_alpha; }
     uint8_t* GetColorAddress() const noexcept { return m_color; }
+    int32_t GetPixelForm() const noexcept { return m_pixelForm; }
 
 private:
+    void NextAcross(ZTVOffscreen* image, int32_t write);
     void AcquireBlock(ZTVOffscreen* image, int32_t write);
     void ReleaseBlock(ZTVOffscreen* image, int32_t write);
     void SetAddresses(int32_t dx, int32_t dy);
@@ -61,6 +79,7 @@ private:
     uint8_t* m_color = nullptr;
     std::vector<uint8_t> m_fallback;
     ZTVBlockDataLayout m_layout;
+    int32_t m_pixelForm = kPixelOther;
     int32_t m_expanding = 0;
     ZTVBlockDataLayout m_imageLayout;
     uint8_t* m_packed = nullptr;

@@ -172,8 +172,8 @@ void ZTVOffscreenPixelWriter::SetAlpha(ZTVOffscreenCursor& cursor, uint32_t alph
     if (uint8_t* a = cursor.GetAlphaAddress()) WriteChannelValue(a, cursor.GetLayout().ChannelBytes, alpha);
 }
 
-void ZTVOffscreenPixelWriter::BlendPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green,
-                                         uint32_t red) {
+void ZTVOffscreenPixelWriter::BlendPixelAnyForm(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue,
+                                                uint32_t green, uint32_t red) {
     MixPixel(cursor, weight, blue, green, red, false);
 }
 
@@ -223,7 +223,7 @@ void ZTVOffscreenPixelWriter::XorPixel(ZTVOffscreenCursor& cursor, uint32_t weig
     MixPixel(cursor, weight, blue, green, red, true);
 }
 
-void ZTVOffscreenPixelWriter::SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
+void ZTVOffscreenPixelWriter::SetPixelColorAnyForm(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
     const int32_t d = cursor.GetLayout().ChannelBytes;
     SetPixel(cursor, ChannelMaximum(d), ChannelAtDepth(color.blue, d), ChannelAtDepth(color.green, d), ChannelAtDepth(color.red, d));
 }

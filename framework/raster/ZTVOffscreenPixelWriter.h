@@ -61,7 +61,19 @@ public:
     static void SetPixel(ZTVOffscreenCursor& cursor, uint32_t alpha, uint32_t blue, uint32_t green, uint32_t red);
     static void SetAlpha(ZTVOffscreenCursor& cursor, uint32_t alpha);
     // Mixes toward the given values by weight (full: replaces); the pixel becomes opaque. Weight 0: nothing.
-    static void BlendPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red);
+    static void BlendPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red) {
+        uint8_t* c = cursor.GetColorAddress();
+        if (cursor.GetPixelForm() == ZTVOffscreenCursor::kPixelColor8 && c && weight < 255 && (blue | green | red) <= 0xFF) {
+            if (weight == 0) return;
+            const uint32_t keep = 255 - weight;
+            c[0] = uint8_t((c[0] * keep + weight * blue) / 255);
+            c[1] = uint8_t((c[1] * keep + weight * green) / 255);
+            c[2] = uint8_t((c[2] * keep + weight * red) / 255);
+            *cursor.GetAlphaAddress() = 0xFF;
+            return;
+        }
+        BlendPixelAnyForm(cursor, weight, blue, green, red);
+    }
     static void BlendValue(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t value);
     // Source over the pixel with its alpha kept as coverage, at one byte a value; BlendPixel otherwise.
     static void CompositePixel(ZTVOffscreenCursor& cursor, uint32_t alpha, uint32_t blue, uint32_t green,
@@ -69,7 +81,17 @@ public:
     // Mixes toward the XOR of old and given values.
     static void XorPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red);
 
-    static void SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color);
+    static void SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
+        uint8_t* c = cursor.GetColorAddress();
+        if (cursor.GetPixelForm() == ZTVOffscreenCursor::kPixelColor8 && c) {
+            // Blue, green, red and the opaque fourth value in memory order.
+            const uint32_t pixel = (color.blue >> 24) | (color.green >> 24) << 8 | (color.red >> 24) << 16 | 0xFF000000u;
+            std::memcpy(c, &pixel, 4);
+            *cursor.GetAlphaAddress() = 0xFF;
+            return;
+        }
+        SetPixelColorAnyForm(cursor, color);
+    }
     static void BlendPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color, uint32_t weight32);
     // With an alpha: alpha-only planes take it, gray and colour planes are blended by it (four-ink planes
     // stay). Without: opaque colour (gray planes its luminance).
@@ -102,6 +124,10 @@ public:
     }
 
 private:
+    static void BlendPixelAnyForm(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green,
+                                  uint32_t red);
+    static void SetPixelColorAnyForm(ZTVOffscreenCursor& cursor, const SVColorValue& color);
+
     template <class Color>
     static SVColorValue Value(const Color& color) {
         return SVColorValue{color.GetRed(), color.GetGreen(), color.GetBlue()};
