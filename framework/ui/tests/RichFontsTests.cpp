@@ -586,3 +586,26 @@ TEST_F(FontListFixture, ReplaceMissingGlyphFacesInOnePassEqualsCharacterByCharac
     }
     EXPECT_GT(changedRounds, 25);
 }
+
+TEST_F(FontListFixture, RubyFaceResolvesThroughTheFontList) {
+    struct Case {
+        std::u16string face, expected;
+    };
+    const Case cases[] = {
+        {u"dejavu sans", u"DejaVu Sans"},  // a display name in another case gives the primary name
+        {u"MIX", u"IPAGothic"},            // a mixed font has no face of its own: the default face
+        {u"Nothing", u"IPAGothic"},        // unknown: the default face
+        {u"", u"IPAGothic"},
+    };
+    for (const Case& c : cases) {
+        SRichRubyRecord r;
+        RubyRecordSetText(r, ZTString("yomi"));
+        RubyRecordSetFaceName(r, ZTString(c.face));
+        EXPECT_EQ(GetRubyFaceName(r)->GetView(), std::u16string_view(c.expected)) << std::string(c.face.begin(), c.face.end());
+    }
+    SRichRubyRecord r;
+    r.size = 50;
+    EXPECT_EQ(GetRubyFontSize(r, 12.0), 6.0);
+    ZTFontList::Install(nullptr);
+    ExpectCode1([&] { GetRubyFaceName(r); }, "GetRubyFaceName");
+}

@@ -5,6 +5,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/ui/text/SRichRecords.h"
 
 namespace Zantor {
 
@@ -123,5 +124,15 @@ bool IsPreferredFaceInstalled() {
 std::shared_ptr<ZTString> GetStandardFaceName() {
     return IsPreferredFaceInstalled() ? GetPreferredFaceName() : GetDefaultFaceName();
 }
+
+std::shared_ptr<ZTString> GetRubyFaceName(const SRichRubyRecord& record) {
+    ZTString face;
+    RubyRecordGetFaceName(record, face);
+    const auto entry = FindFont(face);
+    if (!entry || entry->IsMixed()) return GetDefaultFaceName();
+    return entry->GetPrimaryName();
+}
+
+double GetRubyFontSize(const SRichRubyRecord& record, double baseSize) { return record.size / 100.0 * baseSize; }
 
 } // namespace Zantor

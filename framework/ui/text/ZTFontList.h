@@ -46,4 +46,11 @@ std::shared_ptr<ZTString> GetPreferredFaceName();
 bool IsPreferredFaceInstalled();
 std::shared_ptr<ZTString> GetStandardFaceName();
 
+struct SRichRubyRecord;
+// The face a rich ruby is drawn with: the list's primary name of the record's face, or the default face
+// when the list does not know the face or it is a mixed font (no face of its own).
+std::shared_ptr<ZTString> GetRubyFaceName(const SRichRubyRecord& record);
+// The ruby's size: its percentage of the base text's size.
+double GetRubyFontSize(const SRichRubyRecord& record, double baseSize);
+
 } // namespace Zantor
