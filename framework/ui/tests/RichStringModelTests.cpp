@@ -3,7 +3,7 @@
 // between units. Random sequences of sets, clears, inserts, deletes, replaces and rich insertions run
 // on both, and after every step the run lists must keep their invariants and equal what the model
 // predicts, unit by unit. The paragraph kinds (3, 8, 15), whose runs are widened to whole paragraphs, are
-// checked for their invariants only (their edge cases have tests of their own).
+// checked for their invariants, and, without rich insertions, for one value per paragraph.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -365,6 +365,8 @@ class Driver {
 public:
     explicit Driver(uint32_t seed) : m_random(seed) {}
 
+    bool richInsertions = true;
+
     int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_random); }
 
     std::u16string Units(int n) {
@@ -387,7 +389,7 @@ public:
 
     void Step(ZTRichString& r, Model& m, std::string& step) {
         const int n = r.GetLength();
-        switch (Pick(0, 9)) {
+        switch (Pick(0, richInsertions ? 9 : 7)) {
         case 0: case 1: case 2: RandomSet(r, m, step); break;
         case 3: {
             const int kind = Pick(1, kKinds), a = Pick(0, n), b = Pick(a, n);
@@ -460,6 +462,49 @@ TEST(RichStringModel, RandomEditsKeepEveryUnitsValue) {
             history += step + "; ";
             CheckAgainstModel(r, m, "seed " + std::to_string(seed) + ": " + history);
             if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+namespace {
+
+// Whether every unit of each paragraph has the same paragraph-kind value (or none).
+std::string ParagraphFault(const ZTRichString& r) {
+    for (int kind : {3, 8, 15}) {
+        for (int32_t i = 1; i < r.GetLength(); ++i) {
+            if (r.GetAt(i - 1) == u'\n') continue;
+            uint8_t a[1024], b[1024];
+            const int32_t na = r.GetKindRun(kind, i - 1, a, sizeof a, nullptr, true);
+            const int32_t nb = r.GetKindRun(kind, i, b, sizeof b, nullptr, true);
+            if (na != nb || std::memcmp(a, b, size_t(std::min(na, nb))) != 0)
+                return "kind " + std::to_string(kind) + " changes inside a paragraph at " + std::to_string(i) + ": " +
+                       ::testing::PrintToString(Runs(r.GetRunList(kind)));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// Sets and clears widen to whole paragraphs and edits widen the run at the edit: without rich insertions
+// (whose inserted runs are widened only at one end) a paragraph never carries two values.
+TEST(RichStringModel, EditsKeepOneParagraphValuePerParagraph) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        Driver d(seed);
+        d.richInsertions = false;
+        ZTRichString r;
+        Model m;
+        const std::u16string start = d.Units(d.Pick(0, 12));
+        r.SetText(ZTString(start));
+        m.SetText(start);
+        std::string history;
+        for (int i = 0; i < 60; ++i) {
+            std::string step;
+            d.Step(r, m, step);
+            history += step + "; ";
+            const std::string fault = ParagraphFault(r);
+            ASSERT_TRUE(fault.empty()) << fault << " of " << ::testing::PrintToString(std::u16string(r.GetText().GetView()))
+                                       << " after seed " << seed << ": " << history;
         }
     }
 }
