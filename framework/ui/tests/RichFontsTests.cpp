@@ -609,3 +609,35 @@ TEST_F(FontListFixture, RubyFaceResolvesThroughTheFontList) {
     ZTFontList::Install(nullptr);
     ExpectCode1([&] { GetRubyFaceName(r); }, "GetRubyFaceName");
 }
+
+// Lists that are not tidy (here two empty runs at one place) take the literal road, with the same result
+// as the unit-by-unit and character-by-character readings.
+TEST_F(FontListFixture, UntidyListsAreWorkedUnitByUnit) {
+    auto record = [](std::u16string_view face) {
+        const SRichCharacterAttributes a = Face(face);
+        std::vector<uint8_t> b(size_t(a.GetPayloadSize()));
+        a.Write(b.data());
+        return b;
+    };
+    ZTData untidy;
+    AppendRun(untidy, 0, 2, 1, record(u"DejaVu Sans"));
+    AppendRun(untidy, 2, 0, 0, record(u"IPAGothic"));
+    AppendRun(untidy, 2, 0, 0, record(u"DejaVu Sans"));
+    AppendRun(untidy, 2, 3, 1, record(u"DejaVu Sans"));
+    ZTRichString t = Text(u"a\u3042b\u65E5c\n");
+    t.GetRunList(1) = untidy;
+    t.SetMixedFontRun(SRange{0, 5}, 2, Face(u"Mix"));
+    ZTRichString applied(t), literal(t);
+    applied.ApplyMixedFonts(SRange{0, 6}, SMixedFontContext());
+    ApplyUnitByUnit(literal, SRange{0, 6}, SMixedFontContext());
+    EXPECT_EQ(Bytes(applied.GetRunList(1)), Bytes(literal.GetRunList(1)));
+    EXPECT_EQ(Runs(applied.GetRunList(1)).size(), Runs(literal.GetRunList(1)).size());
+
+    ZTRichString replaced(t), byCharacter(t);
+    std::map<std::u16string, bool> glyphs;
+    const SMissingGlyphContext context;
+    EXPECT_TRUE(replaced.ReplaceMissingGlyphFaces(SRange{0, 6}, ZTString("IPAGothic"), context));
+    EXPECT_TRUE(ReplaceCharacterByCharacter(byCharacter, SRange{0, 6}, ZTString("IPAGothic"), context, glyphs));
+    EXPECT_EQ(Bytes(replaced.GetRunList(1)), Bytes(byCharacter.GetRunList(1)));
+    EXPECT_EQ(Bytes(replaced.GetRunList(13)), Bytes(byCharacter.GetRunList(13)));
+}
