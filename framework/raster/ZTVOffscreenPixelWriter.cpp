@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include "framework/raster/ZTLuminance.h"
 
 namespace Zantor {
+
+static_assert(sizeof(wchar_t) == 4);
 
 namespace {
 
@@ -124,8 +127,8 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
                 if (pattern == 0xFFFFFFFFu) {
                     std::memset(p, 0xFF, n);
                 } else {
-                    auto* q = reinterpret_cast<uint32_t*>(p);
-                    std::fill(q, q + n / 4, pattern);
+                    // The C library's 32-bit fill (wchar_t is 32-bit here) stores as wide as memset does.
+                    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pattern), n / 4);
                 }
             });
         } else {
