@@ -447,9 +447,14 @@ private:
 
 } // namespace
 
-TEST(RichStringModel, RandomEditsKeepEveryUnitsValue) {
+namespace {
+
+// Runs 300 random sequences of 60 steps on both, checking after every step.
+template <class Check>
+void RunRandomSequences(bool richInsertions, Check check) {
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         Driver d(seed);
+        d.richInsertions = richInsertions;
         ZTRichString r;
         Model m;
         const std::u16string start = d.Units(d.Pick(0, 12));
@@ -460,10 +465,18 @@ TEST(RichStringModel, RandomEditsKeepEveryUnitsValue) {
             std::string step;
             d.Step(r, m, step);
             history += step + "; ";
-            CheckAgainstModel(r, m, "seed " + std::to_string(seed) + ": " + history);
+            check(r, m, "seed " + std::to_string(seed) + ": " + history);
             if (::testing::Test::HasFailure()) return;
         }
     }
+}
+
+} // namespace
+
+TEST(RichStringModel, RandomEditsKeepEveryUnitsValue) {
+    RunRandomSequences(true, [](const ZTRichString& r, const Model& m, const std::string& step) {
+        CheckAgainstModel(r, m, step);
+    });
 }
 
 namespace {
@@ -489,22 +502,9 @@ std::string ParagraphFault(const ZTRichString& r) {
 // Sets and clears widen to whole paragraphs and edits widen the run at the edit: without rich insertions
 // (whose inserted runs are widened only at one end) a paragraph never carries two values.
 TEST(RichStringModel, EditsKeepOneParagraphValuePerParagraph) {
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
-        Driver d(seed);
-        d.richInsertions = false;
-        ZTRichString r;
-        Model m;
-        const std::u16string start = d.Units(d.Pick(0, 12));
-        r.SetText(ZTString(start));
-        m.SetText(start);
-        std::string history;
-        for (int i = 0; i < 60; ++i) {
-            std::string step;
-            d.Step(r, m, step);
-            history += step + "; ";
-            const std::string fault = ParagraphFault(r);
-            ASSERT_TRUE(fault.empty()) << fault << " of " << ::testing::PrintToString(std::u16string(r.GetText().GetView()))
-                                       << " after seed " << seed << ": " << history;
-        }
-    }
+    RunRandomSequences(false, [](const ZTRichString& r, const Model&, const std::string& step) {
+        const std::string fault = ParagraphFault(r);
+        EXPECT_TRUE(fault.empty()) << fault << " of " << ::testing::PrintToString(std::u16string(r.GetText().GetView()))
+                                   << " after " << step;
+    });
 }
