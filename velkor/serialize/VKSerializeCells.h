@@ -6,13 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "framework/foundation/ZTString.h"
 #include "velkor/file/VKIExportStream.h"
 
 namespace Velkor::serialize {
 
-// Text slot -> text, ascending by slot; a flat list, since a name holds two.
-using VKDTextMap = std::vector<std::pair<uint32_t, Zantor::ZTString>>;
+// Text slot -> text, ascending by slot; a flat list with room for the two a name holds, so that a name
+// row allocates no list.
+using VKDTextMap = boost::container::small_vector<std::pair<uint32_t, Zantor::ZTString>, 2>;
 
 // The text of a slot; empty when the map has none.
 Zantor::ZTString FindText(const VKDTextMap& texts, uint32_t slot);
