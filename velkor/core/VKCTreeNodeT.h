@@ -59,11 +59,12 @@ public:
     using typename VKCTreeNodeItemT<I>::Ptr;
     using typename VKCTreeNodeItemT<I>::ConstPtr;
 
-    // Frees the subtree node by node: a deep or long chain freed one destructor inside the next would
-    // run out of stack. Nodes held elsewhere stay whole.
+    // Frees the subtree and the following siblings node by node: a deep or long chain freed one
+    // destructor inside the next would run out of stack. Nodes held elsewhere stay whole.
     ~VKCTreeNodeBaseT() override {
         std::vector<Ptr> pending;
         if (m_firstChild) pending.push_back(std::move(m_firstChild));
+        if (Ptr next = this->TakeNextSibling()) pending.push_back(std::move(next));
         while (!pending.empty()) {
             Ptr node = std::move(pending.back());
             pending.pop_back();

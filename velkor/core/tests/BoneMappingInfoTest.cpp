@@ -92,6 +92,9 @@ TEST(VelkorBoneGroupPairNode, DeepAndLongTreesAreFreedWithoutRecursion) {
             if (i == 0) last = child;
             ASSERT_TRUE(wide->InsertChild(0, child));
         }
+        // A first sibling held alone, its parent gone, still frees the siblings after it in a loop.
+        auto orphan = wide->GetChild(0);
+        wide.reset();
         EXPECT_FALSE(deepest.expired());
         EXPECT_FALSE(last.expired());
     }
