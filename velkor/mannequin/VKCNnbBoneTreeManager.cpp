@@ -141,6 +141,28 @@ BonePtr VKCNnbBoneTreeManager::FindBone(const VKDName& name, int side) const {
     return FindNodeById(Root(side), name);
 }
 
+std::vector<BonePtr> VKCNnbBoneTreeManager::FindBones(const std::vector<VKDName>& names, int side) const {
+    std::vector<BonePtr> bones(names.size());
+    if (m_building) {
+        for (size_t i = 0; i < names.size(); ++i) bones[i] = FindBone(names[i], side);
+        return bones;
+    }
+    // One walk for all of them, ended once each has its first bone.
+    size_t missing = names.size();
+    const auto& root = Root(side);
+    if (!root) return bones;
+    for (auto it = root->BeginSubtree(); missing && !(it == root->EndSubtree()); ++it) {
+        const VKDName name = (*it)->GetName();
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!bones[i] && names[i].Equals(name)) {
+                bones[i] = *it;
+                --missing;
+            }
+        }
+    }
+    return bones;
+}
+
 PairPtr VKCNnbBoneTreeManager::FindGroupPair(const VKDName& name, int side) const {
     if (!m_info) return nullptr;
     return FirstPair(m_info->GetRootGroupPair(), [&](const PairPtr& pair) {
@@ -184,8 +206,9 @@ bool VKCNnbBoneTreeManager::BuildChain(VKDBoneChain& chain, const PairPtr& pair,
     const int32_t count = NameCount(*pair, side);
     for (int32_t i = pair->IsLongFormat() ? 1 : 0; i < count; ++i) chain.names.push_back(NameAt(*pair, side, i));
 
+    auto found = FindBones(chain.names, side);
     for (size_t i = 0; i < chain.names.size(); ++i) {
-        auto bone = FindBone(chain.names[i], side);
+        auto bone = std::move(found[i]);
         if (!bone) return false;
         if (i == 0) {
             auto anchor = bone->GetParent();

@@ -70,6 +70,8 @@ public:
     BoneKey KeyOf(const BonePtr& bone, int side) const;
     // The first bone of that identifier in a pre-order walk of the side's skeleton.
     BonePtr FindBone(const VKDName& name, int side) const;
+    // FindBone for each name, in one walk.
+    std::vector<BonePtr> FindBones(const std::vector<VKDName>& names, int side) const;
     // The first pair, in pre-order, whose chain for the side holds the name (a long-format anchor is no
     // member).
     std::shared_ptr<VKIBoneGroupPair> FindGroupPair(const VKDName& name, int side) const;
