@@ -278,6 +278,19 @@ TEST(VelkorNnbBoneTreeManager, MappedStandardNamesInListOrderOncePerInnerBone) {
     m.GetMappedStandardBoneNames(mapped);
     // hips and both spines are inner bones; spine1 and neck end their chains.
     EXPECT_EQ(Dump(mapped), "hips spine spine");
+
+    // The spine before the hips in the skeleton: the list's order stays.
+    const auto upsideDown = Bones(names, {{"top", "", {0, 0, 0}},
+                                          {"spine_bb_", "top", {0, 1, 0}},
+                                          {"hips_bb_", "spine_bb_", {0, 0.25, 0}},
+                                          {"neck_bb_", "hips_bb_", {0, 0.25, 0}}});
+    auto flipped = VKCBoneMappingInfo::Create(Pair(names, 0, {"spine_bb_", "hips_bb_", "neck_bb_"}, {"P", "A", "B"}));
+    flipped->SetSrcNameMatrices(RestList(upsideDown));
+    flipped->SetDstNameMatrices(RestList(destination));
+    VKCNnbBoneTreeManager second(flipped, upsideDown, destination);
+    EXPECT_EQ(Dump(second.GetInnerChainBones(0)), "top spine hips");
+    second.GetMappedStandardBoneNames(mapped);
+    EXPECT_EQ(Dump(mapped), "hips spine");
 }
 
 TEST(VelkorNnbBoneTreeManager, TrunkStepGivesTheHipsToUnmappedTrunkBonesButNeverTheRootGroup) {
