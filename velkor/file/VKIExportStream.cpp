@@ -133,6 +133,28 @@ Zantor::ZTString VKIImportStream::ReadString() {
     return text;
 }
 
+Zantor::ZTString VKIImportStream::ReadString(StringMemo& memo) {
+    const uint32_t n = ReadUInt32();
+    RequireCount(n, 1);
+    if (!(m_next && n <= size_t(m_limit - m_next))) {
+        // Bytes that are not all in memory: read as usual, and the memo forgets.
+        std::vector<uint8_t> bytes(n);
+        if (n) ReadBytes(bytes.data(), n);
+        memo.bytes.assign(bytes.begin(), bytes.end());
+        memo.text = Zantor::ZTString();
+        if (n) Zantor::UTF8ToString(memo.text, bytes.data(), int32_t(n));
+        return memo.text;
+    }
+    const uint8_t* p = m_next;
+    m_next += n;
+    if (memo.bytes.size() != n || std::memcmp(memo.bytes.data(), p, n) != 0) {
+        memo.bytes.assign(reinterpret_cast<const char*>(p), n);
+        memo.text = Zantor::ZTString();
+        if (n) Zantor::UTF8ToString(memo.text, p, int32_t(n));
+    }
+    return memo.text;
+}
+
 std::vector<uint8_t> VKIImportStream::ReadData() {
     const uint32_t n = ReadUInt32();
     RequireCount(n, 1);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <Imath/ImathMatrix.h>
@@ -71,6 +72,13 @@ public:
     float ReadFloat();
     double ReadDouble();
     Zantor::ZTString ReadString();
+    // The last string read through it: its stored bytes and its text.
+    struct StringMemo {
+        std::string bytes;
+        Zantor::ZTString text;
+    };
+    // As ReadString; stored bytes equal to the memo's give the memo's text without decoding them again.
+    Zantor::ZTString ReadString(StringMemo& memo);
     std::vector<uint8_t> ReadData();
     VKDUuid ReadUuid();
     Imath::V2f ReadVector2f();

@@ -17,9 +17,11 @@ void WriteTextMap(VKIExportStream& stream, const VKDTextMap& texts) {
 void ReadTextMap(VKIImportStream& stream, VKDTextMap& texts) {
     VKDTextMap read;
     const uint32_t count = ReadCount(stream, 8);
+    // A name's slots mostly hold one text: the second is then shared, not decoded again.
+    VKIImportStream::StringMemo memo;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t key = stream.ReadUInt32();
-        Zantor::ZTString text = stream.ReadString();
+        Zantor::ZTString text = stream.ReadString(memo);
         const auto at = std::lower_bound(read.begin(), read.end(), key,
                                          [](const auto& entry, uint32_t k) { return entry.first < k; });
         if (at == read.end() || at->first != key) read.emplace(at, key, std::move(text));

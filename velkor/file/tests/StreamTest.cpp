@@ -2,6 +2,8 @@
 // counts checked before allocation, and the frame's refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/tests/ExceptionTestKit.h"
 #include "velkor/file/VKCExporterManager.h"
@@ -42,11 +44,57 @@ TEST(VelkorStream, ValuesAreLittleEndianAndStringsCounted) {
     EXPECT_EQ(CodeOf([&] { in.ReadUInt32(); }), 1);
 }
 
+namespace {
+
+// Hands its bytes out through ReadBytes only, as a stream that holds nothing in memory.
+class TrickleStream final : public VKIImportStream {
+public:
+    explicit TrickleStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    void ReadBytes(void* bytes, size_t count) override {
+        if (count > m_bytes.size() - m_at) throw Zantor::ZTException(1, "", 0, "");
+        std::memcpy(bytes, m_bytes.data() + m_at, count);
+        m_at += count;
+    }
+    void Skip(uint64_t count) override { m_at += size_t(count); }
+    uint64_t GetRemaining() const override { return m_bytes.size() - m_at; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_at = 0;
+};
+
+} // namespace
+
+TEST(VelkorStream, StringsReadThroughAMemoInMemoryAndNot) {
+    VKCBinaryExportStream out;
+    for (const char* text : {"node_7", "node_7", "node_8", "", "", "node_8"}) out.WriteString(ZTString(text));
+    const std::vector<uint8_t> bytes = out.TakeBytes();
+    VKCBinaryImportStream inMemory(bytes.data(), bytes.size());
+    TrickleStream trickled(bytes);
+    for (VKIImportStream* in : {static_cast<VKIImportStream*>(&inMemory), static_cast<VKIImportStream*>(&trickled)}) {
+        VKIImportStream::StringMemo memo;
+        const ZTString first = in->ReadString(memo), again = in->ReadString(memo), other = in->ReadString(memo);
+        const ZTString empty = in->ReadString(memo), empty2 = in->ReadString(memo), back = in->ReadString(memo);
+        EXPECT_EQ(first.GetView(), std::u16string_view(u"node_7"));
+        EXPECT_EQ(again.GetView(), std::u16string_view(u"node_7"));
+        EXPECT_EQ(other.GetView(), std::u16string_view(u"node_8"));
+        EXPECT_EQ(empty.GetLength(), 0);
+        EXPECT_EQ(empty2.GetLength(), 0);
+        EXPECT_EQ(back.GetView(), std::u16string_view(u"node_8"));
+        EXPECT_EQ(in->GetRemaining(), 0u);
+    }
+}
+
 TEST(VelkorStream, CountsPastTheDataFailBeforeAllocating) {
     const std::vector<uint8_t> huge = {0xff, 0xff, 0xff, 0xff, 'a'};
     {
         VKCBinaryImportStream in(huge.data(), huge.size());
         EXPECT_EQ(CodeOf([&] { in.ReadString(); }), 1);
+    }
+    {
+        VKCBinaryImportStream in(huge.data(), huge.size());
+        VKIImportStream::StringMemo memo;
+        EXPECT_EQ(CodeOf([&] { in.ReadString(memo); }), 1);
     }
     {
         VKCBinaryImportStream in(huge.data(), huge.size());
