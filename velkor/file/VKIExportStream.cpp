@@ -49,6 +49,19 @@ void VKIExportStream::WriteDouble(double v) {
 }
 
 void VKIExportStream::WriteString(const Zantor::ZTString& text) {
+    // Plain ASCII is its own UTF-8: narrowed in place, without a conversion buffer.
+    const auto units = text.GetView();
+    if (std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; })) {
+        WriteUInt32(uint32_t(units.size()));
+        uint8_t chunk[256];
+        for (size_t at = 0; at < units.size();) {
+            const size_t n = std::min(units.size() - at, sizeof chunk);
+            for (size_t i = 0; i < n; ++i) chunk[i] = uint8_t(units[at + i]);
+            Put(chunk, n);
+            at += n;
+        }
+        return;
+    }
     Zantor::ZTData utf8;
     Zantor::StringToUTF8(utf8, text);
     WriteUInt32(uint32_t(utf8.GetSize()));
