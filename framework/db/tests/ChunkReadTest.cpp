@@ -174,7 +174,8 @@ TEST_F(ChunkReadTest, OnlyValidContainersOpenAndOnlyForReading) {
     changed = bytes;
     changed[0] = 'X';
     WriteHostFile(broken.host, changed);
-    for (const DBFile* f : {&broken, &static_cast<const DBFile&>(FileInRoot("missing.quil"))}) {
+    const DBFile missing = FileInRoot("missing.quil");
+    for (const DBFile* f : {&broken, &missing}) {
         ZTDBSQLiteChunkRead source;
         int code = 0;
         try {
