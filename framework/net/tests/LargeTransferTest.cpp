@@ -109,7 +109,12 @@ TEST_F(LargeTransfer, A256MiBBodyGoesUpAndComesDownStreamedWithFlatMemory) {
         << code;
     EXPECT_EQ(lastDown, kSize);
     const long growth = PeakKiB() - before;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer parks freed blocks (256 MiB by default), so resident memory says nothing here.
+    (void)growth;
+#else
     EXPECT_LT(growth, 64 * 1024) << "peak memory grew by " << growth << " KiB";
+#endif
 
     // Python hashes the file that came down and the pattern the server sent.
     const auto answer = testkit::RunPython(R"PY(
