@@ -99,6 +99,10 @@ public:
     }
     double GetWindowScaleFactor() override { return scale; }
     uint32_t IsKeyDown(int32_t code) override { return code == 42 ? 0x8001 : 0x8000; }
+    bool ShowWindowRelative(const std::shared_ptr<Zantor::ZTWindow>&, int32_t mode) override {
+        Log("ShowWindowRelative " + std::to_string(mode));
+        return true;
+    }
     bool IsInputEnabled() override { return inputEnabled; }
     bool IsWindowActive() override { return windowActive; }
     HWND CreateBoard(int32_t id) override {
