@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTDataStream.h"
@@ -410,4 +411,18 @@ TEST_F(ViewTest, WindowAttachmentsLiveInTheWindowsStore) {
     list.reset();
     window.reset();
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(LayoutTest, MousePositionsConvertBetweenTheWindowAndAnyTwoViews) {
+    auto root = MakeView(1, SRect{0, 0, 200, 200});
+    auto a = MakeView(2, SRect{10, 20, 100, 100});
+    auto b = MakeView(3, SRect{50, 5, 150, 150});
+    root->AddSubview(a);
+    root->AddSubview(b);
+    ZTMouseEventParameter mouse(MouseMovedEvent);
+    mouse.SetWindowLocation(SPointD{60.5, 30});
+    mouse.SetTrackingLocation(SPointD{1, 2});  // in a's coordinates
+    ASSERT_EQ(mouse.ConvertToView(b, a), 1);
+    EXPECT_EQ(mouse.GetViewLocation(), (SPointD{10.5, 25}));
+    EXPECT_EQ(mouse.GetTrackingLocation(), (SPointD{-39, 17}));
 }

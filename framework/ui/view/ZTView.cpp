@@ -2,6 +2,7 @@
 
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTEventSourceScope.h"
+#include "framework/app/ZTMouseEventParameter.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/ui/view/ZTBackingPropertyEventParameter.h"
 #include "framework/ui/view/ZTVault.h"
@@ -495,6 +496,20 @@ bool ZTView::ConvertPointFromScreenD(SPointD& out, const SPointD& in) {
     if (!root->ConvertPointFromScreenD(window, in)) return false;
     ConvertPointFromWindowD(out, window);
     return true;
+}
+
+void InstallViewPointConverters() {
+    SetViewPointConverters(
+        [](const std::shared_ptr<ZTView>& view, const SPointD& window) {
+            SPointD local = window;
+            if (view) view->ConvertPointFromWindowD(local, window);
+            return local;
+        },
+        [](const std::shared_ptr<ZTView>& view, const SPointD& local) {
+            SPointD window = local;
+            if (view) view->ConvertPointToWindowD(window, local);
+            return window;
+        });
 }
 
 // ---- Hooks and defaults of the base ----

@@ -430,6 +430,10 @@ bool CanTakeFocus(const std::shared_ptr<ZTView>& view, int32_t kind);
 // Without the visibility and enabled tests (for the window layer).
 bool ViewAcceptsFocus(const std::shared_ptr<ZTView>& view, int32_t kind);
 
+// Lets the mouse payload convert its positions between window and view coordinates (installed with the
+// view factory at framework start-up).
+void InstallViewPointConverters();
+
 // The monitor nearest to the view's bounds taken to the screen; ZTException code 2 for an empty view.
 void GetViewMonitorRects(SMonitorInfo& out, const std::shared_ptr<ZTView>& view);
 

@@ -55,6 +55,7 @@ void CreateViewAttachmentFactory() {
 void CreateViewFactory() {
     if (!g_viewFactory) g_viewFactory = new ZTViewFactory;
     SetResourceViewCreator(&CreateViewFromResource);
+    InstallViewPointConverters();
 }
 
 void DestroyViewFactory() {

@@ -36,7 +36,7 @@ public:
 };
 
 // Each creates its factory unless one exists. The view factory also becomes the builder of views that
-// resource packages use.
+// resource packages use, and installs the view coordinate conversions of the mouse payload.
 void CreateViewAttachmentFactory();
 void CreateViewFactory();
 void DestroyViewFactory();
