@@ -172,11 +172,8 @@ TEST_F(ViewTest, HandlersRunWithTheViewRecordedAndThePreviousValuePutBackAfterAT
 }
 
 TEST_F(ViewTest, ANotificationClimbsUntilAHandlerTakesIt) {
-    auto screen = MakeView(1);
-    auto panel = MakeView(2);
-    auto button = MakeView(3);
-    screen->AddSubview(panel);
-    panel->AddSubview(button);
+    const auto chain = MakeChain(3);
+    const auto &screen = chain[0], &panel = chain[1], &button = chain[2];
     std::vector<std::string> log;
     button->GetEventSender().Connect(Logger(log, "button"));
     panel->GetEventSender().Connect(Logger(log, "panel"));
@@ -232,11 +229,8 @@ TEST_F(ViewTest, SenderIdOfAnotherTypeReadsAsZero) {
 }
 
 TEST_F(ViewTest, ACommandIsQueriedAndRunOnTheFirstViewThatAnswers) {
-    auto top = MakeView(1);
-    auto middle = MakeView(2);
-    auto leaf = MakeView(3);
-    top->AddSubview(middle);
-    middle->AddSubview(leaf);
+    const auto chain = MakeChain(3);
+    const auto &top = chain[0], &middle = chain[1], &leaf = chain[2];
     std::vector<std::string> log;
     leaf->GetEventSender().Connect(Logger(log, "leaf"));
     middle->GetEventSender().Connect(Logger(log, "middle"));
@@ -278,9 +272,8 @@ TEST_F(ViewTest, AnsweringAQueryWithoutEnablingRunsNothing) {
 }
 
 TEST_F(ViewTest, AnUnansweredCommandAsksEachAncestorOnce) {
-    auto top = MakeView(1);
-    auto leaf = MakeView(2);
-    top->AddSubview(leaf);
+    const auto chain = MakeChain(2);
+    const auto &top = chain[0], &leaf = chain[1];
     std::vector<std::string> log;
     leaf->GetEventSender().Connect(Logger(log, "leaf"));
     top->GetEventSender().Connect(Logger(log, "top"));
@@ -289,11 +282,8 @@ TEST_F(ViewTest, AnUnansweredCommandAsksEachAncestorOnce) {
 }
 
 TEST_F(ViewTest, AnEnabledQueryClimbsWhileTheBubblingBitIsSet) {
-    auto top = MakeView(1);
-    auto middle = MakeView(2);
-    auto leaf = MakeView(3);
-    top->AddSubview(middle);
-    middle->AddSubview(leaf);
+    const auto chain = MakeChain(3);
+    const auto &top = chain[0], &middle = chain[1], &leaf = chain[2];
     top->ConnectCommandHandler(
         [](ZTEvent& e) -> uint32_t {
             ZTCommandEventParameter command(e);

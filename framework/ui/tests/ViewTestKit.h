@@ -36,6 +36,16 @@ inline std::shared_ptr<ZTView> MakeView(uint32_t id, const SRect& frame = SRect{
     return view;
 }
 
+// Views 1 to count, each the child of the one before.
+inline std::vector<std::shared_ptr<ZTView>> MakeChain(uint32_t count) {
+    std::vector<std::shared_ptr<ZTView>> chain;
+    for (uint32_t id = 1; id <= count; ++id) {
+        chain.push_back(MakeView(id));
+        if (id > 1) chain[id - 2]->AddSubview(chain.back());
+    }
+    return chain;
+}
+
 class TestRootView : public ZTView {
 public:
     static std::shared_ptr<TestRootView> Create(uint32_t id = 1) {
