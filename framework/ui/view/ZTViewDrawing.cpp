@@ -21,11 +21,16 @@ uint32_t ZTView::Draw(ZTEvent& event) {
     std::shared_ptr<ZTView> focus;
     if (parameter.GetDrawFlags() & 0x100) focus = GetFocusView();
 
+    // Only the children inside the update are held for the drawing, which may change the list.
     ZTViewList children;
-    GetSubviews(children);
-    for (const auto& child : children) {
+    for (const auto& child : m_children) {
         if (!child || !child->m_visible || child->m_boardWindow) continue;
-        const SRect& frame = child->m_frame;
+        SRect r1 = child->m_frame;
+        if (r1.Intersect(update)) children.push_back(child);
+    }
+    for (const auto& child : children) {
+        if (!child->m_visible || child->m_boardWindow) continue;
+        const SRect frame = child->m_frame;
         SRect r1 = frame;
         if (!r1.Intersect(update)) continue;
         SRect r2 = frame;
