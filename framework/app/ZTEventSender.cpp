@@ -50,11 +50,16 @@ uint32_t ZTEventSender::SendToHandlers(ZTEvent& event) {
 
 void ZTEventSender::PostEvent(const ZTEvent& event) {
     // Bound to this sender as a tracking base: once the sender is gone the reply calls nothing.
+    PostEventWithHandler(event, boost::bind(&ZTEventSender::Send, this, boost::placeholders::_1));
+}
+
+boost::signals2::connection PostEventWithHandler(const ZTEvent& event, const ZTEventSlot& handler) {
     auto reply = std::make_shared<ZTEventSignal>();
-    reply->connect(boost::bind(&ZTEventSender::Send, this, boost::placeholders::_1));
+    boost::signals2::connection connection = reply->connect(handler);
     ZTEvent copy(event);
     copy.GetParameters().SetValue(PostedReplyKey, reply);
     PostEventToApplication(copy, 0);
+    return connection;
 }
 
 uint32_t InvokePostedHandler(ZTEvent& event) {

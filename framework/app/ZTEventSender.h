@@ -60,4 +60,9 @@ private:
 // 0 when it has none or nobody took the event.
 uint32_t InvokePostedHandler(ZTEvent& event);
 
+// Any thread: the handler runs with a copy of the event on the UI thread when the application's message
+// window takes it out of the pool (ZTException code 1 without pool; nothing runs when it cannot be
+// posted). Disconnecting the returned connection before then cancels the call.
+boost::signals2::connection PostEventWithHandler(const ZTEvent& event, const ZTEventSlot& handler);
+
 } // namespace Zantor

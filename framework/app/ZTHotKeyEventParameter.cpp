@@ -5,6 +5,7 @@ namespace Zantor {
 ZTIdentifier CollectKeyViewsEvent;
 ZTIdentifier FindKeyViewsEvent;
 ZTIdentifier FocusArrivedByKeyboardEvent;
+ZTIdentifier AccessKeyQueryEvent;
 ZTIdentifier HotKeyEventKey;
 
 ZTHotKeyEventParameter::ZTHotKeyEventParameter() = default;
@@ -15,7 +16,8 @@ ZTHotKeyEventParameter::~ZTHotKeyEventParameter() = default;
 uint32_t ZTHotKeyEventParameter::GetKey() { return HotKeyEventKey; }
 
 bool ZTHotKeyEventParameter::IsHotKeyEvent(uint32_t kind) {
-    return kind != 0 && (kind == CollectKeyViewsEvent || kind == FindKeyViewsEvent || kind == FocusArrivedByKeyboardEvent);
+    return kind != 0 && (kind == CollectKeyViewsEvent || kind == FindKeyViewsEvent ||
+                         kind == FocusArrivedByKeyboardEvent || kind == AccessKeyQueryEvent);
 }
 
 void ZTHotKeyEventParameter::ReadFrom(const ZTEvent& event) {

@@ -14,6 +14,8 @@ class ZTView;
 extern ZTIdentifier CollectKeyViewsEvent;
 extern ZTIdentifier FindKeyViewsEvent;
 extern ZTIdentifier FocusArrivedByKeyboardEvent;
+// The query for the views that take part in access-key navigation.
+extern ZTIdentifier AccessKeyQueryEvent;
 extern ZTIdentifier HotKeyEventKey;
 
 using ZTViewList = std::vector<std::shared_ptr<ZTView>>;

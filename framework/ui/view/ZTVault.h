@@ -1,0 +1,93 @@
+#pragma once
+// The property store of views, windows, controllers and models: values of any type under identifier ids,
+// with three optional hooks through which the owner takes over setting, reading and erasing. The owners'
+// base operations call the Direct forms; calling Set, Get or Erase from inside a hook would recurse.
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/app/ZTEncyclopedia.h"
+
+namespace Zantor {
+
+class ZTView;
+
+using ZTStringListPtr = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
+using ZTConstStringListPtr = std::shared_ptr<std::vector<std::shared_ptr<const ZTString>>>;
+
+class ZTVault {
+public:
+    using SetHook = std::function<void(uint32_t, std::any&)>;
+    using GetHook = std::function<const std::any&(uint32_t)>;
+    using EraseHook = std::function<void(uint32_t)>;
+
+    ZTVault();
+    // Hooks calling the owner's three member operations.
+    template <class Owner>
+    ZTVault(Owner* owner, void (Owner::*set)(uint32_t, std::any&), const std::any& (Owner::*get)(uint32_t),
+            void (Owner::*erase)(uint32_t)) {
+        SetHooks([owner, set](uint32_t id, std::any& value) { (owner->*set)(id, value); },
+                 [owner, get](uint32_t id) -> const std::any& { return (owner->*get)(id); },
+                 [owner, erase](uint32_t id) { (owner->*erase)(id); });
+    }
+    ZTVault(const ZTVault&) = delete;
+    ZTVault& operator=(const ZTVault&) = delete;
+    virtual ~ZTVault();
+
+    // An empty function removes that hook.
+    void SetHooks(SetHook set, GetHook get, EraseHook erase);
+    void ClearHooks() { SetHooks(nullptr, nullptr, nullptr); }
+
+    // After a direct store the caller's value holds the previous one (empty when there was none).
+    void Set(uint32_t id, std::any& value);
+    // An absent id gives an empty value.
+    const std::any& Get(uint32_t id);
+    void Erase(uint32_t id);
+
+    void SetDirect(uint32_t id, std::any& value);
+    const std::any& GetDirect(uint32_t id) const;
+    void EraseDirect(uint32_t id);
+
+    void SetUIntValue(uint32_t id, const uint32_t& value) { SetTyped(id, value); }
+    void SetStringValue(uint32_t id, const ZTString& value) { SetTyped(id, value); }
+    void SetStringListValue(uint32_t id, const ZTStringListPtr& value) { SetTyped(id, value); }
+    void SetConstStringListValue(uint32_t id, const ZTConstStringListPtr& value) { SetTyped(id, value); }
+
+    // 1 with out set when the id holds exactly that type; otherwise 0 and out untouched.
+    int GetUIntValue(uint32_t id, uint32_t& out) { return GetTyped(id, out); }
+    int GetIntValue(uint32_t id, int32_t& out) { return GetTyped(id, out); }
+    int GetStringValue(uint32_t id, ZTString& out) { return GetTyped(id, out); }
+    int GetStringListValue(uint32_t id, ZTStringListPtr& out) { return GetTyped(id, out); }
+    int GetConstStringListValue(uint32_t id, ZTConstStringListPtr& out) { return GetTyped(id, out); }
+    int GetViewReferenceValue(uint32_t id, std::weak_ptr<ZTView>& out) { return GetTyped(id, out); }
+
+    void SetUInt(uint32_t id, uint32_t value) { SetUIntValue(id, value); }
+    // Like GetUIntValue, but out becomes 0 when nothing is read.
+    int GetUIntOrZero(uint32_t id, uint32_t& out);
+    // Stores only when the truth of the value differs from the stored one (or nothing is stored); 1 when
+    // it stored.
+    int SetFlagIfChanged(uint32_t id, uint32_t value);
+
+    template <class T>
+    void SetTyped(uint32_t id, const T& value) {
+        std::any boxed(value);
+        Set(id, boxed);
+    }
+    template <class T>
+    int GetTyped(uint32_t id, T& out) {
+        const T* stored = std::any_cast<T>(&Get(id));
+        if (!stored) return 0;
+        out = *stored;
+        return 1;
+    }
+
+private:
+    ZTEncyclopedia m_dictionary;
+    SetHook m_set;
+    GetHook m_get;
+    EraseHook m_erase;
+};
+
+} // namespace Zantor

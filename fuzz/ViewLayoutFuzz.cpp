@@ -1,0 +1,79 @@
+// View layout records from arbitrary bytes through the view and attachment factories: a view record
+// with nested children and attachment records of any shape, as a damaged resource package hands them
+// over. Failures must be ZTExceptions; nothing may read outside the record or recurse without bound.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTImportResourceStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/ui/view/ZTAttachment.h"
+#include "framework/ui/view/ZTView.h"
+#include "framework/ui/view/ZTViewFactory.h"
+
+using namespace Zantor;
+
+namespace {
+
+class ReadingAttachment : public ZTViewAttachment {
+public:
+    void LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) override {
+        (void)record.ReadUInt32(1);
+        (void)record.ReadString(2);
+        ZTViewAttachment::LoadFromResource(record, package);
+    }
+};
+
+bool Setup() {
+    ZTIdentifierRegistry::Create();
+    SPlatformServices services;
+    services.getResolution = [](ScreenFactor& h, ScreenFactor& v) {
+        h = ScreenFactor(3, 2);
+        v = ScreenFactor(5, 4);
+    };
+    services.getSystemFontPoints = [](int32_t) { return 9.0; };
+    SetPlatformServices(services);
+    CreateViewAttachmentFactory();
+    CreateViewFactory();
+    RegisterFrameworkViewClasses();
+    RegisterViewAttachmentClass(ZTString("A"), [](const std::shared_ptr<ZTView>& view) {
+        auto a = std::make_shared<ReadingAttachment>();
+        ZTViewAttachment::Attach(a, view);
+        return std::shared_ptr<ZTViewAttachment>(a);
+    });
+    return true;
+}
+
+void Walk(const std::shared_ptr<ZTView>& view) {
+    SRect visible;
+    view->GetVisibleRect(visible);
+    (void)view->FindViewAt(SPoint{visible.left, visible.top});
+    ZTViewList children;
+    view->GetSubviews(children);
+    for (const auto& child : children) Walk(child);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    (void)ready;
+    auto stream = std::make_shared<ZTDataStream>();
+    stream->Write(data, int32_t(size));
+    try {
+        ZTImportStream in(stream);
+        ZTImportResourceStream record(in);
+        std::shared_ptr<ZTView> view = CreateViewFromResource(record, nullptr);
+        if (view) {
+            view->Attach();
+            Walk(view);
+            view->Detach();
+        }
+    } catch (const ZTException&) {
+    }
+    return 0;
+}
