@@ -24,6 +24,35 @@ bool ClipBlitRects(int32_t dx0, int32_t dy0, int32_t w0, int32_t h0, int32_t sx0
     return w > 0 && h > 0;
 }
 
+bool ClipDrawToRect(const SRect& r, int32_t ws, int32_t hs, int32_t& x, int32_t& y, int32_t& sx, int32_t& sy,
+                    int32_t& w, int32_t& h) {
+    if (r.right < x + w) w = r.right - x;
+    if (r.bottom < y + h) h = r.bottom - y;
+    if (ws < sx + w) w = ws - sx;
+    if (hs < sy + h) h = hs - sy;
+    if (x < r.left) {
+        sx += r.left - x;
+        w -= r.left - x;
+        x = r.left;
+    }
+    if (y < r.top) {
+        sy += r.top - y;
+        h -= r.top - y;
+        y = r.top;
+    }
+    if (sx < 0) {
+        x -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        h += sy;
+        sy = 0;
+    }
+    return w >= 1 && h >= 1;
+}
+
 SRectD& TransformedBounds(SRectD& out, const SRectD& r, const double m[6]) {
     const double xs[4] = {r.left, r.right, r.right, r.left}, ys[4] = {r.top, r.top, r.bottom, r.bottom};
     for (int i = 0; i < 4; ++i) {

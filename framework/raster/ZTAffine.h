@@ -13,6 +13,12 @@ bool ClipBlitRects(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int
                    int32_t destinationHeight, int32_t sourceWidth, int32_t sourceHeight, SRect& destination,
                    SRect& source);
 
+// The clipping of a draw that keeps its own source size: w and h are cut to the limit's right and bottom
+// and to the source's size, then the left and top are cut to the limit and to the source's corner, each
+// cut moving the other side along. False when less than one pixel is left.
+bool ClipDrawToRect(const SRect& limit, int32_t sourceWidth, int32_t sourceHeight, int32_t& x, int32_t& y,
+                    int32_t& sx, int32_t& sy, int32_t& w, int32_t& h);
+
 // The bounds of the rectangle's four corners mapped through the matrix.
 SRectD& TransformedBounds(SRectD& out, const SRectD& rect, const double matrix[6]);
 // first applied first, second after it; out may be either of them.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/raster/ZTAffine.h"
 #include "framework/raster/ZTLuminance.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -30,31 +31,7 @@ void ZTVOffscreen::DrawMaskScaled(ZTVOffscreen* target, int32_t x, int32_t y, do
     const int32_t ws = int32_t(double(mask->GetWidth()) * scale);
     const int32_t hs = int32_t(double(mask->GetHeight()) * scale);
     int32_t w = width, h = height;
-    if (r.right < x + w) w = r.right - x;
-    if (r.bottom < y + h) h = r.bottom - y;
-    if (ws < sx + w) w = ws - sx;
-    if (hs < sy + h) h = hs - sy;
-    if (x < r.left) {
-        sx = r.left + sx - x;
-        w = w + x - r.left;
-        x = r.left;
-    }
-    if (y < r.top) {
-        h = h + y - r.top;
-        sy = sy + r.top - y;
-        y = r.top;
-    }
-    if (sx < 0) {
-        x -= sx;
-        w += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        y -= sy;
-        h += sy;
-        sy = 0;
-    }
-    if (w <= 0 || h <= 0) return;
+    if (!ClipDrawToRect(r, ws, hs, x, y, sx, sy, w, h)) return;
 
     ZTVOffscreenAccessor source(mask), destination(target);
     if (!source.LockAll(0) || !destination.LockAll(1)) return;

@@ -230,11 +230,9 @@ bool ZTGraphicContext::ClipBlit(int32_t x, int32_t y, int32_t sx, int32_t sy, in
     const SPoint o = GetOrigin();
     SRect d{x, y, x + width, y + height};
     if (!d.Intersect(GetClipRect())) return false;
-    if (!ClipBlitRects(d.left, d.top, d.right - d.left, d.bottom - d.top, sx + (d.left - x), sy + (d.top - y),
-                       targetWidth, targetHeight, sourceWidth, sourceHeight, destination, source))
-        return false;
-    destination.Offset(o.x, o.y);
-    return true;
+    // Limited to the target in target pixels: in local ones a blit left of the origin would lose columns.
+    return ClipBlitRects(d.left + o.x, d.top + o.y, d.right - d.left, d.bottom - d.top, sx + (d.left - x),
+                         sy + (d.top - y), targetWidth, targetHeight, sourceWidth, sourceHeight, destination, source);
 }
 
 void ZTGraphicContextState::Save(ZTGraphicContext& target) {

@@ -55,8 +55,43 @@ public:
     void DrawMaskScaled(int32_t x, int32_t y, double scale, ZTVOffscreen& mask, int32_t sx, int32_t sy, int32_t width,
                         int32_t height, int32_t shrink, const ZTRGBColor& color, const ZTChannel& alpha) override;
 
+
+    // Image drawing (ZTVOffscreenImageDraw.cpp). Mode of the tinted forms: 2 gray, else colour; of the
+    // others: 1 copy, 3 invert through the source's alpha, else composite with the alpha. The scaled
+    // forms sample the nearest source pixel.
+    void DrawOffscreenTinted(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t width,
+                             int32_t height, int32_t mode, const ZTRGBColor& tint, const ZTChannel& strength,
+                             const ZTChannel& alpha) override;
+    void DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t width,
+                       int32_t height, const ZTChannel& alpha, int32_t mode) override;
+    void DrawOffscreenColored(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t width,
+                              int32_t height, const ZTChannel& alpha, const ZTRGBColor& color, int32_t mode) override;
+    void DrawPatternThroughMask(int32_t x, int32_t y, ZTVOffscreen& mask, int32_t sx, int32_t sy, int32_t width,
+                                int32_t height, ZTVOffscreen& pattern) override;
+    // Only mode 3 draws.
+    void DrawMaskColored(int32_t x, int32_t y, ZTVOffscreen& mask, int32_t sx, int32_t sy, int32_t width,
+                         int32_t height, const ZTRGBColor& color, int32_t mode) override;
+    void DrawOffscreenTintedScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, ZTVOffscreen& source, int32_t sx,
+                                   int32_t sy, int32_t sw, int32_t sh, int32_t mode, const ZTRGBColor& tint,
+                                   const ZTChannel& strength, const ZTChannel& alpha) override;
+    // Runs one task per target block on the parallel loop and returns when all have ended.
+    void DrawOffscreenScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, ZTVOffscreen& source, int32_t sx,
+                             int32_t sy, int32_t sw, int32_t sh, const ZTChannel& alpha, int32_t mode) override;
+    // Resized, these three composite the source with their alpha (255 for the last two); colour,
+    // pattern and mode then play no part.
+    void DrawOffscreenColoredScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, ZTVOffscreen& source, int32_t sx,
+                                    int32_t sy, int32_t sw, int32_t sh, const ZTChannel& alpha,
+                                    const ZTRGBColor& color, int32_t mode) override;
+    void DrawPatternThroughMaskScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, ZTVOffscreen& mask, int32_t sx,
+                                      int32_t sy, int32_t sw, int32_t sh, ZTVOffscreen& pattern) override;
+    void DrawMaskColoredScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, ZTVOffscreen& mask, int32_t sx,
+                               int32_t sy, int32_t sw, int32_t sh, const ZTRGBColor& color, int32_t mode) override;
+
 private:
     SRect AbsoluteClip() const;
+    // Cuts an unscaled draw to the local clip and the source; false when nothing is left.
+    bool ClipDirect(int32_t& x, int32_t& y, int32_t& sx, int32_t& sy, int32_t& width, int32_t& height,
+                    const ZTVOffscreen& source) const;
     // Moves the centre by the origin and locks the square of the reach around it, cut to the clip.
     bool LockAround(ZTVOffscreenAccessor& acc, int32_t& cx, int32_t& cy, int32_t reach) const;
 

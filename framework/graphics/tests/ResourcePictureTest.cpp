@@ -186,7 +186,8 @@ TEST_F(ResourcePictures, FailuresOfPictures) {
     // A rectangle outside its image cannot be scaled; every request tries again.
     EXPECT_EQ(CodeOf([&] { Piece(0x10015, 3, 2); }), 2);
     EXPECT_EQ(CodeOf([&] { Piece(0x10015, 3, 2); }), 2);
-    EXPECT_EQ(Piece(0x10015, 1, 1).GetWidth(), 32);
+    // Unscaled, the piece takes the rectangle cut to its image.
+    EXPECT_EQ(Piece(0x10015, 1, 1).GetWidth(), 8);
     ZTPiece untouched;
     EXPECT_EQ(CodeOf([&] { GetResourcePiece(untouched, 0x10010, nullptr); }), 2);
     EXPECT_EQ(untouched.GetWidth(), 0);

@@ -1,0 +1,306 @@
+// The image drawing of the offscreen graphic context: per-pixel tinted draws through the brightness
+// curve, rectangles handed to the image's compositing operations, and nearest-pixel scaled draws, the
+// general one split per target block over the parallel loop.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/foundation/ZTMath.h"
+#include "framework/foundation/ZTParallelLoop.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/raster/ZTAffine.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+
+namespace Zantor {
+
+namespace {
+
+// 8.8 fixed point for the compositing operations, 256 opaque.
+int32_t Opacity88(const ZTChannel& alpha) {
+    const uint32_t a = alpha.Get8();
+    return a == 255 ? 256 : RoundToNearest(a * 256 / 255.0);
+}
+
+uint32_t To8(uint32_t value, int32_t bytes) { return bytes == 1 ? value : bytes == 2 ? value >> 8 : value >> 24; }
+uint32_t From8(uint32_t value, int32_t bytes) {
+    return bytes == 1 ? value : bytes == 2 ? value * 257u : value * 0x01010101u;
+}
+uint32_t ToDepth(uint32_t value, int32_t from, int32_t to) {
+    if (from == to) return value;
+    return ChannelAtDepth(ChannelToFullScale(value, from), to);
+}
+
+// The source pixel under the accessor at its own depth: alpha, then blue, green, red (a gray value in
+// all three, 0 for an alpha-only image). False when its block holds no data or the layout holds four
+// colour values.
+bool ReadSource(const ZTVOffscreenAccessor& acc, uint32_t v[4]) {
+    const uint8_t* a = acc.AlphaAddress();
+    const uint8_t* c = acc.ColorAddress();
+    if (!a || !c) return false;
+    const int32_t d = acc.GetChannelBytes();
+    const int32_t order = acc.GetChannelOrder();
+    v[0] = ReadChannelValue(a, d);
+    if (order & 0x20) {
+        v[1] = ReadChannelValue(c, d);
+        v[2] = ReadChannelValue(c + d, d);
+        v[3] = ReadChannelValue(c + 2 * d, d);
+    } else if (order & 0x10) {
+        v[1] = v[2] = v[3] = ReadChannelValue(c, d);
+    } else if (order & 0x40) {
+        return false;
+    } else {
+        v[1] = v[2] = v[3] = 0;
+    }
+    return true;
+}
+
+// The per-pixel rule of the tinted draws: gray or colour values through the curve, mixed toward the
+// tint, written opaque or blended by the source alpha times the opacity.
+struct TintRule {
+    const uint8_t* curve;
+    bool gray;
+    uint32_t opacity, strength;
+    uint32_t tint[3];  // blue, green, red
+
+    void Apply(ZTVOffscreenAccessor& source, ZTVOffscreenAccessor& target, int32_t x, int32_t y) const {
+        uint32_t v[4];
+        if (!ReadSource(source, v)) return;
+        const int32_t sd = source.GetChannelBytes();
+        const uint32_t a = To8(v[0], sd);
+        if (a == 0) return;
+        const uint32_t L = a * opacity / 255;
+        if (L == 0 || !target.PixelAddress(x, y)) return;
+        uint32_t out[3];
+        if (gray) {
+            const uint32_t lum = (To8(v[3], sd) * 19595 + To8(v[2], sd) * 38467 + To8(v[1], sd) * 7471) >> 16;
+            out[0] = out[1] = out[2] = curve[lum];
+        } else {
+            for (int k = 0; k < 3; ++k) out[k] = curve[To8(v[1 + k], sd)];
+        }
+        if (strength != 0)
+            for (int k = 0; k < 3; ++k) out[k] = (out[k] * (255 - strength) + tint[k] * strength) / 255;
+        const int32_t td = target.GetChannelBytes();
+        if (L == 255)
+            target.SetPixel(From8(255, td), From8(out[0], td), From8(out[1], td), From8(out[2], td));
+        else
+            target.BlendPixel(From8(L, td), From8(out[0], td), From8(out[1], td), From8(out[2], td));
+    }
+};
+
+TintRule MakeTintRule(const std::array<uint8_t, 256>& curve, int32_t mode, const ZTRGBColor& tint,
+                      const ZTChannel& strength, const ZTChannel& alpha) {
+    return TintRule{curve.data(), mode == 2, alpha.Get8(), strength.Get8(),
+                    {tint.GetBlue8(), tint.GetGreen8(), tint.GetRed8()}};
+}
+
+// Where a resized draw lands: D in target pixels, the source window S, the steps and the counts.
+struct ScaledGeometry {
+    SRect D;
+    SRectD S;
+    double kx, ky;
+    int32_t columns, rows;
+};
+
+bool PlaceScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                 const SRect& clip, SPoint origin, const ZTVOffscreen& target, const ZTVOffscreen& source,
+                 ScaledGeometry& g) {
+    if (dw <= 0 || dh <= 0) return false;
+    SRect D{x, y, x + dw, y + dh};
+    if (!D.Intersect(clip)) return false;
+    D.Offset(origin.x, origin.y);
+    if (!D.Intersect(target.GetBounds())) return false;
+    // Skipped from the target's edge too, so that a cut never moves the picture.
+    const int32_t skipX = D.left - (x + origin.x), skipY = D.top - (y + origin.y);
+    g.kx = double(sw) / dw;
+    g.ky = double(sh) / dh;
+    SRectD S{sx + g.kx * skipX, sy + g.ky * skipY, double(sx) + sw, double(sy) + sh};
+    if (!S.Intersect(SRectD{0, 0, double(source.GetWidth()), double(source.GetHeight())})) return false;
+    g.columns = std::min(D.right - D.left, int32_t((S.right - S.left) / g.kx));
+    g.rows = std::min(D.bottom - D.top, int32_t((S.bottom - S.top) / g.ky));
+    if (g.columns <= 0 || g.rows <= 0) return false;
+    g.D = D;
+    g.S = S;
+    return true;
+}
+
+// One target block of the general resized draw.
+template <class Write>
+void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, double startX, double startY, double kx,
+                double ky, Write write) {
+    ZTVOffscreenAccessor t(target);
+    ZTVOffscreenAccessor s(source);
+    const SRectD area{startX, startY, startX + (B.right - B.left) * kx, startY + (B.bottom - B.top) * ky};
+    if (!t.Lock(1, B) || !s.Lock(0, area.ToEnclosingRect())) return;
+    const int32_t sd = s.GetChannelBytes(), td = t.GetChannelBytes();
+    uint32_t v[4];
+    for (int32_t j = 0; j < B.bottom - B.top; ++j) {
+        const int32_t syj = FloorWithTolerance(startY + j * ky);
+        for (int32_t i = 0; i < B.right - B.left; ++i) {
+            if (!t.PixelAddress(B.left + i, B.top + j)) continue;
+            if (!s.PixelAddress(FloorWithTolerance(startX + i * kx), syj) || !ReadSource(s, v)) continue;
+            write(t, v, sd, td);
+        }
+    }
+}
+
+} // namespace
+
+bool ZTVOffscreenGraphicContext::ClipDirect(int32_t& x, int32_t& y, int32_t& sx, int32_t& sy, int32_t& w,
+                                            int32_t& h, const ZTVOffscreen& source) const {
+    return ClipDrawToRect(GetClipRect(), source.GetWidth(), source.GetHeight(), x, y, sx, sy, w, h);
+}
+
+void ZTVOffscreenGraphicContext::DrawOffscreenTinted(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx,
+                                                     int32_t sy, int32_t w, int32_t h, int32_t mode,
+                                                     const ZTRGBColor& tint, const ZTChannel& strength,
+                                                     const ZTChannel& alpha) {
+    if (!m_target || alpha.Get8() == 0) return;
+    if (!ClipDirect(x, y, sx, sy, w, h, source)) return;
+    const SPoint o = GetOrigin();
+    const int32_t X = x + o.x, Y = y + o.y;
+    ZTVOffscreenAccessor s(&source);
+    ZTVOffscreenAccessor t(m_target.get());
+    if (!s.Lock(0, SRect{sx, sy, sx + w, sy + h}) || !t.Lock(1, SRect{X, Y, X + w, Y + h})) return;
+    const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i)
+            if (s.PixelAddress(sx + i, sy + j)) rule.Apply(s, t, X + i, Y + j);
+}
+
+void ZTVOffscreenGraphicContext::DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy,
+                                               int32_t w, int32_t h, const ZTChannel& alpha, int32_t mode) {
+    if (!m_target) return;
+    if (!ClipDirect(x, y, sx, sy, w, h, source)) return;
+    const SPoint o = GetOrigin();
+    const int32_t X = x + o.x, Y = y + o.y;
+    if (mode == 1)
+        ZTVOffscreen::CopyRect(m_target.get(), X, Y, w, h, &source, sx, sy, 0);
+    else if (mode == 3)
+        ZTVOffscreen::InvertImageThroughAlpha(m_target.get(), X, Y, w, h, &source, sx, sy);
+    else
+        ZTVOffscreen::Composite(m_target.get(), X, Y, w, h, &source, sx, sy, 0, Opacity88(alpha), 0);
+}
+
+void ZTVOffscreenGraphicContext::DrawOffscreenColored(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx,
+                                                      int32_t sy, int32_t w, int32_t h, const ZTChannel& alpha,
+                                                      const ZTRGBColor& color, int32_t mode) {
+    if (!m_target) return;
+    SRect d, s;
+    if (!ClipBlit(x, y, sx, sy, w, h, m_target->GetWidth(), m_target->GetHeight(), source.GetWidth(),
+                  source.GetHeight(), d, s))
+        return;
+    if (mode == 3)
+        ZTVOffscreen::InvertColorThroughMask(m_target.get(), d.left, d.top, d.right - d.left, d.bottom - d.top,
+                                             &source, s.left, s.top, color);
+    else
+        ZTVOffscreen::CompositeWithColor(m_target.get(), d.left, d.top, d.right - d.left, d.bottom - d.top, &source,
+                                         s.left, s.top, 0, Opacity88(alpha), 0, ZTVOffscreen::ColorValueOf(color));
+}
+
+void ZTVOffscreenGraphicContext::DrawPatternThroughMask(int32_t x, int32_t y, ZTVOffscreen& mask, int32_t sx,
+                                                        int32_t sy, int32_t w, int32_t h, ZTVOffscreen& pattern) {
+    if (!m_target) return;
+    SRect d, s;
+    if (!ClipBlit(x, y, sx, sy, w, h, m_target->GetWidth(), m_target->GetHeight(), mask.GetWidth(),
+                  mask.GetHeight(), d, s))
+        return;
+    ZTVOffscreen::FillPatternThroughMask(m_target.get(), d.left, d.top, d.right - d.left, d.bottom - d.top, &mask,
+                                         s.left, s.top, &pattern);
+}
+
+void ZTVOffscreenGraphicContext::DrawMaskColored(int32_t x, int32_t y, ZTVOffscreen& mask, int32_t sx, int32_t sy,
+                                                 int32_t w, int32_t h, const ZTRGBColor& color, int32_t mode) {
+    if (!m_target || mode != 3) return;
+    SRect d, s;
+    if (!ClipBlit(x, y, sx, sy, w, h, m_target->GetWidth(), m_target->GetHeight(), mask.GetWidth(),
+                  mask.GetHeight(), d, s))
+        return;
+    ZTVOffscreen::InvertColorThroughMask(m_target.get(), d.left, d.top, d.right - d.left, d.bottom - d.top, &mask,
+                                         s.left, s.top, color);
+}
+
+void ZTVOffscreenGraphicContext::DrawOffscreenTintedScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
+                                                           ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t sw,
+                                                           int32_t sh, int32_t mode, const ZTRGBColor& tint,
+                                                           const ZTChannel& strength, const ZTChannel& alpha) {
+    if (!m_target) return;
+    if (dw == sw && dh == sh) {
+        DrawOffscreenTinted(x, y, source, sx, sy, dw, dh, mode, tint, strength, alpha);
+        return;
+    }
+    if (alpha.Get8() == 0) return;
+    ScaledGeometry g;
+    if (!PlaceScaled(x, y, dw, dh, sx, sy, sw, sh, GetClipRect(), GetOrigin(), *m_target, source, g)) return;
+    ZTVOffscreenAccessor s(&source);
+    ZTVOffscreenAccessor t(m_target.get());
+    const SRect area{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows};
+    if (!s.Lock(0, g.S.ToEnclosingRect()) || !t.Lock(1, area)) return;
+    const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
+    for (int32_t j = 0; j < g.rows; ++j) {
+        const int32_t v = FloorWithTolerance(j * g.ky + g.S.top);
+        for (int32_t i = 0; i < g.columns; ++i)
+            if (s.PixelAddress(FloorWithTolerance(i * g.kx + g.S.left), v)) rule.Apply(s, t, area.left + i, area.top + j);
+    }
+}
+
+void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
+                                                     ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t sw,
+                                                     int32_t sh, const ZTChannel& alpha, int32_t mode) {
+    if (!m_target) return;
+    if (dw == sw && dh == sh) {
+        DrawOffscreen(x, y, source, sx, sy, dw, dh, alpha, mode);
+        return;
+    }
+    ScaledGeometry g;
+    if (!PlaceScaled(x, y, dw, dh, sx, sy, sw, sh, GetClipRect(), GetOrigin(), *m_target, source, g)) return;
+    ZTVOffscreen* target = m_target.get();
+    const ZTVBlockGetter blocks(target, SRect{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows}, 1);
+    const uint32_t a8 = alpha.Get8();
+    auto run = [&](auto write) {
+        ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
+            SRect B;
+            if (!blocks.BlockAt(n, B)) return;
+            ScaleBlock(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
+                       g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+        });
+    };
+    if (mode == 1) {
+        run([](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+            t.SetPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+        });
+    } else if (mode == 3) {
+        run([](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+            t.XorPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+        });
+    } else {
+        run([a8](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+            const uint32_t w = a8 * To8(v[0], sd) / 255;
+            t.CompositePixel(From8(w, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+        });
+    }
+}
+
+void ZTVOffscreenGraphicContext::DrawOffscreenColoredScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
+                                                            ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t sw,
+                                                            int32_t sh, const ZTChannel& alpha,
+                                                            const ZTRGBColor& color, int32_t mode) {
+    if (dw == sw && dh == sh) DrawOffscreenColored(x, y, source, sx, sy, sw, sh, alpha, color, mode);
+    else DrawOffscreenScaled(x, y, dw, dh, source, sx, sy, sw, sh, alpha, 2);
+}
+
+void ZTVOffscreenGraphicContext::DrawPatternThroughMaskScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
+                                                              ZTVOffscreen& mask, int32_t sx, int32_t sy, int32_t sw,
+                                                              int32_t sh, ZTVOffscreen& pattern) {
+    if (dw == sw && dh == sh) DrawPatternThroughMask(x, y, mask, sx, sy, sw, sh, pattern);
+    else DrawOffscreenScaled(x, y, dw, dh, mask, sx, sy, sw, sh, ZTChannel(uint8_t(255)), 2);
+}
+
+void ZTVOffscreenGraphicContext::DrawMaskColoredScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
+                                                       ZTVOffscreen& mask, int32_t sx, int32_t sy, int32_t sw,
+                                                       int32_t sh, const ZTRGBColor& color, int32_t mode) {
+    if (dw == sw && dh == sh) DrawMaskColored(x, y, mask, sx, sy, sw, sh, color, mode);
+    else DrawOffscreenScaled(x, y, dw, dh, mask, sx, sy, sw, sh, ZTChannel(uint8_t(255)), 2);
+}
+
+} // namespace Zantor
