@@ -194,6 +194,12 @@ int LWVPrintf(FILE* stream, const char* format, va_list args) {
     return int(text.size());
 }
 
+void LWVLog(FILE* log, const char* format, va_list args) {
+    if (!log || !format) return;
+    LWVPrintf(log, format, args);
+    fflush(log);
+}
+
 int LWPrintf(FILE* stream, const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -10,6 +10,8 @@
 // Writes the formatted text to the stream; returns the bytes written.
 int LWPrintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int LWVPrintf(FILE* stream, const char* format, va_list args);
+// A message to a context's log: nothing without a log or a format; flushed, so that it survives a crash.
+void LWVLog(FILE* log, const char* format, va_list args);
 // Formats into a buffer of capacity bytes, cut to fit; returns the length the whole text has.
 int LWFormat(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int LWVFormat(char* buffer, size_t capacity, const char* format, va_list args);

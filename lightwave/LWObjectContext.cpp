@@ -240,12 +240,10 @@ const char* LWErrorText(LWObjectContext* ctx) {
 }
 
 void LWLogPrintf(LWObjectContext* ctx, const char* format, ...) {
-    if (!ctx->log || !format) return;
     va_list args;
     va_start(args, format);
-    LWVPrintf(ctx->log, format, args);
+    LWVLog(ctx->log, format, args);
     va_end(args);
-    fflush(ctx->log);
 }
 
 const char* LWVersionText(LWObjectContext*) { return "1.0b24"; }

@@ -281,6 +281,16 @@ int32_t LWPathOp(int32_t code, LWPathRequest* r) {
     return r->result == 0 ? 1 : 0;
 }
 
+void LWPathConvert(int32_t code, const char* source, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    out[0] = '\0';
+    LWPathRequest r{};
+    r.source = source;
+    r.output = out;
+    r.outputCapacity = uint32_t(capacity > UINT32_MAX ? UINT32_MAX : capacity);
+    LWPathOp(code, &r);
+}
+
 int32_t LWNamePrefixEqual(const char* a, const char* b, size_t n) {
     if (!a) a = "";
     if (!b) b = "";

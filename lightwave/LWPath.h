@@ -40,6 +40,10 @@ enum : int32_t {
 // Runs the operation; 1 when the request's result is 0, else 0. Codes outside 1 to 13 do nothing.
 int32_t LWPathOp(int32_t code, LWPathRequest* request);
 
+// The output of a conversion (LW_PATH_TO_BACKSLASHES, LW_PATH_TO_PORTABLE, LW_PATH_TO_NATIVE) of source
+// into out of capacity bytes; empty when the conversion cannot run.
+void LWPathConvert(int32_t code, const char* source, char* out, size_t capacity);
+
 // 0 when the texts are equal ignoring the case of letters, else 1.
 int32_t LWNameEqual(const char* a, const char* b);
 // The same over at most the first n bytes.
