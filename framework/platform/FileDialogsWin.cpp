@@ -29,6 +29,22 @@ ZTString TextOfBuffer(const WCHAR* units, size_t count) {
     return text;
 }
 
+// The dialog record of 76 bytes, owned by the main window; every field not given is 0.
+OPENFILENAMEW DialogRecord(std::vector<WCHAR>& file, const ZTData& filter, int32_t selectedFilter,
+                           const std::u16string& folder, const std::u16string& title, DWORD flags) {
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
+    ofn.hwndOwner = GetMainWindowHandle();
+    ofn.lpstrFilter = filter.GetSize() ? reinterpret_cast<const WCHAR*>(filter.GetBytes()) : nullptr;
+    ofn.nFilterIndex = static_cast<DWORD>(selectedFilter);
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = OrNull(folder);
+    ofn.lpstrTitle = OrNull(title);
+    ofn.Flags = flags;
+    return ofn;
+}
+
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
     auto* folder = reinterpret_cast<const std::u16string*>(data);
     if (message == BFFM_INITIALIZED && folder && !folder->empty())
@@ -100,17 +116,9 @@ bool SaveFileDialog(ZTString& path, int32_t& filterIndex, const ZTString& initia
     if (!BuildFilterBuffer(filterSpecification, filter, extension, 0)) return false;
     std::u16string folder = ZeroTerminated(initialFolder), titleText = ZeroTerminated(title),
                    defaultExtension = ZeroTerminated(extension);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-    ofn.hwndOwner = GetMainWindowHandle();
-    ofn.lpstrFilter = reinterpret_cast<const WCHAR*>(filter.GetBytes());
-    ofn.nFilterIndex = static_cast<DWORD>(selectedFilter);
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = OrNull(folder);
-    ofn.lpstrTitle = OrNull(titleText);
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_EXPLORER | OFN_LONGNAMES |
-                OFN_ENABLESIZING;
+    OPENFILENAMEW ofn = DialogRecord(file, filter, selectedFilter, folder, titleText,
+                                     OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_EXPLORER |
+                                         OFN_LONGNAMES | OFN_ENABLESIZING);
     ofn.lpstrDefExt = OrNull(defaultExtension);
     SaveKeyState();
     BOOL chosen = GetSaveFileNameW(&ofn);
@@ -131,17 +139,10 @@ bool OpenFileDialog(const ZTString& initialFolder, const ZTString& filterSpecifi
     ZTString extension;
     if (filterSpecification.GetLength() && !BuildFilterBuffer(filterSpecification, filter, extension, 0)) return false;
     std::u16string folder = ZeroTerminated(initialFolder), titleText = ZeroTerminated(title);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-    ofn.hwndOwner = GetMainWindowHandle();
-    ofn.lpstrFilter = filter.GetSize() ? reinterpret_cast<const WCHAR*>(filter.GetBytes()) : nullptr;
-    ofn.nFilterIndex = static_cast<DWORD>(selectedFilter);
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = OrNull(folder);
-    ofn.lpstrTitle = OrNull(titleText);
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NONETWORKBUTTON | OFN_EXPLORER |
-                OFN_LONGNAMES | OFN_ENABLESIZING | (multiple ? OFN_ALLOWMULTISELECT : 0);
+    OPENFILENAMEW ofn = DialogRecord(file, filter, selectedFilter, folder, titleText,
+                                     OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NONETWORKBUTTON |
+                                         OFN_EXPLORER | OFN_LONGNAMES | OFN_ENABLESIZING |
+                                         (multiple ? OFN_ALLOWMULTISELECT : 0));
     SaveKeyState();
     BOOL chosen = GetOpenFileNameW(&ofn);
     ReleaseKeysLostInDialog();

@@ -5,31 +5,17 @@
 #include <string>
 #include <thread>
 
-#include "framework/foundation/ZTException.h"
 #include "framework/platform/BoardWindowsWin.h"
 #include "framework/platform/ZTModule.h"
+#include "framework/platform/tests/LibraryTestKit.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
 
 using namespace Zantor;
 using namespace Zantor::Legacy;
+using pt::InProgramFolder;
+using pt::Thrown;
 
 namespace {
-
-ZTString InProgramFolder(const char16_t* name) {
-    WCHAR self[1024] = {};
-    DWORD n = GetModuleFileNameW(nullptr, self, 1024);
-    std::u16string path(self, n);
-    return ZTString(path.substr(0, path.rfind(u'\\') + 1) + name);
-}
-
-int Thrown(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
 
 // The scriptable library and its test entry points.
 struct BoardLibrary {
@@ -40,13 +26,7 @@ struct BoardLibrary {
         EXPECT_NE(f, nullptr) << name;
         return f;
     }
-    std::string Record() {
-        auto record = Get<int32_t (*)(char*, int32_t)>("qvboard_record");
-        std::string text(size_t(record(nullptr, 0)) + 1, '\0');
-        record(text.data(), int32_t(text.size()));
-        text.pop_back();
-        return text;
-    }
+    std::string Record() { return pt::ReadRecord(Get<int32_t (*)(char*, int32_t)>("qvboard_record")); }
     void Reset() { Get<void (*)()>("qvboard_reset")(); }
     void Script(int32_t success, const char16_t* text, int32_t length) {
         Get<void (*)(int32_t, const char16_t*, int32_t)>("qvboard_script_tell")(success, text, length);

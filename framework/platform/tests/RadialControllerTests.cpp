@@ -8,6 +8,7 @@
 
 #include "framework/platform/RadialControllerWin.h"
 #include "framework/platform/RadialMenuWin.h"
+#include "framework/platform/tests/LibraryTestKit.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
 #include "win32compat/testing/TestSettings.h"
 
@@ -16,17 +17,10 @@ using namespace Zantor::Legacy;
 
 namespace {
 
-std::u16string InProgramFolder(const char16_t* name) {
-    WCHAR self[1024] = {};
-    DWORD n = GetModuleFileNameW(nullptr, self, 1024);
-    std::u16string path(self, n);
-    return path.substr(0, path.rfind(u'\\') + 1) + name;
-}
-
 // The test's own reference to the bridge, for its scripting entry points.
 class BridgeScript {
 public:
-    BridgeScript() : module_(LoadLibraryW(InProgramFolder(u"pelorinwinrt.dll").c_str())) {
+    BridgeScript() : module_(LoadLibraryW(pt::ProgramFolderFile(u"pelorinwinrt.dll").c_str())) {
         EXPECT_NE(module_, nullptr);
         Clear();
         Get<void (*)(int32_t, int32_t, int32_t)>("qvbridge_set_results")(1, 1, 0);
@@ -40,13 +34,7 @@ public:
         EXPECT_NE(f, nullptr) << name;
         return f;
     }
-    std::string Record() {
-        auto record = Get<int32_t (*)(char*, int32_t)>("qvbridge_record");
-        std::string text(size_t(record(nullptr, 0)) + 1, '\0');
-        record(text.data(), int32_t(text.size()));
-        text.pop_back();
-        return text;
-    }
+    std::string Record() { return pt::ReadRecord(Get<int32_t (*)(char*, int32_t)>("qvbridge_record")); }
     void Clear() { Get<void (*)()>("qvbridge_clear_record")(); }
     int32_t Live(int32_t kind) { return Get<int32_t (*)(int32_t)>("qvbridge_live")(kind); }
     int32_t CompleteFile(int32_t status = 0) { return Get<int32_t (*)(int32_t)>("qvbridge_complete_file")(status); }
@@ -119,7 +107,7 @@ TEST_F(RadialBridge, AMissingBridgeLoadsNothingAndMakesNoController) {
     EXPECT_EQ(CreateDialController(window ? window : reinterpret_cast<HWND>(1)), nullptr);
     EXPECT_FALSE(CreateDialFile(ZTString("C:\\icon.png"), nullptr));
     if (window) DestroyWindow(window);
-    EXPECT_EQ(GetModuleHandleW(InProgramFolder(u"pelorinwinrt.dll").c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandleW(pt::ProgramFolderFile(u"pelorinwinrt.dll").c_str()), nullptr);
 }
 
 TEST_F(RadialBridge, LoadingTerminationAndTheWrappersExportOrder) {
