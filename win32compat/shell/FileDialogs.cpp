@@ -8,6 +8,7 @@
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/shell/DialogService.h"
+#include "win32compat/shell/chooser/ChooserProtocol.h"
 #include "win32compat/shell/Folders.h"
 
 namespace w32c::dialogs {
@@ -27,20 +28,36 @@ Responder& TestResponder() {
     return r;
 }
 
-// The chooser library's one entry: it fills the answer and answers 1 when it ran a dialog.
-using ChooserEntry = int (*)(const Request* request, Answer* answer, void (*serve)());
-
-ChooserEntry LoadChooser() {
+chooser::Entry LoadChooser() {
     static std::once_flag once;
-    static ChooserEntry entry = nullptr;
+    static chooser::Entry entry = nullptr;
     std::call_once(once, [] {
-        std::string folder = ProgramFolder();
-        if (folder.empty()) return;
-        std::u16string path = ToWindowsPath(folder + "/QvFileChooser.so");
-        // Loaded for the process's life: GTK cannot be unloaded.
-        if (HMODULE m = LoadLibraryW(path.c_str())) entry = ProcAs<ChooserEntry>(GetProcAddress(m, "QvRunFileChooser"));
+        std::u16string path = ToWindowsPath(ProgramFolder() + "/QvFileChooser.so");
+        // Loaded for the process's life: its toolkit cannot be unloaded.
+        if (HMODULE m = LoadLibraryW(path.c_str()))
+            entry = ProcAs<chooser::Entry>(GetProcAddress(m, "QvRunFileChooser"));
     });
     return entry;
+}
+
+std::string UnixFolder(const std::u16string& windowsPath) {
+    if (windowsPath.empty()) return {};
+    return ToUnixPath(windowsPath, false);
+}
+
+chooser::Request ChooserRequestOf(const Request& request) {
+    chooser::Request c;
+    c.kind = request.kind == Kind::Open ? chooser::kOpen : request.kind == Kind::Save ? chooser::kSave : chooser::kFolder;
+    c.title = Utf16ToUtf8(request.title);
+    c.folder = UnixFolder(request.kind == Kind::Folder ? request.selection : request.initialFolder);
+    size_t slash = request.fileName.find_last_of(u"\\/");
+    c.name = Utf16ToUtf8(slash == std::u16string::npos ? request.fileName : request.fileName.substr(slash + 1));
+    for (const auto& [description, pattern] : request.filters)
+        c.filters.emplace_back(Utf16ToUtf8(description), Utf16ToUtf8(pattern));
+    c.filterIndex = static_cast<int>(request.filterIndex);
+    c.multiple = (request.flags & OFN_ALLOWMULTISELECT) != 0 && request.kind == Kind::Open;
+    c.overwritePrompt = (request.flags & OFN_OVERWRITEPROMPT) != 0 && request.kind == Kind::Save;
+    return c;
 }
 
 bool HasDisplay() {
@@ -54,9 +71,14 @@ void Ask(Request& request, Answer& answer) {
     answer = Answer{};
     if (TestResponder() && TestResponder()(request, answer)) return;
     if (!HasDisplay()) return;
-    if (ChooserEntry entry = LoadChooser()) {
-        if (!entry(&request, &answer, &ServeThreadMessages)) answer = Answer{};
-    }
+    chooser::Entry entry = LoadChooser();
+    if (!entry) return;
+    chooser::Request asked = ChooserRequestOf(request);
+    chooser::Answer chosen;
+    if (!entry(&asked, &chosen, &ServeThreadMessages)) return;
+    for (const std::string& path : chosen.paths) answer.paths.push_back(ToWindowsPath(path));
+    answer.filterIndex = chosen.filterIndex > 0 ? static_cast<DWORD>(chosen.filterIndex) : 0;
+    answer.chosen = !answer.paths.empty();
 }
 
 void SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }
