@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "win32compat/shell/DialogService.h"
+#include "win32compat/shell/FileDialogs.h"
 
 namespace w32c::testdialogs {
 
@@ -26,5 +27,15 @@ const std::vector<w32c::dialogs::Request>& Requests();
 size_t Remaining();
 // Drops the script and the records and removes the responder.
 void Reset();
+
+// A dialog record of the 76-byte form over a file buffer, every other field 0.
+inline OPENFILENAMEW FileRecord(WCHAR* buffer, DWORD units, DWORD flags) {
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = units;
+    ofn.Flags = flags;
+    return ofn;
+}
 
 } // namespace w32c::testdialogs

@@ -79,11 +79,7 @@ protected:
         return text;
     }
     OPENFILENAMEW Record(WCHAR* buffer, DWORD units, DWORD flags) {
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-        ofn.lpstrFile = buffer;
-        ofn.nMaxFile = units;
-        ofn.Flags = flags;
+        OPENFILENAMEW ofn = w32c::testdialogs::FileRecord(buffer, units, flags);
         ofn.lpstrInitialDir = folder_.c_str();
         return ofn;
     }

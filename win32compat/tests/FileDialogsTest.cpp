@@ -15,13 +15,8 @@ protected:
     void SetUp() override { w32c::testdialogs::Reset(); }
     void TearDown() override { w32c::testdialogs::Reset(); }
 
-    OPENFILENAMEW Record(WCHAR* buffer, DWORD units, DWORD flags) {
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-        ofn.lpstrFile = buffer;
-        ofn.nMaxFile = units;
-        ofn.Flags = flags;
-        return ofn;
+    static OPENFILENAMEW Record(WCHAR* buffer, DWORD units, DWORD flags) {
+        return w32c::testdialogs::FileRecord(buffer, units, flags);
     }
 };
 
