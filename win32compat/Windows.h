@@ -41,6 +41,7 @@
 #include "win32compat/shell/Folders.h"
 #include "win32compat/shell/Shell.h"
 #include "win32compat/shell/ShellFileOps.h"
+#include "win32compat/shell/FileDialogs.h"
 #include "win32compat/ole/Ole.h"
 #include "win32compat/imm/Imm.h"
 #include "win32compat/gdi/IcmProfile.h"

@@ -43,3 +43,12 @@ SRange SRange::FromIndices(int32_t a, int32_t b) noexcept {
 }
 
 } // namespace Zantor
+
+namespace Zantor {
+
+int32_t RangeContains(int32_t value, const SRange* range) noexcept {
+    if (!range) return 0;
+    return range->start <= value && int64_t(value) < int64_t(range->start) + range->length ? 1 : 0;
+}
+
+} // namespace Zantor

@@ -19,4 +19,7 @@ struct SRange {
     friend bool operator==(const SRange&, const SRange&) = default;
 };
 
+// 1 when start <= value < start + length (a null range contains nothing), else 0.
+int32_t RangeContains(int32_t value, const SRange* range) noexcept;
+
 } // namespace Zantor

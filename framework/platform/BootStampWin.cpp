@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/MonitorsWin.h"
@@ -101,6 +102,8 @@ bool GetBootStamp(std::string& out) {
 void SettleBootStamp(const ZTString& folder) noexcept {
     if (g_stamp) return;
     try {
+        // Only the Windows platform kind keeps a stamp per boot.
+        if (GetPlatformKind() != 1) return;
         ZTString eventName, mutexName;
         GetBootStampObjectNames(eventName, mutexName);
         if (!g_event) g_event = CreateEventW(nullptr, TRUE, FALSE, eventName.GetBuffer());

@@ -16,6 +16,8 @@
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/PlatformWindowWin.h"
+#include "framework/platform/RadialControllerWin.h"
+#include "framework/platform/RadialMenuWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/WindowTableWin.h"
 #include "win32compat/user/ClipboardViewer.h"
@@ -133,6 +135,9 @@ HWND CreateAnchors(HWND main) {
 
 bool IsPlatformFrameworkStarted() noexcept { return State().initialised; }
 
+const char16_t* GetChildClassSuffix() noexcept { return kChildSuffix; }
+ATOM GetChildClassAtom() noexcept { return State().atoms[kChild]; }
+
 ATOM RegisterFrameworkClass(UINT style, WNDPROC procedure, const WCHAR* name, HCURSOR cursor, HICON icon,
                             HICON smallIcon, HBRUSH brush, const WCHAR* menuName) {
     WNDCLASSEXW wc{};
@@ -174,6 +179,7 @@ void StartPlatformFramework() {
     if (FAILED(hr)) Fail(1, "CoInitializeEx failed");
     if (FAILED(OleInitialize(nullptr))) Fail(1, "OleInitialize failed");
     InitCommonControls();
+    if (IsRadialControllerAvailable() && InitializeWindowsRuntimeBridge()) InitializeDial();
 
     std::u16string id(app->applicationId.GetView());
     s.names[kMain] = id;
@@ -222,6 +228,11 @@ void StopPlatformFramework() {
     s.keyboardHook = s.mouseHook = nullptr;
     DestroyTooltipWindow();
     UnregisterAll(s);
+    if (IsRadialControllerAvailable()) {
+        ReleaseDialMenuItems();
+        UninitializeDial();
+        TerminateWindowsRuntimeBridge();
+    }
     OleUninitialize();
     DeleteFontManager();
     ShutdownGdiplus();
@@ -377,6 +388,7 @@ SPlatformWindow* CreatePlatformWindow(const SPlatformWindowCallbacks& callbacks,
         target->Release();
         abandon("the drop target could not be registered");
     }
+    if (HasDialItems()) AttachDialController(record);
     BringLevelForward(record);
     return record;
 }

@@ -29,6 +29,10 @@ void FreePlatformWindow(SPlatformWindow* record);
 void ComputeWindowStyles(int32_t kind, DWORD& style, DWORD& extendedStyle, uint32_t flags);
 ATOM RegisterFrameworkClass(UINT style, WNDPROC procedure, const WCHAR* name, HCURSOR cursor, HICON icon,
                             HICON smallIcon, HBRUSH brush, const WCHAR* menuName);
+// The child control class: its name's suffix after the application id text, and its atom (0 before
+// start-up). Board windows are made of it.
+const char16_t* GetChildClassSuffix() noexcept;
+ATOM GetChildClassAtom() noexcept;
 // A window of this process whose class is the main, shadowed or plain class.
 bool IsFrameworkWindow(HWND window);
 // The product name of the program's version resource, empty without one; cached.

@@ -40,7 +40,10 @@ SPlatformWindow* WindowFromScreenPoint(POINT point) {
         DWORD process = 0;
         GetWindowThreadProcessId(h, &process);
         if (process != GetCurrentProcessId()) return nullptr;
-        h = GetAncestor(h, GA_ROOT);
+        // A board child stands for the window that hosts it.
+        auto atom = static_cast<ATOM>(GetClassLongW(h, GCW_ATOM));
+        h = atom && atom == GetChildClassAtom() ? GetParent(h) : GetAncestor(h, GA_ROOT);
+        if (!IsFrameworkWindow(h)) return nullptr;
     }
     return RecordOfWindow(h);
 }

@@ -15,6 +15,8 @@
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/PlatformWindowWin.h"
+#include "framework/platform/RadialControllerWin.h"
+#include "framework/platform/RadialMenuWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/SPlatformWindow.h"
@@ -1271,7 +1273,10 @@ bool Dispatch(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam,
     case WM_NCXBUTTONDBLCLK: ClearAltArmed(GetPlatformApplication()); return false;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        if (record->callbacks.keyboard) ReportFocus(record, message == WM_SETFOCUS ? 4 : 5);
+        if (record->callbacks.keyboard) {
+            if (message == WM_SETFOCUS && IsRadialControllerAvailable()) AttachDialController(record);
+            ReportFocus(record, message == WM_SETFOCUS ? 4 : 5);
+        }
         return false;
     case WM_IME_STARTCOMPOSITION: result = ImeStartComposition(record, window); return result != 0;
     case WM_IME_ENDCOMPOSITION: result = ImeEndComposition(record, window); return result != 0;

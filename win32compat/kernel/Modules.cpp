@@ -151,6 +151,11 @@ HMODULE FailModule(DWORD code) {
 
 } // namespace
 
+bool LibraryFileExists(LPCWSTR windowsPath) {
+    if (!windowsPath || !IsAbsoluteWindowsPath(WView(windowsPath))) return false;
+    return !LibraryFile(WView(windowsPath)).empty();
+}
+
 std::string ProgramFolder() {
     std::string exe = ExecutablePath();
     size_t slash = exe.find_last_of('/');

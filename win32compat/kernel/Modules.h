@@ -36,4 +36,7 @@ F ProcAs(FARPROC proc) {
 }
 // The Unix path of the folder holding the running executable.
 std::string ProgramFolder();
+// Whether LoadLibraryW would find a library file for an absolute path (".dll" standing for ".so") inside
+// the program folder.
+bool LibraryFileExists(LPCWSTR windowsPath);
 } // namespace w32c

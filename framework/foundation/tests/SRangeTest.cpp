@@ -62,3 +62,19 @@ TEST(SRange, FromIndices) {
     EXPECT_TRUE(Is(SRange::FromIndices(4, 4), 4, 1));
     EXPECT_TRUE(Is(SRange::FromIndices(-2, 1), -2, 4));
 }
+
+TEST(SRange, RangeContainsTakesTheStartAndLeavesTheEnd) {
+    struct Case {
+        int32_t value;
+        SRange range;
+        int32_t expected;
+    } cases[] = {
+        {5, {5, 3}, 1},   {7, {5, 3}, 1},   {8, {5, 3}, 0},  {4, {5, 3}, 0},
+        {5, {5, 0}, 0},   {5, {5, -2}, 0},  {4, {5, -2}, 0}, {-3, {-5, 3}, 1},
+        {INT32_MAX - 1, {INT32_MAX - 1, 10}, 1},  // the end lies beyond the 32-bit range
+        {INT32_MIN, {INT32_MAX, 2}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RangeContains(c.value, &c.range), c.expected) << c.value << " in " << c.range.start << "+" << c.range.length;
+    EXPECT_EQ(RangeContains(0, nullptr), 0);
+}

@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/platform/CursorsWin.h"
 #include "framework/platform/ModulesWin.h"
+#include "framework/platform/tests/LibraryTestKit.h"
 #include "framework/raster/tests/ImageTestKit.h"
 #include "win32compat/user/Beep.h"
 #include "win32compat/user/Icons.h"
@@ -13,28 +14,8 @@
 
 using namespace Zantor;
 using namespace Zantor::Legacy;
-
-namespace {
-
-// The program folder as Windows sees it, with a file name appended.
-ZTString InProgramFolder(const char16_t* name) {
-    WCHAR self[1024] = {};
-    DWORD n = GetModuleFileNameW(nullptr, self, 1024);
-    std::u16string path(self, n);
-    path = path.substr(0, path.rfind(u'\\') + 1) + name;
-    return ZTString(path);
-}
-
-int Thrown(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ZTException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
-
-} // namespace
+using pt::InProgramFolder;
+using pt::Thrown;
 
 TEST(PlatformModules, LoadFindAndFreeALibraryOfTheProgramFolder) {
     SLegacyModule* module = LoadModule(InProgramFolder(u"QvTestPlugin.dll"));

@@ -1,0 +1,231 @@
+// The file chooser library of the stand-in's file and folder dialogs for users with a display: a GTK 3
+// file chooser run modally, serving the calling thread's messages while it is open. Tests drive it from
+// the inside through GTK's own calls (QvChooserScriptInside).
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "win32compat/shell/chooser/ChooserProtocol.h"
+
+#define QV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using w32c::chooser::Answer;
+using w32c::chooser::Request;
+
+struct Run {
+    GtkWidget* dialog = nullptr;
+    int response = GTK_RESPONSE_NONE;
+    bool done = false;
+    void (*serve)() = nullptr;
+    int served = 0;
+};
+
+// The test's script and what the last chooser showed, read back through GTK.
+struct TestState {
+    std::vector<std::string> script;
+    size_t step = 0;
+    int waited = 0;
+    std::string asked;
+};
+
+TestState& Test() {
+    static TestState t;
+    return t;
+}
+
+GtkFileChooser* Chooser(Run* run) { return GTK_FILE_CHOOSER(run->dialog); }
+
+int SelectedCount(GtkFileChooser* chooser) {
+    GSList* names = gtk_file_chooser_get_filenames(chooser);
+    int n = static_cast<int>(g_slist_length(names));
+    g_slist_free_full(names, g_free);
+    return n;
+}
+
+void Respond(Run* run, int response) { gtk_dialog_response(GTK_DIALOG(run->dialog), response); }
+
+// One step of the test's script a tick; "expect" waits (a bounded number of ticks) for the selection.
+void StepScript(Run* run) {
+    TestState& t = Test();
+    if (t.step >= t.script.size()) return;
+    const std::string& line = t.script[t.step];
+    size_t space = line.find(' ');
+    std::string verb = line.substr(0, space);
+    std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
+    GtkFileChooser* chooser = Chooser(run);
+    if (verb == "expect") {
+        if (SelectedCount(chooser) != std::stoi(arg)) {
+            if (++t.waited < 1000) return;
+            t.asked += "timeout\n";
+            t.script.clear();
+            Respond(run, GTK_RESPONSE_CANCEL);
+            return;
+        }
+        t.waited = 0;
+    } else if (verb == "folder") {
+        gtk_file_chooser_set_current_folder(chooser, arg.c_str());
+    } else if (verb == "name") {
+        gtk_file_chooser_set_current_name(chooser, arg.c_str());
+    } else if (verb == "select") {
+        gtk_file_chooser_select_filename(chooser, arg.c_str());
+    } else if (verb == "filter") {
+        GSList* filters = gtk_file_chooser_list_filters(chooser);
+        if (auto* f = static_cast<GtkFileFilter*>(g_slist_nth_data(filters, guint(std::stoi(arg) - 1))))
+            gtk_file_chooser_set_filter(chooser, f);
+        g_slist_free(filters);
+    } else if (verb == "all") {
+        gtk_file_chooser_select_all(chooser);
+    } else if (verb == "respond") {
+        // Accepting goes through the dialog's button, as a click would, so that the chooser's own checks run.
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(run->dialog), GTK_RESPONSE_ACCEPT);
+        if (arg == "accept" && button) gtk_button_clicked(GTK_BUTTON(button));
+        else Respond(run, GTK_RESPONSE_CANCEL);
+    } else if (verb == "stuck") {
+        // After a response was asked for: the dialog did not end in time.
+        if (++t.waited < 1000) return;
+        t.asked += "stuck\n";
+        t.script.clear();
+        run->done = true;
+        return;
+    }
+    ++t.step;
+}
+
+gboolean Tick(gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    if (run->done) return G_SOURCE_CONTINUE;
+    if (run->serve) {
+        run->serve();
+        ++run->served;
+    }
+    StepScript(run);
+    return G_SOURCE_CONTINUE;
+}
+
+void OnResponse(GtkDialog*, gint response, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    run->response = response;
+    run->done = true;
+}
+
+// What the dialog shows, as GTK reports it.
+std::string Describe(GtkFileChooser* chooser, GtkWidget* dialog) {
+    std::ostringstream out;
+    out << "action " << int(gtk_file_chooser_get_action(chooser)) << "\n";
+    out << "title " << (gtk_window_get_title(GTK_WINDOW(dialog)) ? gtk_window_get_title(GTK_WINDOW(dialog)) : "")
+        << "\n";
+    out << "multiple " << (gtk_file_chooser_get_select_multiple(chooser) ? 1 : 0) << "\n";
+    out << "overwrite " << (gtk_file_chooser_get_do_overwrite_confirmation(chooser) ? 1 : 0) << "\n";
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    out << "filters";
+    for (GSList* f = filters; f; f = f->next) out << " [" << gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)) << "]";
+    out << "\n";
+    GtkFileFilter* current = gtk_file_chooser_get_filter(chooser);
+    out << "filter " << (current ? g_slist_index(filters, current) + 1 : 0) << "\n";
+    g_slist_free(filters);
+    return out.str();
+}
+
+bool StartToolkit() {
+    static int state = 0;  // 0 not tried, 1 running, 2 failed
+    if (state == 0) {
+        // The process's locale stays as it is: numbers are read and written the same everywhere.
+        gtk_disable_setlocale();
+        state = gtk_init_check(nullptr, nullptr) ? 1 : 2;
+    }
+    return state == 1;
+}
+
+} // namespace
+
+QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*serve)()) {
+    if (!request || !answer || !StartToolkit()) return 0;
+    static const GtkFileChooserAction actions[] = {GTK_FILE_CHOOSER_ACTION_OPEN, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
+    const int kind = request->kind >= 0 && request->kind <= 2 ? request->kind : 0;
+    const char* accept = kind == w32c::chooser::kSave ? "_Save" : kind == w32c::chooser::kFolder ? "_Select" : "_Open";
+    Run run;
+    run.serve = serve;
+    run.dialog = gtk_file_chooser_dialog_new(request->title.c_str(), nullptr, actions[kind], "_Cancel",
+                                             GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = Chooser(&run);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_select_multiple(chooser, request->multiple);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, request->overwritePrompt);
+    std::vector<GtkFileFilter*> filters;
+    for (const auto& [description, patterns] : request->filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, description.c_str());
+        std::stringstream list(patterns);
+        std::string pattern;
+        while (std::getline(list, pattern, ';'))
+            if (!pattern.empty()) gtk_file_filter_add_pattern(filter, pattern.c_str());
+        gtk_file_chooser_add_filter(chooser, filter);
+        filters.push_back(filter);
+    }
+    if (!filters.empty()) {
+        size_t index = request->filterIndex > 0 ? size_t(request->filterIndex - 1) : 0;
+        gtk_file_chooser_set_filter(chooser, filters[index < filters.size() ? index : 0]);
+    }
+    if (!request->folder.empty()) gtk_file_chooser_set_current_folder(chooser, request->folder.c_str());
+    if (kind == w32c::chooser::kSave && !request->name.empty())
+        gtk_file_chooser_set_current_name(chooser, request->name.c_str());
+    g_signal_connect(run.dialog, "response", G_CALLBACK(OnResponse), &run);
+    gtk_window_set_modal(GTK_WINDOW(run.dialog), TRUE);
+    gtk_widget_show(run.dialog);
+    Test().asked = Describe(chooser, run.dialog);
+    guint tick = g_timeout_add(10, Tick, &run);
+    while (!run.done) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+
+    int chosen = 0;
+    if (run.response == GTK_RESPONSE_ACCEPT) {
+        GSList* names = gtk_file_chooser_get_filenames(chooser);
+        for (GSList* n = names; n; n = n->next) answer->paths.emplace_back(static_cast<const char*>(n->data));
+        g_slist_free_full(names, g_free);
+        GtkFileFilter* current = gtk_file_chooser_get_filter(chooser);
+        for (size_t i = 0; i < filters.size(); ++i)
+            if (filters[i] == current) answer->filterIndex = int(i + 1);
+        chosen = answer->paths.empty() ? 0 : 1;
+    }
+    Test().asked += "served " + std::string(run.served > 0 ? "yes" : "no") + "\n";
+    gtk_widget_destroy(run.dialog);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return chosen;
+}
+
+// ---- The test's side ----
+
+// Lines run one a tick while the next chooser is open: "folder P", "name N", "select P", "all" (selects
+// every file shown), "filter I" (1-based), "expect N" (waits for N selected files), "respond accept|cancel".
+// A chooser still open a while after its script ended is closed as cancelled.
+QV_EXPORT void QvChooserScriptInside(const char* script) {
+    TestState& t = Test();
+    t.script.clear();
+    t.step = 0;
+    t.waited = 0;
+    std::stringstream lines(script ? script : "");
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty()) t.script.push_back(line);
+    // Whatever the script does, the chooser ends within a bounded number of ticks.
+    t.script.push_back("stuck");
+}
+
+// What the last chooser showed ("action", "title", "multiple", "overwrite", "filters", "filter" and
+// "served" lines); the full length.
+QV_EXPORT int QvChooserLastAsked(char* buffer, int size) {
+    const std::string& a = Test().asked;
+    if (buffer && size > 0) {
+        size_t n = a.size() < size_t(size - 1) ? a.size() : size_t(size - 1);
+        std::memcpy(buffer, a.data(), n);
+        buffer[n] = 0;
+    }
+    return static_cast<int>(a.size());
+}

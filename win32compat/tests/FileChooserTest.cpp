@@ -1,0 +1,172 @@
+// The file and folder dialogs through the GTK file chooser on a private Xvfb, answered from inside the
+// open chooser through GTK's own calls, while the thread's own messages keep being served.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
+#include "win32compat/testing/TestDialogs.h"
+#include "win32compat/testing/TestSettings.h"
+#include "win32compat/Windows.h"
+// After the stand-in: X11 names clash with its macros.
+#include "win32compat/tests/XvfbServer.h"
+
+namespace {
+
+using w32c::testsettings::ScopedSetting;
+
+std::u16string ChooserPath() { return w32c::ToWindowsPath(w32c::ProgramFolder() + "/QvFileChooser.so"); }
+
+int gServed = 0;
+
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER + 7) ++gServed;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class FileChooser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w32c::testdialogs::Reset();
+        std::string program = xvfb::FindProgram();
+        if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        // One server for the process: the toolkit keeps its first display for its whole life.
+        static xvfb::Server server;
+        static bool started = server.Start(program);
+        ASSERT_TRUE(started);
+        display_ = std::make_unique<ScopedSetting>("DISPLAY", server.Name().c_str());
+        // The toolkit keeps its settings and caches inside the test's data root.
+        char* prefix = std::getenv("QUILVANE_PREFIX");
+        ASSERT_NE(prefix, nullptr);
+        home_ = std::string(prefix) + "/gtk";
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            settings_.push_back(std::make_unique<ScopedSetting>(name, home_.c_str()));
+        settings_.push_back(std::make_unique<ScopedSetting>("GSETTINGS_BACKEND", "memory"));
+        settings_.push_back(std::make_unique<ScopedSetting>("NO_AT_BRIDGE", "1"));
+        module_ = LoadLibraryW(ChooserPath().c_str());
+        ASSERT_NE(module_, nullptr) << "the chooser library is missing from the program folder";
+        script_ = w32c::ProcAs<void (*)(const char*)>(GetProcAddress(module_, "QvChooserScriptInside"));
+        asked_ = w32c::ProcAs<int (*)(char*, int)>(GetProcAddress(module_, "QvChooserLastAsked"));
+        ASSERT_NE(script_, nullptr);
+        ASSERT_NE(asked_, nullptr);
+
+        folder_ = u"C:\\Chooser";
+        ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+        unixFolder_ = w32c::ToUnixPath(folder_, false);
+        for (const char* name : {"a.png", "b.png", "c.txt"}) std::ofstream(unixFolder_ + "/" + name) << name;
+
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = CountingProc;
+        wc.lpszClassName = u"QvChooserTestWindow";
+        RegisterClassExW(&wc);
+        window_ = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        gServed = 0;
+    }
+    void TearDown() override {
+        if (window_) DestroyWindow(window_);
+        UnregisterClassW(u"QvChooserTestWindow", nullptr);
+        if (module_) FreeLibrary(module_);
+        settings_.clear();
+        display_.reset();
+    }
+    std::string Asked() {
+        char text[2048] = {};
+        asked_(text, sizeof text);
+        return text;
+    }
+    OPENFILENAMEW Record(WCHAR* buffer, DWORD units, DWORD flags) {
+        OPENFILENAMEW ofn = w32c::testdialogs::FileRecord(buffer, units, flags);
+        ofn.lpstrInitialDir = folder_.c_str();
+        return ofn;
+    }
+
+    std::unique_ptr<ScopedSetting> display_;
+    std::vector<std::unique_ptr<ScopedSetting>> settings_;
+    std::string home_;
+    HMODULE module_ = nullptr;
+    void (*script_)(const char*) = nullptr;
+    int (*asked_)(char*, int) = nullptr;
+    std::u16string folder_;
+    std::string unixFolder_;
+    HWND window_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(FileChooser, OpenTakesAMultipleSelectionMadeInsideTheChooser) {
+    // The filter shows the two pictures and not the text: selecting all selects those two.
+    script_(("select " + unixFolder_ + "/a.png\nexpect 1\nall\nexpect 2\nrespond accept\n")
+                .c_str());
+    PostMessageW(window_, WM_USER + 7, 0, 0);
+    WCHAR buffer[256] = {};
+    OPENFILENAMEW ofn = Record(buffer, 256, OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST);
+    const WCHAR filter[] = u"Images\0*.png;*.jpg\0All\0*.*\0";
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrTitle = u"Pick pictures";
+    ASSERT_TRUE(GetOpenFileNameW(&ofn)) << Asked();
+    std::u16string expected = folder_ + std::u16string(u"\0a.png\0b.png\0\0", 14);
+    EXPECT_EQ(std::u16string(buffer, expected.size()), expected);
+    EXPECT_EQ(ofn.nFileOffset, folder_.size() + 1);
+    EXPECT_EQ(ofn.nFilterIndex, 1u);
+    // The posted message was handled while the chooser was open.
+    EXPECT_EQ(gServed, 1);
+    std::string asked = Asked();
+    EXPECT_NE(asked.find("action 0\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("title Pick pictures\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("multiple 1\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("filters [Images] [All]\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("filter 1\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("served yes\n"), std::string::npos) << asked;
+}
+
+TEST_F(FileChooser, SaveTakesTheNameTypedAndTheFilterChosen) {
+    script_("name drawing\nfilter 2\nrespond accept\n");
+    WCHAR buffer[256] = u"untitled.png";
+    OPENFILENAMEW ofn = Record(buffer, 256, OFN_OVERWRITEPROMPT | OFN_EXPLORER);
+    const WCHAR filter[] = u"Images\0*.png\0Text\0*.txt\0";
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrDefExt = u"png";
+    ASSERT_TRUE(GetSaveFileNameW(&ofn)) << Asked();
+    // The name came without extension: the default one is added, as Windows does.
+    EXPECT_EQ(std::u16string(buffer), folder_ + u"\\drawing.png");
+    EXPECT_EQ(ofn.nFilterIndex, 2u);
+    std::string asked = Asked();
+    EXPECT_NE(asked.find("action 1\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("overwrite 1\n"), std::string::npos) << asked;
+}
+
+namespace {
+int CALLBACK Preselect(HWND dialog, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+} // namespace
+
+TEST_F(FileChooser, FolderBrowserOpensAtThePreselectedFolderAndCancelGivesNothing) {
+    ASSERT_TRUE(CreateDirectoryW((folder_ + u"\\Inks").c_str(), nullptr));
+    script_(("folder " + unixFolder_ + "/Inks\nrespond accept\n").c_str());
+    BROWSEINFOW bi{};
+    bi.lpszTitle = u"Folder";
+    bi.lpfn = Preselect;
+    bi.lParam = reinterpret_cast<LPARAM>(folder_.c_str());
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&bi);
+    ASSERT_NE(chosen, nullptr) << Asked();
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDListW(chosen, path));
+    EXPECT_EQ(std::u16string(path), folder_ + u"\\Inks");
+    ILFree(chosen);
+    EXPECT_NE(Asked().find("action 2\n"), std::string::npos) << Asked();
+
+    script_("respond cancel\n");
+    WCHAR buffer[64] = u"kept";
+    OPENFILENAMEW ofn = Record(buffer, 64, 0);
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(std::u16string(buffer), u"kept");
+}
