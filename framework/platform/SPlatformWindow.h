@@ -38,6 +38,9 @@ struct SPlatformWindowCallbacks {
     PlatformWindowCallback boardMessage;   // 14
     int (*windowEvent)(SPlatformWindow*, uint32_t word);  // 15
     PlatformWindowCallback scaleQuery;     // 16
+
+    // Every entry null; a window clears the table before it fills all of it.
+    void Clear() noexcept { *this = SPlatformWindowCallbacks{}; }
 };
 
 struct SModalLoopState {
