@@ -1,5 +1,8 @@
 // Pixels written through the cursor of a tiled image against a plain loop over a byte array of the same
-// planes: setting opaque pixels, blending them, and filling whole blocks against memset.
+// planes: setting opaque pixels, blending them, and filling whole blocks against memset. Pixel by pixel
+// along the cursor's runs (the writers' form decided once a run), block by block as a tiled image is best
+// walked, or row by row across the blocks (each block then taken once a row); and stepping the cursor a
+// pixel at a time.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -39,7 +42,45 @@ void Report(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kPixels * kPixelBytes);
 }
 
+// Each row of a block is one run; MoveTo inside the held block only sets addresses.
+template <class Write>
+void WalkBlockByBlock(ZTVOffscreen* image, ZTVOffscreenCursor& cursor, Write&& write) {
+    for (int32_t by = 0; by < kSide; by += 256)
+        for (int32_t bx = 0; bx < kSide; bx += 256)
+            for (int32_t y = by; y < by + 256; ++y) {
+                cursor.MoveTo(image, bx, y, 1);
+                ZTVOffscreenPixelWriter::ForEachPixelOfRun(cursor, write);
+            }
+    cursor.MoveTo(image, -1, -1, 1);
+}
+
+template <class Write>
+void WalkRowByRow(ZTVOffscreen* image, ZTVOffscreenCursor& cursor, Write&& write) {
+    for (int32_t y = 0; y < kSide; ++y) {
+        cursor.MoveTo(image, 0, y, 1);
+        for (int32_t x = 0; x < kSide; cursor.NextPixel(image, 1)) x += ZTVOffscreenPixelWriter::ForEachPixelOfRun(cursor, write);
+    }
+}
+
 void Cursor_SetPixelColor(benchmark::State& state) {
+    auto image = ColorImage();
+    ZTVOffscreenCursor cursor(image.get());
+    const SVColorValue color{0x10101010u, 0x80808080u, 0xF0F0F0F0u};
+    for (auto _ : state) WalkBlockByBlock(image.get(), cursor, [&](const auto& pixel) { pixel.SetPixelColor(color); });
+    Report(state);
+}
+BENCHMARK(Cursor_SetPixelColor)->Unit(benchmark::kMillisecond);
+
+void Cursor_SetPixelColorRowByRow(benchmark::State& state) {
+    auto image = ColorImage();
+    ZTVOffscreenCursor cursor(image.get());
+    const SVColorValue color{0x10101010u, 0x80808080u, 0xF0F0F0F0u};
+    for (auto _ : state) WalkRowByRow(image.get(), cursor, [&](const auto& pixel) { pixel.SetPixelColor(color); });
+    Report(state);
+}
+BENCHMARK(Cursor_SetPixelColorRowByRow)->Unit(benchmark::kMillisecond);
+
+void Cursor_SetPixelColorStepping(benchmark::State& state) {
     auto image = ColorImage();
     ZTVOffscreenCursor cursor(image.get());
     const SVColorValue color{0x10101010u, 0x80808080u, 0xF0F0F0F0u};
@@ -53,9 +94,9 @@ void Cursor_SetPixelColor(benchmark::State& state) {
     }
     Report(state);
 }
-BENCHMARK(Cursor_SetPixelColor)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cursor_SetPixelColorStepping)->Unit(benchmark::kMillisecond);
 
-// The same pixels block by block: each block is taken once, so this is the writers' own cost, apart from
+// Stepping block by block: each block is taken once, so this is the stepping writers' own cost, apart from
 // taking and leaving blocks (four times a row above).
 void Cursor_SetPixelColorByBlock(benchmark::State& state) {
     auto image = ColorImage();
@@ -66,8 +107,9 @@ void Cursor_SetPixelColorByBlock(benchmark::State& state) {
             for (int32_t bx = 0; bx < kSide; bx += 256)
                 for (int32_t y = by; y < by + 256; ++y) {
                     cursor.MoveTo(image.get(), bx, y, 1);
-                    for (int32_t x = 0; x < 256; ++x, cursor.NextPixel(image.get(), 1))
+                    for (int32_t x = 0; x < 255; ++x, cursor.NextPixel(image.get(), 1))
                         ZTVOffscreenPixelWriter::SetPixelColor(cursor, color);
+                    ZTVOffscreenPixelWriter::SetPixelColor(cursor, color);
                 }
         cursor.MoveTo(image.get(), -1, -1, 1);
     }
@@ -98,6 +140,15 @@ BENCHMARK(PlainLoop_SetPixel)->Unit(benchmark::kMillisecond);
 void Cursor_BlendPixel(benchmark::State& state) {
     auto image = ColorImage();
     ZTVOffscreenCursor cursor(image.get());
+    for (auto _ : state)
+        WalkBlockByBlock(image.get(), cursor, [](const auto& pixel) { pixel.BlendPixel(100, 0xF0, 0x80, 0x10); });
+    Report(state);
+}
+BENCHMARK(Cursor_BlendPixel)->Unit(benchmark::kMillisecond);
+
+void Cursor_BlendPixelStepping(benchmark::State& state) {
+    auto image = ColorImage();
+    ZTVOffscreenCursor cursor(image.get());
     for (auto _ : state) {
         for (int32_t y = 0; y < kSide; ++y) {
             cursor.MoveTo(image.get(), 0, y, 1);
@@ -108,7 +159,7 @@ void Cursor_BlendPixel(benchmark::State& state) {
     }
     Report(state);
 }
-BENCHMARK(Cursor_BlendPixel)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cursor_BlendPixelStepping)->Unit(benchmark::kMillisecond);
 
 void PlainLoop_BlendPixel(benchmark::State& state) {
     std::vector<uint8_t> bytes(size_t(kPixels * kPixelBytes));
@@ -159,7 +210,10 @@ BENCHMARK(Memset_Fill)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"Cursor_SetPixelColor", "PlainLoop_SetPixel"},
+                                    {"Cursor_SetPixelColorRowByRow", "PlainLoop_SetPixel"},
+                                    {"Cursor_SetPixelColorStepping", "PlainLoop_SetPixel"},
                                     {"Cursor_SetPixelColorByBlock", "PlainLoop_SetPixel"},
                                     {"Cursor_BlendPixel", "PlainLoop_BlendPixel"},
+                                    {"Cursor_BlendPixelStepping", "PlainLoop_BlendPixel"},
                                     {"Cursor_FillBlock", "Memset_Fill"}});
 }

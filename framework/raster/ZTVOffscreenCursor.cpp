@@ -11,14 +11,21 @@ ZTVOffscreenCursor::ZTVOffscreenCursor(const ZTVOffscreen* image) {
         ZTVBlockDataLayout::Reset(m_imageLayout);
         return;
     }
-    m_imageLayout = image->GetLayout();
+    FollowLayout(image->GetLayout());
+}
+
+void ZTVOffscreenCursor::FollowLayout(const ZTVBlockDataLayout& imageLayout) {
+    m_imageLayout = imageLayout;
     m_layout = m_imageLayout;
-    if (m_imageLayout.IsBitmap) {
-        m_expanding = 1;
+    m_expanding = m_imageLayout.IsBitmap ? 1 : 0;
+    // Expansions and the read fallback were made for the old layout.
+    m_cache.clear();
+    m_fallback.clear();
+    if (m_expanding) {
         ZTVBlockDataLayout::Init8Bit(m_layout, m_imageLayout.ChannelOrder);
         m_cache.resize(kCacheSize);
     }
-    // The writers' fast form follows the layout the addresses use, fixed for the cursor's life.
+    // The writers' fast form follows the layout the addresses use.
     m_pixelForm = m_layout.ChannelBytes == 1 && m_layout.ChannelImageCount == 4 ? kPixelColor8 : kPixelOther;
 }
 
@@ -99,6 +106,7 @@ int32_t ZTVOffscreenCursor::MoveInBlock(int32_t x, int32_t y) {
 }
 
 void ZTVOffscreenCursor::AcquireBlock(ZTVOffscreen* image, int32_t write) {
+    if (!(image->GetLayout() == m_imageLayout)) FollowLayout(image->GetLayout());
     m_imageWidth = image->GetWidth();
     m_imageHeight = image->GetHeight();
     if (!write && m_fallback.empty() &&

@@ -27,11 +27,9 @@ uint32_t GrayOf(uint32_t red, uint32_t green, uint32_t blue, uint32_t full) {
 
 // Mixes the colour values toward the given ones (or toward their XOR with the old ones) by weight; the
 // pixel becomes opaque.
-void MixPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red, bool xorValues) {
-    uint8_t* a = cursor.GetAlphaAddress();
-    uint8_t* c = cursor.GetColorAddress();
+void MixPixel(const ZTVBlockDataLayout& l, uint8_t* a, uint8_t* c, uint32_t weight, uint32_t blue, uint32_t green,
+              uint32_t red, bool xorValues) {
     if (!a || !c || weight == 0) return;
-    const ZTVBlockDataLayout& l = cursor.GetLayout();
     const int32_t d = l.ChannelBytes;
     const uint32_t full = ChannelMaximum(d);
     const uint32_t values[3] = {blue, green, red};
@@ -177,7 +175,17 @@ void ZTVOffscreenPixelWriter::SetAlpha(ZTVOffscreenCursor& cursor, uint32_t alph
 
 void ZTVOffscreenPixelWriter::BlendPixelAnyForm(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue,
                                                 uint32_t green, uint32_t red) {
-    MixPixel(cursor, weight, blue, green, red, false);
+    MixPixel(cursor.GetLayout(), cursor.GetAlphaAddress(), cursor.GetColorAddress(), weight, blue, green, red, false);
+}
+
+void ZTVOffscreenPixelWriter::BlendPixel8AnyValue(const ZTVPixel8& pixel, uint32_t weight, uint32_t blue,
+                                                  uint32_t green, uint32_t red) {
+    static const ZTVBlockDataLayout color8 = [] {
+        ZTVBlockDataLayout l;
+        ZTVBlockDataLayout::Init8Bit(l, 33);
+        return l;
+    }();
+    MixPixel(color8, pixel.alpha, pixel.color, weight, blue, green, red, false);
 }
 
 void ZTVOffscreenPixelWriter::BlendValue(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t value) {
@@ -223,10 +231,10 @@ void ZTVOffscreenPixelWriter::CompositePixel(ZTVOffscreenCursor& cursor, uint32_
 
 void ZTVOffscreenPixelWriter::XorPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green,
                                        uint32_t red) {
-    MixPixel(cursor, weight, blue, green, red, true);
+    MixPixel(cursor.GetLayout(), cursor.GetAlphaAddress(), cursor.GetColorAddress(), weight, blue, green, red, true);
 }
 
-void ZTVOffscreenPixelWriter::SetPixelColorAnyForm(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
+void ZTVOffscreenPixelWriter::SetPixelColorAnyForm(ZTVOffscreenCursor& cursor, SVColorValue color) {
     const int32_t d = cursor.GetLayout().ChannelBytes;
     SetPixel(cursor, ChannelMaximum(d), ChannelAtDepth(color.blue, d), ChannelAtDepth(color.green, d), ChannelAtDepth(color.red, d));
 }

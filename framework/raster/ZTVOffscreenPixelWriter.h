@@ -5,6 +5,7 @@
 // green, red and a fourth value per pixel. Every writer does nothing while the cursor has no data.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "framework/foundation/SRect.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -54,6 +55,31 @@ inline uint32_t ChannelToFullScale(uint32_t value, int32_t bytes) {
 // The largest value of a channel of 1, 2 or 4 bytes.
 inline uint32_t ChannelMaximum(int32_t bytes) { return bytes == 1 ? 0xFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
 
+// A pixel of the one-byte colour form (ZTVOffscreenCursor::kPixelColor8): the writers' inline forms.
+struct ZTVPixel8 {
+    uint8_t* alpha;
+    uint8_t* color;
+
+    void SetPixelColor(const SVColorValue& value) const {
+        // Blue, green, red and the opaque fourth value in memory order.
+        const uint32_t pixel = (value.blue >> 24) | (value.green >> 24) << 8 | (value.red >> 24) << 16 | 0xFF000000u;
+        std::memcpy(color, &pixel, 4);
+        *alpha = 0xFF;
+    }
+    // Whether Blend is the rule for these values: a weight below full, values inside one byte.
+    static bool Blends(uint32_t weight, uint32_t blue, uint32_t green, uint32_t red) {
+        return weight < 255 && (blue | green | red) <= 0xFF;
+    }
+    void Blend(uint32_t weight, uint32_t blue, uint32_t green, uint32_t red) const {
+        if (weight == 0) return;
+        const uint32_t keep = 255 - weight;
+        color[0] = uint8_t((color[0] * keep + weight * blue) / 255);
+        color[1] = uint8_t((color[1] * keep + weight * green) / 255);
+        color[2] = uint8_t((color[2] * keep + weight * red) / 255);
+        *alpha = 0xFF;
+    }
+};
+
 class ZTVOffscreenPixelWriter {
 public:
     // Only the colour values the layout has are written (a gray plane takes blue, an alpha-only layout
@@ -62,14 +88,9 @@ public:
     static void SetAlpha(ZTVOffscreenCursor& cursor, uint32_t alpha);
     // Mixes toward the given values by weight (full: replaces); the pixel becomes opaque. Weight 0: nothing.
     static void BlendPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red) {
-        uint8_t* c = cursor.GetColorAddress();
-        if (cursor.GetPixelForm() == ZTVOffscreenCursor::kPixelColor8 && c && weight < 255 && (blue | green | red) <= 0xFF) {
-            if (weight == 0) return;
-            const uint32_t keep = 255 - weight;
-            c[0] = uint8_t((c[0] * keep + weight * blue) / 255);
-            c[1] = uint8_t((c[1] * keep + weight * green) / 255);
-            c[2] = uint8_t((c[2] * keep + weight * red) / 255);
-            *cursor.GetAlphaAddress() = 0xFF;
+        if (cursor.GetPixelForm() == ZTVOffscreenCursor::kPixelColor8 && cursor.GetColorAddress() &&
+            ZTVPixel8::Blends(weight, blue, green, red)) {
+            ZTVPixel8{cursor.GetAlphaAddress(), cursor.GetColorAddress()}.Blend(weight, blue, green, red);
             return;
         }
         BlendPixelAnyForm(cursor, weight, blue, green, red);
@@ -82,12 +103,8 @@ public:
     static void XorPixel(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green, uint32_t red);
 
     static void SetPixelColor(ZTVOffscreenCursor& cursor, const SVColorValue& color) {
-        uint8_t* c = cursor.GetColorAddress();
-        if (cursor.GetPixelForm() == ZTVOffscreenCursor::kPixelColor8 && c) {
-            // Blue, green, red and the opaque fourth value in memory order.
-            const uint32_t pixel = (color.blue >> 24) | (color.green >> 24) << 8 | (color.red >> 24) << 16 | 0xFF000000u;
-            std::memcpy(c, &pixel, 4);
-            *cursor.GetAlphaAddress() = 0xFF;
+        if (cursor.GetPixelForm() == ZTVOffscreenCursor::kPixelColor8 && cursor.GetColorAddress()) {
+            ZTVPixel8{cursor.GetAlphaAddress(), cursor.GetColorAddress()}.SetPixelColor(color);
             return;
         }
         SetPixelColorAnyForm(cursor, color);
@@ -123,10 +140,69 @@ public:
         FillBlockRect(cursor, rect, Value(color), alpha ? &a : nullptr);
     }
 
+    // Calls write(pixel) for each pixel of the cursor's run (GetRunLength: to the held block's right edge
+    // or the image's), the pixel form decided once for the run; pixel.SetPixelColor(color) and
+    // pixel.BlendPixel(weight, blue, green, red) write as the cursor's writers do. The cursor is left on
+    // the run's last pixel. Answers the run's length; without data nothing is called.
+    template <class Write>
+    static int32_t ForEachPixelOfRun(ZTVOffscreenCursor& cursor, Write&& write) {
+        const int32_t n = cursor.GetRunLength();
+        if (n <= 0) return 0;
+        if (!cursor.GetColorAddress()) {
+            cursor.StepInRun(n - 1);
+            return n;
+        }
+        if (cursor.GetPixelForm() == ZTVOffscreenCursor::kPixelColor8) {
+            // A whole block row gets a loop of fixed length, which the compiler can widen.
+            if (n == kBlockRun)
+                WalkPixel8(cursor.GetAlphaAddress(), cursor.GetColorAddress(),
+                           std::integral_constant<int32_t, kBlockRun>{}, write);
+            else
+                WalkPixel8(cursor.GetAlphaAddress(), cursor.GetColorAddress(), n, write);
+            cursor.StepInRun(n - 1);
+            return n;
+        }
+        CursorPixel pixel{cursor};
+        for (int32_t i = 0; i < n; ++i) {
+            if (i > 0) cursor.StepInRun(1);
+            write(pixel);
+        }
+        return n;
+    }
+
 private:
+    static constexpr int32_t kBlockRun = 256;
+
+    struct Pixel8 {
+        ZTVPixel8 at;
+        void SetPixelColor(const SVColorValue& color) const { at.SetPixelColor(color); }
+        void BlendPixel(uint32_t weight, uint32_t blue, uint32_t green, uint32_t red) const {
+            if (ZTVPixel8::Blends(weight, blue, green, red))
+                at.Blend(weight, blue, green, red);
+            else
+                BlendPixel8AnyValue(at, weight, blue, green, red);
+        }
+    };
+    struct CursorPixel {
+        ZTVOffscreenCursor& cursor;
+        void SetPixelColor(const SVColorValue& color) const { ZTVOffscreenPixelWriter::SetPixelColor(cursor, color); }
+        void BlendPixel(uint32_t weight, uint32_t blue, uint32_t green, uint32_t red) const {
+            ZTVOffscreenPixelWriter::BlendPixel(cursor, weight, blue, green, red);
+        }
+    };
+    // The two planes never overlap, which the compiler cannot see: told so, it widens the loop.
+    template <class Count, class Write>
+    static void WalkPixel8(uint8_t* alpha, uint8_t* color, Count n, Write& write) {
+        const int32_t count = n;
+#pragma GCC ivdep
+        for (int32_t i = 0; i < count; ++i) write(Pixel8{{alpha + i, color + 4 * size_t(i)}});
+    }
+    static void BlendPixel8AnyValue(const ZTVPixel8& pixel, uint32_t weight, uint32_t blue, uint32_t green,
+                                    uint32_t red);
     static void BlendPixelAnyForm(ZTVOffscreenCursor& cursor, uint32_t weight, uint32_t blue, uint32_t green,
                                   uint32_t red);
-    static void SetPixelColorAnyForm(ZTVOffscreenCursor& cursor, const SVColorValue& color);
+    // By value: the caller's colour stays out of reach of the pixel stores, so inline loops keep it in registers.
+    static void SetPixelColorAnyForm(ZTVOffscreenCursor& cursor, SVColorValue color);
 
     template <class Color>
     static SVColorValue Value(const Color& color) {

@@ -3,6 +3,7 @@
 // new layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -97,4 +98,110 @@ TEST_F(ImageTest, ACursorMadeAfterTheImageIsLaidOutAgainFollowsTheNewLayout) {
     EXPECT_EQ(c[gray.GetLayout().OffsetImagePixelBytes], neighbour);
     EXPECT_EQ(gray.GetAlphaAddress()[0], 0xFF);
     gray.MoveTo(image.get(), -1, -1, 1);
+}
+
+namespace {
+
+// Writes the same pixels of a few rows through runs, or through the stepping writers: runs start at a
+// block's left edge, inside a block, at its last pixel and before the image's right edge.
+void WriteRows(ZTVOffscreen& image, ZTVOffscreenCursor& cursor, bool byRuns) {
+    const SVColorValue color{0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu};
+    const int32_t d = cursor.GetImageLayout().IsBitmap ? 1 : image.GetChannelDepth();
+    const uint32_t full = ChannelMaximum(d);
+    const auto write = [&](const auto& pixel, int32_t x, int32_t y) {
+        if ((x + y) % 3 == 0) {
+            pixel.SetPixelColor(color);
+            return;
+        }
+        // Weights below, at and above full; values inside and past one byte.
+        const uint32_t weights[] = {0, 1, full / 3, full - 1, full, full + 5};
+        pixel.BlendPixel(weights[uint32_t(x + 2 * y) % 6], uint32_t(x * 3) & 0xFF, uint32_t(y * 11 + x) & 0xFF,
+                         x % 5 == 0 ? 0x1FFu : 0x80u);
+    };
+    struct Stepper {
+        ZTVOffscreenCursor& cursor;
+        void SetPixelColor(const SVColorValue& c) const { W::SetPixelColor(cursor, c); }
+        void BlendPixel(uint32_t w, uint32_t b, uint32_t g, uint32_t r) const { W::BlendPixel(cursor, w, b, g, r); }
+    };
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t start : {0, 7, 255, 256, 290}) {
+            if (start >= image.GetWidth()) continue;
+            ASSERT_EQ(cursor.MoveTo(&image, start, y, 1), 1);
+            const int32_t expected = std::min((start | 255) + 1, image.GetWidth()) - start;
+            ASSERT_EQ(cursor.GetRunLength(), expected);
+            if (byRuns) {
+                int32_t x = start;
+                EXPECT_EQ(W::ForEachPixelOfRun(cursor, [&](const auto& pixel) { write(pixel, x++, y); }), expected);
+                EXPECT_EQ(x, start + expected);
+                // Left on the run's last pixel.
+                EXPECT_EQ(cursor.GetX(), start + expected - 1);
+            } else {
+                // Stopping on the last pixel as a run does: one-bit blocks are packed (and their values
+                // rounded) when left, so both ways must leave blocks at the same moments.
+                for (int32_t x = start; x < start + expected; ++x) {
+                    if (x > start) cursor.NextPixel(&image, 1);
+                    write(Stepper{cursor}, x, y);
+                }
+            }
+        }
+    cursor.MoveTo(&image, -1, -1, 1);
+}
+
+} // namespace
+
+TEST_F(ImageTest, RunWritesMatchTheSteppingWriters) {
+    for (const pixelmodel::LayoutCase& c : pixelmodel::kLayouts) {
+        SCOPED_TRACE(pixelmodel::Name(c));
+        auto runs = imagetest::Make(c.order, c.bytes, 300, 12);
+        auto steps = imagetest::Make(c.order, c.bytes, 300, 12);
+        ZTVOffscreenCursor r(runs.get()), s(steps.get());
+        WriteRows(*runs, r, true);
+        WriteRows(*steps, s, false);
+        EXPECT_EQ(BlockBytes(*runs, 0, 0), BlockBytes(*steps, 0, 0));
+        EXPECT_EQ(BlockBytes(*runs, 260, 0), BlockBytes(*steps, 260, 0));
+    }
+}
+
+TEST_F(ImageTest, ARunOfAnAbsentBlockReadIsPassedOverWithoutWrites) {
+    auto image = imagetest::Make(33, 1, 300, 10);
+    ZTVOffscreenCursor cursor(image.get());
+    ASSERT_EQ(cursor.MoveTo(image.get(), 10, 3, 0), 0);
+    int32_t calls = 0;
+    EXPECT_EQ(W::ForEachPixelOfRun(cursor, [&](const auto&) { ++calls; }), 246);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(cursor.GetX(), 255);
+    cursor.NextPixel(image.get(), 0);
+    EXPECT_EQ(cursor.GetX(), 256);
+    EXPECT_EQ(cursor.GetRunLength(), 44);
+    // Outside the image there is no run.
+    cursor.MoveTo(image.get(), 300, 3, 0);
+    EXPECT_EQ(W::ForEachPixelOfRun(cursor, [&](const auto&) { ++calls; }), 0);
+    cursor.MoveTo(image.get(), -1, -1, 0);
+    EXPECT_FALSE(image->IsBlockAllocated(0));
+}
+
+// An accessor's cursor lives as long as the accessor, while the image may be laid out again: the layout
+// and the writers' form are taken with each block, so the kept cursor writes what a new one writes.
+TEST_F(ImageTest, ACursorKeptWhileTheImageIsLaidOutAgainFollowsEachNewLayout) {
+    const pixelmodel::LayoutCase sequence[] = {{33, 1}, {17, 2}, {17, 0}, {65, 1}, {33, 4}, {1, 1}, {1, 0}, {33, 1}, {33, 2}};
+    auto image = imagetest::Make(33, 1, 300, 12);
+    ZTVOffscreenCursor kept(image.get());
+    for (const pixelmodel::LayoutCase& c : sequence) {
+        SCOPED_TRACE(pixelmodel::Name(c));
+        imagetest::LayOut(*image, c.order, c.bytes, 300, 12);
+        auto fresh = imagetest::Make(c.order, c.bytes, 300, 12);
+        ZTVOffscreenCursor made(fresh.get());
+        for (bool byRuns : {false, true}) {
+            WriteRows(*image, kept, byRuns);
+            WriteRows(*fresh, made, byRuns);
+        }
+        kept.MoveTo(image.get(), 0, 0, 0);
+        made.MoveTo(fresh.get(), 0, 0, 0);
+        EXPECT_EQ(kept.GetLayout(), made.GetLayout());
+        EXPECT_EQ(kept.GetPixelForm(), made.GetPixelForm());
+        kept.MoveTo(image.get(), -1, -1, 0);
+        made.MoveTo(fresh.get(), -1, -1, 0);
+        EXPECT_EQ(BlockBytes(*image, 0, 0), BlockBytes(*fresh, 0, 0));
+        EXPECT_EQ(BlockBytes(*image, 260, 0), BlockBytes(*fresh, 260, 0));
+    }
 }

@@ -27,12 +27,17 @@ protected:
     void TearDown() override { Zantor::TerminateSwapMemory(); }
 };
 
+// bytes 0: one bit a channel.
+inline void LayOut(Zantor::ZTVOffscreen& image, int32_t order, int32_t bytes, int32_t width, int32_t height) {
+    if (bytes == 0)
+        image.InitBinary(width, height, order);
+    else
+        image.InitKind(width, height, bytes, order);
+}
+
 inline std::shared_ptr<Zantor::ZTVOffscreen> Make(int32_t order, int32_t bytes, int32_t width, int32_t height) {
     auto image = Zantor::ZTVOffscreen::Create();
-    if (bytes == 0)
-        image->InitBinary(width, height, order);
-    else
-        image->InitKind(width, height, bytes, order);
+    LayOut(*image, order, bytes, width, height);
     return image;
 }
 
