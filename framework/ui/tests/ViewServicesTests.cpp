@@ -6,6 +6,7 @@
 #include "framework/app/ZTDropTargetEventParameter.h"
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTHitTestEventParameter.h"
+#include "framework/app/ZTPlatformServices.h"
 #include "framework/app/ZTHotKeyEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTThread.h"
@@ -485,4 +486,20 @@ TEST_F(ViewTest, AScaleChangeReachesEveryViewUnlessAHandlerStopsIt) {
     root->DispatchEvent(one);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(ZTBackingPropertyEventParameter(ZTEvent(HitTestEvent)).GetScale(), 1.0);
+}
+
+TEST_F(ViewTest, TheMonitorOfAViewIsTheOneNearestItsBoundsOnTheScreen) {
+    static SRect asked;
+    SPlatformServices services;
+    services.getMonitorAtRect = [](SMonitorInfo& info, const SRect& rect) {
+        asked = rect;
+        info.monitor = SRect{0, 0, 1920, 1080};
+    };
+    SetPlatformServices(services);
+    Tree t;
+    SMonitorInfo info;
+    GetViewMonitorRects(info, t.a);
+    EXPECT_EQ(asked, (SRect{1010, 510, 1060, 560}));
+    EXPECT_EQ(info.monitor, (SRect{0, 0, 1920, 1080}));
+    SetPlatformServices(SPlatformServices{});
 }

@@ -109,6 +109,13 @@ public:
     }
     double GetWindowScaleFactor() override { return scale; }
     uint32_t IsKeyDown(int32_t code) override { return code == 42 ? 0x8001 : 0x8000; }
+    // The window's client area lies at screenOrigin.
+    SPoint screenOrigin{1000, 500};
+    bool ConvertRectToScreen(SRect& out, const SRect& in) override {
+        out = in;
+        out.Offset(screenOrigin.x, screenOrigin.y);
+        return true;
+    }
     bool ShowWindowRelative(const std::shared_ptr<Zantor::ZTWindow>&, int32_t mode) override {
         Log("ShowWindowRelative " + std::to_string(mode));
         return true;
