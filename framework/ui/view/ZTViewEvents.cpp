@@ -1,5 +1,7 @@
 // Event routing of views: handlers by sender id, command id and kind first, then the view's own
 // operations; notifications and commands climb the tree.
+#include <unordered_map>
+
 #include "framework/app/ZTCloseEventParameter.h"
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDrawEventParameter.h"
@@ -73,38 +75,78 @@ uint32_t ZTView::DispatchEvent(ZTEvent& event) {
     return HandleEvent(event);
 }
 
+namespace {
+
+enum class Route : uint8_t {
+    kNone,
+    kClimb,
+    kCommand,
+    kDraw,
+    kMouse,
+    kDropTarget,
+    kKey,
+    kInputMethod,
+    kGesture,
+    kTimer,
+    kToolTip,
+    kBacking,
+    kRedraw,
+    kAutoToolTip,
+};
+
+Route RouteOfKind(uint32_t kind) {
+    if (kind == 0) return Route::kNone;
+    if (kind == ControlNotificationEvent) return Route::kClimb;
+    if (IsCommandEventKind(kind)) return Route::kCommand;
+    if (ZTDrawEventParameter::IsDrawEventKind(kind)) return Route::kDraw;
+    if (ZTMouseEventParameter::IsMouseEventKind(kind)) return Route::kMouse;
+    if (ZTDropTargetEventParameter::IsDropTargetEventKind(kind)) return Route::kDropTarget;
+    if (ZTKeyboardEventParameter::IsKeyboardEventKind(kind)) return Route::kKey;
+    if (ZTInputMethodEventParameter::IsInputMethodEventKind(kind)) return Route::kInputMethod;
+    if (ZTGestureEventParameter::IsGestureEventKind(kind)) return Route::kGesture;
+    if (ZTTimerEventParameter::IsTimerEvent(kind)) return Route::kTimer;
+    if (ZTToolTipEventParameter::IsToolTipEventKind(kind)) return Route::kToolTip;
+    if (ZTBackingPropertyEventParameter::IsBackingPropertyEventKind(kind)) return Route::kBacking;
+    if (kind == RedrawRequestEvent) return Route::kRedraw;
+    if (kind == AutoToolTipUpdateEvent) return Route::kAutoToolTip;
+    return Route::kNone;
+}
+
+// Identifier ids never change once given, so a kind's route is worked out once per thread.
+Route CachedRoute(uint32_t kind) {
+    thread_local std::unordered_map<uint32_t, Route> routes;
+    auto found = routes.find(kind);
+    if (found != routes.end()) return found->second;
+    const Route route = RouteOfKind(kind);
+    routes.emplace(kind, route);
+    return route;
+}
+
+} // namespace
+
 uint32_t ZTView::HandleEvent(ZTEvent& event) {
-    const uint32_t kind = event.GetKind();
-    uint32_t direct = 0;
-    event.FindUnsignedParameter(DirectDispatchKey, direct);
-    if (!direct && (kind == ControlNotificationEvent || (IsCommandEventKind(kind) && (m_bubbling & 1)))) {
-        auto parent = m_parent.lock();
-        return parent ? parent->DispatchEvent(event) : 0;
+    const Route route = CachedRoute(event.GetKind());
+    if (route == Route::kClimb || (route == Route::kCommand && (m_bubbling & 1))) {
+        uint32_t direct = 0;
+        event.FindUnsignedParameter(DirectDispatchKey, direct);
+        if (!direct) {
+            auto parent = m_parent.lock();
+            return parent ? parent->DispatchEvent(event) : 0;
+        }
     }
-    if (ZTDrawEventParameter::IsDrawEventKind(kind)) {
-        Draw(event);
-    } else if (ZTMouseEventParameter::IsMouseEventKind(kind)) {
-        HandleMouse(event);
-    } else if (ZTDropTargetEventParameter::IsDropTargetEventKind(kind)) {
-        HandleDropTargetRouting(event);
-    } else if (ZTKeyboardEventParameter::IsKeyboardEventKind(kind)) {
-        HandleKey(event);
-    } else if (ZTInputMethodEventParameter::IsInputMethodEventKind(kind)) {
-        HandleInputMethod(event);
-    } else if (ZTGestureEventParameter::IsGestureEventKind(kind)) {
-        HandleGesture(event);
-    } else if (ZTTimerEventParameter::IsTimerEvent(kind)) {
-        HandleTimer(event);
-    } else if (ZTToolTipEventParameter::IsToolTipEventKind(kind)) {
-        HandleToolTip(event);
-    } else if (ZTBackingPropertyEventParameter::IsBackingPropertyEventKind(kind)) {
-        HandleBackingPropertyChange(event);
-    } else if (kind != 0 && kind == RedrawRequestEvent) {
-        Invalidate();
-    } else if (kind != 0 && kind == AutoToolTipUpdateEvent) {
-        ApplyAutoToolTip();
-    } else {
-        return 0;
+    switch (route) {
+    case Route::kDraw: Draw(event); break;
+    case Route::kMouse: HandleMouse(event); break;
+    case Route::kDropTarget: HandleDropTargetRouting(event); break;
+    case Route::kKey: HandleKey(event); break;
+    case Route::kInputMethod: HandleInputMethod(event); break;
+    case Route::kGesture: HandleGesture(event); break;
+    case Route::kTimer: HandleTimer(event); break;
+    case Route::kToolTip: HandleToolTip(event); break;
+    case Route::kBacking: HandleBackingPropertyChange(event); break;
+    case Route::kRedraw: Invalidate(); break;
+    case Route::kAutoToolTip: ApplyAutoToolTip(); break;
+    default: return 0;
     }
     return 1;
 }
