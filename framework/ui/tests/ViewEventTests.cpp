@@ -308,18 +308,20 @@ TEST_F(ViewTest, ClosingAsksDepthFirstAndStopsAtTheFirstRefusal) {
     root->AddSubview(b);
     std::vector<std::string> log;
     auto watch = [&](const std::shared_ptr<ZTView>& v, bool refuse, uint32_t answer) {
-        v->GetEventSender().Connect([&log, v, refuse, answer](ZTEvent& e) -> uint32_t {
+        // The handler names its view by identity: a shared reference would keep the view alive for ever.
+        ZTView* self = v.get();
+        v->GetEventSender().Connect([&log, self, refuse, answer](ZTEvent& e) -> uint32_t {
             if (e.GetKind() == CloseRequestEvent) {
-                log.push_back(std::to_string(v->GetIdentifier()) + ":query");
+                log.push_back(std::to_string(self->GetIdentifier()) + ":query");
                 ZTCloseEventParameter close(e);
-                EXPECT_EQ(close.GetView(), v);
+                EXPECT_EQ(close.GetView().get(), self);
                 if (refuse) {
                     close.SetPermission(0);
                     close.WriteTo(e);
                 }
                 return answer;
             }
-            if (e.GetKind() == ClosedEvent) log.push_back(std::to_string(v->GetIdentifier()) + ":closed");
+            if (e.GetKind() == ClosedEvent) log.push_back(std::to_string(self->GetIdentifier()) + ":closed");
             return 0;
         });
     };

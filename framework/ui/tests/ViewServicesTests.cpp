@@ -465,11 +465,12 @@ TEST_F(ViewTest, AScaleChangeReachesEveryViewUnlessAHandlerStopsIt) {
     b->AddSubview(b1);
     std::vector<std::string> seen;
     for (auto v : {root, a, a1, b, b1}) {
+        const uint32_t id = v->GetIdentifier();
         v->GetEventSender().ConnectKind(
-            [&seen, v](ZTEvent& e) -> uint32_t {
-                seen.push_back(std::to_string(v->GetIdentifier()) + " at " +
+            [&seen, id](ZTEvent& e) -> uint32_t {
+                seen.push_back(std::to_string(id) + " at " +
                                std::to_string(ZTBackingPropertyEventParameter(e).GetScale()).substr(0, 3));
-                return v->GetIdentifier() == 4 ? 1 : 0;
+                return id == 4 ? 1 : 0;
             },
             BackingPropertyChangedEvent);
     }
