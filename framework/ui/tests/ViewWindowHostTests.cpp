@@ -7,10 +7,16 @@
 #include <random>
 #include <sstream>
 
+#include <thread>
+
 #include "framework/app/ZTDrawEventParameter.h"
+#include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTToolTipEventParameter.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/app/ZTMouseEventParameter.h"
+#include "framework/app/ZTThread.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/PresentWin.h"
@@ -378,4 +384,56 @@ TEST_F(ViewWindowHost, KeysGoToTheFocusView) {
     w32c::testinput::Key(VK_RETURN);
     Settle();
     EXPECT_EQ(input_, (std::vector<std::string>{"key 2 to 50", "key 93 to 50"}));
+}
+
+namespace {
+
+std::vector<std::string> g_ordinary;
+
+// The application's handling of a pooled event: its posted handler first, its ordinary handling after.
+void OnThreadEvent(SPlatformApplication*, uint32_t word) {
+    if (std::shared_ptr<ZTEvent> event = TakeEvent(word)) {
+        if (!InvokePostedHandler(*event)) g_ordinary.push_back("ordinary");
+    }
+}
+
+} // namespace
+
+TEST_F(ViewWindowHost, PostedHandlersRunThroughTheMainWindowOnTheUIThread) {
+    CreateEventPool();
+    g_ordinary.clear();
+    app_.callbacks.threadEvent = OnThreadEvent;
+    SPlatformWindowCallbacks callbacks{};
+    callbacks.created = [](SPlatformWindow*) { return 1; };
+    SPlatformWindow* main = CreatePlatformWindow(callbacks, 0, 0, kMainWindowKind, 0, nullptr, nullptr);
+    made_.push_back(main);
+    ASSERT_EQ(GetApplicationMessageWindow(), main->handle);
+
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        PostEventWithHandler(ZTEvent(ToolTipRequestEvent), [&](ZTEvent&) -> uint32_t {
+            ranOn = std::this_thread::get_id();
+            return 1;
+        });
+        auto cancelled = PostEventWithHandler(ZTEvent(ToolTipRequestEvent), [](ZTEvent&) -> uint32_t { return 1; });
+        cancelled.disconnect();
+    });
+    worker.join();
+    Settle();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(g_ordinary, std::vector<std::string>{"ordinary"}) << "the cancelled one falls to the ordinary handling";
+
+    // A view's automatic tooltip switch takes the same road.
+    auto view = std::make_shared<ColorView>();
+    ZTView::CompleteCreation(view);
+    host_.root->AddSubview(view);
+    view->SetAutoToolTipText(ZTString("later"));
+    view->SetAutoToolTipEnabled(true);
+    ZTString tip;
+    view->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetLength(), 0);
+    Settle();
+    view->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetView(), u"later");
+    DestroyEventPool();
 }
