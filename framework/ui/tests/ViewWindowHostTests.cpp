@@ -23,6 +23,7 @@
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/tests/FrameworkTeardown.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/ui/view/ZTController.h"
 #include "framework/ui/view/ZTView.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
@@ -435,5 +436,17 @@ TEST_F(ViewWindowHost, PostedHandlersRunThroughTheMainWindowOnTheUIThread) {
     Settle();
     view->GetToolTipText(tip);
     EXPECT_EQ(tip.GetView(), u"later");
+
+    // So does a controller's event to itself.
+    struct Counting : ZTController {
+        int handled = 0;
+        uint32_t HandleEvent(ZTEvent&) override { return uint32_t(++handled); }
+    };
+    auto controller = std::make_shared<Counting>();
+    ZTController::CompleteCreation(controller);
+    controller->PostEvent(ZTEvent(ToolTipRequestEvent));
+    EXPECT_EQ(controller->handled, 0);
+    Settle();
+    EXPECT_EQ(controller->handled, 1);
     DestroyEventPool();
 }
