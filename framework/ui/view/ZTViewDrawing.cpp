@@ -169,9 +169,16 @@ std::shared_ptr<ZTView> ZTView::FindViewAt(const SPoint& point) {
     int32_t code = 0;
     if (!m_visible || !HitTest(code, point)) return nullptr;
     if (!m_childrenHit) return m_self.lock();
+    // Only the children whose frame holds the point can answer; they are held, topmost first, because hit
+    // test handlers may change the list.
+    ZTViewList candidates;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        const std::shared_ptr<ZTView> child = *it;
-        if (!child) continue;
+        const ZTView* child = it->get();
+        if (!child || !child->m_visible) continue;
+        const SRect& f = child->m_frame;
+        if (point.x >= f.left && point.x < f.right && point.y >= f.top && point.y < f.bottom) candidates.push_back(*it);
+    }
+    for (const auto& child : candidates) {
         const SPoint local{point.x - child->m_frame.left, point.y - child->m_frame.top};
         if (auto found = child->FindViewAt(local)) return found;
     }
