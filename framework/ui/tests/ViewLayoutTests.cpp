@@ -179,6 +179,18 @@ TEST_F(LayoutTest, PropertiesAreReadWithTheFrameScaledAndTheFlagsLast) {
     }
 }
 
+TEST_F(LayoutTest, FramesOfDamagedRecordsAreKeptWithinAMillionUnits) {
+    UseScreenScale(ScreenFactor(2), ScreenFactor(1));
+    Properties p;
+    p.frame = SRect{INT32_MIN, 7, INT32_MAX, 1 << 21};
+    auto view = Build(ViewRecord("ZTView", OwnRecord(p)));
+    SRect expected;
+    ScaleRect(expected, SRect{-(1 << 20), 7, 1 << 20, 1 << 20});
+    EXPECT_EQ(view->GetFrame(), expected);
+    EXPECT_EQ(view->GetFrame().right, 1 << 21);
+    EXPECT_EQ(view->GetBounds().bottom, (1 << 20) - 7);
+}
+
 TEST_F(LayoutTest, TheStyleWordIsStoredWithoutTellingTheView) {
     RegisterViewClass(ZTString("StyleWatching"), [] { return ZTView::MakeShared(new StyleWatchingView); });
     Properties p;

@@ -1,5 +1,7 @@
 // The view's services that do not draw: properties, resource loading, style, cursor, tooltips, focus,
 // capture, the acceptance words with their searches, and timers.
+#include <algorithm>
+
 #include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTDropTargetEventParameter.h"
 #include "framework/app/ZTEventSender.h"
@@ -22,13 +24,22 @@ void ZTView::ErasePropertyValue(uint32_t id) { m_vault->EraseDirect(id); }
 
 // ---- Resources ----
 
+namespace {
+constexpr int32_t kLayoutCoordinateLimit = 1 << 20;
+} // namespace
+
 void ZTView::LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) {
     if (!record.IsSection(ZTString("ZTView"))) return;
     {
         ZTImportResourceStream properties(record, 1);
         m_identifier = properties.ReadUInt32(1);
+        // Beyond a million design units a frame can only come from a damaged record; kept within that, no
+        // sum of frame offsets down a tree leaves 32 bits.
+        SRect designed = properties.ReadRect(2);
+        for (int32_t* edge : {&designed.left, &designed.top, &designed.right, &designed.bottom})
+            *edge = std::clamp(*edge, -kLayoutCoordinateLimit, kLayoutCoordinateLimit);
         SRect frame;
-        ScaleRect(frame, properties.ReadRect(2));
+        ScaleRect(frame, designed);
         SetFrame(frame);
         if (const uint32_t kind = properties.ReadUInt32(4)) m_boardKind = int32_t(kind);
         if (const uint32_t tip = properties.ReadUInt32(5)) {
