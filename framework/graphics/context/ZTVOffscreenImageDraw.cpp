@@ -2,7 +2,10 @@
 // curve, rectangles handed to the image's compositing operations, and nearest-pixel scaled draws, the
 // general one split per target block over the parallel loop.
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 #include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTParallelLoop.h"
@@ -63,14 +66,15 @@ struct TintRule {
     uint32_t opacity, strength;
     uint32_t tint[3];  // blue, green, red
 
-    void Apply(ZTVOffscreenAccessor& source, ZTVOffscreenAccessor& target, int32_t x, int32_t y) const {
+    // Both accessors stand on their pixels; a target without data there is left alone by the writers.
+    void Apply(const ZTVOffscreenAccessor& source, ZTVOffscreenAccessor& target) const {
         uint32_t v[4];
         if (!ReadSource(source, v)) return;
         const int32_t sd = source.GetChannelBytes();
         const uint32_t a = To8(v[0], sd);
         if (a == 0) return;
         const uint32_t L = a * opacity / 255;
-        if (L == 0 || !target.PixelAddress(x, y)) return;
+        if (L == 0) return;
         uint32_t out[3];
         if (gray) {
             const uint32_t lum = (To8(v[3], sd) * 19595 + To8(v[2], sd) * 38467 + To8(v[1], sd) * 7471) >> 16;
@@ -124,6 +128,34 @@ bool PlaceScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, int32_t sx, int32
     return true;
 }
 
+// Walks the rows x columns of a resized draw: the target from (left, top) pixel by pixel, the source at
+// the sampled columns and rows; visit(source, target, same) where the source pixel has data, same when it
+// is the pixel of the previous visit in this row (an enlargement repeats source columns).
+template <class Visit>
+void SampleRows(ZTVOffscreenAccessor& s, ZTVOffscreenAccessor& t, int32_t left, int32_t top, int32_t columns,
+                int32_t rows, double startX, double startY, double kx, double ky, Visit visit) {
+    std::vector<int32_t> xs(size_t(std::max(columns, 0)));
+    for (int32_t i = 0; i < columns; ++i) xs[size_t(i)] = FloorWithTolerance(i * kx + startX);
+    for (int32_t j = 0; j < rows; ++j) {
+        const int32_t y = FloorWithTolerance(j * ky + startY);
+        t.PixelAddress(left, top + j);
+        int32_t previous = INT32_MIN;
+        for (int32_t i = 0; i < columns; ++i) {
+            if (i) t.NextPixel();
+            const int32_t x = xs[size_t(i)];
+            if (x == previous) {
+                visit(s, t, true);
+                continue;
+            }
+            previous = INT32_MIN;
+            if (s.GetCursor().MoveInBlock(x, y) || s.PixelAddress(x, y)) {
+                previous = x;
+                visit(s, t, false);
+            }
+        }
+    }
+}
+
 // One target block of the general resized draw.
 template <class Write>
 void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, double startX, double startY, double kx,
@@ -133,15 +165,12 @@ void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, doub
     const SRectD area{startX, startY, startX + (B.right - B.left) * kx, startY + (B.bottom - B.top) * ky};
     if (!t.Lock(1, B) || !s.Lock(0, area.ToEnclosingRect())) return;
     const int32_t sd = s.GetChannelBytes(), td = t.GetChannelBytes();
-    uint32_t v[4];
-    for (int32_t j = 0; j < B.bottom - B.top; ++j) {
-        const int32_t syj = FloorWithTolerance(startY + j * ky);
-        for (int32_t i = 0; i < B.right - B.left; ++i) {
-            if (!t.PixelAddress(B.left + i, B.top + j)) continue;
-            if (!s.PixelAddress(FloorWithTolerance(startX + i * kx), syj) || !ReadSource(s, v)) continue;
-            write(t, v, sd, td);
-        }
-    }
+    SampleRows(s, t, B.left, B.top, B.right - B.left, B.bottom - B.top, startX, startY, kx, ky,
+               [&, v = std::array<uint32_t, 4>{}, present = false](const ZTVOffscreenAccessor& from,
+                                                                   ZTVOffscreenAccessor& to, bool same) mutable {
+                   if (!same) present = ReadSource(from, v.data());
+                   if (present && to.AlphaAddress()) write(to, v.data(), sd, td);
+               });
 }
 
 } // namespace
@@ -163,9 +192,17 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTinted(int32_t x, int32_t y, ZTVOf
     ZTVOffscreenAccessor t(m_target.get());
     if (!s.Lock(0, SRect{sx, sy, sx + w, sy + h}) || !t.Lock(1, SRect{X, Y, X + w, Y + h})) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    for (int32_t j = 0; j < h; ++j)
-        for (int32_t i = 0; i < w; ++i)
-            if (s.PixelAddress(sx + i, sy + j)) rule.Apply(s, t, X + i, Y + j);
+    for (int32_t j = 0; j < h; ++j) {
+        s.PixelAddress(sx, sy + j);
+        t.PixelAddress(X, Y + j);
+        for (int32_t i = 0; i < w; ++i) {
+            if (i) {
+                s.NextPixel();
+                t.NextPixel();
+            }
+            rule.Apply(s, t);
+        }
+    }
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy,
@@ -237,11 +274,8 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTintedScaled(int32_t x, int32_t y,
     const SRect area{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows};
     if (!s.Lock(0, g.S.ToEnclosingRect()) || !t.Lock(1, area)) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    for (int32_t j = 0; j < g.rows; ++j) {
-        const int32_t v = FloorWithTolerance(j * g.ky + g.S.top);
-        for (int32_t i = 0; i < g.columns; ++i)
-            if (s.PixelAddress(FloorWithTolerance(i * g.kx + g.S.left), v)) rule.Apply(s, t, area.left + i, area.top + j);
-    }
+    SampleRows(s, t, area.left, area.top, g.columns, g.rows, g.S.left, g.S.top, g.kx, g.ky,
+               [&](const ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, bool) { rule.Apply(from, to); });
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
