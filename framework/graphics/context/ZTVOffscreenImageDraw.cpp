@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <type_traits>
 #include <cmath>
 #include <vector>
 
@@ -67,10 +68,19 @@ struct TintRule {
     uint32_t tint[3];  // blue, green, red
 
     // Both accessors stand on their pixels; a target without data there is left alone by the writers.
+    // kEightBit: a colour source and a target of one byte a channel, read without asking the layouts.
+    template <bool kEightBit>
     void Apply(const ZTVOffscreenAccessor& source, ZTVOffscreenAccessor& target) const {
         uint32_t v[4];
-        if (!ReadSource(source, v)) return;
-        const int32_t sd = source.GetChannelBytes();
+        if constexpr (kEightBit) {
+            const uint8_t* a = source.AlphaAddress();
+            const uint8_t* c = source.ColorAddress();
+            if (!a || !c) return;
+            v[0] = a[0], v[1] = c[0], v[2] = c[1], v[3] = c[2];
+        } else if (!ReadSource(source, v)) {
+            return;
+        }
+        const int32_t sd = kEightBit ? 1 : source.GetChannelBytes();
         const uint32_t a = To8(v[0], sd);
         if (a == 0) return;
         const uint32_t L = a * opacity / 255;
@@ -84,13 +94,22 @@ struct TintRule {
         }
         if (strength != 0)
             for (int k = 0; k < 3; ++k) out[k] = (out[k] * (255 - strength) + tint[k] * strength) / 255;
-        const int32_t td = target.GetChannelBytes();
+        const int32_t td = kEightBit ? 1 : target.GetChannelBytes();
         if (L == 255)
             target.SetPixel(From8(255, td), From8(out[0], td), From8(out[1], td), From8(out[2], td));
         else
             target.BlendPixel(From8(L, td), From8(out[0], td), From8(out[1], td), From8(out[2], td));
     }
 };
+
+// Calls f with the fast form of the tinted rule when both images allow it.
+template <class F>
+void WithTintForm(const ZTVOffscreen& source, const ZTVOffscreen& target, F f) {
+    if (source.GetChannelOrder() == 33 && source.GetChannelDepth() == 1 && target.GetChannelDepth() == 1)
+        f(std::true_type{});
+    else
+        f(std::false_type{});
+}
 
 TintRule MakeTintRule(const std::array<uint8_t, 256>& curve, int32_t mode, const ZTRGBColor& tint,
                       const ZTChannel& strength, const ZTChannel& alpha) {
@@ -192,17 +211,19 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTinted(int32_t x, int32_t y, ZTVOf
     ZTVOffscreenAccessor t(m_target.get());
     if (!s.Lock(0, SRect{sx, sy, sx + w, sy + h}) || !t.Lock(1, SRect{X, Y, X + w, Y + h})) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    for (int32_t j = 0; j < h; ++j) {
-        s.PixelAddress(sx, sy + j);
-        t.PixelAddress(X, Y + j);
-        for (int32_t i = 0; i < w; ++i) {
-            if (i) {
-                s.NextPixel();
-                t.NextPixel();
+    WithTintForm(source, *m_target, [&](auto eight) {
+        for (int32_t j = 0; j < h; ++j) {
+            s.PixelAddress(sx, sy + j);
+            t.PixelAddress(X, Y + j);
+            for (int32_t i = 0; i < w; ++i) {
+                if (i) {
+                    s.NextPixel();
+                    t.NextPixel();
+                }
+                rule.Apply<decltype(eight)::value>(s, t);
             }
-            rule.Apply(s, t);
         }
-    }
+    });
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy,
@@ -274,8 +295,12 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTintedScaled(int32_t x, int32_t y,
     const SRect area{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows};
     if (!s.Lock(0, g.S.ToEnclosingRect()) || !t.Lock(1, area)) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    SampleRows(s, t, area.left, area.top, g.columns, g.rows, g.S.left, g.S.top, g.kx, g.ky,
-               [&](const ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, bool) { rule.Apply(from, to); });
+    WithTintForm(source, *m_target, [&](auto eight) {
+        SampleRows(s, t, area.left, area.top, g.columns, g.rows, g.S.left, g.S.top, g.kx, g.ky,
+                   [&](const ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, bool) {
+                       rule.Apply<decltype(eight)::value>(from, to);
+                   });
+    });
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
