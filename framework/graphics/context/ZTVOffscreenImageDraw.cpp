@@ -59,6 +59,19 @@ bool ReadSource(const ZTVOffscreenAccessor& acc, uint32_t v[4]) {
     return true;
 }
 
+template <bool kEightBit>
+bool ReadPixel(const ZTVOffscreenAccessor& acc, uint32_t v[4]) {
+    if constexpr (kEightBit) {
+        const uint8_t* a = acc.AlphaAddress();
+        const uint8_t* c = acc.ColorAddress();
+        if (!a || !c) return false;
+        v[0] = a[0], v[1] = c[0], v[2] = c[1], v[3] = c[2];
+        return true;
+    } else {
+        return ReadSource(acc, v);
+    }
+}
+
 // The per-pixel rule of the tinted draws: gray or colour values through the curve, mixed toward the
 // tint, written opaque or blended by the source alpha times the opacity.
 struct TintRule {
@@ -72,14 +85,7 @@ struct TintRule {
     template <bool kEightBit>
     void Apply(const ZTVOffscreenAccessor& source, ZTVOffscreenAccessor& target) const {
         uint32_t v[4];
-        if constexpr (kEightBit) {
-            const uint8_t* a = source.AlphaAddress();
-            const uint8_t* c = source.ColorAddress();
-            if (!a || !c) return;
-            v[0] = a[0], v[1] = c[0], v[2] = c[1], v[3] = c[2];
-        } else if (!ReadSource(source, v)) {
-            return;
-        }
+        if (!ReadPixel<kEightBit>(source, v)) return;
         const int32_t sd = kEightBit ? 1 : source.GetChannelBytes();
         const uint32_t a = To8(v[0], sd);
         if (a == 0) return;
@@ -102,9 +108,10 @@ struct TintRule {
     }
 };
 
-// Calls f with the fast form of the tinted rule when both images allow it.
+// Calls f with std::true_type when the source holds colour and both images one byte a channel, so that
+// the per-pixel code reads the source without asking its layout.
 template <class F>
-void WithTintForm(const ZTVOffscreen& source, const ZTVOffscreen& target, F f) {
+void WithEightBitForm(const ZTVOffscreen& source, const ZTVOffscreen& target, F f) {
     if (source.GetChannelOrder() == 33 && source.GetChannelDepth() == 1 && target.GetChannelDepth() == 1)
         f(std::true_type{});
     else
@@ -176,7 +183,7 @@ void SampleRows(ZTVOffscreenAccessor& s, ZTVOffscreenAccessor& t, int32_t left, 
 }
 
 // One target block of the general resized draw.
-template <class Write>
+template <bool kEightBit, class Write>
 void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, double startX, double startY, double kx,
                 double ky, Write write) {
     ZTVOffscreenAccessor t(target);
@@ -187,7 +194,7 @@ void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, doub
     SampleRows(s, t, B.left, B.top, B.right - B.left, B.bottom - B.top, startX, startY, kx, ky,
                [&, v = std::array<uint32_t, 4>{}, present = false](const ZTVOffscreenAccessor& from,
                                                                    ZTVOffscreenAccessor& to, bool same) mutable {
-                   if (!same) present = ReadSource(from, v.data());
+                   if (!same) present = ReadPixel<kEightBit>(from, v.data());
                    if (present && to.AlphaAddress()) write(to, v.data(), sd, td);
                });
 }
@@ -211,7 +218,7 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTinted(int32_t x, int32_t y, ZTVOf
     ZTVOffscreenAccessor t(m_target.get());
     if (!s.Lock(0, SRect{sx, sy, sx + w, sy + h}) || !t.Lock(1, SRect{X, Y, X + w, Y + h})) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    WithTintForm(source, *m_target, [&](auto eight) {
+    WithEightBitForm(source, *m_target, [&](auto eight) {
         for (int32_t j = 0; j < h; ++j) {
             s.PixelAddress(sx, sy + j);
             t.PixelAddress(X, Y + j);
@@ -295,7 +302,7 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTintedScaled(int32_t x, int32_t y,
     const SRect area{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows};
     if (!s.Lock(0, g.S.ToEnclosingRect()) || !t.Lock(1, area)) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    WithTintForm(source, *m_target, [&](auto eight) {
+    WithEightBitForm(source, *m_target, [&](auto eight) {
         SampleRows(s, t, area.left, area.top, g.columns, g.rows, g.S.left, g.S.top, g.kx, g.ky,
                    [&](const ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, bool) {
                        rule.Apply<decltype(eight)::value>(from, to);
@@ -317,11 +324,13 @@ void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32
     const ZTVBlockGetter blocks(target, SRect{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows}, 1);
     const uint32_t a8 = alpha.Get8();
     auto run = [&](auto write) {
-        ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
-            SRect B;
-            if (!blocks.BlockAt(n, B)) return;
-            ScaleBlock(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
-                       g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+        WithEightBitForm(source, *target, [&](auto eight) {
+            ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
+                SRect B;
+                if (!blocks.BlockAt(n, B)) return;
+                ScaleBlock<decltype(eight)::value>(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
+                                                   g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+            });
         });
     };
     if (mode == 1) {
