@@ -2,7 +2,11 @@
 // curve, rectangles handed to the image's compositing operations, and nearest-pixel scaled draws, the
 // general one split per target block over the parallel loop.
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <type_traits>
 #include <cmath>
+#include <vector>
 
 #include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTParallelLoop.h"
@@ -55,6 +59,19 @@ bool ReadSource(const ZTVOffscreenAccessor& acc, uint32_t v[4]) {
     return true;
 }
 
+template <bool kEightBit>
+bool ReadPixel(const ZTVOffscreenAccessor& acc, uint32_t v[4]) {
+    if constexpr (kEightBit) {
+        const uint8_t* a = acc.AlphaAddress();
+        const uint8_t* c = acc.ColorAddress();
+        if (!a || !c) return false;
+        v[0] = a[0], v[1] = c[0], v[2] = c[1], v[3] = c[2];
+        return true;
+    } else {
+        return ReadSource(acc, v);
+    }
+}
+
 // The per-pixel rule of the tinted draws: gray or colour values through the curve, mixed toward the
 // tint, written opaque or blended by the source alpha times the opacity.
 struct TintRule {
@@ -63,14 +80,17 @@ struct TintRule {
     uint32_t opacity, strength;
     uint32_t tint[3];  // blue, green, red
 
-    void Apply(ZTVOffscreenAccessor& source, ZTVOffscreenAccessor& target, int32_t x, int32_t y) const {
+    // Both accessors stand on their pixels; a target without data there is left alone by the writers.
+    // kEightBit: a colour source and a target of one byte a channel, read without asking the layouts.
+    template <bool kEightBit>
+    void Apply(const ZTVOffscreenAccessor& source, ZTVOffscreenAccessor& target) const {
         uint32_t v[4];
-        if (!ReadSource(source, v)) return;
-        const int32_t sd = source.GetChannelBytes();
+        if (!ReadPixel<kEightBit>(source, v)) return;
+        const int32_t sd = kEightBit ? 1 : source.GetChannelBytes();
         const uint32_t a = To8(v[0], sd);
         if (a == 0) return;
         const uint32_t L = a * opacity / 255;
-        if (L == 0 || !target.PixelAddress(x, y)) return;
+        if (L == 0) return;
         uint32_t out[3];
         if (gray) {
             const uint32_t lum = (To8(v[3], sd) * 19595 + To8(v[2], sd) * 38467 + To8(v[1], sd) * 7471) >> 16;
@@ -80,13 +100,23 @@ struct TintRule {
         }
         if (strength != 0)
             for (int k = 0; k < 3; ++k) out[k] = (out[k] * (255 - strength) + tint[k] * strength) / 255;
-        const int32_t td = target.GetChannelBytes();
+        const int32_t td = kEightBit ? 1 : target.GetChannelBytes();
         if (L == 255)
             target.SetPixel(From8(255, td), From8(out[0], td), From8(out[1], td), From8(out[2], td));
         else
             target.BlendPixel(From8(L, td), From8(out[0], td), From8(out[1], td), From8(out[2], td));
     }
 };
+
+// Calls f with std::true_type when the source holds colour and both images one byte a channel, so that
+// the per-pixel code reads the source without asking its layout.
+template <class F>
+void WithEightBitForm(const ZTVOffscreen& source, const ZTVOffscreen& target, F f) {
+    if (source.GetChannelOrder() == 33 && source.GetChannelDepth() == 1 && target.GetChannelDepth() == 1)
+        f(std::true_type{});
+    else
+        f(std::false_type{});
+}
 
 TintRule MakeTintRule(const std::array<uint8_t, 256>& curve, int32_t mode, const ZTRGBColor& tint,
                       const ZTChannel& strength, const ZTChannel& alpha) {
@@ -124,8 +154,36 @@ bool PlaceScaled(int32_t x, int32_t y, int32_t dw, int32_t dh, int32_t sx, int32
     return true;
 }
 
+// Walks the rows x columns of a resized draw: the target from (left, top) pixel by pixel, the source at
+// the sampled columns and rows; visit(source, target, same) where the source pixel has data, same when it
+// is the pixel of the previous visit in this row (an enlargement repeats source columns).
+template <class Visit>
+void SampleRows(ZTVOffscreenAccessor& s, ZTVOffscreenAccessor& t, int32_t left, int32_t top, int32_t columns,
+                int32_t rows, double startX, double startY, double kx, double ky, Visit visit) {
+    std::vector<int32_t> xs(size_t(std::max(columns, 0)));
+    for (int32_t i = 0; i < columns; ++i) xs[size_t(i)] = FloorWithTolerance(i * kx + startX);
+    for (int32_t j = 0; j < rows; ++j) {
+        const int32_t y = FloorWithTolerance(j * ky + startY);
+        t.PixelAddress(left, top + j);
+        int32_t previous = INT32_MIN;
+        for (int32_t i = 0; i < columns; ++i) {
+            if (i) t.NextPixel();
+            const int32_t x = xs[size_t(i)];
+            if (x == previous) {
+                visit(s, t, true);
+                continue;
+            }
+            previous = INT32_MIN;
+            if (s.GetCursor().MoveInBlock(x, y) || s.PixelAddress(x, y)) {
+                previous = x;
+                visit(s, t, false);
+            }
+        }
+    }
+}
+
 // One target block of the general resized draw.
-template <class Write>
+template <bool kEightBit, class Write>
 void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, double startX, double startY, double kx,
                 double ky, Write write) {
     ZTVOffscreenAccessor t(target);
@@ -133,15 +191,12 @@ void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, doub
     const SRectD area{startX, startY, startX + (B.right - B.left) * kx, startY + (B.bottom - B.top) * ky};
     if (!t.Lock(1, B) || !s.Lock(0, area.ToEnclosingRect())) return;
     const int32_t sd = s.GetChannelBytes(), td = t.GetChannelBytes();
-    uint32_t v[4];
-    for (int32_t j = 0; j < B.bottom - B.top; ++j) {
-        const int32_t syj = FloorWithTolerance(startY + j * ky);
-        for (int32_t i = 0; i < B.right - B.left; ++i) {
-            if (!t.PixelAddress(B.left + i, B.top + j)) continue;
-            if (!s.PixelAddress(FloorWithTolerance(startX + i * kx), syj) || !ReadSource(s, v)) continue;
-            write(t, v, sd, td);
-        }
-    }
+    SampleRows(s, t, B.left, B.top, B.right - B.left, B.bottom - B.top, startX, startY, kx, ky,
+               [&, v = std::array<uint32_t, 4>{}, present = false](const ZTVOffscreenAccessor& from,
+                                                                   ZTVOffscreenAccessor& to, bool same) mutable {
+                   if (!same) present = ReadPixel<kEightBit>(from, v.data());
+                   if (present && to.AlphaAddress()) write(to, v.data(), sd, td);
+               });
 }
 
 } // namespace
@@ -163,9 +218,19 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTinted(int32_t x, int32_t y, ZTVOf
     ZTVOffscreenAccessor t(m_target.get());
     if (!s.Lock(0, SRect{sx, sy, sx + w, sy + h}) || !t.Lock(1, SRect{X, Y, X + w, Y + h})) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    for (int32_t j = 0; j < h; ++j)
-        for (int32_t i = 0; i < w; ++i)
-            if (s.PixelAddress(sx + i, sy + j)) rule.Apply(s, t, X + i, Y + j);
+    WithEightBitForm(source, *m_target, [&](auto eight) {
+        for (int32_t j = 0; j < h; ++j) {
+            s.PixelAddress(sx, sy + j);
+            t.PixelAddress(X, Y + j);
+            for (int32_t i = 0; i < w; ++i) {
+                if (i) {
+                    s.NextPixel();
+                    t.NextPixel();
+                }
+                rule.Apply<decltype(eight)::value>(s, t);
+            }
+        }
+    });
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy,
@@ -237,11 +302,12 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTintedScaled(int32_t x, int32_t y,
     const SRect area{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows};
     if (!s.Lock(0, g.S.ToEnclosingRect()) || !t.Lock(1, area)) return;
     const TintRule rule = MakeTintRule(GetBrightnessCurve(), mode, tint, strength, alpha);
-    for (int32_t j = 0; j < g.rows; ++j) {
-        const int32_t v = FloorWithTolerance(j * g.ky + g.S.top);
-        for (int32_t i = 0; i < g.columns; ++i)
-            if (s.PixelAddress(FloorWithTolerance(i * g.kx + g.S.left), v)) rule.Apply(s, t, area.left + i, area.top + j);
-    }
+    WithEightBitForm(source, *m_target, [&](auto eight) {
+        SampleRows(s, t, area.left, area.top, g.columns, g.rows, g.S.left, g.S.top, g.kx, g.ky,
+                   [&](const ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, bool) {
+                       rule.Apply<decltype(eight)::value>(from, to);
+                   });
+    });
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
@@ -258,11 +324,13 @@ void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32
     const ZTVBlockGetter blocks(target, SRect{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows}, 1);
     const uint32_t a8 = alpha.Get8();
     auto run = [&](auto write) {
-        ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
-            SRect B;
-            if (!blocks.BlockAt(n, B)) return;
-            ScaleBlock(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
-                       g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+        WithEightBitForm(source, *target, [&](auto eight) {
+            ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
+                SRect B;
+                if (!blocks.BlockAt(n, B)) return;
+                ScaleBlock<decltype(eight)::value>(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
+                                                   g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+            });
         });
     };
     if (mode == 1) {

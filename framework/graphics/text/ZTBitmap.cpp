@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTData.h"
@@ -51,6 +52,18 @@ void ForEachImageRow(ZTVOffscreenAccessor& acc, bool dataOnly, Row row) {
 }
 
 bool WholeBytes(const ZTBitmap& b) { return b.GetBitsPerPixel() % 8 == 0; }
+
+// Calls f(colour bytes, alpha bytes) with compile-time sizes for the usual layouts, so that the per-pixel
+// copies become plain moves.
+template <class F>
+void WithPixelSizes(int32_t colorBytes, int32_t alphaBytes, F f) {
+    using std::integral_constant;
+    if (alphaBytes == 1 && colorBytes == 3) return f(integral_constant<int32_t, 3>{}, integral_constant<int32_t, 1>{});
+    if (alphaBytes == 1 && colorBytes == 1) return f(integral_constant<int32_t, 1>{}, integral_constant<int32_t, 1>{});
+    if (alphaBytes == 1 && colorBytes == 0) return f(integral_constant<int32_t, 0>{}, integral_constant<int32_t, 1>{});
+    if (alphaBytes == 2 && colorBytes == 6) return f(integral_constant<int32_t, 6>{}, integral_constant<int32_t, 2>{});
+    f(colorBytes, alphaBytes);
+}
 
 } // namespace
 
@@ -161,17 +174,19 @@ int32_t CopyBitmapToOffscreen(ZTVOffscreen& dst, int32_t dx, int32_t dy, int32_t
         return 1;
     ZTVOffscreenAccessor acc(&dst);
     if (acc.Lock(1, d) != 1) return 0;
-    const int32_t c = src.GetBytesPerChannel(), n = src.GetColorChannelCount() * c, step = src.GetBytesPerPixel();
-    const bool alpha = src.GetKind() & 1;
-    ForEachImageRow(acc, false, [&](int32_t x, int32_t y, int32_t count, const PlaneRow* p) {
-        if (!p) return;
-        const uint8_t* b = src.PixelAddress(x - d.left + s.left, y - d.top + s.top);
-        uint8_t* a = p->alpha;
-        uint8_t* col = p->color;
-        for (int32_t i = 0; i < count; ++i, b += step, a += p->alphaStep, col += p->colorStep) {
-            std::memcpy(col, b, size_t(n));
-            if (alpha) std::memcpy(a, b + n, size_t(c));
-        }
+    const int32_t step = src.GetBytesPerPixel();
+    // Every kind a tiled image has carries alpha, stored after the colour values.
+    WithPixelSizes(src.GetColorChannelCount() * src.GetBytesPerChannel(), src.GetBytesPerChannel(), [&](auto n, auto c) {
+        ForEachImageRow(acc, false, [&](int32_t x, int32_t y, int32_t count, const PlaneRow* p) {
+            if (!p) return;
+            const uint8_t* b = src.PixelAddress(x - d.left + s.left, y - d.top + s.top);
+            uint8_t* a = p->alpha;
+            uint8_t* col = p->color;
+            for (int32_t i = 0; i < count; ++i, b += step, a += p->alphaStep, col += p->colorStep) {
+                std::memcpy(col, b, size_t(n));
+                std::memcpy(a, b + n, size_t(c));
+            }
+        });
     });
     return 1;
 }
@@ -184,20 +199,21 @@ int32_t CopyOffscreenToBitmap(ZTBitmap& dst, int32_t dx, int32_t dy, int32_t w, 
         return 1;
     ZTVOffscreenAccessor acc(&src);
     if (acc.Lock(0, s) != 1) return 0;
-    const int32_t c = dst.GetBytesPerChannel(), n = dst.GetColorChannelCount() * c, step = dst.GetBytesPerPixel();
-    const bool alpha = dst.GetKind() & 1;
-    ForEachImageRow(acc, true, [&](int32_t x, int32_t y, int32_t count, const PlaneRow* p) {
-        uint8_t* b = dst.PixelAddress(x - s.left + d.left, y - s.top + d.top);
-        if (!p) {
-            std::memset(b, 0, size_t(count) * size_t(step));
-            return;
-        }
-        const uint8_t* a = p->alpha;
-        const uint8_t* col = p->color;
-        for (int32_t i = 0; i < count; ++i, b += step, a += p->alphaStep, col += p->colorStep) {
-            std::memcpy(b, col, size_t(n));
-            if (alpha) std::memcpy(b + n, a, size_t(c));
-        }
+    const int32_t step = dst.GetBytesPerPixel();
+    WithPixelSizes(dst.GetColorChannelCount() * dst.GetBytesPerChannel(), dst.GetBytesPerChannel(), [&](auto n, auto c) {
+        ForEachImageRow(acc, true, [&](int32_t x, int32_t y, int32_t count, const PlaneRow* p) {
+            uint8_t* b = dst.PixelAddress(x - s.left + d.left, y - s.top + d.top);
+            if (!p) {
+                std::memset(b, 0, size_t(count) * size_t(step));
+                return;
+            }
+            const uint8_t* a = p->alpha;
+            const uint8_t* col = p->color;
+            for (int32_t i = 0; i < count; ++i, b += step, a += p->alphaStep, col += p->colorStep) {
+                std::memcpy(b, col, size_t(n));
+                std::memcpy(b + n, a, size_t(c));
+            }
+        });
     });
     return 1;
 }
