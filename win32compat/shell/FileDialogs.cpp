@@ -65,10 +65,8 @@ bool HasDisplay() {
     return d && *d;
 }
 
-}  // namespace
-
-void Ask(Request& request, Answer& answer) {
-    answer = Answer{};
+// Whoever answers first: the test's responder, else a chooser when a display is set.
+void AskOpen(Request& request, Answer& answer) {
     if (TestResponder() && TestResponder()(request, answer)) return;
     if (!HasDisplay()) return;
     chooser::Entry entry = LoadChooser();
@@ -79,6 +77,17 @@ void Ask(Request& request, Answer& answer) {
     for (const std::string& path : chosen.paths) answer.paths.push_back(ToWindowsPath(path));
     answer.filterIndex = chosen.filterIndex > 0 ? static_cast<DWORD>(chosen.filterIndex) : 0;
     answer.chosen = !answer.paths.empty();
+}
+
+}  // namespace
+
+void Ask(Request& request, Answer& answer) {
+    answer = Answer{};
+    // Modal: the owner takes no input while the dialog is open.
+    HWND owner = request.owner && IsWindow(request.owner) && IsWindowEnabled(request.owner) ? request.owner : nullptr;
+    if (owner) EnableWindow(owner, FALSE);
+    AskOpen(request, answer);
+    if (owner) EnableWindow(owner, TRUE);
 }
 
 void SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }

@@ -211,3 +211,32 @@ TEST_F(FileDialogs, ItemListPathsLongerThanTheBufferFail) {
     ILFree(chosen);
     EXPECT_EQ(ILCreateFromPathW(u"C:\\no\\such\\folder"), nullptr);
 }
+
+TEST_F(FileDialogs, TheOwnerTakesNoInputWhileADialogIsOpen) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvDialogOwner";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND owner = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    struct Case {
+        bool enabledBefore;
+    } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        EnableWindow(owner, c.enabledBefore);
+        bool enabledDuring = true;
+        w32c::testdialogs::Scripted s;
+        s.during = [&](w32c::dialogs::Request&, w32c::dialogs::Answer&) { enabledDuring = IsWindowEnabled(owner); };
+        w32c::testdialogs::Add(s);
+        WCHAR buffer[16] = {};
+        OPENFILENAMEW ofn = Record(buffer, 16, 0);
+        ofn.hwndOwner = owner;
+        EXPECT_FALSE(GetOpenFileNameW(&ofn));
+        EXPECT_FALSE(enabledDuring);
+        // A disabled owner stays disabled.
+        EXPECT_EQ(IsWindowEnabled(owner) != FALSE, c.enabledBefore);
+    }
+    DestroyWindow(owner);
+    UnregisterClassW(wc.lpszClassName, nullptr);
+}

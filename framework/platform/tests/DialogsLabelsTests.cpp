@@ -9,10 +9,12 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/FileDialogsWin.h"
+#include "framework/platform/KeyCodesWin.h"
 #include "framework/platform/LabelTextsWin.h"
 #include "framework/platform/PlacementHooksWin.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/PopupNumberEditWin.h"
+#include "framework/platform/tests/WindowProcTestKit.h"
 #include "win32compat/testing/TestDialogs.h"
 #include "win32compat/testing/TestInput.h"
 #include "win32compat/user/Beep.h"
@@ -357,4 +359,46 @@ TEST(PopupNumberEditFrame, OpensBesideTheAnchorWithItsStoredSizeClamped) {
     EXPECT_EQ(frame.bottom - frame.top, 450);
     RemovePlacementHooks();
     w32c::testinput::SetDesktop(nullptr);
+}
+
+namespace {
+class DialogsOverTheMainWindow : public wpt::WindowProcTest {
+protected:
+    void TearDown() override {
+        w32c::testdialogs::Reset();
+        WindowProcTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(DialogsOverTheMainWindow, TheMainWindowOwnsTheDialogAndHearsTheKeysReleasedInIt) {
+    SPlatformWindow* main = Shown(2, {100, 100, 500, 400});
+    w32c::testinput::Click(200, 200);
+    w32c::testinput::KeyDown(VK_LSHIFT);
+    Drain();
+    bool enabledDuring = true;
+    HWND owner = nullptr;
+    w32c::testdialogs::Scripted s;
+    s.during = [&](w32c::dialogs::Request& r, w32c::dialogs::Answer&) {
+        owner = r.owner;
+        enabledDuring = IsWindowEnabled(main->handle);
+        // Released while the dialog has the keys: its own loop takes the messages.
+        w32c::testinput::KeyUp(VK_LSHIFT);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    };
+    w32c::testdialogs::Add(s);
+    wpt::Calls().clear();
+    ZTString path;
+    int32_t index = 0;
+    EXPECT_FALSE(SaveFileDialog(path, index, ZTString(), ZTString(), ZTString("All|*.*"), 1, ZTString()));
+    EXPECT_EQ(owner, main->handle);
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(IsWindowEnabled(main->handle));
+    // One key-up for the left Shift key after the dialog, from the saved key state.
+    int ups = 0;
+    for (const SPlatformNotification& n : wpt::Of(9))
+        ups += n.words[0] == 2 && n.words[1] == int32_t(Zantor::KeyCodeFromVirtualKey(VK_LSHIFT));
+    EXPECT_EQ(ups, 1);
 }
