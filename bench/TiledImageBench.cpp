@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
+#include "bench/BenchRatioReporter.h"
 #include "bench/BenchSwapMemory.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -36,6 +37,8 @@ void Report(benchmark::State& state, int64_t bytes) { state.SetBytesProcessed(in
 void BM_FillRect(benchmark::State& state) {
     auto image = Image(33, kSide);
     const SRect all{0, 0, kSide, kSide};
+    // The blocks exist before timing, as the anchor's bytes do: the fill is measured, not the first touch.
+    ZTVOffscreen::FillRect(image.get(), all, SVColorValue{}, nullptr);
     uint32_t v = 0;
     for (auto _ : state) {
         const uint32_t c = (v++ & 0xFF) * 0x01010101u;
@@ -110,3 +113,7 @@ void BM_ContentBoundsOfSparseImage(benchmark::State& state) {
 BENCHMARK(BM_ContentBoundsOfSparseImage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_FillRect", "BM_MemsetSameBytes"}});
+}

@@ -1,5 +1,7 @@
 #include "framework/raster/ZTVOffscreenPixelWriter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -73,9 +75,30 @@ void FillPlane(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t val
     ForEachRun(l, a, first, values, [&](T* p, size_t n) { std::fill(p, p + n, value); });
 }
 
+// n bytes of a 32-bit pattern (in memory order from p on) with non-temporal stores between plain ends.
+void StreamPattern(uint8_t* p, size_t n, uint32_t pattern) {
+    uint8_t bytes[4];
+    std::memcpy(bytes, &pattern, 4);
+    size_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0; ++i) p[i] = bytes[i & 3];
+    uint32_t rotated;
+    const uint8_t shifted[4] = {bytes[i & 3], bytes[(i + 1) & 3], bytes[(i + 2) & 3], bytes[(i + 3) & 3]};
+    std::memcpy(&rotated, shifted, 4);
+    const __m128i v = _mm_set1_epi32(int32_t(rotated));
+    for (; i + 64 <= n; i += 64) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 32), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 48), v);
+    }
+    for (; i < n; ++i) p[i] = bytes[i & 3];
+    // Later plain stores and other threads must see these in order.
+    _mm_sfence();
+}
+
 template <class T>
 void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const SVColorValue& color,
-              const uint32_t* alpha32) {
+              const uint32_t* alpha32, bool stream) {
     using Wide = std::conditional_t<sizeof(T) == 4, uint64_t, uint32_t>;
     constexpr int32_t bytes = int32_t(sizeof(T));
     constexpr Wide full = std::numeric_limits<T>::max();
@@ -113,7 +136,11 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
         }
         return;
     }
-    FillPlane<T>(l, a, alpha, 1, T(full));
+    if (stream && bytes == 1) {
+        ForEachRun(l, a, alpha, 1, [&](T* p, size_t n) { StreamPattern(reinterpret_cast<uint8_t*>(p), n, 0xFFFFFFFFu); });
+    } else {
+        FillPlane<T>(l, a, alpha, 1, T(full));
+    }
     if (kind == 0x10) {
         FillPlane<T>(l, a, ImageAt<T>(l, data, a.x, a.y), 1, gray);
     } else if (kind == 0x20) {
@@ -122,7 +149,9 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
             // One 32-bit pattern a pixel: blue, green, red, 255 in memory order.
             const uint32_t pattern = blue | green << 8 | red << 16 | 0xFFu << 24;
             ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
-                if (pattern == 0xFFFFFFFFu) {
+                if (stream) {
+                    StreamPattern(reinterpret_cast<uint8_t*>(p), n, pattern);
+                } else if (pattern == 0xFFFFFFFFu) {
                     std::memset(p, 0xFF, n);
                 } else {
                     // The C library's 32-bit fill (wchar_t is 32-bit here) stores as wide as memset does.
@@ -142,14 +171,15 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
     }
 }
 
-void Fill(ZTVOffscreenCursor& cursor, const Area& a, const SVColorValue& color, const uint32_t* alpha32) {
+void Fill(ZTVOffscreenCursor& cursor, const Area& a, const SVColorValue& color, const uint32_t* alpha32,
+          bool stream = false) {
     const ZTVBlockDataLayout& l = cursor.GetLayout();
     uint8_t* data = cursor.GetBlockData();
     if (!data || a.width <= 0 || a.height <= 0) return;
     switch (l.ChannelBytes) {
-    case 1: FillArea<uint8_t>(l, data, a, color, alpha32); break;
-    case 2: FillArea<uint16_t>(l, data, a, color, alpha32); break;
-    case 4: FillArea<uint32_t>(l, data, a, color, alpha32); break;
+    case 1: FillArea<uint8_t>(l, data, a, color, alpha32, stream); break;
+    case 2: FillArea<uint16_t>(l, data, a, color, alpha32, false); break;
+    case 4: FillArea<uint32_t>(l, data, a, color, alpha32, false); break;
     default: break;
     }
 }
@@ -249,6 +279,12 @@ void ZTVOffscreenPixelWriter::FillBlock(ZTVOffscreenCursor& cursor, const SVColo
                                         const uint32_t* alpha32) {
     const ZTVBlockDataLayout& l = cursor.GetLayout();
     Fill(cursor, Area{0, 0, l.HorizontalBlockWide, l.VerticalBlockWide}, color, alpha32);
+}
+
+void ZTVOffscreenPixelWriter::FillBlockStreaming(ZTVOffscreenCursor& cursor, const SVColorValue& color,
+                                                 const uint32_t* alpha32) {
+    const ZTVBlockDataLayout& l = cursor.GetLayout();
+    Fill(cursor, Area{0, 0, l.HorizontalBlockWide, l.VerticalBlockWide}, color, alpha32, true);
 }
 
 void ZTVOffscreenPixelWriter::FillBlockRect(ZTVOffscreenCursor& cursor, const SRect& rect, const SVColorValue& color,

@@ -113,6 +113,9 @@ public:
     // With an alpha: alpha-only planes take it, gray and colour planes are blended by it (four-ink planes
     // stay). Without: opaque colour (gray planes its luminance).
     static void FillBlock(ZTVOffscreenCursor& cursor, const SVColorValue& color, const uint32_t* alpha32);
+    // The same for fills far larger than the caches: opaque one-byte blocks are written past the caches,
+    // as a large memset writes, instead of first reading into them what is overwritten.
+    static void FillBlockStreaming(ZTVOffscreenCursor& cursor, const SVColorValue& color, const uint32_t* alpha32);
     // The part of rect (image positions) inside the held block. Without an alpha the cursor then stands on
     // the part's top-left pixel.
     static void FillBlockRect(ZTVOffscreenCursor& cursor, const SRect& rect, const SVColorValue& color,

@@ -71,11 +71,16 @@ int32_t ZTVOffscreen::FillRect(ZTVOffscreen* image, const SRect& rect, const SVC
     if (!r.Intersect(image->GetBounds())) return 1;
     ZTVOffscreenAccessor a(image);
     if (!a.Lock(1, r)) return 0;
+    // Past what the caches hold, reading blocks into them before overwriting only costs time.
+    constexpr int64_t kStreamFrom = int64_t(8) << 20;
+    const bool stream = int64_t(r.right - r.left) * int64_t(r.bottom - r.top) * image->GetLayout().PixelBytes > kStreamFrom;
     ZTVBlockGetter getter(a, 1);
     SRect piece;
     while (getter.NextBlock(piece)) {
         if (!a.PixelAddress(piece.left, piece.top)) continue;
-        if (IsWholeBlock(piece, a.GetLayout()))
+        if (IsWholeBlock(piece, a.GetLayout()) && stream)
+            ZTVOffscreenPixelWriter::FillBlockStreaming(a.GetCursor(), color, alpha);
+        else if (IsWholeBlock(piece, a.GetLayout()))
             ZTVOffscreenPixelWriter::FillBlock(a.GetCursor(), color, alpha);
         else
             ZTVOffscreenPixelWriter::FillBlockRect(a.GetCursor(), piece, color, alpha);
