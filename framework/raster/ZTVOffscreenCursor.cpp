@@ -109,11 +109,15 @@ void ZTVOffscreenCursor::AcquireBlock(ZTVOffscreen* image, int32_t write) {
     if (!(image->GetLayout() == m_imageLayout)) FollowLayout(image->GetLayout());
     m_imageWidth = image->GetWidth();
     m_imageHeight = image->GetHeight();
-    if (!write && m_fallback.empty() &&
-        (image->IsBlockCompressed(m_blockIndex) || image->GetInitColor().DoInitialize))
-        m_fallback.resize(size_t(ZTVBlockDataLayout::BlockBytes(m_imageLayout)));
     m_blockData =
         image->GetBlockData(m_blockIndex, write != 0, m_fallback.empty() ? nullptr : m_fallback.data(), m_held);
+    // The read fallback (an absent block's initial colour) is made the first time a block turns out
+    // absent, not for every cursor that reads.
+    if (!m_blockData && !write && m_fallback.empty() &&
+        (image->IsBlockCompressed(m_blockIndex) || image->GetInitColor().DoInitialize)) {
+        m_fallback.resize(size_t(ZTVBlockDataLayout::BlockBytes(m_imageLayout)));
+        m_blockData = image->GetBlockData(m_blockIndex, false, m_fallback.data(), m_held);
+    }
     if (!m_expanding) return;
     m_packed = m_blockData;
     if (!m_packed) return;
