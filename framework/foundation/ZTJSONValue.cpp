@@ -3,12 +3,15 @@
 
 #include "framework/foundation/ZTNumeric.h"
 
+#include <emmintrin.h>
+
 #include <boost/rational.hpp>
 #include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/foundation/ZTStream.h"
@@ -75,8 +78,18 @@ struct JSONBuild {
         value.m_integer = 0;
         ZTJSONObject& object = value.m_shared.emplace<ZTJSONObject>();
         object.m_members = std::make_shared<JSONMap>();
-        object.m_members->members.reserve(size_t(last - first));
-        for (; first != last; ++first) object.m_members->Set(std::move(first->first), std::move(first->second));
+        JSONMap& map = *object.m_members;
+        const size_t count = size_t(last - first);
+        // Replies rarely repeat a key: a small object without repeats is moved over in one step.
+        bool repeats = count > JSONMap::kIndexFrom;
+        for (size_t i = 1; i < count && !repeats; ++i)
+            for (size_t j = 0; j < i && !repeats; ++j) repeats = first[i].first.GetView() == first[j].first.GetView();
+        if (!repeats) {
+            map.members.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+            return;
+        }
+        map.members.reserve(count);
+        for (; first != last; ++first) map.Set(std::move(first->first), std::move(first->second));
     }
     static void SetString(ZTJSONValue& value, ZTString&& text) {
         value.m_kind = ZTJSONValue::kString;
@@ -289,8 +302,17 @@ public:
         m_in.Seek(start);
         if (m_encoding == kUTF8 && m_size > start) {
             if (m_size - start > std::numeric_limits<int32_t>::max()) throw ZTException(1, "", 0, "");
-            m_buffer.resize(static_cast<size_t>(m_size - start));
-            m_in.ReadBytes(m_buffer.data(), static_cast<int32_t>(m_buffer.size()));
+            // A stream in memory is read where it lies, without a copy.
+            const auto* memory = dynamic_cast<const ZTDataStream*>(stream.get());
+            if (memory && memory->GetBytes() && memory->GetSize() == m_size) {
+                m_data = memory->GetBytes() + start;
+                m_dataSize = static_cast<size_t>(m_size - start);
+            } else {
+                m_buffer.resize(static_cast<size_t>(m_size - start));
+                m_in.ReadBytes(m_buffer.data(), static_cast<int32_t>(m_buffer.size()));
+                m_data = m_buffer.data();
+                m_dataSize = m_buffer.size();
+            }
         }
     }
 
@@ -311,16 +333,16 @@ private:
 
     // The bytes of a character that runs past the end of the input: the input is damaged.
     const uint8_t* Take(size_t n) {
-        if (m_buffer.size() - m_next < n) throw ZTException(1, "", 0, "");
-        const uint8_t* p = m_buffer.data() + m_next;
+        if (m_dataSize - m_next < n) throw ZTException(1, "", 0, "");
+        const uint8_t* p = m_data + m_next;
         m_next += n;
         return p;
     }
 
     SChar ReadCharacter() {
         SChar c;
-        if (m_next >= m_buffer.size()) return c;
-        const uint32_t lead = m_buffer[m_next++];
+        if (m_next >= m_dataSize) return c;
+        const uint32_t lead = m_data[m_next++];
         if (lead < 0x80) {
             c.n = 1;
             c.u[0] = static_cast<char16_t>(lead);
@@ -432,8 +454,8 @@ private:
         if (!m_hasPending) {
             // The usual shapes at the byte level: leading blanks, a one-character delimiter, the opening
             // quote, or the plain characters that begin a word. Everything else is left to the loop.
-            const uint8_t* const data = m_buffer.data();
-            const size_t size = m_buffer.size();
+            const uint8_t* const data = m_data;
+            const size_t size = m_dataSize;
             size_t i = m_next;
             while (i < size && IsBlank(char16_t(data[i]))) ++i;
             m_next = i;
@@ -452,8 +474,7 @@ private:
                     while (j < size && data[j] < 0x80 && data[j] != '"' && !IsBlank(char16_t(data[j])) &&
                            !IsDelimiter(char16_t(data[j])))
                         ++j;
-                    text.resize(j - i);
-                    for (size_t k = i; k < j; ++k) text[k - i] = char16_t(data[k]);
+                    AppendWidened(text, data + i, j - i);
                     m_next = j;
                 }
             }
@@ -512,17 +533,58 @@ private:
         }
     }
 
-    // Most of a string is ASCII without escapes: such a run is taken in one step.
-    void AppendPlainRun(std::u16string& text) {
-        const uint8_t* const begin = m_buffer.data() + m_next;
-        const uint8_t* const end = m_buffer.data() + m_buffer.size();
-        const uint8_t* p = begin;
-        while (p != end && *p < 0x80 && *p != '"' && *p != '\\') ++p;
-        if (p == begin) return;
+    // Where the ASCII run from i stops: at a quote, a backslash, a byte from 0x80 on or the end. Sixteen
+    // bytes are tested at a time.
+    static size_t PlainRunEnd(const uint8_t* data, size_t i, size_t size) noexcept {
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+        for (; i + 16 <= size; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i stop = _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+            if (const int mask = _mm_movemask_epi8(stop)) return i + size_t(__builtin_ctz(unsigned(mask)));
+        }
+        while (i < size && data[i] < 0x80 && data[i] != '"' && data[i] != '\\') ++i;
+        return i;
+    }
+
+    // ASCII bytes appended as UTF-16 units.
+    static void AppendWidened(std::u16string& text, const uint8_t* bytes, size_t n) {
         const size_t at = text.size();
-        text.resize(at + size_t(p - begin));
-        for (size_t i = 0; begin + i != p; ++i) text[at + i] = char16_t(begin[i]);
-        m_next += size_t(p - begin);
+        text.resize(at + n);
+        char16_t* out = text.data() + at;
+        size_t k = 0;
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 16 <= n; k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(v, zero));
+        }
+        for (; k < n; ++k) out[k] = char16_t(bytes[k]);
+    }
+
+    // Most of a string is ASCII without escapes, with a few characters of two and three bytes between:
+    // such a run is taken in one step, each character decoded as ReadMultiByte decodes it.
+    void AppendPlainRun(std::u16string& text) {
+        const uint8_t* const data = m_data;
+        const size_t size = m_dataSize;
+        size_t i = m_next;
+        for (;;) {
+            const size_t begin = i;
+            i = PlainRunEnd(data, i, size);
+            if (i != begin) AppendWidened(text, data + begin, i - begin);
+            if (i >= size || data[i] < 0xC0) break;
+            const uint32_t lead = data[i];
+            if (lead < 0xE0 && size - i >= 2) {
+                text.push_back(static_cast<char16_t>(((lead & 0x1F) << 6) | (data[i + 1] & 0x3F)));
+                i += 2;
+            } else if (lead >= 0xE0 && lead < 0xF0 && size - i >= 3) {
+                text.push_back(static_cast<char16_t>(((lead & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) |
+                                                     (data[i + 2] & 0x3F)));
+                i += 3;
+            } else {
+                break;
+            }
+        }
+        m_next = i;
     }
 
     // The common number forms, "-12" and "3.25", without the general parser: the same value and kind
@@ -570,12 +632,47 @@ private:
         return m_keys.emplace(text, ZTString(text)).first->second;
     }
 
+    // The next token when it is one delimiter: answers its character without filling token, as ReadToken
+    // would read it. Otherwise reads the token into token and answers 0.
+    char16_t NextToken(std::u16string& token, bool& isString) {
+        isString = false;
+        if (m_hasPending) {
+            if (m_pending.n == 1 && IsDelimiter(m_pending.u[0])) {
+                m_hasPending = false;
+                return m_pending.u[0];
+            }
+        } else {
+            size_t i = m_next;
+            while (i < m_dataSize && IsBlank(char16_t(m_data[i]))) ++i;
+            if (i < m_dataSize && IsDelimiter(char16_t(m_data[i]))) {
+                m_next = i + 1;
+                return char16_t(m_data[i]);
+            }
+        }
+        ReadToken(token, isString);
+        return !isString && token.size() == 1 && IsDelimiter(token[0]) ? token[0] : 0;
+    }
+
     void ReadValue(ZTJSONValue& value, int depth) {
         // Not used once a nested container is entered, so one buffer serves every level.
         std::u16string& token = m_valueToken;
         bool isString;
-        ReadToken(token, isString);
+        const char16_t delimiter = NextToken(token, isString);
         if (m_error) return;
+        if (delimiter == u'[' || delimiter == u'{') {
+            if (depth >= kMaxDepth) {
+                m_error = true;
+                return;
+            }
+            if (delimiter == u'[') ReadArray(value, depth + 1);
+            else ReadObject(value, depth + 1);
+            return;
+        }
+        // "]" leaves the value of kind none: that is how an array ends.
+        if (delimiter) {
+            if (delimiter != u']') m_error = true;
+            return;
+        }
         if (isString) {
             detail::JSONBuild::SetString(value, ZTString(token));
             return;
@@ -590,36 +687,26 @@ private:
         } else if (ZTRational number; ParseDecimal(number, token.data(), static_cast<int32_t>(token.size()))) {
             if (number.denominator() == 1) value.SetInteger(number.numerator());
             else value.SetReal(static_cast<double>(number.numerator()) / static_cast<double>(number.denominator()));
-        } else if (token == u"[" || token == u"{") {
-            if (depth >= kMaxDepth) {
-                m_error = true;
-                return;
-            }
-            if (token[0] == u'[') ReadArray(value, depth + 1);
-            else ReadObject(value, depth + 1);
-        } else if (token != u"]") {
-            // "]" leaves the value of kind none: that is how an array ends.
+        } else {
             m_error = true;
         }
     }
 
+    // Each element is read in its place: nested values have lists of their own, so the place stays put.
     void ReadArray(ZTJSONValue& value, int depth) {
         std::vector<ZTJSONValue>& elements = detail::JSONBuild::MakeArray(value);
-        ZTJSONValue element;
-        ReadValue(element, depth);
         std::u16string token;
         bool isString;
-        while (!m_error) {
-            if (element.GetKind() == ZTJSONValue::kNone) break;
-            elements.push_back(std::move(element));
-            ReadToken(token, isString);
-            if (m_error) break;
-            if (!isString && token == u",") {
-                element = ZTJSONValue();
-                ReadValue(element, depth);
-                continue;
+        for (;;) {
+            ReadValue(elements.emplace_back(), depth);
+            if (m_error || elements.back().GetKind() == ZTJSONValue::kNone) {
+                elements.pop_back();
+                break;
             }
-            if (isString || token != u"]") m_error = true;
+            const char16_t delimiter = NextToken(token, isString);
+            if (m_error) break;
+            if (delimiter == u',') continue;
+            if (delimiter != u']') m_error = true;
             break;
         }
     }
@@ -629,16 +716,16 @@ private:
         const size_t first = m_members.size();
         std::u16string key, token;
         bool keyIsString, isString;
-        ReadToken(key, keyIsString);
+        char16_t delimiter = NextToken(key, keyIsString);
         while (!m_error) {
-            if (!keyIsString && key == u"}") break;
+            if (delimiter == u'}') break;
             if (!keyIsString) {
                 m_error = true;
                 break;
             }
-            ReadToken(token, isString);
+            delimiter = NextToken(token, isString);
             if (m_error) break;
-            if (isString || token != u":") {
+            if (delimiter != u':') {
                 m_error = true;
                 break;
             }
@@ -650,13 +737,13 @@ private:
                 break;
             }
             m_members.emplace_back(Key(key), std::move(member));
-            ReadToken(token, isString);
+            delimiter = NextToken(token, isString);
             if (m_error) break;
-            if (!isString && token == u",") {
-                ReadToken(key, keyIsString);
+            if (delimiter == u',') {
+                delimiter = NextToken(key, keyIsString);
                 continue;
             }
-            if (isString || token != u"}") m_error = true;
+            if (delimiter != u'}') m_error = true;
             break;
         }
         detail::JSONBuild::SetObject(value, m_members.data() + first, m_members.data() + m_members.size());
@@ -666,7 +753,10 @@ private:
     ZTImportStream m_in;
     int64_t m_size;
     int64_t m_start = 0;
+    // The document's bytes after a byte-order mark: the stream's own or a copy in m_buffer.
     std::vector<uint8_t> m_buffer;
+    const uint8_t* m_data = nullptr;
+    size_t m_dataSize = 0;
     size_t m_next = 0;
     std::unordered_map<std::u16string, ZTString> m_keys;
     std::u16string m_valueToken;

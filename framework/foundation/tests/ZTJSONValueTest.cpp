@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
+#include "framework/foundation/tests/FileTestKit.h"
 #include "framework/foundation/ZTJSONValue.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
@@ -424,5 +427,33 @@ for _ in range(600):
         std::string doc;
         for (size_t i = 0; i + 1 < space; i += 2) doc += char(std::stoi(line.substr(i, 2), nullptr, 16));
         EXPECT_EQ(CanonicalOf(doc), line.substr(space + 1)) << doc;
+    }
+}
+
+// The reader reads an in-memory data stream where its bytes lie and copies any other stream (here a file)
+// first: both give the same answer and the same value.
+TEST(ReadJSON, EveryKindOfStreamReadsAlike) {
+    const std::string_view docs[] = {
+        R"({"id":12,"name":"Material \u00e9 1","title":"素材 x","size":1.25,"tags":["a","b"],"note":null})",
+        "\xEF\xBB\xBF[1, 2 ,3]  rest",
+        "12,34",
+        R"(12"x")",
+        "[true,false,null,]",
+        "\"\xE6\x97",
+        "{\"a\":\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80 tail that runs past sixteen bytes\"}",
+        "[\"\xC3\"]",
+        "",
+    };
+    CreateFolderTree(filetest::P(R"(C:\json)"));
+    int n = 0;
+    for (std::string_view doc : docs) {
+        auto data = StreamOf(doc);
+        const ZTString path = filetest::P(R"(C:\json\doc)" + std::to_string(n++));
+        filetest::Put(path, std::string(doc));
+        auto other = std::make_shared<ZTFileStream>(path, 2, 1, 0);
+        ZTJSONValue a, b;
+        const bool readA = ReadJSON(a, data), readB = ReadJSON(b, other);
+        EXPECT_EQ(readA, readB) << doc;
+        EXPECT_EQ(Canonical(a), Canonical(b)) << doc;
     }
 }
