@@ -6,6 +6,9 @@
 #include <emmintrin.h>
 
 #include <boost/rational.hpp>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -394,6 +397,18 @@ private:
         m_hasPending = true;
     }
 
+    // What a byte is to the tokenizer, by one look-up: plain ASCII that continues a word, a blank, a
+    // one-character delimiter, the quote, or a byte from 0x80 on.
+    enum ByteClass : uint8_t { kPlainByte, kBlankByte, kDelimiterByte, kQuoteByte, kHighByte };
+    static constexpr std::array<uint8_t, 256> kByteClass = [] {
+        std::array<uint8_t, 256> c{};
+        for (int b = 0x80; b < 256; ++b) c[size_t(b)] = kHighByte;
+        for (char b : {' ', '\t', '\n', '\r'}) c[uint8_t(b)] = kBlankByte;
+        for (char b : {',', ':', '[', ']', '{', '}'}) c[uint8_t(b)] = kDelimiterByte;
+        c[uint8_t('"')] = kQuoteByte;
+        return c;
+    }();
+
     static bool IsBlank(char16_t c) noexcept { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
     static bool IsDelimiter(char16_t c) noexcept {
         return c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}';
@@ -446,7 +461,8 @@ private:
         }
     }
 
-    void ReadToken(std::u16string& text, bool& isString) {
+    // Out of line: NextToken's delimiter path stays small where it is inlined.
+    __attribute__((noinline)) void ReadToken(std::u16string& text, bool& isString) {
         text.clear();
         isString = false;
         bool inString = false;
@@ -457,11 +473,11 @@ private:
             const uint8_t* const data = m_data;
             const size_t size = m_dataSize;
             size_t i = m_next;
-            while (i < size && IsBlank(char16_t(data[i]))) ++i;
+            while (i < size && kByteClass[data[i]] == kBlankByte) ++i;
             m_next = i;
             if (i < size && data[i] < 0x80) {
                 const char16_t u = char16_t(data[i]);
-                if (IsDelimiter(u)) {
+                if (kByteClass[data[i]] == kDelimiterByte) {
                     text.push_back(u);
                     m_next = i + 1;
                     return;
@@ -471,9 +487,7 @@ private:
                     inString = true;
                 } else {
                     size_t j = i;
-                    while (j < size && data[j] < 0x80 && data[j] != '"' && !IsBlank(char16_t(data[j])) &&
-                           !IsDelimiter(char16_t(data[j])))
-                        ++j;
+                    while (j < size && kByteClass[data[j]] == kPlainByte) ++j;
                     AppendWidened(text, data + i, j - i);
                     m_next = j;
                 }
@@ -626,6 +640,19 @@ private:
     // Replies repeat the same few member names in every record: each name that needs storage of its own
     // is made once and shared; short names live inside the string.
     const ZTString& Key(const std::u16string& text) {
+        // A small table in front of the map: a record's member names come back in the same order.
+        KeySlot& slot = m_keySlots[(text.size() * 31 + (text.empty() ? 0 : text.front() * 7 + text.back())) % kKeySlots];
+        if (slot.text.size() == text.size() &&
+            std::memcmp(slot.text.data(), text.data(), text.size() * sizeof(char16_t)) == 0 && slot.filled)
+            return slot.key;
+        const ZTString& key = MapKey(text);
+        slot.text = text;
+        slot.key = key;
+        slot.filled = true;
+        return slot.key;
+    }
+
+    const ZTString& MapKey(const std::u16string& text) {
         constexpr size_t kMaxKeys = 4096;
         if (auto it = m_keys.find(text); it != m_keys.end()) return it->second;
         if (m_keys.size() >= kMaxKeys) m_keys.clear();
@@ -643,8 +670,8 @@ private:
             }
         } else {
             size_t i = m_next;
-            while (i < m_dataSize && IsBlank(char16_t(m_data[i]))) ++i;
-            if (i < m_dataSize && IsDelimiter(char16_t(m_data[i]))) {
+            while (i < m_dataSize && kByteClass[m_data[i]] == kBlankByte) ++i;
+            if (i < m_dataSize && kByteClass[m_data[i]] == kDelimiterByte) {
                 m_next = i + 1;
                 return char16_t(m_data[i]);
             }
@@ -678,11 +705,12 @@ private:
             return;
         }
         if (ReadPlainNumber(value, token)) return;
-        if (token == u"true") {
+        const std::u16string_view word(token);
+        if (word == u"true") {
             value.SetBoolean(1);
-        } else if (token == u"false") {
+        } else if (word == u"false") {
             value.SetBoolean(0);
-        } else if (token == u"null") {
+        } else if (word == u"null") {
             value.SetNull();
         } else if (ZTRational number; ParseDecimal(number, token.data(), static_cast<int32_t>(token.size()))) {
             if (number.denominator() == 1) value.SetInteger(number.numerator());
@@ -759,6 +787,13 @@ private:
     size_t m_dataSize = 0;
     size_t m_next = 0;
     std::unordered_map<std::u16string, ZTString> m_keys;
+    struct KeySlot {
+        std::u16string text;
+        ZTString key;
+        bool filled = false;
+    };
+    static constexpr size_t kKeySlots = 64;
+    std::array<KeySlot, kKeySlots> m_keySlots;
     std::u16string m_valueToken;
     std::vector<std::pair<ZTString, ZTJSONValue>> m_members;
     int m_encoding = kUTF8;
