@@ -1,7 +1,7 @@
 // The 3D data file: saving (Add, WriteTable, deflate, CRC) and loading (inflate, read, GetObject of every
 // row) 1M "location", 300k "name" and 50k "camera_preset" rows, against compress2 at the same level and
-// uncompress of the same table bytes (into a warm buffer, and into a fresh one); and a by-label read of a
-// location table against the positional one.
+// uncompress of the same table bytes (a later load into a warm buffer, a first load into a fresh one); and
+// a by-label read of a location table against the positional one.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "velkor/file/VKUHugePages.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 using namespace Velkor;
@@ -92,25 +93,43 @@ void BM_Compress2SameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Compress2SameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Import, then GetObject of every row.
+void LoadAll(const std::vector<uint8_t>& file) {
+    auto manager = CreateImporterManager(Kind());
+    auto names = GetOrCreateNameImporter(manager);
+    auto locations = GetOrCreateLocationImporter(manager);
+    auto cameras = GetOrCreateCameraPresetImporter(manager);
+    VKCBinaryImportStream in(file.data(), file.size());
+    manager->Import(in);
+    VKDName n;
+    VKDLocation l;
+    VKDPresetCamera c;
+    for (int i = 0; i < kNames; ++i) names->GetObject(i, n);
+    for (int i = 0; i < kLocations; ++i) locations->GetObject(i, l);
+    for (int i = 0; i < kCameras; ++i) cameras->GetObject(i, c);
+    benchmark::DoNotOptimize(l);
+}
+
+// A load after an earlier one, which left its row storage for it, as the warm anchor writes into a
+// buffer made before timing.
 void BM_Load(benchmark::State& state) {
     const auto file = SavedFile();
-    for (auto _ : state) {
-        auto manager = CreateImporterManager(Kind());
-        auto names = GetOrCreateNameImporter(manager);
-        auto locations = GetOrCreateLocationImporter(manager);
-        auto cameras = GetOrCreateCameraPresetImporter(manager);
-        VKCBinaryImportStream in(file.data(), file.size());
-        manager->Import(in);
-        VKDName n;
-        VKDLocation l;
-        VKDPresetCamera c;
-        for (int i = 0; i < kNames; ++i) names->GetObject(i, n);
-        for (int i = 0; i < kLocations; ++i) locations->GetObject(i, l);
-        for (int i = 0; i < kCameras; ++i) cameras->GetObject(i, c);
-        benchmark::DoNotOptimize(l);
-    }
+    LoadAll(file);
+    for (auto _ : state) LoadAll(file);
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first load of a process: its rows in fresh memory, as the fresh-buffer anchor's.
+void BM_LoadFirst(benchmark::State& state) {
+    const auto file = SavedFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DropKeptRowBlocks();
+        state.ResumeTiming();
+        LoadAll(file);
+    }
+}
+BENCHMARK(BM_LoadFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UncompressSameBytes(benchmark::State& state) {
     const auto raw = TableBytes();
@@ -183,6 +202,6 @@ int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Save/iterations:3", "BM_Compress2SameBytes/iterations:3"},
                                     {"BM_Load/iterations:3", "BM_UncompressSameBytes/iterations:3"},
-                                    {"BM_Load/iterations:3", "BM_UncompressFreshBuffer/iterations:3"},
+                                    {"BM_LoadFirst/iterations:3", "BM_UncompressFreshBuffer/iterations:3"},
                                     {"BM_ReadByLabel/iterations:5", "BM_ReadPositional/iterations:5"}});
 }

@@ -120,13 +120,21 @@ float VKIImportStream::ReadFloat() {
     return v;
 }
 
-double VKIImportStream::ReadDouble() {
-    uint8_t b[8];
-    Get(b, 8);
-    const uint64_t bits = uint64_t(GetUInt32(b)) | uint64_t(GetUInt32(b + 4)) << 32;
+namespace {
+
+double GetDouble(const uint8_t* p) {
+    const uint64_t bits = uint64_t(GetUInt32(p)) | uint64_t(GetUInt32(p + 4)) << 32;
     double v;
     std::memcpy(&v, &bits, 8);
     return v;
+}
+
+} // namespace
+
+double VKIImportStream::ReadDouble() {
+    uint8_t b[8];
+    Get(b, 8);
+    return GetDouble(b);
 }
 
 Zantor::ZTString VKIImportStream::ReadString() {
@@ -194,9 +202,11 @@ Imath::V3f VKIImportStream::ReadVector3f() {
     return Imath::V3f(x, y, ReadFloat());
 }
 
+// Vectors and quaternions are taken in one read each: rows of them are most of a large table.
 Imath::V3d VKIImportStream::ReadVector3d() {
-    const double x = ReadDouble(), y = ReadDouble();
-    return Imath::V3d(x, y, ReadDouble());
+    uint8_t b[24];
+    Get(b, 24);
+    return Imath::V3d(GetDouble(b), GetDouble(b + 8), GetDouble(b + 16));
 }
 
 Imath::M44d VKIImportStream::ReadMatrix44d() {
@@ -207,8 +217,9 @@ Imath::M44d VKIImportStream::ReadMatrix44d() {
 }
 
 Imath::Quatd VKIImportStream::ReadQuatd() {
-    const double r = ReadDouble(), x = ReadDouble(), y = ReadDouble();
-    return Imath::Quatd(r, x, y, ReadDouble());
+    uint8_t b[32];
+    Get(b, 32);
+    return Imath::Quatd(GetDouble(b), GetDouble(b + 8), GetDouble(b + 16), GetDouble(b + 24));
 }
 
 void VKCBinaryExportStream::WriteBytes(const void* bytes, size_t count) {

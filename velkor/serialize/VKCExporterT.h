@@ -133,6 +133,8 @@ class VKCImporterT final : public VKIImporterT<T> {
 public:
     using Traits = serialize::serialize_traits<T>;
     using Row = typename Traits::Row;
+    // Large tables go through the row blocks kept from earlier loads.
+    using Rows = std::vector<Row, VKURowAllocator<Row>>;
 
     explicit VKCImporterT(VKDImporterContext context) : m_context(std::move(context)) {}
 
@@ -190,15 +192,14 @@ public:
     }
 
     typename Traits::ImportRefs& Refs() noexcept { return m_refs; }
-    const std::vector<Row>& GetRows() const noexcept { return m_rows; }
+    const Rows& GetRows() const noexcept { return m_rows; }
     const VKDChunkSchema& GetSchema() const noexcept { return m_schema; }
 
 private:
     // Room for count rows, in huge pages when it is large.
-    static std::vector<Row> ReservedRows(uint32_t count) {
-        std::vector<Row> rows;
+    static Rows ReservedRows(uint32_t count) {
+        Rows rows;
         rows.reserve(count);
-        AdviseHugePages(rows.data(), rows.capacity() * sizeof(Row));
         return rows;
     }
 
@@ -227,7 +228,7 @@ private:
 
     VKDImporterContext m_context;
     VKDChunkSchema m_schema;
-    std::vector<Row> m_rows;
+    Rows m_rows;
     std::vector<T> m_cache;
     typename Traits::ImportRefs m_refs;
 };

@@ -507,3 +507,35 @@ TEST(VelkorDataFile, ImportersOfReferencedTypesAreRegisteredFirst) {
     for (const auto& i : manager->GetImporters()) order.push_back(Text(i->GetTypeLabel()));
     EXPECT_EQ(order, (std::vector<std::string>{"name", "location", "test_thing"}));
 }
+
+// A large table is read into row storage kept from the load before, and reads the same.
+TEST(VelkorDataFile, ALoadWritesItsRowsWhereAnEarlierLoadHadThem) {
+    DropKeptRowBlocks();
+    auto exporters = CreateExporterManager();
+    auto locations = GetOrCreateLocationExporter(exporters);
+    constexpr int kRows = 50000;  // past one huge page of rows
+    for (int i = 0; i < kRows; ++i) locations->Add(VKDLocation(V3d(i, -i, 0.5), Quatd(1, 0, 0, 0)));
+    const auto bytes = Export(exporters);
+    const auto load = [&] {
+        auto importer = std::dynamic_pointer_cast<VKCImporterT<VKDLocation>>(GetOrCreateLocationImporter(Import(bytes)));
+        EXPECT_TRUE(importer);
+        return importer;
+    };
+    const void* earlier = nullptr;
+    {
+        auto first = load();
+        ASSERT_TRUE(first);
+        earlier = first->GetRows().data();
+    }
+    auto second = load();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetRows().data(), earlier);
+    ASSERT_EQ(second->GetRows().size(), size_t(kRows));
+    for (int i : {0, 1, kRows / 2, kRows - 1}) {
+        VKDLocation back;
+        second->GetObject(i, back);
+        EXPECT_EQ(back.GetPosition(), V3d(i, -i, 0.5));
+    }
+    second.reset();
+    EXPECT_GT(DropKeptRowBlocks(), 0u);
+}
