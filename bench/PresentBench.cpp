@@ -93,6 +93,8 @@ void BM_PresentBackBuffer(benchmark::State& state) {
     n.words[0] = 1;
     n.object = &record;
     n.dc = GetDC(h);
+    // The window's surface is made by its first presentation, as the anchor's target is made before timing.
+    Present(&n, image.get(), image->GetBounds());
     for (auto _ : state) Present(&n, image.get(), image->GetBounds());
     state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);
     ReleaseDC(h, n.dc);
