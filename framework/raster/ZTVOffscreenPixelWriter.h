@@ -197,7 +197,11 @@ private:
     template <class Count, class Write>
     static void WalkPixel8(uint8_t* alpha, uint8_t* color, Count n, Write& write) {
         const int32_t count = n;
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#elif defined(__GNUC__)
 #pragma GCC ivdep
+#endif
         for (int32_t i = 0; i < count; ++i) write(Pixel8{{alpha + i, color + 4 * size_t(i)}});
     }
     static void BlendPixel8AnyValue(const ZTVPixel8& pixel, uint32_t weight, uint32_t blue, uint32_t green,
