@@ -30,12 +30,18 @@ function(qv_test_pch_donor)
   qv_pch_ccache_options(qv_test_pch)
 endfunction()
 
-# ccache hashes what GCC's preprocessor makes of a source; with this option that output names the
-# precompiled header instead of repeating its text, so that ccache caches the source's object. Only
-# targets with a precompiled header get it: the objects of the others keep their cache entries.
+# What ccache needs to cache sources built with a precompiled header: with GCC, preprocessor output that
+# names the precompiled header instead of repeating its text; with clang (fuzz builds), precompiled
+# headers without time stamps. Only targets with a precompiled header get these options: the objects of
+# the others keep their cache entries.
 function(qv_pch_ccache_options target)
-  if(QV_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  if(NOT QV_CCACHE OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   endif()
 endfunction()
 
