@@ -3,6 +3,46 @@
 # off compiling a test source.
 function(qv_test_program target)
   target_compile_options(${target} PRIVATE -O0 -g1)
+  qv_test_pch_donor()
+  target_precompile_headers(${target} REUSE_FROM qv_test_pch)
+  qv_pch_ccache_options(${target})
+endfunction()
+
+# Precompiled headers. GoogleTest is the largest header every test source parses: it is parsed once, into
+# one precompiled header that every test program reuses (their flags are the same; sanitizer flags come
+# from add_compile_options and so match too). Only headers that test sources include anyway go in: each
+# header in a precompiled header costs every source that uses it some time even when it is not needed.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
+set(QV_TEST_PCH_HEADERS <gtest/gtest.h> <cstring> <string> <vector> <memory>)
+function(qv_test_pch_donor)
+  if(TARGET qv_test_pch)
+    return()
+  endif()
+  # A program of its own, so that its flags are those of the test programs (position-independent
+  # executable code included); it is never run.
+  set(main ${CMAKE_BINARY_DIR}/pch/qv_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+  add_executable(qv_test_pch EXCLUDE_FROM_ALL ${main})
+  set_target_properties(qv_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+  target_link_libraries(qv_test_pch PRIVATE GTest::gtest Threads::Threads)
+  target_compile_options(qv_test_pch PRIVATE -O0 -g1)
+  target_precompile_headers(qv_test_pch PRIVATE ${QV_TEST_PCH_HEADERS})
+  qv_pch_ccache_options(qv_test_pch)
+endfunction()
+
+# What ccache needs to cache sources built with a precompiled header: with GCC, preprocessor output that
+# names the precompiled header instead of repeating its text; with clang (fuzz builds), precompiled
+# headers without time stamps. Only targets with a precompiled header get these options: the objects of
+# the others keep their cache entries.
+function(qv_pch_ccache_options target)
+  if(NOT QV_CCACHE OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # qv_module(<name> [DEPS <targets...>] [LIBS <libs...>] [ROOMS <subfolders...>])
