@@ -1,6 +1,8 @@
 // Writing and reading the dictionary stream form; reading is set beside writing the same bytes.
 #include "BenchRatioReporter.h"
 
+#include <malloc.h>
+
 #include <memory>
 #include <string>
 
@@ -71,6 +73,11 @@ BENCHMARK(BM_ReadDictionary)->Arg(20)->Arg(2000);
 } // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays in the heap for the next iteration on both sides: otherwise the allocator's
+    // moving thresholds hand the growing stream's pages back and forth to the system and the runs time
+    // page faults.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_ReadDictionary/20", "BM_WriteDictionary/20"},
                                     {"BM_ReadDictionary/2000", "BM_WriteDictionary/2000"}});

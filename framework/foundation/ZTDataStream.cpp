@@ -22,6 +22,7 @@ void ZTDataStream::Write(const void* bytes, int32_t count) {
     if (count == 0) return;
     const int64_t end = int64_t(m_position) + count;
     if (end >= kLimit) Throw(2);
+    ++m_changes;
     const int32_t size = m_data.GetSize();
     if (size < end) {
         const int64_t capacity = m_data.GetCapacity();
@@ -48,6 +49,7 @@ void ZTDataStream::Seek(int64_t position) {
 
 void ZTDataStream::SetSize(int64_t size) {
     if (size < 0 || size >= kLimit) Throw(2);
+    ++m_changes;
     m_data.SetSize(static_cast<int32_t>(size));
 }
 

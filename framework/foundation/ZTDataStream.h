@@ -25,11 +25,19 @@ public:
 
     const uint8_t* GetBytes() const noexcept { return m_data.GetBytes(); }
     // Exchanges the stream's bytes with data: how written bytes are taken out without a copy.
-    void SwapData(ZTData& data) noexcept { m_data.Swap(data); }
+    void SwapData(ZTData& data) noexcept {
+        m_data.Swap(data);
+        ++m_changes;
+    }
+
+    // Goes up with every change of the bytes or of where they lie, so that a reader looking at them in
+    // place knows when its view went stale.
+    const uint64_t* GetChangeCounter() const noexcept { return &m_changes; }
 
 private:
     ZTData m_data;
     int32_t m_position = 0;
+    uint64_t m_changes = 0;
 };
 
 } // namespace Zantor

@@ -3,9 +3,11 @@
 
 #include "framework/foundation/ZTNumeric.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "framework/foundation/ZTException.h"
@@ -51,7 +53,13 @@ struct DictionaryContent {
         value;
 };
 
-struct DictionaryMap : std::unordered_map<ZTString, ZTDictionaryValue, ZTStringHash, ZTStringEqual> {};
+// ZTString::Hash, declared as one that may throw so that the map keeps each key's hash in its node:
+// lookups then compare hashes before units, and rehashing does not hash every key again.
+struct DictionaryKeyHash {
+    size_t operator()(const ZTString& s) const { return ZTString::Hash(s); }
+};
+
+struct DictionaryMap : std::unordered_map<ZTString, ZTDictionaryValue, DictionaryKeyHash, ZTStringEqual> {};
 
 // ---- writing ----
 
@@ -202,66 +210,23 @@ class DictionaryStreamReader {
 public:
     explicit DictionaryStreamReader(ZTImportStream& in) : m_in(in), m_size(in.GetStreamSize()) {}
 
-    void Value(ZTDictionaryValue& value) {
-        const uint8_t tag = m_in.ReadUInt8();
-        const int32_t length = Length(tag);
-        const int64_t start = m_in.GetPosition();
-        switch (tag) {
-        case kTagString: {
-            ZTString s;
-            Utf8(s, length);
-            value.SetString(s);
-            break;
-        }
-        case kTagData: value.SetData(Bytes(length)); break;
-        case kTagEmpty: value = ZTDictionaryValue(); break;
-        case kTagBool: value.SetBool(m_in.ReadUInt8()); break;
-        case kTagUInt16: value.SetUInt16(m_in.ReadUInt16BE()); break;
-        case kTagPositive:
-        case kTagNegative: {
-            if (length > 8) Malformed();
-            uint64_t magnitude = 0;
-            for (int32_t i = 0; i < length; ++i) magnitude = (magnitude << 8) | m_in.ReadUInt8();
-            value.SetInt64(static_cast<int64_t>(tag == kTagNegative ? 0 - magnitude : magnitude));
-            break;
-        }
-        case kTagDouble: value.SetDouble(m_in.ReadDoubleBE()); break;
-        case kTagArray: {
-            ZTDictionaryValueArray array;
-            Nested([&] { ArrayBody(array); }, start + length);
-            value.SetArray(array);
-            break;
-        }
-        case kTagDictionary: {
-            ZTDictionary dictionary;
-            Nested([&] { DictionaryBody(dictionary); }, start + length);
-            value.SetDictionary(dictionary);
-            break;
-        }
-        default: {
-            SDictionaryValueUnknown unknown;
-            unknown.tag = tag;
-            if (length > 0) unknown.bytes = std::make_shared<const ZTData>(Bytes(length));
-            value.m_kind = ZTDictionaryValue::kUnknown;
-            value.m_content = std::make_shared<const DictionaryContent>(DictionaryContent{std::move(unknown)});
-            break;
-        }
-        }
-        // A value longer than its known content is skipped to its end.
-        m_in.Seek(start + length);
-    }
+    void Value(ZTDictionaryValue& value) { Value(m_in.ReadUInt8(), value); }
 
     void DictionaryBody(ZTDictionary& dictionary) {
         dictionary.m_typeName.Clear();
         dictionary.m_entries = std::make_shared<DictionaryMap>();
         Header(dictionary.m_typeName);
         const int32_t n = Compact();
-        ZTString key;
+        DictionaryMap& entries = *dictionary.m_entries;
+        // Room for all entries at once, so that the map is not rehashed while it fills; an entry takes at
+        // least three bytes, so a count the stream cannot hold reserves no more than it can.
+        entries.reserve(size_t(std::min<int64_t>(n, Remaining() / 3)));
         for (int32_t i = 0; i < n; ++i) {
+            ZTString key;
             Key(key);
             ZTDictionaryValue value;
             Value(value);
-            dictionary.m_entries->insert_or_assign(key, value);
+            entries.insert_or_assign(std::move(key), std::move(value));
         }
     }
 
@@ -270,14 +235,73 @@ public:
         array.m_elements.reset();
         Header(array.m_typeName);
         const int32_t n = Compact();
+        if (n == 0) return;
+        auto elements = std::make_shared<std::vector<ZTDictionaryValue>>();
+        // Every value takes at least a tag and a length byte, so a count the bytes cannot hold reserves
+        // no more than they can.
+        elements->reserve(size_t(std::min<int64_t>(n, Remaining() / 2)));
+        array.m_elements = elements;
         for (int32_t i = 0; i < n; ++i) {
             ZTDictionaryValue value;
             Value(value);
-            array.Append(value);
+            elements->push_back(std::move(value));
         }
     }
 
 private:
+    template <class T>
+    static void Put(ZTDictionaryValue& value, ZTDictionaryValue::Kind kind, T&& content) {
+        value.m_content = std::make_shared<const DictionaryContent>(DictionaryContent{std::forward<T>(content)});
+        value.m_kind = kind;
+    }
+
+    void Value(uint8_t tag, ZTDictionaryValue& value) {
+        const int32_t length = Length(tag);
+        const int64_t start = m_in.GetPosition();
+        switch (tag) {
+        case kTagString: {
+            ZTString s;
+            Utf8(s, length);
+            Put(value, ZTDictionaryValue::kString, std::move(s));
+            break;
+        }
+        case kTagData: Put(value, ZTDictionaryValue::kData, Bytes(length)); break;
+        case kTagEmpty: value = ZTDictionaryValue(); break;
+        case kTagBool: Put(value, ZTDictionaryValue::kBool, int32_t(m_in.ReadUInt8())); break;
+        case kTagUInt16: Put(value, ZTDictionaryValue::kUInt16, m_in.ReadUInt16BE()); break;
+        case kTagPositive:
+        case kTagNegative: {
+            if (length > 8) Malformed();
+            uint64_t magnitude = 0;
+            for (int32_t i = 0; i < length; ++i) magnitude = (magnitude << 8) | m_in.ReadUInt8();
+            Put(value, ZTDictionaryValue::kInt64, static_cast<int64_t>(tag == kTagNegative ? 0 - magnitude : magnitude));
+            break;
+        }
+        case kTagDouble: Put(value, ZTDictionaryValue::kDouble, m_in.ReadDoubleBE()); break;
+        case kTagArray: {
+            ZTDictionaryValueArray array;
+            Nested([&] { ArrayBody(array); }, start + length);
+            Put(value, ZTDictionaryValue::kArray, std::move(array));
+            break;
+        }
+        case kTagDictionary: {
+            ZTDictionary dictionary;
+            Nested([&] { DictionaryBody(dictionary); }, start + length);
+            Put(value, ZTDictionaryValue::kDictionary, std::move(dictionary));
+            break;
+        }
+        default: {
+            SDictionaryValueUnknown unknown;
+            unknown.tag = tag;
+            if (length > 0) unknown.bytes = std::make_shared<const ZTData>(Bytes(length));
+            Put(value, ZTDictionaryValue::kUnknown, std::move(unknown));
+            break;
+        }
+        }
+        // A value longer than its known content is skipped to its end.
+        m_in.Seek(start + length);
+    }
+
     // Counts and lengths only: headers 0 to 8, a value within the signed 32-bit range.
     int32_t Compact() {
         const uint8_t n = m_in.ReadUInt8();
@@ -304,30 +328,65 @@ private:
         }
     }
 
+    int64_t Remaining() const { return std::max<int64_t>(m_size - m_in.GetPosition(), 0); }
+
     // Nothing is allocated for bytes the stream does not have.
-    ZTData Bytes(int32_t count) {
+    void CheckAvailable(int32_t count) const {
         if (count > m_size - m_in.GetPosition()) Malformed();
+    }
+
+    ZTData Bytes(int32_t count) {
+        CheckAvailable(count);
         ZTData data;
         if (count > 0) m_in.ReadBytes(data.SetSize(count), count);
         return data;
     }
 
+    // Decoded where the bytes lie in the import buffer; only texts longer than the buffer are copied out.
     void Utf8(ZTString& out, int32_t count) {
-        const ZTData bytes = Bytes(count);
-        UTF8ToString(out, bytes);
+        if (count > m_in.GetBufferSize()) {
+            UTF8ToString(out, Bytes(count));
+            return;
+        }
+        CheckAvailable(count);
+        UTF8ToString(out, m_in.Fetch(count), count);
     }
 
     void Key(ZTString& key) { Utf8(key, Compact()); }
 
+    // Compares the key's bytes in place; only a key spelled otherwise is decoded, as it may still read
+    // "typename" (or be malformed).
+    bool KeyIsTypeName() {
+        static constexpr char kPlain[] = "typename";
+        const int32_t count = Compact();
+        if (count == 8) {
+            CheckAvailable(count);
+            const uint8_t* bytes = m_in.Fetch(count);
+            if (std::memcmp(bytes, kPlain, 8) == 0) return true;
+            ZTString key;
+            UTF8ToString(key, bytes, count);
+            return ZTString::IsEqual(key, TypeNameKey());
+        }
+        ZTString key;
+        Utf8(key, count);
+        return ZTString::IsEqual(key, TypeNameKey());
+    }
+
     // Header pairs; the one keyed "typename" names the type (an empty name when it is not a string).
     void Header(ZTString& typeName) {
         const int32_t h = Compact();
-        ZTString key;
         for (int32_t i = 0; i < h; ++i) {
-            Key(key);
+            const bool named = KeyIsTypeName();
+            const uint8_t tag = m_in.ReadUInt8();
+            if (named && tag == kTagString) {
+                ZTString s;
+                Utf8(s, Compact());
+                typeName = std::move(s);
+                continue;
+            }
             ZTDictionaryValue value;
-            Value(value);
-            if (ZTString::IsEqual(key, TypeNameKey())) value.GetString(typeName);
+            Value(tag, value);
+            if (named) value.GetString(typeName);
         }
     }
 
@@ -379,6 +438,18 @@ using detail::DictionaryContent;
 ZTDictionaryValue::ZTDictionaryValue() noexcept : m_kind(kEmpty) {}
 ZTDictionaryValue::ZTDictionaryValue(const ZTDictionaryValue& other) noexcept = default;
 ZTDictionaryValue& ZTDictionaryValue::operator=(const ZTDictionaryValue& other) noexcept = default;
+ZTDictionaryValue::ZTDictionaryValue(ZTDictionaryValue&& other) noexcept
+    : m_kind(other.m_kind), m_content(std::move(other.m_content)) {
+    other.m_kind = kEmpty;
+}
+ZTDictionaryValue& ZTDictionaryValue::operator=(ZTDictionaryValue&& other) noexcept {
+    if (this != &other) {
+        m_kind = other.m_kind;
+        m_content = std::move(other.m_content);
+        other.m_kind = kEmpty;
+    }
+    return *this;
+}
 ZTDictionaryValue::~ZTDictionaryValue() = default;
 
 namespace {
@@ -514,6 +585,8 @@ void ZTDictionaryValue::Read(ZTImportStream& stream) { detail::DictionaryStreamR
 ZTDictionaryValueArray::ZTDictionaryValueArray() noexcept = default;
 ZTDictionaryValueArray::ZTDictionaryValueArray(const ZTDictionaryValueArray& other) noexcept = default;
 ZTDictionaryValueArray& ZTDictionaryValueArray::operator=(const ZTDictionaryValueArray& other) noexcept = default;
+ZTDictionaryValueArray::ZTDictionaryValueArray(ZTDictionaryValueArray&& other) noexcept = default;
+ZTDictionaryValueArray& ZTDictionaryValueArray::operator=(ZTDictionaryValueArray&& other) noexcept = default;
 ZTDictionaryValueArray::~ZTDictionaryValueArray() = default;
 
 void ZTDictionaryValueArray::Append(const ZTDictionaryValue& value) {
@@ -547,6 +620,8 @@ void ZTDictionaryValueArray::Read(ZTImportStream& stream) { detail::DictionarySt
 ZTDictionary::ZTDictionary() noexcept = default;
 ZTDictionary::ZTDictionary(const ZTDictionary& other) noexcept = default;
 ZTDictionary& ZTDictionary::operator=(const ZTDictionary& other) noexcept = default;
+ZTDictionary::ZTDictionary(ZTDictionary&& other) noexcept = default;
+ZTDictionary& ZTDictionary::operator=(ZTDictionary&& other) noexcept = default;
 ZTDictionary::~ZTDictionary() = default;
 
 void ZTDictionary::Set(const ZTString& key, const ZTDictionaryValue& value) {

@@ -48,6 +48,9 @@ public:
     ZTDictionaryValue() noexcept;
     ZTDictionaryValue(const ZTDictionaryValue& other) noexcept;
     ZTDictionaryValue& operator=(const ZTDictionaryValue& other) noexcept;
+    // Leaves other empty.
+    ZTDictionaryValue(ZTDictionaryValue&& other) noexcept;
+    ZTDictionaryValue& operator=(ZTDictionaryValue&& other) noexcept;
     virtual ~ZTDictionaryValue();
 
     Kind GetKind() const noexcept { return static_cast<Kind>(m_kind); }
@@ -91,6 +94,9 @@ public:
     ZTDictionaryValueArray() noexcept;
     ZTDictionaryValueArray(const ZTDictionaryValueArray& other) noexcept;
     ZTDictionaryValueArray& operator=(const ZTDictionaryValueArray& other) noexcept;
+    // Leaves other empty, without a type name.
+    ZTDictionaryValueArray(ZTDictionaryValueArray&& other) noexcept;
+    ZTDictionaryValueArray& operator=(ZTDictionaryValueArray&& other) noexcept;
     virtual ~ZTDictionaryValueArray();
 
     int32_t GetCount() const noexcept { return m_elements ? static_cast<int32_t>(m_elements->size()) : 0; }
@@ -118,6 +124,9 @@ public:
     ZTDictionary() noexcept;
     ZTDictionary(const ZTDictionary& other) noexcept;
     ZTDictionary& operator=(const ZTDictionary& other) noexcept;
+    // Leaves other empty, without a type name.
+    ZTDictionary(ZTDictionary&& other) noexcept;
+    ZTDictionary& operator=(ZTDictionary&& other) noexcept;
     virtual ~ZTDictionary();
 
     void Assign(const ZTDictionary& other) noexcept { *this = other; }

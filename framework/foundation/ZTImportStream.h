@@ -1,6 +1,8 @@
 #pragma once
 // Buffered typed reading over a shared stream. It adds no framing: record layouts belong to the callers.
 // Reading past the end of the source throws ZTException code 1 and leaves the position where it was.
+// A ZTDataStream is read where its bytes lie, without a copy; bytes written to it meanwhile through
+// another path are seen by the next read.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -11,6 +13,7 @@
 namespace Zantor {
 
 class ZTString;
+class ZTDataStream;
 
 class ZTImportStream {
 public:
@@ -22,8 +25,12 @@ public:
 
     int64_t GetPosition() const noexcept { return m_offset > m_filled ? m_pending : m_bufferStart + m_offset; }
     // Costs nothing inside the buffered bytes; otherwise the next read loads a window there.
-    void Seek(int64_t position) noexcept;
+    void Seek(int64_t position) noexcept {
+        if (position != GetPosition()) SeekElsewhere(position);
+    }
     int64_t GetStreamSize() const { return m_stream->GetSize(); }
+    // The most Fetch hands out at once.
+    int32_t GetBufferSize() const noexcept { return m_bufferSize; }
 
     uint8_t ReadUInt8() { return *Fetch(1); }
     uint16_t ReadUInt16BE() {
@@ -58,7 +65,7 @@ public:
     // The next count bytes inside the buffer, valid until the next call; more than the buffer size
     // always throws code 1.
     const uint8_t* Fetch(int32_t count) {
-        if (count >= 0 && m_offset <= m_filled - count) {
+        if (count >= 0 && m_offset <= m_filled - count && *m_sourceChanges == m_windowChanges) {
             const uint8_t* p = m_bytes + m_offset;
             m_offset += count;
             return p;
@@ -84,13 +91,22 @@ private:
         return d;
     }
 
+    void SeekElsewhere(int64_t position) noexcept;
     const uint8_t* Refill(int32_t count);
+    const uint8_t* RefillInPlace(int32_t count);
     void LoadWindow(int64_t position);
     void ReadSource(int64_t position, void* into, int32_t count);
 
     std::shared_ptr<ZTStream> m_stream;
+    const ZTDataStream* m_memory = nullptr; // the source when its bytes are read in place
+    // The source's change count, and its value when the window was taken (both stay 0 for a copied
+    // window, which cannot go stale).
+    const uint64_t* m_sourceChanges;
+    uint64_t m_windowChanges = 0;
     ZTData m_buffer;
-    uint8_t* m_bytes = nullptr; // the buffer's bytes once sized; it never grows or moves after that
+    // The window: the buffer's bytes once sized (it never grows or moves after that), or the source's.
+    const uint8_t* m_bytes = nullptr;
+    uint8_t* m_copy = nullptr;
     int32_t m_bufferSize;
     int64_t m_pending = 0;
     int64_t m_bufferStart = 0;

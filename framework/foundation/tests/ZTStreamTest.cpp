@@ -78,6 +78,10 @@ std::shared_ptr<ZTDataStream> DataStreamOf(const Bytes& bytes) {
     return s;
 }
 
+uint32_t Big32Of(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
 Bytes Contents(ZTDataStream& s) { return Bytes(s.GetBytes(), s.GetBytes() + s.GetSize()); }
 
 } // namespace
@@ -286,6 +290,64 @@ TEST(ZTImportStream, FailingSourceLeavesAUsableReader) {
     s->failReads = false;
     EXPECT_EQ(r.GetPosition(), at + 8);
     EXPECT_EQ(r.ReadUInt8(), Sequence(40)[at + 8]);
+}
+
+// A data stream is read in place: whatever changes its bytes or moves them after the reader took its
+// window (an overwrite, growth that moves the bytes, a shrink, the bytes swapped out) is seen by the
+// next read, and no read looks at bytes the stream has let go of.
+TEST(ZTImportStream, DataStreamChangedThroughAnotherPathIsReadAsItIsNow) {
+    const Bytes source = Sequence(64);
+    auto s = DataStreamOf(source);
+    ZTImportStream r(s);
+    EXPECT_EQ(r.ReadUInt8(), source[0]);
+
+    const uint8_t x = 0xA5;
+    s->Seek(1);
+    s->Write(&x, 1);
+    EXPECT_EQ(r.ReadUInt8(), x);
+
+    // Growth far past the capacity moves the bytes.
+    const Bytes more = Sequence(1 << 16);
+    s->Seek(64);
+    s->Write(more.data(), int32_t(more.size()));
+    r.Seek(60);
+    EXPECT_EQ(r.ReadUInt32BE(), Big32Of(source, 60));
+    EXPECT_EQ(r.ReadUInt8(), more[0]);
+    Bytes block(40);
+    r.Seek(50);
+    s->Seek(50);
+    s->Write(&x, 1);
+    r.ReadBytes(block.data(), 40);
+    EXPECT_EQ(block[0], x);
+
+    s->SetSize(8);
+    r.Seek(6);
+    EXPECT_EQ(r.ReadUInt16BE(), uint16_t(source[6] << 8 | source[7]));
+    EXPECT_EQ(CodeOf([&] { r.ReadUInt8(); }), 1);
+
+    ZTData other(Sequence(300).data(), 300);
+    s->SwapData(other);
+    r.Seek(2);
+    EXPECT_EQ(r.ReadUInt8(), Sequence(300)[2]);
+    EXPECT_EQ(r.GetStreamSize(), 300);
+}
+
+// A class derived from the data stream keeps its own Read: the reader goes through it.
+TEST(ZTImportStream, DerivedDataStreamIsReadThroughItsOwnRead) {
+    class CountingDataStream : public ZTDataStream {
+    public:
+        void Read(void* buffer, int32_t count) override {
+            ++reads;
+            ZTDataStream::Read(buffer, count);
+        }
+        int reads = 0;
+    };
+    auto s = std::make_shared<CountingDataStream>();
+    const Bytes source = Sequence(10);
+    s->Write(source.data(), int32_t(source.size()));
+    ZTImportStream r(s);
+    EXPECT_EQ(r.ReadUInt32BE(), Big32Of(source, 0));
+    EXPECT_EQ(s->reads, 1);
 }
 
 // Every read through the reader answers what the source holds there, whatever the order.
