@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
@@ -46,20 +49,136 @@ const ZTString& TypeNameKey() {
 
 namespace detail {
 
+// What a value of kind 6 or above holds: alternative i holds kind i + 6.
 struct DictionaryContent {
-    // Alternative i holds kind i + 1.
-    std::variant<int32_t, uint16_t, int64_t, double, ZTString, ZTData, ZTDictionaryValueArray, ZTDictionary,
-                 SDictionaryValueUnknown>
-        value;
+    template <class... A>
+    explicit DictionaryContent(A&&... a) : value(std::forward<A>(a)...) {}
+
+    std::variant<ZTData, ZTDictionaryValueArray, ZTDictionary, SDictionaryValueUnknown> value;
 };
 
-// ZTString::Hash, declared as one that may throw so that the map keeps each key's hash in its node:
-// lookups then compare hashes before units, and rehashing does not hash every key again.
-struct DictionaryKeyHash {
-    size_t operator()(const ZTString& s) const { return ZTString::Hash(s); }
-};
+constexpr size_t kFirstContentKind = ZTDictionaryValue::kData;
 
-struct DictionaryMap : std::unordered_map<ZTString, ZTDictionaryValue, DictionaryKeyHash, ZTStringEqual> {};
+// A new content of kind K built in place, to be filled before it is shared.
+template <int K, class... A>
+std::shared_ptr<DictionaryContent> NewContent(A&&... a) {
+    return std::make_shared<DictionaryContent>(std::in_place_index<K - kFirstContentKind>, std::forward<A>(a)...);
+}
+
+template <int K>
+auto& ContentOf(DictionaryContent& content) {
+    return std::get<K - kFirstContentKind>(content.value);
+}
+template <int K>
+const auto& ContentOf(const DictionaryContent& content) {
+    return std::get<K - kFirstContentKind>(content.value);
+}
+
+double BitsToDouble(uint64_t bits) noexcept {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+uint64_t DoubleToBits(double d) noexcept {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+// Entries in the order they were first stored, found through ZTString::Hash: small maps by a scan of
+// the keys, larger ones through an open-addressed table of entry numbers. One block holds all entries,
+// so that filling a map does not allocate once per entry.
+struct DictionaryMap {
+    struct Entry {
+        ZTString key;
+        ZTDictionaryValue value;
+        uint32_t hash = 0; // kept while the table is in use
+    };
+
+    // Up to this many entries a scan is cheaper than hashing.
+    static constexpr size_t kScanned = 8;
+
+    std::vector<Entry> entries;
+    std::vector<uint32_t> slots; // 0 for a free slot, else the entry's number plus one; empty while scanned
+
+    void Reserve(size_t count) {
+        entries.reserve(count);
+        if (count > kScanned && slots.size() < 2 * count) Rebuild(count);
+    }
+
+    const ZTDictionaryValue* Find(const ZTString& key) const {
+        uint32_t hash;
+        const int32_t i = IndexOf(key, entries.size(), hash);
+        return i < 0 ? nullptr : &entries[size_t(i)].value;
+    }
+
+    void InsertOrAssign(const ZTString& key, const ZTDictionaryValue& value) {
+        uint32_t hash = 0;
+        const int32_t i = IndexOf(key, entries.size(), hash);
+        if (i >= 0) {
+            entries[size_t(i)].value = value;
+            return;
+        }
+        entries.push_back(Entry{key, value, hash});
+        IndexLast();
+    }
+
+    // The last entry was filled in place: when its key was there before, the earlier entry takes its
+    // value and it goes; otherwise it is indexed.
+    void SettleLast() {
+        Entry& last = entries.back();
+        const int32_t i = IndexOf(last.key, entries.size() - 1, last.hash);
+        if (i >= 0) {
+            entries[size_t(i)].value = std::move(last.value);
+            entries.pop_back();
+            return;
+        }
+        IndexLast();
+    }
+
+private:
+    static size_t Start(uint32_t hash, size_t mask) noexcept { return size_t(hash * 0x9E3779B9u) & mask; }
+
+    // Among the first count entries (all that the table holds); hash is set when the table is in use.
+    int32_t IndexOf(const ZTString& key, size_t count, uint32_t& hash) const {
+        if (slots.empty()) {
+            for (size_t i = 0; i < count; ++i)
+                if (entries[i].key.GetView() == key.GetView()) return int32_t(i);
+            return -1;
+        }
+        hash = ZTString::Hash(key);
+        const size_t mask = slots.size() - 1;
+        for (size_t at = Start(hash, mask);; at = (at + 1) & mask) {
+            const uint32_t slot = slots[at];
+            if (slot == 0) return -1;
+            const Entry& e = entries[slot - 1];
+            if (e.hash == hash && e.key.GetView() == key.GetView()) return int32_t(slot - 1);
+        }
+    }
+
+    // The last entry's hash is set when the table is in use.
+    void IndexLast() {
+        if (slots.empty() ? entries.size() > kScanned : slots.size() < 2 * entries.size()) Rebuild(entries.size());
+        else if (!slots.empty()) Place(entries.back().hash, uint32_t(entries.size()));
+    }
+
+    void Place(uint32_t hash, uint32_t number) {
+        const size_t mask = slots.size() - 1;
+        size_t at = Start(hash, mask);
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = number;
+    }
+
+    // A table at least four times the count, so that it stays at most half full until twice as many.
+    void Rebuild(size_t count) {
+        if (slots.empty())
+            for (Entry& e : entries) e.hash = ZTString::Hash(e.key);
+        size_t size = 16;
+        while (size < 4 * count) size *= 2;
+        slots.assign(size, 0);
+        for (size_t i = 0; i < entries.size(); ++i) Place(entries[i].hash, uint32_t(i + 1));
+    }
+};
 
 // ---- writing ----
 
@@ -92,15 +211,15 @@ public:
         case ZTDictionaryValue::kBool:
             m_out.WriteUInt8(kTagBool);
             m_out.WriteUInt8(1);
-            m_out.WriteUInt8(std::get<0>(content->value) != 0 ? 1 : 0);
+            m_out.WriteUInt8(value.m_number != 0 ? 1 : 0);
             break;
         case ZTDictionaryValue::kUInt16:
             m_out.WriteUInt8(kTagUInt16);
             m_out.WriteUInt8(2);
-            m_out.WriteUInt16BE(std::get<1>(content->value));
+            m_out.WriteUInt16BE(static_cast<uint16_t>(value.m_number));
             break;
         case ZTDictionaryValue::kInt64: {
-            const int64_t v = std::get<2>(content->value);
+            const auto v = static_cast<int64_t>(value.m_number);
             const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
             const int n = MagnitudeBytes(magnitude);
             m_out.WriteUInt8(v < 0 ? kTagNegative : kTagPositive);
@@ -109,17 +228,14 @@ public:
             break;
         }
         case ZTDictionaryValue::kDouble: {
-            const double d = std::get<3>(content->value);
-            uint64_t bits;
-            std::memcpy(&bits, &d, sizeof bits);
             m_out.WriteUInt8(kTagDouble);
             m_out.WriteUInt8(8);
-            m_out.WriteUInt64BE(bits);
+            m_out.WriteUInt64BE(value.m_number);
             break;
         }
-        case ZTDictionaryValue::kString: String(std::get<4>(content->value)); break;
+        case ZTDictionaryValue::kString: String(value.m_text); break;
         case ZTDictionaryValue::kData: {
-            const ZTData& data = std::get<5>(content->value);
+            const ZTData& data = ContentOf<ZTDictionaryValue::kData>(*content);
             m_out.WriteUInt8(kTagData);
             Compact(data.GetSize());
             m_out.WriteBytes(data.GetBytes(), data.GetSize());
@@ -127,17 +243,17 @@ public:
         }
         case ZTDictionaryValue::kArray: {
             const int64_t at = Open(kTagArray);
-            ArrayBody(std::get<6>(content->value));
+            ArrayBody(ContentOf<ZTDictionaryValue::kArray>(*content));
             Close(at);
             break;
         }
         case ZTDictionaryValue::kDictionary: {
             const int64_t at = Open(kTagDictionary);
-            DictionaryBody(std::get<7>(content->value));
+            DictionaryBody(ContentOf<ZTDictionaryValue::kDictionary>(*content));
             Close(at);
             break;
         }
-        case ZTDictionaryValue::kUnknown: Unknown(std::get<8>(content->value)); break;
+        case ZTDictionaryValue::kUnknown: Unknown(ContentOf<ZTDictionaryValue::kUnknown>(*content)); break;
         }
     }
 
@@ -217,16 +333,21 @@ public:
         dictionary.m_entries = std::make_shared<DictionaryMap>();
         Header(dictionary.m_typeName);
         const int32_t n = Compact();
-        DictionaryMap& entries = *dictionary.m_entries;
-        // Room for all entries at once, so that the map is not rehashed while it fills; an entry takes at
-        // least three bytes, so a count the stream cannot hold reserves no more than it can.
-        entries.reserve(size_t(std::min<int64_t>(n, Remaining() / 3)));
+        DictionaryMap& map = *dictionary.m_entries;
+        // Room for all entries at once, so that nothing is moved or rebuilt while the map fills; an entry
+        // takes at least three bytes, so a count the stream cannot hold reserves no more than it can.
+        map.Reserve(size_t(std::min<int64_t>(n, Remaining() / 3)));
         for (int32_t i = 0; i < n; ++i) {
-            ZTString key;
-            Key(key);
-            ZTDictionaryValue value;
-            Value(value);
-            entries.insert_or_assign(std::move(key), std::move(value));
+            // Read where it will stay; an entry whose value fails is not kept.
+            DictionaryMap::Entry& entry = map.entries.emplace_back();
+            try {
+                Key(entry.key);
+                Value(entry.value);
+            } catch (...) {
+                map.entries.pop_back();
+                throw;
+            }
+            map.SettleLast();
         }
     }
 
@@ -242,59 +363,79 @@ public:
         elements->reserve(size_t(std::min<int64_t>(n, Remaining() / 2)));
         array.m_elements = elements;
         for (int32_t i = 0; i < n; ++i) {
-            ZTDictionaryValue value;
-            Value(value);
-            elements->push_back(std::move(value));
+            try {
+                Value(elements->emplace_back());
+            } catch (...) {
+                elements->pop_back();
+                throw;
+            }
         }
     }
 
 private:
-    template <class T>
-    static void Put(ZTDictionaryValue& value, ZTDictionaryValue::Kind kind, T&& content) {
-        value.m_content = std::make_shared<const DictionaryContent>(DictionaryContent{std::forward<T>(content)});
+    template <int K>
+    static void Put(ZTDictionaryValue& value, std::shared_ptr<DictionaryContent> content) {
+        value.Drop();
+        value.m_content = std::move(content);
+        value.m_kind = K;
+    }
+
+    static void PutNumber(ZTDictionaryValue& value, ZTDictionaryValue::Kind kind, uint64_t number) {
+        value.Drop();
+        value.m_number = number;
         value.m_kind = kind;
     }
 
+    // The value is replaced only once its content has been read whole.
     void Value(uint8_t tag, ZTDictionaryValue& value) {
+        using V = ZTDictionaryValue;
         const int32_t length = Length(tag);
         const int64_t start = m_in.GetPosition();
         switch (tag) {
         case kTagString: {
-            ZTString s;
-            Utf8(s, length);
-            Put(value, ZTDictionaryValue::kString, std::move(s));
+            // An empty value's text is never looked at, so a fresh entry takes the text straight in.
+            if (value.m_kind == V::kEmpty) {
+                Utf8(value.m_text, length);
+            } else {
+                ZTString text;
+                Utf8(text, length);
+                value.Drop();
+                value.m_text = std::move(text);
+            }
+            value.m_kind = V::kString;
             break;
         }
-        case kTagData: Put(value, ZTDictionaryValue::kData, Bytes(length)); break;
+        case kTagData: Put<V::kData>(value, NewContent<V::kData>(Bytes(length))); break;
         case kTagEmpty: value = ZTDictionaryValue(); break;
-        case kTagBool: Put(value, ZTDictionaryValue::kBool, int32_t(m_in.ReadUInt8())); break;
-        case kTagUInt16: Put(value, ZTDictionaryValue::kUInt16, m_in.ReadUInt16BE()); break;
+        case kTagBool: PutNumber(value, V::kBool, m_in.ReadUInt8()); break;
+        case kTagUInt16: PutNumber(value, V::kUInt16, m_in.ReadUInt16BE()); break;
         case kTagPositive:
         case kTagNegative: {
             if (length > 8) Malformed();
             uint64_t magnitude = 0;
             for (int32_t i = 0; i < length; ++i) magnitude = (magnitude << 8) | m_in.ReadUInt8();
-            Put(value, ZTDictionaryValue::kInt64, static_cast<int64_t>(tag == kTagNegative ? 0 - magnitude : magnitude));
+            PutNumber(value, V::kInt64, tag == kTagNegative ? 0 - magnitude : magnitude);
             break;
         }
-        case kTagDouble: Put(value, ZTDictionaryValue::kDouble, m_in.ReadDoubleBE()); break;
+        case kTagDouble: PutNumber(value, V::kDouble, m_in.ReadUInt64BE()); break;
         case kTagArray: {
-            ZTDictionaryValueArray array;
-            Nested([&] { ArrayBody(array); }, start + length);
-            Put(value, ZTDictionaryValue::kArray, std::move(array));
+            auto content = NewContent<V::kArray>();
+            Nested([&] { ArrayBody(ContentOf<V::kArray>(*content)); }, start + length);
+            Put<V::kArray>(value, std::move(content));
             break;
         }
         case kTagDictionary: {
-            ZTDictionary dictionary;
-            Nested([&] { DictionaryBody(dictionary); }, start + length);
-            Put(value, ZTDictionaryValue::kDictionary, std::move(dictionary));
+            auto content = NewContent<V::kDictionary>();
+            Nested([&] { DictionaryBody(ContentOf<V::kDictionary>(*content)); }, start + length);
+            Put<V::kDictionary>(value, std::move(content));
             break;
         }
         default: {
-            SDictionaryValueUnknown unknown;
+            auto content = NewContent<V::kUnknown>();
+            SDictionaryValueUnknown& unknown = ContentOf<V::kUnknown>(*content);
             unknown.tag = tag;
             if (length > 0) unknown.bytes = std::make_shared<const ZTData>(Bytes(length));
-            Put(value, ZTDictionaryValue::kUnknown, std::move(unknown));
+            Put<V::kUnknown>(value, std::move(content));
             break;
         }
         }
@@ -349,7 +490,36 @@ private:
             return;
         }
         CheckAvailable(count);
-        UTF8ToString(out, m_in.Fetch(count), count);
+        Decode(out, m_in.Fetch(count), count);
+    }
+
+    // Plain ASCII, the usual text, is widened here sixteen bytes a step; anything else goes through
+    // the full decoder, which starts over.
+    static void Decode(ZTString& out, const uint8_t* bytes, int32_t count) {
+        out.Clear();
+        char16_t* units = out.Resize(count);
+        int32_t i = 0;
+        int high = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= count; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            high |= _mm_movemask_epi8(b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(b, zero));
+        }
+        if (i + 8 <= count) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+            high |= _mm_movemask_epi8(b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(b, zero));
+            i += 8;
+        }
+#endif
+        for (; i < count; ++i) {
+            high |= bytes[i] & 0x80;
+            units[i] = bytes[i];
+        }
+        if (high != 0) UTF8ToString(out, bytes, count);
     }
 
     void Key(ZTString& key) { Utf8(key, Compact()); }
@@ -364,7 +534,7 @@ private:
             const uint8_t* bytes = m_in.Fetch(count);
             if (std::memcmp(bytes, kPlain, 8) == 0) return true;
             ZTString key;
-            UTF8ToString(key, bytes, count);
+            Decode(key, bytes, count);
             return ZTString::IsEqual(key, TypeNameKey());
         }
         ZTString key;
@@ -374,6 +544,18 @@ private:
 
     // Header pairs; the one keyed "typename" names the type (an empty name when it is not a string).
     void Header(ZTString& typeName) {
+        // What every writer writes: one pair, "typename" and a string.
+        static constexpr uint8_t kUsual[] = {0x01, 0x01, 0x01, 0x08, 't', 'y', 'p', 'e', 'n', 'a', 'm', 'e', kTagString};
+        const int64_t at = m_in.GetPosition();
+        if (Remaining() >= int64_t(sizeof kUsual)) {
+            if (std::memcmp(m_in.Fetch(sizeof kUsual), kUsual, sizeof kUsual) == 0) {
+                ZTString s;
+                Utf8(s, Compact());
+                typeName = std::move(s);
+                return;
+            }
+            m_in.Seek(at);
+        }
         const int32_t h = Compact();
         for (int32_t i = 0; i < h; ++i) {
             const bool named = KeyIsTypeName();
@@ -412,10 +594,10 @@ void DictionaryStreamWriter::DictionaryBody(const ZTDictionary& dictionary) {
         Compact(0);
         return;
     }
-    Compact(static_cast<int64_t>(dictionary.m_entries->size()));
-    for (const auto& [key, value] : *dictionary.m_entries) {
-        Key(key);
-        Value(value, value.m_content.get());
+    Compact(static_cast<int64_t>(dictionary.m_entries->entries.size()));
+    for (const auto& entry : dictionary.m_entries->entries) {
+        Key(entry.key);
+        Value(entry.value, entry.value.m_content.get());
     }
 }
 
@@ -439,86 +621,110 @@ ZTDictionaryValue::ZTDictionaryValue() noexcept : m_kind(kEmpty) {}
 ZTDictionaryValue::ZTDictionaryValue(const ZTDictionaryValue& other) noexcept = default;
 ZTDictionaryValue& ZTDictionaryValue::operator=(const ZTDictionaryValue& other) noexcept = default;
 ZTDictionaryValue::ZTDictionaryValue(ZTDictionaryValue&& other) noexcept
-    : m_kind(other.m_kind), m_content(std::move(other.m_content)) {
+    : m_kind(other.m_kind), m_number(other.m_number), m_text(std::move(other.m_text)),
+      m_content(std::move(other.m_content)) {
     other.m_kind = kEmpty;
+    other.m_number = 0;
 }
 ZTDictionaryValue& ZTDictionaryValue::operator=(ZTDictionaryValue&& other) noexcept {
     if (this != &other) {
         m_kind = other.m_kind;
+        m_number = other.m_number;
+        m_text = std::move(other.m_text);
         m_content = std::move(other.m_content);
         other.m_kind = kEmpty;
+        other.m_number = 0;
     }
     return *this;
+}
+
+void ZTDictionaryValue::Drop() noexcept {
+    if (m_kind == kString) m_text = ZTString();
+    m_number = 0;
+    m_content.reset();
+    m_kind = kEmpty;
 }
 ZTDictionaryValue::~ZTDictionaryValue() = default;
 
 namespace {
-template <class T>
-std::shared_ptr<const DictionaryContent> Content(T value) {
-    return std::make_shared<const DictionaryContent>(DictionaryContent{std::move(value)});
+template <int K, class T>
+std::shared_ptr<const DictionaryContent> Content(const T& value) {
+    return detail::NewContent<K>(value);
 }
 
-// The content of kind k, or null when the value holds another kind.
-template <size_t I>
+// The content of kind K, or null when the value holds another kind.
+template <int K>
 const auto* Held(int32_t kind, const std::shared_ptr<const DictionaryContent>& content) {
-    using T = std::variant_alternative_t<I, decltype(DictionaryContent::value)>;
-    if (kind != int32_t(I + 1) || !content) return static_cast<const T*>(nullptr);
-    return std::get_if<I>(&content->value);
+    using T = std::remove_cvref_t<decltype(detail::ContentOf<K>(*content))>;
+    if (kind != K || !content) return static_cast<const T*>(nullptr);
+    return &detail::ContentOf<K>(*content);
 }
 } // namespace
 
 void ZTDictionaryValue::SetBool(int32_t value) {
-    m_content = Content(value);
+    Drop();
+    m_number = static_cast<uint64_t>(int64_t(value));
     m_kind = kBool;
 }
 void ZTDictionaryValue::SetUInt16(uint16_t value) {
-    m_content = Content(value);
+    Drop();
+    m_number = value;
     m_kind = kUInt16;
 }
 void ZTDictionaryValue::SetInt64(int64_t value) {
-    m_content = Content(value);
+    Drop();
+    m_number = static_cast<uint64_t>(value);
     m_kind = kInt64;
 }
 void ZTDictionaryValue::SetDouble(double value) {
-    m_content = Content(value);
+    Drop();
+    m_number = detail::DoubleToBits(value);
     m_kind = kDouble;
 }
 void ZTDictionaryValue::SetString(const ZTString& value) {
-    m_content = Content(value);
+    ZTString text(value);
+    Drop();
+    m_text = std::move(text);
     m_kind = kString;
 }
 void ZTDictionaryValue::SetData(const ZTData& value) {
-    m_content = Content(value);
+    auto content = Content<kData>(value);
+    Drop();
+    m_content = std::move(content);
     m_kind = kData;
 }
 void ZTDictionaryValue::SetArray(const ZTDictionaryValueArray& value) {
-    m_content = Content(value);
+    auto content = Content<kArray>(value);
+    Drop();
+    m_content = std::move(content);
     m_kind = kArray;
 }
 void ZTDictionaryValue::SetDictionary(const ZTDictionary& value) {
-    m_content = Content(value);
+    auto content = Content<kDictionary>(value);
+    Drop();
+    m_content = std::move(content);
     m_kind = kDictionary;
 }
 
 bool ZTDictionaryValue::GetBool(int32_t& out) const {
-    const auto* v = Held<0>(m_kind, m_content);
-    out = v ? *v : 0;
-    return v != nullptr;
+    const bool held = m_kind == kBool;
+    out = held ? static_cast<int32_t>(m_number) : 0;
+    return held;
 }
 
 bool ZTDictionaryValue::GetUInt16(uint16_t& out) const {
-    const auto* v = Held<1>(m_kind, m_content);
-    out = v ? *v : 0;
-    return v != nullptr;
+    const bool held = m_kind == kUInt16;
+    out = held ? static_cast<uint16_t>(m_number) : 0;
+    return held;
 }
 
 bool ZTDictionaryValue::GetInt64(int64_t& out) const {
-    if (const auto* v = Held<2>(m_kind, m_content)) {
-        out = *v;
+    if (m_kind == kInt64) {
+        out = static_cast<int64_t>(m_number);
         return true;
     }
-    if (const auto* d = Held<3>(m_kind, m_content)) {
-        out = TruncateToInt64(*d);
+    if (m_kind == kDouble) {
+        out = TruncateToInt64(detail::BitsToDouble(m_number));
         return true;
     }
     out = 0;
@@ -526,12 +732,12 @@ bool ZTDictionaryValue::GetInt64(int64_t& out) const {
 }
 
 bool ZTDictionaryValue::GetDouble(double& out) const {
-    if (const auto* d = Held<3>(m_kind, m_content)) {
-        out = *d;
+    if (m_kind == kDouble) {
+        out = detail::BitsToDouble(m_number);
         return true;
     }
-    if (const auto* v = Held<2>(m_kind, m_content)) {
-        out = static_cast<double>(*v);
+    if (m_kind == kInt64) {
+        out = static_cast<double>(static_cast<int64_t>(m_number));
         return true;
     }
     out = 0.0;
@@ -539,8 +745,8 @@ bool ZTDictionaryValue::GetDouble(double& out) const {
 }
 
 bool ZTDictionaryValue::GetString(ZTString& out) const {
-    if (const auto* s = Held<4>(m_kind, m_content)) {
-        out = *s;
+    if (m_kind == kString) {
+        out = m_text;
         return true;
     }
     out.Clear();
@@ -548,7 +754,7 @@ bool ZTDictionaryValue::GetString(ZTString& out) const {
 }
 
 bool ZTDictionaryValue::GetData(ZTData& out) const {
-    if (const auto* d = Held<5>(m_kind, m_content)) {
+    if (const auto* d = Held<kData>(m_kind, m_content)) {
         out = *d;
         return true;
     }
@@ -557,7 +763,7 @@ bool ZTDictionaryValue::GetData(ZTData& out) const {
 }
 
 bool ZTDictionaryValue::GetArray(ZTDictionaryValueArray& out) const {
-    if (const auto* a = Held<6>(m_kind, m_content)) {
+    if (const auto* a = Held<kArray>(m_kind, m_content)) {
         out = *a;
         return true;
     }
@@ -566,7 +772,7 @@ bool ZTDictionaryValue::GetArray(ZTDictionaryValueArray& out) const {
 }
 
 bool ZTDictionaryValue::GetDictionary(ZTDictionary& out) const {
-    if (const auto* d = Held<7>(m_kind, m_content)) {
+    if (const auto* d = Held<kDictionary>(m_kind, m_content)) {
         out = *d;
         return true;
     }
@@ -627,7 +833,7 @@ ZTDictionary::~ZTDictionary() = default;
 void ZTDictionary::Set(const ZTString& key, const ZTDictionaryValue& value) {
     if (!m_entries) m_entries = std::make_shared<detail::DictionaryMap>();
     else if (m_entries.use_count() != 1) m_entries = std::make_shared<detail::DictionaryMap>(*m_entries);
-    m_entries->insert_or_assign(key, value);
+    m_entries->InsertOrAssign(key, value);
 }
 
 void ZTDictionary::SetBool(const ZTString& key, int32_t value) {
@@ -657,9 +863,7 @@ void ZTDictionary::SetDictionary(const ZTString& key, const ZTDictionary& value)
 }
 
 const ZTDictionaryValue* ZTDictionary::Find(const ZTString& key) const {
-    if (!m_entries) return nullptr;
-    const auto it = m_entries->find(key);
-    return it == m_entries->end() ? nullptr : &it->second;
+    return m_entries ? m_entries->Find(key) : nullptr;
 }
 
 namespace {

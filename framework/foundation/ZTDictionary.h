@@ -85,7 +85,15 @@ private:
     friend class detail::DictionaryStreamReader;
     friend class detail::DictionaryStreamWriter;
 
+    // Back to holding nothing but the kind.
+    void Drop() noexcept;
+
     int32_t m_kind;
+    // Kinds 1 to 4 keep their number here (a boolean sign-extended, a double by its bits) and kind 5 its
+    // text below; these have no content, so that a value read from a stream costs no allocation of its
+    // own beyond a long text's units.
+    uint64_t m_number = 0;
+    ZTString m_text;
     std::shared_ptr<const detail::DictionaryContent> m_content;
 };
 
