@@ -150,6 +150,60 @@ TEST(ZTDictionaryValue, CopiesAreIndependent) {
     EXPECT_EQ(s.GetView(), u"one");
 }
 
+// A value holds one kind at a time: what an earlier setter stored is gone after another one, and a value
+// moved from is empty.
+TEST(ZTDictionaryValue, EachSetterReplacesWhatWasHeld) {
+    ZTDictionaryValue v;
+    v.SetString(S(u"a text longer than the inline units"));
+    v.SetInt64(7);
+    ZTString s(u"x");
+    EXPECT_FALSE(v.GetString(s));
+    EXPECT_TRUE(IsEmpty(s));
+    EXPECT_EQ(Written(v), (Bytes{0x13, 0x01, 0x07}));
+    v.SetBool(-1);
+    int32_t b = 0;
+    EXPECT_TRUE(v.GetBool(b));
+    EXPECT_EQ(b, -1);
+    int64_t i = 3;
+    EXPECT_FALSE(v.GetInt64(i));
+    v.SetData(ZTData("ab", 2));
+    EXPECT_FALSE(v.GetBool(b));
+    v.SetString(S(u"t"));
+    ZTData data("zz", 2);
+    EXPECT_FALSE(v.GetData(data));
+    EXPECT_EQ(Written(v), (Bytes{0x06, 0x01, 0x01, 't'}));
+
+    ZTDictionaryValue moved(std::move(v));
+    EXPECT_EQ(v.GetKind(), ZTDictionaryValue::kEmpty);
+    EXPECT_EQ(Written(v), (Bytes{0x10, 0x00}));
+    EXPECT_TRUE(moved.GetString(s));
+    EXPECT_EQ(s.GetView(), u"t");
+    ZTDictionaryValue target;
+    target.SetDouble(1.5);
+    target = std::move(moved);
+    EXPECT_EQ(moved.GetKind(), ZTDictionaryValue::kEmpty);
+    EXPECT_TRUE(target.GetString(s));
+}
+
+// Texts of every length up to past two steps of the plain fast path, with one character outside ASCII
+// at each place or none, read back as written.
+TEST(ZTDictionaryValue, TextsOfEveryLengthReadBack) {
+    for (int n = 0; n <= 40; ++n) {
+        for (int at = -1; at < n; ++at) {
+            std::u16string text;
+            for (int i = 0; i < n; ++i) text += i == at ? u'\u00E9' : char16_t(u'a' + i % 26);
+            ZTDictionaryValue v;
+            v.SetString(ZTString(text));
+            ZTDictionaryValue back;
+            back.SetInt64(1);
+            ReadFrom(back, Written(v));
+            ZTString s;
+            ASSERT_TRUE(back.GetString(s)) << n << " " << at;
+            ASSERT_EQ(s.GetView(), text) << n << " " << at;
+        }
+    }
+}
+
 TEST(ZTDictionaryValue, IntegerBytes) {
     const struct {
         int64_t value;
@@ -331,12 +385,71 @@ TEST(ZTDictionary, NestedContainersRoundTripThroughSmallBuffers) {
     EXPECT_EQ(Written(back).size(), bytes.size());
 }
 
+// Past eight entries keys are found through a table: every key stays findable while it grows, a key
+// stored again keeps its place, and entries are written in the order first stored, so that a read
+// dictionary writes back the bytes it came from.
+TEST(ZTDictionary, ManyEntriesStayFindableAndKeepTheirOrder) {
+    ZTDictionary d;
+    for (int i = 0; i < 300; ++i) d.SetInt64(ZTString(("k" + std::to_string(i)).c_str()), i);
+    for (int i = 0; i < 300; i += 7) d.SetInt64(ZTString(("k" + std::to_string(i)).c_str()), -i);
+    int64_t v = 0;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(d.GetInt64(v, ZTString(("k" + std::to_string(i)).c_str()))) << i;
+        EXPECT_EQ(v, i % 7 == 0 ? -i : i);
+    }
+    EXPECT_FALSE(d.GetInt64(v, S(u"k300")));
+    EXPECT_FALSE(d.GetInt64(v, S(u"")));
+
+    const Bytes bytes = Written(d);
+    const ZTDictionary back = DictionaryFrom(bytes);
+    EXPECT_EQ(Written(back), bytes);
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(back.GetInt64(v, ZTString(("k" + std::to_string(i)).c_str()))) << i;
+
+    // The first entries come first in the bytes, in the order they were stored.
+    ZTDictionary small;
+    small.SetInt64(S(u"b"), 1);
+    small.SetInt64(S(u"a"), 2);
+    small.SetInt64(S(u"b"), 3);
+    EXPECT_EQ(Written(small), Concat({Header(), {0x01, 0x02}, {0x01, 0x01, 'b', 0x13, 0x01, 0x03},
+                                      {0x01, 0x01, 'a', 0x13, 0x01, 0x02}}));
+}
+
+// A copy shares the entries until one side changes them; the other side keeps what it had, also when the
+// change grows the map past its table.
+TEST(ZTDictionary, ChangingACopyOfALargeMapLeavesTheOriginal) {
+    ZTDictionary a;
+    for (int i = 0; i < 20; ++i) a.SetInt64(ZTString(("k" + std::to_string(i)).c_str()), i);
+    ZTDictionary b(a);
+    for (int i = 0; i < 200; ++i) b.SetInt64(ZTString(("k" + std::to_string(i)).c_str()), 1000 + i);
+    int64_t v = 0;
+    EXPECT_FALSE(a.GetInt64(v, S(u"k20")));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(a.GetInt64(v, ZTString(("k" + std::to_string(i)).c_str())));
+        EXPECT_EQ(v, i);
+        ASSERT_TRUE(b.GetInt64(v, ZTString(("k" + std::to_string(i)).c_str())));
+        EXPECT_EQ(v, 1000 + i);
+    }
+}
+
 TEST(ZTDictionary, KeyStoredTwiceKeepsTheLaterValue) {
     const Bytes bytes =
         Concat({Header(), {0x01, 0x02}, {0x01, 0x01, 'a', 0x13, 0x01, 0x01}, {0x01, 0x01, 'a', 0x13, 0x01, 0x02}});
     int64_t v = 0;
     EXPECT_TRUE(DictionaryFrom(bytes).GetInt64(v, S(u"a")));
     EXPECT_EQ(v, 2);
+
+    // The same past the table's threshold: the later value, and the key's first place.
+    Bytes many = Concat({Header(), {0x01, 0x0B}});
+    for (int i = 0; i < 10; ++i) many = Concat({many, {0x01, 0x01, uint8_t('a' + i), 0x13, 0x01, uint8_t(i)}});
+    many = Concat({many, {0x01, 0x01, 'c', 0x13, 0x01, 0x63}});
+    const ZTDictionary d = DictionaryFrom(many);
+    EXPECT_TRUE(d.GetInt64(v, S(u"c")));
+    EXPECT_EQ(v, 0x63);
+    EXPECT_TRUE(d.GetInt64(v, S(u"j")));
+    EXPECT_EQ(v, 9);
+    ZTDictionary expected;
+    for (int i = 0; i < 10; ++i) expected.SetInt64(ZTString(std::string(1, char('a' + i)).c_str()), i == 2 ? 0x63 : i);
+    EXPECT_EQ(Written(d), Written(expected));
 }
 
 TEST(ZTDictionary, UnknownValuesAreKeptAndWrittenBack) {
@@ -449,6 +562,11 @@ TEST(ZTDictionary, FailedReadKeepsWhatWasRead) {
     EXPECT_TRUE(d.IsTypeName(S(u"partial")));
     EXPECT_TRUE(d.GetInt64(v, S(u"a")));
     EXPECT_FALSE(d.GetInt64(v, S(u"old")));
+    // The entry whose value failed is not kept.
+    EXPECT_EQ(Written(d), Concat({Header("partial"), {0x01, 0x01}, {0x01, 0x01, 'a', 0x13, 0x01, 0x01}}));
+    ZTDictionaryValueArray a;
+    EXPECT_EQ(CodeOf([&] { ReadFrom(a, Concat({Header(), {0x01, 0x02, 0x13, 0x01, 0x05, 0x06, 0x01, 0x02, 'x'}})); }), 1);
+    EXPECT_EQ(a.GetCount(), 1);
 }
 
 // ---- arrays ----
