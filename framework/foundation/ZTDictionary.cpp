@@ -90,6 +90,10 @@ uint64_t DoubleToBits(double d) noexcept {
 // so that filling a map does not allocate once per entry.
 struct DictionaryMap {
     struct Entry {
+        // Provided, so that an entry made in place is not zero-filled before its members are built.
+        Entry() noexcept {}
+        Entry(const ZTString& k, const ZTDictionaryValue& v, uint32_t h) : key(k), value(v), hash(h) {}
+
         ZTString key;
         ZTDictionaryValue value;
         uint32_t hash = 0; // kept while the table is in use
@@ -119,7 +123,7 @@ struct DictionaryMap {
             entries[size_t(i)].value = value;
             return;
         }
-        entries.push_back(Entry{key, value, hash});
+        entries.emplace_back(key, value, hash);
         IndexLast();
     }
 
@@ -496,7 +500,8 @@ private:
     // Plain ASCII, the usual text, is widened here sixteen bytes a step; anything else goes through
     // the full decoder, which starts over.
     static void Decode(ZTString& out, const uint8_t* bytes, int32_t count) {
-        out.Clear();
+        // Dropping old units first spares copying them out of a shared array.
+        if (out.GetLength() != 0) out.Clear();
         char16_t* units = out.Resize(count);
         int32_t i = 0;
         int high = 0;
@@ -549,9 +554,7 @@ private:
         const int64_t at = m_in.GetPosition();
         if (Remaining() >= int64_t(sizeof kUsual)) {
             if (std::memcmp(m_in.Fetch(sizeof kUsual), kUsual, sizeof kUsual) == 0) {
-                ZTString s;
-                Utf8(s, Compact());
-                typeName = std::move(s);
+                Utf8(typeName, Compact());
                 return;
             }
             m_in.Seek(at);
