@@ -363,8 +363,12 @@ uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st) 
 }
 
 bool StatWithBirth(const std::string& path, struct stat& st, bool& hasBirth, struct timespec& birth) {
+    return StatWithBirthAt(AT_FDCWD, path.c_str(), st, hasBirth, birth);
+}
+
+bool StatWithBirthAt(int folderFd, const char* name, struct stat& st, bool& hasBirth, struct timespec& birth) {
     struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
     st = {};
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     st.st_ino = sx.stx_ino;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "win32compat/kernel/FilesInternal.h"
@@ -21,7 +23,11 @@ struct Entry {
 
 class FindObject : public KernelObject {
 public:
+    ~FindObject() override {
+        if (folderFd >= 0) close(folderFd);
+    }
     std::string folder;
+    int folderFd = -1;  // the listed folder, so that each entry's status is read without walking its path
     std::vector<Entry> entries;
     size_t next = 0;
 };
@@ -58,13 +64,16 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 // Fills the record of one entry; false when it has gone meanwhile.
-bool Fill(const std::string& folder, const Entry& entry, WIN32_FIND_DATAW* data) {
+bool Fill(const std::string& folder, int folderFd, const Entry& entry, WIN32_FIND_DATAW* data) {
     std::string path = Join(folder, entry.unixName);
     const struct timespec before = StatusClock();
     struct stat st;
     bool hasBirth = false;
     struct timespec birth;
-    if (!StatWithBirth(path, st, hasBirth, birth)) return false;
+    const bool inFolder = folderFd >= 0 && entry.unixName != "." && entry.unixName != "..";
+    if (!(inFolder ? StatWithBirthAt(folderFd, entry.unixName.c_str(), st, hasBirth, birth)
+                   : StatWithBirth(path, st, hasBirth, birth)))
+        return false;
     const bool isLink = S_ISLNK(st.st_mode);
     if (isLink) {
         struct stat target;
@@ -87,7 +96,7 @@ bool Fill(const std::string& folder, const Entry& entry, WIN32_FIND_DATAW* data)
 
 bool HandOut(FindObject& f, WIN32_FIND_DATAW* data) {
     while (f.next < f.entries.size()) {
-        if (Fill(f.folder, f.entries[f.next++], data)) return true;
+        if (Fill(f.folder, f.folderFd, f.entries[f.next++], data)) return true;
     }
     return false;
 }
@@ -122,11 +131,14 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
             f->entries.push_back(Entry{Utf8ToUtf16(onDisk), onDisk, {}});
         }
     } else {
-        DIR* d = opendir(f->folder.c_str());
+        const int fd = open(f->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
         if (!d) {
             FailWithErrno();
+            if (fd >= 0) close(fd);
             return INVALID_HANDLE_VALUE;
         }
+        f->folderFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the very folder listed, even if renamed meanwhile
         while (dirent* e = readdir(d)) {
             std::string_view n(e->d_name);
             if (!IsHoldableName(n)) continue;  // also leaves out "." and ".."
@@ -136,7 +148,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
         }
         closedir(d);
         std::sort(f->entries.begin(), f->entries.end(), [](const Entry& a, const Entry& b) {
-            return a.key != b.key ? a.key < b.key : a.name < b.name;
+            const int c = a.key.compare(b.key);
+            return c != 0 ? c < 0 : a.name < b.name;
         });
         if (rp.depth > 1) {
             std::vector<Entry> dots;
