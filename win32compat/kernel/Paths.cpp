@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -301,8 +302,26 @@ bool ReadFolderNames(const std::string& folder, FolderNames& out) {
 
 enum class CachedAnswer { Found, Missing, Unknown };
 
+// A folder as it was when its names decided a lookup.
+struct FolderStamp {
+    std::string folder;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool settled = false;
+};
+
+bool StillAsStamped(const FolderStamp& f) {
+    struct stat st;
+    return stat(f.folder.c_str(), &st) == 0 && f.dev == st.st_dev && f.ino == st.st_ino && SameTime(f.mtime, st.st_mtim) &&
+           SameTime(f.ctime, st.st_ctim);
+}
+
 // The case-blind search through the folder's cached names; Unknown when the folder cannot be read.
-CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found) {
+// stamp, when given, tells the state of the folder whose names answered.
+CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found,
+                               FolderStamp* stamp = nullptr) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
     const std::u16string want = FoldCase(Utf8ToUtf16(name));
@@ -319,10 +338,102 @@ CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name,
             it->second = std::move(fresh);
         }
     }
+    if (stamp) {
+        const FolderNames& f = it->second;
+        *stamp = FolderStamp{folder, f.dev, f.ino, f.mtime, f.ctime, f.settled};
+    }
     auto names = it->second.byFolded.find(want);
     if (names == it->second.byFolded.end()) return CachedAnswer::Missing;
     PickName(names->second, name, found);
     return CachedAnswer::Found;
+}
+
+// Paths whose resolution needed case-blind lookups, by the absolute Windows path as given: the result
+// holds while each folder whose names decided a component is as it was then (an exact component holds
+// while the whole path exists). Only folders whose times were already past when read are trusted.
+struct KnownPath {
+    std::string base;  // the drive's Unix folder at the time
+    ResolvedPath resolved;
+    std::vector<FolderStamp> decidedBy;
+};
+
+constexpr size_t kPathsKept = 256;
+
+struct KnownPaths {
+    std::mutex lock;
+    std::unordered_map<std::u16string, std::shared_ptr<const KnownPath>> paths;
+};
+
+KnownPaths& PathCache() {
+    static auto* c = new KnownPaths;
+    return *c;
+}
+
+// A path that can be cached: absolute with a drive, no wildcards, no trailing separator.
+bool CacheablePath(std::u16string_view p) {
+    if (p.size() < 4 || !HasDrive(p) || !IsSep(p[2]) || IsSep(p.back())) return false;
+    for (char16_t c : p)
+        if (c == u'*' || c == u'?') return false;
+    return true;
+}
+
+std::string DriveBase(char16_t letter) {
+    switch (FoldCase(letter)) {
+    case u'C': return DriveC();
+    case u'Z': return "/";
+    default: return {};
+    }
+}
+
+bool ResolveKnownPath(std::u16string_view p, ResolvedPath& out) {
+    if (!CacheablePath(p)) return false;
+    std::shared_ptr<const KnownPath> known;
+    auto& cache = PathCache();
+    {
+        std::lock_guard<std::mutex> g(cache.lock);
+        if (cache.paths.empty()) return false;
+        auto it = cache.paths.find(std::u16string(p));
+        if (it == cache.paths.end()) return false;
+        known = it->second;
+    }
+    bool holds = known->base == DriveBase(p[0]);
+    for (size_t i = 0; holds && i < known->decidedBy.size(); ++i) holds = StillAsStamped(known->decidedBy[i]);
+    struct stat st;
+    if (!holds || lstat(known->resolved.unixPath.c_str(), &st) != 0) {
+        std::lock_guard<std::mutex> g(cache.lock);
+        auto it = cache.paths.find(std::u16string(p));
+        if (it != cache.paths.end() && it->second == known) cache.paths.erase(it);
+        return false;
+    }
+    out = known->resolved;
+    out.status = st;
+    out.statusKnown = true;
+    return true;
+}
+
+void RememberPath(std::u16string_view p, std::string base, const ResolvedPath& resolved, std::vector<FolderStamp> decidedBy) {
+    auto known = std::make_shared<KnownPath>();
+    known->base = std::move(base);
+    known->resolved = resolved;
+    known->resolved.statusKnown = false;
+    known->decidedBy = std::move(decidedBy);
+    auto& cache = PathCache();
+    std::lock_guard<std::mutex> g(cache.lock);
+    if (cache.paths.size() >= kPathsKept) cache.paths.clear();
+    cache.paths[std::u16string(p)] = std::move(known);
+}
+
+// FindOnDiskName that also tells which folder state decided a case-blind answer (settled false when
+// none can be trusted for later).
+bool FindOnDiskNameStamped(const std::string& folder, std::string_view name, std::string& found, FolderStamp& stamp) {
+    stamp = FolderStamp();
+    switch (FindInFolderNames(folder, name, found, &stamp)) {
+    case CachedAnswer::Found: return true;
+    case CachedAnswer::Missing: return false;
+    case CachedAnswer::Unknown: break;
+    }
+    stamp.settled = false;
+    return w32c::FindOnDiskName(folder, name, found);
 }
 
 } // namespace
@@ -391,6 +502,8 @@ std::u16string FullPathName(std::u16string_view path) {
 }
 
 bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowWildcards) {
+    out = ResolvedPath();
+    if (ResolveKnownPath(windowsPath, out)) return true;
     out = ResolvedPath();
     if (windowsPath.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -470,12 +583,19 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
         return true;
     }
     std::string cur = base;
+    std::vector<FolderStamp> decidedBy;
+    bool remember = CacheablePath(windowsPath);
     for (size_t k = 0; k < comps.size(); ++k) {
         const bool last = k + 1 == comps.size();
         std::string found;
         if (last) out.parentPath = cur;
         const bool pattern = last && allowWildcards && comps[k].find_first_of("*?") != std::string::npos;
-        if (!pattern && FindOnDiskName(cur, comps[k], found)) {
+        FolderStamp stamp;
+        if (!pattern && FindOnDiskNameStamped(cur, comps[k], found, stamp)) {
+            if (found != comps[k]) {
+                remember = remember && stamp.settled;
+                if (remember) decidedBy.push_back(std::move(stamp));
+            }
             cur = JoinUnix(cur, found);
             continue;
         }
@@ -492,6 +612,7 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
     out.parentExists = true;
     out.exists = !trailing || IsFolderAt(cur);
     if (!out.exists) out.parentExists = false;
+    if (remember && out.exists && !decidedBy.empty()) RememberPath(windowsPath, base, out, std::move(decidedBy));
     return true;
 }
 

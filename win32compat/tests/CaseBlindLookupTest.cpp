@@ -11,6 +11,7 @@
 
 #include "testkit/ChildProcess.h"
 #include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
 namespace {
@@ -20,6 +21,7 @@ using filetest::W;
 
 // Renames the file of the folder named on request: "to <old> <new>" answers "done"; "spin <a> <b> <n>"
 // renames back and forth n times and answers the name it left; "attr <name> <value>" sets attributes.
+// "mv <old> <new>", "mkdir <path>" and "put <path>" take paths below C: and answer "done".
 QV_CHILD_MAIN(CaseRenamer) {
     testkit::ChildSend("ready");
     for (;;) {
@@ -30,6 +32,13 @@ QV_CHILD_MAIN(CaseRenamer) {
         if (std::sscanf(line.c_str(), "to %63s %63s", a, b) == 2) {
             const bool ok = rename(OnC(std::string("Races/") + a).c_str(), OnC(std::string("Races/") + b).c_str()) == 0;
             testkit::ChildSend(ok ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "mv %63s %63s", a, b) == 2) {
+            testkit::ChildSend(rename(OnC(a).c_str(), OnC(b).c_str()) == 0 ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "mkdir %63s", a) == 1) {
+            testkit::ChildSend(mkdir(OnC(a).c_str(), 0700) == 0 ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "put %63s", a) == 1) {
+            filetest::PutFile(OnC(a), "p");
+            testkit::ChildSend("done");
         } else if (std::sscanf(line.c_str(), "attr %63s %d", a, &n) == 2) {
             const bool ok = SetFileAttributesW(W(std::string("C:\\Races\\") + a).c_str(), DWORD(n));
             testkit::ChildSend(ok ? "done" : "failed");
@@ -51,6 +60,13 @@ std::string Found(const std::string& name) {
     if (h == INVALID_HANDLE_VALUE) return "";
     FindClose(h);
     return w32c::Narrow(d.cFileName);
+}
+
+// The whole path with the on-disk spelling of each name, or "" when it does not exist.
+std::string LongName(const std::string& path) {
+    WCHAR buf[MAX_PATH];
+    const DWORD n = GetLongPathNameW(W(path).c_str(), buf, MAX_PATH);
+    return n && n < MAX_PATH ? w32c::Narrow(buf) : "";
 }
 
 class CaseBlindLookup : public ::testing::Test {
@@ -113,6 +129,40 @@ TEST_F(CaseBlindLookup, AttributesSetByAnotherProcessAreSeenAtOnce) {
         child.Send("attr alpha.txt " + std::to_string(next));
         ASSERT_EQ(child.Expect(), "done") << "round " << round;
         current = next;
+    }
+}
+
+// A lookup that needed case-blind names is looked up again after each step of another process, each
+// within one tick of the file system's clock: names that fold alike appearing and going, the folders on
+// the way replaced, the whole tree gone.
+TEST_F(CaseBlindLookup, ChangesAroundAnEarlierLookupAreSeenAtOnce) {
+    mkdir(OnC("Races/Sub").c_str(), 0700);
+    filetest::PutFile(OnC("Races/Sub/deep.txt"), "d");
+    const std::string path = "C:\\RACES\\SUB\\DEEP.TXT";
+    struct Step {
+        std::vector<std::string> commands;
+        std::string found;
+    };
+    const std::vector<Step> steps{
+        {{}, "C:\\Races\\Sub\\deep.txt"},
+        {{"put Races/Sub/Deep.txt"}, "C:\\Races\\Sub\\Deep.txt"},  // first in name order
+        {{"put Races/Sub/DEEP.TXT"}, "C:\\Races\\Sub\\DEEP.TXT"},  // the exact name
+        {{"mv Races/Sub/DEEP.TXT Races/Sub/other.txt"}, "C:\\Races\\Sub\\Deep.txt"},
+        {{"mv Races/Sub Races/Old", "mkdir Races/sub", "put Races/sub/dEEP.txt"}, "C:\\Races\\sub\\dEEP.txt"},
+        {{"mv Races/sub Races/Gone", "mv Races/Old Races/SUB"}, "C:\\Races\\SUB\\Deep.txt"},
+        {{"mv Races Races.old", "mkdir races", "mkdir races/Sub", "put races/Sub/DEEP.txt"}, "C:\\races\\Sub\\DEEP.txt"},
+        {{"mv races/Sub/DEEP.txt races/Sub/deep.tx"}, ""},
+        {{"mv races Races.new"}, ""},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        for (const std::string& c : steps[i].commands) {
+            child.Send(c);
+            ASSERT_EQ(child.Expect(), "done") << c;
+        }
+        EXPECT_EQ(LongName(path), steps[i].found) << "step " << i;
+        EXPECT_EQ(GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES, !steps[i].found.empty()) << "step " << i;
+        // Looked up twice, so that the second lookup may use what the first remembered.
+        EXPECT_EQ(LongName(path), steps[i].found) << "step " << i;
     }
 }
 
