@@ -3,6 +3,7 @@
 // file system's clock.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -134,35 +135,55 @@ TEST_F(CaseBlindLookup, AttributesSetByAnotherProcessAreSeenAtOnce) {
 
 // A lookup that needed case-blind names is looked up again after each step of another process, each
 // within one tick of the file system's clock: names that fold alike appearing and going, the folders on
-// the way replaced, the whole tree gone.
+// the way replaced, the whole tree gone. Once with what is remembered checked by folder watches, once
+// by the folders' status.
 TEST_F(CaseBlindLookup, ChangesAroundAnEarlierLookupAreSeenAtOnce) {
-    mkdir(OnC("Races/Sub").c_str(), 0700);
-    filetest::PutFile(OnC("Races/Sub/deep.txt"), "d");
-    const std::string path = "C:\\RACES\\SUB\\DEEP.TXT";
     struct Step {
-        std::vector<std::string> commands;
+        std::vector<std::string> commands;  // "@" stands for the top folder, "%" for its lower-case twin
         std::string found;
     };
     const std::vector<Step> steps{
-        {{}, "C:\\Races\\Sub\\deep.txt"},
-        {{"put Races/Sub/Deep.txt"}, "C:\\Races\\Sub\\Deep.txt"},  // first in name order
-        {{"put Races/Sub/DEEP.TXT"}, "C:\\Races\\Sub\\DEEP.TXT"},  // the exact name
-        {{"mv Races/Sub/DEEP.TXT Races/Sub/other.txt"}, "C:\\Races\\Sub\\Deep.txt"},
-        {{"mv Races/Sub Races/Old", "mkdir Races/sub", "put Races/sub/dEEP.txt"}, "C:\\Races\\sub\\dEEP.txt"},
-        {{"mv Races/sub Races/Gone", "mv Races/Old Races/SUB"}, "C:\\Races\\SUB\\Deep.txt"},
-        {{"mv Races Races.old", "mkdir races", "mkdir races/Sub", "put races/Sub/DEEP.txt"}, "C:\\races\\Sub\\DEEP.txt"},
-        {{"mv races/Sub/DEEP.txt races/Sub/deep.tx"}, ""},
-        {{"mv races Races.new"}, ""},
+        {{}, "C:\\@\\Sub\\deep.txt"},
+        {{"put @/Sub/Deep.txt"}, "C:\\@\\Sub\\Deep.txt"},  // first in name order
+        {{"put @/Sub/DEEP.TXT"}, "C:\\@\\Sub\\DEEP.TXT"},  // the exact name
+        {{"mv @/Sub/DEEP.TXT @/Sub/other.txt"}, "C:\\@\\Sub\\Deep.txt"},
+        {{"mv @/Sub @/Old", "mkdir @/sub", "put @/sub/dEEP.txt"}, "C:\\@\\sub\\dEEP.txt"},
+        {{"mv @/sub @/Gone", "mv @/Old @/SUB"}, "C:\\@\\SUB\\Deep.txt"},
+        {{"mv @ @.old", "mkdir %", "mkdir %/Sub", "put %/Sub/DEEP.txt"}, "C:\\%\\Sub\\DEEP.txt"},
+        {{"mv %/Sub/DEEP.txt %/Sub/deep.tx"}, ""},
+        {{"mv % @.new"}, ""},
     };
-    for (size_t i = 0; i < steps.size(); ++i) {
-        for (const std::string& c : steps[i].commands) {
-            child.Send(c);
-            ASSERT_EQ(child.Expect(), "done") << c;
+    auto recase = [](std::string text, int (*to)(int)) {
+        for (char& c : text) c = char(to(static_cast<unsigned char>(c)));
+        return text;
+    };
+    auto fill = [&](std::string text, const std::string& top) {
+        for (size_t at; (at = text.find_first_of("@%")) != std::string::npos;)
+            text.replace(at, 1, text[at] == '@' ? top : recase(top, ::tolower));
+        return text;
+    };
+    struct Restore {
+        ~Restore() { w32c::UseFolderWatches(true); }
+    } restore;
+    for (const bool watches : {true, false}) {
+        w32c::UseFolderWatches(watches);
+        const std::string top = watches ? "Watched" : "Stamped";
+        mkdir(OnC(top).c_str(), 0700);
+        mkdir(OnC(top + "/Sub").c_str(), 0700);
+        filetest::PutFile(OnC(top + "/Sub/deep.txt"), "d");
+        const std::string lookup = "C:\\" + recase(top, ::toupper) + "\\SUB\\DEEP.TXT";
+        for (size_t i = 0; i < steps.size(); ++i) {
+            for (const std::string& c : steps[i].commands) {
+                const std::string command = fill(c, top);
+                child.Send(command);
+                ASSERT_EQ(child.Expect(), "done") << command;
+            }
+            const std::string want = fill(steps[i].found, top);
+            EXPECT_EQ(LongName(lookup), want) << "step " << i << (watches ? " (watches)" : " (status)");
+            EXPECT_EQ(GetFileAttributesW(W(lookup).c_str()) != INVALID_FILE_ATTRIBUTES, !want.empty()) << "step " << i;
+            // Looked up twice, so that the second lookup may use what the first remembered.
+            EXPECT_EQ(LongName(lookup), want) << "step " << i << (watches ? " (watches)" : " (status)");
         }
-        EXPECT_EQ(LongName(path), steps[i].found) << "step " << i;
-        EXPECT_EQ(GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES, !steps[i].found.empty()) << "step " << i;
-        // Looked up twice, so that the second lookup may use what the first remembered.
-        EXPECT_EQ(LongName(path), steps[i].found) << "step " << i;
     }
 }
 
