@@ -407,9 +407,15 @@ struct KnownPath {
 
 constexpr size_t kPathsKept = 256;
 
+// Looks up by a view of the path, so that a lookup makes no copy.
+struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
+};
+
 struct KnownPaths {
     std::mutex lock;
-    std::unordered_map<std::u16string, std::shared_ptr<const KnownPath>> paths;
+    std::unordered_map<std::u16string, std::shared_ptr<const KnownPath>, PathHash, std::equal_to<>> paths;
     FolderWatches watches;
 
     // The watches of this process, ready to be read (lock held); false when there are none.
@@ -484,12 +490,11 @@ bool ResolveKnownPath(std::u16string_view p, ResolvedPath& out) {
     if (!CacheablePath(p)) return false;
     std::shared_ptr<const KnownPath> known;
     auto& cache = PathCache();
-    const std::u16string key(p);
     bool holds = true;
     {
         std::lock_guard<std::mutex> g(cache.lock);
         if (cache.paths.empty()) return false;
-        auto it = cache.paths.find(key);
+        auto it = cache.paths.find(p);
         if (it == cache.paths.end()) return false;
         known = it->second;
         if (known->watched) {
@@ -509,7 +514,7 @@ bool ResolveKnownPath(std::u16string_view p, ResolvedPath& out) {
             (!known->watched || (st.st_dev == known->dev && st.st_ino == known->ino));
     if (!holds) {
         std::lock_guard<std::mutex> g(cache.lock);
-        auto it = cache.paths.find(key);
+        auto it = cache.paths.find(p);
         if (it != cache.paths.end() && it->second == known) cache.paths.erase(it);
         return false;
     }
