@@ -318,17 +318,23 @@ struct timespec StatusClock() {
     return now;
 }
 
-StoredInfo StoredInfoOf(const std::string& path, const struct stat& st, const struct timespec& before, bool wantCreation) {
+bool RememberedStoredInfo(const struct stat& st, bool wantCreation, StoredInfo& out) {
     // Only a file or folder that path itself names has its attributes in st's inode.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+    auto& cache = Stored();
+    std::lock_guard<std::mutex> g(cache.lock);
+    auto it = cache.entries.find(InodeKey{st.st_dev, st.st_ino});
+    if (it == cache.entries.end() || !SameTime(it->second.ctime, st.st_ctim) || (!it->second.withCreation && wantCreation))
+        return false;
+    out = it->second.info;
+    return true;
+}
+
+StoredInfo StoredInfoOf(const std::string& path, const struct stat& st, const struct timespec& before, bool wantCreation) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ReadStoredInfo(path, -1, wantCreation);
+    if (StoredInfo remembered; RememberedStoredInfo(st, wantCreation, remembered)) return remembered;
     const InodeKey key{st.st_dev, st.st_ino};
     auto& cache = Stored();
-    {
-        std::lock_guard<std::mutex> g(cache.lock);
-        auto it = cache.entries.find(key);
-        if (it != cache.entries.end() && SameTime(it->second.ctime, st.st_ctim) && (it->second.withCreation || !wantCreation))
-            return it->second.info;
-    }
     bool fromXattr = false;
     StoredInfo info = ReadStoredInfo(path, -1, wantCreation, &fromXattr);
     if (fromXattr && Before(st.st_ctim, before)) {
@@ -363,8 +369,12 @@ uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st) 
 }
 
 bool StatWithBirth(const std::string& path, struct stat& st, bool& hasBirth, struct timespec& birth) {
+    return StatWithBirthAt(AT_FDCWD, path.c_str(), st, hasBirth, birth);
+}
+
+bool StatWithBirthAt(int folderFd, const char* name, struct stat& st, bool& hasBirth, struct timespec& birth) {
     struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
     st = {};
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     st.st_ino = sx.stx_ino;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "win32compat/kernel/FilesInternal.h"
@@ -16,12 +18,16 @@ namespace {
 struct Entry {
     std::u16string name;
     std::string unixName;
-    std::u16string key;  // the name folded, for sorting
+    std::string key;  // the name folded, each unit high byte first: bytewise order is NTFS order
 };
 
 class FindObject : public KernelObject {
 public:
+    ~FindObject() override {
+        if (folderFd >= 0) close(folderFd);
+    }
     std::string folder;
+    int folderFd = -1;  // the listed folder, so that each entry's status is read without walking its path
     std::vector<Entry> entries;
     size_t next = 0;
 };
@@ -57,14 +63,22 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-// Fills the record of one entry; false when it has gone meanwhile.
-bool Fill(const std::string& folder, const Entry& entry, WIN32_FIND_DATAW* data) {
-    std::string path = Join(folder, entry.unixName);
-    const struct timespec before = StatusClock();
-    struct stat st;
-    bool hasBirth = false;
-    struct timespec birth;
-    if (!StatWithBirth(path, st, hasBirth, birth)) return false;
+void FillRecord(const Entry& entry, const struct stat& st, const StoredInfo& stored, bool hasBirth,
+                const struct timespec& birth, WIN32_FIND_DATAW* data, bool isLink = false, uint64_t creation = 0) {
+    std::memset(data, 0, sizeof *data);
+    data->dwFileAttributes = AttributesFrom(stored, st, isLink);
+    data->ftCreationTime = MakeFileTime(hasBirth || !isLink ? CreationFrom(stored, st, hasBirth, birth) : creation);
+    data->ftLastAccessTime = MakeFileTime(FileTimeOf(st.st_atim));
+    data->ftLastWriteTime = MakeFileTime(FileTimeOf(st.st_mtim));
+    uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+    data->nFileSizeHigh = DWORD(size >> 32);
+    data->nFileSizeLow = DWORD(size);
+    std::copy(entry.name.begin(), entry.name.end(), data->cFileName);
+}
+
+// The record of an entry whose stored information is not remembered, or of a link.
+void FillSlowly(const std::string& path, const Entry& entry, struct stat st, bool hasBirth, const struct timespec& birth,
+                const struct timespec& before, WIN32_FIND_DATAW* data) {
     const bool isLink = S_ISLNK(st.st_mode);
     if (isLink) {
         struct stat target;
@@ -72,22 +86,45 @@ bool Fill(const std::string& folder, const Entry& entry, WIN32_FIND_DATAW* data)
         hasBirth = false;  // the link's own birth is not the target's
     }
     const StoredInfo stored = StoredInfoOf(path, st, before, true);
-    std::memset(data, 0, sizeof *data);
-    data->dwFileAttributes = AttributesFrom(stored, st, isLink);
-    data->ftCreationTime =
-        MakeFileTime(hasBirth || !isLink ? CreationFrom(stored, st, hasBirth, birth) : CreationTimeOf(path, -1, st));
-    data->ftLastAccessTime = MakeFileTime(FileTimeOf(st.st_atim));
-    data->ftLastWriteTime = MakeFileTime(FileTimeOf(st.st_mtim));
-    uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
-    data->nFileSizeHigh = DWORD(size >> 32);
-    data->nFileSizeLow = DWORD(size);
-    std::copy(entry.name.begin(), entry.name.end(), data->cFileName);
+    FillRecord(entry, st, stored, hasBirth, birth, data, isLink,
+               hasBirth || !isLink ? 0 : CreationTimeOf(path, -1, st));
+}
+
+// Fills the record of one entry; false when it has gone meanwhile.
+bool Fill(const std::string& folder, int folderFd, const Entry& entry, WIN32_FIND_DATAW* data) {
+    const bool inFolder = folderFd >= 0 && entry.unixName != "." && entry.unixName != "..";
+    // The full path is made only where a status by descriptor does not do.
+    const std::string path = inFolder ? std::string() : Join(folder, entry.unixName);
+    const struct timespec before = StatusClock();
+    struct stat st;
+    bool hasBirth = false;
+    struct timespec birth;
+    if (!(inFolder ? StatWithBirthAt(folderFd, entry.unixName.c_str(), st, hasBirth, birth)
+                   : StatWithBirth(path, st, hasBirth, birth)))
+        return false;
+    const bool isLink = S_ISLNK(st.st_mode);
+    StoredInfo stored;
+    if (!isLink && RememberedStoredInfo(st, true, stored)) {
+        FillRecord(entry, st, stored, hasBirth, birth, data);
+        return true;
+    }
+    FillSlowly(inFolder ? Join(folder, entry.unixName) : path, entry, st, hasBirth, birth, before, data);
     return true;
+}
+
+std::string SortKey(std::u16string_view name) {
+    std::string key(name.size() * 2, '\0');
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = FoldCase(name[i]);
+        key[2 * i] = char(c >> 8);
+        key[2 * i + 1] = char(c & 0xFF);
+    }
+    return key;
 }
 
 bool HandOut(FindObject& f, WIN32_FIND_DATAW* data) {
     while (f.next < f.entries.size()) {
-        if (Fill(f.folder, f.entries[f.next++], data)) return true;
+        if (Fill(f.folder, f.folderFd, f.entries[f.next++], data)) return true;
     }
     return false;
 }
@@ -122,21 +159,25 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
             f->entries.push_back(Entry{Utf8ToUtf16(onDisk), onDisk, {}});
         }
     } else {
-        DIR* d = opendir(f->folder.c_str());
+        const int fd = open(f->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
         if (!d) {
             FailWithErrno();
+            if (fd >= 0) close(fd);
             return INVALID_HANDLE_VALUE;
         }
+        f->folderFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the very folder listed, even if renamed meanwhile
         while (dirent* e = readdir(d)) {
             std::string_view n(e->d_name);
             if (!IsHoldableName(n)) continue;  // also leaves out "." and ".."
             std::u16string wide = Utf8ToUtf16(n);
             if (wide.size() < MAX_PATH && Matches(pattern, wide))
-                f->entries.push_back(Entry{wide, std::string(n), FoldCase(wide)});
+                f->entries.push_back(Entry{wide, std::string(n), SortKey(wide)});
         }
         closedir(d);
         std::sort(f->entries.begin(), f->entries.end(), [](const Entry& a, const Entry& b) {
-            return a.key != b.key ? a.key < b.key : a.name < b.name;
+            const int c = a.key.compare(b.key);
+            return c != 0 ? c < 0 : a.name < b.name;
         });
         if (rp.depth > 1) {
             std::vector<Entry> dots;

@@ -62,12 +62,16 @@ struct timespec StatusClock();
 // ReadStoredInfo for path by name, remembered for st's inode while its change time stands; before is the
 // StatusClock taken before st was read.
 StoredInfo StoredInfoOf(const std::string& path, const struct stat& st, const struct timespec& before, bool wantCreation);
+// What StoredInfoOf remembers for st, without reading anything; false when nothing holds.
+bool RememberedStoredInfo(const struct stat& st, bool wantCreation, StoredInfo& out);
 DWORD AttributesFrom(const StoredInfo& stored, const struct stat& st, bool isLink);
 // The creation time: as stored, else the birth time, else the older of the change and write times.
 uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st);
 uint64_t CreationFrom(const StoredInfo& stored, const struct stat& st, bool hasBirth, const struct timespec& birth);
 // A status and, where the file system keeps it, the birth time in one call (links not followed).
 bool StatWithBirth(const std::string& path, struct stat& st, bool& hasBirth, struct timespec& birth);
+// The same for a name in an open folder: no walk of the folder's path.
+bool StatWithBirthAt(int folderFd, const char* name, struct stat& st, bool& hasBirth, struct timespec& birth);
 inline uint64_t FileTimeOf(const struct timespec& t) {
     return FileTimeFromUnixNs(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec);
 }

@@ -1,13 +1,18 @@
 #include "win32compat/kernel/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <mutex>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -301,8 +306,30 @@ bool ReadFolderNames(const std::string& folder, FolderNames& out) {
 
 enum class CachedAnswer { Found, Missing, Unknown };
 
+// The name's entry by reading the folder itself: the exact name, else the first that folds alike.
+bool FindByScan(const std::string& folder, std::string_view name, std::string& found);
+
+// A folder as it was when its names decided a lookup.
+struct FolderStamp {
+    std::string folder;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool settled = false;
+    std::string name, found;  // the name looked up, and the one it was found as
+};
+
+bool StillAsStamped(const FolderStamp& f) {
+    struct stat st;
+    return stat(f.folder.c_str(), &st) == 0 && f.dev == st.st_dev && f.ino == st.st_ino && SameTime(f.mtime, st.st_mtim) &&
+           SameTime(f.ctime, st.st_ctim);
+}
+
 // The case-blind search through the folder's cached names; Unknown when the folder cannot be read.
-CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found) {
+// stamp, when given, tells the state of the folder whose names answered.
+CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found,
+                               FolderStamp* stamp = nullptr) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
     const std::u16string want = FoldCase(Utf8ToUtf16(name));
@@ -319,10 +346,254 @@ CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name,
             it->second = std::move(fresh);
         }
     }
+    if (stamp) {
+        const FolderNames& f = it->second;
+        *stamp = FolderStamp{folder, f.dev, f.ino, f.mtime, f.ctime, f.settled, {}, {}};
+    }
     auto names = it->second.byFolded.find(want);
     if (names == it->second.byFolded.end()) return CachedAnswer::Missing;
     PickName(names->second, name, found);
     return CachedAnswer::Found;
+}
+
+// Watches on the folders of remembered paths. The kernel queues an event for every name made, removed
+// or renamed in a watched folder, and for the folder itself moved or removed, before the call that made
+// the change returns; so one read of the queue tells whether any watched folder changed since. Only
+// folders of local file systems are watched, where every change passes through this kernel.
+struct FolderWatches {
+    int fd = -1;
+    uint64_t generation = 0;                  // the fork generation the descriptor belongs to
+    bool refused = false;                     // no watches here: folders are checked by their status
+    std::unordered_map<int, uint64_t> events;  // per watch, the events read so far
+    uint64_t overflows = 0;                   // events lost: nothing watched holds
+};
+
+std::atomic<uint64_t> gForks{0};
+std::atomic<bool> gWatchesOff{false};
+
+constexpr uint32_t kWatchMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+bool LocalFileSystem(const std::string& folder) {
+    struct statfs fs;
+    if (statfs(folder.c_str(), &fs) != 0) return false;
+    switch (uint64_t(fs.f_type)) {
+    case 0xEF53:      // ext2/3/4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+        return true;
+    default: return false;
+    }
+}
+
+// Paths whose resolution needed case-blind lookups, by the absolute Windows path as given. The result
+// holds while each folder whose names decided a component is as it was then (an exact component holds
+// while the whole path exists): known by the watches on those folders and every folder above them up
+// to the drive's folder, or else by each deciding folder's status (only folders whose times were
+// already past when read are trusted then).
+struct KnownPath {
+    std::string base;  // the drive's Unix folder at the time
+    ResolvedPath resolved;
+    std::vector<FolderStamp> decidedBy;
+    bool watched = false;
+    uint64_t generation = 0;
+    uint64_t overflows = 0;
+    std::vector<std::pair<int, uint64_t>> watches;  // and the events each had seen
+    dev_t dev = 0;                                  // the file found, which a watched path keeps
+    ino_t ino = 0;
+};
+
+constexpr size_t kPathsKept = 256;
+
+// Looks up by a view of the path, so that a lookup makes no copy.
+struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
+};
+
+struct KnownPaths {
+    std::mutex lock;
+    std::unordered_map<std::u16string, std::shared_ptr<const KnownPath>, PathHash, std::equal_to<>> paths;
+    FolderWatches watches;
+
+    // The watches of this process, ready to be read (lock held); false when there are none.
+    bool WatchesReady() {
+        FolderWatches& w = watches;
+        const uint64_t forks = gForks.load(std::memory_order_relaxed);
+        if (w.generation != forks) {
+            // A forked child shares its parent's queue: it never reads it, and starts its own.
+            if (w.fd >= 0) close(w.fd);
+            w = FolderWatches();
+            w.generation = forks;
+        }
+        if (w.refused || gWatchesOff.load(std::memory_order_relaxed)) return false;
+        if (w.fd < 0) {
+            w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (w.fd < 0) {
+                w.refused = true;
+                return false;
+            }
+        }
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t n = read(w.fd, buf, sizeof buf);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if (e->mask & IN_Q_OVERFLOW) ++w.overflows;
+                if (e->wd >= 0) {
+                    auto it = w.events.find(e->wd);
+                    if (it != w.events.end()) ++it->second;
+                }
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+        return true;
+    }
+
+    void Forget() {
+        paths.clear();
+        // Dropping the descriptor drops every watch at once.
+        if (watches.fd >= 0) close(watches.fd);
+        watches.fd = -1;
+        watches.events.clear();
+    }
+};
+
+KnownPaths& PathCache() {
+    static auto* c = [] {
+        pthread_atfork(nullptr, nullptr, [] { gForks.fetch_add(1, std::memory_order_relaxed); });
+        return new KnownPaths;
+    }();
+    return *c;
+}
+
+// A path that can be cached: absolute with a drive, no wildcards, no trailing separator.
+bool CacheablePath(std::u16string_view p) {
+    if (p.size() < 4 || !HasDrive(p) || !IsSep(p[2]) || IsSep(p.back())) return false;
+    for (char16_t c : p)
+        if (c == u'*' || c == u'?') return false;
+    return true;
+}
+
+std::string DriveBase(char16_t letter) {
+    switch (FoldCase(letter)) {
+    case u'C': return DriveC();
+    case u'Z': return "/";
+    default: return {};
+    }
+}
+
+bool ResolveKnownPath(std::u16string_view p, ResolvedPath& out) {
+    if (!CacheablePath(p)) return false;
+    std::shared_ptr<const KnownPath> known;
+    auto& cache = PathCache();
+    bool holds = true;
+    {
+        std::lock_guard<std::mutex> g(cache.lock);
+        if (cache.paths.empty()) return false;
+        auto it = cache.paths.find(p);
+        if (it == cache.paths.end()) return false;
+        known = it->second;
+        if (known->watched) {
+            holds = cache.WatchesReady() && cache.watches.generation == known->generation &&
+                    cache.watches.overflows == known->overflows;
+            for (size_t i = 0; holds && i < known->watches.size(); ++i) {
+                auto w = cache.watches.events.find(known->watches[i].first);
+                holds = w != cache.watches.events.end() && w->second == known->watches[i].second;
+            }
+        }
+    }
+    holds = holds && known->base == DriveBase(p[0]);
+    if (!known->watched)
+        for (size_t i = 0; holds && i < known->decidedBy.size(); ++i) holds = StillAsStamped(known->decidedBy[i]);
+    struct stat st;
+    holds = holds && lstat(known->resolved.unixPath.c_str(), &st) == 0 &&
+            (!known->watched || (st.st_dev == known->dev && st.st_ino == known->ino));
+    if (!holds) {
+        std::lock_guard<std::mutex> g(cache.lock);
+        auto it = cache.paths.find(p);
+        if (it != cache.paths.end() && it->second == known) cache.paths.erase(it);
+        return false;
+    }
+    out = known->resolved;
+    out.status = st;
+    out.statusKnown = true;
+    return true;
+}
+
+// Sets watches on the folders from the drive's folder down to the deepest deciding one (lock held);
+// false when some cannot be watched.
+bool WatchFolders(KnownPaths& cache, KnownPath& known) {
+    if (!cache.WatchesReady()) return false;
+    const std::string* deepest = &known.base;
+    for (const FolderStamp& f : known.decidedBy)
+        if (f.folder.size() > deepest->size()) deepest = &f.folder;
+    if (deepest->compare(0, known.base.size(), known.base) != 0) return false;
+    size_t end = known.base.size();
+    for (;;) {
+        const std::string folder = deepest->substr(0, std::max<size_t>(end, 1));
+        const int wd = inotify_add_watch(cache.watches.fd, folder.c_str(), kWatchMask);
+        if (wd < 0) return false;
+        auto [it, added] = cache.watches.events.emplace(wd, 0);
+        if (added && !LocalFileSystem(folder)) {
+            inotify_rm_watch(cache.watches.fd, wd);
+            cache.watches.events.erase(it);
+            return false;
+        }
+        known.watches.emplace_back(wd, it->second);
+        if (end >= deepest->size()) break;
+        end = deepest->find('/', end + 1);
+        if (end == std::string::npos) end = deepest->size();
+    }
+    // Events already queued count as changes: the counts are taken after them.
+    if (!cache.WatchesReady()) return false;
+    for (auto& [wd, seen] : known.watches) seen = cache.watches.events[wd];
+    known.generation = cache.watches.generation;
+    known.overflows = cache.watches.overflows;
+    return true;
+}
+
+void RememberPath(std::u16string_view p, std::string base, const ResolvedPath& resolved, std::vector<FolderStamp> decidedBy) {
+    auto known = std::make_shared<KnownPath>();
+    known->base = std::move(base);
+    known->resolved = resolved;
+    known->resolved.statusKnown = false;
+    known->decidedBy = std::move(decidedBy);
+    auto& cache = PathCache();
+    std::lock_guard<std::mutex> g(cache.lock);
+    if (cache.paths.size() >= kPathsKept) cache.Forget();
+    if (WatchFolders(cache, *known)) {
+        // Each deciding folder read again now that the watches are set: any later change is an event.
+        for (const FolderStamp& d : known->decidedBy) {
+            std::string now;
+            if (!FindByScan(d.folder, d.name, now) || now != d.found) return;
+        }
+        struct stat st;
+        if (lstat(known->resolved.unixPath.c_str(), &st) != 0) return;
+        known->watched = true;
+        known->dev = st.st_dev;
+        known->ino = st.st_ino;
+    } else {
+        for (const FolderStamp& d : known->decidedBy)
+            if (!d.settled) return;
+    }
+    cache.paths[std::u16string(p)] = std::move(known);
+}
+
+// FindOnDiskName that also tells which folder state decided a case-blind answer (settled false when
+// none can be trusted for later).
+bool FindOnDiskNameStamped(const std::string& folder, std::string_view name, std::string& found, FolderStamp& stamp) {
+    stamp = FolderStamp();
+    switch (FindInFolderNames(folder, name, found, &stamp)) {
+    case CachedAnswer::Found: return true;
+    case CachedAnswer::Missing: return false;
+    case CachedAnswer::Unknown: break;
+    }
+    stamp = FolderStamp();
+    return FindByScan(folder, name, found);
 }
 
 } // namespace
@@ -334,6 +605,14 @@ bool FindOnDiskName(const std::string& folder, std::string_view name, std::strin
     case CachedAnswer::Unknown: break;
     }
     // A folder that cannot be listed may still let a name be looked at.
+    return FindByScan(folder, name, found);
+}
+
+void UseFolderWatches(bool on) { gWatchesOff = !on; }
+
+namespace {
+
+bool FindByScan(const std::string& folder, std::string_view name, std::string& found) {
     struct stat st;
     if (lstat(JoinUnix(folder, name).c_str(), &st) == 0) {
         found = std::string(name);
@@ -363,6 +642,8 @@ bool FindOnDiskName(const std::string& folder, std::string_view name, std::strin
     return any;
 }
 
+} // namespace
+
 std::u16string FullPathName(std::u16string_view path) {
     if (path.empty()) {
         SetLastError(ERROR_INVALID_NAME);
@@ -391,6 +672,8 @@ std::u16string FullPathName(std::u16string_view path) {
 }
 
 bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowWildcards) {
+    out = ResolvedPath();
+    if (ResolveKnownPath(windowsPath, out)) return true;
     out = ResolvedPath();
     if (windowsPath.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -470,12 +753,21 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
         return true;
     }
     std::string cur = base;
+    std::vector<FolderStamp> decidedBy;
+    bool remember = CacheablePath(windowsPath);
     for (size_t k = 0; k < comps.size(); ++k) {
         const bool last = k + 1 == comps.size();
         std::string found;
         if (last) out.parentPath = cur;
         const bool pattern = last && allowWildcards && comps[k].find_first_of("*?") != std::string::npos;
-        if (!pattern && FindOnDiskName(cur, comps[k], found)) {
+        FolderStamp stamp;
+        if (!pattern && FindOnDiskNameStamped(cur, comps[k], found, stamp)) {
+            if (found != comps[k]) {
+                remember = remember && !stamp.folder.empty();
+                stamp.name = comps[k];
+                stamp.found = found;
+                if (remember) decidedBy.push_back(std::move(stamp));
+            }
             cur = JoinUnix(cur, found);
             continue;
         }
@@ -492,6 +784,7 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
     out.parentExists = true;
     out.exists = !trailing || IsFolderAt(cur);
     if (!out.exists) out.parentExists = false;
+    if (remember && out.exists && !decidedBy.empty()) RememberPath(windowsPath, base, out, std::move(decidedBy));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // file system's clock.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 
 #include "testkit/ChildProcess.h"
 #include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
 namespace {
@@ -20,6 +22,7 @@ using filetest::W;
 
 // Renames the file of the folder named on request: "to <old> <new>" answers "done"; "spin <a> <b> <n>"
 // renames back and forth n times and answers the name it left; "attr <name> <value>" sets attributes.
+// "mv <old> <new>", "mkdir <path>" and "put <path>" take paths below C: and answer "done".
 QV_CHILD_MAIN(CaseRenamer) {
     testkit::ChildSend("ready");
     for (;;) {
@@ -30,6 +33,13 @@ QV_CHILD_MAIN(CaseRenamer) {
         if (std::sscanf(line.c_str(), "to %63s %63s", a, b) == 2) {
             const bool ok = rename(OnC(std::string("Races/") + a).c_str(), OnC(std::string("Races/") + b).c_str()) == 0;
             testkit::ChildSend(ok ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "mv %63s %63s", a, b) == 2) {
+            testkit::ChildSend(rename(OnC(a).c_str(), OnC(b).c_str()) == 0 ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "mkdir %63s", a) == 1) {
+            testkit::ChildSend(mkdir(OnC(a).c_str(), 0700) == 0 ? "done" : "failed");
+        } else if (std::sscanf(line.c_str(), "put %63s", a) == 1) {
+            filetest::PutFile(OnC(a), "p");
+            testkit::ChildSend("done");
         } else if (std::sscanf(line.c_str(), "attr %63s %d", a, &n) == 2) {
             const bool ok = SetFileAttributesW(W(std::string("C:\\Races\\") + a).c_str(), DWORD(n));
             testkit::ChildSend(ok ? "done" : "failed");
@@ -51,6 +61,13 @@ std::string Found(const std::string& name) {
     if (h == INVALID_HANDLE_VALUE) return "";
     FindClose(h);
     return w32c::Narrow(d.cFileName);
+}
+
+// The whole path with the on-disk spelling of each name, or "" when it does not exist.
+std::string LongName(const std::string& path) {
+    WCHAR buf[MAX_PATH];
+    const DWORD n = GetLongPathNameW(W(path).c_str(), buf, MAX_PATH);
+    return n && n < MAX_PATH ? w32c::Narrow(buf) : "";
 }
 
 class CaseBlindLookup : public ::testing::Test {
@@ -113,6 +130,60 @@ TEST_F(CaseBlindLookup, AttributesSetByAnotherProcessAreSeenAtOnce) {
         child.Send("attr alpha.txt " + std::to_string(next));
         ASSERT_EQ(child.Expect(), "done") << "round " << round;
         current = next;
+    }
+}
+
+// A lookup that needed case-blind names is looked up again after each step of another process, each
+// within one tick of the file system's clock: names that fold alike appearing and going, the folders on
+// the way replaced, the whole tree gone. Once with what is remembered checked by folder watches, once
+// by the folders' status.
+TEST_F(CaseBlindLookup, ChangesAroundAnEarlierLookupAreSeenAtOnce) {
+    struct Step {
+        std::vector<std::string> commands;  // "@" stands for the top folder, "%" for its lower-case twin
+        std::string found;
+    };
+    const std::vector<Step> steps{
+        {{}, "C:\\@\\Sub\\deep.txt"},
+        {{"put @/Sub/Deep.txt"}, "C:\\@\\Sub\\Deep.txt"},  // first in name order
+        {{"put @/Sub/DEEP.TXT"}, "C:\\@\\Sub\\DEEP.TXT"},  // the exact name
+        {{"mv @/Sub/DEEP.TXT @/Sub/other.txt"}, "C:\\@\\Sub\\Deep.txt"},
+        {{"mv @/Sub @/Old", "mkdir @/sub", "put @/sub/dEEP.txt"}, "C:\\@\\sub\\dEEP.txt"},
+        {{"mv @/sub @/Gone", "mv @/Old @/SUB"}, "C:\\@\\SUB\\Deep.txt"},
+        {{"mv @ @.old", "mkdir %", "mkdir %/Sub", "put %/Sub/DEEP.txt"}, "C:\\%\\Sub\\DEEP.txt"},
+        {{"mv %/Sub/DEEP.txt %/Sub/deep.tx"}, ""},
+        {{"mv % @.new"}, ""},
+    };
+    auto recase = [](std::string text, int (*to)(int)) {
+        for (char& c : text) c = char(to(static_cast<unsigned char>(c)));
+        return text;
+    };
+    auto fill = [&](std::string text, const std::string& top) {
+        for (size_t at; (at = text.find_first_of("@%")) != std::string::npos;)
+            text.replace(at, 1, text[at] == '@' ? top : recase(top, ::tolower));
+        return text;
+    };
+    struct Restore {
+        ~Restore() { w32c::UseFolderWatches(true); }
+    } restore;
+    for (const bool watches : {true, false}) {
+        w32c::UseFolderWatches(watches);
+        const std::string top = watches ? "Watched" : "Stamped";
+        mkdir(OnC(top).c_str(), 0700);
+        mkdir(OnC(top + "/Sub").c_str(), 0700);
+        filetest::PutFile(OnC(top + "/Sub/deep.txt"), "d");
+        const std::string lookup = "C:\\" + recase(top, ::toupper) + "\\SUB\\DEEP.TXT";
+        for (size_t i = 0; i < steps.size(); ++i) {
+            for (const std::string& c : steps[i].commands) {
+                const std::string command = fill(c, top);
+                child.Send(command);
+                ASSERT_EQ(child.Expect(), "done") << command;
+            }
+            const std::string want = fill(steps[i].found, top);
+            EXPECT_EQ(LongName(lookup), want) << "step " << i << (watches ? " (watches)" : " (status)");
+            EXPECT_EQ(GetFileAttributesW(W(lookup).c_str()) != INVALID_FILE_ATTRIBUTES, !want.empty()) << "step " << i;
+            // Looked up twice, so that the second lookup may use what the first remembered.
+            EXPECT_EQ(LongName(lookup), want) << "step " << i << (watches ? " (watches)" : " (status)");
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <atomic>
@@ -32,6 +33,7 @@ namespace {
 constexpr uint32_t kMagic = 0x51574d31;  // "QWM1"
 constexpr int kIoTimeoutMs = 5000;        // a stuck peer never holds a caller or a listener longer
 constexpr int kMaxConnections = 16;
+constexpr int kCallerSliceMs = 10;        // how often a waiting caller looks at its deadline
 constexpr uint32_t kMaxListReply = 8u << 20;
 
 enum Op : uint32_t { OpList = 1, OpInfo, OpPost, OpNotify, OpCopyData, OpRestore, OpActivate, OpClipboard, OpClipboardChanged };
@@ -71,7 +73,18 @@ struct Record {
 
 bool PostAllowed(UINT msg) { return msg == kOpenArgumentMessage || msg == kHandOverFileMessage || msg == WM_CLOSE; }
 
-DWORD Self() { return DWORD(getpid()); }
+// The process id, asked of the kernel once per process (every message checks it on both sides).
+std::atomic<DWORD> g_self{0};
+
+DWORD Self() {
+    DWORD pid = g_self.load(std::memory_order_relaxed);
+    if (pid) return pid;
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { pthread_atfork(nullptr, nullptr, [] { g_self.store(0, std::memory_order_relaxed); }); });
+    pid = DWORD(getpid());
+    g_self.store(pid, std::memory_order_relaxed);
+    return pid;
+}
 
 HWND MakeRemote(DWORD pid, uint64_t local) { return reinterpret_cast<HWND>((uint64_t(pid) << 32) | (local & 0xFFFFFFFFu)); }
 uint64_t LocalPart(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd) & 0xFFFFFFFFu; }
@@ -114,39 +127,54 @@ bool WriteAll(int fd, const void* head, size_t headSize, const void* body = null
     return true;
 }
 
-// Reads exactly size bytes; deadlineMs (on the stand-in clock) of 0 relies on the socket's own time-out.
-// got, when given, counts the bytes that did arrive.
-bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0, size_t* got = nullptr) {
-    auto* p = static_cast<char*>(data);
-    if (got) *got = 0;
-    while (size) {
-        if (deadlineMs) {
-            pollfd pfd{fd, POLLIN, 0};
-            int r = poll(&pfd, 1, 10);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return false;
-            if (r == 0) {
-                if (clock::MonotonicMs() >= deadlineMs) {
-                    errno = ETIMEDOUT;
-                    return false;
-                }
-                continue;
-            }
+void SetTimeout(int fd, int option, int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+void SetIoTimeouts(int fd) {
+    SetTimeout(fd, SO_RCVTIMEO, kIoTimeoutMs);
+    SetTimeout(fd, SO_SNDTIMEO, kIoTimeoutMs);
+}
+
+// Reads at least want and at most room bytes into data; false on an end, an error or the deadline. The
+// socket's receive time-out is a slice after which the deadline is looked at: deadlineMs on the
+// stand-in clock, or (0) kIoTimeoutMs of real time. got counts the bytes that did arrive.
+bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadlineMs, size_t& got) {
+    got = 0;
+    auto realNow = [] {
+        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count());
+    };
+    // What the socket's own time-out did before it became a slice: real time, not the stand-in's.
+    const uint64_t realDeadline = deadlineMs ? 0 : realNow() + kIoTimeoutMs;
+    while (got < want) {
+        const ssize_t n = recv(fd, data + got, room - got, 0);
+        if (n > 0) {
+            got += size_t(n);
+            continue;
         }
-        ssize_t n = recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= size_t(n);
-        if (got) *got += size_t(n);
+        if (n == 0) return false;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (deadlineMs) {
+            if (clock::MonotonicMs() >= deadlineMs) {
+                errno = ETIMEDOUT;
+                return false;
+            }
+            continue;
+        }
+        if (realNow() >= realDeadline) return false;
     }
     return true;
 }
 
-void SetIoTimeouts(int fd) {
-    timeval tv{kIoTimeoutMs / 1000, (kIoTimeoutMs % 1000) * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+// Reads exactly size bytes; see ReadAtLeast for the deadline.
+bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0, size_t* got = nullptr) {
+    size_t n = 0;
+    const bool ok = ReadAtLeast(fd, static_cast<char*>(data), size, size, deadlineMs, n);
+    if (got) *got = n;
+    return ok;
 }
 
 bool PeerIsUs(int fd, pid_t* pid = nullptr) {
@@ -211,7 +239,8 @@ int Connect(DWORD pid) {
         close(fd);
         return -1;
     }
-    SetIoTimeouts(fd);
+    SetTimeout(fd, SO_RCVTIMEO, kCallerSliceMs);
+    SetTimeout(fd, SO_SNDTIMEO, kIoTimeoutMs);
     // Room for the largest message, so that it leaves in one write without waiting for the reader.
     const int room = int(kMaxCopyData + sizeof(Request));
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
@@ -233,7 +262,8 @@ ConnectionPool& Pool() {
     return *p;
 }
 
-// An idle connection to pid that the peer has not closed, or a new one; reused tells which.
+// An idle connection to pid, or a new one; reused tells which. One the peer has closed meanwhile shows
+// when it is used: Call then takes a new one.
 int TakeConnection(DWORD pid, bool& reused) {
     reused = false;
     {
@@ -244,16 +274,12 @@ int TakeConnection(DWORD pid, bool& reused) {
             pool.idle.clear();
             pool.owner = Self();
         }
-        for (auto it = pool.idle.find(pid); it != pool.idle.end() && it->first == pid;) {
+        // A connection goes back to the pool only after a whole answer was read, so nothing stray waits on it.
+        if (auto it = pool.idle.find(pid); it != pool.idle.end()) {
             const int fd = it->second;
-            it = pool.idle.erase(it);
-            // Between calls nothing may be readable: an end of file or stray bytes retire the connection.
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, 0) == 0) {
-                reused = true;
-                return fd;
-            }
-            close(fd);
+            pool.idle.erase(it);
+            reused = true;
+            return fd;
         }
     }
     return Connect(pid);
@@ -348,43 +374,77 @@ void AppendRecord(std::vector<char>& out, const Window* w) {
     put(w->text.data(), w->text.size() * sizeof(char16_t));
 }
 
-// A connection's payload buffer, grown as needed and never cleared: each request overwrites its part.
-struct Payload {
+// A connection's receive buffer: each request is read whole into it, header and payload, with as few
+// reads as the socket allows; bytes beyond one request wait there for the next.
+struct Inbox {
+    static constexpr size_t kFirstCapacity = 64u << 10;
     std::unique_ptr<char[]> bytes;
     size_t capacity = 0;
-    size_t size = 0;
+    size_t start = 0, end = 0;  // the unread bytes
+    int sliceMs = -1;           // the socket's receive time-out now
 
-    char* Take(size_t n) {
+    size_t Size() const { return end - start; }
+    const char* Data() const { return bytes.get() + start; }
+    // Room for a message of n bytes from the first unread byte on.
+    void Reserve(size_t n) {
+        n = std::max(n, kFirstCapacity);
+        if (start + n <= capacity) return;
         if (n > capacity) {
-            bytes = std::make_unique_for_overwrite<char[]>(n);
+            auto grown = std::make_unique_for_overwrite<char[]>(n);
+            if (Size()) std::memcpy(grown.get(), Data(), Size());
+            bytes = std::move(grown);
             capacity = n;
+        } else if (Size()) {
+            std::memmove(bytes.get(), Data(), Size());
         }
-        size = n;
-        return bytes.get();
+        end -= start;
+        start = 0;
+    }
+    // Reads until at least n bytes are unread (deadline as ReadAtLeast's).
+    bool Fill(int fd, size_t n) {
+        if (Size() >= n) return true;
+        Reserve(n);
+        size_t got = 0;
+        const bool ok = ReadAtLeast(fd, bytes.get() + end, n - Size(), capacity - end, 0, got);
+        end += got;
+        return ok;
     }
 };
 
-// Waits for the next request on a kept connection; false when the caller left or stayed idle past the
-// limit (on the stand-in clock).
-bool WaitForRequest(int fd) {
+// Waits for the next request's header on a kept connection; false when the caller left or stayed idle
+// past the limit (on the stand-in clock).
+bool WaitForRequest(int fd, Inbox& in) {
+    if (in.Size() >= sizeof(Request)) return true;
+    in.Reserve(sizeof(Request));
     const uint64_t deadline = clock::MonotonicMs() + kIoTimeoutMs;
-    for (;;) {
-        const uint64_t now = clock::MonotonicMs();
-        if (now >= deadline) return false;
-        pollfd pfd{fd, POLLIN, 0};
-        const int r = poll(&pfd, 1, clock::IsTestClock() ? 10 : int(std::min<uint64_t>(deadline - now, 100)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r != 0) return r > 0;
+    while (in.Size() < sizeof(Request)) {
+        const int slice = clock::IsTestClock() ? 10 : 100;
+        if (slice != in.sliceMs) {
+            SetTimeout(fd, SO_RCVTIMEO, slice);
+            in.sliceMs = slice;
+        }
+        const ssize_t n = recv(fd, in.bytes.get() + in.end, in.capacity - in.end, 0);
+        if (n > 0) {
+            in.end += size_t(n);
+            continue;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        if (clock::MonotonicMs() >= deadline) return false;
     }
+    return true;
 }
 
 // Reads one request and answers it; false when the connection is to be dropped.
-bool ServeOne(int fd, pid_t peer, Payload& data) {
+bool ServeOne(int fd, pid_t peer, Inbox& in) {
     Request req{};
-    if (!WaitForRequest(fd) || !ReadAll(fd, &req, sizeof req) || req.magic != kMagic) return false;
+    if (!WaitForRequest(fd, in)) return false;
+    std::memcpy(&req, in.Data(), sizeof req);
+    if (req.magic != kMagic) return false;
     if (req.op == OpCopyData ? req.dataLen > kMaxCopyData : req.dataLen != 0) return false;
-    char* bytes = data.Take(req.dataLen);
-    if (req.dataLen && !ReadAll(fd, bytes, req.dataLen)) return false;
+    if (!in.Fill(fd, sizeof req + req.dataLen)) return false;
+    // The payload stays where it is until the next request is read.
+    const char* bytes = in.Data() + sizeof req;
+    in.start += sizeof req + req.dataLen;
 
     Reply reply{};
     HWND hwnd = reinterpret_cast<HWND>(uintptr_t(req.hwnd & 0xFFFFFFFFu));
@@ -436,8 +496,8 @@ bool ServeOne(int fd, pid_t peer, Payload& data) {
     case OpCopyData: {
         COPYDATASTRUCT cds{};
         cds.dwData = ULONG_PTR(req.dwData);
-        cds.cbData = DWORD(data.size);
-        cds.lpData = data.size ? bytes : nullptr;
+        cds.cbData = req.dataLen;
+        cds.lpData = req.dataLen ? const_cast<char*>(bytes) : nullptr;
         // The sender's window handle, as this process names it.
         WPARAM from = req.wParam && req.wParam <= 0xFFFFFFFFu ? reinterpret_cast<WPARAM>(MakeRemote(DWORD(peer), req.wParam)) : 0;
         DWORD_PTR result = 0;
@@ -466,8 +526,8 @@ bool ServeOne(int fd, pid_t peer, Payload& data) {
 // A connection serves its caller's requests one after another until the caller leaves or stays idle
 // past the socket's time-out.
 void Serve(int fd, pid_t peer) {
-    Payload data;
-    while (ServeOne(fd, peer, data)) {
+    Inbox in;
+    while (ServeOne(fd, peer, in)) {
     }
 }
 
