@@ -884,7 +884,7 @@ private:
     // element is left out, and so is a failed member below.
     void ReadArray(JSONNode& value, int depth) {
         const size_t first = m_elements.size();
-        std::u16string token;
+        std::u16string& token = m_delimiterToken;
         bool isString;
         for (;;) {
             JSONNode element{};
@@ -908,7 +908,9 @@ private:
 
     void ReadObject(JSONNode& value, int depth) {
         const size_t first = m_members.size();
-        std::u16string key, token;
+        // The key is kept before its value is read, so these buffers too serve every level.
+        std::u16string& key = m_keyToken;
+        std::u16string& token = m_delimiterToken;
         bool keyIsString, isString;
         char16_t delimiter = NextToken(key, keyIsString);
         while (!m_error) {
@@ -924,14 +926,14 @@ private:
                 break;
             }
             JSONMember member{};
+            member.key = Key(key);
+            member.keyLength = static_cast<uint32_t>(key.size());
             ReadValue(member.value, depth);
             if (m_error) break;
             if (member.value.kind == ZTJSONValue::kNone) {
                 m_error = true;
                 break;
             }
-            member.key = Key(key);
-            member.keyLength = static_cast<uint32_t>(key.size());
             m_members.push_back(member);
             delimiter = NextToken(token, isString);
             if (m_error) break;
@@ -1016,7 +1018,7 @@ private:
     };
     static constexpr size_t kKeySlots = 64;
     std::array<KeySlot, kKeySlots> m_keySlots;
-    std::u16string m_valueToken;
+    std::u16string m_valueToken, m_keyToken, m_delimiterToken;
     std::vector<JSONNode> m_elements;
     std::vector<JSONMember> m_members;
     std::vector<uint32_t> m_slots;
