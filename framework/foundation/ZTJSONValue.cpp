@@ -8,9 +8,12 @@
 #include <boost/rational.hpp>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,11 +26,119 @@ namespace Zantor {
 
 namespace detail {
 
-// Members in the order they came. Replies hold small objects, searched faster along the list than through
-// a hash; an index is kept once an object grows past a few members.
+struct JSONMember;
+
+// A value as read. Its text, elements or members lie in the same document and are never changed.
+struct JSONNode {
+    uint32_t kind;
+    // Units of a text, elements of an array, members of an object.
+    uint32_t count;
+    union {
+        int64_t integer;
+        double real;
+        int32_t boolean;
+        const char16_t* units;
+        const JSONNode* elements;
+        const JSONMember* members;
+    };
+};
+
+struct JSONMember {
+    const char16_t* key;
+    uint32_t keyLength;
+    JSONNode value;
+
+    std::u16string_view Key() const noexcept { return {key, keyLength}; }
+};
+
+// Replies hold small objects, searched faster along the list than through a hash; an index is kept once
+// an object grows past a few members.
+constexpr size_t kIndexFrom = 12;
+
+// An object read with more members than that has a table of member positions after its members.
+inline size_t IndexSlots(size_t count) noexcept {
+    size_t n = 32;
+    while (n < count * 2) n *= 2;
+    return n;
+}
+
+inline uint32_t HashUnits(std::u16string_view text) noexcept {
+    uint32_t h = 2166136261u;
+    for (const char16_t u : text) h = (h ^ u) * 16777619u;
+    return h;
+}
+
+// The member's value, or null.
+const JSONNode* FindMember(const JSONNode& object, std::u16string_view key) noexcept {
+    const JSONMember* const members = object.members;
+    if (object.count > kIndexFrom) {
+        const auto* slots = reinterpret_cast<const uint32_t*>(members + object.count);
+        const size_t mask = IndexSlots(object.count) - 1;
+        for (size_t i = HashUnits(key) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) return nullptr;
+            const JSONMember& m = members[slots[i] - 1];
+            if (m.Key() == key) return &m.value;
+        }
+    }
+    for (uint32_t i = 0; i < object.count; ++i)
+        if (members[i].Key() == key) return &members[i].value;
+    return nullptr;
+}
+
+// Every node, text and list of one document, in a few blocks freed together.
+class JSONDocument {
+public:
+    // expected: about what the document will take.
+    explicit JSONDocument(size_t expected) noexcept
+        : m_nextSize(std::clamp<size_t>(expected, 1024, size_t(64) << 20)) {}
+    JSONDocument(const JSONDocument&) = delete;
+    JSONDocument& operator=(const JSONDocument&) = delete;
+    ~JSONDocument() {
+        while (m_blocks) {
+            Block* const next = m_blocks->next;
+            std::free(m_blocks);
+            m_blocks = next;
+        }
+    }
+
+    void* Allocate(size_t bytes, size_t align) {
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_cursor) + align - 1) & ~uintptr_t(align - 1);
+        if (m_cursor && at <= reinterpret_cast<uintptr_t>(m_end) && bytes <= reinterpret_cast<uintptr_t>(m_end) - at) {
+            m_cursor = reinterpret_cast<char*>(at + bytes);
+            return reinterpret_cast<void*>(at);
+        }
+        return Grow(bytes);
+    }
+
+    JSONNode root{};
+
+private:
+    struct alignas(16) Block {
+        Block* next;
+    };
+
+    void* Grow(size_t bytes) {
+        const size_t size = std::max(m_nextSize, sizeof(Block) + bytes);
+        m_nextSize = std::min(m_nextSize * 2, size_t(64) << 20);
+        auto* block = static_cast<Block*>(std::malloc(size));
+        if (!block) throw std::bad_alloc();
+        block->next = m_blocks;
+        m_blocks = block;
+        char* const start = reinterpret_cast<char*>(block + 1);
+        m_cursor = start + bytes;
+        m_end = reinterpret_cast<char*>(block) + size;
+        return start;
+    }
+
+    Block* m_blocks = nullptr;
+    char* m_cursor = nullptr;
+    char* m_end = nullptr;
+    size_t m_nextSize;
+};
+
+// Members of an object made or changed here, in the order they came.
 struct JSONMap {
     using Index = std::unordered_map<ZTString, uint32_t, ZTStringHash, ZTStringEqual>;
-    static constexpr size_t kIndexFrom = 12;
 
     JSONMap() = default;
     JSONMap(const JSONMap& other) : members(other.members) {
@@ -51,57 +162,68 @@ struct JSONMap {
             return;
         }
         members.emplace_back(std::move(key), std::move(value));
-        if (index) {
-            index->emplace(members.back().first, uint32_t(members.size() - 1));
-        } else if (members.size() > kIndexFrom) {
-            index = std::make_unique<Index>();
-            index->reserve(members.size() * 2);
-            for (size_t i = 0; i < members.size(); ++i) index->emplace(members[i].first, uint32_t(i));
-        }
+        if (index) index->emplace(members.back().first, uint32_t(members.size() - 1));
+        else if (members.size() > kIndexFrom) IndexAll();
+    }
+
+    void IndexAll() {
+        index = std::make_unique<Index>();
+        index->reserve(members.size() * 2);
+        for (size_t i = 0; i < members.size(); ++i) index->emplace(members[i].first, uint32_t(i));
     }
 
     std::vector<std::pair<ZTString, ZTJSONValue>> members;
     std::unique_ptr<Index> index;
 };
 
-// What the reader uses to fill fresh values in place, moving rather than copying.
+// Values over what the reader made, and their copies out of it before a change.
 struct JSONBuild {
-    static std::vector<ZTJSONValue>& MakeArray(ZTJSONValue& value) {
-        value.m_kind = ZTJSONValue::kArray;
-        value.m_integer = 0;
-        ZTJSONArray& array = value.m_shared.emplace<ZTJSONArray>();
-        array.m_elements = std::make_shared<std::vector<ZTJSONValue>>();
-        array.m_elements->reserve(4);
-        return *array.m_elements;
-    }
-    // The members are moved out of [first, last); a later one under the same key replaces the earlier.
-    static void SetObject(ZTJSONValue& value, std::pair<ZTString, ZTJSONValue>* first,
-                          std::pair<ZTString, ZTJSONValue>* last) {
-        value.m_kind = ZTJSONValue::kObject;
-        value.m_integer = 0;
-        ZTJSONObject& object = value.m_shared.emplace<ZTJSONObject>();
-        object.m_members = std::make_shared<JSONMap>();
-        JSONMap& map = *object.m_members;
-        const size_t count = size_t(last - first);
-        // Replies rarely repeat a key: a small object without repeats is moved over in one step.
-        bool repeats = count > JSONMap::kIndexFrom;
-        for (size_t i = 1; i < count && !repeats; ++i)
-            for (size_t j = 0; j < i && !repeats; ++j) repeats = first[i].first.GetView() == first[j].first.GetView();
-        if (!repeats) {
-            map.members.assign(std::make_move_iterator(first), std::make_move_iterator(last));
-            return;
+    using NodeRef = std::shared_ptr<const JSONNode>;
+
+    // owner shares the document that holds node.
+    static ZTJSONValue View(const NodeRef& owner, const JSONNode& node) {
+        ZTJSONValue value;
+        value.m_kind = static_cast<int32_t>(node.kind);
+        switch (node.kind) {
+        case ZTJSONValue::kInteger: value.m_integer = node.integer; break;
+        case ZTJSONValue::kReal: value.m_real = node.real; break;
+        case ZTJSONValue::kBoolean: value.m_boolean = node.boolean; break;
+        case ZTJSONValue::kString: value.m_shared.emplace<NodeRef>(owner, &node); break;
+        case ZTJSONValue::kArray: value.m_shared.emplace<ZTJSONArray>().m_node = NodeRef(owner, &node); break;
+        case ZTJSONValue::kObject: value.m_shared.emplace<ZTJSONObject>().m_node = NodeRef(owner, &node); break;
+        default: break;
         }
-        map.members.reserve(count);
-        for (; first != last; ++first) map.Set(std::move(first->first), std::move(first->second));
+        return value;
     }
-    static void SetString(ZTJSONValue& value, ZTString&& text) {
-        value.m_kind = ZTJSONValue::kString;
-        value.m_integer = 0;
-        value.m_shared.emplace<ZTString>(std::move(text));
+
+    static void OwnElements(ZTJSONArray& array) {
+        const JSONNode& node = *array.m_node;
+        auto elements = std::make_shared<std::vector<ZTJSONValue>>();
+        elements->reserve(node.count);
+        for (uint32_t i = 0; i < node.count; ++i) elements->push_back(View(array.m_node, node.elements[i]));
+        array.m_elements = std::move(elements);
+        array.m_node.reset();
+    }
+
+    static void OwnMembers(ZTJSONObject& object) {
+        const JSONNode& node = *object.m_node;
+        auto map = std::make_shared<JSONMap>();
+        map->members.reserve(node.count);
+        for (uint32_t i = 0; i < node.count; ++i) {
+            const JSONMember& m = node.members[i];
+            map->members.emplace_back(ZTString(m.key, static_cast<int32_t>(m.keyLength)), View(object.m_node, m.value));
+        }
+        if (map->members.size() > kIndexFrom) map->IndexAll();
+        object.m_members = std::move(map);
+        object.m_node.reset();
     }
 };
 
 } // namespace detail
+
+using detail::JSONBuild;
+using detail::JSONMember;
+using detail::JSONNode;
 
 // ---- containers ----
 
@@ -113,15 +235,20 @@ ZTJSONArray& ZTJSONArray::operator=(ZTJSONArray&& other) noexcept = default;
 ZTJSONArray::~ZTJSONArray() = default;
 
 void ZTJSONArray::Append(const ZTJSONValue& value) {
-    if (!m_elements) m_elements = std::make_shared<std::vector<ZTJSONValue>>();
+    if (m_node) JSONBuild::OwnElements(*this);
+    else if (!m_elements) m_elements = std::make_shared<std::vector<ZTJSONValue>>();
     else if (m_elements.use_count() != 1) m_elements = std::make_shared<std::vector<ZTJSONValue>>(*m_elements);
     m_elements->push_back(value);
 }
 
-int32_t ZTJSONArray::GetCount() const noexcept { return m_elements ? static_cast<int32_t>(m_elements->size()) : 0; }
+int32_t ZTJSONArray::GetCount() const noexcept {
+    if (m_node) return static_cast<int32_t>(m_node->count);
+    return m_elements ? static_cast<int32_t>(m_elements->size()) : 0;
+}
 
 ZTJSONValue ZTJSONArray::GetValue(int32_t index) const {
     if (index < 0 || index >= GetCount()) return ZTJSONValue();
+    if (m_node) return JSONBuild::View(m_node, m_node->elements[index]);
     return (*m_elements)[size_t(index)];
 }
 
@@ -133,6 +260,10 @@ ZTJSONObject& ZTJSONObject::operator=(ZTJSONObject&& other) noexcept = default;
 ZTJSONObject::~ZTJSONObject() = default;
 
 ZTJSONValue ZTJSONObject::GetValue(const ZTString& key) const {
+    if (m_node) {
+        const JSONNode* value = detail::FindMember(*m_node, key.GetView());
+        return value ? JSONBuild::View(m_node, *value) : ZTJSONValue();
+    }
     if (!m_members) return ZTJSONValue();
     const ZTJSONValue* value = m_members->Find(key);
     return value ? *value : ZTJSONValue();
@@ -140,16 +271,24 @@ ZTJSONValue ZTJSONObject::GetValue(const ZTString& key) const {
 
 void ZTJSONObject::SetValue(const ZTString& key, const ZTJSONValue& value) {
     ZTJSONValue copy(value); // value may live in this object
-    if (!m_members) m_members = std::make_shared<detail::JSONMap>();
+    if (m_node) JSONBuild::OwnMembers(*this);
+    else if (!m_members) m_members = std::make_shared<detail::JSONMap>();
     else if (m_members.use_count() != 1) m_members = std::make_shared<detail::JSONMap>(*m_members);
     m_members->Set(ZTString(key), std::move(copy));
 }
 
-int32_t ZTJSONObject::GetCount() const noexcept { return m_members ? static_cast<int32_t>(m_members->members.size()) : 0; }
+int32_t ZTJSONObject::GetCount() const noexcept {
+    if (m_node) return static_cast<int32_t>(m_node->count);
+    return m_members ? static_cast<int32_t>(m_members->members.size()) : 0;
+}
 
 std::vector<ZTString> ZTJSONObject::GetKeys() const {
     std::vector<ZTString> keys;
-    if (m_members) {
+    if (m_node) {
+        keys.reserve(m_node->count);
+        for (uint32_t i = 0; i < m_node->count; ++i)
+            keys.emplace_back(m_node->members[i].key, static_cast<int32_t>(m_node->members[i].keyLength));
+    } else if (m_members) {
         keys.reserve(m_members->members.size());
         for (const auto& member : m_members->members) keys.push_back(member.first);
     }
@@ -252,8 +391,10 @@ double ZTJSONValue::GetReal() const noexcept {
 }
 
 ZTString ZTJSONValue::GetString() const {
-    const ZTString* text = std::get_if<ZTString>(&m_shared);
-    return text ? *text : ZTString();
+    if (const ZTString* text = std::get_if<ZTString>(&m_shared)) return *text;
+    if (const auto* node = std::get_if<JSONBuild::NodeRef>(&m_shared))
+        return ZTString((*node)->units, static_cast<int32_t>((*node)->count));
+    return ZTString();
 }
 int32_t ZTJSONValue::GetBoolean() const noexcept { return m_kind == kBoolean ? m_boolean : 0; }
 ZTJSONArray ZTJSONValue::GetArray() const {
@@ -320,9 +461,14 @@ public:
     }
 
     bool Read(ZTJSONValue& out) {
-        ReadValue(out, 0);
+        // Most documents take about twice their size in nodes and UTF-16 text.
+        auto document = std::make_shared<detail::JSONDocument>(m_dataSize * 2 + 256);
+        m_document = document.get();
+        ReadValue(document->root, 0);
         // The stream stays after the last character looked at, as if it had been read a character at a time.
         m_in.Seek(m_start + static_cast<int64_t>(m_next));
+        // A value of a kind without storage leaves the document to go now.
+        out = JSONBuild::View(JSONBuild::NodeRef(document, &document->root), document->root);
         return !m_error;
     }
 
@@ -603,7 +749,7 @@ private:
 
     // The common number forms, "-12" and "3.25", without the general parser: the same value and kind
     // it gives (a rational of denominator 1 is an integer), where every quantity is exact in a double.
-    static bool ReadPlainNumber(ZTJSONValue& value, const std::u16string& token) {
+    static bool ReadPlainNumber(JSONNode& value, const std::u16string& token) {
         constexpr int kMaxDigits = 15; // below 2^53
         size_t i = 0;
         const bool negative = !token.empty() && token[0] == u'-';
@@ -629,34 +775,46 @@ private:
         if (count == 0 || (point && !fraction)) return false;
         if (digits % scale == 0) {
             const int64_t whole = digits / scale;
-            value.SetInteger(negative ? -whole : whole);
+            SetInteger(value, negative ? -whole : whole);
         } else {
             const double real = static_cast<double>(digits) / static_cast<double>(scale);
-            value.SetReal(negative ? -real : real);
+            SetReal(value, negative ? -real : real);
         }
         return true;
     }
 
-    // Replies repeat the same few member names in every record: each name that needs storage of its own
-    // is made once and shared; short names live inside the string.
-    const ZTString& Key(const std::u16string& text) {
-        // A small table in front of the map: a record's member names come back in the same order.
-        KeySlot& slot = m_keySlots[(text.size() * 31 + (text.empty() ? 0 : text.front() * 7 + text.back())) % kKeySlots];
-        if (slot.text.size() == text.size() &&
-            std::memcmp(slot.text.data(), text.data(), text.size() * sizeof(char16_t)) == 0 && slot.filled)
-            return slot.key;
-        const ZTString& key = MapKey(text);
-        slot.text = text;
-        slot.key = key;
-        slot.filled = true;
-        return slot.key;
+    static void SetInteger(JSONNode& node, int64_t value) noexcept {
+        node.kind = ZTJSONValue::kInteger;
+        node.integer = value;
+    }
+    static void SetReal(JSONNode& node, double value) noexcept {
+        node.kind = ZTJSONValue::kReal;
+        node.real = value;
+    }
+    static void SetScalar(JSONNode& node, ZTJSONValue::Kind kind, int32_t boolean) noexcept {
+        node.kind = kind;
+        node.integer = 0;
+        node.boolean = boolean;
     }
 
-    const ZTString& MapKey(const std::u16string& text) {
-        constexpr size_t kMaxKeys = 4096;
-        if (auto it = m_keys.find(text); it != m_keys.end()) return it->second;
-        if (m_keys.size() >= kMaxKeys) m_keys.clear();
-        return m_keys.emplace(text, ZTString(text)).first->second;
+    // The units in the document; an empty text points at a terminator of its own.
+    const char16_t* Keep(const std::u16string& text) {
+        if (text.empty()) return u"";
+        auto* units = static_cast<char16_t*>(m_document->Allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+        std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
+        return units;
+    }
+
+    // Replies repeat the same few member names in every record: each is kept once, found again through
+    // a small table, as a record's member names come back in the same order.
+    const char16_t* Key(const std::u16string& text) {
+        KeySlot& slot = m_keySlots[(text.size() * 31 + (text.empty() ? 0 : text.front() * 7 + text.back())) % kKeySlots];
+        if (slot.units && slot.length == text.size() &&
+            std::memcmp(slot.units, text.data(), text.size() * sizeof(char16_t)) == 0)
+            return slot.units;
+        slot.units = Keep(text);
+        slot.length = text.size();
+        return slot.units;
     }
 
     // The next token when it is one delimiter: answers its character without filling token, as ReadToken
@@ -680,7 +838,7 @@ private:
         return !isString && token.size() == 1 && IsDelimiter(token[0]) ? token[0] : 0;
     }
 
-    void ReadValue(ZTJSONValue& value, int depth) {
+    void ReadValue(JSONNode& value, int depth) {
         // Not used once a nested container is entered, so one buffer serves every level.
         std::u16string& token = m_valueToken;
         bool isString;
@@ -701,48 +859,58 @@ private:
             return;
         }
         if (isString) {
-            detail::JSONBuild::SetString(value, ZTString(token));
+            value.kind = ZTJSONValue::kString;
+            value.count = static_cast<uint32_t>(token.size());
+            value.units = Keep(token);
             return;
         }
         if (ReadPlainNumber(value, token)) return;
         const std::u16string_view word(token);
         if (word == u"true") {
-            value.SetBoolean(1);
+            SetScalar(value, ZTJSONValue::kBoolean, 1);
         } else if (word == u"false") {
-            value.SetBoolean(0);
+            SetScalar(value, ZTJSONValue::kBoolean, 0);
         } else if (word == u"null") {
-            value.SetNull();
+            SetScalar(value, ZTJSONValue::kNull, 0);
         } else if (ZTRational number; ParseDecimal(number, token.data(), static_cast<int32_t>(token.size()))) {
-            if (number.denominator() == 1) value.SetInteger(number.numerator());
-            else value.SetReal(static_cast<double>(number.numerator()) / static_cast<double>(number.denominator()));
+            if (number.denominator() == 1) SetInteger(value, number.numerator());
+            else SetReal(value, static_cast<double>(number.numerator()) / static_cast<double>(number.denominator()));
         } else {
             m_error = true;
         }
     }
 
-    // Each element is read in its place: nested values have lists of their own, so the place stays put.
-    void ReadArray(ZTJSONValue& value, int depth) {
-        std::vector<ZTJSONValue>& elements = detail::JSONBuild::MakeArray(value);
-        std::u16string token;
+    // Elements are gathered on a stack shared by every level, then copied into the document: a failed
+    // element is left out, and so is a failed member below.
+    void ReadArray(JSONNode& value, int depth) {
+        const size_t first = m_elements.size();
+        std::u16string& token = m_delimiterToken;
         bool isString;
         for (;;) {
-            ReadValue(elements.emplace_back(), depth);
-            if (m_error || elements.back().GetKind() == ZTJSONValue::kNone) {
-                elements.pop_back();
-                break;
-            }
+            JSONNode element{};
+            ReadValue(element, depth);
+            if (m_error || element.kind == ZTJSONValue::kNone) break;
+            m_elements.push_back(element);
             const char16_t delimiter = NextToken(token, isString);
             if (m_error) break;
             if (delimiter == u',') continue;
             if (delimiter != u']') m_error = true;
             break;
         }
+        const size_t count = m_elements.size() - first;
+        auto* elements = static_cast<JSONNode*>(m_document->Allocate(count * sizeof(JSONNode), alignof(JSONNode)));
+        if (count) std::memcpy(elements, m_elements.data() + first, count * sizeof(JSONNode));
+        value.kind = ZTJSONValue::kArray;
+        value.count = static_cast<uint32_t>(count);
+        value.elements = elements;
+        m_elements.resize(first);
     }
 
-    // Members are gathered on a stack shared by every level, then moved into a list of their exact size.
-    void ReadObject(ZTJSONValue& value, int depth) {
+    void ReadObject(JSONNode& value, int depth) {
         const size_t first = m_members.size();
-        std::u16string key, token;
+        // The key is kept before its value is read, so these buffers too serve every level.
+        std::u16string& key = m_keyToken;
+        std::u16string& token = m_delimiterToken;
         bool keyIsString, isString;
         char16_t delimiter = NextToken(key, keyIsString);
         while (!m_error) {
@@ -757,14 +925,16 @@ private:
                 m_error = true;
                 break;
             }
-            ZTJSONValue member;
-            ReadValue(member, depth);
+            JSONMember member{};
+            member.key = Key(key);
+            member.keyLength = static_cast<uint32_t>(key.size());
+            ReadValue(member.value, depth);
             if (m_error) break;
-            if (member.GetKind() == ZTJSONValue::kNone) {
+            if (member.value.kind == ZTJSONValue::kNone) {
                 m_error = true;
                 break;
             }
-            m_members.emplace_back(Key(key), std::move(member));
+            m_members.push_back(member);
             delimiter = NextToken(token, isString);
             if (m_error) break;
             if (delimiter == u',') {
@@ -774,8 +944,63 @@ private:
             if (delimiter != u'}') m_error = true;
             break;
         }
-        detail::JSONBuild::SetObject(value, m_members.data() + first, m_members.data() + m_members.size());
+        SetObject(value, first);
         m_members.resize(first);
+    }
+
+    static bool SameKey(const JSONMember& a, const JSONMember& b) noexcept {
+        return a.keyLength == b.keyLength &&
+               (a.key == b.key || std::memcmp(a.key, b.key, a.keyLength * sizeof(char16_t)) == 0);
+    }
+
+    // Members from first on the stack, where a later one under the same key replaces the value of the
+    // earlier in its place. Keys then are unique.
+    size_t Unique(size_t first) {
+        JSONMember* const members = m_members.data() + first;
+        const size_t count = m_members.size() - first;
+        size_t kept = 0;
+        if (count <= detail::kIndexFrom) {
+            for (size_t i = 0; i < count; ++i) {
+                size_t j = 0;
+                while (j < kept && !SameKey(members[j], members[i])) ++j;
+                if (j < kept) members[j].value = members[i].value;
+                else members[kept++] = members[i];
+            }
+            return kept;
+        }
+        m_slots.assign(detail::IndexSlots(count), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = 0; i < count; ++i) {
+            size_t at = detail::HashUnits(members[i].Key()) & mask;
+            while (m_slots[at] && !SameKey(members[m_slots[at] - 1], members[i])) at = (at + 1) & mask;
+            if (m_slots[at]) {
+                members[m_slots[at] - 1].value = members[i].value;
+            } else {
+                members[kept] = members[i];
+                m_slots[at] = static_cast<uint32_t>(++kept);
+            }
+        }
+        return kept;
+    }
+
+    void SetObject(JSONNode& value, size_t first) {
+        const size_t count = Unique(first);
+        const size_t slots = count > detail::kIndexFrom ? detail::IndexSlots(count) : 0;
+        auto* members = static_cast<JSONMember*>(
+            m_document->Allocate(count * sizeof(JSONMember) + slots * sizeof(uint32_t), alignof(JSONMember)));
+        if (count) std::memcpy(members, m_members.data() + first, count * sizeof(JSONMember));
+        if (slots) {
+            auto* index = reinterpret_cast<uint32_t*>(members + count);
+            std::fill_n(index, slots, 0u);
+            for (size_t i = 0; i < count; ++i) {
+                size_t at = detail::HashUnits(members[i].Key()) & (slots - 1);
+                while (index[at]) at = (at + 1) & (slots - 1);
+                index[at] = static_cast<uint32_t>(i + 1);
+            }
+        }
+        value.kind = ZTJSONValue::kObject;
+        value.count = static_cast<uint32_t>(count);
+        value.members = members;
     }
 
     ZTImportStream m_in;
@@ -786,16 +1011,17 @@ private:
     const uint8_t* m_data = nullptr;
     size_t m_dataSize = 0;
     size_t m_next = 0;
-    std::unordered_map<std::u16string, ZTString> m_keys;
+    detail::JSONDocument* m_document = nullptr;
     struct KeySlot {
-        std::u16string text;
-        ZTString key;
-        bool filled = false;
+        const char16_t* units = nullptr;
+        size_t length = 0;
     };
     static constexpr size_t kKeySlots = 64;
     std::array<KeySlot, kKeySlots> m_keySlots;
-    std::u16string m_valueToken;
-    std::vector<std::pair<ZTString, ZTJSONValue>> m_members;
+    std::u16string m_valueToken, m_keyToken, m_delimiterToken;
+    std::vector<JSONNode> m_elements;
+    std::vector<JSONMember> m_members;
+    std::vector<uint32_t> m_slots;
     int m_encoding = kUTF8;
     SChar m_pending;
     bool m_hasPending = false;

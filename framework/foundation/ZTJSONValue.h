@@ -1,6 +1,7 @@
 #pragma once
 // JSON values and their reader. Containers share their storage between copies and make it their own
-// before a change. There is no writer.
+// before a change. What the reader builds lives in one document block shared by every value taken from
+// it, and is copied out only when changed. There is no writer.
 #include <cstdint>
 #include <memory>
 #include <variant>
@@ -15,6 +16,7 @@ class ZTJSONValue;
 
 namespace detail {
 struct JSONMap;
+struct JSONNode;
 struct JSONBuild;
 }
 
@@ -35,6 +37,8 @@ public:
 private:
     friend struct detail::JSONBuild;
     std::shared_ptr<std::vector<ZTJSONValue>> m_elements;
+    // An array as read, in the document that holds it; set only while m_elements is null.
+    std::shared_ptr<const detail::JSONNode> m_node;
 };
 
 class ZTJSONObject {
@@ -57,6 +61,8 @@ public:
 private:
     friend struct detail::JSONBuild;
     std::shared_ptr<detail::JSONMap> m_members;
+    // An object as read, in the document that holds it; set only while m_members is null.
+    std::shared_ptr<const detail::JSONNode> m_node;
 };
 
 class ZTJSONValue {
@@ -121,8 +127,10 @@ private:
         double m_real;
         int32_t m_boolean;
     };
-    // The text or container of the other kinds; a value holds only what its kind uses.
-    std::variant<std::monostate, ZTString, ZTJSONArray, ZTJSONObject> m_shared;
+    // The text or container of the other kinds; a value holds only what its kind uses. A text as read
+    // stays in its document.
+    std::variant<std::monostate, ZTString, ZTJSONArray, ZTJSONObject, std::shared_ptr<const detail::JSONNode>>
+        m_shared;
 };
 
 // Reads one value from the start of the stream, whatever its position. True when a value was read

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/foundation/ZTDataStream.h"
@@ -456,4 +457,98 @@ TEST(ReadJSON, EveryKindOfStreamReadsAlike) {
         EXPECT_EQ(readA, readB) << doc;
         EXPECT_EQ(Canonical(a), Canonical(b)) << doc;
     }
+}
+
+// What is taken out of a read document keeps it alive after the value it came from is gone.
+TEST(ReadJSON, PartsOutliveTheDocumentValue) {
+    ZTJSONArray items;
+    ZTJSONObject record;
+    ZTJSONValue title;
+    std::vector<ZTString> keys;
+    {
+        ZTJSONValue v;
+        ASSERT_TRUE(Read(v, R"({"items":[{"title":"a title long enough for the heap","n":3},2],"k":"v"})"));
+        items = v.GetObject().GetValue(S(u"items")).GetArray();
+        record = items.GetValue(0).GetObject();
+        title = record.GetValue(S(u"title"));
+        keys = v.GetObject().GetKeys();
+        v.SetNull();
+    }
+    EXPECT_EQ(items.GetCount(), 2);
+    EXPECT_EQ(items.GetValue(1).GetInteger(), 2);
+    EXPECT_EQ(record.GetValue(S(u"n")).GetInteger(), 3);
+    EXPECT_EQ(title.GetString().GetView(), u"a title long enough for the heap");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].GetView(), u"items");
+    EXPECT_EQ(keys[1].GetView(), u"k");
+}
+
+// Changing what was read changes a copy: the document and every other value taken from it stay as read,
+// and the changed container still holds the rest of what was read.
+TEST(ReadJSON, ChangesToReadContainersStayTheirOwn) {
+    ZTJSONValue v;
+    ASSERT_TRUE(Read(v, R"({"a":[1,"two",{"x":true}],"b":"text"})"));
+    ZTJSONValue seven;
+    seven.SetInteger(7);
+
+    ZTJSONArray a = v.GetObject().GetValue(S(u"a")).GetArray();
+    const ZTJSONArray before = a;
+    a.Append(seven);
+    EXPECT_EQ(Canonical(v), "{0061:[i1,s00740077006f,{0078:true}],0062:s0074006500780074}");
+    EXPECT_EQ(before.GetCount(), 3);
+    ASSERT_EQ(a.GetCount(), 4);
+    EXPECT_EQ(a.GetValue(1).GetString().GetView(), u"two");
+    EXPECT_EQ(a.GetValue(2).GetObject().GetValue(S(u"x")).GetBoolean(), 1);
+    EXPECT_EQ(a.GetValue(3).GetInteger(), 7);
+
+    ZTJSONObject o = v.GetObject();
+    o.SetValue(S(u"b"), seven);
+    o.SetValue(S(u"c"), seven);
+    EXPECT_EQ(Canonical(v), "{0061:[i1,s00740077006f,{0078:true}],0062:s0074006500780074}");
+    ZTJSONValue changed;
+    changed.SetObject(o);
+    EXPECT_EQ(Canonical(changed), "{0061:[i1,s00740077006f,{0078:true}],0062:i7,0063:i7}");
+    const std::vector<ZTString> keys = o.GetKeys();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].GetView(), u"a"); // members keep the order they were read in
+    EXPECT_EQ(keys[2].GetView(), u"c");
+}
+
+// A document that fails part way keeps, at its top, the members and elements read whole before the fault.
+TEST(ReadJSON, FailureKeepsWhatWasReadWhole) {
+    const struct {
+        std::string_view text;
+        std::string_view canonical;
+    } cases[] = {
+        {R"({"a":1,"b":[2,x],"c":3})", "{0061:i1}"},
+        {R"([1,[2,3],{"k":[4,)", "[i1,[i2,i3]]"},
+        {R"([[1] x])", "[[i1]]"},
+        {R"({"a":"\u00g0"})", "{}"},
+    };
+    for (const auto& c : cases) {
+        ZTJSONValue v;
+        EXPECT_FALSE(Read(v, c.text)) << c.text;
+        EXPECT_EQ(Canonical(v), c.canonical) << c.text;
+    }
+}
+
+// Copies of one read document are read on several threads at once.
+TEST(ReadJSON, ReadDocumentIsSharedAcrossThreads) {
+    std::string doc = "[";
+    for (int i = 0; i < 200; ++i)
+        doc += std::string(i ? "," : "") + R"({"name":"record number )" + std::to_string(i) + R"(","n":)" +
+               std::to_string(i) + "}";
+    doc += "]";
+    ZTJSONValue v;
+    ASSERT_TRUE(Read(v, doc));
+    const std::string want = Canonical(v);
+    std::vector<std::string> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            const ZTJSONValue copy = v;
+            for (int round = 0; round < 20; ++round) seen[t] = Canonical(copy);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& s : seen) EXPECT_EQ(s, want);
 }
