@@ -161,20 +161,13 @@ BENCHMARK(BM_UncompressFreshBuffer)->Unit(benchmark::kMillisecond)->Iterations(3
 
 // The location table alone, stored under version `version`.
 std::vector<uint8_t> LocationTable(int32_t version) {
-    auto manager = CreateExporterManager();
-    auto locations = GetOrCreateLocationExporter(manager);
-    for (const auto& l : Objects().locations) locations->Add(l);
+    VKCExporterT<VKDLocation> locations;
+    for (const auto& l : Objects().locations) locations.Add(l);
     VKCBinaryExportStream out;
-    auto schema = VKCExporterT<VKDLocation>::MakeSchema();
+    auto schema = locations.BuildSchema();
     schema.version = version;
     schema.Write(out);
-    auto rows = std::make_shared<VKCBinaryExportStream>();
-    manager->GetExporters()[0]->WriteTable(rows);
-    VKCBinaryImportStream skip(rows->GetBytes().data(), rows->GetBytes().size());
-    VKDChunkSchema ignored;
-    ignored.Read(skip);
-    const auto& b = rows->GetBytes();
-    out.WriteBytes(b.data() + skip.GetPosition(), size_t(b.size() - skip.GetPosition()));
+    locations.WriteRows(out);
     return out.TakeBytes();
 }
 

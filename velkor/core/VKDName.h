@@ -24,6 +24,7 @@ public:
     const Zantor::ZTString& GetText(int32_t slot) const;
     // Kept empty on a nil name.
     void SetSecondText(const Zantor::ZTString& text);
+    void SetText1(const Zantor::ZTString& text) { SetSecondText(text); }
 
     bool TextEquals(const VKDName& other) const;
     bool Equals(const VKDName& other) const noexcept { return m_uuid.Equals(other.m_uuid); }

@@ -43,6 +43,8 @@ public:
     const std::vector<std::shared_ptr<VKIImporter>>& GetImporters() const noexcept { return m_importers; }
     const VKDImporterContext& GetContext() const noexcept { return m_context; }
     const VKDName& GetExpectedKind() const noexcept { return m_context.kind; }
+    // Empty when the manager was made without one.
+    const std::shared_ptr<const VKDNameTextTable>& GetNameTextTable() const noexcept { return m_context.names; }
     // Reads every table of the file; a table no registered importer knows is skipped.
     void Import(VKIImportStream& stream);
     void ReadBody(VKIImportStream& stream);

@@ -14,6 +14,7 @@
 #include "velkor/file/VKDChunkSchema.h"
 #include "velkor/file/VKIExporter.h"
 #include "velkor/file/VKUHugePages.h"
+#include "velkor/serialize/VKSerializeCells.h"
 
 namespace Velkor {
 
@@ -82,12 +83,17 @@ public:
 
     bool WriteTable(const std::shared_ptr<VKIExportStream>& stream) override {
         if (!stream) return false;
-        MakeSchema().Write(*stream);
-        serialize::WriteTableBegin(*stream);
-        stream->WriteUInt32(m_rowCount);
-        m_encodedRows.CopyTo(*stream);
-        serialize::WriteTableEnd(*stream);
+        BuildSchema().Write(*stream);
+        WriteRows(*stream);
         return true;
+    }
+
+    // The body of the table: "table_begin", the row count, the rows in Add order, "table_end".
+    void WriteRows(VKIExportStream& stream) const {
+        serialize::WriteTableBegin(stream);
+        stream.WriteUInt32(m_rowCount);
+        m_encodedRows.CopyTo(stream);
+        serialize::WriteTableEnd(stream);
     }
 
     int32_t Add(const T& object) override {
@@ -109,13 +115,15 @@ public:
         return index;
     }
 
-    static VKDChunkSchema MakeSchema() {
+    static VKDChunkSchema BuildSchema() {
         VKDChunkSchema schema;
         schema.label = Traits::TypeLabel();
         schema.version = Traits::kVersion;
         schema.columns = Traits::Columns();
         return schema;
     }
+    // The catalog serialisers' name for BuildSchema.
+    static VKDChunkSchema MakeSchema() { return BuildSchema(); }
 
     typename Traits::ExportRefs& Refs() noexcept { return m_refs; }
     uint32_t GetRowCount() const noexcept { return m_rowCount; }
@@ -196,34 +204,16 @@ public:
     const VKDChunkSchema& GetSchema() const noexcept { return m_schema; }
 
 private:
-    // Room for count rows, in huge pages when it is large.
-    static Rows ReservedRows(uint32_t count) {
-        Rows rows;
-        rows.reserve(count);
-        return rows;
-    }
-
     void ReadRowsPositional(VKIImportStream& stream) {
-        serialize::ReadTableBegin(stream);
-        const uint32_t count = serialize::ReadCount(stream, VKCExporterT<T>::MakeSchema().MinimumRowBytes());
-        auto rows = ReservedRows(count);
-        for (uint32_t r = 0; r < count; ++r) Traits::ReadRow(stream, rows.emplace_back());
-        serialize::ReadTableEnd(stream);
-        m_rows.swap(rows);
+        serialize::ReadTableRows(stream, VKCExporterT<T>::BuildSchema().MinimumRowBytes(), m_rows,
+                                 [](VKIImportStream& in, Row& row) { Traits::ReadRow(in, row); });
     }
 
     void ReadRowsByLabel(VKIImportStream& stream, const VKDChunkSchema& schema) {
         const auto cells = BuildCellImporters(schema);
-        serialize::ReadTableBegin(stream);
-        const uint32_t count = serialize::ReadCount(stream, schema.MinimumRowBytes());
-        auto rows = ReservedRows(count);
-        for (uint32_t r = 0; r < count; ++r) {
-            Row row = Row();
-            for (const auto& cell : cells) cell->Read(stream, row);
-            rows.push_back(std::move(row));
-        }
-        serialize::ReadTableEnd(stream);
-        m_rows.swap(rows);
+        serialize::ReadTableRows(stream, schema.MinimumRowBytes(), m_rows, [&cells](VKIImportStream& in, Row& row) {
+            for (const auto& cell : cells) cell->Read(in, row);
+        });
     }
 
     VKDImporterContext m_context;

@@ -7,17 +7,12 @@ namespace Velkor::serialize {
 
 using Traits = serialize_traits<VKDPresetBoneGroupPair>;
 
-const Zantor::ZTString& Traits::TypeLabel() {
-    static const Zantor::ZTString label("preset_bonegrouppair");
-    return label;
-}
-
 const std::vector<VKDChunkColumn>& Traits::Columns() {
     static const std::vector<VKDChunkColumn> columns = {
-        VKDChunkColumn(Zantor::ZTString("is_long_format"), kShapeSingle, kKindUInt32, kKindUInt32),
-        VKDChunkColumn(Zantor::ZTString("src_name"), kShapeArray, kKindIndexArray, kKindInt32),
-        VKDChunkColumn(Zantor::ZTString("dst_name"), kShapeArray, kKindIndexArray, kKindInt32),
-        VKDChunkColumn(Zantor::ZTString("parent"), kShapeSingle, kKindInt32, kKindInt32),
+        VKDChunkColumn(kSerializeLabelIsLongFormat, kShapeSingle, kKindUInt32, kKindUInt32),
+        VKDChunkColumn(kSerializeLabelSrcName, kShapeArray, kKindIndexArray, kKindInt32),
+        VKDChunkColumn(kSerializeLabelDstName, kShapeArray, kKindIndexArray, kKindInt32),
+        VKDChunkColumn(kSerializeLabelParent, kShapeSingle, kKindInt32, kKindInt32),
     };
     return columns;
 }

@@ -4,20 +4,17 @@ namespace Velkor::serialize {
 
 using Traits = serialize_traits<VKDPresetCamera>;
 
-const Zantor::ZTString& Traits::TypeLabel() {
-    static const Zantor::ZTString label("camera_preset");
-    return label;
-}
-
 const std::vector<VKDChunkColumn>& Traits::Columns() {
-    const auto single = [](const char* label, int32_t kind) {
-        return VKDChunkColumn(Zantor::ZTString(label), kShapeSingle, kind, kind);
+    const auto single = [](const Zantor::ZTString& label, int32_t kind) {
+        return VKDChunkColumn(label, kShapeSingle, kind, kind);
     };
     static const std::vector<VKDChunkColumn> columns = {
-        single("position", kKindVector3d),  single("rotation", kKindQuatd),       single("target_distance", kKindDouble),
-        single("up_guide", kKindVector3f),  single("twist", kKindDouble),         single("frustum_near", kKindDouble),
-        single("frustum_far", kKindDouble), single("frustum_left", kKindDouble),  single("frustum_right", kKindDouble),
-        single("frustum_bottom", kKindDouble), single("frustum_top", kKindDouble), single("is_orthographic", kKindUInt32),
+        single(kSerializeLabelPosision, kKindVector3d),      single(kSerializeLabelRotation, kKindQuatd),
+        single(kSerializeLabelTargetDistance, kKindDouble),  single(kSerializeLabelUpGuide, kKindVector3f),
+        single(kSerializeLabelTwist, kKindDouble),           single(kSerializeLabelFrustumNear, kKindDouble),
+        single(kSerializeLabelFrustumFar, kKindDouble),      single(kSerializeLabelFrustumLeft, kKindDouble),
+        single(kSerializeLabelFrustumRight, kKindDouble),    single(kSerializeLabelFrustumBottom, kKindDouble),
+        single(kSerializeLabelFrustumTop, kKindDouble),      single(kSerializeLabelIsOrthographic, kKindUInt32),
     };
     return columns;
 }
@@ -53,8 +50,8 @@ void Traits::WriteRow(VKIExportStream& stream, const Row& row) {
     stream.WriteUInt32(row.orthographic);
 }
 
-Traits::Row Traits::MakeRow(ExportRefs&, const VKDPresetCamera& camera) {
-    Row row;
+Traits::Row CameraPresetToRow(const VKDPresetCamera& camera) {
+    Traits::Row row;
     row.position = camera.GetLocation().GetPosition();
     row.rotation = camera.GetLocation().GetRotation();
     row.targetDistance = camera.GetTargetDistance();
@@ -72,7 +69,7 @@ Traits::Row Traits::MakeRow(ExportRefs&, const VKDPresetCamera& camera) {
     return row;
 }
 
-void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDPresetCamera& out) {
+void RowToCameraPreset(const Traits::Row& row, VKDPresetCamera& out) {
     VKDLocation location;
     location.SetPosition(row.position);
     location.SetRotation(row.rotation);  // a camera's rotation is kept as stored
@@ -82,6 +79,12 @@ void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, 
     out.SetTwist(row.twist);
     out.SetFrustum(
         Imath::Frustumd(row.nearPlane, row.farPlane, row.left, row.right, row.top, row.bottom, row.orthographic != 0));
+}
+
+Traits::Row Traits::MakeRow(ExportRefs&, const VKDPresetCamera& camera) { return CameraPresetToRow(camera); }
+
+void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDPresetCamera& out) {
+    RowToCameraPreset(row, out);
 }
 
 std::shared_ptr<VKIExporterT<VKDPresetCamera>> GetOrCreateCameraPresetExporter(

@@ -2,13 +2,16 @@
 // Cell readers and writers that several stored types share. Counts are uint32 and checked against the
 // bytes left before anything is allocated.
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
 
 #include "framework/foundation/ZTString.h"
+#include "velkor/file/VKDChunkSchema.h"
 #include "velkor/file/VKIExportStream.h"
 
 namespace Velkor::serialize {
@@ -30,5 +33,62 @@ void WriteUInt32Vector(VKIExportStream& stream, const std::vector<uint32_t>& val
 void ReadUInt32Vector(VKIImportStream& stream, std::vector<uint32_t>& values);
 void WriteInt32Map(VKIExportStream& stream, const std::map<int32_t, int32_t>& values);
 void ReadInt32Map(VKIImportStream& stream, std::map<int32_t, int32_t>& values);
+
+// The body of a table read in the writer's column order: "table_begin", the row count (checked against
+// the bytes left at minimumRowBytes a row), readRow(stream, row) on each row made fresh, "table_end".
+// The rows are replaced only once the whole body has been read.
+template <class Rows, class ReadRow>
+void ReadTableRows(VKIImportStream& stream, uint64_t minimumRowBytes, Rows& rows, ReadRow&& readRow) {
+    ReadTableBegin(stream);
+    const uint32_t count = ReadCount(stream, minimumRowBytes);
+    Rows read(rows.get_allocator());
+    read.reserve(count);
+    for (uint32_t r = 0; r < count; ++r) readRow(stream, read.emplace_back());
+    ReadTableEnd(stream);
+    rows.swap(read);
+}
+
+// Rows made of N int32 cells (row references) alone: a plain record of N int32 fields in column order.
+template <class Row, size_t N>
+constexpr bool kIsInt32Row = std::is_trivially_copyable_v<Row> && std::is_standard_layout_v<Row> &&
+                             sizeof(Row) == N * sizeof(int32_t) && alignof(Row) == alignof(int32_t);
+
+// "table_begin", the uint32 row count, each row's cells in column order, "table_end".
+template <size_t N, class Rows>
+void WriteRowsOfInt32(VKIExportStream& stream, const Rows& rows) {
+    static_assert(kIsInt32Row<typename Rows::value_type, N>);
+    WriteTableBegin(stream);
+    stream.WriteUInt32(uint32_t(rows.size()));
+    for (const auto& row : rows) {
+        int32_t cells[N];
+        std::memcpy(cells, &row, sizeof cells);
+        for (int32_t cell : cells) stream.WriteInt32(cell);
+    }
+    WriteTableEnd(stream);
+}
+
+template <size_t N, class Rows>
+void ReadRowsOfInt32(VKIImportStream& stream, Rows& rows) {
+    using Row = typename Rows::value_type;
+    static_assert(kIsInt32Row<Row, N>);
+    ReadTableRows(stream, N * sizeof(int32_t), rows, [](VKIImportStream& in, Row& row) {
+        int32_t cells[N];
+        for (int32_t& cell : cells) cell = in.ReadInt32();
+        std::memcpy(&row, cells, sizeof cells);
+    });
+}
+
+template <class Rows>
+void WriteRowsOfTwoInt32(VKIExportStream& stream, const Rows& rows) { WriteRowsOfInt32<2>(stream, rows); }
+template <class Rows>
+void ReadRowsOfTwoInt32(VKIImportStream& stream, Rows& rows) { ReadRowsOfInt32<2>(stream, rows); }
+template <class Rows>
+void WriteRowsOfThreeInt32(VKIExportStream& stream, const Rows& rows) { WriteRowsOfInt32<3>(stream, rows); }
+template <class Rows>
+void ReadRowsOfThreeInt32(VKIImportStream& stream, Rows& rows) { ReadRowsOfInt32<3>(stream, rows); }
+template <class Rows>
+void WriteRowsOfFourInt32(VKIExportStream& stream, const Rows& rows) { WriteRowsOfInt32<4>(stream, rows); }
+template <class Rows>
+void ReadRowsOfFourInt32(VKIImportStream& stream, Rows& rows) { ReadRowsOfInt32<4>(stream, rows); }
 
 } // namespace Velkor::serialize

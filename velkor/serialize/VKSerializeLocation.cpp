@@ -4,15 +4,10 @@ namespace Velkor::serialize {
 
 using Traits = serialize_traits<VKDLocation>;
 
-const Zantor::ZTString& Traits::TypeLabel() {
-    static const Zantor::ZTString label("location");
-    return label;
-}
-
 const std::vector<VKDChunkColumn>& Traits::Columns() {
     static const std::vector<VKDChunkColumn> columns = {
-        VKDChunkColumn(Zantor::ZTString("position"), kShapeSingle, kKindVector3d, kKindVector3d),
-        VKDChunkColumn(Zantor::ZTString("rotation"), kShapeSingle, kKindQuatd, kKindQuatd),
+        VKDChunkColumn(kSerializeLabelPosition, kShapeSingle, kKindVector3d, kKindVector3d),
+        VKDChunkColumn(kSerializeLabelRotation, kShapeSingle, kKindQuatd, kKindQuatd),
     };
     return columns;
 }
@@ -38,11 +33,15 @@ Traits::Row Traits::MakeRow(ExportRefs&, const VKDLocation& location) {
     return Row{location.GetPosition(), location.GetRotation()};
 }
 
-void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDLocation& out) {
+void RowToLocation(const Traits::Row& row, VKDLocation& out) {
     Quatd rotation = row.rotation;
     rotation.normalize();  // a zero quaternion becomes the identity
     out.SetPosition(row.position);
     out.SetRotation(rotation);
+}
+
+void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDLocation& out) {
+    RowToLocation(row, out);
 }
 
 std::shared_ptr<VKIExporterT<VKDLocation>> GetOrCreateLocationExporter(const std::shared_ptr<VKCExporterManager>& manager) {

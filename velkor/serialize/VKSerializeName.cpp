@@ -4,15 +4,10 @@ namespace Velkor::serialize {
 
 using Traits = serialize_traits<VKDName>;
 
-const Zantor::ZTString& Traits::TypeLabel() {
-    static const Zantor::ZTString label("name");
-    return label;
-}
-
 const std::vector<VKDChunkColumn>& Traits::Columns() {
     static const std::vector<VKDChunkColumn> columns = {
-        VKDChunkColumn(Zantor::ZTString("string"), kShapeMap, kKindUInt32, kKindString),
-        VKDChunkColumn(Zantor::ZTString("uuid"), kShapeSingle, kKindUuid, kKindUuid),
+        VKDChunkColumn(kSerializeLabelString, kShapeMap, kKindUInt32, kKindString),
+        VKDChunkColumn(kSerializeLabelUuid, kShapeSingle, kKindUuid, kKindUuid),
     };
     return columns;
 }
@@ -50,11 +45,11 @@ void Traits::MakeObject(const VKDImporterContext& context, ImportRefs&, const Ro
     if (context.names) {
         const auto known = context.names->find(row.uuid);
         if (known != context.names->end()) {
-            out.SetSecondText(known->second);
+            out.SetText1(known->second);
             return;
         }
     }
-    out.SetSecondText(FindText(row.texts, 1));
+    out.SetText1(FindText(row.texts, 1));
 }
 
 std::shared_ptr<VKIExporterT<VKDName>> GetOrCreateNameExporter(const std::shared_ptr<VKCExporterManager>& manager) {

@@ -1,6 +1,6 @@
 #pragma once
 // The stored types of the 3D data file built so far: their traits and their get-or-create and attach
-// functions.
+// functions. A type's traits hold its type label and column labels as constants made at start-up.
 #include <memory>
 #include <vector>
 
@@ -26,14 +26,19 @@ struct VKULeafTraits {
     static void AttachImporters(const std::shared_ptr<VKCImporterManager>& m, ImportRefs& r) { AttachNone(m, r); }
 };
 
-// "name": a text map (slot -> text) and the identifier.
+// A row of the "name" table: a text map (slot -> text) and the identifier.
+struct VKDNameRow {
+    VKDTextMap texts;
+    VKDUuid uuid;
+};
+
 template <>
 struct serialize_traits<VKDName> : VKULeafTraits<serialize_traits<VKDName>> {
-    struct Row {
-        VKDTextMap texts;
-        VKDUuid uuid;
-    };
-    static const Zantor::ZTString& TypeLabel();
+    using Row = VKDNameRow;
+    static inline const Zantor::ZTString kSerializeTypeLabel{"name"};
+    static inline const Zantor::ZTString kSerializeLabelString{"string"};
+    static inline const Zantor::ZTString kSerializeLabelUuid{"uuid"};
+    static const Zantor::ZTString& TypeLabel() { return kSerializeTypeLabel; }
     static const std::vector<VKDChunkColumn>& Columns();
     static void WriteRow(VKIExportStream& stream, const Row& row);
     static void ReadRow(VKIImportStream& stream, Row& row);
@@ -50,12 +55,16 @@ struct serialize_traits<VKDLocation> : VKULeafTraits<serialize_traits<VKDLocatio
         V3d position{0.0, 0.0, 0.0};
         Quatd rotation{1.0, 0.0, 0.0, 0.0};
     };
-    static const Zantor::ZTString& TypeLabel();
+    static inline const Zantor::ZTString kSerializeTypeLabel{"location"};
+    static inline const Zantor::ZTString kSerializeLabelPosition{"position"};
+    static inline const Zantor::ZTString kSerializeLabelRotation{"rotation"};
+    static const Zantor::ZTString& TypeLabel() { return kSerializeTypeLabel; }
     static const std::vector<VKDChunkColumn>& Columns();
     static void WriteRow(VKIExportStream& stream, const Row& row);
     static void ReadRow(VKIImportStream& stream, Row& row);
     static void ReadCell(size_t column, VKIImportStream& stream, Row& row);
     static Row MakeRow(ExportRefs&, const VKDLocation& location);
+    // Through RowToLocation.
     static void MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDLocation& out);
 };
 
@@ -71,11 +80,27 @@ struct serialize_traits<VKDPresetCamera> : VKULeafTraits<serialize_traits<VKDPre
         double nearPlane = 0.0, farPlane = 0.0, left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
         uint32_t orthographic = 0;
     };
-    static const Zantor::ZTString& TypeLabel();
+    using Location = serialize_traits<VKDLocation>;
+    static inline const Zantor::ZTString kSerializeTypeLabel{"camera_preset"};
+    // The location's texts, shared by both tables; the camera's name for the position is spelt so.
+    static inline const Zantor::ZTString& kSerializeLabelPosision = Location::kSerializeLabelPosition;
+    static inline const Zantor::ZTString& kSerializeLabelRotation = Location::kSerializeLabelRotation;
+    static inline const Zantor::ZTString kSerializeLabelTargetDistance{"target_distance"};
+    static inline const Zantor::ZTString kSerializeLabelUpGuide{"up_guide"};
+    static inline const Zantor::ZTString kSerializeLabelTwist{"twist"};
+    static inline const Zantor::ZTString kSerializeLabelFrustumNear{"frustum_near"};
+    static inline const Zantor::ZTString kSerializeLabelFrustumFar{"frustum_far"};
+    static inline const Zantor::ZTString kSerializeLabelFrustumLeft{"frustum_left"};
+    static inline const Zantor::ZTString kSerializeLabelFrustumRight{"frustum_right"};
+    static inline const Zantor::ZTString kSerializeLabelFrustumBottom{"frustum_bottom"};
+    static inline const Zantor::ZTString kSerializeLabelFrustumTop{"frustum_top"};
+    static inline const Zantor::ZTString kSerializeLabelIsOrthographic{"is_orthographic"};
+    static const Zantor::ZTString& TypeLabel() { return kSerializeTypeLabel; }
     static const std::vector<VKDChunkColumn>& Columns();
     static void WriteRow(VKIExportStream& stream, const Row& row);
     static void ReadRow(VKIImportStream& stream, Row& row);
     static void ReadCell(size_t column, VKIImportStream& stream, Row& row);
+    // Through CameraPresetToRow and RowToCameraPreset.
     static Row MakeRow(ExportRefs&, const VKDPresetCamera& camera);
     static void MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDPresetCamera& out);
 };
@@ -97,7 +122,12 @@ struct serialize_traits<VKDPresetBoneGroupPair> {
     struct ImportRefs {
         std::shared_ptr<VKIImporterT<VKDName>> names;
     };
-    static const Zantor::ZTString& TypeLabel();
+    static inline const Zantor::ZTString kSerializeTypeLabel{"preset_bonegrouppair"};
+    static inline const Zantor::ZTString kSerializeLabelIsLongFormat{"is_long_format"};
+    static inline const Zantor::ZTString kSerializeLabelSrcName{"src_name"};
+    static inline const Zantor::ZTString kSerializeLabelDstName{"dst_name"};
+    static inline const Zantor::ZTString kSerializeLabelParent{"parent"};
+    static const Zantor::ZTString& TypeLabel() { return kSerializeTypeLabel; }
     static const std::vector<VKDChunkColumn>& Columns();
     static void WriteRow(VKIExportStream& stream, const Row& row);
     static void ReadRow(VKIImportStream& stream, Row& row);
@@ -108,6 +138,13 @@ struct serialize_traits<VKDPresetBoneGroupPair> {
     static Row MakeRow(ExportRefs& refs, const VKDPresetBoneGroupPair& pair);
     static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetBoneGroupPair& out);
 };
+
+// The conversions between a camera preset and its row: the up guide rounded to floats and widened back,
+// the rotation kept as stored.
+serialize_traits<VKDPresetCamera>::Row CameraPresetToRow(const VKDPresetCamera& camera);
+void RowToCameraPreset(const serialize_traits<VKDPresetCamera>::Row& row, VKDPresetCamera& out);
+// The location of a row, its rotation normalised (a zero quaternion becomes the identity).
+void RowToLocation(const serialize_traits<VKDLocation>::Row& row, VKDLocation& out);
 
 std::shared_ptr<VKIExporterT<VKDName>> GetOrCreateNameExporter(const std::shared_ptr<VKCExporterManager>& manager);
 std::shared_ptr<VKIImporterT<VKDName>> GetOrCreateNameImporter(const std::shared_ptr<VKCImporterManager>& manager);
