@@ -7,8 +7,13 @@
 
 namespace Zantor {
 
+class ZTIdentifier;
+
 class ZTEvent {
 public:
+    // Under this key an event carries (as a shared pointer) the object that is sending it.
+    static ZTIdentifier SourceObjectKey;
+
     ZTEvent() noexcept = default;
     explicit ZTEvent(uint32_t kind) noexcept : m_kind(kind) {}
     ZTEvent(const ZTEvent& other) = default;

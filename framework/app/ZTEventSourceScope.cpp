@@ -2,14 +2,14 @@
 
 namespace Zantor {
 
-ZTIdentifier EventSourceObjectKey;
+ZTIdentifier ZTEvent::SourceObjectKey;
 
 ZTEventSourceScope::ZTEventSourceScope(ZTEvent& event) : m_event(&event) {
-    m_holder.CopyParameter(event, EventSourceObjectKey);
+    m_holder.CopyParameter(event, ZTEvent::SourceObjectKey);
 }
 
 ZTEventSourceScope::~ZTEventSourceScope() {
-    m_event->CopyParameter(m_holder, EventSourceObjectKey);
+    m_event->CopyParameter(m_holder, ZTEvent::SourceObjectKey);
 }
 
 } // namespace Zantor

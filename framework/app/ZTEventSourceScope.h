@@ -7,9 +7,6 @@
 
 namespace Zantor {
 
-// Under this key an event carries (as a shared pointer) the object that is sending it.
-extern ZTIdentifier EventSourceObjectKey;
-
 class ZTEventSourceScope {
 public:
     explicit ZTEventSourceScope(ZTEvent& event);

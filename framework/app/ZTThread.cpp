@@ -38,7 +38,7 @@ void ZTThread::StopPlatformThread() {
     m_platformThread = nullptr;
 }
 
-void ZTThread::Start(Body body, int32_t createQueue) {
+void ZTThread::Start(Body body, int32_t withMessageQueue) {
     if (!body) throw ZTException(2, "", 0, "");
     {
         ZTAutoCriticalSection hold(m_lock);
@@ -46,7 +46,7 @@ void ZTThread::Start(Body body, int32_t createQueue) {
         if (m_platformThread) throw ZTException(2, "", 0, "");
     }
     Body(std::move(body)).swap(m_body);
-    ZTThreadRecord* record = StartThreadRecord(&ZTThread::ThreadMain, createQueue, this);
+    ZTThreadRecord* record = StartThreadRecord(&ZTThread::ThreadProc, withMessageQueue, this);
     if (!record) throw ZTException(2, "", 0, "");
     {
         ZTAutoCriticalSection hold(m_lock);
@@ -62,7 +62,7 @@ void ZTThread::SetPriority(int32_t priority) {
     if (m_platformThread && !m_stopping) SetThreadRecordPriority(m_platformThread, priority);
 }
 
-void ZTThread::ThreadMain(ZTThreadRecord*, void* thread) {
+void ZTThread::ThreadProc(ZTThreadRecord*, void* thread) {
     auto* self = static_cast<ZTThread*>(thread);
     if (!self) return;
     try {

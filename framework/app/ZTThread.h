@@ -36,10 +36,10 @@ public:
     ZTThread(const ZTThread&) = delete;
     ZTThread& operator=(const ZTThread&) = delete;
 
-    // Runs the body on a new thread; with createQueue the thread's queue exists before this returns, so
+    // Runs the body on a new thread; with withMessageQueue the thread's queue exists before this returns, so
     // nothing posted right after is lost. ZTException code 2 for an empty body, a second start or a
     // platform failure.
-    void Start(Body body, int32_t createQueue);
+    void Start(Body body, int32_t withMessageQueue);
     // 1 lowest, 2 below normal, 3 normal, 4 above normal, 5 highest; other values mean normal.
     void SetPriority(int32_t priority);
     int32_t GetPriority() const noexcept { return m_priority; }
@@ -60,7 +60,7 @@ protected:
     void StopPlatformThread();
 
 private:
-    static void ThreadMain(ZTThreadRecord* record, void* thread);
+    static void ThreadProc(ZTThreadRecord* record, void* thread);
 
     ZTThreadRecord* m_platformThread = nullptr;  // the platform's record of the thread
     Body m_body;

@@ -12,7 +12,7 @@ SPlatformThread* StartThread(PlatformThreadFunction function, int32_t queueFlag,
 
 bool ReleaseThread(SPlatformThread* record) { return Zantor::ReleaseThreadRecord(record); }
 
-void SetPlatformThreadPriority(SPlatformThread* record, int32_t kind) { Zantor::SetThreadRecordPriority(record, kind); }
+void SetThreadPriorityLevel(SPlatformThread* record, int32_t kind) { Zantor::SetThreadRecordPriority(record, kind); }
 
 void JoinThread(SPlatformThread* record) { Zantor::JoinThreadRecord(record); }
 

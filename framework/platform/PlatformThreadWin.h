@@ -22,7 +22,7 @@ SPlatformThread* StartThread(PlatformThreadFunction function, int32_t queueFlag,
 // Opens the gate; true when the record has one.
 bool ReleaseThread(SPlatformThread* record);
 // 1 lowest, 2 below normal, 4 above normal, 5 highest, anything else normal.
-void SetPlatformThreadPriority(SPlatformThread* record, int32_t kind);
+void SetThreadPriorityLevel(SPlatformThread* record, int32_t kind);
 void JoinThread(SPlatformThread* record);
 // Waits for the thread's end and frees the record; never call it from the thread itself.
 void StopThread(SPlatformThread* record);

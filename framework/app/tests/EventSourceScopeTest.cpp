@@ -18,7 +18,7 @@ struct Sender {
 
 std::shared_ptr<Sender> SourceOf(const ZTEvent& event) {
     std::shared_ptr<Sender> source;
-    event.GetParameters().GetValue(EventSourceObjectKey, source);
+    event.GetParameters().GetValue(ZTEvent::SourceObjectKey, source);
     return source;
 }
 
@@ -26,7 +26,7 @@ std::shared_ptr<Sender> SourceOf(const ZTEvent& event) {
 template <class Handler>
 void SendAs(const std::shared_ptr<Sender>& self, ZTEvent& event, Handler handler) {
     ZTEventSourceScope scope(event);
-    event.GetParameters().SetValue(EventSourceObjectKey, self);
+    event.GetParameters().SetValue(ZTEvent::SourceObjectKey, self);
     handler(event);
 }
 
@@ -54,7 +54,7 @@ TEST_F(EventSourceScopeTest, EventWithoutSourceHasAnEmptyOneAfterwards) {
     ZTEvent event(ScopeTestKind);
     SendAs(sender, event, [](ZTEvent&) {});
     EXPECT_FALSE(SourceOf(event));
-    EXPECT_FALSE(event.GetParameters().Find(EventSourceObjectKey).has_value());
+    EXPECT_FALSE(event.GetParameters().Find(ZTEvent::SourceObjectKey).has_value());
     EXPECT_EQ(sender.use_count(), 1);
 }
 
@@ -62,7 +62,7 @@ TEST_F(EventSourceScopeTest, ScopeRestoresOnAThrownException) {
     auto outer = std::make_shared<Sender>(Sender{1});
     auto inner = std::make_shared<Sender>(Sender{2});
     ZTEvent event(ScopeTestKind);
-    event.GetParameters().SetValue(EventSourceObjectKey, outer);
+    event.GetParameters().SetValue(ZTEvent::SourceObjectKey, outer);
     EXPECT_THROW(SendAs(inner, event, [](ZTEvent&) { throw std::runtime_error("handler failed"); }),
                  std::runtime_error);
     EXPECT_EQ(SourceOf(event), outer);
@@ -71,10 +71,10 @@ TEST_F(EventSourceScopeTest, ScopeRestoresOnAThrownException) {
 TEST_F(EventSourceScopeTest, ErasedSourceComesBack) {
     auto outer = std::make_shared<Sender>(Sender{1});
     ZTEvent event(ScopeTestKind);
-    event.GetParameters().SetValue(EventSourceObjectKey, outer);
+    event.GetParameters().SetValue(ZTEvent::SourceObjectKey, outer);
     {
         ZTEventSourceScope scope(event);
-        event.EraseParameter(EventSourceObjectKey);  // as the application does
+        event.EraseParameter(ZTEvent::SourceObjectKey);  // as the application does
         EXPECT_FALSE(SourceOf(event));
     }
     EXPECT_EQ(SourceOf(event), outer);

@@ -55,7 +55,7 @@ TEST_F(PlatformThreadTest, PostRightAfterStartIsReceivedAfterGateOpens) {
     EXPECT_EQ(t->userData, &w);
     for (uint32_t kind : {21u, 22u, 23u}) EXPECT_NE(PostThreadEvent(t, Zantor::StoreEvent(Zantor::ZTEvent(kind))), 0);
     EXPECT_EQ(w.ran.load(), 0);  // still at the gate
-    SetPlatformThreadPriority(t, 5);
+    SetThreadPriorityLevel(t, 5);
     EXPECT_TRUE(ReleaseThread(t));
     EXPECT_TRUE(ReleaseThread(t));  // a second opening is harmless
     TellStop(t);
@@ -85,11 +85,11 @@ TEST_F(PlatformThreadTest, PriorityKinds) {
     SPlatformThread* t = StartThread(Receive, 1, &w);
     ASSERT_NE(t, nullptr);
     for (auto [kind, priority] : cases) {
-        SetPlatformThreadPriority(t, 5 - (kind == 5));  // move away first
-        SetPlatformThreadPriority(t, kind);
+        SetThreadPriorityLevel(t, 5 - (kind == 5));  // move away first
+        SetThreadPriorityLevel(t, kind);
         EXPECT_EQ(GetThreadPriority(t->thread), priority) << kind;
     }
-    SetPlatformThreadPriority(nullptr, 1);
+    SetThreadPriorityLevel(nullptr, 1);
     ReleaseThread(t);
     TellStop(t);
     StopThread(t);

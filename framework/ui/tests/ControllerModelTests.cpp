@@ -178,18 +178,18 @@ TEST_F(ViewTest, SendEventRecordsTheSenderOnlyWhileHandlersRunAndFallsBackToHand
     ZTIdentifier kind;
     ZTEvent event(kind);
     EXPECT_EQ(controller->SendEvent(event), 5u);
-    EXPECT_FALSE(event.GetParameters().Contains(EventSourceObjectKey)) << "no handlers: the event is untouched";
+    EXPECT_FALSE(event.GetParameters().Contains(ZTEvent::SourceObjectKey)) << "no handlers: the event is untouched";
     std::shared_ptr<ZTController> seen;
     controller->GetEventSender().ConnectKind(
         [&](ZTEvent& e) -> uint32_t {
-            const auto* stored = e.GetParameters().FindAs<std::shared_ptr<ZTController>>(EventSourceObjectKey);
+            const auto* stored = e.GetParameters().FindAs<std::shared_ptr<ZTController>>(ZTEvent::SourceObjectKey);
             seen = stored ? *stored : nullptr;
             return 1;
         },
         kind);
     EXPECT_EQ(controller->GetEventSender().Send(event), 1u);
     EXPECT_EQ(seen, controller);
-    EXPECT_EQ(event.GetParameters().FindAs<std::shared_ptr<ZTController>>(EventSourceObjectKey), nullptr);
+    EXPECT_EQ(event.GetParameters().FindAs<std::shared_ptr<ZTController>>(ZTEvent::SourceObjectKey), nullptr);
 }
 
 TEST_F(ViewTest, ControllersAndModelsCompleteOnceAndBindTheirVaults) {

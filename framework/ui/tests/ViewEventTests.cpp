@@ -143,13 +143,13 @@ TEST_F(ViewTest, AViewWithoutHandlersLeavesTheSenderParameterAlone) {
     auto view = MakeRouting(1);
     ZTEvent event(UnrelatedKind);
     view->DispatchEvent(event);
-    EXPECT_FALSE(event.GetParameters().Contains(EventSourceObjectKey));
+    EXPECT_FALSE(event.GetParameters().Contains(ZTEvent::SourceObjectKey));
     EXPECT_EQ(view->handleEvents, 1);
 
     // One sender handler is enough for every event to pass the handler step.
     view->ConnectSenderHandler([](ZTEvent&) -> uint32_t { return 1; }, 7);
     view->DispatchEvent(event);
-    EXPECT_TRUE(event.GetParameters().Contains(EventSourceObjectKey));
+    EXPECT_TRUE(event.GetParameters().Contains(ZTEvent::SourceObjectKey));
     EXPECT_EQ(GetDispatchingView(event), nullptr) << "put back as an empty value";
     EXPECT_EQ(view->handleEvents, 2);
 }
@@ -165,7 +165,7 @@ TEST_F(ViewTest, HandlersRunWithTheViewRecordedAndThePreviousValuePutBackAfterAT
         },
         UnrelatedKind);
     ZTEvent event(UnrelatedKind);
-    event.GetParameters().SetValue(EventSourceObjectKey, outer);
+    event.GetParameters().SetValue(ZTEvent::SourceObjectKey, outer);
     EXPECT_THROW(view->DispatchEvent(event), std::runtime_error);
     EXPECT_EQ(seen, view);
     EXPECT_EQ(GetDispatchingView(event), outer);

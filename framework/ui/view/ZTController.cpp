@@ -27,7 +27,7 @@ uint32_t SendThrough(Object& object, ZTEventSender& sender, ZTEvent& event) {
         uint32_t handled = 0;
         {
             ZTEventSourceScope scope(event);
-            event.GetParameters().SetValue(EventSourceObjectKey, object.GetSelf());
+            event.GetParameters().SetValue(ZTEvent::SourceObjectKey, object.GetSelf());
             handled = sender.SendToHandlers(event);
         }
         if (handled) return 1;

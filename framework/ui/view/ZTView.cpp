@@ -51,7 +51,7 @@ void SetRemovedView(ZTEvent& event, const std::shared_ptr<ZTView>& view) {
     event.GetParameters().SetValue(RemovedViewKey, view);
 }
 std::shared_ptr<ZTView> GetRemovedView(const ZTEvent& event) { return ReadView(event, RemovedViewKey); }
-std::shared_ptr<ZTView> GetDispatchingView(const ZTEvent& event) { return ReadView(event, EventSourceObjectKey); }
+std::shared_ptr<ZTView> GetDispatchingView(const ZTEvent& event) { return ReadView(event, ZTEvent::SourceObjectKey); }
 
 ZTView::ZTView()
     : m_vault(std::make_shared<ZTVault>(this, &ZTView::SetPropertyValue, &ZTView::GetPropertyValue,

@@ -60,7 +60,7 @@ uint32_t ZTView::DispatchEvent(ZTEvent& event) {
         uint32_t handled = 0;
         {
             ZTEventSourceScope scope(event);
-            event.GetParameters().SetValue(EventSourceObjectKey, self);
+            event.GetParameters().SetValue(ZTEvent::SourceObjectKey, self);
             const uint32_t kind = event.GetKind();
             if (kind == ControlNotificationEvent) {
                 handled = m_senderHandlers.Send(uint32_t(GetSenderId(event)), event);
