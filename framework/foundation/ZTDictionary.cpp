@@ -206,7 +206,8 @@ public:
         m_out.WriteBytes(utf8.GetBytes(), utf8.GetSize());
     }
 
-    void Value(const ZTDictionaryValue& value, const DictionaryContent* content) {
+    void Value(const ZTDictionaryValue& value) {
+        const DictionaryContent* content = ZTDictionaryValue::HasContent(value.m_kind) ? value.m_content.get() : nullptr;
         switch (value.GetKind()) {
         case ZTDictionaryValue::kEmpty:
             m_out.WriteUInt8(kTagEmpty);
@@ -377,17 +378,15 @@ public:
     }
 
 private:
-    template <int K>
+    template <ZTDictionaryValue::Kind K>
     static void Put(ZTDictionaryValue& value, std::shared_ptr<DictionaryContent> content) {
         value.Drop();
-        value.m_content = std::move(content);
-        value.m_kind = K;
+        value.PutContent(K, std::move(content));
     }
 
     static void PutNumber(ZTDictionaryValue& value, ZTDictionaryValue::Kind kind, uint64_t number) {
         value.Drop();
-        value.m_number = number;
-        value.m_kind = kind;
+        value.PutNumber(kind, number);
     }
 
     // The value is replaced only once its content has been read whole.
@@ -397,16 +396,23 @@ private:
         const int64_t start = m_in.GetPosition();
         switch (tag) {
         case kTagString: {
-            // An empty value's text is never looked at, so a fresh entry takes the text straight in.
+            // An empty value, as a fresh entry is, takes the text straight in; it stays empty on a failure.
             if (value.m_kind == V::kEmpty) {
-                Utf8(value.m_text, length);
+                new (&value.m_text) ZTString();
+                try {
+                    Utf8(value.m_text, length);
+                } catch (...) {
+                    value.m_text.~ZTString();
+                    value.m_number = 0;
+                    throw;
+                }
+                value.m_kind = V::kString;
             } else {
                 ZTString text;
                 Utf8(text, length);
                 value.Drop();
-                value.m_text = std::move(text);
+                value.PutText(std::move(text));
             }
-            value.m_kind = V::kString;
             break;
         }
         case kTagData: Put<V::kData>(value, NewContent<V::kData>(Bytes(length))); break;
@@ -600,7 +606,7 @@ void DictionaryStreamWriter::DictionaryBody(const ZTDictionary& dictionary) {
     Compact(static_cast<int64_t>(dictionary.m_entries->entries.size()));
     for (const auto& entry : dictionary.m_entries->entries) {
         Key(entry.key);
-        Value(entry.value, entry.value.m_content.get());
+        Value(entry.value);
     }
 }
 
@@ -610,7 +616,7 @@ void DictionaryStreamWriter::ArrayBody(const ZTDictionaryValueArray& array) {
     Compact(n);
     for (int32_t i = 0; i < n; ++i) {
         const ZTDictionaryValue& value = (*array.m_elements)[size_t(i)];
-        Value(value, value.m_content.get());
+        Value(value);
     }
 }
 
@@ -620,34 +626,65 @@ using detail::DictionaryContent;
 
 // ---- ZTDictionaryValue ----
 
-ZTDictionaryValue::ZTDictionaryValue() noexcept : m_kind(kEmpty) {}
-ZTDictionaryValue::ZTDictionaryValue(const ZTDictionaryValue& other) noexcept = default;
-ZTDictionaryValue& ZTDictionaryValue::operator=(const ZTDictionaryValue& other) noexcept = default;
-ZTDictionaryValue::ZTDictionaryValue(ZTDictionaryValue&& other) noexcept
-    : m_kind(other.m_kind), m_number(other.m_number), m_text(std::move(other.m_text)),
-      m_content(std::move(other.m_content)) {
-    other.m_kind = kEmpty;
-    other.m_number = 0;
+ZTDictionaryValue::ZTDictionaryValue() noexcept : m_kind(kEmpty), m_number(0) {}
+ZTDictionaryValue::ZTDictionaryValue(const ZTDictionaryValue& other) noexcept : m_kind(kEmpty), m_number(0) {
+    PutCopy(other);
 }
-ZTDictionaryValue& ZTDictionaryValue::operator=(ZTDictionaryValue&& other) noexcept {
+ZTDictionaryValue& ZTDictionaryValue::operator=(const ZTDictionaryValue& other) noexcept {
     if (this != &other) {
-        m_kind = other.m_kind;
-        m_number = other.m_number;
-        m_text = std::move(other.m_text);
-        m_content = std::move(other.m_content);
-        other.m_kind = kEmpty;
-        other.m_number = 0;
+        ZTDictionaryValue copy(other);
+        Drop();
+        PutMoved(copy);
     }
     return *this;
 }
+ZTDictionaryValue::ZTDictionaryValue(ZTDictionaryValue&& other) noexcept : m_kind(kEmpty), m_number(0) {
+    PutMoved(other);
+}
+ZTDictionaryValue& ZTDictionaryValue::operator=(ZTDictionaryValue&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        PutMoved(other);
+    }
+    return *this;
+}
+ZTDictionaryValue::~ZTDictionaryValue() { Drop(); }
 
 void ZTDictionaryValue::Drop() noexcept {
-    if (m_kind == kString) m_text = ZTString();
+    if (m_kind == kString) m_text.~ZTString();
+    else if (HasContent(m_kind)) m_content.~shared_ptr();
     m_number = 0;
-    m_content.reset();
     m_kind = kEmpty;
 }
-ZTDictionaryValue::~ZTDictionaryValue() = default;
+
+void ZTDictionaryValue::PutNumber(Kind kind, uint64_t number) noexcept {
+    m_number = number;
+    m_kind = kind;
+}
+
+void ZTDictionaryValue::PutText(ZTString&& text) noexcept {
+    new (&m_text) ZTString(std::move(text));
+    m_kind = kString;
+}
+
+void ZTDictionaryValue::PutContent(Kind kind, std::shared_ptr<const detail::DictionaryContent>&& content) noexcept {
+    new (&m_content) std::shared_ptr<const detail::DictionaryContent>(std::move(content));
+    m_kind = kind;
+}
+
+void ZTDictionaryValue::PutCopy(const ZTDictionaryValue& other) noexcept {
+    if (other.m_kind == kString) new (&m_text) ZTString(other.m_text);
+    else if (HasContent(other.m_kind)) new (&m_content) std::shared_ptr<const detail::DictionaryContent>(other.m_content);
+    else m_number = other.m_number;
+    m_kind = other.m_kind;
+}
+
+void ZTDictionaryValue::PutMoved(ZTDictionaryValue& other) noexcept {
+    if (other.m_kind == kString) PutText(std::move(other.m_text));
+    else if (HasContent(other.m_kind)) PutContent(Kind(other.m_kind), std::move(other.m_content));
+    else PutNumber(Kind(other.m_kind), other.m_number);
+    other.Drop();
+}
 
 namespace {
 template <int K, class T>
@@ -666,47 +703,39 @@ const auto* Held(int32_t kind, const std::shared_ptr<const DictionaryContent>& c
 
 void ZTDictionaryValue::SetBool(int32_t value) {
     Drop();
-    m_number = static_cast<uint64_t>(int64_t(value));
-    m_kind = kBool;
+    PutNumber(kBool, static_cast<uint64_t>(int64_t(value)));
 }
 void ZTDictionaryValue::SetUInt16(uint16_t value) {
     Drop();
-    m_number = value;
-    m_kind = kUInt16;
+    PutNumber(kUInt16, value);
 }
 void ZTDictionaryValue::SetInt64(int64_t value) {
     Drop();
-    m_number = static_cast<uint64_t>(value);
-    m_kind = kInt64;
+    PutNumber(kInt64, static_cast<uint64_t>(value));
 }
 void ZTDictionaryValue::SetDouble(double value) {
     Drop();
-    m_number = detail::DoubleToBits(value);
-    m_kind = kDouble;
+    PutNumber(kDouble, detail::DoubleToBits(value));
 }
 void ZTDictionaryValue::SetString(const ZTString& value) {
     ZTString text(value);
     Drop();
-    m_text = std::move(text);
-    m_kind = kString;
+    PutText(std::move(text));
 }
 void ZTDictionaryValue::SetData(const ZTData& value) {
     auto content = Content<kData>(value);
     Drop();
-    m_content = std::move(content);
-    m_kind = kData;
+    PutContent(kData, std::move(content));
 }
 void ZTDictionaryValue::SetArray(const ZTDictionaryValueArray& value) {
     auto content = Content<kArray>(value);
     Drop();
-    m_content = std::move(content);
-    m_kind = kArray;
+    PutContent(kArray, std::move(content));
 }
 void ZTDictionaryValue::SetDictionary(const ZTDictionary& value) {
     auto content = Content<kDictionary>(value);
     Drop();
-    m_content = std::move(content);
-    m_kind = kDictionary;
+    PutContent(kDictionary, std::move(content));
 }
 
 bool ZTDictionaryValue::GetBool(int32_t& out) const {
@@ -784,7 +813,7 @@ bool ZTDictionaryValue::GetDictionary(ZTDictionary& out) const {
 }
 
 void ZTDictionaryValue::Write(ZTExportStream& stream) const {
-    detail::DictionaryStreamWriter(stream).Value(*this, m_content.get());
+    detail::DictionaryStreamWriter(stream).Value(*this);
 }
 
 void ZTDictionaryValue::Read(ZTImportStream& stream) { detail::DictionaryStreamReader(stream).Value(*this); }

@@ -85,16 +85,25 @@ private:
     friend class detail::DictionaryStreamReader;
     friend class detail::DictionaryStreamWriter;
 
-    // Back to holding nothing but the kind.
+    static bool HasContent(int32_t kind) noexcept { return kind >= kData; }
+    // Back to the empty value.
     void Drop() noexcept;
+    // The Put functions start from the empty value.
+    void PutNumber(Kind kind, uint64_t number) noexcept;
+    void PutText(ZTString&& text) noexcept;
+    void PutContent(Kind kind, std::shared_ptr<const detail::DictionaryContent>&& content) noexcept;
+    void PutCopy(const ZTDictionaryValue& other) noexcept;
+    void PutMoved(ZTDictionaryValue& other) noexcept;
 
     int32_t m_kind;
-    // Kinds 1 to 4 keep their number here (a boolean sign-extended, a double by its bits) and kind 5 its
-    // text below; these have no content, so that a value read from a stream costs no allocation of its
-    // own beyond a long text's units.
-    uint64_t m_number = 0;
-    ZTString m_text;
-    std::shared_ptr<const detail::DictionaryContent> m_content;
+    // What the kind uses: kinds 1 to 4 a number (a boolean sign-extended, a double by its bits), kind 5
+    // its text, the others their content. Only kinds 6 and up allocate a content of their own, so that a
+    // value read from a stream mostly costs no allocation.
+    union {
+        uint64_t m_number;
+        ZTString m_text;
+        std::shared_ptr<const detail::DictionaryContent> m_content;
+    };
 };
 
 class ZTDictionaryValueArray {
