@@ -92,22 +92,25 @@ struct DictionaryMap {
     struct Entry {
         // Provided, so that an entry made in place is not zero-filled before its members are built.
         Entry() noexcept {}
-        Entry(const ZTString& k, const ZTDictionaryValue& v, uint32_t h) : key(k), value(v), hash(h) {}
+        Entry(const ZTString& k, const ZTDictionaryValue& v) : key(k), value(v) {}
 
         ZTString key;
         ZTDictionaryValue value;
-        uint32_t hash = 0; // kept while the table is in use
     };
 
     // Up to this many entries a scan is cheaper than hashing.
     static constexpr size_t kScanned = 8;
 
     std::vector<Entry> entries;
-    std::vector<uint32_t> slots; // 0 for a free slot, else the entry's number plus one; empty while scanned
+    // The key's hash in the high half and the entry's number plus one in the low half, so that a probe
+    // looks at an entry only when the hashes match; 0 for a free slot. Empty while the map is scanned.
+    std::vector<uint64_t> slots;
 
+    // A count known in advance: the table is made at most half full for it, and stays small enough to
+    // be looked at from the nearest cache.
     void Reserve(size_t count) {
         entries.reserve(count);
-        if (count > kScanned && slots.size() < 2 * count) Rebuild(count);
+        if (count > kScanned && slots.size() < 2 * count) Rebuild(2 * count);
     }
 
     const ZTDictionaryValue* Find(const ZTString& key) const {
@@ -123,25 +126,27 @@ struct DictionaryMap {
             entries[size_t(i)].value = value;
             return;
         }
-        entries.emplace_back(key, value, hash);
-        IndexLast();
+        entries.emplace_back(key, value);
+        IndexLast(hash);
     }
 
     // The last entry was filled in place: when its key was there before, the earlier entry takes its
     // value and it goes; otherwise it is indexed.
     void SettleLast() {
         Entry& last = entries.back();
-        const int32_t i = IndexOf(last.key, entries.size() - 1, last.hash);
+        uint32_t hash = 0;
+        const int32_t i = IndexOf(last.key, entries.size() - 1, hash);
         if (i >= 0) {
             entries[size_t(i)].value = std::move(last.value);
             entries.pop_back();
             return;
         }
-        IndexLast();
+        IndexLast(hash);
     }
 
 private:
     static size_t Start(uint32_t hash, size_t mask) noexcept { return size_t(hash * 0x9E3779B9u) & mask; }
+    static uint64_t Slot(uint32_t hash, size_t number) noexcept { return uint64_t(hash) << 32 | number; }
 
     // Among the first count entries (all that the table holds); hash is set when the table is in use.
     int32_t IndexOf(const ZTString& key, size_t count, uint32_t& hash) const {
@@ -153,34 +158,44 @@ private:
         hash = ZTString::Hash(key);
         const size_t mask = slots.size() - 1;
         for (size_t at = Start(hash, mask);; at = (at + 1) & mask) {
-            const uint32_t slot = slots[at];
+            const uint64_t slot = slots[at];
             if (slot == 0) return -1;
-            const Entry& e = entries[slot - 1];
-            if (e.hash == hash && e.key.GetView() == key.GetView()) return int32_t(slot - 1);
+            if (uint32_t(slot >> 32) != hash) continue;
+            const size_t i = size_t(uint32_t(slot)) - 1;
+            if (entries[i].key.GetView() == key.GetView()) return int32_t(i);
         }
     }
 
-    // The last entry's hash is set when the table is in use.
-    void IndexLast() {
-        if (slots.empty() ? entries.size() > kScanned : slots.size() < 2 * entries.size()) Rebuild(entries.size());
-        else if (!slots.empty()) Place(entries.back().hash, uint32_t(entries.size()));
+    // hash is the last entry's, when the table is in use.
+    void IndexLast(uint32_t hash) {
+        if (slots.empty()) {
+            if (entries.size() > kScanned) Rebuild(4 * entries.size());
+            return;
+        }
+        if (slots.size() < 2 * entries.size()) Rebuild(4 * entries.size());
+        Place(Slot(hash, entries.size()));
     }
 
-    void Place(uint32_t hash, uint32_t number) {
+    void Place(uint64_t slot) {
         const size_t mask = slots.size() - 1;
-        size_t at = Start(hash, mask);
+        size_t at = Start(uint32_t(slot >> 32), mask);
         while (slots[at] != 0) at = (at + 1) & mask;
-        slots[at] = number;
+        slots[at] = slot;
     }
 
-    // A table at least four times the count, so that it stays at most half full until twice as many.
-    void Rebuild(size_t count) {
-        if (slots.empty())
-            for (Entry& e : entries) e.hash = ZTString::Hash(e.key);
+    // A table of at least the given size; growth asks for four times the entries, so that the table
+    // stays at most half full until there are twice as many.
+    void Rebuild(size_t least) {
         size_t size = 16;
-        while (size < 4 * count) size *= 2;
-        slots.assign(size, 0);
-        for (size_t i = 0; i < entries.size(); ++i) Place(entries[i].hash, uint32_t(i + 1));
+        while (size < least) size *= 2;
+        std::vector<uint64_t> old(size, 0);
+        old.swap(slots);
+        if (old.empty()) {
+            for (size_t i = 0; i < entries.size(); ++i) Place(Slot(ZTString::Hash(entries[i].key), i + 1));
+            return;
+        }
+        for (const uint64_t slot : old)
+            if (slot != 0) Place(slot);
     }
 };
 
