@@ -49,29 +49,30 @@ const ZTString& TypeNameKey() {
 
 namespace detail {
 
-// What a value of kind 6 or above holds: alternative i holds kind i + 6.
+// What a value of bytes or of an unknown tag holds.
 struct DictionaryContent {
     template <class... A>
     explicit DictionaryContent(A&&... a) : value(std::forward<A>(a)...) {}
 
-    std::variant<ZTData, ZTDictionaryValueArray, ZTDictionary, SDictionaryValueUnknown> value;
+    std::variant<ZTData, SDictionaryValueUnknown> value;
 };
 
-constexpr size_t kFirstContentKind = ZTDictionaryValue::kData;
+template <int K>
+using ContentType = std::conditional_t<K == ZTDictionaryValue::kData, ZTData, SDictionaryValueUnknown>;
 
 // A new content of kind K built in place, to be filled before it is shared.
 template <int K, class... A>
 std::shared_ptr<DictionaryContent> NewContent(A&&... a) {
-    return std::make_shared<DictionaryContent>(std::in_place_index<K - kFirstContentKind>, std::forward<A>(a)...);
+    return std::make_shared<DictionaryContent>(std::in_place_type<ContentType<K>>, std::forward<A>(a)...);
 }
 
 template <int K>
 auto& ContentOf(DictionaryContent& content) {
-    return std::get<K - kFirstContentKind>(content.value);
+    return std::get<ContentType<K>>(content.value);
 }
 template <int K>
 const auto& ContentOf(const DictionaryContent& content) {
-    return std::get<K - kFirstContentKind>(content.value);
+    return std::get<ContentType<K>>(content.value);
 }
 
 double BitsToDouble(uint64_t bits) noexcept {
@@ -263,13 +264,13 @@ public:
         }
         case ZTDictionaryValue::kArray: {
             const int64_t at = Open(kTagArray);
-            ArrayBody(ContentOf<ZTDictionaryValue::kArray>(*content));
+            ArrayBody(value.m_array);
             Close(at);
             break;
         }
         case ZTDictionaryValue::kDictionary: {
             const int64_t at = Open(kTagDictionary);
-            DictionaryBody(ContentOf<ZTDictionaryValue::kDictionary>(*content));
+            DictionaryBody(value.m_dictionary);
             Close(at);
             break;
         }
@@ -444,15 +445,17 @@ private:
         }
         case kTagDouble: PutNumber(value, V::kDouble, m_in.ReadUInt64BE()); break;
         case kTagArray: {
-            auto content = NewContent<V::kArray>();
-            Nested([&] { ArrayBody(ContentOf<V::kArray>(*content)); }, start + length);
-            Put<V::kArray>(value, std::move(content));
+            ZTDictionaryValueArray array;
+            Nested([&] { ArrayBody(array); }, start + length);
+            value.Drop();
+            value.PutArray(std::move(array));
             break;
         }
         case kTagDictionary: {
-            auto content = NewContent<V::kDictionary>();
-            Nested([&] { DictionaryBody(ContentOf<V::kDictionary>(*content)); }, start + length);
-            Put<V::kDictionary>(value, std::move(content));
+            ZTDictionary dictionary;
+            Nested([&] { DictionaryBody(dictionary); }, start + length);
+            value.Drop();
+            value.PutDictionary(std::move(dictionary));
             break;
         }
         default: {
@@ -666,8 +669,14 @@ ZTDictionaryValue& ZTDictionaryValue::operator=(ZTDictionaryValue&& other) noexc
 ZTDictionaryValue::~ZTDictionaryValue() { Drop(); }
 
 void ZTDictionaryValue::Drop() noexcept {
-    if (m_kind == kString) m_text.~ZTString();
-    else if (HasContent(m_kind)) m_content.~shared_ptr();
+    switch (m_kind) {
+    case kString: m_text.~ZTString(); break;
+    case kArray: m_array.~ZTDictionaryValueArray(); break;
+    case kDictionary: m_dictionary.~ZTDictionary(); break;
+    case kData:
+    case kUnknown: m_content.~shared_ptr(); break;
+    default: break;
+    }
     m_number = 0;
     m_kind = kEmpty;
 }
@@ -687,17 +696,37 @@ void ZTDictionaryValue::PutContent(Kind kind, std::shared_ptr<const detail::Dict
     m_kind = kind;
 }
 
+void ZTDictionaryValue::PutArray(ZTDictionaryValueArray&& array) noexcept {
+    new (&m_array) ZTDictionaryValueArray(std::move(array));
+    m_kind = kArray;
+}
+
+void ZTDictionaryValue::PutDictionary(ZTDictionary&& dictionary) noexcept {
+    new (&m_dictionary) ZTDictionary(std::move(dictionary));
+    m_kind = kDictionary;
+}
+
 void ZTDictionaryValue::PutCopy(const ZTDictionaryValue& other) noexcept {
-    if (other.m_kind == kString) new (&m_text) ZTString(other.m_text);
-    else if (HasContent(other.m_kind)) new (&m_content) std::shared_ptr<const detail::DictionaryContent>(other.m_content);
-    else m_number = other.m_number;
+    switch (other.m_kind) {
+    case kString: new (&m_text) ZTString(other.m_text); break;
+    case kArray: new (&m_array) ZTDictionaryValueArray(other.m_array); break;
+    case kDictionary: new (&m_dictionary) ZTDictionary(other.m_dictionary); break;
+    case kData:
+    case kUnknown: new (&m_content) std::shared_ptr<const detail::DictionaryContent>(other.m_content); break;
+    default: m_number = other.m_number; break;
+    }
     m_kind = other.m_kind;
 }
 
 void ZTDictionaryValue::PutMoved(ZTDictionaryValue& other) noexcept {
-    if (other.m_kind == kString) PutText(std::move(other.m_text));
-    else if (HasContent(other.m_kind)) PutContent(Kind(other.m_kind), std::move(other.m_content));
-    else PutNumber(Kind(other.m_kind), other.m_number);
+    switch (other.m_kind) {
+    case kString: PutText(std::move(other.m_text)); break;
+    case kArray: PutArray(std::move(other.m_array)); break;
+    case kDictionary: PutDictionary(std::move(other.m_dictionary)); break;
+    case kData:
+    case kUnknown: PutContent(Kind(other.m_kind), std::move(other.m_content)); break;
+    default: PutNumber(Kind(other.m_kind), other.m_number); break;
+    }
     other.Drop();
 }
 
@@ -743,14 +772,14 @@ void ZTDictionaryValue::SetData(const ZTData& value) {
     PutContent(kData, std::move(content));
 }
 void ZTDictionaryValue::SetArray(const ZTDictionaryValueArray& value) {
-    auto content = Content<kArray>(value);
+    ZTDictionaryValueArray array(value);
     Drop();
-    PutContent(kArray, std::move(content));
+    PutArray(std::move(array));
 }
 void ZTDictionaryValue::SetDictionary(const ZTDictionary& value) {
-    auto content = Content<kDictionary>(value);
+    ZTDictionary dictionary(value);
     Drop();
-    PutContent(kDictionary, std::move(content));
+    PutDictionary(std::move(dictionary));
 }
 
 bool ZTDictionaryValue::GetBool(int32_t& out) const {
@@ -810,8 +839,8 @@ bool ZTDictionaryValue::GetData(ZTData& out) const {
 }
 
 bool ZTDictionaryValue::GetArray(ZTDictionaryValueArray& out) const {
-    if (const auto* a = Held<kArray>(m_kind, m_content)) {
-        out = *a;
+    if (m_kind == kArray) {
+        out = m_array;
         return true;
     }
     out.DropElements();
@@ -819,8 +848,8 @@ bool ZTDictionaryValue::GetArray(ZTDictionaryValueArray& out) const {
 }
 
 bool ZTDictionaryValue::GetDictionary(ZTDictionary& out) const {
-    if (const auto* d = Held<kDictionary>(m_kind, m_content)) {
-        out = *d;
+    if (m_kind == kDictionary) {
+        out = m_dictionary;
         return true;
     }
     out.Clear();

@@ -15,6 +15,7 @@ namespace Zantor {
 class ZTImportStream;
 class ZTExportStream;
 class ZTDictionary;
+class ZTDictionaryValue;
 class ZTDictionaryValueArray;
 
 namespace detail {
@@ -30,82 +31,6 @@ struct SDictionaryValueUnknown {
     std::shared_ptr<const ZTData> bytes; // absent when there were none
 };
 
-class ZTDictionaryValue {
-public:
-    enum Kind : int32_t {
-        kEmpty = 0,
-        kBool = 1,
-        kUInt16 = 2,
-        kInt64 = 3,
-        kDouble = 4,
-        kString = 5,
-        kData = 6,
-        kArray = 7,
-        kDictionary = 8,
-        kUnknown = 9,
-    };
-
-    ZTDictionaryValue() noexcept;
-    ZTDictionaryValue(const ZTDictionaryValue& other) noexcept;
-    ZTDictionaryValue& operator=(const ZTDictionaryValue& other) noexcept;
-    // Leaves other empty.
-    ZTDictionaryValue(ZTDictionaryValue&& other) noexcept;
-    ZTDictionaryValue& operator=(ZTDictionaryValue&& other) noexcept;
-    virtual ~ZTDictionaryValue();
-
-    Kind GetKind() const noexcept { return static_cast<Kind>(m_kind); }
-
-    // A boolean is held as the integer given.
-    void SetBool(int32_t value);
-    void SetUInt16(uint16_t value);
-    void SetInt64(int64_t value);
-    void SetDouble(double value);
-    void SetString(const ZTString& value);
-    void SetData(const ZTData& value);
-    void SetArray(const ZTDictionaryValueArray& value);
-    void SetDictionary(const ZTDictionary& value);
-
-    // False on another kind, with the output cleared (an array or dictionary keeps its type name).
-    // GetInt64 also takes a double, truncated toward zero; GetDouble also takes an integer.
-    bool GetBool(int32_t& out) const;
-    bool GetUInt16(uint16_t& out) const;
-    bool GetInt64(int64_t& out) const;
-    bool GetDouble(double& out) const;
-    bool GetString(ZTString& out) const;
-    bool GetData(ZTData& out) const;
-    bool GetArray(ZTDictionaryValueArray& out) const;
-    bool GetDictionary(ZTDictionary& out) const;
-
-    // One tagged value. Arrays and dictionaries patch their length afterwards, so the stream must seek.
-    void Write(ZTExportStream& stream) const;
-    // Malformed data throws ZTException code 1.
-    void Read(ZTImportStream& stream);
-
-private:
-    friend class detail::DictionaryStreamReader;
-    friend class detail::DictionaryStreamWriter;
-
-    static bool HasContent(int32_t kind) noexcept { return kind >= kData; }
-    // Back to the empty value.
-    void Drop() noexcept;
-    // The Put functions start from the empty value.
-    void PutNumber(Kind kind, uint64_t number) noexcept;
-    void PutText(ZTString&& text) noexcept;
-    void PutContent(Kind kind, std::shared_ptr<const detail::DictionaryContent>&& content) noexcept;
-    void PutCopy(const ZTDictionaryValue& other) noexcept;
-    void PutMoved(ZTDictionaryValue& other) noexcept;
-
-    int32_t m_kind;
-    // What the kind uses: kinds 1 to 4 a number (a boolean sign-extended, a double by its bits), kind 5
-    // its text, the others their content. Only kinds 6 and up allocate a content of their own, so that a
-    // value read from a stream mostly costs no allocation.
-    union {
-        uint64_t m_number;
-        ZTString m_text;
-        std::shared_ptr<const detail::DictionaryContent> m_content;
-    };
-};
-
 class ZTDictionaryValueArray {
 public:
     ZTDictionaryValueArray() noexcept;
@@ -116,7 +41,7 @@ public:
     ZTDictionaryValueArray& operator=(ZTDictionaryValueArray&& other) noexcept;
     virtual ~ZTDictionaryValueArray();
 
-    int32_t GetCount() const noexcept { return m_elements ? static_cast<int32_t>(m_elements->size()) : 0; }
+    int32_t GetCount() const noexcept;
     void AppendString(const ZTString& string);
     // False and an empty output outside 0..count-1 or for an element that is not a string.
     bool GetString(ZTString& out, int32_t index) const;
@@ -182,6 +107,93 @@ private:
     ZTString m_typeName;
     std::shared_ptr<detail::DictionaryMap> m_entries;
 };
+
+class ZTDictionaryValue {
+public:
+    enum Kind : int32_t {
+        kEmpty = 0,
+        kBool = 1,
+        kUInt16 = 2,
+        kInt64 = 3,
+        kDouble = 4,
+        kString = 5,
+        kData = 6,
+        kArray = 7,
+        kDictionary = 8,
+        kUnknown = 9,
+    };
+
+    ZTDictionaryValue() noexcept;
+    ZTDictionaryValue(const ZTDictionaryValue& other) noexcept;
+    ZTDictionaryValue& operator=(const ZTDictionaryValue& other) noexcept;
+    // Leaves other empty.
+    ZTDictionaryValue(ZTDictionaryValue&& other) noexcept;
+    ZTDictionaryValue& operator=(ZTDictionaryValue&& other) noexcept;
+    virtual ~ZTDictionaryValue();
+
+    Kind GetKind() const noexcept { return static_cast<Kind>(m_kind); }
+
+    // A boolean is held as the integer given.
+    void SetBool(int32_t value);
+    void SetUInt16(uint16_t value);
+    void SetInt64(int64_t value);
+    void SetDouble(double value);
+    void SetString(const ZTString& value);
+    void SetData(const ZTData& value);
+    void SetArray(const ZTDictionaryValueArray& value);
+    void SetDictionary(const ZTDictionary& value);
+
+    // False on another kind, with the output cleared (an array or dictionary keeps its type name).
+    // GetInt64 also takes a double, truncated toward zero; GetDouble also takes an integer.
+    bool GetBool(int32_t& out) const;
+    bool GetUInt16(uint16_t& out) const;
+    bool GetInt64(int64_t& out) const;
+    bool GetDouble(double& out) const;
+    bool GetString(ZTString& out) const;
+    bool GetData(ZTData& out) const;
+    bool GetArray(ZTDictionaryValueArray& out) const;
+    bool GetDictionary(ZTDictionary& out) const;
+
+    // One tagged value. Arrays and dictionaries patch their length afterwards, so the stream must seek.
+    void Write(ZTExportStream& stream) const;
+    // Malformed data throws ZTException code 1.
+    void Read(ZTImportStream& stream);
+
+private:
+    friend class detail::DictionaryStreamReader;
+    friend class detail::DictionaryStreamWriter;
+
+    static bool HasContent(int32_t kind) noexcept { return kind == kData || kind == kUnknown; }
+    // Back to the empty value.
+    void Drop() noexcept;
+    // The Put functions start from the empty value.
+    void PutNumber(Kind kind, uint64_t number) noexcept;
+    void PutText(ZTString&& text) noexcept;
+    void PutContent(Kind kind, std::shared_ptr<const detail::DictionaryContent>&& content) noexcept;
+    void PutArray(ZTDictionaryValueArray&& array) noexcept;
+    void PutDictionary(ZTDictionary&& dictionary) noexcept;
+    void PutCopy(const ZTDictionaryValue& other) noexcept;
+    void PutMoved(ZTDictionaryValue& other) noexcept;
+
+    int32_t m_kind;
+    // What the kind uses: kinds 1 to 4 a number (a boolean sign-extended, a double by its bits), kind 5
+    // its text, kinds 7 and 8 the array or dictionary (which share their elements or entries), the others
+    // their content. Only bytes and unknown values allocate a content of their own, so that a value read
+    // from a stream mostly costs no allocation.
+    union {
+        uint64_t m_number;
+        ZTString m_text;
+        ZTDictionaryValueArray m_array;
+        ZTDictionary m_dictionary;
+        std::shared_ptr<const detail::DictionaryContent> m_content;
+    };
+};
+
+inline int32_t ZTDictionaryValueArray::GetCount() const noexcept {
+    return m_elements ? static_cast<int32_t>(m_elements->size()) : 0;
+}
+
+
 
 // A rectangle as a nested dictionary of type "rect" with the integers "left", "top", "right", "bottom".
 void RectToDictionary(ZTDictionary& dictionary, const SRect& rect);
