@@ -401,7 +401,7 @@ private:
     }
 
     static void PutNumber(ZTDictionaryValue& value, ZTDictionaryValue::Kind kind, uint64_t number) {
-        value.Drop();
+        if (value.m_kind != ZTDictionaryValue::kEmpty) value.Drop();
         value.PutNumber(kind, number);
     }
 
@@ -447,14 +447,14 @@ private:
         case kTagArray: {
             ZTDictionaryValueArray array;
             Nested([&] { ArrayBody(array); }, start + length);
-            value.Drop();
+            if (value.m_kind != V::kEmpty) value.Drop();
             value.PutArray(std::move(array));
             break;
         }
         case kTagDictionary: {
             ZTDictionary dictionary;
             Nested([&] { DictionaryBody(dictionary); }, start + length);
-            value.Drop();
+            if (value.m_kind != V::kEmpty) value.Drop();
             value.PutDictionary(std::move(dictionary));
             break;
         }
