@@ -223,7 +223,8 @@ public:
     }
 
     void Value(const ZTDictionaryValue& value) {
-        const DictionaryContent* content = ZTDictionaryValue::HasContent(value.m_kind) ? value.m_content.get() : nullptr;
+        const DictionaryContent* content =
+            ZTDictionaryValue::HasContent(value.m_kind) ? value.m_content.get() : nullptr;
         switch (value.GetKind()) {
         case ZTDictionaryValue::kEmpty:
             m_out.WriteUInt8(kTagEmpty);
@@ -574,7 +575,8 @@ private:
     // Header pairs; the one keyed "typename" names the type (an empty name when it is not a string).
     void Header(ZTString& typeName) {
         // What every writer writes: one pair, "typename" and a string.
-        static constexpr uint8_t kUsual[] = {0x01, 0x01, 0x01, 0x08, 't', 'y', 'p', 'e', 'n', 'a', 'm', 'e', kTagString};
+        static constexpr uint8_t kUsual[] = {0x01, 0x01, 0x01, 0x08, 't', 'y', 'p', 'e',
+                                             'n',  'a',  'm',  'e',  kTagString};
         const int64_t at = m_in.GetPosition();
         if (Remaining() >= int64_t(sizeof kUsual)) {
             if (std::memcmp(m_in.Fetch(sizeof kUsual), kUsual, sizeof kUsual) == 0) {
@@ -730,21 +732,6 @@ void ZTDictionaryValue::PutMoved(ZTDictionaryValue& other) noexcept {
     other.Drop();
 }
 
-namespace {
-template <int K, class T>
-std::shared_ptr<const DictionaryContent> Content(const T& value) {
-    return detail::NewContent<K>(value);
-}
-
-// The content of kind K, or null when the value holds another kind.
-template <int K>
-const auto* Held(int32_t kind, const std::shared_ptr<const DictionaryContent>& content) {
-    using T = std::remove_cvref_t<decltype(detail::ContentOf<K>(*content))>;
-    if (kind != K || !content) return static_cast<const T*>(nullptr);
-    return &detail::ContentOf<K>(*content);
-}
-} // namespace
-
 void ZTDictionaryValue::SetBool(int32_t value) {
     Drop();
     PutNumber(kBool, static_cast<uint64_t>(int64_t(value)));
@@ -767,7 +754,7 @@ void ZTDictionaryValue::SetString(const ZTString& value) {
     PutText(std::move(text));
 }
 void ZTDictionaryValue::SetData(const ZTData& value) {
-    auto content = Content<kData>(value);
+    std::shared_ptr<const DictionaryContent> content = detail::NewContent<kData>(value);
     Drop();
     PutContent(kData, std::move(content));
 }
@@ -830,8 +817,8 @@ bool ZTDictionaryValue::GetString(ZTString& out) const {
 }
 
 bool ZTDictionaryValue::GetData(ZTData& out) const {
-    if (const auto* d = Held<kData>(m_kind, m_content)) {
-        out = *d;
+    if (m_kind == kData) {
+        out = detail::ContentOf<kData>(*m_content);
         return true;
     }
     out.Clear();
