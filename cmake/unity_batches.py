@@ -118,7 +118,7 @@ class Source:
             at_ns = all(s == 'ns' for s in stack)
             if t == '{':
                 if at_ns and paren == 0 and not analysed:
-                    if stmt[:1] == ['namespace'] or stmt[:2] == ['extern', '""'] or stmt[:3] == ['inline', 'namespace']:
+                    if stmt[:1] == ['namespace'] or stmt[:3] == ['extern', '"', '"'] or stmt[:3] == ['inline', 'namespace']:
                         stack.append('ns')
                         names.append(''.join(stmt[1:]) if stmt[0] == 'namespace' else '')
                         stmt = []
