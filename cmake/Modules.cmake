@@ -1,3 +1,10 @@
+# LLVM's linker where it is installed: it links a test program in a third of the CPU time of the default
+# linker.
+find_program(QV_LLD ld.lld)
+if(QV_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Test programs: their own code needs neither optimisation nor full debug information (line tables keep
 # the sanitizers' stack traces readable); the code under test keeps the build's flags. This takes some 40%
 # off compiling a test source.
