@@ -229,8 +229,8 @@ class Source:
         return (self.usings != other.usings
                 or self.declared & (other.declared | other.used)
                 or other.declared & self.used
-                or any(bare(q) in other.declared or bare(q) in other.used for q in self.seen - other.seen)
-                or any(bare(q) in self.declared or bare(q) in self.used for q in other.seen - self.seen))
+                or any(bare(q) in other.declared or bare(q) in other.used for _, q in self.seen - other.seen)
+                or any(bare(q) in self.declared or bare(q) in self.used for _, q in other.seen - self.seen))
 
 
 def bare(qualified):
@@ -249,7 +249,8 @@ def header(path, root):
 
 
 def names_seen(src, root):
-    """Names declared at namespace scope by the project headers a source includes, directly or not."""
+    """The declarations at namespace scope (header, name) of the project headers a source includes, directly
+    or not: an overload declared in another header is a declaration the source has not seen."""
     seen, todo, done = set(), src.resolve(root), set()
     while todo:
         p = todo.pop()
@@ -259,7 +260,7 @@ def names_seen(src, root):
         h = header(p, root)
         if h is None:
             continue
-        seen |= h.qualified
+        seen |= {(p, q) for q in h.qualified}
         todo.extend(h.includes)
     return seen
 
