@@ -1,3 +1,10 @@
+# LLVM's linker where it is installed: it links a test program in a third of the CPU time of the default
+# linker.
+find_program(QV_LLD ld.lld)
+if(QV_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Test programs: their own code needs neither optimisation nor full debug information (line tables keep
 # the sanitizers' stack traces readable); the code under test keeps the build's flags. This takes some 40%
 # off compiling a test source.
@@ -6,6 +13,7 @@ function(qv_test_program target)
   qv_test_pch_donor()
   target_precompile_headers(${target} REUSE_FROM qv_test_pch)
   qv_pch_ccache_options(${target})
+  qv_unity(${target})
 endfunction()
 
 # Precompiled headers. GoogleTest is the largest header every test source parses: it is parsed once, into
@@ -45,6 +53,74 @@ function(qv_pch_ccache_options target)
   endif()
 endfunction()
 
+# Unity (jumbo) builds: the C++ sources of each library and test program are compiled in batches, one
+# generated source per batch that includes them, so that the headers they share are parsed, and their
+# inline and template code compiled, once per batch instead of once per source. cmake/unity_batches.py
+# writes the batches at build time from the sources' text, keeping apart sources whose file-local names
+# would clash, so that adding a helper to a source needs no rename elsewhere. The generated sources name
+# the real ones by their path under the source root (on every target's include path), not by an absolute
+# path, so that ccache, which rewrites paths under CCACHE_BASEDIR, keeps sharing objects between
+# worktrees. A source can be kept out of the batches with SKIP_UNITY_BUILD_INCLUSION. -DQV_UNITY=OFF
+# compiles each source on its own: that build catches a source that compiles only thanks to the includes
+# of its neighbours in a batch.
+option(QV_UNITY "Compile libraries and test programs in batches of sources (unity builds)" ON)
+set(QV_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+find_program(QV_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+function(qv_unity target)
+  if(QV_UNITY)
+    # Deferred to the end of the folder, so that sources added to the target afterwards are batched too.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qv_unity_batches ${target})")
+  endif()
+endfunction()
+
+function(qv_unity_batches target)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(src_dir ${target} SOURCE_DIR)
+  set(members)
+  foreach(src IN LISTS srcs)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${src_dir} NORMALIZE OUTPUT_VARIABLE abs)
+    get_source_file_property(skip ${abs} SKIP_UNITY_BUILD_INCLUSION)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${abs} NORMALIZE inside)
+    if(abs MATCHES "\\.cpp$" AND NOT skip AND inside)
+      list(APPEND members ${abs})
+    endif()
+  endforeach()
+  list(LENGTH members n)
+  if(n LESS 2)
+    return()
+  endif()
+  set(script ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py)
+  set(prefix ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/unity)
+  execute_process(COMMAND ${QV_PYTHON3} ${script} ${QV_UNITY_BATCH} 0 ${prefix} ${CMAKE_SOURCE_DIR} ${members}
+    OUTPUT_VARIABLE needed OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  # One slot to spare, so that an edit that splits a batch needs no new configure.
+  math(EXPR last "${needed}")
+  set(unity_files)
+  foreach(i RANGE ${last})
+    list(APPEND unity_files ${prefix}_${i}.cpp)
+  endforeach()
+  math(EXPR slots "${needed} + 1")
+  # Written by a target of their own: a custom command of the target itself would wait for the libraries
+  # the target links.
+  set(stamp ${prefix}.stamp)
+  add_custom_command(OUTPUT ${stamp} BYPRODUCTS ${unity_files}
+    COMMAND ${QV_PYTHON3} ${script} ${QV_UNITY_BATCH} ${slots} ${prefix} ${CMAKE_SOURCE_DIR} ${members}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${script} ${members}
+    COMMENT "Batching the sources of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_unity DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_unity)
+  target_sources(${target} PRIVATE ${unity_files})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # This warning is about anonymous-namespace types in headers; a batch makes its sources look like headers.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+endfunction()
+
 # qv_module(<name> [DEPS <targets...>] [LIBS <libs...>] [ROOMS <subfolders...>])
 #   One static library from the folder's *.cpp (and *.c) and those of the ROOMS subfolders, one GoogleTest
 #   program from tests/*.cpp. Sources are globbed so that new files need no edit here.
@@ -57,6 +133,7 @@ function(qv_module name)
   file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    qv_unity(${name})
     set(vis PUBLIC)
   else()
     add_library(${name} INTERFACE)
