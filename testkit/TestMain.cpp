@@ -48,3 +48,11 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libglib-2.0.so\n"
            "leak:libpango\nleak:libcairo.so\nleak:libatk\nleak:libgdk_pixbuf\n";
 }
+
+// The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the
+// uninstrumented libraries' own atomics, which the thread checker cannot see; it would report every
+// hand-off between them as a race. Read only in thread-checker builds.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libgobject-2.0.so\nrace:libgtk-3.so\nrace:libgdk-3.so\n"
+           "race:libpango\nrace:libfontconfig.so\n";
+}
