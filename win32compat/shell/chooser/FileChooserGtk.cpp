@@ -30,6 +30,7 @@ struct TestState {
     std::vector<std::string> script;
     size_t step = 0;
     int waited = 0;
+    int settled = 0;  // ticks the chooser has shown the folder asked for
     std::string asked;
 };
 
@@ -68,7 +69,19 @@ void StepScript(Run* run) {
         }
         t.waited = 0;
     } else if (verb == "folder") {
-        gtk_file_chooser_set_current_folder(chooser, arg.c_str());
+        // GTK loads a folder in the background, and a load begun earlier (the dialog's first folder) can
+        // finish later and take over: the step ends once the chooser has shown the folder for a few ticks.
+        gchar* shown = gtk_file_chooser_get_current_folder(chooser);
+        const bool there = shown && arg == shown;
+        g_free(shown);
+        if (!there) {
+            if (t.waited % 5 == 0) gtk_file_chooser_set_current_folder(chooser, arg.c_str());
+            t.settled = 0;
+        }
+        if (++t.waited < 1000 && (!there || ++t.settled < 5)) return;
+        if (!there) t.asked += "timeout\n";
+        t.waited = 0;
+        t.settled = 0;
     } else if (verb == "name") {
         gtk_file_chooser_set_current_name(chooser, arg.c_str());
     } else if (verb == "select") {
@@ -210,6 +223,7 @@ QV_EXPORT void QvChooserScriptInside(const char* script) {
     t.script.clear();
     t.step = 0;
     t.waited = 0;
+    t.settled = 0;
     std::stringstream lines(script ? script : "");
     std::string line;
     while (std::getline(lines, line))
