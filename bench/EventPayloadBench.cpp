@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <any>
+#include <boost/rational.hpp>
 
 #include "bench/BenchRatioReporter.h"
 #include "framework/app/ZTIdentifier.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "bench/BenchRatioReporter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/ui/view/ZTView.h"

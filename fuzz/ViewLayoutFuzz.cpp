@@ -1,6 +1,7 @@
 // View layout records from arbitrary bytes through the view and attachment factories: a view record
 // with nested children and attachment records of any shape, as a damaged resource package hands them
 // over. Failures must be ZTExceptions; nothing may read outside the record or recurse without bound.
+#include <boost/rational.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/foundation/ZTException.h"
 
 namespace Zantor {

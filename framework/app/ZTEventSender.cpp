@@ -2,6 +2,7 @@
 
 #include <boost/bind/bind.hpp>
 
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTThread.h"
 

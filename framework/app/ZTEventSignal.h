@@ -3,6 +3,7 @@
 // A handler given as a boost::bind of a member function and a pointer to a boost::signals2::trackable
 // object, or a slot with track_foreign(weak_ptr), expires with its object.
 #include <cstdint>
+#include <type_traits>
 
 // GCC 12 takes the copy of an empty function object's unused bytes inside boost::function for a read of
 // uninitialised memory, in every file that connects a captureless lambda.
@@ -15,6 +16,7 @@
 #pragma GCC diagnostic pop
 
 #include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSignalFwd.h"
 #include "framework/app/ZTSignalCombiner.h"
 
 namespace Zantor {
@@ -24,6 +26,6 @@ public:
     ZTEventSignal() = default;
 };
 
-using ZTEventSlot = ZTEventSignal::slot_type;
+static_assert(std::is_same_v<ZTEventSlot, ZTEventSignal::slot_type>);
 
 } // namespace Zantor

@@ -1,5 +1,6 @@
 #include "framework/app/ZTEventSignalMap.h"
 
+#include "framework/app/ZTEventSignal.h"
 #include "framework/foundation/ZTException.h"
 
 namespace Zantor {

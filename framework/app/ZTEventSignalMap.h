@@ -5,7 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "framework/app/ZTEventSignal.h"
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSignalFwd.h"
 
 namespace Zantor {
 

@@ -8,9 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
-#include "framework/app/ZTEventSignal.h"
+#include "framework/app/ZTEventSignalFwd.h"
 #include "framework/foundation/ZTSpinLock.h"
 #include "framework/foundation/ZTString.h"
 

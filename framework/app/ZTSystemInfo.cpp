@@ -1,6 +1,7 @@
 #include "framework/app/ZTSystemInfo.h"
 
 #include <algorithm>
+#include <boost/rational.hpp>
 
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/foundation/ZTException.h"

@@ -2,11 +2,15 @@
 // What the system runs on, as the code above the stand-in sees it: the screen scale factors that every
 // interface length goes through, the user-interface language, monitors and a few system facts. The
 // facts come from the platform layer through its installed function table (ZTPlatformServices.h).
-#include <boost/rational.hpp>
 #include <cstdint>
 #include <vector>
 
 #include "framework/foundation/SRect.h"
+
+namespace boost {
+template <typename IntType>
+class rational;
+}
 
 namespace Zantor {
 

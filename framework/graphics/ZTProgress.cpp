@@ -1,5 +1,6 @@
 #include "framework/graphics/ZTProgress.h"
 
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/foundation/ZTClock.h"
 

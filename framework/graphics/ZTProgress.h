@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include <boost/signals2/connection.hpp>
-
-#include "framework/app/ZTEventSignal.h"
+#include "framework/app/ZTEventSignalFwd.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {

@@ -1,5 +1,6 @@
 #include "framework/platform/MonitorsWin.h"
 
+#include <boost/rational.hpp>
 #include <cstdio>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "framework/ui/ZTEventPosting.h"
 
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 
 namespace Zantor {
 

@@ -1,5 +1,6 @@
 #include "velkor/core/VKDLocation.h"
 
+#include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrixAlgo.h>
 
 namespace Velkor {

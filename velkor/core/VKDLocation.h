@@ -2,7 +2,6 @@
 // The rigid transform of the library: a position and a rotation, no scale. Row vectors (p' = p M), the
 // position in the fourth matrix row, quaternions scalar first; a child's location composed with its
 // parent's world location gives its world location.
-#include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrix.h>
 #include <Imath/ImathQuat.h>
 #include <Imath/ImathVec.h>

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include <boost/signals2/connection.hpp>
-
 #include "velkor/core/VKDLocation.h"
+
+namespace boost::signals2 {
+class connection;
+}
 
 namespace Velkor {
 

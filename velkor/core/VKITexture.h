@@ -6,12 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "velkor/core/VKDName.h"
 
 namespace Zantor {
 class ZTVOffscreen;
+}
+
+namespace boost::signals2 {
+class connection;
 }
 
 namespace Velkor {

@@ -7,6 +7,7 @@
 
 #include "framework/app/ZTCommandDispatcher.h"
 #include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/foundation/ZTException.h"
 
 using namespace Zantor;

@@ -11,6 +11,7 @@
 
 #include "framework/app/ZTCommandDispatcher.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTException.h"
 

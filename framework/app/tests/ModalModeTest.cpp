@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTRiseModeManager.h"
 #include "framework/foundation/ZTException.h"

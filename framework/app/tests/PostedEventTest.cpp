@@ -6,6 +6,7 @@
 
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTThread.h"
 #include "win32compat/Windows.h"

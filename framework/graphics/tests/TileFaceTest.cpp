@@ -1,6 +1,7 @@
 // Menu tile faces through a recording context: the calls in the fixed order (fill, gradient, check mark,
 // caption, icon, arrow) with their rectangles, colours, alphas and flags, for every state and both
 // layouts, with and without caption and icon.
+#include <boost/rational.hpp>
 #include <gtest/gtest.h>
 
 #include "framework/app/ZTPlatformServices.h"

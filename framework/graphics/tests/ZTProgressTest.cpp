@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/tests/ProgressWindowScope.h"
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/foundation/ZTException.h"

@@ -1,3 +1,4 @@
+#include <boost/rational.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The screen scale end to end: the virtual desktop's resolution and menu-font size through the
 // platform's entries. The factors are computed once a process, so each case runs in a fresh child.
+#include <boost/rational.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

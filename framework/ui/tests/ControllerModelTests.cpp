@@ -3,6 +3,7 @@
 
 #include "framework/app/ZTCloseEventParameter.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTEventSourceScope.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/ui/tests/ViewTestKit.h"

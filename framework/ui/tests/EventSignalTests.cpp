@@ -7,6 +7,7 @@
 
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTKeyStateMonitor.h"
 #include "framework/app/ZTKeyboardEventParameter.h"

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "framework/app/ZTDrawEventParameter.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTHitTestEventParameter.h"
 #include "framework/ui/tests/ViewTestKit.h"
 #include "testkit/RecordingGraphicContext.h"

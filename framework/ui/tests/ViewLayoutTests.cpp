@@ -1,5 +1,6 @@
 // Views, windows and attachments built from layout records (written out by hand, big-endian) through
 // the factories, and the attachments' life with their owners.
+#include <boost/rational.hpp>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include "framework/app/ZTCursor.h"
 #include "framework/app/ZTDropTargetEventParameter.h"
 #include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTHitTestEventParameter.h"
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/app/ZTHotKeyEventParameter.h"

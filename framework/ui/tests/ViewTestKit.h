@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/ui/view/ZTView.h"
 

@@ -1,6 +1,7 @@
 // The view tree, frames, the preferred-size cache, coordinates and two-phase creation.
 #include <gtest/gtest.h>
 
+#include "framework/app/ZTEventSignal.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/ui/tests/ViewTestKit.h"
 #include "framework/ui/view/ZTBackingPropertyEventParameter.h"

@@ -12,6 +12,7 @@
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTToolTipEventParameter.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTKeyboardEventParameter.h"

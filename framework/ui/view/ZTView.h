@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/app/ZTEventSignal.h"
+#include <boost/signals2/trackable.hpp>
+
 #include "framework/app/ZTEventSignalMap.h"
 #include "framework/app/ZTHotKeyEventParameter.h"
 #include "framework/app/ZTIdentifier.h"

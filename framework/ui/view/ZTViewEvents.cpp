@@ -7,6 +7,7 @@
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTDropTargetEventParameter.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTEventSourceScope.h"
 #include "framework/app/ZTGestureEventParameter.h"
 #include "framework/app/ZTInputMethodEventParameter.h"

@@ -1,5 +1,6 @@
 // Placements: world and relative locations along chains against numpy products, the 1e-5 signal rule,
 // re-entrant sends, signal counts down a chain, cycles refused and setters relative to other frames.
+#include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
 #include "testkit/PythonOracle.h"
