@@ -1,6 +1,8 @@
 #include <set>
 #include <unordered_map>
 
+#include <boost/signals2/connection.hpp>
+
 #include "velkor/core/VKCMesh.h"
 #include "velkor/core/VKCNodeT.h"
 #include "velkor/core/VKI3DItem.h"
@@ -32,6 +34,8 @@ std::vector<std::shared_ptr<VKIMaterial>> VKC3DItem::GetMaterials() const {
             for (const auto& material : mesh->GetMaterials()) distinct.insert(material);
     return std::vector<std::shared_ptr<VKIMaterial>>(distinct.begin(), distinct.end());
 }
+
+boost::signals2::connection VKC3DItem::ConnectChanged(const std::function<void()>&) { return {}; }
 
 void VKC3DItem::SetBoneRoot(const std::shared_ptr<VKINode>& root) {
     m_boneRoot = root;

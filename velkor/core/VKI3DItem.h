@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "velkor/core/VKDLocation.h"
 #include "velkor/core/VKDName.h"
+
+namespace boost::signals2 {
+class connection;
+}
 
 namespace Velkor {
 
@@ -83,7 +85,7 @@ public:
     std::vector<std::shared_ptr<VKIMaterial>> GetMaterials() const override;
     void Update() override {}
     // A prototype never changes: an empty connection, the slot dropped.
-    boost::signals2::connection ConnectChanged(const std::function<void()>&) override { return {}; }
+    boost::signals2::connection ConnectChanged(const std::function<void()>& slot) override;
 
     void SetName(const VKDName& name) { m_name = name; }
     void SetUuid(const VKDUuid& uuid) { m_uuid = uuid; }

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 
-#include <boost/signals2/connection.hpp>
-
 #include "velkor/core/VKDPreset3DItem.h"
+
+namespace boost::signals2 {
+class connection;
+}
 
 namespace Velkor {
 
@@ -43,7 +45,7 @@ public:
         const auto& links = m_preset.GetNextLinkIndices();
         return vertex >= 0 && size_t(vertex) < links.size() ? int32_t(links[size_t(vertex)]) : 0;
     }
-    boost::signals2::connection ConnectChanged(const std::function<void()>&) override { return {}; }
+    boost::signals2::connection ConnectChanged(const std::function<void()>& slot) override;
 
 private:
     VKDPresetVertexArray m_preset;
@@ -61,7 +63,7 @@ public:
     int32_t GetMaterialIndex(int32_t face) const override {
         return face >= 0 && size_t(face) < m_materialIndex.size() ? int32_t(m_materialIndex[size_t(face)]) : 0;
     }
-    boost::signals2::connection ConnectChanged(const std::function<void()>&) override { return {}; }
+    boost::signals2::connection ConnectChanged(const std::function<void()>& slot) override;
 
 private:
     VKDFaceVector m_faces;
