@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <limits>
 
 #include "framework/raster/ZTLuminance.h"
 
 namespace Zantor {
-
-static_assert(sizeof(wchar_t) == 4);
 
 namespace {
 
@@ -70,9 +67,40 @@ void ForEachRun(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t va
     for (int32_t j = 0; j < a.height; ++j) row(first + perRow * size_t(j), size_t(a.width) * size_t(values));
 }
 
+// From this many bytes on a run is filled by the string store, as the C library's memset fills from its
+// own threshold on; shorter runs by vector stores, which start faster.
+constexpr size_t kStringStoreFrom = 2048;
+
+// n bytes (a multiple of size) of one pixel's size bytes (1, 2, 4, 8 or 16) repeated from p on.
+void FillPixelPattern(uint8_t* p, size_t n, const uint8_t* pixel, size_t size) {
+    if (std::all_of(pixel + 1, pixel + size, [&](uint8_t b) { return b == pixel[0]; })) {
+        std::memset(p, pixel[0], n);
+        return;
+    }
+    uint8_t unit[16];
+    for (size_t i = 0; i < 16; i += size) std::memcpy(unit + i, pixel, size);
+    size_t i = 0;
+#if defined(__x86_64__)
+    if (size <= 8 && n >= kStringStoreFrom) {
+        uint64_t word;
+        std::memcpy(&word, unit, 8);
+        uint8_t* to = p;
+        size_t words = n / 8;
+        asm volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(word) : "memory");
+        i = n & ~size_t(7);
+    }
+#endif
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit));
+    for (; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    // The pixel's size divides i, so the unit starts in phase at p + i.
+    std::memcpy(p + i, unit, n - i);
+}
+
 template <class T>
 void FillPlane(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t values, T value) {
-    ForEachRun(l, a, first, values, [&](T* p, size_t n) { std::fill(p, p + n, value); });
+    ForEachRun(l, a, first, values, [&](T* p, size_t n) {
+        FillPixelPattern(reinterpret_cast<uint8_t*>(p), n * sizeof(T), reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+    });
 }
 
 // n bytes of a 32-bit pattern (in memory order from p on) with non-temporal stores between plain ends.
@@ -145,29 +173,18 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
         FillPlane<T>(l, a, ImageAt<T>(l, data, a.x, a.y), 1, gray);
     } else if (kind == 0x20) {
         T* image = ImageAt<T>(l, data, a.x, a.y);
-        if (bytes == 1) {
-            // One 32-bit pattern a pixel: blue, green, red, 255 in memory order.
-            const uint32_t pattern = blue | green << 8 | red << 16 | 0xFFu << 24;
-            ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
-                if (stream) {
-                    StreamPattern(reinterpret_cast<uint8_t*>(p), n, pattern);
-                } else if (pattern == 0xFFFFFFFFu) {
-                    std::memset(p, 0xFF, n);
-                } else {
-                    // The C library's 32-bit fill (wchar_t is 32-bit here) stores as wide as memset does.
-                    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pattern), n / 4);
-                }
-            });
-        } else {
-            ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
-                for (size_t i = 0; i < n; i += 4) {
-                    p[i] = T(blue);
-                    p[i + 1] = T(green);
-                    p[i + 2] = T(red);
-                    p[i + 3] = T(255);
-                }
-            });
-        }
+        // Blue, green, red and 255 in memory order, made once for the whole area.
+        const T pixel[4] = {T(blue), T(green), T(red), T(255)};
+        ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
+            if (stream && bytes == 1) {
+                uint32_t pattern;
+                std::memcpy(&pattern, pixel, 4);
+                StreamPattern(reinterpret_cast<uint8_t*>(p), n, pattern);
+            } else {
+                FillPixelPattern(reinterpret_cast<uint8_t*>(p), n * sizeof(T), reinterpret_cast<const uint8_t*>(pixel),
+                                 sizeof(pixel));
+            }
+        });
     }
 }
 
