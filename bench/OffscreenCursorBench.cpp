@@ -182,14 +182,17 @@ void Cursor_FillBlock(benchmark::State& state) {
     auto image = ColorImage();
     ZTVOffscreenCursor cursor(image.get());
     const SVColorValue color{0x10101010u, 0x80808080u, 0xF0F0F0F0u};
-    for (auto _ : state) {
+    const auto fill = [&] {
         for (int32_t y = 0; y < kSide; y += 256)
             for (int32_t x = 0; x < kSide; x += 256) {
                 cursor.MoveTo(image.get(), x, y, 1);
                 ZTVOffscreenPixelWriter::FillBlock(cursor, color, nullptr);
             }
         cursor.MoveTo(image.get(), -1, -1, 1);
-    }
+    };
+    // The blocks exist before timing, as the anchor's bytes do: the fill is measured, not the first touch.
+    fill();
+    for (auto _ : state) fill();
     Report(state);
 }
 BENCHMARK(Cursor_FillBlock)->Unit(benchmark::kMillisecond);

@@ -1,17 +1,14 @@
 #include "framework/raster/ZTVOffscreenPixelWriter.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <limits>
 
 #include "framework/raster/ZTLuminance.h"
 
 namespace Zantor {
-
-static_assert(sizeof(wchar_t) == 4);
 
 namespace {
 
@@ -70,9 +67,72 @@ void ForEachRun(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t va
     for (int32_t j = 0; j < a.height; ++j) row(first + perRow * size_t(j), size_t(a.width) * size_t(values));
 }
 
+// From this many bytes on a run is filled by the string store, as the C library's memset fills from its
+// own threshold on; shorter runs by vector stores, which start faster.
+constexpr size_t kStringStoreFrom = 2048;
+
+// n bytes (a multiple of size) of one pixel's size bytes (1, 2, 4, 8 or 16) repeated from p on.
+void FillPixelPattern(uint8_t* p, size_t n, const uint8_t* pixel, size_t size) {
+    if (std::all_of(pixel + 1, pixel + size, [&](uint8_t b) { return b == pixel[0]; })) {
+        std::memset(p, pixel[0], n);
+        return;
+    }
+    uint8_t unit[16];
+    for (size_t i = 0; i < 16; i += size) std::memcpy(unit + i, pixel, size);
+    size_t i = 0;
+#if defined(__x86_64__)
+    if (size <= 8 && n >= kStringStoreFrom) {
+        uint64_t word;
+        std::memcpy(&word, unit, 8);
+        uint8_t* to = p;
+        size_t words = n / 8;
+        asm volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(word) : "memory");
+        i = n & ~size_t(7);
+    }
+#endif
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit));
+    for (; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    // The pixel's size divides i, so the unit starts in phase at p + i.
+    std::memcpy(p + i, unit, n - i);
+}
+
 template <class T>
 void FillPlane(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t values, T value) {
-    ForEachRun(l, a, first, values, [&](T* p, size_t n) { std::fill(p, p + n, value); });
+    ForEachRun(l, a, first, values, [&](T* p, size_t n) {
+        FillPixelPattern(reinterpret_cast<uint8_t*>(p), n * sizeof(T), reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+    });
+}
+
+// Non-temporal stores of whole 64-byte lines from an aligned p on: the bytes written, a multiple of 64.
+size_t StreamLines128(uint8_t* p, size_t n, uint32_t pattern) {
+    const __m128i v = _mm_set1_epi32(int32_t(pattern));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 32), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 48), v);
+    }
+    return i;
+}
+
+// The same in two stores a line, where the processor has them: fewer, wider stores reach memory faster.
+__attribute__((target("avx2"))) size_t StreamLines256(uint8_t* p, size_t n, uint32_t pattern) {
+    const __m256i v = _mm256_set1_epi32(int32_t(pattern));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i), v);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i + 32), v);
+    }
+    return i;
+}
+
+bool HasWideStores() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 }
 
 // n bytes of a 32-bit pattern (in memory order from p on) with non-temporal stores between plain ends.
@@ -80,17 +140,11 @@ void StreamPattern(uint8_t* p, size_t n, uint32_t pattern) {
     uint8_t bytes[4];
     std::memcpy(bytes, &pattern, 4);
     size_t i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0; ++i) p[i] = bytes[i & 3];
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 63) != 0; ++i) p[i] = bytes[i & 3];
     uint32_t rotated;
     const uint8_t shifted[4] = {bytes[i & 3], bytes[(i + 1) & 3], bytes[(i + 2) & 3], bytes[(i + 3) & 3]};
     std::memcpy(&rotated, shifted, 4);
-    const __m128i v = _mm_set1_epi32(int32_t(rotated));
-    for (; i + 64 <= n; i += 64) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), v);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 32), v);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 48), v);
-    }
+    i += HasWideStores() ? StreamLines256(p + i, n - i, rotated) : StreamLines128(p + i, n - i, rotated);
     for (; i < n; ++i) p[i] = bytes[i & 3];
     // Later plain stores and other threads must see these in order.
     _mm_sfence();
@@ -145,29 +199,18 @@ void FillArea(const ZTVBlockDataLayout& l, uint8_t* data, const Area& a, const S
         FillPlane<T>(l, a, ImageAt<T>(l, data, a.x, a.y), 1, gray);
     } else if (kind == 0x20) {
         T* image = ImageAt<T>(l, data, a.x, a.y);
-        if (bytes == 1) {
-            // One 32-bit pattern a pixel: blue, green, red, 255 in memory order.
-            const uint32_t pattern = blue | green << 8 | red << 16 | 0xFFu << 24;
-            ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
-                if (stream) {
-                    StreamPattern(reinterpret_cast<uint8_t*>(p), n, pattern);
-                } else if (pattern == 0xFFFFFFFFu) {
-                    std::memset(p, 0xFF, n);
-                } else {
-                    // The C library's 32-bit fill (wchar_t is 32-bit here) stores as wide as memset does.
-                    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pattern), n / 4);
-                }
-            });
-        } else {
-            ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
-                for (size_t i = 0; i < n; i += 4) {
-                    p[i] = T(blue);
-                    p[i + 1] = T(green);
-                    p[i + 2] = T(red);
-                    p[i + 3] = T(255);
-                }
-            });
-        }
+        // Blue, green, red and 255 in memory order, made once for the whole area.
+        const T pixel[4] = {T(blue), T(green), T(red), T(255)};
+        ForEachRun(l, a, image, 4, [&](T* p, size_t n) {
+            if (stream && bytes == 1) {
+                uint32_t pattern;
+                std::memcpy(&pattern, pixel, 4);
+                StreamPattern(reinterpret_cast<uint8_t*>(p), n, pattern);
+            } else {
+                FillPixelPattern(reinterpret_cast<uint8_t*>(p), n * sizeof(T), reinterpret_cast<const uint8_t*>(pixel),
+                                 sizeof(pixel));
+            }
+        });
     }
 }
 

@@ -205,3 +205,33 @@ TEST_F(ImageTest, ACursorKeptWhileTheImageIsLaidOutAgainFollowsEachNewLayout) {
         EXPECT_EQ(BlockBytes(*image, 260, 0), BlockBytes(*fresh, 260, 0));
     }
 }
+
+// The block fills take the layout of the block the cursor holds: a cursor kept while the image is laid out
+// again fills, in each new layout, what a cursor made for it fills.
+TEST_F(ImageTest, ACursorKeptWhileTheImageIsLaidOutAgainFillsInEachNewLayout) {
+    const pixelmodel::LayoutCase sequence[] = {{33, 1}, {33, 2}, {17, 1}, {1, 4}, {65, 1}, {17, 0}, {33, 4}, {33, 1}};
+    const SVColorValue first{0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu}, second{0xFFFFFFFFu, 0x80808080u, 0};
+    const uint32_t alpha = 0x80808080u;
+    // Whole blocks and pieces of them, opaque and by an alpha, in two blocks.
+    const auto fill = [&](ZTVOffscreen* target, ZTVOffscreenCursor& cursor) {
+        ASSERT_EQ(cursor.MoveTo(target, 3, 4, 1), 1);
+        W::FillBlock(cursor, first, nullptr);
+        W::FillBlockRect(cursor, SRect{1, 2, 200, 9}, second, nullptr);
+        W::FillBlockRect(cursor, SRect{5, 0, 9, 12}, first, &alpha);
+        ASSERT_EQ(cursor.MoveTo(target, 260, 1, 1), 1);
+        W::FillBlock(cursor, second, &alpha);
+        W::FillBlockRect(cursor, SRect{270, 3, 300, 12}, first, nullptr);
+        cursor.MoveTo(target, -1, -1, 1);
+    };
+    auto image = imagetest::Make(33, 1, 300, 12);
+    ZTVOffscreenCursor kept(image.get());
+    for (const pixelmodel::LayoutCase& c : sequence) {
+        SCOPED_TRACE(pixelmodel::Name(c));
+        imagetest::LayOut(*image, c.order, c.bytes, 300, 12);
+        fill(image.get(), kept);
+        auto fresh = imagetest::Make(c.order, c.bytes, 300, 12);
+        ZTVOffscreenCursor made(fresh.get());
+        fill(fresh.get(), made);
+        for (int32_t x : {0, 260}) EXPECT_EQ(BlockBytes(*image, x, 0), BlockBytes(*fresh, x, 0)) << "block at " << x;
+    }
+}

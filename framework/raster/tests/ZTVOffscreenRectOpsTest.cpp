@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -249,6 +250,39 @@ TEST_F(ImageTest, FillMatchesThePixelModelForEveryLayout) {
             ASSERT_EQ(ZTVOffscreen::FillRect(image.get(), r, SVColorValue{red, green, blue}, alpha), 1);
             FillModel(m, r, red, green, blue, alpha);
             ASSERT_TRUE(Matches(*image, m)) << "fill " << round;
+        }
+    }
+}
+
+// Opaque fills store a row's pixels by different means for short and long runs and for colours whose bytes
+// are all equal: rows from one pixel to whole blocks, on odd and even starts, each checked on its own.
+TEST_F(ImageTest, OpaqueFillsOfEveryRowLengthMatchThePixelModel) {
+    const SRect rects[] = {
+        {0, 0, 256, 256},      // a whole block
+        {256, 3, 512, 4},      // one full-width row
+        {256, 5, 512, 7},      // two full-width rows, back to back
+        {1, 7, 256, 9},        // rows one pixel short of the block's width
+        {3, 9, 4, 14},         // one pixel wide
+        {5, 260, 8, 270},      // three pixels wide
+        {300, 258, 519, 262},  // an odd width ending at the image's edge
+        {10, 20, 510, 290},    // across four blocks
+    };
+    // Each value's bytes repeated, as the model's gray takes values at full scale.
+    const SVColorValue colors[] = {{0x12121212u, 0x9A9A9A9Au, 0x0F0F0F0Fu},
+                                   {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                                   {0x80808080u, 0x80808080u, 0x80808080u},
+                                   {0, 0, 0}};
+    std::mt19937 random(5);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(::testing::Message() << "order " << layout.order << " bytes " << layout.bytes);
+        Model m(layout, 519, 300);
+        auto image = MakeImage(m);
+        Randomise(*image, m, random);
+        for (size_t i = 0; i < std::size(rects); ++i) {
+            const SVColorValue& c = colors[i % std::size(colors)];
+            ASSERT_EQ(ZTVOffscreen::FillRect(image.get(), rects[i], c, nullptr), 1);
+            FillModel(m, rects[i], c.red, c.green, c.blue, nullptr);
+            ASSERT_TRUE(Matches(*image, m)) << "rect " << i;
         }
     }
 }
