@@ -38,6 +38,15 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             testkit::ChildSend("busy");
             testkit::ChildReceive();
         }
+        if (cds->dwData == 97) {  // answers at once, and reads its data after the caller's next message came in
+            ReplyMessage(1);
+            testkit::ChildSend("replied");
+            // The next message has been read off the connection once it waits in this thread's queue.
+            for (int i = 0; i < 20000 && !HIWORD(GetQueueStatus(QS_SENDMESSAGE)); ++i) usleep(1000);
+            const char* p = static_cast<const char*>(cds->lpData);
+            const bool intact = std::all_of(p, p + cds->cbData, [](char c) { return c == 'a'; });
+            testkit::ChildSend(intact ? "data intact" : "data overwritten");
+        }
         if (cds->dwData == 98) {  // lets the kept connections lapse, and says when they have
             w32c::clock::EnableTestClock(w32c::clock::MonotonicMs());
             std::thread([] {
@@ -201,6 +210,25 @@ TEST_F(CrossProcessTest, CopyDataGoesOnAfterTheReceiverDropsAnIdleConnection) {
         EXPECT_EQ(child.Expect(), "copydata " + std::to_string(i) + " again anon main");
     }
     EXPECT_TRUE(IsWindow(hwnd));
+}
+
+// A procedure that answers early still reads its data after the caller's next message on the same
+// connection has come in.
+TEST_F(CrossProcessTest, CopyDataStaysValidUntilTheProcedureReturnsAfterAnEarlyReply) {
+    const std::string first(64 << 10, 'a'), second(64 << 10, 'b');
+    DWORD_PTR answer = 0;
+    ASSERT_EQ(SendText(hwnd, first, 97, answer), 1);
+    EXPECT_EQ(answer, DWORD_PTR(1));
+    ASSERT_EQ(child.Expect(), "replied");
+    LRESULT sent = 0;
+    DWORD_PTR secondAnswer = 0;
+    std::thread next([&] { sent = SendText(hwnd, second, 96, secondAnswer); });
+    EXPECT_EQ(child.Expect(), "data intact");
+    EXPECT_EQ(child.Expect(), "copydata 97 " + first.substr(0, 40) + " anon main");
+    next.join();
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(secondAnswer, DWORD_PTR(1000 + second.size()));
+    EXPECT_EQ(child.Expect(), "copydata 96 " + second.substr(0, 40) + " anon main");
 }
 
 TEST_F(CrossProcessTest, HandOverRestoreActivateAndClose) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "win32compat/kernel/NamedObjects.h"
 #include "win32compat/kernel/Threads.h"
@@ -214,6 +216,44 @@ TEST_F(MessageSendTest, TwoThreadsSendingToEachOtherAtOnceBothGetThrough) {
     EXPECT_EQ(ra.get(), 4);
     EXPECT_EQ(rb.get(), 4);
     EXPECT_EQ(depthSeen.load(), 8);
+}
+
+// A thread sleeps with the lock released; a wake that comes between its last look and its sleep is not
+// lost. On the real clock a lost wake would leave the receiver, or a sender waiting for its answer,
+// asleep for good.
+TEST_F(MessageSendTest, NoWakeIsLostWhileManyThreadsPostAndSend) {
+    w32c::clock::DisableTestClock();
+    UiThread receiver;
+    constexpr int kThreads = 6, kRounds = 600;
+    std::atomic<int> posted{0}, sent{0};
+    std::promise<void> drained;
+    ut::CurrentHandler() = [&](HWND hw, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (hw != receiver.hwnd()) return std::nullopt;
+        if (m == WM_USER + 20) ++posted;
+        if (m == WM_USER + 21) ++sent;
+        if (m == WM_USER + 22) drained.set_value();
+        return m == WM_USER + 21 ? LRESULT(wp + 1) : 0;
+    };
+    std::vector<std::future<int>> senders;
+    for (int t = 0; t < kThreads; ++t)
+        senders.push_back(std::async(std::launch::async, [&] {
+            int wrong = 0;
+            for (int i = 0; i < kRounds; ++i) {
+                PostMessageW(receiver.hwnd(), WM_USER + 20, 0, 0);
+                if (SendMessageW(receiver.hwnd(), WM_USER + 21, WPARAM(i), 0) != LRESULT(i + 1)) ++wrong;
+            }
+            return wrong;
+        }));
+    for (auto& f : senders) {
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a sender was never answered";
+        EXPECT_EQ(f.get(), 0);
+    }
+    // Posted messages keep their order, so the last one comes after all the others.
+    PostMessageW(receiver.hwnd(), WM_USER + 22, 0, 0);
+    ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the receiver slept through a post";
+    EXPECT_EQ(posted.load(), kThreads * kRounds);
+    EXPECT_EQ(sent.load(), kThreads * kRounds);
 }
 
 TEST_F(MessageSendTest, TimeoutsGiveUpAndWithdrawTheMessage) {

@@ -2,8 +2,17 @@
 // hooks and the message waits.
 #include "win32compat/user/MessageQueue.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <unordered_map>
 
 #include "win32compat/kernel/Clock.h"
@@ -19,7 +28,7 @@ namespace {
 constexpr size_t kPostQuota = 10000;
 constexpr uint64_t kHungMs = 5000;
 // How often a wait on the test clock looks at the time again.
-constexpr auto kTestClockPoll = std::chrono::milliseconds(5);
+constexpr uint64_t kTestClockPollMs = 5;
 
 struct Hook {
     HHOOK handle;
@@ -38,6 +47,36 @@ struct Registry {
 Registry& Reg() {
     static auto* r = new Registry;  // lives until exit: threads may end after static destructors
     return *r;
+}
+
+// Queues woken while this thread holds UserLock, woken for real when it lets go. The state is plain
+// data, so that a wake during the thread's own teardown (after the list is gone) still works.
+thread_local int tPendingState = 0;  // 0 not made, 1 in use, 2 gone
+
+struct PendingWakes {
+    std::vector<std::shared_ptr<MessageQueue>> queues;
+    PendingWakes() { tPendingState = 1; }
+    ~PendingWakes() { tPendingState = 2; }
+};
+
+PendingWakes& Pending() {
+    thread_local PendingWakes p;
+    return p;
+}
+
+void FutexWakeAll(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void WakeSleepers(MessageQueue& q) {
+    if (!q.sleepers.load()) return;
+    const int fd = q.wakeWrite.load();
+    const char byte = 1;
+    if (fd < 0)
+        FutexWakeAll(q.wakeSeq);
+    else if (write(fd, &byte, 1) < 0) {
+        // A full pipe already wakes the sleeper.
+    }
 }
 
 // Ends a thread's queue when the thread ends: waiting senders are released, windows and hooks go.
@@ -99,10 +138,59 @@ DWORD CurrentBitsLocked(MessageQueue& q) {
     return bits;
 }
 
+// The pipe a queue's thread sleeps on: a write to a pipe lets the woken thread run on the waker's
+// processor when the waker is about to sleep itself (a futex wake does not), and on a busy machine that
+// hand-off is most of the time of a message passed between threads. -1 when none can be made; the
+// thread then sleeps on the futex.
+int WakePipeOf(MessageQueue& q) {
+    int fd = q.wakeRead.load(std::memory_order_relaxed);
+    if (fd >= 0) return fd;
+    static std::once_flag forkHook;
+    // A child of fork shares the pipes with its parent, where it could take the parent's wakes.
+    std::call_once(forkHook, [] {
+        pthread_atfork(nullptr, nullptr, [] {
+            for (auto& [tid, other] : Reg().queues) {
+                if (other->wakeRead.load() < 0) continue;
+                close(other->wakeRead.exchange(-1));
+                close(other->wakeWrite.exchange(-1));
+            }
+        });
+    });
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    q.wakeWrite.store(fds[1]);
+    q.wakeRead.store(fds[0]);
+    return fds[0];
+}
+
+// Sleeps with the lock released until the queue is woken or timeoutMs passes (0: no limit).
+void SleepOnQueue(UserGuard& lk, MessageQueue& q, uint64_t timeoutMs) {
+    const uint32_t seen = q.wakeSeq.load();
+    lk.unlock();
+    const int fd = WakePipeOf(q);
+    // Counted before the last look, so a waker either sees a sleeper or this look sees its bump.
+    q.sleepers.fetch_add(1);
+    if (q.wakeSeq.load() == seen) {
+        if (fd >= 0) {
+            pollfd pfd{fd, POLLIN, 0};
+            poll(&pfd, 1, timeoutMs ? int(std::min<uint64_t>(timeoutMs, INT_MAX)) : -1);
+            char drain[64];
+            while (read(fd, drain, sizeof drain) > 0) {
+            }
+        } else {
+            timespec ts{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000};
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q.wakeSeq), FUTEX_WAIT_PRIVATE, seen,
+                    timeoutMs ? &ts : nullptr, nullptr, 0);
+        }
+    }
+    q.sleepers.fetch_sub(1);
+    lk.lock();
+}
+
 // Waits on the queue until woken, the next timer is due, or a deadline (clock ms; 0 = none).
 void WaitOnQueueLocked(UserGuard& lk, MessageQueue& q, uint64_t deadlineMs) {
     if (clock::IsTestClock()) {
-        q.cv.wait_for(lk, kTestClockPoll);
+        SleepOnQueue(lk, q, kTestClockPollMs);
         return;
     }
     // Timers already due wait for a retrieval that takes them; only future ones set the deadline.
@@ -111,12 +199,33 @@ void WaitOnQueueLocked(UserGuard& lk, MessageQueue& q, uint64_t deadlineMs) {
     for (auto& t : q.timers)
         if (t.due > now0 && (!until || t.due < until)) until = t.due;
     if (!until) {
-        q.cv.wait(lk);
+        SleepOnQueue(lk, q, 0);
         return;
     }
     uint64_t now = clock::MonotonicMs();
     if (until <= now) return;
-    q.cv.wait_for(lk, std::chrono::milliseconds(until - now));
+    SleepOnQueue(lk, q, until - now);
+}
+
+// Records the answer of a sent message whose sender still waits (lock held). With a sink, the answer
+// is the sink's to pass on (returned, for HandOver); otherwise the sender is woken now.
+std::shared_ptr<ReplySink> ClaimAnswerLocked(SentMessage& sm, LRESULT result) {
+    sm.result = result;
+    sm.replied = true;
+    if (sm.sink && sm.sender) {
+        sm.handedOver = true;
+        return sm.sink;
+    }
+    if (sm.sender) WakeQueueLocked(*sm.sender, 0);
+    return nullptr;
+}
+
+// Gives a claimed answer to its sink first, so the caller hears without waiting for the sender's thread,
+// then wakes the sender (lock not held).
+void HandOver(const std::shared_ptr<SentMessage>& sm, ReplySink& sink, LRESULT result) {
+    sink.Deliver(result);
+    UserGuard lk(UserLock());
+    if (sm->sender) WakeQueueLocked(*sm->sender, 0);
 }
 
 // Handles one message sent to this thread from another.
@@ -133,17 +242,22 @@ void DeliverSent(const std::shared_ptr<SentMessage>& sm) {
         const std::shared_ptr<SentMessage>& sm;
         LRESULT result = 0;
         ~Finish() {
-            UserGuard lk(UserLock());
-            MessageQueue* q = CurrentQueueLocked(true);
-            auto& rs = q->receiving;
-            auto it = std::find(rs.rbegin(), rs.rend(), sm);
-            if (it != rs.rend()) rs.erase(std::next(it).base());
-            if (!sm->replied) {
-                sm->result = result;
-                sm->replied = true;
+            std::shared_ptr<ReplySink> deliver, release;
+            {
+                UserGuard lk(UserLock());
+                MessageQueue* q = CurrentQueueLocked(true);
+                auto& rs = q->receiving;
+                auto it = std::find(rs.rbegin(), rs.rend(), sm);
+                if (it != rs.rend()) rs.erase(std::next(it).base());
+                sm->done = true;
+                if (!sm->replied)
+                    deliver = ClaimAnswerLocked(*sm, result);
+                else if (sm->sender)
+                    WakeQueueLocked(*sm->sender, 0);
+                // The procedure is finished with the data the sink keeps alive.
+                release = std::move(sm->sink);
             }
-            sm->done = true;
-            if (sm->sender) WakeQueueLocked(*sm->sender, 0);
+            if (deliver) HandOver(sm, *deliver, result);
         }
     } finish{sm};
     if (proc) finish.result = proc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
@@ -166,7 +280,8 @@ bool DeliverPendingSent(UserGuard& lk, MessageQueue& q) {
 // Sends to a window of another thread and waits for the answer, handling what is sent to this thread
 // meanwhile (unless SMTO_BLOCK), so that two threads sending to each other both get through.
 LRESULT SendAcross(UserGuard& lk, const std::shared_ptr<MessageQueue>& receiver, HWND hwnd, UINT msg, WPARAM wParam,
-                   LPARAM lParam, UINT flags, UINT timeoutMs, bool& ok) {
+                   LPARAM lParam, UINT flags, UINT timeoutMs, bool& ok, std::shared_ptr<ReplySink> sink = nullptr,
+                   bool* handedOver = nullptr) {
     ok = false;
     auto me = CurrentQueueRefLocked(true);
     if (!receiver->alive) {
@@ -183,6 +298,7 @@ LRESULT SendAcross(UserGuard& lk, const std::shared_ptr<MessageQueue>& receiver,
     sm->wParam = wParam;
     sm->lParam = lParam;
     sm->sender = me;
+    sm->sink = std::move(sink);
     receiver->incoming.push_back(sm);
     WakeQueueLocked(*receiver, QS_SENDMESSAGE);
     const uint64_t start = clock::MonotonicMs();
@@ -214,6 +330,7 @@ LRESULT SendAcross(UserGuard& lk, const std::shared_ptr<MessageQueue>& receiver,
         return 0;
     }
     ok = true;
+    if (handedOver) *handedOver = sm->handedOver;
     return sm->result;
 }
 
@@ -293,6 +410,12 @@ bool ValidFilterWindow(HWND hwnd) {
 
 } // namespace
 
+MessageQueue::~MessageQueue() {
+    if (wakeRead.load() < 0) return;
+    close(wakeRead.load());
+    close(wakeWrite.load());
+}
+
 DWORD CurrentThreadIdForUser() { return GetCurrentThreadId(); }
 
 MessageQueue* CurrentQueueLocked(bool create) { return CurrentQueueRefLocked(create).get(); }
@@ -322,8 +445,24 @@ std::vector<std::shared_ptr<MessageQueue>> AllQueuesLocked() {
 
 void WakeQueueLocked(MessageQueue& q, DWORD bits) {
     q.newBits |= bits;
-    q.cv.notify_all();
+    q.wakeSeq.fetch_add(1);
     if (q.kernelWaiters) SignalChanged();
+    // Only a sleeper needs the kernel; a thread about to sleep sees the bump.
+    if (!q.sleepers.load()) return;
+    if (tPendingState == 2)
+        WakeSleepers(q);
+    else
+        Pending().queues.push_back(q.shared_from_this());
+}
+
+void UserGuard::unlock() {
+    m_.unlock();
+    owns_ = false;
+    if (tPendingState != 1) return;
+    auto& pending = Pending().queues;
+    if (pending.empty()) return;
+    for (auto& q : pending) WakeSleepers(*q);
+    pending.clear();
 }
 
 void PostLocked(MessageQueue& q, const MSG& msg) {
@@ -346,6 +485,30 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     bool ok;
     auto receiver = w->queue;
     return SendAcross(lk, receiver, hwnd, msg, wParam, lParam, SMTO_NORMAL, INFINITE, ok);
+}
+
+LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                    std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver) {
+    handedOver = false;
+    UserGuard lk(UserLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    LRESULT r = 0;
+    if (w->queue->tid == CurrentThreadIdForUser()) {
+        WNDPROC proc = w->proc;
+        lk.unlock();
+        r = CallProc(proc, hwnd, msg, wParam, lParam);
+    } else {
+        bool ok;
+        auto receiver = w->queue;
+        r = SendAcross(lk, receiver, hwnd, msg, wParam, lParam, flags, timeoutMs, ok, std::move(sink), &handedOver);
+        if (!ok) return 0;
+    }
+    if (result) *result = DWORD_PTR(r);
+    return 1;
 }
 
 void SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { SendNotifyMessageW(hwnd, msg, wParam, lParam); }
@@ -438,25 +601,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result) {
     if (IsRemoteHandle(hwnd)) return RemoteSendMessageTimeout(hwnd, msg, wParam, lParam, flags, timeoutMs, result);
-    UserGuard lk(UserLock());
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (w->queue->tid == CurrentThreadIdForUser()) {
-        WNDPROC proc = w->proc;
-        lk.unlock();
-        LRESULT r = CallProc(proc, hwnd, msg, wParam, lParam);
-        if (result) *result = DWORD_PTR(r);
-        return 1;
-    }
-    bool ok;
-    auto receiver = w->queue;
-    LRESULT r = SendAcross(lk, receiver, hwnd, msg, wParam, lParam, flags, timeoutMs, ok);
-    if (!ok) return 0;
-    if (result) *result = DWORD_PTR(r);
-    return 1;
+    bool handedOver;
+    return SendToLocalWindow(hwnd, msg, wParam, lParam, flags, timeoutMs, nullptr, result, handedOver);
 }
 
 BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -481,14 +627,17 @@ BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL ReplyMessage(LRESULT result) {
-    UserGuard lk(UserLock());
-    MessageQueue* q = CurrentQueueLocked(false);
-    if (!q || q->receiving.empty()) return FALSE;
-    auto sm = q->receiving.back();
-    if (!sm->sender || sm->replied) return FALSE;
-    sm->result = result;
-    sm->replied = true;
-    WakeQueueLocked(*sm->sender, 0);
+    std::shared_ptr<SentMessage> sm;
+    std::shared_ptr<ReplySink> deliver;
+    {
+        UserGuard lk(UserLock());
+        MessageQueue* q = CurrentQueueLocked(false);
+        if (!q || q->receiving.empty()) return FALSE;
+        sm = q->receiving.back();
+        if (!sm->sender || sm->replied) return FALSE;
+        deliver = ClaimAnswerLocked(*sm, result);
+    }
+    if (deliver) HandOver(sm, *deliver, result);
     return TRUE;
 }
 
@@ -687,7 +836,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
         } else {
             q->timers.push_back(Timer{hwnd, id, elapseMs, proc, due});
         }
-        q->cv.notify_all();
+        WakeQueueLocked(*q, 0);
         return hwnd ? (id ? id : 1) : id;
     }
     auto& r = Reg();
@@ -698,7 +847,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     } while (std::any_of(q->timers.begin(), q->timers.end(),
                          [&](const Timer& t) { return !t.hwnd && t.id == newId; }));
     q->timers.push_back(Timer{nullptr, newId, elapseMs, proc, due});
-    q->cv.notify_all();
+    WakeQueueLocked(*q, 0);
     return newId;
 }
 

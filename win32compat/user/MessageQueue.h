@@ -1,6 +1,7 @@
 #pragma once
 // Per-thread message queues of the window manager (internal to the stand-in).
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,27 @@ namespace w32c {
 // The one lock of the window manager: windows, classes, queues and desktop state. Never held while a
 // window procedure, hook or timer procedure runs.
 std::mutex& UserLock();
-using UserGuard = std::unique_lock<std::mutex>;
+
+// Holds UserLock. Queues woken while it is held are woken when it is released, so that the woken
+// thread does not block on the lock at once.
+class UserGuard {
+public:
+    explicit UserGuard(std::mutex& m) : m_(m) { m_.lock(); }
+    ~UserGuard() {
+        if (owns_) unlock();
+    }
+    UserGuard(const UserGuard&) = delete;
+    UserGuard& operator=(const UserGuard&) = delete;
+    void lock() {
+        m_.lock();
+        owns_ = true;
+    }
+    void unlock();
+
+private:
+    std::mutex& m_;
+    bool owns_ = true;
+};
 
 struct MessageQueue;
 
@@ -24,6 +45,10 @@ struct SentMessage {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     std::shared_ptr<MessageQueue> sender;  // null for a notification that nobody waits for
+    // Where the answer goes besides the sender (a caller in another process); the receiving thread hands
+    // it over itself. Also keeps the message's data alive until the receiver is finished with it.
+    std::shared_ptr<struct ReplySink> sink;
+    bool handedOver = false;  // the sink got the answer, so the sender gives none
     bool started = false;
     bool replied = false;  // the answer is known (ReplyMessage or the procedure returned)
     bool done = false;     // the receiver is finished with it
@@ -56,7 +81,13 @@ struct Timer {
     uint64_t due = 0;
 };
 
-struct MessageQueue {
+// Takes the answer of a sent message on the receiving thread, lock not held; called at most once.
+struct ReplySink {
+    virtual ~ReplySink() = default;
+    virtual void Deliver(LRESULT result) = 0;
+};
+
+struct MessageQueue : std::enable_shared_from_this<MessageQueue> {
     DWORD tid = 0;
     bool alive = true;
     std::deque<MSG> posted;
@@ -73,7 +104,15 @@ struct MessageQueue {
     uint64_t lastLookMs = 0;      // when the thread last asked for messages (for hung detection)
     bool waitingForInput = false;  // inside GetMessageW, WaitMessage or MsgWait
     int kernelWaiters = 0;        // threads in MsgWaitForMultipleObjects on this queue
-    std::condition_variable cv;
+    // The queue's thread sleeps with the lock released, on a pipe of its own (or the futex wakeSeq).
+    // Every wake bumps wakeSeq, so a wake between the last look and the sleep is not lost.
+    std::atomic<uint32_t> wakeSeq{0};
+    std::atomic<int> sleepers{0};
+    std::atomic<int> wakeRead{-1}, wakeWrite{-1};
+    MessageQueue() = default;
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+    ~MessageQueue();
     MSG last{};                   // the last message retrieved (GetMessagePos, GetMessageTime)
     LPARAM lastExtra = 0;         // its extra information (GetMessageExtraInfo)
     // Double clicks.
@@ -93,12 +132,18 @@ MessageQueue* CurrentQueueLocked(bool create);
 std::shared_ptr<MessageQueue> CurrentQueueRefLocked(bool create);
 std::shared_ptr<MessageQueue> QueueOfThreadLocked(DWORD tid);
 std::vector<std::shared_ptr<MessageQueue>> AllQueuesLocked();
-// Wakes the queue's thread after something arrived (lock held).
+// Wakes the queue's thread after something arrived (lock held); the sleeping thread is woken when the
+// lock is released.
 void WakeQueueLocked(MessageQueue& q, DWORD bits);
 void PostLocked(MessageQueue& q, const MSG& msg);
 // Calls the window procedure of hwnd on this thread, or sends across threads (a notification when wait
 // is false). Lock not held.
 LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessageTimeoutW to a window of this process. With a sink (a message from another process), the
+// window's thread gives the answer to the sink itself when the sender still waits, and handedOver is
+// set: the sender then passes no answer on. Lock not held.
+LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                    std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver);
 // Sends to a window of this thread, or notifies a window of another thread without waiting for it.
 void SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Drops what the queue holds for a window that is going away (lock held).

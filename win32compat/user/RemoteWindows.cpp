@@ -25,6 +25,7 @@
 #include "win32compat/kernel/Threads.h"
 #include "win32compat/user/ClipboardViewer.h"
 #include "win32compat/user/Clipboard.h"
+#include "win32compat/user/MessageQueue.h"
 #include "win32compat/user/Window.h"
 
 namespace w32c {
@@ -355,10 +356,22 @@ Request NewRequest(Op op, HWND hwnd = nullptr) {
 
 std::atomic<int> g_connections{0};
 
-bool Answer(int fd, Reply reply, const std::vector<char>& data = {}) {
+// A served connection's socket, closed when the last holder lets go: the serving thread, or a window's
+// thread still answering on it.
+struct Link {
+    explicit Link(int socket) : fd(socket) {}
+    ~Link() { close(fd); }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+    const int fd;
+    std::mutex writing;  // answers written from two threads never interleave
+};
+
+bool Answer(Link& link, Reply reply, const std::vector<char>& data = {}) {
     reply.magic = kMagic;
     reply.dataLen = uint32_t(data.size());
-    return WriteAll(fd, &reply, sizeof reply, data.data(), data.size());
+    std::lock_guard<std::mutex> g(link.writing);
+    return WriteAll(link.fd, &reply, sizeof reply, data.data(), data.size());
 }
 
 void AppendRecord(std::vector<char>& out, const Window* w) {
@@ -374,41 +387,79 @@ void AppendRecord(std::vector<char>& out, const Window* w) {
     put(w->text.data(), w->text.size() * sizeof(char16_t));
 }
 
+// Bytes received on a connection. A window's thread may still read a message's data in it after the
+// serving thread has moved on (a reply before the procedure ended, or a time-out): while it is lent,
+// the bytes before the unread ones are not written over.
+struct InboxBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    std::atomic<int> lent{0};
+};
+
 // A connection's receive buffer: each request is read whole into it, header and payload, with as few
 // reads as the socket allows; bytes beyond one request wait there for the next.
 struct Inbox {
     static constexpr size_t kFirstCapacity = 64u << 10;
-    std::unique_ptr<char[]> bytes;
-    size_t capacity = 0;
-    size_t start = 0, end = 0;  // the unread bytes
-    int sliceMs = -1;           // the socket's receive time-out now
+    std::shared_ptr<InboxBuffer> buf;
+    std::shared_ptr<InboxBuffer> spare;  // the buffer before, taken again once it is no longer lent
+    size_t start = 0, end = 0;           // the unread bytes
+    int sliceMs = -1;                    // the socket's receive time-out now
 
     size_t Size() const { return end - start; }
-    const char* Data() const { return bytes.get() + start; }
+    const char* Data() const { return buf->bytes.get() + start; }
+    char* Tail() { return buf->bytes.get() + end; }
+    size_t Room() const { return buf->capacity - end; }
     // Room for a message of n bytes from the first unread byte on.
     void Reserve(size_t n) {
         n = std::max(n, kFirstCapacity);
-        if (start + n <= capacity) return;
-        if (n > capacity) {
-            auto grown = std::make_unique_for_overwrite<char[]>(n);
-            if (Size()) std::memcpy(grown.get(), Data(), Size());
-            bytes = std::move(grown);
-            capacity = n;
-        } else if (Size()) {
-            std::memmove(bytes.get(), Data(), Size());
+        if (buf && start + n <= buf->capacity) return;
+        if (buf && n <= buf->capacity && !buf->lent.load(std::memory_order_acquire)) {
+            if (Size()) std::memmove(buf->bytes.get(), Data(), Size());
+            end -= start;
+            start = 0;
+            return;
         }
+        std::shared_ptr<InboxBuffer> next;
+        if (spare && spare->capacity >= n && !spare->lent.load(std::memory_order_acquire)) {
+            next = std::move(spare);
+        } else {
+            next = std::make_shared<InboxBuffer>();
+            next->bytes = std::make_unique_for_overwrite<char[]>(n);
+            next->capacity = n;
+        }
+        if (Size()) std::memcpy(next->bytes.get(), Data(), Size());
         end -= start;
         start = 0;
+        spare = std::move(buf);
+        buf = std::move(next);
     }
     // Reads until at least n bytes are unread (deadline as ReadAtLeast's).
     bool Fill(int fd, size_t n) {
         if (Size() >= n) return true;
         Reserve(n);
         size_t got = 0;
-        const bool ok = ReadAtLeast(fd, bytes.get() + end, n - Size(), capacity - end, 0, got);
+        const bool ok = ReadAtLeast(fd, Tail(), n - Size(), Room(), 0, got);
         end += got;
         return ok;
     }
+};
+
+// The answer to a WM_COPYDATA, passed to the caller by the window's thread as soon as it is known. Holds
+// what the procedure reads (the structure, and the buffer with the data) until the procedure is done.
+struct CopyDataAnswer final : ReplySink {
+    CopyDataAnswer(std::shared_ptr<Link> to, std::shared_ptr<InboxBuffer> data, const Reply& head)
+        : link(std::move(to)), buffer(std::move(data)), reply(head) {
+        buffer->lent.fetch_add(1);
+    }
+    ~CopyDataAnswer() override { buffer->lent.fetch_sub(1, std::memory_order_release); }
+    void Deliver(LRESULT result) override {
+        reply.result = int64_t(result);
+        Answer(*link, reply);
+    }
+    std::shared_ptr<Link> link;
+    std::shared_ptr<InboxBuffer> buffer;
+    Reply reply;
+    COPYDATASTRUCT cds{};
 };
 
 // Waits for the next request's header on a kept connection; false when the caller left or stayed idle
@@ -423,7 +474,7 @@ bool WaitForRequest(int fd, Inbox& in) {
             SetTimeout(fd, SO_RCVTIMEO, slice);
             in.sliceMs = slice;
         }
-        const ssize_t n = recv(fd, in.bytes.get() + in.end, in.capacity - in.end, 0);
+        const ssize_t n = recv(fd, in.Tail(), in.Room(), 0);
         if (n > 0) {
             in.end += size_t(n);
             continue;
@@ -435,7 +486,8 @@ bool WaitForRequest(int fd, Inbox& in) {
 }
 
 // Reads one request and answers it; false when the connection is to be dropped.
-bool ServeOne(int fd, pid_t peer, Inbox& in) {
+bool ServeOne(const std::shared_ptr<Link>& link, pid_t peer, Inbox& in) {
+    const int fd = link->fd;
     Request req{};
     if (!WaitForRequest(fd, in)) return false;
     std::memcpy(&req, in.Data(), sizeof req);
@@ -455,10 +507,10 @@ bool ServeOne(int fd, pid_t peer, Inbox& in) {
             for (Window* w : TopLevelWindowsLocked())
                 if (w->state == WindowState::Alive && !w->messageOnly) AppendRecord(out, w);
         }
-        return Answer(fd, reply, out);
+        return Answer(*link, reply, out);
     }
     if (req.op == OpClipboardChanged) {
-        const bool answered = Answer(fd, reply);
+        const bool answered = Answer(*link, reply);
         clipboardviewer::NotifyChangedLater();
         return answered;
     }
@@ -468,7 +520,7 @@ bool ServeOne(int fd, pid_t peer, Inbox& in) {
         if (!w) {
             lk.unlock();
             reply.error = ERROR_INVALID_WINDOW_HANDLE;
-            return Answer(fd, reply);
+            return Answer(*link, reply);
         }
         reply.tid = w->queue->tid;
         reply.state = (IsVisibleLocked(w) ? 1u : 0u) | ((w->style & WS_MINIMIZE) ? 2u : 0u);
@@ -486,7 +538,7 @@ bool ServeOne(int fd, pid_t peer, Inbox& in) {
             // answer leaves it; the lock keeps a caller's next message from overtaking this one.
             static std::mutex order;
             std::lock_guard<std::mutex> g(order);
-            const bool answered = Answer(fd, reply);
+            const bool answered = Answer(*link, reply);
             if (req.op == OpPost)
                 PostMessageW(hwnd, req.msg, WPARAM(req.wParam), LPARAM(req.lParam));
             else
@@ -494,17 +546,22 @@ bool ServeOne(int fd, pid_t peer, Inbox& in) {
             return answered;
         }
     case OpCopyData: {
-        COPYDATASTRUCT cds{};
+        auto answer = std::make_shared<CopyDataAnswer>(link, in.buf, reply);
+        COPYDATASTRUCT& cds = answer->cds;
         cds.dwData = ULONG_PTR(req.dwData);
         cds.cbData = req.dataLen;
         cds.lpData = req.dataLen ? const_cast<char*>(bytes) : nullptr;
         // The sender's window handle, as this process names it.
         WPARAM from = req.wParam && req.wParam <= 0xFFFFFFFFu ? reinterpret_cast<WPARAM>(MakeRemote(DWORD(peer), req.wParam)) : 0;
         DWORD_PTR result = 0;
-        if (SendMessageTimeoutW(hwnd, WM_COPYDATA, from, reinterpret_cast<LPARAM>(&cds), req.flags, req.timeoutMs, &result))
+        bool handedOver = false;
+        if (SendToLocalWindow(hwnd, WM_COPYDATA, from, reinterpret_cast<LPARAM>(&cds), req.flags, req.timeoutMs,
+                              std::move(answer), &result, handedOver)) {
+            if (handedOver) return true;
             reply.result = int64_t(result);
-        else
+        } else {
             reply.error = GetLastError() ? GetLastError() : DWORD(ERROR_TIMEOUT);
+        }
         break;
     }
     case OpClipboard:
@@ -520,14 +577,14 @@ bool ServeOne(int fd, pid_t peer, Inbox& in) {
         break;
     default: return false;  // not our protocol: drop the connection
     }
-    return Answer(fd, reply);
+    return Answer(*link, reply);
 }
 
 // A connection serves its caller's requests one after another until the caller leaves or stays idle
 // past the socket's time-out.
-void Serve(int fd, pid_t peer) {
+void Serve(const std::shared_ptr<Link>& link, pid_t peer) {
     Inbox in;
-    while (ServeOne(fd, peer, in)) {
+    while (ServeOne(link, peer, in)) {
     }
 }
 
@@ -546,8 +603,7 @@ void Listen(int server) {
         SetIoTimeouts(fd);
         ++g_connections;
         std::thread([fd, peer] {
-            Serve(fd, peer);
-            close(fd);
+            Serve(std::make_shared<Link>(fd), peer);
             --g_connections;
         }).detach();
     }
