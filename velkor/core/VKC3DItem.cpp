@@ -7,6 +7,7 @@
 #include "velkor/core/VKCNodeT.h"
 #include "velkor/core/VKI3DItem.h"
 #include "velkor/core/VKIBoneTreeManager.h"
+#include "velkor/core/VKIVertexArray.h"
 
 namespace Velkor {
 
@@ -36,6 +37,11 @@ std::vector<std::shared_ptr<VKIMaterial>> VKC3DItem::GetMaterials() const {
 }
 
 boost::signals2::connection VKC3DItem::ConnectChanged(const std::function<void()>&) { return {}; }
+
+// The stored arrays' empty change connections live here too: this file needs the connection type anyway.
+boost::signals2::connection VKCVertexArray::ConnectChanged(const std::function<void()>&) { return {}; }
+
+boost::signals2::connection VKCFaceArray::ConnectChanged(const std::function<void()>&) { return {}; }
 
 void VKC3DItem::SetBoneRoot(const std::shared_ptr<VKINode>& root) {
     m_boneRoot = root;
