@@ -1,6 +1,6 @@
 #include "framework/raster/ZTVOffscreenPixelWriter.h"
 
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -103,48 +103,22 @@ void FillPlane(const ZTVBlockDataLayout& l, const Area& a, T* first, int32_t val
     });
 }
 
-// Non-temporal stores of whole 64-byte lines from an aligned p on: the bytes written, a multiple of 64.
-size_t StreamLines128(uint8_t* p, size_t n, uint32_t pattern) {
-    const __m128i v = _mm_set1_epi32(int32_t(pattern));
+// n bytes of a 32-bit pattern (in memory order from p on) with non-temporal stores between plain ends.
+void StreamPattern(uint8_t* p, size_t n, uint32_t pattern) {
+    uint8_t bytes[4];
+    std::memcpy(bytes, &pattern, 4);
     size_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0; ++i) p[i] = bytes[i & 3];
+    uint32_t rotated;
+    const uint8_t shifted[4] = {bytes[i & 3], bytes[(i + 1) & 3], bytes[(i + 2) & 3], bytes[(i + 3) & 3]};
+    std::memcpy(&rotated, shifted, 4);
+    const __m128i v = _mm_set1_epi32(int32_t(rotated));
     for (; i + 64 <= n; i += 64) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), v);
         _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
         _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 32), v);
         _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 48), v);
     }
-    return i;
-}
-
-// The same in two stores a line, where the processor has them: fewer, wider stores reach memory faster.
-__attribute__((target("avx2"))) size_t StreamLines256(uint8_t* p, size_t n, uint32_t pattern) {
-    const __m256i v = _mm256_set1_epi32(int32_t(pattern));
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i), v);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i + 32), v);
-    }
-    return i;
-}
-
-bool HasWideStores() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
-// n bytes of a 32-bit pattern (in memory order from p on) with non-temporal stores between plain ends.
-void StreamPattern(uint8_t* p, size_t n, uint32_t pattern) {
-    uint8_t bytes[4];
-    std::memcpy(bytes, &pattern, 4);
-    size_t i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 63) != 0; ++i) p[i] = bytes[i & 3];
-    uint32_t rotated;
-    const uint8_t shifted[4] = {bytes[i & 3], bytes[(i + 1) & 3], bytes[(i + 2) & 3], bytes[(i + 3) & 3]};
-    std::memcpy(&rotated, shifted, 4);
-    i += HasWideStores() ? StreamLines256(p + i, n - i, rotated) : StreamLines128(p + i, n - i, rotated);
     for (; i < n; ++i) p[i] = bytes[i & 3];
     // Later plain stores and other threads must see these in order.
     _mm_sfence();
