@@ -48,7 +48,8 @@ struct SentMessage {
     // Where the answer goes besides the sender (a caller in another process); the receiving thread hands
     // it over itself. Also keeps the message's data alive until the receiver is finished with it.
     std::shared_ptr<struct ReplySink> sink;
-    bool handedOver = false;  // the sink got the answer, so the sender gives none
+    bool handedOver = false;     // the sink got the answer, so the sender gives none
+    bool senderWatches = false;  // the sender goes on when the sink's watchFd turns readable
     bool started = false;
     bool replied = false;  // the answer is known (ReplyMessage or the procedure returned)
     bool done = false;     // the receiver is finished with it
@@ -85,6 +86,9 @@ struct Timer {
 struct ReplySink {
     virtual ~ReplySink() = default;
     virtual void Deliver(LRESULT result) = 0;
+    // A descriptor that turns readable when the sender is needed again (the caller's next request), or
+    // -1. The receiving thread then leaves the sender asleep once the sink has the answer.
+    int watchFd = -1;
 };
 
 struct MessageQueue : std::enable_shared_from_this<MessageQueue> {

@@ -450,6 +450,7 @@ struct CopyDataAnswer final : ReplySink {
     CopyDataAnswer(std::shared_ptr<Link> to, std::shared_ptr<InboxBuffer> data, const Reply& head)
         : link(std::move(to)), buffer(std::move(data)), reply(head) {
         buffer->lent.fetch_add(1);
+        watchFd = link->fd;
     }
     ~CopyDataAnswer() override { buffer->lent.fetch_sub(1, std::memory_order_release); }
     void Deliver(LRESULT result) override {
