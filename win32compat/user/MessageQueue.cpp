@@ -502,7 +502,7 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                    std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver) {
+                          std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver) {
     handedOver = false;
     UserGuard lk(UserLock());
     Window* w = FindWindowLocked(hwnd);

@@ -423,6 +423,8 @@ struct Inbox {
         if (spare && spare->capacity >= n && !spare->lent.load(std::memory_order_acquire)) {
             next = std::move(spare);
         } else {
+            // As large as the one it replaces, so that the two buffers take turns without growing again.
+            n = std::max(n, buf ? buf->capacity : 0);
             next = std::make_shared<InboxBuffer>();
             next->bytes = std::make_unique_for_overwrite<char[]>(n);
             next->capacity = n;
