@@ -29,6 +29,8 @@ constexpr size_t kPostQuota = 10000;
 constexpr uint64_t kHungMs = 5000;
 // How often a wait on the test clock looks at the time again.
 constexpr uint64_t kTestClockPollMs = 5;
+// How often a sender that watches a descriptor instead of being woken looks at its message.
+constexpr uint64_t kWatchSliceMs = 1000;
 
 struct Hook {
     HHOOK handle;
@@ -163,20 +165,24 @@ int WakePipeOf(MessageQueue& q) {
     return fds[0];
 }
 
-// Sleeps with the lock released until the queue is woken or timeoutMs passes (0: no limit).
-void SleepOnQueue(UserGuard& lk, MessageQueue& q, uint64_t timeoutMs) {
+// Sleeps with the lock released until the queue is woken or timeoutMs passes (0: no limit), or until
+// watchFd (-1: none) turns readable; answers whether it did. Only a thread with a wake pipe watches.
+bool SleepOnQueue(UserGuard& lk, MessageQueue& q, uint64_t timeoutMs, int watchFd = -1) {
     const uint32_t seen = q.wakeSeq.load();
     lk.unlock();
     const int fd = WakePipeOf(q);
+    bool watched = false;
     // Counted before the last look, so a waker either sees a sleeper or this look sees its bump.
     q.sleepers.fetch_add(1);
     if (q.wakeSeq.load() == seen) {
         if (fd >= 0) {
-            pollfd pfd{fd, POLLIN, 0};
-            poll(&pfd, 1, timeoutMs ? int(std::min<uint64_t>(timeoutMs, INT_MAX)) : -1);
+            pollfd pfd[2] = {{fd, POLLIN, 0}, {watchFd, POLLIN, 0}};
+            poll(pfd, watchFd >= 0 ? 2 : 1, timeoutMs ? int(std::min<uint64_t>(timeoutMs, INT_MAX)) : -1);
+            watched = watchFd >= 0 && pfd[1].revents != 0;
             char drain[64];
-            while (read(fd, drain, sizeof drain) > 0) {
-            }
+            if (pfd[0].revents)
+                while (read(fd, drain, sizeof drain) == ssize_t(sizeof drain)) {
+                }
         } else {
             timespec ts{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000};
             syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q.wakeSeq), FUTEX_WAIT_PRIVATE, seen,
@@ -185,26 +191,22 @@ void SleepOnQueue(UserGuard& lk, MessageQueue& q, uint64_t timeoutMs) {
     }
     q.sleepers.fetch_sub(1);
     lk.lock();
+    return watched;
 }
 
-// Waits on the queue until woken, the next timer is due, or a deadline (clock ms; 0 = none).
-void WaitOnQueueLocked(UserGuard& lk, MessageQueue& q, uint64_t deadlineMs) {
-    if (clock::IsTestClock()) {
-        SleepOnQueue(lk, q, kTestClockPollMs);
-        return;
-    }
+// Waits on the queue until woken, the next timer is due, or a deadline (clock ms; 0 = none), or watchFd
+// turns readable (answers whether it did).
+bool WaitOnQueueLocked(UserGuard& lk, MessageQueue& q, uint64_t deadlineMs, int watchFd = -1) {
+    if (clock::IsTestClock()) return SleepOnQueue(lk, q, kTestClockPollMs, watchFd);
     // Timers already due wait for a retrieval that takes them; only future ones set the deadline.
     const uint64_t now0 = clock::MonotonicMs();
     uint64_t until = deadlineMs;
     for (auto& t : q.timers)
         if (t.due > now0 && (!until || t.due < until)) until = t.due;
-    if (!until) {
-        SleepOnQueue(lk, q, 0);
-        return;
-    }
+    if (!until) return SleepOnQueue(lk, q, 0, watchFd);
     uint64_t now = clock::MonotonicMs();
-    if (until <= now) return;
-    SleepOnQueue(lk, q, until - now);
+    if (until <= now) return false;
+    return SleepOnQueue(lk, q, until - now, watchFd);
 }
 
 // Records the answer of a sent message whose sender still waits (lock held). With a sink, the answer
@@ -225,7 +227,8 @@ std::shared_ptr<ReplySink> ClaimAnswerLocked(SentMessage& sm, LRESULT result) {
 void HandOver(const std::shared_ptr<SentMessage>& sm, ReplySink& sink, LRESULT result) {
     sink.Deliver(result);
     UserGuard lk(UserLock());
-    if (sm->sender) WakeQueueLocked(*sm->sender, 0);
+    // A sender watching the sink's descriptor goes on when that turns readable.
+    if (sm->sender && !sm->senderWatches) WakeQueueLocked(*sm->sender, 0);
 }
 
 // Handles one message sent to this thread from another.
@@ -299,6 +302,8 @@ LRESULT SendAcross(UserGuard& lk, const std::shared_ptr<MessageQueue>& receiver,
     sm->lParam = lParam;
     sm->sender = me;
     sm->sink = std::move(sink);
+    int watchFd = sm->sink && WakePipeOf(*me) >= 0 ? sm->sink->watchFd : -1;
+    sm->senderWatches = watchFd >= 0;
     receiver->incoming.push_back(sm);
     WakeQueueLocked(*receiver, QS_SENDMESSAGE);
     const uint64_t start = clock::MonotonicMs();
@@ -323,7 +328,16 @@ LRESULT SendAcross(UserGuard& lk, const std::shared_ptr<MessageQueue>& receiver,
             uint64_t check = clock::MonotonicMs() + 100;
             if (!deadline || check < deadline) deadline = check;
         }
-        WaitOnQueueLocked(lk, *me, deadline);
+        if (watchFd >= 0) {
+            // Not woken once the sink has the answer: the descriptor is looked at now and then besides.
+            uint64_t check = clock::MonotonicMs() + kWatchSliceMs;
+            if (!deadline || check < deadline) deadline = check;
+        }
+        if (WaitOnQueueLocked(lk, *me, deadline, watchFd) && !sm->replied && !sm->done) {
+            // Readable before an answer (the caller left or spoke out of turn): from now on only a wake.
+            watchFd = -1;
+            sm->senderWatches = false;
+        }
     }
     if (!sm->replied) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the receiving thread ended first
@@ -488,7 +502,7 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                    std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver) {
+                          std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver) {
     handedOver = false;
     UserGuard lk(UserLock());
     Window* w = FindWindowLocked(hwnd);

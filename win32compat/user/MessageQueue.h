@@ -37,6 +37,7 @@ private:
 };
 
 struct MessageQueue;
+struct ReplySink;
 
 // A message sent from another thread, waiting for (or being handled by) the receiving thread.
 struct SentMessage {
@@ -47,8 +48,9 @@ struct SentMessage {
     std::shared_ptr<MessageQueue> sender;  // null for a notification that nobody waits for
     // Where the answer goes besides the sender (a caller in another process); the receiving thread hands
     // it over itself. Also keeps the message's data alive until the receiver is finished with it.
-    std::shared_ptr<struct ReplySink> sink;
-    bool handedOver = false;  // the sink got the answer, so the sender gives none
+    std::shared_ptr<ReplySink> sink;
+    bool handedOver = false;     // the sink got the answer, so the sender gives none
+    bool senderWatches = false;  // the sender goes on when the sink's watchFd turns readable
     bool started = false;
     bool replied = false;  // the answer is known (ReplyMessage or the procedure returned)
     bool done = false;     // the receiver is finished with it
@@ -85,6 +87,9 @@ struct Timer {
 struct ReplySink {
     virtual ~ReplySink() = default;
     virtual void Deliver(LRESULT result) = 0;
+    // A descriptor that turns readable when the sender is needed again (the caller's next request), or
+    // -1. The receiving thread then leaves the sender asleep once the sink has the answer.
+    int watchFd = -1;
 };
 
 struct MessageQueue : std::enable_shared_from_this<MessageQueue> {
@@ -143,7 +148,7 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // window's thread gives the answer to the sink itself when the sender still waits, and handedOver is
 // set: the sender then passes no answer on. Lock not held.
 LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                    std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver);
+                          std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver);
 // Sends to a window of this thread, or notifies a window of another thread without waiting for it.
 void SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Drops what the queue holds for a window that is going away (lock held).

@@ -423,6 +423,8 @@ struct Inbox {
         if (spare && spare->capacity >= n && !spare->lent.load(std::memory_order_acquire)) {
             next = std::move(spare);
         } else {
+            // As large as the one it replaces, so that the two buffers take turns without growing again.
+            n = std::max(n, buf ? buf->capacity : 0);
             next = std::make_shared<InboxBuffer>();
             next->bytes = std::make_unique_for_overwrite<char[]>(n);
             next->capacity = n;
@@ -450,6 +452,7 @@ struct CopyDataAnswer final : ReplySink {
     CopyDataAnswer(std::shared_ptr<Link> to, std::shared_ptr<InboxBuffer> data, const Reply& head)
         : link(std::move(to)), buffer(std::move(data)), reply(head) {
         buffer->lent.fetch_add(1);
+        watchFd = link->fd;
     }
     ~CopyDataAnswer() override { buffer->lent.fetch_sub(1, std::memory_order_release); }
     void Deliver(LRESULT result) override {
