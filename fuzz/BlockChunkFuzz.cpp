@@ -27,6 +27,7 @@ void MakeDamagedChunk(ZTData& out, const uint8_t* data, size_t size, const ZTVBl
     ZTVOffscreenBlock block;
     block.InitFromLayout(wide);
     int32_t created = 0;
+    ZTVOffscreenBlock::Hold held;
     uint8_t* bytes = block.LockWrite(created, held);
     for (int32_t i = 0; i < block.GetDataSize(); ++i) bytes[i] = size ? data[size_t(i) % size] : 0;
     block.UnlockWrite(held);
@@ -95,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (block.HasMemory()) {
             if (block.GetDataSize() != ZTVBlockDataLayout::BlockBytes(layout)) __builtin_trap();
+            ZTVOffscreenBlock::Hold held;
             const uint8_t* p = block.LockRead(held);
             uint32_t sum = 0;
             for (int32_t i = 0; i < block.GetDataSize(); ++i) sum += p[i];
