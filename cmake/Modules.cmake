@@ -56,16 +56,18 @@ endfunction()
 # Unity (jumbo) builds: the C++ sources of each library and test program are compiled in batches, one
 # generated source per batch that includes them, so that the headers they share are parsed, and their
 # inline and template code compiled, once per batch instead of once per source. cmake/unity_batches.py
-# writes the batches at build time from the sources' text, keeping apart sources whose file-local names
-# would clash, so that adding a helper to a source needs no rename elsewhere. The generated sources name
-# the real ones by their path under the source root (on every target's include path), not by an absolute
-# path, so that ccache, which rewrites paths under CCACHE_BASEDIR, keeps sharing objects between
-# worktrees. A source can be kept out of the batches with SKIP_UNITY_BUILD_INCLUSION. -DQV_UNITY=OFF
-# compiles each source on its own: that build catches a source that compiles only thanks to the includes
-# of its neighbours in a batch.
+# writes the batches at build time from the sources' text, keeping apart sources whose names would clash
+# or renaming a clashing file-local name (by a macro around its one source), so that adding a helper to a
+# source needs no rename elsewhere. The generated sources name the real ones by their path under the
+# source root (on every target's include path), not by an absolute path, so that ccache, which rewrites
+# paths under CCACHE_BASEDIR, keeps sharing objects between worktrees. A source can be kept out of the
+# batches with SKIP_UNITY_BUILD_INCLUSION. -DQV_UNITY=OFF compiles each source on its own: that build
+# catches a source that compiles only thanks to the includes of its neighbours in a batch.
 option(QV_UNITY "Compile libraries and test programs in batches of sources (unity builds)" ON)
 set(QV_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
 find_program(QV_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# Configure sizes the batches with the script: a new script configures again.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
 
 function(qv_unity target)
   if(QV_UNITY)
