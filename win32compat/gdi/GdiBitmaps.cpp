@@ -1,5 +1,5 @@
 // GDI objects and memory contexts, DIB sections, block transfers and layered window content.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -157,6 +157,21 @@ std::shared_ptr<GdiObject> GdiObjectOf(HGDIOBJ handle) {
 
 namespace {
 
+// Streams eight pixels at a time from pixel i (whose destination is 32-byte aligned) and returns where it
+// stopped. Under memory load, 16-byte streaming stores took up to twice as long here as whole 32-byte ones.
+__attribute__((target("avx2"))) int StreamRowOpaque32(uint8_t* d, const uint8_t* s, int i, int width) {
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    for (; i + 8 <= width; i += 8)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i * 4),
+                            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4)), alpha));
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 // One pass that copies BGRA pixels and sets their alpha; a streamed row is written past the cache and
 // wants a store fence before anyone else reads it.
 void CopyRowOpaque(uint8_t* d, const uint8_t* s, int width, bool stream) {
@@ -168,10 +183,17 @@ void CopyRowOpaque(uint8_t* d, const uint8_t* s, int width, bool stream) {
         ++i;
     };
     if (stream) {
-        while (i < width && (reinterpret_cast<uintptr_t>(d + i * 4) & 15)) one();
-        for (; i + 4 <= width; i += 4)
+        // Plain stores into a line that streaming stores also write cost a read of the line: only the
+        // row's ends, below 16 bytes, are written plainly.
+        const auto four = [&] {
             _mm_stream_si128(reinterpret_cast<__m128i*>(d + i * 4),
                              _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4)), alpha));
+            i += 4;
+        };
+        while (i < width && (reinterpret_cast<uintptr_t>(d + i * 4) & 15)) one();
+        if (i + 4 <= width && (reinterpret_cast<uintptr_t>(d + i * 4) & 31)) four();
+        if (HasAvx2()) i = StreamRowOpaque32(d, s, i, width);
+        while (i + 4 <= width) four();
     }
     for (; i + 4 <= width; i += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4),
@@ -217,8 +239,9 @@ void CopyPixels(const Canvas& dst, int dx, int dy, const Canvas& src, int sx, in
         return;
     }
     const bool same = df.IsBgra() && sf.IsBgra();
-    // Copies of a quarter megabyte and more (a back buffer's blocks) go past the cache.
-    const bool stream = same && opaque && width >= 256 && int64_t(width) * height >= 65536;
+    // Copies of 16 KB and more (a back buffer's blocks, the part blocks at its edges too) go past the
+    // cache: written through it, a window's surface costs a read of every line it stores.
+    const bool stream = same && opaque && width >= 64 && int64_t(width) * height >= 4096;
     for (int row = 0; row < height; ++row) {
         uint8_t* d = dst.Row(dy + row) + ptrdiff_t(dx) * df.bytes;
         const uint8_t* s = src.Row(sy + row) + ptrdiff_t(sx) * sf.bytes;

@@ -206,32 +206,34 @@ TEST_F(GdiTest, PartialCopiesTakeTheSourceOffsetAndStayInTheClientArea) {
 // Copies large enough to bypass the cache: every row lands whole and opaque, whatever the destination's
 // alignment and row order, and rows without a source row stay untouched.
 TEST_F(GdiTest, LargeCopiesLandWholeAtAnyAlignmentAndRowOrder) {
-    const int srcW = 517, srcH = 290, destW = 509, destH = 300, srcX = 5;
+    const int srcW = 517, srcH = 290, destH = 300, srcX = 5;
     const auto pic = Pattern(srcW, srcH, 0x37);
     for (bool bottomUp : {false, true})
-        for (int destX : {0, 3}) {
-            HWND h = Shown({0, 0, 600, 310});
-            BITMAPINFO bi = Header32(srcW, bottomUp ? srcH : -srcH);
-            HDC dc = GetDC(h);
-            ASSERT_EQ(StretchDIBits(dc, destX, 2, destW, destH, srcX, 0, destW, destH, pic.data(), &bi, DIB_RGB_COLORS,
-                                    SRCCOPY),
-                      destH);
-            ReleaseDC(h, dc);
-            ts::Capture c = ts::CaptureClient(h);
-            ASSERT_EQ(c.width, 600);
-            // A bottom-up source counts from its last row, so its first ten destination rows have none.
-            const int srcTop = bottomUp ? srcH - destH : 0;
-            for (int y = 0; y < 310; ++y)
-                for (int x = 0; x < 600; ++x) {
-                    const int sy = srcTop + (y - 2), sx = srcX + (x - destX);
-                    const bool drawn = x >= destX && x < destX + destW && y >= 2 && y < 2 + destH && sy >= 0 && sy < srcH;
-                    const int memoryRow = bottomUp ? srcH - 1 - sy : sy;
-                    const uint32_t expect = drawn ? (pic[size_t(memoryRow) * srcW + size_t(sx)] | 0xFF000000u) : 0;
-                    ASSERT_EQ(c.At(x, y), expect) << x << "," << y << (bottomUp ? " bottom-up" : " top-down") << " at "
-                                                  << destX;
-                }
-            DestroyWindow(h);
-        }
+        for (int destX : {0, 1, 3, 6})
+            for (int destW : {509, 70}) {
+                HWND h = Shown({0, 0, 600, 310});
+                BITMAPINFO bi = Header32(srcW, bottomUp ? srcH : -srcH);
+                HDC dc = GetDC(h);
+                ASSERT_EQ(StretchDIBits(dc, destX, 2, destW, destH, srcX, 0, destW, destH, pic.data(), &bi,
+                                        DIB_RGB_COLORS, SRCCOPY),
+                          destH);
+                ReleaseDC(h, dc);
+                ts::Capture c = ts::CaptureClient(h);
+                ASSERT_EQ(c.width, 600);
+                // A bottom-up source counts from its last row, so its first ten destination rows have none.
+                const int srcTop = bottomUp ? srcH - destH : 0;
+                for (int y = 0; y < 310; ++y)
+                    for (int x = 0; x < 600; ++x) {
+                        const int sy = srcTop + (y - 2), sx = srcX + (x - destX);
+                        const bool drawn =
+                            x >= destX && x < destX + destW && y >= 2 && y < 2 + destH && sy >= 0 && sy < srcH;
+                        const int memoryRow = bottomUp ? srcH - 1 - sy : sy;
+                        const uint32_t expect = drawn ? (pic[size_t(memoryRow) * srcW + size_t(sx)] | 0xFF000000u) : 0;
+                        ASSERT_EQ(c.At(x, y), expect) << x << "," << y << (bottomUp ? " bottom-up" : " top-down")
+                                                      << " at " << destX << ", " << destW << " wide";
+                    }
+                DestroyWindow(h);
+            }
 }
 
 TEST_F(GdiTest, ClipRegionsAndPaintAreasLimitDrawing) {

@@ -27,7 +27,7 @@ void ConnectFromEnvironmentOnce() {
 
 void Resize(Surface& s, int width, int height) {
     if (s.width == width && s.height == height) return;
-    std::vector<uint8_t> next(size_t(width) * size_t(height) * 4, 0);
+    decltype(s.pixels) next(size_t(width) * size_t(height) * 4, 0);
     const int w = std::min(width, s.width), h = std::min(height, s.height);
     for (int y = 0; y < h; ++y)
         std::memcpy(next.data() + size_t(y) * size_t(width) * 4, s.pixels.data() + size_t(y) * size_t(s.width) * 4,

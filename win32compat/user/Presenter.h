@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "win32compat/gdi/GdiObjects.h"
@@ -12,10 +13,22 @@
 
 namespace w32c::presenter {
 
+// Surface pixels start on a cache line, so that a back buffer's blocks stream into whole lines of their own.
+template <class T>
+struct LineAlignedAllocator {
+    using value_type = T;
+    LineAlignedAllocator() = default;
+    template <class U>
+    LineAlignedAllocator(const LineAlignedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    friend bool operator==(const LineAlignedAllocator&, const LineAlignedAllocator&) { return true; }
+};
+
 struct Surface {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;  // BGRA, top-down, width * 4 bytes a row
+    std::vector<uint8_t, LineAlignedAllocator<uint8_t>> pixels;  // BGRA, top-down, width * 4 bytes a row
     bool perPixelAlpha = false;   // the pixels came from UpdateLayeredWindow (premultiplied)
     bool hasContent = false;
     BYTE constantAlpha = 255;     // UpdateLayeredWindow's SourceConstantAlpha
