@@ -10,8 +10,9 @@ a function the other calls that the other does not see, and when the later one h
 of the earlier one. A clashing name that cannot be reached from outside its own source (in an anonymous
 namespace, static, a type or a constant) is renamed by a macro around that one source instead, where the
 rename cannot reach a header, another name or a test's name (Source.renamable): test sources mostly clash
-on their own helpers' names. A source that defines macros or includes the X11 headers (whose macros clash
-with the stand-in's names), directly or through a header of ours, stays alone. Each generated source first includes the headers its members
+on their own helpers' names. A source that defines macros or includes a library header whose names clash
+with the stand-in's (the X11 headers' macros, the JPEG library's INT32), directly or through a header of
+ours, stays alone. Each generated source first includes the headers its members
 include at their top, so that every header is parsed before any member's code, as it is when the members
 are compiled one by one. Writes OUT_PREFIX_<n>.cpp for n below SLOTS (empty when unused; a file is
 rewritten only when its text changes) and prints the number of batches a source list needs, so that
@@ -35,6 +36,7 @@ hash_value tag_invoke range_begin range_end AbslStringify AbslHashValue'''.split
 MACRO = re.compile(r'[A-Z][A-Z0-9_]*')
 SAFE_MACRO = re.compile(r'(EXPECT|ASSERT)_(?!CALL$)')
 TOKEN = re.compile(r'[A-Za-z_]\w*|::|->|\S')
+CLASHING = re.compile(r'<(X11/|gtk|gdk|jpeglib\.h>)')
 RAW = re.compile(r'R"([^()\\\s]{0,16})\(')
 
 
@@ -73,7 +75,7 @@ class Source:
         self.path = path
         with open(path, encoding='utf-8', errors='replace') as f:
             raw = f.read()
-        self.solo = self.x11 = False
+        self.solo = self.clashing = False
         self.late_include = False
         self.top_includes = []
         self.quoted = []
@@ -93,8 +95,8 @@ class Source:
                 d = s[1:].strip()
                 m = re.match(r'include\s*([<"][^>"]+[>"])', d)
                 if m:
-                    if re.match(r'<X11/|<gtk|<gdk', m.group(1)):
-                        self.solo = self.x11 = True
+                    if CLASHING.match(m.group(1)):
+                        self.solo = self.clashing = True
                     if in_top:
                         self.top_includes.append(m.group(1))
                     else:
@@ -351,7 +353,7 @@ def names_seen(src, root):
         if h is None:
             continue
         seen |= {(p, q) for q in h.functions}
-        if h.x11:
+        if h.clashing:
             src.solo = True   # through a header of ours
         src.header_names |= h.declared | h.forward
         todo.extend(h.includes)
