@@ -12,11 +12,11 @@ namespace, static, a type or a constant) is renamed by a macro around that one s
 rename cannot reach a header, another name or a test's name (Source.renamable): test sources mostly clash
 on their own helpers' names. A source that defines macros or includes a library header whose names clash
 with the stand-in's (the X11 headers' macros, the JPEG library's INT32), directly or through a header of
-ours, stays alone. Each generated source first includes the headers its members
-include at their top, so that every header is parsed before any member's code, as it is when the members
-are compiled one by one. Writes OUT_PREFIX_<n>.cpp for n below SLOTS (empty when unused; a file is
-rewritten only when its text changes) and prints the number of batches a source list needs, so that
-configure time can size SLOTS.
+ours, stays alone. Each generated source first includes the headers its members include at their top,
+so that every header is parsed before any member's code, as it is when the members are compiled one by
+one. Writes OUT_PREFIX_<n>.cpp for n below SLOTS (empty when unused; a file is rewritten only when its
+text changes) and prints the number of batches a source list needs, so that configure time can size
+SLOTS.
 """
 import os
 import re
