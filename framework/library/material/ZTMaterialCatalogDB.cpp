@@ -1,0 +1,361 @@
+#include "framework/library/material/ZTMaterialCatalogDB.h"
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBConditional.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/ZTCatalogDateTime.h"
+#include "framework/library/catalog/ZTSearchText.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+
+namespace Zantor {
+
+const ZTString kMaterialModifierTable("MaterialModifier");
+const ZTString kCatalogMetaDataTable("CatalogMetaData");
+const ZTString kMaterialInterpretTable("MaterialInterpret");
+
+namespace {
+
+const ZTString kMaterialName("MaterialName");
+const ZTString kNatMaterialName("NatMaterialName");
+const ZTString kCatalogUuid("CatalogUuid");
+const ZTString kCatalogContentId("CatalogContentId");
+const ZTString kCatalogUserId("CatalogUserId");
+const ZTString kMaterialUuid("MaterialUuid");
+const ZTString kMaterialContentId("MaterialContentId");
+const ZTString kMaterialUserId("MaterialUserId");
+const ZTString kParentUuid("ParentUuid");
+const ZTString kCreateTime("CreateTime");
+const ZTString kUpdateTime("UpdateTime");
+const ZTString kPathType("PathType");
+const ZTString kPath("Path");
+const ZTString kMaterialContentType("MaterialContentType");
+const ZTString kUuid("Uuid");
+const ZTString kModifierID("ModifierID");
+const ZTString kFreeWord("FreeWord");
+
+constexpr int32_t kEqual = 0;
+
+// An absent text is a null value: its term reads IS NULL, so a record without it finds its own row.
+ZTDBVariant TextOrNull(const std::shared_ptr<ZTString>& text) { return text ? ZTDBVariant(text) : ZTDBVariant(); }
+
+
+void FindOrAppend(ZTDBTable& table, ZTDBTableRow& row) {
+    const bool found = table.FindFirstRow(row);
+    table.ClearConditions();
+    if (!found && !table.AddRow(row)) throw ZTException(101, "", 0, "");
+}
+
+ZTDBTable& BindTable(ZTDB& db, std::unique_ptr<ZTDBTable>& table, const ZTString& name) {
+    table = std::make_unique<ZTDBTable>();
+    db.OpenTable(*table, name);
+    return *table;
+}
+
+bool Delivered(const ZTDBTableRow& row, const ZTString& column) { return row.GetReadResult(column) == 1; }
+
+} // namespace
+
+void MaterialPathFromColons(ZTString& out, const ZTString& stored) {
+    const char16_t* p = stored.GetBuffer();
+    const bool drive = stored.GetLength() >= 3 && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) &&
+                       p[1] == u':' && p[2] == u':';
+    if (!drive) {
+        ColonsToBackslashes(out, stored);
+        return;
+    }
+    ZTString rest;
+    ColonsToBackslashes(rest, ZTString(p + 2, stored.GetLength() - 2));
+    ZTString result(p, 2);
+    result.Append(rest);
+    out = result;
+}
+
+// ---- MaterialModifier ----
+
+ZTMaterialModifierDB::~ZTMaterialModifierDB() = default;
+
+ZTDBTable& ZTMaterialModifierDB::Bind(ZTDB& db) { return BindTable(db, m_table, kMaterialModifierTable); }
+
+void ZTMaterialModifierDB::SetIdentityTerms(const ZTMaterialModifier& record) {
+    std::shared_ptr<ZTString> path;
+    if (record.GetPathText()) {
+        path = std::make_shared<ZTString>();
+        BackslashesToColons(*path, *record.GetPathText());
+    }
+    const SMaterialCatalogIds& ids = record.CatalogIds();
+    m_table->ClearConditions();
+    m_table->AddCondition(ZTDBConditional(kPath, kEqual, TextOrNull(path)));
+    m_table->AddCondition(ZTDBConditional(kPathType, kEqual, ZTDBVariant(record.GetPathType())));
+    m_table->AddCondition(ZTDBConditional(kCatalogUuid, kEqual, TextOrNull(ids.catalogUuid)));
+    m_table->AddCondition(ZTDBConditional(kCatalogContentId, kEqual, ZTDBVariant(ids.catalogContentId)));
+    m_table->AddCondition(ZTDBConditional(kMaterialUuid, kEqual, TextOrNull(ids.materialUuid)));
+    m_table->AddCondition(ZTDBConditional(kMaterialContentId, kEqual, ZTDBVariant(ids.materialContentId)));
+}
+
+void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record) {
+    record.SetRecordId(row.GetRowId());
+    auto name = std::make_shared<ZTString>();
+    record.GetName(*name);
+    auto path = std::make_shared<ZTString>();
+    if (record.GetPathText()) BackslashesToColons(*path, *record.GetPathText());
+    SDateTime update;
+    record.GetUpdateTime(update, false);
+    auto updateText = std::make_shared<ZTString>();
+    if (record.IsCatalogRecord()) {
+        const SMaterialCatalogIds& ids = record.CatalogIds();
+        auto natural = std::make_shared<ZTString>();
+        ToNaturalSortKey(*natural, *name);
+        SDateTime created;
+        record.GetCreateTime(created, false);
+        auto createText = std::make_shared<ZTString>();
+        FormatCompactDateTime(*createText, created);
+        FormatCompactDateTime(*updateText, update);
+        row.SetValue(kMaterialName, name);
+        row.SetValue(kNatMaterialName, natural);
+        row.SetValue(kCatalogUuid, TextOrNull(ids.catalogUuid));
+        row.SetValue(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
+        row.SetValue(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
+        row.SetValue(kMaterialUuid, TextOrNull(ids.materialUuid));
+        row.SetValue(kMaterialContentId, ZTDBVariant(ids.materialContentId));
+        row.SetValue(kMaterialUserId, ZTDBVariant(ids.materialUserId));
+        row.SetValue(kParentUuid, TextOrNull(ids.parentUuid));
+        row.SetValue(kCreateTime, createText);
+        row.SetValue(kUpdateTime, updateText);
+        row.SetValue(kPathType, ZTDBVariant(record.GetPathType()));
+        row.SetValue(kPath, path);
+        row.WriteValues();
+    } else {
+        auto uuid = std::make_shared<ZTData>();
+        record.GetUuidData(*uuid);
+        FormatSlashDateTime(*updateText, update);
+        row.SetValue(kUpdateTime, updateText);
+        row.SetValue(kMaterialContentType, ZTDBVariant(record.GetContentType()));
+        row.SetValue(kMaterialName, name);
+        row.SetValue(kUuid, ZTDBVariant(uuid));
+        row.SetValue(kPathType, ZTDBVariant(record.GetPathType()));
+        row.SetValue(kPath, path);
+        row.WriteValues();
+    }
+    row.ClearRequests();
+}
+
+bool ZTMaterialModifierDB::ReadColumns(ZTDBTableRow& row, ZTMaterialModifier& record) {
+    record.SetRecordId(row.GetRowId());
+    ZTString name, path, updateText;
+    int32_t pathType = 0;
+    bool accepted = false;
+    SDateTime update;
+    if (record.IsCatalogRecord()) {
+        ZTString natural, createText;
+        SMaterialCatalogIds ids;
+        auto catalogUuid = std::make_shared<ZTString>(), materialUuid = std::make_shared<ZTString>(),
+             parentUuid = std::make_shared<ZTString>();
+        row.GetValue(kMaterialName, &name);
+        row.GetValue(kNatMaterialName, &natural);
+        row.GetValue(kCatalogUuid, catalogUuid);
+        row.GetValue(kCatalogContentId, &ids.catalogContentId);
+        row.GetValue(kCatalogUserId, &ids.catalogUserId);
+        row.GetValue(kMaterialUuid, materialUuid);
+        row.GetValue(kMaterialContentId, &ids.materialContentId);
+        row.GetValue(kMaterialUserId, &ids.materialUserId);
+        row.GetValue(kParentUuid, parentUuid);
+        row.GetValue(kCreateTime, &createText);
+        row.GetValue(kUpdateTime, &updateText);
+        row.GetValue(kPathType, &pathType);
+        row.GetValue(kPath, &path);
+        row.ReadValues();
+        accepted = Delivered(row, kMaterialName) && Delivered(row, kMaterialUuid) && Delivered(row, kPath);
+        if (accepted) {
+            record.SetName(name);
+            record.SetNaturalName(natural);
+            if (Delivered(row, kCatalogUuid)) ids.catalogUuid = catalogUuid;
+            if (Delivered(row, kMaterialUuid)) ids.materialUuid = materialUuid;
+            if (Delivered(row, kParentUuid)) ids.parentUuid = parentUuid;
+            record.SetCatalogIds(ids);
+            SDateTime created;
+            if (!ParseCompactDateTime(created, createText)) GetLocalDateTime(created);
+            record.SetCreateTime(created, false);
+            if (!ParseCompactDateTime(update, updateText)) GetLocalDateTime(update);
+        }
+    } else {
+        ZTData uuid;
+        int32_t contentType = 0;
+        row.GetValue(kUpdateTime, &updateText);
+        row.GetValue(kMaterialContentType, &contentType);
+        row.GetValue(kMaterialName, &name);
+        row.GetValue(kUuid, &uuid);
+        row.GetValue(kPathType, &pathType);
+        row.GetValue(kPath, &path);
+        accepted = row.ReadValues();
+        if (accepted) {
+            if (!ParseSlashDateTime(update, updateText)) GetLocalDateTime(update);
+            record.SetContentType(contentType);
+            record.SetName(name);
+            record.SetUuidData(uuid);
+        }
+    }
+    row.ClearRequests();
+    if (!accepted) return false;
+    record.SetUpdateTime(update, false);
+    ZTString backslashed;
+    MaterialPathFromColons(backslashed, path);
+    record.SetPath(backslashed, pathType);
+    return true;
+}
+
+int32_t ZTMaterialModifierDB::WriteRecord(ZTDB& db, ZTMaterialModifier& record, int32_t* rowId) {
+    Bind(db);
+    SetIdentityTerms(record);
+    ZTDBTableRow row;
+    FindOrAppend(*m_table, row);
+    WriteColumns(row, record);
+    if (rowId) *rowId = record.GetRecordId();
+    return 0;
+}
+
+void ZTMaterialModifierDB::UpdateRecord(ZTDB& db, const ZTMaterialModifier& current, ZTMaterialModifier& replacement) {
+    Bind(db);
+    ZTDBTableRow row;
+    if (current.GetRecordId() != kMaterialNoRecord) {
+        m_table->AttachRow(row, current.GetRecordId());
+        WriteColumns(row, replacement);
+        return;
+    }
+    SetIdentityTerms(current);
+    std::vector<int32_t> ids;
+    m_table->GetRowIds(ids);
+    m_table->ClearConditions();
+    for (int32_t id : ids) {
+        ZTDBTableRow each;
+        m_table->AttachRow(each, id);
+        WriteColumns(each, replacement);
+    }
+}
+
+int32_t ZTMaterialModifierDB::ReadRecord(ZTDB& db, ZTMaterialModifier& record, int32_t rowId) {
+    Bind(db);
+    ZTDBTableRow row;
+    m_table->AttachRow(row, rowId);
+    return ReadColumns(row, record) ? 1 : 0;
+}
+
+int32_t ZTMaterialModifierDB::FindRecord(ZTDB& db, ZTMaterialModifier& record) {
+    Bind(db);
+    SetIdentityTerms(record);
+    ZTDBTableRow row;
+    const bool found = m_table->FindFirstRow(row);
+    m_table->ClearConditions();
+    return found && ReadColumns(row, record) ? 1 : 0;
+}
+
+void ZTMaterialModifierDB::ReplaceRecord(ZTDB& db, ZTMaterialModifier& old, ZTMaterialModifier& replacement) {
+    if (!FindRecord(db, old)) return;
+    ZTDBTableRow row;  // the table FindRecord bound
+    m_table->AttachRow(row, old.GetRecordId());
+    WriteColumns(row, replacement);
+}
+
+void ZTMaterialModifierDB::DeleteRecord(ZTDB& db, const ZTMaterialModifier& record) {
+    Bind(db);
+    if (record.GetRecordId() != kMaterialNoRecord) {
+        m_table->DeleteRowById(record.GetRecordId());
+        return;
+    }
+    SetIdentityTerms(record);
+    std::vector<int32_t> ids;
+    m_table->GetRowIds(ids);
+    m_table->ClearConditions();
+    for (int32_t id : ids) m_table->DeleteRowById(id);
+}
+
+// ---- CatalogMetaData ----
+
+ZTCatalogMetaDBItemDB::~ZTCatalogMetaDBItemDB() = default;
+
+int32_t ZTCatalogMetaDBItemDB::WriteRow(ZTDB& db, int32_t modifierId, const ZTCatalogMaterialDBItem& item) {
+    BindTable(db, m_table, kCatalogMetaDataTable);
+    m_table->SetZeroDefault(1);
+    m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
+    ZTDBTableRow row;
+    FindOrAppend(*m_table, row);
+
+    std::shared_ptr<ZTString> useTools;
+    if (item.UseTools()) {
+        useTools = std::make_shared<ZTString>();
+        JoinWithTabs(*useTools, *item.UseTools());
+    }
+    const uint32_t flags = item.GetFlags();
+    auto bit = [flags](uint32_t mask) { return ZTDBVariant(int32_t((flags & mask) != 0)); };
+    auto truth = [](int32_t v) { return ZTDBVariant(int32_t(v != 0)); };
+    row.SetValue(kModifierID, ZTDBVariant(modifierId));
+    row.SetValue(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
+    row.SetValue(ZTString("MaterialKind"), TextOrNull(item.MaterialKind()));
+    row.SetValue(ZTString("Lead"), TextOrNull(item.Lead()));
+    row.SetValue(ZTString("UseTool"), TextOrNull(useTools));
+    row.SetValue(ZTString("ReadOnly"), bit(ZTCatalogMaterialDBItem::kFlagReadOnly));
+    row.SetValue(ZTString("Growth"), bit(ZTCatalogMaterialDBItem::kFlagGrowth));
+    row.SetValue(ZTString("Uploadable"), bit(ZTCatalogMaterialDBItem::kFlagUploadable));
+    row.SetValue(ZTString("Antisocial"), bit(ZTCatalogMaterialDBItem::kFlagAntisocial));
+    row.SetValue(ZTString("Ideology"), bit(ZTCatalogMaterialDBItem::kFlagIdeology));
+    row.SetValue(ZTString("Sexual"), bit(ZTCatalogMaterialDBItem::kFlagSexual));
+    row.SetValue(ZTString("Violence"), bit(ZTCatalogMaterialDBItem::kFlagViolence));
+    row.SetValue(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
+    row.SetValue(ZTString("Gold"), ZTDBVariant(item.GetGold()));
+    row.SetValue(ZTString("MaterialAlias"), ZTDBVariant(item.GetMaterialAlias()));
+    row.SetValue(ZTString("Uploaded"), truth(item.GetUploaded()));
+    row.SetValue(ZTString("Downloaded"), truth(item.GetDownloaded()));
+    row.SetValue(ZTString("Created"), truth(item.GetCreated()));
+    row.SetValue(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
+    row.SetValue(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
+    row.SetValue(ZTString("Updated"), truth(item.GetUpdated()));
+    row.SetValue(ZTString("Editing"), truth(item.GetEditing()));
+    row.SetValue(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
+    row.WriteValues();
+    row.ClearRequests();
+    return 0;
+}
+
+void ZTCatalogMetaDBItemDB::DeleteRows(ZTDB& db, int32_t modifierId) {
+    BindTable(db, m_table, kCatalogMetaDataTable);
+    m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
+    m_table->DeleteRows();
+    m_table->ClearConditions();
+}
+
+// ---- MaterialInterpret ----
+
+ZTMaterialInterpretDB::~ZTMaterialInterpretDB() = default;
+
+int32_t ZTMaterialInterpretDB::WriteRow(ZTDB& db, int32_t modifierId,
+                                        const std::vector<std::shared_ptr<ZTString>>& words) {
+    ZTStringList forms;
+    for (const auto& word : words) {
+        if (!word) continue;
+        auto form = std::make_shared<ZTString>();
+        ToSearchForm(*form, *word);
+        if (form->GetLength() > 0) forms.push_back(form);
+    }
+    auto freeWord = std::make_shared<ZTString>();
+    JoinWithTabs(*freeWord, forms);
+
+    BindTable(db, m_table, kMaterialInterpretTable);
+    m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
+    ZTDBTableRow row;
+    FindOrAppend(*m_table, row);
+    row.SetValue(kModifierID, ZTDBVariant(modifierId));
+    row.SetValue(kFreeWord, freeWord);
+    row.WriteValues();
+    row.ClearRequests();
+    return 0;
+}
+
+void ZTMaterialInterpretDB::DeleteRows(ZTDB& db, int32_t modifierId) {
+    BindTable(db, m_table, kMaterialInterpretTable);
+    m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
+    m_table->DeleteRows();
+    m_table->ClearConditions();
+}
+
+} // namespace Zantor

@@ -1,0 +1,73 @@
+#pragma once
+// The row stores of the material catalog's three tables. A store binds its table of an open catalog for
+// one operation; the manager owns the connection, its unit of work and the locks.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/db/ZTDBTable.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTDB;
+class ZTCatalogMaterialDBItem;
+class ZTMaterialModifier;
+
+extern const ZTString kMaterialModifierTable;   // "MaterialModifier"
+extern const ZTString kCatalogMetaDataTable;    // "CatalogMetaData"
+extern const ZTString kMaterialInterpretTable;  // "MaterialInterpret"
+
+// The catalog keeps paths with ":" for every backslash; a drive written "D::" reads back as "D:\".
+void MaterialPathFromColons(ZTString& out, const ZTString& stored);
+
+class ZTMaterialModifierDB {
+public:
+    ZTMaterialModifierDB() = default;
+    virtual ~ZTMaterialModifierDB();
+
+    // Finds the record's row by identity or appends one, writes it and gives the record the row's id.
+    int32_t WriteRecord(ZTDB& db, ZTMaterialModifier& record, int32_t* rowId = nullptr);
+    // Into current's row, or into every row of current's identity when current has no id.
+    void UpdateRecord(ZTDB& db, const ZTMaterialModifier& current, ZTMaterialModifier& replacement);
+    int32_t ReadRecord(ZTDB& db, ZTMaterialModifier& record, int32_t rowId);
+    int32_t FindRecord(ZTDB& db, ZTMaterialModifier& record);
+    void ReplaceRecord(ZTDB& db, ZTMaterialModifier& old, ZTMaterialModifier& replacement);
+    void DeleteRecord(ZTDB& db, const ZTMaterialModifier& record);
+
+private:
+    ZTDBTable& Bind(ZTDB& db);
+    void SetIdentityTerms(const ZTMaterialModifier& record);
+    void WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record);
+    bool ReadColumns(ZTDBTableRow& row, ZTMaterialModifier& record);
+
+    // Bound afresh by each operation.
+    std::unique_ptr<ZTDBTable> m_table;
+};
+
+class ZTCatalogMetaDBItemDB {
+public:
+    ZTCatalogMetaDBItemDB() = default;
+    virtual ~ZTCatalogMetaDBItemDB();
+
+    int32_t WriteRow(ZTDB& db, int32_t modifierId, const ZTCatalogMaterialDBItem& item);
+    void DeleteRows(ZTDB& db, int32_t modifierId);
+
+private:
+    std::unique_ptr<ZTDBTable> m_table;
+};
+
+class ZTMaterialInterpretDB {
+public:
+    ZTMaterialInterpretDB() = default;
+    virtual ~ZTMaterialInterpretDB();
+
+    // The words in their search form, the non-empty ones joined by tabs.
+    int32_t WriteRow(ZTDB& db, int32_t modifierId, const std::vector<std::shared_ptr<ZTString>>& words);
+    void DeleteRows(ZTDB& db, int32_t modifierId);
+
+private:
+    std::unique_ptr<ZTDBTable> m_table;
+};
+
+} // namespace Zantor
