@@ -193,7 +193,8 @@ std::shared_ptr<ZTFCurve> ZTFCurve::BuildFCurveFromSamples(int32_t startFrame, d
     }
     keyAt(count - 1);
     // Refinement: the largest error between two keys gets a key until every pair is within the tolerance.
-    // Keys lie on samples, so the samples strictly between two keys are those examined.
+    // Keys lie on samples, so the samples strictly between two keys are those examined. Every round either
+    // keys a new sample or moves on, so it ends.
     for (int32_t a = 0; a + 1 < curve->KeyCount();) {
         const double ta = curve->m_keys[size_t(a)].time, tb = curve->m_keys[size_t(a) + 1].time;
         const int64_t from = std::max<int64_t>(int64_t(std::floor((ta - startFrame) / step)) + 1, 0);
@@ -210,7 +211,9 @@ std::shared_ptr<ZTFCurve> ZTFCurve::BuildFCurveFromSamples(int32_t startFrame, d
             }
         }
         if (worstAt >= 0 && worst > tolerance) {
+            // The new key changes the automatic slope of key a, and with it the pair before: look again.
             keyAt(worstAt);
+            a = std::max(a - 1, 0);
         } else {
             ++a;
         }
