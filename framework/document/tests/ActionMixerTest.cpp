@@ -6,26 +6,14 @@
 #include <vector>
 
 #include "framework/document/animation/ZTActionMixer.h"
+#include "framework/document/tests/AnimationTestSupport.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
+using animation_test::Key;
+using animation_test::Range;
 
 namespace {
-
-STimeRange Range(double s, double e) {
-    STimeRange r;
-    r.Set(s, e);
-    return r;
-}
-
-ZTFCurveKey Key(double time, double value, int32_t interpolation, const char* tag = "") {
-    ZTFCurveKey k;
-    k.time = time;
-    k.value = value;
-    k.interpolation = interpolation;
-    k.tag = tag;
-    return k;
-}
 
 void AddCurve(ZTMotionClip& clip, const char* name, int32_t axis, std::vector<ZTFCurveKey> keys) {
     auto c = std::make_shared<ZTAnimationFCurve>();

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "framework/document/animation/ZTAnimationBase.h"
+#include "framework/document/tests/AnimationTestSupport.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
+using animation_test::Key;
+using animation_test::Range;
 
 namespace {
-
-ZTFCurveKey Key(double time, double value, int32_t interpolation = ZTFCurveKey::kAutomatic) {
-    ZTFCurveKey k;
-    k.time = time;
-    k.value = value;
-    k.interpolation = interpolation;
-    return k;
-}
 
 ZTFCurve CurveOf(std::initializer_list<ZTFCurveKey> keys) {
     ZTFCurve c;

@@ -7,17 +7,14 @@
 
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/document/animation/ZTMotionData.h"
+#include "framework/document/tests/AnimationTestSupport.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
+using animation_test::Key;
+using animation_test::Range;
 
 namespace {
-
-STimeRange Range(double s, double e) {
-    STimeRange r;
-    r.Set(s, e);
-    return r;
-}
 
 std::shared_ptr<ZTAnimationFCurve> FCurve(const char* name, int32_t axis) {
     auto c = std::make_shared<ZTAnimationFCurve>();
