@@ -165,10 +165,11 @@ void ZTActionMixer::ApplyClip(ZTMotionClip& clip, double sourceTime, double weig
                               const std::shared_ptr<ZTNamedValueMap>& target, bool primary) {
     if (!target) return;
     const ZTMotionData& motion = *clip.GetMotionData();
-    const ZTAnimationList& curves = *motion.GetAnimationList();
     const ZTNamedValueMap& own = *motion.GetNamedValues();
     const bool partial = weight < 1.0;
-    // Both maps are in name order: one walk over the clip's values finds every target name.
+    // The target, the clip's values and its curves all come in name order: one walk over each finds what
+    // looking every name up would.
+    ZTAnimationCursor curves(*motion.GetAnimationList());
     auto cursor = own.begin();
     const ZTStringOrder before;
     for (const auto& [name, targetValue] : *target) {
@@ -187,7 +188,7 @@ void ZTActionMixer::ApplyClip(ZTMotionClip& clip, double sourceTime, double weig
                 x = cs->GetAsDouble();
                 if (!partial) tag = cs->GetTag();
             }
-            const auto curve = curves.FindAnimation(name, ZTAnimationBase::kWhole);
+            ZTAnimationBase* curve = curves.Find(name, ZTAnimationBase::kWhole);
             if (curve && curve->HasKeys()) {
                 if (primary) {
                     curve->EvaluateWithTag(sourceTime + kSingleValueOffset, x, tag);
@@ -215,8 +216,8 @@ void ZTActionMixer::ApplyClip(ZTMotionClip& clip, double sourceTime, double weig
                 c2->Get(x, y);
                 if (!partial) tag = c2->GetTag();
             }
-            if (const auto a = curves.FindAnimation(name, ZTAnimationBase::kX)) a->Evaluate(sourceTime, x);
-            if (const auto a = curves.FindAnimation(name, ZTAnimationBase::kY)) a->Evaluate(sourceTime, y);
+            if (ZTAnimationBase* a = curves.Find(name, ZTAnimationBase::kX)) a->Evaluate(sourceTime, x);
+            if (ZTAnimationBase* a = curves.Find(name, ZTAnimationBase::kY)) a->Evaluate(sourceTime, y);
             if (c2) {
                 c2->Set(x, y);
                 c2->SetTag(tag);
@@ -233,9 +234,9 @@ void ZTActionMixer::ApplyClip(ZTMotionClip& clip, double sourceTime, double weig
                 c3->Get(x, y, z);
                 if (!partial) tag = c3->GetTag();
             }
-            if (const auto a = curves.FindAnimation(name, ZTAnimationBase::kX)) a->Evaluate(sourceTime, x);
-            if (const auto a = curves.FindAnimation(name, ZTAnimationBase::kY)) a->Evaluate(sourceTime, y);
-            if (const auto a = curves.FindAnimation(name, ZTAnimationBase::kZ)) a->Evaluate(sourceTime, z);
+            if (ZTAnimationBase* a = curves.Find(name, ZTAnimationBase::kX)) a->Evaluate(sourceTime, x);
+            if (ZTAnimationBase* a = curves.Find(name, ZTAnimationBase::kY)) a->Evaluate(sourceTime, y);
+            if (ZTAnimationBase* a = curves.Find(name, ZTAnimationBase::kZ)) a->Evaluate(sourceTime, z);
             if (c3) {
                 c3->Set(x, y, z);
                 c3->SetTag(tag);
@@ -251,7 +252,7 @@ void ZTActionMixer::ApplyClip(ZTMotionClip& clip, double sourceTime, double weig
                 q = cq->GetQuat();
                 if (!partial) tag = cq->GetTag();
             }
-            if (const auto a = curves.FindAnimation(name, ZTAnimationBase::kWhole)) a->EvaluateQuat(sourceTime, q);
+            if (ZTAnimationBase* a = curves.Find(name, ZTAnimationBase::kWhole)) a->EvaluateQuat(sourceTime, q);
             if (cq) {
                 cq->SetQuat(q);
                 cq->SetTag(tag);

@@ -38,13 +38,22 @@ public:
     virtual std::shared_ptr<ZTAnimationBase> Clone() const = 0;
 
     const ZTString& GetName() const noexcept { return m_name; }
-    void SetName(const ZTString& name) { m_name = name; }
+    void SetName(const ZTString& name) {
+        m_name = name;
+        ++m_identityChanges;
+    }
     int32_t GetAxis() const noexcept { return m_axis; }
-    void SetAxis(int32_t axis) noexcept { m_axis = axis; }
+    void SetAxis(int32_t axis) noexcept {
+        m_axis = axis;
+        ++m_identityChanges;
+    }
+    // Goes up whenever the name or the axis is set, so that an index of curves knows when it went stale.
+    uint64_t GetIdentityChanges() const noexcept { return m_identityChanges; }
 
 private:
     ZTString m_name;
     int32_t m_axis = kWhole;
+    uint64_t m_identityChanges = 0;
 };
 
 class ZTAnimationFCurve final : public ZTAnimationBase {

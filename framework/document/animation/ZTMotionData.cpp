@@ -16,6 +16,44 @@ void ZTAnimationList::AddAnimation(const std::shared_ptr<ZTAnimationBase>& anima
     if (auto old = FindAnimation(animation->GetName(), animation->GetAxis()))
         m_animations.erase(std::find(m_animations.begin(), m_animations.end(), old));
     m_animations.push_back(animation);
+    m_byNameValid = false;
+}
+
+namespace {
+
+// Negative, 0 or positive as (a's name, a's axis) sorts before, with or after (name, axis).
+int CompareCurve(const ZTAnimationBase& a, const ZTString& name, int32_t axis) {
+    const int byName = a.GetName().GetView().compare(name.GetView());
+    if (byName != 0) return byName;
+    return a.GetAxis() < axis ? -1 : (a.GetAxis() > axis ? 1 : 0);
+}
+
+} // namespace
+
+const std::vector<ZTAnimationBase*>& ZTAnimationList::GetAnimationsByName() const {
+    const size_t n = m_animations.size();
+    bool valid = m_byNameValid && m_byNameIdentities.size() == n;
+    for (size_t i = 0; valid && i < n; ++i)
+        valid = m_animations[i] && m_animations[i]->GetIdentityChanges() == m_byNameIdentities[i];
+    if (valid) return m_byName;
+    m_byName.clear();
+    m_byNameIdentities.clear();
+    for (const auto& a : m_animations) {
+        m_byNameIdentities.push_back(a ? a->GetIdentityChanges() : 0);
+        if (a) m_byName.push_back(a.get());
+    }
+    std::stable_sort(m_byName.begin(), m_byName.end(), [](const ZTAnimationBase* a, const ZTAnimationBase* b) {
+        return CompareCurve(*a, b->GetName(), b->GetAxis()) < 0;
+    });
+    m_byNameValid = true;
+    return m_byName;
+}
+
+ZTAnimationCursor::ZTAnimationCursor(const ZTAnimationList& list) : m_curves(list.GetAnimationsByName()) {}
+
+ZTAnimationBase* ZTAnimationCursor::Find(const ZTString& name, int32_t axis) {
+    while (m_at < m_curves.size() && CompareCurve(*m_curves[m_at], name, axis) < 0) ++m_at;
+    return m_at < m_curves.size() && CompareCurve(*m_curves[m_at], name, axis) == 0 ? m_curves[m_at] : nullptr;
 }
 
 std::shared_ptr<ZTAnimationList> ZTAnimationList::Clone() const {

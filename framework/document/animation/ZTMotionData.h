@@ -50,10 +50,31 @@ public:
     void AddAnimation(const std::shared_ptr<ZTAnimationBase>& animation);
     std::shared_ptr<ZTAnimationList> Clone() const;
 
+    // The curves ordered by name (the string order) and axis, those of one name and axis in array order,
+    // so that a walk in name order finds what FindAnimation finds without searching.
+    const std::vector<ZTAnimationBase*>& GetAnimationsByName() const;
+
 private:
     ZTString m_name;
     Animations m_animations;
     Children m_children;
+    // GetAnimationsByName's order, kept while no curve was added, removed, renamed or moved to another axis.
+    mutable std::vector<ZTAnimationBase*> m_byName;
+    mutable std::vector<uint64_t> m_byNameIdentities;
+    mutable bool m_byNameValid = false;
+};
+
+// Walks a list's curves in name order beside a walk over names in that order.
+class ZTAnimationCursor {
+public:
+    explicit ZTAnimationCursor(const ZTAnimationList& list);
+    // The curve FindAnimation (name, axis) gives, for names asked in the string order and, within one name,
+    // axes asked in ascending order.
+    ZTAnimationBase* Find(const ZTString& name, int32_t axis);
+
+private:
+    const std::vector<ZTAnimationBase*>& m_curves;
+    size_t m_at = 0;
 };
 
 // The 3D character library's part of a motion.

@@ -275,3 +275,24 @@ for line in sys.stdin:
     cleared.Clear();
     EXPECT_EQ(cleared.ToMatrix(), Imath::M44d());
 }
+
+TEST(AnimationList, NameOrderWalkFindsWhatFindAnimationFinds) {
+    auto list = std::make_shared<ZTAnimationList>("Root");
+    const char* names[] = {"b", "a", "B", "ab", "a", "b"};
+    const int32_t axes[] = {0, 2, 0, 1, 1, 3};
+    for (int i = 0; i < 6; ++i) list->AddAnimation(FCurve(names[i], axes[i]));
+    auto check = [&](const char* when) {
+        ZTAnimationCursor cursor(*list);
+        for (const char* n : {"", "B", "a", "ab", "b", "c"})
+            for (int32_t axis = 0; axis <= 3; ++axis)
+                EXPECT_EQ(cursor.Find(n, axis), list->FindAnimation(n, axis).get()) << when << " " << n << axis;
+    };
+    check("added");
+    // Renaming after adding: two curves now share ("a", 2); the first in the array is the one found.
+    list->GetAnimations()[0]->SetName("a");
+    list->GetAnimations()[0]->SetAxis(2);
+    list->GetAnimations()[3]->SetName("c");
+    check("renamed");
+    list->AddAnimation(FCurve("a", 2)); // replaces the first of the two
+    check("replaced");
+}
