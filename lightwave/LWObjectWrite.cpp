@@ -18,6 +18,15 @@
 namespace {
 
 constexpr int32_t kLWO2MaxCorners = 1023;  // the count shares its U2 with six flag bits
+constexpr int32_t kLWOBMaxNumber = 0x7FFF;  // LWOB counts and surface numbers are read back signed
+
+// A VX carries 24 bits: a larger (or negative) index would silently name another element.
+bool FitsVX(LWCtx* ctx, int32_t index) {
+    if (uint32_t(index) < (1u << 24)) return true;
+    LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_INDEX [%d] ", index);
+    ctx->error = LW_ERROR_BAD_POLYGON;
+    return false;
+}
 
 // One body pass over a cursor: every write checked, the first short one ends the pass with 6.
 class Writer {
@@ -56,7 +65,7 @@ public:
         const float f[3] = {float(v[0]), float(v[1]), float(v[2])};
         return LWFileWriteVEC12(f, 1, c_), !Failed();
     }
-    bool VX(int32_t i) { return LWFileWriteVX(i, c_), !Failed(); }
+    bool VX(int32_t i) { return FitsVX(ctx_, i) && (LWFileWriteVX(i, c_), !Failed()); }
     bool S0(const char* text) { return LWFileWriteS0(text ? text : "", c_), !Failed(); }
     bool Bytes(const void* p, int32_t n) { return n <= 0 || (LWFileWriteBytes(p, n, c_), !Failed()); }
     bool Chunk(uint32_t id, int64_t size) { return Id(id) && U4(uint32_t(size)); }
@@ -131,7 +140,10 @@ bool WritePolygonKind(LWCtx* ctx, Writer& w, uint32_t kind) {
                     return false;
                 }
                 total += 2;
-                for (int32_t k = 0; k < p.vertexCount; ++k) total += LWVXSize(p.points[k]);
+                for (int32_t k = 0; k < p.vertexCount; ++k) {
+                    if (!FitsVX(ctx, p.points[k])) return false;
+                    total += LWVXSize(p.points[k]);
+                }
             }
             return true;
         });
@@ -147,12 +159,15 @@ bool WritePolygonKind(LWCtx* ctx, Writer& w, uint32_t kind) {
     }
     for (LWPTag* t = ctx->ops.PTagNext(ctx, nullptr, 0); t; t = ctx->ops.PTagNext(ctx, t, 0)) {
         int64_t size = 0;
-        w.Size(size, [&](int64_t& total) {
+        const bool sized = w.Size(size, [&](int64_t& total) {
             total = 4;
-            for (int32_t e = 0; e < t->count; ++e) total += LWVXSize(t->polygons[e]) + 2;
+            for (int32_t e = 0; e < t->count; ++e) {
+                if (!FitsVX(ctx, t->polygons[e])) return false;
+                total += LWVXSize(t->polygons[e]) + 2;
+            }
             return true;
         });
-        if (!w.Chunk(Id("PTAG"), size) || !w.Id(t->type)) return false;
+        if (!sized || !w.Chunk(Id("PTAG"), size) || !w.Id(t->type)) return false;
         if (w.SkipBody(size - 4)) continue;
         for (int32_t e = 0; e < t->count; ++e)
             if (!w.VX(t->polygons[e]) || !w.U2(uint16_t(t->tags[e]))) return false;
@@ -221,6 +236,12 @@ int32_t WriteLWO2(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes)
     return ctx->error;
 }
 
+// The LWOB surface number of a polygon: its surface's id + 1, or 1 when it names none.
+int32_t SurfaceNumber(LWCtx* ctx, const LWPolygon& p) {
+    LWSurface* s = p.surfaceName ? ctx->ops.SurfaceFind(ctx, p.surfaceName) : nullptr;
+    return s ? s->id + 1 : 1;
+}
+
 int32_t WriteLWOB(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes) {
     Writer w(ctx, cursor, sizes);
     LWLayer* layer = ctx->currentLayer;
@@ -245,10 +266,10 @@ int32_t WriteLWOB(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes)
             total = 0;
             for (int32_t i = 0; i < layer->polygonCount; ++i) {
                 const LWPolygon& p = layer->polygons[i];
-                bool fits = p.vertexCount <= 0xFFFF;
+                bool fits = p.vertexCount <= kLWOBMaxNumber && SurfaceNumber(ctx, p) <= kLWOBMaxNumber;
                 for (int32_t k = 0; fits && k < p.vertexCount; ++k) fits = p.points[k] >= 0 && p.points[k] <= 0xFFFF;
                 if (!fits) {
-                    // Sixteen-bit counts and indices would silently name other points.
+                    // Counts, surface numbers or indices past their fields would be read back as others.
                     LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_POLYGON [%d] NUM[%d] ", i, p.vertexCount);
                     ctx->error = LW_ERROR_BAD_POLYGON;
                     return false;
@@ -264,8 +285,7 @@ int32_t WriteLWOB(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes)
                 const LWPolygon& p = layer->polygons[i];
                 record.assign(1, uint16_t(p.vertexCount));
                 for (int32_t k = 0; k < p.vertexCount; ++k) record.push_back(uint16_t(p.points[k]));
-                LWSurface* s = p.surfaceName ? ctx->ops.SurfaceFind(ctx, p.surfaceName) : nullptr;
-                record.push_back(uint16_t(s ? s->id + 1 : 1));
+                record.push_back(uint16_t(SurfaceNumber(ctx, p)));
                 LWFileWriteU2(record.data(), int32_t(record.size()), cursor);
                 if (w.Failed()) return ctx->error;
             }
