@@ -1,19 +1,18 @@
 #include "lightwave/LWObjectWrite.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "lightwave/LWByteStream.h"
+#include "lightwave/LWFile.h"
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWSurfaceConvert.h"
 #include "lightwave/LWText.h"
-#include "win32compat/kernel/Paths.h"
 
 namespace {
 
@@ -327,17 +326,18 @@ int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*
         LWTextCopy(ctx->errorDetail, sizeof ctx->errorDetail, path);
         return ctx->error = LW_ERROR_FILE_OPEN;
     };
-    if (!path || !*path) return openFailed();
-    std::string unixPath = path;
-    if (unixPath[0] != '/') {
-        char here[4096];
-        if (!getcwd(here, sizeof here)) return openFailed();
-        unixPath = std::string(here) + "/" + unixPath;
+    // The target through the stand-in: a drive letter, a double-byte name, relative to its current folder.
+    const std::u16string full = LWFileFullWidePath(path);
+    if (full.empty()) return openFailed();
+    std::optional<Zantor::ZTTemporaryFilePath> target;
+    try {
+        target.emplace(Zantor::ZTString(std::u16string_view(full)));
+    } catch (...) {
+        return openFailed();  // no folder to write beside
     }
     try {
-        Zantor::ZTTemporaryFilePath target(Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))));
-        const std::string writePath = w32c::ToUnixPath(target.GetWritePath().GetView(), true);
-        FILE* stream = writePath.empty() ? nullptr : fopen(writePath.c_str(), "wb");
+        const std::string writePath = LWFileNarrowPath(target->GetWritePath().GetView());
+        FILE* stream = writePath.empty() ? nullptr : LWFileOpen(writePath.c_str(), "wb");
         if (!stream) return openFailed();
         // Values go out a few bytes at a time: a larger buffer saves system calls.
         setvbuf(stream, nullptr, _IOFBF, 1 << 16);
@@ -346,7 +346,7 @@ int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*
         body(ctx, &cursor, &sizes);
         if (fclose(stream) != 0 && ctx->error == LW_OK) ctx->error = LW_ERROR_FILE_WRITE;
         if (ctx->error != LW_OK) return ctx->error;
-        target.Commit();
+        target->Commit();
     } catch (...) {
         if (ctx->error == LW_OK) ctx->error = LW_ERROR_FILE_WRITE;
     }

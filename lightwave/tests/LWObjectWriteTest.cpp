@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -205,6 +207,28 @@ TEST(LWObjectWrite, NumbersPastTheirFieldsAreRefusedWhenMeasured) {
         } else {
             EXPECT_EQ(U4At(written, 4), written.size() - 8);
         }
+    }
+}
+
+TEST(LWObjectWrite, ObjectsAreWrittenAndReadAtDriveLettersAndDoubleByteNames) {
+    const std::string driveC = testkit::CurrentPrefix() + "/drive_c";
+    mkdir(driveC.c_str(), 0700);
+    mkdir((driveC + "/表").c_str(), 0700);
+    const std::string path = "C:\\\x95\x5c\\\x83\x5c.lwo";  // C:\表\ソ.lwo in the system code page
+    for (int32_t kind : {2, 1}) {
+        SCOPED_TRACE(kind);
+        std::remove((driveC + "/表/ソ.lwo").c_str());
+        Context c;
+        c.ops().LayerAdd(c.get(), "l");
+        for (int32_t i = 0; i < 3; ++i) c.Point(i, i * i, 0);
+        c.Surface("s", Body());
+        c.Polygon({0, 1, 2}, "s");
+        ASSERT_EQ(c.ops().ObjectWrite(c.get(), path.c_str(), kind, 0), 0) << c->errorDetail;
+        EXPECT_EQ(ReadAll(driveC + "/表/ソ.lwo").substr(0, 4), "FORM");
+        LWObjectContext* back = LWObjectOpen(path.c_str(), nullptr);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->ops.PointCount(back), 3);
+        LWObjectContextDestroy(&back);
     }
 }
 
