@@ -189,6 +189,34 @@ BENCHMARK(BM_ReadByLabel)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ReadPositional(benchmark::State& state) { ReadLocationTable(state, 1); }
 BENCHMARK(BM_ReadPositional)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One name's text map of 80,000 slots stored in descending order, against the same slots ascending.
+std::vector<uint8_t> TextMapBytes(bool descending) {
+    constexpr uint32_t kSlots = 80000;
+    VKCBinaryExportStream out;
+    out.WriteUInt32(kSlots);
+    for (uint32_t i = 0; i < kSlots; ++i) {
+        out.WriteUInt32(descending ? kSlots - i : i);
+        out.WriteString(Zantor::ZTString("t"));
+    }
+    return out.TakeBytes();
+}
+
+void ReadTextMapOf(benchmark::State& state, bool descending) {
+    const std::vector<uint8_t> bytes = TextMapBytes(descending);
+    for (auto _ : state) {
+        VKCBinaryImportStream in(bytes.data(), bytes.size());
+        VKDTextMap texts;
+        ReadTextMap(in, texts);
+        benchmark::DoNotOptimize(texts.data());
+    }
+}
+
+void BM_TextMapDescending(benchmark::State& state) { ReadTextMapOf(state, true); }
+BENCHMARK(BM_TextMapDescending)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TextMapAscending(benchmark::State& state) { ReadTextMapOf(state, false); }
+BENCHMARK(BM_TextMapAscending)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -196,5 +224,6 @@ int main(int argc, char** argv) {
                                    {{"BM_Save/iterations:3", "BM_Compress2SameBytes/iterations:3"},
                                     {"BM_Load/iterations:3", "BM_UncompressSameBytes/iterations:3"},
                                     {"BM_LoadFirst/iterations:3", "BM_UncompressFreshBuffer/iterations:3"},
-                                    {"BM_ReadByLabel/iterations:5", "BM_ReadPositional/iterations:5"}});
+                                    {"BM_ReadByLabel/iterations:5", "BM_ReadPositional/iterations:5"},
+                                    {"BM_TextMapDescending/iterations:5", "BM_TextMapAscending/iterations:5"}});
 }

@@ -7,6 +7,7 @@
 
 #include "lightwave/LWByteStream.h"
 #include "lightwave/LWClip.h"
+#include "lightwave/LWFile.h"
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWOBSurfaceChunks.h"
 #include "lightwave/LWText.h"
@@ -403,7 +404,7 @@ void RegisterImages(LWObjectContext* ctx, const SurfaceList& list) {
 template <typename Load>
 int32_t LoadPath(LWObjectContext* ctx, const char* path, Load load) {
     ctx->error = LW_OK;
-    FILE* stream = path ? fopen(path, "rb") : nullptr;
+    FILE* stream = LWFileOpen(path, "rb");
     if (!stream) {
         LWTextCopy(ctx->errorDetail, sizeof ctx->errorDetail, path);
         return ctx->error = LW_ERROR_FILE_OPEN;
@@ -576,12 +577,11 @@ int32_t LWObjectLoadLWOB(LWObjectContext* ctx, const char* path, uint32_t) {
     return LoadPath(ctx, path, LWObjectLoadLWOBStream);
 }
 
-int32_t LWObjectRead(LWObjectContext* ctx, const char* path, int32_t kind, const LWReadSettings* settings) {
-    int32_t r = kind == 1 ? LWObjectLoadLWOB(ctx, path, settings ? settings->readerOption : 0)
-              : kind == 2 ? LWObjectLoadLWO2(ctx, path, settings ? settings->readerOption : 0)
-                          : (ctx->error = LW_ERROR_UNKNOWN_TYPE);
-    if (r != LW_OK || !settings) return r;
-    const LWReadSettings& s = *settings;
+namespace {
+
+// The post-processing steps the settings ask for, on every layer.
+int32_t PostProcess(LWObjectContext* ctx, const LWReadSettings& s) {
+    int32_t r = LW_OK;
     const LWOperations& o = ctx->ops;
     int32_t position = 0;
     for (LWLayer* layer = ctx->firstLayer; layer; layer = o.LayerNext(ctx, layer), ++position) {
@@ -595,6 +595,29 @@ int32_t LWObjectRead(LWObjectContext* ctx, const char* path, int32_t kind, const
     }
     o.LayerSelect(ctx, 0);
     return r;
+}
+
+} // namespace
+
+int32_t LWObjectRead(LWObjectContext* ctx, const char* path, int32_t kind, const LWReadSettings* settings) {
+    const int32_t r = kind == 1 ? LWObjectLoadLWOB(ctx, path, settings ? settings->readerOption : 0)
+                    : kind == 2 ? LWObjectLoadLWO2(ctx, path, settings ? settings->readerOption : 0)
+                                : (ctx->error = LW_ERROR_UNKNOWN_TYPE);
+    if (r != LW_OK || !settings) return r;
+    return PostProcess(ctx, *settings);
+}
+
+LWObjectContext* LWObjectOpenStream(FILE* stream, const char* name, const LWReadSettings* settings) {
+    LWObjectContext* ctx = stream ? LWObjectContextCreate(0) : nullptr;
+    if (!ctx) return nullptr;
+    int32_t r = LWObjectLoadLWO2Stream(ctx, stream, name);
+    if (r != LW_OK) {
+        rewind(stream);
+        r = LWObjectLoadLWOBStream(ctx, stream, name);
+    }
+    if (r == LW_OK && settings) r = PostProcess(ctx, *settings);
+    if (r != LW_OK) LWObjectContextDestroy(&ctx);
+    return ctx;
 }
 
 LWObjectContext* LWObjectOpen(const char* path, const LWReadSettings* settings) {

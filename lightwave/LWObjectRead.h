@@ -18,6 +18,9 @@ int32_t LWObjectLoadLWOBStream(LWObjectContext* ctx, FILE* stream, const char* n
 int32_t LWObjectRead(LWObjectContext* ctx, const char* path, int32_t kind, const LWReadSettings* settings);
 // A new context read as LWO2, else as LWOB; null when neither reads.
 LWObjectContext* LWObjectOpen(const char* path, const LWReadSettings* settings);
+// The same from an open, seekable stream, name standing for its path; settings ask for post-processing
+// as LWObjectRead's do.
+LWObjectContext* LWObjectOpenStream(FILE* stream, const char* name, const LWReadSettings* settings);
 
 // Helpers of the readers, on the current layer and its active polygon kind.
 int32_t LWPointArrayReserve(LWObjectContext* ctx, int32_t n);

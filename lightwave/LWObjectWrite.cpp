@@ -1,23 +1,31 @@
 #include "lightwave/LWObjectWrite.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "lightwave/LWByteStream.h"
+#include "lightwave/LWFile.h"
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWSurfaceConvert.h"
 #include "lightwave/LWText.h"
-#include "win32compat/kernel/Paths.h"
 
 namespace {
 
 constexpr int32_t kLWO2MaxCorners = 1023;  // the count shares its U2 with six flag bits
+constexpr int32_t kLWOBMaxNumber = 0x7FFF;  // LWOB counts and surface numbers are read back signed
+
+// A VX carries 24 bits: a larger (or negative) index would silently name another element.
+bool FitsVX(LWCtx* ctx, int32_t index) {
+    if (uint32_t(index) < (1u << 24)) return true;
+    LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_INDEX [%d] ", index);
+    ctx->error = LW_ERROR_BAD_POLYGON;
+    return false;
+}
 
 // One body pass over a cursor: every write checked, the first short one ends the pass with 6.
 class Writer {
@@ -56,7 +64,7 @@ public:
         const float f[3] = {float(v[0]), float(v[1]), float(v[2])};
         return LWFileWriteVEC12(f, 1, c_), !Failed();
     }
-    bool VX(int32_t i) { return LWFileWriteVX(i, c_), !Failed(); }
+    bool VX(int32_t i) { return FitsVX(ctx_, i) && (LWFileWriteVX(i, c_), !Failed()); }
     bool S0(const char* text) { return LWFileWriteS0(text ? text : "", c_), !Failed(); }
     bool Bytes(const void* p, int32_t n) { return n <= 0 || (LWFileWriteBytes(p, n, c_), !Failed()); }
     bool Chunk(uint32_t id, int64_t size) { return Id(id) && U4(uint32_t(size)); }
@@ -131,7 +139,10 @@ bool WritePolygonKind(LWCtx* ctx, Writer& w, uint32_t kind) {
                     return false;
                 }
                 total += 2;
-                for (int32_t k = 0; k < p.vertexCount; ++k) total += LWVXSize(p.points[k]);
+                for (int32_t k = 0; k < p.vertexCount; ++k) {
+                    if (!FitsVX(ctx, p.points[k])) return false;
+                    total += LWVXSize(p.points[k]);
+                }
             }
             return true;
         });
@@ -147,12 +158,15 @@ bool WritePolygonKind(LWCtx* ctx, Writer& w, uint32_t kind) {
     }
     for (LWPTag* t = ctx->ops.PTagNext(ctx, nullptr, 0); t; t = ctx->ops.PTagNext(ctx, t, 0)) {
         int64_t size = 0;
-        w.Size(size, [&](int64_t& total) {
+        const bool sized = w.Size(size, [&](int64_t& total) {
             total = 4;
-            for (int32_t e = 0; e < t->count; ++e) total += LWVXSize(t->polygons[e]) + 2;
+            for (int32_t e = 0; e < t->count; ++e) {
+                if (!FitsVX(ctx, t->polygons[e])) return false;
+                total += LWVXSize(t->polygons[e]) + 2;
+            }
             return true;
         });
-        if (!w.Chunk(Id("PTAG"), size) || !w.Id(t->type)) return false;
+        if (!sized || !w.Chunk(Id("PTAG"), size) || !w.Id(t->type)) return false;
         if (w.SkipBody(size - 4)) continue;
         for (int32_t e = 0; e < t->count; ++e)
             if (!w.VX(t->polygons[e]) || !w.U2(uint16_t(t->tags[e]))) return false;
@@ -221,6 +235,12 @@ int32_t WriteLWO2(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes)
     return ctx->error;
 }
 
+// The LWOB surface number of a polygon: its surface's id + 1, or 1 when it names none.
+int32_t SurfaceNumber(LWCtx* ctx, const LWPolygon& p) {
+    LWSurface* s = p.surfaceName ? ctx->ops.SurfaceFind(ctx, p.surfaceName) : nullptr;
+    return s ? s->id + 1 : 1;
+}
+
 int32_t WriteLWOB(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes) {
     Writer w(ctx, cursor, sizes);
     LWLayer* layer = ctx->currentLayer;
@@ -245,10 +265,10 @@ int32_t WriteLWOB(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes)
             total = 0;
             for (int32_t i = 0; i < layer->polygonCount; ++i) {
                 const LWPolygon& p = layer->polygons[i];
-                bool fits = p.vertexCount <= 0xFFFF;
+                bool fits = p.vertexCount <= kLWOBMaxNumber && SurfaceNumber(ctx, p) <= kLWOBMaxNumber;
                 for (int32_t k = 0; fits && k < p.vertexCount; ++k) fits = p.points[k] >= 0 && p.points[k] <= 0xFFFF;
                 if (!fits) {
-                    // Sixteen-bit counts and indices would silently name other points.
+                    // Counts, surface numbers or indices past their fields would be read back as others.
                     LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_POLYGON [%d] NUM[%d] ", i, p.vertexCount);
                     ctx->error = LW_ERROR_BAD_POLYGON;
                     return false;
@@ -264,8 +284,7 @@ int32_t WriteLWOB(LWCtx* ctx, LWFileCursor* cursor, std::vector<int64_t>* sizes)
                 const LWPolygon& p = layer->polygons[i];
                 record.assign(1, uint16_t(p.vertexCount));
                 for (int32_t k = 0; k < p.vertexCount; ++k) record.push_back(uint16_t(p.points[k]));
-                LWSurface* s = p.surfaceName ? ctx->ops.SurfaceFind(ctx, p.surfaceName) : nullptr;
-                record.push_back(uint16_t(s ? s->id + 1 : 1));
+                record.push_back(uint16_t(SurfaceNumber(ctx, p)));
                 LWFileWriteU2(record.data(), int32_t(record.size()), cursor);
                 if (w.Failed()) return ctx->error;
             }
@@ -307,17 +326,18 @@ int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*
         LWTextCopy(ctx->errorDetail, sizeof ctx->errorDetail, path);
         return ctx->error = LW_ERROR_FILE_OPEN;
     };
-    if (!path || !*path) return openFailed();
-    std::string unixPath = path;
-    if (unixPath[0] != '/') {
-        char here[4096];
-        if (!getcwd(here, sizeof here)) return openFailed();
-        unixPath = std::string(here) + "/" + unixPath;
+    // The target through the stand-in: a drive letter, a double-byte name, relative to its current folder.
+    const std::u16string full = LWFileFullWidePath(path);
+    if (full.empty()) return openFailed();
+    std::optional<Zantor::ZTTemporaryFilePath> target;
+    try {
+        target.emplace(Zantor::ZTString(std::u16string_view(full)));
+    } catch (...) {
+        return openFailed();  // no folder to write beside
     }
     try {
-        Zantor::ZTTemporaryFilePath target(Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))));
-        const std::string writePath = w32c::ToUnixPath(target.GetWritePath().GetView(), true);
-        FILE* stream = writePath.empty() ? nullptr : fopen(writePath.c_str(), "wb");
+        const std::string writePath = LWFileNarrowPath(target->GetWritePath().GetView());
+        FILE* stream = writePath.empty() ? nullptr : LWFileOpen(writePath.c_str(), "wb");
         if (!stream) return openFailed();
         // Values go out a few bytes at a time: a larger buffer saves system calls.
         setvbuf(stream, nullptr, _IOFBF, 1 << 16);
@@ -326,7 +346,7 @@ int32_t Save(LWCtx* ctx, const char* path, int32_t (*body)(LWCtx*, LWFileCursor*
         body(ctx, &cursor, &sizes);
         if (fclose(stream) != 0 && ctx->error == LW_OK) ctx->error = LW_ERROR_FILE_WRITE;
         if (ctx->error != LW_OK) return ctx->error;
-        target.Commit();
+        target->Commit();
     } catch (...) {
         if (ctx->error == LW_OK) ctx->error = LW_ERROR_FILE_WRITE;
     }

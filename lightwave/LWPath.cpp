@@ -315,3 +315,11 @@ int32_t LWNamePrefixEqual(const char* a, const char* b, size_t n) {
 }
 
 int32_t LWNameEqual(const char* a, const char* b) { return LWNamePrefixEqual(a, b, SIZE_MAX); }
+
+const char* LWPathLastSeparator(const char* path) {
+    const char* found = nullptr;
+    if (path)
+        for (const char* p = path; *p; p += LWCharLength(p))
+            if (*p == '\\' || *p == '/') found = p;
+    return found;
+}

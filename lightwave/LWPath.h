@@ -44,6 +44,9 @@ int32_t LWPathOp(int32_t code, LWPathRequest* request);
 // into out of capacity bytes; empty when the conversion cannot run.
 void LWPathConvert(int32_t code, const char* source, char* out, size_t capacity);
 
+// The last "\" or "/" of the text that is a character of its own (not a trail byte), or null.
+const char* LWPathLastSeparator(const char* path);
+
 // 0 when the texts are equal ignoring the case of letters, else 1.
 int32_t LWNameEqual(const char* a, const char* b);
 // The same over at most the first n bytes.

@@ -722,10 +722,13 @@ int32_t LWSceneLoadObjectFile(LWSc* ctx, LWSceneItem* item) {
     if (LWObjectContext* shared = LWSceneFindLoadedObject(ctx, o->FileName)) {
         loaded = shared->ops.ObjectContextClone(shared);
     } else {
-        // Only files inside the scene's root are opened.
-        char root[LW_PATH_SIZE], resolved[LW_PATH_SIZE];
+        // Only files inside the scene's root are read.
+        char root[LW_PATH_SIZE], opened[LW_PATH_SIZE];
         LWSceneRoot(ctx->fileName, ctx->settings ? ctx->settings->searchFolder : nullptr, root, sizeof root);
-        if (LWSceneResolveObjectPath(root, o->FileName, resolved, sizeof resolved) == LW_OK) loaded = LWObjectOpen(resolved, ctx->settings);
+        if (FILE* stream = LWSceneOpenObjectFile(root, o->FileName, opened, sizeof opened)) {
+            loaded = LWObjectOpenStream(stream, opened, ctx->settings);
+            fclose(stream);
+        }
     }
     if (loaded) {
         for (LWLayer* layer = loaded->ops.LayerNext(loaded, nullptr); layer; layer = loaded->ops.LayerNext(loaded, layer)) {

@@ -1,20 +1,20 @@
 #include "lightwave/LWScenePath.h"
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <sys/stat.h>
 
-#include "lightwave/LWObjectContext.h"
+#include <cstring>
+#include <string>
+
+#include "lightwave/LWFile.h"
+#include "lightwave/LWPath.h"
 #include "lightwave/LWText.h"
 
 namespace {
 
-// The real path of something that exists, "" otherwise.
-std::string Real(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+// A path that does not start inside the current folder: a leading separator or a drive letter.
+bool IsAbsolute(const char* path) {
+    return path[0] == '\\' || path[0] == '/' ||
+           (((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':');
 }
 
 } // namespace
@@ -24,26 +24,39 @@ void LWSceneRoot(const char* scenePath, const char* searchFolder, char* out, siz
         LWTextCopy(out, capacity, searchFolder);
         return;
     }
-    const std::string scene = scenePath ? scenePath : "";
-    const size_t slash = scene.find_last_of('/');
-    LWTextCopy(out, capacity, slash == std::string::npos ? "." : (slash == 0 ? "/" : scene.substr(0, slash).c_str()));
+    const char* scene = scenePath ? scenePath : "";
+    const char* separator = LWPathLastSeparator(scene);
+    if (!separator) {
+        LWTextCopy(out, capacity, ".");
+        return;
+    }
+    // A separator that follows the drive or starts the path is the root itself.
+    size_t length = size_t(separator - scene);
+    if (length == 0 || (length == 2 && scene[1] == ':')) ++length;
+    const std::string folder(scene, length);
+    LWTextCopy(out, capacity, folder.c_str());
 }
 
-int32_t LWSceneResolveObjectPath(const char* root, const char* path, char* out, size_t capacity) {
-    if (!root || !*root || !path || !*path) return LW_ERROR_FILE_OPEN;
-    std::string name = path;
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    const std::string realRoot = Real(root);
-    if (realRoot.empty()) return LW_ERROR_FILE_OPEN;
-    const std::string candidate = name[0] == '/' ? name : realRoot + "/" + name;
-    const std::string real = Real(candidate);
-    struct stat info {};
+FILE* LWSceneOpenObjectFile(const char* root, const char* path, char* name, size_t capacity) {
+    if (!root || !*root || !path || !*path) return nullptr;
+    std::string candidate = path;
+    if (!IsAbsolute(path)) {
+        const char* last = LWPathLastSeparator(root);
+        const bool ends = last && last[1] == '\0';
+        candidate = std::string(root) + (ends ? "" : "\\") + path;
+    }
+    const std::string realRoot = LWFileRealPath(root);
+    if (realRoot.empty()) return nullptr;
+    FILE* stream = LWFileOpen(candidate.c_str(), "rb");
+    if (!stream) return nullptr;
     // Inside means below the root after every link and ".." is resolved, and a plain file.
+    const std::string opened = LWFileRealPathOf(stream);
     const std::string prefix = realRoot == "/" ? "/" : realRoot + "/";
-    if (real.empty() || real.compare(0, prefix.size(), prefix) != 0 || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return LW_ERROR_FILE_OPEN;
-    if (!out || real.size() + 1 > capacity) return LW_ERROR_FILE_OPEN;
-    memcpy(out, real.c_str(), real.size() + 1);
-    return LW_OK;
+    struct stat info {};
+    if (opened.compare(0, prefix.size(), prefix) != 0 || fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fclose(stream);
+        return nullptr;
+    }
+    if (name) LWTextCopy(name, capacity, candidate.c_str());
+    return stream;
 }

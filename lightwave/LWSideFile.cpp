@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lightwave/LWClip.h"
+#include "lightwave/LWFile.h"
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWMaterial.h"
@@ -23,7 +24,7 @@ int32_t LWSideFileOpen(LWCtx* ctx, LWSideFileReader* reader, const char* extensi
     request.output = reader->path;
     request.outputCapacity = sizeof reader->path;
     LWPathOp(LW_PATH_REPLACE_EXTENSION, &request);
-    reader->stream = fopen(reader->path, "rb");
+    reader->stream = LWFileOpen(reader->path, "rb");
     if (!reader->stream) {
         if (reportPath) LWTextCopy(ctx->errorDetail, sizeof ctx->errorDetail, reader->path);
         return LW_ERROR_FILE_OPEN;

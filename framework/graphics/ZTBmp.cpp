@@ -1,5 +1,7 @@
 #include "framework/graphics/ZTBmp.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -21,9 +23,40 @@ uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 int64_t RowBytes(int64_t width, int32_t bits) { return (width * bits + 31) / 32 * 4; }
 
-// 5 bits widened to 8 by repeating the top bits; 6 bits likewise.
-inline uint8_t Widen5(uint32_t v) { return uint8_t(v * 8 + v / 4); }
-inline uint8_t Widen6(uint32_t v) { return uint8_t(v * 4 + v / 16); }
+// Pixels packed under colour masks, each channel widened to 8 bits by repeating its top bits.
+class SMaskChannels {
+public:
+    explicit SMaskChannels(const std::array<uint32_t, 4>& masks) {
+        for (size_t k = 0; k < 4; ++k) {
+            m_mask[k] = masks[k];
+            if (!masks[k]) continue;
+            m_shift[k] = std::countr_zero(masks[k]);
+            m_bits[k] = 32 - std::countl_zero(masks[k]) - m_shift[k];
+        }
+    }
+    // Blue, green, red, alpha (0 without an alpha mask).
+    void ToBGRA(uint32_t v, uint8_t* out) const {
+        out[0] = Channel(v, 2);
+        out[1] = Channel(v, 1);
+        out[2] = Channel(v, 0);
+        out[3] = Channel(v, 3);
+    }
+
+private:
+    uint8_t Channel(uint32_t v, size_t k) const {
+        if (!m_mask[k]) return 0;
+        const uint32_t value = (v & m_mask[k]) >> m_shift[k];
+        const int bits = m_bits[k];
+        if (bits >= 8) return uint8_t(value >> (bits - 8));
+        uint32_t wide = 0;
+        for (int s = 8 - bits; s > -bits; s -= bits) wide |= s >= 0 ? value << s : value >> -s;
+        return uint8_t(wide);
+    }
+
+    uint32_t m_mask[4] = {};
+    int m_shift[4] = {};
+    int m_bits[4] = {};
+};
 
 void PutLe32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -70,18 +103,22 @@ bool ZTBmp::ReadHeaders(ZTImportStream& stream, SHeaders& h) {
         h.xPixelsPerMetre = Le32(info + 24);
         h.colorsUsed = uint32_t(Le32(info + 32));
         // Headers of 52 bytes and more hold the colour masks themselves; shorter ones are followed by them.
-        uint32_t masks[3] = {0, 0, 0};
-        if (h.compression == 3 && h.bits == 16) {
-            uint8_t m[12];
+        if (h.compression == 3 && (h.bits == 16 || h.bits == 32)) {
+            uint8_t m[16] = {};
             stream.Seek(infoStart + (h.infoSize >= 52 ? 40 : int64_t(h.infoSize)));
-            stream.ReadBytes(m, 12);
-            for (int i = 0; i < 3; ++i) masks[i] = uint32_t(Le32(m + 4 * i));
+            stream.ReadBytes(m, h.infoSize >= 56 ? 16 : 12);
+            for (int i = 0; i < 4; ++i) h.masks[size_t(i)] = uint32_t(Le32(m + 4 * i));
+        } else if (h.bits == 16) {
+            h.masks = {0x7C00, 0x03E0, 0x001F, 0};
         }
-        h.rgb565 = !(masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F);
         stream.Seek(infoStart + int64_t(h.infoSize));
     }
     // Sizes decide what is allocated: refused before anything is.
     if (h.width <= 0 || h.height == 0 || h.height == INT_MIN || h.bits == 0 || h.bits > 32) return false;
+    // Run-length data of another depth would be decoded as the wrong pixels: refused before any row is laid out.
+    if ((h.compression == 1 && h.bits != 8) || (h.compression == 2 && h.bits != 4) ||
+        (h.compression == 3 && h.bits != 16 && h.bits != 32))
+        return false;
     if (!IsImageSizeAllowed(h.width, h.height < 0 ? -int64_t(h.height) : h.height)) return false;
     if (RowBytes(h.width, h.bits) > INT32_MAX) return false;
     if (h.bits <= 8) {
@@ -107,8 +144,21 @@ bool ZTBmp::ReadHeaders(ZTImportStream& stream, SHeaders& h) {
     return true;
 }
 
+int32_t ZTBmp::ChannelOrderOf(const SHeaders& h, bool& oneBit) {
+    oneBit = h.bits == 1 && h.gray;
+    switch (h.bits) {
+    case 1:
+    case 4:
+    case 8: return h.gray ? 16 : 32;
+    case 16:
+    case 24: return 32;
+    case 32: return 33;
+    default: return 0;
+    }
+}
+
 bool ZTBmp::ReadHeader(ZTImageFileParameter& parameter) {
-    ZTImportStream* stream = parameter.GetImportStream();
+    const std::unique_ptr<ZTImportStream> stream = OpenBoundedImport(parameter);
     if (!stream) return false;
     stream->Seek(parameter.GetStartPosition());
     SHeaders h;
@@ -117,21 +167,9 @@ bool ZTBmp::ReadHeader(ZTImageFileParameter& parameter) {
     parameter.SetHeight(h.height);
     parameter.SetBytesPerChannel(1);
     parameter.SetResolution(h.xPixelsPerMetre * 25.4 * 0.001);
-    parameter.SetOneBit(false);
-    int32_t order = 0;
-    switch (h.bits) {
-    case 1:
-        order = h.gray ? 16 : 32;
-        parameter.SetOneBit(h.gray);
-        break;
-    case 4:
-    case 8: order = h.gray ? 16 : 32; break;
-    case 16:
-    case 24: order = 32; break;
-    case 32: order = 33; break;
-    default: order = 0;
-    }
-    parameter.SetChannelOrder(order);
+    bool oneBit = false;
+    parameter.SetChannelOrder(ChannelOrderOf(h, oneBit));
+    parameter.SetOneBit(oneBit);
     return true;
 }
 
@@ -139,22 +177,28 @@ void ZTBmp::DecodeRunLength(ZTImportStream& stream, uint8_t* buffer, int64_t row
     const int64_t size = rowBytes * rows;
     std::memset(buffer, 0, size_t(size));
     int64_t x = 0, y = 0;
-    auto put = [&](int64_t byteInRow, uint8_t v) {
+    // Pixel x of the current row; a 4-bit pixel shares its byte with its neighbour.
+    auto put = [&](int64_t pixel, uint8_t v) {
+        const int64_t byteInRow = fourBit ? pixel >> 1 : pixel;
         const int64_t at = y * rowBytes + byteInRow;
-        if (byteInRow >= 0 && at < size) buffer[at] = v;
+        if (pixel < 0 || at >= size) return;
+        if (!fourBit)
+            buffer[at] = v;
+        else if (pixel & 1)
+            buffer[at] = uint8_t((buffer[at] & 0xF0) | (v & 0x0F));
+        else
+            buffer[at] = uint8_t((buffer[at] & 0x0F) | (v << 4));
+    };
+    // Value i of a run: a byte, or the high then the low half of a 4-bit pair.
+    auto valueAt = [&](const uint8_t* bytes, int64_t i) -> uint8_t {
+        return fourBit ? uint8_t((i & 1) ? bytes[i >> 1] & 0x0F : bytes[i >> 1] >> 4) : bytes[i];
     };
     uint8_t run[256];
     while (y < rows) {
         const uint8_t n = stream.ReadUInt8();
         if (n != 0) {
             const uint8_t v = stream.ReadUInt8();
-            if (!fourBit) {
-                for (int64_t i = 0; i < n; ++i) put(x + i, v);
-            } else {
-                const int64_t first = x / 2;
-                for (int64_t i = 0; i < n / 2; ++i) put(first + i, v);
-                if (n & 1) put(first + n / 2, uint8_t(v & 0xF0));
-            }
+            for (int64_t i = 0; i < n; ++i) put(x + i, fourBit ? valueAt(&v, i & 1) : v);
             x += n;
             continue;
         }
@@ -167,15 +211,10 @@ void ZTBmp::DecodeRunLength(ZTImportStream& stream, uint8_t* buffer, int64_t row
         } else if (m == 2) {
             x += stream.ReadUInt8();
             y += stream.ReadUInt8();
-        } else if (!fourBit) {
-            stream.ReadBytes(run, m);
-            for (int64_t i = 0; i < m; ++i) put(x + i, run[i]);
-            if (m & 1) stream.ReadUInt8();
-            x += m;
         } else {
-            const int32_t bytes = (m + 1) / 2;
+            const int32_t bytes = fourBit ? (m + 1) / 2 : m;
             stream.ReadBytes(run, bytes);
-            for (int64_t i = 0; i < bytes; ++i) put(x / 2 + i, run[i]);
+            for (int64_t i = 0; i < m; ++i) put(x + i, valueAt(run, i));
             if (bytes & 1) stream.ReadUInt8();
             x += m;
         }
@@ -183,7 +222,7 @@ void ZTBmp::DecodeRunLength(ZTImportStream& stream, uint8_t* buffer, int64_t row
 }
 
 bool ZTBmp::Read(ZTImageFileParameter& parameter) {
-    ZTImportStream* stream = parameter.GetImportStream();
+    const std::unique_ptr<ZTImportStream> stream = OpenBoundedImport(parameter);
     ZTVOffscreen* image = parameter.GetImage();
     if (!stream || !image) return false;
     const int64_t start = parameter.GetStartPosition();
@@ -193,7 +232,12 @@ bool ZTBmp::Read(ZTImageFileParameter& parameter) {
     const int32_t width = h.width;
     const int32_t rows = h.height < 0 ? -h.height : h.height;
     const bool bottomUp = h.height > 0;
-    if (image->GetWidth() != width || image->GetHeight() != rows) return false;
+    // The file may have changed since its header was read: the image must be laid out as this one asks.
+    bool oneBit = false;
+    const int32_t order = ChannelOrderOf(h, oneBit);
+    if (image->GetWidth() != width || image->GetHeight() != rows || image->GetChannelDepth() != 1 ||
+        (image->GetChannelOrder() & 0x70) != (order & 0x70) || image->IsOneBitPerChannel() != oneBit)
+        return false;
     const int64_t rowBytes = RowBytes(width, h.bits);
     const bool runLength = h.compression == 1 || h.compression == 2;
     stream->Seek(start + h.pixelOffset);
@@ -213,7 +257,9 @@ bool ZTBmp::Read(ZTImageFileParameter& parameter) {
     std::vector<uint8_t> blockHasAlpha(size_t(image->GetBlockCount()), 0);
     bool anyAlpha = false;
     const uint8_t* palette = h.palette.data();
-    const bool rgb565 = h.compression == 3;
+    const SMaskChannels masks(h.masks);
+    const bool maskedWords = h.bits == 32 && h.compression == 3;
+    std::vector<uint8_t> words;
 
     const int32_t bands = BandCount(rows);
     bool cancelled = false;
@@ -241,6 +287,11 @@ bool ZTBmp::Read(ZTImageFileParameter& parameter) {
             const int32_t end = s.x + s.count;
             if (h.bits == 32) {
                 const uint8_t* p = src + size_t(s.x) * 4;
+                if (maskedWords) {
+                    words.resize(size_t(s.count) * 4);
+                    for (int32_t i = 0; i < s.count; ++i) masks.ToBGRA(uint32_t(Le32(p + 4 * i)), words.data() + 4 * i);
+                    p = words.data();
+                }
                 StoreColour(s, p, 4);
                 for (int32_t i = 0; i < s.count; ++i)
                     if (p[4 * i + 3] != 0) {
@@ -275,15 +326,9 @@ bool ZTBmp::Read(ZTImageFileParameter& parameter) {
                 break;
             case 16:
                 for (int32_t x = s.x; x < end; ++x, c += s.colourStep) {
-                    const uint32_t v = Le16(src + size_t(x) * 2);
-                    if (rgb565 && h.rgb565) {
-                        c[2] = Widen5((v >> 11) & 31);
-                        c[1] = Widen6((v >> 5) & 63);
-                    } else {
-                        c[2] = Widen5((v >> 10) & 31);
-                        c[1] = Widen5((v >> 5) & 31);
-                    }
-                    c[0] = Widen5(v & 31);
+                    uint8_t bgra[4];
+                    masks.ToBGRA(Le16(src + size_t(x) * 2), bgra);
+                    std::memcpy(c, bgra, 3);
                 }
                 break;
             case 24: StoreColour(s, src + size_t(s.x) * 3, 3); break;

@@ -1,7 +1,7 @@
 #pragma once
 // Windows bitmap files: reads 1-, 4-, 8-, 16-, 24- and 32-bit images (uncompressed, 8- and 4-bit
-// run-length encoded, 16-bit 5-5-5 or 5-6-5), gray palettes as gray images; writes uncompressed bottom-up
-// bitmaps of 1, 8, 24 or 32 bits.
+// run-length encoded, 16 and 32 bits with colour masks), gray palettes as gray images; writes uncompressed
+// bottom-up bitmaps of 1, 8, 24 or 32 bits.
 #include <array>
 #include <cstdint>
 
@@ -22,8 +22,9 @@ public:
         uint32_t compression = 0;
         int32_t xPixelsPerMetre = 0;
         uint32_t colorsUsed = 0;
-        // 16 bits with compression 3: true for 5-6-5, false for 5-5-5.
-        bool rgb565 = false;
+        // Red, green, blue and alpha masks of 16- and 32-bit pixels: the file's with compression 3 (alpha
+        // only from headers of 56 bytes and more), else 5-5-5 at 16 bits and none at 32.
+        std::array<uint32_t, 4> masks{};
         // 256 entries blue, green, red, reserved; those the file does not hold stay 0 (black).
         std::array<uint8_t, 1024> palette{};
         bool gray = false;
@@ -39,10 +40,14 @@ public:
     bool Write(ZTImageFileParameter& parameter) override;
 
     // From the stream's position: false when the file is not a bitmap this reader takes (not "BM", a
-    // negative or zero width, a height of 0 or INT_MIN, more than 32 bits, a size above the reader limit).
+    // negative or zero width, a height of 0 or INT_MIN, more than 32 bits, a size above the reader limit,
+    // run-length or mask compression at a depth that cannot carry it).
     static bool ReadHeaders(ZTImportStream& stream, SHeaders& out);
-    // Run-length data into rows x rowBytes bytes (zero-filled first), rows in file order; places outside
-    // the buffer are skipped, runs past a row's end go on in the next row's bytes.
+    // The channel order and 1-bit flag an image of these headers is read into.
+    static int32_t ChannelOrderOf(const SHeaders& headers, bool& oneBit);
+    // Run-length data into rows x rowBytes bytes (zero-filled first), rows in file order; 4-bit runs are
+    // placed pixel by pixel; places outside the buffer are skipped, runs past a row's end go on in the next
+    // row's bytes.
     static void DecodeRunLength(ZTImportStream& stream, uint8_t* buffer, int64_t rowBytes, int64_t rows,
                                 bool fourBit);
 };

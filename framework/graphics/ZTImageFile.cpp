@@ -1,5 +1,6 @@
 #include "framework/graphics/ZTImageFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <charconv>
@@ -13,6 +14,8 @@
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/ZTStream.h"
 #include "framework/graphics/ZTBmp.h"
 #include "framework/graphics/ZTJpeg.h"
 #include "framework/graphics/ZTPng.h"
@@ -154,6 +157,43 @@ void FlattenOnWhite(uint8_t* out, const uint8_t* colour, const uint8_t* alpha, i
         const uint32_t a = alpha[i];
         out[i] = a == 0 ? 255 : a == 255 ? colour[i] : uint8_t(colour[i] * a / 255 + 255 - a);
     }
+}
+
+namespace {
+
+// The bytes of an outer reader up to an end, at the outer reader's positions.
+class SBoundedSource final : public ZTStream {
+public:
+    SBoundedSource(ZTImportStream& outer, int64_t end)
+        : ZTStream(outer.GetBufferSize(), false, true), m_outer(outer), m_end(std::min(end, outer.GetStreamSize())) {}
+
+    void Write(const void*, int32_t) override { throw ZTException(2, "", 0, ""); }
+    void Read(void* buffer, int32_t count) override {
+        if (count < 0 || m_position + count > m_end) throw ZTException(1, "", 0, "");
+        m_outer.Seek(m_position);
+        m_outer.ReadBytes(buffer, count);
+        m_position += count;
+    }
+    void Seek(int64_t position) override { m_position = position; }
+    int64_t GetPosition() const override { return m_position; }
+    void SetSize(int64_t) override { throw ZTException(2, "", 0, ""); }
+    int64_t GetSize() const override { return m_end; }
+
+private:
+    ZTImportStream& m_outer;
+    int64_t m_end;
+    int64_t m_position = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ZTImportStream> OpenBoundedImport(const ZTImageFileParameter& parameter) {
+    ZTImportStream* outer = nullptr;
+    int32_t start = 0, count = 0;
+    parameter.GetImportStream(outer, start, count);
+    if (!outer) return nullptr;
+    const int64_t end = int64_t(start) + int64_t(uint32_t(count));
+    return std::make_unique<ZTImportStream>(std::make_shared<SBoundedSource>(*outer, end));
 }
 
 void PackBits(uint8_t* out, const uint8_t* in, int32_t count) {

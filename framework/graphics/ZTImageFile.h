@@ -132,6 +132,10 @@ inline int32_t BandCount(int32_t rows) noexcept { return int32_t((int64_t(rows <
 
 // One channel of a row composited over white: alpha 0 gives 255, 255 the value, else v a / 255 + 255 - a.
 void FlattenOnWhite(uint8_t* out, const uint8_t* colour, const uint8_t* alpha, int32_t count);
+// A reader of the parameter's import stream that ends at start + byte count (taken as unsigned), so that an
+// image embedded in a larger record never reads the next one. Positions are those of the stream; null
+// without a stream.
+std::unique_ptr<ZTImportStream> OpenBoundedImport(const ZTImageFileParameter& parameter);
 // Bit 7 of each input byte, most significant bit first, into (count + 7) / 8 bytes; the rest is 0.
 void PackBits(uint8_t* out, const uint8_t* in, int32_t count);
 

@@ -177,6 +177,15 @@ bool EncodeImage(ZTImageFile& codec, ZTImageFileParameter& parameter, const std:
         kind = source->GetChannelOrder();
     }
     const int32_t width = source->GetWidth(), height = source->GetHeight();
+    if ((kind & 0x40) && !(order & 0x40)) {
+        // Inks copied as colour or gray would come out blank: only a CMYK to RGB conversion writes them.
+        if (!cm || cm->GetFirstColorSpace() != 6 || cm->GetSecondColorSpace() != 2) return false;
+        std::shared_ptr<ZTVOffscreen> rgb = ZTVOffscreen::Create();
+        rgb->InitKind(width, height, source->GetChannelDepth(), 33);
+        if (!ConvertImageColorManaged(rgb.get(), source.get(), cm)) return false;
+        source = rgb;
+        kind = 33;
+    }
     if (!((kind == order || kind == (order | 1)) && source->GetChannelDepth() == bytesPerChannel)) {
         if ((kind & 0x20) && (order & 0x40)) {
             // RGB bytes under a CMYK header would be a wrong file: without the conversion nothing is written.

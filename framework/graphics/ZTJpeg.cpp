@@ -31,6 +31,7 @@ constexpr size_t kSegmentBytesLimit = size_t(1) << 20;
 // Progressive files with more scans are refused: each scan walks the whole image again.
 constexpr int kScanLimit = 500;
 constexpr size_t kIccChunk = 65518;
+constexpr size_t kMaxIccSegments = 255;
 
 // ---- Errors: libjpeg's failures end in a long jump back to the guard that made the call ----
 
@@ -66,6 +67,7 @@ struct SSource {
     int64_t end;
     bool startOfFile;
     std::vector<uint8_t>* icc;
+    bool iccTooLarge;
     std::vector<uint8_t>* exif;
     std::vector<uint8_t>* photoshop;
     JOCTET buffer[kBufferBytes];
@@ -160,7 +162,14 @@ boolean ProcessApp(j_decompress_ptr cinfo) {
     auto is = [&](const char* name) { return named && std::strcmp(id, name) == 0; };
     if (s->icc && is("ICC_PROFILE") && rest >= 2) {
         SkipInput(cinfo, 2);
-        Collect(cinfo, s->icc, kProfileBytesLimit, rest - 2);
+        // A profile past the cap is dropped whole: a cut one would describe other colours.
+        if (s->iccTooLarge || s->icc->size() + size_t(rest - 2) > kProfileBytesLimit) {
+            s->iccTooLarge = true;
+            *s->icc = {};
+            SkipInput(cinfo, rest - 2);
+        } else {
+            Collect(cinfo, s->icc, kProfileBytesLimit, rest - 2);
+        }
     } else if (s->exif && is("Exif") && rest >= 1) {
         SkipInput(cinfo, 1);
         Collect(cinfo, s->exif, kSegmentBytesLimit, rest - 1);
@@ -210,6 +219,7 @@ struct SReader {
         src.pub.resync_to_restart = &jpeg_resync_to_restart;
         src.pub.term_source = &TermSource;
         src.icc = withIcc ? &icc : nullptr;
+        src.iccTooLarge = false;
         src.exif = withResolution ? &exif : nullptr;
         src.photoshop = withResolution ? &photoshop : nullptr;
         cinfo.src = &src.pub;
@@ -556,6 +566,8 @@ bool ZTJpeg::Write(ZTImageFileParameter& parameter) {
         const double dpi = parameter.GetResolution();
         const std::vector<uint8_t> exif = ExifSegment(dpi);
         const std::vector<uint8_t> photoshop = PhotoshopSegment(dpi);
+        // The segments count themselves in one byte.
+        if ((profile.size() + kIccChunk - 1) / kIccChunk > kMaxIccSegments) return false;
         std::vector<uint8_t> icc(12 + 2 + std::min(profile.size(), kIccChunk));
 
         stream->Seek(start);

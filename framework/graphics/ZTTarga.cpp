@@ -45,31 +45,40 @@ bool ReadTargaHeader(ZTImportStream& stream, STargaHeader& h) {
 
 int32_t OrderOfDepth(int32_t depth) { return depth == 8 ? 16 : depth == 24 ? 32 : 33; }
 
-// One row of run-length data in stored order; a packet never continues on the next row, so values of a
-// packet that fall past the row's end are not read.
-void DecodeRunLengthRow(ZTImportStream& stream, uint8_t* row, int32_t width, int32_t pixelBytes) {
-    int32_t i = 0;
-    while (i < width) {
-        const uint8_t h = stream.ReadUInt8();
-        if (h >= 128) {
-            const int32_t count = h - 127;
-            uint8_t value[4];
-            stream.ReadBytes(value, pixelBytes);
-            const int32_t stored = std::min(count, width - i);
-            uint8_t* p = row + size_t(i) * size_t(pixelBytes);
-            if (pixelBytes == 1) {
-                std::memset(p, value[0], size_t(stored));
-            } else {
-                for (int32_t k = 0; k < stored; ++k, p += pixelBytes) std::memcpy(p, value, size_t(pixelBytes));
+// Run-length data row by row in stored order; a packet that reaches past a row's end goes on in the next.
+class SRunLengthRows {
+public:
+    SRunLengthRows(ZTImportStream& stream, int32_t pixelBytes) : m_stream(stream), m_pixelBytes(pixelBytes) {}
+
+    void Row(uint8_t* row, int32_t width) {
+        const size_t pb = size_t(m_pixelBytes);
+        for (int32_t i = 0; i < width;) {
+            if (m_left == 0) {
+                const uint8_t h = m_stream.ReadUInt8();
+                m_repeat = h >= 128;
+                m_left = (h & 0x7F) + 1;
+                if (m_repeat) m_stream.ReadBytes(m_value, m_pixelBytes);
             }
-            i += stored;
-        } else {
-            const int32_t stored = std::min(int32_t(h) + 1, width - i);
-            stream.ReadBytes(row + size_t(i) * size_t(pixelBytes), stored * pixelBytes);
-            i += stored;
+            const int32_t n = std::min(m_left, width - i);
+            uint8_t* p = row + size_t(i) * pb;
+            if (!m_repeat)
+                m_stream.ReadBytes(p, n * m_pixelBytes);
+            else if (pb == 1)
+                std::memset(p, m_value[0], size_t(n));
+            else
+                for (int32_t k = 0; k < n; ++k, p += pb) std::memcpy(p, m_value, pb);
+            i += n;
+            m_left -= n;
         }
     }
-}
+
+private:
+    ZTImportStream& m_stream;
+    int32_t m_pixelBytes;
+    int32_t m_left = 0;  // pixels of the current packet still to place
+    bool m_repeat = false;
+    uint8_t m_value[4] = {};
+};
 
 void ReverseRow(uint8_t* row, int32_t width, int32_t pixelBytes) {
     for (int32_t a = 0, b = width - 1; a < b; ++a, --b)
@@ -85,7 +94,7 @@ int32_t ZTTarga::ProgressSteps(const ZTImageFileParameter* parameter) const {
 }
 
 bool ZTTarga::ReadHeader(ZTImageFileParameter& parameter) {
-    ZTImportStream* stream = parameter.GetImportStream();
+    const std::unique_ptr<ZTImportStream> stream = OpenBoundedImport(parameter);
     if (!stream) return false;
     stream->Seek(parameter.GetStartPosition());
     STargaHeader h;
@@ -99,14 +108,17 @@ bool ZTTarga::ReadHeader(ZTImageFileParameter& parameter) {
 }
 
 bool ZTTarga::Read(ZTImageFileParameter& parameter) {
-    ZTImportStream* stream = parameter.GetImportStream();
+    const std::unique_ptr<ZTImportStream> stream = OpenBoundedImport(parameter);
     ZTVOffscreen* image = parameter.GetImage();
     if (!stream || !image) return false;
     stream->Seek(parameter.GetStartPosition());
     STargaHeader h;
     if (!ReadTargaHeader(*stream, h)) return false;
     const int32_t width = h.width, height = h.height;
-    if (image->GetWidth() != width || image->GetHeight() != height) return false;
+    // The file may have changed since its header was read: the image must be laid out as this one asks.
+    if (image->GetWidth() != width || image->GetHeight() != height || image->GetChannelDepth() != 1 ||
+        (image->GetChannelOrder() & 0x70) != (OrderOfDepth(h.depth) & 0x70))
+        return false;
     const bool rightToLeft = (h.descriptor & 0x10) != 0;
     const bool topDown = (h.descriptor & 0x20) != 0;
     // The ID field, then a colour map, which a true-colour or gray file may carry but does not use.
@@ -119,6 +131,8 @@ bool ZTTarga::Read(ZTImageFileParameter& parameter) {
     const int32_t bandRows = std::min(height, 256);
     auto band = std::make_unique_for_overwrite<uint8_t[]>(size_t(rowBytes * bandRows));
 
+    SRunLengthRows packets(*stream, pixelBytes);
+
     ZTVOffscreenAccessor accessor(image);
     if (!accessor.LockAll(1)) return false;
     const int32_t bands = BandCount(height);
@@ -128,7 +142,7 @@ bool ZTTarga::Read(ZTImageFileParameter& parameter) {
         for (int32_t r = 0; r < n; ++r) {
             uint8_t* row = band.get() + size_t(topDown ? r : n - 1 - r) * size_t(rowBytes);
             if (runLength)
-                DecodeRunLengthRow(*stream, row, width, pixelBytes);
+                packets.Row(row, width);
             else
                 stream->ReadBytes(row, int32_t(rowBytes));
             if (rightToLeft) ReverseRow(row, width, pixelBytes);

@@ -197,8 +197,18 @@ void ZTVOffscreen::ConvertPixel(ZTVOffscreenAccessor& dst, ZTVOffscreenAccessor&
         CopyPixelSameLayout(dst, src);
         return;
     }
-    if ((o | s) & 0x40) return;
     if (!dst.AlphaAddress() || !src.AlphaAddress()) return;
+    if (o == s && (o & 0x40)) {
+        // Inks at another depth: each channel scaled on its own.
+        auto scale = [&](uint8_t* to, const uint8_t* from) {
+            WriteChannelValue(to, b, ChannelAtDepth(ChannelToFullScale(ReadChannelValue(from, c), c), b));
+        };
+        scale(dst.AlphaAddress(), src.AlphaAddress());
+        if (dst.ColorAddress() && src.ColorAddress())
+            for (int32_t k = 0; k < 4; ++k) scale(dst.ColorAddress() + k * b, src.ColorAddress() + k * c);
+        return;
+    }
+    if ((o | s) & 0x40) return;
     uint32_t alpha = ChannelToFullScale(ReadChannelValue(src.AlphaAddress(), c), c);
     uint32_t red = 0, green = 0, blue = 0;
     const uint8_t* sc = src.ColorAddress();

@@ -34,6 +34,7 @@ constexpr int64_t kEmptyRecordSize = 4 + 42 + 4 + 4 + 8 + 4 + 38;
 constexpr int64_t kLargestRecordSize = kEmptyRecordSize + 4 + 3 * int64_t(ZTVBlockDataLayout::kMaxBlockBytes);
 // Images up to 2^20 pixels a side; larger stored sizes are damage.
 constexpr int32_t kLargestSide = 1 << 20;
+constexpr int32_t kMaxInitColorValues = 10;  // the value columns of the table form
 
 const char* const kLegacyLayoutColumns[14] = {
     "BlockDataChannelOrder",          "BlockDataChannelBytes",          "BlockDataChannelImageCount",
@@ -233,8 +234,8 @@ bool ZTVOffscreen::ReadAttribute(ZTImportStream& stream, int32_t& blockCount, in
     color.AlphaValue = stream.ReadUInt32BE();
     const int32_t valueCount = int32_t(stream.ReadUInt32BE());
     const int32_t elementSize = int32_t(stream.ReadUInt32BE());
-    // At most one value per colour channel, all inside the chunk.
-    if (initHeader < 20 || elementSize < 4 || valueCount < 0 || valueCount > 4 ||
+    // At most the ten values the writer and the table form keep, all inside the chunk.
+    if (initHeader < 20 || elementSize < 4 || valueCount < 0 || valueCount > kMaxInitColorValues ||
         initBase + initHeader + int64_t(valueCount) * elementSize > initStart + initSize)
         return false;
     for (int32_t i = 0; i < valueCount; ++i) {
@@ -410,7 +411,7 @@ std::shared_ptr<ZTVOffscreen> ZTVOffscreen::LoadLegacyElement(ZTDB& db, const st
     int32_t words[14] = {};
     int32_t doInitialize = 0, valueCount = 0;
     uint32_t alpha = 0;
-    uint32_t values[10] = {};
+    uint32_t values[kMaxInitColorValues] = {};
     row.GetValue(ZTString("VOffscreenWidth"), &width);
     row.GetValue(ZTString("VOffscreenHeight"), &height);
     row.GetValue(ZTString("VOffscreenHorizontalBlockCount"), &across);
@@ -419,7 +420,7 @@ std::shared_ptr<ZTVOffscreen> ZTVOffscreen::LoadLegacyElement(ZTDB& db, const st
     row.GetValue(ZTString("InitColorDataDoInitialize"), &doInitialize);
     row.GetValue(ZTString("InitColorDataAlphaValue"), &alpha);
     row.GetValue(ZTString("InitColorDataImageValueCount"), &valueCount);
-    for (int32_t i = 0; i < 10; ++i) {
+    for (int32_t i = 0; i < kMaxInitColorValues; ++i) {
         const char name[] = {'I', 'n', 'i', 't', 'C', 'o', 'l', 'o', 'r', 'D', 'a', 't', 'a', 'I', 'm', 'a', 'g', 'e',
                              'V', 'a', 'l', 'u', 'e', '0', char('0' + i), 0};
         row.GetValue(ZTString(name), &values[i]);
@@ -432,7 +433,7 @@ std::shared_ptr<ZTVOffscreen> ZTVOffscreen::LoadLegacyElement(ZTDB& db, const st
     color.DoInitialize = doInitialize;
     color.AlphaValue = alpha;
     // Only ten value columns exist: a larger stored count reads no further.
-    for (int32_t i = 0; i < std::clamp(valueCount, 0, 10); ++i) color.ImageValues.push_back(values[i]);
+    for (int32_t i = 0; i < std::clamp(valueCount, 0, kMaxInitColorValues); ++i) color.ImageValues.push_back(values[i]);
     image->SetInitColor(color);
     if (whole < 1) return image;
     row.ClearRequests();

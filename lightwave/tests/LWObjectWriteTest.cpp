@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -160,6 +162,74 @@ TEST(LWObjectWrite, RefusedPolygonsAndFailedWritesKeepTheOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), LW_ERROR_FILE_WRITE);
     EXPECT_EQ(ReadAll(path), "old content");
+}
+
+TEST(LWObjectWrite, NumbersPastTheirFieldsAreRefusedWhenMeasured) {
+    const std::string path = testkit::CurrentPrefix() + "/limits.lwo";
+    struct Case {
+        const char* what;
+        int32_t kind, corners, lastPoint, surfaceId, tagPolygon, error;
+    };
+    const Case cases[] = {
+        {"LWOB count 0x7FFF", 1, 0x7FFF, 0, 1, -1, 0},
+        {"LWOB count 0x8000", 1, 0x8000, 0, 1, -1, LW_ERROR_BAD_POLYGON},
+        {"LWOB count 0xFFFF", 1, 0xFFFF, 0, 1, -1, LW_ERROR_BAD_POLYGON},
+        {"LWOB surface number 0x7FFF", 1, 3, 0, 0x7FFE, -1, 0},
+        {"LWOB surface number 0x8000", 1, 3, 0, 0x7FFF, -1, LW_ERROR_BAD_POLYGON},
+        {"LWOB surface number 0xFFFF", 1, 3, 0, 0xFFFE, -1, LW_ERROR_BAD_POLYGON},
+        {"LWO2 point 2^24 - 1", 2, 3, (1 << 24) - 1, 1, -1, 0},
+        {"LWO2 point 2^24", 2, 3, 1 << 24, 1, -1, LW_ERROR_BAD_POLYGON},
+        {"LWO2 tagged polygon 2^24", 2, 3, 2, 1, 1 << 24, LW_ERROR_BAD_POLYGON},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteAll(path, "old content");
+        Context c;
+        c.ops().LayerAdd(c.get(), "l");
+        for (int32_t i = 0; i < 3; ++i) c.Point(i, i * i, 0);
+        c.Surface("first", Body());
+        c.Surface("named", Body());
+        // Thousands of surfaces would make the test slow: the entry takes the id under test.
+        c.ops().SurfaceFind(c.get(), "named")->id = k.surfaceId;
+        std::vector<int32_t> corners(size_t(k.corners), 0);
+        corners.back() = k.lastPoint;
+        corners[1] = 1;
+        ASSERT_GE(c.ops().PolygonAdd(c.get(), k.corners, corners.data(), "named"), 0);
+        if (k.tagPolygon >= 0) {
+            LWPTag* tags = c.ops().PTagNext(c.get(), nullptr, 0);
+            ASSERT_NE(tags, nullptr);
+            tags->polygons[0] = k.tagPolygon;
+        }
+        EXPECT_EQ(c.ops().ObjectWrite(c.get(), path.c_str(), k.kind, 0), k.error);
+        const std::string written = ReadAll(path);
+        if (k.error) {
+            EXPECT_TRUE(written == "old content") << "the old file was replaced";
+        } else {
+            EXPECT_EQ(U4At(written, 4), written.size() - 8);
+        }
+    }
+}
+
+TEST(LWObjectWrite, ObjectsAreWrittenAndReadAtDriveLettersAndDoubleByteNames) {
+    const std::string driveC = testkit::CurrentPrefix() + "/drive_c";
+    mkdir(driveC.c_str(), 0700);
+    mkdir((driveC + "/表").c_str(), 0700);
+    const std::string path = "C:\\\x95\x5c\\\x83\x5c.lwo";  // C:\表\ソ.lwo in the system code page
+    for (int32_t kind : {2, 1}) {
+        SCOPED_TRACE(kind);
+        std::remove((driveC + "/表/ソ.lwo").c_str());
+        Context c;
+        c.ops().LayerAdd(c.get(), "l");
+        for (int32_t i = 0; i < 3; ++i) c.Point(i, i * i, 0);
+        c.Surface("s", Body());
+        c.Polygon({0, 1, 2}, "s");
+        ASSERT_EQ(c.ops().ObjectWrite(c.get(), path.c_str(), kind, 0), 0) << c->errorDetail;
+        EXPECT_EQ(ReadAll(driveC + "/表/ソ.lwo").substr(0, 4), "FORM");
+        LWObjectContext* back = LWObjectOpen(path.c_str(), nullptr);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->ops.PointCount(back), 3);
+        LWObjectContextDestroy(&back);
+    }
 }
 
 TEST(LWObjectWrite, LWOBSurfacesConvertToLWO2) {

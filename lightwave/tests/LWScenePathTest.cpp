@@ -2,8 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -13,47 +12,49 @@
 
 namespace {
 
-TEST(LWScenePath, ObjectsResolveOnlyInsideTheRoot) {
+// The first byte of the stream opened for an object, closed; 0 when nothing was opened.
+int FirstByte(FILE* stream) {
+    if (!stream) return 0;
+    const int c = fgetc(stream);
+    fclose(stream);
+    return c;
+}
+
+TEST(LWScenePath, ObjectsOpenOnlyInsideTheRoot) {
     const std::string base = testkit::CurrentPrefix();
     const std::string root = base + "/scene", outside = base + "/elsewhere";
     mkdir(root.c_str(), 0700);
     mkdir((root + "/Objects").c_str(), 0700);
     mkdir(outside.c_str(), 0700);
     std::ofstream(root + "/Objects/Cow.lwo") << "x";
-    std::ofstream(outside + "/Secret.lwo") << "x";
+    std::ofstream(outside + "/Secret.lwo") << "s";
     symlink((outside + "/Secret.lwo").c_str(), (root + "/Objects/Out.lwo").c_str());
     symlink((root + "/Objects/Cow.lwo").c_str(), (root + "/Objects/In.lwo").c_str());
     symlink(outside.c_str(), (root + "/Away").c_str());
     struct Case {
         std::string path;
-        int32_t result;
+        bool opens;
     };
     const Case cases[] = {
-        {"Objects/Cow.lwo", 0},
-        {"Objects\\Cow.lwo", 0},
-        {root + "/Objects/Cow.lwo", 0},
-        {"Objects/../Objects/Cow.lwo", 0},
-        {"Objects/In.lwo", 0},
-        {"../elsewhere/Secret.lwo", LW_ERROR_FILE_OPEN},
-        {"..\\elsewhere\\Secret.lwo", LW_ERROR_FILE_OPEN},
-        {outside + "/Secret.lwo", LW_ERROR_FILE_OPEN},
-        {"Objects/Out.lwo", LW_ERROR_FILE_OPEN},
-        {"Away/Secret.lwo", LW_ERROR_FILE_OPEN},
-        {"Objects/Missing.lwo", LW_ERROR_FILE_OPEN},
-        {"Objects", LW_ERROR_FILE_OPEN},
-        {"", LW_ERROR_FILE_OPEN},
+        {"Objects/Cow.lwo", true},
+        {"Objects\\Cow.lwo", true},
+        {root + "/Objects/Cow.lwo", true},
+        {"Objects/../Objects/Cow.lwo", true},
+        {"Objects/In.lwo", true},
+        {"../elsewhere/Secret.lwo", false},
+        {"..\\elsewhere\\Secret.lwo", false},
+        {outside + "/Secret.lwo", false},
+        {"Objects/Out.lwo", false},
+        {"Away/Secret.lwo", false},
+        {"Objects/Missing.lwo", false},
+        {"Objects", false},
+        {"", false},
     };
     for (const Case& k : cases) {
-        char out[LW_PATH_SIZE] = "";
-        EXPECT_EQ(LWSceneResolveObjectPath(root.c_str(), k.path.c_str(), out, sizeof out), k.result) << k.path;
-        if (k.result == 0) {
-            char real[PATH_MAX];
-            ASSERT_NE(realpath((root + "/Objects/Cow.lwo").c_str(), real), nullptr);
-            EXPECT_STREQ(out, real) << k.path;
-        }
+        char name[LW_PATH_SIZE] = "";
+        EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(root.c_str(), k.path.c_str(), name, sizeof name)), k.opens ? 'x' : 0)
+            << k.path;
     }
-    char small[8];
-    EXPECT_EQ(LWSceneResolveObjectPath(root.c_str(), "Objects/Cow.lwo", small, sizeof small), LW_ERROR_FILE_OPEN);
     char chosen[LW_PATH_SIZE];
     LWSceneRoot((root + "/a.lws").c_str(), "", chosen, sizeof chosen);
     EXPECT_EQ(std::string(chosen), root);
@@ -61,6 +62,38 @@ TEST(LWScenePath, ObjectsResolveOnlyInsideTheRoot) {
     EXPECT_STREQ(chosen, "/content");
     LWSceneRoot("a.lws", nullptr, chosen, sizeof chosen);
     EXPECT_STREQ(chosen, ".");
+}
+
+// Scenes named as Windows names them: a drive letter, backslashes, names in the system code page whose
+// trail byte is a backslash.
+TEST(LWScenePath, DriveLettersAndDoubleByteNames) {
+    const std::string driveC = testkit::CurrentPrefix() + "/drive_c";
+    mkdir(driveC.c_str(), 0700);
+    mkdir((driveC + "/表").c_str(), 0700);
+    mkdir((driveC + "/表/Objects").c_str(), 0700);
+    std::ofstream(driveC + "/表/Objects/ソ.lwo") << "x";
+    std::ofstream(driveC + "/表/Beside.lwo") << "b";
+    const std::string root = "C:\\\x95\x5c";
+    const struct {
+        std::string scene, root;
+    } roots[] = {
+        {root + "\\a.lws", root},
+        {root + "/a.lws", root},
+        {"C:\\a.lws", "C:\\"},
+        {"\\a.lws", "\\"},
+        {"C:\\\x95\x5c.lws", "C:\\"},
+    };
+    for (const auto& r : roots) {
+        char chosen[LW_PATH_SIZE];
+        LWSceneRoot(r.scene.c_str(), nullptr, chosen, sizeof chosen);
+        EXPECT_EQ(std::string(chosen), r.root) << r.scene;
+    }
+    char name[LW_PATH_SIZE] = "";
+    EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(root.c_str(), "Objects\\\x83\x5c.LWO", name, sizeof name)), 'x');
+    EXPECT_EQ(std::string(name), root + "\\Objects\\\x83\x5c.LWO");
+    EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(root.c_str(), (root + "\\Objects\\\x83\x5c.lwo").c_str(), nullptr, 0)), 'x');
+    EXPECT_EQ(FirstByte(LWSceneOpenObjectFile((root + "\\Objects").c_str(), "..\\Beside.lwo", nullptr, 0)), 0);
+    EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(root.c_str(), "Beside.lwo", nullptr, 0)), 'b');
 }
 
 } // namespace

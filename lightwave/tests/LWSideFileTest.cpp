@@ -19,10 +19,16 @@ using lwtest::Context;
 
 namespace {
 
-// A folder named in the system code page (two characters whose trail byte is a backslash).
-std::string Cp932Folder() {
-    const std::string folder = testkit::CurrentPrefix() + "/\x95\x5c\x83\x5c";
-    mkdir(folder.c_str(), 0700);
+// A folder on drive C: whose name in the system code page is two characters with a backslash as trail
+// byte: its path on disk and its name as the library is given it.
+struct Folder {
+    std::string host, named;
+};
+Folder Cp932Folder() {
+    const std::string driveC = testkit::CurrentPrefix() + "/drive_c";
+    mkdir(driveC.c_str(), 0700);
+    const Folder folder{driveC + "/表ソ", "C:\\\x95\x5c\x83\x5c"};
+    mkdir(folder.host.c_str(), 0700);
     return folder;
 }
 
@@ -68,7 +74,7 @@ void ExpectCoordinates(Context& c, const std::vector<std::array<double, 3>>& wan
 }
 
 TEST(LWSideFile, UVFilesOfBothGrammarsReadBesideTheObjectInEveryLocaleAndLineEnd) {
-    const std::string folder = Cp932Folder();
+    const Folder folder = Cp932Folder();
     const char* previous = setlocale(LC_ALL, nullptr);
     const std::string remembered = previous ? previous : "C";
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
@@ -76,8 +82,8 @@ TEST(LWSideFile, UVFilesOfBothGrammarsReadBesideTheObjectInEveryLocaleAndLineEnd
         for (bool crlf : {false, true}) {
             {
                 Context c;
-                Triangle(c, folder);
-                WriteText(folder + "/model.uv", kVersion4, crlf);
+                Triangle(c, folder.named);
+                WriteText(folder.host + "/model.uv", kVersion4, crlf);
                 const uint32_t flags = LW_UV_SIDE_FILE | LW_UV_SIDE_COLOURS | LW_UV_SIDE_NORMALS;
                 ASSERT_EQ(c.ops().UVComputeAll(c.get(), 1, 1, flags), 0) << c->errorDetail;
                 ExpectCoordinates(c, {{{0.5, 1 - 0.1, 1}, {0.25, 0.5, 1}, {1.5, 1.25, 1}}});
@@ -93,14 +99,14 @@ TEST(LWSideFile, UVFilesOfBothGrammarsReadBesideTheObjectInEveryLocaleAndLineEnd
                 ASSERT_NE(t, nullptr);
                 EXPECT_EQ(t->projection, 5);
                 EXPECT_STREQ(t->imageName, "images\\wood.png");
-                EXPECT_EQ(std::string(m->sideFilePath), folder + "/model.uv");
+                EXPECT_EQ(std::string(m->sideFilePath), folder.named + "/model.uv");
                 EXPECT_EQ(c.ops().ClipCount(c.get()), 1);
                 EXPECT_EQ(c.ops().TextureFind(c.get(), c.ops().SurfaceMaterial(c.get(), 1), LW_CHANNEL_COLOUR, 0), nullptr);
             }
             {
                 Context c;
-                Triangle(c, folder);
-                WriteText(folder + "/model.uv", kVersion2, crlf);
+                Triangle(c, folder.named);
+                WriteText(folder.host + "/model.uv", kVersion2, crlf);
                 ASSERT_EQ(c.ops().UVReadSideFile(c.get(), 0), 0) << c->errorDetail;
                 ExpectCoordinates(c, {{{0.25, 0.25, 0}, {0.5, 0.5, 1}, {1, 1, 0.5}}});
             }

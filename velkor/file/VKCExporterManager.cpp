@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <zlib.h>
 
@@ -250,6 +251,15 @@ void VKCImporterManager::AddImporter(const std::shared_ptr<VKIImporter>& importe
 }
 
 void VKCImporterManager::Import(VKIImportStream& stream) {
+    try {
+        ImportFrame(stream);
+    } catch (const std::bad_alloc&) {
+        // What a file asks for is bounded by its bytes, but a large valid file can still exceed memory.
+        throw Zantor::ZTAllocException(400, "", 0, "", 0);
+    }
+}
+
+void VKCImporterManager::ImportFrame(VKIImportStream& stream) {
     uint8_t magic[4];
     stream.ReadBytes(magic, 4);
     if (std::memcmp(magic, kMagic, 4) != 0) BadFile();

@@ -45,11 +45,13 @@ public:
     const VKDName& GetExpectedKind() const noexcept { return m_context.kind; }
     // Empty when the manager was made without one.
     const std::shared_ptr<const VKDNameTextTable>& GetNameTextTable() const noexcept { return m_context.names; }
-    // Reads every table of the file; a table no registered importer knows is skipped.
+    // Reads every table of the file; a table no registered importer knows is skipped. Memory running out
+    // throws ZTAllocException code 400.
     void Import(VKIImportStream& stream);
     void ReadBody(VKIImportStream& stream);
 
 private:
+    void ImportFrame(VKIImportStream& stream);
     void ReadTables(VKIImportStream& stream, uint32_t count);
 
     VKDImporterContext m_context;

@@ -1,5 +1,7 @@
 #include "velkor/file/VKDChunkSchema.h"
 
+#include <algorithm>
+
 #include "framework/foundation/ZTException.h"
 
 namespace Velkor {
@@ -59,7 +61,7 @@ void VKDChunkSchema::Read(VKIImportStream& stream) {
     read.label = stream.ReadString();
     read.version = stream.ReadInt32();
     // A column takes at least its label's count, its shape and its value kind.
-    const uint32_t count = serialize::ReadCount(stream, 12);
+    const uint32_t count = serialize::ReadCount(stream, 12, sizeof(VKDChunkColumn));
     read.columns.resize(count);
     for (auto& column : read.columns) column.Read(stream);
     *this = std::move(read);
@@ -68,7 +70,7 @@ void VKDChunkSchema::Read(VKIImportStream& stream) {
 uint64_t VKDChunkSchema::MinimumRowBytes() const {
     uint64_t bytes = 0;
     for (const auto& column : columns) bytes += column.MinimumCellBytes();
-    return bytes ? bytes : 1;
+    return bytes;
 }
 
 bool VKCChunkCellSkipper::Skip(VKIImportStream& stream) const {
@@ -140,9 +142,11 @@ void ReadTableEnd(VKIImportStream& stream) {
     if (!Zantor::ZTString::IsEqual(stream.ReadString(), Zantor::ZTString("table_end"), 0)) BadTable();
 }
 
-uint32_t ReadCount(VKIImportStream& stream, uint64_t minimumElementBytes) {
+uint32_t ReadCount(VKIImportStream& stream, uint64_t minimumElementBytes, uint64_t memoryBytes) {
     const uint32_t count = stream.ReadUInt32();
-    stream.RequireCount(count, minimumElementBytes);
+    // Elements of no stored bytes would cost memory and time without any bytes to bound them.
+    if (minimumElementBytes == 0 && count > kMaximumEmptyElements) BadData();
+    stream.RequireCount(count, std::max(minimumElementBytes, (memoryBytes + kMemoryPerStoredByte - 1) / kMemoryPerStoredByte));
     return count;
 }
 

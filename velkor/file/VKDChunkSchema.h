@@ -65,7 +65,7 @@ public:
     VKDChunkColumn GetColumn(int32_t index) const { return columns.at(size_t(index)); }
     void Write(VKIExportStream& stream) const;
     void Read(VKIImportStream& stream);
-    // The least bytes one row takes (1 for a row without columns, so that a count of rows is bounded too).
+    // The least bytes one row takes (0 for a row without columns).
     uint64_t MinimumRowBytes() const;
 };
 
@@ -88,8 +88,13 @@ void WriteTableEnd(VKIExportStream& stream);
 // Throw ZTException code 100 unless the next string is "table_begin" ("table_end").
 void ReadTableBegin(VKIImportStream& stream);
 void ReadTableEnd(VKIImportStream& stream);
-// A count of rows or cells that the bytes left can hold, else ZTException code 1.
-uint32_t ReadCount(VKIImportStream& stream, uint64_t minimumElementBytes);
+// Elements that take no stored bytes are taken up to this count only.
+constexpr uint32_t kMaximumEmptyElements = 1024;
+// What an element may cost in memory for each stored byte left.
+constexpr uint64_t kMemoryPerStoredByte = 16;
+// A count of rows or cells that the bytes left can hold, also at memoryBytes an element in memory; else
+// ZTException code 1.
+uint32_t ReadCount(VKIImportStream& stream, uint64_t minimumElementBytes, uint64_t memoryBytes = 0);
 std::shared_ptr<VKCChunkCellSkipper> CreateCellSkipper(const VKDChunkColumn& column);
 // Reads past the rows of a table whose schema was just read.
 void SkipTable(VKIImportStream& stream, const VKDChunkSchema& schema);

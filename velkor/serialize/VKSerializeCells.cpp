@@ -16,15 +16,21 @@ void WriteTextMap(VKIExportStream& stream, const VKDTextMap& texts) {
 
 void ReadTextMap(VKIImportStream& stream, VKDTextMap& texts) {
     VKDTextMap read;
-    const uint32_t count = ReadCount(stream, 8);
+    const uint32_t count = ReadCount(stream, 8, sizeof(VKDTextMap::value_type));
+    read.reserve(count);
     // A name's slots mostly hold one text: the second is then shared, not decoded again.
     VKIImportStream::StringMemo memo;
+    bool sorted = true;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t key = stream.ReadUInt32();
-        Zantor::ZTString text = stream.ReadString(memo);
-        const auto at = std::lower_bound(read.begin(), read.end(), key,
-                                         [](const auto& entry, uint32_t k) { return entry.first < k; });
-        if (at == read.end() || at->first != key) read.emplace(at, key, std::move(text));
+        sorted = sorted && (read.empty() || read.back().first < key);
+        read.emplace_back(key, stream.ReadString(memo));
+    }
+    if (!sorted) {
+        const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::stable_sort(read.begin(), read.end(), byKey);
+        const auto sameKey = [](const auto& a, const auto& b) { return a.first == b.first; };
+        read.erase(std::unique(read.begin(), read.end(), sameKey), read.end());
     }
     texts.swap(read);
 }

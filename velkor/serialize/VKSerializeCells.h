@@ -25,7 +25,7 @@ Zantor::ZTString FindText(const VKDTextMap& texts, uint32_t slot);
 
 // Count, then each entry in ascending key order: uint32 key, string.
 void WriteTextMap(VKIExportStream& stream, const VKDTextMap& texts);
-// Replaces the map; of a repeated key the first entry stays.
+// Replaces the map; of a repeated key the first entry stays. Entries are sorted once, whatever their order.
 void ReadTextMap(VKIImportStream& stream, VKDTextMap& texts);
 void WriteInt32Vector(VKIExportStream& stream, const std::vector<int32_t>& values);
 void ReadInt32Vector(VKIImportStream& stream, std::vector<int32_t>& values);
@@ -35,12 +35,13 @@ void WriteInt32Map(VKIExportStream& stream, const std::map<int32_t, int32_t>& va
 void ReadInt32Map(VKIImportStream& stream, std::map<int32_t, int32_t>& values);
 
 // The body of a table read in the writer's column order: "table_begin", the row count (checked against
-// the bytes left at minimumRowBytes a row), readRow(stream, row) on each row made fresh, "table_end".
+// the bytes left at minimumRowBytes a row and at the row's size in memory), readRow(stream, row) on each
+// row made fresh, "table_end".
 // The rows are replaced only once the whole body has been read.
 template <class Rows, class ReadRow>
 void ReadTableRows(VKIImportStream& stream, uint64_t minimumRowBytes, Rows& rows, ReadRow&& readRow) {
     ReadTableBegin(stream);
-    const uint32_t count = ReadCount(stream, minimumRowBytes);
+    const uint32_t count = ReadCount(stream, minimumRowBytes, sizeof(typename Rows::value_type));
     Rows read(rows.get_allocator());
     read.reserve(count);
     for (uint32_t r = 0; r < count; ++r) readRow(stream, read.emplace_back());

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "framework/foundation/ZTException.h"
@@ -14,6 +16,7 @@
 #include "framework/graphics/ZTTarga.h"
 #include "framework/graphics/tests/ImageFileTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 
 using namespace Zantor;
 using namespace imagetest;
@@ -261,6 +264,9 @@ TEST(BmpCodec, HostileFilesAreRefusedCleanly) {
         {"tiny file, large image", Bitmap(16000, 16000, 24, 0, {}, {1, 2, 3}), true},
         {"truncated header", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0}, true},
         {"run-length data cut short", Bitmap(4, 2, 8, 1, pal, {3, 1, 0}), true},
+        {"8-bit run-length data at 24 bits", Bitmap(4, 2, 24, 1, {}, {3, 1, 0, 1}), false},
+        {"4-bit run-length data at 8 bits", Bitmap(4, 2, 8, 2, pal, {3, 1, 0, 1}), false},
+        {"colour masks at 24 bits", Bitmap(1, 1, 24, 3, {0xFF, 0xFF00, 0xFF0000}, {1, 2, 3, 0}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,10 +381,157 @@ TEST(TargaCodec, HostileFilesAreRefusedCleanly) {
             EXPECT_EQ(e.GetCode(), 1);
         }
     }
-    // A raw packet running past its row stops there: the next row starts a new packet.
-    auto cut = ToPlane(ReadFromMemory(Targa(11, 8, 2, 2, 0x20, {3, 1, 2, 0x81, 9}), "tga"));
-    EXPECT_EQ(cut.At(0, 1)[0], 2);
-    EXPECT_EQ(cut.At(1, 0)[0], 9);
+    // A raw packet running past its row goes on in the next one.
+    auto on = ToPlane(ReadFromMemory(Targa(11, 8, 2, 2, 0x20, {3, 1, 2, 0x81, 9}), "tga"));
+    EXPECT_EQ(on.At(0, 1)[0], 2);
+    EXPECT_EQ(on.At(1, 0)[0], 0x81);
+    EXPECT_EQ(on.At(1, 1)[0], 9);
+}
+
+// ---- Both codecs ----
+
+namespace {
+
+// The image a codec lays out for the file now at the parameter's stream, as the entry points do.
+std::shared_ptr<ZTVOffscreen> LayOut(ZTImageFile& codec, ZTImageFileParameter& parameter) {
+    if (!codec.ReadHeader(parameter)) return nullptr;
+    auto image = ZTVOffscreen::Create();
+    if (parameter.IsOneBit())
+        image->InitBinary(parameter.GetWidth(), std::abs(parameter.GetHeight()), parameter.GetChannelOrder() | 1);
+    else
+        image->InitKind(parameter.GetWidth(), std::abs(parameter.GetHeight()), 1, parameter.GetChannelOrder() | 1);
+    return image;
+}
+
+} // namespace
+
+TEST(BmpAndTarga, AFileRewrittenAfterItsHeaderWasReadIsRefused) {
+    std::vector<uint32_t> gray(256);
+    for (uint32_t i = 0; i < 256; ++i) gray[i] = i * 0x010101;
+    const struct {
+        const char* ext;
+        std::vector<uint8_t> first, second;
+    } cases[] = {
+        {"bmp", Bitmap(4, 2, 8, 0, gray, std::vector<uint8_t>(8, 7)), Bitmap(4, 2, 24, 0, {}, std::vector<uint8_t>(24, 9))},
+        {"bmp", Bitmap(4, 2, 1, 0, {0, 0xFFFFFF}, std::vector<uint8_t>(8, 0x50)), Bitmap(4, 2, 8, 0, gray, std::vector<uint8_t>(8, 7))},
+        {"tga", Targa(3, 8, 4, 2, 0, std::vector<uint8_t>(8, 7)), Targa(2, 32, 4, 2, 0, std::vector<uint8_t>(32, 9))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        std::unique_ptr<ZTImageFile> codec(ZTImageFile::CreateForFile(ZTString(c.ext)));
+        std::unique_ptr<ZTImageFileParameter> parameter(codec->CreateParameter());
+        auto first = MemoryStream(c.first), second = MemoryStream(c.second);
+        parameter->SetImportStream(first.get(), 0, int32_t(c.first.size()));
+        auto image = LayOut(*codec, *parameter);
+        ASSERT_TRUE(image);
+        parameter->SetImage(image.get());
+        EXPECT_TRUE(codec->Read(*parameter));
+        parameter->SetImportStream(second.get(), 0, int32_t(c.second.size()));
+        EXPECT_FALSE(codec->Read(*parameter));
+        parameter->SetImage(nullptr);
+    }
+}
+
+TEST(BmpAndTarga, AnEmbeddedImageNeverReadsTheNextRecord) {
+    // Each image lacks its last bytes; the record after it would supply them.
+    const std::vector<uint8_t> bmp = Bitmap(2, 2, 24, 0, {}, std::vector<uint8_t>(16, 0x33));
+    const std::vector<uint8_t> tga = Targa(2, 24, 2, 2, 0, std::vector<uint8_t>(12, 0x33));
+    for (const auto& [ext, image] : {std::pair{"bmp", bmp}, std::pair{"tga", tga}}) {
+        SCOPED_TRACE(ext);
+        std::vector<uint8_t> record = {'h', 'e', 'a', 'd'};
+        record.insert(record.end(), image.begin(), image.end());
+        record.insert(record.end(), 64, 0x77);
+        auto in = MemoryStream(record);
+        EXPECT_TRUE(ReadImageData(*in, 4, int32_t(image.size()), ZTString(ext), false, 33, false, 1, false, nullptr));
+        try {
+            const auto read = ReadImageData(*in, 4, int32_t(image.size()) - 4, ZTString(ext), false, 33, false, 1, false, nullptr);
+            ADD_FAILURE() << "read past the image's bytes";
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 1);
+        }
+    }
+}
+
+TEST(BmpAndTarga, ValidFilesDecodeAsTwoOtherDecodersDo) {
+    // A palette of 16 distinct colours for the 4-bit files.
+    std::vector<uint32_t> palette(16);
+    for (uint32_t i = 0; i < 16; ++i) palette[i] = (i * 16) << 16 | (255 - i * 16) << 8 | i * 7;
+    // The tools check the file size the header states.
+    auto sized = [](std::vector<uint8_t> b) {
+        Put32(b, 2, uint32_t(b.size()));
+        return b;
+    };
+    auto v4 = [](std::vector<uint8_t> b) {
+        Put32(b, 14, 108);
+        return b;
+    };
+    auto words = [](std::initializer_list<uint32_t> values, int bytes) {
+        std::vector<uint8_t> out;
+        for (uint32_t v : values)
+            for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+        return out;
+    };
+    const struct {
+        const char* name;
+        const char* ext;
+        std::vector<uint8_t> bytes;
+        bool pillowReads;  // Pillow knows only some colour masks
+        bool alpha = false;
+    } cases[] = {
+        // Runs that start at odd columns, encoded and absolute; rows padded and ended.
+        {"rle4-odd-columns", "bmp",
+         sized(Bitmap(8, 2, 4, 2, palette, {1, 0x10, 3, 0x23, 2, 0x45, 0, 0,  //
+                                      1, 0x10, 0, 4, 0x67, 0x89, 3, 0xAB, 0, 0, 0, 1})),
+         true},
+        {"bitfields-32-rgbx", "bmp",
+         sized(Bitmap(2, 2, 32, 3, {0xFF000000, 0xFF0000, 0xFF00}, words({0x0A141E00, 0xC8643200, 0x01020300, 0xFFFEFD00}, 4), 0)),
+         true},
+        {"bitfields-32-rgba-v4-header", "bmp", v4(sized(Bitmap(2, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                     words({0x801E140A, 0xFF326496}, 4), 0))),
+         true, true},
+        {"bitfields-16-565-swapped", "bmp",
+         sized(Bitmap(2, 1, 16, 3, {0x001F, 0x07E0, 0xF800}, words({0xF81F, 0x07E1}, 2), 0)), false},
+        // A run of four over a row of three, then a raw packet of two: the run ends in the second row.
+        // Pillow refuses packets that cross rows.
+        {"tga-runs-across-rows", "tga", Targa(10, 24, 3, 2, 0x20, {0x83, 10, 20, 30, 0x01, 40, 50, 60, 70, 80, 90}), false},
+        {"tga-raw-across-rows-bottom-up", "tga", Targa(11, 8, 3, 3, 0, {0x04, 1, 2, 3, 4, 5, 0x83, 6}), false},
+    };
+    std::vector<std::string> pillowFiles;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string host = HostPath(std::string(c.name) + "." + c.ext);
+        WriteBytes(host, c.bytes);
+        if (c.pillowReads) pillowFiles.push_back(std::string(c.name) + " " + host);
+        auto ours = ReadFromMemory(c.bytes, c.ext);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(Difference(ToPlane(ours), testkit::DecodeImageWithTool(host, testkit::ImageTool::kImageMagick), c.alpha), "")
+            << "ImageMagick";
+    }
+    // Pillow reads its files in one run.
+    const auto lines = testkit::RunPythonWithPlanes("import sys\n"
+                                                    "from PIL import Image\n"
+                                                    "for line in sys.stdin:\n"
+                                                    "    name, path = line.strip().split(' ', 1)\n"
+                                                    "    save_plane(name, np.asarray(Image.open(path).convert('RGBA')))\n"
+                                                    "print('ok')\n",
+                                                    pillowFiles);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "ok");
+    for (const auto& c : cases) {
+        if (!c.pillowReads) continue;
+        EXPECT_EQ(Difference(ToPlane(ReadFromMemory(c.bytes, c.ext)), testkit::ReadPlane(c.name), c.alpha), "") << c.name << " Pillow";
+    }
+    // What Pillow refuses, by hand: packets across rows (blue, green, red on file; gray bottom row first)...
+    const auto runs = ToPlane(ReadFromMemory(cases[4].bytes, "tga"));
+    EXPECT_EQ((std::vector<int>{runs.At(1, 0)[0], runs.At(1, 0)[2], runs.At(1, 1)[2], runs.At(1, 2)[0]}), (std::vector<int>{30, 10, 40, 90}));
+    const auto raw = ToPlane(ReadFromMemory(cases[5].bytes, "tga"));
+    EXPECT_EQ((std::vector<int>{raw.At(2, 0)[0], raw.At(1, 1)[0], raw.At(1, 2)[0], raw.At(0, 0)[0]}), (std::vector<int>{1, 5, 6, 6}));
+    // ... and masks: the swapped 5-6-5 pair and 4-4-4, each field widened by repetition.
+    const auto swapped = ToPlane(ReadFromMemory(cases[3].bytes, "bmp"));
+    EXPECT_EQ((std::vector<int>{swapped.At(0, 0)[0], swapped.At(0, 0)[1], swapped.At(0, 0)[2]}), (std::vector<int>{255, 0, 255}));
+    EXPECT_EQ((std::vector<int>{swapped.At(0, 1)[0], swapped.At(0, 1)[1], swapped.At(0, 1)[2]}), (std::vector<int>{8, 255, 0}));
+    const auto four = ToPlane(ReadFromMemory(sized(Bitmap(1, 1, 16, 3, {0x0F00, 0x00F0, 0x000F}, words({0x0F84, 0}, 2), 0)), "bmp"));
+    EXPECT_EQ((std::vector<int>{four.At(0, 0)[0], four.At(0, 0)[1], four.At(0, 0)[2]}), (std::vector<int>{255, 136, 68}));
 }
 
 // ---- Entry points ----
@@ -526,6 +679,38 @@ TEST(ImageFileEntryPoints, RGBAsCMYKNeedsAColourManagementObject) {
     int32_t written = 0;
     EXPECT_FALSE(WriteImageStreamWithCodec(codec, *parameter, out, 0, image, 64, 1, 8, 0.0, true, false, &written));
     EXPECT_EQ(data->GetSize(), 0);
+}
+
+TEST(ImageFileEntryPoints, InksAreNeverWrittenAsBlankColour) {
+    const std::array<uint8_t, 5> inkValues = {200, 100, 40, 20, 255};
+    auto ink8 = MakeInkImage(16, 8, [&](int32_t, int32_t) { return inkValues; });
+    // Without a CMYK to RGB conversion, codecs without inks write nothing.
+    for (const char* ext : {"png", "bmp", "tga"})
+        for (int32_t order : {33, 32, 17, 65}) {
+            bool ok = true;
+            WriteToStream(ext, ink8, order, 1, 0.0, nullptr, nullptr, &ok);
+            EXPECT_FALSE(ok) << ext << " " << order;
+        }
+    // Sixteen-bit inks go to an 8-bit JPEG as the same inks.
+    auto ink16 = ZTVOffscreen::Create();
+    ink16->InitKind(16, 8, 2, 65);
+    {
+        ZTVOffscreenAccessor a(ink16.get());
+        a.LockAll(1);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 16; ++x) {
+                if (!a.PixelAddress(x, y)) continue;
+                const uint16_t alpha = uint16_t(inkValues[4] * 257);
+                std::memcpy(a.AlphaAddress(), &alpha, 2);
+                for (int k = 0; k < 4; ++k) {
+                    const uint16_t v = uint16_t(inkValues[size_t(k)] * 257);
+                    std::memcpy(a.ColorAddress() + 2 * k, &v, 2);
+                }
+            }
+    }
+    const testkit::Plane inks = ToInkPlane(DecodeWithCodec(*std::unique_ptr<ZTImageFile>(ZTImageFile::CreateForFile(ZTString("jpg"))),
+                                                           WriteToStream("jpg", ink16, 64, 2)));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(inks.At(4, 9)[k], inkValues[size_t(k)], 1) << "ink " << k;
 }
 
 TEST(ImageFileEntryPoints, PathCodecsGetASpoolOfTheImageBytesOnly) {

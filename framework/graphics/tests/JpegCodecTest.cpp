@@ -318,6 +318,44 @@ TEST(JpegCodec, WrittenFilesCarryTheirSettingsAndSegmentsInOrder) {
     for (const Segment& g : Segments(missing)) EXPECT_NE(g.marker, 0xE2);
 }
 
+TEST(JpegCodec, ProfilesTheSegmentsCannotCountOrTheReaderCannotHoldAreNotCut) {
+    testkit::RegisterIccTemporaryFolder();
+    const std::string profileHost = HostPath("large.icc");
+    auto parameter = std::make_shared<ZTJpegParameter>();
+    parameter->SetProfilePath(FrameworkPath(profileHost));
+    auto image = MakeImage(33, 8, 8, Smooth);
+    // 255 segments are written and read back whole; one byte more would need a 256th.
+    std::vector<uint8_t> profile(255 * size_t(65518));
+    for (size_t i = 0; i < profile.size(); ++i) profile[i] = uint8_t(i * 13 + (i >> 16));
+    WriteBytes(profileHost, profile);
+    const std::vector<uint8_t> full = WriteToStream("jpg", image, 32, 1, 72.0, parameter);
+    const std::vector<Segment> s = Segments(full);
+    size_t icc = 0;
+    for (const Segment& g : s)
+        if (g.marker == 0xE2) {
+            ++icc;
+            EXPECT_EQ(g.payload[13], 255);
+        }
+    EXPECT_EQ(icc, 255u);
+    ZTString extracted;
+    ASSERT_TRUE(DecodeWithCodec(*std::make_unique<ZTJpeg>(), full, nullptr, &extracted));
+    EXPECT_TRUE(ReadBytes(w32c::ToUnixPath(extracted.GetView(), false)) == profile);
+    profile.push_back(1);
+    WriteBytes(profileHost, profile);
+    bool ok = true;
+    WriteToStream("jpg", image, 32, 1, 72.0, parameter, nullptr, &ok);
+    EXPECT_FALSE(ok);
+
+    // A file whose profile segments hold more than the reader keeps: no profile rather than its start.
+    std::vector<uint8_t> chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    chunk.resize(65533, 0x5A);
+    std::vector<std::vector<uint8_t>> segments(257, SegmentBytes(0xE2, chunk));
+    const std::vector<uint8_t> hostile = WithSegments(WriteToStream("jpg", image, 32), segments);
+    ZTString kept;
+    ASSERT_TRUE(DecodeWithCodec(*std::make_unique<ZTJpeg>(), hostile, nullptr, &kept));
+    EXPECT_EQ(kept.GetLength(), 0);
+}
+
 TEST(JpegCodec, TheHeaderIsReadWithoutDecodingAScan) {
     // A progressive file cut right after its first scan header: the header still reads, the image does not
     // come whole.

@@ -293,7 +293,7 @@ TEST_F(OffscreenStoreTest, CountsThatDisagreeAreRefusedBeforeAnythingIsSized) {
         {"negative width", Attribute(-5, 1, kColour8Words, 0, {}, {104})},
         {"record size below an empty record", Attribute(300, 1, kColour8Words, 0, {}, {10, 104})},
         {"unknown channel order", Attribute(10, 10, {3, 1, 4, 5, 65536, 4, 1024, 1, 256, 65536, 256, 256, 8, 8}, 0, {}, {104})},
-        {"too many colour values", Attribute(10, 10, kColour8Words, 0, {1, 2, 3, 4, 5, 6}, {104})},
+        {"more colour values than the writer stores", Attribute(10, 10, kColour8Words, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {104})},
     };
     for (const auto& c : cases) {
         Bytes8 form;
@@ -312,6 +312,23 @@ TEST_F(OffscreenStoreTest, CountsThatDisagreeAreRefusedBeforeAnythingIsSized) {
     tooLong.I64(good.b.size()).Raw(good.b).I64(1ull << 40);
     ReadForm(tooLong.Data(), &ok);
     EXPECT_FALSE(ok);
+}
+
+TEST_F(OffscreenStoreTest, EveryColourValueCountTheWriterStoresReadsBack) {
+    for (size_t count : {size_t(4), size_t(5), size_t(10)}) {
+        SCOPED_TRACE(count);
+        auto image = ZTVOffscreen::Create();
+        image->InitColor(300, 20, 1);
+        ZTVInitColorData color;
+        color.DoInitialize = 1;
+        color.AlphaValue = 0xFFFFFFFFu;
+        for (size_t i = 0; i < count; ++i) color.ImageValues.push_back(uint32_t(0x11111111u * (i + 1)));
+        image->SetInitColor(color);
+        auto back = ReadForm(StreamForm(*image));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetInitColor().ImageValues, color.ImageValues);
+        EXPECT_EQ(back->GetInitColor().DoInitialize, 1);
+    }
 }
 
 TEST_F(OffscreenStoreTest, EmptyBlockDataLoadsAsStatusTwo) {

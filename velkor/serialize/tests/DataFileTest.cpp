@@ -4,11 +4,18 @@
 // hostile counts.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/tests/ExceptionTestKit.h"
+#include "velkor/file/VKUHugePages.h"
 #include "velkor/file/tests/VelkorFileOracle.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
@@ -415,6 +422,74 @@ TEST(VelkorDataFile, HostileTablesFailWithCodeOne) {
     }
     const auto wrongMarker = Fixture("[schema('location', 1, LOCATION_COLS) + s('table_start') + u32(0) + s('table_end')]");
     EXPECT_EQ(CodeOf([&] { Import(wrongMarker); }), 100);
+}
+
+namespace {
+
+// Several fixtures of packed tables in one run of the writer.
+std::vector<std::vector<uint8_t>> Fixtures(const std::vector<std::string>& packedTables) {
+    std::string script = "import os\n"
+                         "kind = sys.stdin.readline().strip()\n"
+                         "base = os.path.dirname(sys.argv[0])\n"
+                         "PAD = tab('pad', 1, [('d', 1, 202, 202)], [s('x' * 100000)])\n";
+    for (size_t i = 0; i < packedTables.size(); ++i)
+        script += "path = os.path.join(base, 'fixture" + std::to_string(i) + ".vkd')\n"
+                  "open(path, 'wb').write(frame(kind, " + packedTables[i] + "))\n"
+                  "print(path)\n";
+    const auto lines = velkorfile::Run(script, {KindHex()});
+    EXPECT_EQ(lines.size(), packedTables.size());
+    std::vector<std::vector<uint8_t>> files;
+    for (const auto& line : lines) files.push_back(velkorfile::ReadBytes(line));
+    return files;
+}
+
+} // namespace
+
+TEST(VelkorDataFile, RowsThatTakeNoBytesAndMemoryRunningOutFailWithTheirCodes) {
+    const auto files = Fixtures({
+        "[tab('name', 1, [], [], count=5000), PAD]",  // read by label: rows without a column
+        "[tab('unknown', 1, [], [], count=5000), PAD]",  // skipped
+        "[tab('name', 1, [], [], count=1024), PAD]",
+        "[tab('name', 1, NAME_COLS, [name_row('00' * 16)] * 1000000)]",
+    });
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(CodeOf([&] { Import(files[0]); }), 1);
+    EXPECT_EQ(CodeOf([&] { Import(files[1]); }), 1);
+    EXPECT_EQ(CodeOf([&] { Import(files[2]); }), -1);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not fail under an address space limit";
+#else
+    // A million valid rows in a child whose address space cannot hold them.
+    const pid_t child = fork();
+    if (child == 0) {
+        DropKeptRowBlocks();
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(16) << 20);
+        const rlimit limit = {room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        int result = 3;
+        try {
+            Import(files[3]);
+        } catch (const Zantor::ZTAllocException& e) {
+            result = e.GetCode() == 400 ? 0 : 1;
+        } catch (const Zantor::ZTException&) {
+            result = 1;
+        } catch (const std::bad_alloc&) {
+            result = 2;
+        }
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another code, 2: std::bad_alloc left the import, 3: it fitted";
+    // With room, the same file reads.
+    EXPECT_EQ(CodeOf([&] { Import(files[3]); }), -1);
+#endif
 }
 
 TEST(VelkorCameraPreset, ToPerspectiveScalesTheSidesByNearOverDistance) {
