@@ -1,7 +1,13 @@
+#include "framework/ui/color/ZTColorPickerCircular1dAndRectangular2d.h"
 #include "framework/ui/color/ZTColorPickerImpl.h"
+#include "framework/ui/color/ZTColorPickerLinear1dAndCircular2d.h"
 
 namespace Zantor {
 
-std::shared_ptr<ZTColorPickerCtrl::Impl> MakeOtherPickerKind(int32_t, ZTColorPickerCtrl*) { return nullptr; }
+std::shared_ptr<ZTColorPickerCtrl::Impl> MakeOtherPickerKind(int32_t mode, ZTColorPickerCtrl* owner) {
+    if (mode >= 0 && mode <= 2) return ZTColorPickerCircular1dAndRectangular2d::Create(owner);
+    if (mode >= 15 && mode <= 17) return ZTColorPickerLinear1dAndCircular2d::Create(owner);
+    return nullptr;
+}
 
 } // namespace Zantor

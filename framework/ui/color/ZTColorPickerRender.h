@@ -100,3 +100,46 @@ void RenderRect(PixelWriter& out, int32_t W, int32_t H, float left, float top, f
 
 } // namespace colorpicker
 } // namespace Zantor
+
+namespace Zantor::colorpicker {
+
+// The circle family: w is the signed distance of the pixel centre from the nearest rim (positive
+// inside); the frame line is s wide and centred on each rim.
+inline bool CircleRule(SRGBf& c, float w, float s, const SRGBf& A, const SRGBf& F, const SRGBf& G) {
+    if (w <= -s) return false;
+    c = A;
+    if (w > -0.5f) c = w < 0.5f ? Mix(A, G, w + 0.5f) : G;
+    if (w < s) c = Mix(F, c, Clamp01(std::fabs(w) - s / 2 + 0.5f));
+    return true;
+}
+
+// The polygon family over edge distances d[0..n): the shape's colour inside, mixed with the background
+// at the edges, a frame s wide outside.
+inline bool PolygonRule(SRGBf& c, const float* d, size_t n, float s, const SRGBf& A, const SRGBf& F, const SRGBf& G) {
+    float dmin = d[0];
+    for (size_t i = 1; i < n; ++i) dmin = std::min(dmin, d[i]);
+    if (dmin <= -s) return false;
+    c = A;
+    if (dmin > -0.5f) {
+        if (dmin < 0.5f) {
+            float k = 1;
+            for (size_t i = 0; i < n; ++i) k *= std::min(1.0f, d[i] + 0.5f);
+            c = Mix(A, G, k);
+        } else {
+            c = G;
+        }
+    }
+    if (dmin < s) {
+        float e = 1;
+        if (dmin >= 0) {
+            for (size_t i = 0; i < n; ++i) e *= Clamp01(d[i]);
+        } else {
+            for (size_t i = 0; i < n; ++i) e *= std::min(1.0f, d[i] + s);
+            e = 1 - e;
+        }
+        c = Mix(F, c, e);
+    }
+    return true;
+}
+
+} // namespace Zantor::colorpicker

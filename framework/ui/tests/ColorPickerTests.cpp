@@ -21,6 +21,8 @@
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/ui/color/ZTColorPickerCtrl.h"
 #include "framework/ui/color/ZTColorPickerImpl.h"
+#include "framework/ui/color/ZTColorPickerCircular1dAndRectangular2d.h"
+#include "framework/ui/color/ZTColorPickerLinear1dAndCircular2d.h"
 #include "framework/ui/color/ZTColorPickerLinear1dAndRectangular2d.h"
 #include "framework/ui/tests/ViewTestKit.h"
 #include "testkit/PythonOracle.h"
@@ -338,11 +340,12 @@ TEST_F(ColorPickerTest, SetModeKeepsTheColourThroughTheOldModesModel) {
 
 namespace {
 
-// The bar-and-square rendering rules, in float32 numpy, written from the rules themselves.
-const char* const kBarSquareModel = R"PY(
+// The picker renderers' rules, in float32 numpy, written from the rules themselves.
+const char* const kPickerModel = R"PY(
 import sys, colorsys
 import numpy as np
 f = np.float32
+PI = f(3.1415927)
 def mix(a, b, t):
     la = np.power(a, f(2.2))
     return np.power(la + t * (np.power(b, f(2.2)) - la), f(0.45454544))
@@ -353,59 +356,133 @@ def layout(W, H, s):
     else: side = g; l = W
     mx = (W - l) / f(2); hy = (H - side) / f(2)
     return (l + mx - m - b, hy + m, l + mx - m, hy + side - m), (mx + m, hy + m, mx + side - m, hy + side - m)
-def render(img, W, H, rect, w, A, F, colour):
+def grid(W, H):
+    ys, xs = np.mgrid[0:H, 0:W]
+    return xs.astype(f) + f(0.5), ys.astype(f) + f(0.5)
+def put(img, write, c):
+    img[write] = np.trunc(c * f(255) + f(0.5))[write]
+def rect_rule(img, W, H, rect, w, A, F, colour):
     left, top, right, bottom = rect
     hw = (right - left) / f(2); hh = (bottom - top) / f(2); cx = left + hw; cy = top + hh
-    ys, xs = np.mgrid[0:H, 0:W]
-    dx = xs.astype(f) + f(0.5) - cx; dy = ys.astype(f) + f(0.5) - cy
+    X, Y = grid(W, H)
+    dx = X - cx; dy = Y - cy
     dh = hw - np.abs(dx); dv = hh - np.abs(dy); d = np.minimum(dh, dv)
     G = colour(dx, dy, hw, hh)
     c = np.broadcast_to(A, G.shape).copy()
-    inner = d > f(-0.5)
-    c[inner] = G[inner]
+    inner = d > f(-0.5); c[inner] = G[inner]
     k = (np.minimum(f(1), dh + f(0.5)) * np.minimum(f(1), dv + f(0.5)))[..., None]
-    edge = inner & (d < f(0.5))
-    c[edge] = mix(A, G, k)[edge]
+    edge = inner & (d < f(0.5)); c[edge] = mix(A, G, k)[edge]
     e = np.where(d >= 0, np.clip(dh, 0, 1) * np.clip(dv, 0, 1), f(1) - np.minimum(f(1), dh + w) * np.minimum(f(1), dv + w))[..., None].astype(f)
-    framed = d < w
-    c[framed] = mix(F, c, e)[framed]
-    write = d > -w
-    img[write] = np.trunc(c * f(255) + f(0.5))[write]
+    framed = d < w; c[framed] = mix(F, c, e)[framed]
+    put(img, d > -w, c)
+def circle_rule(img, w, s, A, F, G):
+    c = np.broadcast_to(A, G.shape).copy()
+    inner = w > f(-0.5); c[inner] = G[inner]
+    edge = inner & (w < f(0.5)); c[edge] = mix(A, G, (w + f(0.5))[..., None])[edge]
+    framed = w < s; c[framed] = mix(F, c, np.clip(np.abs(w) - s / f(2) + f(0.5), 0, 1)[..., None].astype(f))[framed]
+    put(img, w > -s, c)
+def edges(points):
+    out = []
+    for i in range(len(points)):
+        p1 = points[i]; p2 = points[i - 1]
+        A = p1[1] - p2[1]; B = p2[0] - p1[0]; C = p2[1] * p1[0] - p1[1] * p2[0]
+        if abs(A) < 1e-4 and abs(B) < 1e-4: raise SystemExit('degenerate')
+        if abs(A) < 1e-4: out.append((f(0), f(1 if B > 0 else -1), f(C / abs(B))))
+        elif abs(B) < 1e-4: out.append((f(1 if A > 0 else -1), f(0), f(C / abs(A))))
+        else:
+            n = np.sqrt(A * A + B * B); out.append((f(A / n), f(B / n), f(C / n)))
+    return out
+def hue_rgb(h):
+    return np.stack([np.clip(np.maximum(f(2) - h, h - f(4)), 0, 1), np.clip(np.minimum(f(4) - h, h), 0, 1),
+                     np.clip(np.minimum(f(6) - h, h - f(2)), 0, 1)], axis=-1).astype(f)
+def hue_of(dx, dy): return (np.fmod(np.arctan2(dy, dx) * f(3) / PI + f(8.5), f(6)) / f(6)).astype(f)
 def hsv(h, s, v): return colorsys.hsv_to_rgb(float(h), float(s), float(v))
 def hls(h, l, s): return colorsys.hls_to_rgb(float(h), float(l), float(s))
+def per_row(fn):
+    def colour(dx, dy, hw, hh):
+        t = (hh - dy[:, 0]) / (f(2) * hh)
+        rows = np.array([fn(x) for x in t], dtype=f)
+        return np.broadcast_to(rows[:, None, :], dx.shape + (3,)).astype(f)
+    return colour
 for line in sys.stdin:
     a = line.split()
     W, H = int(a[0]), int(a[1]); s = f(a[2]); mode = int(a[3]); sl, u, v = f(a[4]), f(a[5]), f(a[6])
     A = np.array([f(x) for x in a[7:10]], dtype=f); F = np.array([f(x) for x in a[10:13]], dtype=f)
     img = np.zeros((H, W, 3), dtype=f)
     img[:] = np.array([int(x) for x in a[13:16]], dtype=f)
-    bar, square = layout(W, H, s)
-    def per_row(fn):
-        def colour(dx, dy, hw, hh):
-            t = (hh - dy[:, 0]) / (f(2) * hh)
-            rows = np.array([fn(x) for x in t], dtype=f)
-            return np.broadcast_to(rows[:, None, :], dx.shape + (3,)).astype(f)
-        return colour
-    if mode == 3: bar_fn = lambda t: hsv(t, 1, 1)
-    elif mode == 4: bar_fn = lambda t: hsv(u, t, v)
-    elif mode == 12: bar_fn = lambda t: (t, u, v)
-    render(img, W, H, bar, s, A, F, per_row(bar_fn))
-    def square_colour(dx, dy, hw, hh):
-        fx = (hw + dx) / (f(2) * hw)
-        if mode == 3 or mode == 12:
-            vv = (hh - dy[:, 0]) / (f(2) * hh)
-            if mode == 3:
-                L = np.array([hsv(sl, 0, x) for x in vv], dtype=f); R = np.array([hsv(sl, 1, x) for x in vv], dtype=f)
-            else:
-                L = np.array([(sl, 0, x) for x in vv], dtype=f); R = np.array([(sl, 1, x) for x in vv], dtype=f)
-            return (L[:, None, :] + fx[..., None] * (R[:, None, :] - L[:, None, :])).astype(f)
-        hue = fx[0, :]
-        C0 = np.array([hsv(h, sl, 0) for h in hue], dtype=f); Cm = np.array([hsv(h, sl, 0.5) for h in hue], dtype=f)
-        C1 = np.array([hsv(h, sl, 1) for h in hue], dtype=f)
-        g = (np.abs(dy) / hh)[..., None]
-        far = np.where((dy < 0)[..., None], C1[None, :, :], C0[None, :, :])
-        return (Cm[None, :, :] + g * (far - Cm[None, :, :])).astype(f)
-    render(img, W, H, square, s, A, F, square_colour)
+    X, Y = grid(W, H)
+    if 3 <= mode <= 14 or mode >= 15:
+        bar, square = layout(W, H, s)
+        if mode == 3: bar_fn = lambda t: hsv(t, 1, 1)
+        elif mode == 4: bar_fn = lambda t: hsv(u, t, v)
+        elif mode == 12: bar_fn = lambda t: (t, u, v)
+        elif mode == 15: bar_fn = lambda t: hsv(u, v, t)
+        elif mode == 16: bar_fn = lambda t: hls(u, t, v)
+        rect_rule(img, W, H, bar, s, A, F, per_row(bar_fn))
+    if mode in (3, 4, 12):
+        def square_colour(dx, dy, hw, hh):
+            fx = (hw + dx) / (f(2) * hw)
+            if mode in (3, 12):
+                vv = (hh - dy[:, 0]) / (f(2) * hh)
+                if mode == 3:
+                    L = np.array([hsv(sl, 0, x) for x in vv], dtype=f); R = np.array([hsv(sl, 1, x) for x in vv], dtype=f)
+                else:
+                    L = np.array([(sl, 0, x) for x in vv], dtype=f); R = np.array([(sl, 1, x) for x in vv], dtype=f)
+                return (L[:, None, :] + fx[..., None] * (R[:, None, :] - L[:, None, :])).astype(f)
+            hue = fx[0, :]
+            C0 = np.array([hsv(h, sl, 0) for h in hue], dtype=f); Cm = np.array([hsv(h, sl, 0.5) for h in hue], dtype=f)
+            C1 = np.array([hsv(h, sl, 1) for h in hue], dtype=f)
+            g = (np.abs(dy) / hh)[..., None]
+            far = np.where((dy < 0)[..., None], C1[None, :, :], C0[None, :, :])
+            return (Cm[None, :, :] + g * (far - Cm[None, :, :])).astype(f)
+        rect_rule(img, W, H, square, s, A, F, square_colour)
+    if mode in (0, 1):
+        m = f(min(W, H)); cx = f(W) / f(2); cy = f(H) / f(2)
+        Rout = m / f(2) - s; Rin = Rout - m / f(12); r = Rin - f(5.5) * s - s
+        dx = X - cx; dy = Y - cy; dist = np.sqrt(dx * dx + dy * dy)
+        ring = hue_rgb(f(6) * hue_of(dx, dy)); ring = (ring - f(0.5)) * f(0.875) + f(0.5)
+        circle_rule(img, np.minimum(Rout - dist, dist - Rin), s, A, F, ring)
+        hue = hue_rgb(f(6) * sl)
+        if mode == 0:
+            h = r * np.sqrt(f(0.75))
+            P = [(cx - r / f(2), cy - h), (cx - r / f(2), cy + h), (cx + r, cy)]
+            k = (X - P[0][0]) / (P[2][0] - P[1][0]); l = (P[1][1] - Y) / (P[1][1] - P[0][1])
+            G = np.maximum(f(0), l[..., None] - k[..., None] / f(2) + hue[None, None, :] * k[..., None]).astype(f)
+            E = edges(P)
+            D = [e[0] * X + e[1] * Y + e[2] for e in E]
+            d = np.minimum(np.minimum(D[0], D[1]), D[2])
+            c = np.broadcast_to(A, G.shape).copy()
+            inner = d > f(-0.5); c[inner] = G[inner]
+            k2 = np.ones_like(d)
+            for di in D: k2 = k2 * np.minimum(f(1), di + f(0.5))
+            edge = inner & (d < f(0.5)); c[edge] = mix(A, G, k2[..., None])[edge]
+            ein = np.ones_like(d); eout = np.ones_like(d)
+            for di in D: ein = ein * np.clip(di, 0, 1); eout = eout * np.minimum(f(1), di + s)
+            e = np.where(d >= 0, ein, f(1) - eout)[..., None].astype(f)
+            framed = d < s; c[framed] = mix(F, c, e)[framed]
+            x0 = int(np.floor(P[0][0] - s)); x1 = int(np.ceil(P[2][0] + f(2) * s))
+            slant = s * f(2) / np.sqrt(f(3)); y0 = int(np.floor(P[0][1] - slant)); y1 = int(np.ceil(P[1][1] + slant))
+            box = np.zeros_like(d, dtype=bool); box[max(0, y0):y1, max(0, x0):x1] = True
+            put(img, (d > -s) & box, c)
+        else:
+            g = r * np.sqrt(f(0.5))
+            def sq(dx, dy, hw, hh):
+                V = (g - dy) / (f(2) * g); S = (dx + g) / (f(2) * g)
+                return np.maximum(f(0), V[..., None] + S[..., None] * (V[..., None] * hue - V[..., None])).astype(f)
+            rect_rule(img, W, H, (cx - g, cy - g, cx + g, cy + g), s, A, F, sq)
+    if mode in (15, 16):
+        bar, area = layout(W, H, s)
+        cx = (area[0] + area[2]) / f(2); cy = (area[1] + area[3]) / f(2); R = min(area[2] - area[0], area[3] - area[1]) / f(2)
+        rx = np.ceil(cx * f(2)) / f(2); ry = np.ceil(cy * f(2)) / f(2)
+        w = R - np.sqrt((X - rx) ** 2 + (Y - ry) ** 2)
+        hue = hue_of(X - cx, Y - cy); sat = np.clip(np.sqrt((X - cx) ** 2 + (Y - cy) ** 2) / R, 0, 1)
+        p = hue_rgb(f(6) * hue); g = sl
+        if mode == 15: pure = g * p
+        else:
+            k = f(2) * g
+            pure = k * p if k <= 1 else (f(2) - k) * (p - f(1)) + f(1)
+        G = (g + sat[..., None] * (pure - g)).astype(f)
+        circle_rule(img, w, s, A, F, G)
     print(img.astype(np.uint8).tobytes().hex())
 )PY";
 
@@ -430,14 +507,18 @@ std::string ImageBytes(ZTVOffscreen& image, int32_t w, int32_t h) {
 
 } // namespace
 
-TEST_F(ColorPickerTest, BarAndSquareRenderWithinOneStepOfTheModel) {
+TEST_F(ColorPickerTest, EveryKindRendersWithinOneStepOfTheModel) {
     struct Case {
         int32_t mode;
         ZTHSVColor hsv;
     };
     const Case cases[] = {{3, ZTHSVColor(0x2AAAAAAAu, 0x90000000u, 0xD0000000u)},
                           {4, ZTHSVColor(0x9C000000u, 0x60000000u, 0xB0000000u)},
-                          {12, ZTHSVColor(0xE0000000u, 0x70000000u, 0xF0000000u)}};
+                          {12, ZTHSVColor(0xE0000000u, 0x70000000u, 0xF0000000u)},
+                          {0, ZTHSVColor(0x58000000u, 0xA0000000u, 0xC0000000u)},
+                          {1, ZTHSVColor(0xB0000000u, 0x50000000u, 0xE0000000u)},
+                          {15, ZTHSVColor(0x10000000u, 0x80000000u, 0xA8000000u)},
+                          {16, ZTHSVColor(0xC8000000u, 0x90000000u, 0x70000000u)}};
     std::vector<std::string> lines, ours;
     // s = 1; s = 2 from the window's scale; s = 2 from the screen's scale.
     for (int scaleCase : {1, 2, 3})
@@ -461,7 +542,7 @@ TEST_F(ColorPickerTest, BarAndSquareRenderWithinOneStepOfTheModel) {
             lines.push_back(line);
             ours.push_back(ImageBytes(*impl->GetImage(), 240, 240));
         }
-    const auto model = testkit::RunPython(kBarSquareModel, lines);
+    const auto model = testkit::RunPython(kPickerModel, lines);
     ASSERT_EQ(model.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto a = testkit::FromHex(ours[i]), b = testkit::FromHex(model[i]);
@@ -472,5 +553,65 @@ TEST_F(ColorPickerTest, BarAndSquareRenderWithinOneStepOfTheModel) {
             if (std::abs(int(a[k]) - int(b[k])) > worst) worst = std::abs(int(a[k]) - int(b[k])), at = k;
         EXPECT_LE(worst, 1) << lines[i] << ": pixel " << (at / 3) % 240 << "," << (at / 3) / 240 << " ours "
                             << int(a[at]) << " model " << int(b[at]);
+    }
+}
+
+TEST_F(ColorPickerTest, RingAndSquareGeometry) {
+    auto picker = Picker(240, 240, 1, 1);
+    auto ring = std::dynamic_pointer_cast<ZTColorPickerCircular1dAndRectangular2d>(picker->GetImpl());
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FLOAT_EQ(ring->GetRingOuterRadius(), 119);
+    EXPECT_FLOAT_EQ(ring->GetRingInnerRadius(), 99);
+    EXPECT_FLOAT_EQ(ring->GetAreaRadius(), 92.5f);
+    const SPointF red = ring->GetSliderPoint(0);
+    EXPECT_NEAR(std::atan2(red.y - 120, red.x - 120) * 180 / 3.1415927, -150, 1e-3);
+    EXPECT_NEAR(std::hypot(red.x - 120, red.y - 120), 109, 1e-3);
+    EXPECT_NEAR(ring->GetSliderValue({120, 10}), 1.0f / 6, 1e-6);
+    EXPECT_NEAR(ring->GetSliderValue({230, 120}), 5.0f / 12, 1e-6);
+    for (float h : {0.0f, 0.1f, 0.5f, 0.9f}) EXPECT_NEAR(ring->GetSliderValue(ring->GetSliderPoint(h)), h, 1e-5);
+    EXPECT_EQ(ring->HitTest({120, 120}), Part::SliderPartArea);
+    EXPECT_EQ(ring->HitTest({120, 120 - 96}), Part::SliderPartNone) << "between the ring and the square";
+    EXPECT_EQ(ring->HitTest({120 + 105, 120}), Part::SliderPartSlider);
+    EXPECT_EQ(ring->HitTest({120 + 125, 120}), Part::SliderPartNone);
+    EXPECT_EQ(ring->GetSliderMarkerPolygon().size(), 4u);
+
+    picker->SetMode(0);
+    EXPECT_EQ(picker->GetImpl(), ring) << "modes 0 to 2 keep the ring";
+    for (float u : {0.0f, 0.4f, 1.0f}) {
+        const SPointF bottom = ring->GetAreaPoint({u, 0}), top = ring->GetAreaPoint({u, 1});
+        EXPECT_FLOAT_EQ(bottom.x, 120 - 92.5f / 2);
+        EXPECT_FLOAT_EQ(top.x, 120 - 92.5f / 2);
+    }
+    const SPointF apex = ring->GetAreaPoint({1, 0.5f});
+    EXPECT_FLOAT_EQ(apex.x, 120 + 92.5f);
+    EXPECT_FLOAT_EQ(apex.y, 120);
+    const SPointF uv = ring->GetAreaValues({120 + 100, 120});
+    EXPECT_FLOAT_EQ(uv.x, 1);
+    EXPECT_FLOAT_EQ(uv.y, 0.5f);
+}
+
+TEST_F(ColorPickerTest, BarAndDiscGeometryAndGreys) {
+    auto picker = Picker(300, 200, 1, 16);
+    auto disc = std::dynamic_pointer_cast<ZTColorPickerLinear1dAndCircular2d>(picker->GetImpl());
+    ASSERT_NE(disc, nullptr);
+    SPointF c;
+    float R;
+    disc->GetDisc(c, R);
+    EXPECT_FLOAT_EQ(c.x, 132);
+    EXPECT_FLOAT_EQ(c.y, 100);
+    EXPECT_FLOAT_EQ(R, 92);
+    EXPECT_EQ(disc->HitTest({235, 100}), Part::SliderPartSlider);
+    EXPECT_EQ(disc->HitTest({45, 15}), Part::SliderPartNone) << "a square's corner outside the disc";
+    const SPointF outside = disc->GetAreaValues({c.x, c.y - 150});
+    EXPECT_FLOAT_EQ(outside.y, 1);
+    EXPECT_NEAR(outside.x, 1.0f / 6, 1e-6);
+
+    // Mode 16 at lightness 1: the whole disc is white inside its rim.
+    SetColorPickerHLSColor(picker, ZTHLSColor(0x20000000u, 0xFFFFFFFFu, 0xFFFFFFFFu));
+    disc->UpdateImages(true);
+    colorpicker::PixelWriter px(*disc->GetImage(), SRect{0, 0, 300, 200}, false);
+    for (SPoint p : {SPoint{132, 100}, SPoint{132, 30}, SPoint{60, 100}}) {
+        const auto rgb = px.Get(p.x, p.y);
+        EXPECT_FLOAT_EQ(rgb.r + rgb.g + rgb.b, 3) << p.x << "," << p.y;
     }
 }
