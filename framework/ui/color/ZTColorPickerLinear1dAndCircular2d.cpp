@@ -109,7 +109,8 @@ void ZTColorPickerLinear1dAndCircular2d::RenderArea() {
             const float sx = float(x) + 0.5f, sy = float(y) + 0.5f;
             const float w = R - std::hypot(sx - rim.x, sy - rim.y);
             if (w <= -s) continue;
-            const SPointF uv = GetAreaValues({sx, sy});
+            // GetAreaValues at the pixel centre, with the disc measured once.
+            const SPointF uv{HueOfDirection(sx - c.x, sy - c.y), Clamp01(SafeRatio(std::hypot(sx - c.x, sy - c.y), R, m_v))};
             const SRGBf p = HueToRGB(6 * uv.x);
             auto pure = [&](float x) {
                 if (mode == 15) return g * x;
