@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
         for (int mode : kModes) {
             const std::string name = "BM_Picker/" + std::to_string(size) + "/mode" + std::to_string(mode);
             benchmark::RegisterBenchmark(name.c_str(), BM_Picker)->Args({size, mode})->Unit(benchmark::kMillisecond);
-            pairs.emplace_back(name, "BM_FlatFill/" + std::to_string(size));
+            // The runner appends the arguments to the names.
+            pairs.emplace_back(name + "/" + std::to_string(size) + "/" + std::to_string(mode),
+                               "BM_FlatFill/" + std::to_string(size) + "/" + std::to_string(size));
         }
     }
     return RunBenchmarksWithRatios(argc, argv, pairs);
