@@ -275,7 +275,9 @@ void ZTColorPickerCtrl::Impl::Invalidate() {
 }
 
 ZTColorPickerCtrl::Impl::SliderPart ZTColorPickerCtrl::Impl::MouseDown(const SPoint& viewPoint, double scale) {
-    m_activePart = HitTestAt(viewPoint, scale);
+    // The plain hit test: the swatch's pointer test turns down transparent cells, which a press still
+    // selects.
+    m_activePart = HitTest(ToImagePoint(viewPoint, scale));
     if (m_activePart == SliderPartNone) return m_activePart;
     SetValueFromPoint(ToImagePoint(viewPoint, scale), m_activePart, true);
     Notify();

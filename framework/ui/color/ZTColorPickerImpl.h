@@ -121,6 +121,8 @@ protected:
     int32_t m_liveTrack = 1;
 
     ZTColorPickerCtrl* Owner() const noexcept { return m_owner; }
+    const SPointF& GetLastGesturePoint() const noexcept { return m_lastGesturePoint; }
+    const ZTRGBColor& GetBackgroundColor() const noexcept { return m_background; }
     colorpicker::SRGBf Background() const { return colorpicker::FromRGB(m_background); }
     static colorpicker::SRGBf Frame();
     void ClearImage();

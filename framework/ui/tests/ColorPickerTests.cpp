@@ -24,6 +24,8 @@
 #include "framework/ui/color/ZTColorPickerCircular1dAndRectangular2d.h"
 #include "framework/ui/color/ZTColorPickerLinear1dAndCircular2d.h"
 #include "framework/ui/color/ZTColorPickerLinear1dAndRectangular2d.h"
+#include "framework/ui/color/ZTColorSet.h"
+#include "framework/ui/color/ZTColorSwatch.h"
 #include "framework/ui/tests/ViewTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
@@ -614,4 +616,70 @@ TEST_F(ColorPickerTest, BarAndDiscGeometryAndGreys) {
         const auto rgb = px.Get(p.x, p.y);
         EXPECT_FLOAT_EQ(rgb.r + rgb.g + rgb.b, 3) << p.x << "," << p.y;
     }
+}
+
+TEST_F(ColorPickerTest, SwatchGeometrySelectionAndTooltips) {
+    auto picker = Picker(300, 200, 1, 18);
+    auto swatch = std::dynamic_pointer_cast<ZTColorSwatch>(picker->GetImpl());
+    ASSERT_NE(swatch, nullptr);
+    SRectF bar, grid;
+    swatch->GetLayout(bar, grid);
+    EXPECT_EQ(Rect(bar), "(276,4,296,196)");
+    EXPECT_EQ(Rect(grid), "(4,4,268,196)");
+    int32_t columns = 0, rows = 0;
+    swatch->GetGridSize(columns, rows);
+    EXPECT_EQ(columns, 11);
+    EXPECT_EQ(rows, 12);
+    float cw, ch;
+    swatch->GetContentSize(cw, ch);
+    EXPECT_FLOAT_EQ(ch, 277);
+    const auto thumb = swatch->GetSliderMarkerPolygon();
+    EXPECT_FLOAT_EQ(thumb[0].y, 2) << "scroll 0: the thumb's top is 2s above the bar";
+
+    // The third entry is transparent: no tooltip, but a click selects it and gives its (black) colour.
+    SetColorPickerRGBColor(picker, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)));
+    const SPoint third{5 + 2 * 23 + 11, 5 + 11};
+    EXPECT_EQ(swatch->HitTestAt(third, 1), Part::SliderPartNone);
+    Mouse(picker, LeftButtonDownEvent, third.x, third.y);
+    Mouse(picker, LeftButtonUpEvent, third.x, third.y);
+    EXPECT_FLOAT_EQ(swatch->GetSelectedColumn(), 2);
+    EXPECT_FLOAT_EQ(swatch->GetSelectedRow(), 0);
+    EXPECT_EQ(Rgb8(GetColorPickerRGBColor(picker)), "000000");
+
+    root->Clear();
+    EXPECT_EQ(swatch->HitTestAt({16, 16}, 1), Part::SliderPartArea);
+    EXPECT_EQ(swatch->GetHoveredEntry(), 0);
+    const size_t calls = root->calls.size();
+    EXPECT_EQ(swatch->HitTestAt({18, 17}, 1), Part::SliderPartArea);
+    EXPECT_EQ(root->calls.size(), calls) << "the same cell does not set the text again";
+    EXPECT_EQ(swatch->HitTestAt({286, 100}, 1), Part::SliderPartSlider);
+    EXPECT_EQ(swatch->GetHoveredEntry(), -1);
+
+    // Colour setters store the colour and keep the selection; a scroll by the bar moves the cells.
+    SetColorPickerRGBColor(picker, ZTRGBColor(uint8_t(200), uint8_t(100), uint8_t(50)));
+    EXPECT_FLOAT_EQ(swatch->GetSelectedColumn(), 2);
+    const SPointF before = swatch->GetAreaPoint({0, 1});
+    swatch->SetValueFromPoint({286, 195}, Part::SliderPartSlider, true);
+    EXPECT_FLOAT_EQ(swatch->GetSliderPosition(), 1);
+    EXPECT_FLOAT_EQ(swatch->GetAreaPoint({0, 1}).y, before.y - 85);
+
+    auto empty = MakeColorSet();
+    SetColorPickerColorSet(picker, empty);
+    swatch->GetGridSize(columns, rows);
+    EXPECT_EQ(rows, 0);
+    EXPECT_FLOAT_EQ(swatch->GetSelectedColumn(), -1);
+}
+
+TEST_F(ColorPickerTest, ASwatchNarrowerThanOneCellHasNoColumnsAndHitsNoCell) {
+    auto picker = Picker(50, 120, 1, 18);
+    auto swatch = std::dynamic_pointer_cast<ZTColorSwatch>(picker->GetImpl());
+    ASSERT_NE(swatch, nullptr);
+    int32_t columns = -1, rows = -1;
+    swatch->GetGridSize(columns, rows);
+    EXPECT_EQ(columns, 0);
+    EXPECT_EQ(rows, 0);
+    EXPECT_NO_THROW(swatch->UpdateImages(true));
+    EXPECT_EQ(swatch->HitTestAt({8, 20}, 1), Part::SliderPartNone);
+    Mouse(picker, LeftButtonDownEvent, 8, 20);
+    EXPECT_FLOAT_EQ(swatch->GetSelectedColumn(), -1);
 }
