@@ -47,6 +47,7 @@ struct Reader {
             auto text = std::make_shared<ZTString>();
             const uint8_t* start = bytes + at;
             at += length;
+            if (!IsValidUTF8(start, int32_t(length))) continue;
             try {
                 UTF8ToString(*text, start, int32_t(length));
             } catch (const ZTException&) {
