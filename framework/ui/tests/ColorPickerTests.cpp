@@ -683,3 +683,153 @@ TEST_F(ColorPickerTest, ASwatchNarrowerThanOneCellHasNoColumnsAndHitsNoCell) {
     Mouse(picker, LeftButtonDownEvent, 8, 20);
     EXPECT_FLOAT_EQ(swatch->GetSelectedColumn(), -1);
 }
+
+namespace {
+
+// The swatch's overview bar and grid, in float32 numpy, from their rules.
+const char* const kSwatchModel = R"PY(
+import sys, math
+import numpy as np
+f = np.float32
+def mix(a, b, t):
+    la = np.power(a, f(2.2))
+    return np.power(la + t * (np.power(b, f(2.2)) - la), f(0.45454544))
+for line in sys.stdin:
+    a = line.split()
+    W, H = int(a[0]), int(a[1]); s = f(a[2]); scroll = f(a[3])
+    A = np.array([f(x) for x in a[4:7]], dtype=f); F = np.array([f(x) for x in a[7:10]], dtype=f)
+    img = np.zeros((H, W, 3), dtype=f); img[:] = np.array([int(x) for x in a[10:13]], dtype=f)
+    entries = []
+    for e in a[13:]:
+        rgb, t = e.split(':')
+        entries.append((np.array([f(int(rgb[k:k + 2], 16) * 16843009 / 4294967296) for k in (0, 2, 4)], dtype=f), t == '1'))
+    n = len(entries)
+    W32, H32 = f(W), f(H)
+    V = (W32 - f(24) * s, f(4) * s, W32 - f(4) * s, H32 - f(4) * s)
+    G = (f(4) * s, f(4) * s, W32 - f(32) * s, H32 - f(4) * s)
+    cw = f(22) * s; ch = f(22) * s; px = cw + s; py = ch + s
+    cf = (G[2] - G[0] - s) / px
+    columns = int(cf) if cf > 0 else 0
+    rows = (n + columns - 1) // columns if columns > 0 else 0
+    C = s + f(rows) * py; gh = G[3] - G[1]; o = scroll * max(C - gh, f(0))
+    ys, xs = np.mgrid[0:H, 0:W]
+    # Overview bar.
+    hw = (V[2] - V[0]) / f(2); h = (V[3] - V[1]) / f(2); cx = V[0] + hw; cy = V[1] + h
+    dx = xs.astype(f) + f(0.5) - cx; dy = ys.astype(f) + f(0.5) - cy
+    dh = hw - np.abs(dx); dv = h - np.abs(dy); d = np.minimum(dh, dv)
+    rowc = np.zeros((H, 3), dtype=f)
+    for y in range(H):
+        ddy = f(y) + f(0.5) - cy
+        lo = float(ddy + h - f(0.5)) * n / (2 * float(h)); hi = float(ddy + h + f(0.5)) * n / (2 * float(h))
+        if hi <= 0: rowc[y] = A; continue
+        acc = np.zeros(3)
+        if lo < 0: acc += A.astype(np.float64) * (min(hi, 0.0) - lo)
+        if hi > n: acc += A.astype(np.float64) * (hi - max(lo, float(n)))
+        i = max(0, math.floor(lo))
+        while i < n and i < hi:
+            ov = min(hi, i + 1.0) - max(lo, float(i))
+            if ov > 0:
+                col, t = entries[i]
+                acc += (A if t else col).astype(np.float64) * ov
+            i += 1
+        rowc[y] = (acc / (hi - lo)).astype(f)
+    G3 = np.broadcast_to(rowc[:, None, :], (H, W, 3))
+    c = np.broadcast_to(A, (H, W, 3)).copy()
+    inner = d > f(-0.5); c[inner] = G3[inner]
+    k = (np.minimum(dh + f(0.5), f(1)) * np.minimum(dv + f(0.5), f(1)))[..., None]
+    edge = inner & (d < f(0.5)); c[edge] = mix(A, G3, k)[edge]
+    framed = d < f(0.5); c[framed] = mix(F, c, (np.clip(dh, 0, 1) * np.clip(dv, 0, 1))[..., None].astype(f))[framed]
+    write = d > -s
+    img[write] = np.trunc(c * f(255) + f(0.5))[write]
+    # Grid.
+    hw = (G[2] - G[0]) / f(2); hh = (G[3] - G[1]) / f(2); gx = G[0] + hw; gy = G[1] + hh
+    dh = hw - np.abs(xs.astype(f) + f(0.5) - gx); dv = hh - np.abs(ys.astype(f) + f(0.5) - gy); d = np.minimum(dh, dv)
+    yc = ys.astype(f) - G[1] - s + o; kk = np.floor((yc + s) / py).astype(np.int64); yc = yc - kk.astype(f) * py
+    xc = xs.astype(f) - G[0] - s; jj = np.floor((xc + s) / px).astype(np.int64); xc = xc - jj.astype(f) * px
+    cyv = np.clip(np.fmod(yc + s / f(2), f(8) * s) - f(4) * s + f(0.5), 0, 1)
+    cxv = np.clip(np.fmod(xc + s / f(2), f(8) * s) - f(4) * s + f(0.5), 0, 1)
+    grey = f(0.5)
+    c = np.broadcast_to(A, (H, W, 3)).copy()
+    for y in range(H):
+        for x in range(W):
+            if not (d[y, x] > f(-0.5)) or columns == 0: continue
+            j = int(jj[y, x]); k = int(kk[y, x]); i = k * columns + j
+            X = xc[y, x]; Y = yc[y, x]
+            if 0 <= j < columns and 0 <= k < rows and i < n:
+                if X <= 0 or Y <= 0: col = np.array([grey] * 3, dtype=f)
+                else:
+                    ent, t = entries[i]
+                    if t:
+                        g = f(0.5) + f(0.5) * abs(cyv[y, x] - cxv[y, x]); body = np.array([g] * 3, dtype=f)
+                    else: body = ent
+                    ex = cw / f(2) - abs(cw / f(2) - X); ey = ch / f(2) - abs(ch / f(2) - Y)
+                    col = mix(np.array([grey] * 3, dtype=f), body, min(ex, f(1)) * min(ey, f(1)))
+            else:
+                ga = min(max(-X, f(0)), f(1)); gb = min(max(-Y, f(0)), f(1)); w = f(1)
+                if i > n + columns or (k == 0 and i > n): w = f(0)
+                if j == columns or (k == 0 and i == n) or i == n + columns: w = ga * w
+                if k > 0:
+                    if i > n: w = gb * w
+                    if i == n: w = ga + gb - ga * gb
+                col = mix(A, np.array([grey] * 3, dtype=f), f(w))
+            if d[y, x] < f(0.5): col = mix(A, col, min(dh[y, x] + f(0.5), f(1)) * min(dv[y, x] + f(0.5), f(1)))
+            c[y, x] = col
+    framed = d < f(0.5); c[framed] = mix(F, c, (np.clip(dh, 0, 1) * np.clip(dv, 0, 1))[..., None].astype(f))[framed]
+    write = d > -s
+    img[write] = np.trunc(c * f(255) + f(0.5))[write]
+    print(img.astype(np.uint8).tobytes().hex())
+)PY";
+
+} // namespace
+
+TEST_F(ColorPickerTest, TheSwatchRendersWithinOneStepOfTheModel) {
+    std::vector<std::string> lines, ours;
+    for (int windowScale : {1, 2})
+        for (float scroll : {0.0f, 0.4f}) {
+            auto picker = Picker(160 / windowScale, 120 / windowScale, windowScale, 18);
+            auto swatch = std::dynamic_pointer_cast<ZTColorSwatch>(picker->GetImpl());
+            ASSERT_NE(swatch, nullptr);
+            // A set that ends inside a row, so the gap lines stop along the last cells.
+            auto set = MakeColorSet();
+            set->MakeDefault();
+            auto shortSet = MakeColorSet();
+            for (int32_t i = 0; i < 23; ++i) {
+                ZTColorSetItem item;
+                set->GetItem(i * 5 % 128 == 10 ? 2 : i * 5 % 128, item);
+                shortSet->AddItem(item);
+            }
+            SetColorPickerColorSet(picker, windowScale == 1 && scroll == 0 ? set : shortSet);
+            if (scroll > 0) {
+                SRectF bar, grid;
+                swatch->GetLayout(bar, grid);
+                swatch->SetValueFromPoint({bar.left + 1, bar.top + (bar.bottom - bar.top) * scroll}, Part::SliderPartSlider, false);
+            }
+            swatch->UpdateImages(true);
+            const auto A = colorpicker::FromRGB(ZTApplicationColor::GetColor(5));
+            const auto F = colorpicker::FromRGB(ZTApplicationColor::GetColor(9));
+            const ZTRGBColor a8 = ZTApplicationColor::GetColor(5);
+            std::string line = "160 120 " + FloatText(swatch->GetScale()) + " " + FloatText(swatch->GetSliderPosition());
+            for (float v : {A.r, A.g, A.b, F.r, F.g, F.b}) line += " " + FloatText(v);
+            line += " " + std::to_string(a8.GetRed8()) + " " + std::to_string(a8.GetGreen8()) + " " + std::to_string(a8.GetBlue8());
+            const auto& shown = swatch->GetColorSet();
+            for (int32_t i = 0; i < shown->GetCount(); ++i) {
+                ZTColorSetItem item;
+                shown->GetItem(i, item);
+                line += " " + Rgb8(item.GetColor()) + ":" + (item.IsTransparent() ? "1" : "0");
+            }
+            lines.push_back(line);
+            ours.push_back(ImageBytes(*swatch->GetImage(), 160, 120));
+        }
+    const auto model = testkit::RunPython(kSwatchModel, lines);
+    ASSERT_EQ(model.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto a = testkit::FromHex(ours[i]), b = testkit::FromHex(model[i]);
+        ASSERT_EQ(a.size(), b.size());
+        int worst = 0;
+        size_t at = 0;
+        for (size_t k = 0; k < a.size(); ++k)
+            if (std::abs(int(a[k]) - int(b[k])) > worst) worst = std::abs(int(a[k]) - int(b[k])), at = k;
+        EXPECT_LE(worst, 1) << "case " << i << ": pixel " << (at / 3) % 160 << "," << (at / 3) / 160 << " ours "
+                            << int(a[at]) << " model " << int(b[at]);
+    }
+}
