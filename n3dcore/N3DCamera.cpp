@@ -106,7 +106,8 @@ void N3DCamera::SetFrustum(float nearPlane, float farPlane, float left, float ri
 }
 
 void N3DCamera::SetPerspective(float nearPlane, float farPlane, float fovx, float fovy, float aspect) {
-    frustum.set(nearPlane, farPlane, fovx, fovy, aspect);
+    frustum.setExc(nearPlane, farPlane, fovx, fovy, aspect);
+    frustum.setOrthographic(false);
 }
 
 void N3DCamera::SetNearFar(float nearPlane, float farPlane) { frustum.modifyNearAndFar(nearPlane, farPlane); }

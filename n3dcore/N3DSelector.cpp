@@ -145,7 +145,9 @@ bool N3DPickContext::Culled(const V3f* eye) const {
     if (cullMode == 0) return false;
     const V3f e1 = eye[1] - eye[0], e2 = eye[2] - eye[0];
     const V3f normal = e1 % e2;
-    const float s = m_frustum.orthographic() ? -normal.z : ((-eye[0]) ^ normal);
+    // Towards the eye: +z for an orthographic view, -p0 for a perspective one. Both give s > 0 for a face
+    // turned to the eye, so that mode 1 drops the faces turned away in either projection.
+    const float s = m_frustum.orthographic() ? normal.z : ((-eye[0]) ^ normal);
     return cullMode == 1 ? s < 0.0f : s > 0.0f;
 }
 
