@@ -56,6 +56,11 @@ N3DNode::N3DNode() {
     ResetJointLimits();
 }
 
+N3DNode::ResultBuffers& N3DNode::Results() {
+    if (!m_results) m_results = std::make_unique<ResultBuffers>();
+    return *m_results;
+}
+
 N3DNode::~N3DNode() {
     for (N3DNode* child : children) delete child;
     children.clear();
@@ -63,81 +68,83 @@ N3DNode::~N3DNode() {
 
 // ---- Derived values ----
 
-template <bool I>
-const M33f& N3DNode::LocalRot() {
-    using P = Pose<I>;
-    constexpr uint16_t bit = uint16_t(kLocalRot << P::kShift);
-    PoseCache& c = P::Cache(*this);
-    if (!(m_valid & bit)) {
-        c.localRot = P::Rot(*this).toMatrix33();
-        m_valid |= bit;
+#define QV_CACHED(Type, Name, bit, field)                                                                    \
+    template <bool I>                                                                                        \
+    inline __attribute__((always_inline)) const Type& N3DNode::Name() {                                      \
+        if (m_valid & uint16_t(bit << Pose<I>::kShift)) return Pose<I>::Cache(*this).field;                  \
+        return Compute##Name<I>();                                                                           \
     }
+QV_CACHED(M33f, LocalRot, kLocalRot, localRot)
+QV_CACHED(M33f, ParentScaledRot, kParentScaledRot, parentScaledRot)
+QV_CACHED(M33f, RotChain, kRotChain, rotChain)
+QV_CACHED(V3f, ParentOffset, kParentOffset, parentOffset)
+QV_CACHED(V3f, WorldPos, kWorldPos, worldPos)
+#undef QV_CACHED
+
+// A non-inheriting node's world rotation is its rotation chain.
+template <bool I>
+inline __attribute__((always_inline)) const M33f& N3DNode::WorldRot() {
+    if (!Pose<I>::Inherit(*this)) return RotChain<I>();
+    if (m_valid & uint16_t(kWorldRot << Pose<I>::kShift)) return Pose<I>::Cache(*this).worldRot;
+    return ComputeWorldRot<I>();
+}
+
+template <bool I>
+const M33f& N3DNode::ComputeLocalRot() {
+    using P = Pose<I>;
+    PoseCache& c = P::Cache(*this);
+    c.localRot = P::Rot(*this).toMatrix33();
+    m_valid |= uint16_t(kLocalRot << P::kShift);
     return c.localRot;
 }
 
 template <bool I>
-const M33f& N3DNode::ParentScaledRot() {
+const M33f& N3DNode::ComputeParentScaledRot() {
     using P = Pose<I>;
-    constexpr uint16_t bit = uint16_t(kParentScaledRot << P::kShift);
     PoseCache& c = P::Cache(*this);
-    if (!(m_valid & bit)) {
-        c.parentScaledRot = parent ? LocalRot<I>() * P::Scale(*parent) : LocalRot<I>();
-        m_valid |= bit;
-    }
+    c.parentScaledRot = parent ? LocalRot<I>() * P::Scale(*parent) : LocalRot<I>();
+    m_valid |= uint16_t(kParentScaledRot << P::kShift);
     return c.parentScaledRot;
 }
 
 template <bool I>
-const M33f& N3DNode::RotChain() {
+const M33f& N3DNode::ComputeRotChain() {
     using P = Pose<I>;
-    constexpr uint16_t bit = uint16_t(kRotChain << P::kShift);
     PoseCache& c = P::Cache(*this);
-    if (!(m_valid & bit)) {
-        c.rotChain = parent ? LocalRot<I>() * parent->RotChain<I>() : LocalRot<I>();
-        m_valid |= bit;
-    }
+    c.rotChain = parent ? LocalRot<I>() * parent->RotChain<I>() : LocalRot<I>();
+    m_valid |= uint16_t(kRotChain << P::kShift);
     return c.rotChain;
 }
 
 template <bool I>
-const M33f& N3DNode::WorldRot() {
+const M33f& N3DNode::ComputeWorldRot() {
     using P = Pose<I>;
-    if (!P::Inherit(*this)) return RotChain<I>();
-    constexpr uint16_t bit = uint16_t(kWorldRot << P::kShift);
     PoseCache& c = P::Cache(*this);
-    if (!(m_valid & bit)) {
-        c.worldRot = parent ? ParentScaledRot<I>() * parent->WorldRot<I>() : ParentScaledRot<I>();
-        m_valid |= bit;
-    }
+    c.worldRot = parent ? ParentScaledRot<I>() * parent->WorldRot<I>() : ParentScaledRot<I>();
+    m_valid |= uint16_t(kWorldRot << P::kShift);
     return c.worldRot;
 }
 
 template <bool I>
-const V3f& N3DNode::ParentOffset() {
+const V3f& N3DNode::ComputeParentOffset() {
     using P = Pose<I>;
-    constexpr uint16_t bit = uint16_t(kParentOffset << P::kShift);
     PoseCache& c = P::Cache(*this);
-    if (!(m_valid & bit)) {
-        if (parent) {
-            const M33f linear = P::Scale(*parent) * parent->WorldRot<I>();
-            c.parentOffset = (P::Trans(*this) - P::Pivot(*parent)) * linear;
-        } else {
-            c.parentOffset = P::Trans(*this);
-        }
-        m_valid |= bit;
+    if (parent) {
+        const M33f linear = P::Scale(*parent) * parent->WorldRot<I>();
+        c.parentOffset = (P::Trans(*this) - P::Pivot(*parent)) * linear;
+    } else {
+        c.parentOffset = P::Trans(*this);
     }
+    m_valid |= uint16_t(kParentOffset << P::kShift);
     return c.parentOffset;
 }
 
 template <bool I>
-const V3f& N3DNode::WorldPos() {
+const V3f& N3DNode::ComputeWorldPos() {
     using P = Pose<I>;
-    constexpr uint16_t bit = uint16_t(kWorldPos << P::kShift);
     PoseCache& c = P::Cache(*this);
-    if (!(m_valid & bit)) {
-        c.worldPos = parent ? ParentOffset<I>() + parent->WorldPos<I>() : ParentOffset<I>();
-        m_valid |= bit;
-    }
+    c.worldPos = parent ? ParentOffset<I>() + parent->WorldPos<I>() : ParentOffset<I>();
+    m_valid |= uint16_t(kWorldPos << P::kShift);
     return c.worldPos;
 }
 
@@ -192,24 +199,27 @@ const V3f& N3DNode::GetParentOffset() { return ParentOffset<false>(); }
 const V3f& N3DNode::GetInitialParentOffset() { return ParentOffset<true>(); }
 const V3f& N3DNode::GetWorldPosition() { return WorldPos<false>(); }
 const V3f& N3DNode::GetInitialWorldPosition() { return WorldPos<true>(); }
-const M44f& N3DNode::GetWorldMatrix() { return WorldMatrix<false>(m_worldMatrix); }
-const M44f& N3DNode::GetInitialWorldMatrix() { return WorldMatrix<true>(m_initialWorldMatrix); }
-const M44f& N3DNode::GetLocalMatrix() { return LocalMatrix<false>(m_localMatrix); }
-const M44f& N3DNode::GetInitialLocalMatrix() { return LocalMatrix<true>(m_initialLocalMatrix); }
+const M44f& N3DNode::GetWorldMatrix() { return WorldMatrix<false>(Results().worldMatrix); }
+const M44f& N3DNode::GetInitialWorldMatrix() { return WorldMatrix<true>(Results().initialWorldMatrix); }
+const M44f& N3DNode::GetLocalMatrix() { return LocalMatrix<false>(Results().localMatrix); }
+const M44f& N3DNode::GetInitialLocalMatrix() { return LocalMatrix<true>(Results().initialLocalMatrix); }
 V3f& N3DNode::GetScaledTranslation(V3f& out) const { return ScaledTranslation<false>(out); }
 V3f& N3DNode::GetInitialScaledTranslation(V3f& out) const { return ScaledTranslation<true>(out); }
 
 const M44f& N3DNode::GetWorldTransformMatrix() {
-    if (!(m_valid & kWorldTransform)) {
-        const M33f linear = scalematrix * WorldRot<false>();
-        const V3f origin = WorldPos<false>() - pivot * linear;
-        M44f& m = m_worldTransform;
-        m = Widen(linear);
-        m[3][0] = origin.x;
-        m[3][1] = origin.y;
-        m[3][2] = origin.z;
-        m_valid |= kWorldTransform;
-    }
+    if (m_valid & kWorldTransform) return m_worldTransform;
+    return ComputeWorldTransform();
+}
+
+const M44f& N3DNode::ComputeWorldTransform() {
+    const M33f linear = scalematrix * WorldRot<false>();
+    const V3f origin = WorldPos<false>() - pivot * linear;
+    M44f& m = m_worldTransform;
+    m = Widen(linear);
+    m[3][0] = origin.x;
+    m[3][1] = origin.y;
+    m[3][2] = origin.z;
+    m_valid |= kWorldTransform;
     return m_worldTransform;
 }
 
@@ -233,7 +243,7 @@ V3f N3DNode::GetRotationEulerXYZ() {
 }
 
 const M44f& N3DNode::GetLocalRigidMatrix() {
-    M44f& r = m_localRigidMatrix;
+    M44f& r = Results().localRigidMatrix;
     if (parent && parent->inheritrotation) {
         V3f s, h;
         M44f a = parent->GetWorldTransformMatrix();
@@ -262,7 +272,7 @@ const M44f& N3DNode::GetLocalRigidMatrix() {
 }
 
 const M44f& N3DNode::GetInitialLocalRigidMatrix() {
-    M44f& r = m_initialLocalRigidMatrix;
+    M44f& r = Results().initialLocalRigidMatrix;
     V3f t;
     r = Widen(LocalRot<true>());
     ScaledTranslation<true>(t);
@@ -277,7 +287,11 @@ const M44f& N3DNode::GetInitialLocalRigidMatrix() {
 void N3DNode::Invalidate(uint16_t own, uint16_t descendants) {
     m_valid &= uint16_t(~own);
     if (!descendants) return;
-    for (N3DNode* child : children) child->Invalidate(descendants, descendants);
+    // Most nodes of a large tree are leaves: they are cleared here without a call of their own.
+    for (N3DNode* child : children) {
+        child->m_valid &= uint16_t(~descendants);
+        if (!child->children.empty()) child->Invalidate(0, descendants);
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The node of the 3D core's scene graphs: a current and an initial pose of transform inputs, and the world
 // values derived from them, each cached until an input it depends on changes.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <Imath/ImathBox.h>
@@ -131,6 +132,27 @@ public:
     void CopyJointLimits(const N3DNode* other);
     bool IsJointFixed() const;
 
+    // Current transform inputs, written through the setters only. They and the caches of the current pose
+    // come first: reading world values of a large tree walks them for every node.
+    V3f trans{0.0f, 0.0f, 0.0f};
+    M33f scalematrix;
+    V3f scale{1.0f, 1.0f, 1.0f};
+    Quatf rotquat{1.0f, 0.0f, 0.0f, 0.0f};
+    bool inheritrotation = false;
+    V3f pivot{0.0f, 0.0f, 0.0f};
+
+private:
+    struct PoseCache {
+        M33f localRot, parentScaledRot, rotChain, worldRot;
+        V3f parentOffset, worldPos;
+    };
+    uint16_t m_valid = 0;
+    N3DNode* parent = nullptr;
+    std::vector<N3DNode*> children;
+    PoseCache m_cache;
+    M44f m_worldTransform;
+
+public:
     // Names.
     N3DString name;
     N3DString initialname;
@@ -138,18 +160,12 @@ public:
     bool hasUniqueName = false;
     N3DString uniquename;
 
-    // Current and initial transform inputs; written through the setters only.
-    V3f trans{0.0f, 0.0f, 0.0f};
-    M33f scalematrix;
-    V3f scale{1.0f, 1.0f, 1.0f};
-    Quatf rotquat{1.0f, 0.0f, 0.0f, 0.0f};
+    // Initial transform inputs.
     V3f initialtrans{0.0f, 0.0f, 0.0f};
     M33f initialscalematrix;
     V3f initialscale{1.0f, 1.0f, 1.0f};
     Quatf initialrotquat{1.0f, 0.0f, 0.0f, 0.0f};
-    bool inheritrotation = false;
     bool initialinheritrotation = false;
-    V3f pivot{0.0f, 0.0f, 0.0f};
     V3f initialpivot{0.0f, 0.0f, 0.0f};
 
     // Joint settings.
@@ -199,13 +215,10 @@ private:
     static constexpr uint16_t kPoseBits = kLocalRot | kParentScaledRot | kRotChain | kWorldRot | kParentOffset |
                                           kWorldPos;
 
-    struct PoseCache {
-        M33f localRot, parentScaledRot, rotChain, worldRot;
-        V3f parentOffset, worldPos;
-    };
     template <bool I>
     struct Pose;
 
+    // Each cached value: an inline test of its flag, and the computation out of line.
     template <bool I>
     const M33f& LocalRot();
     template <bool I>
@@ -218,6 +231,19 @@ private:
     const V3f& ParentOffset();
     template <bool I>
     const V3f& WorldPos();
+    template <bool I>
+    const M33f& ComputeLocalRot();
+    template <bool I>
+    const M33f& ComputeParentScaledRot();
+    template <bool I>
+    const M33f& ComputeRotChain();
+    template <bool I>
+    const M33f& ComputeWorldRot();
+    template <bool I>
+    const V3f& ComputeParentOffset();
+    template <bool I>
+    const V3f& ComputeWorldPos();
+    const M44f& ComputeWorldTransform();
     template <bool I>
     const M44f& WorldMatrix(M44f& out);
     template <bool I>
@@ -233,15 +259,16 @@ private:
     // The parent's scale matrix times its world rotation, or its inverse (identity when singular).
     M33f ParentLinearInverse();
 
-    uint16_t m_valid = 0;
-    N3DNode* parent = nullptr;
-    std::vector<N3DNode*> children;
-    PoseCache m_cache;
+    // Result buffers of the getters that recompute at every call, allocated on first use.
+    struct ResultBuffers {
+        M44f worldMatrix, initialWorldMatrix;
+        M44f localMatrix, initialLocalMatrix;
+        M44f localRigidMatrix, initialLocalRigidMatrix;
+    };
+    ResultBuffers& Results();
+
     PoseCache m_initialCache;
-    M44f m_worldTransform;
-    M44f m_worldMatrix, m_initialWorldMatrix;
-    M44f m_localMatrix, m_initialLocalMatrix;
-    M44f m_localRigidMatrix, m_initialLocalRigidMatrix;
+    std::unique_ptr<ResultBuffers> m_results;
 
     friend class N3DNodeTestAccess;
 };
