@@ -317,7 +317,7 @@ int32_t N3DSelector::FindNearestHitOf(const void* item) const { return FindNeare
 
 void N3DSelector::SelectHit(const N3DCamera* camera, N3DSelect& set, int32_t record) {
     set.Clear();
-    if (record < 0) return;
+    if (record < 0 || size_t(record) + 3 >= hitBuffer.size()) return;
     const uint32_t near = uint32_t(hitBuffer[size_t(record) + 1]);
     set.Add(GetNameItem(hitBuffer[size_t(record) + 3]));
     const V3f screen(pointerX, pointerY, float(near) / 2147483647.0f - 1.0f);
