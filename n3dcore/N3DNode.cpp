@@ -130,7 +130,13 @@ const V3f& N3DNode::ComputeParentOffset() {
     using P = Pose<I>;
     PoseCache& c = P::Cache(*this);
     if (parent) {
-        const M33f linear = P::Scale(*parent) * parent->WorldRot<I>();
+        // The parent's world transform holds this product already when it is valid.
+        M33f linear;
+        if (!I && (parent->m_valid & kWorldTransform)) {
+            linear = Narrow(parent->m_worldTransform);
+        } else {
+            linear = P::Scale(*parent) * parent->WorldRot<I>();
+        }
         c.parentOffset = (P::Trans(*this) - P::Pivot(*parent)) * linear;
     } else {
         c.parentOffset = P::Trans(*this);

@@ -18,7 +18,11 @@ void N3DNotify::RemoveHandler(N3DNotifyHandler* handler) {
 
 intptr_t N3DNotify::Send(int32_t code, N3DNode* node) {
     intptr_t result = 0;
-    for (N3DNotifyHandler* handler : m_handlers) result = handler->OnNotify(code, node);
+    // A handler may unregister itself while it is called.
+    for (auto it = m_handlers.begin(); it != m_handlers.end();) {
+        N3DNotifyHandler* handler = *it++;
+        result = handler->OnNotify(code, node);
+    }
     return result;
 }
 

@@ -51,6 +51,29 @@ TEST(N3DNotify, HandlersInRegistrationOrder) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST(N3DNotify, AHandlerMayLeaveWhileCalled) {
+    struct Leaving : N3DNotifyHandler {
+        N3DNotify* notify = nullptr;
+        int calls = 0;
+        intptr_t OnNotify(int32_t, N3DNode*) override {
+            ++calls;
+            notify->RemoveHandler(this);
+            return 5;
+        }
+    };
+    std::vector<std::pair<intptr_t, int32_t>> log;
+    N3DNotify n;
+    Leaving leaving;
+    leaving.notify = &n;
+    Recorder after(9, &log);
+    n.AddHandler(&leaving);
+    n.AddHandler(&after);
+    EXPECT_EQ(n.Send(2014, nullptr), 9);
+    EXPECT_EQ(n.Send(2014, nullptr), 9);
+    EXPECT_EQ(leaving.calls, 1);
+    EXPECT_EQ(log.size(), 2u);
+}
+
 TEST(N3DNotify, SameSkeletonRoot) {
     N3DNode top;
     auto* a = new N3DNode;
