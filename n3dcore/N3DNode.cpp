@@ -212,11 +212,6 @@ const M44f& N3DNode::GetInitialLocalMatrix() { return LocalMatrix<true>(Results(
 V3f& N3DNode::GetScaledTranslation(V3f& out) const { return ScaledTranslation<false>(out); }
 V3f& N3DNode::GetInitialScaledTranslation(V3f& out) const { return ScaledTranslation<true>(out); }
 
-const M44f& N3DNode::GetWorldTransformMatrix() {
-    if (m_valid & kWorldTransform) return m_worldTransform;
-    return ComputeWorldTransform();
-}
-
 const M44f& N3DNode::ComputeWorldTransform() {
     const M33f linear = scalematrix * WorldRot<false>();
     const V3f origin = WorldPos<false>() - pivot * linear;

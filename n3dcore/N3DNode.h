@@ -52,7 +52,9 @@ public:
     Quatf& GetWorldRotationQuat(Quatf& out);
     const V3f& GetParentOffset();
     const V3f& GetWorldPosition();
-    const M44f& GetWorldTransformMatrix();
+    const M44f& GetWorldTransformMatrix() {
+        return (m_valid & kWorldTransform) ? m_worldTransform : ComputeWorldTransform();
+    }
     const M44f& GetWorldMatrix();
     const M44f& GetLocalMatrix();
     V3f& GetScaledTranslation(V3f& out) const;
