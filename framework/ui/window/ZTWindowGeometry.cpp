@@ -98,6 +98,22 @@ void SnapAxis(SRect& rect, const std::vector<SSnapTarget>& targets, int32_t edge
     if (movesSecond && hasSecond) second = secondTo;
 }
 
+// A size of (0, 0) is no limit: the platform is told to drop it. A folded window keeps one height.
+void HandTrackSize(SPlatformWindow* record, bool maximum, SSize size, int32_t foldedHeight) {
+    if (!record) return;
+    Legacy::STrackSize& slot = maximum ? record->maximumTrackSize : record->minimumTrackSize;
+    if (foldedHeight > 0) {
+        // No maximum width stays unlimited while the height is held.
+        if (maximum && size.width == 0) size.width = 0x7FFF;
+        size.height = foldedHeight;
+    } else if (size.width == 0 && size.height == 0) {
+        slot = Legacy::STrackSize{};
+        return;
+    }
+    if (maximum) Legacy::SetMaximumTrackSize(record, size);
+    else Legacy::SetMinimumTrackSize(record, size);
+}
+
 } // namespace
 
 // ---- Frame and coordinates ---------------------------------------------------------------------------
@@ -242,26 +258,21 @@ double ZTWindow::GetScaleFactor() const {
 // ---- Sizes and show states ---------------------------------------------------------------------------
 
 void ZTWindow::SetPlatformMinMax() {
-    if (!m_platform) return;
-    const bool folded = IsFolded();
-    if (m_minimumSize.width || m_minimumSize.height)
-        Legacy::SetMinimumTrackSize(m_platform, SSize{m_minimumSize.width, folded ? Height(m_frame) : m_minimumSize.height});
-    if (m_maximumSize.width || m_maximumSize.height)
-        Legacy::SetMaximumTrackSize(m_platform, SSize{m_maximumSize.width, folded ? Height(m_frame) : m_maximumSize.height});
+    const int32_t folded = IsFolded() ? Height(m_frame) : 0;
+    HandTrackSize(m_platform, false, m_minimumSize, folded);
+    HandTrackSize(m_platform, true, m_maximumSize, folded);
 }
 
 void ZTWindow::SetMinimumSize(int32_t width, int32_t height) {
     if (m_minimumSize == SSize{width, height}) return;
     m_minimumSize = SSize{width, height};
-    if (!m_platform) return;
-    Legacy::SetMinimumTrackSize(m_platform, SSize{width, IsFolded() ? Height(m_frame) : height});
+    HandTrackSize(m_platform, false, m_minimumSize, IsFolded() ? Height(m_frame) : 0);
 }
 
 void ZTWindow::SetMaximumSize(int32_t width, int32_t height) {
     if (m_maximumSize == SSize{width, height}) return;
     m_maximumSize = SSize{width, height};
-    if (!m_platform) return;
-    Legacy::SetMaximumTrackSize(m_platform, SSize{width, IsFolded() ? Height(m_frame) : height});
+    HandTrackSize(m_platform, true, m_maximumSize, IsFolded() ? Height(m_frame) : 0);
 }
 
 bool ZTWindow::IsMaximized() const { return m_platform ? Legacy::IsMaximised(m_platform) : m_showState == 3; }
@@ -321,14 +332,14 @@ void ZTWindow::SetFolded(bool folded) {
     if (folded) {
         m_unfoldedHeight = Height(m_frame);
         const int32_t height = FoldedHeight();
-        Legacy::SetMinimumTrackSize(m_platform, SSize{m_minimumSize.width, height});
+        HandTrackSize(m_platform, false, m_minimumSize, height);
         SetFrame(Sized(m_frame.left, m_frame.top, Width(m_frame), height));
-        Legacy::SetMaximumTrackSize(m_platform, SSize{m_maximumSize.width, height});
+        HandTrackSize(m_platform, true, m_maximumSize, height);
         LayoutFrame();
     } else {
-        Legacy::SetMaximumTrackSize(m_platform, m_maximumSize);
+        HandTrackSize(m_platform, true, m_maximumSize, 0);
         SetFrame(Sized(m_frame.left, m_frame.top, Width(m_frame), m_unfoldedHeight));
-        Legacy::SetMinimumTrackSize(m_platform, m_minimumSize);
+        HandTrackSize(m_platform, false, m_minimumSize, 0);
     }
 }
 
