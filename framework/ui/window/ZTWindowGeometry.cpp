@@ -124,7 +124,10 @@ void ZTWindow::SetFrame(const SRect& frame) {
     if (HasPlatformWindow()) {
         ApplyFrameToPlatform();
     } else if (m_frameView) {
-        m_frameView->SetFrame(GetClientRect());
+        const SRect client = GetClientRect();
+        const bool resized = m_frameView->GetFrame() != client;
+        m_frameView->SetFrame(client);
+        if (resized && m_frameMode != 0) LayoutFrame();
     }
 }
 
@@ -487,16 +490,20 @@ int ZTWindow::OnMoveSize(SPlatformNotification* n) {
         const int32_t mode = sizeKind == 2 ? 2 : sizeKind == 3 ? 3 : 1;
         const bool isMain = GetKind() == kWindowKindMain;
         const int32_t before = m_frameMode;
+        bool resized = false;
         if (isMain && mode == 2) {
             m_frameMode = 1;
         } else {
             m_frameMode = mode;
             if (m_frameView) {
                 if (isMain) m_frameView->Invalidate();
-                m_frameView->SetFrame(SRect{0, 0, width, height});
+                const SRect size{0, 0, width, height};
+                resized = m_frameView->GetFrame() != size;
+                m_frameView->SetFrame(size);
             }
         }
-        if (m_frameMode != before) LayoutFrame();
+        // The borders do not follow a size change by themselves.
+        if (m_frameMode != before || resized) LayoutFrame();
     }
     if (code == 2 && (GetOptions() & kWindowOptionAttached) && !m_followingOwner) {
         if (auto owner = GetOwner()) {
