@@ -12,6 +12,9 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
+#include "framework/platform/ZTModule.h"
+#include "framework/platform/tests/LibraryTestKit.h"
+#include "win32compat/kernel/Modules.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "framework/ui/window/ZTSash.h"
 #include "framework/ui/window/ZTWindowTitleBar.h"
@@ -264,4 +267,36 @@ TEST_F(WindowServices, PanelsServedByAHandlerAnswerValuesAndFunctions) {
     const int32_t plain = window->GetPanelValue(11);
     EXPECT_GT(plain, 0);
     EXPECT_NE(Legacy::GetChild(window->GetPlatformWindow(), plain), nullptr);
+}
+
+TEST_F(WindowServices, PanelsOfALibraryModuleAreMadeAndToldThroughThePlatform) {
+    auto module = std::make_shared<ZTModule>(pt::InProgramFolder(u"QvTestBoard.dll"));
+    auto script = w32c::ProcAs<void (*)(int32_t, const char16_t*, int32_t)>(module->FindExport(ZTString("qvboard_script_tell")));
+    auto reset = w32c::ProcAs<void (*)()>(module->FindExport(ZTString("qvboard_reset")));
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(reset, nullptr);
+    reset();
+    auto window = Shown(1, 0x16, 1, 0);
+    // A module registered for the key replaces the handler registered before it.
+    ZTWindowRegistry::RegisterPanelHandler(5, [](ZTWindowCustomBoardFunctionParameter&) -> int32_t { return 0; }, true);
+    ZTWindowRegistry::RegisterPanelModule(5, module);
+    const int32_t id = window->GetPanelValue(5);
+    ASSERT_EQ(id, 1);
+    EXPECT_EQ(window->GetPlatformWindow()->boards[1].isPlugInBoard, 1);
+    script(1, u"pong", 4);
+    ZTString out;
+    EXPECT_EQ(window->CallPanelFunction(id, 5, out, ZTString("ping")), 1);
+    EXPECT_EQ(Text(out), "pong");
+    // A blocked window does not enable its panels' items.
+    window->EnablePanelItem(id, false);
+    EXPECT_EQ(window->GetPlatformWindow()->boards[1].enabled, 0);
+    auto dialog = Shown(5, 0x14, 3, 6);
+    window->EnablePanelItem(id, true);
+    EXPECT_EQ(window->GetPlatformWindow()->boards[1].enabled, 0);
+    EXPECT_EQ(dialog->Close(), 1);
+    window->EnablePanelItem(id, true);
+    EXPECT_EQ(window->GetPlatformWindow()->boards[1].enabled, 1);
+    Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+    Pump();
+    reset();
 }
