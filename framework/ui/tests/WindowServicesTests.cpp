@@ -243,11 +243,14 @@ TEST_F(WindowServices, PanelsServedByAHandlerAnswerValuesAndFunctions) {
     ZTWindowRegistry::RegisterPanelHandler(
         9,
         [&](ZTWindowCustomBoardFunctionParameter& p) -> int32_t {
-            kinds.push_back(p.kind);
-            EXPECT_EQ(p.record, window->GetPlatformWindow());
-            EXPECT_EQ(p.key, 9u);
-            if (p.kind == PanelValueKind) p.reply = ZTString("42");
-            else if (p.kind == PanelFunctionKind) p.reply = ZTString(("echo:" + Text(p.text)).c_str());
+            kinds.push_back(p.GetFunction());
+            EXPECT_EQ(p.GetWindow(), window->GetPlatformWindow());
+            EXPECT_EQ(p.GetBoardId(), 9u);
+            if (p.GetFunction() == BoardCreateFunction) p.SetResultText(ZTString("42"));
+            if (p.GetFunction() == BoardTellFunction) p.SetResultText(ZTString(("echo:" + Text(p.GetArgumentText())).c_str()));
+            if (p.GetFunction() == BoardAttachFunction) {
+                EXPECT_EQ(p.GetValue(), 77);
+            }
             return 1;
         },
         false);
@@ -262,7 +265,7 @@ TEST_F(WindowServices, PanelsServedByAHandlerAnswerValuesAndFunctions) {
     window->AddSubview(view);
     window->AttachPanelView(77);
     ASSERT_EQ(kinds.size(), 3u);
-    EXPECT_EQ(kinds[2], PanelAttachKind.Get());
+    EXPECT_EQ(kinds[2], BoardAttachFunction.Get());
     // A key without handler or module gets a plain board of the platform.
     const int32_t plain = window->GetPanelValue(11);
     EXPECT_GT(plain, 0);
@@ -299,4 +302,24 @@ TEST_F(WindowServices, PanelsOfALibraryModuleAreMadeAndToldThroughThePlatform) {
     Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
     Pump();
     reset();
+}
+
+TEST_F(WindowServices, InvalidRectanglesKeepNoneInsideAnother) {
+    auto window = Make(1, 0x16, 1, 0);
+    window->SetFrame(SRect{0, 0, 1000, 800});
+    // Laying the parts out for the new size asked for the whole client area.
+    const std::vector<SRect> whole{{0, 0, 1000, 800}};
+    EXPECT_EQ(window->GetInvalidRects(), whole);
+    for (const SRect& r : {SRect{700, 10, 750, 50}, SRect{1200, 900, 1300, 1000}, SRect{705, 5, 705, 50},
+                           SRect{900, 700, 1100, 900}, SRect{0, 0, 1000, 800}}) {
+        window->Invalidate(r);
+        EXPECT_EQ(window->GetInvalidRects(), whole);
+    }
+    // A destroyed window drops its list and takes no more.
+    window->Show(true);
+    Pump();
+    EXPECT_EQ(window->Close(), 1);
+    EXPECT_EQ(window->GetInvalidRects().size(), 0u);
+    window->Invalidate(SRect{1, 1, 2, 2});
+    EXPECT_EQ(window->GetInvalidRects().size(), 0u);
 }

@@ -19,9 +19,10 @@
 
 namespace Zantor {
 
-ZTIdentifier PanelValueKind;
-ZTIdentifier PanelAttachKind;
-ZTIdentifier PanelFunctionKind;
+ZTIdentifier BoardCreateFunction;
+ZTIdentifier BoardDestroyFunction;
+ZTIdentifier BoardTellFunction;
+ZTIdentifier BoardAttachFunction;
 
 namespace {
 

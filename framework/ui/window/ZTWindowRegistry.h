@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "framework/app/ZTEventSignal.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -25,19 +26,40 @@ class ZTModule;
 class ZTView;
 class ZTWindow;
 
-extern ZTIdentifier PanelValueKind;
-extern ZTIdentifier PanelAttachKind;
-extern ZTIdentifier PanelFunctionKind;
+// The calls a window makes of an in-process board; the attach call carries the view identifier as value.
+extern ZTIdentifier BoardCreateFunction;
+extern ZTIdentifier BoardDestroyFunction;
+extern ZTIdentifier BoardTellFunction;
+extern ZTIdentifier BoardAttachFunction;
 
-// The record handed to a hosted panel's handler; the handler writes the reply text and answers nonzero.
-struct ZTWindowCustomBoardFunctionParameter {
-    uint32_t kind = 0;  // PanelValueKind (the value question), PanelAttachKind or PanelFunctionKind
-    Legacy::SPlatformWindow* record = nullptr;
-    uint32_t key = 0;
-    int32_t value = 0;
-    uint32_t attachId = 0;
-    ZTString text;
-    ZTString reply;
+// The payload of a call to an in-process board; the handler writes the result text and answers nonzero.
+class ZTWindowCustomBoardFunctionParameter {
+public:
+    ZTWindowCustomBoardFunctionParameter(Legacy::SPlatformWindow* window, uint32_t boardId, uint32_t function)
+        : m_window(window), m_boardId(boardId), m_function(function) {}
+    ZTWindowCustomBoardFunctionParameter(Legacy::SPlatformWindow* window, uint32_t boardId, int32_t value,
+                                         uint32_t function)
+        : m_window(window), m_boardId(boardId), m_value(value), m_function(function) {}
+    ZTWindowCustomBoardFunctionParameter(Legacy::SPlatformWindow* window, uint32_t boardId, int32_t value,
+                                         const ZTString& argument)
+        : m_window(window), m_boardId(boardId), m_value(value), m_function(BoardTellFunction.Get()), m_argument(argument) {}
+    virtual ~ZTWindowCustomBoardFunctionParameter() = default;
+
+    Legacy::SPlatformWindow* GetWindow() const noexcept { return m_window; }
+    uint32_t GetBoardId() const noexcept { return m_boardId; }
+    int32_t GetValue() const noexcept { return m_value; }
+    uint32_t GetFunction() const noexcept { return m_function; }
+    const ZTString& GetArgumentText() const noexcept { return m_argument; }
+    ZTString GetResultText() const { return m_result; }
+    void SetResultText(const ZTString& text) { m_result = text; }
+
+private:
+    Legacy::SPlatformWindow* m_window = nullptr;
+    uint32_t m_boardId = 0;
+    int32_t m_value = 0;
+    uint32_t m_function = 0;
+    ZTString m_argument;
+    ZTString m_result;
 };
 
 using PanelHandler = std::function<int32_t(ZTWindowCustomBoardFunctionParameter&)>;

@@ -404,13 +404,10 @@ int32_t ZTWindow::GetPanelValue(uint32_t key) {
         if (const auto* module = registry->FindPanelModule(key))
             return Legacy::CreateBoardWindow(m_platform, module->module.get(), module->module);
         if (const auto* handler = registry->FindPanelHandler(key)) {
-            ZTWindowCustomBoardFunctionParameter parameter;
-            parameter.kind = PanelValueKind;
-            parameter.record = m_platform;
-            parameter.key = key;
+            ZTWindowCustomBoardFunctionParameter parameter(m_platform, key, BoardCreateFunction);
             if (handler->handler(parameter)) {
                 ZTRational number(0);
-                ParseDecimal(number, parameter.reply);
+                ParseDecimal(number, parameter.GetResultText());
                 return static_cast<int32_t>(boost::rational_cast<int64_t>(number));
             }
         }
@@ -425,11 +422,8 @@ void ZTWindow::AttachPanelView(uint32_t viewId) {
     ZTWindowRegistry* registry = ZTWindowRegistry::Get();
     const auto* handler = registry ? registry->FindPanelHandler(static_cast<uint32_t>(view->GetBoardId())) : nullptr;
     if (!handler) return;
-    ZTWindowCustomBoardFunctionParameter parameter;
-    parameter.kind = PanelAttachKind;
-    parameter.record = m_platform;
-    parameter.key = static_cast<uint32_t>(view->GetBoardId());
-    parameter.attachId = viewId;
+    ZTWindowCustomBoardFunctionParameter parameter(m_platform, static_cast<uint32_t>(view->GetBoardId()),
+                                                  static_cast<int32_t>(viewId), BoardAttachFunction);
     handler->handler(parameter);
 }
 
@@ -442,14 +436,9 @@ int32_t ZTWindow::CallPanelFunction(int32_t value, uint32_t key, ZTString& out, 
     }
     const auto* handler = registry->FindPanelHandler(key);
     if (!handler) return 0;
-    ZTWindowCustomBoardFunctionParameter parameter;
-    parameter.kind = PanelFunctionKind;
-    parameter.record = m_platform;
-    parameter.key = key;
-    parameter.value = value;
-    parameter.text = in;
+    ZTWindowCustomBoardFunctionParameter parameter(m_platform, key, value, in);
     if (!handler->handler(parameter)) return 0;
-    out = parameter.reply;
+    out = parameter.GetResultText();
     return 1;
 }
 
