@@ -498,10 +498,6 @@ uint32_t GetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window) {
     return value;
 }
 
-void SetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window, uint32_t value) {
-    if (window) window->GetVault().SetUInt(MenuWindowDispatchKey, value);
-}
-
 void GetWindowMonitorRects(SMonitorInfo& out, const std::shared_ptr<ZTWindow>& window) {
     if (!window) throw ZTException(2, "", 0, "");
     GetMonitorRects(out, window->GetFrame());

@@ -398,7 +398,6 @@ void SendFocusLost(const std::shared_ptr<ZTWindow>& window);
 
 // The command-pass value a popup's dispatcher takes as its pass-all flag; 0 when unset.
 uint32_t GetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window);
-void SetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window, uint32_t value);
 inline uint32_t GetWindowCommandPassValue(const std::shared_ptr<ZTWindow>& window) {
     return GetMenuWindowDispatchValue(window);
 }
