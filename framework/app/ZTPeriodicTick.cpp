@@ -5,6 +5,7 @@ namespace {
 
 PeriodicTickHandler gHandler;
 ZTTimeSecond gInterval;
+SPeriodicTickHooks gHooks;
 
 } // namespace
 
@@ -13,13 +14,16 @@ bool IsPeriodicTickRunning() { return static_cast<bool>(gHandler); }
 uint32_t StartPeriodicTick(const ZTTimeSecond& interval, PeriodicTickHandler handler) {
     gHandler = std::move(handler);
     gInterval = interval;
-    return 1;
+    return gHooks.start ? gHooks.start() : 1;
 }
 
 void StopPeriodicTick() {
+    if (gHooks.stop) gHooks.stop();
     gHandler = nullptr;
     gInterval = ZTTimeSecond();
 }
+
+void SetPeriodicTickHooks(const SPeriodicTickHooks& hooks) { gHooks = hooks; }
 
 PeriodicTickHandler GetPeriodicTickHandler() { return gHandler; }
 

@@ -14,10 +14,18 @@ using PeriodicTickHandler = std::function<uint32_t(ZTEvent&)>;
 
 // True while a tick handler is installed.
 bool IsPeriodicTickRunning();
-// Installs (or replaces) the handler and its interval; answers 1.
+// Installs (or replaces) the handler and its interval; answers the start hook's result, else 1.
 uint32_t StartPeriodicTick(const ZTTimeSecond& interval, PeriodicTickHandler handler);
 // Removes the handler.
 void StopPeriodicTick();
+
+// What the window layer does when the tick starts (answered by StartPeriodicTick) and before it stops:
+// the tick runs as the main window's handler timer. Without hooks the tick is only stored.
+struct SPeriodicTickHooks {
+    uint32_t (*start)() = nullptr;
+    void (*stop)() = nullptr;
+};
+void SetPeriodicTickHooks(const SPeriodicTickHooks& hooks);
 
 // The installed handler and interval (an empty handler when none).
 PeriodicTickHandler GetPeriodicTickHandler();

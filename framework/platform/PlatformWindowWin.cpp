@@ -142,11 +142,18 @@ void DestroyPlatformWindow(SPlatformWindow* record, bool handOn) {
     if (record->handle) DestroyWindow(record->handle);
 }
 
+namespace {
+ModalLoopStartAction g_modalLoopStartAction = nullptr;
+}
+
+void SetModalLoopStartAction(ModalLoopStartAction action) noexcept { g_modalLoopStartAction = action; }
+
 intptr_t RunModalLoop(SPlatformWindow* record) {
     if (!HasWindowHandle(record) || record->modalState) return 0;
     SModalLoopState state;
     record->modalState = &state;
     try {
+        if (g_modalLoopStartAction) g_modalLoopStartAction(record);
         if (RunModalMessageLoop(GetPlatformApplication(), &state.ended, 0) == 2) PostQuitMessage(0);
     } catch (...) {
     }

@@ -39,6 +39,10 @@ void DestroyPlatformWindow(SPlatformWindow* record, bool handOn);
 
 // Runs a nested loop until EndModalLoop; null at once when the record cannot run one.
 intptr_t RunModalLoop(SPlatformWindow* record);
+// Called once as each nested loop starts, before it waits: tests script the loop's answer through it
+// (input, clock steps or a command). Null (the default) does nothing.
+using ModalLoopStartAction = void (*)(SPlatformWindow* record);
+void SetModalLoopStartAction(ModalLoopStartAction action) noexcept;
 void EndModalLoop(SPlatformWindow* record, intptr_t result);
 bool IsInModalLoop(const SPlatformWindow* record) noexcept;
 

@@ -16,6 +16,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/tests/ResourceFixture.h"
+#include "framework/platform/PlatformServicesWin.h"
 #include "framework/ui/tests/ViewTestKit.h"
 #include "framework/ui/view/ZTAttachment.h"
 #include "framework/ui/view/ZTVault.h"
@@ -291,6 +292,12 @@ TEST_F(LayoutTest, AChildThatCannotBeBuiltLeavesWhatWasBuiltBefore) {
     EXPECT_EQ((*captured)->GetSubviewCount(), 1u);
 }
 
+// The four creation words of a window's description.
+static std::array<uint32_t, 4> Words(const ZTWindow& window) {
+    const SWindowDescription& d = window.GetDescription();
+    return {uint32_t(d.level), d.style, uint32_t(d.kind), d.options};
+}
+
 TEST_F(LayoutTest, WindowsAreMadeFromTheirFourWordsAndThenLoaded) {
     using namespace fixture;
     struct LoadingWindow : ZTWindow {
@@ -301,7 +308,7 @@ TEST_F(LayoutTest, WindowsAreMadeFromTheirFourWordsAndThenLoaded) {
         }
     };
     RegisterWindowClass(ZTString("Loading"),
-                        [](const SWindowCreationRecord& r) { return std::make_shared<LoadingWindow>(r); });
+                        [](const SWindowDescription& r) { return std::make_shared<LoadingWindow>(r); });
     auto build = [](const Bytes& bytes) {
         auto data = std::make_shared<ZTDataStream>();
         data->Write(bytes.data(), int32_t(bytes.size()));
@@ -311,10 +318,10 @@ TEST_F(LayoutTest, WindowsAreMadeFromTheirFourWordsAndThenLoaded) {
     };
     auto window = build(Record("", {Empty(), Text("Loading"), Nested(Record("", {Empty(), UInt32(1), UInt32(2), Empty(), UInt32(4)})),
                                     Nested(Record("Body", {Empty()}))}));
-    EXPECT_EQ(window->GetCreationRecord().words, (std::array<uint32_t, 4>{1, 2, 0, 4}));
+    EXPECT_EQ(Words(*window), (std::array<uint32_t, 4>{1, 2, 0, 4}));
     EXPECT_EQ(dynamic_cast<LoadingWindow&>(*window).section, "Body");
     auto plain = build(Record("", {Empty(), Text("ZTWindow")}));
-    EXPECT_EQ(plain->GetCreationRecord().words, (std::array<uint32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(Words(*plain), (std::array<uint32_t, 4>{0, 0, 0, 0}));
     EXPECT_EQ(CodeOf([&] { build(Record("", {Empty(), Text("Nope")})); }), 1);
     EXPECT_EQ(CodeOf([&] { RegisterWindowClass(ZTString("ZTWindow"), nullptr); }), 2);
     // The same name in another factory is another class.
@@ -353,7 +360,7 @@ TEST_F(LayoutTest, PackagesBuildViewsThroughTheFactoryWithTheirOwnStrings) {
     std::shared_ptr<ZTWindow> window;
     CreateResourceWindow(window, 0x00010002, resources);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->GetCreationRecord().words[0], 8u);
+    EXPECT_EQ(window->GetDescription().level, 8);
     SetResourceLanguage(nullptr);
     // A tooltip string needs its package.
     EXPECT_EQ(CodeOf([&] { Build(ViewRecord("ZTView", OwnRecord(p))); }), 2);
@@ -412,7 +419,9 @@ TEST_F(ViewTest, TheListIsStoredOnceThroughTheOwnersHooks) {
 }
 
 TEST_F(ViewTest, WindowAttachmentsLiveInTheWindowsStore) {
-    auto window = ZTWindow::Create(SWindowCreationRecord{});
+    // A window scales its first frame with the screen factors.
+    InstallPlatformServices();
+    auto window = ZTWindow::Create(SWindowDescription{});
     auto attachment = std::make_shared<ZTWindowAttachment>();
     ZTWindowAttachment::Attach(attachment, window);
     EXPECT_EQ(attachment->GetOwner(), window);

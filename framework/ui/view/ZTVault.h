@@ -13,6 +13,7 @@
 namespace Zantor {
 
 class ZTView;
+class ZTWindow;
 
 using ZTStringListPtr = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
 using ZTConstStringListPtr = std::shared_ptr<std::vector<std::shared_ptr<const ZTString>>>;
@@ -35,6 +36,9 @@ public:
     ZTVault(const ZTVault&) = delete;
     ZTVault& operator=(const ZTVault&) = delete;
     virtual ~ZTVault();
+
+    // A shared window stored in a parameter dictionary; 1 when one of that type is there.
+    static int GetWindowValue(const ZTEncyclopedia& parameters, uint32_t id, std::shared_ptr<ZTWindow>& out);
 
     // An empty function removes that hook.
     void SetHooks(SetHook set, GetHook get, EraseHook erase);

@@ -18,10 +18,13 @@ ZTWindowFactory::~ZTWindowFactory() = default;
 std::shared_ptr<ZTWindow> ZTWindowFactory::CreateFromResource(ZTImportResourceStream& record,
                                                               const std::shared_ptr<ZTResource>& package) {
     const ZTString name = record.ReadString(1);
-    SWindowCreationRecord creation;
+    SWindowDescription creation;
     {
         ZTImportResourceStream words(record, 2);
-        for (int32_t i = 0; i < 4; ++i) creation.words[i] = words.ReadUInt32(i + 1);
+        creation.level = static_cast<int32_t>(words.ReadUInt32(1));
+        creation.style = words.ReadUInt32(2);
+        creation.kind = static_cast<int32_t>(words.ReadUInt32(3));
+        creation.options = words.ReadUInt32(4);
     }
     std::shared_ptr<ZTWindow> window = Find(name)(creation);
     if (!window) throw ZTException(1, "", 0, "");
@@ -65,7 +68,7 @@ void RegisterWindowClass(const ZTString& name, const ZTWindowCreator& creator) {
 }
 
 void RegisterFrameworkWindowClasses() {
-    RegisterWindowClass(ZTString("ZTWindow"), [](const SWindowCreationRecord& record) { return ZTWindow::Create(record); });
+    RegisterWindowClass(ZTString("ZTWindow"), [](const SWindowDescription& record) { return ZTWindow::Create(record); });
 }
 
 std::shared_ptr<ZTWindow> CreateWindowFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) {

@@ -11,7 +11,7 @@ namespace Zantor {
 
 class ZTWindowAttachment;
 
-using ZTWindowCreator = std::function<std::shared_ptr<ZTWindow>(const SWindowCreationRecord&)>;
+using ZTWindowCreator = std::function<std::shared_ptr<ZTWindow>(const SWindowDescription&)>;
 using ZTWindowAttachmentCreator = std::function<std::shared_ptr<ZTWindowAttachment>(const std::shared_ptr<ZTWindow>&)>;
 
 class ZTWindowFactory : public ZTClassRegistry<ZTWindowCreator> {
