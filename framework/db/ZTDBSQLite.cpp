@@ -509,7 +509,7 @@ int32_t ReadFirstPositiveInt(ZTDBStatementContext& context, int32_t row, void* d
 }
 
 struct IdArray {
-    int32_t* ids;
+    int64_t* ids;
     int32_t capacity;
     int32_t count;
 };
@@ -518,15 +518,15 @@ int32_t CollectRowIdsToArray(ZTDBStatementContext& context, int32_t row, void* d
     if (row < 0) return 0;
     auto& a = *static_cast<IdArray*>(data);
     if (a.count >= a.capacity) return 0;
-    a.ids[a.count++] = sqlite3_column_int(context.statement, 0);
+    a.ids[a.count++] = sqlite3_column_int64(context.statement, 0);
     return a.count < a.capacity ? 1 : 0;
 }
 
 int32_t CollectRowIdsToVector(ZTDBStatementContext& context, int32_t row, void* data) {
     if (row < 0) return 0;
-    auto& v = *static_cast<std::vector<int32_t>*>(data);
+    auto& v = *static_cast<std::vector<int64_t>*>(data);
     if (v.size() == v.capacity()) v.reserve(v.capacity() + 10000);
-    v.push_back(sqlite3_column_int(context.statement, 0));
+    v.push_back(sqlite3_column_int64(context.statement, 0));
     return 1;
 }
 
@@ -649,7 +649,7 @@ bool ZTDBSQLite::TableExists(const ZTString& table) {
     return count > 0;
 }
 
-int32_t ZTDBSQLite::SelectRowIds(int32_t* ids, int32_t capacity, const ZTString& table, bool distinct,
+int32_t ZTDBSQLite::SelectRowIds(int64_t* ids, int32_t capacity, const ZTString& table, bool distinct,
                                  const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                  const ZTDBOrderList* order) {
     ZTDBTableNameSet keep;
@@ -670,7 +670,7 @@ int32_t ZTDBSQLite::SelectRowIds(int32_t* ids, int32_t capacity, const ZTString&
     return collected.count;
 }
 
-int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int32_t>& ids, const ZTString& table, bool distinct,
+int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct,
                                     const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                     const ZTDBOrderList* order) {
     ZTDBTableNameSet keep;

@@ -77,7 +77,7 @@ public:
     void LockKinds(uint32_t elementTypeBits);
 
     uint32_t GetMainId() const { return m_mainId; }
-    int32_t GetRowId() const { return m_rowId; }
+    int64_t GetRowId() const { return m_rowId; }
     bool IsDirty() const { return m_searchFlag; }
     std::shared_ptr<ZTElement> GetParent() const { return m_parent.lock(); }
     std::shared_ptr<ZTElementScheme> GetScheme() const { return m_scheme.lock(); }
@@ -89,7 +89,7 @@ private:
     void QueueKeys(ZTDBTableRow& row) const;
 
     uint32_t m_mainId = 0;
-    int32_t m_rowId = -1;
+    int64_t m_rowId = -1;
     bool m_searchFlag = false;
     std::weak_ptr<ZTElement> m_parent;
     std::weak_ptr<ZTElementScheme> m_scheme;
