@@ -50,10 +50,10 @@ void LoadEveryValue() {
     for (const auto& [table, column] : std::vector<ZTDBSQLiteOutline::Pair>(source->GetStoredPairs())) {
         ZTDBTable t;
         if (!db.OpenExistingTable(t, table)) continue;
-        std::vector<int32_t> ids;
+        std::vector<int64_t> ids;
         t.GetRowIds(ids);
         if (ids.size() > 64) ids.resize(64);
-        for (int32_t id : ids) {
+        for (int64_t id : ids) {
             ZTDBTableRow row;
             t.AttachRow(row, id);
             ZTData value;

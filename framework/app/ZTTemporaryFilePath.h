@@ -1,7 +1,8 @@
 #pragma once
-// Safe writing of a file: when a file already stands at the target, the new content goes to a sibling
-// work file made at once (CreateUniqueWorkFile, "<title>_<n in hex>") and only Commit puts it in the target's place (in one step, so that either the old or the
-// new file is there whatever happens); an object destroyed uncommitted deletes what was written.
+// Safe writing of a file: the new content always goes to a side file made at once and exclusively beside
+// the target (CreateUniqueWorkFile, "<title>_<n in hex>"), and only Commit puts it in the target's place in
+// one step, so that a reader sees the old file or the whole new one whatever happens; an object destroyed
+// uncommitted deletes its own side file and nothing else.
 #include <cstdint>
 
 #include "framework/foundation/ZTString.h"
@@ -10,23 +11,29 @@ namespace Zantor {
 
 class ZTTemporaryFilePath {
 public:
-    // A folder at the target throws ZTFileException 300.
+    // A folder at the target throws ZTFileException 300; a side file that cannot be made, what
+    // CreateUniqueWorkFile throws. With no folder to make it in, the write path is empty.
     explicit ZTTemporaryFilePath(const ZTString& targetPath);
-    // Unless committed, deletes the file at the write path; never throws.
+    // Unless committed, deletes the side file; never throws.
     virtual ~ZTTemporaryFilePath();
     ZTTemporaryFilePath(const ZTTemporaryFilePath&) = delete;
     ZTTemporaryFilePath& operator=(const ZTTemporaryFilePath&) = delete;
 
-    // The sibling path when the target existed, else the target.
-    const ZTString& GetWritePath() const noexcept { return m_alternative != 0 ? m_alternativePath : m_targetPath; }
-    // Effective once. Replaces the target by the written sibling when both are files; a replacement the
-    // system refuses (a target held open) throws ZTException 2 and leaves the new content at the sibling.
+    const ZTString& GetTargetPath() const noexcept { return m_targetPath; }
+    // The side file (empty when there is no folder for it).
+    const ZTString& GetWritePath() const noexcept { return m_alternativePath; }
+    // Effective once; nothing is moved when the side file is gone, or when the target stood there at
+    // construction and has gone since. A target that stood there is replaced, and the new file keeps its
+    // mode; a refused replacement (a target held open) throws ZTException 2 and leaves the new content at
+    // the side file. A target that did not stand there is never replaced: when one appeared meanwhile
+    // (another writer's), ZTException 2, and the side file is deleted. A new file has the mode a plain
+    // create gives.
     void Commit();
 
 private:
     ZTString m_targetPath;
     ZTString m_alternativePath;
-    int32_t m_alternative = 0;
+    int32_t m_alternative = 0;  // 1 when the target stood there at construction
     int32_t m_done = 0;
 };
 

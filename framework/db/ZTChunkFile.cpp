@@ -54,6 +54,37 @@ std::shared_ptr<ZTImportStream> OpenReader(const ZTString& path) {
     return std::make_shared<ZTImportStream>(file);
 }
 
+// "<title>_<n in hex>" without extension: the name of a save's side file.
+bool IsSideFileName(const ZTString& name, const ZTString& title) {
+    const std::u16string_view n = name.GetView();
+    const size_t t = size_t(title.GetLength());
+    if (n.size() < t + 2 || n.size() > t + 9 || n[t] != u'_') return false;
+    if (ZTString::Compare(ZTString(n.data(), int32_t(t)), title, kStringFoldCase) != 0) return false;
+    for (char16_t c : n.substr(t + 1))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) return false;
+    return true;
+}
+
+// A save killed midway leaves its side file for good: a later save of the same target removes the
+// containers left under that name pattern. One another save still writes is held open and stays.
+void RemoveLeftSideFiles(const ZTString& target) {
+    try {
+        ZTString folder, title, path, name;
+        GetParentPath(folder, target);
+        GetFileTitle(title, target);
+        ZTFilePathEnumerator entries(folder);
+        while (entries.Next(path)) {
+            GetFileName(name, path);
+            if (!IsSideFileName(name, title) || !IsChunkContainerFile(path)) continue;
+            try {
+                DeleteFile(path);
+            } catch (const ZTException&) {
+            }
+        }
+    } catch (const ZTException&) {
+    }
+}
+
 } // namespace
 
 bool IsExistingFilePath(const ZTString& path) {
@@ -261,7 +292,11 @@ int32_t ZTChunkFile::OpenFiles(const ZTString& source, const ZTString& target, i
             if (!ReadChunkContainerHeader(*reader, header)) return 0;
             m_id.Assign(header.fileId, 16);
             int64_t start = 0, length = 0;
-            if (FindDatabaseChunk(*reader, header, start, length)) {
+            const bool found = FindDatabaseChunk(*reader, header, start, length);
+            // Opened for writing without the database the header names, the next save would replace the
+            // document by an empty one.
+            if (!found && !m_readOnly) return 0;
+            if (found) {
                 if (length < 0 || length > reader->GetStreamSize() - start) return 0;
                 auto working = std::make_shared<ZTFileStream>(m_workingPath, ZTFileHandle::kOpenAlways,
                                                               ZTFileHandle::kReadWrite, 0);
@@ -479,7 +514,12 @@ int32_t ZTChunkFile::CopyRetained(std::vector<SDBSQLiteExternalID>& pending) {
             if (length < 0 || length > size - position - 16) return finish(false);
             const int64_t next = position + 16 + length;
             if (std::memcmp(tag, kFootTag, 8) == 0) break;
-            if (std::memcmp(tag, kExtaTag, 8) == 0 && length >= kChunkExtaOverhead && in->ReadInt64BE() == 40) {
+            const bool value = std::memcmp(tag, kExtaTag, 8) == 0;
+            if (value && (length < kChunkExtaOverhead || in->ReadInt64BE() != 40)) {
+                // An id of another length has no row in the index, but the value is still the document's.
+                in->Seek(position);
+                CopyBytes(*in, 16 + length, buffer);
+            } else if (value) {
                 uint8_t id[40];
                 in->ReadBytes(id, 40);
                 const auto gone = std::find_if(pending.begin(), pending.end(), [&](const SDBSQLiteExternalID& p) {
@@ -570,6 +610,7 @@ int32_t ZTChunkFile::Finish() {
                 }
                 SetFileHidden(written, hidden);
                 m_output->Commit();
+                RemoveLeftSideFiles(m_output->GetTargetPath());
             }
         } catch (const ZTException&) {
             answer = 0;

@@ -19,7 +19,7 @@ std::string Utf8(const ZTString& s) {
 
 ZTDBBlobSQLite::~ZTDBBlobSQLite() { Close(); }
 
-void ZTDBBlobSQLite::Open(const ZTString& table, const ZTString& column, int32_t rowId, bool readOnly) {
+void ZTDBBlobSQLite::Open(const ZTString& table, const ZTString& column, int64_t rowId, bool readOnly) {
     Close();
     if (!m_connection || sqlite3_blob_open(m_connection, "main", Utf8(table).c_str(), Utf8(column).c_str(),
                                            sqlite3_int64(rowId), readOnly ? 0 : 1, &m_blob) != SQLITE_OK) {

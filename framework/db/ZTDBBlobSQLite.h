@@ -14,7 +14,7 @@ public:
     explicit ZTDBBlobSQLite(sqlite3* connection) : m_connection(connection) {}
     ~ZTDBBlobSQLite() override;
 
-    void Open(const ZTString& table, const ZTString& column, int32_t rowId, bool readOnly) override;
+    void Open(const ZTString& table, const ZTString& column, int64_t rowId, bool readOnly) override;
     void Close() override;
     void Write(const void* buffer, int32_t length) override;
     int32_t Read(void* buffer, int32_t length) override;

@@ -9,7 +9,7 @@ namespace Zantor {
 class ZTDBBlobSource {
 public:
     virtual ~ZTDBBlobSource() = default;
-    virtual void Open(const ZTString& table, const ZTString& column, int32_t rowId, bool readOnly) = 0;
+    virtual void Open(const ZTString& table, const ZTString& column, int64_t rowId, bool readOnly) = 0;
     virtual void Close() = 0;
     virtual void Write(const void* buffer, int32_t length) = 0;
     virtual int32_t Read(void* buffer, int32_t length) = 0;

@@ -265,6 +265,9 @@ int32_t ZTDBSQLite::RunStatement(const ZTString& sql, const ZTDBStatementRun* ru
         } else if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
             // Holding a read lock in an open unit of work, a writer that waits for us can never finish:
             // retrying would wait for each other for ever. Otherwise the busy handler already waited.
+            // A table locked by this very connection (a statement of ours still reading it) never frees
+            // while we retry.
+            if (step == SQLITE_LOCKED && sqlite3_extended_errcode(m_connection) != SQLITE_LOCKED_SHAREDCACHE) Fail();
             const bool deadlocked =
                 !sqlite3_get_autocommit(m_connection) && sqlite3_txn_state(m_connection, "main") == SQLITE_TXN_READ;
             const bool expired = std::chrono::steady_clock::now() - started >= GetBusyTimeout();
@@ -506,7 +509,7 @@ int32_t ReadFirstPositiveInt(ZTDBStatementContext& context, int32_t row, void* d
 }
 
 struct IdArray {
-    int32_t* ids;
+    int64_t* ids;
     int32_t capacity;
     int32_t count;
 };
@@ -515,15 +518,15 @@ int32_t CollectRowIdsToArray(ZTDBStatementContext& context, int32_t row, void* d
     if (row < 0) return 0;
     auto& a = *static_cast<IdArray*>(data);
     if (a.count >= a.capacity) return 0;
-    a.ids[a.count++] = sqlite3_column_int(context.statement, 0);
+    a.ids[a.count++] = sqlite3_column_int64(context.statement, 0);
     return a.count < a.capacity ? 1 : 0;
 }
 
 int32_t CollectRowIdsToVector(ZTDBStatementContext& context, int32_t row, void* data) {
     if (row < 0) return 0;
-    auto& v = *static_cast<std::vector<int32_t>*>(data);
+    auto& v = *static_cast<std::vector<int64_t>*>(data);
     if (v.size() == v.capacity()) v.reserve(v.capacity() + 10000);
-    v.push_back(sqlite3_column_int(context.statement, 0));
+    v.push_back(sqlite3_column_int64(context.statement, 0));
     return 1;
 }
 
@@ -638,10 +641,15 @@ bool ZTDBSQLite::TableExists(const ZTString& table) {
     ZTDBVariant name(table);
     std::vector<ZTDBBindEntry> binds(1);
     binds[0].value = &name;
-    return ExecuteScalar(Text("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?;"), &binds) > 0;
+    // A schema that cannot be read (no database, a damaged one, one locked by another process) is a failure,
+    // never "no table": the caller would read the file as empty.
+    const int32_t count =
+        ExecuteScalar(Text("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?;"), &binds);
+    if (count < 0) Fail();
+    return count > 0;
 }
 
-int32_t ZTDBSQLite::SelectRowIds(int32_t* ids, int32_t capacity, const ZTString& table, bool distinct,
+int32_t ZTDBSQLite::SelectRowIds(int64_t* ids, int32_t capacity, const ZTString& table, bool distinct,
                                  const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                  const ZTDBOrderList* order) {
     ZTDBTableNameSet keep;
@@ -662,7 +670,7 @@ int32_t ZTDBSQLite::SelectRowIds(int32_t* ids, int32_t capacity, const ZTString&
     return collected.count;
 }
 
-int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int32_t>& ids, const ZTString& table, bool distinct,
+int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct,
                                     const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                     const ZTDBOrderList* order) {
     ZTDBTableNameSet keep;

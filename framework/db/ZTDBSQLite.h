@@ -54,9 +54,9 @@ public:
     void Vacuum() override;
     bool GetPageUsage(double& usedRatio, int32_t& freePages, int32_t& totalPages) override;
     bool TableExists(const ZTString& table) override;
-    int32_t SelectRowIds(int32_t* ids, int32_t capacity, const ZTString& table, bool distinct, const ZTDBJoin* join,
+    int32_t SelectRowIds(int64_t* ids, int32_t capacity, const ZTString& table, bool distinct, const ZTDBJoin* join,
                          const ZTDBComplexConditional* terms, const ZTDBOrderList* order) override;
-    int32_t SelectAllRowIds(std::vector<int32_t>& ids, const ZTString& table, bool distinct, const ZTDBJoin* join,
+    int32_t SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct, const ZTDBJoin* join,
                             const ZTDBComplexConditional* terms, const ZTDBOrderList* order) override;
     int64_t LastInsertRowId() override;
     int32_t ListColumns(std::vector<ZTDBColumnInfo>& out, const ZTString& table, const ZTDBJoin* join) override;

@@ -16,7 +16,8 @@
 
 namespace Zantor {
 
-constexpr int32_t kDBNoRow = int32_t(0x80000000);
+// Row ids are SQLite's 64-bit ROWIDs.
+constexpr int64_t kDBNoRow = int64_t(int32_t(0x80000000));
 constexpr int32_t kDBLargeValueLimit = 0x100000;
 
 // Type codes: 0 none, 1 INTEGER, 2 REAL, 3 TEXT, 4 BLOB.
@@ -26,7 +27,7 @@ struct ZTDBBindEntry {
     int32_t result = 0;  // 1 bound (and written), -1 failed
     const ZTString* table = nullptr;
     const ZTString* column = nullptr;
-    int32_t rowId = kDBNoRow;
+    int64_t rowId = kDBNoRow;
     const ZTDBVariant* value = nullptr;
     int32_t zeroBlobSize = 0;
 };
@@ -38,7 +39,7 @@ struct ZTDBReadEntry {
     int32_t result = 0;  // 1 delivered, -11 NULL, -1 failed, -10 column not known
     const ZTString* table = nullptr;
     const ZTString* column = nullptr;
-    int32_t rowId = kDBNoRow;
+    int64_t rowId = kDBNoRow;
     ZTDBRecvVariant* receiver = nullptr;
     int32_t* sizeOut = nullptr;
     ZTDBReadCallback callback = nullptr;
@@ -114,10 +115,10 @@ public:
     virtual void DropView(const ZTString& view);
     virtual int32_t CountRows(const ZTString& table, bool distinct, const ZTDBJoin* join,
                               const ZTDBComplexConditional* terms);
-    virtual int32_t SelectRowIds(int32_t* ids, int32_t capacity, const ZTString& table, bool distinct,
+    virtual int32_t SelectRowIds(int64_t* ids, int32_t capacity, const ZTString& table, bool distinct,
                                  const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                  const ZTDBOrderList* order) = 0;
-    virtual int32_t SelectAllRowIds(std::vector<int32_t>& ids, const ZTString& table, bool distinct,
+    virtual int32_t SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct,
                                     const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                     const ZTDBOrderList* order) = 0;
     virtual int64_t LastInsertRowId() = 0;

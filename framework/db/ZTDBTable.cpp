@@ -43,7 +43,7 @@ int32_t ZTDBTable::CountRows() { return Checked().CountRows(); }
 bool ZTDBTable::FindFirstRow(ZTDBTableRow& row) {
     ZTDBTableCursor& c = Checked();
     if (c.CountRows() <= 0) return false;
-    int32_t id = kDBNoRow;
+    int64_t id = kDBNoRow;
     if (!c.SelectFirstRowId(id)) Fail();
     row.Attach(c, id);
     return true;
@@ -56,7 +56,7 @@ bool ZTDBTable::AddRow(ZTDBTableRow& row) {
     return true;
 }
 
-void ZTDBTable::AttachRow(ZTDBTableRow& row, int32_t rowId) { row.Attach(Checked(), rowId); }
+void ZTDBTable::AttachRow(ZTDBTableRow& row, int64_t rowId) { row.Attach(Checked(), rowId); }
 
 bool ZTDBTable::SelectRows(ZTDBTableRow& row) {
     ZTDBTableCursor& c = Checked();
@@ -88,7 +88,7 @@ bool ZTDBTable::NextRow(ZTDBTableRow& row) {
 
 void ZTDBTable::ClearRowList() { m_rowList.reset(); }
 
-int32_t ZTDBTable::GetRowIds(std::vector<int32_t>& ids) {
+int32_t ZTDBTable::GetRowIds(std::vector<int64_t>& ids) {
     ZTDBTableCursor& c = Checked();
     const int32_t n = c.CountRows();
     if (n <= 0) {
@@ -102,7 +102,7 @@ int32_t ZTDBTable::GetRowIds(std::vector<int32_t>& ids) {
 }
 
 int32_t ZTDBTable::GetColumns(std::vector<ZTDBColumnInfo>& out) { return Checked().GetColumns(out); }
-bool ZTDBTable::DeleteRowById(int32_t rowId) { return Checked().DeleteRowById(rowId); }
+bool ZTDBTable::DeleteRowById(int64_t rowId) { return Checked().DeleteRowById(rowId); }
 bool ZTDBTable::DeleteRows() { return Checked().DeleteRows(); }
 
 void ZTDBTable::AddReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback, void* data) {
@@ -119,7 +119,7 @@ ZTDBTableCursor& ZTDBTableRow::Checked() const {
     return *m_cursor;
 }
 
-void ZTDBTableRow::Attach(const ZTDBTableCursor& cursor, int32_t rowId) {
+void ZTDBTableRow::Attach(const ZTDBTableCursor& cursor, int64_t rowId) {
     if (m_cursor && m_cursor.get() != &cursor) {
         m_cursor->Reposition(cursor, rowId);
     } else {

@@ -35,13 +35,13 @@ public:
     int32_t CountRows();
     bool FindFirstRow(ZTDBTableRow& row);
     bool AddRow(ZTDBTableRow& row);
-    void AttachRow(ZTDBTableRow& row, int32_t rowId);
+    void AttachRow(ZTDBTableRow& row, int64_t rowId);
     bool SelectRows(ZTDBTableRow& row);
     bool NextRow(ZTDBTableRow& row);
     void ClearRowList();
-    int32_t GetRowIds(std::vector<int32_t>& ids);
+    int32_t GetRowIds(std::vector<int64_t>& ids);
     int32_t GetColumns(std::vector<ZTDBColumnInfo>& out);
-    bool DeleteRowById(int32_t rowId);
+    bool DeleteRowById(int64_t rowId);
     bool DeleteRows();
     void AddReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback, void* data);
     bool ReadValues();
@@ -52,7 +52,7 @@ private:
     ZTDBTableCursor& Checked() const;
 
     struct RowIdList {
-        std::vector<int32_t> ids;
+        std::vector<int64_t> ids;
         int32_t size = 0;
         int32_t position = 0;
     };
@@ -68,20 +68,20 @@ public:
     ZTDBTableRow& operator=(const ZTDBTableRow&) = delete;
 
     bool IsAttached() const { return m_cursor != nullptr; }
-    void Attach(const ZTDBTableCursor& cursor, int32_t rowId);
+    void Attach(const ZTDBTableCursor& cursor, int64_t rowId);
     void GetValue(const ZTString& column, ZTDBRecvVariant receiver);
     void SetValue(const ZTString& column, ZTDBVariant value);
     bool ReadValues();
     bool WriteValues();
     int32_t GetReadResult(const ZTString& column) const;
     void ClearRequests();
-    int32_t GetRowId() const { return m_rowId; }
+    int64_t GetRowId() const { return m_rowId; }
 
 private:
     ZTDBTableCursor& Checked() const;
 
     std::unique_ptr<ZTDBTableCursor> m_cursor;
-    int32_t m_rowId = kDBNoRow;
+    int64_t m_rowId = kDBNoRow;
 };
 
 } // namespace Zantor

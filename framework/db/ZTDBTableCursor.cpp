@@ -12,7 +12,7 @@ namespace {
 
 ZTDBTableCursor::ZTDBTableCursor(ZTDBSource* source, const ZTString& table) : m_source(source), m_table(table) {}
 
-ZTDBTableCursor::ZTDBTableCursor(const ZTDBTableCursor& table, int32_t rowId)
+ZTDBTableCursor::ZTDBTableCursor(const ZTDBTableCursor& table, int64_t rowId)
     : m_source(table.m_source), m_table(table.m_table), m_join(table.m_join), m_limit(1),
       m_distinct(table.m_distinct), m_zeroDefault(table.m_zeroDefault) {
     SetRowId(rowId);
@@ -20,7 +20,7 @@ ZTDBTableCursor::ZTDBTableCursor(const ZTDBTableCursor& table, int32_t rowId)
 
 ZTDBTableCursor::~ZTDBTableCursor() { Reset(); }
 
-void ZTDBTableCursor::Reposition(const ZTDBTableCursor& table, int32_t rowId) {
+void ZTDBTableCursor::Reposition(const ZTDBTableCursor& table, int64_t rowId) {
     Reset();
     m_order.clear();
     m_source = table.m_source;
@@ -35,7 +35,7 @@ void ZTDBTableCursor::Reposition(const ZTDBTableCursor& table, int32_t rowId) {
     SetRowId(rowId);
 }
 
-void ZTDBTableCursor::SetRowId(int32_t id) {
+void ZTDBTableCursor::SetRowId(int64_t id) {
     m_rowId = id;
     if (m_join) {
         m_rowTerm.emplace(m_table, 0, 0, ZTDBVariant(id));
@@ -82,18 +82,18 @@ int32_t ZTDBTableCursor::CountRows() {
     return m_source->CountRows(m_table, m_distinct != 0, m_join ? &*m_join : nullptr, m_terms.get());
 }
 
-int32_t ZTDBTableCursor::SelectRowIds(int32_t* ids, int32_t capacity) {
+int32_t ZTDBTableCursor::SelectRowIds(int64_t* ids, int32_t capacity) {
     return m_source->SelectRowIds(ids, capacity, m_table, m_distinct != 0, m_join ? &*m_join : nullptr, m_terms.get(),
                                   &m_order);
 }
 
-bool ZTDBTableCursor::SelectFirstRowId(int32_t& id) { return SelectRowIds(&id, 1) == 1; }
+bool ZTDBTableCursor::SelectFirstRowId(int64_t& id) { return SelectRowIds(&id, 1) == 1; }
 
 int32_t ZTDBTableCursor::GetColumns(std::vector<ZTDBColumnInfo>& out) {
     return m_source->ListColumns(out, m_table, m_join ? &*m_join : nullptr);
 }
 
-int32_t ZTDBTableCursor::LastInsertRowId() { return int32_t(m_source->LastInsertRowId()); }
+int64_t ZTDBTableCursor::LastInsertRowId() { return m_source->LastInsertRowId(); }
 
 bool ZTDBTableCursor::InsertRow() {
     if (m_join || m_terms) return false;
@@ -122,7 +122,7 @@ bool ZTDBTableCursor::DeleteRows() {
     }
 }
 
-bool ZTDBTableCursor::DeleteRowById(int32_t id) {
+bool ZTDBTableCursor::DeleteRowById(int64_t id) {
     try {
         ZTDBComplexConditional where;
         if (m_join) {

@@ -27,14 +27,14 @@ class ZTDBTableCursor {
 public:
     ZTDBTableCursor(ZTDBSource* source, const ZTString& table);
     // A row cursor positioned on the row: keeps the options and the join, not the terms or the order.
-    ZTDBTableCursor(const ZTDBTableCursor& table, int32_t rowId);
+    ZTDBTableCursor(const ZTDBTableCursor& table, int64_t rowId);
     ~ZTDBTableCursor();
     // Makes this a row cursor of the table positioned on the row, as the row constructor does, reusing
     // its storage.
-    void Reposition(const ZTDBTableCursor& table, int32_t rowId);
+    void Reposition(const ZTDBTableCursor& table, int64_t rowId);
     ZTDBTableCursor& operator=(const ZTDBTableCursor&) = delete;
 
-    void SetRowId(int32_t id);
+    void SetRowId(int64_t id);
     void SetTerm(const ZTDBConditional& term);
     void AddTerm(const ZTDBConditional& term);
     void SetGroup(const ZTDBComplexConditional& group);
@@ -48,13 +48,13 @@ public:
     void SetZeroDefault(int32_t on) { m_zeroDefault = on; }
 
     int32_t CountRows();
-    int32_t SelectRowIds(int32_t* ids, int32_t capacity);
-    bool SelectFirstRowId(int32_t& id);
+    int32_t SelectRowIds(int64_t* ids, int32_t capacity);
+    bool SelectFirstRowId(int64_t& id);
     int32_t GetColumns(std::vector<ZTDBColumnInfo>& out);
-    int32_t LastInsertRowId();
+    int64_t LastInsertRowId();
     bool InsertRow();
     bool DeleteRows();
-    bool DeleteRowById(int32_t id);
+    bool DeleteRowById(int64_t id);
 
     void QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver);
     void QueueWrite(const ZTString& column, const ZTDBVariant& value);
@@ -66,7 +66,7 @@ public:
 
     ZTDBSource* GetSource() const { return m_source; }
     const ZTString& GetTable() const { return m_table; }
-    int32_t GetRowId() const { return m_rowId; }
+    int64_t GetRowId() const { return m_rowId; }
 
 private:
     void RunReads();
@@ -81,7 +81,7 @@ private:
     std::shared_ptr<ZTDBComplexConditional> m_terms;
     std::optional<ZTDBConditional> m_rowTerm;
     int32_t m_limit = 0;
-    int32_t m_rowId = kDBNoRow;
+    int64_t m_rowId = kDBNoRow;
     int32_t m_distinct = 0;
     int32_t m_zeroDefault = 0;
     ZTDBOrderList m_order;

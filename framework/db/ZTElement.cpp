@@ -1,6 +1,7 @@
 #include "framework/db/ZTElement.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "framework/db/ZTDB.h"
@@ -18,8 +19,32 @@ void OwnerKeysOf(const std::shared_ptr<ZTElement>& owner, ZTElementOwnerIds& key
     if (owner) owner->ComputeKeys(keys);
 }
 
-// The linked rows being loaded on this thread, outermost first: a link back to one of them is a cycle.
-thread_local std::vector<std::pair<const ZTElementScheme*, uint32_t>> t_loading;
+// The linked rows being loaded on this thread: a link back to one of them is a cycle.
+thread_local std::set<std::pair<const ZTElementScheme*, uint32_t>> t_loading;
+
+// One element of a walk along linked rows. Walks keep their own stack: a chain of links as long as a
+// file makes never deepens the thread's.
+struct SLinkStep {
+    std::shared_ptr<ZTElement> element;
+    ZTDBTable* table = nullptr;
+    std::unique_ptr<ZTDBTable> own;
+    std::unique_ptr<ZTDBTableRow> row;
+    std::vector<std::shared_ptr<ZTUnknownData>> links;
+    size_t next = 0;
+    uint32_t mask = 0;
+    bool finish = false;
+    bool added = false;
+    std::pair<const ZTElementScheme*, uint32_t> key{nullptr, 0};
+};
+
+// Takes the walk's rows off the loading set however the walk ends.
+struct SLoadingSteps {
+    std::vector<SLinkStep> steps;
+    ~SLoadingSteps() {
+        for (const auto& s : steps)
+            if (s.key.first) t_loading.erase(s.key);
+    }
+};
 
 } // namespace
 
@@ -163,10 +188,15 @@ void ZTElement::LockKinds(uint32_t bits) {
     }
 }
 
-bool ZTElement::ReadUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool withDeclared) {
+bool ZTElement::ReadOwnParameters(ZTDBTableRow& row, bool withDeclared, bool& result,
+                                  std::vector<std::shared_ptr<ZTUnknownData>>& links, uint32_t& mask) {
     m_rowId = row.GetRowId();
+    mask = 0;
     auto scheme = m_scheme.lock();
-    if (!scheme) return row.ReadValues();
+    if (!scheme) {
+        result = row.ReadValues();
+        return false;
+    }
     std::vector<std::shared_ptr<ZTParameterScheme>> parameters = scheme->GetUnknownParameters();
     if (withDeclared)
         parameters.insert(parameters.end(), scheme->GetParameters().begin(), scheme->GetParameters().end());
@@ -178,37 +208,86 @@ bool ZTElement::ReadUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& 
             fresh.push_back(datum);
         }
     }
-    const bool result = row.ReadValues();
-    if (!m_unknownRead) {
-        uint32_t base = scheme->GetElementType();
-        if (base == 0) {
-            auto parent = m_parent.lock();
-            auto parentScheme = parent ? parent->m_scheme.lock() : nullptr;
-            base = parentScheme ? parentScheme->GetElementType() : 0;
+    result = row.ReadValues();
+    if (m_unknownRead) return false;
+    uint32_t base = scheme->GetElementType();
+    if (base == 0) {
+        auto parent = m_parent.lock();
+        auto parentScheme = parent ? parent->m_scheme.lock() : nullptr;
+        base = parentScheme ? parentScheme->GetElementType() : 0;
+    }
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        if (row.GetReadResult(parameters[i]->GetLabel()) != 1) continue;
+        mask |= parameters[i]->GetLockMask(base);
+        m_unknown.push_back(fresh[i]);
+        links.push_back(fresh[i]);
+    }
+    return true;
+}
+
+bool ZTElement::ReadUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool withDeclared) {
+    SLoadingSteps walk;
+    SLinkStep first;
+    first.element = GetSelf();
+    first.table = &table;
+    bool result = false;
+    first.finish = ReadOwnParameters(row, withDeclared, result, first.links, first.mask);
+    ZTElement* const top = this;
+    walk.steps.push_back(std::move(first));
+    while (!walk.steps.empty()) {
+        SLinkStep& step = walk.steps.back();
+        ZTElement* const element = walk.steps.size() == 1 ? top : step.element.get();
+        if (step.next < step.links.size()) {
+            const std::shared_ptr<ZTUnknownData> datum = step.links[step.next++];
+            SLinkStep child;
+            ZTDBTableRow childRow;
+            if (!datum->FindLinkedRow(db, *step.table, step.element, child.own, childRow)) continue;
+            child.element = datum->m_linked;
+            child.table = child.own ? child.own.get() : step.table;
+            child.key = {child.element->GetScheme().get(), child.element->GetMainId()};
+            t_loading.insert(child.key);
+            walk.steps.push_back(std::move(child));
+            SLinkStep& pushed = walk.steps.back();
+            bool ignored = false;
+            pushed.finish = pushed.element->ReadOwnParameters(childRow, true, ignored, pushed.links, pushed.mask);
+            continue;
         }
-        uint32_t mask = 0;
-        auto self = GetSelf();
-        for (size_t i = 0; i < fresh.size(); ++i) {
-            if (row.GetReadResult(parameters[i]->GetLabel()) != 1) continue;
-            mask |= parameters[i]->GetLockMask(base);
-            m_unknown.push_back(fresh[i]);
-            fresh[i]->LoadLinkedElement(db, table, self);
+        if (step.finish) {
+            if (step.mask) element->LockKinds(step.mask);
+            element->m_unknownRead = true;
         }
-        if (mask) LockKinds(mask);
-        m_unknownRead = true;
+        if (step.key.first) t_loading.erase(step.key);
+        walk.steps.pop_back();
     }
     return result;
 }
 
 bool ZTElement::WriteUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added) {
-    if (added) {
-        auto self = GetSelf();
-        for (const auto& datum : m_unknown) {
-            datum->QueueWrite(row);
-            datum->WriteLinkedElement(db, table, self);
+    if (!added) return row.WriteValues();
+    // Each element's row is written after the rows it links to, as the walk leaves it.
+    std::vector<SLinkStep> steps(1);
+    steps[0].table = &table;
+    steps[0].links = m_unknown;
+    bool result = true;
+    while (!steps.empty()) {
+        SLinkStep& step = steps.back();
+        ZTDBTableRow& stepRow = steps.size() == 1 ? row : *step.row;
+        if (step.next < step.links.size()) {
+            const std::shared_ptr<ZTUnknownData> datum = step.links[step.next++];
+            datum->QueueWrite(stepRow);
+            SLinkStep child;
+            child.row = std::make_unique<ZTDBTableRow>();
+            if (!datum->FindLinkedRowToWrite(db, *step.table, child.own, *child.row, child.added)) continue;
+            child.table = child.own ? child.own.get() : step.table;
+            if (child.added) child.links = datum->m_linked->m_unknown;
+            steps.push_back(std::move(child));
+            continue;
         }
+        const bool written = stepRow.WriteValues();
+        if (steps.size() == 1) result = written;
+        steps.pop_back();
     }
-    return row.WriteValues();
+    return result;
 }
 
 void ZTElement::CopyUnknownData(const ZTElement& source) {
@@ -247,13 +326,14 @@ void ZTUnknownData::QueueWrite(ZTDBTableRow& row) {
     }
 }
 
-void ZTUnknownData::LoadLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element) {
+bool ZTUnknownData::FindLinkedRow(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element,
+                                  std::unique_ptr<ZTDBTable>& own, ZTDBTableRow& row) {
     auto parameter = m_parameter.lock();
-    if (!parameter || !parameter->TestFlag(ZTParameterScheme::kFlagLinkMainId) || parameter->GetDataType() != 1) return;
-    if (!element) return;
+    if (!parameter || !parameter->TestFlag(ZTParameterScheme::kFlagLinkMainId) || parameter->GetDataType() != 1)
+        return false;
+    if (!element) return false;
     const uint32_t mainId = uint32_t(std::get<uint64_t>(m_value));
     std::shared_ptr<ZTElementScheme> linkedScheme;
-    ZTDBTable ownTable;
     ZTDBTable* linkedTable = &table;
     if (parameter->TestFlag(ZTParameterScheme::kFlagSelfLink)) {
         linkedScheme = element->GetScheme();
@@ -262,40 +342,56 @@ void ZTUnknownData::LoadLinkedElement(ZTDB& db, ZTDBTable& table, const std::sha
         auto array = scheme ? scheme->GetArray() : nullptr;
         linkedScheme = array ? array->Find(parameter->GetLinkTable()) : nullptr;
         if (!linkedScheme) throw ZTException(1, "", 0, "");
-        db.OpenTable(ownTable, linkedScheme->GetTableName());
-        linkedTable = &ownTable;
+        own = std::make_unique<ZTDBTable>();
+        db.OpenTable(*own, linkedScheme->GetTableName());
+        linkedTable = own.get();
     }
-    if (!linkedScheme) return;
-    // A file whose links lead back to a row being loaded would recurse for ever: the link stays unloaded.
-    const std::pair<const ZTElementScheme*, uint32_t> key{linkedScheme.get(), mainId};
-    if (std::find(t_loading.begin(), t_loading.end(), key) != t_loading.end()) return;
-    ZTDBTableRow row;
-    if (!FindElementRow(*linkedTable, row, linkedScheme, mainId, element)) return;
+    if (!linkedScheme) return false;
+    // A file whose links lead back to a row being loaded would load for ever: the link stays unloaded.
+    if (t_loading.count({linkedScheme.get(), mainId})) return false;
+    if (!FindElementRow(*linkedTable, row, linkedScheme, mainId, element)) return false;
     auto elementScheme = element->GetScheme();
     auto parent = elementScheme && elementScheme->GetElementType() != 0 ? element : element->GetParent();
     m_linked = ZTUnknownElement::Create(linkedScheme, parent, mainId);
-    t_loading.push_back(key);
-    struct Pop {
-        ~Pop() { t_loading.pop_back(); }
-    } pop;
-    m_linked->ReadUnknownParameters(db, *linkedTable, row, true);
+    return true;
 }
 
-void ZTUnknownData::WriteLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>&) {
-    if (!m_linked) return;
+void ZTUnknownData::LoadLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element) {
+    std::unique_ptr<ZTDBTable> own;
+    ZTDBTableRow row;
+    if (!FindLinkedRow(db, table, element, own, row)) return;
+    const std::pair<const ZTElementScheme*, uint32_t> key{m_linked->GetScheme().get(), m_linked->GetMainId()};
+    t_loading.insert(key);
+    struct Erase {
+        std::pair<const ZTElementScheme*, uint32_t> key;
+        ~Erase() { t_loading.erase(key); }
+    } erase{key};
+    m_linked->ReadUnknownParameters(db, own ? *own : table, row, true);
+}
+
+bool ZTUnknownData::FindLinkedRowToWrite(ZTDB& db, ZTDBTable& table, std::unique_ptr<ZTDBTable>& own,
+                                         ZTDBTableRow& row, bool& added) {
+    if (!m_linked) return false;
     auto parameter = m_parameter.lock();
-    ZTDBTable ownTable;
     ZTDBTable* linkedTable = &table;
     if (!parameter || !parameter->TestFlag(ZTParameterScheme::kFlagSelfLink)) {
         auto scheme = m_linked->GetScheme();
-        if (!scheme) return;
-        db.OpenTable(ownTable, scheme->GetTableName());
-        linkedTable = &ownTable;
+        if (!scheme) return false;
+        own = std::make_unique<ZTDBTable>();
+        db.OpenTable(*own, scheme->GetTableName());
+        linkedTable = own.get();
     }
+    added = false;
+    m_linked->FindOrAddRow(*linkedTable, row, added);
+    return true;
+}
+
+void ZTUnknownData::WriteLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>&) {
+    std::unique_ptr<ZTDBTable> own;
     ZTDBTableRow row;
     bool added = false;
-    m_linked->FindOrAddRow(*linkedTable, row, added);
-    m_linked->WriteUnknownParameters(db, *linkedTable, row, added);
+    if (!FindLinkedRowToWrite(db, table, own, row, added)) return;
+    m_linked->WriteUnknownParameters(db, own ? *own : table, row, added);
 }
 
 std::shared_ptr<ZTUnknownElement> ZTUnknownElement::Create(const std::shared_ptr<ZTElementScheme>& scheme,

@@ -33,8 +33,17 @@ public:
 
     void QueueRead(ZTDBTableRow& row, const std::shared_ptr<ZTParameterScheme>& parameter);
     void QueueWrite(ZTDBTableRow& row);
+    // Loads the linked row, and the rows linked from it, one after the other however long the chain.
     void LoadLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element);
     void WriteLinkedElement(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element);
+
+    // One step of a walk: makes the linked element and attaches its row (in table, or in the linked table
+    // opened into own); false when the value links nowhere that can be loaded now.
+    bool FindLinkedRow(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElement>& element,
+                       std::unique_ptr<ZTDBTable>& own, ZTDBTableRow& row);
+    // One step of a write: the linked element's row found or added; false when nothing is linked.
+    bool FindLinkedRowToWrite(ZTDB& db, ZTDBTable& table, std::unique_ptr<ZTDBTable>& own, ZTDBTableRow& row,
+                              bool& added);
 
     std::shared_ptr<ZTParameterScheme> GetParameter() const { return m_parameter.lock(); }
     const std::variant<uint64_t, double, ZTString, ZTData>& GetValue() const { return m_value; }
@@ -77,19 +86,24 @@ public:
     void LockKinds(uint32_t elementTypeBits);
 
     uint32_t GetMainId() const { return m_mainId; }
-    int32_t GetRowId() const { return m_rowId; }
+    int64_t GetRowId() const { return m_rowId; }
     bool IsDirty() const { return m_searchFlag; }
     std::shared_ptr<ZTElement> GetParent() const { return m_parent.lock(); }
     std::shared_ptr<ZTElementScheme> GetScheme() const { return m_scheme.lock(); }
     const std::vector<std::shared_ptr<ZTUnknownData>>& GetUnknownData() const { return m_unknown; }
 
 private:
+    friend class ZTUnknownData;
+    // The element's own row: reads it and, the first time, keeps its unknown values, listing those that
+    // link to other rows and the lock mask they raise; true when the walk must finish the element.
+    bool ReadOwnParameters(ZTDBTableRow& row, bool withDeclared, bool& result,
+                           std::vector<std::shared_ptr<ZTUnknownData>>& links, uint32_t& mask);
     bool AnySearchFlag() const;
     // Queues "MainId" and the key columns of the scheme's owner-key bits.
     void QueueKeys(ZTDBTableRow& row) const;
 
     uint32_t m_mainId = 0;
-    int32_t m_rowId = -1;
+    int64_t m_rowId = -1;
     bool m_searchFlag = false;
     std::weak_ptr<ZTElement> m_parent;
     std::weak_ptr<ZTElementScheme> m_scheme;

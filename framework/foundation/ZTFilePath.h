@@ -129,6 +129,10 @@ void SetFileTimes(const ZTString& path, const SDateTime& creation, const SDateTi
 // Renames or moves a file on one volume, writing through. Old path missing: ZTFileException 303; old
 // path a folder, new path existing, or other root: ZTException 2; refused: ZTException 1.
 void RenameFile(const ZTString& newPath, const ZTString& oldPath);
+// Moves a file on one volume into the place of whatever file stands at the new path, in one step and
+// writing through: readers see the old file or the new one, never none. Old path missing:
+// ZTFileException 303; either path a folder or other root: ZTException 2; refused: ZTException 1.
+void ReplaceFile(const ZTString& newPath, const ZTString& oldPath);
 // Copies the source's access list onto the target. Missing: ZTFileException 303; a folder: ZTException 2.
 void CopyFileSecurity(const ZTString& target, const ZTString& source);
 // Called after copying times and before copying security; nothing to do on this platform.

@@ -343,17 +343,28 @@ void SetFileTimes(const ZTString& path, const SDateTime& creation, const SDateTi
     if (!done) Throw(2);
 }
 
-void RenameFile(const ZTString& newPath, const ZTString& oldPath) {
+namespace {
+
+void MoveOnVolume(const ZTString& newPath, const ZTString& oldPath, bool replace) {
     const DWORD a = Attributes(oldPath);
     if (a == INVALID_FILE_ATTRIBUTES) ThrowFile(303, oldPath);
     if (a & FILE_ATTRIBUTE_DIRECTORY) Throw(2);
-    if (PathExists(newPath)) Throw(2);
+    const DWORD b = Attributes(newPath);
+    if (b != INVALID_FILE_ATTRIBUTES && (!replace || (b & FILE_ATTRIBUTE_DIRECTORY))) Throw(2);
     ZTString oldRoot, newRoot;
     GetRootPath(oldRoot, oldPath);
     GetRootPath(newRoot, newPath);
     if (!IsSamePath(oldRoot, newRoot)) Throw(2);
-    if (!MoveFileExW(W(oldPath), W(newPath), MOVEFILE_WRITE_THROUGH)) Throw(1);
+    // Without the replace flag the move itself refuses a file that appeared since the check.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(W(oldPath), W(newPath), flags)) Throw(GetLastError() == ERROR_ALREADY_EXISTS && !replace ? 2 : 1);
 }
+
+} // namespace
+
+void RenameFile(const ZTString& newPath, const ZTString& oldPath) { MoveOnVolume(newPath, oldPath, false); }
+
+void ReplaceFile(const ZTString& newPath, const ZTString& oldPath) { MoveOnVolume(newPath, oldPath, true); }
 
 void CopyFileSecurity(const ZTString& target, const ZTString& source) {
     const DWORD targetAttributes = Attributes(target);

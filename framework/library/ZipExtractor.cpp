@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZipServices.h"
@@ -224,15 +225,14 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         EntryReader entry(archive.file);
         if (!entry.Open()) Fail();
         if (IsLink(UnixPathOf(path))) Fail();
-        // Created new, which never follows a link that appeared after the check; a file in the way goes.
-        if (PathExists(path)) {
-            if (IsFolder(path)) Fail();
-            DeleteFile(path);
-        }
+        if (PathExists(path) && IsFolder(path)) Fail();
+        // Written beside and put in place whole: a file in the way stays until then, and the move replaces
+        // a link that appeared after the check instead of following it.
+        ZTTemporaryFilePath target(path);
+        const bool fresh = !PathExists(path);
         bool complete = false;
         {
-            ZTFileStream out(path, ZTFileHandle::kCreateNew, ZTFileHandle::kWrite, 0);
-            made.files.push_back(path);
+            ZTFileStream out(target.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0);
             try {
                 int64_t written = 0;
                 for (;;) {
@@ -250,6 +250,14 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             }
         }
         if (!complete) Fail();
+        try {
+            target.Commit();
+        } catch (const ZTException&) {
+            Fail();
+        }
+        // Only a file this extraction made goes again when a later entry fails; one it replaced keeps its
+        // whole new content.
+        if (fresh) made.files.push_back(path);
     }
     return 1;
 }

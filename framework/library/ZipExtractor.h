@@ -10,9 +10,10 @@
 
 namespace Zantor {
 
-// 0 when the archive cannot be opened (missing, not a zip archive, 4 GiB or more), else 1. Damaged
-// entries, a CRC mismatch or a broken cap throw ZTException code 1 after the entry's file is removed;
-// a destination file that cannot be opened throws ZTFileException.
+// 0 when the archive cannot be opened (missing, not a zip archive, 4 GiB or more), else 1. Each entry is
+// written beside its file and put in its place only whole. Damaged entries, a CRC mismatch or a broken
+// cap throw ZTException code 1, leaving the entry's file as it was and removing the files and folders
+// the extraction made; a destination file that cannot be opened throws ZTFileException.
 int ExtractZip(const ZTString& destinationFolder, const ZTString& archivePath);
 // The same; paths receives the destination folder when it did not exist yet, then the path of every
 // entry extracted, in archive order.

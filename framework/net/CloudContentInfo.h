@@ -75,7 +75,7 @@ void GetServiceAddress(ZTString& out, uint32_t id);
 // The same, a template with one "%s", filled with the UI locale.
 void GetLocalizedServiceURL(ZTString& out, int32_t stringId);
 
-// A file for a reply: the wanted path when free, else a free sibling; whatever was written there is
+// A file for a reply: a fresh sibling of the wanted path, made at once; whatever was written there is
 // deleted when the object goes.
 class ZTMTemporaryFilePath {
 public:

@@ -176,6 +176,7 @@ bool ZTNetworkHTTPRequest::PrepareMultipartBody(int64_t& length) {
     m_textSection = std::make_shared<ZTData>();
     m_partHeaders = std::make_shared<std::vector<std::shared_ptr<ZTData>>>();
     m_partPaths = std::make_shared<ZTStringList>();
+    m_partSizes = std::make_shared<std::vector<int64_t>>();
     m_closing = std::make_shared<ZTData>();
     BuildTextParts(*m_textSection);
     std::vector<std::shared_ptr<ZTData>> headers;
@@ -187,7 +188,8 @@ bool ZTNetworkHTTPRequest::PrepareMultipartBody(int64_t& length) {
         if (!IsExistingFile(*paths[i])) continue;
         m_partHeaders->push_back(headers[i]);
         m_partPaths->push_back(paths[i]);
-        total += headers[i]->GetSize() + int64_t(GetFileSizeOfPath(*paths[i]));
+        m_partSizes->push_back(int64_t(GetFileSizeOfPath(*paths[i])));
+        total += headers[i]->GetSize() + m_partSizes->back();
     }
     BuildClosingBoundary(*m_closing);
     total += m_closing->GetSize();
@@ -222,11 +224,10 @@ bool ZTNetworkHTTPRequest::ReadBodyChunk(void* buffer, int64_t capacity, int64_t
             break;
         }
         const ZTString& path = *(*m_partPaths)[size_t(m_partIndex)];
+        const int64_t size = (*m_partSizes)[size_t(m_partIndex)];
+        // Gone since it was measured: its part would be missing from a body of the announced length.
         if (m_fileCheckPending) {
-            if (!IsExistingFile(path)) {
-                nextPart(m_partIndex + 1);
-                continue;
-            }
+            if (!IsExistingFile(path)) return false;
             m_fileCheckPending = 0;
         }
         if (m_partHeaderPending) {
@@ -235,18 +236,18 @@ bool ZTNetworkHTTPRequest::ReadBodyChunk(void* buffer, int64_t capacity, int64_t
             m_offset = 0;
             if (filled >= capacity) return true;
         }
-        // Opened anew for every chunk, so that no file stays open between calls.
-        ZTFileHandle file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
-        const int64_t size = int64_t(file.GetSize());
-        int32_t got = 0;
-        if (m_offset < size && file.Seek(m_offset, 0)) {
+        if (m_offset < size) {
+            // Opened anew for every chunk, so that no file stays open between calls. A file grown since it
+            // was measured gives its announced length only; one that ends early fails the body.
+            ZTFileHandle file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
+            if (!file.Seek(m_offset, 0)) return false;
             const int64_t want = std::min<int64_t>({capacity - filled, size - m_offset, INT32_MAX});
-            got = file.Read(out + filled, int32_t(want));
+            const int32_t got = file.Read(out + filled, int32_t(want));
+            if (got <= 0) return false;
             filled += got;
             m_offset += got;
         }
-        // A file that ends early (or cannot be read) ends its part.
-        if (m_offset >= size || got == 0) nextPart(m_partIndex + 1);
+        if (m_offset >= size) nextPart(m_partIndex + 1);
     }
     if (m_readerState == kClosing && filled < capacity) {
         if (CopyFromPiece(*m_closing, m_offset, out, capacity, filled)) m_readerState = kFinished;

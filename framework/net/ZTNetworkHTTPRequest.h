@@ -69,7 +69,8 @@ public:
     bool BuildFilePartHeaders(std::vector<std::shared_ptr<ZTData>>& headers, ZTStringList& paths) const;
     bool BuildClosingBoundary(ZTData& out) const;
     bool PrepareMultipartBody(int64_t& length);
-    // Fills up to capacity bytes; filled 0 when the body is finished.
+    // Fills up to capacity bytes; filled 0 when the body is finished. False when a file part can no
+    // longer give the length announced for it (gone or shorter): the body would not match its length.
     bool ReadBodyChunk(void* buffer, int64_t capacity, int64_t& filled);
 
     // Performs the request once; the reply bytes are appended to the stream. The result code is the HTTP
@@ -104,6 +105,8 @@ private:
     std::shared_ptr<ZTData> m_textSection;
     std::shared_ptr<std::vector<std::shared_ptr<ZTData>>> m_partHeaders;
     std::shared_ptr<ZTStringList> m_partPaths;
+    // Each file's length as announced: exactly that many bytes go out.
+    std::shared_ptr<std::vector<int64_t>> m_partSizes;
     std::shared_ptr<ZTData> m_closing;
 };
 

@@ -165,7 +165,10 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* p) {
         while (given < room && !t.bodyDone) {
             if (t.chunkPos == t.chunkFill) {
                 int64_t filled = 0;
-                t.request->ReadBodyChunk(t.chunk.data(), int64_t(t.chunk.size()), filled);
+                if (!t.request->ReadBodyChunk(t.chunk.data(), int64_t(t.chunk.size()), filled)) {
+                    t.stopCode = ERROR_READ_FAULT;
+                    return CURL_READFUNC_ABORT;
+                }
                 t.chunkPos = 0;
                 t.chunkFill = size_t(filled);
                 if (filled == 0) break;
@@ -403,7 +406,8 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
     request.GetURL(text);
     std::string url = ToUTF8(text);
     SURLParts where;
-    if (!SplitURL(url, where)) {
+    // A NUL would cut the address short: another URL than the one given.
+    if (url.find('\0') != std::string::npos || !SplitURL(url, where)) {
         resultCode = ERROR_INTERNET_INVALID_URL;
         return false;
     }

@@ -20,6 +20,8 @@ namespace {
 
 constexpr off_t kUpgradeByte = 0;
 constexpr off_t kPromoteByte = 1;
+// Read-held by every exclusive request from its start to its end: new shared requests wait behind it.
+constexpr off_t kWaitByte = 2;
 
 int OpenLockFile(const std::string& path) {
     return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -52,6 +54,7 @@ struct LockFileGate {
     bool upgrader = false;
     bool promoting = false;
     bool exclusive = false;
+    int waitingWriters = 0;  // exclusive requests of this process under way
 };
 
 namespace {
@@ -79,6 +82,26 @@ bool PollUntil(uint64_t timeoutMs, Attempt attempt) {
         if (clock::MonotonicMs() >= deadline) return false;
         clock::SleepMs(pause);
         if (pause < 4) pause *= 2;
+    }
+}
+
+// Another description (another process's, or this one's exclusive request) read-holds the wait byte.
+bool WriterWaiting(int fd) {
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWaitByte;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// Marks or unmarks one exclusive request of this process as waiting; the byte is held while any is.
+void MarkWriterWaiting(LockFileGate& g, bool on) {
+    if (on) {
+        if (g.waitingWriters++ == 0 && (g.exclusiveFd >= 0 || Reopen(g.exclusiveFd, g.path)))
+            ByteLock(g.exclusiveFd, kWaitByte, F_RDLCK);
+    } else if (--g.waitingWriters == 0 && g.exclusiveFd >= 0) {
+        ByteLock(g.exclusiveFd, kWaitByte, F_UNLCK);
     }
 }
 
@@ -123,9 +146,12 @@ bool LockFile::LockShared(uint64_t timeoutMs) {
     LockFileGate& g = *gate_;
     return PollUntil(timeoutMs, [&] {
         std::lock_guard<std::mutex> hold(gGatesMutex);
-        if (g.exclusive || g.promoting) return false;
+        if (g.exclusive || g.promoting || g.waitingWriters > 0) return false;
+        // Holders of this process overlapping one another would otherwise keep a writer out for ever.
+        if (g.sharedFd >= 0 && WriterWaiting(g.sharedFd)) return false;
         if (g.sharedHolders == 0 && !TryKernelShared(g)) return false;
         ++g.sharedHolders;
+        ++shared_;
         return true;
     });
 }
@@ -133,6 +159,17 @@ bool LockFile::LockShared(uint64_t timeoutMs) {
 bool LockFile::LockExclusive(uint64_t timeoutMs) {
     LockFileGate& g = *gate_;
     const uint64_t start = clock::MonotonicMs();
+    {
+        std::lock_guard<std::mutex> hold(gGatesMutex);
+        MarkWriterWaiting(g, true);
+    }
+    struct Unmark {
+        LockFileGate& g;
+        ~Unmark() {
+            std::lock_guard<std::mutex> hold(gGatesMutex);
+            MarkWriterWaiting(g, false);
+        }
+    } unmark{g};
     const bool upgradable = PollUntil(timeoutMs, [&] {
         std::lock_guard<std::mutex> hold(gGatesMutex);
         if (g.upgrader) return false;
@@ -144,6 +181,7 @@ bool LockFile::LockExclusive(uint64_t timeoutMs) {
                 return true;
             }
             if (!Reopen(g.exclusiveFd, g.path)) return false;
+            if (g.waitingWriters > 0) ByteLock(g.exclusiveFd, kWaitByte, F_RDLCK);
         }
         return false;
     });
@@ -169,20 +207,24 @@ bool LockFile::LockExclusive(uint64_t timeoutMs) {
         return false;
     }
     g.exclusive = true;
+    exclusive_ = true;
     return true;
 }
 
 void LockFile::UnlockShared() {
     std::lock_guard<std::mutex> hold(gGatesMutex);
     LockFileGate& g = *gate_;
-    if (g.sharedHolders == 0) return;
+    // Only what this object took: another object's hold on the same file stays.
+    if (shared_ == 0 || g.sharedHolders == 0) return;
+    --shared_;
     if (--g.sharedHolders == 0) flock(g.sharedFd, LOCK_UN);
 }
 
 void LockFile::UnlockExclusive() {
     std::lock_guard<std::mutex> hold(gGatesMutex);
     LockFileGate& g = *gate_;
-    if (!g.exclusive) return;
+    if (!exclusive_ || !g.exclusive) return;
+    exclusive_ = false;
     flock(g.exclusiveFd, LOCK_UN);
     ByteLock(g.exclusiveFd, kUpgradeByte, F_UNLCK);
     g.exclusive = false;
@@ -197,7 +239,7 @@ bool RemoveLockFileIfFree(std::u16string_view windowsPath) {
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     bool removed = false;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && ByteLock(fd, kUpgradeByte, F_WRLCK, 2) && StillNamed(fd, path))
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && ByteLock(fd, kUpgradeByte, F_WRLCK, 3) && StillNamed(fd, path))
         removed = unlink(path.c_str()) == 0;
     close(fd);
     return removed;

@@ -25,14 +25,17 @@ public:
 
     // Shared side; true when taken before timeoutMs passed (0: one attempt).
     bool LockShared(uint64_t timeoutMs);
-    // Upgradable hold first (new shared holders still admitted), then promotion (new shared holders
-    // stopped, old ones waited for). On time-out nothing of the lock is held.
+    // From its start new shared requests of every process wait behind it; an upgradable hold first, then
+    // promotion (old shared holders waited for). On time-out nothing of the lock is held.
     bool LockExclusive(uint64_t timeoutMs);
+    // Release only what this object took: nothing when it holds no such side.
     void UnlockShared();
     void UnlockExclusive();
 
 private:
     std::shared_ptr<LockFileGate> gate_;
+    int shared_ = 0;  // shared holds taken through this object
+    bool exclusive_ = false;
 };
 
 // Deletes the lock file only when no process holds or waits on any side of it; true when deleted.

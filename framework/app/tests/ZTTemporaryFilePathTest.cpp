@@ -32,24 +32,95 @@ protected:
 
 } // namespace
 
-TEST_F(ZTTemporaryFilePathTest, ANewFileIsWrittenInPlace) {
+namespace {
+
+mode_t ModeOf(const ZTString& path) {
+    struct stat st;
+    if (stat(w32c::ToUnixPath(path.GetView(), false).c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST_F(ZTTemporaryFilePathTest, ANewFileAppearsOnlyWhenCommitted) {
     const ZTString target = P(R"(C:\d\new.txt)");
     {
         ZTTemporaryFilePath t(target);
-        EXPECT_EQ(U8(t.GetWritePath()), U8(target));
-        Put(t.GetWritePath(), "abandoned");
+        EXPECT_EQ(U8(t.GetWritePath()), R"(C:\d\new_0)");
+        Put(t.GetWritePath(), "half");
+        EXPECT_FALSE(PathExists(target));  // a writer that dies here leaves no truncated target
     }
-    EXPECT_FALSE(PathExists(target));  // uncommitted: what was written is gone
+    EXPECT_FALSE(PathExists(target));
+    EXPECT_FALSE(PathExists(P(R"(C:\d\new_0)")));
     {
         ZTTemporaryFilePath t(target);
         Put(t.GetWritePath(), "kept");
         t.Commit();
     }
     EXPECT_EQ(Content(target), "kept");
+    EXPECT_FALSE(PathExists(P(R"(C:\d\new_0)")));
+}
+
+TEST_F(ZTTemporaryFilePathTest, AFailedWriterOfANewFileLeavesTheOtherWritersFile) {
+    const ZTString target = P(R"(C:\d\thumb.png)");
     {
-        ZTTemporaryFilePath t(target);  // not written at all
+        ZTTemporaryFilePath failing(target);
+        {
+            ZTTemporaryFilePath done(target);
+            EXPECT_NE(U8(failing.GetWritePath()), U8(done.GetWritePath()));
+            Put(done.GetWritePath(), "whole");
+            done.Commit();
+        }
+        Put(failing.GetWritePath(), "partial");
     }
-    EXPECT_EQ(Content(target), "kept");
+    EXPECT_EQ(Content(target), "whole");
+}
+
+TEST_F(ZTTemporaryFilePathTest, ALateWriterOfANewFileNeverReplacesTheFirst) {
+    const ZTString target = P(R"(C:\d\late.txt)");
+    ZTTemporaryFilePath first(target), second(target);
+    const ZTString side = second.GetWritePath();
+    Put(first.GetWritePath(), "first");
+    Put(side, "second");
+    first.Commit();
+    try {
+        second.Commit();
+        ADD_FAILURE() << "a file that appeared meanwhile was replaced";
+    } catch (const ZTException& e) {
+        EXPECT_EQ(e.GetCode(), 2);
+    }
+    EXPECT_EQ(Content(target), "first");
+    EXPECT_FALSE(PathExists(side));
+}
+
+TEST_F(ZTTemporaryFilePathTest, CommittedFilesKeepTheReplacedModeOrGetAPlainOne) {
+    const ZTString target = P(R"(C:\d\shared.txt)");
+    Put(target, "old");
+    ASSERT_EQ(chmod(w32c::ToUnixPath(target.GetView(), false).c_str(), 0664), 0);
+    {
+        ZTTemporaryFilePath t(target);
+        Put(t.GetWritePath(), "new");
+        t.Commit();
+    }
+    EXPECT_EQ(Content(target), "new");
+    EXPECT_EQ(ModeOf(target), 0664u);
+
+    const mode_t mask = umask(022);
+    umask(mask);
+    const ZTString fresh = P(R"(C:\d\fresh.txt)");
+    {
+        ZTTemporaryFilePath t(fresh);
+        Put(t.GetWritePath(), "x");
+        t.Commit();
+    }
+    EXPECT_EQ(ModeOf(fresh), 0666u & ~mask);
+}
+
+TEST_F(ZTTemporaryFilePathTest, NoFolderForTheTargetGivesAnEmptyWritePath) {
+    ZTTemporaryFilePath t(P(R"(C:\d\missing\x.txt)"));
+    EXPECT_EQ(t.GetWritePath().GetLength(), 0);
+    t.Commit();
+    EXPECT_FALSE(PathExists(P(R"(C:\d\missing)")));
 }
 
 TEST_F(ZTTemporaryFilePathTest, AnExistingFileIsReplacedOnCommitOnly) {

@@ -131,11 +131,12 @@ TEST_F(ChunkContainerTest, TheReaderFollowsItsRulesOnHandMadeContainers) {
     }
 }
 
-TEST_F(ChunkContainerTest, ADatabaseOffsetAtAnotherTagGivesAnEmptyDatabaseOnlyWhenWritable) {
+TEST_F(ChunkContainerTest, ADatabaseOffsetAtAnotherTagNeverOpensNorReplacesTheDocument) {
     Recipe recipe;
     recipe.databaseOffset = kValueChunkOffset;
     const DBFile file = FileInRoot("nodb.quil");
-    WriteHostFile(file.host, Build(recipe, DatabaseBytes()));
+    const std::string bytes = Build(recipe, DatabaseBytes());
+    WriteHostFile(file.host, bytes);
     {
         ZTDBSQLiteChunk source;
         int code = 0;
@@ -146,11 +147,54 @@ TEST_F(ChunkContainerTest, ADatabaseOffsetAtAnotherTagGivesAnEmptyDatabaseOnlyWh
         }
         EXPECT_EQ(code, 103);
     }
-    ZTDB db;
-    db.Open(kDBKindChunk, file.path, 0);
-    EXPECT_FALSE(db.HasTable(ZTString("Offscreen")));
-    db.SetRollbackOnClose(true);
-    EXPECT_TRUE(db.Close());
+    {
+        ZTDBSQLiteChunk source;
+        source.Open(file.path, 0);
+        EXPECT_FALSE(source.IsOpened());
+    }
+    EXPECT_ANY_THROW({
+        ZTDB db;
+        db.Open(kDBKindChunk, file.path, 0);
+        ZTDBTable t;
+        db.OpenTable(t, ZTString("Offscreen"));
+        db.Close();
+    });
+    EXPECT_EQ(ReadHostFile(file.host), bytes);
+}
+
+TEST_F(ChunkContainerTest, ValueChunksOfAnotherIdLengthAreCarriedOver) {
+    // A value chunk with a 20-byte id before the one the index knows.
+    std::string odd;
+    Put64(odd, 20);
+    odd += "short-id-of-20-bytes";
+    Put64(odd, 5);
+    odd += "kept!";
+    std::string bytes = Build(Recipe(), DatabaseBytes());
+    std::string chunk;
+    PutChunk(chunk, "CHNKExta", odd);
+    bytes.insert(size_t(kValueChunkOffset), chunk);
+    // Everything after the insertion moved: the database offset and the index's value offset follow.
+    std::string head;
+    const int64_t databaseChunk = kValueChunkOffset + int64_t(chunk.size()) + 16 + 56 + int64_t(kValue.size());
+    Put64(head, databaseChunk);
+    bytes.replace(24 + 16 + 8, 8, head);
+    std::string total;
+    Put64(total, int64_t(bytes.size()));
+    bytes.replace(8, 8, total);
+    const DBFile file = FileInRoot("oddid.quil");
+    WriteHostFile(file.host, bytes);
+    {
+        ZTDB db;
+        db.Open(kDBKindChunk, file.path, 0);
+        ZTDBTable t;
+        db.OpenTable(t, ZTString("Offscreen"));
+        ASSERT_TRUE(db.Close());
+    }
+    const std::string saved = ReadHostFile(file.host);
+    std::string carried = "short-id-of-20-bytes";
+    Put64(carried, 5);
+    carried += "kept!";
+    EXPECT_NE(saved.find(carried), std::string::npos);
 }
 
 TEST_F(ChunkContainerTest, AWrittenContainerKeepsTheValuesOfAHandMadeOne) {
@@ -170,4 +214,27 @@ TEST_F(ChunkContainerTest, AWrittenContainerKeepsTheValuesOfAHandMadeOne) {
     ZTData back;
     ASSERT_TRUE(ReadValue(db, "Offscreen", "BlockData", 1, back));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.GetBytes()), size_t(back.GetSize())), kValue);
+}
+
+TEST_F(ChunkContainerTest, ASaveRemovesTheSideFilesKilledSavesLeft) {
+    const DBFile file = FileInRoot("left.quil");
+    const std::string container = Build(Recipe(), DatabaseBytes());
+    WriteHostFile(file.host, container);
+    const std::string folder = file.host.substr(0, file.host.rfind('/') + 1);
+    WriteHostFile(folder + "left_5", container.substr(0, 200));   // a killed save's partial output
+    WriteHostFile(folder + "LEFT_1A", container);                 // names fold case
+    WriteHostFile(folder + "left_6", "the user's own notes");      // not a container
+    WriteHostFile(folder + "left_7.bak", container);              // another name pattern
+    WriteHostFile(folder + "left_x", container);
+    WriteHostFile(folder + "other_5", container);
+    {
+        ZTDB db;
+        db.Open(kDBKindChunk, file.path, 0);
+        ASSERT_TRUE(db.Close());
+    }
+    const auto exists = [&](const char* name) { return std::filesystem::exists(folder + name); };
+    EXPECT_FALSE(exists("left_5"));
+    EXPECT_FALSE(exists("LEFT_1A"));
+    for (const char* kept : {"left_6", "left_7.bak", "left_x", "other_5", "left.quil"}) EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_EQ(Walk(file.host).verdict, "ok");
 }

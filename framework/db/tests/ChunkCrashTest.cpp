@@ -43,7 +43,7 @@ QV_CHILD_MAIN(chunk_saver) {
         row.SetValue(ZTString("BlockData"), ZTDBVariant(value));
         row.SetValue(ZTString("Save"), ZTDBVariant(n));
         row.WriteValues();
-        std::vector<int32_t> ids;
+        std::vector<int64_t> ids;
         values.GetRowIds(ids);
         for (size_t i = 0; i + 4 < ids.size(); ++i) values.DeleteRowById(ids[i]);
         ZTDBTable saves;
@@ -69,10 +69,10 @@ int64_t CheckDocument(const DBFile& file) {
     db.Open(kDBKindChunk, file.path, 1);
     ZTDBTable values;
     EXPECT_TRUE(db.OpenExistingTable(values, ZTString("Offscreen")));
-    std::vector<int32_t> ids;
+    std::vector<int64_t> ids;
     values.GetRowIds(ids);
     EXPECT_FALSE(ids.empty());
-    for (int32_t id : ids) {
+    for (int64_t id : ids) {
         ZTDBTableRow row;
         values.AttachRow(row, id);
         int64_t save = 0;

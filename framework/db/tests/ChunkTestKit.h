@@ -45,7 +45,7 @@ protected:
 };
 
 // Adds one row to table with its external column set to value; answers the row id.
-inline int32_t AddValue(ZTDB& db, const char* table, const char* column, const ZTData& value) {
+inline int64_t AddValue(ZTDB& db, const char* table, const char* column, const ZTData& value) {
     ZTDBTable t;
     db.OpenTable(t, ZTString(table));
     ZTDBTableRow row;
@@ -55,7 +55,7 @@ inline int32_t AddValue(ZTDB& db, const char* table, const char* column, const Z
     return row.GetRowId();
 }
 
-inline void SetValue(ZTDB& db, const char* table, const char* column, int32_t rowId, const ZTData& value) {
+inline void SetValue(ZTDB& db, const char* table, const char* column, int64_t rowId, const ZTData& value) {
     ZTDBTable t;
     db.OpenTable(t, ZTString(table));
     ZTDBTableRow row;
@@ -65,7 +65,7 @@ inline void SetValue(ZTDB& db, const char* table, const char* column, int32_t ro
 }
 
 // The value of a row; false when the read failed.
-inline bool ReadValue(ZTDB& db, const char* table, const char* column, int32_t rowId, ZTData& out) {
+inline bool ReadValue(ZTDB& db, const char* table, const char* column, int64_t rowId, ZTData& out) {
     ZTDBTable t;
     if (!db.OpenExistingTable(t, ZTString(table))) return false;
     ZTDBTableRow row;

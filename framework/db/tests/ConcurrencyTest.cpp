@@ -201,3 +201,58 @@ TEST(DBRawStatements, BoundValuesAndRowFunctions) {
     EXPECT_FALSE(RunSQLiteStatement(db, S("SELECT a FROM t"), {}, [&](sqlite3_stmt*) { return 5; }));
     sqlite3_close(db);
 }
+
+namespace {
+
+int32_t DropWhileReading(ZTDBStatementContext& context, int32_t row, void*) {
+    if (row == 0) context.source->Execute(S("DROP TABLE T;"), nullptr);
+    return 1;
+}
+
+} // namespace
+
+TEST(DBConcurrency, ATableLockedByTheSameConnectionFailsAtOnce) {
+    const auto saved = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(4000));
+    const DBFile file = FileInRoot("own.db");
+    ZTDBSQLite source;
+    source.Open(file.path, 0);
+    source.Execute(S("CREATE TABLE T(a);"), nullptr);
+    source.Execute(S("INSERT INTO T VALUES(1),(2);"), nullptr);
+    ZTDBStatementRun run{DropWhileReading, nullptr, nullptr};
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(CodeOfDBException([&] { source.RunStatement(S("SELECT a FROM T;"), &run); }), 0);
+    // Retried until the busy time-out, this would take all of its four seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(source.TableExists(S("T")));
+    source.Close();
+    ZTDBSQLite::SetBusyTimeout(saved);
+}
+
+TEST(DBConcurrency, AFileThatCannotBeReadIsAFailureNotAnEmptyDatabase) {
+    const auto saved = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(50));
+    const DBFile text = FileInRoot("text.db");
+    {
+        FILE* f = fopen(text.host.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 64; ++i) fputs("not a database at all, only some lines of text\n", f);
+        fclose(f);
+    }
+    const DBFile locked = FileInRoot("locked.db");
+    ASSERT_EQ(testkit::Sqlite3(locked.host, "CREATE TABLE T(a);\n"), "");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.host.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const DBFile* file : {&text, &locked}) {
+        SCOPED_TRACE(file->host);
+        EXPECT_ANY_THROW({
+            ZTDBSQLite source;
+            source.Open(file->path, 1);
+            source.TableExists(S("T"));
+        });
+    }
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ZTDBSQLite::SetBusyTimeout(saved);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -348,4 +350,88 @@ TEST_F(ElementTest, HostileFileOpensReadsAndSavesIntact) {
     EXPECT_EQ(testkit::Sqlite3(file.host, dump), expected);
     EXPECT_EQ(testkit::Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
     EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT * FROM Keep;\n"), "1\n");
+}
+
+namespace {
+
+// Runs f on a thread of its own with a small stack, as a deep recursion would find it.
+void OnSmallStack(const std::function<void()>& f) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1024 * 1024);
+    pthread_t thread;
+    auto run = +[](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+} // namespace
+
+TEST_F(ElementTest, ALongChainOfLinkedRowsLoadsAndSavesWithoutDeepeningTheStack) {
+    constexpr int kLinks = 3000;
+    const DBFile file = FileInRoot("chain.mat");
+    const DBFile copy = FileInRoot("chain-copy.mat");
+    {
+        Kinds k;
+        auto root = TestElement::Make(k.root, nullptr);
+        auto canvas = TestElement::Make(k.canvas, root);
+        auto layer = TestElement::Make(k.layer, canvas);
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
+        k.array->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+    }
+    const std::string n = std::to_string(kLinks);
+    testkit::Sqlite3(file.host,
+                     "CREATE TABLE Chain(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, MainId INTEGER, Next INTEGER, Data TEXT);\n"
+                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + n + ") "
+                     "INSERT INTO Chain(MainId, Next, Data) SELECT x, CASE WHEN x < " + n + " THEN x + 1 ELSE 0 END, "
+                     "'link ' || x FROM c;\n"
+                     "INSERT INTO ElemScheme(TableName, ElemType, MaxIndex) VALUES('Chain', 0, " + n + ");\n"
+                     "INSERT INTO ParamScheme(TableName, LabelName, DataType, Flag, OwnerType, LockType, LockSpecified, "
+                     "LinkTable) VALUES('Chain', 'Next', 1, 6, 0, 0, 0, 'Chain'), ('Chain', 'Data', 3, 0, 0, 0, 0, ''),"
+                     "('Layer', 'Ref', 1, 4, 0, 0, 0, 'Chain');\n"
+                     "ALTER TABLE Layer ADD COLUMN Ref INTEGER;\nUPDATE Layer SET Ref = 1;\n");
+    int loaded = 0;
+    bool saved = false;
+    OnSmallStack([&] {
+        Kinds k;
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 1);
+        k.array->ReadSchemes(db);
+        auto root = TestElement::Make(k.root, nullptr, 1);
+        auto canvas = TestElement::Make(k.canvas, root, 1);
+        auto layer = TestElement::Make(k.layer, canvas, 1);
+        ZTDBTable table;
+        db.OpenTable(table, S("Layer"));
+        ZTDBTableRow row;
+        if (!FindElementRow(table, row, k.layer, 1, canvas)) return;
+        layer->Load(db, table, row);
+        std::shared_ptr<ZTUnknownElement> at;
+        for (const auto& d : layer->GetUnknownData()) at = d->GetLinkedElement() ? d->GetLinkedElement() : at;
+        while (at) {
+            ++loaded;
+            std::shared_ptr<ZTUnknownElement> next;
+            for (const auto& d : at->GetUnknownData()) next = d->GetLinkedElement() ? d->GetLinkedElement() : next;
+            at = next;
+        }
+        // Written as a new row of another file, every row of the chain is added and written.
+        ZTDB other;
+        other.Open(kDBKindSQLite, copy.path, 0);
+        ZTDBTable layers;
+        other.OpenTable(layers, S("Layer"));
+        ZTDBTableRow added;
+        if (!layers.AddRow(added)) return;
+        saved = layer->WriteUnknownParameters(other, layers, added, true) && other.Close();
+        db.Close();
+    });
+    EXPECT_EQ(loaded, kLinks);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(testkit::Sqlite3(copy.host, "SELECT count(*), min(MainId), max(MainId), sum(Next) FROM Chain;\n"),
+              n + "|1|" + n + "|" + std::to_string(int64_t(kLinks) * (kLinks + 1) / 2 - 1) + "\n");
 }

@@ -172,7 +172,7 @@ TEST_F(SourceSQLTest, StatementTextsAsRun) {
     ASSERT_EQ(trace.texts.size(), 0u);  // not prepared: not traced
 
     material.AddCaseOrder(S(""), S("Kind"), S("brush"), 0);
-    std::vector<int32_t> ids;
+    std::vector<int64_t> ids;
     EXPECT_EQ(material.GetRowIds(ids), 1);
     const std::vector<std::string> expected = {
         "SELECT COUNT(*) FROM \"Material\";",

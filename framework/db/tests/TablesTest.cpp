@@ -113,18 +113,18 @@ TEST_F(TablesTest, FindAddSelectAndDelete) {
     EXPECT_EQ(t.CountRows(), 2);
     t.AddOrder(S("Key"), 1);
     ASSERT_TRUE(t.SelectRows(row));
-    std::vector<int32_t> visited{row.GetRowId()};
+    std::vector<int64_t> visited{row.GetRowId()};
     while (t.NextRow(row)) visited.push_back(row.GetRowId());
-    EXPECT_EQ(visited, (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(visited, (std::vector<int64_t>{3, 1}));
     EXPECT_FALSE(t.NextRow(row));
     EXPECT_EQ(CodeOfDBException([&] { t.SelectRows(row); }), 0);
     t.ClearRowList();
     EXPECT_TRUE(t.DeleteRowById(2));  // outside the terms: stays
     EXPECT_TRUE(t.DeleteRowById(3));
     t.ClearConditions();
-    std::vector<int32_t> ids;
+    std::vector<int64_t> ids;
     EXPECT_EQ(t.GetRowIds(ids), 2);
-    EXPECT_EQ(ids, (std::vector<int32_t>{2, 1}));  // the order stays with the table
+    EXPECT_EQ(ids, (std::vector<int64_t>{2, 1}));  // the order stays with the table
     t.SetCondition(ZTDBConditional(S("Key"), 3, ZTDBVariant(100)));
     EXPECT_EQ(t.GetRowIds(ids), -1);
     EXPECT_TRUE(ids.empty());
@@ -177,7 +177,7 @@ TEST_F(TablesTest, LargeValuesMoveInPiecesAndReadBackWhole) {
     db.OpenTable(t, S("Big"));
     ZTDBTableRow row;
     const int32_t sizes[] = {1048576, 1048577, 2097152, 3 * 1048576 + 5};
-    std::vector<int32_t> rows;
+    std::vector<int64_t> rows;
     for (int32_t size : sizes) {
         ASSERT_TRUE(t.AddRow(row));
         rows.push_back(row.GetRowId());
@@ -280,4 +280,33 @@ TEST_F(TablesTest, JoinedTablesQualifyTheirColumns) {
     row.GetValue(S("Name"), &name);
     ASSERT_TRUE(row.ReadValues());
     EXPECT_EQ(name.GetView(), u"seven");
+}
+
+TEST_F(TablesTest, RowIdsBeyond32BitsKeepAllTheirBits) {
+    constexpr int64_t kFar = (int64_t(1) << 32) + 1;
+    ZTDBTable t;
+    db.OpenTable(t, S("Far"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("Name"), TextValue("near"));
+    ASSERT_TRUE(row.WriteValues());
+    ASSERT_TRUE(db.Close());
+    testkit::Sqlite3(file.host, "INSERT INTO Far(ROWID, Name) VALUES(" + std::to_string(kFar) + ", 'far');\n");
+
+    db.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable again;
+    db.OpenTable(again, S("Far"));
+    std::vector<int64_t> ids;
+    ASSERT_EQ(again.GetRowIds(ids), 2);
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, kFar}));
+    again.AttachRow(row, kFar);
+    row.SetValue(S("Name"), TextValue("far, updated"));
+    ASSERT_TRUE(row.WriteValues());
+    ASSERT_TRUE(again.AddRow(row));
+    EXPECT_EQ(row.GetRowId(), kFar + 1);
+    row.SetValue(S("Name"), TextValue("added"));
+    ASSERT_TRUE(row.WriteValues());
+    ASSERT_TRUE(db.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT ROWID || ':' || coalesce(Name, '-') FROM Far ORDER BY ROWID;\n"),
+              "1:near\n" + std::to_string(kFar) + ":far, updated\n" + std::to_string(kFar + 1) + ":added\n");
 }

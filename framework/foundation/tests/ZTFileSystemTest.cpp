@@ -210,6 +210,22 @@ TEST_F(ZTFileSystem, Renaming) {
     EXPECT_TRUE(PathExists(In("new")));
 }
 
+TEST_F(ZTFileSystem, ReplacingMovesOverAFileButNeverAFolder) {
+    Put(In("fresh"), "fresh");
+    Put(In("stale"), "stale");
+    ReplaceFile(In("stale"), In("fresh"));
+    EXPECT_FALSE(PathExists(In("fresh")));
+    EXPECT_EQ(GetFileSizeOfPath(In("stale")), 5u);
+    Put(In("fresh"), "again");
+    ReplaceFile(In("absent"), In("fresh"));  // nothing to replace: a plain move
+    EXPECT_EQ(GetFileSizeOfPath(In("absent")), 5u);
+    EXPECT_EQ(FileCode([&] { ReplaceFile(In("stale"), In("fresh")); }), 303);
+    CreateFolder(In("dir"));
+    EXPECT_EQ(PlainCode([&] { ReplaceFile(In("dir"), In("stale")); }), 2);
+    EXPECT_EQ(PlainCode([&] { ReplaceFile(P(R"(Z:\tmp\quilvane-never)"), In("stale")); }), 2);
+    EXPECT_TRUE(PathExists(In("stale")));
+}
+
 TEST_F(ZTFileSystem, SecurityCopiesPermissions) {
     Put(In("src"), "s");
     Put(In("dst"), "d");

@@ -160,7 +160,14 @@ std::optional<ZTString> PrepareTarget(const ZTString& destination, const std::st
         const bool folder = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY);
         if (i + 1 == parts.size()) return folder ? std::nullopt : std::optional<ZTString>(path);
         if (exists && !folder) return std::nullopt;
-        if (!exists) CreateFolder(path);
+        // A folder the system refuses (a name with a character it forbids) costs this entry only.
+        if (!exists) {
+            try {
+                CreateFolder(path);
+            } catch (const ZTException&) {
+                return std::nullopt;
+            }
+        }
     }
     return std::nullopt;
 }

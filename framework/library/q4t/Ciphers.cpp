@@ -82,9 +82,12 @@ bool BlowfishWithCbcAndCtsEncrypting::SetKey(const std::string& key) {
 }
 
 bool BlowfishWithCbcAndCtsEncrypting::Encrypt(std::istream& input, unsigned n, std::streambuf& output) {
+    std::streambuf* in = input.rdbuf();
     WipedBuffer plain;
-    plain.bytes.assign(n, '\0');
-    if (std::streambuf* in = input.rdbuf()) in->sgetn(plain.bytes.data(), std::streamsize(n));
+    // Reserved whole: growing would leave plain bytes behind unwiped.
+    plain.bytes.reserve(n);
+    // Content that ends before its measured length is a failure, never zeros in its place.
+    if (!in || !ReadWhole(*in, n, plain.bytes)) return false;
     std::string cipherText(size_t(n) + 8, '\0');
     if (!m_encryptor.Encrypt(plain.bytes.data(), n, cipherText.data())) return false;
     return output.sputn(cipherText.data(), std::streamsize(cipherText.size())) ==

@@ -89,7 +89,10 @@ bool ContainerWriting::Write(std::istream& input, std::ostream& output) {
                                                           std::make_unique<WillGetFixedKey>(m_key)));
     plan.push_back(std::make_unique<TailChunkWriting>());
 
-    output.rdbuf()->sputn(kContainerSignature, 8);
+    if (output.rdbuf()->sputn(kContainerSignature, 8) != 8) {
+        output.setstate(std::ios::badbit);
+        return false;
+    }
     for (auto& writer : plan)
         if (!WriteChunk(writer.get(), input, output)) return false;
     return true;

@@ -266,6 +266,22 @@ with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
     EXPECT_FALSE(fs::exists(root + "/evil.txt") || fs::exists(root + "/zone/evil.txt") || fs::exists("/abs.txt"));
 }
 
+TEST_F(FilesArchive, AForbiddenCharacterInAFolderOrFileNameSkipsThatEntryOnly) {
+    std::string out;
+    ASSERT_EQ(Python(R"PY(
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
+    for name, data in (("first.txt", b"1"), ("what?/in.txt", b"q"), ("tab\there/in.txt", b"t"),
+                       ("odd?.txt", b"o"), ("last/after.txt", b"2")):
+        i = tarfile.TarInfo(name); i.size = len(data); t.addfile(i, io.BytesIO(data))
+)PY", {root + "/forbidden.tar"}, out), 0) << out;
+    const std::string dest = root + "/forbidden";
+    auto written = std::make_shared<ZTStringList>();
+    EXPECT_EQ(ExtractFilesArchive(written, Win(dest), Win(root + "/forbidden.tar"), nullptr), 1);
+    EXPECT_EQ(Tree(dest), (std::set<std::string>{"first.txt", "last/", "last/after.txt"}));
+    EXPECT_EQ(written->size(), 2u);
+}
+
 TEST_F(FilesArchive, DamagedOrCutArchivesFailAndLeaveNoShortFile) {
     std::string out;
     ASSERT_EQ(Python(R"PY(

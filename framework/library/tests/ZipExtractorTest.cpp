@@ -265,6 +265,19 @@ TEST_F(ZipExtractor, ADamagedArchiveLeavesNothingItMade) {
     }
 }
 
+TEST_F(ZipExtractor, AFileADamagedEntryWouldOverwriteKeepsItsContent) {
+    for (int method : {0, 8}) {
+        SCOPED_TRACE(method);
+        WriteFile(dest + "/doc.txt", "the user's own text");
+        const std::string archive =
+            MakeRawZip({{"doc.txt", "payload that is not whole", method, "\"crc\": 12345"}});
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
+        EXPECT_EQ(ReadFile(dest + "/doc.txt"), "the user's own text");
+        EXPECT_EQ(Tree(dest), std::vector<std::string>{"doc.txt"});
+        fs::remove_all(dest);
+    }
+}
+
 TEST_F(ZipExtractor, DeclaredSizesThatLieFail) {
     const std::string data = RandomBytes(5000, 9);
     // Smaller than the data: the copy is cut at the declared size and the CRC no longer matches.

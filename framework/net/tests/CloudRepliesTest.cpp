@@ -196,17 +196,17 @@ TEST(JSONMembers, EachGetterTakesOnlyItsKind) {
     EXPECT_EQ(U(s), "12");
 }
 
-TEST(TemporaryReplyFile, AFreePathIsUsedAndWhatWasWrittenGoesWithTheObject) {
+TEST(TemporaryReplyFile, AFreshSiblingIsUsedAndWhatWasWrittenGoesWithTheObject) {
     const ZTString free = WinPath(TestFile("reply.xml"));
+    std::string written;
     {
         ZTMTemporaryFilePath t(free);
-        EXPECT_EQ(U(t.GetPath()), U(free));
-    }
-    {
-        ZTMTemporaryFilePath t(free);
-        WriteFile(TestFile("reply.xml"), "written");
+        EXPECT_EQ(U(t.GetPath()), U(WinPath(TestFile("reply_0"))));
+        written = w32c::ToUnixPath(t.GetPath().GetView(), false);
+        WriteFile(written, "written");
     }
     struct stat st;
+    EXPECT_NE(stat(written.c_str(), &st), 0);
     EXPECT_NE(stat(TestFile("reply.xml").c_str(), &st), 0);
 
     WriteFile(TestFile("taken.xml"), "keep me");

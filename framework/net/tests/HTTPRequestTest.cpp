@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,49 @@ TEST(MultipartBody, ChunksOfAnySizeGiveTheSameBytesAsTheAnnouncedLength) {
         ASSERT_TRUE(r.PrepareMultipartBody(length));
         EXPECT_EQ(ReadWholeBody(r, capacity), whole) << "capacity " << capacity;
     }
+}
+
+TEST(MultipartBody, AFileChangedAfterItWasMeasuredGivesItsAnnouncedLengthOrFails) {
+    const std::string path = TestFile("changing.bin");
+    ZTNetworkHTTPRequest r(Z("https://127.0.0.1/"));
+    r.SetMethod(ZTNetworkHTTPRequest::kPost);
+    r.SetFileParts(List({"f"}), {std::make_shared<ZTString>(WinPath(path))});
+    int64_t length = 0;
+    std::vector<char> buffer(1 << 16);
+    const auto readAll = [&](bool& failed) {
+        std::string body;
+        failed = false;
+        for (int guard = 0; guard < 100; ++guard) {
+            int64_t filled = 0;
+            if (!r.ReadBodyChunk(buffer.data(), int64_t(buffer.size()), filled)) {
+                failed = true;
+                break;
+            }
+            if (filled == 0) break;
+            body.append(buffer.data(), size_t(filled));
+        }
+        return body;
+    };
+    bool failed = false;
+    WriteFile(path, std::string(1000, 'a'));
+    ASSERT_TRUE(r.PrepareMultipartBody(length));
+    WriteFile(path, std::string(1000, 'a') + std::string(500, 'b'));  // grown
+    const std::string grown = readAll(failed);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(int64_t(grown.size()), length);
+    EXPECT_EQ(grown.find("ab"), std::string::npos);
+
+    WriteFile(path, std::string(1000, 'a'));
+    ASSERT_TRUE(r.PrepareMultipartBody(length));
+    WriteFile(path, std::string(400, 'a'));  // shrunk
+    readAll(failed);
+    EXPECT_TRUE(failed) << "a body shorter than its announced length";
+
+    WriteFile(path, std::string(1000, 'a'));
+    ASSERT_TRUE(r.PrepareMultipartBody(length));
+    std::remove(path.c_str());  // gone
+    readAll(failed);
+    EXPECT_TRUE(failed) << "a body without a part its length counts";
 }
 
 TEST(MultipartBody, PartNamesCannotBreakOutOfTheirQuotes) {
@@ -243,6 +287,50 @@ TEST_F(RequestOnLoopback, PostReportsEverySliceAndTheBodyLength) {
         last = c.done;
     }
     EXPECT_EQ(last, length);
+}
+
+TEST_F(RequestOnLoopback, AFileThatShrinksWhileItIsSentFailsTheRequest) {
+    server_->SetRoutes(R"({"/up": {"responses": [{"echo_sha256": true}, {"echo_sha256": true}]}})");
+    const std::string path = TestFile("shrinks.bin");
+    for (const size_t after : {size_t(2000), size_t(9000)}) {
+        SCOPED_TRACE(after);
+        WriteFile(path, std::string(5000, 'z'));
+        ZTNetworkHTTPRequest r(ZUrl("/up"));
+        r.SetMethod(ZTNetworkHTTPRequest::kPost);
+        r.Prepare();
+        r.SetFilePartMap({{Z("f"), WinPath(path)}});
+        int64_t announced = 0;
+        // Measured when the body is prepared; changed before its first byte goes out.
+        ZTHTTPProgressFunction change = [&](int32_t phase, int64_t, int64_t total, uint64_t) -> int32_t {
+            if (phase == 2) {
+                announced = total;
+                WriteFile(path, std::string(after, 'z'));
+            }
+            return 1;
+        };
+        auto stream = std::make_shared<ZTDataStream>();
+        int32_t code = 0;
+        const bool ok = ZTNetworkHTTPRequest::Send(r, stream, 10, code, 0, change);
+        if (after < 5000) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(code, ERROR_READ_FAULT);
+        } else {
+            ASSERT_TRUE(ok) << code;
+            ASSERT_FALSE(server_->Captures().empty());
+            EXPECT_EQ(server_->Captures().back().length, announced);
+        }
+    }
+}
+
+TEST_F(RequestOnLoopback, AURLHoldingANulIsRefused) {
+    server_->SetRoutes(R"({"/h": {"responses": [{}]}})");
+    ZTString url = ZUrl("/h");
+    url.Append(ZTString(u"\0.elsewhere", 11));
+    ZTNetworkHTTPRequest r(url);
+    const SResult result = Send(r);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.code, ERROR_INTERNET_INVALID_URL);
+    EXPECT_TRUE(server_->Captures().empty());
 }
 
 TEST_F(RequestOnLoopback, StatusesOtherThan200FailUnlessAcceptedForAPostOnThisThread) {

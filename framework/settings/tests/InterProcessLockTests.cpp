@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -278,4 +280,44 @@ TEST_F(InterProcessLockTest, RemovalDeletesOnlyLockFilesNobodyHolds) {
     ZTInterProcessLock later{ZTString("ReadDBProcessLock")};
     EXPECT_FALSE(later.TimedLock(true, ZTTimeSecond(0.0)));
     lock.Unlock(false);
+}
+
+TEST_F(InterProcessLockTest, UnlockReleasesOnlyWhatThatObjectTook) {
+    ZTInterProcessLock holder{ZTString("U")}, other{ZTString("U")}, probe{ZTString("U")};
+    ASSERT_TRUE(holder.TimedLock(true, ZTTimeSecond(0.0)));
+    other.Unlock(true);  // never took it
+    EXPECT_FALSE(probe.TimedLock(false, ZTTimeSecond(0.0))) << "the holder's shared side was released";
+    holder.Unlock(true);
+    ASSERT_TRUE(holder.TimedLock(false, ZTTimeSecond(0.0)));
+    other.Unlock(false);
+    EXPECT_FALSE(probe.TimedLock(true, ZTTimeSecond(0.0))) << "the holder's exclusive side was released";
+    holder.Unlock(false);
+    EXPECT_TRUE(probe.TimedLock(false, ZTTimeSecond(0.0)));
+    probe.Unlock(false);
+}
+
+TEST_F(InterProcessLockTest, NewSharedHoldersWaitBehindAnotherProcesssExclusiveRequest) {
+    testkit::ChildProcess w("LockHolder", {"Starve"});
+    ASSERT_EQ(w.Expect(), "ready");
+    // Shared holders of this process that overlap one another: without writer preference the count never
+    // reaches zero and the writer never gets in.
+    auto held = std::make_unique<ZTInterProcessLock>(ZTString("Starve"));
+    ASSERT_TRUE(held->TimedLock(true, ZTTimeSecond(0.0)));
+    w.Send("exclusive 20000");
+    bool refused = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!refused && std::chrono::steady_clock::now() < until) {
+        auto next = std::make_unique<ZTInterProcessLock>(ZTString("Starve"));
+        if (!next->TimedLock(true, ZTTimeSecond(0.02))) {
+            refused = true;
+            break;
+        }
+        held->Unlock(true);
+        held = std::move(next);
+    }
+    EXPECT_TRUE(refused) << "new shared holders kept being admitted while a writer waited";
+    held->Unlock(true);
+    EXPECT_EQ(w.Expect(), "taken");
+    w.Send("release exclusive");
+    EXPECT_EQ(w.Expect(), "released");
 }

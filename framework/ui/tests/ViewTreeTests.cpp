@@ -437,3 +437,20 @@ TEST_F(ViewTest, AnEventSenderThatOutlivesItsViewReachesNothing) {
     ZTEvent event(FrameChangedEvent);
     EXPECT_EQ(sender->Send(event), 0u);
 }
+
+TEST_F(ViewTest, AnAncestorIsNeverAddedBelowItsDescendant) {
+    auto root = MakeView(1);
+    auto middle = MakeView(2);
+    auto leaf = MakeView(3);
+    root->AddSubview(middle);
+    middle->AddSubview(leaf);
+    for (const auto& ancestor : {root, middle}) {
+        SCOPED_TRACE(ancestor->GetIdentifier());
+        leaf->AddSubview(ancestor);
+        // Accepted, it would make a cycle in which the walk to the root never ends.
+        ASSERT_EQ(leaf->GetSubviewCount(), 0u);
+        EXPECT_EQ(root->GetParent(), nullptr);
+        EXPECT_EQ(middle->GetParent(), root);
+        EXPECT_EQ(leaf->GetRootView(), root);
+    }
+}

@@ -95,6 +95,9 @@ void ZTView::GetClassName(ZTString& out) const { out = ZTString("ZTView"); }
 
 void ZTView::AddSubview(const std::shared_ptr<ZTView>& child) {
     if (!child || m_self.expired() || child.get() == this) return;
+    // An ancestor below its own descendant would make a cycle no walk up the tree ever leaves.
+    for (auto up = m_parent.lock(); up; up = up->m_parent.lock())
+        if (up == child) return;
     m_children.push_back(child);
     child->RemoveFromParent();
     child->m_parent = m_self;

@@ -2,6 +2,7 @@
 // writer built with zlib.crc32.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -133,6 +134,69 @@ TEST(Container, WritingRefusesWhatCannotBeEnciphered) {
     std::ostringstream os;
     EXPECT_FALSE(ContainerWriting(kKey).Write(bad, os));
     EXPECT_EQ(os.str(), "");
+}
+
+namespace {
+
+// Claims a size its bytes fall short of, as a file cut while it is written out.
+class ShortInput : public std::streambuf {
+public:
+    ShortInput(std::string bytes, std::streamoff claimed) : m_bytes(std::move(bytes)), m_claimed(claimed) {
+        setg(m_bytes.data(), m_bytes.data(), m_bytes.data() + m_bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        const off_type here = gptr() == egptr() ? std::max<off_type>(m_past, gptr() - eback()) : gptr() - eback();
+        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::end ? m_claimed : here;
+        const off_type at = base + off;
+        if (at < 0) return pos_type(off_type(-1));
+        m_past = at;
+        setg(eback(), eback() + std::min<off_type>(at, off_type(m_bytes.size())), egptr());
+        return pos_type(at);
+    }
+    pos_type seekpos(pos_type at, std::ios_base::openmode which) override {
+        return seekoff(off_type(at), std::ios_base::beg, which);
+    }
+
+private:
+    std::string m_bytes;
+    std::streamoff m_claimed;
+    std::streamoff m_past = 0;  // a position past the bytes, as seeked to
+};
+
+// Refuses the first write it is given and takes every later one.
+class RefusesFirstWrite : public std::stringbuf {
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (!m_refused) {
+            m_refused = true;
+            return 0;
+        }
+        return std::stringbuf::xsputn(s, n);
+    }
+
+private:
+    bool m_refused = false;
+};
+
+} // namespace
+
+TEST(Container, ContentShorterThanMeasuredOrALostSignatureFailsTheWrite) {
+    for (const uint32_t encrypted : {100u, 0u}) {
+        ShortInput buffer(PatternBytes(30, 4), 100);
+        std::istream in(&buffer);
+        std::ostringstream os;
+        ContainerWriting writer(kKey);
+        writer.SetEncryptedSize(encrypted);
+        EXPECT_FALSE(writer.Write(in, os)) << encrypted << " bytes enciphered";
+    }
+    std::istringstream in(PatternBytes(100, 5));
+    RefusesFirstWrite refusing;
+    std::ostream os(&refusing);
+    ContainerWriting writer(kKey);
+    writer.SetEncryptedSize(16);
+    EXPECT_FALSE(writer.Write(in, os));
 }
 
 TEST(Container, PythonReadsOursAndWeReadPythons) {
