@@ -95,7 +95,7 @@ void ZTMaterialModifierDB::SetIdentityTerms(const ZTMaterialModifier& record) {
 }
 
 void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record) {
-    record.SetRecordId(row.GetRowId());
+    record.SetRecordId(int32_t(row.GetRowId()));  // the catalog's record ids are 32-bit
     auto name = std::make_shared<ZTString>();
     record.GetName(*name);
     auto path = std::make_shared<ZTString>();
@@ -142,7 +142,7 @@ void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& r
 }
 
 bool ZTMaterialModifierDB::ReadColumns(ZTDBTableRow& row, ZTMaterialModifier& record) {
-    record.SetRecordId(row.GetRowId());
+    record.SetRecordId(int32_t(row.GetRowId()));  // the catalog's record ids are 32-bit
     ZTString name, path, updateText;
     int32_t pathType = 0;
     bool accepted = false;
@@ -224,10 +224,10 @@ void ZTMaterialModifierDB::UpdateRecord(ZTDB& db, const ZTMaterialModifier& curr
         return;
     }
     SetIdentityTerms(current);
-    std::vector<int32_t> ids;
+    std::vector<int64_t> ids;
     m_table->GetRowIds(ids);
     m_table->ClearConditions();
-    for (int32_t id : ids) {
+    for (int64_t id : ids) {
         ZTDBTableRow each;
         m_table->AttachRow(each, id);
         WriteColumns(each, replacement);
@@ -264,10 +264,10 @@ void ZTMaterialModifierDB::DeleteRecord(ZTDB& db, const ZTMaterialModifier& reco
         return;
     }
     SetIdentityTerms(record);
-    std::vector<int32_t> ids;
+    std::vector<int64_t> ids;
     m_table->GetRowIds(ids);
     m_table->ClearConditions();
-    for (int32_t id : ids) m_table->DeleteRowById(id);
+    for (int64_t id : ids) m_table->DeleteRowById(id);
 }
 
 // ---- CatalogMetaData ----
