@@ -360,6 +360,7 @@ void RealizedFont::OutlineMetrics(const GlyphRef& g, GlyphMetrics& m) {
     const FT_GlyphSlot slot = g.face->face->glyph;
     m = GlyphMetrics{};
     m.advance = int((slot->advance.x + 32) >> 6);
+    m.advanceY = int((slot->advance.y + 32) >> 6);
     m.verticalAdvance = FT_HAS_VERTICAL(g.face->face) ? int((slot->metrics.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
     if (slot->outline.n_points == 0) return;
     FT_BBox box;
@@ -412,6 +413,7 @@ bool RealizedFont::RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out,
     m.originX = left;
     m.originY = top;
     m.advance = int((slot->advance.x + 32) >> 6);
+    m.advanceY = int((slot->advance.y + 32) >> 6);
     // The loader fills the vertical metrics too (from vmtx, else made up); faces without vmtx advance by the em.
     const int vertical = FT_HAS_VERTICAL(face) ? int((gm.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
     m.verticalAdvance = vertical;

@@ -53,6 +53,7 @@ struct GlyphMetrics {
     int originX = 0;
     int originY = 0;
     int verticalAdvance = 0;
+    int advanceY = 0;  // the advance's upward part under a transform
 };
 
 // A 2 x 2 transform in 16.16 (FreeType's order: x' = xx x + xy y, y' = yx x + yy y, y up).

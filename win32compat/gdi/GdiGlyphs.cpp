@@ -188,27 +188,23 @@ DWORD GetGlyphOutlineW(HDC dc, UINT character, UINT format, LPGLYPHMETRICS metri
     const GlyphTransform t = TransformOf(*matrix);
     GlyphMetrics m;
     GlyphImage image;
-    int cellY = 0;
     if (kind == GGO_METRICS || kind == GGO_BEZIER) {
         if (g.upright && t.IsIdentity() && kind == GGO_METRICS) {
             if (!f->Metrics(g, m)) return GDI_ERROR_SIZE;
         } else {
             if (!f->LoadOutline(g, t)) return GDI_ERROR_SIZE;
             f->OutlineMetrics(g, m);
-            cellY = int((g.face->face->glyph->advance.y + 32) >> 6);
         }
     } else {
         if (!f->Render(g, kind == GGO_BITMAP, image, 0, t)) return GDI_ERROR_SIZE;
         m = image.metrics;
-        if (!t.IsIdentity() && !g.upright && f->LoadOutline(g, t))
-            cellY = int((g.face->face->glyph->advance.y + 32) >> 6);
     }
     // An empty glyph reports a one-pixel black box, as GDI does.
     metrics->gmBlackBoxX = UINT(std::max(m.blackWidth, 1));
     metrics->gmBlackBoxY = UINT(std::max(m.blackHeight, 1));
     metrics->gmptGlyphOrigin = POINT{m.originX, m.originY};
     metrics->gmCellIncX = short(m.advance);
-    metrics->gmCellIncY = short(f->vertical ? m.verticalAdvance : cellY);
+    metrics->gmCellIncY = short(f->vertical ? m.verticalAdvance : m.advanceY);
     if (kind == GGO_METRICS) return 0;
     if (kind == GGO_BEZIER) return Bezier(g, size, buffer);
     const int w = m.blackWidth, h = m.blackHeight;

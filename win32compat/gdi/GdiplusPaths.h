@@ -38,5 +38,6 @@ GpStatus GdipDeletePen(GpPen* pen);
 
 // Graphics drawing into a device context's pixels (a memory context's bitmap, one-bit sections too).
 GpStatus GdipCreateFromHDC(HDC dc, GpGraphics** graphics);
-// The path's outline stroked with the pen under the world translation.
+// The path's outline stroked with the pen under the world translation; graphics over a device context only
+// (NotImplemented for a bitmap's graphics).
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
