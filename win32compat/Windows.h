@@ -36,6 +36,7 @@
 #include "win32compat/gdi/LogFont.h"
 #include "win32compat/gdi/Fonts.h"
 #include "win32compat/gdi/GdiText.h"
+#include "win32compat/gdi/GdiGlyphs.h"
 #include "win32compat/gdi/StockObjects.h"
 #include "win32compat/shell/DroppedFiles.h"
 #include "win32compat/shell/Folders.h"

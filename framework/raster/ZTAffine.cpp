@@ -117,4 +117,9 @@ void RoundAffine(double m[6]) {
     for (int i = 0; i < 6; ++i) RoundToEightDecimals(m[i]);
 }
 
+void ScaleAffineRows(SAffineMatrix& m, double sx, double sy) {
+    m.a *= sx, m.b *= sx, m.tx *= sx;
+    m.c *= sy, m.d *= sy, m.ty *= sy;
+}
+
 } // namespace Zantor

@@ -7,6 +7,19 @@
 
 namespace Zantor {
 
+// The matrix as a record, passed by value; the six values lie in the order of the arrays below, and the
+// glyph image storage compares records byte for byte, so it holds them alone.
+struct SAffineMatrix {
+    double a = 1, b = 0, tx = 0, c = 0, d = 1, ty = 0;
+
+    SPointD Apply(double x, double y) const noexcept { return SPointD{a * x + b * y + tx, c * x + d * y + ty}; }
+    friend bool operator==(const SAffineMatrix&, const SAffineMatrix&) = default;
+};
+static_assert(sizeof(SAffineMatrix) == 48, "six doubles and nothing else");
+
+// The first row {a, b, tx} times sx, the second {c, d, ty} times sy.
+void ScaleAffineRows(SAffineMatrix& matrix, double sx, double sy);
+
 // Fits a copy of w x h pixels from (sx, sy) of the source to (dx, dy) of the destination into both
 // images. Both out rectangles are written, also when the copy is empty; true when it is not.
 bool ClipBlitRects(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t destinationWidth,

@@ -321,35 +321,62 @@ GlyphRef RealizedFont::Glyph(char32_t cp) {
     return g;
 }
 
-bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth) {
-    if (strokeWidth > 0) return RenderUncached(g, mono, out, strokeWidth);
-    const GlyphKey key{g.face, g.glyph, g.upright, mono};
+bool RealizedFont::Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth, const GlyphTransform& t) {
+    if (strokeWidth > 0) return RenderUncached(g, mono, out, strokeWidth, t);
+    const GlyphKey key{g.face, g.glyph, g.upright, mono, t};
     if (auto it = rendered_.find(key); it != rendered_.end()) {
         out = it->second;
         return true;
     }
-    if (!RenderUncached(g, mono, out, 0)) return false;
+    if (!RenderUncached(g, mono, out, 0, t)) return false;
     // A bounded cache: a font that has rendered this many glyphs starts over.
     if (rendered_.size() >= 4096) rendered_.clear();
     rendered_.emplace(key, out);
     return true;
 }
 
-bool RealizedFont::RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth) {
-    out = GlyphImage{};
+bool RealizedFont::LoadOutline(const GlyphRef& g, const GlyphTransform& t) {
     if (!g.face || !Activate(g.face)) return false;
     FT_Face face = g.face->face;
     if (FT_Load_Glyph(face, g.glyph, kLoadFlags) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     // Bold and italic the face lacks are made from its outline.
     const bool wantBold = logFont.lfWeight >= FW_SEMIBOLD, wantItalic = logFont.lfItalic != 0;
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (wantBold && !(face->style_flags & FT_STYLE_FLAG_BOLD)) FT_Outline_Embolden(&slot->outline, em26 / 24);
-        if (wantItalic && !(face->style_flags & FT_STYLE_FLAG_ITALIC)) {
-            FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
-            FT_Outline_Transform(&slot->outline, &shear);
-        }
+    if (wantBold && !(face->style_flags & FT_STYLE_FLAG_BOLD)) FT_Outline_Embolden(&slot->outline, em26 / 24);
+    if (wantItalic && !(face->style_flags & FT_STYLE_FLAG_ITALIC)) {
+        FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &shear);
     }
+    if (!t.IsIdentity()) {
+        FT_Matrix m{FT_Fixed(t.xx), FT_Fixed(t.xy), FT_Fixed(t.yx), FT_Fixed(t.yy)};
+        FT_Outline_Transform(&slot->outline, &m);
+        FT_Vector_Transform(&slot->advance, &m);
+    }
+    return true;
+}
+
+void RealizedFont::OutlineMetrics(const GlyphRef& g, GlyphMetrics& m) {
+    const FT_GlyphSlot slot = g.face->face->glyph;
+    m = GlyphMetrics{};
+    m.advance = int((slot->advance.x + 32) >> 6);
+    m.advanceY = int((slot->advance.y + 32) >> 6);
+    m.verticalAdvance = FT_HAS_VERTICAL(g.face->face) ? int((slot->metrics.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
+    if (slot->outline.n_points == 0) return;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const long left = box.xMin >> 6, bottom = box.yMin >> 6, right = (box.xMax + 63) >> 6, top = (box.yMax + 63) >> 6;
+    m.originX = int(left);
+    m.originY = int(top);
+    m.blackWidth = int(right - left);
+    m.blackHeight = int(top - bottom);
+}
+
+bool RealizedFont::RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth, const GlyphTransform& t) {
+    out = GlyphImage{};
+    if (!LoadOutline(g, t)) return false;
+    FT_Face face = g.face->face;
+    FT_GlyphSlot slot = face->glyph;
     // The vertical origin (the middle of the em's top) in the glyph's horizontal frame.
     const FT_Glyph_Metrics gm = slot->metrics;
     const FT_Pos originX26 = gm.horiBearingX - gm.vertBearingX, originY26 = gm.horiBearingY + gm.vertBearingY;
@@ -357,7 +384,7 @@ bool RealizedFont::RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out,
     FT_Glyph stroked = nullptr;
     const FT_Bitmap* bitmap = nullptr;
     int left = 0, top = 0;
-    if (strokeWidth > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (strokeWidth > 0) {
         // The outline stroked with a round pen of the width, its inside left empty.
         FT_Stroker stroker = nullptr;
         if (FT_Stroker_New(TheEngine().library, &stroker) != 0) return false;
@@ -386,6 +413,7 @@ bool RealizedFont::RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out,
     m.originX = left;
     m.originY = top;
     m.advance = int((slot->advance.x + 32) >> 6);
+    m.advanceY = int((slot->advance.y + 32) >> 6);
     // The loader fills the vertical metrics too (from vmtx, else made up); faces without vmtx advance by the em.
     const int vertical = FT_HAS_VERTICAL(face) ? int((gm.vertAdvance + 32) >> 6) : int((em26 + 32) >> 6);
     m.verticalAdvance = vertical;
@@ -407,7 +435,7 @@ bool RealizedFont::RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out,
 }
 
 int RealizedFont::Advance(const GlyphRef& g) {
-    const GlyphKey key{g.face, g.glyph, g.upright, false};
+    const GlyphKey key{g.face, g.glyph, g.upright, false, GlyphTransform()};
     if (auto it = advances_.find(key); it != advances_.end()) return it->second;
     if (!g.face || !Activate(g.face) || FT_Load_Glyph(g.face->face, g.glyph, kLoadFlags) != 0) return 0;
     const FT_GlyphSlot slot = g.face->face->glyph;
@@ -420,6 +448,12 @@ int RealizedFont::Advance(const GlyphRef& g) {
 }
 
 bool RealizedFont::Metrics(const GlyphRef& g, GlyphMetrics& out) {
+    // Measured from the outline, never rendered; upright glyphs keep their rendered vertical bearings.
+    if (!g.upright) {
+        if (!LoadOutline(g, GlyphTransform())) return false;
+        OutlineMetrics(g, out);
+        return true;
+    }
     GlyphImage image;
     if (!Render(g, false, image)) return false;
     out = image.metrics;

@@ -53,6 +53,14 @@ struct GlyphMetrics {
     int originX = 0;
     int originY = 0;
     int verticalAdvance = 0;
+    int advanceY = 0;  // the advance's upward part under a transform
+};
+
+// A 2 x 2 transform in 16.16 (FreeType's order: x' = xx x + xy y, y' = yx x + yy y, y up).
+struct GlyphTransform {
+    long xx = 0x10000, xy = 0, yx = 0, yy = 0x10000;
+    bool IsIdentity() const { return xx == 0x10000 && xy == 0 && yx == 0 && yy == 0x10000; }
+    bool operator==(const GlyphTransform&) const = default;
 };
 
 // A coverage bitmap of one glyph: 0..255 per pixel, rows of width bytes.
@@ -85,23 +93,35 @@ public:
     int Advance(const GlyphRef& g);
     // Renders with FreeType's gray (or, mono, one-bit) renderer; the same load flags as Metrics.
     // strokeWidth > 0: the outline stroked with a round pen of that many pixels instead of filled.
-    bool Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth = 0);
+    bool Render(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth = 0,
+                const GlyphTransform& transform = GlyphTransform());
+    // Loads the glyph's outline into its face's slot with the synthetic styles applied and the transform
+    // after them (the engine lock held); false for a glyph without an outline.
+    bool LoadOutline(const GlyphRef& g, const GlyphTransform& transform);
+    // The metrics of the loaded outline without rendering: the black box is the outline's control box
+    // grid-fitted as the gray renderer fits it (floor of the low edges, ceiling of the high ones).
+    void OutlineMetrics(const GlyphRef& g, GlyphMetrics& out);
     // Sets the size on a face (faces are shared between fonts).
     bool Activate(FaceFile* face);
 
 private:
-    bool RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth);
+    bool RenderUncached(const GlyphRef& g, bool mono, GlyphImage& out, int strokeWidth, const GlyphTransform& t);
 
-    // Filled renderings at this font's size, by face, glyph, orientation and mode; the engine lock guards it.
+    // Filled renderings at this font's size, by face, glyph, orientation, mode and transform; the engine
+    // lock guards it.
     struct GlyphKey {
         const FaceFile* face;
         unsigned glyph;
         bool upright, mono;
+        GlyphTransform transform;
         bool operator==(const GlyphKey&) const = default;
     };
     struct GlyphKeyHash {
         size_t operator()(const GlyphKey& k) const {
-            return std::hash<const void*>()(k.face) ^ (size_t(k.glyph) << 2) ^ (k.upright ? 1u : 0u) ^ (k.mono ? 2u : 0u);
+            size_t h = std::hash<const void*>()(k.face) ^ (size_t(k.glyph) << 2) ^ (k.upright ? 1u : 0u) ^ (k.mono ? 2u : 0u);
+            for (long v : {k.transform.xx, k.transform.xy, k.transform.yx, k.transform.yy})
+                h = h * 1000003u ^ std::hash<long>()(v);
+            return h;
         }
     };
     std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> rendered_;

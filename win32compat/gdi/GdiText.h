@@ -165,8 +165,10 @@ typedef struct tagGLYPHSET {
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
 // The sum of the characters' whole-pixel advances (no kerning) by the height of the font.
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
-// GGO_METRICS, GGO_BITMAP (one bit a pixel, rows padded to 4 bytes) and GGO_GRAY8_BITMAP (0..64, rows
-// padded to 4 bytes), with the identity matrix only. A null buffer or size 0 answers the size needed.
+// GGO_METRICS (the outline's box as the gray renderer fits it, nothing rendered), GGO_BITMAP (one bit a
+// pixel, rows padded to 4 bytes), GGO_GRAY8_BITMAP (0..64, rows padded to 4 bytes) and GGO_BEZIER
+// (GdiGlyphs.h), under any matrix applied after the font's size. A null buffer or size 0 answers the size
+// needed.
 DWORD GetGlyphOutlineW(HDC dc, UINT character, UINT format, LPGLYPHMETRICS metrics, DWORD size, LPVOID buffer,
                        const MAT2* matrix);
 BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, LPABC widths);

@@ -26,6 +26,7 @@ struct SolidFillObject : GpSolidFill {
 
 struct GpGraphics {
     w32c::BitmapObject* bitmap = nullptr;
+    HDC dc = nullptr;  // made over a device context instead of a bitmap
     REAL dx = 0, dy = 0;        // world translation
     bool clipped = false;
     RectF clip;                 // device coordinates

@@ -43,13 +43,6 @@ void FillTextMetrics(const RealizedFont& f, TEXTMETRICW& tm) {
     tm.tmCharSet = f.logFont.lfCharSet;
 }
 
-bool IsIdentity(const MAT2* m) {
-    return m && m->eM11.value == 1 && m->eM11.fract == 0 && m->eM12.value == 0 && m->eM12.fract == 0 &&
-           m->eM21.value == 0 && m->eM21.fract == 0 && m->eM22.value == 1 && m->eM22.fract == 0;
-}
-
-DWORD ErrorAnswer() { return GDI_ERROR_SIZE; }
-
 } // namespace
 
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics) {
@@ -70,52 +63,6 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
     size->cx = width;
     size->cy = f->Height();
     return TRUE;
-}
-
-DWORD GetGlyphOutlineW(HDC dc, UINT character, UINT format, LPGLYPHMETRICS metrics, DWORD size, LPVOID buffer,
-                       const MAT2* matrix) {
-    if (!metrics || !IsIdentity(matrix)) return ErrorAnswer();
-    const UINT kind = format & ~UINT(GGO_GLYPH_INDEX);
-    if (kind != GGO_METRICS && kind != GGO_BITMAP && kind != GGO_GRAY8_BITMAP) return ErrorAnswer();
-    auto f = RealizeSelected(dc);
-    if (!f) return ErrorAnswer();
-    auto lock = FontEngineLock();
-    GlyphRef g;
-    if (format & GGO_GLYPH_INDEX) {
-        g.face = f->main.get();
-        g.glyph = character;
-    } else {
-        g = f->Glyph(char32_t(character));
-    }
-    GlyphImage image;
-    if (!f->Render(g, kind == GGO_BITMAP, image)) return ErrorAnswer();
-    const GlyphMetrics& m = image.metrics;
-    // An empty glyph reports a one-pixel black box, as GDI does.
-    metrics->gmBlackBoxX = UINT(std::max(m.blackWidth, 1));
-    metrics->gmBlackBoxY = UINT(std::max(m.blackHeight, 1));
-    metrics->gmptGlyphOrigin = POINT{m.originX, m.originY};
-    metrics->gmCellIncX = short(m.advance);
-    metrics->gmCellIncY = short(f->vertical ? m.verticalAdvance : 0);
-    if (kind == GGO_METRICS) return 0;
-    const int w = m.blackWidth, h = m.blackHeight;
-    const size_t rowBytes = kind == GGO_BITMAP ? size_t((w + 31) / 32) * 4 : size_t((w + 3) / 4) * 4;
-    const DWORD needed = DWORD(rowBytes * size_t(h));
-    if (!buffer || size == 0) return needed;
-    if (size < needed) return ErrorAnswer();
-    auto* out = static_cast<uint8_t*>(buffer);
-    std::memset(out, 0, needed);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = image.coverage.data() + size_t(y) * size_t(w);
-        uint8_t* row = out + rowBytes * size_t(y);
-        for (int x = 0; x < w; ++x) {
-            if (kind == GGO_BITMAP) {
-                if (src[x]) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-            } else {
-                row[x] = uint8_t((src[x] * 64 + 127) / 255);
-            }
-        }
-    }
-    return needed;
 }
 
 BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, LPABC widths) {

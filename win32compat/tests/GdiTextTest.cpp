@@ -329,8 +329,12 @@ TEST(GdiTextTest, GlyphOutlinesMetricsAndAbcWidthsComeFromTheSameRenderer) {
     }
     GLYPHMETRICS gm{};
     EXPECT_EQ(GetGlyphOutlineW(fc.dc(), u'A', GGO_METRICS, &gm, 0, nullptr, nullptr), GDI_ERROR_SIZE);
+    // Any matrix is applied after the size: twice the size doubles the advance.
     const MAT2 doubled{{0, 2}, {0, 0}, {0, 0}, {0, 2}};
-    EXPECT_EQ(GetGlyphOutlineW(fc.dc(), u'A', GGO_METRICS, &gm, 0, nullptr, &doubled), GDI_ERROR_SIZE);
+    GLYPHMETRICS plain{}, twice{};
+    ASSERT_EQ(GetGlyphOutlineW(fc.dc(), u'A', GGO_METRICS, &plain, 0, nullptr, &identity), 0u);
+    ASSERT_EQ(GetGlyphOutlineW(fc.dc(), u'A', GGO_METRICS, &twice, 0, nullptr, &doubled), 0u);
+    EXPECT_NEAR(twice.gmCellIncX, 2 * plain.gmCellIncX, 1);
 }
 
 TEST(GdiTextTest, UnicodeRangesAndTablesAgreeWithTheFontFile) {

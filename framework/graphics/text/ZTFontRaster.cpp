@@ -21,58 +21,22 @@ namespace {
 // white, transparent background. Puts everything back at its end.
 class BlockCanvas {
 public:
-    BlockCanvas(HFONT font, int32_t width, int32_t height) : dc_(font), width_(width), height_(height) {
-        if (!dc_.get()) return;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bitmap_) return;
-        previous_ = SelectObject(dc_.get(), bitmap_);
-        if (!previous_) return;
-        bits_ = static_cast<const uint8_t*>(bits);
-        mode_ = SetBkMode(dc_.get(), TRANSPARENT);
-        text_ = SetTextColor(dc_.get(), RGB(0, 0, 0));
-        back_ = SetBkColor(dc_.get(), RGB(255, 255, 255));
-    }
-    ~BlockCanvas() {
-        if (bits_) {
-            SetBkMode(dc_.get(), mode_);
-            SetTextColor(dc_.get(), text_);
-            SetBkColor(dc_.get(), back_);
-            SelectObject(dc_.get(), previous_);
-        }
-        if (bitmap_) DeleteObject(bitmap_);
-    }
-    BlockCanvas(const BlockCanvas&) = delete;
-    BlockCanvas& operator=(const BlockCanvas&) = delete;
+    BlockCanvas(HFONT font, int32_t width, int32_t height) : dc_(font), section_(dc_.get(), width, height, 32), width_(width) {}
 
-    bool Ready() const { return bits_ != nullptr; }
+    bool Ready() const { return section_.Ready(); }
     HDC dc() const { return dc_.get(); }
     bool Vertical() const { return dc_.Vertical(); }
-    void Clear() {
-        RECT all{0, 0, width_, height_};
-        FillRect(dc_.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
+    void Clear() { section_.Clear(); }
     // 255 minus the luma of the pixel: black ink gives 255, white paper 0.
     uint8_t Coverage(int32_t x, int32_t y) const {
-        const uint8_t* p = bits_ + (size_t(y) * size_t(width_) + size_t(x)) * 4;
+        const uint8_t* p = section_.Bits() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
         return uint8_t(255 - ((7471u * p[0] + 38470u * p[1] + 19595u * p[2]) >> 16));
     }
 
 private:
     ZTMeasuringDC dc_;
-    int32_t width_, height_;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    const uint8_t* bits_ = nullptr;
-    int mode_ = 0;
-    COLORREF text_ = 0, back_ = 0;
+    ZTTextSection section_;
+    int32_t width_;
 };
 
 // Makes the target an alpha-only image of the size and fills it block by block: draw(canvas, block) puts
@@ -275,34 +239,11 @@ void ZTFont::ZTLegacyFont::RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* 
     }
     ZTMeasuringDC dc(fontHandle);
     if (!dc.get()) return;
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colors[2];
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = size.width;
-    info.header.biHeight = -size.height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    info.header.biCompression = BI_RGB;
-    info.header.biClrUsed = 2;
-    info.colors[0] = RGBQUAD{255, 255, 255, 0};
-    info.colors[1] = RGBQUAD{0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(dc.get(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                       nullptr, 0);
-    if (!section) return;
-    HGDIOBJ previous = SelectObject(dc.get(), section);
-    if (!previous) {
-        DeleteObject(section);
-        return;
-    }
-    const int mode = SetBkMode(dc.get(), TRANSPARENT);
-    const COLORREF text = SetTextColor(dc.get(), RGB(0, 0, 0)), back = SetBkColor(dc.get(), RGB(255, 255, 255));
+    ZTTextSection section(dc.get(), size.width, size.height, 1);
+    if (!section.Ready()) return;
+    section.Clear();
     const bool vertical = dc.Vertical();
     const UINT align = vertical ? SetTextAlign(dc.get(), TA_BOTTOM) : 0;
-    RECT all{0, 0, size.width, size.height};
-    FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     if (penWidth <= 0) {
         TextOutW(dc.get(), point.x, point.y, units, count);
     } else {
@@ -315,17 +256,8 @@ void ZTFont::ZTLegacyFont::RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* 
         SelectObject(dc.get(), old);
         DeleteObject(pen);
     }
-    const int32_t padded = ((size.width + 7) / 8 + 3) / 4 * 4;
-    const auto* src = static_cast<const uint8_t*>(bits);
-    for (int32_t y = 0; y < size.height; ++y)
-        std::copy_n(src + size_t(y) * size_t(padded), size_t(bitmap.GetRowBytes()),
-                    bitmap.GetBits() + size_t(y) * size_t(bitmap.GetRowBytes()));
-    SetBkMode(dc.get(), mode);
-    SetTextColor(dc.get(), text);
-    SetBkColor(dc.get(), back);
+    section.CopyTo(bitmap);
     if (vertical) SetTextAlign(dc.get(), align);
-    SelectObject(dc.get(), previous);
-    DeleteObject(section);
 }
 
 // ---- Forwarders ----------------------------------------------------------------------------------------
