@@ -8,11 +8,19 @@ namespace Zantor {
 class ZTString;
 
 enum : uint32_t {
+    kKeyF1 = 37,
+    kKeyF24 = 60,
     kKeyEnter = 93,
     kKeyKeypadSeparator = 76,
     kKeyTab = 94,
     kKeySpace = 95,
+    kKeyBackSpace = 96,
+    kKeyDelete = 97,
     kKeyEscape = 98,
+    kKeyHome = 115,
+    kKeyEnd = 116,
+    kKeyPageUp = 117,
+    kKeyPageDown = 118,
     kKeyLeft = 119,
     kKeyRight = 120,
     kKeyUp = 121,

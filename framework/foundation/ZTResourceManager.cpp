@@ -52,11 +52,22 @@ void ZTResourceManager::Create(const ZTString& resourceFolder) {
     if (!g.manager) g.manager = std::make_shared<ZTResourceManager>(resourceFolder);
 }
 
-void ZTResourceManager::Destroy() {
+void DestroyResourceManager() {
     std::shared_ptr<ZTResourceManager> dropped;
     GlobalSlots& g = Globals();
     std::lock_guard<std::mutex> hold(g.lock);
     dropped.swap(g.manager);
+}
+
+bool ZTResourceManager::FindPackageFile(ZTString& path, const ZTString& folder, const ZTString& name) {
+    for (const int32_t code : {ResourceLanguageCode(), int32_t(1)}) {
+        ZTString candidate = Joined(folder, ZTString(ResourceLanguageFolder(code)), name);
+        if (IsExistingFile(candidate)) {
+            path = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 ZTString ZTResourceManager::ResourceFolder() const {
@@ -74,11 +85,8 @@ std::shared_ptr<ZTResource> ZTResourceManager::OpenPackage(const ZTString& modul
 
     const ZTString folder = ResourceFolder();
     if (!IsExistingFolder(folder)) Throw(301);
-    ZTString path = Joined(folder, ZTString(ResourceLanguageFolder(ResourceLanguageCode())), module);
-    if (!IsExistingFile(path)) {
-        path = Joined(folder, ZTString("other"), module);
-        if (!IsExistingFile(path)) Throw(201);
-    }
+    ZTString path;
+    if (!FindPackageFile(path, folder, module)) Throw(201);
     auto package = std::make_shared<ZTResource>(path);
     m_packages.emplace(module, package);
     return package;

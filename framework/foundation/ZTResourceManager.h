@@ -30,13 +30,15 @@ public:
     static void Create();
     // The same with packages looked up in the given folder (tests that bring packages of their own).
     static void Create(const ZTString& resourceFolder);
-    static void Destroy();
 
     // The package of the module, the same object for every call with the same text (compared exactly).
     // A missing resource folder throws ZTException code 301; a package file in neither the language
     // folder nor "other" code 201. The file itself is opened by the first request.
     std::shared_ptr<ZTResource> OpenPackage(const ZTString& module);
 
+    // The package file of the present interface language in the folder, else the one of the "other"
+    // language; false (path untouched) when neither is a file.
+    static bool FindPackageFile(ZTString& path, const ZTString& resourceFolder, const ZTString& fileName);
     // OpenPackage on the global manager; ZTException code 1 when there is none.
     static std::shared_ptr<ZTResource> FindResource(const ZTString& module);
 
@@ -55,6 +57,8 @@ private:
     std::unordered_map<ZTString, std::shared_ptr<ZTResource>, KeyHash, KeyEqual> m_packages;
 };
 
+// Deletes the global manager (the framework's shut-down); nothing when none exists.
+void DestroyResourceManager();
 // FindResource with the framework's module GUID text.
 std::shared_ptr<ZTResource> GetFrameworkResource();
 

@@ -165,6 +165,10 @@ typedef struct tagGLYPHSET {
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
 // The sum of the characters' whole-pixel advances (no kerning) by the height of the font.
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
+// The same extent, and the width of every prefix: dx[i] is the extent of the first i + 1 units, as
+// GetTextExtentPoint32W measures them (a high surrogate alone, its low surrogate with it). fit, when given,
+// counts the units whose prefix lies within maxExtent.
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, INT* fit, INT* dx, LPSIZE size);
 // GGO_METRICS (the outline's box as the gray renderer fits it, nothing rendered), GGO_BITMAP (one bit a
 // pixel, rows padded to 4 bytes), GGO_GRAY8_BITMAP (0..64, rows padded to 4 bytes) and GGO_BEZIER
 // (GdiGlyphs.h), under any matrix applied after the font's size. A null buffer or size 0 answers the size

@@ -65,6 +65,34 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
     return TRUE;
 }
 
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, INT* fit, INT* dx, LPSIZE size) {
+    if (!size || count < 0 || (count > 0 && !text)) return FALSE;
+    auto f = RealizeSelected(dc);
+    if (!f) return FALSE;
+    auto lock = FontEngineLock();
+    LONG width = 0;
+    int fitting = 0;
+    for (int i = 0; i < count; ++i) {
+        const char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            // The prefix that ends on the high surrogate measures it alone.
+            const LONG alone = width + f->Advance(f->Glyph(c));
+            width += f->Advance(f->Glyph(0x10000 + ((c - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00)));
+            if (dx) dx[i] = INT(alone);
+            if (alone <= maxExtent) fitting = i + 1;
+            ++i;
+        } else {
+            width += f->Advance(f->Glyph(c));
+        }
+        if (dx) dx[i] = INT(width);
+        if (width <= maxExtent) fitting = i + 1;
+    }
+    if (fit) *fit = fitting;
+    size->cx = width;
+    size->cy = f->Height();
+    return TRUE;
+}
+
 BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, LPABC widths) {
     if (!widths || last < first) return FALSE;
     auto f = RealizeSelected(dc);

@@ -254,6 +254,30 @@ TEST(GdiTextTest, ExtentsAddWholePixelAdvancesAndJapaneseComesFromTheFallback) {
     EXPECT_EQ(empty.cx, 0);
 }
 
+TEST(GdiTextTest, PrefixExtentsEqualTheExtentsOfEachPrefix) {
+    FontContext fc(MakeFont(u"DejaVu Sans", -16));
+    // Latin, fallback Japanese, a surrogate pair and a lone high surrogate.
+    std::u16string text = u"Wa\u65E5i";
+    text += char16_t(0xD840);
+    text += char16_t(0xDC0B);
+    text += u"x";
+    text += char16_t(0xD840);
+    std::vector<INT> dx(text.size(), -1);
+    INT fit = -1;
+    SIZE whole{};
+    ASSERT_TRUE(GetTextExtentExPointW(fc.dc(), text.c_str(), int(text.size()), 30, &fit, dx.data(), &whole));
+    int fitting = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        SIZE prefix{};
+        ASSERT_TRUE(GetTextExtentPoint32W(fc.dc(), text.c_str(), int(i + 1), &prefix));
+        EXPECT_EQ(dx[i], prefix.cx) << i;
+        if (prefix.cx <= 30) fitting = int(i + 1);
+    }
+    EXPECT_EQ(fit, fitting);
+    EXPECT_EQ(whole.cx, dx.back());
+    EXPECT_FALSE(GetTextExtentExPointW(fc.dc(), text.c_str(), -1, 0, nullptr, nullptr, &whole));
+}
+
 struct GlyphAnswer {
     int left, top, width, rows, advance;
     std::vector<uint8_t> coverage;

@@ -17,13 +17,13 @@ class FrameworkPackage : public ::testing::Test {
 protected:
     void SetUp() override { SetResourceLanguage(&Language); }
     void TearDown() override {
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         SetResourceLanguage(nullptr);
     }
     // A fresh global manager, so that the package is looked up again for the language.
     std::shared_ptr<ZTResource> Open(int32_t language) {
         g_language = language;
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         ZTResourceManager::Create();
         return GetFrameworkResource();
     }

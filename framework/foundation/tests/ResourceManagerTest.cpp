@@ -369,7 +369,7 @@ TEST_F(ResourcePackages, IdentifierCountsTheListCannotHoldAreRefused) {
 }
 
 TEST_F(ResourcePackages, GlobalManagerAndUserAgent) {
-    ZTResourceManager::Destroy();
+    DestroyResourceManager();
     EXPECT_EQ(CodeOf([] { ZTResourceManager::FindResource(ZTString(kModule)); }), 1);
     EXPECT_EQ(CodeOf([] { GetFrameworkResource(); }), 1);
 
@@ -418,4 +418,24 @@ TEST_F(ResourcePackages, ConcurrentOpensShareOnePackagePerModule) {
     EXPECT_EQ(failures, 0);
     for (int i = 0; i < kModules; ++i)
         for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[size_t(t)][size_t(i)], seen[0][size_t(i)]);
+}
+
+TEST_F(ResourcePackages, FindPackageFileFallsBackToTheOtherLanguage) {
+    g_language = 6;
+    const std::string other = Put("other", kModule, kLiteralPackage);
+    ZTString path("untouched");
+    ASSERT_TRUE(ZTResourceManager::FindPackageFile(path, W(root_), ZTString(kModule)));
+    EXPECT_EQ(Plain(path), Plain(W(other)));
+    // The language's own file comes first.
+    const std::string french = Put("french", kModule, kLiteralPackage);
+    ASSERT_TRUE(ZTResourceManager::FindPackageFile(path, W(root_), ZTString(kModule)));
+    EXPECT_EQ(Plain(path), Plain(W(french)));
+    // A folder where the file should be counts as missing; neither file leaves the path alone.
+    mkdir((Folder("german") + "/" + kModule).c_str(), 0755);
+    g_language = 9;
+    ASSERT_TRUE(ZTResourceManager::FindPackageFile(path, W(root_), ZTString(kModule)));
+    EXPECT_EQ(Plain(path), Plain(W(other)));
+    path = ZTString("untouched");
+    EXPECT_FALSE(ZTResourceManager::FindPackageFile(path, W(root_), ZTString("MISSING")));
+    EXPECT_EQ(Plain(path), "untouched");
 }

@@ -35,7 +35,7 @@ protected:
         testkit::ColorFolder();
     }
     void TearDown() override {
-        Zantor::ZTResourceManager::Destroy();
+        Zantor::DestroyResourceManager();
         Zantor::SetResourceLanguage(nullptr);
     }
 

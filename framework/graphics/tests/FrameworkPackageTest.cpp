@@ -26,7 +26,7 @@ protected:
         ZTResourceManager::Create();
     }
     void TearDown() override {
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         SetResourceScale(nullptr, nullptr);
         SetResourceLanguage(nullptr);
     }

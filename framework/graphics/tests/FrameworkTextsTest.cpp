@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         DestroyFrameworkTexts();
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         SetResourceLanguage(nullptr);
         ZTIdentifierRegistry::Destroy();
     }
@@ -65,7 +65,7 @@ TEST_F(FrameworkTexts, TwelveTextsInEachInterfaceLanguage) {
     };
     for (const Case& c : cases) {
         g_language = c.language;
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         ZTResourceManager::Create();
         DestroyFrameworkTexts();
         CreateFrameworkTexts();

@@ -10,7 +10,7 @@
 
 #include "framework/graphics/context/ZTHighGraphicContext.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
-#include "framework/graphics/tests/FullRecordingContext.h"
+#include "testkit/FullRecordingContext.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTGdiplus.h"
 #include "framework/raster/tests/ImagePlaneIO.h"
@@ -20,8 +20,8 @@
 namespace {
 
 using namespace Zantor;
-using gctest::Num;
-using gctest::Recorder;
+using testkit::Num;
+using Recorder = testkit::FullRecordingContext;
 
 ZTRGBColor Rgb(int r, int g, int b) { return ZTRGBColor(uint8_t(r), uint8_t(g), uint8_t(b)); }
 ZTChannel A8(int a) { return ZTChannel(uint8_t(a)); }

@@ -560,7 +560,7 @@ protected:
     void TearDown() override {
         DestroyCursorTable();
         DestroyIconKindTable();
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         SetResourceScale(nullptr, nullptr);
         SetResourceLanguage(nullptr);
         SetResourceImageServices(SResourceImageServices{});

@@ -9,7 +9,7 @@
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/context/ZTHighGraphicContext.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
-#include "framework/graphics/tests/FullRecordingContext.h"
+#include "testkit/FullRecordingContext.h"
 #include "framework/raster/tests/ImagePlaneIO.h"
 #include "framework/raster/tests/ImageTestKit.h"
 
@@ -70,7 +70,7 @@ TEST(PieceTest, ConstructionCopiesAndVariants) {
 }
 
 // "T x y sx sy w h | image w h" for the 1:1 draw, "S x y dw dh sx sy sw sh | image w h" for the resized one.
-std::string Drawn(const gctest::Recorder& r) {
+std::string Drawn(const testkit::FullRecordingContext& r) {
     std::string out;
     for (const std::string& line : r.calls) {
         std::istringstream in(line);
@@ -125,17 +125,17 @@ TEST(PieceTest, DrawPicksTheOperationAndTheRectangle) {
         {&both, 2.0, 30, 30, 5, 5, ""},
     };
     for (const Case& c : cases) {
-        gctest::Recorder gc;
+        testkit::FullRecordingContext gc;
         gc.Scale = c.scale;
         c.piece->Draw(gc, 5, 7, c.l, c.t, c.w, c.h, 2, Rgb(1, 2, 3), A8(40), A8(200));
         EXPECT_EQ(Drawn(gc), c.expected) << "scale " << c.scale << " part " << c.l << ' ' << c.t << ' ' << c.w << ' ' << c.h;
     }
     // Mode, tint, strength and alpha pass on.
-    gctest::Recorder gc;
+    testkit::FullRecordingContext gc;
     plain.Draw(gc, 0, 0, 0, 0, 4, 4, 2, Rgb(1, 2, 3), A8(40), A8(200));
     EXPECT_EQ(gc.calls, (std::vector<std::string>{"DrawOffscreenTinted 0 0 8 4 4 4 2 40 200 1 2 3 64 48"}));
     // An empty piece draws nothing.
-    gctest::Recorder empty;
+    testkit::FullRecordingContext empty;
     ZTPiece().Draw(empty, 0, 0, 0, 0, 4, 4, 1, Rgb(1, 2, 3), A8(0), A8(255));
     EXPECT_TRUE(empty.calls.empty());
 }

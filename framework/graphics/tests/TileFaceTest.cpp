@@ -9,12 +9,12 @@
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/ZTTileFace.h"
 #include "framework/graphics/context/ZTShadeColors.h"
-#include "framework/graphics/tests/FullRecordingContext.h"
+#include "testkit/FullRecordingContext.h"
 
 namespace {
 
 using namespace Zantor;
-using gctest::Num;
+using testkit::Num;
 
 ZTRGBColor Rgb(int r, int g, int b) { return ZTRGBColor(uint8_t(r), uint8_t(g), uint8_t(b)); }
 
@@ -63,7 +63,7 @@ TEST_F(TileFaceTest, CallsInOrderForEveryStateAndLayout) {
                     if (combo & (1u << b)) state |= kBits[b];
                 const bool withIcon = (combo + uint32_t(layout)) % 3 != 0;
                 const ZTString caption = withCaption ? ZTString("Open &Recent") : ZTString("");
-                gctest::Recorder gc;
+                testkit::FullRecordingContext gc;
                 // Bits above the 16 read ones change nothing.
                 DrawTileFace(gc, tile, withIcon ? icon : ZTPiece(), caption, 5, state | 0x10000, layout, base, unused,
                              unused, captionColor, font);
@@ -117,7 +117,7 @@ TEST_F(TileFaceTest, EmptyTilesOtherStylesAndLargeIcons) {
     auto sheet = ZTVOffscreen::Create();
     sheet->InitColor(200, 150, 1);
     const ZTPiece big(sheet);
-    gctest::Recorder gc;
+    testkit::FullRecordingContext gc;
     DrawTileFace(gc, SRect{10, 10, 10, 50}, big, ZTString("x"), 5, 1, 1, Rgb(1, 2, 3), Rgb(1, 2, 3), Rgb(1, 2, 3),
                  Rgb(1, 2, 3), font);
     DrawTileFace(gc, SRect{10, 10, 50, 50}, big, ZTString("x"), 4, 1, 1, Rgb(1, 2, 3), Rgb(1, 2, 3), Rgb(1, 2, 3),

@@ -125,10 +125,10 @@ inline void InstallFrameworkStrings(const std::map<uint32_t, std::string>& strin
     const char* bin = std::getenv("QV_TEST_BIN_DIR");
     ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
     ASSERT_TRUE(testkit::RunProgram({std::string(bin) + "/respack", source, target})) << "respack failed";
-    Zantor::ZTResourceManager::Destroy();
+    Zantor::DestroyResourceManager();
     Zantor::ZTResourceManager::Create(WinPath(target));
 }
 
-inline void UninstallFrameworkStrings() { Zantor::ZTResourceManager::Destroy(); }
+inline void UninstallFrameworkStrings() { Zantor::DestroyResourceManager(); }
 
 } // namespace nettest

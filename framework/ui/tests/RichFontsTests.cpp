@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override {
         ZTFontList::Install(nullptr);
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         SetResourceLanguage(nullptr);
     }
 

@@ -2,7 +2,8 @@
 // A recording graphic context for the tests of code that draws through a context: the test kit's
 // primitives as it records them ("F l t r b R G B A", ...), every other operation as its name and its
 // values in order (doubles in full, "%.17g"), and the origin and clip kept by the base class. The scale
-// it answers is settable.
+// it answers is settable; text calls can also record their text and colour.
+// Header only: the programs that use it link the graphics library.
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -13,9 +14,24 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "testkit/RecordingGraphicContext.h"
 
-namespace gctest {
+namespace testkit {
 
 using namespace Zantor;
+
+// Printable ASCII as it is, every other unit as \uXXXX.
+inline std::string Units(const ZTString& text) {
+    std::string out;
+    for (char16_t u : text.GetView()) {
+        if (u >= 0x20 && u < 0x7F && u != u'\\') {
+            out += char(u);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(u));
+            out += buf;
+        }
+    }
+    return out;
+}
 
 inline std::string Num(double v) {
     char buf[40];
@@ -25,8 +41,10 @@ inline std::string Num(double v) {
 
 // The primitives as the test kit records them; every other operation as its name and its values in order
 // (doubles in full), and the state kept by the base class.
-class Recorder : public testkit::RecordingGraphicContext {
+class FullRecordingContext : public RecordingGraphicContext {
 public:
+    // On: DrawText and DrawTextMasked add the text in quotes and the colour and opacity (8-bit).
+    bool recordTextDetails = false;
     void Rec(const std::string& name, std::initializer_list<double> values) {
         std::string line = name;
         for (double v : values) line += " " + Num(v);
@@ -104,8 +122,10 @@ public:
         Rec("FillPolygon", {double(p[0].x), double(p[0].y), double(p[1].x), double(p[1].y), double(limit->left),
                             double(limit->top), double(limit->right), double(limit->bottom), double(ex)});
     }
-    void DrawText(int32_t x, int32_t y, const ZTString&, const ZTFont& f, const ZTRGBColor&, const ZTChannel&) override {
+    void DrawText(int32_t x, int32_t y, const ZTString& s, const ZTFont& f, const ZTRGBColor& c,
+                  const ZTChannel& a) override {
         Rec("DrawText", {double(x), double(y), f.GetSize()});
+        AddTextDetails(s, c, a);
     }
     void DrawTextInRect(int32_t l, int32_t t, int32_t r, int32_t b, const ZTString&, const ZTFont& f, uint32_t align,
                         uint32_t flags, const ZTRGBColor& c, const ZTChannel& a) override {
@@ -122,9 +142,10 @@ public:
                                int32_t shrink, const ZTRGBColor&, const ZTChannel&) override {
         Rec("DrawMaskAlignedScaled", {double(l), double(t), double(r), double(b), k, double(align), double(shrink)});
     }
-    void DrawTextMasked(int32_t x, int32_t y, const ZTString&, const ZTFont& f, const ZTRGBColor&,
-                        const ZTChannel&) override {
+    void DrawTextMasked(int32_t x, int32_t y, const ZTString& s, const ZTFont& f, const ZTRGBColor& c,
+                        const ZTChannel& a) override {
         Rec("DrawTextMasked", {double(x), double(y), f.GetSize()});
+        AddTextDetails(s, c, a);
     }
     void DrawTextRun(int32_t x, int32_t y, int32_t n, const std::vector<double>& p, const ZTString&, const ZTFont& f,
                      const ZTRGBColor&, const ZTChannel&) override {
@@ -193,6 +214,14 @@ public:
     RECORD_RECT(FillTriangleLeft)
     RECORD_RECT(FillTriangleRight)
 #undef RECORD_RECT
+
+private:
+    void AddTextDetails(const ZTString& s, const ZTRGBColor& c, const ZTChannel& a) {
+        if (!recordTextDetails) return;
+        char buf[48];
+        std::snprintf(buf, sizeof buf, " %u %u %u %u", c.GetRed8(), c.GetGreen8(), c.GetBlue8(), a.Get8());
+        calls.back() += " '" + Units(s) + "'" + buf;
+    }
 };
 
-} // namespace gctest
+} // namespace testkit

@@ -1,0 +1,333 @@
+// Line layout of the plain text engine: the break rules' cases, random texts against a Python model of the
+// rules written apart from the code, the tables and classes against Debian's Unicode data, and the
+// katakana conversions against Python's NFKC.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/text/ZTLineBreakRules.h"
+
+namespace {
+
+using namespace Zantor;
+using texttest::EngineFixture;
+using texttest::U;
+
+class TextInputLayout : public EngineFixture {
+protected:
+    // Lays the text out in a text area of the extent and answers the line starts.
+    std::vector<int32_t> Starts(std::u16string_view text, int32_t extent, bool vertical = false) {
+        input->SetFont(texttest::TestFont(vertical));
+        input->SetFrame(vertical ? SRect{0, 0, 100, extent + 6} : SRect{0, 0, extent + 6, 100});
+        input->SetSingleLine(0);
+        input->SetText(U(text));
+        std::vector<int32_t> starts;
+        for (int32_t line = 1; line <= input->GetLineCount(); ++line) starts.push_back(input->GetLineStart(line));
+        return starts;
+    }
+};
+
+TEST_F(TextInputLayout, TheFaceHasItsFixedAdvances) {
+    ZTFont font = texttest::TestFont();
+    int32_t w = 0, h = 0;
+    font.GetTextExtent(U(u"ab\u3042\uFF76"), 0, w, h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 20);
+    EXPECT_EQ(input->GetLinePitch(), 23);
+}
+
+TEST_F(TextInputLayout, BreakRuleCases) {
+    struct Case {
+        std::u16string text;
+        int32_t extent;
+        std::vector<int32_t> starts;
+    };
+    const Case cases[] = {
+        // The word moves; the space stays on the first line.
+        {u"ab cd", 40, {0, 3}},
+        // U+3001 hangs on its line beyond the width.
+        {u"\u3042\u3042\u3001\u3042", 40, {0, 3}},
+        // U+FF01 takes the character before it along.
+        {u"\u3042\u3042\uFF01\u3042", 40, {0, 1, 3}},
+        // U+300C never ends a line.
+        {u"\u3042\u300C\u3042\u3042", 40, {0, 1, 3}},
+        // "re-use" breaks after the hyphen.
+        {u"re-use", 50, {0, 3}},
+        // A word longer than the line is split where it overflows.
+        {u"abcdefgh", 30, {0, 3, 6}},
+        // Hard breaks: CR LF counts once; CR, LF and FF each end a line.
+        {u"a\r\nb\rc\nd\fe", 100, {0, 3, 5, 7, 9}},
+        // A space overflowing after a word stays, with the break after it.
+        {u"ab \ncd", 20, {0, 4}},
+        // A character wider than the area stays on its own line (the last one too, as a hanging mark does).
+        {u"\u3042\u3042", 15, {0, 1, 2}},
+        {u"a\u3042b", 5, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Starts(c.text, c.extent), c.starts) << texttest::Utf8(U(c.text));
+}
+
+TEST_F(TextInputLayout, SingleLineInputsHaveOneLine) {
+    input->SetFrame(SRect{0, 0, 26, 100});
+    input->SetSingleLine(1);
+    input->SetText(U(u"a\r\nbcdefgh ij"));
+    EXPECT_EQ(input->GetLineCount(), 1);
+    SSize content;
+    input->GetContentSize(content);
+    EXPECT_EQ(content, (SSize{130, 20}));
+}
+
+TEST_F(TextInputLayout, LinesOfPositionsAndTheirStarts) {
+    Starts(u"abc\r\ndef", 100);
+    const std::pair<int32_t, int32_t> cases[] = {{0, 1}, {3, 1}, {4, 1}, {5, 2}, {8, 2}, {9, 2}, {-1, 2}};
+    for (const auto& [position, line] : cases) EXPECT_EQ(input->GetLineOfPosition(position), line) << position;
+    EXPECT_EQ(input->GetLineStart(3), 8);
+}
+
+TEST_F(TextInputLayout, WordAndParagraphRanges) {
+    Set(u"ab12 \u3042\u3044\u30A2\u4E00.\r\nxy", 0);
+    const std::pair<int32_t, SRange> words[] = {
+        {0, {0, 4}}, {4, {4, 1}}, {5, {5, 2}}, {7, {7, 1}}, {8, {8, 1}}, {9, {9, 1}}, {10, {10, 2}}, {11, {10, 2}}, {14, {14, 0}}};
+    for (const auto& [position, range] : words) {
+        SRange r;
+        input->GetWordRange(r, position);
+        EXPECT_EQ(r, range) << position;
+    }
+    SRange p;
+    input->GetParagraphRange(p, SRange{2, 1});
+    EXPECT_EQ(p, (SRange{0, 12}));
+    input->GetParagraphRange(p, SRange{13, 0});
+    EXPECT_EQ(p, (SRange{12, 2}));
+}
+
+const char* const kLayoutModel = R"(
+import math, sys
+CR, LF, FF = 0x0D, 0x0A, 0x0C
+NO_START = [0x2C,0x2E,0xFF61,0xFF64,0xFF0C,0xFF0E,0x3001,0x3002,0x29,0x5D,0x7D,0xFF63,0xFF9E,0xFF9F,0x309B,0x309C,
+            0x2019,0x201D,0xFF09,0x3015,0xFF3D,0xFF5D,0x3009,0x300B,0x300D,0x300F,0x3011,0xB0,0x2032,0x2033,0x301F]
+WEAK = [0x21,0x3A,0x3B,0x3F,0xFF65,0xFF01,0xFF1A,0xFF1B,0xFF1F,0x30FB,0x30FD,0x30FE,0x309D,0x309E,0x3005,0x2103,
+        0xFFE0,0xFF05,0x2030,0x2010]
+NO_END = [0x28,0x5B,0x7B,0xFF62,0xA5,0x24,0x2018,0x201C,0xFF08,0x3014,0xFF3B,0xFF5B,0x3008,0x300A,0x300C,0x300E,
+          0x3010,0xFFE5,0xFF04,0x301D]
+def ctrl(u): return u < 0x20 or u == 0x7F
+def hard(u): return u in (CR, LF, FF)
+def latin(u): return 0x21 <= u <= 0x7E or 0xA0 <= u <= 0x2AF
+def sur(u): return 0xD800 <= u <= 0xDFFF
+def widebreak(u):
+    # Only the blocks the random texts use: kana, CJK and its punctuation, full-width forms.
+    if 0x2E80 <= u <= 0xD7FF: return not (0x3008 <= u <= 0x3011 or 0x3014 <= u <= 0x301C)
+    if 0xD840 <= u <= 0xD87F: return True
+    if 0xE000 <= u <= 0xFFEF: return not (0xFF61 <= u <= 0xFF9F)
+    return u == 0x2030 or u == 0x2103
+def advance(units):
+    if len(units) == 2: return 20
+    u = units[0]
+    return 10 if u < 0x100 or 0xFF61 <= u <= 0xFF9F else 20
+def wrap_latin(s, n, p, st):
+    c = s[p]
+    if widebreak(c) or ctrl(c): return 0
+    if c == 0x20:
+        if not (p > st and latin(s[p - 1])): return 0
+        if p + 1 >= n: return -1
+        m, q = (2, p + 2) if s[p + 1] == 0x20 else (1, p + 1)
+        if q < n and hard(s[q]):
+            m += 1
+            if s[q] == CR and q + 1 < n and s[q + 1] == LF: m += 1
+        return -m
+    if latin(c):
+        if p <= st: return 0
+        w = p
+        while w > st and latin(s[w - 1]) and s[w - 1] != 0x2D: w -= 1
+        return p - w if w > st else 0
+    return 0
+def kinsoku(s, n, p, st):
+    c = s[p]
+    if c in NO_START:
+        if p + 1 >= n: return -1
+        if s[p + 1] == CR and p + 2 < n and s[p + 2] == LF: return -3
+        return -2 if hard(s[p + 1]) else -1
+    if c in WEAK: return 1 if p > st and p - 1 > st else 0
+    return 1 if p > st and s[p - 1] in NO_END and p - 1 > st else 0
+for line in sys.stdin:
+    width, text = line.split()
+    W = int(width)
+    s = [int(text[i:i + 4], 16) for i in range(0, len(text), 4)]
+    n = len(s)
+    starts, p, st, run = [0], 0, 0, 0.0
+    while p < n:
+        u = s[p]
+        if ctrl(u) and not hard(u) and u != 0x09:
+            p += 1
+            continue
+        if hard(u):
+            p += 2 if u == CR and p + 1 < n and s[p + 1] == LF else 1
+            starts.append(p); st = p; run = 0.0
+            continue
+        k = 2 if sur(u) and p + 1 < n else 1
+        run += advance(s[p:p + k])
+        if math.ceil(run) > W:
+            back = wrap_latin(s, n, p, st) or kinsoku(s, n, p, st)
+            b = p - back
+            if b <= st: b = p + k
+            starts.append(b); st = b; run = 0.0; p = b
+        else:
+            p += k
+    print(' '.join(map(str, starts)))
+)";
+
+TEST_F(TextInputLayout, RandomTextsAgreeWithTheModelInBothDirections) {
+    const std::vector<std::u16string> pieces = {
+        std::u16string{char16_t(0xD840), char16_t(0xDC00)},
+        u"a", u"word", u"re-use", u" ", u"  ", u"\u3042", u"\u30A2\u30A4", u"\u4E00\u4E8C", u"\u3001", u"\u3002",
+        u"\uFF01", u"\u300C", u"\u300D", u"(", u")", u",", u".", u"!", u"?", u"\u3005", u"\u30FC", u"\r\n", u"\n",
+        u"\r", u"\uFF76", u"\uFF9E", u"\u2030", u"\u00B0", u"$", u"\u3014", u"\u0001"};
+    std::mt19937 random(54);
+    std::vector<std::string> lines;
+    std::vector<std::vector<int32_t>> got;
+    for (int i = 0; i < 240; ++i) {
+        std::u16string text;
+        const int count = 1 + int(random() % 30);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        const int32_t extent = 15 + int32_t(random() % 160);
+        const bool vertical = i % 2 == 1;
+        got.push_back(Starts(text, extent, vertical));
+        std::ostringstream line;
+        line << extent << ' ';
+        for (char16_t u : text) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%04X", unsigned(u));
+            line << buf;
+        }
+        lines.push_back(line.str());
+    }
+    const auto answers = testkit::RunPython(kLayoutModel, lines);
+    ASSERT_EQ(answers.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string mine;
+        for (int32_t s : got[i]) mine += (mine.empty() ? "" : " ") + std::to_string(s);
+        EXPECT_EQ(mine, answers[i]) << lines[i] << (i % 2 ? " (vertical)" : "");
+    }
+}
+
+// ---- Tables and classes against Debian's Unicode data ----
+
+const char* const kUnicodeChecks = R"(
+import sys, unicodedata
+def load(path):
+    table = {}
+    for line in open(path):
+        line = line.split('#')[0].strip()
+        if not line: continue
+        r, v = [x.strip() for x in line.split(';')]
+        a, b = (r.split('..') + [r])[:2]
+        for c in range(int(a, 16), min(int(b, 16), 0xFFFF) + 1): table[c] = v
+    return table
+lb = load('/usr/share/unicode/LineBreak.txt')
+eaw = load('/usr/share/unicode/EastAsianWidth.txt')
+# The kinsoku tables follow the line-break classes, with the Part's deliberate differences: the closing
+# and opening quotation marks are quotes (QU) in Unicode, the hyphen U+2010 breaks after (BA).
+allowed = {'start': {'CL', 'CP', 'IS', 'NS', 'PO', 'EX'}, 'weak': {'EX', 'IS', 'NS', 'PO'}, 'end': {'OP', 'PR'}}
+deliberate = {0x2019: 'QU', 0x201D: 'QU', 0x2018: 'QU', 0x201C: 'QU', 0x2010: 'BA'}
+for line in sys.stdin:
+    kind, data = line.split()
+    if kind in allowed:
+        bad = [u for u in (int(x, 16) for x in data.split(','))
+               if lb.get(u) not in allowed[kind] and deliberate.get(u) != lb.get(u)]
+        print('ok' if not bad else kind + ' ' + ' '.join('%04X=%s' % (u, lb.get(u)) for u in bad))
+    elif kind == 'wide':
+        bits = bin(int(data, 16))[2:].zfill(65536)
+        wide = lambda c: bits[c] == '1'
+        cjk = lambda c: (0x1100 <= c <= 0x115F or 0x3000 <= c <= 0x9FFF or 0xF900 <= c <= 0xFAFF or
+                         0xFF00 <= c <= 0xFF60 or 0xFFE0 <= c <= 0xFFE6 or 0xAC00 <= c <= 0xD7A3)
+        bad = []
+        for c in range(0x10000):
+            if 0xD800 <= c <= 0xDFFF: continue
+            e = eaw.get(c, 'N')
+            # Narrow and half-width forms are measured alone; the half-width symbols U+FFE8 to U+FFEE
+            # fall in the wide private and compatibility block deliberately.
+            # the narrow brackets U+27E6 to U+27ED and the half-width Hangul U+FFA0 to U+FFDC lie inside
+            # the Part's wide blocks deliberately too.
+            if e in ('Na', 'H') and wide(c) and not (0xFFE8 <= c <= 0xFFEE or 0x27E6 <= c <= 0x27ED or
+                                                     0xFFA0 <= c <= 0xFFDC): bad.append(c)
+            # The CJK blocks' wide and full-width characters share the wide advance, but the Yi block.
+            if e in ('W', 'F') and cjk(c) and not 0xA000 <= c <= 0xA4CF and not wide(c): bad.append(c)
+            if 0xA000 <= c <= 0xA4CF and wide(c): bad.append(c)
+        print('ok' if not bad else 'wide ' + ' '.join('%04X' % c for c in bad[:60]))
+    elif kind == 'kana':
+        bad = []
+        # Only the voiced forms of U+30AB to U+30DB and U+30A6 combine: wa and wo (U+FF9C, U+FF66) with the
+        # voiced mark, which compose in NFKC, stay two characters deliberately.
+        for item in data.split(','):
+            c, m, full, combined = (int(x, 16) for x in item.split(':'))
+            if m == 0xFF9E and c in (0xFF9C, 0xFF66): continue
+            nfkc = unicodedata.normalize('NFKC', chr(c) + (chr(m) if m else ''))
+            if combined:
+                if len(nfkc) != 1 or ord(nfkc) != full: bad.append(item)
+            elif m == 0 and nfkc != chr(full): bad.append(item)
+            elif m and len(nfkc) == 1: bad.append(item)
+        print('ok' if not bad else 'kana ' + ' '.join(bad[:20]))
+    elif kind == 'hira':
+        bad = [x for x in data.split(',') if unicodedata.name(chr(int(x.split(':')[1], 16))) !=
+               unicodedata.name(chr(int(x.split(':')[0], 16))).replace('HIRAGANA', 'KATAKANA')]
+        print('ok' if not bad else 'hira ' + ' '.join(bad[:20]))
+)";
+
+template <size_t N>
+std::string HexList(const char16_t (&table)[N]) {
+    std::string out;
+    for (char16_t u : table) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%s%04X", out.empty() ? "" : ",", unsigned(u));
+        out += buf;
+    }
+    return out;
+}
+
+TEST(TextInputTables, AgreeWithTheUnicodeData) {
+    std::vector<std::string> lines = {"start " + HexList(kNoLineStartUnits), "weak " + HexList(kWeakNoLineStartUnits),
+                                      "end " + HexList(kNoLineEndUnits)};
+    std::string bits;
+    for (uint32_t c = 0; c < 0x10000; c += 4) {
+        int nibble = 0;
+        for (uint32_t k = 0; k < 4; ++k) nibble = nibble * 2 + (IsWideCharacter(char16_t(c + k)) ? 1 : 0);
+        bits += "0123456789abcdef"[nibble];
+    }
+    lines.push_back("wide " + bits);
+    std::string kana, hira;
+    char buf[40];
+    for (char16_t c = 0xFF61; c <= 0xFF9F; ++c) {
+        for (char16_t m : {char16_t(0), char16_t(0xFF9E), char16_t(0xFF9F)}) {
+            std::snprintf(buf, sizeof buf, "%s%04X:%04X:%04X:%d", kana.empty() ? "" : ",", unsigned(c), unsigned(m),
+                          unsigned(HalfWidthKatakanaToFullWidth(c, m)), m && CombinesWithMark(c, m) ? 1 : 0);
+            kana += buf;
+        }
+    }
+    for (char16_t c = 0x3041; c <= 0x3096; ++c) {
+        std::snprintf(buf, sizeof buf, "%s%04X:%04X", hira.empty() ? "" : ",", unsigned(c), unsigned(HiraganaToKatakana(c)));
+        hira += buf;
+    }
+    lines.push_back("kana " + kana);
+    lines.push_back("hira " + hira);
+    const auto answers = testkit::RunPython(kUnicodeChecks, lines);
+    EXPECT_EQ(answers, std::vector<std::string>(lines.size(), "ok"));
+}
+
+TEST(TextInputTables, CharacterClassesAndPredicates) {
+    const std::pair<char16_t, int32_t> classes[] = {
+        {0x0001, 0},  {0x0D, 1},     {0x0C, 1},     {0x20, 2},     {0x09, 2},     {u'a', 3},     {0x00C0, 3},
+        {u'!', 4},    {0x00A0, 4},   {0x0250, 4},   {0xFF66, 5},   {0x3041, 6},   {0x30FC, 7},   {0x30FB, 11},
+        {0x4E00, 8},  {0xD800, 8},   {0x3000, 9},   {0xFF10, 10},  {0xFF41, 10},  {0x2000, 11},  {0x0300, 12},
+        {0x007F, 0},  {0x30A1, 7},   {0x3097, 11},  {0xF900, 8},   {0x3400, 8},   {0x02B0, 12},  {0xFF5B, 11}};
+    for (const auto& [unit, kind] : classes) EXPECT_EQ(GetCharacterClass(unit), kind) << std::hex << int(unit);
+    EXPECT_TRUE(IsWideBreakCharacter(0xD840));
+    EXPECT_FALSE(IsWideBreakCharacter(0xD800));
+    EXPECT_FALSE(IsWideBreakCharacter(0x3008));
+    EXPECT_TRUE(IsWideCharacter(0x3008));
+    EXPECT_FALSE(IsWideCharacter(0xE000));
+    EXPECT_TRUE(IsWideBreakCharacter(0xE000));
+    EXPECT_TRUE(IsWideCharacter(0x2026));
+    EXPECT_FALSE(IsWideBreakCharacter(0x2026));
+}
+
+} // namespace

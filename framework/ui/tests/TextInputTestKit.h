@@ -1,0 +1,191 @@
+#pragma once
+// Helpers of the plain text engine's tests: a test face of fixed advances (ASCII and Latin-1 10 pixels,
+// half-width katakana 10, everything else 20 at 15 points, both directions), an engine owned by a plain
+// view under a recording root view, and one log of what the engine tells its owner, in order.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/graphics/text/ZTFont.h"
+#include "framework/ui/tests/ViewTestKit.h"
+#include "framework/ui/text/ZTTextInput.h"
+#include "framework/ui/text/ZTTextUndo.h"
+#include "testkit/PythonOracle.h"
+
+namespace texttest {
+
+using namespace Zantor;
+
+inline const char* const kFaceScript = R"(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+path = sys.stdin.readline().strip()
+cps = (list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) + list(range(0x3000, 0x3100)) +
+       list(range(0x4E00, 0x4F00)) + list(range(0xFF01, 0xFFA0)) +
+       [0x2010, 0x2018, 0x2019, 0x201C, 0x201D, 0x2030, 0x2032, 0x2033, 0x2103, 0xFFE0, 0xFFE5, 0x20000, 0x20001])
+def narrow(c): return c < 0x100 or 0xFF61 <= c <= 0xFF9F
+name = lambda c: 'u%04X' % c
+names = ['.notdef'] + [name(c) for c in cps]
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder(names)
+fb.setupCharacterMap({c: name(c) for c in cps})
+glyphs = {}
+for n in names:
+    pen = TTGlyphPen(None)
+    if n not in ('.notdef', 'u0020'):
+        pen.moveTo((50, 0)); pen.lineTo((50, 700)); pen.lineTo((400, 700)); pen.lineTo((400, 0)); pen.closePath()
+    glyphs[n] = pen.glyph()
+fb.setupGlyf(glyphs)
+fb.setupHorizontalMetrics({n: (500 if n == '.notdef' or narrow(int(n[1:], 16)) else 1000, 50) for n in names})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({'familyName': 'QvTextFace', 'styleName': 'Regular'})
+fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+fb.setupVerticalHeader(ascent=500, descent=-500)
+fb.setupVerticalMetrics({n: (1000, 100) for n in names})
+fb.setupPost()
+fb.save(path)
+print('ok')
+)";
+
+// The face file, made once per process and added to the font folders the font engine reads.
+inline void EnsureTestFace() {
+    static std::string path;
+    if (!path.empty()) return;
+    static char dir[] = "/tmp/qvtextface.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    path = std::string(dir) + "/QvTextFace.ttf";
+    const auto answer = testkit::RunPython(kFaceScript, {path});
+    ASSERT_EQ(answer, std::vector<std::string>{"ok"});
+    std::atexit([] {
+        unlink(path.c_str());
+        rmdir(dir);
+    });
+    const char* dirs = std::getenv("QUILVANE_FONT_DIRS");
+    const std::string joined = (dirs && *dirs) ? std::string(dirs) + ":" + path : path;
+    setenv("QUILVANE_FONT_DIRS", joined.c_str(), 1);
+}
+
+inline ZTFont TestFont(bool vertical = false) {
+    return ZTFont(ZTString("QvTextFace"), 15, vertical ? ZTFont::kStyleVertical : 0);
+}
+
+inline ZTString U(std::u16string_view text) { return ZTString(text); }
+
+inline std::string Utf8(const ZTString& s) {
+    std::string out;
+    for (char16_t u : s.GetView()) {
+        if (u < 0x80) {
+            out += char(u);
+        } else {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "<%04X>", unsigned(u));
+            out += buf;
+        }
+    }
+    return out;
+}
+
+inline std::string Range(const SRange& r) { return "{" + std::to_string(r.start) + "," + std::to_string(r.length) + "}"; }
+
+// The engine with its four change codes and input scopes in the shared log.
+class LoggedInput : public ZTTextInput {
+public:
+    explicit LoggedInput(std::vector<std::string>& log) : log_(log) {}
+    void BeginSelectionChange() override { log_.push_back("BeginSelection"); }
+    void EndSelectionChange() override { log_.push_back("EndSelection"); }
+    void BeginTextChange() override { log_.push_back("BeginText"); }
+    void EndTextChange() override { log_.push_back("EndText"); }
+    // Test access to the protected operations.
+    using ZTTextInput::GetMovingEnd;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// A root view that also puts its redraw requests into the shared log.
+class LoggingRoot : public viewtest::TestRootView {
+public:
+    std::vector<std::string>* log = nullptr;
+    void InvalidateWindowRect(const SRect& r) override {
+        TestRootView::InvalidateWindowRect(r);
+        if (log) log->push_back("Redraw " + viewtest::Rect(r));
+    }
+};
+
+// An engine owned by view 2 (frame (10, 20) + size) under a logging root; notifications are logged by
+// name, redraws in window coordinates.
+class EngineFixture : public viewtest::ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        EnsureTestFace();
+        root = std::make_shared<LoggingRoot>();
+        ZTView::CompleteCreation(root);
+        root->SetIdentifier(1);
+        root->SetFrame(SRect{0, 0, 800, 600});
+        root->log = &log;
+        owner = viewtest::MakeView(2, SRect{10, 20, 210, 120});
+        root->AddSubview(owner);
+        input = std::make_unique<LoggedInput>(log);
+        input->SetOwnerView(owner);
+        input->SetFrame(SRect{0, 0, 200, 100});
+        input->SetFont(TestFont());
+        const std::pair<ZTIdentifier*, const char*> names[] = {
+            {&ZTTextInput::FocusGainedId, "FocusGained"}, {&ZTTextInput::FocusLostId, "FocusLost"},
+            {&ZTTextInput::TextChangedId, "TextChanged"}, {&ZTTextInput::DeletedId, "Deleted"},
+            {&ZTTextInput::SelectionChangedId, "SelectionChanged"}, {&ZTTextInput::ScrolledId, "Scrolled"},
+            {&ZTTextInput::LayoutChangedId, "LayoutChanged"}};
+        for (const auto& [id, name] : names) {
+            const std::string label = name;
+            connections.push_back(owner->ConnectSenderHandler(
+                [this, label](ZTEvent& e) -> uint32_t {
+                    uint32_t deleted = 0;
+                    std::string line = label;
+                    if (e.FindUnsignedParameter(ZTTextInput::DeletedFlagKey, deleted) && deleted) line += "(deleted)";
+                    log.push_back(line);
+                    return 1;
+                },
+                id->Get()));
+        }
+        log.clear();
+    }
+    void TearDown() override {
+        for (auto& c : connections) c.disconnect();
+        input.reset();
+    }
+
+    void Set(std::u16string_view text, int32_t singleLine = 0) {
+        input->SetSingleLine(singleLine);
+        input->SetText(U(text));
+        log.clear();
+        root->Clear();
+    }
+    std::string Text() {
+        ZTString t;
+        input->GetText(t);
+        return Utf8(t);
+    }
+    SRange Selection() {
+        SRange r;
+        input->GetSelection(r);
+        return r;
+    }
+
+    std::vector<std::string> log;
+    std::shared_ptr<LoggingRoot> root;
+    std::shared_ptr<ZTView> owner;
+    std::unique_ptr<LoggedInput> input;
+    std::vector<boost::signals2::connection> connections;
+};
+
+} // namespace texttest
