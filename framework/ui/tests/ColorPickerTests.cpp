@@ -13,6 +13,7 @@
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTTimer.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTPiece.h"
@@ -64,7 +65,7 @@ protected:
         DestroyTimerList();
         w32c::clock::DisableTestClock();
         DestroyApplicationColors();
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         SetResourceImageServices(SResourceImageServices{});
         SetResourceLanguage(nullptr);
         SetPlatformServices(SPlatformServices{});

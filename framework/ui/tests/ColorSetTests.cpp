@@ -19,7 +19,7 @@ protected:
         ZTResourceManager::Create();
     }
     void TearDown() override {
-        ZTResourceManager::Destroy();
+        DestroyResourceManager();
         SetResourceLanguage(nullptr);
     }
 };

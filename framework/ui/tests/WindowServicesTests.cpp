@@ -7,9 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "framework/app/ZTCloseEventParameter.h"
 #include "framework/app/ZTCommandDispatcher.h"
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTTimerEventParameter.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/ZTModule.h"

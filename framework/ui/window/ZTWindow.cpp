@@ -42,8 +42,7 @@ ZTIdentifier PointerUpdateEvent;
 ZTIdentifier WindowCloseCommand("ZTCommand", "windowclose", 1);
 ZTIdentifier WindowMinimizeCommand("ZTCommand", "windowminimize", 1);
 ZTIdentifier WindowMaximizeCommand("ZTCommand", "windowmaximize", 1);
-ZTIdentifier OkCommand("ZTCommand", "ok", 1);
-ZTIdentifier CancelCommand("ZTCommand", "cancel", 1);
+// OkCommand and CancelCommand are the edit commands' (ZTTextInput.cpp): one identifier each.
 ZTIdentifier YesCommand("ZTCommand", "yes", 1);
 ZTIdentifier NoCommand("ZTCommand", "no", 1);
 ZTIdentifier MenuWindowDispatchKey;
