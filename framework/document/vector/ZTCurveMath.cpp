@@ -78,12 +78,28 @@ double ParameterOf(const SPointD& start, const SPointD& end, const SPointD& q, c
     return SquaredDistance(q, start) < SquaredDistance(q, end) ? 0.0 : 1.0;
 }
 
+// The Bernstein forms, inlined into the walks: they take most of a walk's time.
+[[gnu::always_inline]] inline SPointD QuadraticAt(const SPointD& p0, const SPointD& p1, const SPointD& p2, double t) noexcept {
+    const double s = 1.0 - t;
+    const double w0 = s * s, w1 = 2.0 * t * s, w2 = t * t;
+    return SPointD{w0 * p0.x + w1 * p1.x + w2 * p2.x, w0 * p0.y + w1 * p1.y + w2 * p2.y};
+}
+
+[[gnu::always_inline]] inline SPointD CubicAt(const SPointD& p0, const SPointD& p1, const SPointD& p2, const SPointD& p3,
+                                              double t) noexcept {
+    const double s = 1.0 - t;
+    const double w0 = s * s * s, w1 = 3.0 * t * s * s, w2 = 3.0 * t * t * s, w3 = t * t * t;
+    return SPointD{w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
+}
+
 // The four-point form as a callable of t; the degree is fixed once, outside the walks' loops.
 template <class Body>
 auto WithBezier(const SPointD& p0, const SPointD& p1, const SPointD& p2, const SPointD& p3, bool cubic,
                 const Body& body) {
-    if (cubic) return body([&](double t) { return CubicBezierPoint(p0, p1, p2, p3, t); });
-    return body([&](double t) { return QuadraticBezierPoint(p0, p1, p3, t); });
+    // Copies: the walks store into caller buffers that the compiler must otherwise assume alias the points.
+    const SPointD a = p0, b = p1, c = p2, d = p3;
+    if (cubic) return body([a, b, c, d](double t) { return CubicAt(a, b, c, d, t); });
+    return body([a, b, d](double t) { return QuadraticAt(a, b, d, t); });
 }
 
 double Length(const SPointD& p0, const SPointD& p1, const SPointD& p2, const SPointD& p3, bool cubic,
@@ -251,15 +267,11 @@ bool SolveLinearSystem(double* matrix, int32_t n, double* solution) noexcept {
 }
 
 SPointD QuadraticBezierPoint(const SPointD& p0, const SPointD& p1, const SPointD& p2, double t) noexcept {
-    const double s = 1.0 - t;
-    const double w0 = s * s, w1 = 2.0 * t * s, w2 = t * t;
-    return SPointD{w0 * p0.x + w1 * p1.x + w2 * p2.x, w0 * p0.y + w1 * p1.y + w2 * p2.y};
+    return QuadraticAt(p0, p1, p2, t);
 }
 
 SPointD CubicBezierPoint(const SPointD& p0, const SPointD& p1, const SPointD& p2, const SPointD& p3, double t) noexcept {
-    const double s = 1.0 - t;
-    const double w0 = s * s * s, w1 = 3.0 * t * s * s, w2 = 3.0 * t * t * s, w3 = t * t * t;
-    return SPointD{w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
+    return CubicAt(p0, p1, p2, p3, t);
 }
 
 SPointD BezierPoint(const SPointD& p0, const SPointD& p1, const SPointD& p2, const SPointD& p3, bool cubic,
