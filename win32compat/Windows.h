@@ -46,4 +46,3 @@
 #include "win32compat/imm/Imm.h"
 #include "win32compat/gdi/IcmProfile.h"
 #include "win32compat/icm/Icm.h"
-#include "win32compat/wgl/Wgl.h"

@@ -2,6 +2,7 @@
 // All OpenGL, GLU and WGL work of the framework goes through these forwarding functions. Entry points
 // beyond OpenGL 1.1 come from the extension loader: one the driver lacks does nothing and returns 0.
 #include "win32compat/Windows.h"
+#include "win32compat/wgl/Wgl.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

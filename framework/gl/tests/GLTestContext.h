@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "win32compat/Windows.h"
+#include "win32compat/wgl/Wgl.h"
 
 namespace gltest {
 
