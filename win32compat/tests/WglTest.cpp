@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/testing/TestSettings.h"
+#include "win32compat/testing/TestSurface.h"
+#include "win32compat/tests/UserTestKit.h"
+#include "win32compat/wgl/Wgl.h"
+
+namespace {
+
+namespace ts = w32c::testsurface;
+
+// Mesa's software rasteriser, whatever the machine has.
+const bool kSoftware = [] {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    return true;
+}();
+
+PIXELFORMATDESCRIPTOR Request(BYTE color, BYTE alpha, BYTE depth, BYTE stencil) {
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = color;
+    pfd.cAlphaBits = alpha;
+    pfd.cDepthBits = depth;
+    pfd.cStencilBits = stencil;
+    return pfd;
+}
+
+int ChooseArb(HDC dc, std::vector<int> attributes) {
+    attributes.insert(attributes.end(), {0, 0});
+    int format = 0;
+    UINT count = 0;
+    const FLOAT none[] = {0, 0};
+    if (!wglChoosePixelFormatARB(dc, attributes.data(), none, 1, &format, &count) || count == 0) return 0;
+    return format;
+}
+
+class WglTest : public ut::UserTest {
+protected:
+    // A shown window with a pixel format and a context for it.
+    HGLRC Prepare(HWND h, HDC& dc, int format = 0) {
+        dc = GetDC(h);
+        if (!format) {
+            const PIXELFORMATDESCRIPTOR pfd = Request(24, 8, 24, 8);
+            format = ChoosePixelFormat(dc, &pfd);
+        }
+        if (!SetPixelFormat(dc, format, nullptr)) return nullptr;
+        return wglCreateContext(dc);
+    }
+    void TearDown() override {
+        wglMakeCurrent(nullptr, nullptr);
+        ut::UserTest::TearDown();
+    }
+};
+
+TEST_F(WglTest, PixelFormatsDescribeTheClosestConfigAndAreSetOnce) {
+    HWND h = Shown({0, 0, 32, 32});
+    HDC dc = GetDC(h);
+    EXPECT_EQ(GetPixelFormat(dc), 0);
+    EXPECT_EQ(wglCreateContext(dc), nullptr);  // no format yet
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PIXEL_FORMAT));
+    const PIXELFORMATDESCRIPTOR want = Request(24, 8, 24, 8);
+    const int n = ChoosePixelFormat(dc, &want);
+    ASSERT_GT(n, 0);
+    PIXELFORMATDESCRIPTOR got{};
+    const int count = DescribePixelFormat(dc, n, sizeof got, &got);
+    EXPECT_GE(count, n);
+    EXPECT_EQ(got.cColorBits, 24);
+    EXPECT_EQ(got.cAlphaBits, 8);
+    EXPECT_EQ(got.cDepthBits, 24);
+    EXPECT_EQ(got.cStencilBits, 8);
+    EXPECT_TRUE(got.dwFlags & PFD_SUPPORT_OPENGL);
+    int samples = -1;
+    const int attribute = WGL_SAMPLES_ARB;
+    ASSERT_TRUE(wglGetPixelFormatAttribivARB(dc, n, 0, 1, &attribute, &samples));
+    EXPECT_EQ(samples, 0);  // the descriptor path never yields multisample formats
+    EXPECT_EQ(DescribePixelFormat(dc, count + 1, sizeof got, &got), 0);
+    EXPECT_FALSE(SetPixelFormat(dc, count + 1, nullptr));
+    ASSERT_TRUE(SetPixelFormat(dc, n, &got));
+    EXPECT_EQ(GetPixelFormat(dc), n);
+    // The format belongs to the window: another DC of it has it, and it cannot change.
+    HDC other = GetDC(h);
+    EXPECT_EQ(GetPixelFormat(other), n);
+    EXPECT_TRUE(SetPixelFormat(other, n, nullptr));
+    EXPECT_FALSE(SetPixelFormat(other, n == 1 ? 2 : 1, nullptr));
+    ReleaseDC(h, other);
+    ReleaseDC(h, dc);
+}
+
+TEST_F(WglTest, TheArbChoiceOffersFourSamplesUnlessTheExtensionIsHidden) {
+    HWND h = Shown({0, 0, 16, 16});
+    HDC dc = GetDC(h);
+    const std::vector<int> ask = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_SUPPORT_OPENGL_ARB, 1, WGL_ACCELERATION_ARB,
+                                  WGL_FULL_ACCELERATION_ARB, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
+                                  WGL_DEPTH_BITS_ARB, 24, WGL_STENCIL_BITS_ARB, 8, WGL_DOUBLE_BUFFER_ARB, 1,
+                                  WGL_SUPPORT_GDI_ARB, 0, WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, 4};
+    EXPECT_NE(std::string(wglGetExtensionsStringARB(dc)).find("WGL_ARB_multisample"), std::string::npos);
+    const int n = ChooseArb(dc, ask);
+    ASSERT_GT(n, 0);
+    const int attributes[] = {WGL_SAMPLES_ARB, WGL_DEPTH_BITS_ARB, WGL_STENCIL_BITS_ARB};
+    int values[3] = {};
+    ASSERT_TRUE(wglGetPixelFormatAttribivARB(dc, n, 0, 3, attributes, values));
+    EXPECT_EQ(values[0], 4);
+    EXPECT_EQ(values[1], 24);
+    EXPECT_EQ(values[2], 8);
+    ASSERT_TRUE(SetPixelFormat(dc, n, nullptr));
+    HGLRC rc = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 4);
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(rc);
+    {
+        w32c::testsettings::ScopedSetting hide("QUILVANE_GL_HIDDEN_EXTENSIONS", "WGL_ARB_multisample");
+        EXPECT_EQ(std::string(wglGetExtensionsStringARB(dc)).find("WGL_ARB_multisample"), std::string::npos);
+        const int plain = ChooseArb(dc, ask);
+        ASSERT_GT(plain, 0);
+        ASSERT_TRUE(wglGetPixelFormatAttribivARB(dc, plain, 0, 1, attributes, values));
+        EXPECT_EQ(values[0], 0);
+    }
+    ReleaseDC(h, dc);
+}
+
+TEST_F(WglTest, AWindowDrawsIntoABufferOfItsClientSizeThatSwappingPresents) {
+    HWND h = Shown({40, 30, 104, 78});
+    HDC dc = nullptr;
+    HGLRC rc = Prepare(h, dc);
+    ASSERT_NE(rc, nullptr);
+    EXPECT_FALSE(SwapBuffers(dc));  // nothing current
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    EXPECT_EQ(wglGetCurrentContext(), rc);
+    EXPECT_EQ(wglGetCurrentDC(), dc);
+    GLint viewport[4] = {}, drawBuffer = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    EXPECT_EQ(viewport[2], 64);
+    EXPECT_EQ(viewport[3], 48);
+    EXPECT_EQ(drawBuffer, GL_BACK);
+    glDrawBuffer(GL_BACK);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A red box 10..30 x 5..15 in window coordinates (GL's y runs upwards).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(10, 48 - 15, 20, 10);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_EQ(ts::CaptureClient(h).width, 0);  // drawn, not yet shown
+    ASSERT_TRUE(SwapBuffers(dc));
+    const ts::Capture c = ts::CaptureClient(h);
+    ASSERT_EQ(c.width, 64);
+    ASSERT_EQ(c.height, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool box = x >= 10 && x < 30 && y >= 5 && y < 15;
+            ASSERT_EQ(c.At(x, y), box ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
+        }
+    // A resized window gets a buffer of its new size at the next wglMakeCurrent.
+    ASSERT_TRUE(MoveWindow(h, 40, 30, 30, 20, TRUE));
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(SwapBuffers(dc));
+    const ts::Capture small = ts::CaptureClient(h);
+    ASSERT_EQ(small.width, 30);
+    ASSERT_EQ(small.height, 20);
+    EXPECT_EQ(small.At(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(small.At(29, 19), 0xFF00FF00u);
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_TRUE(wglDeleteContext(rc));
+    EXPECT_FALSE(wglDeleteContext(rc));
+    ReleaseDC(h, dc);
+}
+
+TEST_F(WglTest, ListsAreSharedOnlyBeforeAContextIsFirstUsed) {
+    HWND h = Shown({0, 0, 8, 8});
+    HDC dc = nullptr;
+    HGLRC first = Prepare(h, dc);
+    HGLRC second = wglCreateContext(dc), lone = wglCreateContext(dc);
+    ASSERT_TRUE(first && second && lone);
+    ASSERT_TRUE(wglShareLists(first, second));
+    ASSERT_TRUE(wglMakeCurrent(dc, first));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ASSERT_TRUE(glIsTexture(texture));
+    ASSERT_TRUE(wglMakeCurrent(dc, second));
+    EXPECT_TRUE(glIsTexture(texture));
+    ASSERT_TRUE(wglMakeCurrent(dc, lone));
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_FALSE(wglShareLists(first, lone));  // used already
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    // A waiting context keeps its group when its source goes first.
+    HGLRC late = wglCreateContext(dc);
+    ASSERT_TRUE(wglShareLists(second, late));
+    EXPECT_TRUE(wglDeleteContext(second));
+    ASSERT_TRUE(wglMakeCurrent(dc, late));
+    EXPECT_TRUE(glIsTexture(texture));
+    wglMakeCurrent(nullptr, nullptr);
+    for (HGLRC rc : {first, lone, late}) EXPECT_TRUE(wglDeleteContext(rc));
+    ReleaseDC(h, dc);
+}
+
+TEST_F(WglTest, PbuffersHaveTheirSizeAndADeviceContextToDrawIn) {
+    HWND h = Shown({0, 0, 8, 8});
+    HDC windowDc = GetDC(h);
+    const int format = ChooseArb(windowDc, {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_SUPPORT_OPENGL_ARB, 1,
+                                            WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8});
+    ASSERT_GT(format, 0);
+    const int attributes[] = {WGL_TEXTURE_FORMAT_ARB, WGL_NO_TEXTURE_ARB, 0, 0};
+    HPBUFFERARB pb = wglCreatePbufferARB(windowDc, format, 20, 10, attributes);
+    ASSERT_NE(pb, nullptr);
+    int width = 0, height = 0;
+    EXPECT_TRUE(wglQueryPbufferARB(pb, WGL_PBUFFER_WIDTH_ARB, &width));
+    EXPECT_TRUE(wglQueryPbufferARB(pb, WGL_PBUFFER_HEIGHT_ARB, &height));
+    EXPECT_EQ(width, 20);
+    EXPECT_EQ(height, 10);
+    HDC dc = wglGetPbufferDCARB(pb);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetPixelFormat(dc), format);
+    HGLRC rc = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char px[4] = {};
+    glReadPixels(19, 9, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_FALSE(SwapBuffers(dc));  // a pbuffer has no window to show it in
+    ASSERT_TRUE(wglDestroyPbufferARB(pb));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_FALSE(wglQueryPbufferARB(pb, WGL_PBUFFER_WIDTH_ARB, &width));
+    EXPECT_TRUE(wglDeleteContext(rc));
+    ReleaseDC(h, windowDc);
+}
+
+TEST_F(WglTest, EachThreadDrawsInItsOwnContextAndABusyContextIsRefused) {
+    HWND h = Shown({0, 0, 8, 8});
+    HDC windowDc = GetDC(h);
+    const int format = ChooseArb(windowDc, {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24});
+    ASSERT_GT(format, 0);
+    HPBUFFERARB pbs[2] = {wglCreatePbufferARB(windowDc, format, 4, 4, nullptr),
+                          wglCreatePbufferARB(windowDc, format, 4, 4, nullptr)};
+    HDC dcs[2] = {wglGetPbufferDCARB(pbs[0]), wglGetPbufferDCARB(pbs[1])};
+    HGLRC rcs[2] = {wglCreateContext(dcs[0]), wglCreateContext(dcs[1])};
+    std::promise<void> madeCurrent, mayFinish;
+    std::shared_future<void> finish = mayFinish.get_future().share();
+    unsigned char seen[2][4] = {};
+    auto draw = [&](int i, std::promise<void>* ready) {
+        if (!wglMakeCurrent(dcs[i], rcs[i])) return;
+        if (ready) ready->set_value();
+        for (int round = 0; round < 20; ++round) {
+            glClearColor(i ? 1.0f : 0.0f, i ? 0.0f : 1.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen[i]);
+        }
+        if (ready) finish.wait_for(std::chrono::seconds(30));
+        wglMakeCurrent(nullptr, nullptr);
+    };
+    std::thread a(draw, 0, &madeCurrent), b(draw, 1, nullptr);
+    const bool ready = madeCurrent.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ready);
+    if (ready) {
+        EXPECT_FALSE(wglMakeCurrent(dcs[0], rcs[0]));  // current on the other thread
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_BUSY));
+    }
+    mayFinish.set_value();
+    a.join();
+    b.join();
+    EXPECT_EQ(seen[0][1], 255);
+    EXPECT_EQ(seen[0][0], 0);
+    EXPECT_EQ(seen[1][0], 255);
+    EXPECT_EQ(seen[1][1], 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(wglDeleteContext(rcs[i]));
+        EXPECT_EQ(wglReleasePbufferDCARB(pbs[i], dcs[i]), 1);
+        EXPECT_TRUE(wglDestroyPbufferARB(pbs[i]));
+    }
+    ReleaseDC(h, windowDc);
+}
+
+TEST_F(WglTest, HiddenExtensionsLeaveTheListsAndTheirEntryPoints) {
+    w32c::testsettings::ScopedSetting hide("QUILVANE_GL_HIDDEN_EXTENSIONS", "WGL_ARB_pbuffer,GL_EXT_b GL_EXT_d");
+    struct Case {
+        const char* list;
+        const char* left;
+    };
+    const Case cases[] = {{"GL_EXT_a GL_EXT_b GL_EXT_c", "GL_EXT_a GL_EXT_c"},
+                          {"GL_EXT_b GL_EXT_d", ""},
+                          {"  GL_EXT_a  GL_EXT_bb ", "GL_EXT_a GL_EXT_bb"},
+                          {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(w32c::wgl::WithoutHiddenExtensions(c.list), c.left) << c.list;
+    EXPECT_EQ(wglGetProcAddress("wglCreatePbufferARB"), nullptr);
+    EXPECT_NE(wglGetProcAddress("wglChoosePixelFormatARB"), nullptr);
+    EXPECT_NE(wglGetProcAddress("glGenFramebuffers"), nullptr);
+    EXPECT_EQ(wglGetProcAddress("wglNoSuchCall"), nullptr);
+    HWND h = Shown({0, 0, 8, 8});
+    HDC dc = GetDC(h);
+    EXPECT_EQ(std::string(wglGetExtensionsStringARB(dc)).find("WGL_ARB_pbuffer"), std::string::npos);
+    ReleaseDC(h, dc);
+}
+
+} // namespace

@@ -1,0 +1,662 @@
+#include "win32compat/wgl/Wgl.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "win32compat/gdi/DeviceContext.h"
+#include "win32compat/kernel/Errors.h"
+#include "win32compat/user/Presenter.h"
+
+namespace w32c::wgl {
+
+namespace {
+
+struct Format {
+    EGLConfig config = nullptr;
+    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0, samples = 0;
+    int ColorBits() const { return red + green + blue; }
+};
+
+// An offscreen buffer a device context draws into: a window's (at its client size) or a pbuffer's.
+struct Drawable {
+    int format = 0;
+    EGLSurface surface = EGL_NO_SURFACE;
+    int width = 0, height = 0;
+};
+
+struct Context {
+    int format = 0;
+    EGLContext egl = EGL_NO_CONTEXT;
+    Context* share = nullptr;  // the group to join once the EGL context is made
+    std::thread::id owner;     // the thread it is current on
+    bool current = false;
+};
+
+struct Pbuffer {
+    Drawable drawable;
+    std::set<HDC> dcs;
+};
+
+class PbufferDC : public DeviceContext {
+public:
+    Pbuffer* pbuffer = nullptr;
+};
+
+struct State {
+    std::mutex lock;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    bool initialised = false;
+    std::vector<Format> formats;  // format n is formats[n - 1]
+    std::map<HWND, Drawable> windows;
+    std::set<Context*> contexts;
+    std::set<Pbuffer*> pbuffers;
+};
+
+State& S() {
+    static auto* s = new State;
+    return *s;
+}
+
+struct Current {
+    HDC dc = nullptr;
+    Context* rc = nullptr;
+    Drawable* drawable = nullptr;
+};
+thread_local Current tCurrent;
+
+bool InitLocked(State& s) {
+    if (s.initialised) return s.display != EGL_NO_DISPLAY;
+    s.initialised = true;
+    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getDisplay) return false;
+    EGLDisplay d = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) return false;
+    s.display = d;
+    EGLint n = 0;
+    eglGetConfigs(d, nullptr, 0, &n);
+    std::vector<EGLConfig> configs(size_t(std::max(n, 0)));
+    eglGetConfigs(d, configs.data(), n, &n);
+    for (EGLConfig c : configs) {
+        auto get = [&](EGLint a) {
+            EGLint v = 0;
+            eglGetConfigAttrib(d, c, a, &v);
+            return int(v);
+        };
+        if (!(get(EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT) || !(get(EGL_SURFACE_TYPE) & EGL_PBUFFER_BIT)) continue;
+        if (get(EGL_COLOR_BUFFER_TYPE) != EGL_RGB_BUFFER) continue;
+        Format f{c, get(EGL_RED_SIZE), get(EGL_GREEN_SIZE), get(EGL_BLUE_SIZE), get(EGL_ALPHA_SIZE),
+                 get(EGL_DEPTH_SIZE), get(EGL_STENCIL_SIZE), get(EGL_SAMPLE_BUFFERS) ? get(EGL_SAMPLES) : 0};
+        // Eight bits a channel at most: the presented surface holds no more.
+        if (f.red > 8 || f.green > 8 || f.blue > 8 || (f.alpha != 0 && f.alpha != 8)) continue;
+        s.formats.push_back(f);
+    }
+    return true;
+}
+
+const Format* FormatLocked(State& s, int n) {
+    if (!InitLocked(s) || n < 1 || size_t(n) > s.formats.size()) return nullptr;
+    return &s.formats[size_t(n) - 1];
+}
+
+// The buffer behind a device context: a window's (made on demand) or a pbuffer's.
+Drawable* DrawableLocked(State& s, HDC dc, bool create) {
+    auto d = DeviceContextOf(dc);
+    if (!d) return nullptr;
+    if (auto* p = dynamic_cast<PbufferDC*>(d.get())) return s.pbuffers.count(p->pbuffer) ? &p->pbuffer->drawable : nullptr;
+    if (!d->window || !IsWindow(d->window)) return nullptr;
+    auto it = s.windows.find(d->window);
+    if (it != s.windows.end()) return &it->second;
+    return create ? &s.windows[d->window] : nullptr;
+}
+
+HWND WindowOf(HDC dc) {
+    auto d = DeviceContextOf(dc);
+    return d && !dynamic_cast<PbufferDC*>(d.get()) ? d->window : nullptr;
+}
+
+Context* ContextLocked(State& s, HGLRC rc) {
+    auto* c = reinterpret_cast<Context*>(rc);
+    return s.contexts.count(c) ? c : nullptr;
+}
+
+bool EnsureEglLocked(State& s, Context* c) {
+    if (c->egl != EGL_NO_CONTEXT) return true;
+    EGLContext share = EGL_NO_CONTEXT;
+    if (c->share) {
+        if (!EnsureEglLocked(s, c->share)) return false;
+        share = c->share->egl;
+    }
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    c->egl = eglCreateContext(s.display, s.formats[size_t(c->format) - 1].config, share, attributes);
+    return c->egl != EGL_NO_CONTEXT;
+}
+
+bool SizeSurfaceLocked(State& s, Drawable& d, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (d.surface != EGL_NO_SURFACE && d.width == width && d.height == height) return true;
+    const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface made = eglCreatePbufferSurface(s.display, s.formats[size_t(d.format) - 1].config, attributes);
+    if (made == EGL_NO_SURFACE) return false;
+    if (d.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, d.surface);
+    d.surface = made;
+    d.width = width;
+    d.height = height;
+    return true;
+}
+
+void ClearCurrent() {
+    State& s = S();
+    if (tCurrent.rc) {
+        eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        tCurrent.rc->current = false;
+    }
+    tCurrent = Current{};
+}
+
+// How far a format lies from a request; formats that fall short weigh far more than ones with extra.
+int Distance(const Format& f, int color, int alpha, int depth, int stencil) {
+    auto miss = [](int have, int want) { return have >= want ? have - want : 1000 * (want - have); };
+    return miss(f.ColorBits(), color) + miss(f.alpha, alpha) + miss(f.depth, depth) + miss(f.stencil, stencil);
+}
+
+const char* const kWglExtensions[] = {"WGL_ARB_extensions_string", "WGL_ARB_pixel_format", "WGL_ARB_pbuffer",
+                                      "WGL_ARB_multisample"};
+
+} // namespace
+
+bool IsExtensionHidden(std::string_view name) {
+    const char* hidden = std::getenv("QUILVANE_GL_HIDDEN_EXTENSIONS");
+    if (!hidden || name.empty()) return false;
+    std::string_view list(hidden);
+    size_t i = 0;
+    while (i < list.size()) {
+        const size_t end = std::min(list.find_first_of(" ,", i), list.size());
+        if (list.substr(i, end - i) == name) return true;
+        i = end + 1;
+    }
+    return false;
+}
+
+std::string WithoutHiddenExtensions(std::string_view list) {
+    std::string out;
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t end = list.find(' ', i);
+        if (end == std::string_view::npos) end = list.size();
+        const std::string_view name = list.substr(i, end - i);
+        if (!name.empty() && !IsExtensionHidden(name)) {
+            if (!out.empty()) out += ' ';
+            out += name;
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+} // namespace w32c::wgl
+
+using namespace w32c;
+using namespace w32c::wgl;
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!DeviceContextOf(dc) || !pfd || !InitLocked(s)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int best = 0, bestDistance = 0;
+    for (size_t i = 0; i < s.formats.size(); ++i) {
+        const Format& f = s.formats[i];
+        if (f.samples) continue;  // multisample formats come only through wglChoosePixelFormatARB
+        const int d = Distance(f, pfd->cColorBits, pfd->cAlphaBits, pfd->cDepthBits, pfd->cStencilBits);
+        if (!best || d < bestDistance) {
+            best = int(i) + 1;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!FormatLocked(s, format)) {
+        SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    Drawable* d = DrawableLocked(s, dc, true);
+    if (!d) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // A window's format is set once.
+    if (d->format && d->format != format) {
+        SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    d->format = format;
+    return TRUE;
+}
+
+int GetPixelFormat(HDC dc) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    Drawable* d = DrawableLocked(s, dc, false);
+    return d ? d->format : 0;
+}
+
+int DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESCRIPTOR pfd) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!DeviceContextOf(dc) || !InitLocked(s)) return 0;
+    if (pfd) {
+        const Format* f = FormatLocked(s, format);
+        if (!f || bytes < sizeof(PIXELFORMATDESCRIPTOR)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        *pfd = PIXELFORMATDESCRIPTOR{};
+        pfd->nSize = sizeof(PIXELFORMATDESCRIPTOR);
+        pfd->nVersion = 1;
+        // Every buffer is offscreen and copied out, so each format serves windows, GDI and composition.
+        pfd->dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SUPPORT_GDI |
+                       PFD_SUPPORT_COMPOSITION;
+        pfd->iPixelType = PFD_TYPE_RGBA;
+        pfd->cColorBits = BYTE(f->ColorBits());
+        pfd->cRedBits = BYTE(f->red);
+        pfd->cGreenBits = BYTE(f->green);
+        pfd->cBlueBits = BYTE(f->blue);
+        pfd->cBlueShift = 0;
+        pfd->cGreenShift = BYTE(f->blue);
+        pfd->cRedShift = BYTE(f->blue + f->green);
+        pfd->cAlphaBits = BYTE(f->alpha);
+        pfd->cAlphaShift = BYTE(f->alpha ? f->ColorBits() : 0);
+        pfd->cDepthBits = BYTE(f->depth);
+        pfd->cStencilBits = BYTE(f->stencil);
+        pfd->iLayerType = PFD_MAIN_PLANE;
+    }
+    return int(s.formats.size());
+}
+
+HGLRC wglCreateContext(HDC dc) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    Drawable* d = DrawableLocked(s, dc, false);
+    if (!d || !d->format) {
+        SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return nullptr;
+    }
+    auto* c = new Context;
+    c->format = d->format;
+    s.contexts.insert(c);
+    return reinterpret_cast<HGLRC>(c);
+}
+
+BOOL wglDeleteContext(HGLRC rc) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    Context* c = ContextLocked(s, rc);
+    if (!c || (c->current && c->owner != std::this_thread::get_id())) {
+        SetLastError(c ? ERROR_BUSY : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (tCurrent.rc == c) ClearCurrent();
+    // Contexts still waiting to join this one's group join it now, while it exists.
+    for (Context* other : s.contexts)
+        if (other->share == c) {
+            EnsureEglLocked(s, other);
+            other->share = nullptr;
+        }
+    if (c->egl != EGL_NO_CONTEXT) eglDestroyContext(s.display, c->egl);
+    s.contexts.erase(c);
+    delete c;
+    return TRUE;
+}
+
+BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!rc) {
+        ClearCurrent();
+        return TRUE;
+    }
+    Context* c = ContextLocked(s, rc);
+    Drawable* d = DrawableLocked(s, dc, false);
+    if (!c || !d) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (d->format != c->format) {
+        SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    if (c->current && c->owner != std::this_thread::get_id()) {
+        SetLastError(ERROR_BUSY);
+        return FALSE;
+    }
+    if (!EnsureEglLocked(s, c)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (HWND w = WindowOf(dc)) {
+        RECT client{};
+        GetClientRect(w, &client);
+        if (!SizeSurfaceLocked(s, *d, client.right - client.left, client.bottom - client.top)) return FALSE;
+    } else if (d->surface == EGL_NO_SURFACE) {
+        return FALSE;
+    }
+    eglBindAPI(EGL_OPENGL_API);
+    if (!eglMakeCurrent(s.display, d->surface, d->surface, c->egl)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (tCurrent.rc && tCurrent.rc != c) tCurrent.rc->current = false;
+    tCurrent = Current{dc, c, d};
+    c->current = true;
+    c->owner = std::this_thread::get_id();
+    return TRUE;
+}
+
+HGLRC wglGetCurrentContext() { return reinterpret_cast<HGLRC>(tCurrent.rc); }
+
+HDC wglGetCurrentDC() { return tCurrent.dc; }
+
+BOOL wglShareLists(HGLRC source, HGLRC target) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    Context* from = ContextLocked(s, source);
+    Context* to = ContextLocked(s, target);
+    if (!from || !to || from == to) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // A context that has been used may already own objects of its own: it can no longer change groups.
+    if (to->egl != EGL_NO_CONTEXT) {
+        SetLastError(ERROR_BUSY);
+        return FALSE;
+    }
+    for (Context* c = from; c; c = c->share)
+        if (c == to) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    to->share = from;
+    return TRUE;
+}
+
+BOOL SwapBuffers(HDC dc) {
+    State& s = S();
+    HWND w = WindowOf(dc);
+    Drawable* d = nullptr;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        d = DrawableLocked(s, dc, false);
+    }
+    if (!w || !d || tCurrent.drawable != d || d->surface == EGL_NO_SURFACE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const int width = d->width, height = d->height;
+    std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
+    // Read the default framebuffer's back buffer whatever the caller has bound or set for packing.
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
+    auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"));
+    GLint readFramebuffer = 0, packBuffer = 0, readBuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glReadBuffer(GL_BACK);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    glPopClientAttrib();
+    glReadBuffer(GLenum(readBuffer));
+    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+    return presenter::WithWindowPixels(w, presenter::Content::Drawn, [&](Canvas& canvas, POINT origin, RECT box) {
+        RECT touched{};
+        const RECT area{origin.x, origin.y, origin.x + width, origin.y + height};
+        const RECT bounds{0, 0, canvas.width, canvas.height};
+        RECT cut{};
+        if (!IntersectRect(&cut, &area, &box) || !IntersectRect(&touched, &cut, &bounds)) return RECT{};
+        for (int y = touched.top; y < touched.bottom; ++y) {
+            // GL rows run bottom-up; the surface's top-down.
+            const uint8_t* src = rows.data() + (size_t(height - 1 - (y - origin.y)) * size_t(width) +
+                                                size_t(touched.left - origin.x)) * 4;
+            uint8_t* dst = canvas.Row(y) + size_t(touched.left) * 4;
+            const int n = touched.right - touched.left;
+            std::memcpy(dst, src, size_t(n) * 4);
+            for (int x = 0; x < n; ++x) dst[x * 4 + 3] = 0xFF;
+        }
+        return touched;
+    }) ? TRUE : FALSE;
+}
+
+const char* wglGetExtensionsStringARB(HDC) {
+    thread_local std::string list;
+    std::string all;
+    for (const char* e : kWglExtensions) {
+        if (!all.empty()) all += ' ';
+        all += e;
+    }
+    list = WithoutHiddenExtensions(all);
+    return list.c_str();
+}
+
+namespace {
+
+// One attribute of a format as wglGetPixelFormatAttribivARB answers it; -1 for one it does not know.
+int AttributeOf(const Format& f, int attribute) {
+    switch (attribute) {
+    case WGL_DRAW_TO_WINDOW_ARB:
+    case WGL_DRAW_TO_BITMAP_ARB:
+    case WGL_SUPPORT_GDI_ARB:
+    case WGL_SUPPORT_OPENGL_ARB:
+    case WGL_DOUBLE_BUFFER_ARB:
+    case WGL_DRAW_TO_PBUFFER_ARB: return 1;
+    case WGL_ACCELERATION_ARB: return WGL_FULL_ACCELERATION_ARB;
+    case WGL_PIXEL_TYPE_ARB: return WGL_TYPE_RGBA_ARB;
+    case WGL_COLOR_BITS_ARB: return f.ColorBits();
+    case WGL_RED_BITS_ARB: return f.red;
+    case WGL_GREEN_BITS_ARB: return f.green;
+    case WGL_BLUE_BITS_ARB: return f.blue;
+    case WGL_ALPHA_BITS_ARB: return f.alpha;
+    case WGL_DEPTH_BITS_ARB: return f.depth;
+    case WGL_STENCIL_BITS_ARB: return f.stencil;
+    case WGL_SAMPLE_BUFFERS_ARB: return f.samples ? 1 : 0;
+    case WGL_SAMPLES_ARB: return f.samples;
+    default: return -1;
+    }
+}
+
+// Whether a format meets one requested attribute: sizes are minimums, the rest exact. The buffer flags
+// are met by every format whatever is asked (each buffer is offscreen, addressed as the back buffer).
+bool Meets(const Format& f, int attribute, int value) {
+    switch (attribute) {
+    case WGL_DOUBLE_BUFFER_ARB:
+    case WGL_SUPPORT_GDI_ARB:
+    case WGL_DRAW_TO_BITMAP_ARB: return true;
+    case WGL_COLOR_BITS_ARB:
+    case WGL_RED_BITS_ARB:
+    case WGL_GREEN_BITS_ARB:
+    case WGL_BLUE_BITS_ARB:
+    case WGL_ALPHA_BITS_ARB:
+    case WGL_DEPTH_BITS_ARB:
+    case WGL_STENCIL_BITS_ARB:
+    case WGL_SAMPLES_ARB: return AttributeOf(f, attribute) >= value;
+    case WGL_ACCELERATION_ARB: return value == WGL_FULL_ACCELERATION_ARB;
+    default: {
+        const int have = AttributeOf(f, attribute);
+        return have < 0 || have == value;
+    }
+    }
+}
+
+} // namespace
+
+BOOL wglChoosePixelFormatARB(HDC dc, const int* intAttributes, const FLOAT*, UINT maxFormats, int* formats,
+                             UINT* count) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!DeviceContextOf(dc) || !count || !InitLocked(s)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const bool multisample = !IsExtensionHidden("WGL_ARB_multisample");
+    std::vector<std::pair<int, int>> ranked;  // (distance, format)
+    for (size_t i = 0; i < s.formats.size(); ++i) {
+        const Format& f = s.formats[i];
+        if (f.samples && !multisample) continue;
+        bool ok = true;
+        int want[4] = {0, 0, 0, 0}, samples = 0;
+        for (const int* a = intAttributes; a && a[0] && ok; a += 2) {
+            if ((a[0] == WGL_SAMPLES_ARB || a[0] == WGL_SAMPLE_BUFFERS_ARB) && !multisample) continue;
+            ok = Meets(f, a[0], a[1]);
+            if (a[0] == WGL_COLOR_BITS_ARB) want[0] = a[1];
+            if (a[0] == WGL_ALPHA_BITS_ARB) want[1] = a[1];
+            if (a[0] == WGL_DEPTH_BITS_ARB) want[2] = a[1];
+            if (a[0] == WGL_STENCIL_BITS_ARB) want[3] = a[1];
+            if (a[0] == WGL_SAMPLES_ARB) samples = a[1];
+        }
+        if (ok) ranked.push_back({Distance(f, want[0], want[1], want[2], want[3]) + 100 * (f.samples - samples), int(i) + 1});
+    }
+    std::stable_sort(ranked.begin(), ranked.end());
+    *count = UINT(std::min<size_t>(ranked.size(), maxFormats));
+    for (UINT i = 0; i < *count && formats; ++i) formats[i] = ranked[i].second;
+    return TRUE;
+}
+
+BOOL wglGetPixelFormatAttribivARB(HDC, int format, int, UINT count, const int* attributes, int* values) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!InitLocked(s) || !attributes || !values) return FALSE;
+    for (UINT i = 0; i < count; ++i) {
+        if (attributes[i] == WGL_NUMBER_PIXEL_FORMATS_ARB) {
+            values[i] = int(s.formats.size());
+            continue;
+        }
+        const Format* f = FormatLocked(s, format);
+        if (!f) {
+            SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+            return FALSE;
+        }
+        values[i] = AttributeOf(*f, attributes[i]);
+    }
+    return TRUE;
+}
+
+HPBUFFERARB wglCreatePbufferARB(HDC, int format, int width, int height, const int* attributes) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!FormatLocked(s, format) || width <= 0 || height <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    for (const int* a = attributes; a && a[0]; a += 2)
+        if ((a[0] == WGL_TEXTURE_FORMAT_ARB && a[1] != WGL_NO_TEXTURE_ARB)) {
+            SetLastError(ERROR_INVALID_PARAMETER);  // render-to-texture pbuffers are not offered
+            return nullptr;
+        }
+    auto* p = new Pbuffer;
+    p->drawable.format = format;
+    if (!SizeSurfaceLocked(s, p->drawable, width, height)) {
+        delete p;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    s.pbuffers.insert(p);
+    return reinterpret_cast<HPBUFFERARB>(p);
+}
+
+HDC wglGetPbufferDCARB(HPBUFFERARB pbuffer) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto* p = reinterpret_cast<Pbuffer*>(pbuffer);
+    if (!s.pbuffers.count(p)) return nullptr;
+    auto dc = std::make_shared<PbufferDC>();
+    dc->pbuffer = p;
+    dc->clip = RECT{0, 0, p->drawable.width, p->drawable.height};
+    HDC h = NewDeviceContext(dc);
+    p->dcs.insert(h);
+    return h;
+}
+
+int wglReleasePbufferDCARB(HPBUFFERARB pbuffer, HDC dc) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto* p = reinterpret_cast<Pbuffer*>(pbuffer);
+    if (!s.pbuffers.count(p) || !p->dcs.erase(dc)) return 0;
+    return ReleaseDeviceContext(dc) ? 1 : 0;
+}
+
+BOOL wglDestroyPbufferARB(HPBUFFERARB pbuffer) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto* p = reinterpret_cast<Pbuffer*>(pbuffer);
+    if (!s.pbuffers.count(p)) return FALSE;
+    if (tCurrent.drawable == &p->drawable) ClearCurrent();
+    for (HDC dc : p->dcs) ReleaseDeviceContext(dc);
+    eglDestroySurface(s.display, p->drawable.surface);
+    s.pbuffers.erase(p);
+    delete p;
+    return TRUE;
+}
+
+BOOL wglQueryPbufferARB(HPBUFFERARB pbuffer, int attribute, int* value) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto* p = reinterpret_cast<Pbuffer*>(pbuffer);
+    if (!s.pbuffers.count(p) || !value) return FALSE;
+    switch (attribute) {
+    case WGL_PBUFFER_WIDTH_ARB: *value = p->drawable.width; return TRUE;
+    case WGL_PBUFFER_HEIGHT_ARB: *value = p->drawable.height; return TRUE;
+    case WGL_PBUFFER_LOST_ARB: *value = 0; return TRUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    }
+}
+
+PROC wglGetProcAddress(const char* name) {
+    if (!name) return nullptr;
+    struct Entry {
+        const char* name;
+        const char* extension;
+        PROC proc;
+    };
+    static const Entry kEntries[] = {
+        {"wglGetExtensionsStringARB", "WGL_ARB_extensions_string", reinterpret_cast<PROC>(&wglGetExtensionsStringARB)},
+        {"wglChoosePixelFormatARB", "WGL_ARB_pixel_format", reinterpret_cast<PROC>(&wglChoosePixelFormatARB)},
+        {"wglGetPixelFormatAttribivARB", "WGL_ARB_pixel_format", reinterpret_cast<PROC>(&wglGetPixelFormatAttribivARB)},
+        {"wglCreatePbufferARB", "WGL_ARB_pbuffer", reinterpret_cast<PROC>(&wglCreatePbufferARB)},
+        {"wglGetPbufferDCARB", "WGL_ARB_pbuffer", reinterpret_cast<PROC>(&wglGetPbufferDCARB)},
+        {"wglReleasePbufferDCARB", "WGL_ARB_pbuffer", reinterpret_cast<PROC>(&wglReleasePbufferDCARB)},
+        {"wglDestroyPbufferARB", "WGL_ARB_pbuffer", reinterpret_cast<PROC>(&wglDestroyPbufferARB)},
+        {"wglQueryPbufferARB", "WGL_ARB_pbuffer", reinterpret_cast<PROC>(&wglQueryPbufferARB)},
+    };
+    for (const Entry& e : kEntries)
+        if (std::strcmp(e.name, name) == 0) return IsExtensionHidden(e.extension) ? nullptr : e.proc;
+    if (std::strncmp(name, "wgl", 3) == 0) return nullptr;
+    return reinterpret_cast<PROC>(eglGetProcAddress(name));
+}
