@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchDatabaseFolder.h"
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLite.h"
 #include "framework/db/ZTDBTable.h"
@@ -26,25 +27,8 @@ namespace {
 
 constexpr int32_t kRows = 100000;
 
-struct Folder {
-    std::string path;
-    Folder() {
-        char name[] = "/tmp/qvdbbench-XXXXXX";
-        path = mkdtemp(name);
-        setenv("QUILVANE_PREFIX", path.c_str(), 0);
-        InitDBSourceRegistry();
-        RegisterDBSourceKind(kDBKindSQLite, CreateSQLiteSource, IsSQLiteFile);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string Host(const std::string& name) const {
-        std::filesystem::remove(path + "/" + name);
-        return path + "/" + name;
-    }
-    ZTString Framework(const std::string& host) const { return ZTString(std::u16string_view(w32c::ToWindowsPath(host))); }
-};
-
-Folder& Bench() {
-    static Folder folder;
+BenchDatabaseFolder& Bench() {
+    static BenchDatabaseFolder folder("qvdbbench");
     return folder;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchDatabaseFolder.h"
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLite.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
@@ -25,24 +26,8 @@ namespace {
 
 constexpr int32_t kRecords = 5000;
 
-struct Folder {
-    std::string path;
-    Folder() {
-        char name[] = "/tmp/qvmaterialbench-XXXXXX";
-        path = mkdtemp(name);
-        setenv("QUILVANE_PREFIX", path.c_str(), 0);
-        InitDBSourceRegistry();
-        RegisterDBSourceKind(kDBKindSQLite, CreateSQLiteSource, IsSQLiteFile);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string Host(const std::string& name) const {
-        std::filesystem::remove(path + "/" + name);
-        return path + "/" + name;
-    }
-};
-
-Folder& Bench() {
-    static Folder folder;
+BenchDatabaseFolder& Bench() {
+    static BenchDatabaseFolder folder("qvmaterialbench");
     return folder;
 }
 
@@ -71,7 +56,7 @@ double Ours(const std::string& host) {
                                                        std::make_shared<ZTString>("dots")};
     const auto t0 = Clock::now();
     ZTDB db;
-    db.Open(kDBKindSQLite, ZTString(std::u16string_view(w32c::ToWindowsPath(host))), 0);
+    db.Open(kDBKindSQLite, BenchDatabaseFolder::Framework(host), 0);
     for (auto& r : records) {
         ZTMaterialModifierDB().WriteRecord(db, r);
         ZTMaterialInterpretDB().WriteRow(db, r.GetRecordId(), words);

@@ -87,14 +87,9 @@ std::vector<SPointF> ZTColorPickerCircular1dAndRectangular2d::GetSliderMarkerPol
 }
 
 void ZTColorPickerCircular1dAndRectangular2d::SetValueFromPoint(const SPointF& p, SliderPart part, bool reRender) {
-    if (part == SliderPartSlider) {
-        m_slider = GetSliderValue(p);
-        if (reRender) RenderArea();
-    } else if (part == SliderPartArea) {
-        const SPointF uv = GetAreaValues(p);
-        m_u = uv.x;
-        m_v = uv.y;
-    }
+    StoreValueFromPoint(p, part);
+    // The ring does not depend on the area's numbers.
+    if (reRender && part == SliderPartSlider) RenderArea();
 }
 
 SPointF ZTColorPickerCircular1dAndRectangular2d::GetSliderPoint(float value) {

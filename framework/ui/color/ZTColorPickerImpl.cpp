@@ -186,6 +186,16 @@ SPointF ZTColorPickerCtrl::Impl::GetMarkerPosition(SliderPart part) {
     return {0, 0};
 }
 
+void ZTColorPickerCtrl::Impl::StoreValueFromPoint(const SPointF& p, SliderPart part) {
+    if (part == SliderPartSlider) {
+        m_slider = GetSliderValue(p);
+    } else if (part == SliderPartArea) {
+        const SPointF uv = GetAreaValues(p);
+        m_u = uv.x;
+        m_v = uv.y;
+    }
+}
+
 void ZTColorPickerCtrl::Impl::DragSlider(const SPointF& p, bool) { Track(p, m_activePart); }
 
 void ZTColorPickerCtrl::Impl::DragArea(const SPointF& p, bool) { Track(p, m_activePart); }

@@ -122,6 +122,8 @@ protected:
 
     ZTColorPickerCtrl* Owner() const noexcept { return m_owner; }
     const SPointF& GetLastGesturePoint() const noexcept { return m_lastGesturePoint; }
+    // The slider value or the area values from an image point, nothing re-rendered.
+    void StoreValueFromPoint(const SPointF& p, SliderPart part);
     const ZTRGBColor& GetBackgroundColor() const noexcept { return m_background; }
     colorpicker::SRGBf Background() const { return colorpicker::FromRGB(m_background); }
     static colorpicker::SRGBf Frame();

@@ -39,18 +39,6 @@ ZTColorPickerCtrl::Impl::SliderPart ZTColorPickerLinear1dAndCircular2d::HitTest(
     return std::hypot(p.x - c.x, p.y - c.y) < R ? SliderPartArea : SliderPartNone;
 }
 
-void ZTColorPickerLinear1dAndCircular2d::SetValueFromPoint(const SPointF& p, SliderPart part, bool reRender) {
-    if (part == SliderPartArea) {
-        const SPointF uv = GetAreaValues(p);
-        m_u = uv.x;
-        m_v = uv.y;
-        if (reRender) RenderSlider();
-    } else if (part == SliderPartSlider) {
-        m_slider = GetSliderValue(p);
-        if (reRender) RenderArea();
-    }
-}
-
 SPointF ZTColorPickerLinear1dAndCircular2d::GetAreaPoint(const SPointF& uv) {
     SPointF c;
     float R;

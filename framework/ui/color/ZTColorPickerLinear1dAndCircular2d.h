@@ -15,7 +15,6 @@ public:
 
     SliderPart HitTest(const SPointF& p) override;
     bool IsModeSupported(int32_t mode) override { return mode >= 15 && mode <= 17; }
-    void SetValueFromPoint(const SPointF& p, SliderPart part, bool reRender) override;
     SPointF GetAreaPoint(const SPointF& uv) override;
     SPointF GetAreaValues(const SPointF& p) override;
     void RenderSlider() override;

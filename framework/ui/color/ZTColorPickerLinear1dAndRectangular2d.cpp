@@ -49,15 +49,10 @@ ZTColorPickerCtrl::Impl::SliderPart ZTColorPickerLinear1dAndRectangular2d::HitTe
 }
 
 void ZTColorPickerLinear1dAndRectangular2d::SetValueFromPoint(const SPointF& p, SliderPart part, bool reRender) {
-    if (part == SliderPartSlider) {
-        m_slider = GetSliderValue(p);
-        if (reRender) RenderArea();
-    } else if (part == SliderPartArea) {
-        const SPointF uv = GetAreaValues(p);
-        m_u = uv.x;
-        m_v = uv.y;
-        if (reRender) RenderSlider();
-    }
+    StoreValueFromPoint(p, part);
+    // Each part's colours depend on the other's numbers.
+    if (reRender && part == SliderPartSlider) RenderArea();
+    if (reRender && part == SliderPartArea) RenderSlider();
 }
 
 SPointF ZTColorPickerLinear1dAndRectangular2d::GetSliderPoint(float value) {

@@ -495,6 +495,17 @@ std::string FloatText(float v) {
     return s;
 }
 
+// Both images as hex RGB rows of the given width: true when every byte is within 1.
+::testing::AssertionResult WithinOneStep(const std::string& ours, const std::string& model, int32_t width) {
+    const auto a = testkit::FromHex(ours), b = testkit::FromHex(model);
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (size_t k = 0; k < a.size(); ++k)
+        if (std::abs(int(a[k]) - int(b[k])) > 1)
+            return ::testing::AssertionFailure() << "pixel " << (k / 3) % size_t(width) << "," << (k / 3) / size_t(width)
+                                                 << " ours " << int(a[k]) << " model " << int(b[k]);
+    return ::testing::AssertionSuccess();
+}
+
 std::string ImageBytes(ZTVOffscreen& image, int32_t w, int32_t h) {
     std::vector<uint8_t> bytes;
     ZTVOffscreenAccessor a(&image);
@@ -547,16 +558,7 @@ TEST_F(ColorPickerTest, EveryKindRendersWithinOneStepOfTheModel) {
         }
     const auto model = testkit::RunPython(kPickerModel, lines);
     ASSERT_EQ(model.size(), lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const auto a = testkit::FromHex(ours[i]), b = testkit::FromHex(model[i]);
-        ASSERT_EQ(a.size(), b.size());
-        int worst = 0;
-        size_t at = 0;
-        for (size_t k = 0; k < a.size(); ++k)
-            if (std::abs(int(a[k]) - int(b[k])) > worst) worst = std::abs(int(a[k]) - int(b[k])), at = k;
-        EXPECT_LE(worst, 1) << lines[i] << ": pixel " << (at / 3) % 240 << "," << (at / 3) / 240 << " ours "
-                            << int(a[at]) << " model " << int(b[at]);
-    }
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(WithinOneStep(ours[i], model[i], 240)) << lines[i];
 }
 
 TEST_F(ColorPickerTest, RingAndSquareGeometry) {
@@ -823,14 +825,5 @@ TEST_F(ColorPickerTest, TheSwatchRendersWithinOneStepOfTheModel) {
         }
     const auto model = testkit::RunPython(kSwatchModel, lines);
     ASSERT_EQ(model.size(), lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const auto a = testkit::FromHex(ours[i]), b = testkit::FromHex(model[i]);
-        ASSERT_EQ(a.size(), b.size());
-        int worst = 0;
-        size_t at = 0;
-        for (size_t k = 0; k < a.size(); ++k)
-            if (std::abs(int(a[k]) - int(b[k])) > worst) worst = std::abs(int(a[k]) - int(b[k])), at = k;
-        EXPECT_LE(worst, 1) << "case " << i << ": pixel " << (at / 3) % 160 << "," << (at / 3) / 160 << " ours "
-                            << int(a[at]) << " model " << int(b[at]);
-    }
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(WithinOneStep(ours[i], model[i], 160)) << "case " << i;
 }
