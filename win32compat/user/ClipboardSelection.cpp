@@ -173,6 +173,16 @@ bool IsFamily(Link& l, Window owner) {
     return same;
 }
 
+XErrorHandler g_previousErrorHandler = nullptr;
+
+// Windows of other programs can vanish between two requests (a paste tool ends after one paste); Xlib's
+// default handler would end this process on the BadWindow that follows. Errors of our connection are
+// dropped, the request then simply finds nothing; other connections keep the handler they had.
+int OnLinkError(Display* dpy, XErrorEvent* error) {
+    if (dpy == L().dpy) return 0;
+    return g_previousErrorHandler ? g_previousErrorHandler(dpy, error) : 0;
+}
+
 // The link to the display named by DISPLAY, made on first use; false without a display.
 bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
     const char* name = std::getenv("DISPLAY");
@@ -184,6 +194,7 @@ bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
     if (!dpy) return false;
     l.dpy = dpy;
     l.displayName = name;
+    g_previousErrorHandler = XSetErrorHandler(OnLinkError);
     l.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     l.clipboard = XInternAtom(dpy, "CLIPBOARD", False);
     l.utf8 = XInternAtom(dpy, "UTF8_STRING", False);
