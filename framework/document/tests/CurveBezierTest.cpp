@@ -257,7 +257,7 @@ TEST(CurveBezierTest, SolveNeverReportsTheEnd) {
 
 namespace {
 
-// The walk of the Part in plain Python floats, in the same operation order, and scipy's arc length.
+// The chord walk in plain Python floats, in the same operation order, and scipy's arc length.
 const char* kWalkOracle = R"(
 import sys, math
 import numpy as np

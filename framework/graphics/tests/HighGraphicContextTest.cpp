@@ -1,5 +1,5 @@
 // The scaling decorator over a recording context: every forwarded argument against the floor of the exact
-// product (Python's fractions) at scales 1.25, 1.5, 2 and 3, the Part's worked values, the choice between
+// product (Python's fractions) at scales 1.25, 1.5, 2 and 3, the worked values, the choice between
 // the decorator and the plain context, and a real back buffer at scale 2 drawing text and masks at device
 // resolution.
 #include <gtest/gtest.h>

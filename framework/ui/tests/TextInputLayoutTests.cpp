@@ -225,7 +225,7 @@ def load(path):
     return table
 lb = load('/usr/share/unicode/LineBreak.txt')
 eaw = load('/usr/share/unicode/EastAsianWidth.txt')
-# The kinsoku tables follow the line-break classes, with the Part's deliberate differences: the closing
+# The kinsoku tables follow the line-break classes, with their deliberate differences: the closing
 # and opening quotation marks are quotes (QU) in Unicode, the hyphen U+2010 breaks after (BA).
 allowed = {'start': {'CL', 'CP', 'IS', 'NS', 'PO', 'EX'}, 'weak': {'EX', 'IS', 'NS', 'PO'}, 'end': {'OP', 'PR'}}
 deliberate = {0x2019: 'QU', 0x201D: 'QU', 0x2018: 'QU', 0x201C: 'QU', 0x2010: 'BA'}
@@ -247,7 +247,7 @@ for line in sys.stdin:
             # Narrow and half-width forms are measured alone; the half-width symbols U+FFE8 to U+FFEE
             # fall in the wide private and compatibility block deliberately.
             # the narrow brackets U+27E6 to U+27ED and the half-width Hangul U+FFA0 to U+FFDC lie inside
-            # the Part's wide blocks deliberately too.
+            # these wide blocks deliberately too.
             if e in ('Na', 'H') and wide(c) and not (0xFFE8 <= c <= 0xFFEE or 0x27E6 <= c <= 0x27ED or
                                                      0xFFA0 <= c <= 0xFFDC): bad.append(c)
             # The CJK blocks' wide and full-width characters share the wide advance, but the Yi block.

@@ -1,5 +1,5 @@
 // Number entry of the plain text engine: stepping, validation, clamping and the derived maximum length,
-// the Part's cases and random values and limits against Python's fractions.
+// the worked cases and random values and limits against Python's fractions.
 #include <gtest/gtest.h>
 
 #include <random>

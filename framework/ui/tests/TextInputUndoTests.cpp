@@ -1,5 +1,5 @@
 // Undo records and the undo cycle of the plain text engine, and its input-method composition: the stacks
-// after the Part's sequences, and random edits, moves and compositions against the snapshots the merging
+// after the worked sequences, and random edits, moves and compositions against the snapshots the merging
 // rules predict.
 #include <gtest/gtest.h>
 

@@ -489,7 +489,7 @@ int ZTVault::GetWindowValue(const ZTEncyclopedia& parameters, uint32_t id, std::
     return 1;
 }
 
-// ---- Helpers of other Parts --------------------------------------------------------------------------
+// ---- Helpers other window code relies on --------------------------------------------------------------------------
 
 uint32_t GetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window) {
     uint32_t value = 0;
