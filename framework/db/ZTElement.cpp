@@ -302,6 +302,19 @@ void ZTElement::CopyUnknownData(const ZTElement& source) {
 
 // ---- Unknown data -------------------------------------------------------------------------------------
 
+ZTUnknownData::~ZTUnknownData() {
+    std::vector<std::shared_ptr<ZTUnknownElement>> pending;
+    if (m_linked) pending.push_back(std::move(m_linked));
+    while (!pending.empty()) {
+        std::shared_ptr<ZTUnknownElement> element = std::move(pending.back());
+        pending.pop_back();
+        // Only an element this is the last holder of goes now; its links are taken out first.
+        if (element.use_count() != 1) continue;
+        for (auto& data : element->m_unknown)
+            if (data && data.use_count() == 1 && data->m_linked) pending.push_back(std::move(data->m_linked));
+    }
+}
+
 void ZTUnknownData::QueueRead(ZTDBTableRow& row, const std::shared_ptr<ZTParameterScheme>& parameter) {
     m_parameter = parameter;
     switch (parameter->GetDataType()) {

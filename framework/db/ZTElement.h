@@ -29,7 +29,8 @@ struct ZTElementConstruction {
 class ZTUnknownData {
 public:
     ZTUnknownData() = default;
-    virtual ~ZTUnknownData() = default;
+    // Releases a chain of linked rows link by link, not one nested destructor per link.
+    virtual ~ZTUnknownData();
 
     void QueueRead(ZTDBTableRow& row, const std::shared_ptr<ZTParameterScheme>& parameter);
     void QueueWrite(ZTDBTableRow& row);
