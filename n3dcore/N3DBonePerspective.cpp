@@ -203,7 +203,7 @@ bool N3DBonePerspectiveRecord::GetEyePlane(double plane[4]) const {
     return true;
 }
 
-// ---- Perspective ----
+// ---- The bone tree ----
 
 N3DBonePerspectiveRecord* N3DBonePerspective::AddRecord(N3DBonePerspectiveRecord* parentRecord, N3DNode* start,
                                                         N3DNode* end) {

@@ -1,5 +1,5 @@
 #pragma once
-// Per-bone perspective: each bone of a layer draws through a view and projection of its own, derived from
+// Each bone of a layer draws through a view and projection of its own, derived from
 // the camera and pinned so that the bone's start lands where its parent's projection puts it.
 #include <cstdint>
 #include <map>

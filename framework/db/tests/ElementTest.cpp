@@ -69,6 +69,19 @@ struct Kinds {
 
 class ElementTest : public DBTest {};
 
+// A file of one root, canvas and layer with the schemes written.
+void WriteRootCanvasLayer(const DBFile& file) {
+    Kinds k;
+    auto root = TestElement::Make(k.root, nullptr);
+    auto canvas = TestElement::Make(k.canvas, root);
+    auto layer = TestElement::Make(k.layer, canvas);
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
+    k.array->WriteSchemes(db, false);
+    ASSERT_TRUE(db.Close());
+}
+
 } // namespace
 
 TEST(ElementKeys, OwnerKeysComeFromTheOutermostAncestorOfEachType) {
@@ -238,17 +251,7 @@ TEST_F(ElementTest, RemovalDeletesTheRowsAndTheRowsItOwns) {
 
 TEST_F(ElementTest, AnUnknownColumnWithLockTypeTwoLocksThePath) {
     const DBFile file = FileInRoot("lock.mat");
-    {
-        Kinds k;
-        auto root = TestElement::Make(k.root, nullptr);
-        auto canvas = TestElement::Make(k.canvas, root);
-        auto layer = TestElement::Make(k.layer, canvas);
-        ZTDB db;
-        db.Open(kDBKindSQLite, file.path, 0);
-        for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
-        k.array->WriteSchemes(db, false);
-        ASSERT_TRUE(db.Close());
-    }
+    WriteRootCanvasLayer(file);
     testkit::Sqlite3(file.host,
                      "ALTER TABLE Layer ADD COLUMN Future INTEGER;\nUPDATE Layer SET Future = 7;\n"
                      "INSERT INTO ParamScheme(TableName, LabelName, DataType, Flag, OwnerType, LockType, LockSpecified, "
@@ -280,17 +283,7 @@ TEST_F(ElementTest, AnUnknownColumnWithLockTypeTwoLocksThePath) {
 
 TEST_F(ElementTest, HostileFileOpensReadsAndSavesIntact) {
     const DBFile file = FileInRoot("hostile.mat");
-    {
-        Kinds k;
-        auto root = TestElement::Make(k.root, nullptr);
-        auto canvas = TestElement::Make(k.canvas, root);
-        auto layer = TestElement::Make(k.layer, canvas);
-        ZTDB db;
-        db.Open(kDBKindSQLite, file.path, 0);
-        for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
-        k.array->WriteSchemes(db, false);
-        ASSERT_TRUE(db.Close());
-    }
+    WriteRootCanvasLayer(file);
     // A later version's file: a table named to break out of quotes, columns named with "--" and ";", a link
     // from the layer into that table and links inside it that lead round in a circle.
     const std::string odd = "Odd\"\"; DROP TABLE Layer; --";
@@ -375,17 +368,7 @@ TEST_F(ElementTest, ALongChainOfLinkedRowsLoadsAndSavesWithoutDeepeningTheStack)
     constexpr int kLinks = 3000;
     const DBFile file = FileInRoot("chain.mat");
     const DBFile copy = FileInRoot("chain-copy.mat");
-    {
-        Kinds k;
-        auto root = TestElement::Make(k.root, nullptr);
-        auto canvas = TestElement::Make(k.canvas, root);
-        auto layer = TestElement::Make(k.layer, canvas);
-        ZTDB db;
-        db.Open(kDBKindSQLite, file.path, 0);
-        for (auto* e : {root.get(), canvas.get(), layer.get()}) e->Save(db);
-        k.array->WriteSchemes(db, false);
-        ASSERT_TRUE(db.Close());
-    }
+    WriteRootCanvasLayer(file);
     const std::string n = std::to_string(kLinks);
     testkit::Sqlite3(file.host,
                      "CREATE TABLE Chain(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, MainId INTEGER, Next INTEGER, Data TEXT);\n"
