@@ -1,7 +1,9 @@
 #include "framework/db/ZTElement.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/db/ZTDB.h"
@@ -21,6 +23,76 @@ void OwnerKeysOf(const std::shared_ptr<ZTElement>& owner, ZTElementOwnerIds& key
 
 // The linked rows being loaded on this thread: a link back to one of them is a cycle.
 thread_local std::set<std::pair<const ZTElementScheme*, uint32_t>> t_loading;
+
+// The rows a walk along linked rows has looked up often enough in one table, under one set of owner
+// keys, indexed by MainId: without it every link of a long chain scans the whole table again.
+struct SLinkRowIndex {
+    size_t lookups = 0;
+    bool built = false;
+    std::unordered_map<uint32_t, int64_t> rows;
+};
+using SLinkRowIndexKey = std::pair<const ZTElementScheme*, ZTElementOwnerIds>;
+struct SLinkRowIndexLess {
+    bool operator()(const SLinkRowIndexKey& a, const SLinkRowIndexKey& b) const {
+        if (a.first != b.first) return a.first < b.first;
+        return std::lexicographical_compare(std::begin(a.second.ids), std::end(a.second.ids),
+                                            std::begin(b.second.ids), std::end(b.second.ids));
+    }
+};
+using SLinkRowIndexes = std::map<SLinkRowIndexKey, SLinkRowIndex, SLinkRowIndexLess>;
+
+// Short walks look rows up one by one; a table is indexed once a walk has come back to it this often.
+constexpr size_t kLinkLookupsBeforeIndex = 32;
+
+// The indexes of the outermost walk running on this thread.
+thread_local SLinkRowIndexes* t_linkIndexes = nullptr;
+
+struct SLinkIndexScope {
+    SLinkRowIndexes indexes;
+    bool owner = false;
+    SLinkIndexScope() {
+        if (t_linkIndexes) return;
+        t_linkIndexes = &indexes;
+        owner = true;
+    }
+    ~SLinkIndexScope() {
+        if (owner) t_linkIndexes = nullptr;
+    }
+};
+
+void BuildLinkRowIndex(ZTDBTable& table, const ZTElementScheme& scheme, const ZTElementOwnerIds& keys,
+                       SLinkRowIndex& index) {
+    table.ClearConditions();
+    AddOwnerKeyConditions(table, scheme.GetOwnerKeyBits(), keys);
+    std::vector<int64_t> ids;
+    table.GetRowIds(ids);
+    table.ClearConditions();
+    for (int64_t id : ids) {
+        ZTDBTableRow row;
+        table.AttachRow(row, id);
+        int64_t mainId = 0;
+        row.GetValue(kMainId, &mainId);
+        // The first row of a MainId wins, as a lookup by condition finds it.
+        if (row.ReadValues() && mainId > 0 && mainId <= int64_t(UINT32_MAX)) index.rows.emplace(uint32_t(mainId), id);
+    }
+    index.built = true;
+}
+
+// FindElementRow, through the running walk's index once the table has been looked up often enough.
+bool FindLinkedElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
+                          uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
+    if (!t_linkIndexes || !scheme || mainId == 0) return FindElementRow(table, row, scheme, mainId, owner);
+    ZTElementOwnerIds keys;
+    if (scheme->GetOwnerKeyBits()) OwnerKeysOf(owner, keys);
+    SLinkRowIndex& index = (*t_linkIndexes)[{scheme.get(), keys}];
+    if (!index.built && ++index.lookups <= kLinkLookupsBeforeIndex)
+        return FindElementRow(table, row, scheme, mainId, owner);
+    if (!index.built) BuildLinkRowIndex(table, *scheme, keys, index);
+    const auto found = index.rows.find(mainId);
+    if (found == index.rows.end()) return false;
+    table.AttachRow(row, found->second);
+    return true;
+}
 
 // One element of a walk along linked rows. Walks keep their own stack: a chain of links as long as a
 // file makes never deepens the thread's.
@@ -226,6 +298,7 @@ bool ZTElement::ReadOwnParameters(ZTDBTableRow& row, bool withDeclared, bool& re
 }
 
 bool ZTElement::ReadUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool withDeclared) {
+    SLinkIndexScope indexes;
     SLoadingSteps walk;
     SLinkStep first;
     first.element = GetSelf();
@@ -362,7 +435,7 @@ bool ZTUnknownData::FindLinkedRow(ZTDB& db, ZTDBTable& table, const std::shared_
     if (!linkedScheme) return false;
     // A file whose links lead back to a row being loaded would load for ever: the link stays unloaded.
     if (t_loading.count({linkedScheme.get(), mainId})) return false;
-    if (!FindElementRow(*linkedTable, row, linkedScheme, mainId, element)) return false;
+    if (!FindLinkedElementRow(*linkedTable, row, linkedScheme, mainId, element)) return false;
     auto elementScheme = element->GetScheme();
     auto parent = elementScheme && elementScheme->GetElementType() != 0 ? element : element->GetParent();
     m_linked = ZTUnknownElement::Create(linkedScheme, parent, mainId);
@@ -421,9 +494,7 @@ bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<Z
     if (scheme && scheme->GetOwnerKeyBits()) {
         ZTElementOwnerIds keys;
         OwnerKeysOf(owner, keys);
-        for (uint32_t bit : kOwnerKeyBits)
-            if (scheme->GetOwnerKeyBits() & bit)
-                table.AddCondition(ZTDBConditional(OwnerKeyColumn(bit), 0, ZTDBVariant(keys.Get(bit))));
+        AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
     }
     const bool found = table.FindFirstRow(row);
     table.ClearConditions();

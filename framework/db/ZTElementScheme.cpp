@@ -30,13 +30,12 @@ int32_t SlotOf(uint32_t bit) {
     return -1;
 }
 
-// Adds "MainId" (when asked) and one term per owner-key bit of the scheme.
-void AddKeyTerms(ZTDBTable& table, uint32_t bits, const ZTElementOwnerIds& keys) {
+} // namespace
+
+void AddOwnerKeyConditions(ZTDBTable& table, uint32_t bits, const ZTElementOwnerIds& keys) {
     for (uint32_t bit : kOwnerKeyBits)
         if (bits & bit) table.AddCondition(ZTDBConditional(OwnerKeyColumn(bit), 0, ZTDBVariant(keys.Get(bit))));
 }
-
-} // namespace
 
 const ZTString& OwnerKeyColumn(uint32_t bit) {
     static const ZTString kColumns[6] = {ZTString("CanvasId"), ZTString("LayerId"), ZTString("LayerObjectId"),
@@ -244,7 +243,7 @@ void ZTElementScheme::FlushRemovals(ZTDB& db, bool keep) {
         db.OpenTable(table, m_tableName);
         for (const Removal& r : m_removals) {
             table.SetCondition(ZTDBConditional(kMainId, 0, ZTDBVariant(r.mainId)));
-            AddKeyTerms(table, m_ownerKeyBits, r.keys);
+            AddOwnerKeyConditions(table, m_ownerKeyBits, r.keys);
             table.DeleteRows();
             table.ClearConditions();
         }
@@ -256,7 +255,7 @@ void ZTElementScheme::DeleteRowsOfOwner(ZTDB& db, const ZTElementOwnerIds& keys)
     if (!db.HasTable(m_tableName)) return;
     ZTDBTable table;
     db.OpenTable(table, m_tableName);
-    AddKeyTerms(table, m_ownerKeyBits, keys);
+    AddOwnerKeyConditions(table, m_ownerKeyBits, keys);
     table.DeleteRows();
     table.ClearConditions();
 }

@@ -36,6 +36,9 @@ struct ZTElementOwnerIds {
     friend bool operator==(const ZTElementOwnerIds&, const ZTElementOwnerIds&) = default;
 };
 
+// ANDs one term per owner-key bit in bits onto the table's conditions.
+void AddOwnerKeyConditions(ZTDBTable& table, uint32_t bits, const ZTElementOwnerIds& keys);
+
 class ZTParameterScheme {
 public:
     static constexpr uint32_t kFlagNotWritten = 0x1;

@@ -21,6 +21,8 @@ std::vector<int32_t>& AcceptedStatuses() {
     return list;
 }
 
+thread_local bool t_secretBody = false;
+
 // What one send carries: the body text or the text parts, and the file map or the file lists.
 struct SBody {
     const ZTString* text = nullptr;
@@ -36,6 +38,7 @@ bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const 
                   const ZTHTTPProgressFunction& progress) {
     ZTNetworkHTTPRequest request(url);
     request.SetMethod(method);
+    request.SetBodyCarriesSecret(t_secretBody);
     request.Prepare();
     ZTString agent;
     if (GetUserAgent(agent)) request.AddHeader(ZTString("User-Agent"), agent);
@@ -80,6 +83,9 @@ const ZTHTTPHeaderList& Listed(const ZTHTTPHeaderList* headers) {
 void Wait(int32_t milliseconds) { ZTThread::Sleep(ZTTimeSecond(int64_t(milliseconds))); }
 
 } // namespace
+
+ZTSecretBodyScope::ZTSecretBodyScope() : m_outer(t_secretBody) { t_secretBody = true; }
+ZTSecretBodyScope::~ZTSecretBodyScope() { t_secretBody = m_outer; }
 
 void ClearAcceptedErrorStatuses() { AcceptedStatuses().clear(); }
 

@@ -18,6 +18,19 @@ void AddAcceptedErrorStatus(int32_t status);
 void AcceptTokenErrorStatuses();
 bool IsAcceptedErrorStatus(int32_t status);
 
+// While one lives, the sends of the calling thread carry a secret in their body (sign-in and token
+// requests): a redirect never takes it to another host.
+class ZTSecretBodyScope {
+public:
+    ZTSecretBodyScope();
+    ~ZTSecretBodyScope();
+    ZTSecretBodyScope(const ZTSecretBodyScope&) = delete;
+    ZTSecretBodyScope& operator=(const ZTSecretBodyScope&) = delete;
+
+private:
+    bool m_outer;
+};
+
 // A progress function that always continues.
 const ZTHTTPProgressFunction& ContinueProgress();
 

@@ -149,6 +149,7 @@ int32_t LoginWithPassword(ZTString& token, const ZTString& accountName, const ZT
                 names.push_back(std::make_shared<ZTString>(n));
             for (const ZTString* v : {&accountName, &password, static_cast<const ZTString*>(&locale)})
                 values.push_back(std::make_shared<ZTString>(*v));
+            ZTSecretBodyScope secret;
             sent = SendHTTPForm(address, ZTNetworkHTTPRequest::kPost, names, values, {}, nullptr, kRequestTimeout, reply,
                                 code);
             ClearAcceptedErrorStatuses();
@@ -188,6 +189,7 @@ int32_t RefreshAuthToken(ZTString& token) {
         bool sent = false;
         if (IsSecureAddress(address)) {
             AcceptTokenErrorStatuses();
+            ZTSecretBodyScope secret;
             sent = SendHTTPRequest(address, ZTNetworkHTTPRequest::kPost, body, {}, nullptr, kRequestTimeout, reply, code);
             ClearAcceptedErrorStatuses();
         }
@@ -224,6 +226,7 @@ int32_t SignOut(const ZTString& token) {
         TokenBody(body, token);
         ZTData reply;
         int32_t code = 0;
+        ZTSecretBodyScope secret;
         if (!SendHTTPRequest(address, ZTNetworkHTTPRequest::kPost, body, {}, nullptr, kRequestTimeout, reply, code))
             return 0;
     } catch (...) {

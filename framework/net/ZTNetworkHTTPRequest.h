@@ -58,6 +58,9 @@ public:
     void SetTextParts(const ZTStringList& names, const ZTStringList& values);
     void SetFilePartMap(const ZTHTTPFilePartMap& map);
     void SetFileParts(const ZTStringList& names, const ZTStringList& paths);
+    // A body holding a password or a token: a redirect that would resend it to another host fails instead.
+    void SetBodyCarriesSecret(bool on) noexcept { m_bodyCarriesSecret = on; }
+    bool BodyCarriesSecret() const noexcept { return m_bodyCarriesSecret; }
 
     // The headers that depend on the method; called before any other header is added.
     void Prepare();
@@ -87,6 +90,7 @@ private:
 
     ZTString m_url;
     int32_t m_method = kGet;
+    bool m_bodyCarriesSecret = false;
     ZTStringList m_headerNames;
     ZTStringList m_headerValues;
     int32_t m_bodyTextFlag = 1;

@@ -489,7 +489,8 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
             resultCode = ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
             return false;
         }
-        if (to.host != where.host || to.port != where.port) {
+        const bool sameHost = to.host == where.host && to.port == where.port;
+        if (!sameHost) {
             // The token belongs to the service that asked for it.
             std::erase_if(headers, [](const SHeader& h) { return EqualNoCase(h.name, kAuthTokenHeaderName); });
         }
@@ -499,6 +500,10 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
             verb = "GET";
             t.multipart = false;
             sendBody = false;
+        }
+        if (!sameHost && sendBody && (t.multipart || !plainBody.empty()) && request.BodyCarriesSecret()) {
+            resultCode = ERROR_HTTP_REDIRECT_FAILED;
+            return false;
         }
         where = to;
         url = next;

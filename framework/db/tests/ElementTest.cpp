@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "framework/db/ZTChunkStoreSelector.h"
@@ -364,6 +365,79 @@ void OnSmallStack(const std::function<void()>& f) {
 
 } // namespace
 
+namespace {
+
+// A file's layer loaded with the rows its "Ref" links to, one after the other.
+struct ChainFile {
+    Kinds k;
+    ZTDB db;
+    std::shared_ptr<TestElement> root, canvas, layer;
+
+    bool Load(const DBFile& file) {
+        db.Open(kDBKindSQLite, file.path, 1);
+        k.array->ReadSchemes(db);
+        root = TestElement::Make(k.root, nullptr, 1);
+        canvas = TestElement::Make(k.canvas, root, 1);
+        layer = TestElement::Make(k.layer, canvas, 1);
+        ZTDBTable table;
+        db.OpenTable(table, S("Layer"));
+        ZTDBTableRow row;
+        if (!FindElementRow(table, row, k.layer, 1, canvas)) return false;
+        layer->Load(db, table, row);
+        return true;
+    }
+    // The text values of the linked rows in chain order, at most limit of them.
+    std::vector<std::string> Texts(size_t limit) const {
+        std::vector<std::string> texts;
+        std::shared_ptr<ZTUnknownElement> at;
+        for (const auto& d : layer->GetUnknownData()) at = d->GetLinkedElement() ? d->GetLinkedElement() : at;
+        while (at && texts.size() < limit) {
+            std::shared_ptr<ZTUnknownElement> next;
+            for (const auto& d : at->GetUnknownData()) {
+                if (const auto* text = std::get_if<ZTString>(&d->GetValue())) texts.push_back(Narrow(*text));
+                next = d->GetLinkedElement() ? d->GetLinkedElement() : next;
+            }
+            at = next;
+        }
+        return texts;
+    }
+};
+
+} // namespace
+
+// Long chains are looked up through an index the walk builds: it must find the rows a lookup by condition
+// finds, under the owner's keys and with the first of two rows of one MainId winning.
+TEST_F(ElementTest, AnIndexedChainFindsTheRowsOfItsOwnerAndTheFirstOfDuplicates) {
+    constexpr int kLinks = 200;
+    const DBFile file = FileInRoot("owned-chain.mat");
+    WriteRootCanvasLayer(file);
+    const std::string n = std::to_string(kLinks);
+    const std::string series = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + n + ") ";
+    // Another canvas's rows come first, so a lookup that dropped the owner's key would find them.
+    testkit::Sqlite3(file.host,
+                     "CREATE TABLE Chain(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, MainId INTEGER, CanvasId INTEGER, "
+                     "Next INTEGER, Data TEXT);\n" +
+                         series + "INSERT INTO Chain(MainId, CanvasId, Next, Data) SELECT x, 2, x + 1, 'other' FROM c;\n"
+                         // Its low 32 bits are link 100's MainId.
+                         "INSERT INTO Chain(MainId, CanvasId, Next, Data) VALUES(4294967396, 1, 0, 'wide');\n" +
+                         series +
+                         "INSERT INTO Chain(MainId, CanvasId, Next, Data) SELECT x, 1, CASE WHEN x < " + n +
+                         " THEN x + 1 ELSE 0 END, 'link ' || x FROM c;\n" + series +
+                         "INSERT INTO Chain(MainId, CanvasId, Next, Data) SELECT x, 1, 0, 'late' FROM c;\n"
+                         "INSERT INTO ElemScheme(TableName, ElemType, MaxIndex) VALUES('Chain', 0, " + n + ");\n"
+                         "INSERT INTO ParamScheme(TableName, LabelName, DataType, Flag, OwnerType, LockType, "
+                         "LockSpecified, LinkTable) VALUES('Chain', 'CanvasId', 1, 0, 2, 2, 0, ''), "
+                         "('Chain', 'Next', 1, 6, 0, 0, 0, 'Chain'), ('Chain', 'Data', 3, 0, 0, 0, 0, ''),"
+                         "('Layer', 'Ref', 1, 4, 0, 0, 0, 'Chain');\n"
+                         "ALTER TABLE Layer ADD COLUMN Ref INTEGER;\nUPDATE Layer SET Ref = 1;\n");
+    ChainFile chain;
+    ASSERT_TRUE(chain.Load(file));
+    const std::vector<std::string> data = chain.Texts(kLinks + 1);
+    ASSERT_EQ(data.size(), size_t(kLinks));
+    for (int i = 0; i < kLinks; ++i) EXPECT_EQ(data[size_t(i)], "link " + std::to_string(i + 1)) << "link " << i + 1;
+    chain.db.Close();
+}
+
 TEST_F(ElementTest, ALongChainOfLinkedRowsLoadsAndSavesWithoutDeepeningTheStack) {
     constexpr int kLinks = 3000;
     const DBFile file = FileInRoot("chain.mat");
@@ -383,26 +457,9 @@ TEST_F(ElementTest, ALongChainOfLinkedRowsLoadsAndSavesWithoutDeepeningTheStack)
     int loaded = 0;
     bool saved = false;
     OnSmallStack([&] {
-        Kinds k;
-        ZTDB db;
-        db.Open(kDBKindSQLite, file.path, 1);
-        k.array->ReadSchemes(db);
-        auto root = TestElement::Make(k.root, nullptr, 1);
-        auto canvas = TestElement::Make(k.canvas, root, 1);
-        auto layer = TestElement::Make(k.layer, canvas, 1);
-        ZTDBTable table;
-        db.OpenTable(table, S("Layer"));
-        ZTDBTableRow row;
-        if (!FindElementRow(table, row, k.layer, 1, canvas)) return;
-        layer->Load(db, table, row);
-        std::shared_ptr<ZTUnknownElement> at;
-        for (const auto& d : layer->GetUnknownData()) at = d->GetLinkedElement() ? d->GetLinkedElement() : at;
-        while (at) {
-            ++loaded;
-            std::shared_ptr<ZTUnknownElement> next;
-            for (const auto& d : at->GetUnknownData()) next = d->GetLinkedElement() ? d->GetLinkedElement() : next;
-            at = next;
-        }
+        ChainFile chain;
+        if (!chain.Load(file)) return;
+        loaded = int(chain.Texts(size_t(kLinks) + 1).size());
         // Written as a new row of another file, every row of the chain is added and written.
         ZTDB other;
         other.Open(kDBKindSQLite, copy.path, 0);
@@ -410,8 +467,8 @@ TEST_F(ElementTest, ALongChainOfLinkedRowsLoadsAndSavesWithoutDeepeningTheStack)
         other.OpenTable(layers, S("Layer"));
         ZTDBTableRow added;
         if (!layers.AddRow(added)) return;
-        saved = layer->WriteUnknownParameters(other, layers, added, true) && other.Close();
-        db.Close();
+        saved = chain.layer->WriteUnknownParameters(other, layers, added, true) && other.Close();
+        chain.db.Close();
     });
     EXPECT_EQ(loaded, kLinks);
     EXPECT_TRUE(saved);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <mutex>
 #include <type_traits>
 #include <cmath>
 #include <vector>
@@ -184,12 +185,12 @@ void SampleRows(ZTVOffscreenAccessor& s, ZTVOffscreenAccessor& t, int32_t left, 
 
 // One target block of the general resized draw.
 template <bool kEightBit, class Write>
-void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, double startX, double startY, double kx,
+bool ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, double startX, double startY, double kx,
                 double ky, Write write) {
     ZTVOffscreenAccessor t(target);
     ZTVOffscreenAccessor s(source);
     const SRectD area{startX, startY, startX + (B.right - B.left) * kx, startY + (B.bottom - B.top) * ky};
-    if (!t.Lock(1, B) || !s.Lock(0, area.ToEnclosingRect())) return;
+    if (!t.Lock(1, B) || !s.Lock(0, area.ToEnclosingRect())) return false;
     const int32_t sd = s.GetChannelBytes(), td = t.GetChannelBytes();
     SampleRows(s, t, B.left, B.top, B.right - B.left, B.bottom - B.top, startX, startY, kx, ky,
                [&, v = std::array<uint32_t, 4>{}, present = false](const ZTVOffscreenAccessor& from,
@@ -197,6 +198,7 @@ void ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, doub
                    if (!same) present = ReadPixel<kEightBit>(from, v.data());
                    if (present && to.AlphaAddress()) write(to, v.data(), sd, td);
                });
+    return true;
 }
 
 } // namespace
@@ -325,12 +327,21 @@ void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32
     const uint32_t a8 = alpha.Get8();
     auto run = [&](auto write) {
         WithEightBitForm(source, *target, [&](auto eight) {
-            ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
+            const auto scale = [&](int32_t n) {
                 SRect B;
-                if (!blocks.BlockAt(n, B)) return;
-                ScaleBlock<decltype(eight)::value>(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
-                                                   g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+                if (!blocks.BlockAt(n, B)) return true;
+                return ScaleBlock<decltype(eight)::value>(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
+                                                          g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+            };
+            // A worker cannot open blocks the caller holds open for writing: the caller draws those itself.
+            std::mutex refusedLock;
+            std::vector<int32_t> refused;
+            ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
+                if (scale(n)) return;
+                std::lock_guard<std::mutex> hold(refusedLock);
+                refused.push_back(n);
             });
+            for (int32_t n : refused) scale(n);
         });
     };
     if (mode == 1) {

@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/raster/tests/ClipModel.h"
 #include "framework/raster/tests/CompositeTestKit.h"
 #include "framework/raster/tests/ImagePlaneIO.h"
@@ -386,6 +387,28 @@ TEST_F(OffscreenImageDrawTest, ParallelResizedDrawEqualsOneThread) {
         ZTParallelLoop::SetWorkerCount(0);
         EXPECT_EQ(Difference(*many, *one), "") << "scale " << k << " mode " << mode;
     }
+}
+
+// The caller holding the target open for writing (as a layer render does) still gets every block drawn,
+// though the workers cannot open them.
+TEST_F(OffscreenImageDrawTest, AResizedDrawUnderTheCallersWriteAccessorDrawsEveryBlock) {
+    std::mt19937 rng(9);
+    auto source = imagetest::Make(33, 1, 300, 300);
+    imagetest::FillRandom(*source, rng, {1, 4});
+    auto one = imagetest::Make(33, 1, 1200, 1200);
+    imagetest::FillRandom(*one, rng, {2});
+    auto held = ZTVOffscreen::Clone(one);
+    for (int32_t workers : {1, 8}) {
+        ZTParallelLoop::SetWorkerCount(workers);
+        ZTVOffscreenGraphicContext gc;
+        gc.SetTarget(workers == 1 ? one : held);
+        gc.SetClipRect(SRect{0, 0, 1200, 1200});
+        ZTVOffscreenAccessor writer(workers == 1 ? one.get() : held.get());
+        ASSERT_EQ(writer.LockAll(1), 1);
+        gc.DrawOffscreenScaled(0, 0, 1200, 1200, *source, 0, 0, 300, 300, A8(255), 1);
+    }
+    ZTParallelLoop::SetWorkerCount(0);
+    EXPECT_EQ(Difference(*held, *one), "");
 }
 
 // The Part's worked examples.

@@ -471,6 +471,45 @@ TEST_F(RequestOnLoopback, TheTokenHeaderIsDroppedWhenARedirectLeadsToAnotherHost
     EXPECT_EQ(captures[3].Header("X-ZEL-LANG"), "ja");
 }
 
+TEST_F(RequestOnLoopback, ASecretBodyIsNeverResentToAnotherHost) {
+    const std::string elsewhere = server_->Url(LoopbackServer::kHttps, "/to", "localhost");
+    server_->SetRoutes("{\"/to\": {\"responses\": [{}]},"
+                       " \"/same\": {\"responses\": [{\"redirect\": \"/to\", \"status\": 307}]},"
+                       " \"/keep\": {\"responses\": [{\"redirect\": \"" + elsewhere + "\", \"status\": 308}]},"
+                       " \"/away\": {\"responses\": [{\"redirect\": \"" + elsewhere + "\", \"status\": 307}]},"
+                       " \"/other\": {\"responses\": [{\"redirect\": \"" + elsewhere + "\", \"status\": 303}]}}");
+    const struct {
+        const char* path;
+        bool secret;
+        bool ok;
+        const char* arrivedAs;  // the method the redirect target saw; empty when it saw nothing
+    } cases[] = {
+        {"/same", true, true, "POST"},   // the same host may have it again
+        {"/away", true, false, ""},      // 307 to another host would resend the password
+        {"/keep", true, false, ""},      // so would 308
+        {"/other", true, true, "GET"},   // 303 continues without the body
+        {"/away", false, true, "POST"},  // a body without a secret follows as before
+    };
+    for (const auto& c : cases) {
+        const size_t before = server_->Captures().size();
+        ZTNetworkHTTPRequest r(ZUrl(c.path));
+        r.SetMethod(ZTNetworkHTTPRequest::kPost);
+        r.Prepare();
+        r.SetBodyText(Z("quil_login_password=pw"));
+        r.SetBodyCarriesSecret(c.secret);
+        const SResult result = Send(r);
+        EXPECT_EQ(result.ok, c.ok) << c.path << " " << c.secret;
+        if (!c.ok) {
+            EXPECT_EQ(result.code, ERROR_HTTP_REDIRECT_FAILED) << c.path;
+        }
+        std::string arrived;
+        const auto captures = server_->Captures();
+        for (size_t i = before; i < captures.size(); ++i)
+            if (captures[i].path == "/to") arrived = captures[i].method;
+        EXPECT_EQ(arrived, c.arrivedAs) << c.path << " " << c.secret;
+    }
+}
+
 TEST_F(RequestOnLoopback, EachBadCertificateIsRefusedWithItsCode) {
     server_->SetRoutes(R"({"/": {"responses": [{}]}})");
     const struct {

@@ -185,6 +185,23 @@ TEST_F(SignIn, PasswordAndTokenGoOnlyToHttps) {
     EXPECT_TRUE(server_->Captures().empty());
 }
 
+// A redirect that keeps the body (307, 308) must not take the password or the token to another host.
+TEST_F(SignIn, PasswordAndTokenAreNotResentToAnotherHostByARedirect) {
+    const std::string elsewhere = server_->Url(LoopbackServer::kHttps, "/stolen", "localhost");
+    const std::string away = "{\"responses\": [{\"redirect\": \"" + elsewhere + "\", \"status\": 307}]}";
+    server_->SetRoutes("{\"/login\": " + away + ", \"/token\": " + away + ", \"/signout\": " + away +
+                       ", \"/stolen\": {\"responses\": [{}]}}");
+    ZTString token;
+    EXPECT_EQ(LoginWithPassword(token, Z("user"), Z("secret")), 2);
+    SetAuthToken(Z("tok"));
+    ResetAuthTokenTime();
+    ZTString t(Z("tok"));
+    EXPECT_EQ(RefreshAuthToken(t), 0);
+    EXPECT_EQ(SignOut(Z("tok")), 0);
+    EXPECT_EQ(CapturesOf("/login").size(), 1u);
+    EXPECT_TRUE(CapturesOf("/stolen").empty());
+}
+
 TEST_F(SignIn, SignOutForgetsTheUserAndSendsTheNotice) {
     server_->SetRoutes(R"({"/signout": {"responses": [{}]}, "/notice/ja": {"responses": [{}]}})");
     ASSERT_EQ(ParseLoginReply(StreamOf(kGoodReply)), 1);
