@@ -48,6 +48,9 @@ def generated(n):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: with Nagle's algorithm the body would wait for the
+    # client's delayed acknowledgement of the headers on every kept-alive connection.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass

@@ -65,6 +65,42 @@ SharedCache& Shared() {
     return *cache;
 }
 
+// The calling thread's handle, kept between requests: a handle ended after every request closes its
+// connection with it, and each request then pays for a new one. A send made from inside another (from a
+// progress report) gets a handle of its own.
+class SThreadHandle {
+public:
+    SThreadHandle() {
+        thread_local SKept kept;
+        if (kept.curl && !kept.busy) {
+            m_kept = &kept;
+            kept.busy = true;
+            m_curl = kept.curl;
+        } else {
+            m_curl = curl_easy_init();
+        }
+        if (!m_curl) throw std::bad_alloc();
+    }
+    ~SThreadHandle() {
+        if (m_kept) m_kept->busy = false;
+        else if (m_curl) curl_easy_cleanup(m_curl);
+    }
+    SThreadHandle(const SThreadHandle&) = delete;
+    SThreadHandle& operator=(const SThreadHandle&) = delete;
+    CURL* Get() const { return m_curl; }
+
+private:
+    struct SKept {
+        CURL* curl = curl_easy_init();
+        bool busy = false;
+        ~SKept() {
+            if (curl) curl_easy_cleanup(curl);
+        }
+    };
+    SKept* m_kept = nullptr;
+    CURL* m_curl = nullptr;
+};
+
 std::string ToUTF8(const ZTString& s) {
     ZTData bytes;
     StringToUTF8(bytes, s);
@@ -526,13 +562,11 @@ bool ZTNetworkHTTPRequest::Send(ZTNetworkHTTPRequest& request, std::shared_ptr<Z
                                 const ZTHTTPProgressFunction& progress) {
     const ZTHTTPProgressFunction& report = progress ? progress : ContinueProgress();
     report(1, 0, 0, userValue);
-    CURL* curl = nullptr;
     bool ok = false;
     try {
         Shared();
-        curl = curl_easy_init();
-        if (!curl) throw std::bad_alloc();
-        ok = SendOver(curl, request, reply, timeoutSeconds, resultCode, userValue, report);
+        SThreadHandle curl;
+        ok = SendOver(curl.Get(), request, reply, timeoutSeconds, resultCode, userValue, report);
     } catch (const std::bad_alloc&) {
         resultCode = ERROR_NOT_ENOUGH_MEMORY;
         ok = false;
@@ -540,7 +574,6 @@ bool ZTNetworkHTTPRequest::Send(ZTNetworkHTTPRequest& request, std::shared_ptr<Z
         resultCode = ERROR_WRITE_FAULT;
         ok = false;
     }
-    if (curl) curl_easy_cleanup(curl);
     reply.reset();
     return ok;
 }

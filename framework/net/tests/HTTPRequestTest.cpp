@@ -510,6 +510,36 @@ TEST_F(RequestOnLoopback, ASecretBodyIsNeverResentToAnotherHost) {
     }
 }
 
+// A thread's requests share one kept handle; a request sent from inside another's progress report must not
+// take it from under the running one.
+TEST_F(RequestOnLoopback, ARequestSentFromAProgressReportRunsBesideTheOuterOne) {
+    server_->SetRoutes(R"({"/outer": {"responses": [{"body": "outer"}]}, "/inner": {"responses": [{"body": "inner"}]}})");
+    SResult inner;
+    bool nested = false;
+    ZTNetworkHTTPRequest outer(ZUrl("/outer"));
+    outer.Prepare();
+    auto stream = std::make_shared<ZTDataStream>();
+    int32_t code = 0;
+    const bool ok = ZTNetworkHTTPRequest::Send(outer, stream, 10, code, 0, [&](int32_t phase, int64_t, int64_t, uint64_t) {
+        if (phase == 5 && !nested) {
+            nested = true;
+            ZTNetworkHTTPRequest r(ZUrl("/inner"));
+            r.Prepare();
+            inner = Send(r);
+        }
+        return int32_t(1);
+    });
+    EXPECT_TRUE(ok) << code;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetBytes()), size_t(stream->GetSize())), "outer");
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE(inner.ok) << inner.code;
+    EXPECT_EQ(inner.reply, "inner");
+    // And the kept handle still serves the next request.
+    ZTNetworkHTTPRequest again(ZUrl("/inner"));
+    again.Prepare();
+    EXPECT_EQ(Send(again).reply, "inner");
+}
+
 TEST_F(RequestOnLoopback, EachBadCertificateIsRefusedWithItsCode) {
     server_->SetRoutes(R"({"/": {"responses": [{}]}})");
     const struct {
