@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontMeasuring.h"
 #include "framework/graphics/text/ZTLegacyFont.h"
+#include "framework/graphics/text/ZTTextLines.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -138,12 +140,37 @@ void BM_FreeTypeDraw40(benchmark::State& state) {
     }
 }
 
+// 4,000 characters split into lines of 300 pixels, against one measure of the whole text; "ratio" is the
+// split's time over the measure's (goal: at most 20).
+void BM_SplitTextIntoLines(benchmark::State& state) {
+    Setup& s = Bench();
+    std::u16string longText;
+    while (longText.size() < 4000) longText += std::u16string_view(kText, kLength);
+    longText.resize(4000);
+    const ZTString text{std::u16string_view(longText)};
+    std::vector<std::shared_ptr<ZTString>> lines;
+    double split = 0, measure = 0;
+    for (auto _ : state) {
+        auto at = std::chrono::steady_clock::now();
+        SplitTextIntoLines(lines, text, s.font, 0, 300);
+        split += std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
+        at = std::chrono::steady_clock::now();
+        int32_t w = 0, h = 0;
+        s.font.MeasureText(text, 0, w, h);
+        benchmark::DoNotOptimize(w);
+        measure += std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
+    }
+    state.counters["lines"] = double(lines.size());
+    state.counters["ratio"] = split / measure;
+}
+
 BENCHMARK(BM_GetTextExtent);
 BENCHMARK(BM_MeasureText);
 BENCHMARK(BM_MeasureCharWidth);
 BENCHMARK(BM_FreeTypeAdvances);
 BENCHMARK(BM_DrawText40);
 BENCHMARK(BM_FreeTypeDraw40);
+BENCHMARK(BM_SplitTextIntoLines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -69,4 +69,29 @@ TEST(TextLinesTest, SurrogatePairsStayWhole) {
     }
 }
 
+// A long text of mixed scripts and pairs: every line is the longest run that fits, whatever the width.
+TEST(TextLinesTest, EveryLineOfALongTextIsTheLongestRunThatFits) {
+    const ZTFont font(ZTString("IPAGothic"), 12, 0);
+    std::u16string text;
+    const std::u16string pieces[] = {u"Lines of ", u"\u3042\u3044\u3046", u"\U00020B9F", u" wrap-around text, ", u"WWW",
+                                     u"iii", u"\U00020B9F\U00020B9F"};
+    for (int i = 0; text.size() < 1500; ++i) text += pieces[(i * 5 + i / 7) % 7];
+    const ZTString value(text.data(), int32_t(text.size()));
+    for (int32_t maximum : {40, 97, 300}) {
+        std::vector<std::shared_ptr<ZTString>> lines;
+        SplitTextIntoLines(lines, value, font, 0, maximum);
+        EXPECT_EQ(Joined(lines), text) << maximum;
+        size_t used = 0;
+        for (const auto& l : lines) {
+            const std::u16string line(l->GetView());
+            EXPECT_LE(WidthOf(font, line), maximum);
+            used += line.size();
+            if (used >= text.size()) break;
+            // The next unit, or the whole next pair, would not fit.
+            const bool pair = (text[used] & 0xFC00) == 0xD800;
+            EXPECT_GT(WidthOf(font, line + text.substr(used, pair ? 2 : 1)), maximum) << maximum << " at " << used;
+        }
+    }
+}
+
 } // namespace
