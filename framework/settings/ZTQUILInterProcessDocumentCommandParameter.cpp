@@ -195,7 +195,11 @@ std::optional<ZTString> MakeCommandFilePath(const ZTString& appId, const ZTStrin
         ZTString::Format(stamp, ZTString("%04d%02d%02d%02d%02d%02d"), now.year, now.month, now.day, now.hour,
                          now.minute, now.second);
         ZTString::Format(title, ZTString("%s_%s"), appId, stamp);
-        MakeUniquePath(path, folder, title, kCommandExtension);
+        path = folder;
+        AppendPath(path, title);
+        AppendExtension(path, kCommandExtension);
+        // The plain name while it is free, then the numbered ones.
+        if (PathExists(path)) MakeUniquePath(path, folder, title, kCommandExtension);
         return path;
     } catch (const ZTFileException&) {
         return std::nullopt;
