@@ -13,6 +13,11 @@
 #include "framework/app/ZTApplicationOpenURLEventParameter.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTModuleInfo.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 
@@ -145,4 +150,35 @@ TEST_F(StartupServicesTest, ARecordingOpenerGetsOnlyTheAcceptedTargets) {
         lines.push_back(text.substr(start, end - start));
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{root + "/doc.pdf", root + "/folder", "https://example.com/x"}));
+}
+
+namespace {
+
+int32_t EnglishLanguage() { return 3; }
+
+class VersionTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZTIdentifierRegistry::Create();
+        SetResourceLanguage(&EnglishLanguage);
+        InstallResourceServices();
+        ZTResourceManager::Create();
+        CreateFrameworkTexts();
+    }
+    void TearDown() override {
+        DestroyFrameworkTexts();
+        DestroyResourceManager();
+        SetResourceLanguage(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(VersionTextTest, TheFrameworkFormatTakesTheTitleAndTheModuleRecord) {
+    SetFrameworkText(ApplicationNameTextId.Get(), ZTString("Quilvane"));
+    ZTString text;
+    MakeVersionText(text, GetFrameworkResource());
+    // The framework's own record has neither text 5 nor text 10.
+    EXPECT_EQ(text.GetView(), u"Quilvane\nVersion  ()");
+    EXPECT_EQ(CodeOf([&] { MakeVersionText(text, nullptr); }), 2);
 }
