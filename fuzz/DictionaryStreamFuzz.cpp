@@ -1,5 +1,6 @@
 // The dictionary reader over arbitrary bytes: malformed data throws code 1 and nothing else; what it
-// reads writes back, and reads again to a dictionary of the same size in the stream form.
+// reads writes back, and reads again to a dictionary of the same size in the stream form. Whatever it
+// reads also applies to a document command without failing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 
 using namespace Zantor;
 
@@ -34,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.GetCode() != 1) __builtin_trap();
         return 0;
     }
+    ZTQUILInterProcessDocumentCommandParameter command;
+    if (command.FromDictionary(d) != 1) __builtin_trap();
+    ZTDictionary nested;
+    if (d.GetDictionary(nested, ZTString("qvlcommand"))) command.FromDictionary(nested);
+    const ZTDictionary taken = command.ToDictionary();
+    ZTQUILInterProcessDocumentCommandParameter again;
+    again.FromDictionary(taken);
+    if (again.GetCommandType() != (command.GetCommandType() == 1 ? 1 : 0)) __builtin_trap();
+    if (!ZTString::IsEqual(again.GetOpenFilePath(), command.GetOpenFilePath())) __builtin_trap();
     std::shared_ptr<ZTDataStream> first;
     try {
         first = Write(d);

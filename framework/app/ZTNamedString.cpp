@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -36,6 +37,20 @@ ZTIdentifier UserDataRootIdentifier;
 void RegisterUserDataRoot(const ZTString& folder) {
     CreateNamedStrings();
     SetNamedString(UserDataRootIdentifier.Get(), folder);
+}
+
+ZTIdentifier MaterialDBFolder;
+ZTIdentifier DefaultDataFolder;
+ZTIdentifier CommandFolderIdentifier;
+
+void SetCommandFolder(const ZTString& name, const ZTString& parent) {
+    if (parent.GetLength() == 0) return;
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderDocuments);
+    AppendPath(folder, parent);
+    AppendPath(folder, name);
+    CreateNamedStrings();
+    SetNamedString(CommandFolderIdentifier.Get(), folder);
 }
 
 } // namespace Zantor

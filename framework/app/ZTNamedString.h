@@ -25,4 +25,14 @@ extern ZTIdentifier UserDataRootIdentifier;
 // identifier, creating the table when missing.
 void RegisterUserDataRoot(const ZTString& folder);
 
+// The folders of the material catalog's database files and of the application's own data, registered
+// while the application sets up its per-user folders.
+extern ZTIdentifier MaterialDBFolder;
+extern ZTIdentifier DefaultDataFolder;
+
+// The anonymous identifier of the folder where the family's applications leave command files.
+extern ZTIdentifier CommandFolderIdentifier;
+// Registers documents\parent\name under that identifier; nothing when parent is empty.
+void SetCommandFolder(const ZTString& name, const ZTString& parent);
+
 } // namespace Zantor

@@ -99,6 +99,11 @@ int32_t RunExecutable(const ZTString& folder, const ZTString& name,
     }
 }
 
+bool LaunchApplication(const ZTString& folder, const ZTString& title,
+                       const std::vector<std::shared_ptr<ZTString>>& arguments, uint32_t flags) noexcept {
+    return RunExecutable(folder, title, arguments, flags) != 0;
+}
+
 bool IsMutexPresent(const ZTString& name) noexcept {
     HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name.GetBuffer());
     if (!mutex) return false;

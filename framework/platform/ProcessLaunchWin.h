@@ -21,6 +21,11 @@ constexpr uint32_t kRunElevated = 4;       // asks for elevation, which this pla
 int32_t RunExecutable(const ZTString& folder, const ZTString& name,
                       const std::vector<std::shared_ptr<ZTString>>& arguments, uint32_t flags) noexcept;
 
+// folder \ title.exe with the arguments: flags 0 waits for the program to end; true when it was started
+// (and, when waiting, has ended).
+bool LaunchApplication(const ZTString& folder, const ZTString& title,
+                       const std::vector<std::shared_ptr<ZTString>>& arguments, uint32_t flags) noexcept;
+
 bool IsMutexPresent(const ZTString& name) noexcept;
 
 } // namespace Zantor

@@ -1,0 +1,97 @@
+#include "framework/settings/ZTStartupServices.h"
+
+#include <vector>
+
+#include "framework/app/ZTApplicationBootArgumentEventParameter.h"
+#include "framework/app/ZTApplicationOpenURLEventParameter.h"
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTModuleInfo.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/graphics/text/ZTFrameworkTexts.h"
+#include "framework/platform/WindowTableWin.h"
+#include "win32compat/Windows.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr uint32_t kVersionFormatString = 0x2B0009;
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (ToUpperChar(text[i]) != ToUpperChar(prefix[i])) return false;
+    return true;
+}
+
+} // namespace
+
+boost::signals2::connection ConnectUrlArgumentHandler(boost::signals2::connection& out, ZTEventSender& sender) {
+    ZTEventSender* bound = &sender;
+    out = sender.ConnectKind([bound](ZTEvent& event) { return OnUrlBootArgument(event, *bound); },
+                             BootArgumentsEvent.Get());
+    return out;
+}
+
+uint32_t OnUrlBootArgument(ZTEvent& event, ZTEventSender& sender) {
+    if (!ZTApplicationBootArgumentEventParameter::IsBootArgumentEventKind(event.GetKind())) return 0;
+    ZTApplicationBootArgumentEventParameter arguments(event);
+    const ZTString flag("-url");
+    for (int32_t i = 0; i + 1 < arguments.GetCount(); ++i) {
+        ZTString argument;
+        arguments.GetString(i, argument);
+        if (!ZTString::IsEqual(argument, flag)) continue;
+        ZTString url;
+        arguments.GetString(i + 1, url);
+        ZTApplicationOpenURLEventParameter open(OpenURLEvent.Get());
+        open.SetStrings({url});
+        ZTEvent request;
+        open.WriteTo(request);
+        sender.Send(request);
+        break;
+    }
+    return 1;
+}
+
+void MakeVersionText(ZTString& out, std::shared_ptr<ZTResource> package) {
+    ZTString format, title, field5, field10;
+    GetResourceString(format, kVersionFormatString, GetFrameworkResource());
+    GetFrameworkText(ApplicationNameTextId.Get(), title);
+    ZTModuleInfo info;
+    GetResourceModuleInfo(info, std::move(package));
+    if (auto text = info.GetSlot(5)) field5 = *text;
+    if (auto text = info.GetSlot(10)) field10 = *text;
+    ZTString::Format(out, format, title, field5, field10);
+}
+
+bool IsShellOpenTarget(const ZTString& target) {
+    const std::u16string_view t = target.GetView();
+    if (StartsWithNoCase(t, u"http://") || StartsWithNoCase(t, u"https://")) return true;
+    // Any other address scheme ("file:", "mailto:", "ms-settings:"); a drive letter is a path.
+    const size_t colon = t.find(u':');
+    if (colon != std::u16string_view::npos && colon != 1) return false;
+    if (t.empty()) return false;
+    // The shell starts programs by their extension; the trailing dots and blanks it drops do not hide one.
+    size_t end = t.size();
+    while (end > 0 && (t[end - 1] == u'.' || t[end - 1] == u' ')) --end;
+    static const char16_t* const kPrograms[] = {u".exe", u".com", u".bat", u".cmd", u".scr", u".pif",
+                                                u".msi", u".lnk", u".vbs", u".js", u".ps1", u".cpl"};
+    for (const char16_t* ext : kPrograms) {
+        const std::u16string_view e(ext);
+        if (end >= e.size() && StartsWithNoCase(t.substr(end - e.size(), e.size()), e)) return false;
+    }
+    return true;
+}
+
+void OpenWithShell(const ZTString& target) { ShellExecuteOpen(target); }
+
+void ShellExecuteOpen(const ZTString& target) {
+    if (!IsShellOpenTarget(target)) return;
+    ShellExecuteW(Legacy::GetMainWindowHandle(), u"open", target.GetBuffer(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+} // namespace Zantor
