@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTXmlParser.h"
 #include "framework/library/ZipExtractor.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
@@ -24,6 +25,9 @@ using xercesc::DOMNode;
 namespace {
 
 using ElementPtr = std::unique_ptr<Q4TCatalogElement>;
+
+// Catalog documents are small; a larger file is no catalog document.
+constexpr int64_t kMostDocumentBytes = int64_t(1) << 30;
 
 const DOMElement* FirstElementOf(const DOMNode* node) {
     for (const DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
@@ -183,9 +187,17 @@ Q4TCatalogElement* Q4TCatalogLoadImpl::ReadFile(const ZTString& path, const ZTSt
 
 Q4TCatalogElement* Q4TCatalogLoadImpl::ReadDocument(const ZTString& path, const ZTString& stopUuid) {
     try {
+        std::vector<uint8_t> bytes;
+        {
+            ZTFileStream file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
+            const int64_t size = file.GetSize();
+            if (size > kMostDocumentBytes) return nullptr;
+            bytes.resize(size_t(size));
+            if (size > 0) file.Read(bytes.data(), int32_t(size));
+        }
         ZTXmlParser parser;
         std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> document(
-            parser.ParseFile(path), [](xercesc::DOMDocument* d) {
+            parser.ParseMemory(bytes.data(), bytes.size()), [](xercesc::DOMDocument* d) {
                 if (d) d->release();
             });
         const DOMElement* root = document ? document->getDocumentElement() : nullptr;
