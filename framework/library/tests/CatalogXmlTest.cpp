@@ -273,3 +273,14 @@ TEST_F(CatalogXml, NewDocumentsCarryTheCurrentCatalogVersion) {
         EXPECT_NE(xml.find(std::string("<version>") + version + "</version>"), std::string::npos) << xml;
     }
 }
+
+TEST_F(CatalogXml, ADocumentNestedTooDeeplyIsRefused) {
+    auto nested = [](int depth) {
+        std::string xml = "<archive><catalog><groups>";
+        for (int i = 0; i < depth; ++i) xml += "<group uuid=\"g\">";
+        for (int i = 0; i < depth; ++i) xml += "</group>";
+        return xml + "</groups></catalog></archive>";
+    };
+    EXPECT_TRUE(ReadText(nested(200)));
+    EXPECT_FALSE(ReadText(nested(5000)));
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <boost/rational.hpp>
 
@@ -28,6 +29,19 @@ using ElementPtr = std::unique_ptr<Q4TCatalogElement>;
 
 // Catalog documents are small; a larger file is no catalog document.
 constexpr int64_t kMostDocumentBytes = int64_t(1) << 30;
+// Groups nest a few levels; a document nested deeper is refused before the reader runs out of stack.
+constexpr int32_t kMostEntryDepth = 256;
+
+struct DepthGuard {
+    explicit DepthGuard(int32_t& depth) : m_depth(depth) {
+        if (++m_depth > kMostEntryDepth) {
+            --m_depth;
+            throw std::length_error("catalog nested too deep");
+        }
+    }
+    ~DepthGuard() { --m_depth; }
+    int32_t& m_depth;
+};
 
 const DOMElement* FirstElementOf(const DOMNode* node) {
     for (const DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
@@ -186,6 +200,7 @@ Q4TCatalogElement* Q4TCatalogLoadImpl::ReadFile(const ZTString& path, const ZTSt
 }
 
 Q4TCatalogElement* Q4TCatalogLoadImpl::ReadDocument(const ZTString& path, const ZTString& stopUuid) {
+    m_depth = 0;
     try {
         std::vector<uint8_t> bytes;
         {
@@ -342,6 +357,7 @@ bool Q4TCatalogLoadImpl::ReadEntryPart(Q4TCatalogElement& entry, const DOMElemen
 Q4TCatalogElement* Q4TCatalogLoadImpl::ReadEntry(Q4TCatalogEntry* made, const DOMElement* node, uint8_t& found,
                                                  const ZTString& stopUuid) {
     ElementPtr held(made);
+    const DepthGuard guard(m_depth);
     Q4TCatalogEntry& e = *made;
     const bool isGroup = dynamic_cast<Q4TCatalogGroup*>(made) != nullptr;
     found = 0;

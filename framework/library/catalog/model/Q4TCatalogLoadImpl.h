@@ -61,6 +61,8 @@ private:
     // Reads a child that holds one of the entry's file references or dependents; false for other names.
     bool ReadEntryPart(Q4TCatalogElement& entry, const xercesc::DOMElement* child);
     Q4TCatalogElement* ReadFileRefs(Q4TCatalogFileID* element, const xercesc::DOMElement* node);
+
+    int32_t m_depth = 0;
 };
 
 } // namespace Zantor
