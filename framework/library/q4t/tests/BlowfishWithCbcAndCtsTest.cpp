@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/library/q4t/BlowfishWithCbcAndCts.h"
-#include "framework/library/q4t/tests/Q4TOracle.h"
+#include "testkit/Q4TOracle.h"
 
 using namespace Crypto;
 using q4ttest::FromHexOrDash;

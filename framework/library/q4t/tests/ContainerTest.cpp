@@ -12,7 +12,7 @@
 
 #include "framework/library/q4t/ContainerParsing.h"
 #include "framework/library/q4t/ContainerWriting.h"
-#include "framework/library/q4t/tests/Q4TOracle.h"
+#include "testkit/Q4TOracle.h"
 
 using namespace Q4T;
 using q4ttest::FromHexOrDash;

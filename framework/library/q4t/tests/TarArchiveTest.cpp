@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/library/q4t/TarArchive.h"
-#include "framework/library/q4t/tests/Q4TOracle.h"
+#include "testkit/Q4TOracle.h"
 #include "testkit/TempPrefix.h"
 
 namespace fs = std::filesystem;
