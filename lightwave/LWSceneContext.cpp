@@ -4,7 +4,13 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "lightwave/LWFormat.h"
 #include "lightwave/LWInternal.h"
@@ -109,6 +115,80 @@ bool IsKind(const LWSceneItem* item, int32_t kind) { return item && item->kind =
 
 } // namespace
 
+// ---- the item index
+
+// Items are only ever appended, each numbered one above the last: an index built for a count of items
+// stays right until the next one is added. The lookups below use it only while the walk operations are
+// the library's own, so a table whose walks were replaced sees them called as before.
+struct LWSceneItemIndex {
+    int32_t numItems = -1;
+    LWSceneItem* head = nullptr;
+    bool usable = false;
+    std::vector<LWSceneItem*> items;                        // in list order; item->index is its place + 1
+    std::vector<LWSceneItem*> byKind[LW_SCENE_BONE + 1];     // objects, lights, cameras, bones
+    std::vector<int32_t> boneCounts;                         // of each object, in object order
+    std::vector<LWSceneItem*> owners;                        // of each item: a bone's object, else null
+    // Same-name ordinals, counted once per scope; names change only through SetItemName, which drops them.
+    std::unordered_map<const LWSceneItem*, int32_t> nameOrdinals;
+    std::unordered_set<const LWSceneItem*> countedScopes;
+};
+
+static bool DefaultWalks(const LWSc* ctx) {
+    return ctx->ops.FirstItem == LWSceneFirstItem && ctx->ops.NextItem == LWSceneNextItem &&
+           ctx->ops.NthItem == LWSceneNthItem && ctx->ops.OwnerObjectOf == LWSceneOwnerObjectOf;
+}
+
+// The index of the list as it stands, or null when it cannot serve (replaced walks, items not numbered
+// in list order, no memory). Items added since it was built are added to it.
+static LWSceneItemIndex* ItemIndex(LWSc* ctx) {
+    if (!DefaultWalks(ctx)) return nullptr;
+    LWSceneItemIndex* index = ctx->itemIndex;
+    if (index && index->numItems == ctx->NumItems && index->head == ctx->items) return index->usable ? index : nullptr;
+    try {
+        if (!index) index = ctx->itemIndex = new LWSceneItemIndex;
+        LWSceneItem* from = ctx->items;
+        if (index->usable && index->head == ctx->items && !index->items.empty() && index->numItems < ctx->NumItems) {
+            from = index->items.back()->next;
+        } else {
+            index->items.clear();
+            for (auto& list : index->byKind) list.clear();
+            index->boneCounts.clear();
+            index->owners.clear();
+        }
+        index->nameOrdinals.clear();
+        index->countedScopes.clear();
+        index->usable = false;
+        index->head = ctx->items;
+        index->numItems = ctx->NumItems;
+        for (LWSceneItem* item = from; item; item = item->next) {
+            if (item->index != int32_t(index->items.size()) + 1) return nullptr;  // numbered otherwise: the walks answer
+            // An object's bones are the run of bones right after it.
+            LWSceneItem* owner = nullptr;
+            if (item->kind == LW_SCENE_BONE && !index->items.empty()) {
+                LWSceneItem* before = index->items.back();
+                owner = before->kind == LW_SCENE_OBJECT ? before : index->owners.back();
+                if (owner) ++index->boneCounts.back();
+            }
+            index->items.push_back(item);
+            index->owners.push_back(owner);
+            if (item->kind >= LW_SCENE_OBJECT && item->kind <= LW_SCENE_BONE) index->byKind[item->kind].push_back(item);
+            if (item->kind == LW_SCENE_OBJECT) index->boneCounts.push_back(0);
+        }
+        index->usable = true;
+        return index;
+    } catch (const std::bad_alloc&) {
+        if (index) index->numItems = -1;
+        return nullptr;
+    }
+}
+
+static void AppendItem(LWSc* ctx, LWSceneItem* item) {
+    if (ctx->lastItem && !ctx->lastItem->next && ctx->items) ctx->lastItem->next = item;
+    else LWListAppend(ctx->items, item);
+    ctx->lastItem = item;
+}
+
+
 // ---- creation and destruction
 
 LWSceneContext* LWSceneContextCreate(const char* path, uint32_t flags, const LWReadSettings* settings) {
@@ -144,6 +224,9 @@ void LWSceneContextDestroy(LWSceneContext** slot) {
     for (LWSceneItem* item = ctx->items; item; item = item->next)
         if (LWSceneObject* o = LWSceneItemObjectRecord(ctx, item); o && o->object && (o->object->flags & LW_CONTEXT_COPY))
             LWObjectContextDestroy(&o->object);
+    delete ctx->itemIndex;
+    ctx->itemIndex = nullptr;
+    ctx->lastItem = nullptr;
     while (LWSceneItem* item = ctx->items) {
         ctx->items = item->next;
         if (LWSceneObject* o = LWSceneItemObjectRecord(ctx, item); o && o->object) LWObjectContextDestroy(&o->object);
@@ -383,6 +466,14 @@ LWSceneItem* LWSceneNthItem(LWSc* ctx, LWSceneItem* start, int32_t n, int32_t ki
 
 LWSceneItem* LWSceneItemByOrdinal(LWSc* ctx, int32_t kind, int32_t index, int32_t bone) {
     if (index < 0 || bone < 0) return nullptr;
+    if (LWSceneItemIndex* ix = ItemIndex(ctx)) {
+        if (kind < LW_SCENE_OBJECT || kind > LW_SCENE_BONE) return nullptr;
+        const std::vector<LWSceneItem*>& list = ix->byKind[kind == LW_SCENE_BONE ? LW_SCENE_OBJECT : kind];
+        if (size_t(index) >= list.size()) return nullptr;
+        if (kind != LW_SCENE_BONE) return list[size_t(index)];
+        if (bone >= ix->boneCounts[size_t(index)]) return nullptr;
+        return ix->items[size_t(list[size_t(index)]->index) + size_t(bone)];
+    }
     if (kind >= LW_SCENE_OBJECT && kind <= LW_SCENE_CAMERA) return ctx->ops.NthItem(ctx, nullptr, index + 1, kind);
     if (kind != LW_SCENE_BONE) return nullptr;
     LWSceneItem* object = ctx->ops.NthItem(ctx, nullptr, index + 1, LW_SCENE_OBJECT);
@@ -393,6 +484,13 @@ LWSceneItem* LWSceneItemByOrdinal(LWSc* ctx, int32_t kind, int32_t index, int32_
 }
 
 LWSceneItem* LWSceneOwnerObjectOf(LWSc* ctx, int32_t index, int32_t kind) {
+    if (kind >= LW_SCENE_OBJECT && kind <= LW_SCENE_BONE)
+        if (LWSceneItemIndex* ix = ItemIndex(ctx)) {
+            const std::vector<LWSceneItem*>& list = ix->byKind[kind];
+            const auto after = std::upper_bound(list.begin(), list.end(), index,
+                                                [](int32_t at, const LWSceneItem* item) { return at < item->index; });
+            return after == list.begin() ? nullptr : *(after - 1);
+        }
     LWSceneItem* found = nullptr;
     for (LWSceneItem* item = ctx->items; item && item->index <= index; item = item->next)
         if (item->kind == kind) found = item;
@@ -401,6 +499,11 @@ LWSceneItem* LWSceneOwnerObjectOf(LWSc* ctx, int32_t index, int32_t kind) {
 
 LWSceneItem* LWSceneBoneOwner(LWSc* ctx, LWSceneItem* bone) {
     if (!IsKind(bone, LW_SCENE_BONE)) return nullptr;
+    if (LWSceneItemIndex* ix = ItemIndex(ctx)) {
+        const size_t at = size_t(bone->index) - 1;
+        if (at < ix->items.size() && ix->items[at] == bone) return ix->owners[at];
+        return nullptr;  // not an item of this scene
+    }
     LWSceneItem* object = nullptr;
     for (LWSceneItem* item = ctx->items; item; item = item->next) {
         if (item == bone) return object;
@@ -420,6 +523,22 @@ int32_t LWSceneItemNameOrdinal(LWSc* ctx, LWSceneItem* item) {
         first = object ? ctx->ops.FirstItem(ctx, LW_SCENE_BONE, object) : nullptr;
     } else {
         first = ctx->ops.FirstItem(ctx, item->kind, nullptr);
+    }
+    if (LWSceneItemIndex* ix = ItemIndex(ctx)) {
+        try {
+            if (ix->countedScopes.insert(first).second) {
+                std::unordered_map<std::string_view, std::vector<LWSceneItem*>> sameName;
+                for (LWSceneItem* walk = first; walk; walk = ctx->ops.NextItem(ctx, walk))
+                    sameName[std::string_view(walk->name)].push_back(walk);
+                for (const auto& [name, items] : sameName)
+                    for (size_t i = 0; i < items.size(); ++i)
+                        ix->nameOrdinals[items[i]] = items.size() >= 2 ? int32_t(i) + 1 : 0;
+            }
+            const auto found = ix->nameOrdinals.find(item);
+            return found == ix->nameOrdinals.end() ? 0 : found->second;
+        } catch (const std::bad_alloc&) {
+            ix->countedScopes.erase(first);
+        }
     }
     int32_t total = 0, position = 0;
     for (LWSceneItem* walk = first; walk; walk = ctx->ops.NextItem(ctx, walk)) {
@@ -478,8 +597,12 @@ void LWSceneAddExcludedLight(LWSc*, LWSceneItem* object, int32_t light) {
 
 // ---- item setters
 
-LWSceneItem* LWSceneSetItemName(LWSc*, LWSceneItem* item, const char* name) {
+LWSceneItem* LWSceneSetItemName(LWSc* ctx, LWSceneItem* item, const char* name) {
     if (item) LWTextCopy(item->name, sizeof item->name, name);
+    if (item && ctx && ctx->itemIndex && !ctx->itemIndex->countedScopes.empty()) {
+        ctx->itemIndex->nameOrdinals.clear();
+        ctx->itemIndex->countedScopes.clear();
+    }
     return item;
 }
 
@@ -668,7 +791,7 @@ LWSceneItem* LWSceneAddItem(LWSc* ctx, int32_t kind) {
     item->GoalStrength = 1.0;
     item->HJointStiffness = item->PJointStiffness = item->BJointStiffness = 1.0;
     item->record = record;
-    LWListAppend(ctx->items, item);
+    AppendItem(ctx, item);
     return item;
 }
 
@@ -704,7 +827,7 @@ LWSceneItem* LWSceneAddObject(LWSc* ctx, const char* keyword, int32_t layer, con
         LWTextCopy(item->name, sizeof item->name, text);
         item->record = ctx->ops.NewObjectRecord(ctx, layer, nullptr);
     }
-    LWListAppend(ctx->items, item);
+    AppendItem(ctx, item);
     return item;
 }
 

@@ -379,6 +379,10 @@ struct LWSceneContext {
     char displayName[LW_NAME_SIZE + 16];
     // Bytes of the scene file, which bound the counts a block announces.
     int64_t fileSize;
+    // The last item of the list, where the next one is appended.
+    LWSceneItem* lastItem;
+    // Ordinal lookups over the item list, rebuilt when items were added (owned; see LWSceneContext.cpp).
+    struct LWSceneItemIndex* itemIndex;
 };
 
 // Entry points of the host. Create reads the scene and returns the context whatever its error (null only

@@ -383,3 +383,58 @@ TEST(LWSceneContext, ObjectPathsStayInsideTheSceneFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// The library's own first-item walk behind another pointer: lookups then take the walks, not the index.
+LWSceneItem* WalkedFirstItem(LWSc* ctx, int32_t kind, LWSceneItem* object) { return LWSceneFirstItem(ctx, kind, object); }
+
+// Every ordinal, owner and display-name answer of a scene, as text.
+std::string Answers(LWSceneContext* ctx) {
+    const LWSceneOperations& o = ctx->ops;
+    std::string out;
+    const auto name = [](const LWSceneItem* item) { return item ? std::string(item->name) : std::string("-"); };
+    for (int32_t kind = 0; kind <= 5; ++kind)
+        for (int32_t index = -1; index < 6; ++index)
+            for (int32_t bone = -1; bone < 5; ++bone) out += name(o.ItemFromId(ctx, kind, index, bone)) + ",";
+    out += "\n";
+    for (int32_t kind = 0; kind <= 5; ++kind)
+        for (int32_t index = -1; index <= ctx->NumItems + 1; ++index) out += name(o.OwnerObjectOf(ctx, index, kind)) + ",";
+    out += "\n";
+    for (LWSceneItem* item = ctx->items; item; item = item->next)
+        out += name(o.BoneOwner(ctx, item)) + ":" + o.ItemName(ctx, item) + ":" + name(o.ParentOf(ctx, item)) + ",";
+    return out;
+}
+
+} // namespace
+
+// The lookups answer from an index of the item list; they must answer as the walks do, also after items
+// were added or renamed.
+TEST(LWSceneContext, IndexedLookupsAnswerAsTheWalksDo) {
+    LWSceneContext* ctx = OpenScene(
+        "LWSC\n3\nAddNullObject A\nAddBone\nBoneName b\nAddBone\nBoneName b\nAddBone\nBoneName c\nParentItem 40010000\n"
+        "AddNullObject B\nAddLight\nLightName Key\nAddBone\nBoneName stray\n"
+        "AddNullObject A\nAddBone\nBoneName b\nParentItem 10000000\nAddCamera\nCameraName Cam\nAddLight\nLightName Key\n");
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(ctx->error, 0);
+    const auto compare = [&](const char* when) {
+        const std::string indexed = Answers(ctx);
+        const auto own = ctx->ops.FirstItem;
+        ctx->ops.FirstItem = WalkedFirstItem;
+        const std::string walked = Answers(ctx);
+        ctx->ops.FirstItem = own;
+        EXPECT_EQ(indexed, walked) << when;
+    };
+    compare("as read");
+    // Added after the index was built: a bone of the last object, then another object and its bones.
+    LWSceneItem* added = ctx->ops.AddItem(ctx, LW_SCENE_BONE);
+    ASSERT_NE(added, nullptr);
+    ctx->ops.SetItemName(ctx, added, "b");
+    ctx->ops.AddObject(ctx, "AddNullObject", 1, "C");
+    ctx->ops.SetItemName(ctx, ctx->ops.AddItem(ctx, LW_SCENE_BONE), "b");
+    compare("after adding");
+    ctx->ops.SetItemName(ctx, ctx->ops.ItemFromId(ctx, LW_SCENE_BONE, 0, 2), "b");  // a third "b" in A
+    ctx->ops.SetItemName(ctx, ctx->ops.NthItem(ctx, nullptr, 2, LW_SCENE_LIGHT), "Fill");
+    compare("after renaming");
+    LWSceneContextDestroy(&ctx);
+}
