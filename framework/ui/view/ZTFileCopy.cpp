@@ -55,12 +55,12 @@ public:
     void Run();
 
 private:
-    bool Report(int32_t code, int32_t stage, bool cancelCheck);
-    bool Collect(const ZTString& path);
-    bool CopyContents(const SFileCopyEntry& entry);
+    bool ReportFileCopyProgress(int32_t code, int32_t stage, bool cancelCheck);
+    bool CollectFileCopyEntries(const ZTString& path);
+    bool CopyFileContents(const SFileCopyEntry& entry);
     bool CopyEntry(SFileCopyEntry& entry);
     void Finish(SFileCopyEntry& entry);
-    void RollBack();
+    void RollBackFileCopy();
 
     ZTEvent& m_event;
     bool m_reporting = false;
@@ -76,7 +76,7 @@ private:
 };
 
 // False means stop.
-bool FileCopyRun::Report(int32_t code, int32_t stage, bool cancelCheck) {
+bool FileCopyRun::ReportFileCopyProgress(int32_t code, int32_t stage, bool cancelCheck) {
     if (!m_reporting) return true;
     SFileCopyParameter record;
     GetFileCopyParameter(record, m_event);
@@ -101,7 +101,7 @@ bool FileCopyRun::Report(int32_t code, int32_t stage, bool cancelCheck) {
 }
 
 // Parents precede their contents. False when a cancel request stopped the collection.
-bool FileCopyRun::Collect(const ZTString& path) {
+bool FileCopyRun::CollectFileCopyEntries(const ZTString& path) {
     if (!PathExists(path) || IsLink(path)) return true;
     SFileCopyEntry entry;
     entry.sourcePath = Shared(path);
@@ -109,16 +109,16 @@ bool FileCopyRun::Collect(const ZTString& path) {
     entry.size = entry.isFolder ? 0 : int64_t(GetFileSizeOfPath(path));
     m_total += entry.isFolder ? 1 : entry.size;
     m_entries.push_back(entry);
-    if (!Report(kFileCopyRunning, kFileCopyCollecting, true)) return false;
+    if (!ReportFileCopyProgress(kFileCopyRunning, kFileCopyCollecting, true)) return false;
     if (!entry.isFolder) return true;
     ZTFilePathEnumerator children(path);
     ZTString child;
     while (children.Next(child))
-        if (!Collect(child)) return false;
+        if (!CollectFileCopyEntries(child)) return false;
     return true;
 }
 
-bool FileCopyRun::CopyContents(const SFileCopyEntry& entry) {
+bool FileCopyRun::CopyFileContents(const SFileCopyEntry& entry) {
     auto reader = std::make_unique<ZTImportStream>(std::make_shared<ZTFileStream>(
         *entry.sourcePath, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0));
     // A new destination is made exclusively: a file that appeared there meanwhile is not ours to write.
@@ -134,7 +134,7 @@ bool FileCopyRun::CopyContents(const SFileCopyEntry& entry) {
         writer->WriteBytes(m_buffer.data(), count);
         copied += count;
         m_done += count;
-        if (!Report(kFileCopyRunning, kFileCopyCopying, true)) {
+        if (!ReportFileCopyProgress(kFileCopyRunning, kFileCopyCopying, true)) {
             stopped = true;
             break;
         }
@@ -165,7 +165,7 @@ bool FileCopyRun::CopyEntry(SFileCopyEntry& entry) {
             SetFileHidden(destination, true);
         }
         m_done += 1;
-        return Report(kFileCopyRunning, kFileCopyCopying, true);
+        return ReportFileCopyProgress(kFileCopyRunning, kFileCopyCopying, true);
     }
     if (existed) {
         ZTString folder, title, working;
@@ -177,7 +177,7 @@ bool FileCopyRun::CopyEntry(SFileCopyEntry& entry) {
         entry.workingPath = Shared(destination);
     }
     try {
-        return CopyContents(entry);
+        return CopyFileContents(entry);
     } catch (...) {
         // A new destination that could not even be created is someone else's file, or none.
         if (!existed && !PathExists(destination)) entry.workingPath.reset();
@@ -205,10 +205,10 @@ void FileCopyRun::Finish(SFileCopyEntry& entry) {
     } catch (const ZTException&) {
     }
     entry.workingPath.reset();
-    Report(kFileCopyRunning, kFileCopyFinishing, false);
+    ReportFileCopyProgress(kFileCopyRunning, kFileCopyFinishing, false);
 }
 
-void FileCopyRun::RollBack() {
+void FileCopyRun::RollBackFileCopy() {
     for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
         if (entry->workingPath) {
             const ZTString& working = *entry->workingPath;
@@ -221,18 +221,18 @@ void FileCopyRun::RollBack() {
             }
             entry->workingPath.reset();
         }
-        Report(kFileCopyRunning, kFileCopyFinishing, false);
+        ReportFileCopyProgress(kFileCopyRunning, kFileCopyFinishing, false);
     }
 }
 
 void FileCopyRun::Run() {
-    Report(kFileCopyRunning, kFileCopyStarting, false);
+    ReportFileCopyProgress(kFileCopyRunning, kFileCopyStarting, false);
     try {
         if (!PathExists(m_source)) throw ZTFileException(201, "", 0, "", m_source);
-        if (!Collect(m_source)) {
+        if (!CollectFileCopyEntries(m_source)) {
             m_done = 0;
-            Report(kFileCopyRunning, kFileCopyFinishing, false);
-            Report(kFileCopyStopped, kFileCopyEnded, false);
+            ReportFileCopyProgress(kFileCopyRunning, kFileCopyFinishing, false);
+            ReportFileCopyProgress(kFileCopyStopped, kFileCopyEnded, false);
             return;
         }
         bool stopped = false;
@@ -242,19 +242,19 @@ void FileCopyRun::Run() {
                 break;
             }
         if (stopped) {
-            RollBack();
-            Report(kFileCopyStopped, kFileCopyEnded, false);
+            RollBackFileCopy();
+            ReportFileCopyProgress(kFileCopyStopped, kFileCopyEnded, false);
             return;
         }
         for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) Finish(*entry);
-        Report(kFileCopyCompleted, kFileCopyEnded, false);
+        ReportFileCopyProgress(kFileCopyCompleted, kFileCopyEnded, false);
     } catch (...) {
         try {
-            RollBack();
+            RollBackFileCopy();
         } catch (...) {
         }
         if (!m_reporting) throw;
-        Report(kFileCopyFailed, kFileCopyEnded, false);
+        ReportFileCopyProgress(kFileCopyFailed, kFileCopyEnded, false);
     }
 }
 
