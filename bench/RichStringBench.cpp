@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "bench/MixedScriptText.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/ui/text/ZTFontList.h"
 #include "framework/ui/text/ZTMixedFont.h"
@@ -75,15 +76,6 @@ void BM_MemmoveLists(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmoveLists)->Arg(1000)->Arg(10000);
 
-std::u16string MixedText(int32_t units) {
-    const std::u16string piece =
-        u"Text \u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3002 and 42 words, \u2603\u00A7 \u3042\u3044\u3046\n";
-    std::u16string t;
-    while (int32_t(t.size()) < units) t += piece;
-    t.resize(size_t(units));
-    return t;
-}
-
 struct FontSetup {
     FontSetup() {
         static char prefix[] = "/tmp/richbench.XXXXXX";
@@ -102,11 +94,7 @@ struct FontSetup {
         mixed->AddFontInfo(7, ZTFont(ZTString("IPAGothic"), 12, 0), 80);
         list->AddEntry(mixed);
         ZTFontList::Install(list);
-        FcInit();
-        FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(kDejaVu), 0, nullptr, nullptr);
-        FcPatternGetCharSet(p, FC_CHARSET, 0, &charset);
-        charset = FcCharSetCopy(charset);
-        FcPatternDestroy(p);
+        charset = FontFileCharset(kDejaVu);
     }
     FcCharSet* charset = nullptr;
 };
@@ -152,15 +140,7 @@ void BM_ReplaceMissingGlyphFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceMissingGlyphFaces)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-void BM_FontconfigCharsetLoop(benchmark::State& state) {
-    FcCharSet* charset = Fonts().charset;
-    const std::u16string text = MixedText(int32_t(state.range(0)));
-    for (auto _ : state) {
-        int missing = 0;
-        for (char16_t u : text) missing += !FcCharSetHasChar(charset, u);
-        benchmark::DoNotOptimize(missing);
-    }
-}
+void BM_FontconfigCharsetLoop(benchmark::State& state) { RunCharsetLoop(state, Fonts().charset); }
 BENCHMARK(BM_FontconfigCharsetLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

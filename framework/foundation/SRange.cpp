@@ -51,4 +51,8 @@ int32_t RangeContains(int32_t value, const SRange* range) noexcept {
     return range->start <= value && int64_t(value) < int64_t(range->start) + range->length ? 1 : 0;
 }
 
+bool RangesOverlap(SRange a, SRange b) noexcept {
+    return int64_t(a.start) < int64_t(b.start) + b.length && int64_t(b.start) < int64_t(a.start) + a.length;
+}
+
 } // namespace Zantor

@@ -21,5 +21,7 @@ struct SRange {
 
 // 1 when start <= value < start + length (a null range contains nothing), else 0.
 int32_t RangeContains(int32_t value, const SRange* range) noexcept;
+// Whether each range starts before the other ends; an empty range strictly inside another counts.
+bool RangesOverlap(SRange a, SRange b) noexcept;
 
 } // namespace Zantor

@@ -78,3 +78,19 @@ TEST(SRange, RangeContainsTakesTheStartAndLeavesTheEnd) {
         EXPECT_EQ(RangeContains(c.value, &c.range), c.expected) << c.value << " in " << c.range.start << "+" << c.range.length;
     EXPECT_EQ(RangeContains(0, nullptr), 0);
 }
+
+TEST(SRange, RangesOverlapWhenEachStartsBeforeTheOtherEnds) {
+    struct Case {
+        SRange a, b;
+        bool expected;
+    } cases[] = {
+        {{0, 3}, {2, 3}, true},  {{0, 3}, {3, 3}, false}, {{3, 3}, {0, 3}, false}, {{0, 10}, {4, 1}, true},
+        {{4, 0}, {0, 10}, true},  // the rule compares starts with ends, so an empty range inside counts
+        {{0, 0}, {0, 10}, false}, {{10, 0}, {0, 10}, false},
+        {{2, -3}, {0, 5}, false},  {{INT32_MAX - 1, 5}, {INT32_MAX - 1, 1}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RangesOverlap(c.a, c.b), c.expected) << c.a.start << "+" << c.a.length << " " << c.b.start << "+" << c.b.length;
+        EXPECT_EQ(RangesOverlap(c.b, c.a), c.expected);
+    }
+}

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontMeasuring.h"
 #include "framework/graphics/text/ZTLegacyFont.h"
+#include "testkit/PythonOracle.h"
 
 namespace {
 
@@ -127,3 +132,48 @@ TEST(FontMeasuringTest, FamiliesComeSortedOnceEachWithoutVerticalNames) {
 }
 
 } // namespace
+
+// fontTools' cmap of each face, as ranges of BMP code points.
+const char* const kCoverageOracle = R"PY(
+import sys
+from fontTools.ttLib import TTFont
+for line in sys.stdin:
+    cps = sorted(c for c in TTFont(line.strip()).getBestCmap() if c < 0x10000)
+    out, start, prev = [], None, None
+    for c in cps:
+        if start is not None and c == prev + 1:
+            prev = c
+            continue
+        if start is not None:
+            out.append('%d-%d' % (start, prev))
+        start = prev = c
+    if start is not None:
+        out.append('%d-%d' % (start, prev))
+    print(' '.join(out))
+)PY";
+
+TEST(FontMeasuringTest, CoverageOfEveryUnitIsTheFontsCharacterMap) {
+    const char* const files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                 "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"};
+    const char* const faces[] = {"DejaVu Sans", "IPAGothic"};
+    const auto answers = testkit::RunPython(kCoverageOracle, {files[0], files[1]});
+    ASSERT_EQ(answers.size(), 2u);
+    for (size_t f = 0; f < 2; ++f) {
+        SCOPED_TRACE(faces[f]);
+        std::vector<bool> covered(0x10000, false);
+        std::istringstream ranges(answers[f]);
+        for (std::string r; ranges >> r;) {
+            const size_t dash = r.find('-');
+            for (long c = std::stol(r.substr(0, dash)); c <= std::stol(r.substr(dash + 1)); ++c) covered[size_t(c)] = true;
+        }
+        const ZTFont font(ZTString(faces[f]), 9, 0);
+        int32_t mismatches = 0;
+        for (uint32_t u = 0; u < 0x10000 && mismatches < 10; ++u) {
+            const char16_t unit = char16_t(u);
+            if (font.HasGlyph(&unit, 1) != covered[u]) {
+                ADD_FAILURE() << std::hex << u;
+                ++mismatches;
+            }
+        }
+    }
+}

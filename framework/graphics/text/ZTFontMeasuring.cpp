@@ -99,21 +99,39 @@ bool ZTFont::ZTLegacyFont::GetCharABCWidths(const char16_t* units, int32_t count
     return true;
 }
 
+const std::vector<std::pair<uint32_t, uint32_t>>& ZTFont::ZTLegacyFont::UnicodeRanges() const {
+    std::call_once(m_rangesRead, [this] {
+        ZTMeasuringDC dc(fontHandle);
+        if (!dc.get()) return;
+        const DWORD size = GetFontUnicodeRanges(dc.get(), nullptr);
+        if (size == 0) return;
+        std::vector<uint8_t> buffer(size);
+        auto* set = reinterpret_cast<GLYPHSET*>(buffer.data());
+        if (GetFontUnicodeRanges(dc.get(), set) == 0) return;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        for (DWORD i = 0; i < set->cRanges; ++i) {
+            const uint32_t low = set->ranges[i].wcLow;
+            if (set->ranges[i].cGlyphs > 0) ranges.emplace_back(low, low + set->ranges[i].cGlyphs);
+        }
+        std::sort(ranges.begin(), ranges.end());
+        for (const auto& r : ranges) {
+            if (!m_ranges.empty() && r.first <= m_ranges.back().second)
+                m_ranges.back().second = std::max(m_ranges.back().second, r.second);
+            else
+                m_ranges.push_back(r);
+        }
+    });
+    return m_ranges;
+}
+
 bool ZTFont::ZTLegacyFont::HasGlyph(const char16_t* units, int32_t count) const {
     if (!UsableFont(this) || !units || count < 1) return false;
     if (count == 2) return true;
-    ZTMeasuringDC dc(fontHandle);
-    if (!dc.get()) return false;
-    const DWORD size = GetFontUnicodeRanges(dc.get(), nullptr);
-    if (size == 0) return false;
-    std::vector<uint8_t> buffer(size);
-    auto* set = reinterpret_cast<GLYPHSET*>(buffer.data());
-    if (GetFontUnicodeRanges(dc.get(), set) == 0) return false;
-    for (DWORD i = 0; i < set->cRanges; ++i) {
-        const uint32_t low = set->ranges[i].wcLow;
-        if (low <= units[0] && units[0] < low + set->ranges[i].cGlyphs) return true;
-    }
-    return false;
+    const auto& ranges = UnicodeRanges();
+    const uint32_t u = units[0];
+    auto after = std::upper_bound(ranges.begin(), ranges.end(), u,
+                                  [](uint32_t v, const std::pair<uint32_t, uint32_t>& r) { return v < r.first; });
+    return after != ranges.begin() && u < std::prev(after)->second;
 }
 
 SFontMeasuringContext* ZTFont::ZTLegacyFont::OpenMeasuringContext() const {

@@ -1,5 +1,10 @@
 #pragma once
 // The platform font behind a ZTFont: a GDI font handle and a GDI+ font made from the same logical font.
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "framework/foundation/SRect.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontMeasuring.h"
@@ -50,6 +55,9 @@ public:
     bool UsesGdiplus() const noexcept { return gdiplusFont && gdiplusStatus == Ok && !gdiOnly; }
 
 private:
+    // The font's Unicode ranges as ascending, disjoint {first, end} pairs, read once: coverage is asked per
+    // character.
+    const std::vector<std::pair<uint32_t, uint32_t>>& UnicodeRanges() const;
     void MeasureTextGdiplus(const ZTString& text, uint32_t textFlags, float& width, float& height) const;
 
 public:
@@ -60,6 +68,10 @@ public:
     int32_t vertical = 0;
     double resolution = 72.0;
     int32_t gdiOnly = 0;
+
+private:
+    mutable std::once_flag m_rangesRead;
+    mutable std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
 };
 
 } // namespace Zantor

@@ -331,3 +331,15 @@ TEST(TextInputTables, CharacterClassesAndPredicates) {
 }
 
 } // namespace
+
+TEST(TextInputTables, TateChuYokoCharactersArePrintableAsciiAndHalfWidthKanaButTheBrackets) {
+    const std::u16string_view asciiOut = u"()<=>[]{}~";
+    const std::u16string_view kanaOut = u"\uFF62\uFF63\uFF65";
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+        const char16_t c = char16_t(u);
+        bool expected = false;
+        if (u >= 0x21 && u <= 0x7E) expected = asciiOut.find(c) == std::u16string_view::npos;
+        if (u >= 0xFF61 && u <= 0xFF9F) expected = kanaOut.find(c) == std::u16string_view::npos;
+        ASSERT_EQ(IsTateChuYokoCharacter(c), expected) << std::hex << u;
+    }
+}

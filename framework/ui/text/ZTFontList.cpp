@@ -96,8 +96,10 @@ std::shared_ptr<ZTMixedFont> FindFont(const ZTString& name) {
 
 std::shared_ptr<ZTString> GetDefaultFaceName() {
     ZTFontList::GetInstalled();
-    return FrameworkString(kDefaultFaceId);
+    return GetFrameworkDefaultFaceName();
 }
+
+std::shared_ptr<ZTString> GetFrameworkDefaultFaceName() { return FrameworkString(kDefaultFaceId); }
 
 std::shared_ptr<ZTString> GetPreferredFaceName() {
     ZTFontList::GetInstalled();

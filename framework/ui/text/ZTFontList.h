@@ -43,6 +43,8 @@ std::shared_ptr<ZTMixedFont> FindFont(const ZTString& name);
 // The framework's module strings 0x550085 and 0x55008A.
 std::shared_ptr<ZTString> GetDefaultFaceName();
 std::shared_ptr<ZTString> GetPreferredFaceName();
+// The default face also without a list: the text engine falls back to it where a lookup finds no list.
+std::shared_ptr<ZTString> GetFrameworkDefaultFaceName();
 bool IsPreferredFaceInstalled();
 std::shared_ptr<ZTString> GetStandardFaceName();
 

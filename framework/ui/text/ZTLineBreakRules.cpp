@@ -100,6 +100,11 @@ int32_t GetCharacterClass(char16_t u) noexcept {
     return u >= 0x2000 ? 11 : 12;
 }
 
+bool IsTateChuYokoCharacter(char16_t u) noexcept {
+    return In(u, 0x21, 0x27) || In(u, 0x2A, 0x3B) || In(u, 0x3F, 0x5A) || u == 0x5C || In(u, 0x5E, 0x7A) ||
+           u == 0x7C || u == 0xFF61 || u == 0xFF64 || In(u, 0xFF66, 0xFF9F);
+}
+
 char16_t HiraganaToKatakana(char16_t u) noexcept { return In(u, 0x3041, 0x3096) ? char16_t(u + 0x60) : u; }
 
 bool CombinesWithMark(char16_t unit, char16_t mark) noexcept {

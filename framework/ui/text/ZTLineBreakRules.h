@@ -25,6 +25,10 @@ bool IsWideBreakCharacter(char16_t unit) noexcept;
 // Measured with the one shared advance of wide characters.
 bool IsWideCharacter(char16_t unit) noexcept;
 
+// Set horizontally inside vertical text when runs of them are short: printable ASCII but the brackets, "<",
+// "=", ">" and "~", and half-width katakana but the corner brackets and the middle dot.
+bool IsTateChuYokoCharacter(char16_t unit) noexcept;
+
 // Word-selection classes 0 to 12.
 int32_t GetCharacterClass(char16_t unit) noexcept;
 

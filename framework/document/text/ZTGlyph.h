@@ -1,0 +1,117 @@
+#pragma once
+// Glyphs (one glyph index of one typeface, with its metrics and renderings under a glyph matrix), the
+// mapping between the units of an attributed string and the glyphs made from them, and the generator
+// that makes one glyph per character.
+//
+// A glyph matrix is per em: an outline point in design units is mapped with all six entries divided by
+// the typeface's units per em. Glyph axes point right and up.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/document/text/ZTAttributedString.h"
+#include "framework/document/text/ZTTypeface.h"
+#include "framework/foundation/SRange.h"
+#include "framework/foundation/SRect.h"
+#include "framework/raster/ZTAffine.h"
+
+namespace Zantor {
+
+class ZTBitmap;
+class ZTBitmap1Bit;
+class ZTGlyphStorage;
+
+class ZTGlyph {
+public:
+    virtual ~ZTGlyph() = default;
+    virtual std::shared_ptr<ZTTypeface> GetTypeface() const = 0;
+    virtual uint16_t GetGlyphIndex() const = 0;
+    // Pixels.
+    virtual SPointD GetAdvance(const SAffineMatrix& matrix) const = 0;
+    // {left, lower, right, upper} in the glyph's y-up axes.
+    virtual SRectD GetBounds(const SAffineMatrix& matrix) const = 0;
+    // Null when the glyph has no pixels.
+    virtual std::shared_ptr<ZTBitmap> CreateGrayBitmap(const SAffineMatrix& matrix) const = 0;
+    virtual std::shared_ptr<ZTBitmap1Bit> CreateMonoBitmap(const SAffineMatrix& matrix) const = 0;
+    // The outline stroked with a pen of the width (pixels); null without an outline.
+    virtual std::shared_ptr<ZTBitmap1Bit> CreateOutlineBitmap(const SAffineMatrix& matrix, double width) const = 0;
+    virtual SPointD GetVerticalAdvance(const SAffineMatrix& matrix) const = 0;
+    // From the top of the vertical advance box down to the top of the black box.
+    virtual SPointD GetVerticalOrigin(const SAffineMatrix& matrix) const = 0;
+};
+
+// A new glyph with empty metric caches; neither consults a glyph storage.
+std::shared_ptr<ZTGlyph> CreateGlyph(std::shared_ptr<ZTTypeface> typeface, uint16_t glyphIndex);
+// Glyph 0 of the invisible typeface, for control characters.
+std::shared_ptr<ZTGlyph> CreateInvisibleGlyph();
+// -1, 0 or 1: nulls first, then by glyph index, then by typeface.
+int CompareGlyphs(const std::shared_ptr<ZTGlyph>& a, const std::shared_ptr<ZTGlyph>& b);
+
+// Between unit indexes of a string and glyph indexes. Held and destroyed through the concrete type.
+class ZTAttributedRangeMapping {
+public:
+    // {0, number of glyphs}.
+    virtual SRange GetGlyphRange() const = 0;
+    // The units the glyphs stand for.
+    virtual SRange GetCharacterRange() const = 0;
+    // {glyph, 1} of the glyph made from the unit; {0, 0} for a unit no glyph stands for.
+    virtual SRange GlyphRangeOfCharacter(int32_t index) const = 0;
+    // The units glyph stands for; {0, 0} outside the glyphs.
+    virtual SRange CharacterRangeOfGlyph(int32_t glyph) const = 0;
+
+protected:
+    ~ZTAttributedRangeMapping() = default;
+};
+
+// One entry per glyph in glyph order, following each other from unit 0 without gaps.
+class ZTGlyphGeneratorMapping final : public ZTAttributedRangeMapping {
+public:
+    SRange GetGlyphRange() const override;
+    SRange GetCharacterRange() const override;
+    SRange GlyphRangeOfCharacter(int32_t index) const override;
+    SRange CharacterRangeOfGlyph(int32_t glyph) const override;
+
+    // The next glyph's units, which start where the previous entry ended.
+    void Append(int32_t unitCount);
+
+private:
+    std::vector<SRange> m_entries;
+    // The glyph of every unit, for lookups per unit.
+    std::vector<int32_t> m_glyphOfUnit;
+};
+
+std::shared_ptr<ZTGlyphGeneratorMapping> CreateGlyphGeneratorMapping();
+
+// The unions of the glyph ranges of the units [start, start + count) and of the unit ranges of the glyphs
+// [start, start + count); {0, 0} when nothing maps.
+SRange GlyphRangeOfCharacters(const ZTAttributedRangeMapping& mapping, int32_t start, int32_t count);
+SRange CharacterRangeOfGlyphs(const ZTAttributedRangeMapping& mapping, int32_t start, int32_t count);
+
+// A step that rewrites freshly generated glyphs in place, keeping their number and the mapping.
+class ZTGlyphSubstitution {
+public:
+    virtual ~ZTGlyphSubstitution() = default;
+    virtual void Apply(std::vector<std::shared_ptr<ZTGlyph>>& glyphs,
+                       const std::shared_ptr<ZTAttributedRangeMapping>& mapping,
+                       const std::shared_ptr<ZTAttributedString>& string) const = 0;
+};
+
+// Generates lazily, once per change of string or substitution.
+class ZTGlyphGenerator {
+public:
+    virtual ~ZTGlyphGenerator() = default;
+    virtual std::shared_ptr<ZTGlyphStorage> GetGlyphStorage() const = 0;
+    virtual void SetAttributedString(std::shared_ptr<ZTAttributedString> string) = 0;
+    virtual std::shared_ptr<ZTAttributedString> GetAttributedString() const = 0;
+    virtual void SetGlyphSubstitution(std::shared_ptr<ZTGlyphSubstitution> substitution) = 0;
+    virtual std::shared_ptr<ZTGlyphSubstitution> GetGlyphSubstitution() const = 0;
+    // Null without a string.
+    virtual std::shared_ptr<ZTAttributedRangeMapping> GetMapping() = 0;
+    // The part of the range inside the generated glyphs.
+    virtual std::vector<std::shared_ptr<ZTGlyph>> GetGlyphs(SRange range) = 0;
+};
+
+// Without a storage the glyphs are made one by one, unshared.
+std::shared_ptr<ZTGlyphGenerator> CreateGlyphGenerator(std::shared_ptr<ZTGlyphStorage> storage);
+
+} // namespace Zantor
