@@ -5,10 +5,12 @@
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTKeyStateMonitor.h"
+#include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/ZTModule.h"
 #include "framework/platform/tests/LibraryTestKit.h"
 #include "framework/ui/tests/SashTestKit.h"
 #include "framework/ui/view/ZTBackingPropertyEventParameter.h"
+#include "win32compat/kernel/Modules.h"
 
 using namespace Zantor;
 using sashtest::Join;
@@ -227,4 +229,30 @@ TEST_F(SashServices, AScaleChangeReachesEveryViewThenRedrawsTheWindow) {
     EXPECT_EQ(scales, (std::vector<double>{1.5, 1.5, 1.0, 1.0}));
     ASSERT_FALSE(window->GetInvalidRects().empty());
     EXPECT_EQ(window->GetInvalidRects().back(), window->GetFrameView()->GetBounds());
+}
+
+TEST_F(SashServices, APlugInBoardOfAViewIsMadeAndToldThroughTheRoot) {
+    auto module = std::make_shared<ZTModule>(pt::InProgramFolder(u"QvTestBoard.dll"));
+    auto script = w32c::ProcAs<void (*)(int32_t, const char16_t*, int32_t)>(module->FindExport(ZTString("qvboard_script_tell")));
+    auto reset = w32c::ProcAs<void (*)()>(module->FindExport(ZTString("qvboard_reset")));
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(reset, nullptr);
+    reset();
+    auto window = Open();
+    ZTWindowRegistry::RegisterPanelModule(5, module);
+    auto v = Probe::Make("V", SRect{10, 10, 60, 60}, 3, log);
+    window->GetContentView()->AddSubview(v);
+    v->SetBoardId(5);
+    HWND board = v->GetBoardWindow();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(window->GetPlatformWindow()->boards[GetDlgCtrlID(board)].isPlugInBoard, 1);
+    script(1, u"pong", 4);
+    ZTString answer;
+    EXPECT_EQ(v->SendBoardCommand(answer, ZTString("ping")), 1);
+    EXPECT_EQ(Text(answer), "pong");
+    v->RemoveFromParent();
+    EXPECT_FALSE(IsWindow(board));
+    Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+    Pump();
+    reset();
 }

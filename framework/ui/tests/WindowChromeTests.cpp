@@ -10,6 +10,7 @@
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTPlatformServices.h"
+#include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/context/ZTShadeColors.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/ui/controls/ZTMenuButton.h"
@@ -502,4 +503,28 @@ TEST_F(WindowChrome, TheTitleIsDrawnCentredOrBesideTheButtonsInTheTextColour) {
     // The registered title font of scale 1 is made from the interface font.
     EXPECT_TRUE(HasFont(FontIdTitle));
     DeleteFontManager();
+}
+
+TEST_F(WindowChrome, TheWindowMenuIsAskedOfTheHandlersOfTheBar) {
+    auto bar = ZTWindowTitleBar::Create();
+    bar->SetButtons(0x10);
+    auto button = std::dynamic_pointer_cast<ZTMenuButton>(bar->GetMenuButton());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->GetButtonStyle(), 5);
+    auto stored = std::make_shared<ZTMenu>();
+    SetMenuButtonMenu(button, stored);
+    EXPECT_EQ(button->GetMenuToShow(), stored);
+    auto answered = std::make_shared<ZTMenu>();
+    boost::signals2::scoped_connection c = bar->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            ZTMenuEventParameter menu(e);
+            menu.SetMenu(answered);
+            menu.WriteTo(e);
+            return 1;
+        },
+        kEventMenuQuery);
+    EXPECT_EQ(button->GetMenuToShow(), answered);
+    // A parameter of another kind keeps no kind and stores nothing.
+    ZTMenuEventParameter other(DrawEvent);
+    EXPECT_EQ(other.GetKind(), 0u);
 }

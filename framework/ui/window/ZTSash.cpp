@@ -80,8 +80,7 @@ uint32_t ZTSash::Deliver(const std::shared_ptr<ZTView>& receiver, const ZTEvent&
 uint32_t ZTSash::DeliverCopy(const std::shared_ptr<ZTView>& receiver, const ZTEvent& event, uint32_t kind,
                              uint32_t cause) {
     if (!receiver) return 0;
-    ZTEvent copy(event);
-    copy.SetKind(kind);
+    // The receiver gets a fresh event holding only the payload, in its own coordinates.
     ZTMouseEventParameter mouse(event);
     mouse.SetKind(kind);
     if (cause) mouse.SetCause(cause);
@@ -91,6 +90,7 @@ uint32_t ZTSash::DeliverCopy(const std::shared_ptr<ZTView>& receiver, const ZTEv
     SPointD tracking;
     receiver->ConvertPointFromWindowD(tracking, mouse.GetTrackingLocation());
     mouse.SetTrackingLocation(tracking);
+    ZTEvent copy(kind);
     mouse.WriteTo(copy);
     return receiver->DispatchEvent(copy);
 }
