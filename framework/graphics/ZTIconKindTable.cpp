@@ -23,6 +23,10 @@ ZTIdentifier TitleBarPicture6;
 ZTIdentifier TitleBarPicture7;
 ZTIdentifier TitleBarPicture8;
 ZTIdentifier TitleBarPicture9;
+ZTIdentifier TitleBarSmallPicture1;
+ZTIdentifier TitleBarSmallPicture2;
+ZTIdentifier TitleBarSmallPicture3;
+ZTIdentifier TitleBarMenuPicture;
 
 namespace {
 
@@ -40,7 +44,8 @@ const Row kRows[] = {
     {&IconKindWarning, 0x20006},     {&IconKindError, 0x20005},    {&TitleBarPicture1, 0x2000E},
     {&TitleBarPicture2, 0x2000A},    {&TitleBarPicture3, 0x2000C}, {&TitleBarPicture4, 0x20011},
     {&TitleBarPicture5, 0x2000F},    {&TitleBarPicture6, 0x20010}, {&TitleBarPicture7, 0x2000B},
-    {&TitleBarPicture8, 0x2000D},    {&TitleBarPicture9, 0x20012},
+    {&TitleBarPicture8, 0x2000D},    {&TitleBarPicture9, 0x20012}, {&TitleBarSmallPicture1, 0x20015},
+    {&TitleBarSmallPicture2, 0x20013}, {&TitleBarSmallPicture3, 0x20014}, {&TitleBarMenuPicture, 0x20016},
 };
 
 } // namespace

@@ -27,6 +27,11 @@ extern ZTIdentifier TitleBarPicture6;
 extern ZTIdentifier TitleBarPicture7;
 extern ZTIdentifier TitleBarPicture8;
 extern ZTIdentifier TitleBarPicture9;
+// The small caption's close, minimize and maximize pictures, and the window menu's.
+extern ZTIdentifier TitleBarSmallPicture1;
+extern ZTIdentifier TitleBarSmallPicture2;
+extern ZTIdentifier TitleBarSmallPicture3;
+extern ZTIdentifier TitleBarMenuPicture;
 
 // Does nothing when the table exists.
 void CreateIconKindTable();

@@ -224,7 +224,13 @@ def glyph(kind, colour):
     if kind == "restore":
         return [(frame(3.5, 6, 10.5, 13, 1.3), colour), (rect(5.5, 3.5, 13, 4.8), colour),
                 (rect(11.7, 3.5, 13, 10.5), colour)]
+    if kind == "menu":
+        return [(polygon([(3.5, 6), (12.5, 6), (8, 11)]), colour)]
     return [(capsule(4, 4, 12, 12, 1.4), colour), (capsule(12, 4, 4, 12, 1.4), colour)]
+
+
+def shrunk(layers, factor):
+    return [((lambda s: (lambda x, y: s(x * factor, y * factor)))(shape), colour) for shape, colour in layers]
 
 
 TITLE_BAR = {
@@ -234,6 +240,12 @@ TITLE_BAR = {
     0x2000E: ("close", "close", GLYPH), 0x2000F: ("close_lit", "close", GLYPH_LIT),
     0x20010: ("close_pressed", "close", (200, 200, 200, 255)),
     0x20011: ("restore", "restore", GLYPH), 0x20012: ("restore_lit", "restore", GLYPH_LIT),
+    0x20016: ("window_menu", "menu", GLYPH),
+}
+# The small caption's glyphs: the same shapes in a 13-unit square.
+SMALL_TITLE_BAR = {
+    0x20013: ("minimize_small", "minimize"), 0x20014: ("maximize_small", "maximize"),
+    0x20015: ("close_small", "close"),
 }
 
 
@@ -261,9 +273,12 @@ def main():
     draw(SMALL_QUESTION[1], list(zip(small, [c for _, c in ICONS[0x20007][1]])), 16, SMALL_QUESTION[0])
     for ident, (name, kind, colour) in TITLE_BAR.items():
         draw(name, glyph(kind, colour), 16, ident)
+    for ident, (name, kind) in SMALL_TITLE_BAR.items():
+        draw(name, shrunk(glyph(kind, GLYPH), 16 / 13), 13, ident)
     sizes = {i: 32 for i in ICONS}
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})
+    sizes.update({i: 13 for i in SMALL_TITLE_BAR})
     for ident in sorted(sizes):
         n = sizes[ident]
         records.append(f'record picture 0x{ident:05X} "ZTPiece" {{\n'

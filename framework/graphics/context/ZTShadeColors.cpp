@@ -54,6 +54,13 @@ void LightShade(ZTRGBColor& out, const ZTRGBColor& base) {
     out = s.light;
 }
 
+void GetInactiveColor(ZTRGBColor& out, const ZTRGBColor& color) {
+    const uint32_t r = color.GetRed8(), g = color.GetGreen8(), b = color.GetBlue8();
+    const uint32_t grey = (299 * r + 587 * g + 114 * b) / 1000;
+    auto shade = [grey](uint32_t c) { return ((c + grey) / 2 * 3 + 192) / 4; };
+    out.SetRGB8(shade(r), shade(g), shade(b));
+}
+
 void HighlightShade(ZTRGBColor& out, const ZTRGBColor& base) {
     ZTShadeColors s;
     ZTShadeColors::Make(s, base, 0, 0);

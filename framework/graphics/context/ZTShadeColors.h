@@ -26,5 +26,8 @@ void MixColorsByAlpha(ZTRGBColor& color, const ZTRGBColor& other, const ZTChanne
 void MakeAdaptiveShades(ZTShadeColors& out, const ZTRGBColor& base);
 void LightShade(ZTRGBColor& out, const ZTRGBColor& base);
 void HighlightShade(ZTRGBColor& out, const ZTRGBColor& base);
+// What a window's chrome colour becomes while the window is inactive: half-way to its own grey (luma of
+// 299, 587 and 114 thousandths), then a quarter of the way to the light grey 192.
+void GetInactiveColor(ZTRGBColor& out, const ZTRGBColor& color);
 
 } // namespace Zantor

@@ -609,9 +609,10 @@ TEST_P(FrameworkTables, IconKindTableReadsEveryEntry) {
     const ZTIdentifier* ids[] = {&IconKindInformation, &IconKindQuestion, &IconKindQuestionSmall, &IconKindWarning,
                                  &IconKindError,       &TitleBarPicture1, &TitleBarPicture2,      &TitleBarPicture3,
                                  &TitleBarPicture4,    &TitleBarPicture5, &TitleBarPicture6,      &TitleBarPicture7,
-                                 &TitleBarPicture8,    &TitleBarPicture9};
-    const uint32_t resources[] = {0x20009, 0x20007, 0x20008, 0x20006, 0x20005, 0x2000E, 0x2000A,
-                                  0x2000C, 0x20011, 0x2000F, 0x20010, 0x2000B, 0x2000D, 0x20012};
+                                 &TitleBarPicture8,    &TitleBarPicture9, &TitleBarSmallPicture1, &TitleBarSmallPicture2,
+                                 &TitleBarSmallPicture3, &TitleBarMenuPicture};
+    const uint32_t resources[] = {0x20009, 0x20007, 0x20008, 0x20006, 0x20005, 0x2000E, 0x2000A, 0x2000C, 0x20011,
+                                  0x2000F, 0x20010, 0x2000B, 0x2000D, 0x20012, 0x20015, 0x20013, 0x20014, 0x20016};
     for (size_t i = 0; i < std::size(ids); ++i) {
         ZTPiece picture, expected;
         GetIconKindPicture(ids[i]->Get(), picture);

@@ -15,6 +15,10 @@ const ZTIdentifier FontIdSmallMessage;
 const ZTIdentifier FontIdMenu;
 const ZTIdentifier FontIdStatus;
 const ZTIdentifier FontIdMessage;
+const ZTIdentifier FontIdTitle;
+const ZTIdentifier FontIdTitleSmall;
+const ZTIdentifier FontIdTitle2x;
+const ZTIdentifier FontIdTitleSmall2x;
 
 namespace {
 

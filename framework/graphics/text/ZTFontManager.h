@@ -36,6 +36,12 @@ extern const ZTIdentifier FontIdSmallMessage;
 extern const ZTIdentifier FontIdMenu;
 extern const ZTIdentifier FontIdStatus;
 extern const ZTIdentifier FontIdMessage;
+// The title bar's fonts, normal and small style at scales 1 and 2; registered by the title bar when first
+// needed, not by CreateFontManager.
+extern const ZTIdentifier FontIdTitle;
+extern const ZTIdentifier FontIdTitleSmall;
+extern const ZTIdentifier FontIdTitle2x;
+extern const ZTIdentifier FontIdTitleSmall2x;
 
 // The process-wide manager; each throws ZTException code 1 when none exists.
 std::shared_ptr<ZTFont> GetFont(uint32_t id);

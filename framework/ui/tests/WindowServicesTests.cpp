@@ -73,7 +73,7 @@ TEST_F(WindowServices, TitleBarsShowTheApplicationNameForMainAndDocumentWindows)
         window->SetTitle(ZTString(c.title));
         EXPECT_EQ(changes, 2) << "the event goes out even for an unchanged title";
         ASSERT_TRUE(window->GetTitleBarView());
-        EXPECT_EQ(Text(window->GetTitleBarView()->GetText()), c.shown);
+        EXPECT_EQ(Text(window->GetTitleBarView()->GetTitle()), c.shown);
     }
 }
 
@@ -266,8 +266,10 @@ TEST_F(WindowServices, PanelsServedByAHandlerAnswerValuesAndFunctions) {
     view->SetBoardId(9);
     window->AddSubview(view);
     window->AttachPanelView(77);
-    ASSERT_EQ(kinds.size(), 3u);
-    EXPECT_EQ(kinds[2], BoardAttachFunction.Get());
+    // Attached to the window, the view asked its root for its board: a second create.
+    ASSERT_EQ(kinds.size(), 4u);
+    EXPECT_EQ(kinds[2], BoardCreateFunction.Get());
+    EXPECT_EQ(kinds[3], BoardAttachFunction.Get());
     // A key without handler or module gets a plain board of the platform.
     const int32_t plain = window->GetPanelValue(11);
     EXPECT_GT(plain, 0);

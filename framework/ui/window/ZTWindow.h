@@ -19,6 +19,9 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTTimeSecond.h"
 
+struct HWND__;
+typedef HWND__* HWND;
+
 namespace Zantor {
 
 namespace Legacy {
@@ -233,6 +236,10 @@ public:
     bool HasOpenMenu() const;
     bool IsBlockedByPopup() const;
     bool IsNotBlocked() const;
+    // Neither minimised, maximised nor blocked.
+    bool IsInNormalState() const;
+    // A platform window that no other window's modal mode blocks.
+    bool IsInputEnabled() const;
     std::shared_ptr<ZTView> GetKeyHandlingView() const;
 
     // Title, cursor, opacity, closing.
@@ -288,6 +295,9 @@ public:
     int32_t PostEvent(const ZTEvent& event);
     size_t GetPostedCount() const;
 
+    // The display scale changed (1.0 when the platform cannot tell): the views hear of it, then all redraws.
+    void NotifyBackingScaleChanged(double scale);
+
     // Drawing.
     void Invalidate(const SRect& rect);
     void Update();
@@ -302,6 +312,15 @@ public:
     void ShowPanelItem(int32_t itemId, bool show);
     void EnablePanelItem(int32_t itemId, bool enable);
     void MovePanelItem(int32_t itemId, const SRect& rect);
+    // The child window of a board item; null when there is none.
+    HWND GetPanelItemWindow(int32_t itemId) const;
+    // Tells an in-process board that its item goes, then destroys the item's child window.
+    void DestroyPanelItem(int32_t itemId, uint32_t boardKey);
+
+    // The caption region the title bar hands over (window coordinates), kept for the platform's hit test.
+    int32_t SetCaptionRegion(const SRect& area, const std::shared_ptr<std::vector<SRect>>& excluded);
+    const SRect& GetCaptionArea() const noexcept { return m_captionArea; }
+    std::shared_ptr<std::vector<SRect>> GetCaptionExcluded() const { return m_captionExcluded; }
 
     // Notifications of the platform window.
     int OnCreated(Legacy::SPlatformWindow* record);
@@ -380,6 +399,8 @@ private:
     mutable ZTSpinLock m_postedLock = 0;
     std::vector<uint32_t> m_posted;
     std::shared_ptr<ZTMenu> m_secondMenu;
+    SRect m_captionArea{0, 0, 0, 0};
+    std::shared_ptr<std::vector<SRect>> m_captionExcluded;
     boost::signals2::scoped_connection m_menuBarConnection;
 };
 

@@ -80,7 +80,7 @@ void ZTWindow::BuildFrameParts(const SRect& bounds) {
         m_titleBarHeight = (style & kWindowStyleSmallCaption) ? ScaleY(18) : ScaleY(24);
         if (!(style & kWindowStyleBareCaption)) {
             m_titleBar = ZTWindowTitleBar::Create();
-            m_titleBar->AttachWindow(self);
+            m_titleBar->SetWindow(self);
             SetViewFramePartRole(m_titleBar, 2);
             m_frameView->AddSubview(m_titleBar);
             m_titleBar->SetResizeFlags(7);
@@ -91,14 +91,14 @@ void ZTWindow::BuildFrameParts(const SRect& bounds) {
             if (style & kWindowStyleMaximizeBox) buttons |= 0x4;
             if (style & kWindowStyleSmallCaption) buttons |= 0x8;
             if (style & kWindowStyleTitleBarFlag) buttons |= 0x10;
-            m_titleBar->SetButtonFlags(buttons);
-            m_titleBar->SetMovesWindow((GetOptions() & kWindowOptionMovesItself) != 0);
+            m_titleBar->SetButtons(buttons);
+            m_titleBar->SetOptions((GetOptions() & kWindowOptionMovesItself) ? uint32_t(ZTWindowTitleBar::kSnapWhileMoving) : 0u);
         }
     }
     if (!m_borders[1]) {
-        if (m_titleBar) m_titleBar->SetBorderHeight(m_borderHeight);
+        if (m_titleBar) m_titleBar->SetResizeBorder(m_borderHeight);
         for (const auto& border : m_borders)
-            if (border) border->SetTitleBarHeight(m_titleBarHeight);
+            if (border) border->SetTitleHeight(m_titleBarHeight);
     }
     makeContent();
 }
@@ -142,7 +142,7 @@ void ZTWindow::LayoutFrame() {
         r.Intersect(work);
         if (m_titleBar) {
             if (m_decorationMask & 2) {
-                m_titleBar->SetBorderHeight(0);
+                m_titleBar->SetResizeBorder(0);
                 Place(m_titleBar, SRect{r.left, r.top, r.right, r.top + th});
                 r.top += th;
             } else {
@@ -171,7 +171,7 @@ void ZTWindow::LayoutFrame() {
     if (m_titleBar && (m_decorationMask & 2)) {
         if (!top) {
             r.top -= bh;
-            m_titleBar->SetBorderHeight(bh);
+            m_titleBar->SetResizeBorder(bh);
         }
         Place(m_titleBar, SRect{r.left, r.top, r.right, r.top + th});
         r.top += th;

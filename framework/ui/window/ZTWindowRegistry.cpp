@@ -214,6 +214,10 @@ bool ZTWindow::IsBlockedByPopup() const {
 
 bool ZTWindow::IsNotBlocked() const { return !IsBlockedByModalDialog() && !HasOpenMenu() && !IsBlockedByPopup(); }
 
+bool ZTWindow::IsInNormalState() const { return !IsMinimized() && !IsMaximized() && IsNotBlocked(); }
+
+bool ZTWindow::IsInputEnabled() const { return HasPlatformWindow() && IsNotBlocked(); }
+
 bool ZTWindow::IsKeyWindow() const {
     auto key = ZTWindowRegistry::GetKeyWindow();
     return key && key.get() == this;

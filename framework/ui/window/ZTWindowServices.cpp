@@ -21,6 +21,7 @@
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/ui/controls/ZTMenuBar.h"
+#include "framework/ui/view/ZTBackingPropertyEventParameter.h"
 #include "framework/ui/view/ZTVault.h"
 #include "framework/ui/window/ZTSash.h"
 #include "framework/ui/window/ZTWindow.h"
@@ -74,7 +75,7 @@ void ZTWindow::SetTitle(const ZTString& title) {
             else if (IsEmpty(m_title)) text = name;
             else ZTString::Format(text, ZTString("%s - %s"), ZTStringFormatParameter(m_title), ZTStringFormatParameter(name));
         }
-        m_titleBar->SetText(text);
+        m_titleBar->SetTitle(text);
     }
     ZTEvent event(WindowTitleChangedEvent);
     SendEvent(event);
@@ -174,7 +175,10 @@ uint32_t ZTWindow::GetModifierKeys() const {
     return mask;
 }
 
-bool ZTWindow::IsKeyDown(int32_t keyCode) const { return Legacy::IsKeyDown(m_platform, keyCode); }
+bool ZTWindow::IsKeyDown(int32_t keyCode) const {
+    if (HasPlatformWindow() && Legacy::IsKeyDown(m_platform, keyCode)) return true;
+    return keyCode >= 0 && keyCode < 256 && IsProcessKeyDown(keyCode);
+}
 
 // ---- Timers ------------------------------------------------------------------------------------------
 
@@ -453,6 +457,26 @@ void ZTWindow::EnablePanelItem(int32_t itemId, bool enable) {
 
 void ZTWindow::MovePanelItem(int32_t itemId, const SRect& rect) { Legacy::MoveBoard(m_platform, itemId, rect); }
 
+HWND ZTWindow::GetPanelItemWindow(int32_t itemId) const {
+    if (!HasPlatformWindow() || itemId == 0) return nullptr;
+    return GetDlgItem(m_platform->handle, itemId);
+}
+
+void ZTWindow::DestroyPanelItem(int32_t itemId, uint32_t boardKey) {
+    ZTWindowRegistry* registry = ZTWindowRegistry::Get();
+    if (const auto* handler = registry && boardKey ? registry->FindPanelHandler(boardKey) : nullptr) {
+        ZTWindowCustomBoardFunctionParameter parameter(m_platform, boardKey, itemId, BoardDestroyFunction.Get());
+        handler->handler(parameter);
+    }
+    Legacy::DestroyBoard(m_platform, itemId);
+}
+
+int32_t ZTWindow::SetCaptionRegion(const SRect& area, const std::shared_ptr<std::vector<SRect>>& excluded) {
+    m_captionArea = area;
+    m_captionExcluded = excluded;
+    return 1;
+}
+
 // ---- Drawing requests --------------------------------------------------------------------------------
 
 void ZTWindow::Invalidate(const SRect& rect) {
@@ -472,6 +496,16 @@ void ZTWindow::Invalidate(const SRect& rect) {
     }
     if (!contained) m_invalid.push_back(clipped);
     Legacy::Invalidate(m_platform, clipped);
+}
+
+void ZTWindow::NotifyBackingScaleChanged(double scale) {
+    if (!m_frameView) return;
+    ZTBackingPropertyEventParameter parameter(BackingPropertyChangedEvent);
+    parameter.SetScale(scale > 0 ? scale : 1.0);
+    ZTEvent event;
+    parameter.WriteTo(event);
+    m_frameView->DispatchEvent(event);
+    Invalidate(m_frameView->GetBounds());
 }
 
 void ZTWindow::Update() {

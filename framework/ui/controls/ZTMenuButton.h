@@ -1,0 +1,68 @@
+#pragma once
+// A button that opens a popup menu below itself; before opening it asks its handlers for the menu with
+// a menu event, so that an owner can build the menu on demand.
+#include <cstdint>
+#include <memory>
+
+#include "framework/app/ZTEventParameter.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/ui/view/ZTView.h"
+
+namespace Zantor {
+
+class ZTMenu;
+
+extern ZTIdentifier kEventMenuQuery;
+extern ZTIdentifier kParamMenuEvent;
+
+struct SMenuEventParameter {
+    std::shared_ptr<ZTMenu> menu;
+};
+
+class ZTMenuEventParameter : public ZTEventParameter<ZTMenuEventParameter, SMenuEventParameter> {
+public:
+    using SMenuEventParameter = Zantor::SMenuEventParameter;
+
+    // The kind is kept only when it is the menu query.
+    explicit ZTMenuEventParameter(uint32_t kind);
+    explicit ZTMenuEventParameter(const ZTEvent& event);
+    ~ZTMenuEventParameter() override;
+
+    static uint32_t GetKey();
+    static bool ServesKind(uint32_t kind);
+
+    const std::shared_ptr<ZTMenu>& GetMenu() const noexcept { return m_record.menu; }
+    void SetMenu(const std::shared_ptr<ZTMenu>& menu) { m_record.menu = menu; }
+};
+
+class ZTMenuButton : public ZTView {
+public:
+    ZTMenuButton();
+    ~ZTMenuButton() override;
+    static std::shared_ptr<ZTMenuButton> Create();
+    void GetClassName(ZTString& out) const override;
+
+    int32_t GetButtonStyle() const noexcept { return m_style; }
+    const ZTPiece& GetPicture() const noexcept { return m_picture; }
+    const std::shared_ptr<ZTMenu>& GetMenu() const noexcept { return m_menu; }
+    // The menu a handler answers to the menu query, else the stored one.
+    std::shared_ptr<ZTMenu> GetMenuToShow();
+
+private:
+    friend void SetMenuButtonMenu(const std::shared_ptr<ZTView>&, const std::shared_ptr<ZTMenu>&);
+    friend void SetMenuButtonStyle(const std::shared_ptr<ZTView>&, int32_t);
+    friend void SetMenuButtonPicture(const std::shared_ptr<ZTView>&, const ZTPiece&);
+
+    std::shared_ptr<ZTMenu> m_menu;
+    int32_t m_style = 1;
+    ZTPiece m_picture;
+};
+
+// Class-checked: nothing, or an empty menu, for a view that is no menu button.
+void SetMenuButtonMenu(const std::shared_ptr<ZTView>& view, const std::shared_ptr<ZTMenu>& menu);
+std::shared_ptr<ZTMenu> GetMenuButtonMenu(const std::shared_ptr<ZTView>& view);
+void SetMenuButtonStyle(const std::shared_ptr<ZTView>& view, int32_t style);
+void SetMenuButtonPicture(const std::shared_ptr<ZTView>& view, const ZTPiece& picture);
+
+} // namespace Zantor
