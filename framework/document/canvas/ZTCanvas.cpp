@@ -237,7 +237,14 @@ void ZTCanvas::SetupFromImage(const std::shared_ptr<ZTVOffscreen>& image, int32_
 bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t level, bool zeroId, bool existing) {
     (void)zeroId;
     uint32_t rootId = 0, currentId = 0;
-    if (level >= 1 && !ReadRecord(db, table, row, rootId, currentId)) return false;
+    // Counted from here: layers that the load itself marks (a missing UUID) make the next save write them.
+    const int32_t changeCount = m_changeCount;
+    m_changeCount = 0;
+    auto fail = [&] {
+        m_changeCount = changeCount;
+        return false;
+    };
+    if (level >= 1 && !ReadRecord(db, table, row, rootId, currentId)) return fail();
     auto self = GetShared();
     if (level == 3) {
         auto selectArea = ZTSelectArea::Create(self);
@@ -245,11 +252,11 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         ZTDBTableRow factoryRow;
         table.AttachRow(factoryRow, row.GetRowId());
         if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &table, &factoryRow, 0, nullptr, nullptr))
-            return false;
+            return fail();
         auto manager = std::make_shared<ZTLayerManager>(self);
         // A tree that cannot be read whole leaves the canvas unopened: saving part of it would drop the rest.
-        if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr)) return false;
-        if (!ZTProjectParameterManager::BroadcastCompleteCanvasLoad(self, nullptr)) return false;
+        if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr)) return fail();
+        if (!ZTProjectParameterManager::BroadcastCompleteCanvasLoad(self, nullptr)) return fail();
         m_selectArea = selectArea;
         m_extension = existing ? extension : ZTProjectParameterManager::CreateByCallback();
         m_layerManager = manager;
@@ -262,7 +269,7 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         ZTDBTableRow factoryRow;
         table.AttachRow(factoryRow, row.GetRowId());
         if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &table, &factoryRow, 1, nullptr, nullptr))
-            return false;
+            return fail();
         ZTLayerManager temporary(self);
         temporary.LoadRootOnly(db, rootId, GetWidthInPixels(), GetHeightInPixels());
         auto root = temporary.GetRoot();
@@ -270,7 +277,6 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         if (m_keptMipmap) ValidateMipmap(m_keptMipmap, db);
     }
     m_loadLevel = level;
-    m_changeCount = 0;
     m_parameters.ClearRemoved();
     return true;
 }

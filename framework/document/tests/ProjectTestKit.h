@@ -42,10 +42,10 @@ struct Project {
     std::shared_ptr<RootElement> root;
 
     Project() { Finish(); }
-    // The schemes a file holds, completed by this version's own.
+    // This version's schemes, then what the file adds to them.
     explicit Project(ZTDB& db) {
-        schemes->ReadSchemes(db);
         Finish();
+        schemes->ReadSchemes(db);
     }
     std::shared_ptr<ZTElementScheme> Canvas() const { return schemes->Find(S("Canvas")); }
 
