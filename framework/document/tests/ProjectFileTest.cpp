@@ -61,14 +61,6 @@ public:
     }
 };
 
-// Fills every block it is asked for with one opaque colour.
-void InstallBlockFiller() {
-    ZTLayerRender::Install([](const std::shared_ptr<ZTLayer>&, ZTVOffscreen& target, const SRect& rect, double) {
-        const uint32_t opaque = 0xFFFFFFFF;
-        return ZTVOffscreen::FillRect(&target, rect, SVColorValue{0xFFFFFFFF, 0x80808080, 0}, &opaque) == 1;
-    });
-}
-
 } // namespace
 
 TEST_F(ProjectFileTest, WrittenProjectReadsBackAndPassesTheTool) {
