@@ -13,6 +13,7 @@
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTLayerRender.h"
+#include "framework/document/tests/ProjectRoot.h"
 
 namespace projecttest {
 
@@ -20,41 +21,6 @@ using namespace Zantor;
 using dbtest::DBFile;
 using dbtest::FileInRoot;
 using dbtest::S;
-
-// The file's own root element: the canvas's owner and the way to the file's schemes.
-class RootElement : public ZTElement {
-public:
-    static std::shared_ptr<RootElement> Make(const std::shared_ptr<ZTElementScheme>& scheme) {
-        std::shared_ptr<RootElement> e(new RootElement(ZTElementConstruction{scheme, nullptr, 1}));
-        e->m_self = e;
-        return e;
-    }
-    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
-
-private:
-    using ZTElement::ZTElement;
-    std::weak_ptr<RootElement> m_self;
-};
-
-// The schemes of one project file and its root.
-struct Project {
-    std::shared_ptr<ZTElementSchemeArray> schemes = ZTElementSchemeArray::Create();
-    std::shared_ptr<RootElement> root;
-
-    Project() { Finish(); }
-    // This version's schemes, then what the file adds to them.
-    explicit Project(ZTDB& db) {
-        Finish();
-        schemes->ReadSchemes(db);
-    }
-    std::shared_ptr<ZTElementScheme> Canvas() const { return schemes->Find(S("Canvas")); }
-
-private:
-    void Finish() {
-        root = RootElement::Make(schemes->FindOrAdd(S("Material"), kOwnerRoot));
-        ZTCanvas::DeclareSchemes(*schemes);
-    }
-};
 
 // Writes the canvas as the document code does: removals first, then the canvas, then the schemes.
 inline void SaveCanvas(const DBFile& file, const Project& project, const std::shared_ptr<ZTCanvas>& canvas) {
