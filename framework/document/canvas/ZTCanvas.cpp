@@ -51,8 +51,7 @@ bool IsPlausibleLength(const SLength& length, double resolution) {
 } // namespace
 
 int32_t CanvasPixelFlags(const SCanvasColorType& type) {
-    if (type.index == 0) return 33;
-    return type.black && type.white ? 17 : 1;
+    return PixelFlagsFromColorType(type.index, type.black, type.white);
 }
 
 SCanvasColorType CanvasColorTypeFromPixelFlags(int32_t flags) {

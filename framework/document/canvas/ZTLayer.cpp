@@ -54,7 +54,7 @@ std::shared_ptr<ZTLayer> ZTLayer::CreateWithColorType(const std::shared_ptr<ZTEl
                                                       int32_t channelBytes, int32_t canvasWidth, int32_t canvasHeight) {
     auto layer = Create(owner);
     auto image = ZTVOffscreen::CreateElement(layer);
-    const int32_t flags = colorType.index == 0 ? 33 : (colorType.black && colorType.white ? 17 : 1);
+    const int32_t flags = PixelFlagsFromColorType(colorType.index, colorType.black, colorType.white);
     if (colorType.index == 2) image->InitBinary(width, height, flags);
     else image->InitKind(width, height, channelBytes, flags);
     layer->SetRenderOffscreen(image, true);
@@ -103,6 +103,17 @@ int32_t ZTLayer::IsLocked() {
 }
 
 void ZTLayer::Lock() { m_attributes |= 0x2; }
+
+bool ZTLayer::ResolveSelectFlag() const {
+    if (m_select & 0x2) return m_select & 0x100;
+    if (m_select & 0x4) return (m_masking & 0x40) ? (m_select & 0x100) : (m_select & 0x200);
+    return true;
+}
+
+int32_t PixelFlagsFromColorType(int32_t index, uint32_t black, uint32_t white) {
+    if (index == 0) return 33;
+    return black && white ? 17 : 1;
+}
 
 void ZTLayer::SetLockBit(int32_t bit, bool on) {
     if (IsLocked()) return;

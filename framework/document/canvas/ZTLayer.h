@@ -113,22 +113,46 @@ public:
     bool IsSelected() const { return m_select & 1; }
     void SetSelected(bool on) { Apply(m_select, 1, on); }
     void SetSelectFlags(uint32_t mask, bool on) { Apply(m_select, mask, on); }
+    bool TestSelectBit1() const { return m_select & 0x2; }
+    void SetSelectBit8(bool on) { Apply(m_select, 0x100, on); }
+    bool TestSelectBit9() const { return m_select & 0x200; }
+    void SetSelectBit9(bool on) { Apply(m_select, 0x200, on); }
+    // Which select bit stands for the layer's drawing target.
+    bool ResolveSelectFlag() const;
     uint32_t GetVisibilityBits() const { return m_visibility; }
     bool IsVisible() const { return m_visibility & 1; }
     void SetVisible(bool on) { Apply(m_visibility, 1, on); }
+    bool TestVisibilityBit2() const { return m_visibility & 0x4; }
+    void SetVisibilityBit2(bool on) { Apply(m_visibility, 0x4, on); }
     bool IsMaskShown() const { return (m_visibility & 2) && !(m_attributes & LayerBits::kAttrMaskSuppressed); }
     uint32_t GetLockBits() const { return m_lock; }
     bool HasOwnLock() const { return (m_lock & 1) || (m_attributes & LayerBits::kAttrLocked); }
     bool TestLockBit(int32_t bit) const { return m_lock & (1u << bit); }
     // Bits 4, 5 and 6; nothing while the layer is locked.
     void SetLockBit(int32_t bit, bool on);
+    bool TestLockBit4() const { return TestLockBit(4); }
+    bool TestLockBit5() const { return TestLockBit(5); }
+    bool TestLockBit6() const { return TestLockBit(6); }
+    void SetLockBit4(bool on) { SetLockBit(4, on); }
+    void SetLockBit5(bool on) { SetLockBit(5, on); }
+    void SetLockBit6(bool on) { SetLockBit(6, on); }
     bool IsClipping() const { return m_clip & 1; }
     void SetClipping(bool on) { Apply(m_clip, 1, on); }
     uint32_t GetMaskingBits() const { return m_masking; }
     bool IsMasking() const { return m_masking & 1; }
     void SetMaskingFlags(uint32_t mask, bool on) { Apply(m_masking, mask, on); }
+    void SetMasking(bool on) { Apply(m_masking, 0x1, on); }
+    bool TestMaskingBit1() const { return m_masking & 0x2; }
+    void SetMaskingBit1(bool on) { Apply(m_masking, 0x2, on); }
+    void SetMaskingBit4(bool on) { Apply(m_masking, 0x10, on); }
+    void SetMaskingBit5(bool on) { Apply(m_masking, 0x20, on); }
+    void SetMaskingBit6(bool on) { Apply(m_masking, 0x40, on); }
     uint32_t GetFolderBits() const { return m_folder; }
     bool IsFolder() const { return m_folder & 1; }
+    // Changed only on folders.
+    void SetFolderBit4(bool on) {
+        if (IsFolder()) Apply(m_folder, 0x10, on);
+    }
     int32_t GetOpacity() const { return m_opacity; }
     int32_t GetComposite() const { return m_composite; }
     void SetComposite(int32_t value) { m_composite = value; }
@@ -319,6 +343,17 @@ private:
     ZTUuid m_uuid;
     ZTCriticalSection m_critical;
 };
+
+// Drops a mipmap's reduced levels and builds them again for rect, all of them or down to a quarter.
+void RebuildMipmapLevels(const std::shared_ptr<ZTMipmap>& mipmap, const SRect& rect, bool all);
+void RebuildAllMipmapLevels(const std::shared_ptr<ZTMipmap>& mipmap, const SRect& rect, bool fill);
+// Grows the base image of a mipmap that follows the canvas by whole blocks until it covers the canvas;
+// shift is the move of its origin. False when it covered it already or could not grow.
+bool GrowOffscreenToCover(const std::shared_ptr<ZTMipmap>& mipmap, int32_t width, int32_t height, SPoint origin,
+                          SPoint& shift);
+
+// 33 colour for index 0; otherwise 17 grey when both checked flags are set, else 1 monochrome.
+int32_t PixelFlagsFromColorType(int32_t index, uint32_t black, uint32_t white);
 
 // The tests of layer kinds the canvas model asks (from the parameter map alone).
 bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer);

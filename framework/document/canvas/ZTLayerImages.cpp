@@ -19,14 +19,34 @@ SRect RectAt(const std::shared_ptr<ZTVOffscreen>& image, SPoint origin) {
 void Refresh(const std::shared_ptr<ZTThumbnail>& thumbnail) {
     if (thumbnail) thumbnail->RequestRefresh();
 }
-// Drops the reduced levels and builds them again, all of them or down to a quarter.
+} // namespace
+
 void RebuildMipmapLevels(const std::shared_ptr<ZTMipmap>& mipmap, const SRect& rect, bool all) {
     if (!mipmap) return;
     mipmap->DiscardReducedLevels();
     if (all) mipmap->BuildLevels(rect.right - rect.left, rect.bottom - rect.top, false);
     else mipmap->BuildLevelsToQuarter(rect.right - rect.left, rect.bottom - rect.top, false);
 }
-} // namespace
+
+void RebuildAllMipmapLevels(const std::shared_ptr<ZTMipmap>& mipmap, const SRect& rect, bool) {
+    RebuildMipmapLevels(mipmap, rect, true);
+}
+
+bool GrowOffscreenToCover(const std::shared_ptr<ZTMipmap>& mipmap, int32_t width, int32_t height, SPoint origin,
+                          SPoint& shift) {
+    auto image = mipmap && mipmap->GetLevelCount() ? mipmap->GetBaseLevel() : nullptr;
+    if (!image) return false;
+    SRect covered = RectAt(image, origin);
+    SRect both = covered;
+    both.Union(SRect{0, 0, width, height});
+    if (both == covered) return false;
+    SRect want{0, 0, width, height};
+    want.Offset(-origin.x, -origin.y);
+    int32_t grew = 0;
+    if (ZTVOffscreen::ExtendToCover(image.get(), want, &grew, &shift) != 1 || !grew) return false;
+    RebuildMipmapLevels(mipmap, image->GetBounds(), false);
+    return true;
+}
 
 SPoint ZTLayer::GetRenderOffscreenOrigin() const { return Add(m_offset, m_renderOffset); }
 SPoint ZTLayer::GetMaskOrigin() const { return Add(m_offset, m_maskOffset); }
@@ -217,25 +237,17 @@ void ZTLayer::SetThumbnailFixMode(int32_t mode, bool mask) {
 }
 
 bool ZTLayer::ExpandOffscreensToCanvas(int32_t width, int32_t height, bool& changed) {
-    auto grow = [&](const std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTMipmap>& mipmap, SPoint origin,
-                    SPoint& offset) {
-        if (!image) return;
-        const SRect canvas{0, 0, width, height};
-        SRect covered = RectAt(image, origin);
-        SRect both = covered;
-        both.Union(canvas);
-        if (both == covered) return;
-        SRect want = canvas;
-        want.Offset(-origin.x, -origin.y);
-        int32_t grew = 0;
-        SPoint shift{0, 0};
-        if (ZTVOffscreen::ExtendToCover(image.get(), want, &grew, &shift) != 1 || !grew) return;
+    SPoint shift{0, 0};
+    if (!(m_type & LayerBits::kTypeRenderOwn) &&
+        GrowOffscreenToCover(m_renderMipmap, width, height, GetRenderOffscreenOrigin(), shift)) {
         changed = true;
-        offset = Add(offset, shift);
-        RebuildMipmapLevels(mipmap, image->GetBounds(), false);
-    };
-    if (!(m_type & LayerBits::kTypeRenderOwn)) grow(m_renderOffscreen, m_renderMipmap, GetRenderOffscreenOrigin(), m_renderOffset);
-    if (!(m_type & LayerBits::kTypeMaskOwn)) grow(m_maskOffscreen, m_maskMipmap, GetMaskOffscreenOrigin(), m_maskOffscreenOffset);
+        m_renderOffset = Add(m_renderOffset, shift);
+    }
+    if (!(m_type & LayerBits::kTypeMaskOwn) &&
+        GrowOffscreenToCover(m_maskMipmap, width, height, GetMaskOffscreenOrigin(), shift)) {
+        changed = true;
+        m_maskOffscreenOffset = Add(m_maskOffscreenOffset, shift);
+    }
     return true;
 }
 

@@ -290,3 +290,36 @@ TEST_F(LayerTreeTest, DrawableAreaNarrowsThroughFolderMasks) {
     layer->SetAttributeFlags(LayerBits::kAttrMasksOpen, true);
     EXPECT_TRUE(layer->ClipRectToDrawableArea(r, 1.0));
 }
+
+TEST_F(LayerTreeTest, CompositesFollowTheCanvasAndOwnImagesDoNot) {
+    Project project;
+    auto canvas = NewCanvas(project, 100, 100);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    auto own = AddRaster(canvas, root, "L", 100, 100);
+    bool changed = false;
+    ASSERT_TRUE(root->ExpandOffscreensToCanvas(100, 100, changed));
+    EXPECT_FALSE(changed);
+    ASSERT_TRUE(root->ExpandOffscreensToCanvas(300, 300, changed));
+    EXPECT_TRUE(changed);
+    SRect both = root->GetRenderOffscreenRect();
+    both.Union(SRect{0, 0, 300, 300});
+    EXPECT_EQ(both, root->GetRenderOffscreenRect());  // whole blocks that cover the canvas
+    changed = false;
+    ASSERT_TRUE(own->ExpandOffscreensToCanvas(300, 300, changed));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(own->GetRenderOffscreenRect(), (SRect{0, 0, 100, 100}));
+    // Bit words through their named accessors.
+    own->SetFolderBit4(true);
+    EXPECT_EQ(own->GetFolderBits(), 0u);  // folders only
+    root->SetFolderBit4(true);
+    EXPECT_EQ(root->GetFolderBits(), 0x11u);
+    EXPECT_TRUE(own->ResolveSelectFlag());
+    own->SetSelectFlags(0x4, true);
+    own->SetSelectBit9(true);
+    EXPECT_TRUE(own->ResolveSelectFlag());
+    own->SetMaskingBit6(true);
+    EXPECT_FALSE(own->ResolveSelectFlag());  // bit 8 decides now
+    EXPECT_EQ(PixelFlagsFromColorType(1, 1, 0), 1);
+    EXPECT_EQ(PixelFlagsFromColorType(1, 1, 1), 17);
+    EXPECT_EQ(PixelFlagsFromColorType(0, 0, 0), 33);
+}
