@@ -263,3 +263,32 @@ TEST_F(ProjectFileTest, BrokenTreesAndCanvasValuesFailTheOpen) {
     EXPECT_EQ(opened.canvas->GetLoadLevel(), 1);
     EXPECT_FALSE(opened.canvas->GetLayerManager());
 }
+
+TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassThrough) {
+    WriteSample();
+    // Columns of a file written with profiles.
+    Ask("ALTER TABLE Canvas ADD COLUMN CanvasSrcProfileName TEXT;\nALTER TABLE Canvas ADD COLUMN CanvasSrcProfile BLOB;\n"
+        "ALTER TABLE Canvas ADD COLUMN CanvasRenderingIntent INTEGER;\n"
+        "ALTER TABLE Canvas ADD COLUMN CanvasDstProfileName TEXT;\n"
+        "UPDATE Canvas SET CanvasSrcProfileName = 'display', CanvasSrcProfile = x'0102', CanvasRenderingIntent = 3;\n");
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        // Changed in memory without a report: an unchanged canvas does not write its tree.
+        opened.canvas->GetLayerManager()->GetRoot()->GetChildAt(1)->SetVisible(false);
+        opened.Save();
+    }
+    EXPECT_EQ(Ask("SELECT LayerVisibility FROM Layer WHERE LayerName = 'C';\n"), "1\n");
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        const int64_t* intent = std::get_if<int64_t>(&opened.canvas->GetProfileValue(4));
+        ASSERT_TRUE(intent);
+        EXPECT_EQ(*intent, 3);
+        opened.canvas->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask("SELECT CanvasSrcProfileName, hex(CanvasSrcProfile), CanvasRenderingIntent, CanvasDstProfileName IS NULL "
+                  "FROM Canvas;\n"),
+              "display|0102|3|1\n");
+}
