@@ -44,11 +44,11 @@ bool Ready() {
     auto canvas = ZTCanvas::Create(project.root);
     canvas->Setup(SLength{300, 0}, SLength{200, 0}, 72.0, 1);
     auto root = canvas->GetLayerManager()->GetRoot();
-    auto folder = ZTLayer::CreateWithOffscreen(canvas, 0, 0, 1, 300, 200);
-    root->AppendChild(folder);
+    auto group = ZTLayer::CreateWithOffscreen(canvas, 0, 0, 1, 300, 200);
+    root->AppendChild(group);
     for (int32_t i = 0; i < 3; ++i) {
         auto layer = ZTLayer::CreateWithColorType(canvas, 40, 30, SLayerColorType{}, 1, 300, 200);
-        (i < 2 ? folder : root)->AppendChild(layer);
+        (i < 2 ? group : root)->AppendChild(layer);
         if (i == 0) layer->UpdateMipmapsToQuarter(SRect{0, 0, 40, 30}, true);
     }
     ZTDB db;
