@@ -211,6 +211,9 @@ public:
     static int32_t DiscardBlockIfUniform(ZTVOffscreen* image, int32_t index);
     static int32_t UniformBlockIndex(ZTVOffscreenAccessor& accessor, const SRect& piece, uint32_t value);
     static int32_t ExtendToCover(ZTVOffscreen* image, const SRect& rect, int32_t* changed, SPoint* origin);
+    // Resizes to exactly the union of rect and the pixels that hold content (both in its own coordinates),
+    // keeping those pixels where they were; shift is the new top-left in the old coordinates.
+    static int32_t ExtendToRect(ZTVOffscreen* image, const SRect& rect, int32_t* changed, SPoint* shift);
     static int32_t ExtendPairToCover(ZTVOffscreen* image, ZTVOffscreen* image2, const SRect& rect, int32_t* changed,
                                      SPoint* origin);
 

@@ -344,23 +344,42 @@ void Reframe(ZTVOffscreen* image, const SRect& r) {
 
 } // namespace
 
-int32_t ZTVOffscreen::ExtendToCover(ZTVOffscreen* image, const SRect& rect, int32_t* changed, SPoint* origin) {
+namespace {
+
+// Re-frames the image to the union of rect and its content, snapped to the block grid or exact.
+int32_t ExtendToUnion(ZTVOffscreen* image, const SRect& rect, bool snap, int32_t* changed, SPoint* origin) {
     if (!image || image->HasOpenRects()) return 0;
     auto unchanged = [&] {
         if (changed) *changed = 0;
         if (origin) *origin = SPoint{0, 0};
         return 1;
     };
-    if (rect == image->GetBounds()) return unchanged();
+    if (snap && rect == image->GetBounds()) return unchanged();
     SRect content{0, 0, 0, 0};
     if (!image->GetAlphaBounds(content, nullptr)) content = SRect{0, 0, 0, 0};
     SRect r;
-    SnapToGrid256(rect, r, content);
+    if (snap) {
+        SnapToGrid256(rect, r, content);
+    } else {
+        r = rect;
+        r.Union(content);
+        if (r.IsEmpty()) return unchanged();
+    }
     if (r == image->GetBounds()) return unchanged();
     if (changed) *changed = 1;
     if (origin) *origin = SPoint{r.left, r.top};
     Reframe(image, r);
     return 1;
+}
+
+} // namespace
+
+int32_t ZTVOffscreen::ExtendToCover(ZTVOffscreen* image, const SRect& rect, int32_t* changed, SPoint* origin) {
+    return ExtendToUnion(image, rect, true, changed, origin);
+}
+
+int32_t ZTVOffscreen::ExtendToRect(ZTVOffscreen* image, const SRect& rect, int32_t* changed, SPoint* shift) {
+    return ExtendToUnion(image, rect, false, changed, shift);
 }
 
 int32_t ZTVOffscreen::ExtendPairToCover(ZTVOffscreen* a, ZTVOffscreen* b, const SRect& rect, int32_t* changed,

@@ -8,6 +8,7 @@
 
 #include "framework/db/ZTChunkStoreSelector.h"
 #include "framework/db/ZTElement.h"
+#include "framework/db/ZTElementLinkEntry.h"
 #include "framework/db/tests/DBTestKit.h"
 
 using namespace dbtest;
@@ -474,4 +475,24 @@ TEST_F(ElementTest, ALongChainOfLinkedRowsLoadsAndSavesWithoutDeepeningTheStack)
     EXPECT_TRUE(saved);
     EXPECT_EQ(testkit::Sqlite3(copy.host, "SELECT count(*), min(MainId), max(MainId), sum(Next) FROM Chain;\n"),
               n + "|1|" + n + "|" + std::to_string(int64_t(kLinks) * (kLinks + 1) / 2 - 1) + "\n");
+}
+
+TEST(ElementLinks, EntriesAreCollectedPerFileAndDropWithTheirElement) {
+    Kinds k, other;
+    auto a = TestElement::Make(k.layer, nullptr);
+    auto b = TestElement::Make(other.layer, nullptr);
+    RegisterElementLink(a, 1);
+    RegisterElementLink(b, 2);
+    const size_t held = CountElementLinks();
+    RegisterElementLink(nullptr, 3);
+    EXPECT_EQ(CountElementLinks(), held);
+    auto mine = CollectElementLinks(k.array);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].element.lock(), a);
+    EXPECT_EQ(mine[0].kind, 1u);
+    EXPECT_TRUE(CollectElementLinks(nullptr).empty());
+    a.reset();
+    EXPECT_TRUE(CollectElementLinks(k.array).empty());
+    RegisterElementLink(b, 4);  // a registration sweeps the dead entries
+    EXPECT_EQ(CountElementLinks(), held);
 }

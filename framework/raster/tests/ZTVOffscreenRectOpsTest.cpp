@@ -457,3 +457,28 @@ TEST_F(ImageTest, UniformBlocksAreDroppedAndImagesReframed) {
     ASSERT_TRUE(open.Lock(0, {0, 0, 1, 1}));
     EXPECT_EQ(ZTVOffscreen::ExtendToCover(small.get(), {-10, 0, 10, 10}, &changed, &origin), 0);
 }
+
+TEST_F(ImageTest, ExtendToRectTakesTheExactUnionAndKeepsPixelsInPlace) {
+    auto image = imagetest::Make(17, 1, 100, 100);
+    imagetest::WritePixel(*image, 50, 60, {255, 9});
+    int32_t changed = -1;
+    SPoint shift{1, 1};
+    // The area reaches left and up; the content stays inside it.
+    ASSERT_EQ(ZTVOffscreen::ExtendToRect(image.get(), {-10, -5, 40, 40}, &changed, &shift), 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(shift, (SPoint{-10, -5}));
+    EXPECT_EQ(image->GetBounds(), (SRect{0, 0, 61, 66}));  // up to the content's far edge, not a whole block
+    EXPECT_EQ(imagetest::ReadPixel(*image, 60, 65), (std::vector<uint32_t>{255, 9}));
+    // Already the union: nothing moves.
+    ASSERT_EQ(ZTVOffscreen::ExtendToRect(image.get(), {0, 0, 61, 66}, &changed, &shift), 1);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(shift, (SPoint{0, 0}));
+    // A smaller area shrinks to the content.
+    ASSERT_EQ(ZTVOffscreen::ExtendToRect(image.get(), {60, 65, 61, 66}, &changed, &shift), 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(image->GetBounds(), (SRect{0, 0, 1, 1}));
+    EXPECT_EQ(imagetest::ReadPixel(*image, 0, 0), (std::vector<uint32_t>{255, 9}));
+    ZTVOffscreenAccessor open(image.get());
+    ASSERT_TRUE(open.Lock(0, {0, 0, 1, 1}));
+    EXPECT_EQ(ZTVOffscreen::ExtendToRect(image.get(), {-10, 0, 10, 10}, &changed, &shift), 0);
+}

@@ -1,0 +1,560 @@
+#include "framework/document/canvas/ZTCanvas.h"
+
+#include <cmath>
+#include <limits>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/document/canvas/ZTCanvasPreview.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/canvas/ZTSelectArea.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/render/ZTLayerRender.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace Zantor {
+
+namespace {
+const ZTString kCanvas("Canvas");
+const ZTString kLayer("Layer");
+const ZTString kCanvasPreview("CanvasPreview");
+const ZTString kUnit("CanvasUnit"), kWidth("CanvasWidth"), kHeight("CanvasHeight"), kResolution("CanvasResolution"),
+    kChannelBytes("CanvasChannelBytes"), kChannelOrder("CanvasDefaultChannelOrder"),
+    kTypeIndex("CanvasDefaultColorTypeIndex"), kBlack("CanvasDefaultColorBlackChecked"),
+    kWhite("CanvasDefaultColorWhiteChecked"), kRoot("CanvasRootFolder"), kCurrent("CanvasCurrentLayer"),
+    kDoSimulate("CanvasDoSimulateColor"), kProgressStep("CanvasProgressStep"), kDoublePage("CanvasDoublePage"),
+    kToneLine("CanvasDefaultToneLine");
+
+// The colour management columns in writing order, with their data types.
+const struct {
+    const char* name;
+    int32_t type;
+} kProfileColumns[ZTCanvas::kProfileColumnCount] = {
+    {"CanvasSrcProfileName", 3},          {"CanvasSrcProfile", 4},           {"CanvasDstProfileName", 3},
+    {"CanvasDstProfile", 4},              {"CanvasRenderingIntent", 1},      {"CanvasUseLibraryType", 1},
+    {"CanvasSimulateSrcProfileName", 3},  {"CanvasSimulateSrcProfile", 4},   {"CanvasSimulateDstProfileName", 3},
+    {"CanvasSimulateDstProfile", 4},      {"CanvasSimulateRenderingIntent", 1}, {"CanvasSimulateUseLibraryType", 1},
+    {"CanvasUseColorAdjustment", 1},      {"CanvasColorAdjustmentToneCurve", 4}, {"CanvasColorAdjustmentLevel", 4}};
+
+int32_t ToPixels(const SLength& length, double resolution) {
+    return RoundToNearest(ConvertLength(length, 0, resolution));
+}
+
+// A size a canvas can have: a number, not negative, and at most 32-bit pixels at the resolution.
+bool IsPlausibleLength(const SLength& length, double resolution) {
+    if (!std::isfinite(length.value) || length.value < 0) return false;
+    const double pixels = ConvertLength(length, 0, resolution);
+    return std::isfinite(pixels) && pixels <= double(std::numeric_limits<int32_t>::max());
+}
+} // namespace
+
+int32_t CanvasPixelFlags(const SCanvasColorType& type) {
+    return PixelFlagsFromColorType(type.index, type.black, type.white);
+}
+
+SCanvasColorType CanvasColorTypeFromPixelFlags(int32_t flags) {
+    switch (flags) {
+    case 17: return SCanvasColorType{1, 1, 1, 60.0};
+    case 1: return SCanvasColorType{1, 1, 0, 60.0};
+    default: return SCanvasColorType{0, 1, 1, 60.0};
+    }
+}
+
+ZTCanvas::~ZTCanvas() = default;
+
+// ---- schemes and records -------------------------------------------------------------------------------
+
+void ZTCanvas::DeclareSchemes(ZTElementSchemeArray& schemes) {
+    auto layer = schemes.Find(kLayer);
+    if (!layer) layer = ZTLayer::DeclareScheme(schemes);
+    auto canvas = schemes.FindOrAdd(kCanvas, 2);
+    if (canvas->GetParameters().empty()) {
+        canvas->SetOwnerKeys(1);
+        DeclareTable(*canvas, layer);
+        ZTProjectParameterManager::BroadcastDeclareCanvasParameters(canvas);
+    }
+    if (!schemes.Find(kCanvasPreview)) ZTCanvasPreview::DeclareTable(schemes);
+}
+
+void ZTCanvas::DeclareTable(ZTElementScheme& canvas, const std::shared_ptr<ZTElementScheme>& layer) {
+    canvas.AddParameter(kUnit, 1, 0, 1, 0);
+    canvas.AddParameter(kWidth, 2, 0, 1, 0);
+    canvas.AddParameter(kHeight, 2, 0, 1, 0);
+    canvas.AddParameter(kResolution, 2, 0, 1, 0);
+    canvas.AddParameter(kChannelBytes, 1, 0, 1, 0);
+    canvas.AddParameter(kChannelOrder, 1, 0, 0, 0);
+    canvas.AddParameter(kTypeIndex, 1, 0, 0, 0);
+    canvas.AddParameter(kBlack, 1, 0, 0, 0);
+    canvas.AddParameter(kWhite, 1, 0, 0, 0);
+    canvas.AddLinkedParameter(kRoot, layer, 4, 1, 0);
+    canvas.AddParameter(kCurrent, 1, 0, 1, 0);
+    for (int32_t i = 0; i < 6; ++i) canvas.AddParameter(ZTString(kProfileColumns[i].name), kProfileColumns[i].type, 0, 0, 0);
+    canvas.AddParameter(kDoSimulate, 1, 0, 0, 0);
+    for (int32_t i = 6; i < 12; ++i) canvas.AddParameter(ZTString(kProfileColumns[i].name), kProfileColumns[i].type, 0, 0, 0);
+    canvas.AddParameter(kProgressStep, 1, 0, 0, 0);
+    canvas.AddParameter(kDoublePage, 1, 0, 0, 0);
+}
+
+void ZTCanvas::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added) {
+    row.SetValue(kUnit, ZTDBVariant(m_width.unit));
+    row.SetValue(kWidth, ZTDBVariant(m_width.value));
+    row.SetValue(kHeight, ZTDBVariant(m_height.value));
+    row.SetValue(kResolution, ZTDBVariant(m_resolution));
+    row.SetValue(kChannelBytes, ZTDBVariant(m_channelBytes));
+    row.SetValue(kChannelOrder, ZTDBVariant(uint32_t(CanvasPixelFlags(m_colorType))));
+    if (m_loadLevel == 3 && m_layerManager) {
+        auto root = m_layerManager->GetRoot();
+        auto current = m_layerManager->GetCurrentLayer();
+        row.SetValue(kRoot, ZTDBVariant(root ? root->GetMainId() : 0u));
+        row.SetValue(kCurrent, ZTDBVariant(current && !GetLinkOption(current) ? current->GetMainId() : 0u));
+    }
+    row.SetValue(kDoSimulate, ZTDBVariant(m_doSimulateColor));
+    for (int32_t i = 0; i < kProfileColumnCount; ++i) {
+        const ZTString column(kProfileColumns[i].name);
+        const StoredValue& v = m_profile[i];
+        if (auto* n = std::get_if<int64_t>(&v)) row.SetValue(column, ZTDBVariant(*n));
+        else if (auto* d = std::get_if<double>(&v)) row.SetValue(column, ZTDBVariant(*d));
+        else if (auto* s = std::get_if<ZTString>(&v)) row.SetValue(column, ZTDBVariant(*s));
+        else if (auto* b = std::get_if<ZTData>(&v)) row.SetValue(column, ZTDBVariant(*b));
+    }
+    row.SetValue(kTypeIndex, ZTDBVariant(m_colorType.index));
+    row.SetValue(kBlack, ZTDBVariant(m_colorType.black));
+    row.SetValue(kWhite, ZTDBVariant(m_colorType.white));
+    row.SetValue(kToneLine, ZTDBVariant(m_colorType.toneLine));
+    row.SetValue(kDoublePage, ZTDBVariant(m_doublePage));
+    WriteUnknownParameters(db, table, row, added);
+    ZTCanvasPreview::WriteFromCanvas(db, GetShared());
+}
+
+bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& rootId, uint32_t& currentId) {
+    SLength width, height;
+    double resolution = 72.0;
+    int32_t channelBytes = 1, channelOrder = 0;
+    SCanvasColorType type;
+    uint32_t doSimulate = 0, doublePage = 0;
+    row.GetValue(kUnit, &width.unit);
+    row.GetValue(kWidth, &width.value);
+    row.GetValue(kHeight, &height.value);
+    row.GetValue(kResolution, &resolution);
+    row.GetValue(kChannelBytes, &channelBytes);
+    row.GetValue(kChannelOrder, &channelOrder);
+    row.GetValue(kRoot, &rootId);
+    row.GetValue(kCurrent, &currentId);
+    row.GetValue(kDoSimulate, &doSimulate);
+    int64_t numbers[kProfileColumnCount] = {};
+    auto texts = std::make_shared<ZTString[]>(kProfileColumnCount);
+    auto blobs = std::make_shared<ZTData[]>(kProfileColumnCount);
+    for (int32_t i = 0; i < kProfileColumnCount; ++i) {
+        const ZTString column(kProfileColumns[i].name);
+        if (kProfileColumns[i].type == 1) row.GetValue(column, &numbers[i]);
+        else if (kProfileColumns[i].type == 3) row.GetValue(column, &texts[i]);
+        else row.GetValue(column, &blobs[i]);
+    }
+    row.GetValue(kTypeIndex, &type.index);
+    row.GetValue(kBlack, &type.black);
+    row.GetValue(kWhite, &type.white);
+    row.GetValue(kToneLine, &type.toneLine);
+    row.GetValue(kDoublePage, &doublePage);
+    ReadUnknownParameters(db, table, row, false);
+    height.unit = width.unit;
+    // Values from the file size images and divide by the resolution: refuse what no canvas can hold.
+    if (!std::isfinite(resolution) || !(resolution > 0) || !IsPlausibleLength(width, resolution) ||
+        !IsPlausibleLength(height, resolution) || (channelBytes != 1 && channelBytes != 2))
+        return false;
+    m_width = width;
+    m_height = height;
+    m_resolution = resolution;
+    m_channelBytes = channelBytes;
+    m_doublePage = doublePage;
+    for (int32_t i = 0; i < kProfileColumnCount; ++i) {
+        const ZTString column(kProfileColumns[i].name);
+        if (row.GetReadResult(column) != 1) m_profile[i] = std::monostate{};
+        else if (kProfileColumns[i].type == 1) m_profile[i] = numbers[i];
+        else if (kProfileColumns[i].type == 3) m_profile[i] = texts[i];
+        else m_profile[i] = blobs[i];
+    }
+    // Without proof profiles there is nothing to simulate.
+    const bool hasSimulate = !std::holds_alternative<std::monostate>(m_profile[7]) ||
+                             !std::holds_alternative<std::monostate>(m_profile[9]);
+    m_doSimulateColor = hasSimulate ? doSimulate : 0;
+    if (row.GetReadResult(kTypeIndex) != 1) {
+        type = row.GetReadResult(kChannelOrder) == 1 ? CanvasColorTypeFromPixelFlags(channelOrder) : SCanvasColorType{};
+        type.toneLine = 60.0;
+    }
+    m_colorType = type;
+    return true;
+}
+
+// ---- lifecycle ------------------------------------------------------------------------------------------
+
+std::shared_ptr<ZTCanvas> ZTCanvas::Create(const std::shared_ptr<ZTElement>& owner) {
+    auto ownerScheme = owner ? owner->GetScheme() : nullptr;
+    auto array = ownerScheme ? ownerScheme->GetArray() : nullptr;
+    std::shared_ptr<ZTCanvas> canvas(
+        new ZTCanvas(ZTElementConstruction{array ? array->Find(kCanvas) : nullptr, owner, 0}));
+    canvas->m_self = canvas;
+    return canvas;
+}
+
+void ZTCanvas::Setup(const SLength& width, const SLength& height, double resolution, int32_t channelBytes) {
+    m_width = width;
+    m_height = height;
+    m_resolution = resolution > 1e-8 ? resolution : 72.0;
+    m_channelBytes = channelBytes;
+    m_loadLevel = 3;
+    const int32_t w = GetWidthInPixels(), h = GetHeightInPixels();
+    m_selectArea = ZTSelectArea::Create(GetShared());
+    m_extension = ZTProjectParameterManager::CreateByCallback();
+    m_layerManager = std::make_shared<ZTLayerManager>(GetShared());
+    m_layerManager->CreateRoot(w, h, channelBytes);
+    m_layerManager->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, w, h}, false);
+}
+
+void ZTCanvas::SetupFromImage(const std::shared_ptr<ZTVOffscreen>& image, int32_t unit, double resolution,
+                              const ZTString& layerName, bool buildMipmaps) {
+    m_width = SLength{double(image->GetWidth()), unit};
+    m_height = SLength{double(image->GetHeight()), unit};
+    m_resolution = resolution > 1e-8 ? resolution : 72.0;
+    m_channelBytes = image->GetChannelDepth();
+    m_loadLevel = 3;
+    const int32_t w = GetWidthInPixels(), h = GetHeightInPixels();
+    m_selectArea = ZTSelectArea::Create(GetShared());
+    m_extension = ZTProjectParameterManager::CreateByCallback();
+    m_layerManager = std::make_shared<ZTLayerManager>(GetShared());
+    m_layerManager->CreateRoot(w, h, m_channelBytes);
+    auto layer = ZTLayer::Create(GetShared());
+    layer->SetRenderOffscreen(image, true);
+    layer->SetName(layerName);
+    if (buildMipmaps) layer->UpdateMipmapsToQuarter(SRect{0, 0, w, h}, false);
+    layer->SetThumbnailRefresh(w, h);
+    m_layerManager->GetRoot()->AppendChild(layer);
+    if (buildMipmaps) m_layerManager->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, w, h}, false);
+}
+
+bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t level, bool zeroId, bool existing) {
+    (void)zeroId;
+    uint32_t rootId = 0, currentId = 0;
+    // Counted from here: layers that the load itself marks (a missing UUID) make the next save write them.
+    const int32_t changeCount = m_changeCount;
+    m_changeCount = 0;
+    auto fail = [&] {
+        m_changeCount = changeCount;
+        return false;
+    };
+    if (level >= 1 && !ReadRecord(db, table, row, rootId, currentId)) return fail();
+    auto self = GetShared();
+    if (level == 3) {
+        auto selectArea = ZTSelectArea::Create(self);
+        auto extension = existing ? ZTProjectParameterManager::CreateByCallback() : m_extension;
+        ZTDBTableRow factoryRow;
+        table.AttachRow(factoryRow, row.GetRowId());
+        if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &table, &factoryRow, 0, nullptr, nullptr))
+            return fail();
+        auto manager = std::make_shared<ZTLayerManager>(self);
+        // A tree that cannot be read whole leaves the canvas unopened: saving part of it would drop the rest.
+        if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr)) return fail();
+        if (!ZTProjectParameterManager::BroadcastCompleteCanvasLoad(self, nullptr)) return fail();
+        m_selectArea = selectArea;
+        m_extension = existing ? extension : ZTProjectParameterManager::CreateByCallback();
+        m_layerManager = manager;
+        if (existing) {
+            if (auto root = manager->GetRoot(); root && root->GetRenderMipmap())
+                ValidateMipmap(root->GetRenderMipmap(), db);
+            m_keptMipmap.reset();
+        }
+    } else if (level == 2) {
+        ZTDBTableRow factoryRow;
+        table.AttachRow(factoryRow, row.GetRowId());
+        if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &table, &factoryRow, 1, nullptr, nullptr))
+            return fail();
+        ZTLayerManager temporary(self);
+        temporary.LoadRootOnly(db, rootId, GetWidthInPixels(), GetHeightInPixels());
+        auto root = temporary.GetRoot();
+        m_keptMipmap = root ? root->GetRenderMipmap() : nullptr;
+        if (m_keptMipmap) ValidateMipmap(m_keptMipmap, db);
+    }
+    m_loadLevel = level;
+    m_parameters.ClearRemoved();
+    return true;
+}
+
+std::shared_ptr<ZTCanvas> ZTCanvas::Open(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                         const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId, int32_t level,
+                                         bool zeroId) {
+    ZTDBTable table;
+    ZTDBTableRow row;
+    if (!db.OpenExistingTable(table, kCanvas) || !FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    std::shared_ptr<ZTCanvas> canvas(new ZTCanvas(ZTElementConstruction{scheme, owner, mainId}));
+    canvas->m_self = canvas;
+    if (!canvas->LoadLevel(db, table, row, level, zeroId, false)) return nullptr;
+    return canvas;
+}
+
+bool ZTCanvas::Load(ZTDB& db, int32_t level, bool zeroId) {
+    if ((level == 3 && m_layerManager) || (level == 2 && m_keptMipmap) || (level == 1 && m_width.value != 0.0))
+        return true;
+    ZTDBTable table;
+    ZTDBTableRow row;
+    if (!db.OpenExistingTable(table, kCanvas) ||
+        !FindElementRow(table, row, GetScheme(), GetMainId(), ZTElement::GetParent()))
+        return false;
+    const SLength width = m_width, height = m_height;
+    const double resolution = m_resolution;
+    const int32_t channelBytes = m_channelBytes;
+    if (LoadLevel(db, table, row, level, zeroId, true)) return true;
+    m_width = width;
+    m_height = height;
+    m_resolution = resolution;
+    m_channelBytes = channelBytes;
+    return false;
+}
+
+void ZTCanvas::Unload(int32_t level) {
+    auto self = GetShared();
+    if (level <= 1) {
+        ZTProjectParameterManager::BroadcastSuspendCanvasRuntimeData(self);
+        m_parameters.Clear();
+        m_keptMipmap.reset();
+    } else if (level == 2) {
+        ZTProjectParameterManager::BroadcastReleaseCanvasRuntimeData(self);
+        m_keptMipmap = GetMipmap();
+    }
+    m_loadLevel = level;
+    m_layerManager.reset();
+    m_selectArea.reset();
+    m_extension.reset();
+    m_parameters.ClearRemoved();
+}
+
+void ZTCanvas::Save(ZTDB& db, bool keep, bool zeroId) {
+    (void)zeroId;
+    auto self = GetShared();
+    int32_t showTone = 0;
+    uint32_t withImage = 0;
+    GetParameterInt(CanvasParam::kShowToneArea, showTone);
+    GetParameterUInt(CanvasParam::kShowToneAreaWithImage, withImage);
+    auto passes = [&](int32_t mode) {
+        if (showTone != 0) UpdateShowImageArea(mode, withImage != 0);
+        int32_t refreshFolders = 0, refreshCurrent = 0;
+        GetParameterInt(CanvasParam::kRefreshFolders, refreshFolders);
+        GetParameterInt(CanvasParam::kRefreshCurrentFolder, refreshCurrent);
+        if (refreshFolders != 0) RefreshFolderComposites();
+        else if (refreshCurrent & 3) RefreshCurrentLayerFolder();
+    };
+    passes(0);
+    try {
+        UpdatePreviewImage(m_doublePage ? 1400 : 1000);
+        ZTDBTable table;
+        db.OpenTable(table, kCanvas);
+        ZTDBTableRow row;
+        bool added = false;
+        GetRow(table, keep, row, added);
+        const bool changed = added || m_changeCount != 0;
+        WriteRecord(db, table, row, added);
+        if (changed) {
+            ZTDBTableRow factoryRow;
+            table.AttachRow(factoryRow, row.GetRowId());
+            ZTProjectParameterManager::BroadcastWriteCanvasParameters(self, &table, &factoryRow, keep ? 1 : 0, nullptr);
+            if (m_layerManager) m_layerManager->Save(db, keep, nullptr);
+        }
+        ResetDirty(keep);
+    } catch (...) {
+        passes(showTone);
+        throw;
+    }
+    passes(showTone);
+}
+
+std::shared_ptr<ZTCanvas> ZTCanvas::Duplicate(const std::shared_ptr<ZTCanvas>& source,
+                                              const std::shared_ptr<ZTElement>& targetOwner, bool withMipmaps) {
+    auto copy = Create(targetOwner);
+    copy->m_width = source->m_width;
+    copy->m_height = source->m_height;
+    copy->m_resolution = source->m_resolution;
+    copy->m_channelBytes = source->m_channelBytes;
+    copy->m_colorType = source->m_colorType;
+    copy->m_stateFlags = source->m_stateFlags;
+    copy->m_doublePage = source->m_doublePage;
+    copy->m_loadLevel = 3;
+    ZTProjectParameterManager::BroadcastCopyCanvasParameters(copy, source, false);
+    if (source->m_layerManager) {
+        const SRect whole{0, 0, copy->GetWidthInPixels(), copy->GetHeightInPixels()};
+        copy->m_layerManager = withMipmaps
+                                   ? ZTLayerManager::CreateCopyWithMipmaps(*source->m_layerManager, copy, whole, false, false, false, false)
+                                   : ZTLayerManager::CreateCopy(*source->m_layerManager, copy, false, false);
+    }
+    copy->m_selectArea = ZTSelectArea::Create(copy);
+    copy->m_extension = ZTProjectParameterManager::CreateByCallback();
+    for (int32_t i = 0; i < kProfileColumnCount; ++i) copy->m_profile[i] = source->m_profile[i];
+    copy->m_doSimulateColor = source->m_doSimulateColor;
+    return copy;
+}
+
+// ---- element and fields ---------------------------------------------------------------------------------
+
+void ZTCanvas::NotifyChanged() {
+    ++m_changeCount;
+    if (auto owner = ZTElement::GetParent()) owner->NotifyChanged();
+}
+
+int32_t ZTCanvas::IsLocked() {
+    if (m_stateFlags & 3) return 1;
+    auto owner = ZTElement::GetParent();
+    return owner ? owner->IsLocked() : 0;
+}
+
+int32_t ZTCanvas::GetWidthInPixels() const { return ToPixels(m_width, m_resolution); }
+int32_t ZTCanvas::GetHeightInPixels() const { return ToPixels(m_height, m_resolution); }
+
+void ZTCanvas::SetDefaultColorType(const SCanvasColorType& type) {
+    m_colorType = type;
+    if (type.index == 0) m_colorType.black = m_colorType.white = 1;
+}
+
+std::shared_ptr<ZTMipmap> ZTCanvas::GetMipmap() const {
+    if (m_loadLevel == 3 && m_layerManager && m_layerManager->GetRoot()) return m_layerManager->GetRoot()->GetRenderMipmap();
+    if (m_loadLevel == 2) return m_keptMipmap;
+    return nullptr;
+}
+
+int32_t ZTCanvas::GetLayerPixelFlags() const {
+    if (!m_layerManager) return 0;
+    int32_t flags = 0;
+    ZTLayerIterator it = m_layerManager->GetLayerIterator();
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer))
+        if (!layer->TestTypeFlags(LayerBits::kTypeCanvasOwned) && layer->GetRenderOffscreen())
+            flags |= layer->GetRenderOffscreen()->GetChannelOrder();
+    return flags;
+}
+
+int32_t ZTCanvas::CountLayers() const { return m_layerManager ? m_layerManager->CountLayers(true) : 0; }
+
+bool ZTCanvas::CopyPreviewImage(ZTVOffscreen& target) const {
+    if (!m_previewImage) return false;
+    target.InitAs(*m_previewImage);
+    return true;
+}
+
+// ---- save passes and previews ---------------------------------------------------------------------------
+
+bool ZTCanvas::UpdateShowImageArea(int32_t mode, bool withImage) {
+    if (!m_layerManager) return false;
+    const SRect whole{0, 0, GetWidthInPixels(), GetHeightInPixels()};
+    bool any = false;
+    ZTLayerIterator it = m_layerManager->GetLayerIterator();
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer)) {
+        // Tone and edge effects belong to the effect kind; without its data a layer has neither.
+        int32_t value = 0;
+        const bool considered = mode == 2 || (mode == 1 && layer->IsSelectedInHierarchy());
+        if (considered && withImage && layer->HasParameter(LayerParam::kResizableImage)) value = 1;
+        int32_t previous = 0;
+        const bool had = layer->GetParameterInt(LayerParam::kShowImageArea, previous);
+        layer->SetParameterInt(LayerParam::kShowImageArea, value);
+        if ((!had || previous != value) && layer->GetParent()) {
+            layer->PropagateRectToParent(whole, layer, true);
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool ZTCanvas::RefreshFolderComposites() {
+    if (!m_layerManager) return false;
+    ZTLayerIterator it = m_layerManager->GetLayerIterator();
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer))
+        if (layer->IsFolder()) layer->UpdateWholeFolderComposite(nullptr, true);
+    return true;
+}
+
+void ZTCanvas::RefreshCurrentLayerFolder() {
+    auto layer = m_layerManager ? m_layerManager->GetCurrentLayer() : nullptr;
+    for (; layer; layer = layer->GetParent()) {
+        auto parent = layer->GetParent();
+        if (parent && parent->GetUIntOrZero(LayerParam::kFolderCompositeGroup) != 0) {
+            layer->InvalidateParentComposite();
+            return;
+        }
+    }
+}
+
+int32_t ZTCanvas::ChoosePreviewLevel(int32_t size, int32_t levelCount) const {
+    const int32_t longer = std::max(GetWidthInPixels(), GetHeightInPixels());
+    if (longer <= 0) return 0;
+    const double x = double(int64_t(size) * 100) / double(longer);
+    for (int32_t n = levelCount - 1; n >= 1; --n)
+        if (x <= MipmapLevelScalePercent(n)) return n;
+    return 0;
+}
+
+void ZTCanvas::RenderPreviewLevels(const std::shared_ptr<ZTMipmap>& mipmap, int32_t first, int32_t end) {
+    auto root = m_layerManager ? m_layerManager->GetRoot() : nullptr;
+    if (!mipmap || !root) return;
+    for (int32_t n = first; n < end && n < mipmap->GetLevelCount(); ++n) {
+        auto image = mipmap->GetLevel(n);
+        if (!image) continue;
+        for (int32_t i = 0; i < image->GetBlockCount(); ++i) {
+            if (image->IsBlockAllocated(i) && image->IsBlockClean(i)) continue;
+            SRect block = image->BlockRect(i);
+            block.Intersect(image->GetBounds());
+            if (ZTLayerRender::RenderBlock(root, *image, block, MipmapLevelScalePercent(n)))
+                image->MarkBlockClean(i);
+        }
+    }
+}
+
+void ZTCanvas::UpdatePreviewImage(int32_t size) {
+    auto mipmap = m_layerManager && m_layerManager->GetRoot() ? m_layerManager->GetRoot()->GetRenderMipmap() : nullptr;
+    if (!mipmap) return;
+    // Without a renderer the composite is never drawn: keeping no picture is better than a blank one.
+    if (!ZTLayerRender::IsInstalled()) {
+        m_previewImage.reset();
+        return;
+    }
+    const int32_t count = mipmap->GetLevelCount();
+    if (count == 0) return;
+    const int32_t level = ChoosePreviewLevel(size, count);
+    RenderPreviewLevels(mipmap, level, count);
+    auto image = ZTVOffscreen::Create();
+    image->InitAs(*mipmap->GetLevel(level));
+    m_previewImage = image;
+}
+
+void ZTCanvas::RenderMipmap(bool fullSizeOnly) {
+    auto mipmap = GetMipmap();
+    if (mipmap) RenderPreviewLevels(mipmap, 0, fullSizeOnly ? 1 : mipmap->GetLevelCount());
+}
+
+int32_t ZTCanvas::ValidateMipmap(const std::shared_ptr<ZTMipmap>& mipmap, ZTDB& db) {
+    int32_t width = 0, height = 0;
+    if (!mipmap || !ZTCanvasPreview::ReadImageSize(db, GetMainId(), width, height)) return 0;
+    const int32_t count = mipmap->GetLevelCount();
+    int32_t level = -1;
+    for (int32_t n = 0; n < count && level < 0; ++n) {
+        auto image = mipmap->GetLevel(n);
+        if (image && image->GetBounds() == (SRect{0, 0, width, height})) level = n;
+    }
+    if (level < 0) return 1;
+    auto target = mipmap->GetLevel(level);
+    bool complete = true;
+    for (int32_t i = 0; i < target->GetBlockCount() && complete; ++i) complete = target->IsBlockAllocated(i);
+    if (!complete) {
+        auto stored = ZTCanvasPreview::ReadImage(db, GetMainId(), nullptr);
+        if (!stored || stored->GetWidth() != width || stored->GetHeight() != height) return 0;
+        if (stored->GetChannelOrder() != target->GetChannelOrder() ||
+            stored->GetChannelDepth() != target->GetChannelDepth())
+            return 0;
+        ZTVOffscreen::CopyRect(target.get(), 0, 0, width, height, stored.get(), 0, 0, 0);
+        target->MarkRectClean(0, 0, width, height);
+    }
+    auto smallest = mipmap->GetLevel(count - 1);
+    if (level < count - 1 && smallest)
+        mipmap->UpdateLevelsInRect(count - 1, level, ZTVOffscreen::BlockAlignedRect(smallest->GetBounds()));
+    return 1;
+}
+
+} // namespace Zantor

@@ -1,0 +1,146 @@
+#pragma once
+// The drawing surface of a project: one row of "Canvas" with the page size, resolution, depth and default
+// colour type, the canvas-level parameters, and, by load level, the layer tree or a composite mipmap.
+#include <cstdint>
+#include <memory>
+#include <variant>
+
+#include "framework/db/ZTElement.h"
+#include "framework/document/canvas/ZTParameterMap.h"
+#include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTMath.h"
+
+namespace Zantor {
+
+class ZTColorManagement;
+class ZTDB;
+class ZTDBTable;
+class ZTLayerManager;
+class ZTMipmap;
+class ZTProgress;
+class ZTSelectArea;
+class ZTVOffscreen;
+
+struct SCanvasColorType {
+    int32_t index = 0;
+    uint32_t black = 1;
+    uint32_t white = 1;
+    double toneLine = 60.0;
+};
+
+// Pixel flags of a default colour type (33 colour, 17 grey, 1 monochrome) and back.
+int32_t CanvasPixelFlags(const SCanvasColorType& type);
+SCanvasColorType CanvasColorTypeFromPixelFlags(int32_t flags);
+
+class ZTCanvas : public ZTElement {
+public:
+    // The colour profile and adjustment columns, kept as read and written back unchanged.
+    static constexpr int32_t kProfileColumnCount = 15;
+    using StoredValue = std::variant<std::monostate, int64_t, double, ZTString, ZTData>;
+
+    ~ZTCanvas() override;
+
+    // ---- schemes and records ----
+    static void DeclareSchemes(ZTElementSchemeArray& schemes);
+    static void DeclareTable(ZTElementScheme& canvas, const std::shared_ptr<ZTElementScheme>& layer);
+    void WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added);
+    // False when the row holds values no canvas can have (resolution, size or depth).
+    bool ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& rootId, uint32_t& currentId);
+
+    // ---- lifecycle ----
+    static std::shared_ptr<ZTCanvas> Create(const std::shared_ptr<ZTElement>& owner);
+    void Setup(const SLength& width, const SLength& height, double resolution, int32_t channelBytes);
+    void SetupFromImage(const std::shared_ptr<ZTVOffscreen>& image, int32_t unit, double resolution,
+                        const ZTString& layerName, bool buildMipmaps);
+    // Empty when no row matches or when the row or the layer tree cannot be read whole.
+    static std::shared_ptr<ZTCanvas> Open(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                          const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
+                                          int32_t level, bool zeroId);
+    // False when the level could not be reached; the canvas then keeps its previous level.
+    bool Load(ZTDB& db, int32_t level, bool zeroId);
+    void Unload(int32_t level);
+    void Save(ZTDB& db, bool keep, bool zeroId);
+    static std::shared_ptr<ZTCanvas> Duplicate(const std::shared_ptr<ZTCanvas>& source,
+                                               const std::shared_ptr<ZTElement>& targetOwner, bool withMipmaps);
+
+    // ---- element ----
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+    std::shared_ptr<ZTCanvas> GetShared() { return m_self.lock(); }
+    void NotifyChanged() override;
+    int32_t IsLocked() override;
+    void Lock() override { m_stateFlags |= 2; }
+    int32_t GetChangeCount() const { return m_changeCount; }
+
+    // ---- fields ----
+    const SLength& GetWidth() const { return m_width; }
+    const SLength& GetHeight() const { return m_height; }
+    int32_t GetWidthInPixels() const;
+    int32_t GetHeightInPixels() const;
+    double GetResolution() const { return m_resolution; }
+    int32_t GetChannelBytes() const { return m_channelBytes; }
+    const SCanvasColorType& GetDefaultColorType() const { return m_colorType; }
+    void SetDefaultColorType(const SCanvasColorType& type);
+    uint32_t IsDoublePage() const { return m_doublePage; }
+    void SetDoublePage(uint32_t on) { m_doublePage = on; }
+    int32_t GetLoadLevel() const { return m_loadLevel; }
+    std::shared_ptr<ZTLayerManager> GetLayerManager() const { return m_layerManager; }
+    std::shared_ptr<ZTSelectArea> GetSelectArea() const { return m_selectArea; }
+    std::shared_ptr<void> GetExtension() const { return m_extension; }
+    std::shared_ptr<ZTMipmap> GetMipmap() const;
+    uint32_t GetStateFlags() const { return m_stateFlags; }
+    void SetStateFlags(uint32_t flags) { m_stateFlags = flags; }
+    int32_t GetLayerPixelFlags() const;
+    int32_t CountLayers() const;
+    std::shared_ptr<ZTVOffscreen> GetPreviewImage() const { return m_previewImage; }
+    bool CopyPreviewImage(ZTVOffscreen& target) const;
+    const StoredValue& GetProfileValue(int32_t index) const { return m_profile[index]; }
+
+    // ---- parameters ----
+    ZTParameterMap& Parameters() { return m_parameters; }
+    bool HasParameter(uint32_t id) const { return m_parameters.Has(id); }
+    bool IsParameterRemoved(uint32_t id) const { return m_parameters.IsRemoved(id); }
+    void RemoveParameter(uint32_t id) { m_parameters.Remove(id); }
+    template <class T>
+    bool GetParameter(uint32_t id, T& out) const { return m_parameters.Get(id, out); }
+    template <class T>
+    void SetParameter(uint32_t id, const T& value) { m_parameters.Set(id, value); }
+    bool GetParameterUInt(uint32_t id, uint32_t& out) const { return m_parameters.Get(id, out); }
+    bool GetParameterInt(uint32_t id, int32_t& out) const { return m_parameters.Get(id, out); }
+    void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
+    void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
+
+    // ---- save passes and previews ----
+    bool UpdateShowImageArea(int32_t mode, bool withImage);
+    bool RefreshFolderComposites();
+    void RefreshCurrentLayerFolder();
+    int32_t ChoosePreviewLevel(int32_t size, int32_t levelCount) const;
+    void RenderPreviewLevels(const std::shared_ptr<ZTMipmap>& mipmap, int32_t first, int32_t end);
+    void UpdatePreviewImage(int32_t size);
+    void RenderMipmap(bool fullSizeOnly);
+    int32_t ValidateMipmap(const std::shared_ptr<ZTMipmap>& mipmap, ZTDB& db);
+
+private:
+    using ZTElement::ZTElement;
+    bool LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t level, bool zeroId, bool existing);
+
+    std::weak_ptr<ZTCanvas> m_self;
+    ZTParameterMap m_parameters;
+    int32_t m_loadLevel = 0;
+    int32_t m_changeCount = 0;
+    std::shared_ptr<ZTLayerManager> m_layerManager;
+    std::shared_ptr<ZTSelectArea> m_selectArea;
+    std::shared_ptr<void> m_extension;
+    std::shared_ptr<ZTMipmap> m_keptMipmap;
+    SLength m_width;
+    SLength m_height;
+    double m_resolution = 72.0;
+    int32_t m_channelBytes = 1;
+    SCanvasColorType m_colorType;
+    uint32_t m_doublePage = 0;
+    uint32_t m_doSimulateColor = 0;
+    uint32_t m_stateFlags = 0;
+    std::shared_ptr<ZTVOffscreen> m_previewImage;
+    StoredValue m_profile[kProfileColumnCount];
+};
+
+} // namespace Zantor

@@ -1,0 +1,423 @@
+#include "framework/document/canvas/ZTLayer.h"
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/db/ZTElementLinkEntry.h"
+#include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace Zantor {
+
+namespace {
+const ZTString kLayer("Layer");
+const ZTString kOffscreenScheme("Offscreen");
+const char* const kFixedColumns[21] = {
+    "LayerName",           "LayerType",           "LayerLock",
+    "LayerClip",           "LayerMasking",        "LayerOffsetX",
+    "LayerOffsetY",        "LayerRenderOffscrOffsetX", "LayerRenderOffscrOffsetY",
+    "LayerMaskOffsetX",    "LayerMaskOffsetY",    "LayerMaskOffscrOffsetX",
+    "LayerMaskOffscrOffsetY", "LayerOpacity",     "LayerComposite",
+    "LayerUsePaletteColor", "LayerNoticeablePaletteColor", "LayerPaletteRed",
+    "LayerPaletteGreen",   "LayerPaletteBlue",    "LayerFolder"};
+const int32_t kFixedLockTypes[21] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1};
+const ZTString kVisibility("LayerVisibility"), kSelect("LayerSelect"), kUuid("LayerUuid"),
+    kNext("LayerNextIndex"), kFirstChild("LayerFirstChildIndex"), kRenderMipmap("LayerRenderMipmap"),
+    kMaskMipmap("LayerLayerMaskMipmap"), kRenderThumbnail("LayerRenderThumbnail"),
+    kMaskThumbnail("LayerLayerMaskThumbnail");
+
+ZTString C(int32_t i) { return ZTString(kFixedColumns[i]); }
+
+std::shared_ptr<ZTElementScheme> LayerSchemeOf(const std::shared_ptr<ZTElement>& owner) {
+    auto scheme = owner ? owner->GetScheme() : nullptr;
+    auto array = scheme ? scheme->GetArray() : nullptr;
+    return array ? array->Find(kLayer) : nullptr;
+}
+} // namespace
+
+ZTLayer::~ZTLayer() = default;
+
+std::shared_ptr<ZTLayer> ZTLayer::Make(const std::shared_ptr<ZTElementScheme>& scheme,
+                                       const std::shared_ptr<ZTElement>& owner, uint32_t mainId) {
+    std::shared_ptr<ZTLayer> layer(new ZTLayer(ZTElementConstruction{scheme, owner, mainId}));
+    layer->m_self = layer;
+    return layer;
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::Create(const std::shared_ptr<ZTElement>& owner) {
+    return Make(LayerSchemeOf(owner), owner, 0);
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::CreateWithColorType(const std::shared_ptr<ZTElement>& owner, int32_t width,
+                                                      int32_t height, const SLayerColorType& colorType,
+                                                      int32_t channelBytes, int32_t canvasWidth, int32_t canvasHeight) {
+    auto layer = Create(owner);
+    auto image = ZTVOffscreen::CreateElement(layer);
+    const int32_t flags = PixelFlagsFromColorType(colorType.index, colorType.black, colorType.white);
+    if (colorType.index == 2) image->InitBinary(width, height, flags);
+    else image->InitKind(width, height, channelBytes, flags);
+    layer->SetRenderOffscreen(image, true);
+    for (auto& t : {layer->m_renderThumbnail, layer->m_maskThumbnail})
+        if (t) t->SetCanvasSize(canvasWidth, canvasHeight);
+    layer->SetLayerColorType(colorType);
+    return layer;
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::CreateWithOffscreen(const std::shared_ptr<ZTElement>& owner, int32_t width,
+                                                      int32_t height, int32_t channelBytes, int32_t canvasWidth,
+                                                      int32_t canvasHeight) {
+    auto layer = Create(owner);
+    layer->m_folder |= 1;
+    layer->m_masking |= 0x20;
+    if (width != 0 && height != 0) {
+        auto image = ZTVOffscreen::CreateElement(layer);
+        image->InitKind(width, height, channelBytes, 33);
+        layer->SetRenderOffscreen(image, false);
+        for (auto& t : {layer->m_renderThumbnail, layer->m_maskThumbnail})
+            if (t) t->SetCanvasSize(canvasWidth, canvasHeight);
+    }
+    return layer;
+}
+
+void ZTLayer::MarkRemoved() {
+    for (auto& child : m_children) child->MarkRemoved();
+    ZTElement::MarkRemoved();
+}
+
+void ZTLayer::UnmarkRemoved() {
+    for (auto& child : m_children) child->UnmarkRemoved();
+    ZTElement::UnmarkRemoved();
+}
+
+void ZTLayer::NotifyChanged() {
+    ++m_changeCount;
+    if (auto owner = ZTElement::GetParent()) owner->NotifyChanged();
+}
+
+int32_t ZTLayer::IsLocked() {
+    for (auto layer = GetShared(); layer; layer = layer->GetParent())
+        if (layer->HasOwnLock()) return 1;
+    auto owner = ZTElement::GetParent();
+    return owner ? owner->IsLocked() : 0;
+}
+
+void ZTLayer::Lock() { m_attributes |= 0x2; }
+
+bool ZTLayer::ResolveSelectFlag() const {
+    if (m_select & 0x2) return m_select & 0x100;
+    if (m_select & 0x4) return (m_masking & 0x40) ? (m_select & 0x100) : (m_select & 0x200);
+    return true;
+}
+
+int32_t PixelFlagsFromColorType(int32_t index, uint32_t black, uint32_t white) {
+    if (index == 0) return 33;
+    return black && white ? 17 : 1;
+}
+
+void ZTLayer::SetLockBit(int32_t bit, bool on) {
+    if (IsLocked()) return;
+    Apply(m_lock, 1u << bit, on);
+}
+
+void ZTLayer::CopyAttributesFrom(const ZTLayer& s) {
+    m_name = s.m_name;
+    m_type = s.m_type;
+    m_attributes = s.m_attributes;
+    m_select = s.m_select;
+    m_visibility = s.m_visibility;
+    m_lock = s.m_lock;
+    m_clip = s.m_clip;
+    m_masking = s.m_masking;
+    m_offset = s.m_offset;
+    m_renderOffset = s.m_renderOffset;
+    m_maskOffset = s.m_maskOffset;
+    m_maskOffscreenOffset = s.m_maskOffscreenOffset;
+    m_opacity = s.m_opacity;
+    m_composite = s.m_composite;
+    m_usePalette = s.m_usePalette;
+    m_palette = s.m_palette;
+    m_noticeable = s.m_noticeable;
+    m_folder = s.m_folder;
+}
+
+uint32_t ZTLayer::GetUIntOrZero(uint32_t id) const {
+    uint32_t v = 0;
+    return m_parameters.Get(id, v) ? v : 0;
+}
+
+int32_t ZTLayer::GetIntOrZero(uint32_t id) const {
+    int32_t v = 0;
+    return m_parameters.Get(id, v) ? v : 0;
+}
+
+void ZTLayer::SetLayerColorType(const SLayerColorType& type) {
+    m_parameters.Set(LayerParam::kLayerColorType, type);
+    if (m_renderThumbnail) m_renderThumbnail->SetColorType(type);
+}
+
+// ---- records ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<ZTElementScheme> ZTLayer::DeclareScheme(ZTElementSchemeArray& schemes) {
+    auto mipmap = schemes.Find(ZTString("Mipmap"));
+    if (!mipmap) mipmap = ZTMipmap::DeclareTable(schemes);
+    auto thumbnail = schemes.Find(ZTString("LayerThumbnail"));
+    if (!thumbnail) thumbnail = ZTThumbnail::DeclareTable(schemes);
+    auto layer = schemes.FindOrAdd(kLayer, 4);
+    if (!layer->GetParameters().empty()) return layer;
+    layer->SetOwnerKeys(3);
+    DeclareTable(*layer, mipmap, thumbnail);
+    ZTProjectParameterManager::BroadcastDeclareLayerParameters(layer);
+    return layer;
+}
+
+void ZTLayer::DeclareTable(ZTElementScheme& layer, const std::shared_ptr<ZTElementScheme>& mipmap,
+                           const std::shared_ptr<ZTElementScheme>& thumbnail) {
+    layer.AddParameter(C(0), 3, 0, 0, 0);
+    for (int32_t i = 1; i < 21; ++i) layer.AddParameter(C(i), 1, 0, kFixedLockTypes[i], 0);
+    layer.AddParameter(kVisibility, 1, 0, 0, 0);
+    layer.AddParameter(kSelect, 1, 0, 0, 0);
+    layer.AddParameter(kUuid, 3, 0, 0, 0);
+    layer.AddParameter(kNext, 1, 6, 4, 2);
+    layer.AddParameter(kFirstChild, 1, 6, 4, 2);
+    layer.AddLinkedParameter(kRenderMipmap, mipmap, 4, 1, 0);
+    layer.AddLinkedParameter(kMaskMipmap, mipmap, 4, 1, 0);
+    layer.AddLinkedParameter(kRenderThumbnail, thumbnail, 4, 1, 0);
+    layer.AddLinkedParameter(kMaskThumbnail, thumbnail, 4, 1, 0);
+}
+
+void ZTLayer::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool force, uint32_t next,
+                          uint32_t firstChild, bool keep) {
+    auto name = std::make_shared<ZTString>(m_name);
+    if (m_changeCount != 0 || force) {
+        row.SetValue(C(0), ZTDBVariant(name));
+        row.SetValue(C(1), ZTDBVariant(m_type));
+        row.SetValue(C(2), ZTDBVariant(m_lock));
+        row.SetValue(C(3), ZTDBVariant(m_clip));
+        row.SetValue(C(4), ZTDBVariant(m_masking));
+        const int32_t offsets[8] = {m_offset.x,     m_offset.y,     m_renderOffset.x,        m_renderOffset.y,
+                                    m_maskOffset.x, m_maskOffset.y, m_maskOffscreenOffset.x, m_maskOffscreenOffset.y};
+        for (int32_t i = 0; i < 8; ++i) row.SetValue(C(5 + i), ZTDBVariant(offsets[i]));
+        row.SetValue(C(13), ZTDBVariant(m_opacity));
+        row.SetValue(C(14), ZTDBVariant(m_composite));
+        row.SetValue(C(15), ZTDBVariant(m_usePalette));
+        row.SetValue(C(16), ZTDBVariant(m_noticeable));
+        row.SetValue(C(17), ZTDBVariant(m_palette.GetRed()));
+        row.SetValue(C(18), ZTDBVariant(m_palette.GetGreen()));
+        row.SetValue(C(19), ZTDBVariant(m_palette.GetBlue()));
+        row.SetValue(C(20), ZTDBVariant(m_folder));
+    }
+    auto uuid = std::make_shared<ZTString>();
+    m_uuid.ToString(*uuid);
+    row.SetValue(kVisibility, ZTDBVariant(m_visibility));
+    row.SetValue(kSelect, ZTDBVariant(m_select));
+    row.SetValue(kNext, ZTDBVariant(next));
+    row.SetValue(kFirstChild, ZTDBVariant(firstChild));
+    row.SetValue(kUuid, ZTDBVariant(uuid));
+    auto id = [](const auto& e) { return e ? e->GetMainId() : 0u; };
+    row.SetValue(kRenderMipmap, ZTDBVariant(id(m_renderMipmap)));
+    row.SetValue(kMaskMipmap, ZTDBVariant(id(m_maskMipmap)));
+    row.SetValue(kRenderThumbnail, ZTDBVariant(id(m_renderThumbnail)));
+    row.SetValue(kMaskThumbnail, ZTDBVariant(id(m_maskThumbnail)));
+    WriteUnknownParameters(db, table, row, force);
+    if (m_renderMipmap) m_renderMipmap->WriteRecord(db, keep);
+    if (m_maskMipmap) m_maskMipmap->WriteRecord(db, keep);
+    if (m_renderThumbnail) m_renderThumbnail->WriteRecord(db, keep);
+    if (m_maskThumbnail) m_maskThumbnail->WriteRecord(db, keep);
+}
+
+void ZTLayer::SaveRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next, uint32_t firstChild) {
+    ZTDBTableRow row;
+    bool added = false;
+    if (!GetRow(table, keep, row, added)) return;
+    WriteRecord(db, table, row, added, next, firstChild, keep);
+    ZTDBTableRow factoryRow;
+    table.AttachRow(factoryRow, row.GetRowId());
+    ZTProjectParameterManager::BroadcastWriteLayerParameters(GetShared(), &table, &factoryRow, keep ? 1 : 0,
+                                                             added || m_changeCount != 0);
+    ResetDirty(keep);
+}
+
+void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next, uint32_t& firstChild,
+                         int32_t canvasWidth, int32_t canvasHeight, bool& uuidMissing) {
+    auto name = std::make_shared<ZTString>();
+    auto uuidText = std::make_shared<ZTString>();
+    uint32_t red = 0, green = 0, blue = 0, links[4] = {};
+    next = firstChild = 0;
+    row.GetValue(C(0), name);
+    row.GetValue(C(1), &m_type);
+    row.GetValue(kSelect, &m_select);
+    row.GetValue(kVisibility, &m_visibility);
+    row.GetValue(C(2), &m_lock);
+    row.GetValue(C(3), &m_clip);
+    row.GetValue(C(4), &m_masking);
+    int32_t* offsets[8] = {&m_offset.x,     &m_offset.y,     &m_renderOffset.x,        &m_renderOffset.y,
+                           &m_maskOffset.x, &m_maskOffset.y, &m_maskOffscreenOffset.x, &m_maskOffscreenOffset.y};
+    for (int32_t i = 0; i < 8; ++i) row.GetValue(C(5 + i), offsets[i]);
+    row.GetValue(C(13), &m_opacity);
+    row.GetValue(C(14), &m_composite);
+    row.GetValue(C(15), &m_usePalette);
+    row.GetValue(C(20), &m_folder);
+    row.GetValue(C(16), &m_noticeable);
+    row.GetValue(kUuid, uuidText);
+    row.GetValue(C(17), &red);
+    row.GetValue(C(18), &green);
+    row.GetValue(C(19), &blue);
+    row.GetValue(kNext, &next);
+    row.GetValue(kFirstChild, &firstChild);
+    row.GetValue(kRenderMipmap, &links[0]);
+    row.GetValue(kMaskMipmap, &links[1]);
+    row.GetValue(kRenderThumbnail, &links[2]);
+    row.GetValue(kMaskThumbnail, &links[3]);
+    ReadUnknownParameters(db, table, row, false);
+    m_name = *name;
+    if (m_folder & 1) m_type &= ~LayerBits::kTypeRenderOwn;
+    uuidMissing = row.GetReadResult(kUuid) != 1;
+    if (!uuidMissing) m_uuid.FromString(*uuidText);
+    m_palette.SetRGB32(red, green, blue);
+    auto self = GetShared();
+    m_renderMipmap.reset();
+    m_renderOffscreen.reset();
+    if (links[0] && (m_renderMipmap = ZTMipmap::ReadRecord(db, self, links[0])) && m_renderMipmap->GetLevelCount() > 0)
+        m_renderOffscreen = m_renderMipmap->GetBaseLevel();
+    m_maskMipmap.reset();
+    m_maskOffscreen.reset();
+    if (links[1] && (m_maskMipmap = ZTMipmap::ReadRecord(db, self, links[1])) && m_maskMipmap->GetLevelCount() > 0)
+        m_maskOffscreen = m_maskMipmap->GetBaseLevel();
+    RegisterOffscreenLinks();
+    m_renderThumbnail = links[2] ? ZTThumbnail::ReadRecord(db, self, links[2]) : nullptr;
+    if (m_renderThumbnail) m_renderThumbnail->SetSourceMipmap(m_renderMipmap, self);
+    else RefreshThumbnail();
+    m_maskThumbnail = links[3] ? ZTThumbnail::ReadRecord(db, self, links[3]) : nullptr;
+    if (m_maskThumbnail) m_maskThumbnail->SetSourceMipmap(m_maskMipmap, self);
+    else RefreshMaskThumbnail();
+    for (auto& t : {m_renderThumbnail, m_maskThumbnail})
+        if (t) t->SetCanvasSize(canvasWidth, canvasHeight);
+}
+
+void ZTLayer::RegisterOffscreenLinks() {
+    auto scheme = GetScheme();
+    auto entries = CollectElementLinks(scheme ? scheme->GetArray() : nullptr);
+    for (const auto& entry : entries) {
+        auto element = entry.element.lock();
+        if (!element) continue;
+        if (m_renderOffscreen && element == m_renderOffscreen && (m_type & LayerBits::kTypeRenderOwn))
+            RegisterElementLink(GetSelf(), 1);
+        if (m_maskOffscreen && element == m_maskOffscreen && (m_type & LayerBits::kTypeMaskOwn))
+            RegisterElementLink(GetSelf(), 2);
+    }
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
+                                       const std::shared_ptr<ZTElement>& owner, uint32_t mainId, int32_t canvasWidth,
+                                       int32_t canvasHeight, uint32_t& next, uint32_t& firstChild, bool& uuidMissing) {
+    ZTDBTableRow row;
+    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    auto layer = Make(scheme, owner, mainId);
+    layer->ReadRecord(db, table, row, next, firstChild, canvasWidth, canvasHeight, uuidMissing);
+    ZTDBTableRow factoryRow;
+    table.AttachRow(factoryRow, row.GetRowId());
+    ZTProjectParameterManager::BroadcastReadLayerParameters(layer, &table, &factoryRow, nullptr);
+    layer->CopyParametersToThumbnail();
+    layer->ResetAfterLoad();
+    return layer;
+}
+
+void ZTLayer::CopyParametersToThumbnail() {
+    if (!m_renderThumbnail) return;
+    uint32_t enable = 0;
+    ZTRGBColor color;
+    if (GetParameterUInt(LayerParam::kDrawColorEnable, enable)) m_renderThumbnail->SetUseDrawColor(enable);
+    if (GetParameterColor(LayerParam::kDrawColorMain, color)) m_renderThumbnail->SetMainColor(color);
+    if (GetParameterColor(LayerParam::kDrawColorSub, color)) m_renderThumbnail->SetSubColor(color);
+}
+
+void ZTLayer::ResetAfterLoad() {
+    m_changeCount = 0;
+    m_parameters.ClearRemoved();
+    if (m_renderMipmap) m_renderMipmap->ResetLevelOffscreens();
+    if (m_maskMipmap) m_maskMipmap->ResetLevelOffscreens();
+    if (m_renderThumbnail) m_renderThumbnail->ClearImage();
+    if (m_maskThumbnail) m_maskThumbnail->ClearImage();
+    ZTProjectParameterManager::BroadcastInvalidateLayerCaches(GetShared());
+}
+
+std::shared_ptr<ZTVOffscreen> ZTLayer::CopyImage(const std::shared_ptr<ZTVOffscreen>& source, bool fromSource) {
+    auto image = ZTVOffscreen::CreateElement(GetSelf());
+    if (fromSource) {
+        image->InitFrom(*source);
+        image->CopyInitColor(*source);
+    } else {
+        image->InitAs(*source);
+    }
+    return image;
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::Duplicate(const std::shared_ptr<ZTElement>& owner, const std::shared_ptr<ZTLayer>& source,
+                                            bool keepIdentity, bool fromSource, bool withMask,
+                                            const std::shared_ptr<void>& first, const std::shared_ptr<void>& second,
+                                            bool update) {
+    auto layer = Make(LayerSchemeOf(owner), owner, keepIdentity ? source->GetMainId() : 0);
+    layer->CopyAttributesFrom(*source);
+    if (keepIdentity) {
+        layer->m_uuid = source->m_uuid;
+        layer->CopyUnknownData(*source);
+    }
+    if (source->m_renderOffscreen) {
+        layer->AttachImage(layer->m_renderOffscreen, layer->m_renderMipmap, layer->CopyImage(source->m_renderOffscreen, fromSource));
+        layer->RefreshThumbnail();
+        int32_t w = 0, h = 0;
+        if (source->m_renderThumbnail && layer->m_renderThumbnail) {
+            source->m_renderThumbnail->GetCanvasSize(w, h);
+            layer->m_renderThumbnail->SetCanvasSize(w, h);
+        }
+    }
+    if (withMask && source->m_maskOffscreen) {
+        layer->AttachImage(layer->m_maskOffscreen, layer->m_maskMipmap, layer->CopyImage(source->m_maskOffscreen, fromSource));
+        layer->RefreshMaskThumbnail();
+        int32_t w = 0, h = 0;
+        if (source->m_maskThumbnail && layer->m_maskThumbnail) {
+            source->m_maskThumbnail->GetCanvasSize(w, h);
+            layer->m_maskThumbnail->SetCanvasSize(w, h);
+        }
+    } else if (!withMask) {
+        layer->SetMaskOffscreen(nullptr, false);
+        if (layer->m_select & 2) layer->m_select &= ~6u;
+    }
+    auto info = std::make_shared<ZTLayerCopyParameterInfo>();
+    info->source = source;
+    info->destination = layer;
+    info->first = first;
+    info->second = second;
+    // The parameters themselves: the copy starts from the source's map, the factories refine it.
+    layer->m_parameters.CopyValuesFrom(source->m_parameters);
+    (void)update;
+    ZTProjectParameterManager::BroadcastCopyLayerParameters(info);
+    if (!fromSource) {
+        if (source->m_renderOffscreen) layer->RefreshThumbnail();
+        if (source->m_maskOffscreen) layer->RefreshMaskThumbnail();
+    }
+    return layer;
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::DuplicateWithMask(const std::shared_ptr<ZTElement>& owner,
+                                                    const std::shared_ptr<ZTLayer>& source, bool keepIdentity, bool update) {
+    return Duplicate(owner, source, keepIdentity, false, true, nullptr, nullptr, update);
+}
+
+// ---- kinds -----------------------------------------------------------------------------------------------
+
+bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer) {
+    return layer && layer->HasParameter(LayerParam::kSelectArea);
+}
+bool HasLayerEffect(const std::shared_ptr<ZTLayer>& layer) { return layer && layer->HasParameter(LayerParam::kLayerEffect); }
+bool IsLayerPreviewColorTypeInUse(const std::shared_ptr<ZTLayer>& layer) {
+    return layer && layer->HasParameter(LayerParam::kPreviewColorType) &&
+           layer->GetIntOrZero(LayerParam::kPreviewColorOutput) != 0;
+}
+bool IsMonochromeFillLayer(const std::shared_ptr<ZTLayer>& layer) {
+    return layer && layer->HasParameter(LayerParam::kMonochromeFill);
+}
+bool GetLinkOption(const std::shared_ptr<ZTLayer>&) { return false; }
+
+} // namespace Zantor

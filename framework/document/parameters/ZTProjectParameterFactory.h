@@ -1,0 +1,61 @@
+#pragma once
+// The interface through which each kind of layer or feature keeps its own optional parameters of a
+// project: it declares, writes, reads, copies and releases only its own values, when the document model
+// asks every registered factory in turn (ZTProjectParameterManager).
+#include <cstdint>
+#include <memory>
+#include <set>
+
+namespace Zantor {
+
+class ZTCanvas;
+class ZTDBTable;
+class ZTDBTableRow;
+class ZTElementScheme;
+class ZTLayer;
+class ZTLayerObject;
+class ZTUuid;
+struct SCanvasOperationTable;
+struct SLayerOperationTable;
+struct ZTLayerCopyParameterInfo;
+
+class ZTProjectParameterFactory {
+public:
+    ZTProjectParameterFactory() = default;
+    virtual ~ZTProjectParameterFactory();
+    ZTProjectParameterFactory(const ZTProjectParameterFactory&) = delete;
+    ZTProjectParameterFactory& operator=(const ZTProjectParameterFactory&) = delete;
+
+    virtual void RegisterLayerOperations(SLayerOperationTable* table);
+    virtual void CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo> info);
+    virtual void WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDBTable* table, ZTDBTableRow* row,
+                                      int32_t keep, bool writeAll);
+    virtual void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDBTable* table, ZTDBTableRow* row,
+                                     std::shared_ptr<void> extra);
+    virtual int32_t GetLayerItemCount(std::shared_ptr<ZTLayer> layer);
+    virtual void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme);
+    virtual void InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer);
+    virtual bool IsLayerDrawable(std::shared_ptr<ZTLayer> layer);
+    virtual void CollectReferencedItemUuids(std::shared_ptr<ZTLayer> layer, std::set<ZTUuid>* uuids);
+    virtual void RegisterCanvasOperations(SCanvasOperationTable* table);
+    virtual void CopyCanvasParameters(std::shared_ptr<ZTCanvas> destination, std::shared_ptr<ZTCanvas> source,
+                                      bool removeAbsent);
+    virtual void WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDBTable* table, ZTDBTableRow* row,
+                                       int32_t keep, std::shared_ptr<void> extra);
+    virtual bool ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDBTable* table, ZTDBTableRow* row,
+                                      int32_t value, std::shared_ptr<void> second, std::shared_ptr<void> third);
+    virtual bool CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std::shared_ptr<void> extra);
+    virtual void ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas);
+    virtual void SuspendCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas);
+    virtual void DeclareCanvasParameters(std::shared_ptr<ZTElementScheme> scheme);
+    virtual void ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas);
+    virtual void CopyLayerObjectParameters(std::shared_ptr<ZTLayerObject> destination,
+                                           std::shared_ptr<ZTLayerObject> source, bool removeAbsent);
+    virtual void WriteLayerObjectParameters(std::shared_ptr<ZTLayerObject> object, ZTDBTable* table,
+                                            ZTDBTableRow* row, int32_t keep, bool writeAll);
+    virtual void ReadLayerObjectParameters(std::shared_ptr<ZTLayerObject> object, ZTDBTable* table,
+                                           ZTDBTableRow* row, std::shared_ptr<void> extra);
+    virtual void DeclareLayerObjectParameters(std::shared_ptr<ZTElementScheme> scheme);
+};
+
+} // namespace Zantor

@@ -1,0 +1,258 @@
+#include "framework/document/render/ZTMipmap.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "framework/db/ZTChunkStoreSelector.h"
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/db/ZTElementLinkEntry.h"
+#include "framework/document/render/ZTMipmapInfo.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace Zantor {
+
+namespace {
+const ZTString kMipmap("Mipmap");
+const ZTString kMipmapInfo("MipmapInfo");
+const ZTString kMipmapCount("MipmapCount");
+const ZTString kBaseMipmapInfo("BaseMipmapInfo");
+
+std::shared_ptr<ZTElementScheme> SchemeOf(const std::shared_ptr<ZTElement>& owner) {
+    auto scheme = owner ? owner->GetScheme() : nullptr;
+    auto array = scheme ? scheme->GetArray() : nullptr;
+    return array ? array->Find(kMipmap) : nullptr;
+}
+
+// Halves a level-0 rectangle once: the near edges round down, the far edges up.
+SRect HalveRect(const SRect& r) {
+    auto up = [](int32_t v) { return int32_t((int64_t(v) + (v & 1)) / 2); };
+    return SRect{r.left >> 1, r.top >> 1, up(r.right), up(r.bottom)};
+}
+} // namespace
+
+double MipmapLevelScale(int32_t level) { return 1.0 / double(int64_t(1) << level); }
+double MipmapLevelScalePercent(int32_t level) { return MipmapLevelScale(level) * 100.0; }
+
+ZTMipmap::~ZTMipmap() = default;
+
+std::shared_ptr<ZTMipmap> ZTMipmap::Create(const std::shared_ptr<ZTElement>& owner) {
+    std::shared_ptr<ZTMipmap> mipmap(new ZTMipmap(ZTElementConstruction{SchemeOf(owner), owner, 0}));
+    mipmap->m_self = mipmap;
+    return mipmap;
+}
+
+std::shared_ptr<ZTElementScheme> ZTMipmap::DeclareTable(ZTElementSchemeArray& schemes) {
+    auto info = ZTMipmapInfo::DeclareTable(schemes);
+    auto scheme = schemes.FindOrAdd(kMipmap, 0);
+    if (scheme->GetParameters().empty()) {
+        scheme->SetOwnerKeys(7);
+        scheme->AddParameter(kMipmapCount, 1, 0, 1, 0);
+        scheme->AddLinkedParameter(kBaseMipmapInfo, info, 4, 1, 0);
+    }
+    return scheme;
+}
+
+std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner, uint32_t mainId) {
+    auto scheme = SchemeOf(owner);
+    ZTDBTable table;
+    ZTDBTableRow row;
+    if (!db.OpenExistingTable(table, kMipmap) || !FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    std::shared_ptr<ZTMipmap> mipmap(new ZTMipmap(ZTElementConstruction{scheme, owner, mainId}));
+    mipmap->m_self = mipmap;
+    int32_t count = 0;
+    uint32_t index = 0;
+    row.GetValue(kMipmapCount, &count);
+    row.GetValue(kBaseMipmapInfo, &index);
+    mipmap->ReadUnknownParameters(db, table, row, false);
+    ZTDBTable infoTable;
+    if (!db.OpenExistingTable(infoTable, kMipmapInfo)) return mipmap;
+    // A damaged chain may name a row twice; each row is one level at most.
+    std::set<uint32_t> seen;
+    for (int32_t i = 0; i < std::min(count, kMaxLevels) && index != 0 && seen.insert(index).second; ++i) {
+        uint32_t next = 0;
+        int32_t status = 0;
+        auto level = ZTMipmapInfo::ReadRecord(db, infoTable, index, mipmap, next, status);
+        if (!level) break;
+        auto image = level->GetOffscreen();
+        if (image && status == 2) image->MarkAllUpdated();
+        if (image) RegisterElementLink(image, 0);
+        mipmap->m_levels.push_back(level);
+        index = next;
+    }
+    return mipmap;
+}
+
+void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
+    ZTAutoCriticalSection hold(m_lock);
+    ZTChunkStoreSelectorSaver saver;
+    ZTDBTable infoTable;
+    if (m_levelsChanged == 0 && IsRowCurrent()) {
+        for (size_t i = 0; i < m_levels.size(); ++i) {
+            SetChunkStoreSelector(i == 0 ? 0 : 1);
+            if (auto image = m_levels[i]->GetOffscreen()) image->SaveElement(db, keep);
+        }
+        return;
+    }
+    ZTDBTable table;
+    db.OpenTable(table, kMipmap);
+    ZTDBTableRow row;
+    bool added = false;
+    if (!GetRow(table, keep, row, added)) return;
+    row.SetValue(kMipmapCount, ZTDBVariant(int32_t(m_levels.size())));
+    row.SetValue(kBaseMipmapInfo, ZTDBVariant(m_levels.empty() ? 0u : m_levels[0]->GetMainId()));
+    WriteUnknownParameters(db, table, row, added);
+    if (!m_levels.empty()) db.OpenTable(infoTable, kMipmapInfo);
+    for (size_t i = 0; i < m_levels.size(); ++i) {
+        SetChunkStoreSelector(i == 0 ? 0 : 1);
+        const uint32_t next = i + 1 < m_levels.size() ? m_levels[i + 1]->GetMainId() : 0u;
+        m_levels[i]->WriteRecord(db, infoTable, next, keep);
+    }
+    ResetDirty(keep);
+    if (!keep) m_levelsChanged = 0;
+}
+
+void ZTMipmap::MarkRemoved() {
+    {
+        ZTAutoCriticalSection hold(m_lock);
+        for (auto& level : m_levels) level->MarkRemoved();
+    }
+    ZTElement::MarkRemoved();
+}
+
+void ZTMipmap::UnmarkRemoved() {
+    {
+        ZTAutoCriticalSection hold(m_lock);
+        for (auto& level : m_levels) level->UnmarkRemoved();
+    }
+    ZTElement::UnmarkRemoved();
+}
+
+int32_t ZTMipmap::GetLevelCount() {
+    ZTAutoCriticalSection hold(m_lock);
+    return int32_t(m_levels.size());
+}
+
+std::shared_ptr<ZTVOffscreen> ZTMipmap::GetLevel(int32_t index) {
+    ZTAutoCriticalSection hold(m_lock);
+    if (index < 0 || size_t(index) >= m_levels.size()) throw std::out_of_range("invalid vector<T> subscript");
+    return m_levels[size_t(index)]->GetOffscreen();
+}
+
+std::shared_ptr<ZTVOffscreen> ZTMipmap::GetBaseLevel() { return GetLevel(0); }
+
+double ZTMipmap::GetLevelScale(int32_t index) {
+    ZTAutoCriticalSection hold(m_lock);
+    if (index < 0 || size_t(index) >= m_levels.size()) throw std::out_of_range("invalid vector<T> subscript");
+    return m_levels[size_t(index)]->GetScale();
+}
+
+void ZTMipmap::ResetToBase(const std::shared_ptr<ZTVOffscreen>& image) {
+    ZTAutoCriticalSection hold(m_lock);
+    for (auto& level : m_levels) level->MarkRemoved();
+    m_levels.clear();
+    if (image) image->UnmarkRemoved();
+    m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), 100.0, image));
+    m_levelsChanged = 1;
+}
+
+void ZTMipmap::DiscardReducedLevels() {
+    ZTAutoCriticalSection hold(m_lock);
+    while (m_levels.size() >= 2) {
+        m_levels.back()->MarkRemoved();
+        m_levels.pop_back();
+        m_levelsChanged = 1;
+    }
+}
+
+void ZTMipmap::ResetLevelOffscreens() {
+    ZTAutoCriticalSection hold(m_lock);
+    for (auto& level : m_levels) level->ClearOffscreen();
+    m_levelsChanged = 0;
+}
+
+std::shared_ptr<ZTVOffscreen> ZTMipmap::MakeHalfImage(const std::shared_ptr<ZTVOffscreen>& source, double scale,
+                                                      bool fill) {
+    auto base = m_levels[0]->GetOffscreen();
+    if (!source || !base) return nullptr;
+    auto image = ZTVOffscreen::CreateElement(GetSelf());
+    image->CopyInitColor(*source);
+    image->InitKind(source->GetWidth() * 50 / 100, source->GetHeight() * 50 / 100, source->GetChannelDepth(),
+                    source->GetChannelOrder());
+    if (image->GetChannelOrder() != source->GetChannelOrder()) return nullptr;
+    if (fill) {
+        // Each level comes from level 0 at its own factor, so no error builds up from level to level.
+        ZTVOffscreen::ReducePow2(image.get(), image->GetBounds(), base.get(), scale * 0.01);
+        ZTVOffscreen::DiscardUniformBlocks(image.get());
+    } else {
+        image->MarkAllUpdated();
+    }
+    return image;
+}
+
+void ZTMipmap::BuildReducedLevels(int32_t width, int32_t height, bool quarter, bool fill) {
+    ZTAutoCriticalSection hold(m_lock);
+    if (m_levels.empty()) return;
+    int32_t w = width, h = height;
+    if (w == 0 || h == 0) {
+        auto base = m_levels[0]->GetOffscreen();
+        w = base ? base->GetWidth() : 0;
+        h = base ? base->GetHeight() : 0;
+    }
+    int32_t target = 0;
+    if (quarter) {
+        target = w >= 4 && h >= 4 ? 2 : 0;
+    } else {
+        while (target < kMaxLevels - 1 && ((w >> (target + 1)) >= 64 || (h >> (target + 1)) >= 64)) ++target;
+    }
+    while (int32_t(m_levels.size()) - 1 > target) {
+        m_levels.back()->MarkRemoved();
+        m_levels.pop_back();
+        m_levelsChanged = 1;
+    }
+    while (int32_t(m_levels.size()) - 1 < target && int32_t(m_levels.size()) < kMaxLevels) {
+        const double scale = m_levels.back()->GetScale() * 0.5;
+        auto image = MakeHalfImage(m_levels.back()->GetOffscreen(), scale, fill);
+        if (!image) break;
+        m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), scale, image));
+        m_levelsChanged = 1;
+    }
+}
+
+void ZTMipmap::InvalidateRect(const SRect& rect, bool withBase) {
+    ZTAutoCriticalSection hold(m_lock);
+    if (m_levels.empty()) return;
+    auto mark = [](const std::shared_ptr<ZTVOffscreen>& image, const SRect& r) {
+        if (image && !r.IsEmpty()) image->MarkRectUpdated(r.left, r.top, r.right, r.bottom);
+    };
+    if (withBase) mark(m_levels[0]->GetOffscreen(), rect);
+    SRect r = rect;
+    for (size_t i = 1; i < m_levels.size(); ++i) {
+        r = HalveRect(r);
+        mark(m_levels[i]->GetOffscreen(), r);
+    }
+}
+
+void ZTMipmap::UpdateLevelsInRect(int32_t target, int32_t sourceLevel, const SRect& rect,
+                                  const std::shared_ptr<ZTVOffscreen>& source) {
+    ZTAutoCriticalSection hold(m_lock);
+    if (sourceLevel < 0 || target <= sourceLevel || size_t(sourceLevel) >= m_levels.size()) return;
+    std::shared_ptr<ZTVOffscreen> from = source ? source : m_levels[size_t(sourceLevel)]->GetOffscreen();
+    const int32_t shift = target - sourceLevel - 1;
+    SRect r{rect.left << shift, rect.top << shift, rect.right << shift, rect.bottom << shift};
+    for (int32_t level = sourceLevel + 1; level <= target && size_t(level) < m_levels.size(); ++level) {
+        auto image = m_levels[size_t(level)]->GetOffscreen();
+        if (!image || !from) break;
+        SRect clipped = r;
+        if (clipped.Intersect(image->GetBounds()) &&
+            !image->IsRectClean(clipped.left, clipped.top, clipped.right, clipped.bottom) &&
+            ZTVOffscreen::ReducePow2(image.get(), clipped, from.get(), 0.5) == 1) {
+            image->MarkRectClean(clipped.left, clipped.top, clipped.right, clipped.bottom);
+        }
+        from = image;
+        r = SRect{r.left >> 1, r.top >> 1, r.right >> 1, r.bottom >> 1};
+    }
+}
+
+} // namespace Zantor

@@ -1,0 +1,74 @@
+#pragma once
+// The pyramid of reduced copies of one image of a project: level 0 is the image itself, each further
+// level half the size of the one before. Stored as a row of "Mipmap" naming the first row of a chain of
+// "MipmapInfo" rows, one per level.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/db/ZTElement.h"
+#include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTCriticalSection.h"
+
+namespace Zantor {
+
+class ZTDB;
+class ZTMipmapInfo;
+class ZTVOffscreen;
+
+double MipmapLevelScale(int32_t level);
+// 100 / 2^level.
+double MipmapLevelScalePercent(int32_t level);
+
+class ZTMipmap : public ZTElement {
+public:
+    static constexpr int32_t kMaxLevels = 9;
+
+    ~ZTMipmap() override;
+
+    // With the owner's "Mipmap" scheme when its file has one.
+    static std::shared_ptr<ZTMipmap> Create(const std::shared_ptr<ZTElement>& owner);
+    // Declares "MipmapInfo" (and "Offscreen") first; answers "Mipmap".
+    static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
+    // Empty when the table or the row is missing. Reads at most "MipmapCount" levels along the chain, and
+    // never more than kMaxLevels; the chain ends early at a missing or repeated row.
+    static std::shared_ptr<ZTMipmap> ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner, uint32_t mainId);
+    void WriteRecord(ZTDB& db, bool keep);
+
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+    void MarkRemoved() override;
+    void UnmarkRemoved() override;
+
+    int32_t GetLevelCount();
+    // Throw std::out_of_range outside the levels.
+    std::shared_ptr<ZTVOffscreen> GetLevel(int32_t index);
+    std::shared_ptr<ZTVOffscreen> GetBaseLevel();
+    double GetLevelScale(int32_t index);
+    bool AreLevelsChanged() const { return m_levelsChanged != 0; }
+
+    void ResetToBase(const std::shared_ptr<ZTVOffscreen>& image);
+    void DiscardReducedLevels();
+    void ResetLevelOffscreens();
+    // Width and height 0: those of level 0. fill: the new levels are reduced at once.
+    void BuildReducedLevels(int32_t width, int32_t height, bool quarter, bool fill);
+    void BuildLevels(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, false, fill); }
+    void BuildLevelsToQuarter(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, true, fill); }
+
+    // rect in level-0 pixels; each reduced level marks its halved rectangle stale, level 0 only with base.
+    void InvalidateRect(const SRect& rect, bool withBase);
+    // Brings levels source + 1 .. target up to date over rect (in target-level pixels), each from the one
+    // before; source null: level `sourceLevel`'s image.
+    void UpdateLevelsInRect(int32_t target, int32_t sourceLevel, const SRect& rect,
+                            const std::shared_ptr<ZTVOffscreen>& source = nullptr);
+
+private:
+    using ZTElement::ZTElement;
+    std::shared_ptr<ZTVOffscreen> MakeHalfImage(const std::shared_ptr<ZTVOffscreen>& source, double scale, bool fill);
+
+    std::weak_ptr<ZTMipmap> m_self;
+    int32_t m_levelsChanged = 0;
+    std::vector<std::shared_ptr<ZTMipmapInfo>> m_levels;
+    ZTCriticalSection m_lock;
+};
+
+} // namespace Zantor

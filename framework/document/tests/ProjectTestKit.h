@@ -1,0 +1,101 @@
+#pragma once
+// Shared set-up of the canvas model tests: project files in the test's data root, their scheme lists with
+// a root element for the canvas to hang from, and the load and save steps the document code runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/db/ZTElement.h"
+#include "framework/db/tests/DBTestKit.h"
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/render/ZTLayerRender.h"
+#include "framework/document/tests/ProjectRoot.h"
+
+namespace projecttest {
+
+using namespace Zantor;
+using dbtest::DBFile;
+using dbtest::FileInRoot;
+using dbtest::S;
+
+// Writes the canvas as the document code does: removals first, then the canvas, then the schemes.
+inline void SaveCanvas(const DBFile& file, const Project& project, const std::shared_ptr<ZTCanvas>& canvas) {
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    project.schemes->FlushRemovals(db, false);
+    canvas->Save(db, false, false);
+    project.schemes->WriteSchemes(db, false);
+    ASSERT_TRUE(db.Close());
+}
+
+// Opens the canvas of MainId 1 at a level; the database stays open for a later save through it.
+struct OpenedProject {
+    ZTDB db;
+    std::unique_ptr<Project> project;
+    std::shared_ptr<ZTCanvas> canvas;
+
+    OpenedProject(const DBFile& file, int32_t level, uint32_t canvasId = 1) {
+        db.Open(kDBKindSQLite, file.path, 0);
+        project = std::make_unique<Project>(db);
+        canvas = ZTCanvas::Open(db, project->root, project->Canvas(), canvasId, level, false);
+    }
+    void Save() {
+        project->schemes->FlushRemovals(db, false);
+        canvas->Save(db, false, false);
+        project->schemes->WriteSchemes(db, false);
+    }
+    ~OpenedProject() {
+        if (db.IsOpen()) db.Close();
+    }
+};
+
+inline std::shared_ptr<ZTCanvas> NewCanvas(const Project& project, int32_t width, int32_t height) {
+    auto canvas = ZTCanvas::Create(project.root);
+    canvas->Setup(SLength{double(width), 0}, SLength{double(height), 0}, 72.0, 1);
+    return canvas;
+}
+
+inline std::shared_ptr<ZTLayer> AddRaster(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& folder,
+                                          const char* name, int32_t width = 64, int32_t height = 64) {
+    auto layer = ZTLayer::CreateWithColorType(canvas, width, height, SLayerColorType{}, 1, canvas->GetWidthInPixels(),
+                                              canvas->GetHeightInPixels());
+    layer->SetName(S(name));
+    EXPECT_TRUE(folder->AppendChild(layer));
+    return layer;
+}
+
+inline std::shared_ptr<ZTLayer> AddFolder(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& folder,
+                                          const char* name) {
+    auto layer = ZTLayer::CreateWithOffscreen(canvas, 0, 0, 1, canvas->GetWidthInPixels(), canvas->GetHeightInPixels());
+    layer->SetName(S(name));
+    EXPECT_TRUE(folder->AppendChild(layer));
+    return layer;
+}
+
+// The names of a tree in iterator order, one letter each.
+inline std::string WalkNames(const std::shared_ptr<ZTLayer>& start) {
+    std::string out;
+    ZTLayerIterator it(start);
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer)) out += IsEmpty(layer->GetName()) ? std::string("^") : dbtest::Narrow(layer->GetName());
+    return out;
+}
+
+class ProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dbtest::RegisterPlainSources();
+        ZTProjectParameterManager::CreateGlobal();
+    }
+    void TearDown() override {
+        ZTLayerRender::Install(nullptr);
+        ZTProjectParameterManager::DestroyGlobal();
+        DestroyDBSourceRegistry();
+    }
+};
+
+} // namespace projecttest

@@ -1,0 +1,160 @@
+// A small project whose tree links, layer bit words, mipmap counts and Canvas values come from the input:
+// opened to its full tree, saved and opened again. Damage must end in a refused open, never a crash or a
+// walk without end.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "framework/db/ZTDBSQLite.h"
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/tests/ProjectRoot.h"
+#include "framework/foundation/ZTException.h"
+#include "win32compat/Windows.h"
+
+using namespace Zantor;
+
+namespace {
+
+std::string g_base, g_work;
+ZTString g_basePath, g_workPath;
+
+ZTString Framework(const std::string& host) { return ZTString(std::u16string_view(w32c::ToWindowsPath(host))); }
+
+bool Ready() {
+    char folder[] = "/tmp/qvprojectfuzz-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    setenv("QUILVANE_PREFIX", folder, 1);
+    g_base = std::string(folder) + "/base.clip";
+    g_work = std::string(folder) + "/work.clip";
+    g_basePath = Framework(g_base);
+    g_workPath = Framework(g_work);
+    InitDBSourceRegistry();
+    RegisterDBSourceKind(kDBKindSQLite, CreateSQLiteSource, IsSQLiteFile);
+    ZTProjectParameterManager::CreateGlobal();
+    // Root: F (A, B), C, with reduced levels on A.
+    projecttest::Project project;
+    auto canvas = ZTCanvas::Create(project.root);
+    canvas->Setup(SLength{300, 0}, SLength{200, 0}, 72.0, 1);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    auto group = ZTLayer::CreateWithOffscreen(canvas, 0, 0, 1, 300, 200);
+    root->AppendChild(group);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto layer = ZTLayer::CreateWithColorType(canvas, 40, 30, SLayerColorType{}, 1, 300, 200);
+        (i < 2 ? group : root)->AppendChild(layer);
+        if (i == 0) layer->UpdateMipmapsToQuarter(SRect{0, 0, 40, 30}, true);
+    }
+    ZTDB db;
+    db.Open(kDBKindSQLite, g_basePath, 0);
+    canvas->Save(db, false, false);
+    project.schemes->WriteSchemes(db, false);
+    return db.Close();
+}
+
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    uint32_t Word() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | (at < size ? data[at++] : 0);
+        return v;
+    }
+    double Real() {
+        uint64_t bits = uint64_t(Word()) << 32 | Word();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+};
+
+// Applies the input to the work copy through plain SQL with bound values.
+void Damage(Input& in) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(g_work.c_str(), &db) != SQLITE_OK) return;
+    sqlite3_stmt* st = nullptr;
+    const char* layerSql =
+        "UPDATE Layer SET LayerNextIndex = ?1, LayerFirstChildIndex = ?2, LayerType = ?3, LayerFolder = ?4, "
+        "LayerSelect = ?5, LayerVisibility = ?6, LayerRenderMipmap = ?7 WHERE rowid = ?8";
+    sqlite3_prepare_v2(db, layerSql, -1, &st, nullptr);
+    for (int64_t row = 1; row <= 5; ++row) {
+        const uint32_t pick = in.Word();
+        // Small values name the file's own rows; the others reach anywhere.
+        auto link = [&](uint32_t v) { return (pick & 0x80000000u) ? v : v % 8; };
+        sqlite3_bind_int64(st, 1, link(in.Word()));
+        sqlite3_bind_int64(st, 2, link(in.Word()));
+        for (int c = 3; c <= 6; ++c) sqlite3_bind_int64(st, c, in.Word());
+        sqlite3_bind_int64(st, 7, (pick & 1) ? link(in.Word()) : 0);
+        sqlite3_bind_int64(st, 8, row);
+        if ((pick & 0x6) != 0) sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db,
+                       "UPDATE Canvas SET CanvasUnit = ?1, CanvasWidth = ?2, CanvasHeight = ?3, CanvasResolution = ?4, "
+                       "CanvasChannelBytes = ?5, CanvasRootFolder = ?6, CanvasCurrentLayer = ?7",
+                       -1, &st, nullptr);
+    const uint32_t pick = in.Word();
+    sqlite3_bind_int64(st, 1, in.Word() % 10);
+    sqlite3_bind_double(st, 2, (pick & 1) ? in.Real() : double(in.Word() % 5000));
+    sqlite3_bind_double(st, 3, (pick & 2) ? in.Real() : double(in.Word() % 5000));
+    sqlite3_bind_double(st, 4, (pick & 4) ? in.Real() : double(in.Word() % 1200));
+    sqlite3_bind_int64(st, 5, in.Word() % 4);
+    sqlite3_bind_int64(st, 6, in.Word() % 8);
+    sqlite3_bind_int64(st, 7, in.Word() % 8);
+    if (pick & 8) sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "UPDATE Mipmap SET MipmapCount = ?1; UPDATE MipmapInfo SET NextIndex = ?2", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, int32_t(in.Word()));
+    if (pick & 16) sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "UPDATE MipmapInfo SET NextIndex = ?1 WHERE rowid = ?2", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, in.Word() % 8);
+    sqlite3_bind_int64(st, 2, in.Word() % 4);
+    if (pick & 32) sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+std::shared_ptr<ZTCanvas> OpenTree(ZTDB& db, projecttest::Project& project) {
+    return ZTCanvas::Open(db, project.root, project.Canvas(), 1, 3, false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Ready();
+    if (!ready) return 0;
+    std::filesystem::copy_file(g_base, g_work, std::filesystem::copy_options::overwrite_existing);
+    Input in{data, size};
+    Damage(in);
+    try {
+        {
+            ZTDB db;
+            db.Open(kDBKindSQLite, g_workPath, 0);
+            projecttest::Project project(db);
+            auto canvas = OpenTree(db, project);
+            if (canvas) {
+                project.schemes->FlushRemovals(db, false);
+                canvas->Save(db, false, false);
+                project.schemes->WriteSchemes(db, false);
+            }
+            db.Close();
+        }
+        ZTDB db;
+        db.Open(kDBKindSQLite, g_workPath, 1);
+        projecttest::Project project(db);
+        OpenTree(db, project);
+        db.Close();
+    } catch (const ZTException&) {
+        // Refused input from the database layer is an answer, not a fault.
+    }
+    return 0;
+}
