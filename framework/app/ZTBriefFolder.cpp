@@ -24,6 +24,7 @@ std::mutex gRootLock;
 char16_t gRoot[kRootCapacity];
 int32_t gRootLength = 0;
 std::atomic<int32_t> gLivingFolders{0};
+std::mutex gRootListLock;
 
 ZTString CurrentRoot() {
     std::lock_guard<std::mutex> hold(gRootLock);
@@ -209,7 +210,14 @@ ZTBriefFolder::ZTBriefFolder() {
                 break;
             }
         }
-        if (!AppendBriefLine(root, m_path, 1)) {
+        bool listed = false;
+        {
+            // The root's list is one file: this process's threads take turns at it (another process's
+            // hold is waited out by the retries of the text file).
+            std::lock_guard<std::mutex> hold(gRootListLock);
+            listed = AppendBriefLine(root, m_path, 1);
+        }
+        if (!listed) {
             RemoveDirectoryW(m_path.GetBuffer());  // unlisted, the next start could not remove it
             throw ZTException(101, "", 0, "");
         }
@@ -243,6 +251,7 @@ ZTBriefFolder::~ZTBriefFolder() {
     if (root.GetLength() > 0) {
         try {
             ZTString line;
+            std::lock_guard<std::mutex> hold(gRootListLock);
             if (MakeRelativePath(line, m_path, root)) RemoveTextLine(ListPath(root, 1), line);
         } catch (...) {
         }

@@ -474,3 +474,28 @@ TEST(CatalogDataObject, TheCatalogElementAndItsFlags) {
     data.SetCatalogUuid(ZTString("new"));
     EXPECT_EQ(Ascii(catalog->uuid), "new");
 }
+
+TEST(CatalogLibrary, StartingItSetsTheVersionAndTemplates) {
+    EXPECT_EQ(Ascii(GetCurrentCatalogVersion()), "1.0.0");
+    ASSERT_TRUE(InitializeCatalogLibrary(ZTString("first %s %s"), ZTString("second %s %s")));
+    EXPECT_EQ(Ascii(GetCurrentCatalogVersion()), "2.0.0");
+    EXPECT_EQ(Ascii(GetCatalogThumbnailTemplate(0)), "first %s %s");
+    EXPECT_EQ(Ascii(GetCatalogThumbnailTemplate(1)), "second %s %s");
+    EXPECT_EQ(Ascii(GetCatalogThumbnailTemplate(2)), "");
+    SetJobHostProcess(1);
+    SetCatalogToolCompany(ZTString("vandrel"));
+    SetCatalogToolName(ZTString("zel"));
+    SetCatalogToolVersion(ZTString("5.0"));
+    SetCurrentCatalogVersion(ZTString("2.1.1"));
+    EXPECT_EQ(GetJobHostProcess(), 1);
+    EXPECT_EQ(Ascii(GetCatalogToolCompany()) + Ascii(GetCatalogToolName()) + Ascii(GetCatalogToolVersion()),
+              "vandrelzel5.0");
+    EXPECT_EQ(Ascii(GetCurrentCatalogVersion()), "2.1.1");
+    TerminateCatalogLibrary();
+    // Back to what a program that never starts the library has, for the tests after this one.
+    SetJobHostProcess(0);
+    for (auto set : {SetCatalogToolCompany, SetCatalogToolName, SetCatalogToolVersion}) set(ZTString());
+    SetCurrentCatalogVersion(ZTString("1.0.0"));
+    InitializeCatalogLibrary(ZTString(), ZTString());
+    SetCurrentCatalogVersion(ZTString("1.0.0"));
+}

@@ -324,10 +324,17 @@ TEST_F(CatalogFileTest, TwoThreadsSaveAndReadCatalogsAtOnce) {
             Q4TCatalogFile file;
             const ZTString path = ziptest::Win(folder + "/catalog.xml");
             const bool packed = round % 2 == 1;
-            ok = file.Save(archive.get(), path, packed, packed) &&
-                 file.Load(Q4TCatalogFile::kArchive, packed ? ziptest::Win(folder + "/catalog.zip") : path, ZTString(),
-                           packed) &&
-                 CatalogName(file) == name;
+            if (!file.Save(archive.get(), path, packed, packed)) {
+                ADD_FAILURE() << "save " << name;
+                ok = false;
+            } else if (!file.Load(Q4TCatalogFile::kArchive, packed ? ziptest::Win(folder + "/catalog.zip") : path,
+                                  ZTString(), packed)) {
+                ADD_FAILURE() << "load " << name;
+                ok = false;
+            } else if (CatalogName(file) != name) {
+                ADD_FAILURE() << "read " << CatalogName(file) << " for " << name;
+                ok = false;
+            }
         }
     };
     bool first = false, second = false;
