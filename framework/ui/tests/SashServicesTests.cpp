@@ -5,6 +5,7 @@
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTKeyStateMonitor.h"
+#include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/platform/ZTModule.h"
 #include "framework/platform/tests/LibraryTestKit.h"
