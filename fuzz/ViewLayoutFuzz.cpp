@@ -1,6 +1,6 @@
 // View layout records from arbitrary bytes through the view and attachment factories: a view record
-// with nested children and attachment records of any shape, as a damaged resource package hands them
-// over. Failures must be ZTExceptions; nothing may read outside the record or recurse without bound.
+// of any standard class with nested children and attachment records of any shape, as a damaged resource
+// package hands them over. Failures must be ZTExceptions; nothing may read outside the record or recurse without bound.
 #include <boost/rational.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,9 @@
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/ui/view/ZTAttachment.h"
 #include "framework/ui/view/ZTView.h"
+#include "framework/ui/controls/ZTStandardViewClasses.h"
 #include "framework/ui/view/ZTViewFactory.h"
+#include "framework/ui/window/ZTWindowFactory.h"
 
 using namespace Zantor;
 
@@ -40,7 +42,8 @@ bool Setup() {
     SetPlatformServices(services);
     CreateViewAttachmentFactory();
     CreateViewFactory();
-    RegisterFrameworkViewClasses();
+    CreateWindowFactory();
+    RegisterStandardViewClasses();
     RegisterViewAttachmentClass(ZTString("A"), [](const std::shared_ptr<ZTView>& view) {
         auto a = std::make_shared<ReadingAttachment>();
         ZTViewAttachment::Attach(a, view);

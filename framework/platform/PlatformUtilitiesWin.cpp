@@ -17,6 +17,8 @@ void LaunchWithRestartMarker(const ZTString& program, int mode) {
 
 void ExtractDiskImage(ZTString& contentPath, const ZTString&) { contentPath.Clear(); }
 
+void GetPlatformPathText(ZTString& out, const ZTString&) { out.Clear(); }
+
 } // namespace Zantor::Legacy
 
 namespace Zantor {
@@ -26,5 +28,7 @@ void LaunchWithRestartMarker(const ZTString& program, int mode) { Legacy::Launch
 void ExtractDiskImage(ZTString& contentPath, const ZTString& archivePath) {
     Legacy::ExtractDiskImage(contentPath, archivePath);
 }
+
+void GetPlatformPathText(ZTString& out, const ZTString& path) { Legacy::GetPlatformPathText(out, path); }
 
 } // namespace Zantor

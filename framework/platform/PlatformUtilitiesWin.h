@@ -1,6 +1,6 @@
 #pragma once
 // Small services of the Windows layer that other areas reach by name: restarting a program of the family
-// with the restart marker, and the platform's answer for a disk-image archive.
+// with the restart marker, and the platform's answers for a disk-image archive and a path's text.
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor::Legacy {
@@ -11,6 +11,8 @@ namespace Zantor::Legacy {
 void LaunchWithRestartMarker(const ZTString& program, int mode);
 // Disk images are not handled on this platform: contentPath is emptied, the archive is not looked at.
 void ExtractDiskImage(ZTString& contentPath, const ZTString& archivePath);
+// Only another platform kind has a text for a path: out is emptied.
+void GetPlatformPathText(ZTString& out, const ZTString& path);
 
 } // namespace Zantor::Legacy
 
@@ -18,5 +20,6 @@ namespace Zantor {
 
 void LaunchWithRestartMarker(const ZTString& program, int mode);
 void ExtractDiskImage(ZTString& contentPath, const ZTString& archivePath);
+void GetPlatformPathText(ZTString& out, const ZTString& path);
 
 } // namespace Zantor

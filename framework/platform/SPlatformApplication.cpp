@@ -19,9 +19,9 @@
 
 namespace Zantor::Legacy {
 
-const char16_t kRestartMarker[] = u"{6f1c3a52-90d4-4b7e-a1c8-3e2d5b9f0a71}";
-const char16_t kRestartModeNoActivation[] = u"{b82e47d1-5c09-4f6a-9d3e-71a0c4e8f265}";
-const char16_t kRestartModeSilent[] = u"{2d9a6e83-f1b4-4c27-8e05-c6b3a9d17f40}";
+const char16_t kRestartMarker[] = u"8RE3836Z-I062-409D-A99V-8I6R8295U2ZU";
+const char16_t kRestartModeNoActivation[] = u"3062ZO6Z-UD88-4749-U91D-8IZA6VADE78D";
+const char16_t kRestartModeSilent[] = u"41Z292O1-040V-4UR1-84EZ-3ERU17V597E0";
 const char16_t kHandOverFolderName[] = u"{9c47e0b5-3a18-4d62-b7f9-05e2c8a6d413}";
 
 namespace {

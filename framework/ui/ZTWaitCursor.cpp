@@ -44,13 +44,13 @@ void EndWaitCursor() {
 
 int GetWaitCursorDepth() noexcept { return g_depth; }
 
-bool IsEscapeDown() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
+bool IsEscapeKeyDown() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
 
 void InstallProgressHooks() {
     SProgressHooks hooks;
     hooks.beginWaitCursor = &BeginWaitCursor;
     hooks.endWaitCursor = &EndWaitCursor;
-    hooks.isEscapeDown = &IsEscapeDown;
+    hooks.isEscapeDown = &IsEscapeKeyDown;
     hooks.drainMessages = &DrainMessages;
     SetProgressHooks(hooks);
 }

@@ -10,7 +10,7 @@ void BeginWaitCursor();
 void EndWaitCursor();
 int GetWaitCursorDepth() noexcept;
 // The Escape key is down at this moment.
-bool IsEscapeDown();
+bool IsEscapeKeyDown();
 // Gives the progress object the functions above; called at start-up (and by tests).
 void InstallProgressHooks();
 

@@ -62,9 +62,10 @@ TEST(RestartLauncher, EachModeReachesTheProgramWithItsMarkers) {
     ASSERT_EQ(chmod(program.c_str(), 0700), 0);
     const ZTString windowsProgram(std::u16string_view(w32c::ToWindowsPath(program) + u".exe"));
 
-    const std::string marker = pt::Utf8(ZTString(Legacy::kRestartMarker));
-    const std::string noActivation = pt::Utf8(ZTString(Legacy::kRestartModeNoActivation));
-    const std::string silent = pt::Utf8(ZTString(Legacy::kRestartModeSilent));
+    // The texts started programs of the family look for, written out as they expect them.
+    const std::string marker = "8RE3836Z-I062-409D-A99V-8I6R8295U2ZU";
+    const std::string noActivation = "3062ZO6Z-UD88-4749-U91D-8IZA6VADE78D";
+    const std::string silent = "41Z292O1-040V-4UR1-84EZ-3ERU17V597E0";
     const struct {
         int mode;
         std::string arguments;
@@ -118,3 +119,9 @@ TEST(PlatformWindowCallbacks, ClearEmptiesAllSeventeenEntries) {
 }
 
 } // namespace
+
+TEST(PlatformPathText, IsEmptyOnThisPlatform) {
+    ZTString text("left over");
+    GetPlatformPathText(text, ZTString("C:\\Users\\a.txt"));
+    EXPECT_EQ(text.GetLength(), 0);
+}

@@ -17,6 +17,7 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/tests/ResourceFixture.h"
 #include "framework/platform/PlatformServicesWin.h"
+#include "framework/ui/controls/ZTStandardViewClasses.h"
 #include "framework/ui/tests/ViewTestKit.h"
 #include "framework/ui/view/ZTAttachment.h"
 #include "framework/ui/view/ZTVault.h"
@@ -120,8 +121,7 @@ protected:
         CreateViewFactory();
         CreateWindowAttachmentFactory();
         CreateWindowFactory();
-        RegisterFrameworkViewClasses();
-        RegisterFrameworkWindowClasses();
+        RegisterStandardViewClasses();
         NotingAttachment::journal = &journal;
         UseScreenScale(ScreenFactor(1), ScreenFactor(1));
     }

@@ -57,13 +57,13 @@ TEST_F(WaitCursor, NestedCallsShowTheWaitCursorOnceAndRestoreTheWindowsOwn) {
 }
 
 TEST_F(WaitCursor, AProgressShowsItAndEscapeCancels) {
-    EXPECT_FALSE(IsEscapeDown());
+    EXPECT_FALSE(IsEscapeKeyDown());
     auto p = ZTProgress::Create(2, true);
     w32c::clock::Advance(1500);
     ProgressUpdate(p);
     EXPECT_EQ(ClassCursor(), LoadCursorW(nullptr, IDC_WAIT));
     w32c::testinput::KeyDown(VK_ESCAPE);
-    EXPECT_TRUE(IsEscapeDown());
+    EXPECT_TRUE(IsEscapeKeyDown());
     w32c::clock::Advance(60);
     ProgressUpdate(p);
     EXPECT_TRUE(ProgressIsCancelled(p));

@@ -1,5 +1,7 @@
 #include "framework/ui/view/ZTVault.h"
 
+#include "framework/graphics/ZTPiece.h"
+
 namespace Zantor {
 
 ZTVault::ZTVault() = default;
@@ -42,6 +44,10 @@ void ZTVault::SetDirect(uint32_t id, std::any& value) {
 const std::any& ZTVault::GetDirect(uint32_t id) const { return m_dictionary.Find(id); }
 
 void ZTVault::EraseDirect(uint32_t id) { m_dictionary.Erase(id); }
+
+void ZTVault::SetPieceValue(uint32_t id, const ZTPiece& value) { SetTyped(id, value); }
+
+int ZTVault::GetPieceValue(uint32_t id, ZTPiece& out) { return GetTyped(id, out); }
 
 int ZTVault::GetUIntOrZero(uint32_t id, uint32_t& out) {
     if (GetUIntValue(id, out)) return 1;

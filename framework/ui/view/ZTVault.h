@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "framework/app/ZTEncyclopedia.h"
+#include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTColor.h"
 
 namespace Zantor {
 
+class ZTPiece;
 class ZTView;
 class ZTWindow;
 
@@ -67,6 +70,28 @@ public:
     int GetConstStringListValue(uint32_t id, ZTConstStringListPtr& out) { return GetTyped(id, out); }
     int GetViewReferenceValue(uint32_t id, std::weak_ptr<ZTView>& out) { return GetTyped(id, out); }
 
+    void SetInt64Value(uint32_t id, const int64_t& value) { SetTyped(id, value); }
+    void SetDoubleValue(uint32_t id, const double& value) { SetTyped(id, value); }
+    void SetRectValue(uint32_t id, const SRect& value) { SetTyped(id, value); }
+    void SetRGBColorValue(uint32_t id, const ZTRGBColor& value) { SetTyped(id, value); }
+    void SetCMYKColorValue(uint32_t id, const ZTCMYKColor& value) { SetTyped(id, value); }
+    void SetHSVColorValue(uint32_t id, const ZTHSVColor& value) { SetTyped(id, value); }
+    void SetPieceValue(uint32_t id, const ZTPiece& value);
+
+    int GetInt64Value(uint32_t id, int64_t& out) { return GetTyped(id, out); }
+    int GetDoubleValue(uint32_t id, double& out) { return GetTyped(id, out); }
+    int GetRectValue(uint32_t id, SRect& out) { return GetTyped(id, out); }
+    int GetRGBColorValue(uint32_t id, ZTRGBColor& out) { return GetTyped(id, out); }
+    int GetCMYKColorValue(uint32_t id, ZTCMYKColor& out) { return GetTyped(id, out); }
+    int GetHSVColorValue(uint32_t id, ZTHSVColor& out) { return GetTyped(id, out); }
+    int GetPieceValue(uint32_t id, ZTPiece& out);
+
+    // Compare, then store: 1 when it stored, 0 when an equal value of the same type was there.
+    int UpdateRGBColorValue(uint32_t id, const ZTRGBColor& value) { return UpdateTyped(id, value); }
+    int UpdateCMYKColorValue(uint32_t id, const ZTCMYKColor& value) { return UpdateTyped(id, value); }
+    int UpdateHSVColorValue(uint32_t id, const ZTHSVColor& value) { return UpdateTyped(id, value); }
+    int UpdateStringValue(uint32_t id, const ZTString& value) { return UpdateTyped(id, value); }
+
     void SetUInt(uint32_t id, uint32_t value) { SetUIntValue(id, value); }
     // Like GetUIntValue, but out becomes 0 when nothing is read.
     int GetUIntOrZero(uint32_t id, uint32_t& out);
@@ -86,8 +111,19 @@ public:
         out = *stored;
         return 1;
     }
+    template <class T>
+    int UpdateTyped(uint32_t id, const T& value) {
+        const T* stored = std::any_cast<T>(&Get(id));
+        if (stored && SameValue(*stored, value)) return 0;
+        SetTyped(id, value);
+        return 1;
+    }
 
 private:
+    template <class T>
+    static bool SameValue(const T& a, const T& b) { return a == b; }
+    static bool SameValue(const ZTString& a, const ZTString& b) { return ZTString::IsEqual(a, b); }
+
     ZTEncyclopedia m_dictionary;
     SetHook m_set;
     GetHook m_get;

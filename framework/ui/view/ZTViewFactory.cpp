@@ -78,10 +78,6 @@ void RegisterViewAttachmentClass(const ZTString& name, const ZTViewAttachmentCre
     RequireFactory(g_attachmentFactory).Register(name, creator);
 }
 
-void RegisterFrameworkViewClasses() {
-    RegisterViewClass(ZTString("ZTView"), [] { return ZTView::Create(); });
-}
-
 std::shared_ptr<ZTView> CreateViewFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) {
     return RequireFactory(g_viewFactory).CreateFromResource(record, package);
 }

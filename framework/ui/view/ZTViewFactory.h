@@ -46,8 +46,6 @@ ZTViewAttachmentFactory* GetViewAttachmentFactory() noexcept;
 
 void RegisterViewClass(const ZTString& name, const ZTViewCreator& creator);
 void RegisterViewAttachmentClass(const ZTString& name, const ZTViewAttachmentCreator& creator);
-// The classes of this library: "ZTView".
-void RegisterFrameworkViewClasses();
 
 std::shared_ptr<ZTView> CreateViewFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package);
 std::shared_ptr<ZTViewAttachment> CreateViewAttachmentFromResource(ZTImportResourceStream& record,

@@ -67,10 +67,6 @@ void RegisterWindowClass(const ZTString& name, const ZTWindowCreator& creator) {
     RequireFactory(g_windowFactory).Register(name, creator);
 }
 
-void RegisterFrameworkWindowClasses() {
-    RegisterWindowClass(ZTString("ZTWindow"), [](const SWindowDescription& record) { return ZTWindow::Create(record); });
-}
-
 std::shared_ptr<ZTWindow> CreateWindowFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) {
     return RequireFactory(g_windowFactory).CreateFromResource(record, package);
 }

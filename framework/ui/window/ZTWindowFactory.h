@@ -37,8 +37,6 @@ ZTWindowAttachmentFactory* GetWindowAttachmentFactory() noexcept;
 
 // ZTException code 1 without factory, 2 for a name registered before.
 void RegisterWindowClass(const ZTString& name, const ZTWindowCreator& creator);
-// The classes of this library: "ZTWindow".
-void RegisterFrameworkWindowClasses();
 std::shared_ptr<ZTWindow> CreateWindowFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package);
 
 } // namespace Zantor

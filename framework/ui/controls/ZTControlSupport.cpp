@@ -1,0 +1,86 @@
+#include "framework/ui/controls/ZTControlSupport.h"
+
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTImportResourceStream.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/graphics/ZTIconKindTable.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/ZTResourceKey.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/platform/LabelTextsWin.h"
+#include "framework/ui/view/ZTView.h"
+
+namespace Zantor {
+
+std::shared_ptr<ZTFont> FindInterfaceFont() {
+    try {
+        return GetFont(FontIdInterface);
+    } catch (const ZTException&) {
+        return nullptr;
+    }
+}
+
+void MakeControlTitle(ZTString& out, const ZTString& raw, bool ellipsis, ZTView& view) {
+    Legacy::MakeMnemonicLabel(out, raw, ellipsis, Legacy::MnemonicKey(char16_t(view.GetStyle())));
+}
+
+void AnnounceTitleChange(ZTView& view, const ZTString& raw) {
+    view.SetAutoToolTipText(raw);
+    view.InvalidatePreferredSize();
+    view.Invalidate();
+}
+
+bool LoadControlBase(ZTView& view, ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package,
+                     const char* className) {
+    if (!record.IsSection(ZTString(className))) {
+        view.ZTView::LoadFromResource(record, package);
+        return false;
+    }
+    const uint16_t mnemonic = view.GetStyle();
+    {
+        ZTImportResourceStream base(record, 1);
+        view.ZTView::LoadFromResource(base, package);
+    }
+    // The base record stores the mnemonic without announcing it.
+    if (view.GetStyle() != mnemonic) view.StyleChanged();
+    return true;
+}
+
+bool ReadStringEntry(ZTString& out, ZTImportResourceStream& record, int32_t entry,
+                     const std::shared_ptr<ZTResource>& package) {
+    const uint32_t id = record.ReadUInt32(entry);
+    if (id == 0) return false;
+    GetResourceString(out, id, package);
+    return true;
+}
+
+bool ReadButtonPictureEntries(ZTPiece& out, ZTImportResourceStream& record, int32_t entry,
+                              const std::shared_ptr<ZTResource>& package) {
+    bool found = false;
+    if (const uint32_t id = record.ReadUInt32(entry)) {
+        GetResourcePiece(out, id, package);
+        found = true;
+    }
+    return ReadRegisteredPictureEntry(out, record, entry + 1, package) || found;
+}
+
+void ReadResourceKeyEntry(ZTResourceKey& key, ZTImportResourceStream& record, int32_t entry,
+                          const std::shared_ptr<ZTResource>& package) {
+    const uint32_t index = record.ReadUInt32(entry);
+    if (index == 0)
+        key.SetId(0);
+    else
+        key.SetPackageEntry(package, int32_t(index));
+}
+
+bool ReadRegisteredPictureEntry(ZTPiece& out, ZTImportResourceStream& record, int32_t entry,
+                                const std::shared_ptr<ZTResource>& package) {
+    ZTResourceKey key;
+    ReadResourceKeyEntry(key, record, entry, package);
+    const uint32_t id = key.GetId();
+    if (id == 0) return false;
+    GetIconKindPicture(id, out);
+    return true;
+}
+
+} // namespace Zantor

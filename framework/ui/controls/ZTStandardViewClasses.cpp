@@ -1,0 +1,38 @@
+#include "framework/ui/controls/ZTStandardViewClasses.h"
+
+#include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTGroupBox.h"
+#include "framework/ui/controls/ZTProgressBar.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTStaticIcon.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/view/ZTViewFactory.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "framework/ui/window/ZTWindowFactory.h"
+
+namespace Zantor {
+
+namespace {
+
+template <class Control>
+void RegisterControl() {
+    ZTString name;
+    name.Assign(Control::GetClassName());
+    RegisterViewClass(name, [] { return std::shared_ptr<ZTView>(Control::Create()); });
+}
+
+} // namespace
+
+void RegisterStandardViewClasses() {
+    RegisterViewClass(ZTString("ZTView"), [] { return ZTView::Create(); });
+    RegisterControl<ZTPushButton>();
+    RegisterControl<ZTStaticText>();
+    RegisterControl<ZTStaticIcon>();
+    RegisterControl<ZTCheckBox>();
+    RegisterControl<ZTGroupBox>();
+    RegisterControl<ZTProgressBar>();
+    RegisterWindowClass(ZTString(ZTWindow::GetClassName()),
+                        [](const SWindowDescription& record) { return ZTWindow::Create(record); });
+}
+
+} // namespace Zantor

@@ -1,0 +1,136 @@
+#include "framework/ui/view/ZTViewProperties.h"
+
+#include "framework/ui/view/ZTView.h"
+
+namespace Zantor {
+
+namespace {
+
+template <class T>
+bool GetTyped(const std::shared_ptr<ZTView>& view, uint32_t id, T& out) {
+    return view && view->GetVault().GetTyped(id, out);
+}
+
+template <class T>
+bool GetTypedOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, T& out, const T& zero) {
+    if (!view) return false;
+    if (view->GetVault().GetTyped(id, out)) return true;
+    out = zero;
+    return false;
+}
+
+template <class T>
+bool UpdateTyped(const std::shared_ptr<ZTView>& view, uint32_t id, const T& value) {
+    return view && view->GetVault().UpdateTyped(id, value);
+}
+
+template <class T>
+bool SetTypedAndRedraw(const std::shared_ptr<ZTView>& view, uint32_t id, const T& value) {
+    if (!UpdateTyped(view, id, value)) return false;
+    InvalidateView(view);
+    return true;
+}
+
+template <class T>
+bool StoreTyped(const std::shared_ptr<ZTView>& view, uint32_t id, const T& value) {
+    if (!view) return false;
+    view->GetVault().SetTyped(id, value);
+    return true;
+}
+
+} // namespace
+
+bool GetViewInt64(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t& out) { return GetTyped(view, id, out); }
+bool GetViewInt64OrZero(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t& out) {
+    return GetTypedOrZero(view, id, out, int64_t{0});
+}
+bool UpdateViewInt64(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t value) { return UpdateTyped(view, id, value); }
+bool SetViewInt64(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t value) {
+    return SetTypedAndRedraw(view, id, value);
+}
+
+bool GetViewDouble(const std::shared_ptr<ZTView>& view, uint32_t id, double& out) { return GetTyped(view, id, out); }
+
+bool GetViewRect(const std::shared_ptr<ZTView>& view, uint32_t id, SRect& out) { return GetTyped(view, id, out); }
+bool GetViewRectOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, SRect& out) {
+    return GetTypedOrZero(view, id, out, SRect{0, 0, 0, 0});
+}
+bool UpdateViewRect(const std::shared_ptr<ZTView>& view, uint32_t id, const SRect& value) {
+    return UpdateTyped(view, id, value);
+}
+bool SetViewRect(const std::shared_ptr<ZTView>& view, uint32_t id, const SRect& value) {
+    return SetTypedAndRedraw(view, id, value);
+}
+
+bool GetViewRGBColor(const std::shared_ptr<ZTView>& view, uint32_t id, ZTRGBColor& out) { return GetTyped(view, id, out); }
+bool GetViewRGBColorOrBlack(const std::shared_ptr<ZTView>& view, uint32_t id, ZTRGBColor& out) {
+    return GetTypedOrZero(view, id, out, ZTRGBColor());
+}
+bool UpdateViewRGBColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTRGBColor& value) {
+    return UpdateTyped(view, id, value);
+}
+bool SetViewRGBColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTRGBColor& value) {
+    return SetTypedAndRedraw(view, id, value);
+}
+
+bool GetViewCMYKColor(const std::shared_ptr<ZTView>& view, uint32_t id, ZTCMYKColor& out) {
+    return GetTyped(view, id, out);
+}
+bool GetViewCMYKColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTCMYKColor& out) {
+    return GetTypedOrZero(view, id, out, ZTCMYKColor());
+}
+bool UpdateViewCMYKColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTCMYKColor& value) {
+    return UpdateTyped(view, id, value);
+}
+bool SetViewCMYKColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTCMYKColor& value) {
+    return SetTypedAndRedraw(view, id, value);
+}
+
+bool GetViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, ZTHSVColor& out) { return GetTyped(view, id, out); }
+bool GetViewHSVColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTHSVColor& out) {
+    return GetTypedOrZero(view, id, out, ZTHSVColor());
+}
+bool UpdateViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHSVColor& value) {
+    return UpdateTyped(view, id, value);
+}
+bool SetViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHSVColor& value) {
+    return SetTypedAndRedraw(view, id, value);
+}
+
+bool GetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out) { return GetTyped(view, id, out); }
+bool GetViewStringOrEmpty(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out) {
+    return GetTypedOrZero(view, id, out, ZTString());
+}
+bool UpdateViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value) {
+    return UpdateTyped(view, id, value);
+}
+bool SetViewStringAndRedraw(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value) {
+    return SetTypedAndRedraw(view, id, value);
+}
+bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value) {
+    return StoreTyped(view, id, value);
+}
+
+bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) { return StoreTyped(view, id, value); }
+bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out) { return GetTyped(view, id, out); }
+
+bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts) {
+    return StoreTyped(view, id, texts);
+}
+bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out) {
+    return GetTyped(view, id, out);
+}
+
+bool SetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value, bool redraw) {
+    if (!view || !view->GetVault().SetFlagIfChanged(id, value)) return false;
+    if (redraw) view->Invalidate();
+    return true;
+}
+
+uint32_t GetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id) {
+    uint32_t value = 0;
+    GetTyped(view, id, value);
+    return value;
+}
+
+} // namespace Zantor

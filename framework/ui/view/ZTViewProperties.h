@@ -1,0 +1,66 @@
+#pragma once
+// Typed access to a view's property store by shared pointer, for code that does not own the view. Every
+// function answers false and does nothing for an empty pointer. Get copies a value stored with exactly that
+// type (the output is untouched otherwise); GetOrZero also fills the output with the type's zero value when
+// nothing is read; Update stores unless an equal value of the same type is there and never redraws; Set is
+// Update followed by a redraw when something was stored. Each answers whether it read or stored.
+#include <cstdint>
+#include <memory>
+
+#include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTColor.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/ui/view/ZTVault.h"
+
+namespace Zantor {
+
+class ZTView;
+
+bool GetViewInt64(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t& out);
+bool GetViewInt64OrZero(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t& out);
+bool UpdateViewInt64(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t value);
+bool SetViewInt64(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t value);
+
+bool GetViewDouble(const std::shared_ptr<ZTView>& view, uint32_t id, double& out);
+
+bool GetViewRect(const std::shared_ptr<ZTView>& view, uint32_t id, SRect& out);
+bool GetViewRectOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, SRect& out);
+bool UpdateViewRect(const std::shared_ptr<ZTView>& view, uint32_t id, const SRect& value);
+bool SetViewRect(const std::shared_ptr<ZTView>& view, uint32_t id, const SRect& value);
+
+bool GetViewRGBColor(const std::shared_ptr<ZTView>& view, uint32_t id, ZTRGBColor& out);
+bool GetViewRGBColorOrBlack(const std::shared_ptr<ZTView>& view, uint32_t id, ZTRGBColor& out);
+bool UpdateViewRGBColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTRGBColor& value);
+bool SetViewRGBColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTRGBColor& value);
+
+bool GetViewCMYKColor(const std::shared_ptr<ZTView>& view, uint32_t id, ZTCMYKColor& out);
+bool GetViewCMYKColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTCMYKColor& out);
+bool UpdateViewCMYKColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTCMYKColor& value);
+bool SetViewCMYKColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTCMYKColor& value);
+
+bool GetViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, ZTHSVColor& out);
+bool GetViewHSVColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTHSVColor& out);
+bool UpdateViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHSVColor& value);
+bool SetViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHSVColor& value);
+
+bool GetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out);
+bool GetViewStringOrEmpty(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out);
+bool UpdateViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
+bool SetViewStringAndRedraw(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
+// Stores without comparing and without redrawing.
+bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
+
+// Unsigned values: stored without comparing and without redrawing.
+bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value);
+bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out);
+
+bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
+bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out);
+
+// Stores an unsigned value unless the stored one has the same truth (both zero or both nonzero); a store
+// redraws the view when asked. Answers whether it stored.
+bool SetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value, bool redraw);
+// The stored unsigned value, 0 when absent.
+uint32_t GetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id);
+
+} // namespace Zantor
