@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/ProcessLaunchWin.h"
 #include "framework/settings/ZTAppRegistry.h"
+#include "framework/ui/controls/ZTInitializeLaunchFileCopy.h"
 
 namespace Zantor {
 
@@ -137,6 +138,15 @@ void ListCommonFolderImport(std::vector<std::shared_ptr<ZTString>>& destinations
             AppendPair(destinations, sources, destination, path);
         }
     }
+}
+
+void ImportFromFamilyCommonFolder() {
+    ZTString dataFolder, commonFolder;
+    GetNamedString(DefaultDataFolder.Get(), dataFolder);
+    if (!FindFamilyCommonFolder(commonFolder)) return;
+    std::vector<std::shared_ptr<ZTString>> destinations, sources;
+    ListCommonFolderImport(destinations, sources, dataFolder, commonFolder);
+    CopyPathsWithProgress(destinations, sources);
 }
 
 void SendUsageReport(const ZTString& an, const ZTString& av, const ZTString& t, const ZTString& cd,

@@ -13,6 +13,9 @@ bool FindMakerFolderName(ZTString& out);
 bool FindFamilyCommonFolder(ZTString& out);
 // The material catalog is missing or empty and the common folder exists.
 bool NeedsCommonFolderImport();
+// Copies the common folder's entries into the data folder, but for the printer data, the shared
+// material installation and the common folder's own material catalog.
+void ImportFromFamilyCommonFolder();
 // The two parallel lists the import copies: destinations under dataFolder, sources under commonFolder.
 void ListCommonFolderImport(std::vector<std::shared_ptr<ZTString>>& destinations,
                             std::vector<std::shared_ptr<ZTString>>& sources, const ZTString& dataFolder,

@@ -117,6 +117,28 @@ TEST_F(ApplicationSettingsTest, TheImportListsLeaveOutTheExcludedEntries) {
                                                "\\Other", "\\readme.txt"}));
 }
 
+TEST_F(ApplicationSettingsTest, TheImportCopiesTheListedEntriesIntoTheDataFolder) {
+    Language(3);
+    const std::string documents = DocumentsHost(), data = testkit::CurrentPrefix() + "/data";
+    const std::string common = documents + "/VANDREL_EN/QuilvaneCommon";
+    MakeFolders(common, {"PrintCoInfo", "Material/Install", "Material/Brushes/Round", "MaterialDB", "Other"});
+    WriteHostFile(common + "/PrintCoInfo/printer.dat", "p");
+    WriteHostFile(common + "/Material/Install/setup.dat", "i");
+    WriteHostFile(common + "/Material/Brushes/Round/brush.dat", "b");
+    WriteHostFile(common + "/MaterialDB/CatalogMaterial.cmdb", "c");
+    WriteHostFile(common + "/MaterialDB/extra.db", "e");
+    WriteHostFile(common + "/Other/readme.txt", "r");
+    // The data folder as the application's folder set-up leaves it.
+    MakeFolders(data, {"Material", "MaterialDB"});
+    SetNamedString(DefaultDataFolder.Get(), Drive(data));
+    ImportFromFamilyCommonFolder();
+    EXPECT_EQ(ReadHostFile(data + "/Material/Brushes/Round/brush.dat"), "b");
+    EXPECT_EQ(ReadHostFile(data + "/MaterialDB/extra.db"), "e");
+    EXPECT_EQ(ReadHostFile(data + "/Other/readme.txt"), "r");
+    for (const char* left : {"/PrintCoInfo", "/Material/Install", "/MaterialDB/CatalogMaterial.cmdb"})
+        EXPECT_FALSE(HostExists(data + left)) << left;
+}
+
 // ---- the usage report ----
 
 namespace {
