@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZTQUILInterProcessDocumentCommandParameter reapplied;
     reapplied.FromDictionary(taken);
     if (reapplied.GetCommandType() != (command.GetCommandType() == 1 ? 1 : 0)) __builtin_trap();
-    if (!ZTString::IsEqual(reapplied.GetOpenFilePath(), command.GetOpenFilePath())) __builtin_trap();
+    // A path travels with its key; an empty key is not written, and the path then stays behind.
+    if (command.GetOpenFilePathKey().GetLength() != 0 &&
+        !ZTString::IsEqual(reapplied.GetOpenFilePath(), command.GetOpenFilePath()))
+        __builtin_trap();
     std::shared_ptr<ZTDataStream> first;
     try {
         first = Write(d);
