@@ -41,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZTDictionary nested;
     if (d.GetDictionary(nested, ZTString("qvlcommand"))) command.FromDictionary(nested);
     const ZTDictionary taken = command.ToDictionary();
-    ZTQUILInterProcessDocumentCommandParameter again;
-    again.FromDictionary(taken);
-    if (again.GetCommandType() != (command.GetCommandType() == 1 ? 1 : 0)) __builtin_trap();
-    if (!ZTString::IsEqual(again.GetOpenFilePath(), command.GetOpenFilePath())) __builtin_trap();
+    ZTQUILInterProcessDocumentCommandParameter reapplied;
+    reapplied.FromDictionary(taken);
+    if (reapplied.GetCommandType() != (command.GetCommandType() == 1 ? 1 : 0)) __builtin_trap();
+    // A path travels with its key; an empty key is not written, and the path then stays behind.
+    if (command.GetOpenFilePathKey().GetLength() != 0 &&
+        !ZTString::IsEqual(reapplied.GetOpenFilePath(), command.GetOpenFilePath()))
+        __builtin_trap();
     std::shared_ptr<ZTDataStream> first;
     try {
         first = Write(d);

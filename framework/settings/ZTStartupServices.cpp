@@ -7,18 +7,26 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTModuleInfo.h"
+#include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/platform/WindowTableWin.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/window/ZTWindow.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {
 
 namespace {
 
+constexpr uint32_t kVersionWindow = 0x2B0001;
+constexpr uint32_t kVersionWindowTitle = 0x2B0002;
+constexpr uint32_t kVersionTextView = 0x2B0003;
+constexpr uint32_t kNoticeView = 0x2B0005;
+constexpr uint32_t kNoticeString = 0x2B0007;
 constexpr uint32_t kVersionFormatString = 0x2B0009;
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
@@ -66,6 +74,44 @@ void MakeVersionText(ZTString& out, std::shared_ptr<ZTResource> package) {
     if (auto text = info.GetSlot(5)) field5 = *text;
     if (auto text = info.GetSlot(10)) field10 = *text;
     ZTString::Format(out, format, title, field5, field10);
+}
+
+void ShowVersionWindow(const ZTString& versionText, const ZTString& extraNotice) {
+    auto package = GetFrameworkResource();
+    ZTString notice, title;
+    GetResourceString(notice, kNoticeString, package);
+    if (extraNotice.GetLength() != 0) {
+        notice.Append(ZTString("\n\n"));
+        notice.Append(extraNotice);
+    }
+    GetResourceString(title, kVersionWindowTitle, package);
+    std::shared_ptr<ZTWindow> window;
+    try {
+        CreateResourceWindow(window, kVersionWindow, package);
+    } catch (const ZTException&) {
+        window.reset();
+    }
+    if (!window) return;
+    SetStaticText(window->FindViewById(kVersionTextView), versionText);
+    const auto noticeView = window->FindViewById(kNoticeView);
+    SetStaticText(noticeView, notice);
+    // The notice runs over several lines from the top of its view.
+    SetStaticTextWrap(noticeView, 1);
+    SetStaticTextVerticalAlignment(noticeView, 1);
+    ScreenFactor computedX, computedY, inForceX, inForceY;
+    ComputeScreenScale(computedX, computedY);
+    GetScreenScale(inForceX, inForceY);
+    if (computedX != inForceX && inForceX.numerator() != 0) {
+        SRect frame = window->GetFrame();
+        const int64_t width = int64_t(frame.right - frame.left) * inForceX.denominator() / inForceX.numerator();
+        frame.right = frame.left + int32_t(width);
+        window->SetFrame(frame);
+        window->SetMinimumSize(int32_t(width), window->GetMinimumSize().height);
+    }
+    window->SetTitle(title);
+    window->Show(true);
+    window->RunModal();
+    window->Close();
 }
 
 bool IsShellOpenTarget(const ZTString& target) {

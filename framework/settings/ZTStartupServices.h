@@ -24,6 +24,10 @@ uint32_t OnUrlBootArgument(ZTEvent& event, ZTEventSender& sender);
 // module record.
 void MakeVersionText(ZTString& out, std::shared_ptr<ZTResource> package);
 
+// Shows the framework's version window modally with the version text and the framework's notice, the
+// extra text (when not empty) two line breaks below it; then closes it.
+void ShowVersionWindow(const ZTString& versionText, const ZTString& extraNotice);
+
 void OpenWithShell(const ZTString& target);
 // Hands the opener http and https addresses, folders and documents; a program is never started.
 void ShellExecuteOpen(const ZTString& target);

@@ -1,0 +1,152 @@
+// The version window from the framework's package, shown modally at 96 and 144 DPI; each DPI runs in a
+// child process, since the screen factors are read once per process.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "framework/app/ZTModuleInfo.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/ui/controls/ZTStandardViewClasses.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/tests/WindowTestKit.h"
+#include "framework/ui/view/ZTViewFactory.h"
+#include "framework/ui/window/ZTWindowFactory.h"
+#include "framework/settings/ZTStartupServices.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/ScriptedModal.h"
+
+using namespace Zantor;
+
+namespace {
+
+int32_t EnglishLanguage() { return 3; }
+
+class VersionWindowKit : public wintest::WindowTest {
+public:
+    void TestBody() override {}
+    using WindowTest::SetUp;
+    using WindowTest::TearDown;
+};
+
+std::string Utf8(const ZTString& s) {
+    ZTData d;
+    StringToUTF8(d, s);
+    std::string out(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+    for (auto& c : out)
+        if (c == '\n') c = '|';
+    return out;
+}
+
+// args: desktop, extra notice. Reports what the modal window holds while it runs: "title", "version",
+// "notice", "frame w h", "shown"; then "closed" and "end".
+QV_CHILD_MAIN(VersionWindowAt) {
+    VersionWindowKit kit;
+    kit.SetUp();
+    w32c::testinput::SetDesktop(args.at(0).c_str());
+    InitializeScreenResolution();
+    SetResourceLanguage(&EnglishLanguage);
+    InstallResourceServices();
+    ZTResourceManager::Create();
+    CreateViewFactory();
+    CreateViewAttachmentFactory();
+    CreateWindowFactory();
+    RegisterStandardViewClasses();
+    {
+        testkit::ScriptedModal modal;
+        modal.Then([](Legacy::SPlatformWindow* record) {
+            for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows()) {
+                if (window->GetPlatformWindow() != record) continue;
+                ZTString text;
+                testkit::ChildSend("title " + Utf8(window->GetTitle()));
+                GetStaticText(window->FindViewById(0x2B0003), text);
+                testkit::ChildSend("version " + Utf8(text));
+                GetStaticText(window->FindViewById(0x2B0005), text);
+                testkit::ChildSend("notice " + Utf8(text));
+                const SRect frame = window->FindViewById(0x2B0005)->GetFrame();
+                std::ostringstream line;
+                line << "notice frame " << frame.left << ' ' << frame.top << ' ' << frame.right << ' ' << frame.bottom;
+                testkit::ChildSend(line.str());
+                testkit::ChildSend(std::string("shown ") + (window->IsVisible() ? "yes" : "no"));
+            }
+            Legacy::EndModalLoop(record, 0);
+        });
+        ShowVersionWindow(ZTString("Quilvane\nVersion 1.2 (x)"), ZTString(args.at(1).c_str()));
+    }
+    size_t open = 0;
+    for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows()) open += window->GetPlatformWindow() ? 1 : 0;
+    testkit::ChildSend("open windows " + std::to_string(open));
+    DestroyWindowFactory();
+    DestroyViewAttachmentFactory();
+    DestroyViewFactory();
+    DestroyResourceManager();
+    SetResourceLanguage(nullptr);
+    kit.TearDown();
+    testkit::ChildSend("end");
+    return 0;
+}
+
+std::vector<std::string> ShowIn(const char* desktop, const char* extra) {
+    testkit::ChildProcess child("VersionWindowAt", {desktop, extra});
+    std::vector<std::string> lines;
+    for (std::string line = child.Expect(); line != "end"; line = child.Expect()) lines.push_back(line);
+    EXPECT_EQ(child.Wait(), 0);
+    return lines;
+}
+
+} // namespace
+
+TEST(VersionWindow, ShowsTheTextsModallyAndScalesItsLayout) {
+    const std::string notice =
+        "This product includes software developed by third parties. Their licences are listed in the application folder.";
+    EXPECT_EQ(ShowIn("1600x1000@96", "Hub notice"),
+              (std::vector<std::string>{"title About", "version Quilvane|Version 1.2 (x)", "notice " + notice + "||Hub notice",
+                                        "notice frame 20 84 380 200", "shown yes", "open windows 0"}));
+    EXPECT_EQ(ShowIn("1600x1000@144", ""),
+              (std::vector<std::string>{"title About", "version Quilvane|Version 1.2 (x)", "notice " + notice,
+                                        "notice frame 30 126 570 300", "shown yes", "open windows 0"}));
+}
+
+namespace {
+
+bool Registered(const char* name) {
+    try {
+        GetViewFactory()->Find(ZTString(name));
+        return true;
+    } catch (const ZTException&) {
+        return false;
+    }
+}
+
+struct Factories {
+    Factories() { ZTIdentifierRegistry::Create(); }
+    ~Factories() {
+        DestroyWindowFactory();
+        DestroyViewAttachmentFactory();
+        DestroyViewFactory();
+    }
+};
+
+} // namespace
+
+TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
+    Factories factories;
+    EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 1) << "no view factory";
+    CreateViewFactory();
+    // A name taken already stops the table at its row: the rows before it are made, the rows after not.
+    RegisterViewClass(ZTString("ZTCheckBox"), [] { return ZTView::Create(); });
+    EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 2);
+    for (const char* before : {"ZTView", "ZTPushButton", "ZTStaticText", "ZTStaticIcon"}) EXPECT_TRUE(Registered(before)) << before;
+    for (const char* after : {"ZTGroupBox", "ZTProgressBar"}) EXPECT_FALSE(Registered(after)) << after;
+    DestroyViewFactory();
+    CreateViewFactory();
+    EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 1) << "the window row needs its factory";
+    EXPECT_TRUE(Registered("ZTProgressBar")) << "every view row came first";
+    DestroyViewFactory();
+    CreateViewFactory();
+    CreateWindowFactory();
+    EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 0);
+    EXPECT_EQ(GetViewFactory()->GetCount(), 7u);
+}
