@@ -1,0 +1,22 @@
+// File copies of the 3D core.
+#include "framework/foundation/ZTFilePath.h"
+#include "n3dcore/N3DCommonOperator.h"
+#include "win32compat/kernel/Files.h"
+
+namespace N3DCore {
+
+bool CopyFileTo(const Zantor::ZTString& source, const Zantor::ZTString& target, bool overwrite) {
+    try {
+        if (!Zantor::PathExists(source)) return false;
+        if (!overwrite && Zantor::PathExists(target)) return false;
+        return CopyFileW(source.GetBuffer(), target.GetBuffer(), FALSE) != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CopyFile(const N3DString& source, const N3DString& target, bool overwrite) {
+    return CopyFileTo(source.GetString(), target.GetString(), overwrite);
+}
+
+} // namespace N3DCore
