@@ -135,7 +135,8 @@ void RenameFile(const ZTString& newPath, const ZTString& oldPath);
 void ReplaceFile(const ZTString& newPath, const ZTString& oldPath);
 // Copies the source's access list onto the target. Missing: ZTFileException 303; a folder: ZTException 2.
 void CopyFileSecurity(const ZTString& target, const ZTString& source);
-// Called after copying times and before copying security; nothing to do on this platform.
+// Called after copying times and before copying security: the source's permission bits onto the target.
+// Either path missing: ZTFileException 303; refused: ZTException 1.
 void CopyPlatformAttributes(const ZTString& target, const ZTString& source);
 // "title_<n>.ext" with n in upper-case hexadecimal from 0: the first that does not exist. The folder is
 // created when missing; a file there: ZTFileException 303; no free name: 200 (with the folder).

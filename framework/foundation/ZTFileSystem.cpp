@@ -1,6 +1,8 @@
 // File system queries and changes, unique names, special folders and the enumerators, over the wide file
 // calls of the platform.
 #include <atomic>
+#include <string>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -396,7 +398,17 @@ void CopyFileSecurity(const ZTString& target, const ZTString& source) {
     SetFileSecurityW(W(target), DACL_SECURITY_INFORMATION, &fresh);
 }
 
-void CopyPlatformAttributes(const ZTString&, const ZTString&) {}
+void CopyPlatformAttributes(const ZTString& target, const ZTString& source) {
+    const std::string from = w32c::ToUnixPath(source.GetView(), false), to = w32c::ToUnixPath(target.GetView(), false);
+    if (from.empty()) ThrowFile(303, source);
+    if (to.empty()) ThrowFile(303, target);
+    struct stat sourceStatus, targetStatus;
+    if (stat(from.c_str(), &sourceStatus) != 0) ThrowFile(303, source);
+    if (lstat(to.c_str(), &targetStatus) != 0) ThrowFile(303, target);
+    // A link at the target keeps its own mode and passes nothing on to what it points at.
+    if (S_ISLNK(targetStatus.st_mode)) return;
+    if (chmod(to.c_str(), sourceStatus.st_mode & 07777) != 0) Throw(1);
+}
 
 void FormatNumberedName(ZTString& out, const ZTString& title, uint32_t n, const ZTString& ext) {
     if (ext.GetLength() == 0)

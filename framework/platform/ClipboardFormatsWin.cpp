@@ -12,7 +12,7 @@
 namespace Zantor {
 
 ZTIdentifier kDragSourceProcessKind;
-const char16_t kDragSourceProcessName[] = u"DragSourceProcess";
+const char16_t kDragSourceProcessName[] = u"6F3B9D2E-84A1-4C57-B0E6-2D9A71C45F18";
 
 namespace {
 
@@ -50,6 +50,10 @@ bool Has(const std::vector<uint16_t>& list, uint16_t format) {
 }
 
 } // namespace
+
+void RegisterInProcessDragFormat() {
+    RegisterFormDataFormat(kDragSourceProcessKind, ZTString(std::u16string_view(kDragSourceProcessName)));
+}
 
 void CreateClipboardFormatTable() {
     std::lock_guard<std::mutex> g(g_lock);

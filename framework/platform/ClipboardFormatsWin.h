@@ -22,8 +22,12 @@ using ZTClipboardFormatTable = std::vector<SClipboardFormatPair>;
 
 // The kind of the drag marker: a private kind whose bytes are the dragging process's tag.
 extern ZTIdentifier kDragSourceProcessKind;
-// Its registered name.
+// Its registered name: a fixed GUID text, the same wherever the marker is registered or read.
 extern const char16_t kDragSourceProcessName[];
+
+// Registers the marker kind under its name with the form-data format registry; ZTException code 1 when
+// the registry does not exist.
+void RegisterInProcessDragFormat();
 
 // Does nothing when the table exists.
 void CreateClipboardFormatTable();

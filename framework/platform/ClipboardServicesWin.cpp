@@ -20,7 +20,7 @@ namespace {
 void CreateFormatTable() {
     CreateClipboardFormatTable();
     // The drag marker travels as a private kind of its own.
-    RegisterFormDataFormat(kDragSourceProcessKind, ZTString(std::u16string_view(kDragSourceProcessName)));
+    RegisterInProcessDragFormat();
 }
 
 void PutClipboard(const std::vector<std::shared_ptr<ZTFixedFormData>>& items, const std::vector<uint32_t>& promised) {

@@ -1,5 +1,7 @@
 #include "framework/platform/DragDropWin.h"
 
+#include <atomic>
+
 #include "framework/foundation/ZTData.h"
 #include "framework/platform/DataObjectWin.h"
 #include "framework/platform/FormDataMediumWin.h"
@@ -8,6 +10,8 @@
 namespace Zantor::Legacy {
 
 namespace {
+
+std::atomic<int32_t> g_dragSourceCount{0};
 
 bool Down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
@@ -119,6 +123,12 @@ int RunDragDrop(const std::vector<std::shared_ptr<ZTFreeFormData>>& contents, co
     default: return 0;
     }
 }
+
+bool RaiseDragSourceCount() { return g_dragSourceCount.fetch_add(1) == 0; }
+
+void LowerDragSourceCount() { g_dragSourceCount.fetch_sub(1); }
+
+bool IsDragSourceActive() { return g_dragSourceCount.load() != 0; }
 
 bool DataObjectHasKind(IDataObject* data, uint32_t kind) {
     if (!data) return false;

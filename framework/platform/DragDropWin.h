@@ -54,6 +54,13 @@ private:
 int RunDragDrop(const std::vector<std::shared_ptr<ZTFreeFormData>>& contents, const std::vector<uint32_t>& promisedKinds,
                 uint32_t allowedEffects, const SLegacyDragDropServerEventCallback& callbacks);
 
+// The nesting count of the program's own drags, changed atomically: a drag loop runs only for the call
+// that raised it from 0 (RaiseDragSourceCount answers true), and every raise is lowered again.
+bool RaiseDragSourceCount();
+void LowerDragSourceCount();
+// True while a drag started by the program runs.
+bool IsDragSourceActive();
+
 bool DataObjectHasKind(IDataObject* data, uint32_t kind);
 bool FindDataObjectFormat(FORMATETC& out, IDataObject* data, uint32_t kind);
 // A registered private kind's bytes; out stays as it was when there are none.

@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/graphics/ZTMenu.h"
 #include "framework/platform/BoardWindowsWin.h"
+#include "framework/platform/DragDropWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/platform/PlatformWindowWin.h"
@@ -50,7 +51,7 @@ uint32_t RiseWindowKind(const std::shared_ptr<ZTWindow>& window) {
     return window ? static_cast<uint32_t>(window->GetKind()) : 0;
 }
 
-bool FrameworkWindowHasCapture() { return Legacy::GetCaptureWindow() != nullptr; }
+bool FrameworkIsBusy() { return Legacy::GetCaptureWindow() != nullptr || Legacy::IsDragSourceActive(); }
 
 uint32_t StartTick() {
     auto main = ZTWindowRegistry::GetMainWindow();
@@ -87,7 +88,7 @@ void ZTWindowRegistry::Create() {
     g_registry = new ZTWindowRegistry;
     SetWindowMenusHook(&WindowMenus);
     SetRiseWindowOperations(SRiseWindowOperations{&CloseRiseWindow, &RiseWindowKind});
-    SetFrameworkBusyQuery(&FrameworkWindowHasCapture);
+    SetFrameworkBusyQuery(&FrameworkIsBusy);
     SetPeriodicTickHooks(SPeriodicTickHooks{&StartTick, &StopTick});
     try {
         g_registry->m_modalBegin = ConnectModalModeEvent(&ForwardModalMode, ModalBeginEvent);
