@@ -1,7 +1,7 @@
 // File copies of the 3D core.
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/ui/view/ZTFileCopy.h"
 #include "n3dcore/N3DCommonOperator.h"
-#include "win32compat/kernel/Files.h"
 
 namespace N3DCore {
 
@@ -9,7 +9,8 @@ bool CopyFileTo(const Zantor::ZTString& source, const Zantor::ZTString& target, 
     try {
         if (!Zantor::PathExists(source)) return false;
         if (!overwrite && Zantor::PathExists(target)) return false;
-        return CopyFileW(source.GetBuffer(), target.GetBuffer(), FALSE) != FALSE;
+        Zantor::CopyFileByEvent(target, source);
+        return true;
     } catch (...) {
         return false;
     }

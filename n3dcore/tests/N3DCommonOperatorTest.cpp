@@ -5,6 +5,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "n3dcore/N3DCommonOperator.h"
@@ -23,7 +24,11 @@ std::string Unix(const std::string& path) { return w32c::ToUnixPath(P(path).GetV
 
 class N3DCommonOperatorTest : public ::testing::Test {
 protected:
-    void SetUp() override { Zantor::CreateFolderTree(P(R"(C:\a)")); }
+    void SetUp() override {
+        // The file copy travels in an event, whose keys are the application's identifiers.
+        Zantor::ZTIdentifierRegistry::Create();
+        Zantor::CreateFolderTree(P(R"(C:\a)"));
+    }
 };
 
 } // namespace

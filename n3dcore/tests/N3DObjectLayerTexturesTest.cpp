@@ -4,6 +4,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "n3dcore/N3DCommonOperator.h"
@@ -57,6 +58,7 @@ N3DTextureInfo& Slot(N3DObjectLayer& layer, size_t material, int slot) {
 class LayerTexturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Zantor::ZTIdentifierRegistry::Create();
         Zantor::CreateFolderTree(P(R"(C:\m\tex)"));
         Put(P(R"(C:\m\a.png)"), "image a");
         Put(P(R"(C:\m\tex\b.bmp)"), "image b");
