@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "n3dcore/N3DLayerBinding.h"
+#include "n3dcore/N3DMesh.h"
+#include "n3dcore/N3DNode.h"
 #include "n3dcore/N3DNotify.h"
 #include "n3dcore/N3DObjectLayer.h"
 
@@ -63,6 +66,91 @@ bool N3DScene::SetCurrentLayer(N3DObjectLayer* layer, bool notify) {
     m_currentLayer = layer;
     if (notify) SendNotify(kPoseAppliedEvent, nullptr);
     return true;
+}
+
+namespace {
+
+bool BoundLayerOwns(const N3DObjectLayer* layer, N3DNode* node) {
+    const N3DLayerBinding* binding = layer->binding.get();
+    return binding && binding->GetBoundRoot() && binding->boundLayer->OwnsNode(node);
+}
+
+} // namespace
+
+N3DObjectLayer* N3DScene::FindLayerOfNode(N3DNode* node, bool alsoBound) const {
+    for (N3DObjectLayer* layer : m_layers) {
+        if (layer->OwnsNode(node) || (alsoBound && BoundLayerOwns(layer, node)) ||
+            (node && std::find(layer->attachedNodes.begin(), layer->attachedNodes.end(), node) !=
+                         layer->attachedNodes.end()))
+            return layer;
+    }
+    return nullptr;
+}
+
+bool N3DScene::IsNodeOfBoundLayer(N3DNode* node) const {
+    return std::any_of(m_layers.begin(), m_layers.end(),
+                       [node](const N3DObjectLayer* layer) { return BoundLayerOwns(layer, node); });
+}
+
+int32_t N3DScene::GetMeshCount() const {
+    if (m_currentLayer) return m_currentLayer->GetMeshCount();
+    int32_t count = 0;
+    for (const N3DObjectLayer* layer : m_layers) count += layer->GetMeshCount();
+    return count;
+}
+
+N3DMesh* N3DScene::GetMesh(int32_t index) const {
+    if (index < 0) return nullptr;
+    if (m_currentLayer) return m_currentLayer->GetMesh(index);
+    for (N3DObjectLayer* layer : m_layers) {
+        const int32_t count = layer->GetMeshCount();
+        if (index < count) return layer->GetMesh(index);
+        index -= count;
+    }
+    return nullptr;
+}
+
+int32_t N3DScene::GetRootCount() const {
+    if (m_currentLayer) return m_currentLayer->root ? 1 : 0;
+    return int32_t(std::count_if(m_layers.begin(), m_layers.end(), [](const N3DObjectLayer* l) { return l->root; }));
+}
+
+N3DNode* N3DScene::GetRoot(int32_t index) const {
+    if (m_currentLayer) return index == 0 ? m_currentLayer->root : nullptr;
+    for (const N3DObjectLayer* layer : m_layers) {
+        if (!layer->root) continue;
+        if (index-- == 0) return layer->root;
+    }
+    return nullptr;
+}
+
+void N3DScene::ClearDeformCaches() {
+    const int32_t count = GetMeshCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (N3DMesh* mesh = GetMesh(i)) mesh->ClearDeformCache();
+    }
+    if (m_currentLayer) m_currentLayer->OnRefresh();
+}
+
+Imath::Box3f N3DScene::GetMeshBounds(bool refresh) {
+    if (refresh) ClearDeformCaches();
+    if (m_currentLayer) m_currentLayer->OnBeforeBounds();
+    Imath::Box3f box;
+    const int32_t count = GetMeshCount();
+    for (int32_t i = 0; i < count; ++i) {
+        N3DMesh* mesh = GetMesh(i);
+        if (mesh && mesh->visible) box.extendBy(mesh->GetWorldBounds());
+    }
+    return box;
+}
+
+Imath::Box3f N3DScene::GetSkeletonBounds() const {
+    Imath::Box3f box;
+    const int32_t count = GetRootCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (N3DNode* root = GetRoot(i)) box.extendBy(root->GetSubtreePositionBounds(true));
+    }
+    return box;
 }
 
 void N3DScene::AddOverlayItem(N3D2DBase* item) {

@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include <Imath/ImathBox.h>
+
 #include "n3dcore/N3DLight.h"
 #include "n3dcore/N3DString.h"
 
 namespace N3DCore {
 
+class N3DMesh;
+class N3DNode;
 class N3DObjectLayer;
 
 // A 2D item drawn over the view.
@@ -33,6 +37,17 @@ public:
     bool SetCurrentLayer(N3DObjectLayer* layer, bool notify);
     N3DObjectLayer* GetCurrentLayer() const { return m_currentLayer; }
     const std::vector<N3DObjectLayer*>& GetLayers() const { return m_layers; }
+
+    // Lookups over the layers: the current layer's, or every layer's when there is none.
+    N3DObjectLayer* FindLayerOfNode(N3DNode* node, bool alsoBound) const;
+    bool IsNodeOfBoundLayer(N3DNode* node) const;
+    int32_t GetMeshCount() const;
+    N3DMesh* GetMesh(int32_t index) const;
+    int32_t GetRootCount() const;
+    N3DNode* GetRoot(int32_t index) const;
+    void ClearDeformCaches();
+    Imath::Box3f GetMeshBounds(bool refresh);
+    Imath::Box3f GetSkeletonBounds() const;
 
     void AddOverlayItem(N3D2DBase* item);
     const std::vector<N3D2DBase*>& GetOverlayItems() const { return m_overlayItems; }

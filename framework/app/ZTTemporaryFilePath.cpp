@@ -21,11 +21,15 @@ std::string HostPath(const ZTString& path) { return w32c::ToUnixPath(path.GetVie
 
 // mode 0666 gives the mode of a plain create (the creator's umask applies), 0600 one for the user alone.
 void CreateUniqueFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext,
-                      mode_t mode) {
+                      mode_t mode, const ZTWorkFileNamer& namer = nullptr) {
     if (!PathExists(folder) || !IsFolder(folder)) throw ZTFileException(301, "", 0, "", folder);
     ZTString name;
     for (uint32_t n = 0; n <= 0xFFFFFFu; ++n) {
-        FormatNumberedName(name, title, n, ext);
+        if (!namer) {
+            FormatNumberedName(name, title, n, ext);
+        } else if (!namer(name, n)) {
+            break;
+        }
         ZTString candidate(folder);
         AppendPath(candidate, name);
         const std::string host = HostPath(candidate);
@@ -105,8 +109,9 @@ void ZTTemporaryFilePath::Commit() {
     }
 }
 
-void CreateUniqueWorkFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext) {
-    CreateUniqueFile(out, folder, title, ext, 0600);
+void CreateUniqueWorkFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext,
+                          const ZTWorkFileNamer& namer) {
+    CreateUniqueFile(out, folder, title, ext, 0600, namer);
 }
 
 } // namespace Zantor

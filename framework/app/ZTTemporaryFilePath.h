@@ -4,6 +4,7 @@
 // one step, so that a reader sees the old file or the whole new one whatever happens; an object destroyed
 // uncommitted deletes its own side file and nothing else.
 #include <cstdint>
+#include <functional>
 
 #include "framework/foundation/ZTString.h"
 
@@ -37,10 +38,14 @@ private:
     int32_t m_done = 0;
 };
 
-// Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...):
-// exclusively, never through a link, readable by the user alone; a name taken meanwhile by another thread
-// or process moves on to the next one. out receives its path. ZTFileException 301 for a missing folder,
-// 103 when the file cannot be made, 200 when no name is free.
-void CreateUniqueWorkFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext);
+// Forms the file name for the counter n (0, 1, ...); false once n is past the last name it forms.
+using ZTWorkFileNamer = std::function<bool(ZTString& name, uint32_t n)>;
+
+// Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...),
+// or the namer's names when one is given: exclusively, never through a link, readable by the user alone; a
+// name taken meanwhile by another thread or process moves on to the next one. out receives its path.
+// ZTFileException 301 for a missing folder, 103 when the file cannot be made, 200 when no name is free.
+void CreateUniqueWorkFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext,
+                          const ZTWorkFileNamer& namer = nullptr);
 
 } // namespace Zantor

@@ -53,7 +53,9 @@ void SetErrnoFromLastError() {
 
 } // namespace
 
-FILE* _fsopen(const char* path, const char* mode, int shflag) {
+namespace {
+
+FILE* OpenStream(const char16_t* path, const char* mode, int shflag) {
     if (!mode) {
         errno = EINVAL;
         return nullptr;
@@ -88,9 +90,11 @@ FILE* _fsopen(const char* path, const char* mode, int shflag) {
         errno = EINVAL;
         return nullptr;
     }
-    std::u16string wide;
-    if (!WidePath(path, wide)) return nullptr;
-    HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+    if (!path || !*path) {
+        errno = path ? ENOENT : EINVAL;
+        return nullptr;
+    }
+    HANDLE h = CreateFileW(path, access, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         SetErrnoFromLastError();
@@ -111,6 +115,30 @@ FILE* _fsopen(const char* path, const char* mode, int shflag) {
         errno = saved;
     }
     return stream;
+}
+
+} // namespace
+
+FILE* _fsopen(const char* path, const char* mode, int shflag) {
+    std::u16string wide;
+    if (!WidePath(path, wide)) return nullptr;
+    return OpenStream(wide.c_str(), mode, shflag);
+}
+
+FILE* _wfsopen(const char16_t* path, const char16_t* mode, int shflag) {
+    if (!mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    char narrow[8] = {};
+    for (size_t i = 0; mode[i]; ++i) {
+        if (i + 1 >= sizeof narrow || mode[i] > 0x7F) {
+            errno = EINVAL;
+            return nullptr;
+        }
+        narrow[i] = char(mode[i]);
+    }
+    return OpenStream(path, narrow, shflag);
 }
 
 int _access(const char* path, int mode) {

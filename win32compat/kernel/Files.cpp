@@ -86,8 +86,23 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view winPath, DWORD access, 
                     SetLastError(ERROR_ACCESS_DENIED);
                     return nullptr;
                 }
+                if (!S_ISREG(st.st_mode)) {
+                    // Windows names no pipes or devices in its file namespace: a reader would hang on one.
+                    SetLastError(ERROR_ACCESS_DENIED);
+                    return nullptr;
+                }
                 int mode = (wantWrite || truncates) ? O_RDWR : O_RDONLY;
-                fd = open(rp.unixPath.c_str(), mode | O_CLOEXEC | O_NOCTTY | sync);
+                // Non-blocking until checked: a pipe put in the file's place meanwhile must not hang the open.
+                fd = open(rp.unixPath.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | sync);
+                if (fd >= 0) {
+                    struct stat opened;
+                    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                        close(fd);
+                        SetLastError(ERROR_ACCESS_DENIED);
+                        return nullptr;
+                    }
+                    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                }
             }
             if (fd < 0 && errno == ENOENT) continue;
             if (fd < 0) {

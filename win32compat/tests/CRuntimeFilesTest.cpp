@@ -104,3 +104,34 @@ TEST(CRuntimeFiles, ReadOnlyFilesRefuseWriteAccess) {
 }
 
 } // namespace
+
+TEST(CRuntimeFiles, WidePathsNameWhatTheCodePageCannot) {
+    mkdir(OnC("").c_str(), 0700);
+    PutFile(OnC("ü€.txt"), "wide");
+    FILE* f = _wfsopen(u"C:\\ü€.TXT", u"r", _SH_DENYNO);
+    ASSERT_NE(f, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(fread(text, 1, sizeof text, f), 4u);
+    EXPECT_STREQ(text, "wide");
+    fclose(f);
+    errno = 0;
+    EXPECT_EQ(_wfsopen(u"C:\\missing.txt", u"r", _SH_DENYNO), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(_wfsopen(u"C:\\ü€.txt", u"q", _SH_DENYNO), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+TEST(CRuntimeFiles, PipesAndDevicesAreRefusedNotWaitedOn) {
+    mkdir(OnC("").c_str(), 0700);
+    ASSERT_EQ(mkfifo(OnC("pipe.obj").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", OnC("zero.obj").c_str()), 0);
+    for (const char* name : {"C:\\pipe.obj", "C:\\zero.obj"}) {
+        errno = 0;
+        EXPECT_EQ(_fsopen(name, "r", _SH_DENYNO), nullptr) << name;
+        EXPECT_EQ(errno, EACCES) << name;
+        HANDLE h = CreateFileW(name[3] == 'p' ? u"C:\\pipe.obj" : u"C:\\zero.obj", GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << name;
+    }
+}

@@ -280,3 +280,24 @@ TEST_F(ZTTemporaryFilePathTest, WorkFilesNeedAnExistingFolder) {
     Put(P(R"(C:\d\file)"), "x");
     EXPECT_EQ(WorkFileErrorCode(P(R"(C:\d\file)")), 301);
 }
+
+TEST_F(ZTTemporaryFilePathTest, WorkFileNamesCanComeFromANamer) {
+    Put(P(R"(C:\d\k1.x)"), "taken");
+    const ZTWorkFileNamer namer = [](ZTString& name, uint32_t n) {
+        if (n >= 3) return false;
+        name = ZTString(("k" + std::to_string(n + 1) + ".x").c_str());
+        return true;
+    };
+    ZTString a, b;
+    CreateUniqueWorkFile(a, P(R"(C:\d)"), ZTString("ignored"), ZTString("y"), namer);
+    CreateUniqueWorkFile(b, P(R"(C:\d)"), ZTString("ignored"), ZTString("y"), namer);
+    EXPECT_EQ(U8(a), R"(C:\d\k2.x)");
+    EXPECT_EQ(U8(b), R"(C:\d\k3.x)");
+    try {
+        ZTString c;
+        CreateUniqueWorkFile(c, P(R"(C:\d)"), ZTString("ignored"), ZTString("y"), namer);
+        ADD_FAILURE() << "no free name left";
+    } catch (const ZTFileException& e) {
+        EXPECT_EQ(e.GetCode(), 200);
+    }
+}

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "n3dcore/N3DMaterial.h"
+#include "n3dcore/N3DMesh.h"
+#include "n3dcore/N3DNode.h"
+#include "n3dcore/tests/N3DTestTexture.h"
+#include "testkit/PythonOracle.h"
+
+using namespace N3DCore;
+using Imath::V3f;
+
+namespace {
+
+// A height field of n x n vertices with random heights, two triangles per cell.
+void MakeHeightField(N3DMesh& mesh, int n, uint32_t seed, float roughness) {
+    std::mt19937 rng(seed);
+    auto unit = [&] { return float(rng() % 100000u) / 100000.0f; };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) mesh.positions.emplace_back(float(x), float(y), roughness * unit());
+    for (int y = 0; y + 1 < n; ++y) {
+        for (int x = 0; x + 1 < n; ++x) {
+            const int a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+            mesh.indices.insert(mesh.indices.end(), {a, b, d, a, d, c});
+        }
+    }
+}
+
+std::string Floats(const std::vector<V3f>& list) {
+    std::ostringstream out;
+    out.precision(9);
+    for (const V3f& v : list) out << v.x << ' ' << v.y << ' ' << v.z << ' ';
+    return out.str();
+}
+
+std::string Ints(const std::vector<int32_t>& list) {
+    std::ostringstream out;
+    for (int32_t v : list) out << v << ' ';
+    return out.str();
+}
+
+std::vector<float> ParseNormals(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<float> out;
+    float v;
+    while (in >> v) out.push_back(v);
+    return out;
+}
+
+// Corner and vertex normals by the angle-weighted rule, written from the definition in numpy: a corner is
+// the normalised sum, over the corners at its vertex whose face is within the crease angle of its own, of
+// corner angle times face normal.
+const char* kNormalsOracle = R"(
+import sys, numpy as np
+for line in sys.stdin:
+    pos, idx, ang = line.split('|')
+    P = np.array([float(v) for v in pos.split()]).reshape(-1, 3)
+    I = np.array([int(v) for v in idx.split()]).reshape(-1, 3)
+    c = np.cos(np.float32(float(ang)) * np.float32(3.1415927) / np.float32(180))
+    p0, p1, p2 = P[I[:, 0]], P[I[:, 1]], P[I[:, 2]]
+    fn = np.cross(p1 - p0, p2 - p0)
+    fn /= np.linalg.norm(fn, axis=1)[:, None]
+    def angle(a, b):
+        return np.arccos(np.clip((a * b).sum(1) / np.linalg.norm(a, axis=1) / np.linalg.norm(b, axis=1), -1, 1))
+    A = np.stack([angle(p1 - p0, p2 - p0), angle(p0 - p1, p2 - p1)], 1)
+    A = np.concatenate([A, (np.pi - A.sum(1))[:, None]], 1)
+    corners = I.reshape(-1)
+    tri = np.repeat(np.arange(len(I)), 3)
+    w = A.reshape(-1)
+    out = []
+    for k in range(len(corners)):
+        same = np.nonzero(corners == corners[k])[0]
+        keep = same[(fn[tri[same]] @ fn[tri[k]]) >= c]
+        s = (w[keep, None] * fn[tri[keep]]).sum(0)
+        out.append(s / np.linalg.norm(s))
+    vn = np.zeros_like(P)
+    np.add.at(vn, corners, w[:, None] * fn[tri])
+    vn /= np.linalg.norm(vn, axis=1)[:, None]
+    print(' '.join('%.9g' % v for v in np.concatenate([np.array(out).reshape(-1), vn.reshape(-1)])))
+)";
+
+} // namespace
+
+TEST(N3DMesh, CreaseNormalsOfRandomMeshesMatchTheAngleWeightedRule) {
+    struct Case {
+        int n;
+        uint32_t seed;
+        float roughness, angle;
+    };
+    const Case cases[] = {{6, 1, 0.3f, 59.5f}, {7, 2, 2.0f, 59.5f}, {5, 3, 4.0f, 30.0f}, {6, 4, 1.0f, 91.0f}};
+    std::vector<std::unique_ptr<N3DMesh>> meshes;
+    std::vector<std::string> lines;
+    for (const Case& c : cases) {
+        auto mesh = std::make_unique<N3DMesh>();
+        MakeHeightField(*mesh, c.n, c.seed, c.roughness);
+        mesh->BuildNormals(true, c.angle);
+        mesh->EnsureVertexNormals(true);
+        std::ostringstream angle;
+        angle << c.angle;
+        lines.push_back(Floats(mesh->positions) + "|" + Ints(mesh->indices) + "|" + angle.str());
+        meshes.push_back(std::move(mesh));
+    }
+    const std::vector<std::string> answers = testkit::RunPython(kNormalsOracle, lines);
+    ASSERT_EQ(answers.size(), meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const N3DMesh& mesh = *meshes[m];
+        const std::vector<float> expected = ParseNormals(answers[m]);
+        ASSERT_EQ(expected.size(), 3 * (mesh.normals.size() + mesh.vertexNormals.size())) << m;
+        EXPECT_EQ(mesh.normalsPerVertex, 0);
+        std::vector<V3f> all = mesh.normals;
+        all.insert(all.end(), mesh.vertexNormals.begin(), mesh.vertexNormals.end());
+        for (size_t i = 0; i < all.size(); ++i) {
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(all[i][k], expected[3 * i + size_t(k)], 1e-5) << "case " << m << " entry " << i;
+        }
+    }
+}
+
+TEST(N3DMesh, RightAngleCreaseSplitsBelowAndBlendsAbove) {
+    // Two triangles folded along the x axis at 90 degrees.
+    N3DMesh mesh;
+    mesh.positions = {V3f(0, 0, 0), V3f(1, 0, 0), V3f(0, 1, 0), V3f(0, 0, 1)};
+    mesh.indices = {0, 1, 2, 1, 0, 3};
+    mesh.BuildNormals(true, 59.5f);
+    EXPECT_EQ(mesh.normals[0], V3f(0, 0, 1));
+    EXPECT_EQ(mesh.normals[4], V3f(0, 1, 0));
+    mesh.BuildNormals(false, 91.0f);
+    EXPECT_EQ(mesh.normals[0], V3f(0, 0, 1)) << "without force the normals stay";
+    mesh.BuildNormals(true, 91.0f);
+    const float h = std::sqrt(0.5f);
+    for (int corner : {0, 1, 3, 4}) {
+        EXPECT_NEAR(mesh.normals[size_t(corner)].y, h, 1e-6f) << corner;
+        EXPECT_NEAR(mesh.normals[size_t(corner)].z, h, 1e-6f) << corner;
+    }
+    EXPECT_EQ(mesh.normals[2], V3f(0, 0, 1)) << "a corner alone at its vertex keeps its face normal";
+}
+
+TEST(N3DMesh, FlatNormalsAndIndexChecks) {
+    N3DMesh mesh;
+    mesh.positions = {V3f(0, 0, 0), V3f(2, 0, 0), V3f(0, 2, 0)};
+    mesh.indices = {0, 1, 2};
+    mesh.BuildFlatNormals(false);
+    ASSERT_EQ(mesh.normals.size(), 3u);
+    EXPECT_EQ(mesh.normals[1], V3f(0, 0, 1));
+    EXPECT_EQ(mesh.normalsPerVertex, 0);
+    mesh.indices = {0, 1, 3};
+    EXPECT_NO_THROW(mesh.BuildFlatNormals(false));
+    try {
+        mesh.BuildFlatNormals(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+    }
+    EXPECT_THROW(mesh.BuildNormals(true, 59.5f), std::out_of_range);
+    EXPECT_THROW(mesh.EnsureVertexNormals(true), std::out_of_range);
+    mesh.indices = {0, -1, 2};
+    EXPECT_THROW(mesh.BuildNormals(true, 59.5f), std::out_of_range);
+}
+
+TEST(N3DMesh, UnusedVertexKeepsAZeroVertexNormal) {
+    N3DMesh mesh;
+    mesh.positions = {V3f(0, 0, 0), V3f(1, 0, 0), V3f(0, 1, 0), V3f(5, 5, 5)};
+    mesh.indices = {0, 1, 2};
+    mesh.EnsureVertexNormals(false);
+    ASSERT_EQ(mesh.vertexNormals.size(), 4u);
+    EXPECT_EQ(mesh.vertexNormals[0], V3f(0, 0, 1));
+    EXPECT_EQ(mesh.vertexNormals[3], V3f(0, 0, 0));
+}
+
+TEST(N3DMesh, BoundsAreCachedOnceFilled) {
+    N3DMesh mesh;
+    EXPECT_TRUE(mesh.GetBounds().isEmpty());
+    mesh.positions = {V3f(1, 2, 3), V3f(-1, 0, 5)};
+    EXPECT_EQ(mesh.GetBounds().min, V3f(-1, 0, 3)) << "an empty cache is recomputed";
+    mesh.positions.push_back(V3f(10, 10, 10));
+    EXPECT_EQ(mesh.GetBounds().max, V3f(1, 2, 5)) << "a filled cache is kept";
+}
+
+TEST(N3DMesh, WorldBoundsFollowTheBoundNode) {
+    N3DNode node;
+    node.SetTranslation(V3f(10, 0, 0));
+    N3DMesh mesh;
+    mesh.positions = {V3f(0, 0, 0), V3f(1, 1, 1)};
+    mesh.localMatrix.setTranslation(V3f(0, 5, 0));
+    EXPECT_EQ(mesh.GetWorldBounds().min, V3f(0, 5, 0));
+    mesh.boundNode = &node;
+    const Imath::Box3f box = mesh.GetWorldBounds();
+    EXPECT_EQ(box.min, V3f(10, 5, 0));
+    EXPECT_EQ(box.max, V3f(11, 6, 1));
+}
+
+TEST(N3DMesh, FindMaterialGivesTheFirstOfTwoNames) {
+    N3DMesh mesh;
+    auto* a = new N3DMaterial;
+    auto* b = new N3DMaterial;
+    a->name = b->name = N3DString("m");
+    mesh.AddMaterial(nullptr);
+    mesh.AddMaterial(a);
+    mesh.AddMaterial(b);
+    EXPECT_EQ(mesh.materials.size(), 2u);
+    EXPECT_EQ(mesh.FindMaterial(N3DString("m")), a);
+    EXPECT_EQ(mesh.FindMaterial(N3DString("M")), nullptr);
+    EXPECT_FALSE(mesh.HasMaterialTriangles());
+    b->triangles = {0};
+    EXPECT_TRUE(mesh.HasMaterialTriangles());
+}
+
+TEST(N3DMesh, CopySharesTexturesWithItsOwnReference) {
+    n3dtest::TextureLog log;
+    auto* texture = new n3dtest::TestTexture(&log);
+    N3DNode node;
+    auto source = std::make_unique<N3DMesh>();
+    source->name = N3DString("body");
+    source->positions = {V3f(0, 0, 0), V3f(1, 0, 0), V3f(0, 1, 0)};
+    source->indices = {0, 1, 2};
+    source->boundNode = &node;
+    source->boundNodeName = N3DString("n");
+    auto* material = new N3DMaterial;
+    material->slots[1].SetTexture(texture);
+    texture->Release();
+    source->AddMaterial(material);
+    auto* weights = new N3DWeightMap;
+    weights->node = &node;
+    weights->vertices = {0};
+    weights->weights = {1.0f};
+    source->weightMaps.push_back(weights);
+    auto* shape = new N3DShape;
+    shape->weight = 1.0f;
+    shape->positionDeltas = {V3f(1, 1, 1), V3f(0, 0, 0), V3f(0, 0, 0)};
+    source->shapeManager->AddShape(shape);
+    source->BuildFlatNormals(true);
+
+    std::unique_ptr<N3DMesh> copy = N3DMesh::CopyConstruct(*source);
+    EXPECT_TRUE(copy->name.Equals(source->name));
+    EXPECT_EQ(copy->positions, source->positions);
+    EXPECT_EQ(copy->normals, source->normals);
+    EXPECT_EQ(copy->boundNode, &node);
+    ASSERT_EQ(copy->weightMaps.size(), 1u);
+    EXPECT_NE(copy->weightMaps[0], weights);
+    EXPECT_EQ(copy->weightMaps[0]->vertices, weights->vertices);
+    ASSERT_EQ(copy->materials.size(), 1u);
+    EXPECT_EQ(copy->materials[0]->slots[1].GetTexture(), texture);
+    EXPECT_EQ(texture->refCount, 2);
+    ASSERT_EQ(copy->shapeManager->shapes.size(), 1u);
+    EXPECT_EQ(copy->shapeManager->mesh, copy.get());
+    EXPECT_EQ(copy->shapeManager->GetPositions(true)[0], V3f(1, 1, 1));
+    EXPECT_EQ(copy->vertexDominantNodes.size(), 3u) << "dominant nodes rebuilt";
+    source.reset();
+    EXPECT_EQ(log.deleted, 0);
+    copy.reset();
+    EXPECT_EQ(log.deleted, 1);
+}
