@@ -21,12 +21,12 @@ using DestroyStringExport = void (*)(char16_t* text);
 
 [[noreturn]] void Fail() { throw ZTException(1, __FILE__, __LINE__, ""); }
 
-HWND BoardOf(SPlatformWindow* record, int32_t id) {
+} // namespace
+
+HWND GetChildWindowHandle(SPlatformWindow* record, int32_t id) {
     if (!HasWindowHandle(record)) return nullptr;
     return GetDlgItem(record->handle, id);
 }
-
-} // namespace
 
 int32_t CreateBoardWindow(SPlatformWindow* record, ZTModule* library, std::shared_ptr<ZTModule> keepAlive) {
     std::shared_ptr<ZTModule> held = std::move(keepAlive);
@@ -100,12 +100,12 @@ void BoardCallback(HWND window, int32_t code, char16_t** answer, const char16_t*
 }
 
 BOOL ShowBoard(SPlatformWindow* record, int32_t id, bool show) {
-    HWND board = BoardOf(record, id);
+    HWND board = GetChildWindowHandle(record, id);
     return board ? ShowWindow(board, show ? SW_SHOW : SW_HIDE) : FALSE;
 }
 
 BOOL MoveBoard(SPlatformWindow* record, int32_t id, const SRect& rect) {
-    HWND board = BoardOf(record, id);
+    HWND board = GetChildWindowHandle(record, id);
     return board ? MoveWindow(board, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE) : FALSE;
 }
 
@@ -135,7 +135,7 @@ void SetBoardsDisabled(SPlatformWindow* record, bool disabled) {
 }
 
 void DestroyBoard(SPlatformWindow* record, int32_t id) {
-    HWND board = BoardOf(record, id);
+    HWND board = GetChildWindowHandle(record, id);
     if (!board) return;
     DestroyWindow(board);
     record->boards.erase(id);

@@ -34,6 +34,8 @@ int32_t TellBoard(SPlatformWindow* record, ZTModule* library, std::shared_ptr<ZT
 void BoardCallback(HWND window, int32_t code, char16_t** answer, const char16_t* text, int32_t length,
                    BoardAllocator allocator);
 
+// The board's window; null without a window or such a board.
+HWND GetChildWindowHandle(SPlatformWindow* record, int32_t id);
 BOOL ShowBoard(SPlatformWindow* record, int32_t id, bool show);
 BOOL MoveBoard(SPlatformWindow* record, int32_t id, const SRect& rect);
 void EnableBoard(SPlatformWindow* record, int32_t id, bool enable);
