@@ -86,7 +86,103 @@ int32_t MarkCoverage(const SToneShapeCell& cell, int32_t shape, const CellPoints
     return count;
 }
 
+constexpr double kUpperCircleFactors[] = {
+#include "framework/raster/ZTToneCircleFactors.inc"
+};
+static_assert(sizeof(kUpperCircleFactors) / sizeof(double) == 440);
+
+// The growth phase of the round spots: one dot, dot inside the diamond, white corners, corners alone.
+int32_t RoundPhase(int32_t level) noexcept { return level <= 1607 ? 1 : level <= 2047 ? 2 : level <= 2486 ? 3 : 4; }
+
 } // namespace
+
+double ToneCircleFactor(int32_t level) noexcept {
+    if (level <= 0) return 0.0;
+    // The worked rows of this table come out with pi taken as 3.14.
+    if (level <= 1607) return std::sqrt(4.0 * level / (4096.0 * 3.14));
+    return kUpperCircleFactors[std::min(level, 2047) - 1608];
+}
+
+bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes) {
+    if (!HasSimpleShape(shape)) return false;
+    try {
+        sizes.assign(kToneFullLevel + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const double p = period;
+    for (int32_t i = 0; i <= kToneFullLevel; ++i) {
+        double& e = sizes[size_t(i)];
+        switch (shape) {
+        case kToneCircle:
+            if (i < 2048) {
+                const double r = ToneCircleFactor(i) * p / 2.0;
+                e = r * r;
+                sizes[size_t(4095 - i)] = e;
+            }
+            break;
+        case kToneSquare:
+        case kToneWhiteSquare:
+            e = std::sqrt(i / 4096.0) * p / 2.0;
+            break;
+        case kToneDiamond:
+            e = i / 4096.0 * p;
+            break;
+        case kToneLine:
+            e = i / 4096.0 * p / 2.0;
+            break;
+        case kToneEllipse:
+            e = p * p * 0.75 * (i < 2048 ? i : 4096 - i) / 4096.0 / 3.14159265358979323846;
+            break;
+        default:
+            break;
+        }
+        if (shape == kToneCircle && i >= 2048) break;
+    }
+    return true;
+}
+
+bool ToneSpotInk(int32_t shape, int32_t level, double size, double period, int32_t angle, double u, double v) noexcept {
+    if (level <= 0) return false;
+    if (level >= kToneFullLevel) return true;
+    constexpr double kTolerance = 1e-7;
+    switch (shape) {
+    case kToneCircle:
+    case kToneEllipse: {
+        const double h = period / 2.0, k = shape == kToneEllipse ? 0.75 : 1.0;
+        const double su = k * u;
+        auto clearOfCorners = [&] {
+            for (const double cu : {h, -h})
+                for (const double cv : {h, -h}) {
+                    const double du = k * (u - cu), dv = v - cv;
+                    if (du * du + dv * dv < size) return false;
+                }
+            return true;
+        };
+        const bool inDiamond = std::fabs(u) + std::fabs(v) < h;
+        switch (RoundPhase(level)) {
+        case 1:
+            return su * su + v * v < size;
+        case 2:
+            return su * su + v * v < size && inDiamond;
+        case 3:
+            return inDiamond || clearOfCorners();
+        default:
+            return clearOfCorners();
+        }
+    }
+    case kToneSquare:
+        return std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance;
+    case kToneWhiteSquare:
+        return !(std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance);
+    case kToneDiamond:
+        return std::fabs(u) + std::fabs(v) < size + kTolerance;
+    case kToneLine:
+        return PositiveModulo(angle, 180) <= 89 ? std::fabs(v) < size : std::fabs(u) < size;
+    default:
+        return false;
+    }
+}
 
 std::vector<int32_t> ToneLevelTargets(int32_t insidePixels) {
     std::vector<int32_t> targets(kToneFullLevel + 1);

@@ -38,6 +38,11 @@ bool BuildToneSmoothCoverage(const SToneShapeCell& cell, int32_t shape, double d
 // Levels 0..4096 for the inside pixels, 4097 outside; false for a shape without a matrix or when the buffer
 // cannot be allocated.
 bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<int32_t>& thresholds);
+// The spot test of large cells. Sizes per level 0..4096 for the simple shapes (false otherwise); the test
+// takes the pixel's position in the cell's axes, shifted by -0.1 for the round shapes.
+double ToneCircleFactor(int32_t level) noexcept;
+bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes);
+bool ToneSpotInk(int32_t shape, int32_t level, double size, double period, int32_t angle, double u, double v) noexcept;
 // How many inside pixels are ink at level j, for j = 0..4096.
 std::vector<int32_t> ToneLevelTargets(int32_t insidePixels);
 

@@ -246,6 +246,26 @@ bool ZTToneWorkData::BuildCellTables(int32_t a, int32_t b) {
     return BuildToneCellLayout(a, b, layout) && BuildToneLinks(layout, rightLinks, downLinks);
 }
 
+bool ZTToneWorkData::BuildSpotPositions() {
+    const int32_t w = layout.width;
+    try {
+        centrePositions.assign(size_t(layout.pixelCount) * 2, 0.0);
+        offsetPositions.assign(size_t(layout.pixelCount) * 2, 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int32_t y = 0; y < w; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 2;
+            const double X = x - w / 2.0, Y = y - w / 2.0;
+            centrePositions[i] = cellCos * X + cellSin * Y;
+            centrePositions[i + 1] = cellCos * Y - cellSin * X;
+            offsetPositions[i] = cellCos * (X - 0.1) + cellSin * (Y - 0.1);
+            offsetPositions[i + 1] = cellCos * (Y - 0.1) - cellSin * (X - 0.1);
+        }
+    return true;
+}
+
 int32_t ZTToneWorkData::LocatePixel(int64_t x, int64_t y, int64_t ox, int64_t oy) const noexcept {
     const int64_t a = layout.cellA, b = layout.cellB;
     const int64_t d = a * a + b * b;

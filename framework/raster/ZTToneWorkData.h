@@ -64,6 +64,8 @@ public:
     bool BuildGeometry(const ZTTone& tone, const SToneDrawParam& param);
     // The layout and links of the vector (a, b), for the kinds that tile; false leaves the block dirty.
     bool BuildCellTables(int32_t a, int32_t b);
+    // Every tile pixel's position in the cell's axes, as is and shifted by -0.1 before the turn.
+    bool BuildSpotPositions();
     // The tile index of target pixel (x, y) with the screen origin (ox, oy) in target pixels; -1 when the
     // pixel cannot be placed.
     int32_t LocatePixel(int64_t x, int64_t y, int64_t ox, int64_t oy) const noexcept;

@@ -187,3 +187,49 @@ TEST(ToneShapesTest, CircleMatrixGrowsFromTheCentre) {
     EXPECT_GT(thresholds[0], 4000);
     EXPECT_GT(thresholds[size_t(9 * 10 + 9)], 3800);
 }
+
+TEST(ToneShapesTest, CircleFactorsMeetTheGivenRows) {
+    const std::pair<int32_t, double> rows[] = {{1, 0.017635},     {100, 0.176352},  {1000, 0.557675},
+                                               {1607, 0.706951}, {1608, 0.70711},  {2000, 0.925537},
+                                               {2047, 1.0}};
+    for (const auto& [level, factor] : rows) EXPECT_NEAR(ToneCircleFactor(level), factor, 1e-5) << level;
+    for (int32_t i = 1; i < 2048; ++i) ASSERT_GT(ToneCircleFactor(i), ToneCircleFactor(i - 1)) << i;
+}
+
+// The ink share of a large cell under the spot test follows the level, also across the circle's phase
+// boundaries, where the test changes its rule. (The diamond's and the ellipse's sizes do not grow in
+// proportion to the level.)
+TEST(ToneShapesTest, SpotTestFollowsTheLevelAcrossThePhases) {
+    const int32_t levels[] = {1, 800, 1607, 1608, 1609, 2047, 2048, 2049, 2486, 2487, 3200, 4095, 4096};
+    for (const int32_t angle : {0, 30})
+        for (const int32_t shape : {kToneCircle, kToneSquare, kToneLine}) {
+            ZTTone tone;
+            tone.resolution = 40.0 * 60.0;
+            tone.followViewScale = 0;
+            tone.angle = angle;
+            tone.densitySource = 3;
+            ZTToneWorkData work;
+            ASSERT_TRUE(work.BuildGeometry(tone, SToneDrawParam{}));
+            ASSERT_EQ(work.drawKind, kToneSpot);
+            ASSERT_TRUE(work.BuildCellTables(work.cellA, work.cellB));
+            ASSERT_TRUE(work.BuildSpotPositions());
+            std::vector<double> sizes;
+            ASSERT_TRUE(BuildToneSpotSizes(shape, work.period, sizes));
+            const bool round = shape == kToneCircle || shape == kToneEllipse;
+            const std::vector<double>& at = round ? work.offsetPositions : work.centrePositions;
+            int32_t inside = 0;
+            for (const uint8_t m : work.layout.mask) inside += m != kToneOutside;
+            int32_t previous = 0;
+            for (const int32_t level : levels) {
+                int32_t ink = 0;
+                for (size_t i = 0; i < work.layout.mask.size(); ++i)
+                    if (work.layout.mask[i] != kToneOutside)
+                        ink += ToneSpotInk(shape, level, sizes[size_t(level)], work.period, angle, at[2 * i],
+                                           at[2 * i + 1]);
+                SCOPED_TRACE(testing::Message() << "shape " << shape << " angle " << angle << " level " << level);
+                EXPECT_GE(ink, previous);
+                EXPECT_NEAR(double(ink) / inside, level / 4096.0, 0.05);
+                previous = ink;
+            }
+        }
+}
