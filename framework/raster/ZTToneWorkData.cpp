@@ -246,6 +246,48 @@ bool ZTToneWorkData::BuildCellTables(int32_t a, int32_t b) {
     return BuildToneCellLayout(a, b, layout) && BuildToneLinks(layout, rightLinks, downLinks);
 }
 
+bool ZTToneWorkData::AssembleSupercell(const std::vector<int32_t>& cellThresholds, int32_t m) {
+    static const int32_t kOrder2[] = {1, 3, 4, 2};
+    static const int32_t kOrder3[] = {1, 9, 3, 6, 5, 7, 4, 8, 2};
+    static const int32_t kOrder4[] = {1, 9, 3, 11, 13, 5, 15, 7, 4, 12, 2, 10, 16, 8, 14, 6};
+    static const int32_t kOrder5[] = {1,  9, 18, 3,  11, 13, 5,  22, 15, 7, 19, 23, 17,
+                                      25, 21, 4, 12, 24, 2,  10, 16, 8,  20, 14, 6};
+    static const int32_t kOne[] = {1};
+    const int32_t* order = m == 2 ? kOrder2 : m == 3 ? kOrder3 : m == 4 ? kOrder4 : m == 5 ? kOrder5 : kOne;
+    if (m < 1 || m > 5) return false;
+    const SToneCellLayout cell = layout;
+    if (cell.pixelCount <= 0 || cellThresholds.size() != size_t(cell.pixelCount)) return false;
+    const int64_t a = cell.cellA, b = cell.cellB, w = cell.width;
+    // The cells' tiles span (m - 1) (a + b) + w both ways: always square for this lattice.
+    const int64_t spanX = (m - 1) * (a + b) + w, spanY = (m - 1) * (a + b) + w;
+    if (spanX != spanY) return false;
+    int32_t cellPixels = 0;
+    for (const uint8_t v : cell.mask) cellPixels += v != kToneOutside;
+    if (cellPixels == 0) return false;
+    if (!BuildToneCellLayout(int32_t(m * a), int32_t(m * b), layout) || layout.width != spanX) return false;
+    try {
+        thresholds.assign(size_t(layout.pixelCount), 4097);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::fill(layout.mask.begin(), layout.mask.end(), kToneOutside);
+    const double step = 4096.0 / (double(cellPixels) * m * m);
+    for (int64_t k = 0; k < m; ++k)
+        for (int64_t l = 0; l < m; ++l) {
+            const int64_t offX = l * a - k * b + (m - 1) * b, offY = l * b + k * a;
+            const int32_t raise = ToneNearest(step * (order[k * m + l] - 1));
+            for (int64_t y = 0; y < w; ++y)
+                for (int64_t x = 0; x < w; ++x) {
+                    const size_t from = size_t(y * w + x);
+                    if (cell.mask[from] == kToneOutside) continue;
+                    const size_t to = size_t((y + offY) * layout.width + x + offX);
+                    layout.mask[to] = cell.mask[from];
+                    thresholds[to] = std::clamp(cellThresholds[from] + raise, 0, 4096);
+                }
+        }
+    return BuildToneLinks(layout, rightLinks, downLinks);
+}
+
 bool ZTToneWorkData::BuildSpotPositions() {
     const int32_t w = layout.width;
     try {

@@ -64,6 +64,9 @@ public:
     bool BuildGeometry(const ZTTone& tone, const SToneDrawParam& param);
     // The layout and links of the vector (a, b), for the kinds that tile; false leaves the block dirty.
     bool BuildCellTables(int32_t a, int32_t b);
+    // Lays m x m copies of one cell's thresholds (on the layout of the cell vector) onto the supercell's tile
+    // with the vector (m a, m b), each copy raised by its place in the supercell's order, and links that tile.
+    bool AssembleSupercell(const std::vector<int32_t>& cellThresholds, int32_t m);
     // Every tile pixel's position in the cell's axes, as is and shifted by -0.1 before the turn.
     bool BuildSpotPositions();
     // The tile index of target pixel (x, y) with the screen origin (ox, oy) in target pixels; -1 when the

@@ -233,3 +233,40 @@ TEST(ToneShapesTest, SpotTestFollowsTheLevelAcrossThePhases) {
             }
         }
 }
+
+// The supercell's copies fill exactly the large cell of the vector (m a, m b), each raised by its order.
+TEST(ToneShapesTest, SupercellTilesTheLargeCell) {
+    for (const int32_t m : {2, 3, 4, 5})
+        for (const int32_t angle : {0, 15, 45, 72}) {
+            ZTTone tone;
+            tone.resolution = 4.5 * 60.0;
+            tone.followViewScale = 0;
+            tone.angle = angle;
+            ZTToneWorkData work;
+            ASSERT_TRUE(work.BuildGeometry(tone, SToneDrawParam{}));
+            ASSERT_TRUE(work.BuildCellTables(work.cellA, work.cellB));
+            const SToneShapeCell cell{&work.layout, work.period, work.effectiveAngle};
+            std::vector<int32_t> cellLevels;
+            ASSERT_TRUE(BuildToneThresholds(cell, kToneCircle, cellLevels));
+            ASSERT_TRUE(work.AssembleSupercell(cellLevels, m)) << m << " at " << angle;
+            SToneCellLayout large;
+            ASSERT_TRUE(BuildToneCellLayout(work.cellA * m, work.cellB * m, large));
+            ASSERT_EQ(work.layout.width, large.width);
+            int64_t raised = 0;
+            for (size_t i = 0; i < large.mask.size(); ++i) {
+                ASSERT_EQ(work.layout.mask[i] == kToneOutside, large.mask[i] == kToneOutside) << m << " at " << angle;
+                if (large.mask[i] == kToneOutside) {
+                    ASSERT_EQ(work.thresholds[i], kToneUnassigned);
+                } else {
+                    ASSERT_GE(work.thresholds[i], 0);
+                    ASSERT_LE(work.thresholds[i], kToneFullLevel);
+                    raised += work.thresholds[i];
+                }
+            }
+            // Each copy adds nearest(s (order - 1)) to every pixel below the clamp.
+            int64_t cellSum = 0;
+            for (size_t i = 0; i < cellLevels.size(); ++i)
+                if (cellLevels[i] != kToneUnassigned) cellSum += cellLevels[i];
+            EXPECT_GT(raised, cellSum * m * m);
+        }
+}
