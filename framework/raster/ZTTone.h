@@ -1,0 +1,42 @@
+#pragma once
+// Screen tone settings and the per-call draw parameters the work data is built for.
+#include <cstdint>
+
+namespace Zantor {
+
+class ZTTone {
+public:
+    virtual ~ZTTone() = default;
+
+    int32_t densitySource = 1; // 1 fixed, 3 from the source's lightness
+    int32_t displayMode = 1;   // 1 standard, 2 grey preview, 3 reduced-view adaptive
+    int32_t screeningType = 1; // dot shape 1..24; 7 is noise
+    int32_t density = 30;
+    double lineCount = 60.0;
+    int32_t angle = 45;
+    int32_t angleIsAbsolute = 1;
+    int32_t rotation = 0;
+    int32_t densityMultiplier = 256;
+    int32_t useDensityMultiplier = 0;
+    int32_t noiseSize = 100;
+    int32_t noiseStretch = 0;
+    int32_t followViewScale = 1;
+    double resolution = 600.0;
+};
+
+constexpr int32_t kToneNoiseType = 7;
+
+struct SToneDrawParam {
+    int32_t blockLeft = 0;
+    int32_t blockTop = 0;
+    int32_t blockRight = 0; // exclusive
+    int32_t blockBottom = 0;
+    double originX = 0.0;
+    double originY = 0.0;
+    double scalePercent = 100.0;
+    int32_t bilevelOutput = 0; // 2 for hard-edged two-level output
+    int32_t outputMode = 2;    // 1 grey on white inside the source's coverage, 2 alpha
+    int32_t orderedDither = 0;
+};
+
+} // namespace Zantor

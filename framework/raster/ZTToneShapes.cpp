@@ -1,0 +1,339 @@
+#include "framework/raster/ZTToneShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace Zantor {
+
+namespace {
+
+// Positions of the tile pixels, cell-centred and in the cell's own axes.
+struct CellPoints {
+    std::vector<double> x, y, u, v;
+    std::vector<uint8_t> inside, inner;
+    int32_t insideCount = 0;
+    double half = 0.0; // half the cell side
+};
+
+CellPoints MakePoints(const SToneShapeCell& cell, double shift) {
+    const SToneCellLayout& layout = *cell.layout;
+    const double side = std::sqrt(double(layout.cellA) * layout.cellA + double(layout.cellB) * layout.cellB);
+    const double c = layout.cellA / side, s = layout.cellB / side;
+    CellPoints p;
+    const size_t n = size_t(layout.pixelCount);
+    p.x.resize(n);
+    p.y.resize(n);
+    p.u.resize(n);
+    p.v.resize(n);
+    p.inside.resize(n);
+    p.inner.resize(n);
+    p.half = side / 2.0;
+    for (int32_t ty = 0; ty < layout.width; ++ty)
+        for (int32_t tx = 0; tx < layout.width; ++tx) {
+            const size_t i = size_t(ty) * size_t(layout.width) + size_t(tx);
+            const double X = layout.originX + tx - shift, Y = layout.originY + ty - shift;
+            p.x[i] = X;
+            p.y[i] = Y;
+            p.u[i] = c * X + s * Y;
+            p.v[i] = c * Y - s * X;
+            p.inside[i] = layout.mask[i] != kToneOutside;
+            p.inner[i] = layout.mask[i] == kToneInner;
+            p.insideCount += p.inside[i];
+        }
+    return p;
+}
+
+int32_t PositiveModulo(int32_t value, int32_t n) noexcept { return ((value % n) + n) % n; }
+
+// The simple shapes at size r: radius, half-side or half-width.
+bool InSimpleShape(const SToneShapeCell& cell, int32_t shape, const CellPoints& p, size_t i, double r) {
+    switch (shape) {
+    case kToneCircle:
+        return p.x[i] * p.x[i] + p.y[i] * p.y[i] < r * r;
+    case kToneSquare:
+    case kToneWhiteSquare:
+        return std::fabs(p.u[i]) < r && std::fabs(p.v[i]) < r;
+    case kToneDiamond:
+        return std::fabs(p.u[i]) + std::fabs(p.v[i]) < r;
+    case kToneEllipse:
+        return (0.75 * p.u[i]) * (0.75 * p.u[i]) + p.v[i] * p.v[i] < r * r;
+    case kToneLine: {
+        const int32_t turn = PositiveModulo(cell.angle, 180);
+        if (cell.layout->cellA == 0 || cell.layout->cellB == 0)
+            return (turn <= 45 || turn > 135) ? std::fabs(p.y[i]) < r : std::fabs(p.x[i]) < r;
+        return turn < 90 ? std::fabs(p.v[i]) < r : std::fabs(p.u[i]) < r;
+    }
+    default:
+        return false;
+    }
+}
+
+bool HasSimpleShape(int32_t shape) noexcept { return shape >= kToneCircle && shape <= kToneEllipse; }
+
+// Marks the inside pixels in the shape, at most limit of them in tile order; answers how many.
+int32_t MarkCoverage(const SToneShapeCell& cell, int32_t shape, const CellPoints& p, double r, int32_t limit,
+                     std::vector<uint8_t>& coverage) {
+    std::fill(coverage.begin(), coverage.end(), kTonePaper);
+    int32_t count = 0;
+    for (size_t i = 0; i < coverage.size(); ++i) {
+        if (count == limit) break;
+        if (p.inside[i] && InSimpleShape(cell, shape, p, i, r)) {
+            coverage[i] = kToneInk;
+            ++count;
+        }
+    }
+    return count;
+}
+
+constexpr double kUpperCircleFactors[] = {
+#include "framework/raster/ZTToneCircleFactors.inc"
+};
+static_assert(sizeof(kUpperCircleFactors) / sizeof(double) == 440);
+
+// The growth phase of the round spots: one dot, dot inside the diamond, white corners, corners alone.
+int32_t RoundPhase(int32_t level) noexcept { return level <= 1607 ? 1 : level <= 2047 ? 2 : level <= 2486 ? 3 : 4; }
+
+} // namespace
+
+double ToneCircleFactor(int32_t level) noexcept {
+    if (level <= 0) return 0.0;
+    // The worked rows of this table come out with pi taken as 3.14.
+    if (level <= 1607) return std::sqrt(4.0 * level / (4096.0 * 3.14));
+    return kUpperCircleFactors[std::min(level, 2047) - 1608];
+}
+
+bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes) {
+    if (!HasSimpleShape(shape)) return false;
+    try {
+        sizes.assign(kToneFullLevel + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const double p = period;
+    for (int32_t i = 0; i <= kToneFullLevel; ++i) {
+        double& e = sizes[size_t(i)];
+        switch (shape) {
+        case kToneCircle:
+            if (i < 2048) {
+                const double r = ToneCircleFactor(i) * p / 2.0;
+                e = r * r;
+                sizes[size_t(4095 - i)] = e;
+            }
+            break;
+        case kToneSquare:
+        case kToneWhiteSquare:
+            e = std::sqrt(i / 4096.0) * p / 2.0;
+            break;
+        case kToneDiamond:
+            e = i / 4096.0 * p;
+            break;
+        case kToneLine:
+            e = i / 4096.0 * p / 2.0;
+            break;
+        case kToneEllipse:
+            e = p * p * 0.75 * (i < 2048 ? i : 4096 - i) / 4096.0 / 3.14159265358979323846;
+            break;
+        default:
+            break;
+        }
+        if (shape == kToneCircle && i >= 2048) break;
+    }
+    return true;
+}
+
+bool ToneSpotInk(int32_t shape, int32_t level, double size, double period, int32_t angle, double u, double v) noexcept {
+    if (level <= 0) return false;
+    if (level >= kToneFullLevel) return true;
+    constexpr double kTolerance = 1e-7;
+    switch (shape) {
+    case kToneCircle:
+    case kToneEllipse: {
+        const double h = period / 2.0, k = shape == kToneEllipse ? 0.75 : 1.0;
+        const double su = k * u;
+        auto clearOfCorners = [&] {
+            for (const double cu : {h, -h})
+                for (const double cv : {h, -h}) {
+                    const double du = k * (u - cu), dv = v - cv;
+                    if (du * du + dv * dv < size) return false;
+                }
+            return true;
+        };
+        const bool inDiamond = std::fabs(u) + std::fabs(v) < h;
+        switch (RoundPhase(level)) {
+        case 1:
+            return su * su + v * v < size;
+        case 2:
+            return su * su + v * v < size && inDiamond;
+        case 3:
+            return inDiamond || clearOfCorners();
+        default:
+            return clearOfCorners();
+        }
+    }
+    case kToneSquare:
+        return std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance;
+    case kToneWhiteSquare:
+        return !(std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance);
+    case kToneDiamond:
+        return std::fabs(u) + std::fabs(v) < size + kTolerance;
+    case kToneLine:
+        return PositiveModulo(angle, 180) <= 89 ? std::fabs(v) < size : std::fabs(u) < size;
+    default:
+        return false;
+    }
+}
+
+std::vector<int32_t> ToneLevelTargets(int32_t insidePixels) {
+    std::vector<int32_t> targets(kToneFullLevel + 1);
+    for (int32_t j = 0; j <= kToneFullLevel; ++j) targets[size_t(j)] = ToneNearest(double(j) / kToneFullLevel * insidePixels);
+    return targets;
+}
+
+bool BuildToneCoverage(const SToneShapeCell& cell, int32_t shape, double density, std::vector<uint8_t>& coverage) {
+    if (!cell.layout || cell.layout->pixelCount <= 0 || !HasSimpleShape(shape)) return false;
+    try {
+        coverage.assign(size_t(cell.layout->pixelCount), kTonePaper);
+        const CellPoints p = MakePoints(cell, 0.1);
+        double share = std::isfinite(density) ? std::clamp(density, 0.0, 1.0) : 0.0;
+        const bool inverted = shape == kToneWhiteSquare;
+        if (inverted) share = 1.0 - share;
+        const int32_t target = ToneNearest(share * p.insideCount);
+        const bool line = shape == kToneLine;
+        const double start = (shape == kToneCircle || shape == kToneDiamond || shape == kToneEllipse) ? cell.period
+                                                                                                    : cell.period / 2.0;
+        double r = start, step = start;
+        int32_t previous = -1, repeats = 0;
+        double smallestAbove = -1.0;
+        bool settled = false;
+        for (int32_t pass = 0, passes = line ? 21 : 20; pass < passes && !settled; ++pass) {
+            const int32_t count = MarkCoverage(cell, shape, p, r, -1, coverage);
+            if (count == target) {
+                settled = true;
+                break;
+            }
+            if (count > target && (smallestAbove < 0.0 || r < smallestAbove)) smallestAbove = r;
+            if (count == previous && count > target) {
+                // No size gives exactly the target: keep the first pixels of this size in tile order.
+                if (!line) {
+                    MarkCoverage(cell, shape, p, r, target, coverage);
+                    settled = true;
+                    break;
+                }
+                if (++repeats == 4) settled = true;
+            }
+            previous = count;
+            r += count < target ? step / 2.0 : -step / 2.0;
+            step /= 2.0;
+        }
+        // The halving can close in on a jump in the count from below and never cross it: settle on the
+        // smallest size that overshot instead of leaving whatever the last pass marked.
+        if (!settled && !line && smallestAbove >= 0.0) MarkCoverage(cell, shape, p, smallestAbove, target, coverage);
+        if (inverted)
+            for (size_t i = 0; i < coverage.size(); ++i)
+                if (p.inside[i]) coverage[i] = coverage[i] == kToneInk ? kTonePaper : kToneInk;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool BuildToneSmoothCoverage(const SToneShapeCell& cell, int32_t shape, double density, std::vector<uint8_t>& coverage) {
+    if (!cell.layout || cell.layout->pixelCount <= 0) return false;
+    SToneCellLayout large;
+    if (!BuildToneCellLayout(cell.layout->cellA * 4, cell.layout->cellB * 4, large)) return false;
+    std::vector<uint8_t> fine;
+    const SToneShapeCell largeCell{&large, cell.period * 4.0, cell.angle};
+    if (!BuildToneCoverage(largeCell, shape, density, fine)) return false;
+    try {
+        coverage.assign(size_t(cell.layout->pixelCount), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const int32_t w = cell.layout->width;
+    for (int32_t y = 0; y < w; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t sum = 0, count = 0;
+            for (int32_t sy = 4 * y; sy < 4 * y + 4; ++sy)
+                for (int32_t sx = 4 * x; sx < 4 * x + 4; ++sx) {
+                    const size_t i = size_t(sy) * size_t(large.width) + size_t(sx);
+                    if (large.mask[i] == kToneOutside) continue;
+                    sum += fine[i];
+                    ++count;
+                }
+            if (count > 0) coverage[size_t(y * w + x)] = uint8_t(sum / count);
+        }
+    return true;
+}
+
+bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<int32_t>& thresholds) {
+    if (!cell.layout || cell.layout->pixelCount <= 0 || !HasSimpleShape(shape)) return false;
+    try {
+        thresholds.assign(size_t(cell.layout->pixelCount), kToneUnassigned);
+        const CellPoints p = MakePoints(cell, 0.0);
+        const std::vector<int32_t> targets = ToneLevelTargets(p.insideCount);
+        const double w = cell.layout->width;
+        const double growth = w * 0.01;
+        const bool twoPhases = shape == kToneCircle || shape == kToneEllipse;
+        const double stretch = shape == kToneEllipse ? 0.75 : 1.0;
+        const double widest = (w + 1.0) / 2.0 * ((w + 1.0) / 2.0);
+        const double h = p.half;
+        const double corners[4][2] = {{h, h}, {-h, h}, {-h, -h}, {h, -h}};
+        int32_t phase = 1;
+        double size = 0.0; // squared radius of the round shapes, half-size of the others
+        auto inShape = [&](size_t i) {
+            if (!twoPhases) return InSimpleShape(cell, shape == kToneWhiteSquare ? kToneSquare : shape, p, i, size);
+            if (phase == 1) {
+                const double su = stretch * p.u[i];
+                return p.inner[i] && su * su + p.v[i] * p.v[i] < size;
+            }
+            if (p.inner[i]) return true;
+            for (const auto& c : corners) {
+                const double du = stretch * (p.u[i] - c[0]), dv = p.v[i] - c[1];
+                if (du * du + dv * dv < size) return false;
+            }
+            return true;
+        };
+        auto countInShape = [&] {
+            int32_t n = 0;
+            for (size_t i = 0; i < thresholds.size(); ++i) n += p.inside[i] && inShape(i);
+            return n;
+        };
+        auto enterSecondPhase = [&] {
+            phase = 2;
+            size = widest;
+        };
+        int32_t assigned = 0, previousTarget = 0;
+        for (int32_t j = 0; j <= kToneFullLevel; ++j) {
+            const int32_t target = targets[size_t(j)];
+            if (target == previousTarget) continue;
+            previousTarget = target;
+            if (twoPhases && phase == 1 && j >= kToneFullLevel / 2) enterSecondPhase();
+            while (countInShape() < target) {
+                if (!twoPhases) {
+                    if (size >= 2.0 * w) break;
+                    size = std::min(size + growth, 2.0 * w);
+                } else if (phase == 1) {
+                    if (size >= widest) enterSecondPhase();
+                    else size = std::min(size + growth, widest);
+                } else {
+                    if (size <= 0.0) break;
+                    size = std::max(size - growth, 0.0);
+                }
+            }
+            for (size_t i = 0; i < thresholds.size() && assigned < target; ++i)
+                if (p.inside[i] && thresholds[i] == kToneUnassigned && inShape(i)) {
+                    thresholds[i] = j;
+                    ++assigned;
+                }
+        }
+        if (shape == kToneWhiteSquare)
+            for (size_t i = 0; i < thresholds.size(); ++i)
+                if (p.inside[i]) thresholds[i] = kToneFullLevel - thresholds[i];
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace Zantor
