@@ -1,6 +1,6 @@
 #pragma once
-// Each bone of a layer draws through a view and projection of its own, derived from
-// the camera and pinned so that the bone's start lands where its parent's projection puts it.
+// Exaggerated or softened perspective on a character: every bone projects with its own camera, made
+// from the real one and shifted until the bone's root meets the point its parent bone projects it to.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,7 +35,7 @@ public:
     float PixelsPerUnit(const V3f& p) const;
     float ScaledDistance(const V3f& p, float length) const;
     bool GetEyePlane(double plane[4]) const;
-    // Model = matrix x the camera's inverse view, on the owning perspective.
+    // Sets the owner's model matrix from a model-view one (the camera's view taken back out).
     void SetModelView(const M44f& matrix);
 
     N3DBonePerspectiveRecord* parent;
@@ -107,7 +107,8 @@ struct N3DVertexBones {
 };
 
 M44f RigidInverse(const M44f& m);
-// The point at the bone's screen position with the camera's depth; false (point unchanged) behind an eye.
+// Moves p to where the bone's camera shows it, keeping the depth the real camera gives it; when the bone's
+// camera cannot see it, p stays and the answer is false.
 bool DeformPoint(V3f& p, const M44f& bone, const M44f& camera, const M44f& cameraInverse);
 bool DeformPointComposed(V3f& p, const M44f& bone, const M44f& camera1, const M44f& camera2, const M44f& inverse1,
                          const M44f& inverse2);

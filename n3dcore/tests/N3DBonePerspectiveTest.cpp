@@ -58,7 +58,7 @@ Imath::V2f Screen(const V3f& p, const M44f& m) {
 
 } // namespace
 
-TEST(N3DBonePerspective, OrthographicCameraChangesNothing) {
+TEST(N3DBonePerspective, WithoutPerspectiveNothingIsComputed) {
     Rig rig;
     rig.camera.SetFrustum(0.1f, 100, -2, 2, 1.6f, -1.6f, true);
     EXPECT_FALSE(rig.perspective.IsPerspectiveActive());
@@ -182,7 +182,7 @@ TEST(N3DBonePerspective, DeformationsAgainstNumpy) {
         got.push_back({float(ok), p.x, p.y, p.z});
         lines.push_back(s.str());
 
-        // A triangle whose corners blend two bones each.
+        // Each corner weighted between two bones.
         N3DVertexBones table[3];
         std::ostringstream t;
         t.precision(9);
