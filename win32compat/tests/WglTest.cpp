@@ -100,6 +100,20 @@ TEST_F(WglTest, PixelFormatsDescribeTheClosestConfigAndAreSetOnce) {
     ReleaseDC(h, dc);
 }
 
+TEST_F(WglTest, ARequestWithoutAColourDepthGetsTrueColour) {
+    HWND h = Shown({0, 0, 8, 8});
+    HDC dc = GetDC(h);
+    const PIXELFORMATDESCRIPTOR want = Request(0, 0, 0, 0);
+    const int n = ChoosePixelFormat(dc, &want);
+    ASSERT_GT(n, 0);
+    PIXELFORMATDESCRIPTOR got{};
+    ASSERT_GT(DescribePixelFormat(dc, n, sizeof got, &got), 0);
+    EXPECT_EQ(got.cRedBits, 8);
+    EXPECT_EQ(got.cGreenBits, 8);
+    EXPECT_EQ(got.cBlueBits, 8);
+    ReleaseDC(h, dc);
+}
+
 TEST_F(WglTest, TheArbChoiceOffersFourSamplesUnlessTheExtensionIsHidden) {
     HWND h = Shown({0, 0, 16, 16});
     HDC dc = GetDC(h);
@@ -185,6 +199,35 @@ TEST_F(WglTest, AWindowDrawsIntoABufferOfItsClientSizeThatSwappingPresents) {
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
     EXPECT_TRUE(wglDeleteContext(rc));
     EXPECT_FALSE(wglDeleteContext(rc));
+    ReleaseDC(h, dc);
+}
+
+TEST_F(WglTest, AWideFramePresentsEveryRowInPlaceAndOpaque) {
+    // Wide enough that the frame is read in several bands, the last one short.
+    constexpr int kWidth = 1200, kHeight = 237;
+    HWND h = Shown({0, 0, kWidth, kHeight});
+    HDC dc = nullptr;
+    HGLRC rc = Prepare(h, dc);
+    ASSERT_NE(rc, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    auto colour = [](int y) { return uint32_t(y & 0xFF) << 16 | uint32_t((255 - y) & 0xFF) << 8 | uint32_t((y * 7) & 0xFF); };
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < kHeight; ++y) {
+        const uint32_t c = colour(y);
+        glScissor(0, kHeight - 1 - y, kWidth, 1);
+        glClearColor(float(c >> 16) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(SwapBuffers(dc));
+    const ts::Capture c = ts::CaptureClient(h);
+    ASSERT_EQ(c.width, kWidth);
+    ASSERT_EQ(c.height, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x : {0, 1, kWidth / 2, kWidth - 1})
+            ASSERT_EQ(c.At(x, y), 0xFF000000u | colour(y)) << x << "," << y;
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(rc));
     ReleaseDC(h, dc);
 }
 

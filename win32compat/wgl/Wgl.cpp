@@ -169,8 +169,10 @@ void ClearCurrent() {
 }
 
 // How far a format lies from a request; formats that fall short weigh far more than ones with extra.
+// No colour depth asked means the screen's: true colour, never a 16-bit buffer that would shift every mid-tone.
 int Distance(const Format& f, int color, int alpha, int depth, int stencil) {
     auto miss = [](int have, int want) { return have >= want ? have - want : 1000 * (want - have); };
+    if (color == 0) color = 24;
     return miss(f.ColorBits(), color) + miss(f.alpha, alpha) + miss(f.depth, depth) + miss(f.stencil, stencil);
 }
 
@@ -400,20 +402,40 @@ BOOL wglShareLists(HGLRC source, HGLRC target) {
     return TRUE;
 }
 
+namespace {
+
+// Copies a row setting every pixel's alpha byte; sixteen pixels a step so it stays in vector registers.
+void CopyOpaqueRow(uint8_t* dst, const uint8_t* src, int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        uint32_t block[16];
+        std::memcpy(block, src + size_t(x) * 4, sizeof block);
+        for (uint32_t& p : block) p |= 0xFF000000u;
+        std::memcpy(dst + size_t(x) * 4, block, sizeof block);
+    }
+    for (; x < n; ++x) {
+        std::memcpy(dst + size_t(x) * 4, src + size_t(x) * 4, 3);
+        dst[size_t(x) * 4 + 3] = 0xFF;
+    }
+}
+
+} // namespace
+
 BOOL SwapBuffers(HDC dc) {
     State& s = S();
     HWND w = WindowOf(dc);
     Drawable* d = nullptr;
+    bool opaque = true;
     {
         std::lock_guard<std::mutex> g(s.lock);
         d = DrawableLocked(s, dc, false);
+        if (d && d->format) opaque = s.formats[size_t(d->format) - 1].alpha == 0;
     }
     if (!w || !d || tCurrent.drawable != d || d->surface == EGL_NO_SURFACE) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     const int width = d->width, height = d->height;
-    std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
     // Read the default framebuffer's back buffer whatever the caller has bound or set for packing.
     auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
     auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"));
@@ -426,33 +448,45 @@ BOOL SwapBuffers(HDC dc) {
     glReadBuffer(GL_BACK);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    glPopClientAttrib();
-    glReadBuffer(GLenum(readBuffer));
-    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
-    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
-    return presenter::WithWindowPixels(w, presenter::Content::Drawn, [&](Canvas& canvas, POINT origin, RECT box) {
+    const BOOL shown = presenter::WithWindowPixels(w, presenter::Content::Drawn, [&](Canvas& canvas, POINT origin, RECT box) {
         RECT touched{};
         const RECT area{origin.x, origin.y, origin.x + width, origin.y + height};
         const RECT bounds{0, 0, canvas.width, canvas.height};
         RECT cut{};
         if (!IntersectRect(&cut, &area, &box) || !IntersectRect(&touched, &cut, &bounds)) return RECT{};
-        for (int y = touched.top; y < touched.bottom; ++y) {
-            // GL rows run bottom-up; the surface's top-down.
-            const uint8_t* src = rows.data() + (size_t(height - 1 - (y - origin.y)) * size_t(width) +
-                                                size_t(touched.left - origin.x)) * 4;
-            uint8_t* dst = canvas.Row(y) + size_t(touched.left) * 4;
-            const int n = touched.right - touched.left;
-            std::memcpy(dst, src, size_t(n) * 4);
-            for (int x = 0; x < n; ++x) dst[x * 4 + 3] = 0xFF;
+        const int n = touched.right - touched.left, rowsShown = touched.bottom - touched.top;
+        // GL rows run bottom-up from the buffer's foot; the surface's top-down.
+        const int glX = touched.left - origin.x, glY = height - (touched.bottom - origin.y);
+        // Bands small enough to stay in cache: each is read, then flipped into the surface with its alpha set
+        // in the same pass, so the frame crosses memory once as a bare read-back does.
+        const int bandRows = std::max(1, std::min(rowsShown, (256 * 1024) / std::max(1, n * 4)));
+        thread_local std::vector<uint8_t> band;
+        band.resize(size_t(n) * size_t(bandRows) * 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        for (int done = 0; done < rowsShown; done += bandRows) {
+            const int count = std::min(bandRows, rowsShown - done);
+            // The band's top surface row is GL row glY + rowsShown - 1 - done.
+            glReadPixels(glX, glY + rowsShown - done - count, n, count, GL_BGRA, GL_UNSIGNED_BYTE, band.data());
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* src = band.data() + size_t(count - 1 - i) * size_t(n) * 4;
+                uint8_t* dst = canvas.Row(touched.top + done + i) + size_t(touched.left) * 4;
+                if (opaque)
+                    std::memcpy(dst, src, size_t(n) * 4);
+                else
+                    CopyOpaqueRow(dst, src, n);
+            }
         }
         return touched;
     }) ? TRUE : FALSE;
+    glPopClientAttrib();
+    glReadBuffer(GLenum(readBuffer));
+    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+    return shown;
 }
 
 const char* wglGetExtensionsStringARB(HDC) {

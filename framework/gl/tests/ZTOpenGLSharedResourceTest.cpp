@@ -228,8 +228,8 @@ TEST_F(ViewContextTest, PixelAlignedQuadsArePresentedOnTheBoardExactly) {
     const int32_t board = Board(w, RECT{4, 6, 4 + kWidth, 6 + kHeight});
     auto view = ViewContext(w, board);
     ASSERT_TRUE(view->IsValid());
-    const Quad quads[] = {{0, 0, kWidth, kHeight, 0x000000}, {2, 3, 10, 9, 0xFF0000},
-                          {6, 5, 20, 16, 0x00FF00}, {23, 0, 24, 1, 0x0000FF}, {0, 17, 1, 18, 0xFFFFFF}};
+    const Quad quads[] = {{0, 0, kWidth, kHeight, 0x000000}, {2, 3, 10, 9, 0xFF3080},
+                          {6, 5, 20, 16, 0x17C301}, {23, 0, 24, 1, 0x0000FF}, {0, 17, 1, 18, 0x7F7F7F}};
     view->BeginDraw();
     gl::glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
