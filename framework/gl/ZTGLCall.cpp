@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "framework/gl/ZT3DCOpenGLVertexBuffer.h"
+
 namespace Zantor::ZTGLCall {
 
 namespace {
@@ -97,6 +99,11 @@ bool IsMultisampleFrameBufferSupported() {
 
 bool IsShaderSupported() { return HasExtension("GL_ARB_vertex_shader") && HasExtension("GL_ARB_fragment_shader"); }
 
+namespace {
+constexpr int kAttributeFloats[] = {3, 3, 2, 4};
+constexpr GLenum kAttributeStates[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY};
+} // namespace
+
 void SetArrayPointer(int attribute, GLsizei stride, const void* pointer) {
     switch (attribute) {
     case 0: glVertexPointer(3, GL_FLOAT, stride, pointer); break;
@@ -110,16 +117,37 @@ void SetArrayPointer(int attribute, GLsizei stride, const void* pointer) {
 void SetSeparateVertexArrays(const std::vector<float>& positions, const std::vector<float>& normals,
                              const std::vector<float>& texCoords) {
     const std::vector<float>* arrays[] = {&positions, &normals, &texCoords};
-    const GLenum states[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY};
     for (int i = 0; i < 3; ++i) {
         if (arrays[i]->empty()) {
-            glDisableClientState(states[i]);
+            glDisableClientState(kAttributeStates[i]);
         } else {
-            glEnableClientState(states[i]);
+            glEnableClientState(kAttributeStates[i]);
             SetArrayPointer(i, 0, arrays[i]->data());
         }
     }
     glDisableClientState(GL_COLOR_ARRAY);
+}
+
+GLsizei GetInterleavedStride(const ZT3DIVertexBuffer& buffer) {
+    GLsizei floats = 0;
+    for (size_t a = 0; a < 4; ++a)
+        if (buffer.HasAttribute(a)) floats += kAttributeFloats[a];
+    return floats * GLsizei(sizeof(float));
+}
+
+void SetInterleavedVertexArrays(const ZT3DIVertexBuffer& buffer) {
+    const GLsizei stride = GetInterleavedStride(buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.GetName());
+    size_t offset = 0;  // in floats
+    for (size_t a = 0; a < 4; ++a) {
+        if (!buffer.HasAttribute(a)) {
+            glDisableClientState(kAttributeStates[a]);
+            continue;
+        }
+        glEnableClientState(kAttributeStates[a]);
+        SetArrayPointer(int(a), stride, reinterpret_cast<const void*>(offset * sizeof(float)));
+        offset += size_t(kAttributeFloats[a]);
+    }
 }
 
 void DisableVertexArrays() {

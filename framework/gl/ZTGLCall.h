@@ -12,6 +12,10 @@
 
 #include "framework/foundation/ZTString.h"
 
+namespace Zantor {
+class ZT3DIVertexBuffer;
+}
+
 namespace Zantor::ZTGLCall {
 
 #define ZTGL_DIRECT(result, name, params, args) \
@@ -127,6 +131,9 @@ void SetArrayPointer(int attribute, GLsizei stride, const void* pointer);
 // Three separate arrays: positions (3 floats), normals (3) and texture coordinates (2) a vertex.
 void SetSeparateVertexArrays(const std::vector<float>& positions, const std::vector<float>& normals,
                              const std::vector<float>& texCoords);
+// One interleaved buffer: bytes a vertex, and its arrays bound at their offsets.
+GLsizei GetInterleavedStride(const ZT3DIVertexBuffer& buffer);
+void SetInterleavedVertexArrays(const ZT3DIVertexBuffer& buffer);
 void DisableVertexArrays();
 void DisableUserPlanes();
 void SetTexture2DEnabled(bool flag);
