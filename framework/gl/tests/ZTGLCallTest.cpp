@@ -217,4 +217,32 @@ TEST(ZTGLCallTest, UtilityFunctionsLeaveTheArrayAndTextureStateTheyName) {
     gl::glDeleteTextures(1, &texture);
 }
 
+TEST(ZTGLCallTest, GLUWorksInAnEGLContext) {
+    gltest::PbufferContext context;
+    ASSERT_TRUE(context.Ok());
+    // A 2 x 2 image scaled to one pixel averages its four.
+    const unsigned char in[16] = {0, 10, 20, 255, 100, 30, 60, 255, 200, 50, 100, 255, 40, 70, 140, 255};
+    unsigned char out[4] = {};
+    ASSERT_EQ(gl::gluScaleImage(GL_RGBA, 2, 2, GL_UNSIGNED_BYTE, in, 1, 1, GL_UNSIGNED_BYTE, out), 0);
+    EXPECT_EQ(out[0], 85);
+    EXPECT_EQ(out[1], 40);
+    EXPECT_EQ(out[2], 80);
+    EXPECT_EQ(out[3], 255);
+    // The projection GLU sets up maps the corners of its rectangle to the viewport's.
+    ::glViewport(0, 0, 16, 16);
+    ::glMatrixMode(GL_PROJECTION);
+    ::glLoadIdentity();
+    gl::gluOrtho2D(0, 8, 0, 4);
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    ::glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    ::glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    ::glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble x = 0, y = 0, z = 0;
+    ASSERT_EQ(gluProject(8, 4, 0, model, projection, viewport, &x, &y, &z), GL_TRUE);
+    EXPECT_DOUBLE_EQ(x, 16);
+    EXPECT_DOUBLE_EQ(y, 16);
+    EXPECT_EQ(::glGetError(), GLenum(GL_NO_ERROR));
+}
+
 } // namespace
