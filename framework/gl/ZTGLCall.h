@@ -112,6 +112,16 @@ ZTGL_DIRECT(GLint, gluScaleImage, (GLenum format, GLint wIn, GLint hIn, GLenum t
 ZTGL_DIRECT(void, glReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels), (x, y, width, height, format, type, pixels))
 #undef ZTGL_DIRECT
 
+// Also bring a memory context's bitmap up to date with what GL drew for it.
+inline void glFlush() {
+    ::glFlush();
+    w32c::wgl::CopyDrawingToBitmap();
+}
+inline void glFinish() {
+    ::glFinish();
+    w32c::wgl::CopyDrawingToBitmap();
+}
+
 // The loader members.
 #define X(name, pointer, result, params, args, extension, core) result name params;
 #include "framework/gl/ZTGLLoaderEntries.h"

@@ -260,6 +260,76 @@ TEST_F(WglTest, ListsAreSharedOnlyBeforeAContextIsFirstUsed) {
     ReleaseDC(h, dc);
 }
 
+// A bottom-up 32-bit DIB section selected into a new memory context.
+struct DibContext {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint32_t* bits = nullptr;
+    DibContext(int width, int height) {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* p = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        previous = SelectObject(dc, bitmap);
+    }
+    ~DibContext() {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+TEST_F(WglTest, AMemoryContextsBitmapReceivesWhatGLDrewAtTheCopy) {
+    constexpr int kWidth = 20, kHeight = 12;
+    HGLRC rc = nullptr;
+    {
+        DibContext dib(kWidth, kHeight);
+        ASSERT_NE(dib.bits, nullptr);
+        PIXELFORMATDESCRIPTOR pfd = Request(32, 8, 32, 0);
+        pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL;
+        const int format = ChoosePixelFormat(dib.dc, &pfd);
+        ASSERT_GT(format, 0);
+        ASSERT_TRUE(SetPixelFormat(dib.dc, format, &pfd));
+        rc = wglCreateContext(dib.dc);
+        ASSERT_NE(rc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dib.dc, rc));
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], kWidth);
+        EXPECT_EQ(viewport[3], kHeight);
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Red in GL's rows 0 and 1, the bitmap's bottom two; columns 3 to 7.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(3, 0, 5, 2);
+        glClearColor(1.0f, 0.0f, 0.0f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glFinish();
+        EXPECT_EQ(dib.bits[0], 0u);  // nothing reaches the bits before the copy
+        w32c::wgl::CopyDrawingToBitmap();
+        // Bottom-up rows: the first row of the bits is the bottom one.
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool red = row < 2 && x >= 3 && x < 8;
+                ASSERT_EQ(dib.bits[row * kWidth + x], red ? 0x80FF0000u : 0xFF0000FFu) << x << "," << row;
+            }
+        ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    }
+    // A new memory context starts without a format.
+    DibContext again(4, 4);
+    EXPECT_EQ(GetPixelFormat(again.dc), 0);
+    EXPECT_TRUE(wglDeleteContext(rc));
+}
+
 TEST_F(WglTest, PbuffersHaveTheirSizeAndADeviceContextToDrawIn) {
     HWND h = Shown({0, 0, 8, 8});
     HDC windowDc = GetDC(h);

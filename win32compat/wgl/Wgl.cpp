@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "win32compat/gdi/DeviceContext.h"
+#include "win32compat/gdi/GdiObjects.h"
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/user/Presenter.h"
 
@@ -60,6 +61,7 @@ struct State {
     bool initialised = false;
     std::vector<Format> formats;  // format n is formats[n - 1]
     std::map<HWND, Drawable> windows;
+    std::map<HDC, Drawable> memory;  // memory contexts given a format
     std::set<Context*> contexts;
     std::set<Pbuffer*> pbuffers;
 };
@@ -116,10 +118,32 @@ Drawable* DrawableLocked(State& s, HDC dc, bool create) {
     auto d = DeviceContextOf(dc);
     if (!d) return nullptr;
     if (auto* p = dynamic_cast<PbufferDC*>(d.get())) return s.pbuffers.count(p->pbuffer) ? &p->pbuffer->drawable : nullptr;
+    if (dynamic_cast<MemoryContext*>(d.get())) {
+        auto it = s.memory.find(dc);
+        if (it != s.memory.end()) return &it->second;
+        if (!create) return nullptr;
+        // Buffers of deleted memory contexts go when another one is set up.
+        for (auto m = s.memory.begin(); m != s.memory.end();) {
+            if (DeviceContextOf(m->first)) {
+                ++m;
+                continue;
+            }
+            if (m->second.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, m->second.surface);
+            m = s.memory.erase(m);
+        }
+        return &s.memory[dc];
+    }
     if (!d->window || !IsWindow(d->window)) return nullptr;
     auto it = s.windows.find(d->window);
     if (it != s.windows.end()) return &it->second;
     return create ? &s.windows[d->window] : nullptr;
+}
+
+// The bitmap a memory context draws into; null for other contexts.
+std::shared_ptr<Bitmap> SelectedBitmap(HDC dc) {
+    auto d = DeviceContextOf(dc);
+    auto* m = dynamic_cast<MemoryContext*>(d.get());
+    return m ? m->bitmap : nullptr;
 }
 
 HWND WindowOf(HDC dc) {
@@ -208,6 +232,42 @@ std::string WithoutHiddenExtensions(std::string_view list) {
         i = end + 1;
     }
     return out;
+}
+
+void CopyDrawingToBitmap() {
+    if (!tCurrent.dc || !tCurrent.drawable) return;
+    auto bitmap = SelectedBitmap(tCurrent.dc);
+    if (!bitmap || !bitmap->GetCanvas().format.IsBgra()) return;
+    const Canvas canvas = bitmap->GetCanvas();
+    const int width = std::min(canvas.width, tCurrent.drawable->width);
+    const int height = std::min(canvas.height, tCurrent.drawable->height);
+    if (width <= 0 || height <= 0) return;
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
+    auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"));
+    GLint readFramebuffer = 0, packBuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    GLint readBuffer = 0;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glReadBuffer(GL_BACK);
+    // GL's row 0 is the bitmap's bottom row, as when GL draws into the bitmap itself.
+    thread_local std::vector<uint8_t> rows;
+    rows.resize(size_t(width) * size_t(height) * 4);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    for (int r = 0; r < height; ++r)
+        std::memcpy(canvas.Row(canvas.height - 1 - r), rows.data() + size_t(r) * size_t(width) * 4, size_t(width) * 4);
+    glReadBuffer(GLenum(readBuffer));
+    glPopClientAttrib();
+    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
 }
 
 } // namespace w32c::wgl
@@ -360,6 +420,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
         RECT client{};
         GetClientRect(w, &client);
         if (!SizeSurfaceLocked(s, *d, client.right - client.left, client.bottom - client.top)) return FALSE;
+    } else if (auto bitmap = SelectedBitmap(dc)) {
+        if (!SizeSurfaceLocked(s, *d, bitmap->Width(), bitmap->Height())) return FALSE;
     } else if (d->surface == EGL_NO_SURFACE) {
         return FALSE;
     }

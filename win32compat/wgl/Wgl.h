@@ -124,5 +124,9 @@ namespace w32c::wgl {
 bool IsExtensionHidden(std::string_view name);
 // An extension list (names apart by spaces) without the hidden ones.
 std::string WithoutHiddenExtensions(std::string_view list);
+// GL draws a memory context's bitmap into a buffer of its own: after glFlush or glFinish this copies the
+// buffer of a context current on a memory context into the 32-bit bitmap selected there. Elsewhere it does
+// nothing.
+void CopyDrawingToBitmap();
 
 } // namespace w32c::wgl

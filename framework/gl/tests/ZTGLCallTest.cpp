@@ -245,4 +245,44 @@ TEST(ZTGLCallTest, GLUWorksInAnEGLContext) {
     EXPECT_EQ(::glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST(ZTGLCallTest, FlushAndFinishBringAMemoryContextsBitmapUpToDate) {
+    gltest::PinSoftwareRenderer();
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* p = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL;
+    pfd.cColorBits = 32;
+    pfd.cAlphaBits = 8;
+    pfd.cDepthBits = 32;
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+    HGLRC rc = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    const uint32_t* bits = static_cast<const uint32_t*>(p);
+    gl::glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    gl::glClear(GL_COLOR_BUFFER_BIT);
+    gl::glFlush();
+    EXPECT_EQ(bits[0], 0xFF00FF00u);
+    gl::glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    gl::glClear(GL_COLOR_BUFFER_BIT);
+    gl::glFinish();
+    EXPECT_EQ(bits[7], 0xFFFFFFFFu);
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(rc);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 } // namespace
