@@ -10,6 +10,7 @@
 #include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTPeriodicTick.h"
+#include "framework/app/ZTWindowHooks.h"
 #include "framework/graphics/ZTMenu.h"
 #include "framework/platform/WindowTableWin.h"
 #include "framework/ui/controls/ZTMenuBar.h"
@@ -212,11 +213,14 @@ TEST_F(WindowRegistry, TheHooksOfLowerFoldersReachTheWindows) {
     SetWindowMenus(menu, second);
     int keyOne = 0;
     Legacy::SPlatformWindow* told = nullptr;
-    ZTWindowRegistry::RegisterNotificationHandler(1, [&](uint32_t key, Legacy::SPlatformWindow* record) {
+    // Registered from below the window layer, through the forwarder the registry installed.
+    RegisterWindowHook(1, [&](uint32_t key, Legacy::SPlatformWindow* record) {
         EXPECT_EQ(key, 1u);
         told = record;
         ++keyOne;
     });
+    RegisterGraphicContextFactory(2, [](Legacy::SPlatformWindow*, uint32_t) { return nullptr; });
+    EXPECT_NE(ZTWindowRegistry::Get()->FindSurfaceFactory(2), nullptr);
     // The periodic tick stored before the main window starts with it, as its handler timer.
     int ticks = 0;
     EXPECT_EQ(StartPeriodicTick(ZTTimeSecond(int64_t(10)), [&](ZTEvent&) -> uint32_t { return ++ticks, 1; }), 1u);

@@ -6,6 +6,7 @@
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTPeriodicTick.h"
 #include "framework/app/ZTRiseModeManager.h"
+#include "framework/app/ZTWindowHooks.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/graphics/ZTMenu.h"
 #include "framework/platform/BoardWindowsWin.h"
@@ -87,6 +88,7 @@ void ZTWindowRegistry::Create() {
     Legacy::StartPlatformFramework();
     g_registry = new ZTWindowRegistry;
     SetWindowMenusHook(&WindowMenus);
+    SetWindowHookRegistrars(SWindowHookRegistrars{&RegisterNotificationHandler, &RegisterSurfaceFactory});
     SetRiseWindowOperations(SRiseWindowOperations{&CloseRiseWindow, &RiseWindowKind});
     SetFrameworkBusyQuery(&FrameworkIsBusy);
     SetPeriodicTickHooks(SPeriodicTickHooks{&StartTick, &StopTick});
@@ -102,6 +104,7 @@ void ZTWindowRegistry::Destroy() {
     ZTWindowRegistry* registry = g_registry;
     g_registry = nullptr;
     SetWindowMenusHook(nullptr);
+    SetWindowHookRegistrars(SWindowHookRegistrars{});
     SetRiseWindowOperations(SRiseWindowOperations{});
     SetFrameworkBusyQuery(nullptr);
     SetPeriodicTickHooks(SPeriodicTickHooks{});
