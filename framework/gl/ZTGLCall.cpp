@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/gl/ZT3DCOpenGLVertexBuffer.h"
+#include "framework/gl/ZTGLOffscreen.h"
 
 namespace Zantor::ZTGLCall {
 
@@ -126,6 +127,11 @@ void SetSeparateVertexArrays(const std::vector<float>& positions, const std::vec
         }
     }
     glDisableClientState(GL_COLOR_ARRAY);
+}
+
+int32_t wglShareLists(const ZTGLOffscreen* source, const ZTGLOffscreen* target) {
+    if (!source || !target || !source->valid || !target->valid) return 0;
+    return ::wglShareLists(source->glContext, target->glContext) ? 1 : 0;
 }
 
 GLsizei GetInterleavedStride(const ZT3DIVertexBuffer& buffer) {

@@ -14,6 +14,7 @@
 
 namespace Zantor {
 class ZT3DIVertexBuffer;
+struct ZTGLOffscreen;
 }
 
 namespace Zantor::ZTGLCall {
@@ -141,6 +142,8 @@ void SetArrayPointer(int attribute, GLsizei stride, const void* pointer);
 // Three separate arrays: positions (3 floats), normals (3) and texture coordinates (2) a vertex.
 void SetSeparateVertexArrays(const std::vector<float>& positions, const std::vector<float>& normals,
                              const std::vector<float>& texCoords);
+// Shares the source offscreen context's display lists with the target's when both are valid; 1 when done.
+int32_t wglShareLists(const ZTGLOffscreen* source, const ZTGLOffscreen* target);
 // One interleaved buffer: bytes a vertex, and its arrays bound at their offsets.
 GLsizei GetInterleavedStride(const ZT3DIVertexBuffer& buffer);
 void SetInterleavedVertexArrays(const ZT3DIVertexBuffer& buffer);

@@ -54,7 +54,9 @@ int32_t Failed(ZTGLContext* context) {
     return 0;
 }
 
-int32_t InitializeWithDummyWindow() {
+} // namespace
+
+int32_t ZTGLContextInitializeWithDummyWindow(uint8_t alphaBits) {
     HDC previousDC = wglGetCurrentDC();
     HGLRC previousRC = wglGetCurrentContext();
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -73,6 +75,7 @@ int32_t InitializeWithDummyWindow() {
         PIXELFORMATDESCRIPTOR pfd = Template();
         HDC screen = GetDC(nullptr);
         pfd.cColorBits = BYTE(GetDeviceCaps(screen, BITSPIXEL));
+        pfd.cAlphaBits = alphaBits;
         ReleaseDC(nullptr, screen);
         const int format = ChoosePixelFormat(dc, &pfd);
         if (format && SetPixelFormat(dc, format, &pfd)) {
@@ -89,6 +92,8 @@ int32_t InitializeWithDummyWindow() {
     UnregisterClassW(u"ZTGL_dummy", instance);
     return result;
 }
+
+namespace {
 
 int32_t MultisamplePath(const SGLPixelFormat& f, ZTGLContext* context, HWND window, ZTGLContext* shareWith) {
     if (!window || !HasBoth("WGL_ARB_multisample", "GL_ARB_multisample") ||
@@ -204,7 +209,7 @@ int32_t ZTGLContextInitialize(const SGLPixelFormat* format, ZTGLContext* context
     const SGLPixelFormat f = format ? *format : NoRecordFormat();
     if (f.multisample) {
         if (!g_dummyDone) {
-            InitializeWithDummyWindow();
+            ZTGLContextInitializeWithDummyWindow(0);
             g_dummyDone = true;
         }
         if (format && MultisamplePath(f, context, window, shareWith)) return 1;

@@ -47,6 +47,9 @@ int32_t ZTGLContextInitialize(const SGLPixelFormat* format, ZTGLContext* context
                               ZTGLContext* shareWith);
 int32_t ZTGLContextInitializeForChild(ZTGLContext* context, Legacy::SPlatformWindow* frameworkWindow, int32_t childId,
                                       const SGLPixelFormat* format, ZTGLContext* shareWith);
+// Initialises the extension loader in a context on a throw-away window ("ZTGL_dummy") of the screen's
+// colour depth and the given alpha bits; 1 when a pixel format could be set there.
+int32_t ZTGLContextInitializeWithDummyWindow(uint8_t alphaBits);
 // Puts a valid record on another window of the same pixel format, keeping its GL context and so every
 // object made in it; false (record unchanged) when that window cannot take the format.
 bool ZTGLContextMoveToWindow(ZTGLContext* context, HWND window);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "win32compat/user/Desktop.h"
@@ -449,10 +450,29 @@ DWORD SetClassLongW(HWND hwnd, int index, LONG value) {
 
 // ---- Creation and destruction --------------------------------------------------------------------------
 
+namespace {
+
+// The system's static class, registered at its first use: a plain window that draws nothing of its own.
+void EnsureStaticClass(LPCWSTR className) {
+    if (!className || NameIsAtom(className) || UpperCase(WView(className)) != u"STATIC") return;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_GLOBALCLASS;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"STATIC";
+        RegisterClassExW(&wc);
+    });
+}
+
+} // namespace
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param) {
     const DWORD requested = style;
     HWND hwnd;
+    EnsureStaticClass(className);
     {
         UserGuard lk(UserLock());
         auto queue = CurrentQueueRefLocked(true);

@@ -1,0 +1,45 @@
+#pragma once
+// A pair of frame buffers for 3D layers, with their size, sample count and read-back buffer. One lives for
+// the whole run; its GL objects exist only between an initialisation and Release.
+#include <cstdint>
+#include <memory>
+
+#include "framework/foundation/ZTCriticalSection.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/gl/ZTGLFrameBuffer.h"
+
+namespace Zantor {
+
+class ZT3DLayerUtilGLBuffer {
+public:
+    ZT3DLayerUtilGLBuffer() = default;
+    // Releases first; takes no lock.
+    virtual ~ZT3DLayerUtilGLBuffer();
+    ZT3DLayerUtilGLBuffer(const ZT3DLayerUtilGLBuffer&) = delete;
+    ZT3DLayerUtilGLBuffer& operator=(const ZT3DLayerUtilGLBuffer&) = delete;
+
+    // Unbinds and deletes both frame buffers and drops the shared object; nothing until initialised. The
+    // pixel buffer, the size, the sample count and the lock stay.
+    void Release();
+
+    int32_t m_initialized = 0;
+    int32_t m_frameBufferMade = 0;
+    int32_t m_multisampleBufferMade = 0;
+    ZTOpenGLFrameBuffer m_frameBuffer;
+    ZTGLFrameBufferRecord m_multisampleBuffer;
+    int32_t m_width = 512;
+    int32_t m_height = 512;
+    int32_t m_samples = 4;
+    int32_t m_flags[2] = {1, 1};
+    int32_t m_frameBufferBound = 0;
+    int32_t m_multisampleBufferBound = 0;
+    int32_t m_reserved[5] = {0, 0, 0, 0, 0};
+    ZTData m_pixelBuffer;
+    std::shared_ptr<void> m_shared;
+    ZTCriticalSection m_lock;
+};
+
+// The run's instance.
+ZT3DLayerUtilGLBuffer& GetLayerUtilGLBuffer();
+
+} // namespace Zantor
