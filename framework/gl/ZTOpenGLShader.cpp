@@ -1,0 +1,102 @@
+#include "framework/gl/ZTOpenGLShader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/gl/ZTGLCall.h"
+
+namespace Zantor {
+
+namespace gl = ZTGLCall;
+
+ZTOpenGLShader::~ZTOpenGLShader() { Delete(); }
+
+void ZTOpenGLShader::Delete() {
+    if (m_program) {
+        if (m_vertexShader) gl::glDeleteShader(m_vertexShader);
+        if (m_fragmentShader) gl::glDeleteShader(m_fragmentShader);
+        gl::glDeleteProgram(m_program);
+    }
+    m_program = m_vertexShader = m_fragmentShader = 0;
+}
+
+int32_t ZTOpenGLShader::CreateProgram() {
+    Delete();
+    if (!gl::IsShaderSupported()) return 0;
+    while (::glGetError() != GL_NO_ERROR) {
+    }
+    m_program = gl::glCreateProgram();
+    if (::glGetError() != GL_NO_ERROR || !m_program) {
+        Delete();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t ZTOpenGLShader::CompileVertexShader(const char* source, int32_t length) {
+    return CompileShader(GL_VERTEX_SHADER, m_vertexShader, source, length);
+}
+
+int32_t ZTOpenGLShader::CompileFragmentShader(const char* source, int32_t length) {
+    return CompileShader(GL_FRAGMENT_SHADER, m_fragmentShader, source, length);
+}
+
+int32_t ZTOpenGLShader::CompileShader(uint32_t type, uint32_t& slot, const char* source, int32_t length) {
+    m_log = ZTString();
+    if (!m_program || !source) return 0;
+    if (length == 0) length = int32_t(std::strlen(source));
+    if (slot) gl::glDeleteShader(slot);
+    slot = gl::glCreateShader(type);
+    const GLint lengths[] = {length};
+    gl::glShaderSource(slot, 1, &source, lengths);
+    gl::glCompileShader(slot);
+    GLint status = 0, logLength = 0;
+    gl::glGetShaderiv(slot, GL_COMPILE_STATUS, &status);
+    gl::glGetShaderiv(slot, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 0) {
+        std::vector<char> text(size_t(logLength), 0);
+        GLsizei written = 0;
+        gl::glGetShaderInfoLog(slot, logLength, &written, text.data());
+        DecodeTextBytes(m_log, ZTData(text.data(), written));
+    }
+    return status ? 1 : 0;
+}
+
+int32_t ZTOpenGLShader::Link() {
+    if (!m_program) return 0;
+    gl::glAttachShader(m_program, m_vertexShader);
+    gl::glAttachShader(m_program, m_fragmentShader);
+    gl::glLinkProgram(m_program);
+    GLint status = 0;
+    gl::glGetProgramiv(m_program, GL_LINK_STATUS, &status);
+    return status ? 1 : 0;
+}
+
+int32_t ZTOpenGLShader::Use() {
+    if (!m_program) return 0;
+    gl::glUseProgram(m_program);
+    return 1;
+}
+
+int32_t ZTOpenGLShader::Unuse() {
+    if (!m_program) return 0;
+    gl::glUseProgram(0);
+    return 1;
+}
+
+int32_t ZTOpenGLShader::Location(const char* name) const {
+    return m_program && name ? gl::glGetUniformLocation(m_program, name) : -1;
+}
+
+void ZTOpenGLShader::SetUniformInt(const char* name, int32_t value) { gl::glUniform1i(Location(name), value); }
+
+void ZTOpenGLShader::SetUniformFloatArray(const char* name, int32_t count, const float* values) {
+    gl::glUniform1fv(Location(name), count, values);
+}
+
+void ZTOpenGLShader::SetUniformMatrix3(const char* name, int32_t count, int32_t transpose, const float* values) {
+    gl::glUniformMatrix3fv(Location(name), count, transpose ? GL_TRUE : GL_FALSE, values);
+}
+
+} // namespace Zantor
