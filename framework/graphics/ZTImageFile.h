@@ -158,6 +158,9 @@ std::shared_ptr<ZTVOffscreen> ReadImageData(ZTImportStream& stream, int64_t star
                                             const ZTString& extension, bool convertOrder, int32_t order,
                                             bool convertDepth, int32_t bytesPerChannel, bool maskConversion,
                                             double* resolution);
+// With ReadImageFileWithDefaults's options.
+std::shared_ptr<ZTVOffscreen> ReadImageDataWithDefaults(ZTImportStream& stream, int64_t startPosition,
+                                                        int32_t byteCount, const ZTString& extension);
 
 // True when the codec reported success. The image is not changed; the order and depth are what the
 // caller would like and the codec may get less. The file is written beside an existing target and put in

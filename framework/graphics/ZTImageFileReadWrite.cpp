@@ -265,6 +265,12 @@ std::shared_ptr<ZTVOffscreen> ReadImageFileWithDefaults(const ZTString& path) {
     return ReadImageFile(path, true, 33, true, 1, true, &r);
 }
 
+std::shared_ptr<ZTVOffscreen> ReadImageDataWithDefaults(ZTImportStream& stream, int64_t startPosition,
+                                                        int32_t byteCount, const ZTString& extension) {
+    double r = 0.0;
+    return ReadImageData(stream, startPosition, byteCount, extension, true, 33, true, 1, true, &r);
+}
+
 std::shared_ptr<ZTVOffscreen> ReadImageDataWithCodec(ZTImageFile& codec, ZTImportStream& stream,
                                                      int64_t startPosition, int32_t byteCount, bool convertOrder,
                                                      int32_t order, bool convertDepth, int32_t bytesPerChannel,
