@@ -3,6 +3,7 @@
 // tooltips, board text requests, system commands and scale changes.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "framework/app/ZTCommandDispatcher.h"
@@ -197,7 +198,9 @@ TEST_F(WindowNotifications, HitTestOverGridsOfWindowsAndStatesMatchesTheModel) {
         {"caption region", kFixed, 0, false, false, 0, true},
     };
     std::vector<std::string> lines, got, where;
+    for (const char* desktop : {"1280x800@96", "1280x800@144"})
     for (const Case& c : cases) {
+        ti::SetDesktop(desktop);
         auto window = Chrome(c.style, c.options);
         if (c.folded) window->SetFolded(true);
         if (c.transparent) window->SetHitTestTransparent(true);
@@ -244,15 +247,17 @@ TEST_F(WindowNotifications, HitTestOverGridsOfWindowsAndStatesMatchesTheModel) {
                 SPlatformNotification n = Record({1, x, y, 1, 14});
                 window->OnHitTest(&n);
                 got.push_back(std::to_string(n.Word(4)));
-                where.push_back(std::string(c.name) + " at " + std::to_string(x) + "," + std::to_string(y));
+                where.push_back(std::string(desktop) + " " + c.name + " at " + std::to_string(x) + "," + std::to_string(y));
             }
         }
         if (other) Legacy::DestroyPlatformWindow(other->GetPlatformWindow(), false);
         Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
         Pump();
     }
+    ti::SetDesktop(nullptr);
     const auto expected = testkit::RunPython(kHitModel, lines);
     ASSERT_EQ(expected.size(), got.size());
+    EXPECT_GE(std::set<std::string>(got.begin(), got.end()).size(), 12u) << "the grids reach most answers";
     size_t wrong = 0;
     for (size_t i = 0; i < got.size() && wrong < 10; ++i)
         if (got[i] != expected[i]) {
