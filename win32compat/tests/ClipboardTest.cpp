@@ -18,7 +18,7 @@
 #include "win32compat/gdi/GdiObjects.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/testing/TestSettings.h"
-#include "win32compat/tests/XvfbServer.h"
+#include "testkit/XvfbServer.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include "win32compat/testing/TestSettings.h"
 #include "win32compat/Windows.h"
 // After the stand-in: X11 names clash with its macros.
-#include "win32compat/tests/XvfbServer.h"
+#include "testkit/XvfbServer.h"
 
 namespace {
 

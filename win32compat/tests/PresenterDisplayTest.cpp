@@ -7,7 +7,7 @@
 #include "win32compat/gdi/Gdi.h"
 #include "win32compat/testing/TestSurface.h"
 #include "win32compat/tests/UserTestKit.h"
-#include "win32compat/tests/XvfbServer.h"
+#include "testkit/XvfbServer.h"
 
 
 namespace {

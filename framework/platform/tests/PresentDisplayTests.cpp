@@ -13,7 +13,7 @@
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
 #include "win32compat/testing/TestSurface.h"
-#include "win32compat/tests/XvfbServer.h"
+#include "testkit/XvfbServer.h"
 
 using namespace Zantor;
 using namespace Zantor::Legacy;

@@ -93,6 +93,15 @@ protected:
 
     void Pump() { Zantor::Legacy::DrainPendingMessages(&app_); }
 
+    // A modal dialog out of the way, which blocks the other windows of its level.
+    std::shared_ptr<Zantor::ZTWindow> ShownModalDialog() {
+        auto dialog = Make(1, 0, Zantor::kWindowKindModalDialog, 0);
+        dialog->SetFrame(Zantor::SRect{700, 500, 800, 560});
+        dialog->Show(true);
+        Pump();
+        return dialog;
+    }
+
     // Drops a quit the main window's destruction posted.
     static void DropQuit() {
         MSG m;

@@ -14,6 +14,7 @@
 
 namespace Zantor {
 
+class ZTGraphicContext;
 class ZTPiece;
 class ZTView;
 class ZTWindow;
@@ -69,6 +70,8 @@ public:
     int GetStringListValue(uint32_t id, ZTStringListPtr& out) { return GetTyped(id, out); }
     int GetConstStringListValue(uint32_t id, ZTConstStringListPtr& out) { return GetTyped(id, out); }
     int GetViewReferenceValue(uint32_t id, std::weak_ptr<ZTView>& out) { return GetTyped(id, out); }
+    void SetGraphicContextValue(uint32_t id, const std::shared_ptr<ZTGraphicContext>& value) { SetTyped(id, value); }
+    int GetGraphicContextValue(uint32_t id, std::shared_ptr<ZTGraphicContext>& out) { return GetTyped(id, out); }
 
     void SetInt64Value(uint32_t id, const int64_t& value) { SetTyped(id, value); }
     void SetDoubleValue(uint32_t id, const double& value) { SetTyped(id, value); }

@@ -67,8 +67,10 @@ bool ZTSash::SetMouseCaptureView(ZTView* view) {
 void ZTSash::ReleaseMouseCaptureView(ZTView* view) {
     auto current = m_captureView.lock();
     if (!current || current.get() != view) return;
-    if (auto window = GetWindow()) window->ReleaseMouseCapture();
+    // Forgotten first: the platform reports the loss of its capture at once, and the view letting go is
+    // not told that it lost it.
     m_captureView.reset();
+    if (auto window = GetWindow()) window->ReleaseMouseCapture();
 }
 
 // ---- Deliveries ----

@@ -46,6 +46,7 @@ ZTIdentifier WindowMaximizeCommand("ZTCommand", "windowmaximize", 1);
 ZTIdentifier YesCommand("ZTCommand", "yes", 1);
 ZTIdentifier NoCommand("ZTCommand", "no", 1);
 ZTIdentifier MenuWindowDispatchKey;
+ZTIdentifier PointerFocusKey;
 
 namespace {
 
@@ -279,11 +280,21 @@ void ZTWindow::CreatePlatformWindow(int32_t level, int32_t kind, uint32_t option
     callbacks.Clear();
     callbacks.created = &CreatedCallback;
     callbacks.close = &Forward<&ZTWindow::OnClose>;
+    callbacks.systemCommand = &Forward<&ZTWindow::OnSystemCommand>;
     callbacks.showActivate = &Forward<&ZTWindow::OnActivation>;
     callbacks.moveSize = &Forward<&ZTWindow::OnMoveSize>;
+    callbacks.hitTest = &Forward<&ZTWindow::OnHitTest>;
+    callbacks.draw = &Forward<&ZTWindow::OnDraw>;
     callbacks.mouse = &Forward<&ZTWindow::OnMouse>;
+    callbacks.dropTarget = &Forward<&ZTWindow::OnDropTarget>;
+    callbacks.keyboard = &Forward<&ZTWindow::OnKeyboard>;
+    callbacks.inputMethod = &Forward<&ZTWindow::OnInputMethod>;
+    callbacks.gesture = &Forward<&ZTWindow::OnGesture>;
     callbacks.timer = &Forward<&ZTWindow::OnTimer>;
+    callbacks.tooltipText = &Forward<&ZTWindow::OnToolTip>;
+    callbacks.boardMessage = &Forward<&ZTWindow::OnPanelTextRequest>;
     callbacks.windowEvent = &PostedEventCallback;
+    callbacks.scaleQuery = &Forward<&ZTWindow::OnScaleChanged>;
     if (owner && !owner->m_platformCreated)
         owner->CreatePlatformWindow(owner->GetLevel(), owner->GetKind(), owner->GetOptions(), nullptr);
     uint32_t style = GetStyle();

@@ -111,6 +111,8 @@ extern ZTIdentifier OkCommand;
 extern ZTIdentifier CancelCommand;
 extern ZTIdentifier YesCommand;
 extern ZTIdentifier NoCommand;
+// The view property that makes a view under the pointer answer the platform's pointer-focus query.
+extern ZTIdentifier PointerFocusKey;
 // The view property of a window's popup command dispatcher value (its pass-all flag).
 extern ZTIdentifier MenuWindowDispatchKey;
 
@@ -324,12 +326,31 @@ public:
 
     // Notifications of the platform window.
     int OnCreated(Legacy::SPlatformWindow* record);
-    int OnMouse(Legacy::SPlatformNotification* n);
     int OnClose(Legacy::SPlatformNotification* n);
+    int OnSystemCommand(Legacy::SPlatformNotification* n);
     int OnActivation(Legacy::SPlatformNotification* n);
     int OnMoveSize(Legacy::SPlatformNotification* n);
+    int OnHitTest(Legacy::SPlatformNotification* n);
+    int OnDraw(Legacy::SPlatformNotification* n);
+    int OnMouse(Legacy::SPlatformNotification* n);
+    int OnDropTarget(Legacy::SPlatformNotification* n);
+    int OnKeyboard(Legacy::SPlatformNotification* n);
+    int OnInputMethod(Legacy::SPlatformNotification* n);
+    int OnGesture(Legacy::SPlatformNotification* n);
     int OnTimer(Legacy::SPlatformNotification* n);
+    int OnToolTip(Legacy::SPlatformNotification* n);
+    int OnPanelTextRequest(Legacy::SPlatformNotification* n);
+    int OnScaleChanged(Legacy::SPlatformNotification* n);
     int OnPostedEvent(uint32_t id);
+
+    // Keyboard and input-method delivery to this window's focus view.
+    int DeliverKeyRecord(Legacy::SPlatformNotification* n);
+    int DeliverKeyEvent(ZTEvent& event);
+    int DeliverInputMethod(Legacy::SPlatformNotification* n);
+    // The view that takes this window's keys; direct is set when it is the capturing view itself.
+    std::shared_ptr<ZTView> GetFocusView(bool& direct) const;
+    // The deepest view of the window under a screen point; empty when none.
+    std::shared_ptr<ZTView> ViewAtScreenPoint(const SPoint& screenPoint) const;
 
 protected:
     // The parts of a new window, made inside the frame view (step 6 of completion).
@@ -337,6 +358,12 @@ protected:
 
 private:
     friend class ZTWindowRegistry;
+
+    int DrawWindow(Legacy::SPlatformNotification* n);
+    int DrawSurfaceView(Legacy::SPlatformNotification* n);
+    // Draw state flags: 0x1 active look, 0x4 with it when the window takes the keys, 0x8 highlight.
+    int32_t ComputeDrawFlags() const;
+    int32_t ComputeHitCode(const SPoint& point, int32_t platformCode);
 
     int ApplyPendingState(Legacy::SPlatformWindow* record);
     void Destroyed();
@@ -407,6 +434,9 @@ private:
 // Frees the platform records of destroyed windows whose native windows are gone.
 void FreeRetiredPlatformRecords();
 
+// Rise windows are listed only while the rise-mode manager exists.
+bool RiseWindowsListed();
+
 // The monitor nearest to the window's frame; ZTException code 2 for an empty window.
 void GetWindowMonitorRects(SMonitorInfo& out, const std::shared_ptr<ZTWindow>& window);
 
@@ -416,6 +446,21 @@ std::shared_ptr<ZTWindow> GetKeyboardTargetWindow(bool includeCapture);
 // Active-state notice, then the focus event, to the window's frame view tree.
 void SendFocusGained(const std::shared_ptr<ZTWindow>& window);
 void SendFocusLost(const std::shared_ptr<ZTWindow>& window);
+
+class ZTKeyboardEventParameter;
+class ZTInputMethodEventParameter;
+class ZTGraphicContext;
+
+// Conversions between the platform's keyboard and input-method records and their payloads.
+int MakeKeyboardParameter(ZTKeyboardEventParameter& parameter, const Legacy::SPlatformNotification* n);
+int MakeInputMethodParameter(ZTInputMethodEventParameter& parameter, const Legacy::SPlatformNotification* n);
+int WriteInputMethodAnswer(const ZTInputMethodEventParameter& parameter, Legacy::SPlatformNotification* n);
+
+// A view's own graphic context (views with a surface of their own), kept in its property store.
+extern ZTIdentifier ViewSurfaceContextKey;
+void SetViewGraphicContext(const std::shared_ptr<ZTView>& view, uint32_t id,
+                           const std::shared_ptr<ZTGraphicContext>& context);
+int GetViewGraphicContext(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTGraphicContext>& out);
 
 // The command-pass value a popup's dispatcher takes as its pass-all flag; 0 when unset.
 uint32_t GetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window);

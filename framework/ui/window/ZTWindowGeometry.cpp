@@ -30,15 +30,6 @@ SRect Sized(int32_t left, int32_t top, int32_t width, int32_t height) {
     return SRect{left, top, left + width, top + height};
 }
 
-// Rise windows are listed only while the rise-mode manager exists.
-bool RiseWindowsListed() {
-    try {
-        return HasRiseWindows();
-    } catch (const ZTException&) {
-        return false;
-    }
-}
-
 struct SSnapTarget {
     SRect rect;
     int32_t isMonitor;
@@ -115,6 +106,14 @@ void HandTrackSize(SPlatformWindow* record, bool maximum, SSize size, int32_t fo
 }
 
 } // namespace
+
+bool RiseWindowsListed() {
+    try {
+        return HasRiseWindows();
+    } catch (const ZTException&) {
+        return false;
+    }
+}
 
 // ---- Frame and coordinates ---------------------------------------------------------------------------
 

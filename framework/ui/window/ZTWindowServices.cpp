@@ -514,15 +514,4 @@ void ZTWindow::Update() {
     Legacy::Update(m_platform);
 }
 
-// ---- Mouse: the capture count ------------------------------------------------------------------------
-
-int ZTWindow::OnMouse(SPlatformNotification* n) {
-    int32_t code = 0;
-    if (!Legacy::GetNotificationValue1(n, &code)) return 0;
-    if (code != 14) return 0;
-    if (m_captureCount > 0 && --m_captureCount == 0) NotifyModalLoop(false);
-    if (!GetKeyboardTargetWindow(true)) ZTWindowRegistry::PostNoKeyWindow();
-    return 0;
-}
-
 } // namespace Zantor

@@ -1,0 +1,357 @@
+// Drawing a window through its back buffer: the invalid list, the draw state flags, the background fill,
+// views with surfaces of their own, the presented pixels against a numpy model, the interface colour
+// schemes and, under a private Xvfb, the real screen.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTDrawEventParameter.h"
+#include "framework/graphics/ZTColorConversion.h"
+#include "framework/graphics/context/ZTGraphicContext.h"
+#include "framework/graphics/tests/ColorConversionOracle.h"
+#include "framework/platform/PlatformNotificationWin.h"
+#include "framework/ui/app/ZTInterfaceColorScheme.h"
+#include "framework/ui/tests/WindowDrawTestKit.h"
+#include "framework/ui/view/ZTView.h"
+#include "framework/ui/window/ZTWindowTitleBar.h"
+#include "testkit/ImagePlanes.h"
+#include "testkit/PythonOracle.h"
+#include "testkit/RecordingGraphicContext.h"
+#include "win32compat/testing/TestSurface.h"
+
+using namespace Zantor;
+using Legacy::SPlatformNotification;
+namespace ti = w32c::testinput;
+namespace ts = w32c::testsurface;
+
+namespace {
+
+using drawtest::Rgb;
+using drawtest::SolidView;
+using drawtest::WindowDrawing;
+
+TEST_F(WindowDrawing, InvalidationKeepsNoRectangleInsideAnother) {
+    auto window = Open();
+    Settle();
+    ASSERT_TRUE(window->GetInvalidRects().empty());
+    window->Invalidate(SRect{10, 10, 50, 50});
+    window->Invalidate(SRect{20, 20, 30, 30});
+    EXPECT_EQ(window->GetInvalidRects(), std::vector<SRect>{SRect({10, 10, 50, 50})}) << "contained: unchanged";
+    window->Invalidate(SRect{100, 10, 120, 30});
+    window->Invalidate(SRect{-50, -50, -10, -10});
+    window->Invalidate(SRect{40, 40, 40, 80});
+    EXPECT_EQ(window->GetInvalidRects().size(), 2u) << "outside and empty rectangles add nothing";
+    const int32_t bottom = window->GetFrameView()->GetBounds().bottom;
+    window->Invalidate(SRect{-20, bottom - 10, 30, bottom + 50});
+    EXPECT_EQ(window->GetInvalidRects().back(), SRect({0, bottom - 10, 30, bottom})) << "clipped to the bounds";
+    window->Invalidate(SRect{0, 0, 130, 60});
+    ASSERT_EQ(window->GetInvalidRects().size(), 2u) << "the containing rectangle replaces the two inside it";
+    window->Invalidate(window->GetFrameView()->GetBounds());
+    EXPECT_EQ(window->GetInvalidRects(), std::vector<SRect>{window->GetFrameView()->GetBounds()});
+    window->Update();
+    EXPECT_TRUE(window->GetInvalidRects().empty()) << "the draw request takes the list";
+}
+
+TEST_F(WindowDrawing, DrawFlagsFollowActiveLookKeyWindowAndHighlight) {
+    auto main = Shown(1, 0x1, kWindowKindMain, kWindowOptionHighlight, SRect{100, 100, 300, 300});
+    auto mainView = SolidView::Make(SRect{0, 0, 50, 50}, 0x102030);
+    main->AddSubview(mainView);
+    SetForegroundWindow(Handle(main));
+    Settle();
+    ASSERT_TRUE(main->IsKeyWindow());
+    Redraw(main);
+    EXPECT_EQ(mainView->flags & 0xF, 5) << "active look and the keyboard";
+    main->SetHighlighted(1);
+    Redraw(main);
+    EXPECT_EQ(mainView->flags & 0xF, 13) << "highlight adds 8";
+    main->SetHighlighted(0);
+
+    auto other = Shown(1, 0x1, kWindowKindOrdinary, 0, SRect{400, 100, 600, 300});
+    auto otherView = SolidView::Make(SRect{0, 0, 50, 50}, 0x405060);
+    other->AddSubview(otherView);
+    SetForegroundWindow(Handle(other));
+    Settle();
+    ASSERT_TRUE(other->IsKeyWindow());
+    Redraw(main);
+    Redraw(other);
+    EXPECT_EQ(mainView->flags & 0xF, 1) << "active look without the keyboard";
+    EXPECT_EQ(otherView->flags & 0xF, 0) << "an ordinary window has no active look";
+}
+
+TEST_F(WindowDrawing, OnlyWindowsWithoutOption8AreClearedBeforeTheirViewsDraw) {
+    for (uint32_t options : {uint32_t(0), uint32_t(kWindowOptionNoBackground)}) {
+        auto window = Open(options);
+        auto view = SolidView::Make(SRect{0, 0, 100, 100}, 0xC00000);
+        window->AddSubview(view);
+        Redraw(window);
+        ASSERT_EQ(Pixel(window, 50, 50), 0xC00000u);
+        view->color = -1;
+        Redraw(window);
+        const uint32_t expected = options ? 0xC00000u : Rgb(ZTApplicationColor::GetColor(1));
+        EXPECT_EQ(Pixel(window, 50, 50), expected) << "options " << options;
+        Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+        Pump();
+    }
+}
+
+TEST_F(WindowDrawing, ARequestWithAnEmptyListPresentsWithoutDrawing) {
+    auto window = Open();
+    auto view = SolidView::Make(SRect{0, 0, 100, 100}, 0x00C000);
+    window->AddSubview(view);
+    Redraw(window);
+    const int32_t draws = view->draws;
+    ASSERT_GT(draws, 0);
+    InvalidateRect(Handle(window), nullptr, FALSE);
+    UpdateWindow(Handle(window));
+    EXPECT_EQ(view->draws, draws);
+    EXPECT_EQ(Pixel(window, 20, 20), 0x00C000u);
+}
+
+TEST_F(WindowDrawing, AViewWithItsOwnSurfaceDrawsThroughAFactoryOrADrawablePanelElseNotAtAll) {
+    auto window = Open();
+    auto view = SolidView::Make(SRect{10, 10, 60, 40}, 0x123456);
+    view->SetIdentifier(31);
+    window->AddSubview(view);
+    Settle();
+    SPlatformNotification n;
+    n.words[0] = 2;
+    n.words[3] = 0;
+    n.words[4] = 0;
+    n.words[5] = 20;
+    n.words[6] = 20;
+    n.words[18] = 31;
+    const int32_t before = view->draws;
+    window->OnDraw(&n);
+    EXPECT_EQ(view->draws, before) << "no factory and no panel: not drawn";
+
+    // The factory of surface kind 2 makes the context once; the area is the view's bounds.
+    auto recording = std::make_shared<testkit::RecordingGraphicContext>();
+    int made = 0;
+    ZTWindowRegistry::RegisterSurfaceFactory(2, [&](Legacy::SPlatformWindow* record, uint32_t id) {
+        EXPECT_EQ(record, window->GetPlatformWindow());
+        EXPECT_EQ(id, 31u);
+        ++made;
+        return std::static_pointer_cast<ZTGraphicContext>(recording);
+    });
+    view->SetBoardKind(2);
+    window->OnDraw(&n);
+    window->OnDraw(&n);
+    EXPECT_EQ(made, 1) << "kept in the view's property store";
+    EXPECT_EQ(view->draws, before + 2);
+    EXPECT_EQ(view->flags, 0);
+    ASSERT_FALSE(recording->calls.empty());
+    const ZTRGBColor background = ZTApplicationColor::GetColor(1);
+    std::ostringstream first;
+    first << "F 0 0 50 30 " << background.GetRed8() << " " << background.GetGreen8() << " " << background.GetBlue8()
+          << " 255";
+    EXPECT_EQ(recording->calls.front(), first.str());
+    std::shared_ptr<ZTGraphicContext> stored;
+    EXPECT_EQ(GetViewGraphicContext(view, ViewSurfaceContextKey, stored), 1);
+
+    // A panel entry marked drawable gives a plain context; its area is the update rectangle.
+    auto panelView = SolidView::Make(SRect{70, 10, 120, 40}, 0x654321);
+    panelView->SetIdentifier(32);
+    window->AddSubview(panelView);
+    ZTWindowRegistry::RegisterPanelHandler(0x5150, [](ZTWindowCustomBoardFunctionParameter&) { return 0; }, true);
+    panelView->SetBoardId(0x5150);
+    n.words[18] = 32;
+    window->OnDraw(&n);
+    EXPECT_EQ(panelView->draws, 1);
+    EXPECT_EQ(GetViewGraphicContext(panelView, ViewSurfaceContextKey, stored), 1);
+}
+
+// The presented pixels of solid views over the background, written from their rectangles.
+const char* kSolidModel = R"PY(
+import sys
+import numpy as np
+
+got = load_plane("presented")
+h, w = got.shape[0], got.shape[1]
+for line in sys.stdin:
+    words = line.split()
+    bg = int(words[0], 16)
+    want = np.zeros((h, w, 3), dtype=np.uint8)
+    want[:, :] = [(bg >> 16) & 255, (bg >> 8) & 255, bg & 255]
+    for item in words[1:]:
+        l, t, r, b, c = item.split(",")
+        l, t, r, b, c = int(l), int(t), int(r), int(b), int(c, 16)
+        l, t, r, b = max(l, 0), max(t, 0), min(r, w), min(b, h)
+        if l < r and t < b:
+            want[t:b, l:r] = [(c >> 16) & 255, (c >> 8) & 255, c & 255]
+    diff = np.any(want != got[:, :, :3], axis=2)
+    print(int(diff.sum()))
+)PY";
+
+TEST_F(WindowDrawing, PresentedPixelsOfSolidViewsMatchTheModelAt96And144Dpi) {
+    for (const char* desktop : {"1280x800@96", "1280x800@144"}) {
+        ti::SetDesktop(desktop);
+        auto window = Open();
+        const SRect rects[] = {{5, 5, 80, 60}, {40, 30, 200, 90}, {150, 100, 400, 260}, {-20, 150, 30, 170}};
+        const int32_t colors[] = {0xC02020, 0x20C020, 0x2020C0, 0x808000};
+        std::ostringstream line;
+        line << std::hex << Rgb(ZTApplicationColor::GetColor(1));
+        for (size_t i = 0; i < 4; ++i) {
+            window->AddSubview(SolidView::Make(rects[i], colors[i]));
+            SRect r = rects[i];
+            line << ' ' << std::dec << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ',' << std::hex
+                 << colors[i];
+        }
+        Redraw(window);
+        const ts::Capture shot = ts::CaptureClient(Handle(window));
+        ASSERT_GT(shot.width, 0);
+        testkit::Plane plane = testkit::MakePlane(shot.height, shot.width, 3);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const uint32_t p = shot.At(x, y);
+                uint8_t* out = plane.At(y, x);
+                out[0] = uint8_t(p >> 16);
+                out[1] = uint8_t(p >> 8);
+                out[2] = uint8_t(p);
+            }
+        testkit::WritePlane("presented", plane);
+        const auto answer = testkit::RunPythonWithPlanes(kSolidModel, {line.str()});
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(answer[0], "0") << desktop << ": pixels differing from the model";
+        Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+        Pump();
+    }
+    ti::SetDesktop(nullptr);
+}
+
+TEST_F(WindowDrawing, TheChromeIsPresentedActiveAndInactive) {
+    constexpr uint32_t kStyle = kWindowStyleCaption | kWindowStyleResizable | kWindowStyleCloseBox;
+    auto main = Shown(1, kStyle, kWindowKindMain, 0, SRect{100, 100, 420, 340});
+    SetForegroundWindow(Handle(main));
+    Settle();
+    Redraw(main);
+    const ts::Capture active = ts::CaptureClient(Handle(main));
+    ASSERT_GT(active.width, 0);
+    const int32_t titleY = main->GetTitleBarHeight() / 2;
+    // The outer ring of the frame is black on every side.
+    for (const SPoint& p : {SPoint{0, active.height / 2}, SPoint{active.width - 1, active.height / 2},
+                            SPoint{active.width / 2, active.height - 1}})
+        EXPECT_EQ(active.At(p.x, p.y) & 0xFFFFFF, 0u) << p.x << "," << p.y;
+    auto other = Shown(1, kStyle, kWindowKindFloating, 0, SRect{500, 100, 700, 300});
+    auto dialog = ShownModalDialog();
+    Settle();
+    ASSERT_FALSE(main->ShowsActive());
+    Redraw(main);
+    const ts::Capture inactive = ts::CaptureClient(Handle(main));
+    EXPECT_EQ(inactive.At(0, inactive.height / 2) & 0xFFFFFF, 0u);
+    int differing = 0;
+    for (int x = 30; x < active.width - 80; ++x) differing += active.At(x, titleY) != inactive.At(x, titleY);
+    EXPECT_GT(differing, 0) << "the title bar shows the inactive look";
+    const ZTRGBColor background = ZTApplicationColor::GetColor(1);
+    const SPoint inside{active.width / 2, active.height / 2};
+    EXPECT_EQ(active.At(inside.x, inside.y) & 0xFFFFFF, Rgb(background)) << "the content shows the background";
+}
+
+TEST_F(WindowDrawing, ATitleBarDraggedByInjectedInputMovesTheWindow) {
+    constexpr uint32_t kStyle = kWindowStyleCaption | kWindowStyleResizable | kWindowStyleCloseBox;
+    auto window = Shown(1, kStyle, kWindowKindMain, 0, SRect{100, 100, 420, 340});
+    SetForegroundWindow(Handle(window));
+    Settle();
+    const SRect before = window->GetFrame();
+    const int32_t x = before.left + 60, y = before.top + window->GetTitleBarHeight() / 2;
+    // All of the drag is queued first: the platform's move loop takes it from the queue.
+    ti::MoveTo(x, y);
+    ti::ButtonDown();
+    ti::MoveTo(x + 20, y + 10);
+    ti::MoveTo(x + 40, y + 30);
+    ti::ButtonUp();
+    Settle();
+    const SRect after = window->GetFrame();
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 30);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
+// ---- Interface colour schemes ------------------------------------------------------------------------
+
+// The brightness step on the 16-bit HSV value, over the conversions written out again in Python.
+const char* kBrightnessStep = R"PY(
+for line in sys.stdin:
+    r, g, b, step = map(int, line.split())
+    if step == 0:
+        print(r * 257, g * 257, b * 257)
+        continue
+    h, s, v = rgb2hsv(r * 257, g * 257, b * 257)
+    v = min(max(v + step * 436, 0), 65535)
+    print(*hsv2rgb(h, s, v))
+)PY";
+
+TEST_F(WindowDrawing, AdjustColorBrightnessMatchesTheModel) {
+    const int rgbs[][3] = {{244, 247, 252}, {122, 123, 126}, {233, 232, 235}, {77, 77, 78}, {160, 164, 168},
+                           {96, 97, 99},    {200, 200, 200}, {0, 0, 0},       {255, 255, 255}, {255, 0, 0},
+                           {12, 200, 77},   {1, 2, 3}};
+    const int steps[] = {0, 1, -1, 5, -5, 20, -20, 64, -64, 151, 1000};
+    std::vector<std::string> lines, got;
+    for (const auto& c : rgbs)
+        for (int step : steps) {
+            lines.push_back(std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + " " +
+                            std::to_string(step));
+            const ZTRGBColor out =
+                AdjustColorBrightness(ZTRGBColor(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])), step);
+            got.push_back(std::to_string(out.GetRed16()) + " " + std::to_string(out.GetGreen16()) + " " +
+                          std::to_string(out.GetBlue16()));
+        }
+    const auto expected = testkit::RunPython(std::string(colortest::kConversionPython) + kBrightnessStep, lines);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << lines[i];
+    // A value pushed past the top stays there with its hue and saturation.
+    const ZTHSVColor top = RGBToHSV(AdjustColorBrightness(ZTRGBColor(uint8_t(12), uint8_t(200), uint8_t(77)), 1000));
+    EXPECT_EQ(top.GetValue16(), 65535u);
+}
+
+TEST_F(WindowDrawing, SchemesFillTheColourTableAndTheBrightness) {
+    auto table = [] {
+        std::ostringstream s;
+        for (int i = 1; i < ZTApplicationColor::kColorCount; ++i) s << std::hex << Rgb(ZTApplicationColor::GetColor(i)) << ' ';
+        return s.str();
+    };
+    const std::string light = "f4f7fc 404040 e9e8eb e9e8eb f4f7fc 0 ff ff0000 a0a4a8 0 ffffff ffffff ff f4f7fc 81c0e0 81c0e0 606163 c8c8c8 ";
+    const std::string dark = "7a7b7e c8c8c8 4d4d4e 4d4d4e 7a7b7e f0f0f0 ff ff0000 353638 0 ffffff ffffff ff a0a4a8 81c0e0 81c0e0 404040 424242 ";
+    EXPECT_EQ(table(), light) << "after start-up";
+    EXPECT_EQ(ZTApplicationColor::GetBrightness(), 0);
+    SetInterfaceColorScheme(2, 0);
+    EXPECT_EQ(table(), dark);
+    EXPECT_EQ(ZTApplicationColor::GetBrightness(), -128);
+    SetInterfaceColorScheme(5, 0);
+    EXPECT_EQ(table(), light) << "any scheme but 2 is light";
+    EXPECT_EQ(ZTApplicationColor::GetBrightness(), 0);
+    SetInterfaceColorScheme(0, 3);
+    EXPECT_EQ(Rgb(ZTApplicationColor::GetColor(2)), 0x404040u) << "not adjusted";
+    EXPECT_EQ(Rgb(ZTApplicationColor::GetColor(1)),
+              Rgb(AdjustColorBrightness(ZTRGBColor(uint8_t(244), uint8_t(247), uint8_t(252)), 3)));
+    DestroyInterfaceColorScheme();
+    EXPECT_EQ(wintest::CodeOf([] { SetInterfaceColorScheme(2, 0); }), 1);
+}
+
+TEST_F(WindowDrawing, TheSamePairAgainRedrawsNothingAndTheDarkSchemeIsPresented) {
+    auto window = Open();
+    auto view = SolidView::Make(SRect{0, 0, 10, 10}, 0x101010);
+    int schemeEvents = 0;
+    view->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        schemeEvents += e.GetKind() == ColorSchemeChangedEvent;
+        return 0;
+    });
+    window->AddSubview(view);
+    Settle();
+    ASSERT_TRUE(window->GetInvalidRects().empty());
+    SetInterfaceColorScheme(1, 0);
+    EXPECT_TRUE(window->GetInvalidRects().empty()) << "the light scheme is already in force";
+    EXPECT_EQ(schemeEvents, 0);
+    SetInterfaceColorScheme(2, 0);
+    EXPECT_EQ(schemeEvents, 1);
+    EXPECT_FALSE(window->GetInvalidRects().empty());
+    window->Update();
+    Settle();
+    EXPECT_EQ(Pixel(window, 100, 100), 0x7a7b7eu) << "the dark background";
+    EXPECT_EQ(Pixel(window, 5, 5), 0x101010u);
+    SetInterfaceColorScheme(2, 0);
+    EXPECT_TRUE(window->GetInvalidRects().empty());
+    EXPECT_EQ(schemeEvents, 1);
+}
+
+} // namespace
