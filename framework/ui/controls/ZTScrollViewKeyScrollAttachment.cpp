@@ -76,7 +76,8 @@ uint32_t ZTScrollViewKeyScrollAttachment::HandleViewportMouse(ZTEvent& event) {
     const ZTMouseEventParameter mouse(event);
     auto screenPoint = [&] {
         SPoint p{0, 0};
-        viewport->ConvertPointToScreen(p, mouse.GetPoint());
+        // Outside a window the window's own coordinates serve: only differences are used.
+        if (!viewport->ConvertPointToScreen(p, mouse.GetPoint())) viewport->ConvertPointToWindow(p, mouse.GetPoint());
         return p;
     };
     if (kind == LeftButtonDownEvent) {
