@@ -551,11 +551,13 @@ void ScrollListBoxToItem(const std::shared_ptr<ZTView>& scrollView, int32_t inde
 void BeginListBoxTracking(const std::shared_ptr<ZTView>& scrollView) {
     if (ZTListBox* list = ListOf(scrollView)) list->BeginTracking();
 }
+int32_t FitHeightToRows(int32_t rowHeight, bool separator, int32_t height) {
+    if (rowHeight > 0 && height >= rowHeight) return separator ? height : rowHeight * (height / rowHeight);
+    return 1;
+}
 int32_t FitHeightToListBoxRows(const std::shared_ptr<ZTView>& scrollView, int32_t height) {
     ZTListBox* list = ListOf(scrollView);
-    const int32_t r = list ? list->GetRowHeight() : 0;
-    if (r > 0 && height >= r) return list->HasSeparator() ? height : r * (height / r);
-    return 1;
+    return FitHeightToRows(list ? list->GetRowHeight() : 0, list && list->HasSeparator(), height);
 }
 ZTListBoxItemsPtr CopyListBoxItems(const ZTListBoxItems& items) { return std::make_shared<ZTListBoxItems>(items); }
 ZTListBoxItemsPtr MakeListBoxItems(const std::vector<std::shared_ptr<ZTString>>& texts) {

@@ -160,6 +160,8 @@ void SetScrolledListBoxMode(const std::shared_ptr<ZTView>& scrollView, int32_t m
 void ScrollListBoxToItem(const std::shared_ptr<ZTView>& scrollView, int32_t index, bool atTop);
 void BeginListBoxTracking(const std::shared_ptr<ZTView>& scrollView);
 int32_t FitHeightToListBoxRows(const std::shared_ptr<ZTView>& scrollView, int32_t height);
+// Whole rows of that height within a height (1 when none fits); any height when rows have separators.
+int32_t FitHeightToRows(int32_t rowHeight, bool separator, int32_t height);
 ZTListBoxItemsPtr CopyListBoxItems(const ZTListBoxItems& items);
 ZTListBoxItemsPtr MakeListBoxItems(const std::vector<std::shared_ptr<ZTString>>& texts);
 bool GetScrollViewContentSize(const std::shared_ptr<ZTView>& scrollView, SSize& out);

@@ -219,6 +219,46 @@ void ZTPopupButton::SetFrame(const SRect& frame) {
     Relayout();
 }
 
+std::vector<SRect> ComputePopupSegments(int32_t style, int32_t width, int32_t height, int32_t selected,
+                                        const std::vector<SPopupSegmentItem>& items) {
+    std::vector<SRect> rects;
+    const int32_t n = int32_t(items.size());
+    if (style == 0 || n == 0) return rects;
+    int32_t m = 0, I = 0, widest = 0;
+    for (const SPopupSegmentItem& item : items) {
+        widest = std::max(widest, item.textWidth);
+        if (item.iconWidth <= 0 || item.iconHeight <= 0) continue;
+        // The running widest icon is added, not the item's own.
+        m = std::max(m, item.iconWidth + 4);
+        I += m;
+    }
+    int32_t base = m, needed = I;
+    if (style == 2) {
+        base = m + widest;
+        needed = I + n * (widest + 2) - 2;
+    }
+    int32_t selectedWidth = base, otherWidth = base;
+    if (style == 1) {
+        const int32_t avail = width - ScaleX(14) - 2;
+        if (avail < needed && n >= 2) otherWidth = (avail - base) / (n - 1);
+    } else if (width != needed && n >= 2) {
+        selectedWidth = otherWidth = (width - 2 * n + 2) / n;
+    }
+    rects.assign(size_t(style == 2 ? n : n + 1), SRect{0, 0, 0, 0});
+    int32_t x = width;
+    if (style != 2) {
+        rects[size_t(n)] = SRect{width - ScaleX(14), 0, width, height};
+        x = width - ScaleX(14);
+    }
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const int32_t right = (style == 2 && i != n - 1) ? x - 2 : x;
+        const int32_t left = right - (i == selected ? selectedWidth : otherWidth);
+        rects[size_t(i)] = SRect{left, 0, right, height};
+        x = left;
+    }
+    return rects;
+}
+
 void ZTPopupButton::Relayout() {
     const auto self = GetSelf();
     const int32_t s = EffectiveStyle();
@@ -226,42 +266,16 @@ void ZTPopupButton::Relayout() {
     ZTRectListPtr rects;
     GetViewRectList(self, kPropertyPopupButtonSegmentRects, rects);
     if (s != 0 && items && !items->empty() && rects) {
-        const int32_t n = int32_t(items->size());
-        const int32_t W = GetFrame().right - GetFrame().left, H = GetFrame().bottom - GetFrame().top;
-        int32_t m = 0, I = 0;
+        const std::shared_ptr<ZTFont> font = FindInterfaceFont();
+        std::vector<SPopupSegmentItem> measured;
+        measured.reserve(items->size());
         for (const ZTListBoxItem& item : *items) {
-            if (!PopupPieceShown(item.icon)) continue;
-            m = std::max(m, item.icon.GetWidth() + 4);
-            I += m;
+            const bool icon = PopupPieceShown(item.icon);
+            measured.push_back(SPopupSegmentItem{icon ? item.icon.GetWidth() : 0, icon ? item.icon.GetHeight() : 0,
+                                                 s == 2 ? TextWidth(item, font) : 0});
         }
-        int32_t base = m, needed = I;
-        if (s == 2) {
-            const std::shared_ptr<ZTFont> font = FindInterfaceFont();
-            int32_t widest = 0;
-            for (const ZTListBoxItem& item : *items) widest = std::max(widest, TextWidth(item, font));
-            base = m + widest;
-            needed = I + n * (widest + 2) - 2;
-        }
-        int32_t selectedWidth = base, otherWidth = base;
-        if (s == 1) {
-            const int32_t avail = W - ScaleX(14) - 2;
-            if (avail < needed && n >= 2) otherWidth = (avail - base) / (n - 1);
-        } else if (s == 2 && W != needed && n >= 2) {
-            selectedWidth = otherWidth = (W - 2 * n + 2) / n;
-        }
-        const int32_t selected = GetSelectedIndex(self);
-        rects->assign(size_t(s == 2 ? n : n + 1), SRect{0, 0, 0, 0});
-        int32_t x = W;
-        if (s != 2) {
-            (*rects)[size_t(n)] = SRect{W - ScaleX(14), 0, W, H};
-            x = W - ScaleX(14);
-        }
-        for (int32_t i = n - 1; i >= 0; --i) {
-            const int32_t right = (s == 2 && i != n - 1) ? x - 2 : x;
-            const int32_t left = right - (i == selected ? selectedWidth : otherWidth);
-            (*rects)[size_t(i)] = SRect{left, 0, right, H};
-            x = left;
-        }
+        const SRect& f = GetFrame();
+        *rects = ComputePopupSegments(s, f.right - f.left, f.bottom - f.top, GetSelectedIndex(self), measured);
     }
     UpdateSegmentToolTips();
 }

@@ -106,6 +106,27 @@ private:
     int32_t m_doubleArrow = 0;
 };
 
+// One item as the segment layout sees it: its icon (0 for none) and its measured text width.
+struct SPopupSegmentItem {
+    int32_t iconWidth = 0;
+    int32_t iconHeight = 0;
+    int32_t textWidth = 0;
+};
+
+// The segment rectangles of style 1 or 2 (none for style 0 or no items): item segments right-aligned,
+// in style 1 followed by the arrow segment at the right edge.
+std::vector<SRect> ComputePopupSegments(int32_t style, int32_t width, int32_t height, int32_t selected,
+                                        const std::vector<SPopupSegmentItem>& items);
+
+// Where the item list opens: its height and whether below the button (else above).
+struct SPopupListPlacement {
+    int32_t height = 0;
+    bool below = true;
+};
+// button: the button on the screen; rows: the list's row height and whether it has a separator.
+SPopupListPlacement PlacePopupList(const SRect& button, const SRect& workArea, int32_t contentHeight,
+                                   int32_t maxHeight, int32_t rowHeight, bool separator);
+
 // Vector and item properties stored with exactly their type (no copy of the vector is made).
 bool SetViewRectList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTRectListPtr& rects);
 bool GetViewRectList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTRectListPtr& out);

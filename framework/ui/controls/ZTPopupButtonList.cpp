@@ -51,6 +51,29 @@ void ZTPopupButton::CloseList() {
     if (auto window = m_listWindow) window->Close();
 }
 
+SPopupListPlacement PlacePopupList(const SRect& S, const SRect& W, int32_t contentHeight, int32_t maxHeight,
+                                   int32_t rowHeight, bool separator) {
+    int32_t h = contentHeight;
+    if (maxHeight != 0 && maxHeight < h) h = maxHeight;
+    h = FitHeightToRows(rowHeight, separator, h);
+    bool below = true;
+    if (W.bottom - S.bottom < h) {
+        const int32_t above = S.top - W.top;
+        if (above < h) {
+            // Neither side has room: the side with more, cut to whole rows.
+            if (W.bottom - S.bottom < above) {
+                h = FitHeightToRows(rowHeight, separator, above);
+                below = false;
+            } else {
+                h = FitHeightToRows(rowHeight, separator, W.bottom - S.bottom);
+            }
+        } else {
+            below = false;
+        }
+    }
+    return SPopupListPlacement{h, below};
+}
+
 bool ZTPopupButton::OpenList(bool byKeyboard) {
     if (m_listWindow) {
         auto open = m_listWindow;
@@ -70,29 +93,16 @@ bool ZTPopupButton::OpenList(bool byKeyboard) {
     SSize content{0, 0};
     GetScrollViewContentSize(list, content);
     if (content.width == 0 || content.height == 0) return false;
-    int32_t h = content.height;
-    const int32_t maxHeight = GetMaxListHeight(self);
-    if (maxHeight != 0 && maxHeight < h) h = maxHeight;
-    h = FitHeightToListBoxRows(list, h);
     SRect S;
     ConvertRectToScreen(S, b);
     const SRect& W = monitor.workArea;
     if (S.top > W.bottom) S.top = W.bottom;
     if (S.bottom < W.top) S.bottom = W.top;
-    bool below = true;
-    if (W.bottom - S.bottom < h) {
-        const int32_t above = S.top - W.top;
-        if (above < h) {
-            if (W.bottom - S.bottom < above) {
-                h = FitHeightToListBoxRows(list, above);
-                below = false;
-            } else {
-                h = FitHeightToListBoxRows(list, W.bottom - S.bottom);
-            }
-        } else {
-            below = false;
-        }
-    }
+    auto* listBox = dynamic_cast<ZTListBox*>(ZTScrollView::GetContentView(list).get());
+    const SPopupListPlacement placed = PlacePopupList(S, W, content.height, GetMaxListHeight(self),
+                                                      listBox ? listBox->GetRowHeight() : 0, listBox && listBox->HasSeparator());
+    const int32_t h = placed.height;
+    const bool below = placed.below;
     if (h < content.height) ZTScrollView::SetScrollBarPlacement(list, 4);
     SRect F;
     GetScrollViewFrameForContent(list, F, SRect{0, 0, content.width, h});

@@ -1,5 +1,9 @@
 // The popup button: segments, drawing of the single face, wheel, arrow keys and segment presses.
+#include <random>
+#include <tuple>
+
 #include "framework/ui/controls/ZTPopupButton.h"
+#include "testkit/PythonOracle.h"
 #include "framework/ui/tests/ScrollTestKit.h"
 #include "framework/ui/view/ZTViewProperties.h"
 
@@ -125,6 +129,155 @@ TEST_F(PopupButtonTest, SegmentPressesSelectOrToggle) {
     EXPECT_EQ(state, 1);
     EXPECT_EQ(log->Count("check"), 1);
     EXPECT_FALSE(ZTPopupButton::GetItemCheckState(button, 5, state));
+}
+
+} // namespace
+
+namespace {
+
+const char* const kSegmentModel = R"(
+import sys
+for line in sys.stdin:
+    v = list(map(int, line.split()))
+    style, W, H, sel, n = v[:5]
+    items = [v[5 + 3 * i: 8 + 3 * i] for i in range(n)]
+    m = I = widest = 0
+    for iw, ih, tw in items:
+        widest = max(widest, tw)
+        if iw > 0 and ih > 0:
+            m = max(m, iw + 4)
+            I += m
+    base, needed = m, I
+    if style == 2:
+        base = m + widest
+        needed = I + n * (widest + 2) - 2
+    def div(a, b):
+        q = abs(a) // abs(b)
+        return q if (a >= 0) == (b > 0) else -q
+    sw = ow = base
+    if style == 1:
+        avail = W - 14 - 2
+        if avail < needed and n >= 2:
+            ow = div(avail - base, n - 1)
+    elif W != needed and n >= 2:
+        sw = ow = div(W - 2 * n + 2, n)
+    rects = [None] * (n if style == 2 else n + 1)
+    x = W
+    if style != 2:
+        rects[n] = (W - 14, 0, W, H)
+        x = W - 14
+    for i in range(n - 1, -1, -1):
+        right = x - 2 if style == 2 and i != n - 1 else x
+        left = right - (sw if i == sel else ow)
+        rects[i] = (left, 0, right, H)
+        x = left
+    print(' '.join('%d %d %d %d' % r for r in rects))
+)";
+
+const char* const kPlacementModel = R"(
+import sys
+def fit(r, sep, h):
+    if r > 0 and h >= r:
+        return h if sep else r * (h // r)
+    return 1
+for line in sys.stdin:
+    st, sb, wt, wb, ch, mx, r, sep = map(int, line.split())
+    h = ch
+    if mx != 0 and mx < h:
+        h = mx
+    h = fit(r, sep, h)
+    below = 1
+    if wb - sb < h:
+        above = st - wt
+        if above < h:
+            if wb - sb < above:
+                h = fit(r, sep, above); below = 0
+            else:
+                h = fit(r, sep, wb - sb)
+        else:
+            below = 0
+    print(h, below)
+)";
+
+std::string Rects(const std::vector<SRect>& rects) {
+    std::string out;
+    for (const SRect& r : rects)
+        out += (out.empty() ? "" : " ") + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
+               " " + std::to_string(r.bottom);
+    return out;
+}
+
+class PopupModels : public controltest::ControlTest {};
+
+TEST_F(PopupModels, SegmentsFollowTheModel) {
+    std::mt19937 random(56170);
+    std::vector<std::string> input, mine;
+    // The Part's example: three 16-pixel icons in a 200-pixel frame.
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, std::vector<SPopupSegmentItem>>> cases{
+        {1, 200, 20, 0, {{16, 16, 0}, {16, 16, 0}, {16, 16, 0}}}};
+    for (int i = 0; i < 400; ++i) {
+        const int32_t n = 1 + int32_t(random() % 6);
+        std::vector<SPopupSegmentItem> items;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t icon = random() % 3 == 0 ? 0 : 8 + int32_t(random() % 25);
+            items.push_back({icon, icon ? 8 + int32_t(random() % 25) : 0, int32_t(random() % 80)});
+        }
+        cases.emplace_back(1 + int32_t(random() % 2), 10 + int32_t(random() % 400), 10 + int32_t(random() % 30),
+                           int32_t(random() % uint32_t(n + 2)) - 1, items);
+    }
+    for (const auto& [style, w, h, selected, items] : cases) {
+        std::string line = std::to_string(style) + " " + std::to_string(w) + " " + std::to_string(h) + " " +
+                           std::to_string(selected) + " " + std::to_string(items.size());
+        for (const auto& item : items)
+            line += " " + std::to_string(item.iconWidth) + " " + std::to_string(item.iconHeight) + " " + std::to_string(item.textWidth);
+        input.push_back(line);
+        mine.push_back(Rects(ComputePopupSegments(style, w, h, selected, items)));
+    }
+    const auto model = testkit::RunPython(kSegmentModel, input);
+    ASSERT_EQ(model.size(), mine.size());
+    EXPECT_EQ(model[0], "126 0 146 20 146 0 166 20 166 0 186 20 186 0 200 20");
+    int wrong = 0;
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (model[i] != mine[i] && wrong++ < 5) ADD_FAILURE() << input[i] << ": " << mine[i] << " model " << model[i];
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(PopupModels, ListPlacementFollowsTheModel) {
+    const SRect work{0, 0, 1600, 1000};
+    struct Case {
+        SRect button;
+        SRect workArea;
+        int32_t content, maxHeight, row;
+        bool separator;
+        int32_t height;
+        int below;
+    };
+    // The Part's rows: 300 above and 100 below; 150 and 100; 80 and 100; a limit of 120 with 22-pixel rows.
+    std::vector<Case> cases{{{10, 300, 100, 900}, work, 200, 0, 20, false, 200, 0},
+                            {{10, 150, 100, 900}, work, 200, 0, 20, false, 140, 0},
+                            {{10, 80, 100, 900}, work, 200, 0, 20, false, 100, 1},
+                            {{10, 100, 100, 120}, work, 22 * 30, 120, 22, false, 110, 1}};
+    std::mt19937 random(56173);
+    for (int i = 0; i < 500; ++i) {
+        const int32_t top = int32_t(random() % 1000), height = 10 + int32_t(random() % 30);
+        cases.push_back({{0, top, 100, std::min(top + height, 1000)}, work, int32_t(random() % 900),
+                         random() % 3 ? 0 : int32_t(random() % 400), 8 + int32_t(random() % 30), random() % 4 == 0, -1, -1});
+    }
+    std::vector<std::string> input, mine;
+    for (const Case& c : cases) {
+        input.push_back(std::to_string(c.button.top) + " " + std::to_string(c.button.bottom) + " " + std::to_string(c.workArea.top) +
+                        " " + std::to_string(c.workArea.bottom) + " " + std::to_string(c.content) + " " +
+                        std::to_string(c.maxHeight) + " " + std::to_string(c.row) + " " + std::to_string(c.separator ? 1 : 0));
+        const SPopupListPlacement p = PlacePopupList(c.button, c.workArea, c.content, c.maxHeight, c.row, c.separator);
+        mine.push_back(std::to_string(p.height) + " " + std::to_string(p.below ? 1 : 0));
+        if (c.height >= 0) EXPECT_EQ(mine.back(), std::to_string(c.height) + " " + std::to_string(c.below)) << input.back();
+    }
+    const auto model = testkit::RunPython(kPlacementModel, input);
+    ASSERT_EQ(model.size(), mine.size());
+    int wrong = 0;
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (model[i] != mine[i] && wrong++ < 5) ADD_FAILURE() << input[i] << ": " << mine[i] << " model " << model[i];
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
