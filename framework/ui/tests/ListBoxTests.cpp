@@ -245,3 +245,42 @@ TEST_F(ListBoxTest, HoverAndSelectionAreHighlightedWithTheirAlphas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, DrawsCaptionsCheckBoxesAndSeparatorLines) {
+    ZTListBoxItems items(3);
+    for (int i = 0; i < 3; ++i) items[size_t(i)].SetText(ZTString(("row " + std::to_string(i)).c_str()));
+    items[0].separator = 1;
+    items[1].SetCheckState(1);
+    items[2].SetCheckState(0);
+    items[2].ownColor = 1;
+    items[2].color = ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3));
+    list->SetMode(2);
+    list->SetItems(items);
+    const int32_t r = list->GetRowHeight();
+    const auto calls = DrawCalls(*list);
+    std::string all;
+    for (const auto& c : calls) all += c + "\n";
+    const auto& row0 = list->GetRow(0);
+    const int32_t dy = (row0.text.bottom - row0.text.top - row0.captionHeight) / 2;
+    // No horizontal bar: captions end at the list's right edge with an ellipsis.
+    const std::string text0 = "Text 'row 0' " + std::to_string(row0.text.left) + " " + std::to_string(row0.text.top + dy) + " " +
+                              std::to_string(std::min(row0.text.right, list->GetBounds().right)) + " " +
+                              std::to_string(row0.text.top + dy + row0.captionHeight) + " 5 1 60 106 194 255";
+    EXPECT_NE(all.find(text0), std::string::npos) << text0 << "\n" << all;
+    EXPECT_NE(all.find("'row 2' "), std::string::npos);
+    EXPECT_NE(all.find(" 1 2 3 255"), std::string::npos) << "the row's own colour";
+    const std::string right = std::to_string(list->GetBounds().right - 2);
+    EXPECT_NE(all.find("L 2 " + std::to_string(r + 2) + " " + right + " " + std::to_string(r + 2) + " 1 90 109 191 255"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("L 2 " + std::to_string(r + 3) + " " + right + " " + std::to_string(r + 3) + " 1 255 255 255 255"),
+              std::string::npos)
+        << all;
+    int marks = 0;
+    for (const auto& c : calls) marks += c.rfind("Check ", 0) == 0;
+    EXPECT_EQ(marks, 1) << "one checked row\n" << all;
+}
+
+} // namespace

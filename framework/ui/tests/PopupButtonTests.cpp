@@ -281,3 +281,31 @@ TEST_F(PopupModels, ListPlacementFollowsTheModel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PopupButtonTest, SegmentsShowTheirHighlightsTextsAndTheArrow) {
+    Items(3, 16);
+    ZTPopupButton::SetDisplayStyle(button, 2);
+    button->SetFrame(SRect{0, 0, button->GetSegmentsWidth(), 20});
+    ZTPopupButton::SetSelectedIndex(button, 1);
+    Mouse(*button, MouseEnteredEvent, 2, 2);
+    const auto segments = Segments();
+    Mouse(*button, MouseMovedEvent, segments[0].left + 1, 5);
+    std::vector<std::string> faces, texts;
+    for (const auto& c : DrawCalls(*button)) {
+        if (c.rfind("Face", 0) == 0 && c.substr(c.rfind(' ') + 1) != "255") faces.push_back(c);
+        if (c.rfind("Fitted", 0) == 0) texts.push_back(c.substr(0, c.find('\'', 8) + 1));
+    }
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(faces[0].substr(faces[0].rfind(' ') + 1), "128") << "hovered";
+    EXPECT_EQ(faces[1].substr(faces[1].rfind(' ') + 1), "192") << "selected";
+    EXPECT_EQ(texts, (std::vector<std::string>{"Fitted 'item 0'", "Fitted 'item 1'", "Fitted 'item 2'"}));
+    // Too narrow: icon segments and the arrow segment.
+    button->SetFrame(SRect{0, 0, 100, 20});
+    bool arrow = false;
+    for (const auto& c : DrawCalls(*button)) arrow |= c.rfind("FillTriangleDown", 0) == 0;
+    EXPECT_TRUE(arrow);
+}
+
+} // namespace
