@@ -270,7 +270,9 @@ TEST_F(PopupModels, ListPlacementFollowsTheModel) {
                         std::to_string(c.maxHeight) + " " + std::to_string(c.row) + " " + std::to_string(c.separator ? 1 : 0));
         const SPopupListPlacement p = PlacePopupList(c.button, c.workArea, c.content, c.maxHeight, c.row, c.separator);
         mine.push_back(std::to_string(p.height) + " " + std::to_string(p.below ? 1 : 0));
-        if (c.height >= 0) EXPECT_EQ(mine.back(), std::to_string(c.height) + " " + std::to_string(c.below)) << input.back();
+        if (c.height >= 0) {
+            EXPECT_EQ(mine.back(), std::to_string(c.height) + " " + std::to_string(c.below)) << input.back();
+        }
     }
     const auto model = testkit::RunPython(kPlacementModel, input);
     ASSERT_EQ(model.size(), mine.size());

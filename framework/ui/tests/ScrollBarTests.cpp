@@ -2,6 +2,7 @@
 // dragging, wheel and pan input, and its drawing.
 #include <random>
 
+#include "framework/graphics/context/ZTShadeColors.h"
 #include "framework/ui/controls/ZTScrollBar.h"
 #include "framework/ui/tests/ScrollTestKit.h"
 #include "testkit/PythonOracle.h"
@@ -268,6 +269,25 @@ TEST_F(ScrollBarTest, DrawsThePlainAndTheInteractiveLook) {
     int grips = 0;
     for (const auto& c : plain) grips += c.rfind("Bevel", 0) == 0 && c.find(" 1 0 ") != std::string::npos;
     EXPECT_EQ(grips, 3) << all;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScrollBarTest, AHeldTrackPartDarkensItsHalf) {
+    ZTShadeColors shades;
+    ZTShadeColors::Make(shades, controltest::Entry(5), 1, 0);
+    Mouse(*bar, LeftButtonDownEvent, 150, 5);
+    Mouse(*bar, MouseMovedEvent, 205, 5);
+    std::vector<std::string> fills;
+    for (const auto& c : DrawCalls(*bar))
+        if (c.rfind("F ", 0) == 0) fills.push_back(c);
+    ASSERT_EQ(fills.size(), 2u);
+    const SPoint centre = bar->GetGeometry().thumb.Center();
+    // Two halves split at the thumb's centre, each inside a two-ring frame; the pressed one darker.
+    EXPECT_EQ(fills[0], "F 2 2 " + std::to_string(centre.x - 2) + " 10 " + controltest::Color(shades.dark) + " 255");
+    EXPECT_EQ(fills[1], "F " + std::to_string(centre.x + 2) + " 2 222 10 " + controltest::Color(shades.shadow) + " 255");
 }
 
 } // namespace

@@ -223,3 +223,29 @@ TEST_F(ScrollViewTest, DrawsBorderCornerAndFades) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScrollViewTest, AFocusedContentIsShownByTheFrame) {
+    content->SetFocusAcceptance(1);
+    root->focus = content.get();
+    auto seen = std::make_shared<int32_t>(-1);
+    auto c = content->GetEventSender().ConnectKind(
+        [seen](ZTEvent& e) -> uint32_t {
+            *seen = ZTDrawEventParameter(e).GetDrawFlags();
+            return 0;
+        },
+        DrawEvent);
+    controltest::ControlContext context;
+    context.SetClipRect(SRect{0, 0, 400, 300});
+    const auto calls = DrawCalls(*scroll, 0x101, &context);
+    EXPECT_EQ(calls.front(), "Bevel 0 0 200 150 1 0 " + controltest::Color(controltest::Entry(16)) + " 255");
+    EXPECT_EQ(*seen, 1) << "the content draws without the focus flag";
+    *seen = -1;
+    DrawCalls(*scroll, 0x001, &context);
+    EXPECT_EQ(*seen, 1);
+    root->focus = nullptr;
+    c.disconnect();
+}
+
+} // namespace
