@@ -127,6 +127,38 @@ TEST_F(InputMouseTest, TheCaptureWindowGetsTheMouseEverywhere) {
     EXPECT_EQ(ut::Count(b, WM_RBUTTONUP), 1);  // over b again, without capture
 }
 
+TEST_F(InputMouseTest, APopupShownDuringAPressTakesTheCaptureAndGetsTheDragAndTheRelease) {
+    HWND a = Shown({0, 0, 100, 100});
+    HWND popup = nullptr;
+    ut::CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == a && m == WM_LBUTTONDOWN && !popup) {
+            popup = Make(WS_POPUP, {0, 100, 100, 300});
+            ShowWindow(popup, SW_SHOWNOACTIVATE);
+            SetCapture(popup);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    ti::MoveTo(50, 50);
+    ti::ButtonDown();
+    ti::Pump();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(GetCapture(), popup);
+    ut::ClearLog();
+    ti::MoveTo(60, 180);
+    ti::Pump();
+    ti::MoveTo(300, 400);
+    ti::ButtonUp();
+    ti::Pump();
+    EXPECT_EQ(ut::Count(a, WM_MOUSEMOVE), 0);
+    EXPECT_EQ(ut::Count(a, WM_LBUTTONUP), 0);
+    EXPECT_EQ(ut::Count(popup, WM_MOUSEMOVE), 2);
+    auto up = ut::Last(popup, WM_LBUTTONUP);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->lParam, MAKELPARAM(300, 300)) << "in the popup's client coordinates, outside it";
+    ut::CurrentHandler() = nullptr;
+}
+
 TEST_F(InputMouseTest, CaptionDragMovesAndBorderDragSizes) {
     HWND h = Shown({100, 100, 500, 400}, WS_OVERLAPPEDWINDOW);
     ti::MoveTo(300, 110);

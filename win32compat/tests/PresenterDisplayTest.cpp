@@ -173,4 +173,55 @@ TEST_F(PresenterDisplayTest, InputOnTheX11WindowArrivesAsWindowMessages) {
     ti::Pump();
 }
 
+TEST_F(PresenterDisplayTest, APopupShownDuringAPressGetsTheGrabbedDragAndRelease) {
+    ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+    HWND a = Shown({100, 100, 200, 180});
+    HWND popup = nullptr;
+    ut::CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == a && m == WM_LBUTTONDOWN && !popup) {
+            popup = Make(WS_POPUP, {100, 180, 200, 300});
+            ShowWindow(popup, SW_SHOWNOACTIVATE);
+            SetCapture(popup);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    Draw(a, 100, 80, 2);
+    ts::SyncDisplay();
+    const unsigned long xw = ts::DisplayWindowOf(a);
+    ASSERT_NE(xw, 0u);
+    // X keeps sending the pointer to the pressed window (its implicit grab); the root coordinates decide.
+    auto send = [&](int type, long mask, int rootX, int rootY) {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.display = viewer_;
+        e.xbutton.window = xw;
+        e.xbutton.root = DefaultRootWindow(viewer_);
+        e.xbutton.x = rootX - 100;
+        e.xbutton.y = rootY - 100;
+        e.xbutton.x_root = rootX;
+        e.xbutton.y_root = rootY;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        if (type == MotionNotify) e.xmotion.state = Button1Mask;
+        XSendEvent(viewer_, xw, False, mask, &e);
+        XSync(viewer_, False);
+        ts::SyncDisplay();
+        ti::Pump();
+    };
+    send(ButtonPress, ButtonPressMask, 150, 150);
+    ASSERT_NE(popup, nullptr);
+    ut::ClearLog();
+    send(MotionNotify, PointerMotionMask, 150, 250);
+    send(ButtonRelease, ButtonReleaseMask, 150, 250);
+    EXPECT_EQ(ut::Count(a, WM_MOUSEMOVE), 0);
+    EXPECT_EQ(ut::Count(a, WM_LBUTTONUP), 0);
+    EXPECT_GE(ut::Count(popup, WM_MOUSEMOVE), 1);
+    auto up = ut::Last(popup, WM_LBUTTONUP);
+    ASSERT_TRUE(up.has_value());
+    EXPECT_EQ(GET_X_LPARAM(up->lParam), 50);
+    EXPECT_EQ(GET_Y_LPARAM(up->lParam), 70);
+    ut::CurrentHandler() = nullptr;
+}
+
 } // namespace

@@ -138,8 +138,10 @@ TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
     // A name taken already stops the table at its row: the rows before it are made, the rows after not.
     RegisterViewClass(ZTString("ZTCheckBox"), [] { return ZTView::Create(); });
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 2);
-    for (const char* before : {"ZTView", "ZTPushButton", "ZTStaticText", "ZTStaticIcon"}) EXPECT_TRUE(Registered(before)) << before;
-    for (const char* after : {"ZTGroupBox", "ZTProgressBar"}) EXPECT_FALSE(Registered(after)) << after;
+    for (const char* before : {"ZTView", "ZTPushButton", "ZTScrollBar", "ZTStaticText", "ZTStaticIcon"})
+        EXPECT_TRUE(Registered(before)) << before;
+    for (const char* after : {"ZTGroupBox", "ZTScrollView", "ZTListBox", "ZTPopupButton", "ZTProgressBar"})
+        EXPECT_FALSE(Registered(after)) << after;
     DestroyViewFactory();
     CreateViewFactory();
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 1) << "the window row needs its factory";
@@ -148,5 +150,5 @@ TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
     CreateViewFactory();
     CreateWindowFactory();
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 0);
-    EXPECT_EQ(GetViewFactory()->GetCount(), 7u);
+    EXPECT_EQ(GetViewFactory()->GetCount(), 11u);
 }

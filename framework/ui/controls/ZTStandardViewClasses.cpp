@@ -2,8 +2,12 @@
 
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTGroupBox.h"
+#include "framework/ui/controls/ZTListBox.h"
+#include "framework/ui/controls/ZTPopupButton.h"
 #include "framework/ui/controls/ZTProgressBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTScrollBar.h"
+#include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/controls/ZTStaticIcon.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/view/ZTViewFactory.h"
@@ -26,10 +30,14 @@ void RegisterControl() {
 void RegisterStandardViewClasses() {
     RegisterViewClass(ZTString("ZTView"), [] { return ZTView::Create(); });
     RegisterControl<ZTPushButton>();
+    RegisterControl<ZTScrollBar>();
     RegisterControl<ZTStaticText>();
     RegisterControl<ZTStaticIcon>();
     RegisterControl<ZTCheckBox>();
     RegisterControl<ZTGroupBox>();
+    RegisterControl<ZTScrollView>();
+    RegisterControl<ZTListBox>();
+    RegisterControl<ZTPopupButton>();
     RegisterControl<ZTProgressBar>();
     RegisterWindowClass(ZTString(ZTWindow::GetClassName()),
                         [](const SWindowDescription& record) { return ZTWindow::Create(record); });

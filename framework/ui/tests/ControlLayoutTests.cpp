@@ -15,6 +15,10 @@
 #include "framework/foundation/tests/ResourceFixture.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTGroupBox.h"
+#include "framework/ui/controls/ZTListBox.h"
+#include "framework/ui/controls/ZTPopupButton.h"
+#include "framework/ui/controls/ZTScrollBar.h"
+#include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/controls/ZTProgressBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTStandardViewClasses.h"
@@ -102,10 +106,16 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
     } rows[] = {
         {"ZTView", [](ZTView* v) { return v != nullptr; }},
         {"ZTPushButton", [](ZTView* v) { return dynamic_cast<ZTPushButton*>(v) != nullptr; }},
+        {"ZTScrollBar", [](ZTView* v) { return dynamic_cast<ZTScrollBar*>(v) != nullptr; }},
         {"ZTStaticText", [](ZTView* v) { return dynamic_cast<ZTStaticText*>(v) != nullptr; }},
         {"ZTStaticIcon", [](ZTView* v) { return dynamic_cast<ZTStaticIcon*>(v) != nullptr; }},
         {"ZTCheckBox", [](ZTView* v) { return dynamic_cast<ZTCheckBox*>(v) != nullptr; }},
         {"ZTGroupBox", [](ZTView* v) { return dynamic_cast<ZTGroupBox*>(v) != nullptr; }},
+        {"ZTScrollView", [](ZTView* v) { return dynamic_cast<ZTScrollView*>(v) != nullptr; }},
+        // A list box is made inside its scroll view, which the factory answers.
+        {"ZTListBox",
+         [](ZTView* v) { return dynamic_cast<ZTListBox*>(ZTScrollView::GetContentView(v ? v->GetSelf() : nullptr).get()) != nullptr; }},
+        {"ZTPopupButton", [](ZTView* v) { return dynamic_cast<ZTPopupButton*>(v) != nullptr; }},
         {"ZTProgressBar", [](ZTView* v) { return dynamic_cast<ZTProgressBar*>(v) != nullptr; }},
     };
     EXPECT_EQ(GetViewFactory()->GetCount(), std::size(rows));
@@ -115,7 +125,7 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
         EXPECT_TRUE(row.is(view.get())) << row.name;
         ZTString name;
         view->GetClassName(name);
-        EXPECT_EQ(testkit::Units(name), row.name);
+        EXPECT_EQ(testkit::Units(name), std::string(row.name) == "ZTListBox" ? "ZTScrollView" : row.name);
     }
     EXPECT_EQ(GetWindowFactory()->GetCount(), 1u);
     // Registering twice is refused; without the window factory the view rows are made, then code 1.
@@ -228,6 +238,42 @@ TEST_F(ControlLayoutTest, StaticTextIconGroupAndProgressSections) {
         EXPECT_EQ(bar->GetIndeterminate(), b.indeterminate) << b.entries.size();
         EXPECT_EQ(bar->GetTotal(), b.total);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControlLayoutTest, ScrollViewListBoxAndPopupButtonSections) {
+    using namespace fixture;
+    // A scroll view: the placement's low four bits; the fade bit cannot come from a layout.
+    auto scroll = Build(Layout("ZTScrollView", Section("ZTScrollView", BaseSection(3), {Empty(), UInt32(0x15)})));
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(scroll), 5u);
+    EXPECT_EQ(scroll->GetIdentifier(), 3u);
+    scroll = Build(Layout("ZTScrollView", Section("ZTScrollView", BaseSection(3), {Empty(), UInt32(0x10)})));
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(scroll), 0u);
+    // A list box sits as the content entry of its scroll view's section: two captions, the second selected.
+    const Bytes items = List({Record("", {Empty(), UInt32(0x00010001)}), Record("", {Empty(), UInt32(0x00010002)})});
+    const Bytes listSection = Record("ZTListBox", {Empty(), Empty(), Nested(Record("", {Empty(), Int32(2)})), Int32(2), Nested(items)});
+    auto list = Build(Layout("ZTListBox", Section("ZTScrollView", BaseSection(4), {Nested(listSection), UInt32(4)})));
+    auto* box = dynamic_cast<ZTListBox*>(ZTScrollView::GetContentView(list).get());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetRowCount(), 2u);
+    EXPECT_EQ(testkit::Units(*box->GetRow(0).caption), "Save & Close");
+    EXPECT_EQ(box->GetSelection(), 1);
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(list), 4u);
+    // A popup button: selection 2 of 2, a list limit of 90, arrow only.
+    auto popup = Build(Layout("ZTPopupButton", Section("ZTPopupButton", BaseSection(5),
+                                                       {Nested(Record("", {Empty(), Int32(2), Int32(90), Int32(1)})), Int32(2),
+                                                        Nested(items)})));
+    EXPECT_EQ(ZTPopupButton::GetSelectedIndex(popup), 1);
+    EXPECT_EQ(ZTPopupButton::GetMaxListHeight(popup), 90);
+    EXPECT_EQ(ZTPopupButton::GetArrowOnly(popup), 1u);
+    ASSERT_TRUE(ZTPopupButton::GetItems(popup));
+    EXPECT_EQ(testkit::Units(ZTPopupButton::GetItems(popup)->at(1).GetText()), "Group");
+    popup = Build(Layout("ZTPopupButton", Section("ZTPopupButton", BaseSection(5), {Nested(Record("", {Empty()}))})));
+    EXPECT_EQ(ZTPopupButton::GetMaxListHeight(popup), 65535);
+    EXPECT_EQ(ZTPopupButton::GetItems(popup), nullptr);
 }
 
 } // namespace
