@@ -446,7 +446,8 @@ int32_t ZTRichTextInput::GetRangeAdvance(const SRange& range) {
             continue;
         }
         SRange run;
-        if (tcyLimit > 0 && FindTateChuYokoRun(i, end, tcyLimit, run) && run.start == i) {
+        // The run is found in the whole text; a range ending inside it still counts it once.
+        if (tcyLimit > 0 && FindTateChuYokoRun(i, n, tcyLimit, run) && run.start == i) {
             if (work) {
                 sum += work->MeasureUnits(kIdeograph, 1);
             } else {
