@@ -358,6 +358,8 @@ protected:
     // A frame's lines: first and one past the last (1-based).
     void FrameLines(int32_t frame, int32_t& first, int32_t& end) const;
     void StoreExtent(int32_t line, uint32_t value);
+    // The line extent of a run's font: its pixel size in line height mode 1, else the letter a across.
+    int32_t RunLineExtent(const ZTFont& font) const;
     // The selection's first and last lines and its two ends, display-scaled.
     void SelectionEnds(int32_t& firstLine, int32_t& lastLine, SPoint& from, SPoint& to);
     // Fills a selection rectangle that meets the clip: -1 when it lies before the clip in line order, 1

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/ui/text/RichBytes.h"
+#include "framework/ui/text/RichRunWalk.h"
 #include "framework/ui/text/ZTFontWork.h"
 #include "framework/ui/text/ZTLineBreakRules.h"
 #include "framework/ui/text/ZTRichTextInput.h"
@@ -26,6 +28,74 @@ int32_t PointsToPixels(double size) { return size == 0 ? 0 : RoundToNearest(96.0
 struct FollowedRun {
     SRange range{0, -1};
     bool Covers(int32_t i) const { return range.length > 0 && i >= range.start && i - range.start < range.length; }
+};
+
+// The run of one list that applies at an index, searched from where the last search stopped while the
+// index does not go back: a pass over thousands of runs reads each head about once.
+class RunCursor {
+public:
+    RunCursor(const ZTData& list, bool matchEmpty) : m_list(list), m_matchEmpty(matchEmpty) {}
+
+    // The payload of the run at the index (null when none) with its size, and the run's range or the gap
+    // around the index.
+    const uint8_t* Find(int32_t index, SRange& found, int32_t& size) {
+        if (index < m_lastIndex) {
+            // Back to the mark when the index is not before it (a wrapped line), else to the start.
+            const bool marked = index >= m_mark.lastIndex;
+            m_offset = marked ? m_mark.offset : 0;
+            m_previousEnd = marked ? m_mark.previousEnd : 0;
+        }
+        m_lastIndex = index;
+        rich::RunWalk w(m_list, m_offset);
+        int64_t previousEnd = m_previousEnd;
+        int64_t nextStart = 0x7FFFFFFF;
+        for (; w.Valid(); w.Advance()) {
+            const rich::Head& h = w.Run();
+            const int64_t x = (h.length == 0 && m_matchEmpty) ? 1 : 0;
+            if (h.start <= index && index < h.End() + x) {
+                m_offset = w.Offset();
+                m_previousEnd = previousEnd;
+                found = SRange{h.start, h.length};
+                size = h.size;
+                return w.Payload();
+            }
+            if (h.start > index) {
+                nextStart = h.start;
+                break;
+            }
+            previousEnd = h.End();
+        }
+        m_offset = w.Offset();
+        m_previousEnd = previousEnd;
+        found = SRange{rich::Saturate(previousEnd), rich::Saturate(nextStart - previousEnd)};
+        size = 0;
+        return nullptr;
+    }
+
+    // Keeps where the search stands, for searches that go back no further than its last index.
+    void Mark() { m_mark = State{m_offset, m_previousEnd, m_lastIndex}; }
+
+private:
+    struct State {
+        int32_t offset = 0;
+        int64_t previousEnd = 0;
+        int32_t lastIndex = 0;
+    };
+    const ZTData& m_list;
+    bool m_matchEmpty;
+    int32_t m_offset = 0;
+    int64_t m_previousEnd = 0;
+    int32_t m_lastIndex = 0;
+    State m_mark;
+};
+
+// The measuring fonts of one pass, one per distinct character attribute payload (none when the record
+// changes nothing).
+struct PassFont {
+    std::vector<uint8_t> payload;
+    std::unique_ptr<ZTFontWork> work;
+    int32_t extent = 0;
+    bool hasFont = false;
 };
 
 } // namespace
@@ -66,17 +136,16 @@ std::unique_ptr<ZTFont> ZTRichTextInput::GetRunFont(const ZTFont& base, const SR
     if (!changed) return nullptr;
     if (size < 1) size = 1;
     auto font = std::make_unique<ZTFont>(face, size, style);
-    if (lineExtent) {
-        const int32_t fixed = IsLineHeightFixed() ? PointsToPixels(size) : 0;
-        if (fixed > 0) {
-            *lineExtent = fixed;
-        } else {
-            int32_t w = 0, h = 0;
-            font->GetTextExtent(ZTString(u"a"), 0, w, h);
-            *lineExtent = IsVertical() ? w : h;
-        }
-    }
+    if (lineExtent) *lineExtent = RunLineExtent(*font);
     return font;
+}
+
+int32_t ZTRichTextInput::RunLineExtent(const ZTFont& font) const {
+    const int32_t fixed = IsLineHeightFixed() ? PointsToPixels(font.GetSize()) : 0;
+    if (fixed > 0) return fixed;
+    int32_t w = 0, h = 0;
+    font.GetTextExtent(ZTString(u"a"), 0, w, h);
+    return IsVertical() ? w : h;
 }
 
 bool ZTRichTextInput::FindTateChuYokoRun(int32_t index, int32_t end, int32_t maxLength, SRange& out) {
@@ -164,9 +233,11 @@ void ZTRichTextInput::Relayout() {
 
     EnsureMeasuringCache();
     const bool wholeOpen = m_measuringCache->OpenPlatformFont();
-    std::unique_ptr<ZTFont> runFont;
-    std::unique_ptr<ZTFontWork> runWork;
+    std::vector<PassFont> passFonts;
+    ZTFontWork* runWork = nullptr;
     FollowedRun paragraphRun, fontRun, rubyRun, objectRun;
+    RunCursor paragraphs(m_rich.GetLineSpaceRuns(), true), characters(m_rich.GetCharacterAttributesRuns(), false),
+        rubies(m_rich.GetRubyRuns(), false), objects(m_rich.GetInlineObjectRuns(), false);
     bool rubyUnsized = false;
     bool hasObject = false;
     uint8_t object[kObjectRecordSize] = {};
@@ -201,6 +272,10 @@ void ZTRichTextInput::Relayout() {
             noted = 0.0;
         }
         L = D;
+        paragraphs.Mark();
+        characters.Mark();
+        rubies.Mark();
+        objects.Mark();
     };
 
     // Ends the line by wrapping before unit i; answers where the next line starts.
@@ -219,37 +294,62 @@ void ZTRichTextInput::Relayout() {
         // Step 3: records, fetched when the index leaves their runs.
         if (!paragraphRun.Covers(i)) {
             SRichParagraphSettings settings;
-            const bool has = m_rich.GetLineSpaceRun(i, settings, &paragraphRun.range) > 0;
-            const int32_t next = (has && settings.lineSpace != 0) ? FloorWithTolerance(settings.lineSpace) : g0;
+            int32_t size = 0;
+            const uint8_t* payload = paragraphs.Find(i, paragraphRun.range, size);
+            if (payload) settings.Read(payload, std::min(size, ZTRichString::GetterCapacity(ZTRichString::kParagraphSettings)));
+            const int32_t next = (payload && settings.lineSpace != 0) ? FloorWithTolerance(settings.lineSpace) : g0;
             D += next - g;
             g = next;
             if (!paragraphRun.Covers(i)) paragraphRun.range = SRange{i, 1};
         }
         if (!fontRun.Covers(i)) {
-            SRichCharacterAttributes record;
-            runWork.reset();
-            runFont.reset();
-            int32_t extent = 0;
-            if (m_rich.GetCharacterAttributes(i, record, &fontRun.range) > 0) runFont = GetRunFont(m_font, record, &extent);
-            if (runFont) {
-                runWork = std::make_unique<ZTFontWork>(*runFont);
-                if (!runWork->OpenPlatformFont()) runWork.reset();
-                D = extent + g;
+            runWork = nullptr;
+            int32_t size = 0;
+            const PassFont* passFont = nullptr;
+            if (const uint8_t* payload = characters.Find(i, fontRun.range, size)) {
+                size = std::min(size, ZTRichString::GetterCapacity(ZTRichString::kCharacterAttributes));
+                auto cached = std::find_if(passFonts.begin(), passFonts.end(), [&](const PassFont& f) {
+                    return int32_t(f.payload.size()) == size && std::equal(payload, payload + size, f.payload.begin());
+                });
+                if (cached == passFonts.end()) {
+                    SRichCharacterAttributes record;
+                    record.Read(payload, size);
+                    PassFont made;
+                    made.payload.assign(payload, payload + size);
+                    if (auto font = GetRunFont(m_font, record, nullptr)) {
+                        made.hasFont = true;
+                        made.extent = RunLineExtent(*font);
+                        made.work = std::make_unique<ZTFontWork>(*font);
+                        if (!made.work->OpenPlatformFont()) made.work.reset();
+                    }
+                    passFonts.push_back(std::move(made));
+                    cached = passFonts.end() - 1;
+                }
+                passFont = &*cached;
+            }
+            if (passFont && passFont->hasFont) {
+                runWork = passFont->work.get();
+                D = passFont->extent + g;
             } else {
                 D = pitch + g - g0;
             }
             if (!fontRun.Covers(i)) fontRun.range = SRange{i, 1};
         }
         if (!rubyRun.Covers(i)) {
-            SRichRuby ruby;
-            rubyUnsized = m_rich.GetRubyRun(i, ruby, &rubyRun.range) > 0 && rich::Get16(ruby.head + 4) == 0;
+            int32_t size = 0;
+            const uint8_t* payload = rubies.Find(i, rubyRun.range, size);
+            rubyUnsized = payload && (size < 6 || rich::Get16(payload + 4) == 0);
             if (!rubyRun.Covers(i)) rubyRun.range = SRange{i, 1};
         }
         if (!objectRun.Covers(i)) {
-            hasObject = m_rich.GetInlineObject(i, object, kObjectRecordSize, &objectRun.range) > 0;
+            int32_t size = 0;
+            const uint8_t* payload = objects.Find(i, objectRun.range, size);
+            hasObject = payload != nullptr;
+            std::fill(object, object + kObjectRecordSize, uint8_t(0));
+            if (payload) std::copy(payload, payload + std::min(size, kObjectRecordSize), object);
             if (!objectRun.Covers(i)) objectRun.range = SRange{i, 1};
         }
-        ZTFontWork* work = runWork ? runWork.get() : (wholeOpen ? m_measuringCache : nullptr);
+        ZTFontWork* work = runWork ? runWork : (wholeOpen ? m_measuringCache : nullptr);
 
         // Step 5: objects.
         if (hasObject && objectRun.range.start == i) {
@@ -272,7 +372,7 @@ void ZTRichTextInput::Relayout() {
             }
             const int32_t along = std::max(rich::Get32(object + (vertical ? 4 : 0)), 0);
             const int32_t across = std::max(rich::Get32(object + (vertical ? 0 : 4)), 0);
-            if (int64_t(std::ceil(A + along - 1e-9)) > W && i > lineStart) {
+            if (A + along - 1e-9 > W && i > lineStart) {
                 i = wrapAt(i);
                 continue;
             }
@@ -325,7 +425,7 @@ void ZTRichTextInput::Relayout() {
             }
         }
         // Step 7: wrapping.
-        if (int64_t(std::ceil(A + advance - 1e-9)) > W && i > lineStart) {
+        if (A + advance - 1e-9 > W && i > lineStart) {
             i = wrapAt(i);
             continue;
         }
@@ -345,7 +445,7 @@ void ZTRichTextInput::Relayout() {
         longest = std::max<int64_t>(longest, int64_t(std::ceil(A - 1e-9)));
     }
     m_lineCount = k;
-    runWork.reset();
+    passFonts.clear();
     if (wholeOpen) m_measuringCache->ClosePlatformFont();
     if (m_frameMode) {
         PaginateFrames();
