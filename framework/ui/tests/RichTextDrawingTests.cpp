@@ -265,4 +265,52 @@ TEST_F(RichDrawing, LineSpaceRunsGiveTheLineHeight) {
     EXPECT_EQ(runs[1].rfind("C 0 52 ", 0), 0u) << runs[1];
 }
 
+TEST_F(RichDrawing, ScaledAndVerticalLinesAreDrawnWithScaledFonts) {
+    input->SetShowControlMarks(0);
+    Set(u"ab");
+    input->DrawContent(context, 0, 0, SRect{0, 0, 400, 300}, 1, 2.0);
+    // Twice the size: 40 along, the line 46 thick less half the gap (2) leaves 44 for a text 40 high.
+    EXPECT_EQ(Calls("C"), (std::vector<std::string>{"C 0 4 40 ab QvTextFace 30 0 0 0 0 255 clip 0 0 400 300"}));
+    context.calls.clear();
+    Vertical(true);
+    Set(u"\u3042\u3044");
+    input->DrawContent(context, 0, 0, SRect{-400, 0, 0, 300}, 1, 1.0);
+    // The first vertical line lies left of x 0; its text (20 wide) centred on the 23 of the line.
+    EXPECT_EQ(Calls("C"),
+              (std::vector<std::string>{"C -21 0 40 <3042><3044> QvTextFace 15 16 0 0 0 255 clip -400 0 0 300"}));
+}
+
+TEST_F(RichDrawing, ObjectsAreDrawnByTheOwner) {
+    std::vector<std::string> drawn;
+    auto handler = owner->ConnectSenderHandler(
+        [&](ZTEvent& e) -> uint32_t {
+            SPoint at;
+            int32_t index = 0, extent = 0, size = 0;
+            double scale = 0;
+            ZTGraphicContext* gc = nullptr;
+            auto& p = e.GetParameters();
+            p.GetValue(ZTRichTextInput::RichTextParamPosition, at);
+            p.GetValue(ZTRichTextInput::RichTextParamIndex, index);
+            p.GetValue(ZTRichTextInput::RichTextParamExtent, extent);
+            p.GetValue(ZTRichTextInput::RichTextParamObjectSize, size);
+            p.GetValue(ZTRichTextInput::RichTextParamScale, scale);
+            p.GetValue(ZTRichTextInput::RichTextParamGraphicContext, gc);
+            drawn.push_back(std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(index) + " " +
+                            std::to_string(extent) + " " + std::to_string(size) + " " + std::to_string(scale) +
+                            (gc == &context ? " gc" : " other"));
+            return 1;
+        },
+        ZTRichTextInput::RichTextDrawObject.Get());
+    input->SetShowControlMarks(0);
+    Set(u"ab");
+    input->InsertInlineObject(1, ObjectRecord(30, 40));
+    input->DrawContent(context, 0, 0, SRect{0, 0, 400, 300}, 1, 1.0);
+    handler.disconnect();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"10 0 1 40 40 1.000000 gc"}));
+    // The text after the object starts past its width.
+    const auto runs = Calls("C");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].rfind("C 40 ", 0), 0u) << runs[1];
+}
+
 } // namespace

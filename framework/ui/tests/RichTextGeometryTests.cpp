@@ -241,4 +241,82 @@ TEST_F(RichGeometry, LineBoundsAndRangeRectangles) {
     EXPECT_FALSE(input->GetRangeLineRect(SRange{1, 3}, 2, &r, &frame));
 }
 
+TEST_F(RichGeometry, PaginationAnnouncesChangedFrameCounts) {
+    SRichTextFrame frame;
+    frame.width = 200;
+    frame.height = 100;
+    input->SetTextFrame(1, frame);
+    frameLog.clear();
+    Set(u"a\fb\fc");
+    EXPECT_EQ(frameLog, (std::vector<std::string>{"{1,2}"}));
+    Set(u"a\fb");
+    EXPECT_EQ(frameLog, (std::vector<std::string>{"{1,2}", "{2,1}"}));
+    Set(u"a\fb");
+    EXPECT_EQ(frameLog.size(), 2u);
+}
+
+TEST_F(RichGeometry, ScrollToFrameBringsTheFrameIntoView) {
+    Set(u"a\fb\fc");
+    Frames(400, 200);
+    input->ScrollToFrame(2);
+    // Frame 2 (top 250) centred in the 300-pixel view.
+    EXPECT_EQ(input->m_scroll, (SPoint{0, 200}));
+    // The last frame's place is held inside the content (3 x 200 + 2 x 30 + 2 x 20, less the view's 300).
+    input->ScrollToFrame(3);
+    EXPECT_EQ(input->m_scroll, (SPoint{0, 400}));
+    input->ScrollToFrame(1);
+    EXPECT_EQ(input->m_scroll, (SPoint{0, 0}));
+}
+
+TEST_F(RichGeometry, CaretAndSelectionInsideUprightRuns) {
+    Vertical(true);
+    input->SetTateChuYoko(2);
+    Set(u"\u4E9C12\u4E9C");
+    input->SetActive(1);
+    // The run "12" stands across line 1 (x -23 to 0): its units 20 wide centred on the 23 of the line.
+    input->SetSelection(SRange{2, 0});
+    SRect caret;
+    input->ComputeCaretRect(caret, 0, 0, SRect{-400, -100, 400, 400}, true);
+    EXPECT_EQ(caret, (SRect{-23 + 11 - 10 + 10, 20, -23 + 11 - 10 + 10 + 2, 40}));
+    // A selection from inside the run to past it: the run's part first, then the line from the run's end.
+    input->SetSelection(SRange{2, 2});
+    std::vector<SRect> rects;
+    input->GetSelectionRects(rects);
+    ASSERT_EQ(rects.size(), 2u);
+    SPoint origin;
+    input->GetTextOrigin(origin, SRect{0, 0, 400, 300});
+    SRect part = rects[0];
+    part.Offset(-origin.x, -origin.y);
+    EXPECT_EQ(part, (SRect{-22 + 10, 20, -22 + 20, 40}));
+    SRect rest = rects[1];
+    rest.Offset(-origin.x, -origin.y);
+    EXPECT_EQ(rest, (SRect{-23, 40, 0, 60}));
+}
+
+TEST_F(RichGeometry, CompositionRectOfAnOwnerManagedLayoutIsTheOwners) {
+    Set(u"abc");
+    input->SetLineHeightMode(2);
+    input->Relayout();
+    auto adjust = owner->ConnectSenderHandler(
+        [](ZTEvent& e) -> uint32_t {
+            SRect r;
+            e.GetParameters().GetValue(ZTRichTextInput::RichTextParamRect, r);
+            r.Offset(100, 50);
+            e.GetParameters().SetValue(ZTRichTextInput::RichTextParamRect, r);
+            return 1;
+        },
+        ZTRichTextInput::RichTextCompositionRect.Get());
+    const SRect r = input->GetCompositionWindowRect(SRange{1, 2});
+    adjust.disconnect();
+    int32_t w = 0, h = 0;
+    texttest::TestFont().GetTextExtent(ZTString(u"I"), 0, w, h);
+    SPoint corner;
+    owner->ConvertPointToWindow(corner, SPoint{110, 50});
+    // Two units (20) from position 1 (x 10), the line's 23 thick, moved by the owner; then as thick as "I".
+    EXPECT_EQ(r.left, corner.x);
+    EXPECT_EQ(r.right - r.left, 20);
+    EXPECT_EQ(r.bottom - r.top, h);
+    EXPECT_EQ(r.bottom, corner.y + 23);
+}
+
 } // namespace

@@ -15,6 +15,8 @@ namespace Zantor {
 
 ZTIdentifier ZTRichTextInput::RichTextDrawObject;
 ZTIdentifier ZTRichTextInput::RichTextFramesChanged;
+ZTIdentifier ZTRichTextInput::RichTextCompositionRect;
+ZTIdentifier ZTRichTextInput::RichTextParamRect;
 ZTIdentifier ZTRichTextInput::RichTextParamGraphicContext;
 ZTIdentifier ZTRichTextInput::RichTextParamPosition;
 ZTIdentifier ZTRichTextInput::RichTextParamExtent;

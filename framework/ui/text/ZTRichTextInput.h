@@ -42,6 +42,8 @@ public:
     // Owner notifications and their parameters.
     static ZTIdentifier RichTextDrawObject;
     static ZTIdentifier RichTextFramesChanged;
+    static ZTIdentifier RichTextCompositionRect;
+    static ZTIdentifier RichTextParamRect;
     static ZTIdentifier RichTextParamGraphicContext;
     static ZTIdentifier RichTextParamPosition;
     static ZTIdentifier RichTextParamExtent;
@@ -316,6 +318,7 @@ public:
     void UnscaleSize(SSize& size) override;
     void ComputeCaretRect(SRect& out, int32_t x, int32_t y, const SRect& clip, bool endAdjustment) override;
     void GetSelectionRects(std::vector<SRect>& out) override;
+    SRect GetCompositionWindowRect(const SRange& range) override;
     void DrawText(ZTGraphicContext& context, int32_t x, int32_t y, const SRect& clip) override;
     void DrawSelection(ZTGraphicContext& context, int32_t x, int32_t y, const SRect& clip, bool active) override;
     void DrawBackground(ZTGraphicContext& context, int32_t x, int32_t y, const SRect& clip) override;
@@ -358,6 +361,9 @@ protected:
     // A frame's lines: first and one past the last (1-based).
     void FrameLines(int32_t frame, int32_t& first, int32_t& end) const;
     void StoreExtent(int32_t line, uint32_t value);
+    // The box of units [from, to) of an upright run: across the line as they stand, along it the run's one
+    // ideograph.
+    SRect UprightUnitsRect(SRange run, int32_t from, int32_t to);
     // The line extent of a run's font: its pixel size in line height mode 1, else the letter a across.
     int32_t RunLineExtent(const ZTFont& font) const;
     // The selection's first and last lines and its two ends, display-scaled.

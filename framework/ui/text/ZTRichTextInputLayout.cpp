@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/ZTEvent.h"
+#include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/ui/text/RichBytes.h"
 #include "framework/ui/text/RichRunWalk.h"
@@ -636,6 +637,25 @@ void ZTRichTextInput::GetCharacterCentres(std::vector<int32_t>& out, int32_t off
 
 // ---- Caret and selection rectangles ----------------------------------------------------------------------------
 
+SRect ZTRichTextInput::UprightUnitsRect(SRange run, int32_t from, int32_t to) {
+    const int32_t line = GetLineOfPosition(run.start);
+    SPoint top;
+    GetPositionPoint(top, run.start);
+    EnsureMeasuringCache();
+    int32_t a = 0, b = 0, width = 0, along = 0;
+    if (m_measuringCache->OpenPlatformFont()) {
+        const char16_t* units = Text().GetBuffer();
+        a = int32_t(std::ceil(m_measuringCache->MeasureUnits(units + run.start, from - run.start)));
+        b = int32_t(std::ceil(m_measuringCache->MeasureUnits(units + run.start, to - run.start)));
+        width = int32_t(std::ceil(m_measuringCache->MeasureUnits(units + run.start, run.length)));
+        along = int32_t(std::ceil(m_measuringCache->MeasureUnits(kLayoutIdeograph, 1)));
+        m_measuringCache->ClosePlatformFont();
+    }
+    // The run's units stand across the line, centred on what its ruby leaves of the line.
+    const int32_t centre = top.x + (ExtentOf(line) - GetRubyExtent(line, m_font, m_font, 1.0)) / 2 - width / 2;
+    return SRect{centre + a, top.y, centre + b, top.y + along};
+}
+
 void ZTRichTextInput::GetCharacterRect(SRect& out, int32_t position, SPoint offset, const SRect& clip, bool endOfText) {
     const bool vertical = IsVertical();
     const int32_t n = Text().GetLength();
@@ -645,19 +665,8 @@ void ZTRichTextInput::GetCharacterRect(SRect& out, int32_t position, SPoint offs
     SRect r;
     SRange run;
     if (vertical && FindTateChuYokoRun(position, n, m_tateChuYoko, run) && run.start < position) {
-        SPoint top;
-        GetPositionPoint(top, run.start);
-        EnsureMeasuringCache();
-        int32_t before = 0, width = 0, along = 0;
-        if (m_measuringCache->OpenPlatformFont()) {
-            before = int32_t(std::ceil(m_measuringCache->MeasureUnits(Text().GetBuffer() + run.start, position - run.start)));
-            width = int32_t(std::ceil(m_measuringCache->MeasureUnits(Text().GetBuffer() + run.start, run.length)));
-            along = int32_t(std::ceil(m_measuringCache->MeasureUnits(kLayoutIdeograph, 1)));
-            m_measuringCache->ClosePlatformFont();
-        }
-        const int32_t ruby = GetRubyExtent(line, m_font, m_font, 1.0);
-        const int32_t left = top.x + (ExtentOf(line) - ruby) / 2 + before - width / 2;
-        r = SRect{left, top.y, left + m_caretWidth, top.y + along};
+        r = UprightUnitsRect(run, position, position);
+        r.right = r.left + m_caretWidth;
     } else if (vertical) {
         r = SRect{p.x, p.y, p.x + ExtentOf(line), p.y + m_caretWidth};
     } else {
@@ -695,18 +704,36 @@ void ZTRichTextInput::GetSelectionRects(std::vector<SRect>& out) {
     out.clear();
     if (m_selection.length <= 0) return;
     const bool vertical = IsVertical();
+    const int32_t n = Text().GetLength();
     SSize area;
     GetTextAreaSize(area);
-    const int32_t start = m_selection.start;
-    const int32_t end = m_selection.start + m_selection.length;
+    SPoint origin;
+    GetTextOrigin(origin, GetTextArea());
+    auto add = [&](SRect r) {
+        ScaleRect(r);
+        r.Offset(origin.x, origin.y);
+        out.push_back(r);
+    };
+    int32_t start = m_selection.start;
+    int32_t end = m_selection.start + m_selection.length;
+    // Ends inside upright runs: the part of the run, and the line walk stops at the run's edge.
+    SRange run;
+    if (vertical && FindTateChuYokoRun(start, n, m_tateChuYoko, run) && run.start < start) {
+        const int32_t stop = std::min(run.start + run.length, end);
+        add(UprightUnitsRect(run, start, stop));
+        start = run.start + run.length;
+    }
+    if (vertical && end > start && FindTateChuYokoRun(end, n, m_tateChuYoko, run) && run.start < end &&
+        run.start >= start) {
+        add(UprightUnitsRect(run, run.start, end));
+        end = run.start;
+    }
+    if (end <= start) return;
     const int32_t first = GetLineOfPosition(start);
     const int32_t last = GetLineOfPosition(end);
     SPoint from, to;
     GetPositionPoint(from, start);
     GetPositionPoint(to, end);
-    const SRect view = m_frame;
-    SPoint origin;
-    GetTextOrigin(origin, view);
     for (int32_t line = first; line <= last; ++line) {
         SPoint o;
         GetLineOrigin(o, line);
@@ -726,10 +753,48 @@ void ZTRichTextInput::GetSelectionRects(std::vector<SRect>& out) {
             if (r.top >= m_scroll.y + area.height) break;
         }
         if (r.IsEmpty()) continue;
-        ScaleRect(r);
-        r.Offset(origin.x, origin.y);
-        out.push_back(r);
+        add(r);
     }
+}
+
+SRect ZTRichTextInput::GetCompositionWindowRect(const SRange& range) {
+    const bool vertical = IsVertical();
+    const int32_t line = GetLineOfPosition(range.start);
+    int32_t thickness = ExtentOf(line);
+    int32_t length = GetRangeAdvance(range);
+    SPoint p;
+    GetPositionPoint(p, range.start);
+    if (IsScaled(m_displayScale)) {
+        p = ScalePointBy(p, m_displayScale);
+        thickness = ScaleLengthBy(thickness, m_displayScale);
+        length = ScaleLengthBy(length, m_displayScale);
+    }
+    SPoint v;
+    TextToView(v, p.x, p.y);
+    SRect r = vertical ? SRect{v.x, v.y, v.x + thickness, v.y + length} : SRect{v.x, v.y, v.x + length, v.y + thickness};
+    if (vertical && !IsLayoutOwnerManaged() && !m_frameMode) r.Offset(-(2 * m_margins.width + thickness + 1), 0);
+    auto owner = m_owner.lock();
+    if (IsLayoutOwnerManaged()) {
+        if (owner) {
+            ZTEvent event;
+            event.GetParameters().SetValue(RichTextParamRect, r);
+            owner->NotifyWith(RichTextCompositionRect, event);
+            event.GetParameters().GetValue(RichTextParamRect, r);
+        }
+        ZTFont font;
+        if (GetPlatformKind() == 1 && GetInputMethodFont(font)) {
+            int32_t w = 0, h = 0;
+            font.GetTextExtent(ZTString(u"I"), 0, w, h);
+            if (vertical) r.right = r.left + w;
+            else r.top = r.bottom - h;
+        }
+    }
+    if (owner) {
+        SPoint corner;
+        owner->ConvertPointToWindow(corner, SPoint{r.left, r.top});
+        r.Offset(corner.x - r.left, corner.y - r.top);
+    }
+    return r;
 }
 
 } // namespace Zantor
