@@ -226,6 +226,10 @@ TEST_F(RichDrawing, DrawFrameDrawsOneFrameAtTheOrigin) {
     ASSERT_EQ(context.calls.size(), 1u);
     // One pixel down: a line of 23 less half the gap leaves 21 for a text 20 high.
     EXPECT_EQ(context.calls[0], "C 0 1 30 two QvTextFace 15 0 0 0 0 255 clip 0 0 200 100");
+    // Scaled, the frame is drawn at twice its size from the same corner.
+    context.calls.clear();
+    EXPECT_EQ(input->DrawFrame(context, 2, 2.0), 0);
+    EXPECT_EQ(context.calls, (std::vector<std::string>{"C 0 4 60 two QvTextFace 30 0 0 0 0 255 clip 0 0 400 200"}));
     // A clip above every frame draws nothing.
     context.calls.clear();
     input->DrawContent(context, 0, 0, SRect{0, -50, 400, -10}, 1, 1.0);
@@ -311,6 +315,54 @@ TEST_F(RichDrawing, ObjectsAreDrawnByTheOwner) {
     const auto runs = Calls("C");
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].rfind("C 40 ", 0), 0u) << runs[1];
+}
+
+TEST_F(RichDrawing, BackgroundFillsTheSurroundThenEachFrame) {
+    SRichTextFrame frame;
+    frame.width = 200;
+    frame.height = 100;
+    input->SetTextFrame(1, frame);
+    Set(u"a\fb");
+    input->DrawBackground(context, 0, 0, SRect{0, 0, 400, 300});
+    EXPECT_EQ(context.calls, (std::vector<std::string>{"F 0 0 400 300 200 200 220 255", "F 100 20 300 120 255 255 255 255",
+                                                       "F 100 150 300 250 255 255 255 255"}));
+    // At half the scale the frames are centred in twice the room, then halved.
+    context.calls.clear();
+    input->SetDisplayScale(0.5);
+    input->DrawBackground(context, 0, 0, SRect{0, 0, 400, 300});
+    EXPECT_EQ(context.calls, (std::vector<std::string>{"F 0 0 400 300 200 200 220 255", "F 150 10 250 60 255 255 255 255",
+                                                       "F 150 75 250 125 255 255 255 255"}));
+    // A clip between the frames fills the surround only; the walk stops at the frame below it.
+    context.calls.clear();
+    input->DrawBackground(context, 0, 0, SRect{0, 61, 400, 74});
+    EXPECT_EQ(context.calls, (std::vector<std::string>{"F 0 61 400 74 200 200 220 255"}));
+}
+
+TEST_F(RichDrawing, AVerticalSelectionOverFramesFillsTheMiddleFrameAlongItsHeight) {
+    Vertical(true);
+    SRichTextFrame frame;
+    frame.width = 100;
+    frame.height = 200;
+    frame.topMargin = 10;
+    // Latin letters would stand upright in runs of three.
+    input->SetTateChuYoko(0);
+    input->SetTextFrame(1, frame);
+    Set(u"aaa\nbbb\fccc\nddd\feee\nfff");
+    ASSERT_EQ(input->GetFrameCount(), 3);
+    input->SetSelection(SRange{1, 20});
+    input->DrawSelection(context, 0, 0, SRect{-1000, 0, 0, 400}, true);
+    const SRect inner = input->GetFrameRect(1, true);
+    int inFrame2 = 0;
+    for (const auto& c : Calls("F")) {
+        const SRect r = RectOf(c);
+        if (r.left < inner.left || r.right > inner.right) continue;
+        ++inFrame2;
+        EXPECT_EQ(r.top, inner.top) << c;
+        EXPECT_EQ(r.bottom, inner.bottom) << c;
+        EXPECT_EQ(r.right - r.left, 23) << c;
+    }
+    EXPECT_EQ(inFrame2, 2);
+    EXPECT_EQ(Calls("F").size(), 6u);
 }
 
 } // namespace

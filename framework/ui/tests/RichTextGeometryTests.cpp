@@ -268,6 +268,21 @@ TEST_F(RichGeometry, ScrollToFrameBringsTheFrameIntoView) {
     EXPECT_EQ(input->m_scroll, (SPoint{0, 0}));
 }
 
+TEST_F(RichGeometry, ScrollToCaretStepsByLines) {
+    std::u16string text;
+    for (int i = 0; i < 30; ++i) text += u"a\n";
+    text.pop_back();
+    Set(text);
+    input->SetSelection(SRange{int32_t(text.size()), 0});
+    input->ScrollToCaret();
+    // The caret's line ends at 690, 390 past the view: 16 whole lines and two more, then held inside the
+    // content (690 - 300).
+    EXPECT_EQ(input->m_scroll, (SPoint{0, 390}));
+    input->SetSelection(SRange{0, 0});
+    input->ScrollToCaret();
+    EXPECT_EQ(input->m_scroll, (SPoint{0, 0}));
+}
+
 TEST_F(RichGeometry, CaretAndSelectionInsideUprightRuns) {
     Vertical(true);
     input->SetTateChuYoko(2);
