@@ -101,54 +101,7 @@ TEST_F(TextInputLayout, WordAndParagraphRanges) {
     EXPECT_EQ(p, (SRange{12, 2}));
 }
 
-const char* const kLayoutModel = R"(
-import math, sys
-CR, LF, FF = 0x0D, 0x0A, 0x0C
-NO_START = [0x2C,0x2E,0xFF61,0xFF64,0xFF0C,0xFF0E,0x3001,0x3002,0x29,0x5D,0x7D,0xFF63,0xFF9E,0xFF9F,0x309B,0x309C,
-            0x2019,0x201D,0xFF09,0x3015,0xFF3D,0xFF5D,0x3009,0x300B,0x300D,0x300F,0x3011,0xB0,0x2032,0x2033,0x301F]
-WEAK = [0x21,0x3A,0x3B,0x3F,0xFF65,0xFF01,0xFF1A,0xFF1B,0xFF1F,0x30FB,0x30FD,0x30FE,0x309D,0x309E,0x3005,0x2103,
-        0xFFE0,0xFF05,0x2030,0x2010]
-NO_END = [0x28,0x5B,0x7B,0xFF62,0xA5,0x24,0x2018,0x201C,0xFF08,0x3014,0xFF3B,0xFF5B,0x3008,0x300A,0x300C,0x300E,
-          0x3010,0xFFE5,0xFF04,0x301D]
-def ctrl(u): return u < 0x20 or u == 0x7F
-def hard(u): return u in (CR, LF, FF)
-def latin(u): return 0x21 <= u <= 0x7E or 0xA0 <= u <= 0x2AF
-def sur(u): return 0xD800 <= u <= 0xDFFF
-def widebreak(u):
-    # Only the blocks the random texts use: kana, CJK and its punctuation, full-width forms.
-    if 0x2E80 <= u <= 0xD7FF: return not (0x3008 <= u <= 0x3011 or 0x3014 <= u <= 0x301C)
-    if 0xD840 <= u <= 0xD87F: return True
-    if 0xE000 <= u <= 0xFFEF: return not (0xFF61 <= u <= 0xFF9F)
-    return u == 0x2030 or u == 0x2103
-def advance(units):
-    if len(units) == 2: return 20
-    u = units[0]
-    return 10 if u < 0x100 or 0xFF61 <= u <= 0xFF9F else 20
-def wrap_latin(s, n, p, st):
-    c = s[p]
-    if widebreak(c) or ctrl(c): return 0
-    if c == 0x20:
-        if not (p > st and latin(s[p - 1])): return 0
-        if p + 1 >= n: return -1
-        m, q = (2, p + 2) if s[p + 1] == 0x20 else (1, p + 1)
-        if q < n and hard(s[q]):
-            m += 1
-            if s[q] == CR and q + 1 < n and s[q + 1] == LF: m += 1
-        return -m
-    if latin(c):
-        if p <= st: return 0
-        w = p
-        while w > st and latin(s[w - 1]) and s[w - 1] != 0x2D: w -= 1
-        return p - w if w > st else 0
-    return 0
-def kinsoku(s, n, p, st):
-    c = s[p]
-    if c in NO_START:
-        if p + 1 >= n: return -1
-        if s[p + 1] == CR and p + 2 < n and s[p + 2] == LF: return -3
-        return -2 if hard(s[p + 1]) else -1
-    if c in WEAK: return 1 if p > st and p - 1 > st else 0
-    return 1 if p > st and s[p - 1] in NO_END and p - 1 > st else 0
+const std::string kLayoutModel = std::string("import math, sys\n") + texttest::kBreakRulesPython + R"(
 for line in sys.stdin:
     width, text = line.split()
     W = int(width)

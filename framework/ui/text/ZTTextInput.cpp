@@ -79,7 +79,7 @@ void ZTTextInput::SetText(const ZTString& text) {
     NotifyLayoutChanged();
 }
 
-void ZTTextInput::GetText(ZTString& out) const { out = m_text; }
+void ZTTextInput::GetText(ZTString& out) const { out = Text(); }
 
 void ZTTextInput::SetFont(const ZTFont& font) {
     m_font.Assign(font);
@@ -114,7 +114,7 @@ void ZTTextInput::SetMaximum(const ZTRational& value) { m_maximum = value; }
 void ZTTextInput::GetMaximum(ZTRational& out) const { out = m_maximum; }
 
 void ZTTextInput::SetSelection(const SRange& range) {
-    const int32_t length = m_text.GetLength();
+    const int32_t length = Text().GetLength();
     const int32_t start = std::clamp(range.start, 0, length);
     const int32_t count = std::clamp(range.length, 0, length - start);
     m_selection = SRange{start, count};
@@ -134,8 +134,8 @@ void ZTTextInput::MarkUnmodified() {
 bool ZTTextInput::IsModified() const { return m_savedStateLost || m_savedUndoDepth != int32_t(m_undo.size()); }
 
 int32_t ZTTextInput::GetCharacterCount() const {
-    const char16_t* u = m_text.GetBuffer();
-    const int32_t n = m_text.GetLength();
+    const char16_t* u = Text().GetBuffer();
+    const int32_t n = Text().GetLength();
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
         if (u[i] == 0x0D || u[i] == 0x0A || u[i] == 0x0C) continue;
@@ -146,11 +146,11 @@ int32_t ZTTextInput::GetCharacterCount() const {
 }
 
 bool ZTTextInput::IsVertical() const { return (m_font.GetStyle() & ZTFont::kStyleVertical) != 0; }
-const ZTString* ZTTextInput::GetTextRef() const { return &m_text; }
+const ZTString* ZTTextInput::GetTextRef() const { return &Text(); }
 
 const char16_t* ZTTextInput::GetDisplayUnits() {
-    if (m_kind != kPassword) return m_text.GetBuffer();
-    const int32_t n = m_text.GetLength();
+    if (m_kind != kPassword) return Text().GetBuffer();
+    const int32_t n = Text().GetLength();
     if (m_mask.GetLength() != n) {
         char16_t* units = m_mask.Resize(n);
         std::fill(units, units + n, u'*');
@@ -182,7 +182,7 @@ int32_t ZTTextInput::GetLineCount() const { return m_lineCount; }
 void ZTTextInput::ResetScroll() { m_scroll = SPoint{0, 0}; }
 int32_t ZTTextInput::GetLinePitch() const { return m_linePitch; }
 
-char16_t ZTTextInput::GetUnitAt(int32_t index) const { return m_text.GetAt(index); }
+char16_t ZTTextInput::GetUnitAt(int32_t index) const { return Text().GetAt(index); }
 
 void ZTTextInput::SetSelectionColor(const ZTRGBColor& c) { m_selectionColor = c; }
 void ZTTextInput::GetSelectionColor(ZTRGBColor& out) const { out = m_selectionColor; }
@@ -335,7 +335,7 @@ ZTTextUndo* ZTTextInput::CreateUndoRecord() {
     const SRange s = m_selection;
     if (s.length <= 0) return new ZTTextUndo(SRange{s.start, 0});
     auto* record = new ZTTextUndoString(SRange{s.start, 0});
-    record->SetText(ZTString(m_text, s));
+    record->SetText(ZTString(Text(), s));
     return record;
 }
 
@@ -385,7 +385,7 @@ void ZTTextInput::ApplyRecord(ZTTextUndo* record) {
     SRange r;
     record->GetRange(r);
     // Records outlive SetText, which keeps the stacks: their range is held to the present text.
-    const int32_t length = m_text.GetLength();
+    const int32_t length = Text().GetLength();
     r.start = std::clamp(r.start, 0, length);
     r.length = std::clamp(r.length, 0, length - r.start);
     if (t.GetLength() == 0) EraseRaw(r);

@@ -395,7 +395,13 @@ protected:
     // Announced to the owner's root when a press starts editing, and 0 when the focus goes.
     void AnnounceInputScope(uint32_t scope);
 
-    ZTString m_text;
+    // The units every operation reads; a derived engine may point it at a text it keeps itself, and then
+    // overrides the four raw hooks to edit that text.
+    const ZTString& Text() const noexcept { return *m_textSource; }
+    void SetTextSource(const ZTString* source) noexcept { m_textSource = source ? source : &m_plainText; }
+
+    ZTString m_plainText;
+    const ZTString* m_textSource = &m_plainText;
     ZTString m_mask;
     ZTFont m_font;
     ZTRGBColor m_textColor;

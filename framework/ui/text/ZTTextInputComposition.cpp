@@ -17,7 +17,7 @@ uint32_t ZTTextInput::HandleInputMethod(ZTEvent& event) {
     if (request < 1 || request > 15) return 0;
     ZTInputMethodEventParameter im(event);
     int32_t handled = 1;
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     switch (request) {
     case 1: InsertResultString(im.GetText(), im.GetRange()); break;
     case 2: UpdateComposition(im.GetText(), im.GetAttributeText(), im.GetRange()); break;
@@ -47,7 +47,7 @@ uint32_t ZTTextInput::HandleInputMethod(ZTEvent& event) {
             handled = 0;
             break;
         }
-        im.SetText(ZTString(m_text, SRange{asked.start, std::min(asked.length, n - asked.start)}));
+        im.SetText(ZTString(Text(), SRange{asked.start, std::min(asked.length, n - asked.start)}));
         break;
     }
     case 13: im.SetRange(SRange{0, n}); break;
@@ -122,9 +122,9 @@ bool ZTTextInput::GetInputMethodFont(ZTFont& out) const {
 }
 
 int32_t ZTTextInput::MovePosition(int32_t start, int32_t characters, int32_t lines) {
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     start = std::clamp(start, 0, n);
-    const char16_t* u = m_text.GetBuffer();
+    const char16_t* u = Text().GetBuffer();
     if (lines == 0) {
         int32_t p = start;
         for (; characters > 0 && p < n; --characters)
@@ -155,7 +155,7 @@ void ZTTextInput::UpdateComposition(const ZTString& text, const ZTString& clause
     ZTString out;
     const ZTString& converted = FilterText(text, out, false);
     const SRange target = IsComposing() ? m_composition : m_selection;
-    const bool same = IsComposing() && ZTString::IsEqual(ZTString(m_text, m_composition), converted);
+    const bool same = IsComposing() && ZTString::IsEqual(ZTString(Text(), m_composition), converted);
     if (!same) {
         if (target.length > 0) ReplaceRaw(target, converted);
         else InsertRaw(target.start, converted);
@@ -179,7 +179,7 @@ void ZTTextInput::InsertResultString(const ZTString& text, const SRange& range) 
         r = m_composition;
         m_composition = SRange{0, 0};
     }
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     r.start = std::clamp(r.start, 0, n);
     r.length = std::clamp(r.length, 0, n - r.start);
     BeginSelectionChange();
@@ -223,7 +223,7 @@ void ZTTextInput::InsertResultString(const ZTString& text, const SRange& range) 
 void ZTTextInput::FixComposition() {
     if (!IsComposing()) return;
     if (m_kind == kKatakana) {
-        InsertResultString(ZTString(m_text, m_composition), m_composition);
+        InsertResultString(ZTString(Text(), m_composition), m_composition);
         return;
     }
     const SRange composed = m_composition;

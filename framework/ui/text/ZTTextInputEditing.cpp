@@ -74,13 +74,13 @@ constexpr double kRealMargin = double(0.99f);
 
 bool ZTTextInput::FitsMaxLength(const SRange& range, const ZTString& text) const {
     if (m_maxLength <= 0) return true;
-    return int64_t(m_text.GetLength()) + text.GetLength() - range.length <= m_maxLength;
+    return int64_t(Text().GetLength()) + text.GetLength() - range.length <= m_maxLength;
 }
 
-void ZTTextInput::SetTextRaw(const ZTString& text) { m_text = text; }
-void ZTTextInput::InsertRaw(int32_t position, const ZTString& text) { m_text.Insert(position, text); }
-void ZTTextInput::ReplaceRaw(const SRange& range, const ZTString& text) { m_text.Replace(range, text); }
-void ZTTextInput::EraseRaw(const SRange& range) { m_text.Erase(range); }
+void ZTTextInput::SetTextRaw(const ZTString& text) { m_plainText = text; }
+void ZTTextInput::InsertRaw(int32_t position, const ZTString& text) { m_plainText.Insert(position, text); }
+void ZTTextInput::ReplaceRaw(const SRange& range, const ZTString& text) { m_plainText.Replace(range, text); }
+void ZTTextInput::EraseRaw(const SRange& range) { m_plainText.Erase(range); }
 
 void ZTTextInput::CloseTextChange(const SRange& selection) {
     SetSelection(selection);
@@ -180,7 +180,7 @@ bool ZTTextInput::Backspace() {
             InvalidateAll();
             return false;
         }
-        const int32_t n = CharacterBefore(m_text, caret);
+        const int32_t n = CharacterBefore(Text(), caret);
         m_selection = SRange{caret - n, n};
     }
     return DeleteSelection(ZTTextUndo::kBackspace);
@@ -190,11 +190,11 @@ bool ZTTextInput::DeleteForward() {
     if (IsReadOnly()) return false;
     if (m_selection.length <= 0) {
         const int32_t caret = m_selection.start;
-        if (caret >= m_text.GetLength()) {
+        if (caret >= Text().GetLength()) {
             InvalidateAll();
             return false;
         }
-        m_selection = SRange{caret, CharacterAt(m_text, caret)};
+        m_selection = SRange{caret, CharacterAt(Text(), caret)};
     }
     return DeleteSelection(ZTTextUndo::kDelete);
 }
@@ -206,10 +206,10 @@ bool ZTTextInput::FindText(SRange& hit, const ZTString& find, uint32_t flags) co
     if (flags & 0x80000000u) {
         const int32_t p = (flags & 1) ? end - 1 : m_selection.start - 1;
         if (p < 0) return false;
-        return ZTString::FindLast(hit, m_text, SRange{0, p + 1}, find, compare);
+        return ZTString::FindLast(hit, Text(), SRange{0, p + 1}, find, compare);
     }
     const int32_t p = (flags & 1) ? m_selection.start : end;
-    return ZTString::Find(hit, m_text, SRange{p, m_text.GetLength() - p}, find, compare);
+    return ZTString::Find(hit, Text(), SRange{p, Text().GetLength() - p}, find, compare);
 }
 
 int32_t ZTTextInput::ReplaceFound(const ZTString& find, const ZTString& replacement, uint32_t flags, int32_t count) {
@@ -268,8 +268,8 @@ void ZTTextInput::SelectRange(const SRange& range) {
 }
 
 bool ZTTextInput::SelectAll() {
-    if (m_selection.start == 0 && m_selection.length == m_text.GetLength()) return true;
-    SelectRange(SRange{0, m_text.GetLength()});
+    if (m_selection.start == 0 && m_selection.length == Text().GetLength()) return true;
+    SelectRange(SRange{0, Text().GetLength()});
     return true;
 }
 
@@ -314,7 +314,7 @@ void ZTTextInput::MoveBackward(int32_t modifiers) {
         return;
     }
     const int32_t from = GetMovingEnd();
-    MoveKeepingCaret(from - CharacterBefore(m_text, from), modifiers);
+    MoveKeepingCaret(from - CharacterBefore(Text(), from), modifiers);
 }
 
 void ZTTextInput::MoveForward(int32_t modifiers) {
@@ -323,7 +323,7 @@ void ZTTextInput::MoveForward(int32_t modifiers) {
         return;
     }
     const int32_t from = GetMovingEnd();
-    MoveKeepingCaret(from + CharacterAt(m_text, from), modifiers);
+    MoveKeepingCaret(from + CharacterAt(Text(), from), modifiers);
 }
 
 int32_t ZTTextInput::PositionOnLine(int32_t from, int32_t line) {
@@ -342,7 +342,7 @@ void ZTTextInput::MoveLineUp(int32_t modifiers) {
 }
 
 void ZTTextInput::MoveLineDown(int32_t modifiers) {
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     const int32_t first = GetLineOfPosition(m_selection.start);
     const int32_t covered =
         m_selection.length > 0 ? GetLineOfPosition(m_selection.start + m_selection.length) - first + 1 : 1;
@@ -362,10 +362,10 @@ void ZTTextInput::MoveToLineStart(int32_t modifiers) {
 
 void ZTTextInput::MoveToLineEnd(int32_t modifiers) {
     const int32_t line = GetLineOfPosition(GetMovingEnd());
-    int32_t p = m_text.GetLength();
+    int32_t p = Text().GetLength();
     if (line < m_lineCount) {
         const int32_t next = GetLineStart(line + 1);
-        p = next - CharacterBefore(m_text, next);
+        p = next - CharacterBefore(Text(), next);
     }
     MoveTo(p, modifiers);
     InvalidateAll();
@@ -377,7 +377,7 @@ void ZTTextInput::MoveToTextStart(int32_t modifiers) {
 }
 
 void ZTTextInput::MoveToTextEnd(int32_t modifiers) {
-    MoveTo(m_text.GetLength(), modifiers);
+    MoveTo(Text().GetLength(), modifiers);
     InvalidateAll();
 }
 
@@ -487,8 +487,8 @@ bool ZTTextInput::AcceptsCharacter(int32_t character, int32_t, int32_t kind) con
     if (character >= 0xF700 && character <= 0xF77F) return false;
     const char16_t c = char16_t(character);
     const bool atStart = m_selection.start == 0;
-    const bool hasMinus = m_text.GetLength() > 0 && m_text.GetAt(0) == u'-';
-    const bool hasPoint = Contains(m_text, ZTString("."));
+    const bool hasMinus = Text().GetLength() > 0 && Text().GetAt(0) == u'-';
+    const bool hasPoint = Contains(Text(), ZTString("."));
     switch (kind) {
     case kSignedInteger: return IsDigit(c) || (c == u'-' && !hasMinus && atStart);
     case kUnsignedInteger: return IsDigit(c);
@@ -709,7 +709,7 @@ uint32_t ZTTextInput::HandleCommand(ZTEvent& event) {
 bool ZTTextInput::Copy() {
     // A password never reaches the clipboard, which every other program can read.
     if (m_selection.length <= 0 || m_kind == kPassword) return false;
-    SetClipboardText(std::make_shared<ZTString>(m_text, m_selection));
+    SetClipboardText(std::make_shared<ZTString>(Text(), m_selection));
     return true;
 }
 
@@ -872,14 +872,14 @@ void ZTTextInput::EnforceMaxLength() {
         m_maxLength = length;
         return;
     }
-    if (m_maxLength > 0 && m_text.GetLength() > m_maxLength)
-        EraseRaw(SRange{m_maxLength, m_text.GetLength() - m_maxLength});
+    if (m_maxLength > 0 && Text().GetLength() > m_maxLength)
+        EraseRaw(SRange{m_maxLength, Text().GetLength() - m_maxLength});
 }
 
 void ZTTextInput::ClampNumber() {
     if (!IsNumeric() || !HasLimits()) return;
     ZTRational value;
-    if (!ParseDecimal(value, m_text)) return;
+    if (!ParseDecimal(value, Text())) return;
     const ZTRational* limit = value > m_maximum ? &m_maximum : (value < m_minimum ? &m_minimum : nullptr);
     if (!limit) return;
     if (IsIntegerKind()) SetTextRaw(Formatted("%lld", ZTStringFormatParameter(ToInteger(*limit))));
@@ -889,14 +889,14 @@ void ZTTextInput::ClampNumber() {
 void ZTTextInput::ReplaceWholeText(const ZTString& text) {
     BeginSelectionChange();
     BeginTextChange();
-    m_selection = SRange{0, m_text.GetLength()};
+    m_selection = SRange{0, Text().GetLength()};
     ZTTextUndo* record = CreateUndoRecord();
-    if (m_text.GetLength() > 0) ReplaceRaw(m_selection, text);
+    if (Text().GetLength() > 0) ReplaceRaw(m_selection, text);
     else InsertRaw(0, text);
     EnforceMaxLength();
     Relayout();
     NotifyTextChanged();
-    CloseTextChange(SRange{0, m_text.GetLength()});
+    CloseTextChange(SRange{0, Text().GetLength()});
     EndTyping();
     AddUndo(record);
     ClearRedo();
@@ -905,7 +905,7 @@ void ZTTextInput::ReplaceWholeText(const ZTString& text) {
 
 void ZTTextInput::StepNumber(int32_t step) {
     ZTRational value;
-    if (!ParseDecimal(value, m_text)) return;
+    if (!ParseDecimal(value, Text())) return;
     ZTRational next = IsIntegerKind() ? ZTRational(ToInteger(value) + step) : value + ZTRational(step, 10);
     if ((m_kind == kUnsignedInteger || m_kind == kUnsignedReal) && next.numerator() < 0) {
         if (value.numerator() == 0) return;
@@ -922,8 +922,8 @@ void ZTTextInput::StepNumber(int32_t step) {
     }
     int32_t decimals = 2;
     SRange point;
-    if (ZTString::FindInWhole(point, m_text, ZTString("."))) {
-        const int32_t after = m_text.GetLength() - point.start - 1;
+    if (ZTString::FindInWhole(point, Text(), ZTString("."))) {
+        const int32_t after = Text().GetLength() - point.start - 1;
         if (after >= 1 && after <= 9) decimals = after;
     }
     ZTString text;
@@ -934,7 +934,7 @@ void ZTTextInput::StepNumber(int32_t step) {
 bool ZTTextInput::ValidateNumber(bool beep) {
     if (!IsNumeric() || !HasLimits()) return true;
     ZTRational value(0);
-    const bool parsed = m_text.GetLength() > 0 && ParseDecimal(value, m_text);
+    const bool parsed = Text().GetLength() > 0 && ParseDecimal(value, Text());
     const ZTRational* replacement = nullptr;
     bool above = false;
     if (value > m_maximum) {

@@ -94,7 +94,7 @@ void ZTTextInput::UpdateLinePitch() {
 int32_t ZTTextInput::GetLineHeight(int32_t) const { return m_linePitch; }
 
 void ZTTextInput::MeasureRange(SSize& out, const SRange& range) {
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     out = SSize{0, 0};
     if (range.length <= 0 || range.start >= n) return;
     const int32_t start = std::max(range.start, 0);
@@ -133,9 +133,9 @@ void ZTTextInput::MeasurePrefixAdvances(std::vector<int32_t>& out, int32_t start
 
 SRange ZTTextInput::GetDrawnLineRange(int32_t line) const {
     const int32_t start = GetLineStart(line);
-    const int32_t end = line < m_lineCount ? GetLineStart(line + 1) : m_text.GetLength();
+    const int32_t end = line < m_lineCount ? GetLineStart(line + 1) : Text().GetLength();
     int32_t length = end - start;
-    const char16_t* u = m_text.GetBuffer();
+    const char16_t* u = Text().GetBuffer();
     if (length >= 2 && u[end - 2] == 0x0D) length -= 2;
     else if (length >= 1 && (u[end - 1] == 0x0D || u[end - 1] == 0x0A)) length -= 1;
     return SRange{start, length};
@@ -194,7 +194,7 @@ int32_t ZTTextInput::FindBreakIn(const std::vector<int32_t>& prefix, int32_t a, 
 }
 
 int32_t ZTTextInput::FindBreakPosition(int32_t a, int32_t b, int32_t extent, bool rules) {
-    b = std::min(b, m_text.GetLength());
+    b = std::min(b, Text().GetLength());
     if (a >= b) return b;
     // The advances of every prefix, measured at once: the same values as measuring each prefix alone.
     std::vector<int32_t> prefix;
@@ -208,7 +208,7 @@ int32_t ZTTextInput::HitTest(int32_t x, int32_t y) {
     i = std::min(i, m_lineCount - 1);
     const int32_t line = i + 1;
     const int32_t coordinate = (IsVertical() ? y : x) - GetAlignmentOffset(line);
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     const int32_t start = GetLineStart(line);
     const int32_t end = line < m_lineCount ? GetLineStart(line + 1) : n;
     std::vector<int32_t> prefix;
@@ -397,7 +397,7 @@ void ZTTextInput::ComputeCaretRect(SRect& out, int32_t x, int32_t y, const SRect
     GetPositionPoint(p, caret);
     const int32_t h = GetLineHeight(GetLineOfPosition(caret));
     SRect r = IsVertical() ? SRect{p.x, p.y, p.x + h, p.y + m_caretWidth} : SRect{p.x, p.y, p.x + m_caretWidth, p.y + h};
-    if (endAdjustment && m_alignment == 1 && caret == m_text.GetLength()) {
+    if (endAdjustment && m_alignment == 1 && caret == Text().GetLength()) {
         if (IsVertical()) r.Offset(0, -m_caretWidth);
         else r.Offset(-m_caretWidth, 0);
     }
@@ -450,7 +450,7 @@ void ZTTextInput::CompositionBars(std::vector<SRect>& bars, std::vector<int32_t>
             if (place > 0) break;
         }
         const int32_t lineStart = GetLineStart(line);
-        const int32_t lineEnd = line < m_lineCount ? GetLineStart(line + 1) : m_text.GetLength();
+        const int32_t lineEnd = line < m_lineCount ? GetLineStart(line + 1) : Text().GetLength();
         const int32_t h = GetLineHeight(line);
         int32_t low, high;
         LineBand(line, x, y, low, high);

@@ -11,7 +11,7 @@ namespace Zantor {
 
 void ZTTextInput::Relayout() {
     const char16_t* units = GetDisplayUnits();
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     if (m_singleLine) {
         ResetLineTable();
         DeleteMeasuringCache();
@@ -80,24 +80,24 @@ int32_t ZTTextInput::GetLineOfPosition(int32_t position) const {
     const int32_t* end = m_lineStarts + m_lineCount;
     const int32_t* found = std::upper_bound(begin + 1, end, position);
     if (position < 0) return m_lineCount;
-    if (found == end && position > m_text.GetLength()) return m_lineCount;
+    if (found == end && position > Text().GetLength()) return m_lineCount;
     return int32_t(found - begin);
 }
 
 int32_t ZTTextInput::GetLineStart(int32_t line) const {
-    if (line == m_lineCount + 1) return m_text.GetLength();
-    if (line < 1 || line > m_lineCount) return m_text.GetLength();
+    if (line == m_lineCount + 1) return Text().GetLength();
+    if (line < 1 || line > m_lineCount) return Text().GetLength();
     return m_lineStarts[line - 1];
 }
 
 void ZTTextInput::GetWordRange(SRange& out, int32_t position) const {
-    const int32_t n = m_text.GetLength();
+    const int32_t n = Text().GetLength();
     if (position >= n) {
         out = SRange{n, 0};
         return;
     }
     position = std::max(position, 0);
-    const char16_t* u = m_text.GetBuffer();
+    const char16_t* u = Text().GetBuffer();
     const int32_t kind = GetCharacterClass(u[position]);
     if (kind == 0 || kind == 4 || kind == 12) {
         out = SRange{position, 1};
@@ -116,8 +116,8 @@ void ZTTextInput::GetWordRange(SRange& out, int32_t position) const {
 }
 
 void ZTTextInput::GetParagraphRange(SRange& out, const SRange& range) const {
-    const char16_t* u = m_text.GetBuffer();
-    const int32_t n = m_text.GetLength();
+    const char16_t* u = Text().GetBuffer();
+    const int32_t n = Text().GetLength();
     int32_t start = std::clamp(range.start, 0, n);
     // Back to just after the nearest break that ends at or before the start.
     int32_t from = start;

@@ -1,0 +1,138 @@
+// The attributed-text engine beside the plain one: a keystroke in the middle of a 20k-unit text with 2,000
+// character runs (TypeText lays the whole text out again) beside the plain engine's keystroke on the same
+// units; drawing a clip of three lines at the end of a 5,000-line text beside drawing a text of three lines.
+// Both draws go to a context whose primitives do nothing, so that the engine's own work is measured.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/BenchRatioReporter.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/graphics/context/ZTGraphicContext.h"
+#include "framework/graphics/text/ZTFont.h"
+#include "framework/ui/text/ZTRichTextInput.h"
+
+using namespace Zantor;
+
+namespace {
+
+const char* const kFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+class NullContext : public ZTGraphicContext {
+public:
+    void FillRect(int32_t, int32_t, int32_t, int32_t, const ZTRGBColor&, const ZTChannel&) override {}
+    void DrawText(int32_t, int32_t, const ZTString&, const ZTFont&, const ZTRGBColor&, const ZTChannel&) override {}
+    void DrawTextRun(int32_t, int32_t, int32_t, const std::vector<double>&, const ZTString&, const ZTFont&,
+                     const ZTRGBColor&, const ZTChannel&) override {}
+    void DrawTextRunClipped(int32_t, int32_t, int32_t, const std::vector<double>&, const ZTString&, const ZTFont&,
+                            const ZTRGBColor&, const ZTChannel&, const SRect&) override {}
+};
+
+struct Setup {
+    std::u16string text;
+    std::u16string lines5000;
+    std::u16string lines3;
+    Setup() {
+        static char prefix[] = "/tmp/richtextinputbench.XXXXXX";
+        if (mkdtemp(prefix)) setenv("QUILVANE_PREFIX", prefix, 1);
+        setenv("QUILVANE_FONT_DIRS", kFile, 1);
+        ZTIdentifierRegistry::Create();
+        const std::u16string words[] = {u"lorem ", u"ipsum ", u"\u3042\u3044\u3046", u"\u3001", u"dolor ",
+                                        u"\u65E5\u672C\u8A9E", u"sit ", u"amet, "};
+        for (size_t i = 0; text.size() < 20000; ++i) {
+            text += words[i % 8];
+            if (i % 17 == 16) text += u"\n";
+        }
+        text.resize(20000);
+        for (int i = 0; i < 5000; ++i) lines5000 += u"line of text " + std::u16string(1, char16_t(u'a' + i % 26)) + u"\n";
+        lines3 = u"line of text a\nline of text b\nline of text c\n";
+    }
+};
+
+Setup& Bench() {
+    static Setup s;
+    return s;
+}
+
+template <class Input>
+std::unique_ptr<Input> MakeInput(const std::u16string& text) {
+    auto input = std::make_unique<Input>();
+    input->SetFont(ZTFont(ZTString("IPAGothic"), 12, 0));
+    input->SetFrame(SRect{0, 0, 400, 300});
+    input->SetSingleLine(0);
+    input->SetText(ZTString(std::u16string_view(text)));
+    return input;
+}
+
+// 2,000 runs of ten units, alternating two sizes and two colours.
+void AddCharacterRuns(ZTRichTextInput& input) {
+    for (int32_t r = 0; r < 2000; ++r) {
+        SRichCharacterAttributes record;
+        record.flags = uint16_t(SRichCharacterAttributes::kColorSet);
+        record.size = r % 2 ? 12.0 : 14.0;
+        record.red = uint16_t(r % 4 < 2 ? 0 : 40000);
+        input.SetCharacterAttributesRun(SRange{r * 10, 10}, 0, record);
+    }
+    input.Relayout();
+}
+
+template <class Input>
+void Keystrokes(benchmark::State& state, Input& input) {
+    const int32_t middle = input.GetCharacterCount() / 2;
+    const ZTString x("x");
+    for (auto _ : state) {
+        input.SetSelection(SRange{middle, 0});
+        input.TypeText(x);
+        input.Backspace();
+        benchmark::DoNotOptimize(input.GetLineCount());
+    }
+}
+
+void BM_RichKeystroke20k(benchmark::State& state) {
+    auto input = MakeInput<ZTRichTextInput>(Bench().text);
+    AddCharacterRuns(*input);
+    Keystrokes(state, *input);
+}
+
+void BM_PlainKeystroke20k(benchmark::State& state) {
+    auto input = MakeInput<ZTTextInput>(Bench().text);
+    Keystrokes(state, *input);
+}
+
+void DrawClip(benchmark::State& state, ZTRichTextInput& input, int32_t firstLine) {
+    NullContext context;
+    const int32_t top = firstLine == 1 ? 0 : [&] {
+        SRect bounds;
+        input.GetLineBounds(bounds, firstLine);
+        return bounds.top;
+    }();
+    SRect third;
+    input.GetLineBounds(third, firstLine + 2);
+    const SRect clip{0, top, 400, third.bottom};
+    for (auto _ : state) input.DrawContent(context, 0, 0, clip, 1, 1.0);
+}
+
+void BM_DrawClipAtTheEndOf5000Lines(benchmark::State& state) {
+    auto input = MakeInput<ZTRichTextInput>(Bench().lines5000);
+    DrawClip(state, *input, 4998);
+}
+
+void BM_DrawThreeLines(benchmark::State& state) {
+    auto input = MakeInput<ZTRichTextInput>(Bench().lines3);
+    DrawClip(state, *input, 1);
+}
+
+BENCHMARK(BM_RichKeystroke20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainKeystroke20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawClipAtTheEndOf5000Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawThreeLines)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_RichKeystroke20k", "BM_PlainKeystroke20k"},
+                                    {"BM_DrawClipAtTheEndOf5000Lines", "BM_DrawThreeLines"}});
+}
