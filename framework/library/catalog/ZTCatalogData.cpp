@@ -30,7 +30,7 @@ Q4TCatalogElement* WalkTree(Q4TCatalogElement* start, bool withStart, Visit&& vi
         Q4TCatalogElement* child = element->children[next++];
         if (!child) continue;
         if (visit(child)) return child;
-        stack.emplace_back(child, 0);
+        if (!child->children.empty()) stack.emplace_back(child, 0);
     }
     return nullptr;
 }
