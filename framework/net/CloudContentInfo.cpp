@@ -86,13 +86,13 @@ void ParseContentRecord(SCloudContentInfo& record, const DOMElement& content) {
     };
     static const Text kTexts[] = {
         {u"name", &SCloudContentInfo::name},
-        {u"id", &SCloudContentInfo::id},
+        {u"id", &SCloudContentInfo::contentId},
         {u"revision", &SCloudContentInfo::revision},
         {u"key", &SCloudContentInfo::key},
         {u"contentType", &SCloudContentInfo::contentType},
         {u"contentSubType", &SCloudContentInfo::contentSubType},
         {u"owner", &SCloudContentInfo::owner},
-        {u"acl", &SCloudContentInfo::accessControl},
+        {u"acl", &SCloudContentInfo::acl},
         {u"createdAt", &SCloudContentInfo::createdAt},
         {u"updatedAt", &SCloudContentInfo::updatedAt},
         {u"dataVersion", &SCloudContentInfo::dataVersion},

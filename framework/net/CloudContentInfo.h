@@ -27,25 +27,25 @@ struct SCloudFileInfo {
 struct SCloudContentInfo {
     ZTString resourceId;
     ZTString name;
-    ZTString id;
+    ZTString contentId;
     ZTString revision;
     ZTString key;
     ZTString contentType;
     ZTString contentSubType;
-    ZTString furtherText;
+    ZTString thumbnailUrl;
     int64_t size = 0;
     ZTString owner;
-    ZTString accessControl;
+    ZTString acl;
     ZTString createdAt;
     ZTString updatedAt;
-    int32_t furtherInteger = 0;
+    int32_t permit = 0;
     int32_t husk = 0;
     ZTString dataVersion;
     ZTString subPath;
     ZTString basePath;
     int32_t lock = 0;
     int32_t enable = 0;
-    std::vector<ZTString> furtherList;
+    std::vector<ZTString> ownerHistory;
     std::vector<SCloudFileInfo> files;
 };
 

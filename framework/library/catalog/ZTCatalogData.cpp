@@ -30,7 +30,7 @@ Q4TCatalogElement* WalkTree(Q4TCatalogElement* start, bool withStart, Visit&& vi
         Q4TCatalogElement* child = element->children[next++];
         if (!child) continue;
         if (visit(child)) return child;
-        stack.emplace_back(child, 0);
+        if (!child->children.empty()) stack.emplace_back(child, 0);
     }
     return nullptr;
 }
@@ -66,13 +66,7 @@ ZTString FormatDouble(double value) {
 } // namespace
 
 const ZTString* GetCatalogElementUuid(const Q4TCatalogElement* element) {
-    if (!element) return nullptr;
-    if (IsTag(element, kGroupTag) || IsTag(element, kItemTag)) {
-        if (auto* entry = dynamic_cast<const Q4TCatalogEntry*>(element)) return &entry->uuid;
-    } else if (IsTag(element, kCatalogTag)) {
-        if (auto* catalog = dynamic_cast<const Q4TCatalog*>(element)) return &catalog->uuid;
-    }
-    return nullptr;
+    return element ? element->OwnUuid() : nullptr;
 }
 
 Q4TCatalogEntry* AsCatalogEntry(Q4TCatalogElement* element) {
@@ -97,7 +91,7 @@ Q4TCatalogElement* ZTCatalogData::FindElement(Q4TCatalogElement* start, const ZT
     if (IsEmpty(uuid)) return catalog;
     const std::u16string_view wanted = uuid.GetView();
     return WalkTree(start ? start : catalog, true, [&](Q4TCatalogElement* e) {
-        const ZTString* own = GetCatalogElementUuid(e);
+        const ZTString* own = e->OwnUuid();
         return own && own->GetView() == wanted;
     });
 }

@@ -9,9 +9,12 @@
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 
 namespace Zantor {
+
+class ZTUuid;
 
 using ZTCatalogElementList = std::vector<Q4TCatalogElement*>;
 using ZTSharedStringList = std::shared_ptr<ZTStringList>;
@@ -102,6 +105,108 @@ public:
     void ApplySwitchText(const ZTString& text, const ZTString& uuid);
     void SerialListToUuidList(ZTString& out, const ZTString& serials) const;
 
+    // ---- Files of the package folder ----
+    bool HasCloudSyncMarker() const;
+    void DecrementCloudSyncAlready() const;
+    int32_t ReadExternalLinkId() const;
+    // Deletes folder with everything in it; a link inside is deleted itself, never walked through. A
+    // file that cannot be deleted stops the walk with its exception.
+    static void DeleteFolderTree(const ZTString& folder);
+
+    // ---- Single documents ----
+    bool LoadInfoList(const ZTString& path);
+    // Then expands the package folder's "content.zip" (plain or packed) into it and deletes it.
+    bool LoadFromFiles(const ZTString& catalogPath, const ZTString& infoPath);
+    // Loaded from the package folder on first use; null when the file is missing or does not load.
+    Q4TCatalogCloud* GetCloudElement();
+    Q4TCatalogCloudFiles* GetCloudFilesElement();
+    bool GetCloudContentId(ZTString& out);
+    // A "material" group answers its first item's uuid (the group's own when it holds none); out is
+    // unchanged for an unknown uuid.
+    void GetMaterialItemUuid(ZTString& out, const ZTString& uuid) const;
+    void GetFacePartsGroupUuid(ZTString& out, const Q4TCatalogElement* element) const;
+    // kind 0 "data", 1 "thumbnail", 2 "description", 3 "metadata", 4 "zeldata", 5 all of them.
+    void RemoveDanglingFileReferences(Q4TCatalogElement* element, int32_t kind);
+
+    // ---- Cloud data: 1 or 0 ----
+    int32_t ReadCloudInfo(SCatalogCloudInfo& record);
+    bool TryReadCloudInfo(SCatalogCloudInfo& record);
+    bool HasCloudInfo();
+    // Appends in ascending path order, sizes 0.
+    int32_t ReadCloudFiles(std::vector<SCatalogCloudFile>& list);
+    int32_t ReadCloudInfoWithFiles(SCatalogCloudInfo& record);
+    int32_t WriteCloudInfo(const SCatalogCloudInfo& record);
+    // Of entries with the same path the first wins.
+    int32_t WriteCloudFiles(const std::vector<SCatalogCloudFile>& list);
+    int32_t WriteCloudInfoWithFiles(const SCatalogCloudInfo& record);
+
+    // ---- File references: 1 or 0; lists are appended to ----
+    int32_t ResolveFileRefPaths(const ZTSharedStringList& out, const ZTSharedStringList& ids) const;
+    int32_t FilterKnownFileIds(const ZTSharedStringList& out, const ZTSharedStringList& ids) const;
+    // Null element: the catalog element. Kinds as RemoveDanglingFileReferences.
+    int32_t CollectFileRefs(const ZTSharedStringList& out, const Q4TCatalogElement* element, int32_t kind) const;
+    int32_t CollectFileRefIds(const ZTSharedStringList& out, const Q4TCatalogElement* element, int32_t kind) const;
+    int32_t CollectFileRefsInTree(const ZTSharedStringList& out, const Q4TCatalogElement* element,
+                                  int32_t kind) const;
+    int32_t CollectFileRefIdsInTree(const ZTSharedStringList& out, const Q4TCatalogElement* element,
+                                    int32_t kind) const;
+    int32_t CollectFileRefIdsInTreeExcept(const ZTSharedStringList& out, const Q4TCatalogElement* element,
+                                          const Q4TCatalogElement* excluded, int32_t kind) const;
+    void AddPackageRelativePath(const ZTSharedStringList& out, const ZTString& name) const;
+    // A copy of the package folder under parent with its catalog, thumbnails, descriptions and hub data
+    // but no data or metadata files; destination receives its path.
+    int32_t CopyPackageWithoutData(ZTString& destination, const ZTString& parent) const;
+
+    // ---- Server registration and upload state ----
+    bool HasServerId(const ZTString& uuid) const;
+    // 0 to 4.
+    int32_t GetUploadState(const ZTString& uuid) const;
+    bool IsInUploadState(const ZTString& uuid, int32_t kind) const;
+    void SetReserveId(const ZTSharedStringList& uuids, int32_t reserveId, Q4TCatalogElement* start);
+    void ResetElementReservations(Q4TCatalogElement* element);
+    void ResetElementIdentity(Q4TCatalogElement* element);
+    void ResetCatalogIdentity();
+    void ResetCatalogReservations();
+    bool HasUnregisteredContent() const;
+    bool HasUnregisteredContentBelow(const ZTString& uuid) const;
+    // Judged on the package's "catalog.zip", read from a scratch copy.
+    bool CanUpload(const ZTString& userId) const;
+    bool CanUpdateUpload(const ZTString& userId) const;
+
+    // ---- Part lines and the missing-file check ----
+    // Empty or unknown uuid: the whole catalog.
+    bool HasMissingFile(const ZTString& uuid) const;
+    bool HasMissingFileBySerial(const ZTString& serial) const;
+    bool MakePartLine(ZTString& line, const Q4TCatalogElement* element, const ZTString& contentId,
+                      const ZTString& rowId, bool topLevel, bool withServerState, bool serialIds, bool editMark,
+                      bool featurePoint) const;
+
+    // ---- Creating ----
+    // typeCode 0 "material", 1 "catalog", 2 "document"; any other leaves the type empty.
+    bool CreateCatalog(const ZTString& folder, const ZTUuid& uuid, int32_t typeCode, const ZTString& name,
+                       const ZTString& version);
+    bool CreateCatalog(const ZTString& folder, const ZTString& uuid, int32_t typeCode, const ZTString& name,
+                       const ZTString& version);
+    Q4TCatalogGroup* AddGroup(Q4TCatalogElement* parent, const ZTString& name, const ZTString& type, bool withInfo);
+    Q4TCatalogItem* AddItem(Q4TCatalogElement* group, const ZTString& name, const ZTString& type, bool withInfo);
+    // Refuses a destination that is the moved element or lies inside it.
+    bool MoveModelUnder(const ZTString& destinationUuid, const ZTString& sourceUuid);
+
+    // ---- File paths ----
+    bool ReadDocumentFolder(ZTString& out) const;
+    void WriteDocumentFolder(const ZTString& path) const;
+    // Against the folder "documentFolder.txt" names; the relative path unchanged otherwise.
+    void ResolvePath(ZTString& out, const ZTString& relative) const;
+    bool HasUnlistedFile(const ZTString& folder, const ZTSharedStringList& list) const;
+
+    // ---- Checks on the main data ----
+    void GetMainDataPath(ZTString& out) const;
+    bool IsDataAbsent(const ZTString& uuid) const;
+    // True when a data file of the first item has a title no system may hold.
+    bool CheckFileNames() const;
+    // False when the first item's data has a "cmc" file and no "qvl" or "quil" file.
+    bool CheckDocumentDataKinds() const;
+
     // 1 once a catalog was built in memory for the folder.
     int32_t bound = 0;
     ZTString packageFolder;
@@ -120,5 +225,17 @@ private:
 const ZTString* GetCatalogElementUuid(const Q4TCatalogElement* element);
 // The element as a group or item; null for any other.
 Q4TCatalogEntry* AsCatalogEntry(Q4TCatalogElement* element);
+
+// Nothing for null; the uuid of a catalog, group or item, else the empty text.
+void GetElementUuid(ZTString& out, const Q4TCatalogElement* element);
+// Empties the dates of the element and of every group and item below it, when they are groups or items.
+void ClearElementDates(Q4TCatalogElement* element);
+// Appends every file below folder as its path relative to base, sub-folders walked when met.
+int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& folder, const ZTString& base);
+// The files of source's files table copied into destination, from its package folder or its document
+// folder into the same place of destination.
+bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& source);
+// Each listed file under folder becomes a catalog container of itself; stops at the first failure.
+bool PackListedFiles(const ZTSharedStringList& list, const ZTString& folder);
 
 } // namespace Zantor

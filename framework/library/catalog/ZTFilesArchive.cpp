@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"

@@ -448,7 +448,7 @@ public:
                                 &c->contentSubtype, &c->thumbnailUrl, &c->subPath, &c->basePath, &c->owner, &c->acl,
                                 &c->createdAt, &c->updatedAt, &c->dataVersion})
                 *s = Text();
-            c->size = Int(INT32_MIN, INT32_MAX);
+            c->size = int64_t(Int(INT32_MIN, INT32_MAX)) * Int(1, 4096);
             c->permit = Flag();
             c->husk = Int(0, 1);
             c->ownerHistory = Texts();

@@ -277,8 +277,8 @@ class Reader:
                 m = re.fullmatch(r'[ \t\u3000]*-?\d+(\.\d*)?', text(c))
                 size = 0
                 if m:
-                    whole = int(float(text(c).strip(' \t\u3000'))) if '.' in text(c) else int(text(c).strip(' \t\u3000'))
-                    size = ((whole + 2**31) % 2**32) - 2**31
+                    whole = int(text(c).strip(' \t\u3000').split('.')[0])
+                    size = whole if -2**63 <= whole < 2**63 else 0
             elif c.tag == 'permit': permit = int(text(c) != '0')
             elif c.tag == 'husk': husk = int(text(c) != '0')
             elif c.tag == 'ownerhistory': history = [text(o) for o in kids(c, 'owner')]
@@ -639,7 +639,7 @@ def rdoc(seed):
     texts = ['version', 'name', 'cloudcontentid', 'revision', 'key', 'contenttype', 'contentsubtype',
              'thumbnailurl', 'subpath', 'basePath', 'owner', 'acl', 'createdat', 'updatedat', 'dataVersion']
     fields = [(k, h(rtext(r, k != 'version'))) for k in texts]
-    fields += [('size', str(r.randint(-2**31, 2**31 - 1))), ('permit', str(r.randint(0, 1))),
+    fields += [('size', str(r.randint(-2**40, 2**40))), ('permit', str(r.randint(0, 1))),
                ('husk', str(r.randint(0, 1))), ('history', hl(rl(r)))]
     return node('cloud', fields)
 

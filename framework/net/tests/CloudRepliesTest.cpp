@@ -120,13 +120,13 @@ TEST(ContentRecord, EveryChildFillsItsFieldAndOnlyOneEnablesIt) {
     r.files.push_back({});
     ParseContentRecord(r, *d->getDocumentElement());
     EXPECT_EQ(U(r.name), "Renamed");
-    EXPECT_EQ(U(r.id), "c-1");
+    EXPECT_EQ(U(r.contentId), "c-1");
     EXPECT_EQ(U(r.revision), "");
     EXPECT_EQ(U(r.contentType), "illust");
     EXPECT_EQ(U(r.contentSubType), "sub");
     EXPECT_EQ(r.size, 1234);
     EXPECT_EQ(U(r.owner), "42");
-    EXPECT_EQ(U(r.accessControl), "private");
+    EXPECT_EQ(U(r.acl), "private");
     EXPECT_EQ(U(r.createdAt), "2026-01-01");
     EXPECT_EQ(U(r.updatedAt), "2026-01-02");
     EXPECT_EQ(r.husk, 2);

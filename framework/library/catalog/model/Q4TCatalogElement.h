@@ -39,6 +39,9 @@ public:
     // Destroys the child with its subtree; nothing when it is not a child.
     void DeleteChild(Q4TCatalogElement* child);
     Q4TCatalogElement* FindChildByTag(const ZTString& tag) const;
+    // The uuid of a catalog, group or item; null for every other element. Searches by uuid ask it of
+    // every element they pass, so it costs one call.
+    virtual const ZTString* OwnUuid() const { return nullptr; }
 
     std::vector<Q4TCatalogElement*> children;
     Q4TCatalogElement* parent = nullptr;
@@ -88,6 +91,7 @@ public:
 class Q4TCatalog : public Q4TCatalogElementOf<Q4TCatalog> {
 public:
     Q4TCatalog() : Q4TCatalogElementOf("catalog") {}
+    const ZTString* OwnUuid() const override { return &uuid; }
     ZTString ver;
     ZTString uuid;
     ZTString contentId;
@@ -126,6 +130,7 @@ public:
     ZTString createdDate;
     ZTString modifiedDate;
 
+    const ZTString* OwnUuid() const override { return &uuid; }
     virtual ZTString& ServerId() = 0;
     const ZTString& ServerId() const { return const_cast<Q4TCatalogEntry*>(this)->ServerId(); }
 
@@ -193,6 +198,8 @@ class Q4TCatalogFiles : public Q4TCatalogElementOf<Q4TCatalogFiles> {
 public:
     Q4TCatalogFiles() : Q4TCatalogElementOf("files") {}
     std::map<ZTString, SCatalogFileEntry, Q4TStringLess> entries;
+    // Erases the record of exactly that id; nothing when there is none.
+    void RemoveFile(const ZTString& id) { entries.erase(id); }
 };
 
 class Q4TCatalogTags : public Q4TCatalogElementOf<Q4TCatalogTags> {
@@ -305,7 +312,7 @@ public:
     ZTString contentType;
     ZTString contentSubtype;
     ZTString thumbnailUrl;
-    int32_t size = 0;
+    int64_t size = 0;
     uint8_t permit = 0;
     int32_t husk = 1;
     ZTString owner;

@@ -124,11 +124,11 @@ bool HasChildNamed(const DOMElement* node, std::u16string_view name) {
     return false;
 }
 
-// The cloud's size: the integer part of a decimal number, kept in 32 bits.
-int32_t ReadCloudSize(const DOMElement* node) {
+// The cloud's size: the integer part of a decimal number; 0 when it is none or leaves 64 bits.
+int64_t ReadCloudSize(const DOMElement* node) {
     ZTRational value;
     if (!ParseDecimal(value, Text(node))) return 0;
-    return int32_t(uint32_t(uint64_t(value.numerator() / value.denominator())));
+    return value.numerator() / value.denominator();
 }
 
 // Deletes what an extraction left in its folder: the files, then the folders below it, deepest first.

@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include <optional>
+#include <string>
 
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTTemporaryFilePath.h"
@@ -152,7 +153,8 @@ void Q4TCatalogSaveImpl::Visit(Q4TCatalogCloud& cloud) {
     AppendValue(root, u"thumbnailurl", cloud.thumbnailUrl);
     AppendValue(root, u"subpath", cloud.subPath);
     AppendValue(root, u"basePath", cloud.basePath);
-    SetXmlElementTextInt(AppendElement(root, u"size"), cloud.size);
+    // The full decimal: sizes of 2 GiB and more stay whole.
+    SetXmlElementText(AppendElement(root, u"size"), ZTString(std::to_string(cloud.size).c_str()));
     AppendFlag(root, u"permit", cloud.permit != 0);
     AppendFlag(root, u"husk", cloud.husk != 0);
     AppendValue(root, u"owner", cloud.owner);

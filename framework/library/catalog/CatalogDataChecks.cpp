@@ -1,0 +1,91 @@
+// Questions about a package's main data: where it is, whether any of it is present, whether its file
+// names travel to every system, and whether a document's data stands on its own.
+#include <memory>
+
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+
+namespace Zantor {
+
+namespace {
+
+// The first item's own data paths, resolved through the document folder; empty entries left out.
+std::vector<ZTString> FirstItemDataPaths(const ZTCatalogData& data) {
+    std::vector<ZTString> paths;
+    Q4TCatalogItem* item = data.GetItemAt(nullptr, 0, 0);
+    if (!item) return paths;
+    auto list = std::make_shared<ZTStringList>();
+    data.CollectFileRefs(list, item, 0);
+    for (const auto& path : *list) {
+        if (!path || IsEmpty(*path)) continue;
+        ZTString resolved;
+        data.ResolvePath(resolved, *path);
+        paths.push_back(resolved);
+    }
+    return paths;
+}
+
+bool IsReservedTitle(const ZTString& title) {
+    static const char16_t kForbidden[] = u"/><?:\"\\*|;";
+    for (char16_t unit : title.GetView())
+        for (const char16_t* f = kForbidden; *f; ++f)
+            if (unit == *f) return true;
+    const std::u16string_view t = title.GetView();
+    for (const char16_t* name : {u"NUL", u"CON", u"PRN", u"AUX", u"CLOCK$"})
+        if (t == name) return true;
+    if (t.size() == 4 && (t.substr(0, 3) == u"COM" || t.substr(0, 3) == u"LPT") && t[3] >= u'0' && t[3] <= u'9')
+        return true;
+    return false;
+}
+
+} // namespace
+
+void ZTCatalogData::GetMainDataPath(ZTString& out) const {
+    Q4TCatalogItem* item = GetItemAt(nullptr, 0, 0);
+    if (!item) return;
+    auto list = std::make_shared<ZTStringList>();
+    CollectFileRefs(list, item, 0);
+    if (!list->empty() && list->front()) ResolvePath(out, *list->front());
+}
+
+bool ZTCatalogData::IsDataAbsent(const ZTString& uuid) const {
+    try {
+        const Q4TCatalogElement* element = IsEmpty(uuid) ? nullptr : FindElement(nullptr, uuid);
+        auto list = std::make_shared<ZTStringList>();
+        if (CollectFileRefsInTree(list, element, 0) == 0) return false;
+        if (list->empty() && CollectFileRefsInTree(list, element, 3) == 0) return false;
+        for (const auto& path : *list) {
+            if (!path) continue;
+            ZTString resolved;
+            ResolveRelativePathInside(resolved, *path, packageFolder);
+            if (PathExists(resolved)) return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTCatalogData::CheckFileNames() const {
+    for (const ZTString& path : FirstItemDataPaths(*this)) {
+        ZTString title;
+        GetFileTitle(title, path);
+        if (IsReservedTitle(title)) return true;
+    }
+    return false;
+}
+
+bool ZTCatalogData::CheckDocumentDataKinds() const {
+    int32_t documents = 0;
+    for (const ZTString& path : FirstItemDataPaths(*this)) {
+        if (HasExtension(path, ZTString("cmc"))) {
+            ++documents;
+        } else if (HasExtension(path, ZTString("qvl")) || HasExtension(path, ZTString("quil"))) {
+            return true;
+        }
+    }
+    return documents == 0;
+}
+
+} // namespace Zantor

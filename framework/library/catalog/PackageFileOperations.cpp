@@ -1,0 +1,155 @@
+#include "framework/library/catalog/PackageFileOperations.h"
+
+#include <memory>
+#include <optional>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/ui/view/ZTFileCopy.h"
+
+namespace Zantor {
+
+namespace {
+
+void DeleteIfFile(const ZTString& path) noexcept {
+    try {
+        if (IsExistingFile(path)) DeleteFile(path);
+    } catch (...) {
+    }
+}
+
+bool IsInFolderText(const ZTString& path, void (*getFolder)(ZTString&)) {
+    ZTString folder;
+    getFolder(folder);
+    const int32_t length = folder.GetLength();
+    if (length == 0) return false;
+    const bool endsWithSeparator = folder.GetAt(length - 1) == u'\\';
+    SRange hit{0, 0};
+    for (int32_t from = 0; ZTString::Find(hit, path, SRange{from, path.GetLength() - from}, folder, kStringFoldCase);
+         from = hit.start + 1) {
+        const int32_t end = hit.start + length;
+        if (endsWithSeparator || end == path.GetLength() || path.GetAt(end) == u'\\') return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool HasCatalogFile(const ZTString& folder) {
+    return PathExists(JoinedPath(folder, {"catalog.zip"})) || PathExists(JoinedPath(folder, {"catalog.xml"}));
+}
+
+bool CopyCatalogFiles(const ZTString& destinationFolder, const ZTString& sourceFolder) {
+    bool catalogCopied = false;
+    for (const char* name : {"catalog.zip", "catalog.xml", "info.zip", "info.xml", "cloud.xml"}) {
+        const ZTString source = JoinedPath(sourceFolder, {name});
+        if (!PathExists(source) || IsFolder(source)) continue;
+        CopyFileByEvent(JoinedPath(destinationFolder, {name}), source);
+        if (name[0] == 'c' && name[1] == 'a') catalogCopied = true;
+    }
+    return catalogCopied;
+}
+
+bool CopyToTemporaryFolder(ZTString& out, const ZTString& folder, const ZTString& name, ZTBriefFolder& scratch) {
+    out.Clear();
+    try {
+        // A numbered folder of its own, so that the name is kept and never meets an earlier copy.
+        const std::optional<int32_t> holder = scratch.AddNumberedEntry(1);
+        if (!holder) return false;
+        ZTString entry;
+        ZTString::Format(entry, ZTString("%08x\\"), *holder);
+        entry.Append(name);
+        const std::optional<int32_t> file = scratch.AddFile(entry);
+        if (!file) return false;
+        out = *scratch.GetFilePath(*file);
+        ZTString source = folder;
+        AppendPath(source, name);
+        CopyFileByEvent(out, source);
+        return true;
+    } catch (...) {
+        DeleteIfFile(out);
+        out.Clear();
+        return false;
+    }
+}
+
+bool CopyToTemporaryFolder(ZTString& out, const ZTString& folder, const ZTString& name) {
+    thread_local std::unique_ptr<ZTBriefFolder> own;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (!own) own = std::make_unique<ZTBriefFolder>();
+        } catch (...) {
+            out.Clear();
+            return false;
+        }
+        if (CopyToTemporaryFolder(out, folder, name, *own)) return true;
+        own.reset();  // its folder may have been cleaned away under it
+    }
+    return false;
+}
+
+bool PackFileInPlace(const ZTString& path) {
+    try {
+        if (!PathExists(path)) return false;
+        ZTTemporaryFilePath target(path);
+        if (IsEmpty(target.GetWritePath()) || !PackCatalogContainer(path, target.GetWritePath())) return false;
+        target.Commit();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool UnpackFileTo(const ZTString& destination, const ZTString& containerPath) {
+    try {
+        if (!PathExists(containerPath)) return false;
+        ZTTemporaryFilePath target(destination);
+        if (IsEmpty(target.GetWritePath()) || !UnpackCatalogContainer(containerPath, target.GetWritePath()))
+            return false;
+        target.Commit();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ZipNameToXmlName(ZTString& path) {
+    ZTString name;
+    GetFileName(name, path);
+    const char* replacement = nullptr;
+    if (name.GetView() == u"catalog.zip") replacement = "catalog.xml";
+    else if (name.GetView() == u"info.zip") replacement = "info.xml";
+    if (!replacement) return;
+    ZTString folder;
+    GetParentPath(folder, path);
+    AppendPath(folder, ZTString(replacement));
+    path = folder;
+}
+
+bool IsInMaterialInstallFolder(const ZTString& path) { return IsInFolderText(path, GetMaterialInstallFolder); }
+
+bool IsInMaterialInstall2Folder(const ZTString& path) { return IsInFolderText(path, GetMaterialInstall2Folder); }
+
+void ZTCatalogData::DeleteFolderTree(const ZTString& folder) {
+    if (!PathExists(folder) || !IsFolder(folder)) return;
+    if (IsLinkPath(folder)) {
+        RemoveFolder(folder);
+        return;
+    }
+    ZTString entry;
+    ZTFilePathEnumerator entries(folder);
+    while (entries.Next(entry)) {
+        if (PathExists(entry) && IsFolder(entry)) DeleteFolderTree(entry);
+        else DeleteFile(entry);
+    }
+    RemoveFolder(folder);
+}
+
+} // namespace Zantor

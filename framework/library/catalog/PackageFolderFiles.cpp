@@ -1,0 +1,268 @@
+#include "framework/library/catalog/PackageFolderFiles.h"
+
+#include <boost/rational.hpp>
+
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+
+namespace Zantor {
+
+namespace {
+
+void ReadFileBytes(ZTData& out, const ZTString& path) {
+    ZTFileHandle file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
+    const uint64_t size = file.GetSize();
+    if (size > uint64_t(INT32_MAX)) throw ZTFileException(103, __FILE__, __LINE__, "file too large", path);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const int32_t read = size ? file.Read(bytes.data(), int32_t(size)) : 0;
+    out.Assign(bytes.data(), read);
+}
+
+void WriteBytes(ZTFileHandle& file, const ZTData& bytes) {
+    if (bytes.GetSize() > 0 && file.Write(bytes.GetBytes(), bytes.GetSize()) != bytes.GetSize())
+        throw ZTFileException(103, __FILE__, __LINE__, "short write", file.GetPath());
+    file.SetSize(bytes.GetSize());
+}
+
+bool IsMarkerFileIn(const ZTString& folder, const char* name) {
+    const ZTString path = JoinedPath(folder, {name});
+    return PathExists(path) && !IsFolder(path);
+}
+
+bool CheckLiveMarker(const ZTString& folder, const char* name, bool jobMarker) {
+    const ZTString path = JoinedPath(folder, {name});
+    if (!PathExists(path) || IsFolder(path)) return false;
+    if (jobMarker && GetJobHostProcess() != 0) return true;
+    try {
+        if (IsAnyFamilyWindowAlive()) return true;
+    } catch (...) {
+        return true;
+    }
+    DeleteFile(path);
+    return false;
+}
+
+void WriteCounter(const ZTString& folder, const char* name, int32_t value) {
+    try {
+        WriteSmallTextFile(JoinedPath(folder, {name}), ZTString(std::to_string(value).c_str()));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+bool IsExistingFile(const ZTString& path) noexcept {
+    try {
+        return PathExists(path) && !IsFolder(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ReadSmallTextFile(ZTString& out, const ZTString& path) {
+    out.Clear();
+    if (!PathExists(path) || IsFolder(path) || GetFileSizeOfPath(path) == 0) return false;
+    ZTData bytes;
+    ReadFileBytes(bytes, path);
+    UTF8ToString(out, bytes);
+    return true;
+}
+
+void WriteSmallTextFile(const ZTString& path, const ZTString& text) {
+    ZTData bytes;
+    StringToUTF8(bytes, text);
+    ZTFileHandle file(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0u);
+    WriteBytes(file, bytes);
+}
+
+int32_t ReadCounterFile(const ZTString& path) {
+    try {
+        ZTString text;
+        ZTRational value;
+        if (!ReadSmallTextFile(text, path) || !ParseDecimal(value, text)) return 0;
+        return int32_t(uint32_t(uint64_t(value.numerator() / value.denominator())));
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CheckUuidMarker(const ZTString& folder) { return CheckLiveMarker(folder, "uuid.txt", false); }
+bool CheckRunningEditMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningedit", false); }
+bool CheckRunningJobMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningjob", true); }
+
+bool HasCloudHuskMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_husk.dat"); }
+bool HasCloudCollisionMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_collision.dat"); }
+bool HasCloudLostMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_lost.dat"); }
+bool HasCloudSyncMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_sync.dat"); }
+bool HasCreatedMarker(const ZTString& folder) { return PathExists(JoinedPath(folder, {"created.dat"})); }
+
+bool HasFanzineUploadedMarker(const ZTString& folder) {
+    return IsExistingFile(JoinedPath(folder, {"output", "fanzine", "uploaded"}));
+}
+
+void ClearFanzineUploadedMarker(const ZTString& folder) {
+    try {
+        const ZTString path = JoinedPath(folder, {"output", "fanzine", "uploaded"});
+        if (IsExistingFile(path)) DeleteFile(path);
+    } catch (...) {
+    }
+}
+
+bool ReadDocumentFolderFile(const ZTString& folder, ZTString& out) {
+    out.Clear();
+    const ZTString path = JoinedPath(folder, {"documentFolder.txt"});
+    if (!PathExists(path)) return false;
+    ZTData bytes;
+    ReadFileBytes(bytes, path);
+    UTF8ToString(out, bytes);
+    return true;
+}
+
+void WriteDocumentFolderFile(const ZTString& folder, const ZTString& text) {
+    const ZTString path = JoinedPath(folder, {"documentFolder.txt"});
+    ZTData bytes;
+    StringToUTF8(bytes, text);
+    ZTFileHandle file(path, PathExists(path) ? ZTFileHandle::kOpenAlways : ZTFileHandle::kCreateNew,
+                      ZTFileHandle::kWrite, 0u);
+    file.Seek(0, 0);
+    WriteBytes(file, bytes);
+}
+
+void WriteCloudUpdateText(const ZTString& folder, const ZTString& text) {
+    try {
+        WriteSmallTextFile(JoinedPath(folder, {"cloudUpdate.txt"}), text);
+    } catch (...) {
+    }
+}
+
+void ClearCloudUpdateStamp(const ZTString& folder) { WriteCloudUpdateText(folder, ZTString()); }
+
+void ReadCloudUpdateStamp(ZTString& out, const ZTString& folder) {
+    out.Clear();
+    try {
+        if (!ReadSmallTextFile(out, JoinedPath(folder, {"cloudUpdate.txt"})) || out.GetLength() <= 15) return;
+        static constexpr int32_t kFields[5][2] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}};
+        int64_t values[5];
+        for (int i = 0; i < 5; ++i) {
+            ZTRational value;
+            if (!ParseDecimal(value, out.GetBuffer() + kFields[i][0], kFields[i][1])) return;
+            values[i] = value.numerator() / value.denominator();
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d", int(values[0]), int(values[1]), int(values[2]),
+                      int(values[3]), int(values[4]));
+        out = ZTString(text);
+    } catch (...) {
+        out.Clear();
+    }
+}
+
+void WriteCloudSyncAlreadyMarker(const ZTString& folder) { WriteCounter(folder, "cloudSyncAlready", 1); }
+
+int32_t ReadCloudSyncAlreadyCount(const ZTString& folder) {
+    return ReadCounterFile(JoinedPath(folder, {"cloudSyncAlready"}));
+}
+
+void DecrementCloudSyncAlready(const ZTString& folder) {
+    WriteCounter(folder, "cloudSyncAlready", int32_t(uint32_t(ReadCloudSyncAlreadyCount(folder)) - 1u));
+}
+
+int32_t ReadOpenDocumentCount(const ZTString& folder) { return ReadCounterFile(JoinedPath(folder, {"openDoumentCount"})); }
+
+void WriteOpenDocumentCount(const ZTString& folder, int32_t count) { WriteCounter(folder, "openDoumentCount", count); }
+
+void DecrementOpenDocumentCount(const ZTString& folder) {
+    const int64_t count = int64_t(ReadOpenDocumentCount(folder)) - 1;
+    WriteOpenDocumentCount(folder, count < 0 ? 0 : int32_t(count));
+}
+
+int32_t ReadExternalLinkId(const ZTString& folder) { return ReadCounterFile(JoinedPath(folder, {"externalLink"})); }
+
+void WriteExternalLinkId(const ZTString& folder, int32_t id) { WriteCounter(folder, "externalLink", id); }
+
+void WriteWebPreviewUuid(const ZTString& folder) {
+    try {
+        ZTString text;
+        ZTUuid().ToString(text);
+        ZTTemporaryFilePath target(JoinedPath(folder, {"output", "fanzine", "webpreviewuuid.txt"}));
+        if (IsEmpty(target.GetWritePath())) return;
+        WriteSmallTextFile(target.GetWritePath(), text);
+        target.Commit();
+    } catch (...) {
+    }
+}
+
+void ReadWebPreviewUuid(ZTString& out, const ZTString& folder) {
+    try {
+        ReadSmallTextFile(out, JoinedPath(folder, {"output", "fanzine", "webpreviewuuid.txt"}));
+    } catch (...) {
+        out.Clear();
+    }
+}
+
+void GetFanzineFolder(ZTString& out, const ZTString& folder) { out = JoinedPath(folder, {"output", "fanzine"}); }
+void GetFanzinePrintFolder(ZTString& out, const ZTString& folder) {
+    out = JoinedPath(folder, {"output", "fanzine", "print"});
+}
+void GetFanzineWebPreviewFolder(ZTString& out, const ZTString& folder) {
+    out = JoinedPath(folder, {"output", "fanzine", "webpreview"});
+}
+void GetFanzinePreviewFolder(ZTString& out, const ZTString& folder) {
+    out = JoinedPath(folder, {"output", "fanzine", "preview"});
+}
+void GetKindleFolder(ZTString& out, const ZTString& folder) { out = JoinedPath(folder, {"output", "kindle"}); }
+void GetKindleDataFolder(ZTString& out, const ZTString& folder) { out = JoinedPath(folder, {"output", "kindle", "data"}); }
+void GetEpubFolder(ZTString& out, const ZTString& folder) { out = JoinedPath(folder, {"output", "epub"}); }
+void GetEpubDataFolder(ZTString& out, const ZTString& folder) { out = JoinedPath(folder, {"output", "epub", "data"}); }
+void GetPrintFolder(ZTString& out, const ZTString& folder) { out = JoinedPath(folder, {"output", "print"}); }
+void GetPrintDataFolder(ZTString& out, const ZTString& folder) { out = JoinedPath(folder, {"output", "print", "data"}); }
+
+void FindNewestPrintProject(ZTString& out, const ZTString& folder) {
+    out.Clear();
+    try {
+        ZTString data;
+        GetPrintDataFolder(data, folder);
+        if (!PathExists(data) || !IsFolder(data)) return;
+        SDateTime newest{1900, 1, 1, 0, 0, 0};
+        ZTString entry, kept;
+        ZTFilePathEnumerator entries(data);
+        while (entries.Next(entry)) {
+            if (IsFolder(entry)) continue;
+            ZTString extension;
+            GetExtension(extension, entry);
+            if (!IsSamePath(extension, ZTString("cwp"))) continue;
+            SDateTime created, accessed, written;
+            GetFileTimes(created, accessed, written, entry);
+            if (CompareDateTime(newest, written) == -1) {
+                newest = written;
+                kept = entry;
+            }
+        }
+        out = kept;
+    } catch (...) {
+        out.Clear();
+    }
+}
+
+bool HasCollaborationFiles(const ZTString& documentPath) {
+    ZTString folder;
+    GetParentPath(folder, documentPath);
+    for (auto names : {std::initializer_list<const char*>{"CollaborateLocal.tclo"},
+                       std::initializer_list<const char*>{"Collabo", "CollaborateLog.tclg"},
+                       std::initializer_list<const char*>{"Collabo", "Common.tccs"}})
+        if (PathExists(JoinedPath(folder, names))) return true;
+    return false;
+}
+
+} // namespace Zantor

@@ -1,0 +1,83 @@
+#pragma once
+// The small files of a package folder beside its catalog documents: markers of work in progress and of
+// cloud states, UTF-8 text files (no byte-order mark, no line end, every write replacing the whole
+// content), and the output folders of a document. Every function takes the package folder's path.
+#include <cstdint>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+// ---- Markers ----
+
+// Live while some process of the family answers (or the question cannot be asked); a marker nobody can
+// own any more is deleted and gives false. A folder of the marker's name is no marker.
+bool CheckUuidMarker(const ZTString& folder);
+bool CheckRunningEditMarker(const ZTString& folder);
+// Always live in the job-host process, which never asks the others.
+bool CheckRunningJobMarker(const ZTString& folder);
+
+// Present as a file.
+bool HasCloudHuskMarker(const ZTString& folder);
+bool HasCloudCollisionMarker(const ZTString& folder);
+bool HasCloudLostMarker(const ZTString& folder);
+bool HasCloudSyncMarker(const ZTString& folder);
+// Present as a file or a folder.
+bool HasCreatedMarker(const ZTString& folder);
+bool HasFanzineUploadedMarker(const ZTString& folder);
+void ClearFanzineUploadedMarker(const ZTString& folder);
+
+// ---- Text files ----
+
+// File failures (a folder of the file's name: ZTFileException 103) reach the caller.
+bool ReadDocumentFolderFile(const ZTString& folder, ZTString& out);
+void WriteDocumentFolderFile(const ZTString& folder, const ZTString& text);
+
+// The others swallow failures: a reader then gives its empty result.
+void WriteCloudUpdateText(const ZTString& folder, const ZTString& text);
+void ClearCloudUpdateStamp(const ZTString& folder);
+// A stored "yyyy/mm/dd hh:mm" comes back as "yyyy-mm-dd hh:mm"; any other text as it is.
+void ReadCloudUpdateStamp(ZTString& out, const ZTString& folder);
+void WriteCloudSyncAlreadyMarker(const ZTString& folder);
+int32_t ReadCloudSyncAlreadyCount(const ZTString& folder);
+void DecrementCloudSyncAlready(const ZTString& folder);
+int32_t ReadOpenDocumentCount(const ZTString& folder);
+void WriteOpenDocumentCount(const ZTString& folder, int32_t count);
+// Never below 0.
+void DecrementOpenDocumentCount(const ZTString& folder);
+int32_t ReadExternalLinkId(const ZTString& folder);
+void WriteExternalLinkId(const ZTString& folder, int32_t id);
+void WriteWebPreviewUuid(const ZTString& folder);
+void ReadWebPreviewUuid(ZTString& out, const ZTString& folder);
+
+// ---- Output folders (the disk is not touched) ----
+
+void GetFanzineFolder(ZTString& out, const ZTString& folder);
+void GetFanzinePrintFolder(ZTString& out, const ZTString& folder);
+void GetFanzineWebPreviewFolder(ZTString& out, const ZTString& folder);
+void GetFanzinePreviewFolder(ZTString& out, const ZTString& folder);
+void GetKindleFolder(ZTString& out, const ZTString& folder);
+void GetKindleDataFolder(ZTString& out, const ZTString& folder);
+void GetEpubFolder(ZTString& out, const ZTString& folder);
+void GetEpubDataFolder(ZTString& out, const ZTString& folder);
+void GetPrintFolder(ZTString& out, const ZTString& folder);
+void GetPrintDataFolder(ZTString& out, const ZTString& folder);
+
+// The print project ("cwp") with the latest modification time; the first met of equal times. Empty
+// when there is none.
+void FindNewestPrintProject(ZTString& out, const ZTString& folder);
+// Any of the collaboration files beside the document file.
+bool HasCollaborationFiles(const ZTString& documentPath);
+
+// ---- Shared by the catalog code ----
+
+// The whole file decoded as UTF-8; false, out empty, when it is missing, a folder or empty.
+bool ReadSmallTextFile(ZTString& out, const ZTString& path);
+// Replaces the whole content with the UTF-8 text (opened always, cut to the new size).
+void WriteSmallTextFile(const ZTString& path, const ZTString& text);
+// The integer part, cut toward zero, of the decimal in the file; 0 when missing or unparsable.
+int32_t ReadCounterFile(const ZTString& path);
+// A path exists and is a file (false on any failure).
+bool IsExistingFile(const ZTString& path) noexcept;
+
+} // namespace Zantor

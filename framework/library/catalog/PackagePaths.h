@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers the package-folder code shares: joined names, links, element tags.
+#include <initializer_list>
+#include <string_view>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/model/Q4TCatalogElement.h"
+#include "win32compat/Windows.h"
+
+namespace Zantor {
+
+// The tags of the reference lists by kind number (5 stands for all of them, in this order).
+inline constexpr const char* kFileRefTags[5] = {"data", "thumbnail", "description", "metadata", "zeldata"};
+
+inline ZTString JoinedPath(const ZTString& folder, std::initializer_list<const char*> names) {
+    ZTString path = folder;
+    for (const char* name : names) AppendPath(path, ZTString(name));
+    return path;
+}
+
+// Walks never pass through a link.
+inline bool IsLinkPath(const ZTString& path) {
+    const DWORD a = GetFileAttributesW(path.GetBuffer());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The archive's files table; null when there is none.
+inline const Q4TCatalogFiles* FindFilesTable(const Q4TCatalogArchive* archive) {
+    return archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))) : nullptr;
+}
+
+inline bool HasTag(const Q4TCatalogElement* e, std::u16string_view tag) { return e && e->tag.GetView() == tag; }
+
+} // namespace Zantor

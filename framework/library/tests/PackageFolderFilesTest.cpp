@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <string>
+#include <thread>
+
+#include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTThread.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "framework/platform/CopyDataWin.h"
+#include "framework/platform/WindowTableWin.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/PythonOracle.h"
+#include "win32compat/Windows.h"
+
+using namespace Zantor;
+using namespace packagetest;
+
+namespace {
+
+const ZTString kFamily("QuilPackageFamily");
+constexpr UINT kQuitMessage = WM_APP + 3;
+
+LRESULT CALLBACK FamilyWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COPYDATA) return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
+    if (msg == kQuitMessage) {
+        DestroyProcessWindowRegistry();
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Another application of the family: registers its message window and answers until told to quit.
+QV_CHILD_MAIN(PackageFamilyMember) {
+    ZTIdentifierRegistry::Create();
+    CreateEventPool();
+    PrepareInterProcessFolder(kFamily);
+    const char16_t* cls = u"QvPackageMember";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FamilyWindowProc;
+    wc.lpszClassName = cls;
+    if (!RegisterClassW(&wc)) return 4;
+    HWND main = CreateWindowExW(0, cls, u"Member", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    if (!main) return 5;
+    Legacy::SetMainWindowHandle(main);
+    SetApplicationMessageWindow(main);
+    CreateProcessWindowRegistry(ZTString(cls));
+    testkit::ChildSend("ready");
+    std::thread reader([main] {
+        for (;;) {
+            const std::string line = testkit::ChildReceive();
+            if (line.empty() || line == "quit") {
+                PostMessageW(main, kQuitMessage, 0, 0);
+                return;
+            }
+        }
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    reader.join();
+    return 0;
+}
+
+class PackageFolderFilesTest : public PackageTest {
+protected:
+    std::string At(const std::string& name) { return package + "/" + name; }
+    ZTString P() { return Win(package); }
+};
+
+class MarkerTest : public PackageFolderFilesTest {
+protected:
+    void SetUp() override {
+        PackageFolderFilesTest::SetUp();
+        ForgetInterProcessFolderForTests();
+        PrepareInterProcessFolder(kFamily);
+    }
+    void TearDown() override {
+        DestroyProcessWindowRegistry();
+        ShutdownInterProcess();
+        SetJobHostProcess(0);
+        PackageFolderFilesTest::TearDown();
+    }
+};
+
+TEST_F(MarkerTest, AMarkerIsLiveWhileAFamilyProcessAnswersAndStaleOnceItIsGone) {
+    CreateProcessWindowRegistry(ZTString(u"QvPackageHost"));
+    Write(At("uuid.txt"), "x");
+    Write(At("runningedit"), "");
+    Write(At("runningjob"), "");
+    auto member = std::make_unique<testkit::ChildProcess>("PackageFamilyMember");
+    ASSERT_EQ(member->Expect(), "ready");
+    EXPECT_TRUE(CheckUuidMarker(P()));
+    EXPECT_TRUE(CheckRunningEditMarker(P()));
+    EXPECT_TRUE(CheckRunningJobMarker(P()));
+    EXPECT_TRUE(Exists(At("uuid.txt")));
+    member->Kill();
+    member->Wait();
+    // Nobody answers any more: each marker goes at its first check.
+    EXPECT_FALSE(CheckUuidMarker(P()));
+    EXPECT_FALSE(Exists(At("uuid.txt")));
+    EXPECT_FALSE(CheckUuidMarker(P()));
+    EXPECT_FALSE(CheckRunningEditMarker(P()));
+    EXPECT_FALSE(Exists(At("runningedit")));
+    Write(At("runningjob"), "");
+    SetJobHostProcess(1);
+    EXPECT_TRUE(CheckRunningJobMarker(P()));
+    EXPECT_TRUE(Exists(At("runningjob")));
+    SetJobHostProcess(0);
+    EXPECT_FALSE(CheckRunningJobMarker(P()));
+    EXPECT_FALSE(Exists(At("runningjob")));
+}
+
+TEST_F(MarkerTest, WithoutRegistryAMarkerCountsAsLiveAndAFolderIsNoMarker) {
+    Write(At("uuid.txt"), "");
+    EXPECT_TRUE(CheckUuidMarker(P()));
+    EXPECT_TRUE(Exists(At("uuid.txt")));
+    fs::create_directories(At("runningedit"));
+    EXPECT_FALSE(CheckRunningEditMarker(P()));
+    EXPECT_TRUE(fs::is_directory(At("runningedit")));
+}
+
+TEST_F(PackageFolderFilesTest, PresenceMarkersTellFilesFromFolders) {
+    fs::create_directories(At("created.dat"));
+    fs::create_directories(At("cloud_husk.dat"));
+    Write(At("cloud_lost.dat"), "");
+    EXPECT_TRUE(HasCreatedMarker(P()));
+    EXPECT_FALSE(HasCloudHuskMarker(P()));
+    EXPECT_TRUE(HasCloudLostMarker(P()));
+    EXPECT_FALSE(HasCloudCollisionMarker(P()));
+    EXPECT_FALSE(data.HasCloudSyncMarker());
+    Write(At("cloud_sync.dat"), "");
+    EXPECT_TRUE(data.HasCloudSyncMarker());
+    EXPECT_FALSE(HasFanzineUploadedMarker(P()));
+    Write(At("output/fanzine/uploaded"), "");
+    EXPECT_TRUE(HasFanzineUploadedMarker(P()));
+    ClearFanzineUploadedMarker(P());
+    EXPECT_FALSE(Exists(At("output/fanzine/uploaded")));
+}
+
+TEST_F(PackageFolderFilesTest, TextFilesAreWholeUtf8WithoutMarkOrLineEnd) {
+    Write(At("documentFolder.txt"), "a much longer earlier text");
+    WriteDocumentFolderFile(P(), ZTString("abc"));
+    WriteCloudUpdateText(P(), U16("2019/05/03 14:07"));
+    WriteOpenDocumentCount(P(), -7);
+    WriteExternalLinkId(P(), 123456);
+    fs::create_directories(At("output/fanzine"));
+    WriteWebPreviewUuid(P());
+    const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\\x";
+    fs::create_directories(root + "/doc2");
+    WriteDocumentFolderFile(Win(root + "/doc2"), U16(japanese));
+    // Python reads the bytes back: each line names a file and the text it must hold exactly.
+    const auto answers = testkit::RunPython(R"PY(
+import sys, re
+for line in sys.stdin:
+    path, want = line.rstrip('\n').split('\t')
+    data = open(path, 'rb').read()
+    if want == 'UUID':
+        ok = re.fullmatch(rb'[0-9a-f]{10}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{10}', data) is not None
+    else:
+        ok = data == bytes.fromhex(want)
+    print('ok' if ok else data.hex())
+)PY",
+                                            {At("documentFolder.txt") + "\t" + "616263",
+                                             At("cloudUpdate.txt") + "\t" + "323031392f30352f30332031343a3037",
+                                             At("openDoumentCount") + "\t" + "2d37",
+                                             At("externalLink") + "\t" + "313233343536",
+                                             At("output/fanzine/webpreviewuuid.txt") + "\tUUID",
+                                             root + "/doc2/documentFolder.txt\t" + "e697a5e69cac5c78"});
+    ASSERT_EQ(answers.size(), 6u);
+    for (const auto& a : answers) EXPECT_EQ(a, "ok");
+    ZTString text;
+    EXPECT_TRUE(ReadDocumentFolderFile(Win(root + "/doc2"), text));
+    EXPECT_EQ(U8(text), japanese);
+    ReadWebPreviewUuid(text, P());
+    EXPECT_EQ(U8(text), Read(At("output/fanzine/webpreviewuuid.txt")));
+}
+
+TEST_F(PackageFolderFilesTest, DocumentFolderFileFailuresReachTheCaller) {
+    ZTString text("old");
+    EXPECT_FALSE(ReadDocumentFolderFile(P(), text));
+    EXPECT_EQ(U8(text), "");
+    Write(At("documentFolder.txt"), "");
+    EXPECT_TRUE(ReadDocumentFolderFile(P(), text));
+    EXPECT_EQ(U8(text), "");
+    fs::remove(At("documentFolder.txt"));
+    fs::create_directories(At("documentFolder.txt"));
+    try {
+        WriteDocumentFolderFile(P(), ZTString("x"));
+        ADD_FAILURE() << "no exception";
+    } catch (const ZTFileException& e) {
+        EXPECT_EQ(e.GetCode(), 103);
+    }
+}
+
+TEST_F(PackageFolderFilesTest, CloudUpdateStampIsReformattedOnlyWhenAllFiveNumbersParse) {
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"2019/05/03 14:07", "2019-05-03 14:07"},
+        {"2019/5/3 14:07", "2019/5/3 14:07"},  // 14 units
+        {"20xx/05/03 14:07", "20xx/05/03 14:07"},
+        {"2019-05-03T14:07:59", "2019-05-03 14:07"},  // the units between are not examined
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        Write(At("cloudUpdate.txt"), c.stored);
+        ZTString out("stale");
+        ReadCloudUpdateStamp(out, P());
+        EXPECT_EQ(U8(out), c.read) << c.stored;
+    }
+    ClearCloudUpdateStamp(P());
+    EXPECT_EQ(fs::file_size(At("cloudUpdate.txt")), 0u);
+    fs::remove(At("cloudUpdate.txt"));
+    fs::create_directories(At("cloudUpdate.txt"));
+    ZTString out("stale");
+    ReadCloudUpdateStamp(out, P());
+    EXPECT_EQ(U8(out), "");
+}
+
+TEST_F(PackageFolderFilesTest, CountersParseDecimalsAndDecrement) {
+    EXPECT_EQ(ReadCloudSyncAlreadyCount(P()), 0);
+    data.DecrementCloudSyncAlready();
+    EXPECT_EQ(Read(At("cloudSyncAlready")), "-1");
+    for (const auto& [stored, count] : std::vector<std::pair<std::string, int>>{
+             {"3.9", 3}, {" -2.5", -2}, {"x", 0}, {"", 0}, {"\xef\xbc\x94", 4}}) {
+        Write(At("cloudSyncAlready"), stored);
+        EXPECT_EQ(ReadCloudSyncAlreadyCount(P()), count) << stored;
+    }
+    WriteCloudSyncAlreadyMarker(P());
+    EXPECT_EQ(Read(At("cloudSyncAlready")), "1");
+    Write(At("openDoumentCount"), "0");
+    DecrementOpenDocumentCount(P());
+    EXPECT_EQ(Read(At("openDoumentCount")), "0");
+    Write(At("openDoumentCount"), "5");
+    DecrementOpenDocumentCount(P());
+    EXPECT_EQ(ReadOpenDocumentCount(P()), 4);
+    Write(At("externalLink"), "42");
+    EXPECT_EQ(data.ReadExternalLinkId(), 42);
+}
+
+TEST_F(PackageFolderFilesTest, OutputFoldersAreJoinedWithoutTouchingTheDisk) {
+    const ZTString p("C:\\p");
+    void (*getters[])(ZTString&, const ZTString&) = {GetFanzineFolder,     GetFanzinePrintFolder, GetFanzineWebPreviewFolder,
+                                                    GetFanzinePreviewFolder, GetKindleFolder,     GetKindleDataFolder,
+                                                    GetEpubFolder,        GetEpubDataFolder,     GetPrintFolder,
+                                                    GetPrintDataFolder};
+    const char* expected[] = {"C:\\p\\output\\fanzine",         "C:\\p\\output\\fanzine\\print",
+                              "C:\\p\\output\\fanzine\\webpreview", "C:\\p\\output\\fanzine\\preview",
+                              "C:\\p\\output\\kindle",           "C:\\p\\output\\kindle\\data",
+                              "C:\\p\\output\\epub",             "C:\\p\\output\\epub\\data",
+                              "C:\\p\\output\\print",            "C:\\p\\output\\print\\data"};
+    for (size_t i = 0; i < 10; ++i) {
+        ZTString out;
+        getters[i](out, p);
+        EXPECT_EQ(U8(out), expected[i]);
+    }
+}
+
+TEST_F(PackageFolderFilesTest, NewestPrintProjectIsTheLatestCwpFile) {
+    const std::string folder = At("output/print/data");
+    Write(folder + "/a.cwp", "a");
+    Write(folder + "/b.CWP", "b");
+    Write(folder + "/d.txt", "d");
+    fs::create_directories(folder + "/c.cwp");
+    const auto at = [](const std::string& path, time_t when) {
+        struct utimbuf t{when, when};
+        utime(path.c_str(), &t);
+    };
+    at(folder + "/a.cwp", 1500000000);
+    at(folder + "/b.CWP", 1500000600);
+    at(folder + "/d.txt", 1600000000);
+    at(folder + "/c.cwp", 1600000000);
+    ZTString out;
+    FindNewestPrintProject(out, P());
+    EXPECT_EQ(U8(out), U8(Win(folder + "/b.CWP")));
+    at(folder + "/a.cwp", 1500000600);  // a tie: the first met stays
+    FindNewestPrintProject(out, P());
+    EXPECT_EQ(U8(out), U8(Win(folder + "/a.cwp")));
+    FindNewestPrintProject(out, Win(root + "/none"));
+    EXPECT_EQ(U8(out), "");
+}
+
+TEST_F(PackageFolderFilesTest, CollaborationFilesAreLookedForBesideTheDocument) {
+    const std::string doc = root + "/work/page.cmc";
+    Write(doc, "");
+    EXPECT_FALSE(HasCollaborationFiles(Win(doc)));
+    Write(root + "/work/Collabo/Common.tccs", "");
+    EXPECT_TRUE(HasCollaborationFiles(Win(doc)));
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#pragma once
+// Shared pieces of the package-folder tests: a package folder under drive C: of the test's data root, the
+// material folder keys, and catalogs built in memory with files and references.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/tests/CatalogTestKit.h"
+#include "framework/library/tests/ZipTestKit.h"
+
+namespace packagetest {
+
+using namespace Zantor;
+namespace fs = std::filesystem;
+
+inline ZTString U16(const std::string& utf8) {
+    ZTString out;
+    UTF8ToString(out, utf8.data(), int32_t(utf8.size()));
+    return out;
+}
+
+inline std::string U8(const ZTString& s) {
+    ZTData d;
+    StringToUTF8(d, s);
+    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+}
+
+inline ZTSharedStringList List(std::initializer_list<const char*> texts = {}) {
+    auto list = std::make_shared<ZTStringList>();
+    for (const char* t : texts) list->push_back(t ? std::make_shared<ZTString>(U16(t)) : nullptr);
+    return list;
+}
+
+inline std::string Joined(const ZTSharedStringList& list) {
+    std::string out;
+    for (size_t i = 0; i < list->size(); ++i) out += (i ? "|" : "") + ((*list)[i] ? U8(*(*list)[i]) : "null");
+    return out;
+}
+
+class PackageTest : public catalogtest::CatalogTest {
+protected:
+    void SetUp() override {
+        CatalogTest::SetUp();
+        ZTIdentifierRegistry::Create();
+        CreateNamedStrings();
+        root = ziptest::Root();
+        package = root + "/pkg";
+        fs::create_directories(package);
+        data.packageFolder = Win(package);
+        RegisterFolders(root + "/Material/Install", root + "/Material/Install2", root + "/Common/Install");
+    }
+
+    void TearDown() override {
+        // Process-wide settings back to those of a program that never started the library.
+        InitializeCatalogLibrary(ZTString(), ZTString());
+        SetCurrentCatalogVersion(ZTString("1.0.0"));
+        CatalogTest::TearDown();
+    }
+
+    // The Windows form of a Unix path.
+    static ZTString Win(const std::string& unixPath) { return ziptest::Win(unixPath); }
+    static void Write(const std::string& path, const std::string& bytes) { ziptest::WriteFile(path, bytes); }
+    static std::string Read(const std::string& path) { return ziptest::ReadFile(path); }
+    static bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+    static void RegisterFolders(const std::string& install, const std::string& install2, const std::string& common) {
+        SetNamedString(MaterialInstallFolder.Get(), install.empty() ? ZTString() : Win(install));
+        SetNamedString(MaterialInstall2Folder.Get(), install2.empty() ? ZTString() : Win(install2));
+        SetNamedString(CommonInstallFolder.Get(), common.empty() ? ZTString() : Win(common));
+    }
+
+    // A bound catalog of typeCode in the package folder.
+    void NewCatalog(int32_t typeCode = 0) {
+        ASSERT_TRUE(data.CreateCatalog(data.packageFolder, ZTString("cat-uuid"), typeCode, ZTString("Cat"),
+                                       ZTString("2.0.2")));
+    }
+
+    Q4TCatalogFiles* Files() {
+        Q4TCatalogArchive* archive = data.documents.GetArchive();
+        auto* files = dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")));
+        if (!files) {
+            files = new Q4TCatalogFiles;
+            archive->AddChild(files);
+        }
+        return files;
+    }
+
+    // A files-table record id -> path (no path when path is null).
+    void AddFile(const char* id, const char* path) {
+        SCatalogFileEntry entry;
+        entry.mime = ZTString("application/octet-stream");
+        if (path) entry.paths.push_back(U16(path));
+        Files()->entries[U16(id)] = entry;
+    }
+
+    // Appends ids to the element's reference list of kind (0 data ... 4 zeldata).
+    static void AddRefs(Q4TCatalogElement* element, int kind, std::initializer_list<const char*> ids) {
+        static const char* const tags[] = {"data", "thumbnail", "description", "metadata", "zeldata"};
+        auto* list = dynamic_cast<Q4TCatalogFileID*>(element->FindChildByTag(ZTString(tags[kind])));
+        if (!list) {
+            switch (kind) {
+            case 0: list = new Q4TCatalogData; break;
+            case 1: list = new Q4TCatalogThumbnail; break;
+            case 2: list = new Q4TCatalogDescription; break;
+            case 3: list = new Q4TCatalogMetaData; break;
+            default: list = new Q4TCatalogZelData; break;
+            }
+            element->AddChild(list);
+        }
+        for (const char* id : ids) list->fileRefs.push_back(U16(id));
+    }
+
+    static Q4TCatalogEntry* Named(Q4TCatalogEntry* e, const char* uuid) {
+        e->uuid = U16(uuid);
+        return e;
+    }
+
+    std::string root, package;
+    ZTCatalogData data;
+};
+
+} // namespace packagetest
