@@ -16,6 +16,8 @@
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/TestFonts.h"
+#include "win32compat/testing/TestSettings.h"
 
 namespace Zantor {
 namespace {
@@ -255,6 +257,50 @@ TEST(GlyphImageTest, ImageRectHoldsEveryDrawnPixel) {
                     }
             }
     EXPECT_GT(drawn, 1000);
+}
+
+// The square of the square test face (100..900 by -100..700 units) is 25 pixels at 1/32 pixel a unit:
+// drawn through the storage from the face's own renderings, it lies inside the image rectangle.
+TEST(GlyphImageTest, SquareFaceDrawsItsSquareEndToEnd) {
+    const testkit::TestFonts fonts = testkit::MakeTestFonts();
+    ASSERT_FALSE(fonts.folder.empty());
+    w32c::testsettings::ScopedSetting dirs("QUILVANE_FONT_DIRS", fonts.fontDirs.c_str());
+    const auto face = GetTypeface(ZTString("QvSquare"));
+    const uint16_t square = face->GetGlyphIndex(u"A", 1);
+    ASSERT_NE(square, 0);
+    auto storage = CreateGlyphImageStorage();
+    for (const int32_t quality : {0, 1, 2}) {
+        auto image = storage->GetGlyphImage(CreateGlyph(face, square), Scale(31.25, 31.25), quality);
+        ASSERT_NE(image, nullptr);
+        Canvas c;
+        const auto before = ReadTarget(*c.target);
+        image->Draw(c.gc, 0, {10, 40}, ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0)), ZTChannel(uint8_t(255)));
+        const auto after = ReadTarget(*c.target);
+        SRect inked{0, 0, 0, 0};
+        int32_t changed = 0, black = 0;
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                const uint8_t* p = after.At(y, x);
+                if (std::equal(p, p + 4, before.At(y, x))) continue;
+                ++changed;
+                black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+                inked.AddPoint(SPoint{x, y});
+            }
+        const SRect r = image->GetImageRect(0, {10, 40});
+        SRect within = inked;
+        EXPECT_TRUE(within.Intersect(r) && within == inked) << quality;
+        if (quality == 0) {
+            // One-bit: exactly the square, filling its rectangle.
+            EXPECT_EQ(inked, r);
+            EXPECT_EQ(changed, 625);
+            EXPECT_EQ(black, 625);
+            continue;
+        }
+        // Grey and oversampled: the square with at most one row and column of partial coverage.
+        EXPECT_GE(changed, 625) << quality;
+        EXPECT_LE(changed, 26 * 26) << quality;
+        EXPECT_GE(black, 23 * 24) << quality;
+    }
 }
 
 // Every phase of random masters against numpy's shift and 4 x 4 cell count.
