@@ -2,22 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/app/ZTIdentifier.h"
-
 namespace Zantor {
 
 namespace {
-
-// Anonymous: each gets a fresh id of its own on first use.
-const ZTIdentifier kAttributedStringKey;
-const ZTIdentifier kRangeMappingKey;
-const ZTIdentifier kAttributedGlyphKey;
-const ZTIdentifier kPositionsKey;
-const ZTIdentifier kAdvancesKey;
-const ZTIdentifier kOffsetsKey;
-const ZTIdentifier kLineBreaksKey;
-const ZTIdentifier kDrawRectKey;
-const ZTIdentifier kTrackingAmountsKey;
 
 template <class T>
 bool Read(const ZTGlyphPlacementContext& c, const ZTIdentifier& key, T& out) {
@@ -26,65 +13,75 @@ bool Read(const ZTGlyphPlacementContext& c, const ZTIdentifier& key, T& out) {
 
 } // namespace
 
+const ZTIdentifier ZTGlyphPlacementKey::AttributedString;
+const ZTIdentifier ZTGlyphPlacementKey::RangeMapping;
+const ZTIdentifier ZTGlyphPlacementKey::AttributedGlyph;
+const ZTIdentifier ZTGlyphPlacementKey::Positions;
+const ZTIdentifier ZTGlyphPlacementKey::Advances;
+const ZTIdentifier ZTGlyphPlacementKey::Offsets;
+const ZTIdentifier ZTGlyphPlacementKey::LineBreaks;
+const ZTIdentifier ZTGlyphPlacementKey::DrawRect;
+const ZTIdentifier ZTGlyphPlacementKey::TrackingAmounts;
+
 void ZTGlyphPlacementKey::SetAttributedString(ZTGlyphPlacementContext& c,
                                               const std::shared_ptr<const ZTAttributedString>& v) {
-    c.SetValue(kAttributedStringKey.Get(), v);
+    c.SetValue(AttributedString.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetAttributedString(const ZTGlyphPlacementContext& c,
                                               std::shared_ptr<const ZTAttributedString>& v) {
-    return Read(c, kAttributedStringKey, v);
+    return Read(c, AttributedString, v);
 }
 void ZTGlyphPlacementKey::SetRangeMapping(ZTGlyphPlacementContext& c,
                                           const std::shared_ptr<ZTAttributedRangeMapping>& v) {
-    c.SetValue(kRangeMappingKey.Get(), v);
+    c.SetValue(RangeMapping.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetRangeMapping(const ZTGlyphPlacementContext& c,
                                           std::shared_ptr<ZTAttributedRangeMapping>& v) {
-    return Read(c, kRangeMappingKey, v);
+    return Read(c, RangeMapping, v);
 }
 void ZTGlyphPlacementKey::SetAttributedGlyph(ZTGlyphPlacementContext& c,
                                              const std::shared_ptr<const ZTAttributedGlyph>& v) {
-    c.SetValue(kAttributedGlyphKey.Get(), v);
+    c.SetValue(AttributedGlyph.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetAttributedGlyph(const ZTGlyphPlacementContext& c,
                                              std::shared_ptr<const ZTAttributedGlyph>& v) {
-    return Read(c, kAttributedGlyphKey, v);
+    return Read(c, AttributedGlyph, v);
 }
 void ZTGlyphPlacementKey::SetPositions(ZTGlyphPlacementContext& c, const std::shared_ptr<ZTGlyphPointVector>& v) {
-    c.SetValue(kPositionsKey.Get(), v);
+    c.SetValue(Positions.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetPositions(const ZTGlyphPlacementContext& c, std::shared_ptr<ZTGlyphPointVector>& v) {
-    return Read(c, kPositionsKey, v);
+    return Read(c, Positions, v);
 }
 void ZTGlyphPlacementKey::SetAdvances(ZTGlyphPlacementContext& c, const std::shared_ptr<ZTGlyphPointVector>& v) {
-    c.SetValue(kAdvancesKey.Get(), v);
+    c.SetValue(Advances.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetAdvances(const ZTGlyphPlacementContext& c, std::shared_ptr<ZTGlyphPointVector>& v) {
-    return Read(c, kAdvancesKey, v);
+    return Read(c, Advances, v);
 }
 void ZTGlyphPlacementKey::SetOffsets(ZTGlyphPlacementContext& c, const std::shared_ptr<ZTGlyphPointVector>& v) {
-    c.SetValue(kOffsetsKey.Get(), v);
+    c.SetValue(Offsets.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetOffsets(const ZTGlyphPlacementContext& c, std::shared_ptr<ZTGlyphPointVector>& v) {
-    return Read(c, kOffsetsKey, v);
+    return Read(c, Offsets, v);
 }
 void ZTGlyphPlacementKey::SetLineBreaks(ZTGlyphPlacementContext& c, const std::shared_ptr<ZTLineBreakVector>& v) {
-    c.SetHeapIntVectorValue(kLineBreaksKey.Get(), v);
+    c.SetHeapIntVectorValue(LineBreaks.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetLineBreaks(const ZTGlyphPlacementContext& c, std::shared_ptr<ZTLineBreakVector>& v) {
-    return c.GetHeapIntVectorValue(kLineBreaksKey.Get(), v) != 0;
+    return c.GetHeapIntVectorValue(LineBreaks.Get(), v) != 0;
 }
 void ZTGlyphPlacementKey::SetDrawRect(ZTGlyphPlacementContext& c, const SRectD& v) {
-    c.SetValue(kDrawRectKey.Get(), v);
+    c.SetValue(DrawRect.Get(), v);
 }
-bool ZTGlyphPlacementKey::GetDrawRect(const ZTGlyphPlacementContext& c, SRectD& v) { return Read(c, kDrawRectKey, v); }
+bool ZTGlyphPlacementKey::GetDrawRect(const ZTGlyphPlacementContext& c, SRectD& v) { return Read(c, DrawRect, v); }
 void ZTGlyphPlacementKey::SetTrackingAmounts(ZTGlyphPlacementContext& c,
                                              const std::shared_ptr<std::vector<double>>& v) {
-    c.SetValue(kTrackingAmountsKey.Get(), v);
+    c.SetValue(TrackingAmounts.Get(), v);
 }
 bool ZTGlyphPlacementKey::GetTrackingAmounts(const ZTGlyphPlacementContext& c,
                                              std::shared_ptr<std::vector<double>>& v) {
-    return Read(c, kTrackingAmountsKey, v);
+    return Read(c, TrackingAmounts, v);
 }
 
 void ZTGlyphPlacementCombinerPrivate::Place(SRange range, ZTGlyphPlacementContext& context) const {

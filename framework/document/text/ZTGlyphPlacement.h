@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/app/ZTEncyclopedia.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/document/text/ZTAttributedGlyph.h"
 #include "framework/foundation/SRange.h"
 #include "framework/foundation/SRect.h"
@@ -72,6 +73,18 @@ public:
     // Per glyph: the tracking actually added to its advance.
     static void SetTrackingAmounts(ZTGlyphPlacementContext& c, const std::shared_ptr<std::vector<double>>& v);
     static bool GetTrackingAmounts(const ZTGlyphPlacementContext& c, std::shared_ptr<std::vector<double>>& v);
+
+private:
+    // Anonymous: each gets a fresh id of its own on first use.
+    static const ZTIdentifier AttributedString;
+    static const ZTIdentifier RangeMapping;
+    static const ZTIdentifier AttributedGlyph;
+    static const ZTIdentifier Positions;
+    static const ZTIdentifier Advances;
+    static const ZTIdentifier Offsets;
+    static const ZTIdentifier LineBreaks;
+    static const ZTIdentifier DrawRect;
+    static const ZTIdentifier TrackingAmounts;
 };
 
 // What most strategies read, taken from the context at once; false when a part is missing.
