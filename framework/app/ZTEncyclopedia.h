@@ -4,6 +4,8 @@
 #include <any>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
@@ -46,7 +48,12 @@ public:
     }
 
     void SetUnsignedValue(uint32_t id, uint32_t value) { SetValue(id, value); }
-    int GetUnsignedValue(uint32_t id, uint32_t& out) const { return GetValue(id, out); }
+    int GetUIntValue(uint32_t id, uint32_t& out) const { return GetValue(id, out); }
+    int GetDoubleValue(uint32_t id, double& out) const { return GetValue(id, out); }
+    void SetHeapIntVectorValue(uint32_t id, const std::shared_ptr<std::vector<int32_t>>& value) { SetValue(id, value); }
+    int GetHeapIntVectorValue(uint32_t id, std::shared_ptr<std::vector<int32_t>>& out) const {
+        return GetValue(id, out);
+    }
     void SetIntValue(uint32_t id, int32_t value) { SetValue(id, value); }
     int GetIntValue(uint32_t id, int32_t& out) const { return GetValue(id, out); }
     void SetInt64Value(uint32_t id, int64_t value) { SetValue(id, value); }

@@ -33,7 +33,7 @@ public:
     void SetUnsignedParameter(uint32_t id, uint32_t value) { m_parameters.SetUnsignedValue(id, value); }
     // 1 with the value, or 0 with out set to 0.
     int FindUnsignedParameter(uint32_t id, uint32_t& out) const {
-        if (m_parameters.GetUnsignedValue(id, out)) return 1;
+        if (m_parameters.GetUIntValue(id, out)) return 1;
         out = 0;
         return 0;
     }

@@ -160,14 +160,9 @@ SRange ZTGlyphGeneratorMapping::GetGlyphRange() const { return {0, int32_t(m_ent
 
 SRange ZTGlyphGeneratorMapping::GetCharacterRange() const {
     if (m_entries.empty()) return {0, 0};
-    // The first entry with the smallest start and the first with the largest.
-    const SRange* low = &m_entries.front();
-    const SRange* high = &m_entries.front();
-    for (const SRange& e : m_entries) {
-        if (e.start < low->start) low = &e;
-        if (e.start > high->start) high = &e;
-    }
-    return {low->start, high->start + high->length};
+    const SRange& low = m_entries[m_lowest];
+    const SRange& high = m_entries[m_highest];
+    return {low.start, high.start + high.length};
 }
 
 SRange ZTGlyphGeneratorMapping::GlyphRangeOfCharacter(int32_t index) const {
@@ -183,6 +178,9 @@ SRange ZTGlyphGeneratorMapping::CharacterRangeOfGlyph(int32_t glyph) const {
 void ZTGlyphGeneratorMapping::Append(int32_t unitCount) {
     const int32_t glyph = int32_t(m_entries.size());
     m_entries.push_back({int32_t(m_glyphOfUnit.size()), unitCount});
+    // Asked for every range conversion, so it is kept rather than searched.
+    if (m_entries.back().start < m_entries[m_lowest].start) m_lowest = m_entries.size() - 1;
+    if (m_entries.back().start > m_entries[m_highest].start) m_highest = m_entries.size() - 1;
     m_glyphOfUnit.insert(m_glyphOfUnit.end(), size_t(std::max(unitCount, 0)), glyph);
 }
 

@@ -78,6 +78,9 @@ private:
     std::vector<SRange> m_entries;
     // The glyph of every unit, for lookups per unit.
     std::vector<int32_t> m_glyphOfUnit;
+    // The first entries with the smallest and the largest start, kept as entries are added.
+    size_t m_lowest = 0;
+    size_t m_highest = 0;
 };
 
 std::shared_ptr<ZTGlyphGeneratorMapping> CreateGlyphGeneratorMapping();
