@@ -142,6 +142,8 @@ bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes
     return true;
 }
 
+bool ToneSpotShifted(int32_t shape) noexcept { return shape == kToneCircle || shape == kToneEllipse || shape >= 8; }
+
 bool ToneSpotInk(int32_t shape, int32_t level, double size, double period, int32_t angle, double u, double v) noexcept {
     if (level <= 0) return false;
     if (level >= kToneFullLevel) return true;

@@ -42,6 +42,8 @@ bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<
 // takes the pixel's position in the cell's axes, shifted by -0.1 for the round shapes.
 double ToneCircleFactor(int32_t level) noexcept;
 bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes);
+// Whether the spot test takes the shifted positions.
+bool ToneSpotShifted(int32_t shape) noexcept;
 bool ToneSpotInk(int32_t shape, int32_t level, double size, double period, int32_t angle, double u, double v) noexcept;
 // How many inside pixels are ink at level j, for j = 0..4096.
 std::vector<int32_t> ToneLevelTargets(int32_t insidePixels);
