@@ -20,7 +20,22 @@ enum ToneShape : int32_t {
     kToneLine = 4,
     kToneWhiteSquare = 5,
     kToneEllipse = 6,
+    kToneFirstProfile = 8,
+    kToneLastProfile = 24,
 };
+
+// A profile shape's outline: radius factors over one angular period of `period` whole degrees, stored for
+// half of it and mirrored, turned by `offset` degrees.
+struct SToneProfile {
+    int32_t type;
+    int32_t offset;
+    int32_t period;
+    const double* factors;
+};
+// Null for a type without a profile.
+const SToneProfile* ToneProfileTable(int32_t type) noexcept;
+// The factor at index k, any integer, taken modulo the period and mirrored.
+double ToneProfileFactor(const SToneProfile& profile, int32_t k) noexcept;
 
 // The geometry a shape sees: its cell on the tile, the period and the full screen angle.
 struct SToneShapeCell {
