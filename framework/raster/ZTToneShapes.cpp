@@ -159,8 +159,6 @@ constexpr double kUpperCircleFactors[] = {
 };
 static_assert(sizeof(kUpperCircleFactors) / sizeof(double) == 440);
 
-// The growth phase of the round spots: one dot, dot inside the diamond, white corners, corners alone.
-int32_t RoundPhase(int32_t level) noexcept { return level <= 1607 ? 1 : level <= 2047 ? 2 : level <= 2486 ? 3 : 4; }
 
 } // namespace
 
@@ -232,64 +230,24 @@ bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes
 
 bool ToneSpotShifted(int32_t shape) noexcept { return shape == kToneCircle || shape == kToneEllipse || shape >= 8; }
 
-bool ToneSpotInk(int32_t shape, int32_t level, double size, double period, int32_t angle, double u, double v) noexcept {
-    if (level <= 0) return false;
-    if (level >= kToneFullLevel) return true;
-    constexpr double kTolerance = 1e-7;
-    if (const SToneProfile* profile = ToneProfileTable(shape)) {
-        const double h = period / 2.0, root = std::sqrt(size), q = 1.1 * level;
-        const int32_t phase = q < 1608.0 ? 1 : q < 2048.0 ? 2 : q < 2735.7 ? 3 : 4;
-        const bool inDiamond = std::fabs(u) + std::fabs(v) < h;
-        if (phase <= 2) {
-            const double r = std::sqrt(u * u + v * v);
-            const double reach = root * ToneProfileFactor(*profile, profile->offset - WholeDegrees(v, u));
-            return r * r < size && reach >= r && (phase == 1 || inDiamond);
+bool ToneProfileSpotInk(const SToneProfile& profile, int32_t level, double size, double period, double u,
+                        double v) noexcept {
+    const double h = period / 2.0, root = std::sqrt(size), q = 1.1 * level;
+    const int32_t phase = q < 1608.0 ? 1 : q < 2048.0 ? 2 : q < 2735.7 ? 3 : 4;
+    const bool inDiamond = std::fabs(u) + std::fabs(v) < h;
+    if (phase <= 2) {
+        const double r = std::sqrt(u * u + v * v);
+        const double reach = root * ToneProfileFactor(profile, profile.offset - WholeDegrees(v, u));
+        return r * r < size && reach >= r && (phase == 1 || inDiamond);
+    }
+    if (phase == 3 && inDiamond) return true;
+    for (const double cu : {h, -h})
+        for (const double cv : {h, -h}) {
+            const double du = u - cu, dv = v - cv, r = std::sqrt(du * du + dv * dv);
+            const double reach = root * ToneProfileFactor(profile, WholeDegrees(dv, du) + profile.offset + 179);
+            if (r <= root && r <= reach) return false;
         }
-        if (phase == 3 && inDiamond) return true;
-        for (const double cu : {h, -h})
-            for (const double cv : {h, -h}) {
-                const double du = u - cu, dv = v - cv, r = std::sqrt(du * du + dv * dv);
-                const double reach = root * ToneProfileFactor(*profile, WholeDegrees(dv, du) + profile->offset + 179);
-                if (r <= root && r <= reach) return false;
-            }
-        return true;
-    }
-    switch (shape) {
-    case kToneCircle:
-    case kToneEllipse: {
-        const double h = period / 2.0, k = shape == kToneEllipse ? 0.75 : 1.0;
-        const double su = k * u;
-        auto clearOfCorners = [&] {
-            for (const double cu : {h, -h})
-                for (const double cv : {h, -h}) {
-                    const double du = k * (u - cu), dv = v - cv;
-                    if (du * du + dv * dv < size) return false;
-                }
-            return true;
-        };
-        const bool inDiamond = std::fabs(u) + std::fabs(v) < h;
-        switch (RoundPhase(level)) {
-        case 1:
-            return su * su + v * v < size;
-        case 2:
-            return su * su + v * v < size && inDiamond;
-        case 3:
-            return inDiamond || clearOfCorners();
-        default:
-            return clearOfCorners();
-        }
-    }
-    case kToneSquare:
-        return std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance;
-    case kToneWhiteSquare:
-        return !(std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance);
-    case kToneDiamond:
-        return std::fabs(u) + std::fabs(v) < size + kTolerance;
-    case kToneLine:
-        return PositiveModulo(angle, 180) <= 89 ? std::fabs(v) < size : std::fabs(u) < size;
-    default:
-        return false;
-    }
+    return true;
 }
 
 std::vector<int32_t> ToneLevelTargets(int32_t insidePixels) {

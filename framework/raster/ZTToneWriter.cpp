@@ -21,8 +21,52 @@ int32_t Components(int32_t flags) noexcept {
     return 0;
 }
 
-uint32_t Component(const uint8_t* p, int32_t bytes, int32_t i) noexcept {
-    return bytes == 2 ? reinterpret_cast<const uint16_t*>(p)[i] : p[i];
+// One source pixel of C colour values (0 alpha only, 1 grey, 3 or 4 colours) at the depth of T.
+template <class T, int32_t C>
+SToneSourceSample Sample(const T* alpha, const T* colour) noexcept {
+    constexpr uint32_t max = sizeof(T) == 1 ? 255u : 65535u;
+    const uint32_t a = *alpha;
+    if constexpr (C == 0) {
+        return {int32_t(a * 4096u / max), 65535};
+    } else {
+        SToneSourceSample s;
+        s.weight = int32_t(sizeof(T) == 2 ? a : a * 65535u / 255u);
+        if (a == 0) return s;
+        if constexpr (C == 1) {
+            s.density = int32_t((max - colour[0]) * 4096u / max);
+        } else if constexpr (C == 3) {
+            s.density = 4096 - int32_t((2416u * colour[0] + 1232u * colour[1] + 448u * colour[2]) / max);
+        } else {
+            s.density =
+                4096 - int32_t((448u * (max - colour[0]) + 1232u * (max - colour[1]) + 2416u * (max - colour[2])) / max);
+        }
+        return s;
+    }
+}
+
+template <class T, int32_t C>
+void SampleRun(const uint8_t* alpha, const uint8_t* colour, int32_t alphaStep, int32_t colourStep, int32_t count,
+               SToneSourceSample* out) noexcept {
+    for (int32_t x = 0; x < count; ++x, alpha += alphaStep) {
+        out[x] = Sample<T, C>(reinterpret_cast<const T*>(alpha), reinterpret_cast<const T*>(colour));
+        if constexpr (C != 0) colour += colourStep;
+    }
+}
+
+using SampleRunner = void (*)(const uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, SToneSourceSample*);
+
+template <class T>
+SampleRunner RunnerFor(int32_t components) noexcept {
+    switch (components) {
+    case 1: return &SampleRun<T, 1>;
+    case 3: return &SampleRun<T, 3>;
+    case 4: return &SampleRun<T, 4>;
+    default: return &SampleRun<T, 0>;
+    }
+}
+
+SampleRunner RunnerFor(int32_t components, int32_t bytes) noexcept {
+    return bytes == 2 ? RunnerFor<uint16_t>(components) : RunnerFor<uint8_t>(components);
 }
 
 // The screen origin in target pixels; a position no image reaches stands for any far one.
@@ -63,26 +107,22 @@ struct BlockContext {
 
     // Density and weight of the row's pixels.
     void ReadRow(int32_t y) {
-        samples.assign(size_t(width), SToneSourceSample{0, 65535});
+        // A missing source is no ink at full weight; a source pixel without data is nothing at all.
+        samples.assign(size_t(width), SToneSourceSample{0, source && imageDensity ? 0 : 65535});
         if (!imageDensity) {
             const int32_t d = work.density * kToneFullDensity / 100;
             for (auto& s : samples) s.density = d;
             return;
         }
         if (source) {
-            for (auto& s : samples) s = SToneSourceSample{0, 0};
             ZTVOffscreenAccessor& src = *source;
             if (src.IsOpen() && src.PixelAddress(left, y)) {
                 const ZTVBlockDataLayout& layout = src.GetLayout();
-                const int32_t bytes = layout.ChannelBytes, flags = layout.ChannelOrder & 0x70;
-                const int32_t run = std::min(width, src.GetCursor().GetRunLength());
-                const uint8_t* a = src.AlphaAddress();
-                const uint8_t* c = src.ColorAddress();
-                for (int32_t x = 0; x < run; ++x) {
-                    samples[size_t(x)] = ToneSourceDensity(a, c, c ? flags : 0, bytes);
-                    a += layout.OffsetAlphaPixelBytes;
-                    if (c) c += layout.OffsetImagePixelBytes;
-                }
+                const uint8_t* colour = src.ColorAddress();
+                const int32_t components = colour ? Components(layout.ChannelOrder & 0x70) : 0;
+                RunnerFor(components, layout.ChannelBytes)(src.AlphaAddress(), colour, layout.OffsetAlphaPixelBytes,
+                                                           layout.OffsetImagePixelBytes,
+                                                           std::min(width, src.GetCursor().GetRunLength()), samples.data());
             }
         }
         if (tone.useDensityMultiplier)
@@ -196,6 +236,24 @@ bool DrawThresholds(BlockContext& b, const Target<T>& t) {
         uint8_t* ra = t.alpha + size_t(row) * size_t(t.alphaRow);
         uint8_t* rc = t.colour + size_t(row) * size_t(t.colourRow);
         b.ReadRow(b.top + row);
+        if (n == 1) {
+            // One sample a pixel: it is all ink, all paper or nothing.
+            constexpr uint32_t max = Target<T>::kMax;
+            int32_t p = starts[0];
+            for (int32_t x = 0; x < b.width; ++x, p = right[p]) {
+                const int32_t weight = b.samples[size_t(x)].weight / 256, D = b.samples[size_t(x)].density;
+                const int32_t cover = weight * kToneFullDensity / 255, ink = weight * D / 255, level = thresholds[p];
+                const bool inked = level < ink || ink == kToneFullDensity;
+                if (!b.modeOne)
+                    t.Put(ra, rc, x, 0, inked ? max : 0);
+                else if (level < cover || cover == kToneFullDensity)
+                    t.Put(ra, rc, x, inked ? 0 : max, max);
+                else
+                    t.Put(ra, rc, x, 0, 0);
+            }
+            NextWalkerRow(b.work, n, starts);
+            continue;
+        }
         walk = starts;
         for (int32_t x = 0; x < b.width; ++x) {
             const int32_t weight = b.samples[size_t(x)].weight / 256, D = b.samples[size_t(x)].density;
@@ -224,16 +282,18 @@ bool DrawThresholds(BlockContext& b, const Target<T>& t) {
     return true;
 }
 
-template <class T>
-bool DrawSpots(BlockContext& b, const Target<T>& t) {
+// Shape 0 asks the work data for the shape per pixel.
+template <class T, int32_t Shape>
+bool DrawSpotsOf(BlockContext& b, const Target<T>& t) {
     constexpr uint32_t max = Target<T>::kMax;
     const ZTToneWorkData& w = b.work;
+    const int32_t shape = Shape != 0 ? Shape : w.screeningType;
     const int32_t* right = w.rightLinks.data();
     const double* positions = ToneSpotShifted(w.screeningType) ? w.offsetPositions.data() : w.centrePositions.data();
     std::vector<int32_t> starts;
     if (!StartWalkers(b, 1, starts)) return false;
     auto ink = [&](int32_t level, int32_t p) {
-        return ToneSpotInk(w.screeningType, level, w.spotSize[size_t(level)], w.period, w.effectiveAngle,
+        return ToneSpotInk(shape, level, w.spotSize[size_t(level)], w.period, w.effectiveAngle,
                            positions[2 * p], positions[2 * p + 1]);
     };
     for (int32_t row = 0; row < b.height; ++row) {
@@ -253,6 +313,19 @@ bool DrawSpots(BlockContext& b, const Target<T>& t) {
         NextWalkerRow(w, 1, starts);
     }
     return true;
+}
+
+template <class T>
+bool DrawSpots(BlockContext& b, const Target<T>& t) {
+    switch (b.work.screeningType) {
+    case kToneCircle: return DrawSpotsOf<T, kToneCircle>(b, t);
+    case kToneSquare: return DrawSpotsOf<T, kToneSquare>(b, t);
+    case kToneDiamond: return DrawSpotsOf<T, kToneDiamond>(b, t);
+    case kToneLine: return DrawSpotsOf<T, kToneLine>(b, t);
+    case kToneWhiteSquare: return DrawSpotsOf<T, kToneWhiteSquare>(b, t);
+    case kToneEllipse: return DrawSpotsOf<T, kToneEllipse>(b, t);
+    default: return DrawSpotsOf<T, 0>(b, t);
+    }
 }
 
 template <class T>
@@ -339,21 +412,8 @@ double Fade(double t) noexcept { return t * t * (3.0 - 2.0 * t); }
 } // namespace
 
 SToneSourceSample ToneSourceDensity(const uint8_t* alpha, const uint8_t* colour, int32_t flags, int32_t bytes) noexcept {
-    const uint32_t max = bytes == 2 ? 65535u : 255u;
-    const uint32_t a = Component(alpha, bytes, 0);
-    const int32_t components = colour ? Components(flags) : 0;
-    if (components == 0) return {int32_t(a * 4096u / max), 65535};
     SToneSourceSample s;
-    s.weight = int32_t(bytes == 2 ? a : a * 65535u / 255u);
-    if (a == 0) return s;
-    auto c = [&](int32_t i) { return Component(colour, bytes, i); };
-    if (components == 1) {
-        s.density = int32_t((max - c(0)) * 4096u / max);
-    } else if (components == 3) {
-        s.density = 4096 - int32_t((2416u * c(0) + 1232u * c(1) + 448u * c(2)) / max);
-    } else {
-        s.density = 4096 - int32_t((448u * (max - c(0)) + 1232u * (max - c(1)) + 2416u * (max - c(2))) / max);
-    }
+    RunnerFor(colour ? Components(flags) : 0, bytes)(alpha, colour, 0, 0, 1, &s);
     return s;
 }
 
