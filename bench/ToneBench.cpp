@@ -75,7 +75,7 @@ BENCHMARK(BM_PlainPlaneSum)->Unit(benchmark::kMillisecond);
 
 constexpr SRect kBlock{0, 0, 256, 256};
 
-// A grey ramp for the kinds that read their density from an image.
+// A diagonal grey ramp for the kinds that read their density from an image.
 std::shared_ptr<ZTVOffscreen> GreySource() {
     static std::shared_ptr<ZTVOffscreen> image = [] {
         Swap();
@@ -87,7 +87,7 @@ std::shared_ptr<ZTVOffscreen> GreySource() {
             for (int32_t x = 0; x < 256; ++x) {
                 access.PixelAddress(x, y);
                 *access.AlphaAddress() = 255;
-                *access.ColorAddress() = uint8_t(x ^ y);
+                *access.ColorAddress() = uint8_t((x + y) / 2);
             }
         return made;
     }();

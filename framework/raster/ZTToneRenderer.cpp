@@ -31,10 +31,7 @@ void DrawBlocks(const ZTTone& tone, ZTVOffscreen* source, ZTVOffscreen& target, 
             }
             sourceOpen = &sourceAccess;
         }
-        param.blockLeft = piece.left;
-        param.blockTop = piece.top;
-        param.blockRight = piece.right;
-        param.blockBottom = piece.bottom;
+        param.blockRect = piece;
         ZTToneDraw(tone, param, &work).Draw(sourceOpen, targetAccess, cellVectorOut);
     }
     targetAccess.Unlock();

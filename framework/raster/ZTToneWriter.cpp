@@ -131,7 +131,7 @@ struct BlockContext {
 };
 
 template <class T>
-void DrawFlat(BlockContext& b, const Target<T>& t) {
+void DrawFlat(BlockContext& b, const Target<T> t) {
     constexpr uint32_t max = Target<T>::kMax;
     const int32_t d = b.work.density;
     for (int32_t row = 0; row < b.height; ++row) {
@@ -188,7 +188,7 @@ void NextWalkerRow(const ZTToneWorkData& work, int32_t n, std::vector<int32_t>& 
 }
 
 template <class T>
-bool DrawCoverage(BlockContext& b, const Target<T>& t) {
+bool DrawCoverage(BlockContext& b, const Target<T> t) {
     constexpr uint32_t max = Target<T>::kMax;
     const int32_t n = std::max(1, b.work.supersample);
     const bool bilevel = b.param.bilevelOutput != 0;
@@ -199,10 +199,12 @@ bool DrawCoverage(BlockContext& b, const Target<T>& t) {
     for (int32_t row = 0; row < b.height; ++row) {
         uint8_t* ra = t.alpha + size_t(row) * size_t(t.alphaRow);
         uint8_t* rc = t.colour + size_t(row) * size_t(t.colourRow);
-        if (n == 1 && !bilevel) {
+        if (n == 1) {
             int32_t p = starts[0];
-            for (int32_t x = 0; x < b.width; ++x) {
-                t.Put(ra, rc, x, 0, (255u - coverage[p]) * max / 255u);
+            for (int32_t x = 0, width = b.width; x < width; ++x) {
+                uint32_t value = 255u - coverage[p];
+                if (bilevel) value = value < 128 ? 0 : 255;
+                t.Put(ra, rc, x, 0, value * max / 255u);
                 p = right[p];
             }
         } else {
@@ -225,7 +227,7 @@ bool DrawCoverage(BlockContext& b, const Target<T>& t) {
 }
 
 template <class T>
-bool DrawThresholds(BlockContext& b, const Target<T>& t) {
+bool DrawThresholds(BlockContext& b, const Target<T> t) {
     const int32_t n = std::max(1, b.work.supersample);
     const int32_t* thresholds = b.work.thresholds.data();
     const int32_t* right = b.work.rightLinks.data();
@@ -239,12 +241,14 @@ bool DrawThresholds(BlockContext& b, const Target<T>& t) {
         if (n == 1) {
             // One sample a pixel: it is all ink, all paper or nothing.
             constexpr uint32_t max = Target<T>::kMax;
+            const SToneSourceSample* samples = b.samples.data();
+            const bool modeOne = b.modeOne;
             int32_t p = starts[0];
-            for (int32_t x = 0; x < b.width; ++x, p = right[p]) {
-                const int32_t weight = b.samples[size_t(x)].weight / 256, D = b.samples[size_t(x)].density;
+            for (int32_t x = 0, width = b.width; x < width; ++x, p = right[p]) {
+                const int32_t weight = samples[x].weight / 256, D = samples[x].density;
                 const int32_t cover = weight * kToneFullDensity / 255, ink = weight * D / 255, level = thresholds[p];
                 const bool inked = level < ink || ink == kToneFullDensity;
-                if (!b.modeOne)
+                if (!modeOne)
                     t.Put(ra, rc, x, 0, inked ? max : 0);
                 else if (level < cover || cover == kToneFullDensity)
                     t.Put(ra, rc, x, inked ? 0 : max, max);
@@ -284,27 +288,31 @@ bool DrawThresholds(BlockContext& b, const Target<T>& t) {
 
 // Shape 0 asks the work data for the shape per pixel.
 template <class T, int32_t Shape>
-bool DrawSpotsOf(BlockContext& b, const Target<T>& t) {
+bool DrawSpotsOf(BlockContext& b, const Target<T> t) {
     constexpr uint32_t max = Target<T>::kMax;
     const ZTToneWorkData& w = b.work;
     const int32_t shape = Shape != 0 ? Shape : w.screeningType;
+    const bool modeOne = b.modeOne;
+    const double* sizes = w.spotSize.data();
+    const double period = w.period;
+    const int32_t angle = w.effectiveAngle;
     const int32_t* right = w.rightLinks.data();
     const double* positions = ToneSpotShifted(w.screeningType) ? w.offsetPositions.data() : w.centrePositions.data();
     std::vector<int32_t> starts;
     if (!StartWalkers(b, 1, starts)) return false;
     auto ink = [&](int32_t level, int32_t p) {
-        return ToneSpotInk(shape, level, w.spotSize[size_t(level)], w.period, w.effectiveAngle,
-                           positions[2 * p], positions[2 * p + 1]);
+        return ToneSpotInk(shape, level, sizes[level], period, angle, positions[2 * p], positions[2 * p + 1]);
     };
     for (int32_t row = 0; row < b.height; ++row) {
         uint8_t* ra = t.alpha + size_t(row) * size_t(t.alphaRow);
         uint8_t* rc = t.colour + size_t(row) * size_t(t.colourRow);
         b.ReadRow(b.top + row);
+        const SToneSourceSample* samples = b.samples.data();
         int32_t p = starts[0];
-        for (int32_t x = 0; x < b.width; ++x, p = right[p]) {
-            const int32_t weight = b.samples[size_t(x)].weight / 256;
-            const int32_t level = weight * b.samples[size_t(x)].density / 255;
-            if (!b.modeOne) {
+        for (int32_t x = 0, width = b.width; x < width; ++x, p = right[p]) {
+            const int32_t weight = samples[x].weight / 256;
+            const int32_t level = weight * samples[x].density / 255;
+            if (!modeOne) {
                 if (ink(level, p)) t.Put(ra, rc, x, 0, max);
             } else if (ink(weight * kToneFullDensity / 255, p)) {
                 t.Put(ra, rc, x, ink(level, p) ? 0 : max, max);
@@ -316,7 +324,7 @@ bool DrawSpotsOf(BlockContext& b, const Target<T>& t) {
 }
 
 template <class T>
-bool DrawSpots(BlockContext& b, const Target<T>& t) {
+bool DrawSpots(BlockContext& b, const Target<T> t) {
     switch (b.work.screeningType) {
     case kToneCircle: return DrawSpotsOf<T, kToneCircle>(b, t);
     case kToneSquare: return DrawSpotsOf<T, kToneSquare>(b, t);
@@ -329,7 +337,7 @@ bool DrawSpots(BlockContext& b, const Target<T>& t) {
 }
 
 template <class T>
-void DrawNoise(BlockContext& b, const Target<T>& t) {
+void DrawNoise(BlockContext& b, const Target<T> t) {
     constexpr uint32_t max = Target<T>::kMax;
     const ZTToneWorkData& w = b.work;
     const double s = b.param.scalePercent / 100.0;
@@ -459,16 +467,17 @@ double ToneNoiseValue(double x, double y, double octave) noexcept {
 
 bool DrawToneBlock(const ZTTone& tone, const SToneDrawParam& param, const ZTToneWorkData& work,
                    ZTVOffscreenAccessor* source, ZTVOffscreenAccessor& target) {
-    const int32_t width = param.blockRight - param.blockLeft, height = param.blockBottom - param.blockTop;
+    const SRect& block = param.blockRect;
+    const int32_t width = block.right - block.left, height = block.bottom - block.top;
     if (width <= 0 || height <= 0) return true;
-    if (!target.PixelAddress(param.blockLeft, param.blockTop) || !target.AlphaAddress()) return true;
+    if (!target.PixelAddress(block.left, block.top) || !target.AlphaAddress()) return true;
     const double s = param.scalePercent / 100.0;
     BlockContext b{tone,
                    param,
                    work,
                    source,
-                   param.blockLeft,
-                   param.blockTop,
+                   block.left,
+                   block.top,
                    width,
                    height,
                    OriginPixels(param.originX, s),

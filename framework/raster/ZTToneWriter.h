@@ -25,7 +25,8 @@ template <class T>
 inline void ToneWritePixel(T* alpha, T* colour, int32_t components, uint32_t max, uint32_t c, uint32_t a) noexcept {
     a = std::min(a, max);
     if (components == 0) {
-        *alpha = T((max - std::min(c, max)) * a / max);
+        // Black ink, the usual case, leaves the alpha as it is.
+        *alpha = T(c == 0 ? a : (max - std::min(c, max)) * a / max);
         return;
     }
     *alpha = T(a);
