@@ -515,3 +515,37 @@ TEST_F(ToneRendererTest, MaskWalkAgreesWithLocatingEachPixel) {
             EXPECT_EQ(wrong, 0) << "angle " << angle << " origin " << originX;
         }
 }
+
+// Grey on white: under an opaque black source every kind writes ink, under an opaque white one paper, and
+// both opaque; 16-bit targets take the full 16-bit values.
+TEST_F(ToneRendererTest, OutputModeOneWritesInkAndPaperInsideTheCoverage) {
+    auto source = imagetest::Make(17, 1, 64, 32);
+    Fill(*source, SRect{0, 0, 32, 32}, 255, 0);
+    Fill(*source, SRect{32, 0, 64, 32}, 255, 255);
+    struct Case {
+        int32_t displayMode, dither, type;
+        double lineCount;
+        int32_t kind;
+    };
+    const Case cases[] = {{2, 0, 1, 60.0, kToneFlat},       {2, 1, 1, 60.0, kToneFlat},
+                          {1, 0, 1, 60.0, kToneThresholds}, {1, 0, 1, 20.0, kToneSpot},
+                          {1, 0, 9, 20.0, kToneSpot},       {1, 0, kToneNoiseType, 60.0, kToneHardNoise}};
+    for (const Case& c : cases) {
+        ZTToneRenderer r;
+        Settings s;
+        s.densitySource = 3;
+        s.displayMode = c.displayMode;
+        s.screeningType = c.type;
+        s.lineCount = c.lineCount;
+        Apply(r, s);
+        auto target = imagetest::Make(17, 2, 64, 32);
+        r.Render(source, target, SRect{0, 0, 64, 32}, 1.0, 0, 0, 0, 1, c.dither, nullptr);
+        ASSERT_EQ(r.GetWorkData(0).drawKind, c.kind);
+        const Plane p = Read(*target, SRect{0, 0, 64, 32});
+        for (size_t i = 0; i < p.alpha.size(); ++i) {
+            const bool black = i % 64 < 32;
+            ASSERT_EQ(p.alpha[i], 65535) << "kind " << c.kind << " type " << c.type << " at " << i;
+            ASSERT_EQ(p.colour[i], black ? 0 : 65535) << "kind " << c.kind << " type " << c.type << " at " << i;
+        }
+    }
+}
