@@ -33,6 +33,16 @@ void Apply(ZTToneRenderer& r, const Settings& s) {
                       s.multiplier, s.useMultiplier, s.lineCount, s.angle, s.noiseSize, s.noiseStretch);
 }
 
+// Density from the source image.
+Settings FromImage(int32_t displayMode, int32_t type, double lineCount) {
+    Settings s;
+    s.densitySource = 3;
+    s.displayMode = displayMode;
+    s.screeningType = type;
+    s.lineCount = lineCount;
+    return s;
+}
+
 // Alpha and first colour value of every pixel of rect, row by row; -1 where the block holds no data.
 struct Plane {
     SRect rect{0, 0, 0, 0};
@@ -303,12 +313,7 @@ TEST_F(ToneRendererTest, OutputModeTwoNeverWritesPaper) {
     std::set<int32_t> kinds;
     for (const Case& c : cases) {
         ZTToneRenderer r;
-        Settings s;
-        s.densitySource = 3;
-        s.displayMode = c.displayMode;
-        s.screeningType = c.type;
-        s.lineCount = c.lineCount;
-        Apply(r, s);
+        Apply(r, FromImage(c.displayMode, c.type, c.lineCount));
         auto target = imagetest::Make(17, 1, 96, 64);
         Fill(*target, SRect{0, 0, 96, 64}, 7, 77);
         r.Render(source, target, SRect{0, 0, 96, 64}, 1.0, 0, 0, 0, 2, c.dither, nullptr);
@@ -532,12 +537,7 @@ TEST_F(ToneRendererTest, OutputModeOneWritesInkAndPaperInsideTheCoverage) {
                           {1, 0, 9, 20.0, kToneSpot},       {1, 0, kToneNoiseType, 60.0, kToneHardNoise}};
     for (const Case& c : cases) {
         ZTToneRenderer r;
-        Settings s;
-        s.densitySource = 3;
-        s.displayMode = c.displayMode;
-        s.screeningType = c.type;
-        s.lineCount = c.lineCount;
-        Apply(r, s);
+        Apply(r, FromImage(c.displayMode, c.type, c.lineCount));
         auto target = imagetest::Make(17, 2, 64, 32);
         r.Render(source, target, SRect{0, 0, 64, 32}, 1.0, 0, 0, 0, 1, c.dither, nullptr);
         ASSERT_EQ(r.GetWorkData(0).drawKind, c.kind);
