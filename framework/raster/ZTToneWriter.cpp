@@ -107,24 +107,26 @@ struct BlockContext {
 
     // Density and weight of the row's pixels.
     void ReadRow(int32_t y) {
-        // A missing source is no ink at full weight; a source pixel without data is nothing at all.
-        samples.assign(size_t(width), SToneSourceSample{0, source && imageDensity ? 0 : 65535});
+        samples.resize(size_t(width));
         if (!imageDensity) {
-            const int32_t d = work.density * kToneFullDensity / 100;
-            for (auto& s : samples) s.density = d;
+            std::fill(samples.begin(), samples.end(), SToneSourceSample{work.density * kToneFullDensity / 100, 65535});
             return;
         }
-        if (source) {
+        // A missing source is no ink at full weight; a source pixel without data is nothing at all.
+        int32_t read = 0;
+        if (!source) {
+            std::fill(samples.begin(), samples.end(), SToneSourceSample{0, 65535});
+            read = width;
+        } else if (source->IsOpen() && source->PixelAddress(left, y)) {
             ZTVOffscreenAccessor& src = *source;
-            if (src.IsOpen() && src.PixelAddress(left, y)) {
-                const ZTVBlockDataLayout& layout = src.GetLayout();
-                const uint8_t* colour = src.ColorAddress();
-                const int32_t components = colour ? Components(layout.ChannelOrder & 0x70) : 0;
-                RunnerFor(components, layout.ChannelBytes)(src.AlphaAddress(), colour, layout.OffsetAlphaPixelBytes,
-                                                           layout.OffsetImagePixelBytes,
-                                                           std::min(width, src.GetCursor().GetRunLength()), samples.data());
-            }
+            const ZTVBlockDataLayout& layout = src.GetLayout();
+            const uint8_t* colour = src.ColorAddress();
+            const int32_t components = colour ? Components(layout.ChannelOrder & 0x70) : 0;
+            read = std::min(width, src.GetCursor().GetRunLength());
+            RunnerFor(components, layout.ChannelBytes)(src.AlphaAddress(), colour, layout.OffsetAlphaPixelBytes,
+                                                       layout.OffsetImagePixelBytes, read, samples.data());
         }
+        std::fill(samples.begin() + read, samples.end(), SToneSourceSample{0, 0});
         if (tone.useDensityMultiplier)
             for (auto& s : samples) s.weight = int32_t(int64_t(s.weight) * tone.densityMultiplier / 256);
     }
