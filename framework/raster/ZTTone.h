@@ -2,6 +2,8 @@
 // Screen tone settings and the per-call draw parameters the work data is built for.
 #include <cstdint>
 
+#include "framework/foundation/SRect.h"
+
 namespace Zantor {
 
 class ZTTone {
@@ -27,10 +29,7 @@ public:
 constexpr int32_t kToneNoiseType = 7;
 
 struct SToneDrawParam {
-    int32_t blockLeft = 0;
-    int32_t blockTop = 0;
-    int32_t blockRight = 0; // exclusive
-    int32_t blockBottom = 0;
+    SRect blockRect{0, 0, 0, 0}; // the target block being drawn
     double originX = 0.0;
     double originY = 0.0;
     double scalePercent = 100.0;

@@ -71,6 +71,74 @@ bool InSimpleShape(const SToneShapeCell& cell, int32_t shape, const CellPoints& 
 
 bool HasSimpleShape(int32_t shape) noexcept { return shape >= kToneCircle && shape <= kToneEllipse; }
 
+#include "framework/raster/ZTToneProfiles.inc"
+
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+
+int32_t WholeDegrees(double y, double x) noexcept { return ToneNearest(std::atan2(y, x) * kDegrees); }
+
+// How far a point at (dx, dy) from a dot's centre lies, measured in the dot's radius along its direction: the
+// point is in the dot of radius R when this is below R.
+double ProfileRatio(const SToneProfile& profile, int32_t angle, double dx, double dy) noexcept {
+    const double r = std::sqrt(dx * dx + dy * dy);
+    return r / ToneProfileFactor(profile, profile.offset + angle - WholeDegrees(dy, dx));
+}
+
+// Profile dots are laid over the whole tile: the cell's own and, where it falls short, its eight
+// neighbours'.
+bool BuildProfileCoverage(const SToneShapeCell& cell, const SToneProfile& profile, double density,
+                          std::vector<uint8_t>& coverage) {
+    const SToneCellLayout& layout = *cell.layout;
+    const size_t n = size_t(layout.pixelCount);
+    std::vector<double> own(n), neighbour(n);
+    const double e = cell.angle / kDegrees, quarter = 90.0 / kDegrees, eighth = 45.0 / kDegrees;
+    double centres[8][2];
+    for (int32_t k = 0; k < 4; ++k) {
+        centres[k][0] = cell.period * std::cos(e + k * quarter);
+        centres[k][1] = cell.period * std::sin(e + k * quarter);
+        centres[4 + k][0] = cell.period * 1.41421356 * std::cos(e + eighth + k * quarter);
+        centres[4 + k][1] = cell.period * 1.41421356 * std::sin(e + eighth + k * quarter);
+    }
+    for (int32_t ty = 0; ty < layout.width; ++ty)
+        for (int32_t tx = 0; tx < layout.width; ++tx) {
+            const size_t i = size_t(ty) * size_t(layout.width) + size_t(tx);
+            const double X = layout.originX + tx, Y = layout.originY + ty;
+            own[i] = ProfileRatio(profile, cell.angle, X, Y);
+            neighbour[i] = HUGE_VAL;
+            for (const auto& c : centres)
+                neighbour[i] = std::min(neighbour[i], ProfileRatio(profile, cell.angle, X - c[0], Y - c[1]));
+        }
+    const double share = std::isfinite(density) ? std::clamp(density, 0.0, 1.0) : 0.0;
+    const int64_t target = int64_t(share * double(n));
+    auto mark = [&](double r) {
+        int64_t count = 0;
+        for (size_t i = 0; i < n; ++i) {
+            coverage[i] = own[i] < r ? kToneInk : kTonePaper;
+            count += own[i] < r;
+        }
+        // The neighbours' dots fill in, in tile order, only while the count is not above the target.
+        for (size_t i = 0; i < n && count <= target; ++i)
+            if (coverage[i] == kTonePaper && neighbour[i] < r) {
+                coverage[i] = kToneInk;
+                ++count;
+            }
+        return count;
+    };
+    double r = share * cell.period, step = r;
+    int64_t previous = -1;
+    bool last = false;
+    for (int32_t pass = 0; pass < 20; ++pass) {
+        const int64_t count = mark(r);
+        if (count == target || last) return true;
+        last = count == previous && count > target;
+        previous = count;
+        r += count < target ? step / 2.0 : -step / 2.0;
+        step /= 2.0;
+    }
+    mark(r);
+    return true;
+}
+
 // Marks the inside pixels in the shape, at most limit of them in tile order; answers how many.
 int32_t MarkCoverage(const SToneShapeCell& cell, int32_t shape, const CellPoints& p, double r, int32_t limit,
                      std::vector<uint8_t>& coverage) {
@@ -91,10 +159,19 @@ constexpr double kUpperCircleFactors[] = {
 };
 static_assert(sizeof(kUpperCircleFactors) / sizeof(double) == 440);
 
-// The growth phase of the round spots: one dot, dot inside the diamond, white corners, corners alone.
-int32_t RoundPhase(int32_t level) noexcept { return level <= 1607 ? 1 : level <= 2047 ? 2 : level <= 2486 ? 3 : 4; }
 
 } // namespace
+
+const SToneProfile* ToneProfileTable(int32_t type) noexcept {
+    if (type < kToneFirstProfile || type > kToneLastProfile) return nullptr;
+    return &kToneProfiles[type - kToneFirstProfile];
+}
+
+double ToneProfileFactor(const SToneProfile& profile, int32_t k) noexcept {
+    const int32_t n = profile.period;
+    k = PositiveModulo(k, n);
+    return profile.factors[k < n / 2 ? k : n - k - 1];
+}
 
 double ToneCircleFactor(int32_t level) noexcept {
     if (level <= 0) return 0.0;
@@ -104,7 +181,8 @@ double ToneCircleFactor(int32_t level) noexcept {
 }
 
 bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes) {
-    if (!HasSimpleShape(shape)) return false;
+    const SToneProfile* profile = ToneProfileTable(shape);
+    if (!HasSimpleShape(shape) && !profile) return false;
     try {
         sizes.assign(kToneFullLevel + 1, 0.0);
     } catch (const std::bad_alloc&) {
@@ -113,6 +191,14 @@ bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes
     const double p = period;
     for (int32_t i = 0; i <= kToneFullLevel; ++i) {
         double& e = sizes[size_t(i)];
+        if (profile) {
+            if (i >= 2048) break;
+            const bool wide = shape == 9 || shape == 14 || shape == 17 || shape == 21;
+            const double r = p * i / 2048.0 * (wide ? 0.65 : 0.6);
+            e = r * r;
+            sizes[size_t(4095 - i)] = e;
+            continue;
+        }
         switch (shape) {
         case kToneCircle:
             if (i < 2048) {
@@ -142,46 +228,26 @@ bool BuildToneSpotSizes(int32_t shape, double period, std::vector<double>& sizes
     return true;
 }
 
-bool ToneSpotInk(int32_t shape, int32_t level, double size, double period, int32_t angle, double u, double v) noexcept {
-    if (level <= 0) return false;
-    if (level >= kToneFullLevel) return true;
-    constexpr double kTolerance = 1e-7;
-    switch (shape) {
-    case kToneCircle:
-    case kToneEllipse: {
-        const double h = period / 2.0, k = shape == kToneEllipse ? 0.75 : 1.0;
-        const double su = k * u;
-        auto clearOfCorners = [&] {
-            for (const double cu : {h, -h})
-                for (const double cv : {h, -h}) {
-                    const double du = k * (u - cu), dv = v - cv;
-                    if (du * du + dv * dv < size) return false;
-                }
-            return true;
-        };
-        const bool inDiamond = std::fabs(u) + std::fabs(v) < h;
-        switch (RoundPhase(level)) {
-        case 1:
-            return su * su + v * v < size;
-        case 2:
-            return su * su + v * v < size && inDiamond;
-        case 3:
-            return inDiamond || clearOfCorners();
-        default:
-            return clearOfCorners();
+bool ToneSpotShifted(int32_t shape) noexcept { return shape == kToneCircle || shape == kToneEllipse || shape >= 8; }
+
+bool ToneProfileSpotInk(const SToneProfile& profile, int32_t level, double size, double period, double u,
+                        double v) noexcept {
+    const double h = period / 2.0, root = std::sqrt(size), q = 1.1 * level;
+    const int32_t phase = q < 1608.0 ? 1 : q < 2048.0 ? 2 : q < 2735.7 ? 3 : 4;
+    const bool inDiamond = std::fabs(u) + std::fabs(v) < h;
+    if (phase <= 2) {
+        const double r = std::sqrt(u * u + v * v);
+        const double reach = root * ToneProfileFactor(profile, profile.offset - WholeDegrees(v, u));
+        return r * r < size && reach >= r && (phase == 1 || inDiamond);
+    }
+    if (phase == 3 && inDiamond) return true;
+    for (const double cu : {h, -h})
+        for (const double cv : {h, -h}) {
+            const double du = u - cu, dv = v - cv, r = std::sqrt(du * du + dv * dv);
+            const double reach = root * ToneProfileFactor(profile, WholeDegrees(dv, du) + profile.offset + 179);
+            if (r <= root && r <= reach) return false;
         }
-    }
-    case kToneSquare:
-        return std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance;
-    case kToneWhiteSquare:
-        return !(std::fabs(u) < size + kTolerance && std::fabs(v) < size + kTolerance);
-    case kToneDiamond:
-        return std::fabs(u) + std::fabs(v) < size + kTolerance;
-    case kToneLine:
-        return PositiveModulo(angle, 180) <= 89 ? std::fabs(v) < size : std::fabs(u) < size;
-    default:
-        return false;
-    }
+    return true;
 }
 
 std::vector<int32_t> ToneLevelTargets(int32_t insidePixels) {
@@ -191,9 +257,11 @@ std::vector<int32_t> ToneLevelTargets(int32_t insidePixels) {
 }
 
 bool BuildToneCoverage(const SToneShapeCell& cell, int32_t shape, double density, std::vector<uint8_t>& coverage) {
-    if (!cell.layout || cell.layout->pixelCount <= 0 || !HasSimpleShape(shape)) return false;
+    const SToneProfile* profile = ToneProfileTable(shape);
+    if (!cell.layout || cell.layout->pixelCount <= 0 || (!HasSimpleShape(shape) && !profile)) return false;
     try {
         coverage.assign(size_t(cell.layout->pixelCount), kTonePaper);
+        if (profile) return BuildProfileCoverage(cell, *profile, density, coverage);
         const CellPoints p = MakePoints(cell, 0.1);
         double share = std::isfinite(density) ? std::clamp(density, 0.0, 1.0) : 0.0;
         const bool inverted = shape == kToneWhiteSquare;
@@ -267,14 +335,36 @@ bool BuildToneSmoothCoverage(const SToneShapeCell& cell, int32_t shape, double d
 }
 
 bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<int32_t>& thresholds) {
-    if (!cell.layout || cell.layout->pixelCount <= 0 || !HasSimpleShape(shape)) return false;
+    const SToneProfile* profile = ToneProfileTable(shape);
+    const bool noMatrix = shape == kToneNoiseType || shape > kToneLastProfile;
+    if (!cell.layout || cell.layout->pixelCount <= 0 || (!HasSimpleShape(shape) && !profile && !noMatrix)) return false;
     try {
         thresholds.assign(size_t(cell.layout->pixelCount), kToneUnassigned);
         const CellPoints p = MakePoints(cell, 0.0);
+        if (noMatrix) {
+            for (size_t i = 0; i < thresholds.size(); ++i)
+                if (p.inside[i]) thresholds[i] = 0;
+            return true;
+        }
+        // Profile dots: squared distance and radius ratio from the centre and from each cell corner.
+        std::vector<double> centreRatio, cornerDistance, cornerRatio;
+        if (profile) {
+            centreRatio.resize(thresholds.size());
+            cornerDistance.resize(thresholds.size() * 4);
+            cornerRatio.resize(thresholds.size() * 4);
+            for (size_t i = 0; i < thresholds.size(); ++i) {
+                centreRatio[i] = ProfileRatio(*profile, cell.angle, p.x[i], p.y[i]);
+                for (size_t k = 0; k < 4; ++k) {
+                    const double dx = p.x[i] - cell.layout->corners[k][0], dy = p.y[i] - cell.layout->corners[k][1];
+                    cornerDistance[4 * i + k] = dx * dx + dy * dy;
+                    cornerRatio[4 * i + k] = ProfileRatio(*profile, cell.angle, dx, dy);
+                }
+            }
+        }
         const std::vector<int32_t> targets = ToneLevelTargets(p.insideCount);
         const double w = cell.layout->width;
         const double growth = w * 0.01;
-        const bool twoPhases = shape == kToneCircle || shape == kToneEllipse;
+        const bool twoPhases = shape == kToneCircle || shape == kToneEllipse || profile;
         const double stretch = shape == kToneEllipse ? 0.75 : 1.0;
         const double widest = (w + 1.0) / 2.0 * ((w + 1.0) / 2.0);
         const double h = p.half;
@@ -283,6 +373,14 @@ bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<
         double size = 0.0; // squared radius of the round shapes, half-size of the others
         auto inShape = [&](size_t i) {
             if (!twoPhases) return InSimpleShape(cell, shape == kToneWhiteSquare ? kToneSquare : shape, p, i, size);
+            if (profile) {
+                const double root = std::sqrt(size);
+                if (phase == 1) return p.inner[i] && p.x[i] * p.x[i] + p.y[i] * p.y[i] < size && centreRatio[i] <= root;
+                if (p.inner[i]) return true;
+                for (size_t k = 4 * i; k < 4 * i + 4; ++k)
+                    if (cornerDistance[k] < size && cornerRatio[k] <= root) return false;
+                return true;
+            }
             if (phase == 1) {
                 const double su = stretch * p.u[i];
                 return p.inner[i] && su * su + p.v[i] * p.v[i] < size;

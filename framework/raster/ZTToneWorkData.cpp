@@ -13,6 +13,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Larger vectors cannot make a tile anyone could allocate; keeping them here keeps the products in 64 bits.
 constexpr int32_t kLargestComponent = 1 << 20;
+// Tiles beyond this come only from an absurd resolution; their tables would run to gigabytes that the
+// system may promise and then fail to deliver.
+constexpr int64_t kLargestTile = int64_t(1) << 26;
 
 int64_t FloorDiv(int64_t n, int64_t d) noexcept {
     const int64_t q = n / d;
@@ -36,7 +39,7 @@ bool BuildToneCellLayout(int32_t a, int32_t b, SToneCellLayout& layout) {
     if (a < 0 || b < 0 || a + b < 1) return false;
     const int64_t w = int64_t(a) + b;
     const int64_t count = w * w;
-    if (count > INT32_MAX) return false;
+    if (count > kLargestTile) return false;
     try {
         layout.mask.assign(size_t(count), kToneOutside);
     } catch (const std::bad_alloc&) {

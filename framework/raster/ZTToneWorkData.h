@@ -2,6 +2,7 @@
 // The cached screen geometry of one view level: period, integer cell lattice, drawing kind and the per-cell
 // tables the pixel writers walk. The rotated cell sits on a square tile of side a + b; pixels of the tile
 // outside the cell belong to neighbouring cells and are reached through the links.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -7,33 +7,11 @@
 #include <vector>
 
 #include "framework/raster/ZTToneShapes.h"
+#include "framework/raster/tests/ToneTestKit.h"
 
 using namespace Zantor;
 
 namespace {
-
-struct Cell {
-    SToneCellLayout layout;
-    SToneShapeCell shape;
-    int32_t inside = 0;
-};
-
-Cell MakeCell(double period, int32_t angle) {
-    Cell c;
-    ZTTone tone;
-    tone.resolution = period * 60.0;
-    tone.lineCount = 60.0;
-    tone.followViewScale = 0;
-    tone.angle = angle;
-    ZTToneWorkData work;
-    SToneDrawParam param;
-    EXPECT_TRUE(work.BuildGeometry(tone, param));
-    EXPECT_TRUE(BuildToneCellLayout(work.cellA, work.cellB, c.layout));
-    c.shape.period = work.period;
-    c.shape.angle = work.effectiveAngle;
-    for (const uint8_t m : c.layout.mask) c.inside += m != kToneOutside;
-    return c;
-}
 
 const double kPeriods[] = {5.5, 10.0, 21.0};
 const int32_t kAngles[] = {0, 15, 45, 72, 100, 160};
@@ -49,8 +27,8 @@ int32_t InkCount(const std::vector<uint8_t>& coverage) {
 TEST(ToneShapesTest, CoverageInksTheNearestShareOfTheCell) {
     for (const double period : kPeriods)
         for (const int32_t angle : kAngles) {
-            Cell c = MakeCell(period, angle);
-            c.shape.layout = &c.layout;
+            tonetest::ToneCell c;
+            tonetest::MakeToneCell(period, angle, c);
             for (const int32_t shape : {kToneCircle, kToneSquare, kToneDiamond, kToneEllipse, kToneWhiteSquare})
                 for (int32_t percent = 0; percent <= 100; percent += 5) {
                     std::vector<uint8_t> coverage;
@@ -74,8 +52,8 @@ TEST(ToneShapesTest, CircleMaskIsATileOrderPrefixOfADisc) {
     int32_t ties = 0;
     for (const double period : kPeriods)
         for (const int32_t angle : kAngles) {
-            Cell c = MakeCell(period, angle);
-            c.shape.layout = &c.layout;
+            tonetest::ToneCell c;
+            tonetest::MakeToneCell(period, angle, c);
             std::vector<double> distance(c.layout.mask.size());
             std::set<double> radii;
             for (int32_t y = 0; y < c.layout.width; ++y)
@@ -113,21 +91,21 @@ TEST(ToneShapesTest, CircleMaskIsATileOrderPrefixOfADisc) {
 }
 
 TEST(ToneShapesTest, EmptyAndFullCircle) {
-    Cell c = MakeCell(10.0, 45);
-    c.shape.layout = &c.layout;
+    tonetest::ToneCell c;
+    tonetest::MakeToneCell(10.0, 45, c);
     std::vector<uint8_t> coverage;
     ASSERT_TRUE(BuildToneCoverage(c.shape, kToneCircle, 0.0, coverage));
     EXPECT_EQ(InkCount(coverage), 0);
     ASSERT_TRUE(BuildToneCoverage(c.shape, kToneCircle, 1.0, coverage));
     EXPECT_EQ(InkCount(coverage), c.inside);
-    EXPECT_FALSE(BuildToneCoverage(c.shape, 9, 0.5, coverage));
+    EXPECT_FALSE(BuildToneCoverage(c.shape, 25, 0.5, coverage)) << "a type without a shape";
 }
 
 TEST(ToneShapesTest, LineBandFollowsTheFullAngle) {
     // 30 and 120 share a lattice, but the band turns with the angle.
-    Cell along = MakeCell(10.0, 30), across = MakeCell(10.0, 120);
-    along.shape.layout = &along.layout;
-    across.shape.layout = &across.layout;
+    tonetest::ToneCell along, across;
+    tonetest::MakeToneCell(10.0, 30, along);
+    tonetest::MakeToneCell(10.0, 120, across);
     std::vector<uint8_t> a, b;
     ASSERT_TRUE(BuildToneCoverage(along.shape, kToneLine, 0.3, a));
     ASSERT_TRUE(BuildToneCoverage(across.shape, kToneLine, 0.3, b));
@@ -135,9 +113,9 @@ TEST(ToneShapesTest, LineBandFollowsTheFullAngle) {
     EXPECT_NE(a, b);
     EXPECT_NEAR(InkCount(a), 0.3 * along.inside, 2);
     // Axis-aligned: a horizontal band at 0, a vertical one at 90.
-    Cell flat = MakeCell(10.0, 0), upright = MakeCell(10.0, 90);
-    flat.shape.layout = &flat.layout;
-    upright.shape.layout = &upright.layout;
+    tonetest::ToneCell flat, upright;
+    tonetest::MakeToneCell(10.0, 0, flat);
+    tonetest::MakeToneCell(10.0, 90, upright);
     ASSERT_TRUE(BuildToneCoverage(flat.shape, kToneLine, 0.4, a));
     ASSERT_TRUE(BuildToneCoverage(upright.shape, kToneLine, 0.4, b));
     EXPECT_EQ(a[size_t(5 * 10 + 0)], kToneInk);
@@ -149,8 +127,8 @@ TEST(ToneShapesTest, LineBandFollowsTheFullAngle) {
 TEST(ToneShapesTest, ThresholdMatrixInksTheLevelTableExactly) {
     for (const double period : kPeriods)
         for (const int32_t angle : kAngles) {
-            Cell c = MakeCell(period, angle);
-            c.shape.layout = &c.layout;
+            tonetest::ToneCell c;
+            tonetest::MakeToneCell(period, angle, c);
             const std::vector<int32_t> targets = ToneLevelTargets(c.inside);
             for (const int32_t shape : {kToneCircle, kToneSquare, kToneDiamond, kToneLine, kToneEllipse,
                                         kToneWhiteSquare}) {
@@ -178,8 +156,8 @@ TEST(ToneShapesTest, ThresholdMatrixInksTheLevelTableExactly) {
 }
 
 TEST(ToneShapesTest, CircleMatrixGrowsFromTheCentre) {
-    Cell c = MakeCell(10.0, 0);
-    c.shape.layout = &c.layout;
+    tonetest::ToneCell c;
+    tonetest::MakeToneCell(10.0, 0, c);
     std::vector<int32_t> thresholds;
     ASSERT_TRUE(BuildToneThresholds(c.shape, kToneCircle, thresholds));
     // The centre pixels ink first and the cell's corners last.
