@@ -17,6 +17,92 @@ inline void ForEachVisible(const SColspan& span, uint8_t* dc, const uint8_t* sc,
         if (*sa) f(dc, sc);
 }
 
+// n / m for n below 2^24 and m in 1..255 by one multiplication: with m' = ceil(2^32 / m) the error
+// n (m' m - 2^32) / (m 2^32) stays below 1 / 256, less than the distance (at least 1 / m) from n / m to the
+// next integer.
+struct Reciprocals {
+    uint64_t of[256];
+    Reciprocals() {
+        of[0] = 0;
+        for (uint64_t m = 1; m < 256; ++m) of[m] = ((uint64_t(1) << 32) + m - 1) / m;
+    }
+};
+const Reciprocals kReciprocals;
+
+[[gnu::always_inline]] inline uint32_t Divide(uint32_t n, uint32_t m) {
+    if (n < (1u << 24) && m - 1 < 255u) return uint32_t((uint64_t(n) * kReciprocals.of[m]) >> 32);
+    return n / m;
+}
+
+// Truncation toward zero of a * 0x8000 / d.
+[[gnu::always_inline]] inline int32_t SignedSixth(int32_t a, uint32_t d) {
+    const int32_t sign = a >> 31;
+    const int32_t q = int32_t(Divide(uint32_t((a ^ sign) - sign) << 15, d));
+    return (q ^ sign) - sign;
+}
+
+// The fixed-point HSV steps. Random colours make data-dependent branches mispredict, so the choices
+// inside a pixel are selections.
+[[gnu::always_inline]] inline void ToHSV(int32_t& h, int32_t& s, int32_t& v, int32_t r, int32_t g, int32_t b) {
+    const int32_t max = std::max({r, g, b}), min = std::min({r, g, b});
+    v = max;
+    const uint32_t d = uint32_t(max - min);
+    h = s = 0;
+    if (d == 0) return;  // greys, black among them
+    s = int32_t(Divide(d << 16, uint32_t(max)));
+    if (s == 0) return;
+    // The maximum's channel decides the sextant; ties go to red, then green.
+    const int32_t redMax = -int32_t((r >= g) & (r >= b)), greenMax = ~redMax & -int32_t(g >= b);
+    const int32_t blueMax = ~(redMax | greenMax);
+    const int32_t offset = (redMax & (g - b)) | (greenMax & (b - r)) | (blueMax & (r - g));
+    const int32_t base = (greenMax & 0x10000) | (blueMax & 0x20000);
+    const int32_t hue = base + SignedSixth(offset, d);
+    h = hue < 0 ? hue + 0x30000 : hue;
+}
+
+[[gnu::always_inline]] inline void Shift(int32_t& h, int32_t& s, int32_t& v, int32_t hueDelta, int32_t saturationDelta, int32_t valueDelta) {
+    if (hueDelta != 0) {
+        h += hueDelta;
+        if (h >= 0x30000) h -= 0x30000;
+    }
+    if (valueDelta > 0) {
+        v = std::min<int32_t>(v + int32_t((uint32_t(255 - v) * uint32_t(valueDelta)) >> 15), 255);
+        s = std::max<int32_t>(s - int32_t((uint32_t(s) * uint32_t(valueDelta)) >> 15), 0);
+    } else if (valueDelta < 0) {
+        v = std::max<int32_t>(v - int32_t((uint32_t(v) * uint32_t(-valueDelta)) >> 15), 0);
+    }
+    if (saturationDelta == 0 || s <= 0 || v <= 0) return;
+    if (saturationDelta > 0) {
+        const uint32_t k = (uint32_t(0x10000 - s) * uint32_t(saturationDelta)) >> 15;
+        const uint32_t m = (k * uint32_t(v)) >> 16;
+        const bool fits = uint32_t(v) + m <= 255;
+        // Past full value the rest of the step goes to saturation in proportion; m > 0 there.
+        const int32_t spill = int32_t(Divide(uint32_t(255 - v) * k, fits ? 1u : m));
+        s = std::min(s + (fits ? int32_t(k) : spill), 0x10000);
+        v = fits ? v + int32_t(m) : 255;
+    } else {
+        const int32_t reduced = std::max<int32_t>(s - int32_t((uint32_t(s) * uint32_t(-saturationDelta)) >> 15), 0);
+        v = std::max<int32_t>(v - int32_t((uint32_t(s - reduced) * uint32_t(v)) >> 17), 0);
+        s = reduced;
+    }
+}
+
+[[gnu::always_inline]] inline void ToRGB(int32_t& r, int32_t& g, int32_t& b, int32_t h, int32_t s, int32_t v) {
+    const uint32_t f = uint32_t(h) & 0x7FFF, us = uint32_t(s), uv = uint32_t(v);
+    const uint32_t p = (uv * (0x10000u - us)) >> 16;
+    const uint32_t q = (uv * (0x10000u - ((us * f) >> 15))) >> 16;
+    const uint32_t t = (uv * (0x10000u - ((us * (0x8000u - f)) >> 15))) >> 16;
+    // Value, p, q and t side by side in 16-bit lanes; each sextant names the lanes of red, green and blue
+    // (a lane number in each four bits, red lowest).
+    const uint64_t lanes = uint64_t(uv) | uint64_t(p) << 16 | uint64_t(q) << 32 | uint64_t(t) << 48;
+    static constexpr uint16_t kSextants[6] = {0x130, 0x102, 0x301, 0x021, 0x013, 0x210};
+    const uint32_t sextant = uint32_t(h >> 15);
+    const uint32_t pick = kSextants[sextant < 6 ? sextant : 5];
+    r = int32_t((lanes >> (16 * (pick & 0xF))) & 0xFFFF);
+    g = int32_t((lanes >> (16 * ((pick >> 4) & 0xF))) & 0xFFFF);
+    b = int32_t((lanes >> (16 * (pick >> 8))) & 0xFFFF);
+}
+
 inline double PixelLuminance(const uint8_t* c) { return Luminance(c[2], c[1], c[0], 255); }
 
 // trunc(Y x 255 + 0.50000001), 0..255.
@@ -92,78 +178,21 @@ void NormalizeHSVSettings(int32_t& hue, int32_t& saturation, int32_t& value) {
     value = std::clamp(value, -100, 100) * 0x8000 / 100;
 }
 
-void RGBToHSVFixed(int32_t& h, int32_t& s, int32_t& v, int32_t r, int32_t g, int32_t b) {
-    const int32_t max = std::max({r, g, b}), min = std::min({r, g, b});
-    v = max;
-    h = s = 0;
-    if (max == 0) return;
-    s = int32_t(uint32_t(max - min) * 0x10000u / uint32_t(max));
-    if (s == 0) return;
-    const int32_t d = max - min;
-    // Signed division truncates toward zero, as the magnitudes-then-sign rule asks.
-    if (r >= g && r >= b) {
-        h = (g - b) * 0x8000 / d;
-        if (h < 0) h += 0x30000;
-    } else if (g >= b) {
-        h = 0x10000 + (b - r) * 0x8000 / d;
-    } else {
-        h = 0x20000 + (r - g) * 0x8000 / d;
-    }
-}
+void RGBToHSVFixed(int32_t& h, int32_t& s, int32_t& v, int32_t r, int32_t g, int32_t b) { ToHSV(h, s, v, r, g, b); }
 
 void ShiftHSVFixed(int32_t& h, int32_t& s, int32_t& v, int32_t hueDelta, int32_t saturationDelta, int32_t valueDelta) {
-    if (hueDelta != 0) {
-        h += hueDelta;
-        if (h >= 0x30000) h -= 0x30000;
-    }
-    if (valueDelta > 0) {
-        v = std::min<int32_t>(v + int32_t((uint32_t(255 - v) * uint32_t(valueDelta)) >> 15), 255);
-        s = std::max<int32_t>(s - int32_t((uint32_t(s) * uint32_t(valueDelta)) >> 15), 0);
-    } else if (valueDelta < 0) {
-        v = std::max<int32_t>(v - int32_t((uint32_t(v) * uint32_t(-valueDelta)) >> 15), 0);
-    }
-    if (saturationDelta != 0 && s > 0 && v > 0) {
-        if (saturationDelta > 0) {
-            const uint32_t k = (uint32_t(0x10000 - s) * uint32_t(saturationDelta)) >> 15;
-            const uint32_t m = (k * uint32_t(v)) >> 16;
-            if (uint32_t(v) + m <= 255) {
-                v += int32_t(m);
-                s += int32_t(k);
-            } else {
-                s += int32_t(uint32_t(255 - v) * k / m);
-                v = 255;
-            }
-            s = std::min(s, 0x10000);
-        } else {
-            const int32_t reduced = std::max<int32_t>(s - int32_t((uint32_t(s) * uint32_t(-saturationDelta)) >> 15), 0);
-            v = std::max<int32_t>(v - int32_t((uint32_t(s - reduced) * uint32_t(v)) >> 17), 0);
-            s = reduced;
-        }
-    }
+    Shift(h, s, v, hueDelta, saturationDelta, valueDelta);
 }
 
-void HSVFixedToRGB(int32_t& r, int32_t& g, int32_t& b, int32_t h, int32_t s, int32_t v) {
-    const uint32_t f = uint32_t(h) & 0x7FFF, us = uint32_t(s), uv = uint32_t(v);
-    const int32_t p = int32_t((uv * (0x10000u - us)) >> 16);
-    const int32_t q = int32_t((uv * (0x10000u - ((us * f) >> 15))) >> 16);
-    const int32_t t = int32_t((uv * (0x10000u - ((us * (0x8000u - f)) >> 15))) >> 16);
-    switch (h >> 15) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
-    }
-}
+void HSVFixedToRGB(int32_t& r, int32_t& g, int32_t& b, int32_t h, int32_t s, int32_t v) { ToRGB(r, g, b, h, s, v); }
 
 void HSVSpan(int32_t hueDelta, int32_t saturationDelta, int32_t valueDelta, const SColspan& span,
              uint8_t* destinationColor, uint8_t*, const uint8_t* sourceColor, const uint8_t* sourceAlpha) {
     ForEachVisible(span, destinationColor, sourceColor, sourceAlpha, [=](uint8_t* d, const uint8_t* s) {
         int32_t h, sat, v, r, g, b;
-        RGBToHSVFixed(h, sat, v, s[2], s[1], s[0]);
-        ShiftHSVFixed(h, sat, v, hueDelta, saturationDelta, valueDelta);
-        HSVFixedToRGB(r, g, b, h, sat, v);
+        ToHSV(h, sat, v, s[2], s[1], s[0]);
+        Shift(h, sat, v, hueDelta, saturationDelta, valueDelta);
+        ToRGB(r, g, b, h, sat, v);
         d[0] = uint8_t(b);
         d[1] = uint8_t(g);
         d[2] = uint8_t(r);

@@ -246,14 +246,14 @@ bool ApplyRepeatMode(double& position, int32_t mode, bool& reversed) {
 void SampleTableSmooth(double position, const SGradationTableVector& table, int32_t mode, uint32_t& r, uint32_t& g,
                        uint32_t& b, uint32_t& a) {
     SGradationTable e;
-    GradationSampling::Smooth(position, table.data(), int32_t(table.size()), mode, e);
+    GradationSampling::Smooth(position, GradationSampling::TableView(table.data(), int32_t(table.size())), mode, e);
     r = e.red, g = e.green, b = e.blue, a = e.alpha;
 }
 
 void SampleTableNearest(double position, const SGradationTableVector& table, int32_t mode, uint32_t& r, uint32_t& g,
                         uint32_t& b, uint32_t& a) {
     SGradationTable e;
-    GradationSampling::Nearest(position, table.data(), int32_t(table.size()), mode, e);
+    GradationSampling::Nearest(position, GradationSampling::TableView(table.data(), int32_t(table.size())), mode, e);
     r = e.red, g = e.green, b = e.blue, a = e.alpha;
 }
 

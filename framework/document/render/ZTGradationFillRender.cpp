@@ -87,21 +87,27 @@ struct LinearPosition {
     }
 };
 
-// The elliptic distance from the centre, the axes turned by the angle and scaled by the radii.
+// The elliptic distance from the centre, the axes turned by the angle and scaled by the radii; both
+// axis positions advance by one addition per pixel.
 struct RadialPosition {
     double cx, cy, cosA, sinA, radiusA, radiusB;
-    int32_t x = 0, y = 0, column = 0;
-    void StartBlock(int32_t left, int32_t top) {
-        x = left;
+    double stepU = cosA / radiusA, stepV = -sinA / radiusB;
+    int32_t left = 0, y = 0;
+    double u = 0, v = 0;
+    void StartBlock(int32_t x, int32_t top) {
+        left = x;
         y = top;
     }
-    void StartRow() { column = x; }
+    void StartRow() {
+        const double dx = left - cx, dy = y - cy;
+        u = (dy * sinA + dx * cosA) / radiusA;
+        v = (dy * cosA - dx * sinA) / radiusB;
+    }
     void EndRow() { ++y; }
     double Next() {
-        const double dx = column++ - cx, dy = y - cy;
-        const double u = (dy * sinA + dx * cosA) / radiusA;
-        const double v = (dy * cosA - dx * sinA) / radiusB;
         const double d = u * u + v * v;
+        u += stepU;
+        v += stepV;
         return d < 1e-8 ? 0.0 : std::sqrt(d);
     }
 };
@@ -111,7 +117,7 @@ struct FillStyle {
     int32_t repeatMode, smooth, dither;
 };
 
-template <class T, Planes P, class Position>
+template <class T, Planes P, int32_t Mode, class Position>
 void DrawPiece(ZTVOffscreenAccessor& accessor, const SRect& piece, Position& position, const FillStyle& style) {
     uint8_t* alphaRow = accessor.AlphaAddress();
     uint8_t* colorRow = accessor.ColorAddress();
@@ -119,8 +125,7 @@ void DrawPiece(ZTVOffscreenAccessor& accessor, const SRect& piece, Position& pos
     const int32_t alphaStride = accessor.GetAlphaRowBytes(), colorStride = accessor.GetImageRowBytes();
     const int32_t alphaStep = accessor.GetAlphaPixelBytes() / int32_t(sizeof(T));
     const int32_t colorStep = accessor.GetImagePixelBytes() / int32_t(sizeof(T));
-    const SGradationTable* table = style.table->data();
-    const int32_t count = int32_t(style.table->size());
+    const GradationSampling::TableView table(style.table->data(), int32_t(style.table->size()));
     const bool dither = style.dither != 0;
     position.StartBlock(piece.left, piece.top);
     for (int32_t y = piece.top; y < piece.bottom; ++y, alphaRow += alphaStride, colorRow += colorStride) {
@@ -130,8 +135,8 @@ void DrawPiece(ZTVOffscreenAccessor& accessor, const SRect& piece, Position& pos
         SGradationTable e;
         for (int32_t x = piece.left; x < piece.right; ++x, alpha += alphaStep) {
             const double t = position.Next();
-            if (style.smooth) GradationSampling::Smooth(t, table, count, style.repeatMode, e);
-            else GradationSampling::Nearest(t, table, count, style.repeatMode, e);
+            if (style.smooth) GradationSampling::Smooth<Mode>(t, table, e);
+            else GradationSampling::Nearest<Mode>(t, table, e);
             WritePixel<T, P>(alpha, color, e, dither, x, y);
             if constexpr (P != Planes::kAlpha) color += colorStep;
         }
@@ -144,7 +149,9 @@ int32_t DrawBlocksAs(ZTVOffscreenAccessor& accessor, Position position, const Fi
                      const std::shared_ptr<ZTProgress>& progress) {
     ZTVBlockGetter getter(accessor, 1);
     for (SRect piece; getter.NextBlock(piece);) {
-        if (accessor.PixelAddress(piece.left, piece.top)) DrawPiece<T, P>(accessor, piece, position, style);
+        if (accessor.PixelAddress(piece.left, piece.top))
+            GradationSampling::WithMode(style.repeatMode,
+                                        [&](auto mode) { DrawPiece<T, P, mode()>(accessor, piece, position, style); });
         if (progress) {
             progress->Update();
             if (ProgressIsCancelled(progress)) return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/document/render/ZTGradation.h"
 #include "framework/foundation/ZTMath.h"
@@ -11,35 +12,60 @@ namespace Zantor::GradationSampling {
 
 inline constexpr SGradationTable kEmpty{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
 
-inline bool Fold(double& position, int32_t mode, bool& reversed) {
-    switch (mode) {
-    case 0:
+// floor without a library call for the positions a fill meets; exact, as the baseline instruction set
+// has no rounding instruction of its own.
+inline double Floor(double x) {
+    if (!(x > -9.0e18 && x < 9.0e18)) return std::floor(x);
+    const double f = double(int64_t(x));
+    return f > x ? f - 1 : f;
+}
+
+// The framework's floor with a tolerance, its common case inline.
+inline int32_t FloorTol(double x) {
+    if (x >= 0 && x < 2147483000.0) return int32_t(x + 1e-8);
+    return FloorWithTolerance(x);
+}
+
+// Mode 3 stands for every mode without repetition.
+template <int32_t Mode>
+[[gnu::always_inline]] inline bool Fold(double& position, bool& reversed) {
+    if constexpr (Mode == 0) {
         if (position < 0) position = 0;
         else if (position >= 1) position = 1;
-        break;
-    case 1: position -= std::floor(position); break;
-    case 2: {
+    } else if constexpr (Mode == 1) {
+        position -= Floor(position);
+    } else if constexpr (Mode == 2) {
         const double h = position / 2;
-        const double b = (h - std::floor(h)) * 2;
+        const double b = (h - Floor(h)) * 2;
         if (b > 1) {
             position = 2 - b;
             reversed = true;
         } else {
             position = b;
         }
-        break;
-    }
-    default: return position >= 0 && position <= 1;
+    } else {
+        return position >= 0 && position <= 1;
     }
     // NaN, or an infinity that repeating made NaN, must never become an index.
     return position == position;
 }
 
-inline int32_t IndexAt(double scaled, int32_t count) {
-    return std::clamp(FloorWithTolerance(scaled), 0, count - 1);
+// Calls f with the repeat mode as a compile-time constant.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) WithMode(int32_t mode, F&& f) {
+    switch (mode) {
+    case 0: return f(std::integral_constant<int32_t, 0>());
+    case 1: return f(std::integral_constant<int32_t, 1>());
+    case 2: return f(std::integral_constant<int32_t, 2>());
+    default: return f(std::integral_constant<int32_t, 3>());
+    }
 }
 
-inline void Mix(const SGradationTable& e0, const SGradationTable& e1, int32_t weight, SGradationTable& out) {
+inline bool Fold(double& position, int32_t mode, bool& reversed) {
+    return WithMode(mode, [&](auto m) { return Fold<m()>(position, reversed); });
+}
+
+[[gnu::always_inline]] inline void Mix(const SGradationTable& e0, const SGradationTable& e1, int32_t weight, SGradationTable& out) {
     const uint64_t w = uint64_t(std::clamp(weight, 0, 32768)), v = 32768 - w;
     if (e0.alpha && e1.alpha) {
         out.red = uint32_t((e0.red * v + e1.red * w + 16384) >> 15);
@@ -57,32 +83,53 @@ inline void Mix(const SGradationTable& e0, const SGradationTable& e1, int32_t we
     }
 }
 
-inline void Nearest(double position, const SGradationTable* table, int32_t count, int32_t mode, SGradationTable& out) {
+// A table as the samplers read it, with what they derive from its length.
+struct TableView {
+    const SGradationTable* entries;
+    int32_t count;
+    double half;  // half an entry's share of the positions
+    double last;  // count - 1
+
+    TableView(const SGradationTable* e, int32_t n) : entries(e), count(n), half(0.5 / n), last(n - 1) {}
+};
+
+template <int32_t Mode>
+[[gnu::always_inline]] inline void Nearest(double position, const TableView& table, SGradationTable& out) {
     bool reversed = false;
-    if (count < 1 || !Fold(position, mode, reversed)) {
+    if (table.count < 1 || !Fold<Mode>(position, reversed)) {
         out = kEmpty;
         return;
     }
-    out = table[IndexAt((count - 1) * position, count)];
+    out = table.entries[int32_t(table.last * position + 1e-8)];
 }
 
-inline void Smooth(double position, const SGradationTable* table, int32_t count, int32_t mode, SGradationTable& out) {
-    if (count < 1) {
+template <int32_t Mode>
+[[gnu::always_inline]] inline void Smooth(double position, const TableView& table, SGradationTable& out) {
+    if (table.count < 1) {
         out = kEmpty;
         return;
     }
-    const double half = 0.5 / count;
     bool reversed = false, ignored = false;
-    double p1 = position - half, p2 = position + half;
-    const bool usable1 = Fold(p1, mode, reversed);
-    const bool usable2 = Fold(p2, mode, ignored);
-    const double l = (count - 1) * p1;
-    const int32_t i1 = FloorWithTolerance(l);
-    int32_t weight = FloorWithTolerance((l - i1) * 32768);
-    const SGradationTable* e1 = usable1 ? &table[std::clamp(i1, 0, count - 1)] : &kEmpty;
+    double p1 = position - table.half, p2 = position + table.half;
+    const bool usable1 = Fold<Mode>(p1, reversed);
+    const bool usable2 = Fold<Mode>(p2, ignored);
+    // A usable position lies in 0..1, so its floor is an index of the table; the weight is wanted also
+    // beside an unusable one.
+    const double l = table.last * p1;
+    const int32_t i1 = usable1 ? int32_t(l + 1e-8) : FloorTol(l);
+    int32_t weight = FloorTol((l - i1) * 32768);
+    const SGradationTable* e1 = usable1 ? &table.entries[i1] : &kEmpty;
     if (reversed) weight = 32768 - weight;
-    const SGradationTable* e2 = usable2 ? &table[IndexAt((count - 1) * p2, count)] : &kEmpty;
+    const SGradationTable* e2 = usable2 ? &table.entries[int32_t(table.last * p2 + 1e-8)] : &kEmpty;
     Mix(*e1, *e2, weight, out);
+}
+
+inline void Nearest(double position, const TableView& table, int32_t mode, SGradationTable& out) {
+    WithMode(mode, [&](auto m) { Nearest<m()>(position, table, out); });
+}
+
+inline void Smooth(double position, const TableView& table, int32_t mode, SGradationTable& out) {
+    WithMode(mode, [&](auto m) { Smooth<m()>(position, table, out); });
 }
 
 } // namespace Zantor::GradationSampling
