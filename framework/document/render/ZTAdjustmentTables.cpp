@@ -133,12 +133,13 @@ void MakeColorBalanceLevelsPreservingLuminosity(ZTLookupTable& table, const int3
 }
 
 void MakeColorBalanceChannelTable(ZTLookupTable& table, const SAdjustmentColorBalance& balance, int32_t channel) {
-    // (shadows, midtones, highlights) of each channel, times 255.
+    // (shadows, midtones, highlights) of each channel, times 255; a stored record may hold any value.
+    const auto scaled = [](int32_t v) { return std::clamp(v, -100, 100) * 255; };
     int32_t values[3][3];
     for (int32_t c = 0; c < 3; ++c) {
-        values[c][0] = balance.shadows[c] * 255;
-        values[c][1] = balance.midtones[c] * 255;
-        values[c][2] = balance.highlights[c] * 255;
+        values[c][0] = scaled(balance.shadows[c]);
+        values[c][1] = scaled(balance.midtones[c]);
+        values[c][2] = scaled(balance.highlights[c]);
     }
     const int32_t* own = values[channel];
     if (balance.preserveLuminosity)

@@ -152,7 +152,8 @@ void ZTGradation::BuildTable(int32_t n, SGradationTableVector& table, int32_t su
         int64_t used = progress;
         if (curve) {
             const double y = EvaluateGraphCurve(curveCount, curve, double(progress) * 0x1p-31);
-            used = RoundHalfUp(std::clamp(y, 0.0, 1.0) * 0x1p31);
+            // Points read from a file may lie anywhere, NaN included.
+            used = RoundHalfUp((y >= 0 ? std::min(y, 1.0) : 0.0) * 0x1p31);
         }
         GradationSampling::Mix(left, right, int32_t(std::clamp<int64_t>(used >> 16, 0, 32768)), table[size_t(j)]);
         progress += increment;

@@ -205,6 +205,18 @@ TEST(AdjustmentTablesTest, ColourBalanceLevelsMatchTheFormulas) {
     }
 }
 
+TEST(AdjustmentTablesTest, ColourBalanceValuesBeyondTheirRangeCountAsTheEnds) {
+    SAdjustmentColorBalance wild, ends;
+    wild.preserveLuminosity = ends.preserveLuminosity = 0;
+    wild.shadows[0] = 1 << 30, ends.shadows[0] = 100;
+    wild.midtones[1] = -(1 << 30), ends.midtones[1] = -100;
+    wild.highlights[2] = 250, ends.highlights[2] = 100;
+    ZTLookupTable a[3], b[3];
+    MakeColorBalanceTables(a[0], a[1], a[2], wild);
+    MakeColorBalanceTables(b[0], b[1], b[2], ends);
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(0, std::memcmp(a[c].Get16(), b[c].Get16(), 65536 * 2)) << c;
+}
+
 TEST(AdjustmentTablesTest, ChannelTablesRunBeforeTheMaster) {
     SAdjustmentLevels levels;
     ResetToneLevels(levels);

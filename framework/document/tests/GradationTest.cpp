@@ -368,3 +368,22 @@ TEST(GradationTest, FormsThatDoNotFitTheirBytesThrowAndChangeNothing) {
         EXPECT_EQ(32768, gradation.GetNode(1)->position) << c.what;
     }
 }
+
+TEST(GradationTest, CurvesOutsideTheUnitSquareKeepTheNodesColours) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::vector<SPointD>& points :
+         {std::vector<SPointD>{{0, nan}, {1, 1}}, std::vector<SPointD>{{0, -3}, {0.5, 7}, {1, 2}},
+          std::vector<SPointD>{{0, 0}, {0.5, nan}, {1, 1}}}) {
+        ZTGradation gradation;
+        gradation.Reset();
+        auto node = gradation.GetNode(0);
+        SetNodeCurveEnabled(*node, true);
+        *node->curve = points;
+        SGradationTableVector table;
+        gradation.BuildPlainTable(33, table);
+        for (const auto& e : table) {
+            EXPECT_EQ(kFull, e.alpha);
+            EXPECT_TRUE(e.red == e.green && e.green == e.blue) << "still a grey between black and white";
+        }
+    }
+}
