@@ -124,6 +124,11 @@ void ZTGradationFillInfo::SetColorMode(int32_t mode) {
     }
 }
 
+void ZTGradationFillInfo::SetColor(const ZTRGBColor& value) {
+    color = value;
+    DropTable();
+}
+
 int32_t ZTGradationFillInfo::FindMainColor(ZTRGBColor& out) const {
     return FindFlaggedColor(gradation.get(), SGradationNode::UseMainColor, out);
 }

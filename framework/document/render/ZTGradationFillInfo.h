@@ -36,7 +36,7 @@ public:
     void SetSize(double length);
     void SetAspect(double percent);
     void SetColorMode(int32_t mode);
-    void SetColor(const ZTRGBColor& value) { color = value; }
+    void SetColor(const ZTRGBColor& value);
 
     // The stored colour of the first node flagged for the main (sub) colour; 0 when there is none.
     int32_t FindMainColor(ZTRGBColor& out) const;

@@ -296,6 +296,10 @@ TEST(FillInfoTest, TablesAndTheirCache) {
     info->SetRepeatMode(2);
     info->SetAngle(10);
     EXPECT_EQ(cached, info->GetCachedTable()) << "neither drops the table";
+    info->SetColor(ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)));
+    EXPECT_FALSE(info->GetCachedTable());
+    info->RenderFill(target, 0, 0, SRect{0, 0, 4, 4}, 1.0);
+    ASSERT_TRUE(info->GetCachedTable());
     info->SetShape(1);
     EXPECT_FALSE(info->GetCachedTable());
     info->RenderFill(target, 0, 0, SRect{0, 0, 4, 4}, 1.0);
