@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTExportStream.h"
