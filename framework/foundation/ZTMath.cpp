@@ -121,6 +121,8 @@ int32_t Saturated(double v) {
 
 int32_t RoundToNearest(double x) { return Saturated(x >= 0 ? x + 0.50000001 : x - 0.50000001); }
 
+int64_t RoundHalfUp(double x) { return int64_t(x + 0.50000001); }
+
 int32_t FloorWithTolerance(double x) { return Saturated(x >= 0 ? x + 1e-8 : x - 0.99999999); }
 
 } // namespace Zantor

@@ -21,6 +21,8 @@ void SinCosFromTable(double degrees, double& sine, double& cosine);
 int32_t CeilWithTolerance(double x);
 // Halves away from zero: trunc(x + 0.50000001), or trunc(x - 0.50000001) for a negative x.
 int32_t RoundToNearest(double x);
+// Truncation toward zero of x + 0.50000001: halves of non-negative values go up.
+int64_t RoundHalfUp(double x);
 // trunc(x + 1e-8), or trunc(x - 0.99999999) for a negative x: 2.999999995 gives 3, -0.5 gives -1. Both
 // saturate at the ends of the 32-bit range; NaN gives 0.
 int32_t FloorWithTolerance(double x);

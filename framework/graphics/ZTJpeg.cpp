@@ -17,6 +17,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/ZTMath.h"
 #include "framework/graphics/ZTImageFileRows.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -318,8 +319,6 @@ std::vector<uint8_t> ReadProfileFile(const ZTString& path) {
 }
 
 } // namespace
-
-int64_t RoundHalfUp(double x) { return int64_t(x + 0.50000001); }
 
 // ---- ZTJpegParameter ----
 

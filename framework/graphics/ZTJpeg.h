@@ -64,7 +64,4 @@ public:
     static void ExifRational(double dpi, uint32_t& numerator, uint32_t& denominator);
 };
 
-// Truncation toward zero of x + 0.50000001.
-int64_t RoundHalfUp(double x);
-
 } // namespace Zantor

@@ -13,6 +13,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTMath.h"
 #include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTJpeg.h"
 #include "framework/graphics/tests/ImageFileTestKit.h"
