@@ -2,6 +2,7 @@
 // What the model reader tests share: byte fixtures written by Python's struct module, files in the test's
 // temporary folder, and Windows paths of host files.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
+#include "n3dcore/N3DObjectLayer.h"
 #include "n3dcore/N3DString.h"
 #include "testkit/PythonOracle.h"
 
@@ -83,6 +85,18 @@ inline N3DCore::N3DString HostPath(const std::string& unixPath) {
     for (char& c : text)
         if (c == '/') c = '\\';
     return N3DCore::N3DString(filetest::P(text));
+}
+
+// The fixture written as "<name>.lwo" and read by the loader; null when the loader refuses it.
+template <class Loader>
+std::unique_ptr<N3DCore::N3DObjectLayer> LoadFixture(const std::map<std::string, std::string>& fixtures,
+                                                     const char* name, Loader&& loader) {
+    const auto it = fixtures.find(name);
+    if (it == fixtures.end()) {
+        ADD_FAILURE() << "no fixture " << name;
+        return nullptr;
+    }
+    return std::unique_ptr<N3DCore::N3DObjectLayer>(loader(WriteTemp(std::string(name) + ".lwo", it->second)));
 }
 
 } // namespace readertest
