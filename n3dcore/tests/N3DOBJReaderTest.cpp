@@ -279,3 +279,17 @@ TEST(N3DOBJReader, FaceCornerPieces) {
         }
     }
 }
+
+TEST(N3DOBJReader, PipesAreNotRead) {
+    // A pipe would block the reader; the platform's file open refuses it, for the model and its library.
+    const Zantor::ZTString model = readertest::TempPath("pipe.obj");
+    ASSERT_EQ(mkfifo(w32c::ToUnixPath(model.GetView(), true).c_str(), 0600), 0);
+    const N3DModelScaleSettings settings{1.0f, 59.5f};
+    EXPECT_FALSE(std::unique_ptr<N3DObjectLayer>(LoadOBJFile(N3DString(model), &settings)));
+    const Zantor::ZTString library = readertest::TempPath("pipe.mtl");
+    ASSERT_EQ(mkfifo(w32c::ToUnixPath(library.GetView(), true).c_str(), 0600), 0);
+    auto layer = LoadText("piped.obj", kTriangle + "mtllib pipe.mtl\nusemtl red\nf 1 2 3\n");
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->GetMesh(0)->materials.size(), 1u);
+    EXPECT_TRUE(layer->GetMesh(0)->materials[0]->name.IsEmpty());
+}
