@@ -36,4 +36,10 @@ void OpenInputFileStream(N3DInputFileStream& stream, const Zantor::ZTString& pat
     stream.clear();
 }
 
+bool ReadTextLine(std::istream& stream, std::string& line) {
+    if (!std::getline(stream, line)) return false;
+    if (!stream.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 } // namespace N3DCore

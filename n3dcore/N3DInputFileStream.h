@@ -3,6 +3,7 @@
 // and names outside the 8-bit code page resolve as the rest of the program resolves them.
 #include <istream>
 #include <memory>
+#include <string>
 
 #include "framework/foundation/ZTString.h"
 
@@ -20,6 +21,9 @@ public:
 
 private:
     friend void OpenInputFileStream(N3DInputFileStream& stream, const Zantor::ZTString& path);
+// The next line without its LF; one CR before the LF goes too, as a text-mode read drops it. A last line
+// without LF is still a line. False when no further line can be read.
+bool ReadTextLine(std::istream& stream, std::string& line);
     struct SBuffer;
     std::unique_ptr<SBuffer> m_buffer;
     void* m_file = nullptr;
@@ -28,5 +32,8 @@ private:
 // Opens the file for reading with shared access: the state is cleared on success, the fail bit set on
 // failure (a missing file, a folder, a pipe or a device).
 void OpenInputFileStream(N3DInputFileStream& stream, const Zantor::ZTString& path);
+// The next line without its LF; one CR before the LF goes too, as a text-mode read drops it. A last line
+// without LF is still a line. False when no further line can be read.
+bool ReadTextLine(std::istream& stream, std::string& line);
 
 } // namespace N3DCore

@@ -260,7 +260,30 @@ Box3f N3DMesh::GetNodeBounds(N3DNode* node) {
         if (source->size() != positions.size() || source->size() != vertexDominantNodes.size()) return box;
         transform = localMatrix * node->GetWorldMatrix().inverse();
     }
-    for (size_t i = 0; i < source->size() && i < vertexDominantNodes.size(); ++i) {
+    const size_t count = std::min(source->size(), vertexDominantNodes.size());
+    if (boundNode && weightMaps.empty() && transform == M44f()) {
+        // A rigid mesh as loaded: every vertex belongs to its node and no transform applies. min and max
+        // skip a NaN as extendBy does, without a branch per point.
+        // Four running boxes keep the comparisons of neighbouring points independent.
+        const std::vector<V3f>& p = *source;
+        Box3f part[4];
+        const auto grow = [](Box3f& b, const V3f& q) {
+            b.min = V3f(std::min(b.min.x, q.x), std::min(b.min.y, q.y), std::min(b.min.z, q.z));
+            b.max = V3f(std::max(b.max.x, q.x), std::max(b.max.y, q.y), std::max(b.max.z, q.z));
+        };
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            for (size_t k = 0; k < 4; ++k) grow(part[k], p[i + k]);
+        }
+        for (; i < count; ++i) grow(part[0], p[i]);
+        for (const Box3f& b : part) {
+            if (b.isEmpty()) continue;
+            grow(box, b.min);
+            grow(box, b.max);
+        }
+        return box;
+    }
+    for (size_t i = 0; i < count; ++i) {
         if (vertexDominantNodes[i] != node) continue;
         V3f q;
         transform.multVecMatrix((*source)[i], q);

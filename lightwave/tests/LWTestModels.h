@@ -1,8 +1,6 @@
 #pragma once
 // The bodies of Debian's LightWave test models (assimp-testmodels), cut out by the test kit's Python
 // walker, which shares no code with the library.
-#include <dirent.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -11,6 +9,7 @@
 
 #include "testkit/AssimpTool.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/TestModels.h"
 
 namespace lwtest {
 
@@ -26,19 +25,7 @@ struct ModelBody {
 
 // The .lwo files below a folder, sorted.
 inline void FindModels(const std::string& folder, std::vector<std::string>& out) {
-    DIR* d = opendir(folder.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "/" + name;
-        if (e->d_type == DT_DIR)
-            FindModels(path, out);
-        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lwo") == 0)
-            out.push_back(path);
-    }
-    closedir(d);
-    std::sort(out.begin(), out.end());
+    testkit::FindModelFiles(folder, ".lwo", out);
 }
 
 inline std::vector<ModelBody> BodiesOf(const std::vector<std::string>& paths) {
