@@ -182,6 +182,24 @@ TEST_F(RichDrawing, RubyAndEmphasisMarksSitAboveTheirBase) {
     EXPECT_NE(marks[0].find("<3001><3001>"), std::string::npos) << marks[0];
 }
 
+TEST_F(RichDrawing, ARubyOfTwoUnitsWrappedOverTwoLinesIsDrawnOnce) {
+    SRichTextFrame frame;
+    frame.width = 20;
+    frame.height = 300;
+    input->SetTextFrame(1, frame);
+    input->SetShowControlMarks(0);
+    Set(u"\u4E9C\u4E9C");
+    input->SetRubyRun(SRange{0, 2}, 2, RubyRecord(0, 0, u"\u3042\u3044"));
+    input->Relayout();
+    ASSERT_EQ(input->GetLineCount(), 2);
+    input->DrawContent(context, 0, 0, SRect{0, 0, 400, 400}, 1, 1.0);
+    // Two base units less two per extra line leave no divisor: the whole ruby goes with the first part.
+    std::vector<std::string> ruby;
+    for (const auto& c : context.calls)
+        if (c.find("QvTextFace 7.5") != std::string::npos) ruby.push_back(TextOf(c));
+    EXPECT_EQ(ruby, (std::vector<std::string>{"<3042><3044>"}));
+}
+
 TEST_F(RichDrawing, AnUprightRunOfTheTallFaceMovesUp) {
     setenv("QUILVANE_FONT_SUBSTITUTES", "\xE3\x83\xA1\xE3\x82\xA4\xE3\x83\xAA\xE3\x82\xAA=IPAGothic", 1);
     Vertical(true);

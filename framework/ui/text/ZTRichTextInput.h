@@ -332,6 +332,14 @@ public:
     }
 
 protected:
+    // A double truncated toward zero into 32 bits, held at the ends of the range (NaN gives 0): sizes of
+    // objects from clipboards and files can push sums past them.
+    static int32_t ToInt32(double v) noexcept {
+        if (!(v == v)) return 0;
+        if (v >= 2147483647.0) return 2147483647;
+        if (v <= -2147483648.0) return -2147483647 - 1;
+        return int32_t(v);
+    }
     // The extent of a line (bits 0 to 23), 0 outside the table.
     int32_t ExtentOf(int32_t line) const {
         return line >= 1 && line <= int32_t(m_lineExtents.size()) ? int32_t(m_lineExtents[size_t(line - 1)] & kExtentMask)

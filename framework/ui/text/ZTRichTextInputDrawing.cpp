@@ -575,9 +575,9 @@ void ZTRichTextInput::DrawRuby(ZTGraphicContext& gc, SRange part, SPoint origin,
         // A ruby wrapped over lines loses two base units per extra line; keep the divisor positive.
         const int32_t b = std::max(run.length - 2 * (k - 1), 1);
         int32_t from = 0;
-        if (before) from = std::min(int32_t(std::floor(double(part.start - run.start - 2 * (k - 1)) * n / b + 0.6)), n);
+        if (before) from = std::min(ToInt32(std::floor(double(part.start - run.start - 2 * (k - 1)) * n / b + 0.6)), n);
         int32_t to = n;
-        if (after) to = std::min(int32_t(std::floor(double(partEnd - run.start) * n / b + 0.6)), n);
+        if (after) to = std::min(ToInt32(std::floor(double(partEnd - run.start) * n / b + 0.6)), n);
         if (from < 0 || to - from <= 0) return;
         rubyText = ZTString(ruby.units + from, to - from);
     }

@@ -97,8 +97,8 @@ void ZTRichTextInput::SetDisplayScale(double scale) {
         double w = area.width;
         const double h = area.height;
         if (old.x < 0) w = -w;
-        const int32_t x = old.x != 0 ? int32_t(std::floor((w / 2 + old.x) * scale / before - w / 2)) : 0;
-        const int32_t y = old.y != 0 ? int32_t(std::floor((h / 2 + old.y) * scale / before - h / 2)) : 0;
+        const int32_t x = old.x != 0 ? ToInt32(std::floor((w / 2 + old.x) * scale / before - w / 2)) : 0;
+        const int32_t y = old.y != 0 ? ToInt32(std::floor((h / 2 + old.y) * scale / before - h / 2)) : 0;
         if (x != 0 || y != 0) {
             m_scroll = SPoint{x, y};
             ClampScroll();
@@ -285,7 +285,7 @@ void ZTRichTextInput::GetLineBounds(SRect& out, int32_t line) {
         t = double(m_scroll.y) + double(before);
         b = t + e;
     }
-    out = SRect{int32_t(std::floor(l * s)), int32_t(std::floor(t * s)), int32_t(std::ceil(r * s)), int32_t(std::ceil(b * s))};
+    out = SRect{ToInt32(std::floor(l * s)), ToInt32(std::floor(t * s)), ToInt32(std::ceil(r * s)), ToInt32(std::ceil(b * s))};
 }
 
 int32_t ZTRichTextInput::GetLineHeight(int32_t line) const {
@@ -474,7 +474,7 @@ int32_t ZTRichTextInput::GetRangeAdvance(const SRange& range) {
         end = std::min(end, n);
     }
     if (wholeOpen) m_measuringCache->ClosePlatformFont();
-    return int32_t(std::ceil(sum - 1e-9));
+    return ToInt32(std::ceil(sum - 1e-9));
 }
 
 int32_t ZTRichTextInput::GetWidestUprightRun(int32_t line) {
@@ -494,7 +494,7 @@ int32_t ZTRichTextInput::GetWidestUprightRun(int32_t line) {
         }
     }
     m_measuringCache->ClosePlatformFont();
-    return int32_t(std::ceil(widest));
+    return ToInt32(std::ceil(widest));
 }
 
 bool ZTRichTextInput::GetRangeLineRect(SRange range, int32_t k, SRect* out, int32_t* frame) {

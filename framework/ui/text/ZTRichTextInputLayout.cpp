@@ -545,8 +545,8 @@ int32_t ZTRichTextInput::GetRubyExtent(int32_t line, const ZTFont& font, const Z
         const bool uprightBase = FindTateChuYokoRun(run.start, Text().GetLength(), vertical ? m_tateChuYoko : 0, tcy) &&
                                  tcy.start == run.start && tcy.length == run.length;
         if (type != 1) {
-            const int32_t from = std::min(int32_t(std::floor(double(p) * n / b + 0.6)), n);
-            const int32_t to = std::min(int32_t(std::floor(double(q) * n / b + 0.6)), n);
+            const int32_t from = std::min(ToInt32(std::floor(double(p) * n / b + 0.6)), n);
+            const int32_t to = std::min(ToInt32(std::floor(double(q) * n / b + 0.6)), n);
             if (to - from <= 0) continue;
         } else if (q - p <= 0 || n <= 0) {
             continue;
