@@ -89,20 +89,9 @@ void ZTListBox::LoadFromResource(ZTImportResourceStream& record, const std::shar
         ZTImportResourceStream properties(record, 2);
         selection = properties.ReadInt32(1);
     }
-    const int32_t count = record.ReadInt32(3);
-    ZTListBoxItems items;
-    {
-        ZTImportResourceStream list(record, 4);
-        for (int32_t i = 1; i <= count; ++i) {
-            ZTImportResourceStream entry(list, i);
-            ZTListBoxItem item;
-            ZTString caption;
-            if (ReadStringEntry(caption, entry, 1, package)) item.SetText(caption);
-            else item.SetText(ZTString());
-            items.push_back(item);
-        }
-    }
-    if (count > 0) SetItems(items);
+    std::vector<std::shared_ptr<ZTString>> texts;
+    const int32_t count = ReadLayoutItemTexts(texts, record, package);
+    if (count > 0) SetItems(*MakeListBoxItems(texts));
     if (selection >= 1) SetSelection(selection - 1);
 }
 
@@ -559,6 +548,22 @@ int32_t FitHeightToListBoxRows(const std::shared_ptr<ZTView>& scrollView, int32_
     ZTListBox* list = ListOf(scrollView);
     return FitHeightToRows(list ? list->GetRowHeight() : 0, list && list->HasSeparator(), height);
 }
+int32_t ReadLayoutItemTexts(std::vector<std::shared_ptr<ZTString>>& out, ZTImportResourceStream& record,
+                            const std::shared_ptr<ZTResource>& package) {
+    out.clear();
+    const int32_t count = record.ReadInt32(3);
+    ZTImportResourceStream list(record, 4);
+    // A damaged count must not make more items than the list holds records.
+    const int32_t held = std::min(count, list.GetFieldCount() - 1);
+    for (int32_t i = 1; i <= held; ++i) {
+        ZTImportResourceStream entry(list, i);
+        auto text = std::make_shared<ZTString>();
+        ReadStringEntry(*text, entry, 1, package);
+        out.push_back(text);
+    }
+    return count;
+}
+
 ZTListBoxItemsPtr CopyListBoxItems(const ZTListBoxItems& items) { return std::make_shared<ZTListBoxItems>(items); }
 ZTListBoxItemsPtr MakeListBoxItems(const std::vector<std::shared_ptr<ZTString>>& texts) {
     auto items = std::make_shared<ZTListBoxItems>();

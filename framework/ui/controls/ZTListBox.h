@@ -163,6 +163,10 @@ int32_t FitHeightToListBoxRows(const std::shared_ptr<ZTView>& scrollView, int32_
 // Whole rows of that height within a height (1 when none fits); any height when rows have separators.
 int32_t FitHeightToRows(int32_t rowHeight, bool separator, int32_t height);
 ZTListBoxItemsPtr CopyListBoxItems(const ZTListBoxItems& items);
+// The captions of a layout section's items (entry 3 the count, entry 4 the item records, each naming a
+// module string in its entry 1), never more than the records held; answers the count the section gives.
+int32_t ReadLayoutItemTexts(std::vector<std::shared_ptr<ZTString>>& out, ZTImportResourceStream& record,
+                            const std::shared_ptr<ZTResource>& package);
 ZTListBoxItemsPtr MakeListBoxItems(const std::vector<std::shared_ptr<ZTString>>& texts);
 bool GetScrollViewContentSize(const std::shared_ptr<ZTView>& scrollView, SSize& out);
 void GetScrollViewFrameForContent(const std::shared_ptr<ZTView>& scrollView, SRect& out, const SRect& content);

@@ -105,17 +105,8 @@ void ZTPopupButton::LoadFromResource(ZTImportResourceStream& record, const std::
         maxHeight = values.ReadInt32(2);
         options = uint32_t(values.ReadInt32(3));
     }
-    const int32_t count = record.ReadInt32(3);
     std::vector<std::shared_ptr<ZTString>> texts;
-    {
-        ZTImportResourceStream list(record, 4);
-        for (int32_t i = 1; i <= count; ++i) {
-            ZTImportResourceStream entry(list, i);
-            auto text = std::make_shared<ZTString>();
-            ReadStringEntry(*text, entry, 1, package);
-            texts.push_back(text);
-        }
-    }
+    const int32_t count = ReadLayoutItemTexts(texts, record, package);
     const auto self = GetSelf();
     if (count > 0) SetItemTexts(self, texts);
     if (maxHeight > 0) SetMaxListHeight(self, maxHeight);

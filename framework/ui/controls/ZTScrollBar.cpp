@@ -340,7 +340,7 @@ uint32_t ZTScrollBar::HandleLeftButton(ZTEvent& event) {
 
 uint32_t ZTScrollBar::HandleTimer(ZTEvent& event) {
     const ZTTimerEventParameter timer(event);
-    if (timer.GetTarget() != kTimerScrollBarRepeat || !m_pressedPart) return 1;
+    if (timer.GetTarget() != uintptr_t(uint32_t(kTimerScrollBarRepeat)) || !m_pressedPart) return 1;
     ZTTimeSecond now;
     GetTickTime(now);
     if (now.GetMilliseconds() - m_pressTime.GetMilliseconds() >= kBarRepeatDelayMs) PerformPressedStep();

@@ -413,7 +413,7 @@ uint32_t ZTScrollView::Observe(int32_t source, ZTEvent& event) {
             SetVisibleSize(self, f.right - f.left, f.bottom - f.top);
         }
     } else if (kind == ControlNotificationEvent) {
-        if (GetSenderId(event) == kNotifyScrollBarValueChanged) SetPositionFromBars();
+        if (GetSenderId(event) == uint64_t(uint32_t(kNotifyScrollBarValueChanged))) SetPositionFromBars();
     } else if (kind == KeyboardFocusGainedEvent) {
         if (source != kFromContent) {
             if (auto content = GetContentView(self)) content->SetFocus();

@@ -274,6 +274,13 @@ TEST_F(ControlLayoutTest, ScrollViewListBoxAndPopupButtonSections) {
     popup = Build(Layout("ZTPopupButton", Section("ZTPopupButton", BaseSection(5), {Nested(Record("", {Empty()}))})));
     EXPECT_EQ(ZTPopupButton::GetMaxListHeight(popup), 65535);
     EXPECT_EQ(ZTPopupButton::GetItems(popup), nullptr);
+    // A damaged count makes no more items than the list holds.
+    list = Build(Layout("ZTListBox", Section("ZTScrollView", BaseSection(4),
+                                              {Nested(Record("ZTListBox", {Empty(), Empty(), Empty(), Int32(1000000000), Nested(items)})),
+                                               UInt32(4)})));
+    EXPECT_EQ(dynamic_cast<ZTListBox*>(ZTScrollView::GetContentView(list).get())->GetRowCount(), 2u);
+    popup = Build(Layout("ZTPopupButton", Section("ZTPopupButton", BaseSection(5), {Empty(), Int32(1000000000), Nested(items)})));
+    EXPECT_EQ(ZTPopupButton::GetItems(popup)->size(), 2u);
 }
 
 } // namespace
