@@ -1,5 +1,6 @@
 #pragma once
-// Every GPU buffer of the 3D renderer, so that all can be freed before the shared context goes away.
+// Weak references to the renderer's GPU buffers: quitting frees their GL objects while the shared context
+// still exists.
 #include <memory>
 #include <vector>
 

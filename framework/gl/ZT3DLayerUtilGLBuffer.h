@@ -1,6 +1,6 @@
 #pragma once
-// A pair of frame buffers for 3D layers, with their size, sample count and read-back buffer. One lives for
-// the whole run; its GL objects exist only between an initialisation and Release.
+// Frame buffers kept for 3D layers (a plain and a multisample one) with their read-back buffer; a single
+// instance per process. GL objects exist only while it is initialised.
 #include <cstdint>
 #include <memory>
 
@@ -18,8 +18,8 @@ public:
     ZT3DLayerUtilGLBuffer(const ZT3DLayerUtilGLBuffer&) = delete;
     ZT3DLayerUtilGLBuffer& operator=(const ZT3DLayerUtilGLBuffer&) = delete;
 
-    // Unbinds and deletes both frame buffers and drops the shared object; nothing until initialised. The
-    // pixel buffer, the size, the sample count and the lock stay.
+    // Frees the GL side (unbinding first) and the shared object; a no-op unless initialised. Keeps the
+    // read-back buffer, size, sample count and lock.
     void Release();
 
     int32_t m_initialized = 0;

@@ -1,7 +1,6 @@
 #pragma once
-// An offscreen GL context that 3D scenes are drawn into and read back from into an image. It is made by
-// the best way the driver allows: frame buffer objects in a context on a hidden window (mode 0), a pbuffer
-// (mode 1) or a DIB section (mode 2).
+// A GL context without a visible window, for scenes that end up in an image. Mode 0 renders into frame
+// buffer objects, 1 into a pbuffer, 2 into a DIB section; initialisation falls back in that order.
 #include <cstdint>
 #include <memory>
 

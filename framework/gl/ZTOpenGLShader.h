@@ -1,7 +1,6 @@
 #pragma once
-// A small GLSL program: one vertex and one fragment shader compiled from the caller's text, the compiler's
-// log of the last compilation, and the uniform setters the 3D core uses. Acts on the calling thread's
-// current GL context.
+// A vertex-plus-fragment GLSL program built from source strings; keeps the last compile's messages for
+// display. Works in whatever context is current on the calling thread.
 #include <cstdint>
 
 #include "framework/foundation/ZTString.h"

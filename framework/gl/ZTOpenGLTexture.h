@@ -1,8 +1,7 @@
 #pragma once
-// One 2D GL texture showing one image. A driver that refuses the image's size gets a texture with
-// power-of-two sides, the image in its top-left corner and its last column and row repeated once beyond it;
-// the texture coordinates of the used part are reported. Acts on the calling thread's current context and
-// leaves no texture bound.
+// A 2D texture holding an image. Where the driver wants power-of-two sizes the texture is larger than the
+// image; the spare texels next to the image copy its edge so linear filtering does not bleed, and
+// GetTexCoordRect says which part is the image. Works in the current context; leaves nothing bound.
 #include <cstdint>
 #include <memory>
 

@@ -1,6 +1,5 @@
 #pragma once
-// What the web-service clients share for reading replies: the record of one cloud content item and its
-// files, the readers of XML content elements and of the status every XML reply carries, small readers of
+// Shared reply-reading pieces of the web-service clients: the cloud content record with its files, the readers of XML content elements and of the status every XML reply carries, small readers of
 // XML and JSON values, the owner of a temporary reply file, and service addresses from module strings.
 #include <cstdint>
 #include <memory>

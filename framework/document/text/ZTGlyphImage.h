@@ -1,6 +1,6 @@
 #pragma once
-// Glyph images: one glyph rendered under one glyph matrix at one draw quality, measured and drawn at a pen
-// position in a colour. Three renderings (one-bit, grey, grey reduced from a four-times one-bit master)
+// A rendered glyph for a given matrix and quality, which measures itself and draws at a pen position in a
+// colour. Three renderings (one-bit, grey, grey reduced from a four-times one-bit master)
 // and for each an outline form that strokes the glyph's outline. Each is placed in one of three modes:
 // 0 on a horizontal baseline, 1 upright in a vertical line, 2 turned 90 degrees clockwise in a vertical
 // line. Coordinates are device pixels with y down. Caches fill on demand; an image is used by one thread

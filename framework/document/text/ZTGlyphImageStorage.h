@@ -1,6 +1,6 @@
 #pragma once
-// One shared glyph image per glyph, glyph matrix, draw quality and outline pen width, so that a glyph is
-// rendered once for each size and quality it is drawn in. Never evicts: entries live until cleared.
+// Cache of glyph images keyed by glyph, matrix, quality and pen width: each combination is rendered only
+// the first time it is asked for. Never evicts: entries live until cleared.
 #include <cstdint>
 #include <memory>
 

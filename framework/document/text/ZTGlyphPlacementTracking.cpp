@@ -1,5 +1,5 @@
-// Tracking added to the advances, lines broken where they overflow the draw rectangle (a ruby's base
-// kept together), and the tracking taken back from the last visible glyph of every line.
+// Letter spacing, line wrapping at the draw rectangle's edge (never inside a ruby's base), and removal of
+// the spacing after each line's final visible glyph.
 #include <algorithm>
 
 #include "framework/document/text/ZTGlyphPlacement.h"

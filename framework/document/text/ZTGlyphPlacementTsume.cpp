@@ -1,6 +1,5 @@
-// Japanese tightening: tsume takes a share of the blank space on both sides of each glyph's ink, and
-// alternate metrics set full-width brackets, the ideographic comma and full stop and the middle dot on
-// half an em.
+// Tsume squeezes out part of the empty margin around each glyph's ink; the alternate-metrics strategy gives
+// full-width brackets and punctuation (comma, full stop, middle dot) a half-em advance.
 #include <algorithm>
 #include <cmath>
 

@@ -1,4 +1,4 @@
-// A package's cloud record read from and written to "cloud.xml" and "files.xml" beside its catalog.
+// Reading and writing the cloud state of a package ("cloud.xml", "files.xml" next to the catalog).
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/PackagePaths.h"

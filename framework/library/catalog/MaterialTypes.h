@@ -1,5 +1,5 @@
 #pragma once
-// What kind of thing a type text or a file of a package folder is.
+// Classifying material type texts and package folder files.
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -12,8 +12,8 @@ bool IsDocumentExtension(const ZTString& path);
 bool IsUploadDocumentExtension(const ZTString& path);
 // The mime text of the files table for the path's extension.
 ZTString GetFileMimeType(const ZTString& path);
-// The catalog's own files that travel with a package: "catalog.zip", "info.zip", anything in a
-// "zeldata" folder, and the item's thumbnail in the item folder's "thumbnail" folder.
+// True for files the catalog itself carries along: "catalog.zip", "info.zip", anything under "zeldata",
+// and the item thumbnail inside the item folder's "thumbnail" folder.
 bool IsCatalogTransferFile(const ZTString& path, const ZTString& itemFolder);
 // The same, and any of the four thumbnail names in a "thumbnail" folder.
 bool IsCatalogOrThumbnailFile(const ZTString& path, const ZTString& itemFolder);

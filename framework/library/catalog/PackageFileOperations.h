@@ -1,6 +1,6 @@
 #pragma once
-// Moving catalog files between package folders, scratch copies, turning a file into a catalog container
-// and back, and whether a path lies in one of the material install folders.
+// File work on package folders: moving catalog files, scratch copies, packing a file into a catalog
+// container and unpacking it, and the test for paths under the material install folders.
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {

@@ -2,7 +2,7 @@
 // A choice of one item among a short list: a single button showing the selected item and an arrow that
 // opens the list below or above it (style 0), a row of icon segments with an arrow segment (style 1), or
 // icon-and-text segments (style 2, drawn as style 1 when they do not fit). In check mode the items are
-// independent flags. The wheel and the arrow keys step through the items without opening the list.
+// independent flags. Wheel and arrow keys change the selection with the list closed.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -1,8 +1,7 @@
 #pragma once
-// The framework's own scroll bar: an arrow at each end, a track and a thumb, all drawn here. It holds a
-// value within a range with a page size for the visible part, changes it on arrow, track, thumb, wheel and
-// pan input (arrows and track repeat while held) and reports user changes as control notifications; it
-// scrolls nothing itself. The model values live in the view's property store.
+// Self-drawn scroll bar (two arrows, track, thumb). Keeps a position, a range and a page size; user input
+// (arrows and track repeating while held, thumb, wheel, pan) moves the position and is reported as a control
+// notification. Scrolling the content is the owner's job. Values are kept in the view's property store.
 #include <cstdint>
 #include <memory>
 

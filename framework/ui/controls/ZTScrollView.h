@@ -1,8 +1,7 @@
 #pragma once
-// Shows part of a larger content view through a viewport inside a one-pixel border, with a horizontal
-// and a vertical scroll bar that can each sit on either side or stay out of sight. The content view is not
-// moved: it stays the viewport's size and draws itself shifted by the scroll position, which it reads and
-// sets through the content-side operations below. The scroll view routes the wheel, drag-over
+// A bordered viewport onto a larger content view, with optional horizontal and vertical bars on either
+// side. The content view keeps the viewport's size and offsets its own drawing by the scroll position,
+// which it gets and sets through the content-side operations below. The scroll view routes the wheel, drag-over
 // auto-scrolling, pan gestures and focus, and draws its border, the corner square and edge fades.
 #include <cstdint>
 #include <memory>

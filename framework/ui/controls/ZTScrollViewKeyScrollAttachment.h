@@ -1,6 +1,6 @@
 #pragma once
-// Hold-a-key-and-drag panning for a scroll view: while one of its pan keys is held, the pointer over the
-// content shows the pan cursor and a left-button drag moves the content with the pointer.
+// Panning by key plus drag: with a pan key down the content gets the pan cursor, and dragging with the left
+// button drags the content along.
 #include <cstdint>
 #include <memory>
 #include <optional>
