@@ -1,0 +1,32 @@
+#pragma once
+// 2D drawing in GL window pixels (y downwards) for the GL graphic context: lines, filled rectangles and
+// parts of tiled images sent block by block through temporary textures. The current context draws.
+#include <cstdint>
+
+#include "framework/foundation/SRect.h"
+
+namespace Zantor {
+
+class ZTVOffscreen;
+
+void ZTGLDrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint8_t red, uint8_t green,
+                  uint8_t blue, uint8_t opacity);
+void ZTGLFillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t red, uint8_t green, uint8_t blue,
+                  uint8_t opacity);
+// Cuts the source rectangle where its destination at (x, y) leaves the viewport on the right or below;
+// false when nothing is left. destination receives the cut rectangle at its place.
+bool ZTGLFitImageRect(int32_t x, int32_t y, SRect& source, SRect& destination);
+// Colour = image x (1 - weight) + tint x weight, alpha = image alpha x opacity; the target's alpha becomes 1
+// over every block drawn.
+void ZTGLDrawImageTinted(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& source, uint8_t tintRed,
+                         uint8_t tintGreen, uint8_t tintBlue, uint8_t weight, uint8_t opacity);
+// The colour through the image's alpha times the opacity.
+void ZTGLDrawImageMask(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& source, uint8_t red, uint8_t green,
+                       uint8_t blue, uint8_t opacity);
+// Straight copies of 8-bit gray or colour images.
+void ZTGLCopyImage(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& source);
+void ZTGLSetTintCombine(float keep, float opacity, float tintRed, float tintGreen, float tintBlue);
+void ZTGLDrawTexturedQuad(const SRect& rect, const SRectD& texCoords);
+void ZTGLDrawQuad(const SRect& rect);
+
+} // namespace Zantor
