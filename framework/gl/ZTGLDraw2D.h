@@ -1,6 +1,6 @@
 #pragma once
-// 2D drawing in GL window pixels (y downwards) for the GL graphic context: lines, filled rectangles and
-// parts of tiled images sent block by block through temporary textures. The current context draws.
+// The GL graphic context's 2D primitives, in window pixels with y growing downwards. Images are uploaded one
+// tile at a time into a throw-away texture, so no whole-image copy is ever made. Draws in the current context.
 #include <cstdint>
 
 #include "framework/foundation/SRect.h"
