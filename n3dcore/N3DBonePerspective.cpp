@@ -147,7 +147,7 @@ void N3DBonePerspectiveRecord::DeformPoints(V3f* points, int32_t count) const {
         const V4f h = Homogeneous(points[k], bone), c = Homogeneous(points[k], camera);
         V4f device;
         if (h.w <= 0.0f && c.w > 0.0f) {
-            // Seen by the real camera only: send it towards infinity along its direction on screen.
+            // Only the scene camera has it in front: push it off-screen the way it points.
             const float scale = 1e8f / std::sqrt(h.x * h.x + h.y * h.y);
             device = V4f(h.x * scale, h.y * scale, c.z / c.w, 1.0f);
         } else {

@@ -1,6 +1,6 @@
 #pragma once
-// Exaggerated or softened perspective on a character: every bone projects with its own camera, made
-// from the real one and shifted until the bone's root meets the point its parent bone projects it to.
+// A per-bone camera for a layer: each bone gets its own projection, built off the scene camera and nudged
+// so that neighbouring bones stay joined on screen. Points follow the mix of their bones' projections.
 #include <cstdint>
 #include <map>
 #include <memory>
