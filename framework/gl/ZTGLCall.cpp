@@ -91,6 +91,14 @@ bool HasExtension(const char* name) {
 #include "framework/gl/ZTGLLoaderEntries.h"
 #undef X
 
+void ClearErrors() { TakeErrors(); }
+
+bool TakeErrors() {
+    bool any = false;
+    while (::glGetError() != GL_NO_ERROR) any = true;
+    return any;
+}
+
 bool IsFrameBufferObjectSupported() { return HasExtension("GL_ARB_framebuffer_object"); }
 
 bool IsMultisampleFrameBufferSupported() {

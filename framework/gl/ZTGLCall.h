@@ -134,6 +134,10 @@ bool InitializeLoader();
 // Whether the current loader state lists an extension (GL or WGL); false before initialisation.
 bool HasExtension(const char* name);
 
+// Empties GL's error flags; TakeErrors also answers whether any was set.
+void ClearErrors();
+bool TakeErrors();
+
 bool IsFrameBufferObjectSupported();
 bool IsMultisampleFrameBufferSupported();
 bool IsShaderSupported();

@@ -39,6 +39,18 @@ void QuadFloat(const SRect& r, const SRectD& uv) {
     ::glEnd();
 }
 
+// A block's scratch pixels into a new texture of its size, left bound; the client pixel-store state is pushed
+// for the caller to pop. False (nothing pushed) when the texture cannot be made.
+bool UploadScratch(ZTOpenGLTexture& texture, int32_t w, int32_t h, GLenum format, const uint8_t* pixels) {
+    if (!texture.Allocate(0, 0, w, h, GL_RGBA)) return false;
+    ::glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    gl::glBindTexture(GL_TEXTURE_2D, texture.GetName());
+    gl::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl::glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    gl::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, pixels);
+    return true;
+}
+
 // 8-bit colour images take their three colour bytes, 8-bit gray images their one; others are not drawn.
 enum class Layout { Color, Gray, None };
 
@@ -178,12 +190,7 @@ void ZTGLDrawImageTinted(int32_t x, int32_t y, ZTVOffscreen& image, const SRect&
                 d[3] = alpha[col * alphaStep];
             }
         ZTOpenGLTexture texture;
-        if (!texture.Allocate(0, 0, w, h, GL_RGBA)) return;
-        ::glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        gl::glBindTexture(GL_TEXTURE_2D, texture.GetName());
-        gl::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl::glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
-        gl::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+        if (!UploadScratch(texture, w, h, GL_RGBA, scratch.data())) return;
         gl::glDisable(GL_ALPHA_TEST);
         gl::glEnable(GL_TEXTURE_2D);
         SetNearestClamp();
@@ -227,12 +234,7 @@ void ZTGLDrawImageMask(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& s
                 d[3] = uint8_t(alpha[col * a.GetAlphaPixelBytes()] * opacity / 255);
             }
         ZTOpenGLTexture texture;
-        if (!texture.Allocate(0, 0, w, h, GL_RGBA)) return;
-        ::glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        gl::glBindTexture(GL_TEXTURE_2D, texture.GetName());
-        gl::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl::glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
-        gl::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, scratch.data());
+        if (!UploadScratch(texture, w, h, GL_BGRA, scratch.data())) return;
         gl::glEnable(GL_TEXTURE_2D);
         SetNearestClamp();
         gl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

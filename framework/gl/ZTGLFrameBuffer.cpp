@@ -10,17 +10,6 @@ namespace gl = ZTGLCall;
 
 namespace {
 
-void ClearErrors() {
-    while (::glGetError() != GL_NO_ERROR) {
-    }
-}
-
-bool NoErrors() {
-    bool none = true;
-    while (::glGetError() != GL_NO_ERROR) none = false;
-    return none;
-}
-
 void DeleteNames(uint32_t& frameBuffer, uint32_t& colorBuffer, uint32_t& depthBuffer) {
     if (frameBuffer) gl::glDeleteFramebuffersEXT(1, &frameBuffer);
     if (colorBuffer) gl::glDeleteRenderbuffersEXT(1, &colorBuffer);
@@ -61,9 +50,9 @@ void ZTOpenGLFrameBuffer::Delete() {
 int32_t ZTOpenGLFrameBuffer::Create() {
     Delete();
     if (!gl::IsFrameBufferObjectSupported()) return 0;
-    ClearErrors();
+    gl::ClearErrors();
     gl::glGenFramebuffersEXT(1, &m_frameBuffer);
-    if (!NoErrors() || !m_frameBuffer) {
+    if (gl::TakeErrors() || !m_frameBuffer) {
         Delete();
         return 0;
     }
@@ -71,11 +60,11 @@ int32_t ZTOpenGLFrameBuffer::Create() {
 }
 
 int32_t ZTOpenGLFrameBuffer::CreateRenderBuffers(int32_t width, int32_t height, int32_t stencil) {
-    ClearErrors();
+    gl::ClearErrors();
     m_colorBuffer = RenderBuffer(GL_RGBA, width, height, 0);
     m_depthBuffer = RenderBuffer(DepthFormat(stencil), width, height, 0);
     gl::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
-    if (!NoErrors()) {
+    if (gl::TakeErrors()) {
         Delete();
         return 0;
     }
@@ -87,10 +76,10 @@ int32_t ZTOpenGLFrameBuffer::CreateRenderBuffers(int32_t width, int32_t height, 
 
 int32_t ZTOpenGLFrameBuffer::Attach() {
     if (!m_frameBuffer) return 0;
-    ClearErrors();
+    gl::ClearErrors();
     AttachTo(m_frameBuffer, m_colorBuffer, m_depthBuffer, m_stencil);
     gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    if (!NoErrors()) {
+    if (gl::TakeErrors()) {
         Delete();
         return 0;
     }
@@ -115,7 +104,7 @@ int32_t ZTGLFrameBufferRecord::Create(int32_t w, int32_t h, int32_t samples, int
     GLint maximum = 0;
     ::glGetIntegerv(GL_MAX_SAMPLES_EXT, &maximum);
     samples = std::min(samples, int32_t(maximum));
-    ClearErrors();
+    gl::ClearErrors();
     colorBuffer = RenderBuffer(GL_RGBA, w, h, samples);
     depthBuffer = RenderBuffer(DepthFormat(stencil), w, h, samples);
     gl::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
@@ -123,7 +112,7 @@ int32_t ZTGLFrameBufferRecord::Create(int32_t w, int32_t h, int32_t samples, int
     AttachTo(frameBuffer, colorBuffer, depthBuffer, stencil);
     width = w;
     height = h;
-    if (!NoErrors()) {
+    if (gl::TakeErrors()) {
         Delete();
         return 0;
     }
@@ -139,7 +128,7 @@ void ZTGLFrameBufferRecord::Unbind() { gl::glBindFramebufferEXT(GL_FRAMEBUFFER_E
 
 int32_t ZTGLFrameBufferRecord::ResolveInto(ZTOpenGLFrameBuffer& target) {
     if (!frameBuffer || !target.GetFrameBuffer()) return 0;
-    ClearErrors();
+    gl::ClearErrors();
     gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     gl::glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, frameBuffer);
     gl::glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, target.GetFrameBuffer());
@@ -147,7 +136,7 @@ int32_t ZTGLFrameBufferRecord::ResolveInto(ZTOpenGLFrameBuffer& target) {
                              GL_NEAREST);
     gl::glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
     gl::glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
-    return NoErrors() ? 1 : 0;
+    return gl::TakeErrors() ? 0 : 1;
 }
 
 } // namespace Zantor

@@ -33,8 +33,18 @@ void ShareFrom(const ZTGLOffscreen* shareWith, HGLRC context) {
     if (shareWith && shareWith->valid && shareWith->glContext) ::wglShareLists(shareWith->glContext, context);
 }
 
-void SizePixelBuffer(ZTGLOffscreen* offscreen) {
+// A new context joins its share group and gets its read-back buffer.
+void Prepare(ZTGLOffscreen* offscreen, const ZTGLOffscreen* shareWith, HGLRC context) {
+    ShareFrom(shareWith, context);
     offscreen->pixelBuffer.SetSize(offscreen->width * offscreen->height * 4);
+}
+
+int32_t Adopt(ZTGLOffscreen* offscreen, int32_t mode, HDC dc, HGLRC context) {
+    offscreen->deviceContext = dc;
+    offscreen->glContext = context;
+    offscreen->mode = mode;
+    offscreen->valid = 1;
+    return 1;
 }
 
 void Store(ZTGLOffscreen* offscreen, const SIZE& size) {
@@ -80,8 +90,7 @@ int32_t ZTGLOffscreenInitializeWithFBO(ZTGLOffscreen* offscreen, ZTGLOffscreen* 
         DestroyWindow(window);
         return 0;
     }
-    ShareFrom(shareWith, context);
-    SizePixelBuffer(offscreen);
+    Prepare(offscreen, shareWith, context);
     const bool current = wglMakeCurrent(dc, context);
     if (current && offscreen->multisampleBuffer.CreateDefault(offscreen->width, offscreen->height, 0) &&
         offscreen->frameBuffer.Create() &&
@@ -89,11 +98,7 @@ int32_t ZTGLOffscreenInitializeWithFBO(ZTGLOffscreen* offscreen, ZTGLOffscreen* 
         offscreen->frameBuffer.Attach()) {
         wglMakeCurrent(nullptr, nullptr);
         offscreen->window = window;
-        offscreen->deviceContext = dc;
-        offscreen->glContext = context;
-        offscreen->mode = 0;
-        offscreen->valid = 1;
-        return 1;
+        return Adopt(offscreen, 0, dc, context);
     }
     offscreen->multisampleBuffer.Delete();
     offscreen->frameBuffer.Delete();
@@ -143,14 +148,9 @@ int32_t ZTGLOffscreenInitializeWithPbuffer(ZTGLOffscreen* offscreen, ZTGLOffscre
         wglDestroyPbufferARB(pbuffer);
         return 0;
     }
-    ShareFrom(shareWith, context);
-    SizePixelBuffer(offscreen);
+    Prepare(offscreen, shareWith, context);
     offscreen->pbuffer = pbuffer;
-    offscreen->deviceContext = dc;
-    offscreen->glContext = context;
-    offscreen->mode = 1;
-    offscreen->valid = 1;
-    return 1;
+    return Adopt(offscreen, 1, dc, context);
 }
 
 int32_t ZTGLOffscreenInitializeWithDIB(ZTGLOffscreen* offscreen, ZTGLOffscreen* shareWith, const SIZE& size) {
@@ -181,16 +181,11 @@ int32_t ZTGLOffscreenInitializeWithDIB(ZTGLOffscreen* offscreen, ZTGLOffscreen* 
         DeleteDC(dc);
         return 0;
     }
-    ShareFrom(shareWith, context);
-    SizePixelBuffer(offscreen);
-    offscreen->deviceContext = dc;
-    offscreen->glContext = context;
+    Prepare(offscreen, shareWith, context);
     offscreen->dibBitmap = bitmap;
     offscreen->previousBitmap = previous;
     offscreen->dibBits = bits;
-    offscreen->mode = 2;
-    offscreen->valid = 1;
-    return 1;
+    return Adopt(offscreen, 2, dc, context);
 }
 
 int32_t ZTGLOffscreenBegin(ZTGLOffscreen* offscreen) { return ZTGLOffscreenBeginEx(offscreen, 1); }

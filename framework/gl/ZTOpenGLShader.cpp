@@ -24,10 +24,9 @@ void ZTOpenGLShader::Delete() {
 int32_t ZTOpenGLShader::CreateProgram() {
     Delete();
     if (!gl::IsShaderSupported()) return 0;
-    while (::glGetError() != GL_NO_ERROR) {
-    }
+    gl::ClearErrors();
     m_program = gl::glCreateProgram();
-    if (::glGetError() != GL_NO_ERROR || !m_program) {
+    if (gl::TakeErrors() || !m_program) {
         Delete();
         return 0;
     }

@@ -13,17 +13,6 @@ namespace gl = ZTGLCall;
 
 namespace {
 
-void ClearErrors() {
-    while (::glGetError() != GL_NO_ERROR) {
-    }
-}
-
-bool HadError() {
-    bool any = false;
-    while (::glGetError() != GL_NO_ERROR) any = true;
-    return any;
-}
-
 int32_t PowerOfTwoFrom2(int32_t n) {
     int32_t p = 2;
     while (p < n && p < (1 << 30)) p <<= 1;
@@ -107,15 +96,15 @@ int32_t ZTOpenGLTexture::Allocate(int32_t left, int32_t top, int32_t width, int3
     gl::glGenTextures(1, &m_name);
     gl::glBindTexture(GL_TEXTURE_2D, m_name);
     m_textureRect = SRect{left, top, left + width, top + height};
-    ClearErrors();
+    gl::ClearErrors();
     DefineLevel0(format, width, height);
-    if (HadError()) {
+    if (gl::TakeErrors()) {
         const int32_t w = PowerOfTwoFrom2(width), h = PowerOfTwoFrom2(height);
         m_textureRect = SRect{left, top, left + w, top + h};
         DefineLevel0(format, w, h);
     }
     SetParameters(GL_LINEAR);
-    const bool failed = HadError();
+    const bool failed = gl::TakeErrors();
     gl::glBindTexture(GL_TEXTURE_2D, 0);
     if (failed) {
         Release();
@@ -131,7 +120,7 @@ int32_t ZTOpenGLTexture::Upload(int32_t width, int32_t height, int32_t rowLength
     Release();
     if (mipmaps) return BuildMipmaps(width, height, GL_RGBA, pixelFormat, GL_UNSIGNED_BYTE, pixels);
     if (!Allocate(0, 0, width, height, GL_RGBA)) return 0;
-    ClearErrors();
+    gl::ClearErrors();
     gl::glBindTexture(GL_TEXTURE_2D, m_name);
     PushUnpack(rowLength);
     CopyPixels(0, 0, width, height, 0, 0, pixelFormat, pixels);
@@ -146,7 +135,7 @@ int32_t ZTOpenGLTexture::Upload(int32_t width, int32_t height, int32_t rowLength
     ::glPopClientAttrib();
     gl::glBindTexture(GL_TEXTURE_2D, 0);
     gl::glFinish();
-    if (HadError()) {
+    if (gl::TakeErrors()) {
         Release();
         return 0;
     }
@@ -157,7 +146,7 @@ int32_t ZTOpenGLTexture::BuildMipmaps(int32_t width, int32_t height, GLint inter
                                       GLenum type, const void* pixels) {
     Release();
     if (!pixels) return 0;
-    ClearErrors();
+    gl::ClearErrors();
     gl::glGenTextures(1, &m_name);
     gl::glBindTexture(GL_TEXTURE_2D, m_name);
     PushUnpack(width);
@@ -172,7 +161,7 @@ int32_t ZTOpenGLTexture::BuildMipmaps(int32_t width, int32_t height, GLint inter
         m_mipmapped = 1;
     }
     gl::glBindTexture(GL_TEXTURE_2D, 0);
-    if (built != 0 || HadError()) {
+    if (built != 0 || gl::TakeErrors()) {
         Release();
         return 0;
     }

@@ -139,6 +139,42 @@ Drawable* DrawableLocked(State& s, HDC dc, bool create) {
     return create ? &s.windows[d->window] : nullptr;
 }
 
+// Reads of the default framebuffer's back buffer, whatever the caller has bound or set for packing: tightly
+// packed rows of four bytes. Everything is put back when the scope ends.
+class BackBufferReadScope {
+public:
+    BackBufferReadScope()
+        : bindFramebuffer_(reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"))),
+          bindBuffer_(reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"))) {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer_);
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer_);
+        if (readFramebuffer_ && bindFramebuffer_) bindFramebuffer_(GL_READ_FRAMEBUFFER, 0);
+        if (packBuffer_ && bindBuffer_) bindBuffer_(GL_PIXEL_PACK_BUFFER, 0);
+        glGetIntegerv(GL_READ_BUFFER, &readBuffer_);
+        glReadBuffer(GL_BACK);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+        glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    }
+    ~BackBufferReadScope() {
+        glPopClientAttrib();
+        glReadBuffer(GLenum(readBuffer_));
+        if (readFramebuffer_ && bindFramebuffer_) bindFramebuffer_(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer_));
+        if (packBuffer_ && bindBuffer_) bindBuffer_(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer_));
+    }
+    BackBufferReadScope(const BackBufferReadScope&) = delete;
+    BackBufferReadScope& operator=(const BackBufferReadScope&) = delete;
+
+private:
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer_;
+    PFNGLBINDBUFFERPROC bindBuffer_;
+    GLint readFramebuffer_ = 0, packBuffer_ = 0, readBuffer_ = 0;
+};
+
 // The bitmap a memory context draws into; null for other contexts.
 std::shared_ptr<Bitmap> SelectedBitmap(HDC dc) {
     auto d = DeviceContextOf(dc);
@@ -242,32 +278,13 @@ void CopyDrawingToBitmap() {
     const int width = std::min(canvas.width, tCurrent.drawable->width);
     const int height = std::min(canvas.height, tCurrent.drawable->height);
     if (width <= 0 || height <= 0) return;
-    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
-    auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"));
-    GLint readFramebuffer = 0, packBuffer = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-    GLint readBuffer = 0;
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glReadBuffer(GL_BACK);
+    const BackBufferReadScope reading;
     // GL's row 0 is the bitmap's bottom row, as when GL draws into the bitmap itself.
     thread_local std::vector<uint8_t> rows;
     rows.resize(size_t(width) * size_t(height) * 4);
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     for (int r = 0; r < height; ++r)
         std::memcpy(canvas.Row(canvas.height - 1 - r), rows.data() + size_t(r) * size_t(width) * 4, size_t(width) * 4);
-    glReadBuffer(GLenum(readBuffer));
-    glPopClientAttrib();
-    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
-    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
 }
 
 } // namespace w32c::wgl
@@ -498,23 +515,8 @@ BOOL SwapBuffers(HDC dc) {
         return FALSE;
     }
     const int width = d->width, height = d->height;
-    // Read the default framebuffer's back buffer whatever the caller has bound or set for packing.
-    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
-    auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"));
-    GLint readFramebuffer = 0, packBuffer = 0, readBuffer = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glReadBuffer(GL_BACK);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-    const BOOL shown = presenter::WithWindowPixels(w, presenter::Content::Drawn, [&](Canvas& canvas, POINT origin, RECT box) {
+    const BackBufferReadScope reading;
+    return presenter::WithWindowPixels(w, presenter::Content::Drawn, [&](Canvas& canvas, POINT origin, RECT box) {
         RECT touched{};
         const RECT area{origin.x, origin.y, origin.x + width, origin.y + height};
         const RECT bounds{0, 0, canvas.width, canvas.height};
@@ -528,7 +530,6 @@ BOOL SwapBuffers(HDC dc) {
         const int bandRows = std::max(1, std::min(rowsShown, (256 * 1024) / std::max(1, n * 4)));
         thread_local std::vector<uint8_t> band;
         band.resize(size_t(n) * size_t(bandRows) * 4);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         for (int done = 0; done < rowsShown; done += bandRows) {
             const int count = std::min(bandRows, rowsShown - done);
             // The band's top surface row is GL row glY + rowsShown - 1 - done.
@@ -544,11 +545,6 @@ BOOL SwapBuffers(HDC dc) {
         }
         return touched;
     }) ? TRUE : FALSE;
-    glPopClientAttrib();
-    glReadBuffer(GLenum(readBuffer));
-    if (readFramebuffer && bindFramebuffer) bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
-    if (packBuffer && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
-    return shown;
 }
 
 const char* wglGetExtensionsStringARB(HDC) {
