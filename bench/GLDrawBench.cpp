@@ -1,16 +1,21 @@
-// The offscreen context's read-back into a tiled image beside a bare glReadPixels of the same frame, and a
-// texture made from an image beside glTexImage2D of the same bytes.
+// The offscreen context's read-back into a tiled image beside a bare glReadPixels of the same frame, a
+// texture made from an image beside glTexImage2D of the same bytes, and a large image drawn through the GL
+// graphic context beside the tiled-image graphic context drawing it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
 #include "bench/BenchSwapMemory.h"
 #include "framework/gl/ZTGLCall.h"
 #include "framework/gl/ZTGLOffscreen.h"
+#include "framework/gl/ZTOpenGLGraphicContext.h"
 #include "framework/gl/ZTOpenGLTexture.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 
 namespace {
 
@@ -88,13 +93,65 @@ void UploadImage(benchmark::State& state) {
     for (auto _ : state) texture.UploadImage(image, false);
 }
 
+constexpr int kDrawSide = 2048;
+
+// Varied colours and opacities over every block, so that both contexts blend every pixel.
+std::shared_ptr<ZTVOffscreen> DrawSource() {
+    auto image = Image(kDrawSide, kDrawSide);
+    ZTVOffscreenAccessor accessor(image.get());
+    accessor.LockAll(1);
+    std::mt19937 rng(7);
+    for (int y = 0; y < kDrawSide; ++y)
+        for (int x = 0; x < kDrawSide; ++x) {
+            const uint32_t r = rng();
+            accessor.PixelAddress(x, y);
+            accessor.SetPixel(r & 255, (r >> 8) & 255, (r >> 16) & 255, r >> 24);
+        }
+    return image;
+}
+
+// Both contexts draw the image whole at the same place with full opacity, mode 0.
+void GLContextDrawImage(benchmark::State& state) {
+    Offscreen& shared = Shared();
+    ZTGLOffscreen* target = ZTGLOffscreenCreate();
+    ZTGLOffscreenInitialize(target, nullptr, SIZE{kDrawSide, kDrawSide});
+    ZTGLOffscreenBegin(target);
+    ::glViewport(0, 0, kDrawSide, kDrawSide);
+    auto image = DrawSource();
+    ZTOpenGLGraphicContext gc;
+    gc.SetClipRect(SRect{0, 0, kDrawSide, kDrawSide});
+    for (auto _ : state) {
+        gc.DrawOffscreen(0, 0, *image, 0, 0, kDrawSide, kDrawSide, ZTChannel(uint8_t(255)), 0);
+        ::glFinish();
+    }
+    ZTGLOffscreenEnd(target);
+    ZTGLOffscreenRelease(target);
+    ZTGLOffscreenFree(target);
+    ZTGLOffscreenBegin(shared.record);
+}
+void OffscreenContextDrawImage(benchmark::State& state) {
+    Shared();
+    auto image = DrawSource();
+    auto target = ZTVOffscreen::Create();
+    target->InitColor(kDrawSide, kDrawSide, 1);
+    ZTVOffscreen::FillRect(target.get(), target->GetBounds(), ZTRGBColor(uint8_t(255), 255, 255),
+                           static_cast<const ZTChannel*>(nullptr));
+    ZTVOffscreenGraphicContext gc;
+    gc.SetTarget(target);
+    gc.SetClipRect(target->GetBounds());
+    for (auto _ : state) gc.DrawOffscreen(0, 0, *image, 0, 0, kDrawSide, kDrawSide, ZTChannel(uint8_t(255)), 0);
+}
+
 BENCHMARK(BareReadPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadIntoImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareTexImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(UploadImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(GLContextDrawImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(OffscreenContextDrawImage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"ReadIntoImage", "BareReadPixels"}, {"UploadImage", "BareTexImage"}});
+    return RunBenchmarksWithRatios(argc, argv, {{"ReadIntoImage", "BareReadPixels"}, {"UploadImage", "BareTexImage"},
+                                               {"OffscreenContextDrawImage", "GLContextDrawImage"}});
 }

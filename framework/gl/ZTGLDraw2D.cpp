@@ -171,6 +171,8 @@ void ZTGLDrawImageTinted(int32_t x, int32_t y, ZTVOffscreen& image, const SRect&
     SRect from = source, to{};
     if (layout == Layout::None || !ZTGLFitImageRect(x, y, from, to)) return;
     std::vector<uint8_t> scratch;
+    // One texture serves every block of its size: blocks of the same size only replace its pixels.
+    ZTOpenGLTexture texture;
     ForEachBlock(image, from, [&](const SRect& r, ZTVOffscreenAccessor& a) {
         const uint8_t* color = a.ColorAddress();
         const uint8_t* alpha = a.AlphaAddress();
@@ -189,7 +191,6 @@ void ZTGLDrawImageTinted(int32_t x, int32_t y, ZTVOffscreen& image, const SRect&
                 }
                 d[3] = alpha[col * alphaStep];
             }
-        ZTOpenGLTexture texture;
         if (!UploadScratch(texture, w, h, GL_RGBA, scratch.data())) return;
         gl::glDisable(GL_ALPHA_TEST);
         gl::glEnable(GL_TEXTURE_2D);
@@ -222,6 +223,8 @@ void ZTGLDrawImageMask(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& s
     SRect from = source, to{};
     if (!ZTGLFitImageRect(x, y, from, to)) return;
     std::vector<uint8_t> scratch;
+    // One texture serves every block of its size: blocks of the same size only replace its pixels.
+    ZTOpenGLTexture texture;
     ForEachBlock(image, from, [&](const SRect& r, ZTVOffscreenAccessor& a) {
         const uint8_t* alpha = a.AlphaAddress();
         if (!alpha) return;
@@ -233,7 +236,6 @@ void ZTGLDrawImageMask(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& s
                 d[0] = blue, d[1] = green, d[2] = red;
                 d[3] = uint8_t(alpha[col * a.GetAlphaPixelBytes()] * opacity / 255);
             }
-        ZTOpenGLTexture texture;
         if (!UploadScratch(texture, w, h, GL_BGRA, scratch.data())) return;
         gl::glEnable(GL_TEXTURE_2D);
         SetNearestClamp();
@@ -262,11 +264,12 @@ void ZTGLCopyImage(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& sourc
     gl::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl::glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     gl::glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    // One texture serves every block of its size: blocks of the same size only replace its pixels.
+    ZTOpenGLTexture texture;
     ForEachBlock(image, from, [&](const SRect& r, ZTVOffscreenAccessor& a) {
         const uint8_t* color = a.ColorAddress();
         if (!color) return;
         const int32_t w = r.right - r.left, h = r.bottom - r.top;
-        ZTOpenGLTexture texture;
         if (!texture.Allocate(0, 0, w, h, GL_RGBA)) return;
         gl::glBindTexture(GL_TEXTURE_2D, texture.GetName());
         gl::glPixelStorei(GL_UNPACK_ROW_LENGTH, a.GetImageRowBytes() / a.GetImagePixelBytes());

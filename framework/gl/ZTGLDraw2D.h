@@ -1,6 +1,7 @@
 #pragma once
 // The GL graphic context's 2D primitives, in window pixels with y growing downwards. Images are uploaded one
-// tile at a time into a throw-away texture, so no whole-image copy is ever made. Draws in the current context.
+// tile at a time into a texture the draw keeps for its tiles, so no whole-image copy is ever made. Draws in
+// the current context.
 #include <cstdint>
 
 #include "framework/foundation/SRect.h"
