@@ -73,10 +73,14 @@ bool IsExistingFile(const ZTString& path) noexcept {
 bool ReadSmallTextFile(ZTString& out, const ZTString& path) {
     out.Clear();
     if (!PathExists(path) || IsFolder(path) || GetFileSizeOfPath(path) == 0) return false;
+    ReadUTF8File(out, path);
+    return true;
+}
+
+void ReadUTF8File(ZTString& out, const ZTString& path) {
     ZTData bytes;
     ReadFileBytes(bytes, path);
     UTF8ToString(out, bytes);
-    return true;
 }
 
 void WriteSmallTextFile(const ZTString& path, const ZTString& text) {

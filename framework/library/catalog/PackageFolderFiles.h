@@ -73,6 +73,8 @@ bool HasCollaborationFiles(const ZTString& documentPath);
 
 // The whole file decoded as UTF-8; false, out empty, when it is missing, a folder or empty.
 bool ReadSmallTextFile(ZTString& out, const ZTString& path);
+// The whole existing file decoded as UTF-8, an empty one included; the file layer's exceptions pass.
+void ReadUTF8File(ZTString& out, const ZTString& path);
 // Replaces the whole content with the UTF-8 text (opened always, cut to the new size).
 void WriteSmallTextFile(const ZTString& path, const ZTString& text);
 // The integer part, cut toward zero, of the decimal in the file; 0 when missing or unparsable.

@@ -1,22 +1,69 @@
 #pragma once
-// The folder registry of the material side: each folder is a text of the process-wide named-string table
-// kept under an anonymous identifier of its own. The getters fail as GetNamedString does (ZTException 2
-// for a key not registered yet, 1 without table).
+// Where the material side keeps things: every folder is looked up by key, each key an anonymous identifier
+// whose path is kept by the named-string table. The getters fail as GetNamedString does (ZTException 2 for a
+// key not registered yet, 1 without table). Filled by the application as it starts.
+#include <cstdint>
+
 #include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
 
 namespace Zantor {
 
 class ZTString;
 
-// The user's data folder + "Material" (+ "Install", + "Install2"), and + "Document".
+// "Material" in the family's shared folder (+ "Install", + "Install\Delete"); empty when unknown.
+extern ZTIdentifier CommonMaterialFolder;
+extern ZTIdentifier CommonInstallFolder;
+extern ZTIdentifier CommonInstallDeleteFolder;
+// Under the default data folder, whichever data folder the user chose (DefaultDataFolder and
+// MaterialDBFolder are the named-string table's).
+extern ZTIdentifier PrintCoInfoFolder;
+extern ZTIdentifier DocumentDBFolder;
+extern ZTIdentifier PreferenceFolder;
+// Under the data folder: "Material" and its sub-folders, "Document" and its update folder.
 extern ZTIdentifier MaterialFolder;
 extern ZTIdentifier MaterialInstallFolder;
 extern ZTIdentifier MaterialInstall2Folder;
+extern ZTIdentifier MaterialInstallDeleteFolder;
+extern ZTIdentifier MaterialAliasFolder;
+extern ZTIdentifier MaterialUpdateFolder;
+extern ZTIdentifier MaterialUpdateCatalogFolder;
 extern ZTIdentifier DocumentFolder;
-// The family's common "Material" folder + "Install"; empty when the common folder is unknown.
-extern ZTIdentifier CommonInstallFolder;
+extern ZTIdentifier DocumentUpdateFolder;
+// documents\<family>\QuilvaneModule
+extern ZTIdentifier ModuleFolder;
 
+// Fills the registry: the flags, the common, default, database, preference and module folders, the
+// configuration's defaults and the data folders. Failures outside the data folder propagate.
+void InitUserFolders(const ZTString& dataFolderName, const ZTString& familyFolderName, int32_t writerFlag,
+                     int32_t cloudFlag);
+// The folder named by "CommonFolder.txt" two, then one level above the program file, else the documents
+// folder; + family folder + name. Nothing is created.
+void ResolveCommonDataFolder(ZTString& out, const ZTString& name);
+void RegisterDatabaseFolders();
+// Under the configured data folder, or the default one when none is configured.
+void RegisterDataFolders();
+// Each of the nine keys by itself: a folder that fails leaves its key empty and notes the failure.
+void RegisterFoldersUnder(const ZTString& dataFolder);
+void RefreshDataFoldersAfterMigration();
+
+void GetMaterialFolder(ZTString& out);
+void GetMaterialAliasFolder(ZTString& out);
 void GetMaterialInstallFolder(ZTString& out);
 void GetMaterialInstall2Folder(ZTString& out);
+void GetMaterialCatalogPaths(ZTString& commonFolder, ZTString& materialFolder, ZTString& catalogPath,
+                             ZTString& folderTagPath);
+void GetDocumentCatalogPaths(ZTString& documentFolder, ZTString& catalogPath, ZTString& folderTagPath);
+
+// The process-wide values InitUserFolders sets.
+int32_t GetConfigWriterFlag() noexcept;
+void SetConfigWriterFlag(int32_t flag) noexcept;
+bool HasDataFolderFailure() noexcept;
+void GetFamilyFolderName(ZTString& out);
+
+// Tests only: the program file whose folders are searched for "CommonFolder.txt" (empty: the real one).
+void SetProgramFilePathForTests(const ZTString& path);
+// Tests only: the process-wide values back to their state before InitUserFolders.
+void ResetUserFolderStateForTests();
 
 } // namespace Zantor

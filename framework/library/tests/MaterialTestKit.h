@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 
 namespace materialtest {
