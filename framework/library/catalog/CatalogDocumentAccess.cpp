@@ -54,27 +54,31 @@ bool ZTCatalogData::LoadFromFiles(const ZTString& catalogPath, const ZTString& i
     try {
         if (!documents.Load(Q4TCatalogFile::kArchive, catalogPath, ZTString(), false)) return false;
         if (!documents.Load(Q4TCatalogFile::kInfoList, infoPath, ZTString(), false)) return false;
-        const ZTString content = JoinedPath(packageFolder, {"content.zip"});
-        if (!PathExists(content)) return true;
-        {
-            // A plain zip is no container: only unpacked content may take its place.
-            ZTTemporaryFilePath unpacked(content);
-            bool done = false;
-            try {
-                done = !IsEmpty(unpacked.GetWritePath()) && UnpackCatalogContainer(content, unpacked.GetWritePath());
-            } catch (...) {
-            }
-            if (done) unpacked.Commit();
-        }
-        ZTString folder;
-        GetParentPath(folder, content);
-        ZTStringList written;
-        ExtractZipToFolder(content, folder, &written);
-        if (IsExistingFile(content)) DeleteFile(content);
+        ExpandContentArchive(packageFolder);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void ExpandContentArchive(const ZTString& folder) {
+    const ZTString content = JoinedPath(folder, {"content.zip"});
+    if (!PathExists(content)) return;
+    {
+        // A plain zip is no container: only unpacked content may take its place.
+        ZTTemporaryFilePath unpacked(content);
+        bool done = false;
+        try {
+            done = !IsEmpty(unpacked.GetWritePath()) && UnpackCatalogContainer(content, unpacked.GetWritePath());
+        } catch (...) {
+        }
+        if (done) unpacked.Commit();
+    }
+    ZTString target;
+    GetParentPath(target, content);
+    ZTStringList written;
+    ExtractZipToFolder(content, target, &written);
+    if (IsExistingFile(content)) DeleteFile(content);
 }
 
 Q4TCatalogCloud* ZTCatalogData::GetCloudElement() {

@@ -56,6 +56,7 @@ bool Is3DOrFaceType(const ZTString& type) { return Is3DObjectType(type) || IsIn(
 bool IsV4ModelType(const ZTString& type) { return IsIn(type, kV4ModelTypes); }
 bool IsModelPartType(const ZTString& type) { return IsIn(type, kModelPartTypes); }
 bool IsCountedModelType(const ZTString& type) { return Is3DObjectType(type) || Is(type, u"other_3dmodel"); }
+bool IsEarlyModelType(const ZTString& type) { return IsCountedModelType(type) && !IsV4ModelType(type); }
 bool IsModelPathStopType(const ZTString& type) { return IsIn(type, kPathStopTypes); }
 
 bool IsConvertibleModelType(const ZTString& type, const ZTString& toolVersion) {

@@ -12,6 +12,8 @@ bool Is3DOrFaceType(const ZTString& type);
 bool IsV4ModelType(const ZTString& type);
 bool IsModelPartType(const ZTString& type);
 bool IsCountedModelType(const ZTString& type);
+// The counted model kinds without the "_v4" generation.
+bool IsEarlyModelType(const ZTString& type);
 bool IsModelPathStopType(const ZTString& type);
 bool IsConvertibleModelType(const ZTString& type, const ZTString& toolVersion);
 

@@ -4,6 +4,8 @@
 
 namespace Zantor {
 
+struct SDateTime;
+
 // Files directly in the output folder concerned (sub-folders skipped); false on any failure.
 bool HasPsdFile(const ZTString& folder);
 bool HasWebPreviewXml(const ZTString& folder);
@@ -17,5 +19,17 @@ void WriteFanzineUploadedText(const ZTString& folder, const ZTString& text);
 void ReadFanzineUploadedText(ZTString& out, const ZTString& folder);
 // The whole file decoded as UTF-8; empty for a folder or a missing path.
 void ReadTextFile(ZTString& out, const ZTString& path);
+
+// "year/month/day hour:minute:second", fields decimal (one that is not a number reads as 0). A text of
+// another shape leaves out untouched and gives false; otherwise the fields are stored and the result
+// says whether they lie in range (years from 1970).
+bool ParseOutputDateText(SDateTime& out, const ZTString& text);
+// When each output was last made, in local time: the date file of the output folder, else the time of
+// the output file itself. Any failure leaves out as it was (or as the parse left it).
+void GetFanzineOutputDate(const ZTString& folder, SDateTime& out);
+void GetFanzinePreviewOutputDate(const ZTString& folder, SDateTime& out);
+void GetKindleOutputDate(const ZTString& folder, SDateTime& out);
+void GetEpubOutputDate(const ZTString& folder, SDateTime& out);
+void GetPrintOutputDate(const ZTString& folder, SDateTime& out);
 
 } // namespace Zantor

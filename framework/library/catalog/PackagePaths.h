@@ -18,6 +18,15 @@ inline ZTString JoinedPath(const ZTString& folder, std::initializer_list<const c
     return path;
 }
 
+// folder joined with a name that catalog data gave (a uuid); a name that leads out of the folder throws
+// ZTFileException 2.
+inline ZTString JoinInside(const ZTString& folder, const ZTString& name) {
+    ZTString relative(".\\"), out;
+    relative.Append(name);
+    ResolveRelativePathInside(out, relative, folder);
+    return out;
+}
+
 // Walks never pass through a link.
 inline bool IsLinkPath(const ZTString& path) {
     const DWORD a = GetFileAttributesW(path.GetBuffer());

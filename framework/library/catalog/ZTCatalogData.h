@@ -14,7 +14,10 @@
 
 namespace Zantor {
 
+class ZTExportStream;
+class ZTProgress;
 class ZTUuid;
+struct SCatalogInfo;
 
 using ZTCatalogElementList = std::vector<Q4TCatalogElement*>;
 using ZTSharedStringList = std::shared_ptr<ZTStringList>;
@@ -207,6 +210,59 @@ public:
     // False when the first item's data has a "cmc" file and no "qvl" or "quil" file.
     bool CheckDocumentDataKinds() const;
 
+    // ---- Members of a catalog of catalogs; lists are appended to. Filter 1 keeps complete members, 2
+    // those missing a file, any other value all. ----
+    bool ListItemFolders(const ZTSharedStringList& list, int32_t filter) const;
+    bool ListPartMembers(const ZTSharedStringList& list, const ZTString& uuid, int32_t filter,
+                         bool materialGroup) const;
+    // Cuts the archive of files down to what belongs to the member.
+    static bool KeepOneMember(Q4TCatalogFile& files, const ZTString& memberUuid);
+    bool ListModelFolders(const ZTSharedStringList& list, int32_t filter) const;
+    bool ListEarlyModelFolders(const ZTSharedStringList& list, int32_t filter) const;
+    bool HasItemFolderInUploadState(int32_t kind) const;
+
+    // ---- The cache of an archive: 1 or 0. A record writer leaves a partial record on failure. ----
+    static int32_t WriteCatalogRecord(ZTExportStream& out, const Q4TCatalogElement* catalog);
+    static int32_t WriteGroupRecord(ZTExportStream& out, const Q4TCatalogElement* group);
+    static int32_t WriteItemRecord(ZTExportStream& out, const Q4TCatalogElement* item);
+    static int32_t WriteFileIdListRecord(ZTExportStream& out, const Q4TCatalogElement* list);
+    static int32_t WriteFilesRecord(ZTExportStream& out, const Q4TCatalogElement* files);
+    // Replaces the archive root of files; an unreadable cache is deleted.
+    static int32_t ReadCache(Q4TCatalogFile& files, const ZTString& path);
+    // Creates the cache exclusively; on failure it is deleted.
+    static int32_t WriteCache(Q4TCatalogFile& files, const ZTString& path);
+
+    // ---- Opening and saving ----
+    int32_t Open(const ZTString* path, int32_t expand, const ZTString& member);
+    int32_t ExtractAndOpen(const ZTString& folder, const ZTString& archivePath, int32_t removePlain,
+                           std::shared_ptr<ZTProgress> progress);
+    bool Save();
+    bool SavePacked();
+    void DeleteCaches();
+
+    // ---- Catalog facts: 1 or 0 ----
+    int32_t ReadCatalogInfo(SCatalogInfo& info, const ZTString& uuid);
+    int32_t WriteCatalogInfo(const SCatalogInfo& info, const ZTString& uuid);
+
+    // ---- Writing file references: 1 or 0 ----
+    int32_t AddFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,
+                        int32_t document);
+    int32_t AddFileEntries(const ZTSharedStringList& paths, const std::vector<ZTUuid>& ids, int32_t encrypt,
+                           int32_t document);
+    int32_t ReplaceFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,
+                            int32_t deleteOld, int32_t document);
+    bool RemoveFileEntries(const ZTSharedStringList& ids, int32_t deleteFiles);
+
+    // ---- Adding a package to a catalog of catalogs, rebasing a document's data ----
+    int32_t AddPackageToCatalog(const ZTString& sourceFolder);
+    int32_t CopyTreeFiles(Q4TCatalogElement* target, ZTCatalogData& source, Q4TCatalogElement* sourceElement,
+                          const ZTString& targetFolder, const ZTString& memberFolder, const ZTString& sourceFolder,
+                          const ZTSharedStringList& created);
+    int32_t CopyElementFiles(Q4TCatalogElement* target, ZTCatalogData& source, Q4TCatalogElement* sourceElement,
+                             int32_t kind, const ZTString& targetFolder, const ZTString& memberFolder,
+                             const ZTString& sourceFolder, const ZTSharedStringList& created);
+    void RebaseDataReferences();
+
     // 1 once a catalog was built in memory for the folder.
     int32_t bound = 0;
     ZTString packageFolder;
@@ -215,8 +271,14 @@ public:
     int32_t overrideMark = 0;
     // 1 while opened for a member; saving refuses then.
     int32_t memberMode = 0;
+    // 1 while the archive is the one a cache gave, which lacks regions, tags and dependents: a save of
+    // the whole catalog takes them from the folder's documents first.
+    int32_t openedFromCache = 0;
 
 private:
+    // Gives back the regions, tags and dependents a cache left out, from the folder's archive document.
+    void RestoreUncachedParts();
+    Q4TCatalogArchive* WholeArchiveToSave();
     Q4TCatalogEntry* FindGroup(const ZTString& uuid) const;
     Q4TCatalogEntry* FindItem(const ZTString& uuid) const;
 };
@@ -230,6 +292,8 @@ Q4TCatalogEntry* AsCatalogEntry(Q4TCatalogElement* element);
 void GetElementUuid(ZTString& out, const Q4TCatalogElement* element);
 // Empties the dates of the element and of every group and item below it, when they are groups or items.
 void ClearElementDates(Q4TCatalogElement* element);
+// The folder's "content.zip" (plain or packed) extracted into it and deleted; a folder of that name throws.
+void ExpandContentArchive(const ZTString& folder);
 // Appends every file below folder as its path relative to base, sub-folders walked when met.
 int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& folder, const ZTString& base);
 // The files of source's files table copied into destination, from its package folder or its document
@@ -237,5 +301,11 @@ int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& fold
 bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& source);
 // Each listed file under folder becomes a catalog container of itself; stops at the first failure.
 bool PackListedFiles(const ZTSharedStringList& list, const ZTString& folder);
+
+// An empty pointer for a missing folder or a throw; otherwise the object, whether its opening succeeded
+// or not.
+std::shared_ptr<ZTCatalogData> OpenCatalogData(const ZTString& path, int32_t expand, const ZTString& member);
+// Reads the zipped documents of the folder from copies in the thread's scratch folder; empty on failure.
+std::shared_ptr<ZTCatalogData> OpenPackageCatalogData(const ZTString& path);
 
 } // namespace Zantor

@@ -1,0 +1,133 @@
+// Saving a catalog's documents into its package folder, and deleting the caches that openings keep.
+#include <map>
+#include <memory>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+
+namespace Zantor {
+
+namespace {
+
+void DeleteIfFile(const ZTString& path) {
+    try {
+        if (IsExistingFile(path)) DeleteFile(path);
+    } catch (...) {
+    }
+}
+
+bool IsUncachedPart(const Q4TCatalogElement* e) {
+    return HasTag(e, u"region") || HasTag(e, u"tags") || HasTag(e, u"dependents");
+}
+
+// Copies the uncached children of from that to has none of with the same tag.
+void CopyUncachedParts(Q4TCatalogElement& to, const Q4TCatalogElement& from) {
+    for (const Q4TCatalogElement* child : from.children)
+        if (IsUncachedPart(child) && !to.FindChildByTag(child->tag)) to.AddChild(child->Clone());
+}
+
+template <class Visit>
+void WalkEntries(Q4TCatalogElement* e, Visit&& visit) {
+    for (Q4TCatalogElement* child : e->children) {
+        if (!HasTag(child, u"group") && !HasTag(child, u"item")) continue;
+        visit(child);
+        WalkEntries(child, visit);
+    }
+}
+
+} // namespace
+
+void ZTCatalogData::RestoreUncachedParts() {
+    if (!openedFromCache || memberMode) return;
+    Q4TCatalogFile stored;
+    const ZTString plain = JoinedPath(packageFolder, {"catalog.xml"});
+    const ZTString zipped = JoinedPath(packageFolder, {"catalog.zip"});
+    const bool loaded = IsExistingFile(plain) ? stored.Load(Q4TCatalogFile::kArchive, plain, ZTString(), false)
+                                              : IsExistingFile(zipped) &&
+                                                    stored.Load(Q4TCatalogFile::kArchive, zipped, ZTString(), true);
+    Q4TCatalog* own = GetCatalogElement();
+    const Q4TCatalogArchive* archive = stored.GetArchive();
+    const Q4TCatalogElement* storedCatalog = archive ? archive->FindChildByTag(ZTString("catalog")) : nullptr;
+    if (loaded && own && storedCatalog) {
+        CopyUncachedParts(*own, *storedCatalog);
+        std::map<ZTString, const Q4TCatalogElement*, Q4TStringLess> byUuid;
+        WalkEntries(const_cast<Q4TCatalogElement*>(storedCatalog), [&](Q4TCatalogElement* e) {
+            byUuid.emplace(*e->OwnUuid(), e);
+        });
+        WalkEntries(own, [&](Q4TCatalogElement* e) {
+            const auto found = byUuid.find(*e->OwnUuid());
+            if (found != byUuid.end() && found->second->tag.GetView() == e->tag.GetView())
+                CopyUncachedParts(*e, *found->second);
+        });
+    }
+    openedFromCache = 0;
+}
+
+// The archive root when the whole catalog may be saved; a member opening holds a part of the tree only,
+// which would replace the whole collection.
+Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
+    if (memberMode) return nullptr;
+    Q4TCatalogArchive* archive = documents.GetArchive();
+    if (!archive || !archive->FindChildByTag(ZTString("catalog"))) return nullptr;
+    RestoreUncachedParts();
+    return archive;
+}
+
+bool ZTCatalogData::Save() {
+    try {
+        Q4TCatalogArchive* archive = WholeArchiveToSave();
+        if (!archive) return false;
+        if (!documents.Save(archive, JoinedPath(packageFolder, {"catalog.xml"}), false, false)) return false;
+        Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
+        if (!infoList || !documents.Save(infoList, JoinedPath(packageFolder, {"info.xml"}), false, false))
+            return false;
+        DeleteCaches();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTCatalogData::SavePacked() {
+    try {
+        Q4TCatalogArchive* archive = WholeArchiveToSave();
+        if (!archive) return false;
+        const ZTString catalogPath = JoinedPath(packageFolder, {"catalog.xml"});
+        if (!documents.Save(archive, catalogPath, true, true)) return false;
+        if (!documents.Save(archive, catalogPath, false, false)) return false;
+        Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
+        const ZTString infoPath = JoinedPath(packageFolder, {"info.xml"});
+        if (!infoList || !documents.Save(infoList, infoPath, true, true)) return false;
+        if (!documents.Save(infoList, infoPath, false, false)) return false;
+        DeleteCaches();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ZTCatalogData::DeleteCaches() {
+    try {
+        if (!PathExists(packageFolder)) return;
+        if (!IsTypeCatalog()) {
+            DeleteIfFile(JoinedPath(packageFolder, {"catalogMaterial.cac"}));
+            return;
+        }
+        DeleteIfFile(JoinedPath(packageFolder, {"catalog.cac"}));
+        auto members = std::make_shared<ZTStringList>();
+        if (!ListItemFolders(members, 0)) return;
+        for (const auto& uuid : *members) {
+            if (!uuid || IsEmpty(*uuid)) continue;
+            try {
+                const ZTString memberFolder = JoinInside(packageFolder, *uuid);
+                if (PathExists(memberFolder)) DeleteIfFile(JoinedPath(memberFolder, {"catalogMaterial.cac"}));
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace Zantor

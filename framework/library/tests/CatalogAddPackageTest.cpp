@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/tests/PackageTestKit.h"
+
+using namespace Zantor;
+using namespace packagetest;
+
+namespace {
+
+class AddPackageTest : public PackageTest {
+protected:
+    // The collection in the package folder: a catalog of catalogs at version, with a first group unless
+    // bare.
+    void MakeTarget(const char* version, bool bare = false) {
+        ASSERT_TRUE(data.CreateCatalog(data.packageFolder, U16("coll"), 1, U16("Coll"), U16(version)));
+        if (!bare) Named(data.AddGroup(nullptr, U16("First"), U16("material"), false), "first");
+        ASSERT_TRUE(data.Save());
+    }
+
+    // A material package: its first group holds the item "mat-1" with data and a thumbnail; or a
+    // single model group "model-1" holding an item with a file of its own.
+    std::string MakeSource(const char* name, int32_t typeCode, bool model, const char* version = "2.0.5") {
+        const std::string dir = root + "/" + name;
+        fs::create_directories(dir);
+        ZTCatalogData source;
+        EXPECT_TRUE(source.CreateCatalog(Win(dir), U16("src-" + std::string(name)), typeCode, U16("Src"), U16(version)));
+        Q4TCatalogGroup* group = source.AddGroup(nullptr, U16("G"), U16(model ? "character_v4" : "material"), true);
+        if (model) {
+            Named(group, "model-1");
+            group->ServerId() = U16("77");
+            Q4TCatalogItem* part = source.AddItem(group, U16("Hair"), U16("hair"), false);
+            Named(part, "part-1");
+            part->ServerId() = U16("78");
+            EXPECT_EQ(source.AddFileRefs(part, 0, List({".\\model-1\\hair.dat"}), 0), 1);
+            Write(dir + "/model-1/hair.dat", "hair");
+        } else {
+            Q4TCatalogItem* item = source.AddItem(group, U16("Mat"), U16("material"), true);
+            Named(item, "mat-1");
+            item->ServerId() = U16("55");
+            item->userId = U16("9");
+            item->registeredAt = U16("2015");
+            item->ver = U16("3");
+            EXPECT_EQ(source.AddFileRefs(item, 0, List({".\\data\\x.dat"}), 0), 1);
+            EXPECT_EQ(source.AddFileRefs(item, 1, List({".\\thumbnail\\t.png"}), 0), 1);
+            Write(dir + "/data/x.dat", "data");
+            Write(dir + "/thumbnail/t.png", "png");
+            auto* entry = new Q4TCatalogInfo;
+            entry->uuid = U16("mat-1");
+            source.documents.GetInfoList()->children.insert(source.documents.GetInfoList()->children.begin(), entry);
+            entry->parent = source.documents.GetInfoList();
+        }
+        EXPECT_TRUE(source.Save());
+        return dir;
+    }
+
+    std::string Paths(Q4TCatalogElement* e, int kind) {
+        auto paths = List();
+        EXPECT_EQ(data.CollectFileRefs(paths, e, kind), 1);
+        return Joined(paths);
+    }
+};
+
+TEST_F(AddPackageTest, AMaterialJoinsInAGroupOfItsOwnWithItsFilesCopied) {
+    MakeTarget("2.0.0");
+    const std::string source = MakeSource("plain", 0, false);
+    ASSERT_EQ(data.AddPackageToCatalog(Win(source)), 1);
+    Q4TCatalogElement* first = data.GetGroupAt(nullptr, 0);
+    ASSERT_EQ(first->children.size(), 1u);
+    auto* holder = dynamic_cast<Q4TCatalogGroup*>(first->children[0]);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(U8(holder->type) + "|" + U8(holder->name), "material|");
+    auto* copy = dynamic_cast<Q4TCatalogItem*>(data.FindElement(nullptr, U16("mat-1")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->parent, holder);
+    EXPECT_EQ(U8(copy->itemId) + U8(copy->userId) + U8(copy->registeredAt) + U8(copy->ver), "");
+    EXPECT_EQ(Paths(copy, 0), ".\\mat-1\\data\\x.dat");
+    EXPECT_EQ(Paths(copy, 1), ".\\mat-1\\thumbnail\\t.png");
+    EXPECT_EQ(Read(package + "/mat-1/data/x.dat"), "data");
+    EXPECT_EQ(Read(package + "/mat-1/thumbnail/t.png"), "png");
+    auto ids = List();
+    ASSERT_EQ(data.CollectFileRefIds(ids, copy, 0), 1);
+    EXPECT_EQ(U8(Files()->entries.at(*(*ids)[0]).encrypt), "true");
+    EXPECT_NE(data.documents.GetInfoList()->FindInfo(U16("mat-1")), nullptr);
+    EXPECT_EQ(U8(data.documents.GetArchive()->version), "2.0.5");
+    // Saved: a fresh opening sees the member.
+    const auto reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened->FindElement(nullptr, U16("mat-1")), nullptr);
+}
+
+TEST_F(AddPackageTest, ASingleModelIsCopiedWholeWithoutServerIdentity) {
+    MakeTarget("2.0.5", true);
+    const std::string source = MakeSource("model", 0, true, "2.0.0");
+    ASSERT_EQ(data.AddPackageToCatalog(Win(source)), 1);
+    Q4TCatalogGroup* first = data.GetGroupAt(nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(U8(first->type) + "|" + U8(first->name), "material|");
+    auto* model = AsCatalogEntry(data.FindElement(nullptr, U16("model-1")));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->parent, first);
+    EXPECT_EQ(U8(model->ServerId()), "");
+    Q4TCatalogEntry* part = AsCatalogEntry(data.FindElement(nullptr, U16("part-1")));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(U8(part->ServerId()), "");
+    EXPECT_EQ(Paths(part, 0), ".\\model-1\\model-1\\hair.dat");
+    EXPECT_EQ(Read(package + "/model-1/model-1/hair.dat"), "hair");
+    EXPECT_EQ(U8(data.documents.GetArchive()->version), "2.0.5");
+}
+
+TEST_F(AddPackageTest, RefusedPackagesChangeNothing) {
+    MakeTarget("2.0.0");
+    const std::string collection = MakeSource("coll", 1, false);
+    const std::string before = catalogtest::Dump(data.documents.GetArchive());
+    EXPECT_EQ(data.AddPackageToCatalog(Win(collection)), 0);
+    EXPECT_EQ(data.AddPackageToCatalog(Win(root + "/missing")), 0);
+    EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
+    EXPECT_FALSE(Exists(package + "/mat-1"));
+}
+
+TEST_F(AddPackageTest, AFailedSaveLeavesNoCopiedFile) {
+    MakeTarget("2.0.0");
+    const std::string source = MakeSource("plain", 0, false);
+    // A file that stood in the member folder before is no copy of ours.
+    Write(package + "/mat-1/thumbnail/t.png", "mine");
+    fs::remove(package + "/info.xml");
+    fs::create_directories(package + "/info.xml");
+    EXPECT_EQ(data.AddPackageToCatalog(Win(source)), 0);
+    EXPECT_FALSE(Exists(package + "/mat-1/data/x.dat"));
+    EXPECT_EQ(Read(package + "/mat-1/thumbnail/t.png"), "png");
+    EXPECT_EQ(data.FindElement(nullptr, U16("mat-1")), nullptr);
+    EXPECT_EQ(data.GetGroupAt(nullptr, 0)->children.size(), 0u);
+}
+
+class RebaseTest : public PackageTest {
+protected:
+    Q4TCatalogItem* MakeDocument(std::initializer_list<const char*> data0) {
+        NewCatalog(2);
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("G"), U16("document"), false);
+        Q4TCatalogItem* item = data.AddItem(group, U16("Doc"), U16("document"), false);
+        Named(item, "doc-1");
+        if (data0.size()) {
+            EXPECT_EQ(data.AddFileRefs(item, 0, List(data0), 0), 1);
+        }
+        return item;
+    }
+};
+
+TEST_F(RebaseTest, AbsoluteDataPathsBecomeRelativeToTheDocumentFolder) {
+    const std::string docs = root + "/docs/book";
+    Q4TCatalogItem* item = MakeDocument({});
+    auto paths = List();
+    paths->push_back(std::make_shared<ZTString>(Win(docs + "/a.cmc")));
+    paths->push_back(std::make_shared<ZTString>(Win(docs + "/pages/1.dat")));
+    ASSERT_EQ(data.AddFileRefs(item, 0, paths, 0), 1);
+    data.RebaseDataReferences();
+    auto rebased = List();
+    ASSERT_EQ(data.CollectFileRefs(rebased, item, 0), 1);
+    EXPECT_EQ(Joined(rebased), ".\\a.cmc|.\\pages\\1.dat");
+    ZTString folder;
+    ASSERT_TRUE(data.ReadDocumentFolder(folder));
+    EXPECT_EQ(U8(folder), U8(Win(docs)));
+    EXPECT_TRUE(Exists(package + "/catalog.xml"));
+}
+
+TEST_F(RebaseTest, RelativeReferencesAreLeftAlone) {
+    MakeDocument({".\\a.cmc"});
+    const std::string before = catalogtest::Dump(data.documents.GetArchive());
+    data.RebaseDataReferences();
+    EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
+    EXPECT_FALSE(Exists(package + "/documentFolder.txt"));
+    EXPECT_FALSE(Exists(package + "/catalog.xml"));
+}
+
+TEST_F(RebaseTest, ADocumentWithoutDataIsLeftAlone) {
+    MakeDocument({});
+    const std::string before = catalogtest::Dump(data.documents.GetArchive());
+    data.RebaseDataReferences();
+    EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
+    EXPECT_FALSE(Exists(package + "/documentFolder.txt"));
+    EXPECT_FALSE(Exists(package + "/catalog.xml"));
+}
+
+} // namespace

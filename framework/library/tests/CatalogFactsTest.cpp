@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/tests/PackageTestKit.h"
+
+using namespace Zantor;
+using namespace packagetest;
+
+namespace {
+
+// Writes and reads info lists and catalog dates with ElementTree, apart from the catalog code.
+const char* kInfoTool = R"PY(
+import json, os, sys
+import xml.etree.ElementTree as ET
+for line in sys.stdin:
+    p = line.rstrip('\n').split('\t')
+    if p[0] == 'I':
+        spec = json.loads(p[2])
+        root = ET.Element('infolist')
+        ET.SubElement(root, 'version').text = spec['version']
+        for info in spec['infos']:
+            e = ET.SubElement(root, 'info', uuid=info['uuid'])
+            for key, values in info['lists']:
+                d = ET.SubElement(e, 'datalist', key=key)
+                for v in values:
+                    ET.SubElement(d, 'data').text = v
+        os.makedirs(os.path.dirname(p[1]), exist_ok=True)
+        ET.ElementTree(root).write(p[1], encoding='utf-8', xml_declaration=True)
+        print('ok')
+    elif p[0] == 'R':
+        root = ET.parse(p[1]).getroot()
+        out = {'version': ''.join(v.text or '' for v in root.findall('version'))}
+        for info in root.findall('info'):
+            out[info.get('uuid')] = {d.get('key'): [x.text or '' for x in d.findall('data')] for d in info.findall('datalist')}
+        print(json.dumps(out, sort_keys=True))
+    elif p[0] == 'D':
+        root = ET.parse(p[1]).getroot()
+        found = [e for e in root.iter() if e.get('uuid') == p[2]]
+        dates = [found[0].find(t) for t in ('created_date', 'modified_date')] if found else []
+        print(','.join('absent' if d is None else (d.text or '') for d in dates))
+    elif p[0] == 'U':
+        t = float(p[2])
+        os.utime(p[1], (t, t))
+        print('ok')
+    sys.stdout.flush()
+)PY";
+
+class CatalogFactsTest : public PackageTest {
+protected:
+    static std::vector<std::string> Tool(const std::vector<std::string>& lines) {
+        std::vector<std::string> answers = testkit::RunPython(kInfoTool, lines);
+        EXPECT_EQ(answers.size(), lines.size());
+        answers.resize(lines.size());
+        return answers;
+    }
+
+    // A material package: group "g1" holding the item "it-1" (created 2015/06/30 18:05:09, modified
+    // before 1970), and a hub-data reference on the catalog element only.
+    void MakeMaterial() {
+        NewCatalog(0);
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("G"), U16("material"), false);
+        Named(group, "g1");
+        Q4TCatalogItem* item = data.AddItem(group, U16("Tone"), U16("tone"), false);
+        Named(item, "it-1");
+        item->createdDate = U16("2015/06/30 18:05:09");
+        item->modifiedDate = U16("1969/12/31 23:59:59");
+        item->ServerId() = U16("12.9");
+        ASSERT_EQ(data.AddFileRefs(nullptr, 4, List({".\\zeldata\\layerData.xml"}), 0), 1);
+        ASSERT_TRUE(data.Save());
+    }
+
+    static std::string Texts(const ZTSharedStringList& list) { return Joined(list); }
+};
+
+TEST_F(CatalogFactsTest, InitAndReleaseGiveTheDefaults) {
+    SCatalogInfo info;
+    ASSERT_EQ(InitCatalogInfo(info), 1);
+    EXPECT_EQ(info.uploadable, 1);
+    EXPECT_EQ(info.readOnly + info.licensed + info.shareEdit, 0);
+    EXPECT_EQ(std::vector<int32_t>({info.superPosition, info.subColorRed, info.subColorGreen, info.subColorBlue,
+                                    info.toneKind}),
+              std::vector<int32_t>({-1, -1, -1, -1, 1}));
+    EXPECT_EQ(std::vector<double>({info.toneLines, info.concentration, info.toneAngle, info.noizeSize,
+                                   info.noizeCoefficient}),
+              std::vector<double>({60.0, 40.0, 45.0, 10.0, 0.0}));
+    ASSERT_TRUE(info.name && info.tags && info.extraTextList1);
+    EXPECT_TRUE(info.tags->empty());
+    ReleaseCatalogInfo(info);
+    EXPECT_FALSE(info.name || info.lead || info.tags || info.systemTags || info.folderTags || info.updateHistory ||
+                 info.extraTextList2 || info.ornUuid);
+    EXPECT_EQ(info.uploadable, 1);
+    EXPECT_EQ(info.toneKind, 1);
+}
+
+TEST_F(CatalogFactsTest, ValueFormsOfInfoEntries) {
+    const struct {
+        const char* text;
+        int32_t asInt;
+        int32_t asUnsigned;
+        double asDouble;
+    } cases[] = {{"12.9", 12, 12, 12.9},         {"-3.5", -3, -3, -3.5},  {"4294967295", -1, -1, 4294967295.0},
+                 {"abc", 0, -1, 0.0},            {"7", 7, 7, 7.0},        {"60.000000", 60, 60, 60.0}};
+    for (const auto& c : cases) {
+        Q4TCatalogInfo entry;
+        ZTCatalogData::SetInfoString(&entry, U16("k"), U16(c.text));
+        int32_t i = 99;
+        uint32_t u = 99;
+        double d = 99;
+        ZTCatalogData::GetInfoInt(i, &entry, U16("k"));
+        ZTCatalogData::GetInfoUInt(u, &entry, U16("k"));
+        ZTCatalogData::GetInfoDouble(d, &entry, U16("k"));
+        EXPECT_EQ(i, c.asInt) << c.text;
+        EXPECT_EQ(int32_t(u), c.asUnsigned) << c.text;
+        EXPECT_DOUBLE_EQ(d, c.asDouble) << c.text;
+    }
+}
+
+TEST_F(CatalogFactsTest, ReadsWhatPythonWroteAndWritesWhatPythonReads) {
+    MakeMaterial();
+    const std::string info = package + "/info.xml", hub = package + "/zeldata/layerData.xml";
+    Tool({"I\t" + info + "\t" +
+              R"({"version": "2.0.0", "infos": [{"uuid": "it-1", "lists": [["lead", ["Lead"]], ["tag", ["a", "b"]],)"
+              R"( ["updateHistory", ["h"]]]}]})",
+          "I\t" + hub + "\t" +
+              R"({"version": "2.0.0", "infos": [{"uuid": "it-1", "lists": [["systemtag", ["s1"]],)"
+              R"( ["foldertag", ["f1", "f2"]], ["scaling", ["12.9"]], ["isTiling", ["abc"]],)"
+              R"( ["superPosition", ["-3.5"]], ["toneLines", ["abc"]], ["concentration", ["12.5"]],)"
+              R"( ["subColorRed", ["4294967295"]], ["mainColorRed", ["abc"]], ["isChangeTitle", ["7"]],)"
+              R"( ["toneKind", []], ["ornuuid", ["orn"]]]}]})",
+          "U\t" + package + "/catalog.xml\t1500000000"});
+    const auto opened = OpenCatalogData(Win(package), 1, ZTString());
+    ASSERT_NE(opened, nullptr);
+    SCatalogInfo facts;
+    ASSERT_EQ(InitCatalogInfo(facts), 1);
+    ASSERT_EQ(opened->ReadCatalogInfo(facts, ZTString()), 1);
+    EXPECT_EQ(U8(*facts.uuid) + "|" + U8(*facts.name) + "|" + U8(*facts.type) + "|" + U8(*facts.catalogUuid), "it-1|Tone|tone|cat-uuid");
+    EXPECT_EQ(facts.elementId, 12);
+    EXPECT_EQ(U8(*facts.lead) + "|" + Texts(facts.tags) + "|" + U8(*facts.updateHistory), "Lead|a|b|h");
+    EXPECT_EQ(Texts(facts.systemTags) + "|" + Texts(facts.folderTags), "s1|f1|f2");
+    EXPECT_EQ(facts.scaling, 12);
+    EXPECT_EQ(facts.isTiling, 0);
+    EXPECT_EQ(facts.superPosition, -3);
+    EXPECT_EQ(facts.toneLines, 0.0);
+    EXPECT_EQ(facts.concentration, 12.5);
+    EXPECT_EQ(facts.subColorRed, -1);
+    EXPECT_EQ(facts.mainColorRed, -1);
+    EXPECT_EQ(facts.isChangeTitle, 7);
+    EXPECT_EQ(facts.toneKind, 1);  // a list without values is absent
+    EXPECT_EQ(U8(*facts.ornUuid), "orn");
+    EXPECT_EQ(std::vector<int32_t>({facts.createdDate.year, facts.createdDate.month, facts.createdDate.day,
+                                    facts.createdDate.hour, facts.createdDate.minute, facts.createdDate.second}),
+              std::vector<int32_t>({2015, 6, 30, 18, 5, 9}));
+    // Before 1970: the last write of "catalog.xml" (2017-07-14 02:40:00 UTC), zone UTC in tests.
+    EXPECT_EQ(std::vector<int32_t>({facts.modifiedDate.year, facts.modifiedDate.month, facts.modifiedDate.day,
+                                    facts.modifiedDate.hour, facts.modifiedDate.minute, facts.modifiedDate.second}),
+              std::vector<int32_t>({2017, 7, 14, 2, 40, 0}));
+    // The item borrowed the catalog's hub data and now refers to it itself.
+    auto refs = List();
+    ASSERT_EQ(opened->CollectFileRefs(refs, opened->FindElement(nullptr, U16("it-1")), 4), 1);
+    EXPECT_EQ(Joined(refs), ".\\zeldata\\layerData.xml");
+    // Reading twice appends the lists again.
+    ASSERT_EQ(opened->ReadCatalogInfo(facts, ZTString()), 1);
+    EXPECT_EQ(Texts(facts.tags), "a|b|a|b");
+
+    *facts.lead = U16("New");
+    facts.tags = List({"x"});
+    facts.superPosition = -1;
+    facts.subColorRed = -1;
+    facts.toneLines = 61.5;
+    facts.createdDate.month = 0;
+    facts.modifiedDate = SDateTime{2020, 1, 2, 3, 4, 5};
+    ASSERT_EQ(opened->WriteCatalogInfo(facts, ZTString()), 1);
+    ASSERT_TRUE(opened->Save());
+    const auto back = Tool({"R\t" + info, "R\t" + hub, "D\t" + package + "/catalog.xml\tit-1"});
+    EXPECT_NE(back[0].find(R"("it-1": {"lead": ["New"], "tag": ["x"], "updateHistory": ["h"]})"), std::string::npos)
+        << back[0];
+    for (const char* value : {R"("subColorRed": ["4294967295"])", R"("superPosition": ["-1"])",
+                              R"("toneLines": ["61.500000"])", R"("mainColorRed": ["4294967295"])",
+                              R"("scaling": ["12"])", R"("systemtag": ["s1", "s1"])", R"("ornuuid": ["orn"])"})
+        EXPECT_NE(back[1].find(value), std::string::npos) << value << " in " << back[1];
+    EXPECT_EQ(back[2], "absent,2020/01/02 03:04:05");
+}
+
+TEST_F(CatalogFactsTest, WritingMakesTheHubDataDocumentWhenThereIsNone) {
+    NewCatalog(0);
+    Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("G"), U16("material"), false);
+    Named(data.AddItem(group, U16("I"), U16("tone"), false), "it-1");
+    SCatalogInfo facts;
+    ASSERT_EQ(InitCatalogInfo(facts), 1);
+    ASSERT_EQ(data.ReadCatalogInfo(facts, ZTString()), 1);
+    facts.tone = 3;
+    ASSERT_EQ(data.WriteCatalogInfo(facts, ZTString()), 1);
+    const auto back = Tool({"R\t" + package + "/zeldata/layerData.xml"});
+    EXPECT_NE(back[0].find(R"("version": "2.0.0")"), std::string::npos) << back[0];
+    EXPECT_NE(back[0].find(R"("tone": ["3"])"), std::string::npos) << back[0];
+    auto refs = List();
+    ASSERT_EQ(data.CollectFileRefs(refs, data.FindElement(nullptr, U16("it-1")), 4), 1);
+    EXPECT_EQ(Joined(refs), ".\\zeldata\\layerData.xml");
+
+    // A document without the entry gets one, so the values are not lost.
+    Tool({"I\t" + package + "/zeldata/layerData.xml\t" + R"({"version": "2.0.0", "infos": []})"});
+    facts.tone = 4;
+    ASSERT_EQ(data.WriteCatalogInfo(facts, ZTString()), 1);
+    EXPECT_NE(Tool({"R\t" + package + "/zeldata/layerData.xml"})[0].find(R"("tone": ["4"])"), std::string::npos);
+}
+
+TEST_F(CatalogFactsTest, WholeCatalogOfCatalogsAndMemberMode) {
+    NewCatalog(1);
+    Q4TCatalog* catalog = data.GetCatalogElement();
+    catalog->createdDate = U16("2016/01/02 03:04:05");
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    Named(data.AddGroup(top, U16("M"), U16("character_v4"), false), "model");
+    Tool({"I\t" + package + "/info.xml\t" +
+          R"({"version": "2.0.0", "infos": [{"uuid": "cat-uuid", "lists": [["lead", ["whole"]]]}]})"});
+    ASSERT_TRUE(data.LoadInfoList(Win(package + "/info.xml")));
+    SCatalogInfo facts;
+    ASSERT_EQ(InitCatalogInfo(facts), 1);
+    ASSERT_EQ(data.ReadCatalogInfo(facts, ZTString()), 1);
+    EXPECT_EQ(U8(*facts.name) + "|" + U8(*facts.uuid) + "|" + U8(*facts.lead), "Cat||whole");
+    EXPECT_EQ(facts.elementId, 0);
+    EXPECT_EQ(facts.createdDate.year, 2016);
+    // A uuid names a member; an unknown one fails.
+    ASSERT_EQ(data.ReadCatalogInfo(facts, U16("model")), 1);
+    EXPECT_EQ(U8(*facts.uuid), "model");
+    EXPECT_EQ(data.ReadCatalogInfo(facts, U16("nothing")), 0);
+
+    // The member's hub data goes to its own folder.
+    ASSERT_EQ(data.WriteCatalogInfo(facts, U16("model")), 1);
+    EXPECT_TRUE(Exists(package + "/model/zeldata/layerData.xml"));
+    data.memberMode = 1;
+    const std::string before = catalogtest::Dump(data.documents.GetArchive());
+    EXPECT_EQ(data.WriteCatalogInfo(facts, ZTString()), 0);
+    EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
+}
+
+} // namespace
