@@ -104,6 +104,9 @@ TEST(TextLayoutLinesTest, LinesAreBandsOfWholeRowsSolidOrHollow) {
         {0, {"F 10 18 50 22 20 30 40 255"}},
         {1, {"F 10 18 50 19 20 30 40 255", "F 10 21 50 22 20 30 40 255"}},
         {2, {"F 10 18 50 20 20 30 40 255", "F 10 20 50 22 20 30 40 255"}},
+        // Edges wider than the band stay inside it.
+        {3, {"F 10 18 50 21 20 30 40 255", "F 10 19 50 22 20 30 40 255"}},
+        {5, {"F 10 18 50 22 20 30 40 255", "F 10 18 50 22 20 30 40 255"}},
     };
     for (const Case& c : cases) {
         auto text = Text(u"h", KitFace(), 80);
@@ -132,6 +135,25 @@ TEST(TextLayoutOperationsTest, CellsOfGlyphsAndOfEmptyAdvances) {
     // Columns centred on x = -5; the zero advance keeps a one-pixel row.
     EXPECT_EQ(column->GetCharacterCells(SRange{0, 3}),
               (std::vector<SRect>{{-10, 0, 0, 10}, {-10, 10, 1, 11}, {-10, 10, 0, 20}}));
+}
+
+TEST(TextLayoutOperationsTest, HalfPixelPensDrawWhereTheyWereMeasured) {
+    // A column of size 19 is centred on x = -9.5, which rounds away from zero to -10 but to 231 at 240.
+    for (int32_t quality = 0; quality < 4; ++quality) {
+        auto p = Parameters(P::Vertical());
+        P::SetDrawQuality(p, ZTGlyphImageDrawQuality(quality));
+        auto layout = CreateTextLayout(p);
+        layout->SetAttributedString(Text(u"AB", KitFace(), 19));
+        const SRect bounds = GetTextLayoutBounds(layout);
+        Canvas canvas(300, 100);
+        DrawTextLayout(layout, canvas.gc, SPoint{240, 20});
+        const auto written = canvas.Written();
+        ASSERT_FALSE(written.empty());
+        SRect drawn{0, 0, 0, 0};
+        for (const SPoint& px : written) drawn.AddPoint(SPoint{px.x - 240, px.y - 20});
+        SRect inside = drawn;
+        EXPECT_TRUE(inside.Intersect(bounds) && inside == drawn) << quality << " drew " << Str(drawn) << " in " << Str(bounds);
+    }
 }
 
 TEST(TextLayoutOperationsTest, OutlineWidthAndQualityChooseTheImages) {

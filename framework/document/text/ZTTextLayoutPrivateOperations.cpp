@@ -22,6 +22,21 @@ SRect Moved(SRect r, SPoint by) {
     return r;
 }
 
+// Moves a context's origin (and with it the clip, which stays put on the surface) for its lifetime.
+class SOriginShift {
+public:
+    SOriginShift(ZTGraphicContext& context, SPoint by) : m_context(context), m_saved(context.GetOrigin()) {
+        m_context.SetOrigin(SPoint{m_saved.x + by.x, m_saved.y + by.y});
+    }
+    ~SOriginShift() { m_context.SetOrigin(m_saved); }
+    SOriginShift(const SOriginShift&) = delete;
+    SOriginShift& operator=(const SOriginShift&) = delete;
+
+private:
+    ZTGraphicContext& m_context;
+    SPoint m_saved;
+};
+
 // The items whose ranges hold a unit at or after the start, in text order (the lists are sorted and
 // their ranges do not overlap).
 ZTTextSubLayoutList::const_iterator FirstEndingAfter(const ZTTextSubLayoutList& items, int32_t start) {
@@ -302,17 +317,19 @@ void ZTTextLayoutPrivate::Draw(ZTGraphicContext& context, SPoint origin, SRange 
     range = CutToText(range);
     if (range.length <= 0) return;
     SGlyphWalk walk(*this);
-    // The two units of a surrogate pair share one glyph, which is drawn once.
-    int32_t drawn = -1;
-    ForEachGlyph(walk, range, [&](int32_t, int32_t g) {
-        if (g <= drawn) return;
-        drawn = g;
-        auto image = walk.Image(g);
-        if (!image) return;
-        const SPointD pen = walk.Pen(g);
-        image->Draw(context, walk.Mode(g), SPointD{pen.x + origin.x, pen.y + origin.y}, walk.glyphs->GetColor(g),
-                    walk.glyphs->GetAlpha(g));
-    });
+    {
+        // Glyphs are drawn at the very pens they were measured at, in the context moved by the origin: a pen
+        // half a pixel off would otherwise round to another pixel depending on where the layout is drawn.
+        SOriginShift shift(context, origin);
+        // The two units of a surrogate pair share one glyph, which is drawn once.
+        int32_t drawn = -1;
+        ForEachGlyph(walk, range, [&](int32_t, int32_t g) {
+            if (g <= drawn) return;
+            drawn = g;
+            if (auto image = walk.Image(g))
+                image->Draw(context, walk.Mode(g), walk.Pen(g), walk.glyphs->GetColor(g), walk.glyphs->GetAlpha(g));
+        });
+    }
     ForEachRubyStartingIn(range, [&](int32_t, const std::shared_ptr<ZTTextLayout>& ruby, SPoint shift) {
         DrawTextLayout(ruby, context, SPoint{origin.x + shift.x, origin.y + shift.y});
     });

@@ -135,12 +135,12 @@ void ZTTextLayoutWithLine::Draw(ZTGraphicContext& context, SPoint origin, SRange
             if (HasNoLine(l)) continue;
             SRect band = BandOf(l);
             band.Offset(origin.x, origin.y);
-            const int32_t b = RoundToNearest(l.outlineWidth);
+            // Hollow, like the outlined glyphs; edges never reach beyond the band, which the bounds hold.
+            const int32_t b = std::min(RoundToNearest(l.outlineWidth), band.bottom - band.top);
             const ZTRGBColor color = glyphs->GetColor(g);
             if (b == 0) {
                 context.FillRect(band.left, band.top, band.right, band.bottom, color, opaque);
             } else {
-                // Hollow, like the outlined glyphs.
                 context.FillRect(band.left, band.top, band.right, band.top + b, color, opaque);
                 context.FillRect(band.left, band.bottom - b, band.right, band.bottom, color, opaque);
             }
