@@ -133,36 +133,42 @@ public:
     std::vector<SAffineMatrix> transform;
     std::vector<SAttributedLineSpacing> lineSpacing;
     std::vector<int32_t> alignment, rubyJustification;
-    std::vector<SRange> tateChuYoko, sideways;
+    std::vector<SRange> tateChuYoko, sideways, underline, strikeout;
+    std::vector<double> outline;
+    // A typeface per unit where given; the string's own elsewhere.
+    std::vector<std::shared_ptr<ZTTypeface>> faces;
+    std::vector<ZTRGBColor> color;
     // Rubies: base character range and ruby string, answered for every unit of the base.
     std::vector<SAttributedRuby> rubies;
     double defaultSize = 10;
+    double rubyShift = 0, rubyOffset = 0;
+    ZTRGBColor defaultColor;
 
     int32_t GetLength() const override { return m_text.GetLength(); }
     ZTString GetText() const override { return m_text; }
     const char16_t* GetTextBuffer() const override { return m_text.GetBuffer(); }
-    std::shared_ptr<ZTTypeface> GetTypeface(int32_t) const override { return m_face; }
+    std::shared_ptr<ZTTypeface> GetTypeface(int32_t i) const override { return At(faces, i, m_face); }
     double GetSize(int32_t i) const override { return At(size, i, defaultSize); }
     SAffineMatrix GetTransform(int32_t i) const override { return At(transform, i, SAffineMatrix{}); }
-    ZTRGBColor GetColor(int32_t) const override { return ZTRGBColor(); }
+    ZTRGBColor GetColor(int32_t i) const override { return At(color, i, defaultColor); }
     ZTChannel GetAlpha(int32_t) const override { return ZTChannel(uint8_t(255)); }
     double GetTracking(int32_t i) const override { return At(tracking, i, 0.0); }
     double GetTsume(int32_t i) const override { return At(tsume, i, 0.0); }
     SAttributedLineSpacing GetLineSpacing(int32_t i) const override { return At(lineSpacing, i, {}); }
     int32_t GetAlignment(int32_t i) const override { return At(alignment, i, 0); }
     int32_t GetRubyJustification(int32_t i) const override { return At(rubyJustification, i, 0); }
-    SRange GetUnderlineRange(int32_t) const override { return {0, 0}; }
-    SRange GetStrikeoutRange(int32_t) const override { return {0, 0}; }
+    SRange GetUnderlineRange(int32_t i) const override { return RunAt(underline, i); }
+    SRange GetStrikeoutRange(int32_t i) const override { return RunAt(strikeout, i); }
     SRange GetTateChuYokoRange(int32_t i) const override { return RunAt(tateChuYoko, i); }
     SRange GetSidewaysRange(int32_t i) const override { return RunAt(sideways, i); }
-    double GetOutlineWidth(int32_t) const override { return 0; }
+    double GetOutlineWidth(int32_t i) const override { return At(outline, i, 0.0); }
     SAttributedRuby GetRuby(int32_t i) const override {
         for (const auto& r : rubies)
             if (RangeContains(i, &r.range)) return r;
         return {};
     }
-    SAttributedRubyValue GetRubyShift(int32_t) const override { return {}; }
-    SAttributedRubyValue GetRubyOffset(int32_t) const override { return {}; }
+    SAttributedRubyValue GetRubyShift(int32_t i) const override { return {GetRuby(i).range, rubyShift}; }
+    SAttributedRubyValue GetRubyOffset(int32_t i) const override { return {GetRuby(i).range, rubyOffset}; }
 
 private:
     template <class T>

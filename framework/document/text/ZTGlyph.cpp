@@ -188,7 +188,17 @@ std::shared_ptr<ZTGlyphGeneratorMapping> CreateGlyphGeneratorMapping() {
     return std::make_shared<ZTGlyphGeneratorMapping>();
 }
 
+SRange ZTGlyphGeneratorMapping::GlyphRangeOfUnits(int32_t start, int32_t count) const {
+    SRange walk{start, count};
+    if (count <= 0 || !walk.Intersect(SRange{0, int32_t(m_glyphOfUnit.size())})) return {0, 0};
+    const int32_t first = m_glyphOfUnit[size_t(walk.start)];
+    return {first, m_glyphOfUnit[size_t(walk.start + walk.length - 1)] - first + 1};
+}
+
 SRange GlyphRangeOfCharacters(const ZTAttributedRangeMapping& mapping, int32_t start, int32_t count) {
+    // Asked per glyph for runs that may span the whole text.
+    if (const auto* generated = dynamic_cast<const ZTGlyphGeneratorMapping*>(&mapping))
+        return generated->GlyphRangeOfUnits(start, count);
     return UnionOver(start, count, mapping.GetCharacterRange(),
                      [&](int32_t i) { return mapping.GlyphRangeOfCharacter(i); });
 }

@@ -73,6 +73,9 @@ public:
 
     // The next glyph's units, which start where the previous entry ended.
     void Append(int32_t unitCount);
+    // The glyphs of the units [start, start + count) without visiting each unit: glyphs follow their units
+    // in order, so the first and the last unit bound them.
+    SRange GlyphRangeOfUnits(int32_t start, int32_t count) const;
 
 private:
     std::vector<SRange> m_entries;
