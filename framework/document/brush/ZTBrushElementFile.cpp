@@ -39,6 +39,75 @@ bool WriteChainedRow(ZTElement& element, ZTDB& db, ZTDBTable& table, bool keep, 
     return added;
 }
 
+namespace {
+thread_local ZTBrushRowIndexScope* t_rowIndex = nullptr;
+
+void RememberRowId(const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data);
+void RememberMainId(const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data);
+
+struct SIndexPass {
+    std::unordered_map<uint32_t, int64_t>* rows;
+    int64_t rowId = -1;
+};
+
+int64_t ParseInteger(const ZTString& text) {
+    int64_t v = 0;
+    bool negative = false;
+    for (int32_t i = 0; i < text.GetLength(); ++i) {
+        const char16_t c = text.GetView()[size_t(i)];
+        if (i == 0 && c == u'-') negative = true;
+        else if (c >= u'0' && c <= u'9') v = v * 10 + (c - u'0');
+        else return -1;
+    }
+    return negative ? -v : v;
+}
+
+void RememberRowId(const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data) {
+    static_cast<SIndexPass*>(data)->rowId = ParseInteger(*value);
+}
+
+void RememberMainId(const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data) {
+    auto& pass = *static_cast<SIndexPass*>(data);
+    const int64_t id = ParseInteger(*value);
+    // The first row of a MainId wins, as a search would find it.
+    if (pass.rowId >= 0 && id > 0 && id <= int64_t(UINT32_MAX)) pass.rows->emplace(uint32_t(id), pass.rowId);
+    pass.rowId = -1;
+}
+} // namespace
+
+ZTBrushRowIndexScope::ZTBrushRowIndexScope(ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
+                                           const std::shared_ptr<ZTElement>& owner)
+    : m_table(&table), m_scheme(scheme.get()), m_outer(t_rowIndex) {
+    static const ZTString kRowId("_ZT_ID");
+    static const ZTString kMainId("MainId");
+    const ZTString& name = scheme ? scheme->GetTableName() : kMainId;
+    if (scheme && scheme->GetOwnerKeyBits()) {
+        ZTElementOwnerIds keys;
+        if (owner) owner->ComputeKeys(keys);
+        AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
+    }
+    SIndexPass pass{&m_rows};
+    table.AddReadCallback(name, kRowId, RememberRowId, &pass);
+    table.AddReadCallback(name, kMainId, RememberMainId, &pass);
+    table.ReadValues();
+    table.ClearConditions();
+    if (auto* cursor = table.GetCursor()) cursor->ClearRequests();
+    t_rowIndex = this;
+}
+
+ZTBrushRowIndexScope::~ZTBrushRowIndexScope() { t_rowIndex = m_outer; }
+
+bool FindBrushRecordRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
+                        uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
+    ZTBrushRowIndexScope* index = t_rowIndex;
+    if (!index || index->m_table != &table || index->m_scheme != scheme.get())
+        return FindElementRow(table, row, scheme, mainId, owner);
+    auto it = index->m_rows.find(mainId);
+    if (mainId == 0 || it == index->m_rows.end()) return false;
+    table.AttachRow(row, it->second);
+    return true;
+}
+
 void EnsureDeclaredColumns(ZTDB& db, const ZTElementScheme& scheme) {
     ZTDBSource* source = db.GetSource();
     if (!source) return;

@@ -32,13 +32,6 @@ const ZTString kFirstBrushStyle("FirstBrushStyle");
 const ZTString kFirstFillStyle("FirstFillStyle");
 
 template <class T>
-std::shared_ptr<T> FindIn(const std::vector<std::weak_ptr<T>>& list, uint32_t mainId) {
-    for (const auto& slot : list)
-        if (auto element = slot.lock(); element && element->GetMainId() == mainId) return element;
-    return nullptr;
-}
-
-template <class T>
 uint32_t FirstId(const std::vector<std::weak_ptr<T>>& list) {
     for (const auto& slot : list)
         if (auto element = slot.lock()) return element->GetMainId();
@@ -46,10 +39,12 @@ uint32_t FirstId(const std::vector<std::weak_ptr<T>>& list) {
 }
 
 template <class T>
-bool PurgeList(std::vector<std::weak_ptr<T>>& list) {
-    const size_t before = list.size();
-    std::erase_if(list, [](const std::weak_ptr<T>& slot) { return slot.expired(); });
-    return list.size() != before;
+bool PurgeList(ZTBrushStyleManager::SList<T>& list) {
+    const size_t before = list.list.size();
+    std::erase_if(list.list, [](const std::weak_ptr<T>& slot) { return slot.expired(); });
+    if (list.list.size() == before) return false;
+    list.Reindex();
+    return true;
 }
 
 // Writes a list's chain: each live element's row with the MainId of the next live one.
@@ -74,12 +69,14 @@ void ReadChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString
     ZTDBTable table;
     if (first == 0 || !db.OpenExistingTable(table, tableName)) return;
     auto scheme = SchemeInFile(owner, tableName);
+    ZTBrushRowIndexScope index(table, scheme, owner);
     std::unordered_set<uint32_t> seen;
     for (uint32_t id = first; id != 0 && seen.insert(id).second;) {
         uint32_t next = 0;
         std::shared_ptr<T> element = load(table, scheme, id, next);
         if (!element) break;
         list.list.push_back(element);
+        list.Put(list.list.size() - 1, id);
         list.loaded.push_back(element);
         id = next;
     }
@@ -200,22 +197,22 @@ std::shared_ptr<ZTBrushStyleManager> ZTBrushStyleManager::ReadRecord(ZTDB& db, c
 }
 
 std::shared_ptr<ZTBrushEffectorGraphData> ZTBrushStyleManager::FindGraphData(uint32_t id) const {
-    return FindIn(m_graphData.list, id);
+    return m_graphData.Find(id);
 }
 std::shared_ptr<ZTBrushStyle> ZTBrushStyleManager::FindBrushStyle(uint32_t id) const {
-    return FindIn(m_brushStyles.list, id);
+    return m_brushStyles.Find(id);
 }
 std::shared_ptr<ZTBrushPatternImage> ZTBrushStyleManager::FindPatternImage(uint32_t id) const {
-    return FindIn(m_patternImages.list, id);
+    return m_patternImages.Find(id);
 }
 std::shared_ptr<ZTBrushPatternStyle> ZTBrushStyleManager::FindPatternStyle(uint32_t id) const {
-    return FindIn(m_patternStyles.list, id);
+    return m_patternStyles.Find(id);
 }
 std::shared_ptr<ZTBrushFixedSpray> ZTBrushStyleManager::FindFixedSpray(uint32_t id) const {
-    return FindIn(m_fixedSprays.list, id);
+    return m_fixedSprays.Find(id);
 }
 std::shared_ptr<ZTFillStyle> ZTBrushStyleManager::FindFillStyle(uint32_t id) const {
-    return FindIn(m_fillStyles.list, id);
+    return m_fillStyles.Find(id);
 }
 
 template <class T, class Copy>
@@ -226,7 +223,7 @@ std::shared_ptr<T> ZTBrushStyleManager::FindOrAdd(SList<T>& list, const T& sourc
     if (!FileOfElement(owner)) return nullptr;
     std::shared_ptr<T> made = copy(owner);
     if (!made) return nullptr;
-    AddToWeakList(list.list, made);
+    list.Put(AddToWeakList(list.list, made), made->GetMainId());
     NotifyChanged();
     return made;
 }
@@ -274,12 +271,12 @@ bool ZTBrushStyleManager::HasPatternStyles() const {
 }
 
 void ZTBrushStyleManager::PurgeExpired() {
-    bool removed = PurgeList(m_graphData.list);
-    removed = PurgeList(m_brushStyles.list) || removed;
-    removed = PurgeList(m_patternImages.list) || removed;
-    removed = PurgeList(m_patternStyles.list) || removed;
-    removed = PurgeList(m_fixedSprays.list) || removed;
-    removed = PurgeList(m_fillStyles.list) || removed;
+    bool removed = PurgeList(m_graphData);
+    removed = PurgeList(m_brushStyles) || removed;
+    removed = PurgeList(m_patternImages) || removed;
+    removed = PurgeList(m_patternStyles) || removed;
+    removed = PurgeList(m_fixedSprays) || removed;
+    removed = PurgeList(m_fillStyles) || removed;
     if (removed) NotifyChanged();
 }
 

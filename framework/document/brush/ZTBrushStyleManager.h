@@ -5,6 +5,7 @@
 // "NextIndex".
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/db/ZTElement.h"
@@ -19,15 +20,16 @@ class ZTBrushStyle;
 class ZTDB;
 class ZTFillStyle;
 
-// Takes the first expired slot, else appends.
+// Takes the first expired slot, else appends; answers the position taken.
 template <class T>
-void AddToWeakList(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& element) {
-    for (auto& slot : list)
-        if (slot.expired()) {
-            slot = element;
-            return;
+size_t AddToWeakList(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& element) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].expired()) {
+            list[i] = element;
+            return i;
         }
     list.push_back(element);
+    return list.size() - 1;
 }
 
 class ZTBrushStyleManager : public ZTElement {
@@ -36,6 +38,28 @@ public:
     struct SList {
         std::vector<std::weak_ptr<T>> list;
         std::vector<std::shared_ptr<T>> loaded;
+        // The lowest position each MainId was put at since the list last moved: a lookup while a document
+        // loads then costs one probe, not a walk of the list.
+        std::unordered_map<uint32_t, size_t> positions;
+
+        void Put(size_t position, uint32_t mainId) {
+            auto [it, added] = positions.emplace(mainId, position);
+            if (!added && position < it->second) it->second = position;
+        }
+        void Reindex() {
+            positions.clear();
+            for (size_t i = 0; i < list.size(); ++i)
+                if (auto element = list[i].lock()) Put(i, element->GetMainId());
+        }
+        std::shared_ptr<T> Find(uint32_t mainId) const {
+            auto it = positions.find(mainId);
+            if (it == positions.end()) return nullptr;
+            if (auto element = list[it->second].lock(); element && element->GetMainId() == mainId) return element;
+            // The slot expired or was taken again: the first live one in list order.
+            for (const auto& slot : list)
+                if (auto element = slot.lock(); element && element->GetMainId() == mainId) return element;
+            return nullptr;
+        }
     };
 
     ~ZTBrushStyleManager() override;

@@ -289,4 +289,41 @@ TEST(BrushStyleTest, FillStyleSettingsAndEquality) {
     EXPECT_FALSE(plain->Texture().image);
 }
 
+TEST(BrushStyleTest, ListsReuseExpiredSlotsAndFindByMainId) {
+    BrushFile file;
+    auto manager = ZTBrushStyleManager::Create(file.owner);
+    auto spray = [](double x) {
+        auto s = ZTBrushFixedSpray::Create(nullptr);
+        s->SetPoints({{x, 0}});
+        return s;
+    };
+    auto a = manager->FindOrAddFixedSpray(*spray(1));
+    auto b = manager->FindOrAddFixedSpray(*spray(2));
+    auto c = manager->FindOrAddFixedSpray(*spray(3));
+    EXPECT_EQ(3, manager->GetChangeCount());
+    EXPECT_EQ(a, manager->FindOrAddFixedSpray(*spray(1 + 5e-9)));
+    const uint32_t gone = b->GetMainId();
+    b.reset();
+    EXPECT_FALSE(manager->FindFixedSpray(gone));
+    auto d = manager->FindOrAddFixedSpray(*spray(4));
+    ASSERT_EQ(3u, manager->FixedSprays().list.size());
+    EXPECT_EQ(d, manager->FixedSprays().list[1].lock());
+    EXPECT_EQ(d, manager->FindFixedSpray(d->GetMainId()));
+    EXPECT_EQ(c, manager->FindFixedSpray(c->GetMainId()));
+    EXPECT_FALSE(manager->FindFixedSpray(0));
+    c.reset();
+    manager->PurgeExpired();
+    EXPECT_EQ(5, manager->GetChangeCount());
+    ASSERT_EQ(2u, manager->FixedSprays().list.size());
+    EXPECT_EQ(a, manager->FindFixedSpray(a->GetMainId()));
+    EXPECT_EQ(d, manager->FindFixedSpray(d->GetMainId()));
+    manager->PurgeExpired();
+    EXPECT_EQ(5, manager->GetChangeCount());
+
+    // Without a file nothing is copied.
+    auto orphan = ZTBrushStyleManager::Create(nullptr);
+    EXPECT_FALSE(orphan->FindOrAddFixedSpray(*spray(1)));
+    EXPECT_EQ(0u, orphan->GetMainId());
+}
+
 } // namespace

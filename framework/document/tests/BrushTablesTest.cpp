@@ -195,7 +195,8 @@ TEST_F(BrushTablesTest, TablesHaveTheDeclaredColumnsInOrder) {
     EXPECT_EQ(keys + "NextIndex,ImageNumber,ImageIndex,OrderType,Reverse", Columns(f, "BrushPatternStyle"));
     EXPECT_EQ(keys + "NextIndex,ControlNumber,ControlDataSize,ControlPoints", Columns(f, "BrushEffectorGraphData"));
     EXPECT_EQ(keys + "NextIndex,StyleFlag,AntiAlias,CompositeMode,TextureDensity", Columns(f, "FillStyle"));
-    EXPECT_EQ("1|7", Trim(Sql(f, "SELECT FirstPatternStyle IS NULL, CanvasId FROM BrushStyleManager;\n")));
+    EXPECT_EQ("1|" + std::to_string(kCanvasId),
+              Trim(Sql(f, "SELECT FirstPatternStyle IS NULL, CanvasId FROM BrushStyleManager;\n")));
     EXPECT_EQ("BLOB", Trim(Sql(f, "SELECT type FROM pragma_table_info('BrushStyle') WHERE name='OpacityEffector';\n")));
 }
 

@@ -10,6 +10,7 @@
 #include "framework/db/ZTElement.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/document/brush/ZTBrushStyleManager.h"
+#include "framework/document/tests/ProjectRoot.h"
 #include "framework/foundation/ZTException.h"
 #include "testkit/SqliteTool.h"
 
@@ -17,29 +18,16 @@ namespace brushtest {
 
 using namespace Zantor;
 
-class CanvasOwner : public ZTElement {
-public:
-    static std::shared_ptr<CanvasOwner> Make(const std::shared_ptr<ZTElementScheme>& scheme, uint32_t id) {
-        std::shared_ptr<CanvasOwner> e(new CanvasOwner(ZTElementConstruction{scheme, nullptr, id}));
-        e->m_self = e;
-        return e;
-    }
-    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
-
-private:
-    using ZTElement::ZTElement;
-    std::weak_ptr<CanvasOwner> m_self;
-};
-
-constexpr uint32_t kCanvasId = 7;
+// The owner is the project root, made a canvas-kind element so that rows carry its "CanvasId".
+constexpr uint32_t kCanvasId = 1;
 
 // One project file's schemes with the brush tables declared and the canvas-kind owner records hang from.
 struct BrushFile {
     std::shared_ptr<ZTElementSchemeArray> schemes = ZTElementSchemeArray::Create();
-    std::shared_ptr<CanvasOwner> owner;
+    std::shared_ptr<projecttest::RootElement> owner;
 
     BrushFile() {
-        owner = CanvasOwner::Make(schemes->FindOrAdd(ZTString("Canvas"), kOwnerCanvas), kCanvasId);
+        owner = projecttest::RootElement::Make(schemes->FindOrAdd(ZTString("Canvas"), kOwnerCanvas));
         ZTBrushStyleManager::DeclareTable(*schemes);
     }
 };
