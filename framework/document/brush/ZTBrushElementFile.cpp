@@ -77,21 +77,25 @@ void RememberMainId(const ZTString&, const ZTString&, const std::shared_ptr<ZTSt
 
 ZTBrushRowIndexScope::ZTBrushRowIndexScope(ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                            const std::shared_ptr<ZTElement>& owner)
-    : m_table(&table), m_scheme(scheme.get()), m_outer(t_rowIndex) {
+    : m_table(scheme ? &table : nullptr), m_scheme(scheme.get()), m_outer(t_rowIndex) {
+    if (!scheme) {
+        t_rowIndex = this;
+        return;
+    }
     static const ZTString kRowId("_ZT_ID");
     static const ZTString kMainId("MainId");
-    const ZTString& name = scheme ? scheme->GetTableName() : kMainId;
-    if (scheme && scheme->GetOwnerKeyBits()) {
+    if (scheme->GetOwnerKeyBits()) {
         ZTElementOwnerIds keys;
         if (owner) owner->ComputeKeys(keys);
         AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
     }
     SIndexPass pass{&m_rows};
-    table.AddReadCallback(name, kRowId, RememberRowId, &pass);
-    table.AddReadCallback(name, kMainId, RememberMainId, &pass);
+    table.AddReadCallback(scheme->GetTableName(), kRowId, RememberRowId, &pass);
+    table.AddReadCallback(scheme->GetTableName(), kMainId, RememberMainId, &pass);
     table.ReadValues();
     table.ClearConditions();
     if (auto* cursor = table.GetCursor()) cursor->ClearRequests();
+    // Only once the pass is done: a failed one leaves no scope behind.
     t_rowIndex = this;
 }
 

@@ -324,6 +324,23 @@ TEST_F(BrushTablesTest, OlderAndDamagedFilesLoad) {
     (void)fills;
 }
 
+TEST_F(BrushTablesTest, RowsOfAnotherCanvasAreNotTaken) {
+    BrushFile file;
+    auto manager = ZTBrushStyleManager::Create(file.owner);
+    auto style = ZTBrushStyle::Create(nullptr);
+    style->hardness = 0.5;
+    auto held = manager->FindOrAddBrushStyle(*style);
+    const auto f = File("canvases.db");
+    Save(f, file, *manager);
+    // The same MainId under another canvas comes first in the table.
+    Sql(f, "INSERT INTO BrushStyle(MainId, CanvasId, NextIndex, Hardness) SELECT MainId, 99, 0, 0.125 FROM BrushStyle;\n"
+           "UPDATE BrushStyle SET CanvasId = CASE CanvasId WHEN 99 THEN " + std::to_string(kCanvasId) + " ELSE 99 END;\n");
+    Reopened back(f, manager->GetMainId());
+    ASSERT_TRUE(back.manager);
+    ASSERT_EQ(1u, back.manager->BrushStyles().list.size());
+    EXPECT_EQ(0.125, back.manager->BrushStyles().list[0].lock()->hardness);
+}
+
 TEST_F(BrushTablesTest, HostileStoredCountsRefuseTheLoad) {
     BrushFile file;
     auto manager = ZTBrushStyleManager::Create(file.owner);
