@@ -148,6 +148,27 @@ double ZTMipmap::GetLevelScale(int32_t index) {
     return m_levels[size_t(index)]->GetScale();
 }
 
+int32_t ZTMipmap::FindLevelForScale(double scale) {
+    ZTAutoCriticalSection hold(m_lock);
+    constexpr double kSmallest = 0.00390625;
+    const int32_t count = int32_t(m_levels.size());
+    if (count == 0) return 0;
+    if (scale <= kSmallest) return count - 1;
+    double finer = kSmallest;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const double levelScale = m_levels[size_t(i)]->GetScale();
+        if (levelScale >= scale && finer < scale) return i;
+        finer = levelScale;
+    }
+    return 0;
+}
+
+std::shared_ptr<ZTVOffscreen> ZTMipmap::GetImageForScale(double scale) {
+    const int32_t level = FindLevelForScale(scale);
+    ZTAutoCriticalSection hold(m_lock);
+    return size_t(level) < m_levels.size() ? m_levels[size_t(level)]->GetOffscreen() : nullptr;
+}
+
 void ZTMipmap::ResetToBase(const std::shared_ptr<ZTVOffscreen>& image) {
     ZTAutoCriticalSection hold(m_lock);
     for (auto& level : m_levels) level->MarkRemoved();

@@ -44,6 +44,11 @@ public:
     std::shared_ptr<ZTVOffscreen> GetLevel(int32_t index);
     std::shared_ptr<ZTVOffscreen> GetBaseLevel();
     double GetLevelScale(int32_t index);
+    // The smallest level whose scale (percent) still covers `scale`; the last at or below 1/256 percent,
+    // 0 when none covers it or there are no levels.
+    int32_t FindLevelForScale(double scale);
+    // The image of FindLevelForScale; empty without levels.
+    std::shared_ptr<ZTVOffscreen> GetImageForScale(double scale);
     bool AreLevelsChanged() const { return m_levelsChanged != 0; }
 
     void ResetToBase(const std::shared_ptr<ZTVOffscreen>& image);

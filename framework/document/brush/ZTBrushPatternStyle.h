@@ -1,0 +1,78 @@
+#pragma once
+// The ordered set of tip images of a brush, the rule that picks each dab's image and the rules that
+// reverse it; stored as a row of "BrushPatternStyle" naming its images by MainId.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/db/ZTElement.h"
+
+namespace Zantor {
+
+class ZTBrushPatternImage;
+class ZTBrushStyleManager;
+class ZTDB;
+class ZTDBTable;
+class ZTVOffscreen;
+
+// The caller's selection state, one per stroke.
+struct SBrushPatternState {
+    uint32_t seed = 0;
+    uint32_t counter = 0;
+    // The shuffled order of order type 5.
+    std::shared_ptr<std::vector<int32_t>> order;
+};
+
+class ZTBrushPatternStyle : public ZTElement {
+public:
+    ~ZTBrushPatternStyle() override;
+
+    static std::shared_ptr<ZTBrushPatternStyle> Create(const std::shared_ptr<ZTElement>& owner);
+    static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
+    void WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
+    // Empty when the table has no such row; next then stays as it was. Images resolve through the
+    // manager's list; an unknown one leaves a null entry.
+    static std::shared_ptr<ZTBrushPatternStyle> ReadRecord(ZTDB& db, ZTDBTable& table,
+                                                           const std::shared_ptr<ZTElementScheme>& scheme,
+                                                           const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
+                                                           ZTBrushStyleManager& manager, uint32_t& next);
+    static std::shared_ptr<ZTBrushPatternStyle> CloneInto(const std::shared_ptr<ZTElement>& owner,
+                                                          const ZTBrushPatternStyle& source, bool keepId,
+                                                          ZTBrushStyleManager& manager);
+    bool Equals(const ZTBrushPatternStyle& other) const;
+    void ClearChanged() { m_changes = 0; }
+
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+
+    // The image of the next dab, empty when the selection has ended (end set).
+    std::shared_ptr<ZTBrushPatternImage> SelectImage(SBrushPatternState& state, bool advance, int32_t& horizontal,
+                                                     int32_t& vertical, int32_t& end) const;
+    void MakeShuffledOrder(SBrushPatternState& state) const;
+    int32_t GetImageCount() const { return int32_t(m_images.size()); }
+    // No image with gray or colour channels.
+    bool IsAlphaOnly() const;
+
+    void SetImages(const std::vector<std::shared_ptr<ZTBrushPatternImage>>& images);
+    const std::vector<std::shared_ptr<ZTBrushPatternImage>>& GetImages() const { return m_images; }
+    void SetOrder(int32_t orderType, int32_t reverse);
+    int32_t GetOrderType() const { return m_orderType; }
+    int32_t GetReverse() const { return m_reverse; }
+    int32_t GetChangeCount() const { return m_changes; }
+
+    // The stored "ImageIndex": count MainIds of 4 bytes; a count below 0 or beyond the blob throws
+    // ZTException code 1 before anything is read.
+    static std::vector<uint32_t> ParseImageIndex(int64_t count, const ZTData& blob);
+
+private:
+    using ZTElement::ZTElement;
+    static std::shared_ptr<ZTBrushPatternStyle> Make(const std::shared_ptr<ZTElementScheme>& scheme,
+                                                     const std::shared_ptr<ZTElement>& owner, uint32_t mainId);
+
+    std::weak_ptr<ZTBrushPatternStyle> m_self;
+    std::vector<std::shared_ptr<ZTBrushPatternImage>> m_images;
+    int32_t m_orderType = 0;
+    int32_t m_reverse = 0;
+    int32_t m_changes = 0;
+};
+
+} // namespace Zantor

@@ -1,0 +1,124 @@
+#pragma once
+// Every parameter of a brush a vector stroke is drawn with, stored as one row of "BrushStyle". Styles are
+// shared and de-duplicated by the layer's brush style manager; a listed style is not modified, and its
+// row's parameters are written once, when the row is created.
+#include <cstdint>
+#include <memory>
+
+#include "framework/db/ZTElement.h"
+#include "framework/document/brush/ZTBrushParameterEffector.h"
+
+namespace Zantor {
+
+class ZTBrushFixedSpray;
+class ZTBrushPatternImage;
+class ZTBrushPatternStyle;
+class ZTBrushStyleManager;
+class ZTDB;
+class ZTDBTable;
+class ZTDBTableRow;
+
+// The paper texture of a brush, copied as one unit by the drawing code.
+struct SBrushTextureSetting {
+    std::shared_ptr<ZTBrushPatternImage> pattern;
+    // Bit 0 texture on; 0x10 the density is evaluated per dab.
+    uint32_t flag = 0;
+    int32_t composite = 0;
+    double scale = 1.0;
+    double rotate = 0.0;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+};
+
+class ZTBrushStyle : public ZTElement {
+public:
+    // Set on every new style and every copy.
+    static constexpr uint32_t kNewStyleFlags = 0xC000;
+
+    ~ZTBrushStyle() override;
+
+    // In the owner's file; no scheme and MainId 0 when there is none.
+    static std::shared_ptr<ZTBrushStyle> Create(const std::shared_ptr<ZTElement>& owner);
+    static std::shared_ptr<ZTBrushStyle> CreateCopy(const std::shared_ptr<ZTElement>& owner, const ZTBrushStyle& source,
+                                                    ZTBrushStyleManager& manager, bool keepId);
+    // Empty when neither scale nor rotation changes anything of the style.
+    static std::shared_ptr<ZTBrushStyle> CreateTransformedCopy(const std::shared_ptr<ZTElement>& owner,
+                                                               const ZTBrushStyle& source, ZTBrushStyleManager& manager,
+                                                               double scale, double rotation);
+    void AssignFrom(const ZTBrushStyle& source, ZTBrushStyleManager& manager, bool sameFile);
+    bool Equals(const ZTBrushStyle& other) const { return IsEquivalent(other); }
+    // The strict equivalence behind the manager's de-duplication.
+    bool IsEquivalent(const ZTBrushStyle& other) const;
+    void SetUpPen(ZTBrushStyleManager& manager, double rotation, double thickness, int32_t antiAlias,
+                  bool sizeByPressure, bool thicknessCurve, bool rotationFollowsPen);
+
+    // Declares after the sub-record tables, which it links.
+    static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
+    // Queues the parameters on the row and runs the writes with the kept unknown columns.
+    void WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added);
+    // "NextIndex", and the parameters only when the row is new.
+    void WriteRow(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
+    void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, ZTBrushStyleManager& manager);
+    // Empty when the table has no such row; next then stays as it was.
+    static std::shared_ptr<ZTBrushStyle> Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
+                                              const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
+                                              ZTBrushStyleManager& manager, uint32_t& next);
+
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+
+    uint32_t styleFlag = kNewStyleFlags;
+    ZTBrushParameterEffector sizeEffector;
+    ZTBrushParameterEffector opacityEffector;
+    double flowBase = 1.0;
+    ZTBrushParameterEffector flowEffector;
+    int32_t antiAlias = 2;
+    double hardness = 1.0;
+    double intervalBase = 1.0;
+    ZTBrushParameterEffector intervalEffector;
+    int32_t autoIntervalType = 2;
+    double thicknessBase = 1.0;
+    ZTBrushParameterEffector thicknessEffector;
+    double rotationBase = 0.0;
+    uint32_t rotationEffector = 0;
+    double rotationRandom = 1.0;
+    double rotationInSprayBase = 0.0;
+    uint32_t rotationEffectorInSpray = 0;
+    double rotationRandomInSpray = 1.0;
+    std::shared_ptr<ZTBrushPatternStyle> patternStyle;
+    int32_t compositeMode = 0;
+    SBrushTextureSetting texture;
+    double textureDensityBase = 1.0;
+    ZTBrushParameterEffector textureDensityEffector;
+    uint32_t useWaterColor = 0;
+    int32_t waterColorType = 0;
+    double mixColorBase = 1.0;
+    ZTBrushParameterEffector mixColorEffector;
+    double mixAlphaBase = 1.0;
+    ZTBrushParameterEffector mixAlphaEffector;
+    double colorExtension = 0.0;
+    double blurBase = 0.0;
+    ZTBrushParameterEffector blurEffector;
+    double subColorBase = 0.0;
+    ZTBrushParameterEffector subColorEffector;
+    uint32_t sprayFlag = 0;
+    double spraySizeBase = 1.0;
+    ZTBrushParameterEffector spraySizeEffector;
+    double sprayDensityBase = 1.0;
+    ZTBrushParameterEffector sprayDensityEffector;
+    double sprayBias = 1.0;
+    std::shared_ptr<ZTBrushFixedSpray> fixedSpray;
+    uint32_t waterEdgeFlag = 0;
+    double waterEdgeRadius = 1.0;
+    double waterEdgeAlphaPower = 0.0;
+    double waterEdgeValuePower = 0.0;
+    double waterEdgeBlur = 0.0;
+
+private:
+    using ZTElement::ZTElement;
+    static std::shared_ptr<ZTBrushStyle> Make(const std::shared_ptr<ZTElementScheme>& scheme,
+                                              const std::shared_ptr<ZTElement>& owner, uint32_t mainId);
+
+    std::weak_ptr<ZTBrushStyle> m_self;
+};
+
+} // namespace Zantor

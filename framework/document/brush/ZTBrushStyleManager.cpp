@@ -1,0 +1,309 @@
+#include "framework/document/brush/ZTBrushStyleManager.h"
+
+#include <unordered_set>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/document/brush/ZTBrushEffectorGraphData.h"
+#include "framework/document/brush/ZTBrushElementFile.h"
+#include "framework/document/brush/ZTBrushFixedSpray.h"
+#include "framework/document/brush/ZTBrushPatternImage.h"
+#include "framework/document/brush/ZTBrushPatternStyle.h"
+#include "framework/document/brush/ZTBrushStyle.h"
+#include "framework/document/vector/ZTFillStyle.h"
+
+namespace Zantor {
+
+namespace {
+const ZTString kTable("BrushStyleManager");
+const ZTString kGraphDataTable("BrushEffectorGraphData");
+const ZTString kPatternImageTable("BrushPatternImage");
+const ZTString kPatternStyleTable("BrushPatternStyle");
+const ZTString kFixedSprayTable("BrushFixedSpray");
+const ZTString kBrushStyleTable("BrushStyle");
+const ZTString kFillStyleTable("FillStyle");
+
+const ZTString kFirstGraphData("FirstGraphData");
+const ZTString kFirstPatternImage("FirstPatternImage");
+const ZTString kFirstPattern("FirstPattern");
+const ZTString kFirstPatternStyle("FirstPatternStyle");
+const ZTString kFirstFixedSpray("FirstFixedSpray");
+const ZTString kFirstBrushStyle("FirstBrushStyle");
+const ZTString kFirstFillStyle("FirstFillStyle");
+
+template <class T>
+uint32_t FirstId(const std::vector<std::weak_ptr<T>>& list) {
+    for (const auto& slot : list)
+        if (auto element = slot.lock()) return element->GetMainId();
+    return 0;
+}
+
+template <class T>
+bool PurgeList(ZTBrushStyleManager::SList<T>& list) {
+    const size_t before = list.list.size();
+    std::erase_if(list.list, [](const std::weak_ptr<T>& slot) { return slot.expired(); });
+    if (list.list.size() == before) return false;
+    list.Reindex();
+    return true;
+}
+
+// Writes a list's chain: each live element's row with the MainId of the next live one.
+template <class T, class Write>
+void WriteChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString& tableName,
+                const std::vector<std::weak_ptr<T>>& list, Write write) {
+    std::vector<std::shared_ptr<T>> live;
+    for (const auto& slot : list)
+        if (auto element = slot.lock()) live.push_back(element);
+    if (live.empty()) return;
+    ZTDBTable table;
+    db.OpenTable(table, tableName);
+    if (auto scheme = SchemeInFile(owner, tableName)) EnsureDeclaredColumns(db, *scheme);
+    for (size_t i = 0; i < live.size(); ++i)
+        write(*live[i], table, i + 1 < live.size() ? live[i + 1]->GetMainId() : 0u);
+}
+
+// Walks a stored chain from `first`, stopping at a missing row or at a MainId the chain already passed.
+template <class T, class Load>
+void ReadChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString& tableName, uint32_t first,
+               ZTBrushStyleManager::SList<T>& list, Load load) {
+    ZTDBTable table;
+    if (first == 0 || !db.OpenExistingTable(table, tableName)) return;
+    auto scheme = SchemeInFile(owner, tableName);
+    ZTBrushRowIndexScope index(table, scheme, owner);
+    std::unordered_set<uint32_t> seen;
+    for (uint32_t id = first; id != 0 && seen.insert(id).second;) {
+        uint32_t next = 0;
+        std::shared_ptr<T> element = load(table, scheme, id, next);
+        if (!element) break;
+        list.list.push_back(element);
+        list.Put(list.list.size() - 1, id);
+        list.loaded.push_back(element);
+        id = next;
+    }
+}
+} // namespace
+
+ZTBrushStyleManager::~ZTBrushStyleManager() = default;
+
+std::shared_ptr<ZTBrushStyleManager> ZTBrushStyleManager::Create(const std::shared_ptr<ZTElement>& owner) {
+    std::shared_ptr<ZTBrushStyleManager> manager(
+        new ZTBrushStyleManager(ZTElementConstruction{SchemeInFile(owner, kTable), owner, 0}));
+    manager->m_self = manager;
+    return manager;
+}
+
+std::shared_ptr<ZTElementScheme> ZTBrushStyleManager::DeclareTable(ZTElementSchemeArray& schemes) {
+    auto declared = [&](const ZTString& name, auto declare) {
+        auto scheme = schemes.Find(name);
+        return scheme ? scheme : declare(schemes);
+    };
+    auto graph = declared(kGraphDataTable, ZTBrushEffectorGraphData::DeclareTable);
+    auto image = declared(kPatternImageTable, ZTBrushPatternImage::DeclareTable);
+    auto pattern = declared(kPatternStyleTable, ZTBrushPatternStyle::DeclareTable);
+    auto spray = declared(kFixedSprayTable, ZTBrushFixedSpray::DeclareTable);
+    auto style = declared(kBrushStyleTable, ZTBrushStyle::DeclareTable);
+    auto fill = declared(kFillStyleTable, ZTFillStyle::DeclareTable);
+    auto scheme = schemes.FindOrAdd(kTable, 0);
+    if (scheme->GetParameters().empty()) {
+        scheme->SetOwnerKeys(3);
+        scheme->AddLinkedParameter(kFirstGraphData, graph, 4, 1, 0);
+        scheme->AddLinkedParameter(kFirstPatternImage, image, 4, 1, 0);
+        scheme->AddLinkedParameter(kFirstPattern, pattern, 4, 1, 0);
+        scheme->AddLinkedParameter(kFirstPatternStyle, pattern, 4, 1, 0);
+        scheme->AddLinkedParameter(kFirstFixedSpray, spray, 4, 1, 0);
+        scheme->AddLinkedParameter(kFirstBrushStyle, style, 4, 1, 0);
+        scheme->AddLinkedParameter(kFirstFillStyle, fill, 4, 1, 0);
+    }
+    return scheme;
+}
+
+void ZTBrushStyleManager::WriteRecord(ZTDB& db, bool keep) {
+    PurgeExpired();
+    ZTDBTable table;
+    db.OpenTable(table, kTable);
+    if (auto scheme = GetScheme()) EnsureDeclaredColumns(db, *scheme);
+    ZTDBTableRow row;
+    bool added = false;
+    if (!GetRow(table, keep, row, added)) return;
+    if (m_changes != 0 || added) {
+        row.SetValue(kFirstGraphData, ZTDBVariant(FirstId(m_graphData.list)));
+        row.SetValue(kFirstPatternImage, ZTDBVariant(FirstId(m_patternImages.list)));
+        row.SetValue(kFirstPattern, ZTDBVariant(FirstId(m_patternStyles.list)));
+        row.SetValue(kFirstFixedSpray, ZTDBVariant(FirstId(m_fixedSprays.list)));
+        row.SetValue(kFirstBrushStyle, ZTDBVariant(FirstId(m_brushStyles.list)));
+        row.SetValue(kFirstFillStyle, ZTDBVariant(FirstId(m_fillStyles.list)));
+        WriteUnknownParameters(db, table, row, added);
+        auto owner = GetFileOwner();
+        WriteChain(db, owner, kGraphDataTable, m_graphData.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+            e.WriteRecord(db, t, keep, next);
+        });
+        WriteChain(db, owner, kPatternImageTable, m_patternImages.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+            e.WriteRecord(db, t, keep, next);
+        });
+        WriteChain(db, owner, kPatternStyleTable, m_patternStyles.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+            e.WriteRecord(db, t, keep, next);
+        });
+        WriteChain(db, owner, kFixedSprayTable, m_fixedSprays.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+            e.WriteRecord(db, t, keep, next);
+        });
+        WriteChain(db, owner, kBrushStyleTable, m_brushStyles.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+            e.WriteRow(db, t, keep, next);
+        });
+        WriteChain(db, owner, kFillStyleTable, m_fillStyles.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+            e.WriteRecord(db, t, keep, next);
+        });
+    }
+    ResetDirty(keep);
+}
+
+std::shared_ptr<ZTBrushStyleManager> ZTBrushStyleManager::ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                                                     uint32_t mainId) {
+    auto scheme = SchemeInFile(owner, kTable);
+    ZTDBTable table;
+    ZTDBTableRow row;
+    if (!db.OpenExistingTable(table, kTable) || !FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    std::shared_ptr<ZTBrushStyleManager> manager(new ZTBrushStyleManager(ZTElementConstruction{scheme, owner, mainId}));
+    manager->m_self = manager;
+    uint32_t first[6] = {0, 0, 0, 0, 0, 0};
+    row.GetValue(kFirstGraphData, &first[0]);
+    row.GetValue(kFirstPatternImage, &first[1]);
+    row.GetValue(kFirstPattern, &first[2]);
+    row.GetValue(kFirstFixedSpray, &first[3]);
+    row.GetValue(kFirstBrushStyle, &first[4]);
+    row.GetValue(kFirstFillStyle, &first[5]);
+    manager->ReadUnknownParameters(db, table, row, false);
+    ZTBrushStyleManager& m = *manager;
+    ReadChain(db, owner, kGraphDataTable, first[0], m.m_graphData, [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {
+        return ZTBrushEffectorGraphData::ReadRecord(db, t, s, owner, id, next);
+    });
+    ReadChain(db, owner, kPatternImageTable, first[1], m.m_patternImages,
+              [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {
+                  return ZTBrushPatternImage::ReadRecord(db, t, s, owner, id, true, next);
+              });
+    ReadChain(db, owner, kPatternStyleTable, first[2], m.m_patternStyles,
+              [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {
+                  return ZTBrushPatternStyle::ReadRecord(db, t, s, owner, id, m, next);
+              });
+    ReadChain(db, owner, kFixedSprayTable, first[3], m.m_fixedSprays, [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {
+        return ZTBrushFixedSpray::ReadRecord(db, t, s, owner, id, next);
+    });
+    ReadChain(db, owner, kBrushStyleTable, first[4], m.m_brushStyles, [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {
+        return ZTBrushStyle::Load(db, t, s, owner, id, m, next);
+    });
+    ReadChain(db, owner, kFillStyleTable, first[5], m.m_fillStyles, [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {
+        return ZTFillStyle::ReadRecord(db, t, s, owner, id, next);
+    });
+    return manager;
+}
+
+std::shared_ptr<ZTBrushEffectorGraphData> ZTBrushStyleManager::FindGraphData(uint32_t id) const {
+    return m_graphData.Find(id);
+}
+std::shared_ptr<ZTBrushStyle> ZTBrushStyleManager::FindBrushStyle(uint32_t id) const {
+    return m_brushStyles.Find(id);
+}
+std::shared_ptr<ZTBrushPatternImage> ZTBrushStyleManager::FindPatternImage(uint32_t id) const {
+    return m_patternImages.Find(id);
+}
+std::shared_ptr<ZTBrushPatternStyle> ZTBrushStyleManager::FindPatternStyle(uint32_t id) const {
+    return m_patternStyles.Find(id);
+}
+std::shared_ptr<ZTBrushFixedSpray> ZTBrushStyleManager::FindFixedSpray(uint32_t id) const {
+    return m_fixedSprays.Find(id);
+}
+std::shared_ptr<ZTFillStyle> ZTBrushStyleManager::FindFillStyle(uint32_t id) const {
+    return m_fillStyles.Find(id);
+}
+
+template <class T, class Copy>
+std::shared_ptr<T> ZTBrushStyleManager::FindOrAdd(SList<T>& list, const T& source, Copy copy) {
+    for (const auto& slot : list.list)
+        if (auto element = slot.lock(); element && element->Equals(source)) return element;
+    auto owner = GetFileOwner();
+    if (!FileOfElement(owner)) return nullptr;
+    std::shared_ptr<T> made = copy(owner);
+    if (!made) return nullptr;
+    list.Put(AddToWeakList(list.list, made), made->GetMainId());
+    NotifyChanged();
+    return made;
+}
+
+std::shared_ptr<ZTBrushEffectorGraphData> ZTBrushStyleManager::FindOrAddGraphData(const ZTBrushEffectorGraphData& source) {
+    return FindOrAdd(m_graphData, source, [&](const std::shared_ptr<ZTElement>& owner) {
+        return ZTBrushEffectorGraphData::CloneInto(owner, source, false);
+    });
+}
+
+std::shared_ptr<ZTBrushStyle> ZTBrushStyleManager::FindOrAddBrushStyle(const ZTBrushStyle& source) {
+    return FindOrAdd(m_brushStyles, source, [&](const std::shared_ptr<ZTElement>& owner) {
+        return ZTBrushStyle::CreateCopy(owner, source, *this, false);
+    });
+}
+
+std::shared_ptr<ZTBrushPatternImage> ZTBrushStyleManager::FindOrAddPatternImage(const ZTBrushPatternImage& source) {
+    return FindOrAdd(m_patternImages, source, [&](const std::shared_ptr<ZTElement>& owner) {
+        return ZTBrushPatternImage::CloneInto(owner, source, false);
+    });
+}
+
+std::shared_ptr<ZTBrushPatternStyle> ZTBrushStyleManager::FindOrAddPatternStyle(const ZTBrushPatternStyle& source) {
+    return FindOrAdd(m_patternStyles, source, [&](const std::shared_ptr<ZTElement>& owner) {
+        return ZTBrushPatternStyle::CloneInto(owner, source, false, *this);
+    });
+}
+
+std::shared_ptr<ZTBrushFixedSpray> ZTBrushStyleManager::FindOrAddFixedSpray(const ZTBrushFixedSpray& source) {
+    return FindOrAdd(m_fixedSprays, source, [&](const std::shared_ptr<ZTElement>& owner) {
+        return ZTBrushFixedSpray::CloneInto(owner, source, false);
+    });
+}
+
+std::shared_ptr<ZTFillStyle> ZTBrushStyleManager::FindOrAddFillStyle(const ZTFillStyle& source) {
+    return FindOrAdd(m_fillStyles, source, [&](const std::shared_ptr<ZTElement>& owner) {
+        return ZTFillStyle::CreateCopy(owner, source, *this);
+    });
+}
+
+bool ZTBrushStyleManager::HasPatternStyles() const {
+    for (const auto& slot : m_patternStyles.list)
+        if (!slot.expired()) return true;
+    return false;
+}
+
+void ZTBrushStyleManager::PurgeExpired() {
+    bool removed = PurgeList(m_graphData);
+    removed = PurgeList(m_brushStyles) || removed;
+    removed = PurgeList(m_patternImages) || removed;
+    removed = PurgeList(m_patternStyles) || removed;
+    removed = PurgeList(m_fixedSprays) || removed;
+    removed = PurgeList(m_fillStyles) || removed;
+    if (removed) NotifyChanged();
+}
+
+void ZTBrushStyleManager::ClearModified() {
+    m_changes = 0;
+    auto clear = [](const auto& list) {
+        for (const auto& slot : list)
+            if (auto element = slot.lock()) element->ClearChanged();
+    };
+    clear(m_graphData.list);
+    clear(m_patternImages.list);
+    clear(m_patternStyles.list);
+    clear(m_fixedSprays.list);
+}
+
+void ZTBrushStyleManager::MarkGraphDataReleased() {
+    for (const auto& slot : m_graphData.list)
+        if (auto graph = slot.lock()) graph->SetDetached();
+}
+
+void ZTBrushStyleManager::ReleaseLoadedElements() {
+    m_graphData.loaded.clear();
+    m_brushStyles.loaded.clear();
+    m_patternImages.loaded.clear();
+    m_patternStyles.loaded.clear();
+    m_fixedSprays.loaded.clear();
+    m_fillStyles.loaded.clear();
+}
+
+} // namespace Zantor
