@@ -1,15 +1,29 @@
 // The 3D data file: saving (Add, WriteTable, deflate, CRC) and loading (inflate, read, GetObject of every
 // row) 1M "location", 300k "name" and 50k "camera_preset" rows, against compress2 at the same level and
 // uncompress of the same table bytes (a later load into a warm buffer, a first load into a fresh one); and
-// a by-label read of a location table against the positional one.
+// a by-label read of a location table against the positional one. A 3D item of 100k vertices, 200k
+// faces, 60 skins, 20 shapes and four 1024 x 1024 images saved and loaded against compress2 and
+// uncompress of the same body bytes; and pair trees of 10^4 and 10^5 pairs built from their lists (per
+// iteration 10^5 pairs both: ten trees, one tree).
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+#include "velkor/core/VKCTexture.h"
+#include "velkor/serialize/VKSerializeBoneGroupPair.h"
+#include "win32compat/kernel/DataRoot.h"
 #include "velkor/file/VKUHugePages.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
@@ -217,6 +231,197 @@ BENCHMARK(BM_TextMapDescending)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_TextMapAscending(benchmark::State& state) { ReadTextMapOf(state, false); }
 BENCHMARK(BM_TextMapAscending)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- The 3D item ----
+
+// Removes the run's data root, where the images' swap memory lives, at exit.
+struct DataRoot {
+    std::string path;
+    ~DataRoot() {
+        Zantor::TerminateSwapMemory();
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+bool SetUpSwapOnce() {
+    static DataRoot dataRoot;
+    static const bool ready = [] {
+        char root[] = "/tmp/qv-velkor-bench-XXXXXX";
+        if (!mkdtemp(root)) return false;
+        dataRoot.path = root;
+        setenv("QUILVANE_PREFIX", root, 1);
+        mkdir((std::string(root) + "/drive_c").c_str(), 0700);
+        mkdir((w32c::DriveC() + "/swap").c_str(), 0700);
+        if (!Zantor::InitializeSwapMemory()) return false;
+        auto folders = std::make_shared<std::vector<Zantor::ZTString>>(1, Zantor::ZTString("C:\\swap"));
+        return Zantor::SetUpSwapMemory(Zantor::GetSwapMemory(), int64_t(1) << 33, folders, 1 << 26, int64_t(1) << 31,
+                                       Zantor::ZTString("velkor-bench"), 1, 1);
+    }();
+    return ready;
+}
+
+std::shared_ptr<Zantor::ZTVOffscreen> Image(uint32_t seed) {
+    constexpr int32_t kSide = 1024;
+    auto image = Zantor::ZTVOffscreen::Create();
+    image->InitColor(kSide, kSide, 1);
+    Zantor::ZTVOffscreenAccessor accessor(image.get());
+    if (!accessor.Lock(1, Zantor::SRect{0, 0, kSide, kSide})) return image;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x)
+            if (accessor.PixelAddress(x, y))
+                accessor.SetPixel(255, uint32_t(x ^ y) & 255, uint32_t(y * 3 + seed) & 255, uint32_t(x * 7) & 255);
+    return image;
+}
+
+const VKDPreset3DItem& Item() {
+    static const VKDPreset3DItem item = [] {
+        constexpr uint32_t kVertices = 100000, kFaces = 200000, kSkins = 60, kShapes = 20;
+        SetUpSwapOnce();
+        VKDPreset3DItem it;
+        it.name = VKDName(Zantor::ZTString("item"));
+        std::vector<VKDPresetNode> bones(kSkins);
+        for (uint32_t i = 0; i < kSkins; ++i) {
+            bones[i].name = VKDName(Zantor::ZTString(("bone" + std::to_string(i)).c_str()));
+            if (i) bones[i].parentName = bones[i - 1].name;
+        }
+        it.SetBoneNodes(bones);
+        VKDPresetMesh mesh;
+        mesh.name = VKDName(Zantor::ZTString("body"));
+        VKDVec3fVector positions, normals;
+        VKDVec2fVector uvs;
+        VKDIndexVector links;
+        for (uint32_t v = 0; v < kVertices; ++v) {
+            positions.emplace_back(float(v % 317) * 0.01f, float(v % 101) * 0.02f, float(v) * 1e-5f);
+            normals.emplace_back(0.0f, float(v % 3) * 0.5f, 1.0f);
+            uvs.emplace_back(float(v % 1000) * 0.001f, float(v / 1000) * 0.01f);
+            links.push_back(v + 1 < kVertices ? v + 1 : 0xFFFFFFFFu);
+        }
+        mesh.GetVertexArray().SetPositions(positions);
+        mesh.GetVertexArray().SetNormals(normals);
+        mesh.GetVertexArray().SetUVs(uvs);
+        mesh.GetVertexArray().SetNextLinkIndices(links);
+        VKDFaceVector faces;
+        VKDIndexVector materialIndex;
+        for (uint32_t f = 0; f < kFaces; ++f) {
+            const uint32_t a = f / 2;
+            faces.emplace_back(a, (a + 1) % kVertices, (a + 317) % kVertices);
+            materialIndex.push_back(f % 4);
+        }
+        mesh.GetFaceArray().SetFaceData(faces);
+        mesh.GetFaceArray().SetMaterialIndex(materialIndex);
+        for (uint32_t i = 0; i < 4; ++i) {
+            auto material = CreateMaterial();
+            material->SetTexture(0, std::make_shared<VKCTexture>(GetSharedData(Image(i))));
+            mesh.GetMaterials().push_back(material);
+        }
+        it.SetMeshes({mesh});
+        std::vector<VKDPresetSkin> skins(kSkins);
+        for (uint32_t i = 0; i < kSkins; ++i) {
+            skins[i].boneName = bones[i].name;
+            skins[i].meshName = mesh.name;
+            VKDWeightMap weights;
+            for (uint32_t v = i; v < kVertices; v += kSkins / 3) weights.emplace(v, 0.25 + (v % 7) * 0.1);
+            skins[i].SetWeightInfo(weights);
+        }
+        it.SetSkins(skins);
+        std::vector<VKDPresetShape> shapes(kShapes);
+        for (uint32_t i = 0; i < kShapes; ++i)
+            for (uint32_t v = i; v < kVertices; v += 50) shapes[i].deltas[v] = {{0.01f * float(i), 0, 0}, {0, 0, 1}};
+        it.SetShapes(shapes);
+        return it;
+    }();
+    return item;
+}
+
+std::shared_ptr<VKCExporterManager> ItemManager() {
+    auto manager = CreateExporterManager();
+    GetOrCreate3DItemExporter(manager)->Add(Item());
+    return manager;
+}
+
+std::vector<uint8_t> SavedItem() {
+    VKCBinaryExportStream out;
+    ItemManager()->Export(out, Kind());
+    return out.TakeBytes();
+}
+
+std::vector<uint8_t> ItemBodyBytes() {
+    auto manager = ItemManager();
+    auto stream = std::make_shared<VKCBinaryExportStream>();
+    for (const auto& e : manager->GetExporters()) e->WriteTable(stream);
+    return stream->TakeBytes();
+}
+
+void BM_SaveItem(benchmark::State& state) {
+    Item();
+    for (auto _ : state) {
+        VKCBinaryExportStream out;
+        ItemManager()->Export(out, Kind());
+        benchmark::DoNotOptimize(out.GetBytes().data());
+    }
+}
+BENCHMARK(BM_SaveItem)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ItemCompress2SameBytes(benchmark::State& state) {
+    const auto raw = ItemBodyBytes();
+    std::vector<uint8_t> out(compressBound(uLong(raw.size())));
+    for (auto _ : state) {
+        uLongf n = uLongf(out.size());
+        benchmark::DoNotOptimize(compress2(out.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION));
+    }
+}
+BENCHMARK(BM_ItemCompress2SameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Import and the item of row 0, while the saved item holds its arrays and images (as an open document
+// would): the load shares them.
+void BM_LoadItem(benchmark::State& state) {
+    const auto file = SavedItem();
+    for (auto _ : state) {
+        auto manager = CreateImporterManager(Kind());
+        auto items = GetOrCreate3DItemImporter(manager);
+        VKCBinaryImportStream in(file.data(), file.size());
+        manager->Import(in);
+        VKDPreset3DItem item;
+        items->GetObject(0, item);
+        benchmark::DoNotOptimize(item.GetMeshes().data());
+    }
+}
+BENCHMARK(BM_LoadItem)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ItemUncompressSameBytes(benchmark::State& state) {
+    const auto raw = ItemBodyBytes();
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf n = uLongf(packed.size());
+    compress2(packed.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
+    std::vector<uint8_t> out(raw.size());
+    for (auto _ : state) {
+        uLongf m = uLongf(out.size());
+        benchmark::DoNotOptimize(uncompress(out.data(), &m, packed.data(), n));
+    }
+}
+BENCHMARK(BM_ItemUncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Pair trees ----
+
+// Half a chain, then a fan under the root: both shapes the quadratic build was slow on.
+std::vector<VKDPresetBoneGroupPair> PairList(int32_t count) {
+    std::vector<VKDPresetBoneGroupPair> list(static_cast<size_t>(count));
+    for (int32_t j = 1; j < count; ++j) list[size_t(j)].parent = j < count / 2 ? j - 1 : 0;
+    return list;
+}
+
+void BuildTrees(benchmark::State& state, int32_t pairs, int32_t trees) {
+    const auto list = PairList(pairs);
+    for (auto _ : state)
+        for (int32_t t = 0; t < trees; ++t) benchmark::DoNotOptimize(BuildGroupPairTree(list));
+}
+
+void BM_GroupPairTree100k(benchmark::State& state) { BuildTrees(state, 100000, 1); }
+BENCHMARK(BM_GroupPairTree100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_GroupPairTree10kTimes10(benchmark::State& state) { BuildTrees(state, 10000, 10); }
+BENCHMARK(BM_GroupPairTree10kTimes10)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -225,5 +430,8 @@ int main(int argc, char** argv) {
                                     {"BM_Load/iterations:3", "BM_UncompressSameBytes/iterations:3"},
                                     {"BM_LoadFirst/iterations:3", "BM_UncompressFreshBuffer/iterations:3"},
                                     {"BM_ReadByLabel/iterations:5", "BM_ReadPositional/iterations:5"},
-                                    {"BM_TextMapDescending/iterations:5", "BM_TextMapAscending/iterations:5"}});
+                                    {"BM_TextMapDescending/iterations:5", "BM_TextMapAscending/iterations:5"},
+                                    {"BM_SaveItem/iterations:3", "BM_ItemCompress2SameBytes/iterations:3"},
+                                    {"BM_LoadItem/iterations:3", "BM_ItemUncompressSameBytes/iterations:3"},
+                                    {"BM_GroupPairTree100k/iterations:5", "BM_GroupPairTree10kTimes10/iterations:5"}});
 }

@@ -1,11 +1,13 @@
 // 3D data files of any bytes: the import with every importer built so far, then every row of every table
-// built into its object, must end in a framework exception or succeed; nothing else.
+// built into its object (and every item into its nodes and meshes), must end in a framework exception or
+// succeed; nothing else.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "framework/foundation/ZTException.h"
+#include "velkor/core/VKI3DItem.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
@@ -49,6 +51,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto pairs = BuildEveryRow<VKDPresetBoneGroupPair>(manager);
         std::vector<VKDPresetBoneGroupPair> again;
         serialize::AppendGroupPairTree(serialize::BuildGroupPairTree(pairs), -1, again);
+        // The scene presets; the item's rows reach the nodes, meshes, arrays, faces, materials, textures,
+        // images, skins and shapes through their references, their own rows are built as well.
+        BuildEveryRow<serialize::VKDOffscreenPtr>(manager);
+        BuildEveryRow<serialize::VKDTextureImagePtr>(manager);
+        BuildEveryRow<VKDSharedData<VKDIndexVector>>(manager);
+        BuildEveryRow<VKDSharedData<VKDVec3fVector>>(manager);
+        BuildEveryRow<VKDSharedData<VKDVec2fVector>>(manager);
+        BuildEveryRow<VKDSharedData<VKDFaceVector>>(manager);
+        BuildEveryRow<VKDSharedData<VKDWeightMap>>(manager);
+        BuildEveryRow<VKDFaceData>(manager);
+        BuildEveryRow<serialize::VKDTexturePtr>(manager);
+        BuildEveryRow<serialize::VKDMaterialPtr>(manager);
+        BuildEveryRow<VKDPresetVertexArray>(manager);
+        BuildEveryRow<VKDPresetFaceArray>(manager);
+        BuildEveryRow<VKDPresetMesh>(manager);
+        BuildEveryRow<VKDPresetShape>(manager);
+        BuildEveryRow<VKDPresetSkin>(manager);
+        BuildEveryRow<VKDPresetNode>(manager);
+        for (const auto& item : BuildEveryRow<VKDPreset3DItem>(manager)) Create3DItemFromPreset(item);
+        BuildEveryRow<VKDPresetDisplacement>(manager);
+        BuildEveryRow<VKDPresetCharacterAlignment>(manager);
+        BuildEveryRow<VKDSaveDataMovableNode>(manager);
+        BuildEveryRow<VKDPresetBoneMappingInfo>(manager);
+        BuildEveryRow<serialize::VKDBoneMappingInfoPtr>(manager);
     } catch (const Zantor::ZTException&) {
     }
     return 0;

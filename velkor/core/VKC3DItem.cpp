@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -53,25 +54,71 @@ namespace {
 // Keyed by name identity; of two nodes with one identifier the first in the list is found.
 using NodeMap = std::unordered_map<VKDName, std::shared_ptr<VKINode>, VKDNameHash>;
 
+// Of each cycle of parent names, the link of the member listed last is left out: attached one by one in
+// list order, that is the link the tree would refuse.
+std::vector<bool> CycleClosingLinks(const std::vector<int64_t>& parentOf) {
+    const size_t n = parentOf.size();
+    std::vector<uint8_t> state(n, 0);  // 0 unseen, 1 on the current path, 2 done
+    std::vector<bool> refused(n, false);
+    std::vector<size_t> path;
+    for (size_t start = 0; start < n; ++start) {
+        if (state[start]) continue;
+        path.clear();
+        int64_t j = int64_t(start);
+        while (j >= 0 && state[size_t(j)] == 0) {
+            state[size_t(j)] = 1;
+            path.push_back(size_t(j));
+            j = parentOf[size_t(j)];
+        }
+        if (j >= 0 && state[size_t(j)] == 1) {
+            // j is on a cycle made by the path from j onwards.
+            size_t last = size_t(j);
+            for (auto it = path.rbegin(); it != path.rend() && *it != size_t(j); ++it) last = std::max(last, *it);
+            refused[last] = true;
+        }
+        for (size_t k : path) state[k] = 2;
+    }
+    return refused;
+}
+
+// Links each node under the first node named as its parent, in one pass: children in list order, the
+// placements then parented top-down so that no signal runs through a subtree already built.
 template <class Node>
 std::shared_ptr<VKINode> BuildNodeTree(const std::vector<VKDPresetNode>& presets, NodeMap& map) {
     map.rehash(11);
     map.max_load_factor(1.0f);
-    std::vector<std::shared_ptr<VKINode>> nodes;
+    std::vector<std::shared_ptr<Node>> nodes;
+    std::unordered_map<VKDName, size_t, VKDNameHash> indexOf;
     nodes.reserve(presets.size());
-    for (const auto& preset : presets) {
-        nodes.push_back(std::make_shared<Node>(preset));
-        map.emplace(preset.name, nodes.back());
+    for (size_t j = 0; j < presets.size(); ++j) {
+        nodes.push_back(std::make_shared<Node>(presets[j]));
+        map.emplace(presets[j].name, nodes.back());
+        indexOf.emplace(presets[j].name, j);
     }
     std::shared_ptr<VKINode> root;
+    std::vector<int64_t> parentOf(presets.size(), -1);
     for (size_t j = 0; j < presets.size(); ++j) {
         const VKDName& parent = presets[j].parentName;
         if (parent.GetUuid().IsNil()) {
             root = nodes[j];  // a later parentless node replaces an earlier one
             continue;
         }
-        const auto found = map.find(parent);
-        if (found != map.end()) AttachChildNode(found->second, nodes[j]);
+        const auto found = indexOf.find(parent);
+        if (found != indexOf.end()) parentOf[j] = int64_t(found->second);
+    }
+    const std::vector<bool> refused = CycleClosingLinks(parentOf);
+    std::vector<std::shared_ptr<VKINode>> lastChild(presets.size());
+    for (size_t j = 0; j < presets.size(); ++j) {
+        if (parentOf[j] < 0 || refused[j]) continue;
+        const auto p = size_t(parentOf[j]);
+        nodes[p]->AppendDetachedChild(nodes[j], lastChild[p]);
+        lastChild[p] = nodes[j];
+    }
+    for (size_t j = 0; j < presets.size(); ++j) {
+        if (nodes[j]->GetParent()) continue;
+        const std::shared_ptr<VKINode> top = nodes[j];
+        for (auto it = top->BeginSubtree(); !(it == top->EndSubtree()); ++it)
+            if (*it != top) (*it)->GetPlacement()->SetParent((*it)->GetParent()->GetPlacement());
     }
     return root;
 }

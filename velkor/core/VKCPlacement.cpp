@@ -39,7 +39,19 @@ M44d ChainProduct(const VKIPlacement* start, const VKIPlacement* stop, bool& rea
 class VKCPlacement final : public VKIPlacement, public std::enable_shared_from_this<VKCPlacement> {
 public:
     VKCPlacement() = default;
-    ~VKCPlacement() override { m_parentConnection.disconnect(); }
+    // A chain of parents that only this placement holds is freed one by one: freed from inside each
+    // other, a deep chain would run out of stack.
+    ~VKCPlacement() override {
+        m_parentConnection.disconnect();
+        std::shared_ptr<VKIPlacement> parent = std::move(m_parent);
+        while (parent && parent.use_count() == 1) {
+            auto* own = dynamic_cast<VKCPlacement*>(parent.get());
+            if (!own) break;
+            own->m_parentConnection.disconnect();
+            std::shared_ptr<VKIPlacement> next = std::move(own->m_parent);
+            parent = std::move(next);
+        }
+    }
 
     std::shared_ptr<VKIPlacement> GetParent() const override { return m_parent; }
 
@@ -51,7 +63,9 @@ public:
     }
 
     bool SetParent(const std::shared_ptr<VKIPlacement>& parent) override {
-        if (parent.get() == this || (parent && parent->IsDescendantOf(Self()))) return false;
+        // Children listen to their parent's signal, so a placement nobody listens to is nobody's
+        // ancestor: building a tree top-down then costs no walk up the new parent's chain.
+        if (parent.get() == this || (parent && !m_changed.empty() && parent->IsDescendantOf(Self()))) return false;
         m_parentConnection.disconnect();
         m_parent = parent;
         if (parent) m_parentConnection = parent->ConnectChanged([this] { OnParentChanged(); });

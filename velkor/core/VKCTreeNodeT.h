@@ -24,13 +24,16 @@ public:
         return false;
     }
 
+    // Up the parent links in a loop: trees come from files and may be as deep as they are long.
     ConstPtr GetRoot() const override {
-        if (auto parent = GetParent()) return parent->GetRoot();
-        return Self();
+        ConstPtr node = Self();
+        while (ConstPtr parent = node->GetParent()) node = std::move(parent);
+        return node;
     }
     Ptr GetRoot() override {
-        if (auto parent = GetParent()) return parent->GetRoot();
-        return Self();
+        Ptr node = Self();
+        while (Ptr parent = node->GetParent()) node = std::move(parent);
+        return node;
     }
     ConstPtr GetParent() const override { return m_parent.lock(); }
     Ptr GetParent() override { return m_parent.lock(); }
@@ -135,6 +138,16 @@ public:
         }
         child->SetParent(this->Self());
         return true;
+    }
+
+    // Links a detached child after lastChild (this node's last child, or empty when it has none) without
+    // the checks of AddChild: for builders that make a tree in one pass and know it has no cycle.
+    void AppendDetachedChild(const Ptr& child, const Ptr& lastChild) {
+        if (lastChild)
+            lastChild->SetNextSibling(child);
+        else
+            m_firstChild = child;
+        child->SetParent(this->Self());
     }
 
     bool InsertChild(uint32_t index, const Ptr& child) override {

@@ -53,6 +53,11 @@ public:
     const VKDSharedData<VKDVec3fVector>& GetNormalHolder() const noexcept { return m_normals; }
     const VKDSharedData<VKDVec2fVector>& GetUVHolder() const noexcept { return m_uvs; }
     const VKDSharedData<VKDIndexVector>& GetNextLinkHolder() const noexcept { return m_nextLinks; }
+    // Holders that are shared already, as readers of stored arrays have them.
+    void SetPositionHolder(const VKDSharedData<VKDVec3fVector>& holder) { m_positions = holder; }
+    void SetNormalHolder(const VKDSharedData<VKDVec3fVector>& holder) { m_normals = holder; }
+    void SetUVHolder(const VKDSharedData<VKDVec2fVector>& holder) { m_uvs = holder; }
+    void SetNextLinkHolder(const VKDSharedData<VKDIndexVector>& holder) { m_nextLinks = holder; }
 
 private:
     VKDSharedData<VKDVec3fVector> m_positions;
@@ -71,6 +76,8 @@ public:
     const VKDIndexVector& GetMaterialIndex() const { return m_materialIndex->GetData(); }
     const VKDSharedData<VKDFaceVector>& GetFaceHolder() const noexcept { return m_faces; }
     const VKDSharedData<VKDIndexVector>& GetMaterialIndexHolder() const noexcept { return m_materialIndex; }
+    void SetFaceHolder(const VKDSharedData<VKDFaceVector>& holder) { m_faces = holder; }
+    void SetMaterialIndexHolder(const VKDSharedData<VKDIndexVector>& holder) { m_materialIndex = holder; }
 
 private:
     VKDSharedData<VKDFaceVector> m_faces;
@@ -111,6 +118,7 @@ public:
     void SetWeightInfo(const VKDWeightMap& weights) { m_weights = GetSharedData(weights); }
     const VKDWeightMap& GetWeightInfo() const { return m_weights->GetData(); }
     const VKDSharedData<VKDWeightMap>& GetWeightHolder() const noexcept { return m_weights; }
+    void SetWeightHolder(const VKDSharedData<VKDWeightMap>& holder) { m_weights = holder; }
     const M44d& GetBindMatrix() const noexcept { return m_bindMatrix; }
     void SetBindMatrix(const M44d& matrix) noexcept { m_bindMatrix = matrix; }
 

@@ -104,21 +104,32 @@ void AppendGroupPairTree(const std::shared_ptr<VKIBoneGroupPair>& pair, int32_t 
     }
 }
 
-std::shared_ptr<VKIBoneGroupPair> PresetToGroupPair(const VKDPresetBoneGroupPair& record) {
-    auto pair = VKCBoneGroupPair::Create();
+namespace {
+
+std::shared_ptr<VKCBoneGroupPair> MakeGroupPair(const VKDPresetBoneGroupPair& record) {
+    auto pair = std::make_shared<VKCBoneGroupPair>();
     pair->SetLongFormat(record.isLongFormat);
     pair->SetSrcNames(record.sourceNames);
     pair->SetDstNames(record.destinationNames);
     return pair;
 }
 
+} // namespace
+
+std::shared_ptr<VKIBoneGroupPair> PresetToGroupPair(const VKDPresetBoneGroupPair& record) { return MakeGroupPair(record); }
+
 std::shared_ptr<VKIBoneGroupPair> BuildGroupPairTree(const std::vector<VKDPresetBoneGroupPair>& list) {
-    std::vector<std::shared_ptr<VKIBoneGroupPair>> made;
+    // A parent precedes its children, so no link can close a cycle: each is appended after the parent's
+    // last child, kept here, in constant time.
+    std::vector<std::shared_ptr<VKCBoneGroupPair>> made;
+    std::vector<std::shared_ptr<VKIBoneGroupPair>> lastChild(list.size());
     made.reserve(list.size());
     for (size_t j = 0; j < list.size(); ++j) {
-        made.push_back(PresetToGroupPair(list[j]));
+        made.push_back(MakeGroupPair(list[j]));
         const int32_t parent = list[j].parent;
-        if (parent >= 0 && size_t(parent) < j) made[size_t(parent)]->AddChild(made.back());
+        if (parent < 0 || size_t(parent) >= j) continue;
+        made[size_t(parent)]->AppendDetachedChild(made.back(), lastChild[size_t(parent)]);
+        lastChild[size_t(parent)] = made.back();
     }
     return made.empty() ? nullptr : made.front();
 }

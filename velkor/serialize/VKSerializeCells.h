@@ -1,6 +1,7 @@
 #pragma once
 // Cell readers and writers that several stored types share. Counts are uint32 and checked against the
 // bytes left before anything is allocated.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -91,5 +92,32 @@ template <class Rows>
 void WriteRowsOfFourInt32(VKIExportStream& stream, const Rows& rows) { WriteRowsOfInt32<4>(stream, rows); }
 template <class Rows>
 void ReadRowsOfFourInt32(VKIImportStream& stream, Rows& rows) { ReadRowsOfInt32<4>(stream, rows); }
+
+// Arrays of plain little-endian values (uint32, float vectors) whose bytes in memory are their bytes in
+// the file: a uint32 count, then the elements. Imath's vectors are plain float triples and pairs whose
+// copies are member-wise, so their bytes are copied as such.
+static_assert(std::endian::native == std::endian::little);
+
+template <class E>
+constexpr bool kIsPlainElement = std::is_standard_layout_v<E> && std::is_trivially_destructible_v<E> &&
+                                 (std::is_trivially_copyable_v<E> || sizeof(E) % sizeof(float) == 0);
+
+template <class E>
+void WritePlainArray(VKIExportStream& stream, const std::vector<E>& values) {
+    static_assert(kIsPlainElement<E>);
+    stream.WriteUInt32(uint32_t(values.size()));
+    if (!values.empty()) stream.WriteBytes(values.data(), values.size() * sizeof(E));
+}
+
+template <class E>
+void ReadPlainArray(VKIImportStream& stream, std::vector<E>& values) {
+    static_assert(kIsPlainElement<E>);
+    const uint32_t count = ReadCount(stream, sizeof(E));
+    values.clear();
+    if (!count) return;
+    const uint64_t bytes = uint64_t(count) * sizeof(E);
+    values.resize(count);
+    stream.ReadBytes(values.data(), size_t(bytes));
+}
 
 } // namespace Velkor::serialize

@@ -4,7 +4,22 @@ namespace Velkor::serialize {
 
 std::vector<Zantor::ZTString> GetStoredTypeLabels() {
     return {serialize_traits<VKDName>::TypeLabel(), serialize_traits<VKDLocation>::TypeLabel(),
-            serialize_traits<VKDPresetCamera>::TypeLabel(), serialize_traits<VKDPresetBoneGroupPair>::TypeLabel()};
+            serialize_traits<VKDPresetCamera>::TypeLabel(), serialize_traits<VKDPresetBoneGroupPair>::TypeLabel(),
+            serialize_traits<VKDOffscreenPtr>::TypeLabel(), serialize_traits<VKDTextureImagePtr>::TypeLabel(),
+            serialize_traits<VKDSharedData<VKDIndexVector>>::TypeLabel(),
+            serialize_traits<VKDSharedData<VKDVec3fVector>>::TypeLabel(),
+            serialize_traits<VKDSharedData<VKDVec2fVector>>::TypeLabel(),
+            serialize_traits<VKDSharedData<VKDFaceVector>>::TypeLabel(),
+            serialize_traits<VKDSharedData<VKDWeightMap>>::TypeLabel(), serialize_traits<VKDFaceData>::TypeLabel(),
+            serialize_traits<VKDTexturePtr>::TypeLabel(), serialize_traits<VKDMaterialPtr>::TypeLabel(),
+            serialize_traits<VKDPresetVertexArray>::TypeLabel(), serialize_traits<VKDPresetFaceArray>::TypeLabel(),
+            serialize_traits<VKDPresetMesh>::TypeLabel(), serialize_traits<VKDPresetShape>::TypeLabel(),
+            serialize_traits<VKDPresetSkin>::TypeLabel(), serialize_traits<VKDPresetNode>::TypeLabel(),
+            serialize_traits<VKDPreset3DItem>::TypeLabel(), serialize_traits<VKDPresetDisplacement>::TypeLabel(),
+            serialize_traits<VKDPresetCharacterAlignment>::TypeLabel(),
+            serialize_traits<VKDSaveDataMovableNode>::TypeLabel(),
+            serialize_traits<VKDPresetBoneMappingInfo>::TypeLabel(),
+            serialize_traits<VKDBoneMappingInfoPtr>::TypeLabel()};
 }
 
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
@@ -12,6 +27,13 @@ void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
     GetOrCreateLocationImporter(manager);
     GetOrCreateCameraPresetImporter(manager);
     GetOrCreateBoneGroupPairImporter(manager);
+    GetOrCreateOffscreenImporter(manager);
+    // The item's importer reaches the images, shared arrays, faces, textures, materials, meshes, shapes,
+    // skins and nodes.
+    GetOrCreate3DItemImporter(manager);
+    GetOrCreatePresetCharacterAlignmentImporter(manager);
+    GetOrCreateMovableNodeImporter(manager);
+    GetOrCreateBoneMappingInfoImporter(manager);
 }
 
 } // namespace Velkor::serialize

@@ -45,8 +45,6 @@ struct Names {
     VKDName a{ZTString("A")}, b{ZTString("B")}, c{ZTString("C")}, d{ZTString("D")};
 };
 
-class Material : public VKIMaterial {};
-
 } // namespace
 
 TEST(VelkorFaceData, TrianglesQuadsAndDefaults) {
@@ -94,7 +92,7 @@ TEST(VelkorMesh, PresetArraysAndElementReads) {
     preset.GetVertexArray().SetNormals({{0, 0, 1}});
     preset.GetFaceArray().SetFaceData({VKDFaceData(0, 1, 0)});
     preset.GetFaceArray().SetMaterialIndex({0});
-    const auto material = std::make_shared<Material>();
+    const auto material = CreateMaterial();
     preset.GetMaterials().push_back(material);
     std::shared_ptr<const VKIMesh> mesh = CreateMeshFromPreset(preset);
     EXPECT_TRUE(mesh->GetName().Equals(preset.name));
@@ -182,7 +180,7 @@ TEST(VelkorItem, BuiltFromAPresetWithReadOnlyAccessOnly) {
     onB.nodeName = n.b;
     nowhere.name = VKDName(ZTString("m2"));
     nowhere.nodeName = VKDName(ZTString("missing"));
-    const auto material = std::make_shared<Material>(), other = std::make_shared<Material>();
+    const auto material = CreateMaterial(), other = CreateMaterial();
     onB.GetMaterials() = {material};
     nowhere.GetMaterials() = {material, other};
     preset.SetMeshes({onB, nowhere});

@@ -9,6 +9,7 @@
 #include "velkor/core/VKCTexture.h"
 #include "velkor/core/VKCTextureImage.h"
 #include "velkor/core/VKIFlyweightDataT.h"
+#include "velkor/core/tests/VelkorImageTestKit.h"
 
 using namespace Velkor;
 using Zantor::SRect;
@@ -19,30 +20,9 @@ namespace {
 
 class VelkorTextureTest : public imagetest::ImageTest {};
 
-struct Rgba {
-    uint32_t r, g, b, a;
-};
-
-// Writes the pixels of rect from a function of (x, y).
-template <class F>
-void Paint(ZTVOffscreen& image, const SRect& rect, F colour) {
-    Zantor::ZTVOffscreenAccessor accessor(&image);
-    ASSERT_TRUE(accessor.Lock(1, rect));
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-        for (int32_t x = rect.left; x < rect.right; ++x) {
-            ASSERT_TRUE(accessor.PixelAddress(x, y));
-            const Rgba c = colour(x, y);
-            accessor.SetPixel(c.a, c.b, c.g, c.r);
-        }
-}
-
-std::shared_ptr<ZTVOffscreen> Pattern(int32_t w, int32_t h, uint32_t seed = 0) {
-    auto image = imagetest::Make(33, 1, w, h);
-    Paint(*image, SRect{0, 0, w, h}, [seed](int32_t x, int32_t y) {
-        return Rgba{uint32_t(x * 7 + seed) & 255, uint32_t(y * 3) & 255, uint32_t(x ^ y) & 255, 255};
-    });
-    return image;
-}
+using velkortest::Paint;
+using velkortest::Pattern;
+using velkortest::Rgba;
 
 } // namespace
 

@@ -89,10 +89,64 @@ def decode(data):
     assert b.p == len(body)
     return kind, tables
 
+# The tables of the scene presets as their writers must store them at version 1: (label, shape, key
+# kind, value kind), the key kind only stored for maps (else the value kind stands there), and the checks
+# of rows whose counts are fixed.
+def single(name, kind):
+    return (name, 1, kind, kind)
+
+def array(name, kind):
+    return (name, 2, kind, kind)
+
+REF, U32, F32, F64, V2F, V3F, V3D, M44D, UUID, DATA = 103, 113, 121, 122, 301, 302, 305, 314, 401, 202
+SCHEMAS = {
+    'offscreen': [single('offscreen_data', DATA)],
+    'texture_image': [single('offscreen', DATA)],
+    'flyweight_data_uint32_array': [array('data', U32)],
+    'flyweight_data_vector3_array': [array('data', V3F)],
+    'flyweight_data_vector2_array': [array('data', V2F)],
+    'flyweight_data_face_array': [array('data', REF)],
+    'flyweight_data_weightinfo_map': [('data', 4, U32, F64)],
+    'face_data': [array('vertex_index', U32)],
+    'texture': [single('name', REF), single('texture_operation', U32), array('wrap_mode', U32), single('image', REF)],
+    'material': [single('name', REF)] + [single(c, V3F) for c in ('ambient', 'diffuse', 'specular', 'emission')] +
+                [single('opacity', F32), single('shininess', F32), array('texture', REF)],
+    'vertex_array': [single(c, REF) for c in ('coordinate', 'normal', 'uv', 'next_link_index')],
+    'face_array': [single('face_data', REF), single('material_index', REF)],
+    'mesh': [single(c, REF) for c in ('name', 'nodename', 'location', 'vertex_array', 'face_array')] +
+            [array('material_data', REF)],
+    'shape': [single('name', REF), single('mesh_name', REF), array('deform_index', U32),
+              array('deform_coordinate', V3F), array('deform_normal', V3F)],
+    'skin': [single('bone_name', REF), single('mesh_name', REF), single('weight_info', REF),
+             single('bind_matrix', M44D)],
+    'node': [single('name', REF), single('parent_name', REF), single('location', REF), single('scale', V3D)],
+    'preset_3d_item': [single('name', REF), single('uuid', UUID)] +
+                      [array(c, REF) for c in ('rigid_node', 'mesh', 'bone_node', 'skin', 'shape')] +
+                      [single('derived_model_kind', U32)],
+    'preset_character_alignment': [single('location', REF), ('pose', 4, REF, REF)],
+    'catalog_movable_node': [('displacement', 4, F64, REF)],
+    'preset_displacement': [single('location', REF), single('rotation_pivot', V3D)],
+    'bone_mapping_info': [single('preset', REF)],
+    'preset_bonemappinginfo': [array('bone_group_pair', REF), ('src_name_matrix', 4, REF, M44D),
+                               ('dst_name_matrix', 4, REF, M44D)],
+}
+# Cells whose element count a writer always stores the same: column index -> count (the cells before
+# them are single values, one word each in a described row).
+FIXED_COUNTS = {'face_data': {0: 4}, 'texture': {2: 2}, 'material': {7: 4}}
+
+def check(label, version, cols, rows):
+    if label not in SCHEMAS or version != 1:
+        return
+    assert cols == SCHEMAS[label], (label, cols)
+    for column, count in FIXED_COUNTS.get(label, {}).items():
+        for row in rows:
+            assert row[column] == str(count), (label, row)
+
 def describe(path):
     kind, tables = decode(open(path, 'rb').read())
     print('KIND', kind)
     for label, version, cols, rows in tables:
+        check(label, version, cols, rows)
         print('TABLE', label, version, ' '.join('%s/%d/%d/%d' % c for c in cols), len(rows))
         for row in rows:
             print('ROW', ' '.join(row))

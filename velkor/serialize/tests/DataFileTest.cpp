@@ -16,8 +16,8 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/tests/ExceptionTestKit.h"
 #include "velkor/file/VKUHugePages.h"
-#include "velkor/file/tests/VelkorFileOracle.h"
 #include "velkor/serialize/VKSerializeTypes.h"
+#include "velkor/serialize/tests/VelkorDataFileTestKit.h"
 
 using namespace Velkor;
 using namespace Velkor::serialize;
@@ -26,13 +26,11 @@ using exceptiontest::CodeOf;
 
 namespace {
 
-const VKDName& Kind() {
-    static const VKDName kind(VKDUuid(ZTString("f58a8226-a195-4828-96f5-0359c59a6d98")), ZTString("kind"));
-    return kind;
-}
-
-std::string KindHex() { return testkit::Hex(Kind().GetUuid().GetData(), 16); }
-
+using velkorfile::Export;
+using velkorfile::Fixture;
+using velkorfile::Import;
+using velkorfile::Kind;
+using velkorfile::KindHex;
 using velkorfile::Text;
 
 std::string TextHex(const ZTString& s) {
@@ -63,53 +61,7 @@ std::string LocationRow(const VKDLocation& l) {
     return "ROW " + Doubles({p.x, p.y, p.z}) + " " + Doubles({q.r, q.v.x, q.v.y, q.v.z});
 }
 
-std::vector<std::string> Describe(const std::vector<uint8_t>& bytes) {
-    return velkorfile::Describe(velkorfile::WriteBytes("written.vkd", bytes));
-}
-
-// Every file the tests write goes through the Python decoder, which must find the kind and the tables in
-// the order of the frame: the compressed ones, then the plain ones, each in registration order.
-std::vector<uint8_t> Export(const std::shared_ptr<VKCExporterManager>& manager) {
-    VKCBinaryExportStream out;
-    manager->Export(out, Kind());
-    std::vector<std::string> labels;
-    for (bool compressed : {true, false})
-        for (const auto& e : manager->GetExporters())
-            if (e->IsCompressed() == compressed) labels.push_back(Text(e->GetTypeLabel()));
-    std::vector<std::string> decoded;
-    const auto lines = Describe(out.GetBytes());
-    for (const auto& line : lines)
-        if (line.rfind("TABLE ", 0) == 0) decoded.push_back(line.substr(6, line.find(' ', 6) - 6));
-    EXPECT_FALSE(lines.empty());
-    if (!lines.empty()) {
-        EXPECT_EQ(lines[0], "KIND " + KindHex());
-    }
-    EXPECT_EQ(decoded, labels);
-    return out.TakeBytes();
-}
-
-std::shared_ptr<VKCImporterManager> Import(const std::vector<uint8_t>& bytes,
-                                           std::shared_ptr<const VKDNameTextTable> names = nullptr) {
-    auto manager = CreateImporterManager(Kind(), std::move(names));
-    CreateAllImporters(manager);
-    VKCBinaryImportStream in(bytes.data(), bytes.size());
-    manager->Import(in);
-    return manager;
-}
-
-// Files made by the Python fixture writer from a table expression (its rows in Python).
-std::vector<uint8_t> Fixture(const std::string& packedTables, const std::string& plainTables = "[]") {
-    const auto lines = velkorfile::Run("import os\n"
-                                       "kind = sys.stdin.readline().strip()\n"
-                                       "path = os.path.join(os.path.dirname(sys.argv[0]), 'fixture.vkd')\n"
-                                       "open(path, 'wb').write(frame(kind, " +
-                                           packedTables + ", " + plainTables +
-                                           "))\n"
-                                           "print(path)\n",
-                                       {KindHex()});
-    EXPECT_EQ(lines.size(), 1u);
-    return lines.empty() ? std::vector<uint8_t>() : velkorfile::ReadBytes(lines[0]);
-}
+std::vector<std::string> Describe(const std::vector<uint8_t>& bytes) { return velkorfile::Describe(bytes); }
 
 // A pointer type for the tests: one row per object, referring to a name and a location.
 struct TestThing {

@@ -1,0 +1,168 @@
+#include "velkor/serialize/VKSerializeFactories.h"
+
+namespace Velkor::serialize {
+
+using NodeTraits = serialize_traits<VKDPresetNode>;
+using ItemTraits = serialize_traits<VKDPreset3DItem>;
+
+const std::vector<VKDChunkColumn>& NodeTraits::Columns() {
+    static const std::vector<VKDChunkColumn> columns = {
+        VKDChunkColumn(kSerializeLabelName, kShapeSingle, kKindInt32, kKindInt32),
+        VKDChunkColumn(kSerializeLabelParentName, kShapeSingle, kKindInt32, kKindInt32),
+        VKDChunkColumn(kSerializeLabelLocation, kShapeSingle, kKindInt32, kKindInt32),
+        VKDChunkColumn(kSerializeLabelScale, kShapeSingle, kKindVector3d, kKindVector3d)};
+    return columns;
+}
+
+void NodeTraits::WriteRow(VKIExportStream& stream, const Row& row) {
+    stream.WriteInt32(row.name);
+    stream.WriteInt32(row.parentName);
+    stream.WriteInt32(row.location);
+    stream.WriteVector3d(row.scale);
+}
+
+void NodeTraits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
+    switch (column) {
+    case 0: row.name = stream.ReadInt32(); break;
+    case 1: row.parentName = stream.ReadInt32(); break;
+    case 2: row.location = stream.ReadInt32(); break;
+    default: row.scale = stream.ReadVector3d(); break;
+    }
+}
+
+void NodeTraits::ReadRow(VKIImportStream& stream, Row& row) {
+    for (size_t column = 0; column < 4; ++column) ReadCell(column, stream, row);
+}
+
+void NodeTraits::AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs) {
+    AttachNameExporter(manager, refs.names);
+    AttachLocationExporter(manager, refs.locations);
+}
+
+void NodeTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs) {
+    AttachNameImporter(manager, refs.names);
+    AttachLocationImporter(manager, refs.locations);
+}
+
+NodeTraits::Row NodeTraits::MakeRow(ExportRefs& refs, const VKDPresetNode& node) {
+    Row row;
+    row.name = refs.names->Add(node.name);
+    row.parentName = refs.names->Add(node.parentName);
+    row.location = refs.locations->Add(node.GetLocation());
+    row.scale = node.GetScale();
+    return row;
+}
+
+void NodeTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetNode& out) {
+    refs.names->GetObject(row.name, out.name);
+    refs.names->GetObject(row.parentName, out.parentName);
+    VKDLocation location = out.GetLocation();
+    refs.locations->GetObject(row.location, location);
+    out.SetLocation(location);
+    out.SetScale(row.scale);
+}
+
+const std::vector<VKDChunkColumn>& ItemTraits::Columns() {
+    const auto rows = [](const Zantor::ZTString& label) {
+        return VKDChunkColumn(label, kShapeArray, kKindIndexArray, kKindInt32);
+    };
+    static const std::vector<VKDChunkColumn> columns = {
+        VKDChunkColumn(kSerializeLabelName, kShapeSingle, kKindInt32, kKindInt32),
+        VKDChunkColumn(kSerializeLabelUuid, kShapeSingle, kKindUuid, kKindUuid),
+        rows(kSerializeLabelRigidNode),
+        rows(kSerializeLabelMesh),
+        rows(kSerializeLabelBoneNode),
+        rows(kSerializeLabelSkin),
+        rows(kSerializeLabelShape),
+        VKDChunkColumn(kSerializeLabelDerivedModelKind, kShapeSingle, kKindUInt32, kKindUInt32)};
+    return columns;
+}
+
+void ItemTraits::WriteRow(VKIExportStream& stream, const Row& row) {
+    stream.WriteInt32(row.name);
+    stream.WriteUuid(row.uuid);
+    for (const auto* list : {&row.rigidNodes, &row.meshes, &row.boneNodes, &row.skins, &row.shapes})
+        WriteInt32Vector(stream, *list);
+    stream.WriteUInt32(row.derivedModelKind);
+}
+
+void ItemTraits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
+    std::vector<int32_t>* lists[] = {&row.rigidNodes, &row.meshes, &row.boneNodes, &row.skins, &row.shapes};
+    if (column == 0)
+        row.name = stream.ReadInt32();
+    else if (column == 1)
+        row.uuid = stream.ReadUuid();
+    else if (column < 7)
+        ReadInt32Vector(stream, *lists[column - 2]);
+    else
+        row.derivedModelKind = stream.ReadUInt32();
+}
+
+void ItemTraits::ReadRow(VKIImportStream& stream, Row& row) {
+    for (size_t column = 0; column < 8; ++column) ReadCell(column, stream, row);
+}
+
+void ItemTraits::AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs) {
+    AttachNameExporter(manager, refs.names);
+    AttachNodeExporter(manager, refs.nodes);
+    AttachMeshExporter(manager, refs.meshes);
+    AttachSkinExporter(manager, refs.skins);
+    AttachShapeExporter(manager, refs.shapes);
+}
+
+void ItemTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs) {
+    AttachNameImporter(manager, refs.names);
+    AttachNodeImporter(manager, refs.nodes);
+    AttachMeshImporter(manager, refs.meshes);
+    AttachSkinImporter(manager, refs.skins);
+    AttachShapeImporter(manager, refs.shapes);
+}
+
+namespace {
+
+template <class T>
+std::vector<int32_t> AddAll(VKIExporterT<T>& exporter, const std::vector<T>& list) {
+    std::vector<int32_t> rows;
+    rows.reserve(list.size());
+    for (const auto& element : list) rows.push_back(exporter.Add(element));
+    return rows;
+}
+
+template <class T>
+std::vector<T> GetAll(VKIImporterT<T>& importer, const std::vector<int32_t>& rows) {
+    std::vector<T> list;
+    list.reserve(rows.size());
+    for (int32_t row : rows) importer.GetObject(row, list.emplace_back());
+    return list;
+}
+
+} // namespace
+
+ItemTraits::Row ItemTraits::MakeRow(ExportRefs& refs, const VKDPreset3DItem& item) {
+    Row row;
+    row.name = refs.names->Add(item.name);
+    row.uuid = item.GetUuid();
+    row.rigidNodes = AddAll(*refs.nodes, item.GetRigidNodes());
+    row.meshes = AddAll(*refs.meshes, item.GetMeshes());
+    row.boneNodes = AddAll(*refs.nodes, item.GetBoneNodes());
+    row.skins = AddAll(*refs.skins, item.GetSkins());
+    row.shapes = AddAll(*refs.shapes, item.GetShapes());
+    row.derivedModelKind = uint32_t(item.derivedModelKind);
+    return row;
+}
+
+void ItemTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPreset3DItem& out) {
+    refs.names->GetObject(row.name, out.name);
+    out.SetUuid(row.uuid);
+    out.SetRigidNodes(GetAll(*refs.nodes, row.rigidNodes));
+    out.SetMeshes(GetAll(*refs.meshes, row.meshes));
+    out.SetBoneNodes(GetAll(*refs.nodes, row.boneNodes));
+    out.SetSkins(GetAll(*refs.skins, row.skins));
+    out.SetShapes(GetAll(*refs.shapes, row.shapes));
+    out.derivedModelKind = int32_t(row.derivedModelKind);
+}
+
+VELKOR_DEFINE_SERIALIZER_FACTORIES(Node, VKDPresetNode)
+VELKOR_DEFINE_SERIALIZER_FACTORIES(3DItem, VKDPreset3DItem)
+
+} // namespace Velkor::serialize
