@@ -323,36 +323,39 @@ void N3DMotionData::WriteFCurve(Node& parent, const std::shared_ptr<Zantor::ZTFC
     const auto& keys = keyList->GetKeys();
     auto curve = parent.AddChild(n.fcurve);
     AddCurveAttributes(*curve, type, axis);
-    std::vector<float> frames, values, left, right;
-    std::vector<ZTString> interpolations, tags;
-    std::vector<uint8_t> breaks;
-    for (auto* v : {&frames, &values, &left, &right}) v->reserve(keys.size());
-    interpolations.reserve(keys.size());
-    tags.reserve(keys.size());
-    breaks.reserve(keys.size());
+    const auto known = [](int32_t code) { return code >= 0 && code <= 3; };
     bool anyInterpolation = false, anyBreak = false, anyTag = false;
     for (const Zantor::ZTFCurveKey& key : keys) {
-        frames.push_back(float(key.time));
-        values.push_back(float(key.value));
-        left.push_back(float(key.leftSlope));
-        right.push_back(float(key.rightSlope));
-        const bool known = key.interpolation >= 0 && key.interpolation <= 3;
-        interpolations.push_back(known ? n.interpolations[size_t(key.interpolation)] : ZTString());
-        anyInterpolation |= known && key.interpolation != 0;
-        breaks.push_back(key.breakFlag != 0 ? 1 : 0);
+        anyInterpolation |= known(key.interpolation) && key.interpolation != 0;
         anyBreak |= key.breakFlag != 0;
-        tags.push_back(key.tag);
         anyTag |= key.tag.GetLength() > 0;
     }
-    curve->AddValueChild(n.frame, VKCXmlTreeBinary::CreateSingleArrayObject(std::move(frames)));
-    curve->AddValueChild(n.value, VKCXmlTreeBinary::CreateSingleArrayObject(std::move(values)));
+    // The optional arrays are gathered only when they are written.
+    const auto gather = [&keys](auto take) {
+        std::vector<decltype(take(keys.front()))> out;
+        out.reserve(keys.size());
+        for (const Zantor::ZTFCurveKey& key : keys) out.push_back(take(key));
+        return out;
+    };
+    const auto single = [&](double Zantor::ZTFCurveKey::*field) {
+        return VKCXmlTreeBinary::CreateSingleArrayObject(
+            gather([field](const Zantor::ZTFCurveKey& k) { return float(k.*field); }));
+    };
+    curve->AddValueChild(n.frame, single(&Zantor::ZTFCurveKey::time));
+    curve->AddValueChild(n.value, single(&Zantor::ZTFCurveKey::value));
     if (anyInterpolation) {
-        curve->AddValueChild(n.leftSlope, VKCXmlTreeBinary::CreateSingleArrayObject(std::move(left)));
-        curve->AddValueChild(n.rightSlope, VKCXmlTreeBinary::CreateSingleArrayObject(std::move(right)));
-        curve->AddValueChild(n.interp, VKCXmlTreeBinary::CreateStringArrayObject(std::move(interpolations)));
+        curve->AddValueChild(n.leftSlope, single(&Zantor::ZTFCurveKey::leftSlope));
+        curve->AddValueChild(n.rightSlope, single(&Zantor::ZTFCurveKey::rightSlope));
+        curve->AddValueChild(n.interp, VKCXmlTreeBinary::CreateStringArrayObject(gather([&](const Zantor::ZTFCurveKey& k) {
+                                 return known(k.interpolation) ? n.interpolations[size_t(k.interpolation)] : ZTString();
+                             })));
     }
-    if (anyBreak) curve->AddValueChild(n.breakKey, VKCXmlTreeBinary::CreateByteArrayObject(std::move(breaks)));
-    if (anyTag) curve->AddValueChild(n.tag, VKCXmlTreeBinary::CreateStringArrayObject(std::move(tags)));
+    if (anyBreak)
+        curve->AddValueChild(n.breakKey, VKCXmlTreeBinary::CreateByteArrayObject(gather(
+                                             [](const Zantor::ZTFCurveKey& k) { return uint8_t(k.breakFlag != 0); })));
+    if (anyTag)
+        curve->AddValueChild(n.tag, VKCXmlTreeBinary::CreateStringArrayObject(
+                                        gather([](const Zantor::ZTFCurveKey& k) { return k.tag; })));
 }
 
 void N3DMotionData::WriteQuatKeys(Node& parent, const std::vector<Zantor::ZTQuatKey>& keys, const ZTString& type,

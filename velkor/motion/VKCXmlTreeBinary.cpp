@@ -48,10 +48,13 @@ public:
 
     void CollectStrings(const Tree::Node& node) {
         AddString(node.name);
+        // Name, type and the two counts, the attribute pairs and the payload: the body is sized once.
+        m_nodeBytes += 16 + 8 * uint64_t(node.attributes.size());
         if (node.value) {
             if (node.value->type == Tree::String) AddString(node.value->stringValue);
             if (node.value->type == Tree::StringArray)
                 for (const ZTString& s : node.value->stringArray) AddString(s);
+            m_nodeBytes += PayloadSize(*node.value);
         }
         for (const auto& a : node.attributes) {
             AddString(a->name);
@@ -61,6 +64,10 @@ public:
     }
 
     void WriteStringTable() {
+        // At most three UTF-8 bytes per unit and five length bytes per text.
+        uint64_t tableBytes = 4;
+        for (const ZTString& text : m_table) tableBytes += 5 + 3 * uint64_t(text.GetLength());
+        m_bytes.reserve(size_t(tableBytes + m_nodeBytes));
         PutInt32(int32_t(m_table.size()));
         Zantor::ZTData utf8;
         for (const ZTString& text : m_table) {
@@ -93,34 +100,69 @@ public:
     const std::vector<uint8_t>& GetBytes() const noexcept { return m_bytes; }
 
 private:
+    static uint64_t PayloadSize(const Tree::Object& o) {
+        static constexpr uint8_t kWidths[Tree::TypeCount] = {1, 1, 2, 2, 4, 4, 4, 8, 4, 8, 12,
+                                                             16, 64, 4, 1, 4, 4, 8, 12, 16, 64};
+        if (o.type < 0 || o.type >= Tree::TypeCount) return 0;
+        uint64_t count = 1;
+        switch (o.type) {
+        case Tree::SingleArray: count = o.singleArray.size(); break;
+        case Tree::ByteArray: count = o.byteArray.size(); break;
+        case Tree::Int32Array: count = o.int32Array.size(); break;
+        case Tree::StringArray: count = o.stringArray.size(); break;
+        case Tree::Float2Array: count = o.float2Array.size(); break;
+        case Tree::Float3Array: count = o.float3Array.size(); break;
+        case Tree::QuatArray: count = o.quatArray.size(); break;
+        case Tree::Matrix44Array: count = o.matrix44Array.size(); break;
+        default: return kWidths[o.type];
+        }
+        return 4 + count * kWidths[o.type];
+    }
+
     void RegisterTypeNames() {
         AddString(ZTString(Tree::NullTypeName));
         for (const char* name : Tree::TypeNames) AddString(ZTString(name));
     }
 
-    void AddString(const ZTString& text) {
-        if (m_index.emplace(text, int32_t(m_table.size())).second) m_table.push_back(text);
+    // Runs of one text (a curve's interpolation names, say) skip the hash through the last-hit cache.
+    int32_t IndexOf(const ZTString& text) {
+        if (m_lastIndex >= 0 && text.GetView() == m_table[size_t(m_lastIndex)].GetView()) return m_lastIndex;
+        m_lastIndex = m_index.at(text);
+        return m_lastIndex;
     }
 
-    void PutUInt32(uint32_t v) {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        m_bytes.insert(m_bytes.end(), b, b + 4);
+    void AddString(const ZTString& text) {
+        if (m_lastIndex >= 0 && text.GetView() == m_table[size_t(m_lastIndex)].GetView()) return;
+        const auto entry = m_index.emplace(text, int32_t(m_table.size()));
+        if (entry.second) m_table.push_back(text);
+        m_lastIndex = entry.first->second;
     }
+
+    uint8_t* Grow(size_t count) {
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + count);
+        return m_bytes.data() + at;
+    }
+    static void Store32(uint8_t* p, uint32_t v) noexcept {
+        p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
+    }
+    void PutUInt32(uint32_t v) { Store32(Grow(4), v); }
     void PutInt32(int32_t v) { PutUInt32(uint32_t(v)); }
-    void PutFloat(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        PutUInt32(bits);
-    }
     void PutFloats(const float* f, size_t count) {
-        for (size_t i = 0; i < count; ++i) PutFloat(f[i]);
+        uint8_t* p = Grow(4 * count);
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            uint32_t bits;
+            std::memcpy(&bits, f + i, 4);
+            Store32(p, bits);
+        }
     }
+    void PutFloat(float f) { PutFloats(&f, 1); }
     void PutQuat(const Imath::Quatf& q) {
         const float xyzw[4] = {q.v.x, q.v.y, q.v.z, q.r};
         PutFloats(xyzw, 4);
     }
     void PutMatrix(const Imath::M44f& m) { PutFloats(&m.x[0][0], 16); }
-    void WriteStringRef(const ZTString& text) { PutInt32(m_index.at(text)); }
+    void WriteStringRef(const ZTString& text) { PutInt32(IndexOf(text)); }
     void PutCount(size_t count) {
         if (count > size_t(std::numeric_limits<int32_t>::max())) ThrowTree(2);
         PutInt32(int32_t(count));
@@ -199,6 +241,8 @@ private:
 
     std::unordered_map<ZTString, int32_t, Zantor::ZTStringHash, Zantor::ZTStringEqual> m_index;
     std::vector<ZTString> m_table;
+    int32_t m_lastIndex = -1;
+    uint64_t m_nodeBytes = 0;
     std::vector<uint8_t> m_bytes;
 };
 
