@@ -46,4 +46,10 @@ std::ostream& N3DString::WriteToStream(std::ostream& stream, const N3DString& te
 
 std::ostream& operator<<(std::ostream& stream, const N3DString& text) { return N3DString::WriteToStream(stream, text); }
 
+const std::array<N3DString, 2>& ShoulderBoneNames() {
+    static const std::array<N3DString, 2> names = {N3DString::ConstructFromChars("leftshoulder_bb_"),
+                                                   N3DString::ConstructFromChars("rightshoulder_bb_")};
+    return names;
+}
+
 } // namespace N3DCore

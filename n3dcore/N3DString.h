@@ -1,5 +1,6 @@
 #pragma once
 // The 3D core's name and path text: a framework string with conversions from and to 8-bit strings.
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -54,5 +55,9 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& stream, const N3DString& text);
+
+// "leftshoulder_bb_" and "rightshoulder_bb_": a two-joint route that starts at either gets the solver's
+// shoulder step.
+const std::array<N3DString, 2>& ShoulderBoneNames();
 
 } // namespace N3DCore

@@ -95,3 +95,10 @@ TEST(N3DString, LoneSurrogateIsWrittenAsReplacement) {
     const N3DString s(Zantor::ZTString(units, 3));
     EXPECT_EQ(s.ToStdString(), "a\xef\xbf\xbd" "b");
 }
+
+TEST(N3DString, ShoulderPairIsLeftThenRight) {
+    const auto& names = ShoulderBoneNames();
+    EXPECT_EQ(names[0].ToStdString(), "leftshoulder_bb_");
+    EXPECT_EQ(names[1].ToStdString(), "rightshoulder_bb_");
+    EXPECT_FALSE(names[0].Equals(N3DString("LeftShoulder_bb_")));
+}

@@ -84,14 +84,16 @@ constexpr FixedName kHumanoidBoneNames[kHumanoidBoneNameCount] = {
     {"79A921F2-F19C-41AE-A9BB-B56D38606A15", "righttoebase_end_bb_"},  // 2069
 };
 
+VKDName MakeFixedName(const FixedName& fixed) {
+    return VKDName(VKDUuid(Zantor::ZTString(fixed.uuid)), Zantor::ZTString(fixed.text));
+}
+
 } // namespace
 
 const std::array<VKDName, kHumanoidBoneNameCount>& HumanoidBoneNames() {
     static const std::array<VKDName, kHumanoidBoneNameCount> names = [] {
         std::array<VKDName, kHumanoidBoneNameCount> built;
-        for (size_t i = 0; i < built.size(); ++i)
-            built[i] = VKDName(VKDUuid(Zantor::ZTString(kHumanoidBoneNames[i].uuid)),
-                               Zantor::ZTString(kHumanoidBoneNames[i].text));
+        for (size_t i = 0; i < built.size(); ++i) built[i] = MakeFixedName(kHumanoidBoneNames[i]);
         return built;
     }();
     return names;
@@ -133,6 +135,84 @@ const std::vector<VKDName>& PosableHumanoidBoneNames() {
 bool IsHumanoidBoneName(const VKDName& name) {
     const auto& names = HumanoidBoneNames();
     return std::any_of(names.begin(), names.end(), [&](const VKDName& n) { return n.Equals(name); });
+}
+
+VKDName GetHumanoidBoneName(const Zantor::ZTString& text) {
+    for (const VKDName& name : HumanoidBoneNames())
+        if (Zantor::ZTString::IsEqual(name.GetText(0), text, 0)) return name;
+    return VKDName(text);
+}
+
+namespace {
+
+constexpr FixedName kFeaturePointNames[kFeaturePointNameCount] = {
+    {"4986EFEE-460A-42AC-B79D-5C707D056B15", "mouth_fp_"},
+    {"56345E4A-F21C-418E-B289-C3320A17F099", "lefteye_fp_"},
+    {"6A3D976A-18E1-4623-B9C0-2A56660E2ED3", "righteye_fp_"},
+    {"60DD03F3-B1F5-4DB5-BE6A-17C4D700A21B", "leftear_fp_"},
+    {"1CD7FD29-424F-4664-BBC1-339E373F1B4C", "rightear_fp_"},
+    {"CC37646C-132B-4668-B7C8-029AE42B4F0C", "nose_fp_"},
+    {"D787EF22-7468-41A5-AB3D-FF110D4163CD", "seatpoint_fp_"},
+};
+
+constexpr const char* kMotionChannelNames[kMotionChannelCount + 1] = {
+    "t_hara", "t_kubi", "t_eye", "t_mune", "t_te_l", "t_te_r", "t_asi_l", "t_asi_r", "dir_kao", "upv_kao",
+    "t_hiji_r", "t_hiji_l", "t_hiza_r", "t_hiza_l", "TY_L", "TY_R", "G_ground_r", "G_ground_l", "t_sako_l",
+    "t_sako_r", "t_mata_l", "t_mata_r", "t_sebo", "t_m_sebo", "SW_sebo", "SW_hiji_r", "SW_hiji_l", "SW_hiza_r",
+    "SW_hiza_l", "SW_t_sako_r", "SW_t_sako_l", "SW_te_r", "SW_te_l", "SW_asi_r", "SW_asi_l", "SW_kubi",
+    "n_hara_a", "n_hara_b", "n_hara_c", "n_hara_d", "y_ang", "n_asi_l_a", "n_asi_l_b", "n_asi_l_c",
+    "n_asi_r_a", "n_asi_r_b", "n_asi_r_c", "gn_te_l_a", "gn_te_l_b", "gn_te_l_c", "gn_te_r_a", "gn_te_r_b",
+    "gn_te_r_c", "kubi_rot", "n_kubi", "n_mune", "c_mune", "n_kosi_a", "n_kosi_b", "c_kosi", "c_momo_r",
+    "c_momo_l", "n_te_l_a", "n_te_l_b", "n_te_r_a", "n_te_r_b", "n_hiji_l", "n_hiji_r", "ln_asi_l_a",
+    "ln_asi_l_b", "ln_asi_l_c", "ln_asi_r_a", "ln_asi_r_b", "ln_asi_r_c", "chn_mune_len", "ofs_u_hiji_r_a_len",
+    "ofs_sako_r_len", "chn_sako_r_len", "chn_kata_r_len", "chn_te_r_len", "ofs_u_hiji_l_a_len", "ofs_sako_l_len",
+    "chn_sako_l_len", "chn_kata_l_len", "chn_te_l_len", "chn_kubi_d_len", "chn_kao_d_len", "chn_kosi_len",
+    "ofs_u_hiza_r_a_len", "ofs_mata_r_len", "chn_mata_r_len", "chn_momo_r_len", "chn_kaka_r_len",
+    "chn_tuma_r_len", "ofs_u_hiza_l_a_len", "ofs_mata_l_len", "chn_mata_l_len", "chn_momo_l_len",
+    "chn_kaka_l_len", "chn_tuma_l_len", "Count",
+};
+
+} // namespace
+
+const std::array<VKDName, kFeaturePointNameCount>& FeaturePointNames() {
+    static const std::array<VKDName, kFeaturePointNameCount> names = [] {
+        std::array<VKDName, kFeaturePointNameCount> built;
+        for (size_t i = 0; i < built.size(); ++i) built[i] = MakeFixedName(kFeaturePointNames[i]);
+        return built;
+    }();
+    return names;
+}
+
+VKDName GetFeaturePointName(const Zantor::ZTString& text) {
+    for (const VKDName& name : FeaturePointNames())
+        if (Zantor::ZTString::IsEqual(name.GetText(0), text, 0)) return name;
+    return VKDName(text);
+}
+
+const VKDName& MeshRootGroupName() {
+    static const VKDName name = MakeFixedName({"51d8d7ab-2cbe-4731-95de-a09689261b14", "mesh_root_group_"});
+    return name;
+}
+
+const std::array<Zantor::ZTString, kMotionChannelCount + 1>& MotionChannelNames() {
+    static const std::array<Zantor::ZTString, kMotionChannelCount + 1> names = [] {
+        std::array<Zantor::ZTString, kMotionChannelCount + 1> built;
+        for (size_t i = 0; i < built.size(); ++i) built[i] = Zantor::ZTString(kMotionChannelNames[i]);
+        return built;
+    }();
+    return names;
+}
+
+Zantor::ZTString GetMotionChannelName(int32_t index) {
+    if (index < 0 || index > kMotionChannelCount) return Zantor::ZTString();
+    return MotionChannelNames()[size_t(index)];
+}
+
+int32_t FindMotionChannel(const Zantor::ZTString& name) {
+    const auto& names = MotionChannelNames();
+    for (int32_t i = 0; i < kMotionChannelCount; ++i)
+        if (Zantor::ZTString::IsEqual(names[size_t(i)], name, 0)) return i;
+    return -1;
 }
 
 } // namespace Velkor

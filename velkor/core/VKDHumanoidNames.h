@@ -44,5 +44,23 @@ bool IsHumanoidBoneName(const VKDName& name);
 bool IsPoseExcludedBoneName(const VKDName& name);
 // The 52 posable humanoid bones in number order: all but "root_group_" and the excluded ones.
 const std::vector<VKDName>& PosableHumanoidBoneNames();
+// The constant whose slot-0 text equals the text exactly; any other text gives a new name from it.
+VKDName GetHumanoidBoneName(const Zantor::ZTString& text);
+
+// The seven face and body feature points, in lookup order.
+constexpr size_t kFeaturePointNameCount = 7;
+const std::array<VKDName, kFeaturePointNameCount>& FeaturePointNames();
+// The first feature point whose slot-0 text equals the text; any other text gives a new name from it.
+VKDName GetFeaturePointName(const Zantor::ZTString& text);
+// "mesh_root_group_": the root group of a stage's mesh nodes.
+const VKDName& MeshRootGroupName();
+
+// The drawing mannequin's motion channels 0 to 99, then "Count" at 100.
+constexpr int32_t kMotionChannelCount = 100;
+const std::array<Zantor::ZTString, kMotionChannelCount + 1>& MotionChannelNames();
+// Entry index; an empty text outside 0 to 100.
+Zantor::ZTString GetMotionChannelName(int32_t index);
+// The channel (0 to 99) of that exact name; -1 for any other, "Count" included.
+int32_t FindMotionChannel(const Zantor::ZTString& name);
 
 } // namespace Velkor

@@ -1,0 +1,105 @@
+// Motion documents in their binary tree form, any bytes: reading ends in true, false or a framework
+// exception, and a tree that was read writes out and reads back. With QV_FUZZ_WRITE_SEEDS set to a
+// folder, the program only writes its seeds there: documents of the writer retagged "bin ", so that the
+// CRC does not stop the fuzzer.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "framework/document/animation/ZTActionMixer.h"
+#include "framework/document/animation/ZTMotionClip.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTException.h"
+#include "velkor/core/VKDHumanoidNames.h"
+#include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/mannequin/VKDCharacterTransition.h"
+#include "velkor/motion/N3DMotionData.h"
+#include "velkor/motion/VKCXmlTreeBinary.h"
+
+using namespace Velkor;
+using Zantor::ZTString;
+
+namespace {
+
+std::shared_ptr<Zantor::ZTDataStream> StreamOver(const uint8_t* data, size_t size) {
+    auto stream = std::make_shared<Zantor::ZTDataStream>();
+    if (size) stream->Write(data, int32_t(size));
+    stream->Seek(0);
+    return stream;
+}
+
+void WriteSeed(const std::string& folder, const char* name, const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
+               const std::shared_ptr<VKDPoseCorrectionConfig>& config) {
+    auto stream = std::make_shared<Zantor::ZTDataStream>();
+    N3DMotionData::Save(stream, mixer, nullptr, config, ZTString("2.0.0"));
+    std::string bytes(reinterpret_cast<const char*>(stream->GetBytes()), size_t(stream->GetSize()));
+    bytes[11] = ' ';
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+}
+
+void WriteSeeds(const std::string& folder) {
+    auto general = std::make_shared<Zantor::ZTActionMixer>();
+    auto clip = std::make_shared<Zantor::ZTMotionClip>(ZTString("walk"));
+    clip->SetTransition(std::make_shared<Zantor::ZTStandardMotionTransition>());
+    auto value = std::make_shared<Zantor::ZTNamedVector3Value>(ZTString("p"), 1, 2, 3);
+    (*clip->GetMotionData()->GetNamedValues())[ZTString("p")] = value;
+    auto curve = std::make_shared<Zantor::ZTAnimationFCurve>();
+    curve->SetName(ZTString("p"));
+    curve->SetAxis(1);
+    Zantor::ZTFCurveKey a, b;
+    b.time = 10;
+    b.interpolation = 2;
+    b.tag = ZTString("t");
+    curve->SetKeys(std::vector<Zantor::ZTFCurveKey>{a, b});
+    clip->GetMotionData()->GetAnimationList()->AddAnimation(curve);
+    clip->GetAdditionalData()[ZTString("k")] = ZTString("v");
+    general->AppendClip(clip);
+    WriteSeed(folder, "general", general, nullptr);
+
+    auto actor = std::make_shared<Zantor::ZTActionMixer>();
+    auto pose = std::make_shared<Zantor::ZTMotionClip>(ZTString("pose"));
+    pose->SetTransition(std::make_shared<VKDCharacterTransition>());
+    auto hips = std::make_shared<VKDAnimationTransform>(ZTString("t_hara"), -1, 0, 0,
+                                                        VKDAnimationTransform::Values{1, 1, 1, 5, 0, 0, 0, 1, 0});
+    auto quat = std::make_shared<Zantor::ZTAnimationQuat>();
+    quat->AddKey(0, 1, 0, 0, 0);
+    hips->SetCurve(3, quat);
+    pose->GetMotionData()->SetExtension(std::make_shared<VKCCharacterMotion>(VKCCharacterMotion::Transforms{hips}));
+    actor->AppendClip(pose);
+    auto config = std::make_shared<VKDPoseCorrectionConfig>();
+    config->SetBoneLength(GetHumanoidBoneNameById(2002), 1, 2, 3);
+    VKDAttachInfo attach;
+    attach.boneName = GetHumanoidBoneNameById(2015);
+    config->SetAttachInfo(attach);
+    VKDFeaturePointInfo point;
+    point.name = FeaturePointNames()[0];
+    config->SetFeaturePoints({point});
+    WriteSeed(folder, "actor", actor, config);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* folder = std::getenv("QV_FUZZ_WRITE_SEEDS")) {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    VKCXmlTreeBinary tree;
+    try {
+        if (!tree.Read(StreamOver(data, size), VKCXmlTreeBinary::Signature)) return 0;
+    } catch (const Zantor::ZTException&) {
+        return 0;
+    }
+    auto again = std::make_shared<Zantor::ZTDataStream>();
+    tree.Write(again, VKCXmlTreeBinary::Signature);
+    VKCXmlTreeBinary back;
+    if (!back.Read(again, VKCXmlTreeBinary::Signature)) std::abort();
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The transition of a clip whose motion is a character's: a blend window of its own, the channel whose
+// position is the clip's reference point, and the offset transform the motion document carries.
+#include <cstdint>
+#include <memory>
+
+#include "framework/document/animation/ZTMotionClip.h"
+
+namespace Velkor {
+
+class VKDCharacterTransition : public Zantor::ZTMotionTransition {
+public:
+    VKDCharacterTransition() { m_blendRange.Set(-8.0, 16.0); }
+
+    // While disabled, the empty window {0, 0}.
+    const Zantor::STimeRange& GetRange() const override;
+    std::shared_ptr<Zantor::ZTMotionTransition> Clone() const override;
+
+    void SetBlendRange(double start, double end) noexcept { m_blendRange.Set(start, end); }
+    int32_t GetRefMotionID() const noexcept { return m_refMotionID; }
+    void SetRefMotionID(int32_t id) noexcept { m_refMotionID = id; }
+    const Zantor::SMotionOffsetTransform& GetAddOffsetTransform() const noexcept { return m_addOffset; }
+    void SetAddOffsetTransform(const Zantor::SMotionOffsetTransform& offset) noexcept { m_addOffset = offset; }
+
+private:
+    int32_t m_refMotionID = 0;
+    Zantor::SMotionOffsetTransform m_addOffset;
+    Zantor::STimeRange m_blendRange;
+};
+
+} // namespace Velkor

@@ -1,0 +1,175 @@
+#pragma once
+// A motion document in memory: a tree of named elements, each with an optional typed value, text
+// attributes and ordered children, and its compact binary form (a header, one table of every text, the
+// elements depth-first with texts as table positions).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <Imath/ImathMatrix.h>
+#include <Imath/ImathQuat.h>
+#include <Imath/ImathVec.h>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+class ZTStream;
+}
+
+namespace Velkor {
+
+class VKCXmlTreeBinary {
+public:
+    // The position of the type's name in TypeNames.
+    enum ObjectType : int32_t {
+        None = -1,
+        Byte = 0,
+        SByte,
+        UInt16,
+        Int16,
+        UInt32,
+        Int32,
+        Single,
+        Double,
+        String,
+        Float2,
+        Float3,
+        Quat,
+        Matrix44,
+        SingleArray,
+        ByteArray,
+        Int32Array,
+        StringArray,
+        Float2Array,
+        Float3Array,
+        QuatArray,
+        Matrix44Array,
+    };
+    static constexpr int32_t TypeCount = 21;
+    // The stored names of the types, by tag; "null" stands for no value.
+    static const char* const TypeNames[TypeCount];
+    static constexpr const char* NullTypeName = "null";
+    static constexpr const char* Signature = "cmt 0100";
+    // Deeper data is refused on reading.
+    static constexpr int32_t MaximumDepth = 256;
+
+    // A tagged value: the slot that type names is the meaningful one.
+    class Object {
+    public:
+        Object() = default;
+
+        Zantor::ZTString stringValue;
+        std::vector<Zantor::ZTString> stringArray;
+        uint8_t byteValue = 0;
+        int8_t sbyteValue = 0;
+        uint16_t uint16Value = 0;
+        int16_t int16Value = 0;
+        uint32_t uint32Value = 0;
+        int32_t int32Value = 0;
+        float singleValue = 0.0f;
+        double doubleValue = 0.0;
+        Imath::V2f float2Value{0.0f, 0.0f};
+        Imath::V3f float3Value{0.0f, 0.0f, 0.0f};
+        Imath::Quatf quatValue{1.0f, 0.0f, 0.0f, 0.0f};
+        Imath::M44f matrix44Value;
+        std::vector<float> singleArray;
+        std::vector<uint8_t> byteArray;
+        std::vector<int32_t> int32Array;
+        std::vector<Imath::V2f> float2Array;
+        std::vector<Imath::V3f> float3Array;
+        std::vector<Imath::Quatf> quatArray;
+        std::vector<Imath::M44f> matrix44Array;
+        int32_t type = None;
+
+        // Single widened or Double; 0 for every other type.
+        double GetReal() const noexcept;
+        // Empty unless the type is String.
+        Zantor::ZTString GetString() const;
+        // Filled only when the type matches; otherwise the destination stays as it was.
+        Imath::V2d& GetFloat2(Imath::V2d& destination) const noexcept;
+        Imath::V3d& GetFloat3(Imath::V3d& destination) const noexcept;
+        // Identity unless the type is Quat.
+        Imath::Quatd GetQuat() const noexcept;
+
+        void SetString(const Zantor::ZTString& text);
+        void SetQuat(float w, float x, float y, float z) noexcept;
+        void SetMatrix44(const float (&rowMajor)[16]) noexcept;
+        void SetSingleArray(std::vector<float> values);
+        void SetByteArray(std::vector<uint8_t> values);
+        void SetInt32Array(std::vector<int32_t> values);
+        void SetFloat2Array(std::vector<Imath::V2f> values);
+        void SetFloat3Array(std::vector<Imath::V3f> values);
+        void SetQuatArray(std::vector<Imath::Quatf> values);
+        void SetMatrix44Array(std::vector<Imath::M44f> values);
+    };
+
+    class Attribute {
+    public:
+        Attribute(const Zantor::ZTString& attributeName, const Zantor::ZTString& attributeValue)
+            : name(attributeName), value(attributeValue) {}
+
+        Zantor::ZTString GetValue() const { return value; }
+
+        Zantor::ZTString name;
+        Zantor::ZTString value;
+    };
+
+    class Node {
+    public:
+        explicit Node(const Zantor::ZTString& nodeName) : name(nodeName) {}
+
+        std::shared_ptr<Attribute> AddAttribute(const Zantor::ZTString& attributeName,
+                                                const Zantor::ZTString& attributeValue);
+        void AppendAttribute(const std::shared_ptr<Attribute>& attribute);
+        std::shared_ptr<Node> AddChild(const Zantor::ZTString& childName);
+        // The object is shared, not copied.
+        std::shared_ptr<Node> AddValueChild(const Zantor::ZTString& childName, const std::shared_ptr<Object>& object);
+        std::shared_ptr<Node> AddFloat3Child(const Zantor::ZTString& childName, float x, float y, float z);
+        // The first of that exact name; empty when none.
+        std::shared_ptr<Attribute> FindAttribute(const Zantor::ZTString& attributeName) const;
+
+        Zantor::ZTString name;
+        std::shared_ptr<Object> value;
+        std::vector<std::shared_ptr<Attribute>> attributes;
+        std::vector<std::shared_ptr<Node>> children;
+    };
+
+    VKCXmlTreeBinary() = default;
+    ~VKCXmlTreeBinary();
+    VKCXmlTreeBinary(const VKCXmlTreeBinary&) = delete;
+    VKCXmlTreeBinary& operator=(const VKCXmlTreeBinary&) = delete;
+
+    // The form with a CRC-32 of the body, at the stream's position 0. Throws ZTException: 2 without a
+    // root or for a value without a type, 1 for a text with an unpaired surrogate (the stream untouched).
+    void Write(const std::shared_ptr<Zantor::ZTStream>& destination, const char* signature) const;
+    // False, root unchanged, when the data is not this form (too short, another signature or tag, a wrong
+    // CRC). Throws ZTException with root unchanged: 1 when the data ends early or cannot hold its counts,
+    // 100 when it is malformed (bad lengths, indices or types, nesting deeper than MaximumDepth).
+    bool Read(const std::shared_ptr<Zantor::ZTStream>& source, const char* signature);
+
+    static std::shared_ptr<Object> CreateByteObject(int32_t value);
+    static std::shared_ptr<Object> CreateInt32Object(int32_t value);
+    static std::shared_ptr<Object> CreateSingleObject(float value);
+    static std::shared_ptr<Object> CreateDoubleObject(double value);
+    static std::shared_ptr<Object> CreateStringObject(const Zantor::ZTString& value);
+    static std::shared_ptr<Object> CreateFloat2Object(float x, float y);
+    static std::shared_ptr<Object> CreateFloat3Object(float x, float y, float z);
+    static std::shared_ptr<Object> CreateQuatObject(float w, float x, float y, float z);
+    static std::shared_ptr<Object> CreateSingleArrayObject(std::vector<float> values);
+    static std::shared_ptr<Object> CreateByteArrayObject(std::vector<uint8_t> values);
+    static std::shared_ptr<Object> CreateStringArrayObject(std::vector<Zantor::ZTString> values);
+    static std::shared_ptr<Object> CreateFloat3ArrayObject(std::vector<Imath::V3f> values);
+    static std::shared_ptr<Object> CreateQuatArrayObject(std::vector<Imath::Quatf> values);
+
+    std::shared_ptr<Node> root;
+    // Of the read in progress: each type name's position in the table read, -1 when absent.
+    std::vector<int32_t> typeNameIndex;
+    int32_t nullIndex = -1;
+
+private:
+    class BodyReader;
+
+    void BuildTypeNameIndex(const std::vector<Zantor::ZTString>& table);
+};
+
+} // namespace Velkor
