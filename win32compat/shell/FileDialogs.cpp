@@ -83,11 +83,22 @@ void AskOpen(Request& request, Answer& answer) {
 
 void Ask(Request& request, Answer& answer) {
     answer = Answer{};
-    // Modal: the owner takes no input while the dialog is open.
+    // Modal: the owner takes no input while the dialog is open. As the dialog goes, also when it fails, the
+    // owner is enabled again and the keyboard focus it held comes back, as Windows gives it back.
     HWND owner = request.owner && IsWindow(request.owner) && IsWindowEnabled(request.owner) ? request.owner : nullptr;
+    HWND focus = GetFocus();
+    if (!owner || !(focus == owner || IsChild(owner, focus))) focus = nullptr;
+    struct Restore {
+        HWND owner;
+        HWND focus;
+        ~Restore() {
+            if (!owner) return;
+            EnableWindow(owner, TRUE);
+            if (focus && IsWindow(focus) && !GetFocus()) SetFocus(focus);
+        }
+    } restore{owner, focus};
     if (owner) EnableWindow(owner, FALSE);
     AskOpen(request, answer);
-    if (owner) EnableWindow(owner, TRUE);
 }
 
 void SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }

@@ -222,6 +222,10 @@ void ZTScrollView::SetDrawsBorder(const std::shared_ptr<ZTView>& view, uint32_t 
     if (AsScrollView(view)) view->GetVault().SetUInt(kScrollViewDrawsBorder, draws);
 }
 
+void ZTScrollView::SetTracksViewportSize(const std::shared_ptr<ZTView>& view, uint32_t tracks) {
+    if (AsScrollView(view)) view->GetVault().SetUInt(kScrollViewTracksViewport, tracks);
+}
+
 uint32_t ZTScrollView::DrawsBorder(const std::shared_ptr<ZTView>& view) {
     if (!AsScrollView(view)) return 0;
     uint32_t draws = 1;

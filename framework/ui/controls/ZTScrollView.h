@@ -58,6 +58,8 @@ public:
     static uint32_t SetVerticalStep(const std::shared_ptr<ZTView>& view, int32_t step);
     static void SetDrawsBorder(const std::shared_ptr<ZTView>& view, uint32_t draws);
     static uint32_t DrawsBorder(const std::shared_ptr<ZTView>& view);
+    // While set (the default), a change of the viewport's frame sets the visible size.
+    static void SetTracksViewportSize(const std::shared_ptr<ZTView>& view, uint32_t tracks);
     static void ScrollRectToVisible(const std::shared_ptr<ZTView>& view, const SRect& rect);
     static void GetFrameForContentRect(const std::shared_ptr<ZTView>& view, SRect& out, const SRect& content);
     static bool IsHorizontallyScrollable(const std::shared_ptr<ZTView>& view);

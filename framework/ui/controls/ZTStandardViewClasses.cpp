@@ -1,12 +1,14 @@
 #include "framework/ui/controls/ZTStandardViewClasses.h"
 
 #include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTGroupBox.h"
 #include "framework/ui/controls/ZTListBox.h"
 #include "framework/ui/controls/ZTPopupButton.h"
 #include "framework/ui/controls/ZTProgressBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTScrollBar.h"
+#include "framework/ui/controls/ZTScrollEditBoxAttachment.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/controls/ZTStaticIcon.h"
 #include "framework/ui/controls/ZTStaticText.h"
@@ -33,6 +35,8 @@ void RegisterStandardViewClasses() {
     RegisterControl<ZTScrollBar>();
     RegisterControl<ZTStaticText>();
     RegisterControl<ZTStaticIcon>();
+    RegisterControl<ZTEditBox>();
+    RegisterViewClass(ZTString(GetScrollEditBoxClassName()), &CreateScrollEditBox);
     RegisterControl<ZTCheckBox>();
     RegisterControl<ZTGroupBox>();
     RegisterControl<ZTScrollView>();

@@ -14,10 +14,12 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/tests/ResourceFixture.h"
 #include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTGroupBox.h"
 #include "framework/ui/controls/ZTListBox.h"
 #include "framework/ui/controls/ZTPopupButton.h"
 #include "framework/ui/controls/ZTScrollBar.h"
+#include "framework/ui/controls/ZTScrollEditBoxAttachment.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/controls/ZTProgressBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
@@ -109,6 +111,10 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
         {"ZTScrollBar", [](ZTView* v) { return dynamic_cast<ZTScrollBar*>(v) != nullptr; }},
         {"ZTStaticText", [](ZTView* v) { return dynamic_cast<ZTStaticText*>(v) != nullptr; }},
         {"ZTStaticIcon", [](ZTView* v) { return dynamic_cast<ZTStaticIcon*>(v) != nullptr; }},
+        {"ZTEditBox", [](ZTView* v) { return dynamic_cast<ZTEditBox*>(v) != nullptr; }},
+        // A scroll edit box is made inside its scroll view, as a list box.
+        {"ZTScrollEditBox",
+         [](ZTView* v) { return dynamic_cast<ZTEditBox*>(ZTScrollView::GetContentView(v ? v->GetSelf() : nullptr).get()) != nullptr; }},
         {"ZTCheckBox", [](ZTView* v) { return dynamic_cast<ZTCheckBox*>(v) != nullptr; }},
         {"ZTGroupBox", [](ZTView* v) { return dynamic_cast<ZTGroupBox*>(v) != nullptr; }},
         {"ZTScrollView", [](ZTView* v) { return dynamic_cast<ZTScrollView*>(v) != nullptr; }},
@@ -125,7 +131,8 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
         EXPECT_TRUE(row.is(view.get())) << row.name;
         ZTString name;
         view->GetClassName(name);
-        EXPECT_EQ(testkit::Units(name), std::string(row.name) == "ZTListBox" ? "ZTScrollView" : row.name);
+        const bool inScrollView = std::string(row.name) == "ZTListBox" || std::string(row.name) == "ZTScrollEditBox";
+        EXPECT_EQ(testkit::Units(name), inScrollView ? "ZTScrollView" : row.name);
     }
     EXPECT_EQ(GetWindowFactory()->GetCount(), 1u);
     // Registering twice is refused; without the window factory the view rows are made, then code 1.
@@ -281,6 +288,29 @@ TEST_F(ControlLayoutTest, ScrollViewListBoxAndPopupButtonSections) {
     EXPECT_EQ(dynamic_cast<ZTListBox*>(ZTScrollView::GetContentView(list).get())->GetRowCount(), 2u);
     popup = Build(Layout("ZTPopupButton", Section("ZTPopupButton", BaseSection(5), {Empty(), Int32(1000000000), Nested(items)})));
     EXPECT_EQ(ZTPopupButton::GetItems(popup)->size(), 2u);
+}
+
+TEST_F(ControlLayoutTest, ScrollEditBoxAndEditBoxSections) {
+    using namespace fixture;
+    // The scroll view's entry 2 configures its content: here the edit box's section with its base view.
+    auto scroll = Build(Layout("ZTScrollEditBox",
+                               Section("ZTScrollView", BaseSection(6), {Nested(Section("ZTEditBox", BaseSection(7), {})),
+                                                                        UInt32(8)})));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->GetIdentifier(), 6u);
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(scroll), 8u);
+    auto box = std::dynamic_pointer_cast<ZTEditBox>(ZTScrollView::GetContentView(scroll));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetIdentifier(), 7u);
+    auto attachments = ZTAttachment::GetAttachments(scroll->GetVault());
+    ASSERT_TRUE(attachments);
+    ASSERT_EQ(attachments->size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZTScrollEditBoxAttachment>(attachments->front()));
+    // A plain edit box reads only its base view.
+    auto plain = Build(Layout("ZTEditBox", Section("ZTEditBox", BaseSection(9), {UInt32(5)})));
+    ASSERT_TRUE(std::dynamic_pointer_cast<ZTEditBox>(plain));
+    EXPECT_EQ(plain->GetIdentifier(), 9u);
+    EXPECT_EQ(viewtest::Rect(plain->GetFrame()), viewtest::Rect(SRect{0, 0, 120, 30}));
 }
 
 } // namespace

@@ -1,0 +1,206 @@
+// Edit boxes in real framework windows: the command chain follows the focus and the window's activation,
+// edit commands reach only the focused box, the input method follows the kind and mode, compositions are
+// typed into the box, and a single line is centred at 96 and 144 dpi.
+#include <gtest/gtest.h>
+
+#include "framework/app/ZTClipboard.h"
+#include "framework/app/ZTFreeFormData.h"
+#include "framework/app/ZTCommandDispatcher.h"
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/ui/controls/ZTEditBox.h"
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/tests/WindowDrawTestKit.h"
+#include "framework/ui/window/ZTWindowRegistry.h"
+#include "win32compat/imm/Imm.h"
+#include "win32compat/testing/TestIme.h"
+
+using namespace Zantor;
+
+namespace {
+
+std::string Str(const ZTString& s) { return texttest::Utf8(s); }
+
+class EditBoxWindow : public drawtest::WindowDrawing {
+protected:
+    void SetUp() override {
+        WindowDrawing::SetUp();
+        CreateFormDataFormatTable();
+        CreateClipboard();
+        texttest::EnsureTestFace();
+        // The main window, for which the clipboard is opened.
+        window = Shown(1, 0x1, kWindowKindMain, 0, SRect{100, 100, 400, 300});
+        first = Field(SRect{10, 10, 190, 40}, u"first");
+        second = Field(SRect{10, 60, 190, 90}, u"second");
+        Activate(window);
+    }
+    void TearDown() override {
+        DestroyClipboard();
+        DestroyFormDataFormatTable();
+        WindowDrawing::TearDown();
+    }
+    std::shared_ptr<ZTEditBox> Field(const SRect& frame, const char16_t* text) {
+        auto box = ZTEditBox::Create();
+        box->SetFrame(frame);
+        const ZTFont font = texttest::TestFont();
+        box->SetFont(&font);
+        SetEditBoxText(box, ZTString(text));
+        window->AddSubview(box);
+        return box;
+    }
+    void Activate(const std::shared_ptr<ZTWindow>& w) {
+        SetForegroundWindow(Handle(w));
+        SetFocus(Handle(w));
+        Settle();
+    }
+    bool InputMethodOpen() {
+        HIMC context = ImmGetContext(Handle(window));
+        const bool open = ImmGetOpenStatus(context) != FALSE;
+        ImmReleaseContext(Handle(window), context);
+        return open;
+    }
+    std::shared_ptr<ZTWindow> window;
+    std::shared_ptr<ZTEditBox> first, second;
+};
+
+TEST_F(EditBoxWindow, TheFocusedBoxLeadsTheChainUntilItsWindowIsDeactivated) {
+    // A dispatcher already in the chain takes the paste while no box holds the focus.
+    int earlier = 0;
+    ZTCommandDispatcher other(0, 0, 0);
+    other.Connect(
+        [&](ZTEvent& e) -> uint32_t {
+            if (e.GetKind() == CommandExecuteEvent) return uint32_t(++earlier);
+            ZTCommandEventParameter command(e);
+            command.SetEnabled(1);
+            command.WriteTo(e);
+            return 1;
+        },
+        PasteCommand);
+    SetClipboardText(std::make_shared<ZTString>(ZTString("pasted")));
+    ExecuteCommand(PasteCommand, 0);
+    EXPECT_EQ(earlier, 1);
+    ASSERT_TRUE(first->SetFocus());
+    Settle();
+    EXPECT_TRUE(first->IsDispatcherLinked());
+    EXPECT_FALSE(second->IsDispatcherLinked());
+    ExecuteCommand(PasteCommand, 0);
+    EXPECT_EQ(earlier, 1) << "the focused box is ahead of it";
+    EXPECT_EQ(Str(first->GetTextRef()), "pasted");
+    // The application going to the background deactivates the main window.
+    ZTWindowRegistry::SetApplicationActive(false);
+    Settle();
+    EXPECT_FALSE(window->ShowsActive());
+    EXPECT_FALSE(first->IsDispatcherLinked()) << "deactivating its window unlinks it";
+    ExecuteCommand(PasteCommand, 0);
+    EXPECT_EQ(earlier, 2);
+    ZTWindowRegistry::SetApplicationActive(true);
+    Settle();
+    EXPECT_TRUE(first->IsDispatcherLinked());
+}
+
+TEST_F(EditBoxWindow, PasteAndUndoThroughTheChainReachOnlyTheFocusedBox) {
+    SetClipboardText(std::make_shared<ZTString>(ZTString("clip")));
+    ASSERT_TRUE(first->SetFocus());
+    Settle();
+    EXPECT_EQ(ExecuteCommand(PasteCommand, 0), 1);
+    EXPECT_EQ(Str(first->GetTextRef()), "clip");
+    EXPECT_EQ(Str(second->GetTextRef()), "second");
+    ASSERT_TRUE(second->SetFocus());
+    Settle();
+    EXPECT_FALSE(first->IsDispatcherLinked());
+    ExecuteCommand(UndoCommand, 0);
+    EXPECT_EQ(Str(first->GetTextRef()), "clip") << "the unfocused box keeps its edit";
+    EXPECT_EQ(Str(second->GetTextRef()), "second");
+    ExecuteCommand(PasteCommand, 0);
+    EXPECT_EQ(Str(second->GetTextRef()), "clip");
+    ASSERT_TRUE(first->SetFocus());
+    Settle();
+    ExecuteCommand(UndoCommand, 0);
+    EXPECT_EQ(Str(first->GetTextRef()), "first");
+    EXPECT_EQ(Str(second->GetTextRef()), "clip");
+}
+
+TEST_F(EditBoxWindow, TheInputMethodFollowsTheKindAndTheMode) {
+    struct Row {
+        uint32_t mode;
+        int32_t kind;
+        bool before;
+        bool after;
+    };
+    const Row rows[] = {
+        {1, 0, false, true}, {1, 6, false, true}, {1, 1, true, false}, {1, 4, true, false}, {1, 8, true, false},
+        {1, 9, true, true},  {1, 9, false, false}, {2, 1, false, true}, {3, 0, true, false}, {5, 0, true, true},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(second->SetFocus());
+        Settle();
+        SetEditBoxInputMethodMode(first, row.mode);
+        SetEditBoxInputKind(first, row.kind);
+        w32c::testime::Open(Handle(window), row.before);
+        Settle();
+        ASSERT_TRUE(first->SetFocus());
+        Settle();
+        EXPECT_EQ(InputMethodOpen(), row.after) << "mode " << row.mode << " kind " << row.kind;
+    }
+}
+
+TEST_F(EditBoxWindow, ACompositionIsTypedIntoTheFocusedBox) {
+    int changed = 0;
+    auto connection = first->ConnectSenderHandler(
+        [&](ZTEvent&) -> uint32_t {
+            ++changed;
+            return 0;
+        },
+        ZTTextInput::TextChangedId);
+    ASSERT_TRUE(first->SetFocus());
+    Settle();
+    ASSERT_EQ(Str(first->GetTextRef()), "first");
+    w32c::testime::Type(Handle(window), u"kanji", u"\u6f22\u5b57");
+    Settle();
+    EXPECT_EQ(Str(first->GetTextRef()), "<6F22><5B57>") << "the composition replaced the selected text";
+    EXPECT_GT(changed, 0);
+    EXPECT_FALSE(first->IsComposing());
+    EXPECT_EQ(Str(second->GetTextRef()), "second");
+    // A cancelled composition leaves the text as it was; while it is open the box answers query 6.
+    w32c::testime::Start(Handle(window));
+    w32c::testime::Compose(Handle(window), {{u"abc", ATTR_INPUT}});
+    Settle();
+    EXPECT_TRUE(first->IsComposing());
+    ZTEvent query(kEventEditBoxQuery);
+    query.GetParameters().SetInt64Value(kParamEditBoxQueryCode, 6);
+    first->DispatchEvent(query);
+    uint32_t composing = 0;
+    query.GetParameters().GetUIntValue(kParamEditBoxQueryValue, composing);
+    EXPECT_EQ(composing, 1u);
+    w32c::testime::Cancel(Handle(window));
+    Settle();
+    EXPECT_FALSE(first->IsComposing());
+    EXPECT_EQ(Str(first->GetTextRef()), "<6F22><5B57>");
+    connection.disconnect();
+}
+
+TEST_F(EditBoxWindow, ASingleLineIsCentredAtBothResolutions) {
+    std::vector<int32_t> pitches;
+    for (const char* desktop : {"1280x800@96", "1280x800@144"}) {
+        w32c::testinput::SetDesktop(desktop);
+        auto shown = Open();
+        auto box = ZTEditBox::Create();
+        box->SetFrame(SRect{10, 10, 200, 40});
+        const ZTFont font = texttest::TestFont();
+        box->SetFont(&font);
+        shown->AddSubview(box);
+        box->SetFrame(SRect{10, 10, 200, 40});
+        const ZTTextInput& input = box->GetTextInput();
+        SSize inner;
+        input.GetTextAreaSize(inner);
+        EXPECT_EQ(inner.height, 20);
+        SPoint offset;
+        input.GetTextOffset(offset);
+        const int32_t pitch = input.GetLinePitch();
+        EXPECT_EQ(offset.y, std::max((inner.height - pitch) / 2, 0)) << desktop;
+        pitches.push_back(pitch);
+    }
+    w32c::testinput::SetDesktop(nullptr);
+    EXPECT_LT(pitches[0], pitches[1]) << "the font is taller at 144 dpi";
+}
+
+} // namespace
