@@ -372,6 +372,8 @@ TEST_F(MenuBarWindow, TheWindowsThreeEventsDriveTheModes) {
     Settle();
     ASSERT_TRUE(bar->GetPopupWindow());
     EXPECT_EQ(ViewOf(bar->GetPopupWindow()).GetSelectedIndex(), 0);
+    EXPECT_TRUE(ViewOf(bar->GetPopupWindow()).AreCuesShown()) << "a menu opened while the cues show gets them";
+    EXPECT_TRUE(bar->GetPopupWindow()->IsHighlighted());
     EXPECT_EQ(SendCloseMenuBarMenu(bar, 0), 1u);
     EXPECT_FALSE(bar->IsInMenuMode());
     EXPECT_EQ(Popups(), 1) << "a close request of 0 leaves the popup";
