@@ -1,33 +1,114 @@
 #pragma once
-// The row of top-level menu titles at the top of a window. The window gives it its menu and shortcut
-// table and drives its modes through two events: the menu-mode request with an access key (handled means
-// taken) and the close-menu request with a value.
+// The row of top-level menu titles at the top of a window. Each title drops its sub-menu down in a popup
+// menu window; while one is open, pointing at another title or Left, Right and Tab switch menus. The bar
+// has a menu mode, entered by a click or from the keyboard as the window reports it, and left when a
+// command is chosen, the menu is cancelled, Esc or Alt is pressed, or the window asks. The window drives
+// it through three events: the menu-mode request with an access key (handled means taken), the visible
+// access keys, and the close-menu request with a value.
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/SRect.h"
 #include "framework/ui/view/ZTView.h"
 
 namespace Zantor {
 
 class ZTCommandShortcut;
+class ZTKeyboardEventParameter;
 class ZTMenu;
+class ZTMenuItem;
+class ZTWindow;
 
 extern ZTIdentifier kPropertyMenuBarMenu;
 extern ZTIdentifier kPropertyMenuBarShortcuts;
 extern ZTIdentifier kEventSetMenuBarMode;
+extern ZTIdentifier kEventSetVisibleMenuAccessKey;
 extern ZTIdentifier kEventCloseMenuBarMenu;
-extern ZTIdentifier kParamSetMenuBarMode;
+extern ZTIdentifier kParamMenuBarEvent;
 extern ZTIdentifier kParamCloseMenuBarMenu;
+extern ZTIdentifier kNotifyMenuBarModeEntered;
+extern ZTIdentifier kNotifyMenuBarModeLeft;
 
 struct SSetMenuBarMode {
     uint16_t accessKey = 0;
 };
 
+struct SSetVisibleMenuAccessKey {
+    int32_t visible = 0;
+};
+
+struct SMenuBarItem {
+    std::shared_ptr<ZTMenuItem> item;
+    int32_t separator = 0;
+    std::shared_ptr<ZTString> displayLabel;
+    int32_t labelWidth = 0;
+    int32_t labelHeight = 0;
+    uint16_t accessKey = 0;
+    SRect titleRect{0, 0, 0, 0};
+};
+
 class ZTMenuBar : public ZTView {
 public:
+    ZTMenuBar();
+    ~ZTMenuBar() override;
     static std::shared_ptr<ZTMenuBar> Create();
+    using ZTView::GetClassName;
     void GetClassName(ZTString& out) const override;
+
+    void LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) override;
+    uint32_t HandleEvent(ZTEvent& event) override;
+    uint32_t Draw(ZTEvent& event) override;
+    uint32_t HandleMouseMove(ZTEvent& event) override;
+    uint32_t HandleLeftButton(ZTEvent& event) override;
+    uint32_t HandleKeyInput(ZTEvent& event) override;
+    bool AcceptsMouseInput(int32_t category, int32_t pointerKind) override;
+    void SetPropertyValue(uint32_t id, std::any& value) override;
+
+    const std::vector<SMenuBarItem>& GetItems() const noexcept { return m_items; }
+    int32_t GetHoverIndex() const noexcept { return m_hover; }
+    int32_t GetOpenIndex() const noexcept { return m_open; }
+    const std::shared_ptr<ZTWindow>& GetPopupWindow() const noexcept { return m_popup; }
+    bool IsInMenuMode() const noexcept { return m_menuMode != 0; }
+    bool AreCuesShown() const noexcept { return m_cuesShown != 0; }
+
+    void RebuildItems();
+    int32_t ItemAt(const SPoint& point) const;
+    int32_t NextIndex() const;
+    int32_t PreviousIndex() const;
+    int32_t FindAccessKeyItem(uint32_t ch, int32_t start) const;
+    int32_t CountAccessKeyItems(uint32_t ch) const;
+    void SetHoverIndex(int32_t index, bool byKey);
+    int32_t OpenMenu(int32_t index, bool byKey);
+    void EnterMenuMode();
+    void LeaveMenuMode();
+    uint32_t OnPopupEvent(ZTEvent& event);
+    uint32_t OnPopupKey(ZTEvent& event);
+
+private:
+    // Closes the held popup with closing-by-key set, so that its going does not end menu mode.
+    void ClosePopupByBar();
+    // Tab (Shift: back), Right and Left move the highlight to the neighbouring title.
+    bool SwitchByKey(const ZTKeyboardEventParameter& key);
+    // A command of the popup continues from the bar as a fresh event, so that it climbs to the window.
+    uint32_t ForwardCommand(ZTEvent& event);
+
+    std::vector<SMenuBarItem> m_items;
+    int32_t m_hover = -1;
+    int32_t m_open = -1;
+    std::shared_ptr<ZTWindow> m_popup;
+    // A closed popup is kept until the next one closes, so that its views outlive the dispatch that
+    // closed them.
+    std::shared_ptr<ZTWindow> m_retired;
+    int32_t m_lastX = -1;
+    int32_t m_lastY = -1;
+    int32_t m_menuMode = 0;
+    int32_t m_closingByKey = 0;
+    int32_t m_cuesShown = 0;
+    std::vector<boost::signals2::scoped_connection> m_popupConnections;
 };
 
 // Stores the shortcut table first, then the menu.
@@ -37,6 +118,7 @@ std::shared_ptr<ZTMenu> GetMenuBarMenu(const std::shared_ptr<ZTView>& view);
 std::shared_ptr<ZTCommandShortcut> GetMenuBarShortcuts(const std::shared_ptr<ZTView>& view);
 // Each does nothing for an empty view and answers the dispatch result.
 uint32_t SendSetMenuBarMode(const std::shared_ptr<ZTView>& view, uint16_t accessKey);
+uint32_t SendSetVisibleMenuAccessKey(const std::shared_ptr<ZTView>& view, int32_t visible);
 uint32_t SendCloseMenuBarMenu(const std::shared_ptr<ZTView>& view, uint32_t close);
 
 } // namespace Zantor

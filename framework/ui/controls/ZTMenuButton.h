@@ -3,6 +3,9 @@
 // a menu event, so that an owner can build the menu on demand.
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "framework/app/ZTEventParameter.h"
 #include "framework/app/ZTIdentifier.h"
@@ -12,9 +15,12 @@
 namespace Zantor {
 
 class ZTMenu;
+class ZTWindow;
 
 extern ZTIdentifier kEventMenuQuery;
 extern ZTIdentifier kParamMenuEvent;
+// The command a popup's view sends to be dismissed without a choice.
+extern ZTIdentifier kCommandDismissPopup;
 
 struct SMenuEventParameter {
     std::shared_ptr<ZTMenu> menu;
@@ -43,20 +49,41 @@ public:
     static std::shared_ptr<ZTMenuButton> Create();
     void GetClassName(ZTString& out) const override;
 
+    void LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) override;
+    uint32_t Draw(ZTEvent& event) override;
+    uint32_t HandleMouse(ZTEvent& event) override;
+    uint32_t HandleKey(ZTEvent& event) override;
+
     int32_t GetButtonStyle() const noexcept { return m_style; }
     const ZTPiece& GetPicture() const noexcept { return m_picture; }
     const std::shared_ptr<ZTMenu>& GetMenu() const noexcept { return m_menu; }
-    // The menu a handler answers to the menu query, else the stored one.
+    const std::shared_ptr<ZTMenu>& GetShownMenu() const noexcept { return m_shownMenu; }
+    const std::shared_ptr<ZTWindow>& GetPopupWindow() const noexcept { return m_popup; }
+    bool IsHover() const noexcept { return m_hover != 0; }
+    // The menu a handler answers to the menu query (even an empty one), else the stored one.
     std::shared_ptr<ZTMenu> GetMenuToShow();
+    void OpenMenu();
+    uint32_t OnPopupEvent(ZTEvent& event);
+    uint32_t OnPopupKey(ZTEvent& event);
 
 private:
     friend void SetMenuButtonMenu(const std::shared_ptr<ZTView>&, const std::shared_ptr<ZTMenu>&);
     friend void SetMenuButtonStyle(const std::shared_ptr<ZTView>&, int32_t);
     friend void SetMenuButtonPicture(const std::shared_ptr<ZTView>&, const ZTPiece&);
 
+    void ClosePopup();
+    void SetHover(bool hover);
+
     std::shared_ptr<ZTMenu> m_menu;
+    std::shared_ptr<ZTMenu> m_shownMenu;
     int32_t m_style = 1;
     ZTPiece m_picture;
+    std::shared_ptr<ZTWindow> m_popup;
+    // A closed popup is kept until the next one closes, so that its views outlive the dispatch that
+    // closed them.
+    std::shared_ptr<ZTWindow> m_retired;
+    int32_t m_hover = 0;
+    std::vector<boost::signals2::scoped_connection> m_popupConnections;
 };
 
 // Class-checked: nothing, or an empty menu, for a view that is no menu button.

@@ -14,7 +14,9 @@
 
 namespace Zantor {
 
+class ZTCommandShortcut;
 class ZTGraphicContext;
+class ZTMenu;
 class ZTPiece;
 class ZTView;
 class ZTWindow;
@@ -72,6 +74,10 @@ public:
     int GetViewReferenceValue(uint32_t id, std::weak_ptr<ZTView>& out) { return GetTyped(id, out); }
     void SetGraphicContextValue(uint32_t id, const std::shared_ptr<ZTGraphicContext>& value) { SetTyped(id, value); }
     int GetGraphicContextValue(uint32_t id, std::shared_ptr<ZTGraphicContext>& out) { return GetTyped(id, out); }
+    void SetMenuValue(uint32_t id, const std::shared_ptr<ZTMenu>& value) { SetTyped(id, value); }
+    int GetMenuValue(uint32_t id, std::shared_ptr<ZTMenu>& out) { return GetTyped(id, out); }
+    void SetShortcutValue(uint32_t id, const std::shared_ptr<ZTCommandShortcut>& value) { SetTyped(id, value); }
+    int GetShortcutValue(uint32_t id, std::shared_ptr<ZTCommandShortcut>& out) { return GetTyped(id, out); }
 
     void SetInt64Value(uint32_t id, const int64_t& value) { SetTyped(id, value); }
     void SetDoubleValue(uint32_t id, const double& value) { SetTyped(id, value); }

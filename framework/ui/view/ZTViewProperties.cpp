@@ -114,6 +114,21 @@ bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStr
 bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) { return StoreTyped(view, id, value); }
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out) { return GetTyped(view, id, out); }
 
+bool SetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTMenu>& menu) {
+    return StoreTyped(view, id, menu);
+}
+bool GetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTMenu>& out) {
+    out.reset();
+    return GetTyped(view, id, out);
+}
+bool SetViewShortcuts(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTCommandShortcut>& table) {
+    return StoreTyped(view, id, table);
+}
+bool GetViewShortcuts(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTCommandShortcut>& out) {
+    out.reset();
+    return GetTyped(view, id, out);
+}
+
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts) {
     return StoreTyped(view, id, texts);
 }

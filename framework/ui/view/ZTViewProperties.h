@@ -57,6 +57,13 @@ bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
 bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out);
 
+// Menus and shortcut tables: stored without comparing (the view's store hook runs); Get answers false and
+// an empty pointer when absent.
+bool SetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTMenu>& menu);
+bool GetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTMenu>& out);
+bool SetViewShortcuts(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTCommandShortcut>& table);
+bool GetViewShortcuts(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTCommandShortcut>& out);
+
 // Stores an unsigned value unless the stored one has the same truth (both zero or both nonzero); a store
 // redraws the view when asked. Answers whether it stored.
 bool SetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value, bool redraw);

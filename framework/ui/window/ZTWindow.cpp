@@ -502,10 +502,22 @@ int ZTVault::GetWindowValue(const ZTEncyclopedia& parameters, uint32_t id, std::
 
 // ---- Helpers other window code relies on --------------------------------------------------------------------------
 
-uint32_t GetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window) {
+void SetWindowUInt(const std::shared_ptr<ZTWindow>& window, uint32_t id, uint32_t value) {
+    if (window) window->GetVault().SetUInt(id, value);
+}
+
+uint32_t GetWindowUIntOrZero(const std::shared_ptr<ZTWindow>& window, uint32_t id) {
     uint32_t value = 0;
-    if (window) window->GetVault().GetUIntOrZero(MenuWindowDispatchKey, value);
+    if (window) window->GetVault().GetUIntOrZero(id, value);
     return value;
+}
+
+uint32_t GetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window) {
+    return GetWindowUIntOrZero(window, MenuWindowDispatchKey);
+}
+
+void SetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window, uint32_t value) {
+    SetWindowUInt(window, MenuWindowDispatchKey, value);
 }
 
 void GetWindowMonitorRects(SMonitorInfo& out, const std::shared_ptr<ZTWindow>& window) {

@@ -286,6 +286,9 @@ public:
     void SetMenu(const std::shared_ptr<ZTMenu>& menu, const std::shared_ptr<ZTMenu>& secondMenu);
     const std::shared_ptr<ZTMenu>& GetSecondMenu() const noexcept { return m_secondMenu; }
     bool IsMenuShown() const noexcept { return m_menuShown != 0; }
+    // Whether the window shows an open menu (popup menu windows); the platform keeps no such state.
+    void SetMenuState(int32_t state) noexcept { m_menuState = state ? 1 : 0; }
+    int32_t GetMenuState() const noexcept { return m_menuState; }
     void SetHighlighted(int32_t value);
     bool IsHighlighted() const noexcept { return m_highlight != 0; }
     void SetActiveLook(bool active);
@@ -397,6 +400,7 @@ private:
     SSize m_maximumSize{0, 0};
     uint8_t m_decorationMask = 7;
     int32_t m_menuShown = 0;
+    int32_t m_menuState = 0;
     int32_t m_folded = 0;
     int32_t m_unfoldedHeight = 0;
     std::vector<SRect> m_invalid;
@@ -462,8 +466,13 @@ void SetViewGraphicContext(const std::shared_ptr<ZTView>& view, uint32_t id,
                            const std::shared_ptr<ZTGraphicContext>& context);
 int GetViewGraphicContext(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTGraphicContext>& out);
 
+// Unsigned values of a window's property store; nothing (0) for an empty window or a missing value.
+void SetWindowUInt(const std::shared_ptr<ZTWindow>& window, uint32_t id, uint32_t value);
+uint32_t GetWindowUIntOrZero(const std::shared_ptr<ZTWindow>& window, uint32_t id);
+
 // The command-pass value a popup's dispatcher takes as its pass-all flag; 0 when unset.
 uint32_t GetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window);
+void SetMenuWindowDispatchValue(const std::shared_ptr<ZTWindow>& window, uint32_t value);
 inline uint32_t GetWindowCommandPassValue(const std::shared_ptr<ZTWindow>& window) {
     return GetMenuWindowDispatchValue(window);
 }
