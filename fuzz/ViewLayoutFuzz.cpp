@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <memory>
 
+#include <sanitizer/lsan_interface.h>
+
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/view/ZTAttachment.h"
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/controls/ZTStandardViewClasses.h"
@@ -49,6 +52,11 @@ bool Setup() {
         ZTViewAttachment::Attach(a, view);
         return std::shared_ptr<ZTViewAttachment>(a);
     });
+    // The font library keeps what it reads at its first use for the life of the process: let an edit box
+    // make that happen here, where it is not taken for a leak of the first input.
+    __lsan_disable();
+    ZTEditBox::Create()->UpdateLayout();
+    __lsan_enable();
     return true;
 }
 
@@ -63,9 +71,13 @@ void Walk(const std::shared_ptr<ZTView>& view) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const bool ready = Setup();
     (void)ready;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto stream = std::make_shared<ZTDataStream>();
     stream->Write(data, int32_t(size));
     try {

@@ -138,7 +138,8 @@ TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
     // A name taken already stops the table at its row: the rows before it are made, the rows after not.
     RegisterViewClass(ZTString("ZTCheckBox"), [] { return ZTView::Create(); });
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 2);
-    for (const char* before : {"ZTView", "ZTPushButton", "ZTScrollBar", "ZTStaticText", "ZTStaticIcon"})
+    for (const char* before : {"ZTView", "ZTPushButton", "ZTScrollBar", "ZTStaticText", "ZTStaticIcon", "ZTEditBox",
+                               "ZTScrollEditBox"})
         EXPECT_TRUE(Registered(before)) << before;
     for (const char* after : {"ZTGroupBox", "ZTScrollView", "ZTListBox", "ZTPopupButton", "ZTProgressBar"})
         EXPECT_FALSE(Registered(after)) << after;
@@ -150,5 +151,5 @@ TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
     CreateViewFactory();
     CreateWindowFactory();
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 0);
-    EXPECT_EQ(GetViewFactory()->GetCount(), 11u);
+    EXPECT_EQ(GetViewFactory()->GetCount(), 13u);
 }

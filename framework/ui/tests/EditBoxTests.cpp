@@ -99,6 +99,19 @@ TEST_F(EditBoxTest, ASingleLineIsCentredInTheAreaLessTheMargins) {
     EXPECT_EQ(offset.y, 0) << "a multi-line text starts at the top";
 }
 
+TEST_F(EditBoxTest, AnotherFontCentresTheLineAgain) {
+    ZTTextInput& input = box->GetTextInput();
+    for (int32_t points : {6, 15, 30}) {
+        const ZTFont font(ZTString("QvTextFace"), points, 0);
+        box->SetFont(&font);
+        SSize inner;
+        input.GetTextAreaSize(inner);
+        SPoint offset;
+        input.GetTextOffset(offset);
+        EXPECT_EQ(offset.y, std::max((inner.height - input.GetLinePitch()) / 2, 0)) << points << " points";
+    }
+}
+
 TEST_F(EditBoxTest, AResizeMovesTheTextAreaAndLaysOutAgainOnlyWhenItsSizeChanged) {
     box->SetSingleLine(0);
     SetEditBoxText(box, texttest::U(u"one two three four five six seven eight nine ten"));
