@@ -135,12 +135,13 @@ std::shared_ptr<ZTCatalogData> OpenPackageCatalogData(const ZTString& path) {
     try {
         if (!PathExists(path)) return nullptr;
         auto data = std::make_shared<ZTCatalogData>();
-        // A fresh folder of the thread's scratch space: no plain document or cache of an earlier opening
-        // stands beside the copies.
+        // A fresh folder of the thread's scratch space.
         ZTString catalogCopy;
         if (!CopyToTemporaryFolder(catalogCopy, path, ZTString("catalog.zip"))) return nullptr;
         GetParentPath(scratch, catalogCopy);
         CopyFileByEvent(JoinedPath(scratch, {"info.zip"}), JoinedPath(path, {"info.zip"}));
+        // Plain documents or a cache beside the copies would be read in their place.
+        for (const char* stale : {"catalog.xml", "info.xml", "catalog.cac"}) DeleteIfFile(JoinedPath(scratch, {stale}));
         if (data->Open(&scratch, 0, ZTString()) != 1) {
             dropCopies();
             return nullptr;

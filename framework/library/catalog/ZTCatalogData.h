@@ -238,6 +238,9 @@ public:
                            std::shared_ptr<ZTProgress> progress);
     bool Save();
     bool SavePacked();
+    // Gives back the regions, tags and dependents a cache left out, from the folder's archive document;
+    // whatever writes the whole catalog elsewhere calls it first (the saves do).
+    void RestoreUncachedParts();
     void DeleteCaches();
 
     // ---- Catalog facts: 1 or 0 ----
@@ -276,8 +279,6 @@ public:
     int32_t openedFromCache = 0;
 
 private:
-    // Gives back the regions, tags and dependents a cache left out, from the folder's archive document.
-    void RestoreUncachedParts();
     Q4TCatalogArchive* WholeArchiveToSave();
     Q4TCatalogEntry* FindGroup(const ZTString& uuid) const;
     Q4TCatalogEntry* FindItem(const ZTString& uuid) const;
