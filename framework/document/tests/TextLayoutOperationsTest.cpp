@@ -156,6 +156,18 @@ TEST(TextLayoutOperationsTest, HalfPixelPensDrawWhereTheyWereMeasured) {
     }
 }
 
+TEST(TextLayoutOperationsTest, RangeRectanglesFollowTheWrappedLines) {
+    auto p = Parameters(P::Horizontal());
+    P::SetWrapping(p, 1);
+    auto layout = CreateTextLayout(p);
+    layout->SetAttributedString(Text(u"AAhAh", KitFace(), 10));
+    layout->SetDrawRect(SRect{0, 0, 25, 100});
+    ASSERT_EQ(layout->GetLineRanges(), (std::vector<SRange>{{0, 3}, {3, 2}}));
+    EXPECT_EQ(layout->GetRangeRects(SRange{1, 3}), (std::vector<SRect>{{10, 2, 25, 12}, {0, 12, 10, 22}}));
+    EXPECT_EQ(layout->GetRangeRects(SRange{3, 9}), (std::vector<SRect>{{0, 12, 15, 22}}));
+    EXPECT_EQ(layout->GetCaretRect(3, nullptr), (SRect{0, 12, 2, 22}));
+}
+
 TEST(TextLayoutOperationsTest, OutlineWidthAndQualityChooseTheImages) {
     struct Case {
         double outline;
