@@ -106,7 +106,8 @@ bool ZTBrushPatternImage::Equals(const ZTBrushPatternImage& other) const {
 }
 
 void ZTBrushPatternImage::ClearChanged() {
-    if (m_mipmap) m_mipmap->ResetLevelOffscreens();
+    // Its levels keep their pixels: dropped blocks would not come back from the file, and the tip would
+    // draw empty until the document is opened again.
 }
 
 void ZTBrushPatternImage::LoadMipmap(ZTDB& db) {

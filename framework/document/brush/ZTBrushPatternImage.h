@@ -33,6 +33,7 @@ public:
                                                           const ZTBrushPatternImage& source, bool keepId);
     // Same UUID and, case-sensitively, the same name.
     bool Equals(const ZTBrushPatternImage& other) const;
+    // Nothing to reset: the record is written once, and the pixels stay.
     void ClearChanged();
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }

@@ -103,6 +103,7 @@ TEST_F(BrushTablesTest, EveryKindRoundTripsAndEqualRecordsShareOneRow) {
     EXPECT_EQ(2u, manager->GraphData().list.size());
     const auto f = File("round.db");
     Save(f, file, *manager);
+    manager->ClearModified();
     EXPECT_EQ("2", Trim(Sql(f, "SELECT count(*) FROM BrushStyle;\n")));
 
     Reopened back(f, manager->GetMainId());
@@ -150,6 +151,8 @@ TEST_F(BrushTablesTest, EveryKindRoundTripsAndEqualRecordsShareOneRow) {
             EXPECT_EQ(a.alpha, b.alpha) << level << " " << x << "," << y;
         }
     EXPECT_EQ(uint32_t((17 + 18) & 0xFF), rendertest::ReadPixel(*image->GetImage(), 17, 9).alpha);
+    // The saved tip still draws: clearing the changes after a save keeps its pixels.
+    EXPECT_EQ(uint32_t((17 + 18) & 0xFF), rendertest::ReadPixel(*original->GetImage(), 17, 9).alpha);
 
     // The stored blobs, against an independent packer.
     const std::string spray = Trim(Sql(f, "SELECT PlotNumber, PlotDataSize, hex(PlotPoints) FROM BrushFixedSpray;\n"));
