@@ -88,14 +88,17 @@ VKDName MakeFixedName(const FixedName& fixed) {
     return VKDName(VKDUuid(Zantor::ZTString(fixed.uuid)), Zantor::ZTString(fixed.text));
 }
 
+template <size_t N>
+std::array<VKDName, N> MakeFixedNames(const FixedName (&fixed)[N]) {
+    std::array<VKDName, N> built;
+    for (size_t i = 0; i < N; ++i) built[i] = MakeFixedName(fixed[i]);
+    return built;
+}
+
 } // namespace
 
 const std::array<VKDName, kHumanoidBoneNameCount>& HumanoidBoneNames() {
-    static const std::array<VKDName, kHumanoidBoneNameCount> names = [] {
-        std::array<VKDName, kHumanoidBoneNameCount> built;
-        for (size_t i = 0; i < built.size(); ++i) built[i] = MakeFixedName(kHumanoidBoneNames[i]);
-        return built;
-    }();
+    static const std::array<VKDName, kHumanoidBoneNameCount> names = MakeFixedNames(kHumanoidBoneNames);
     return names;
 }
 
@@ -175,11 +178,7 @@ constexpr const char* kMotionChannelNames[kMotionChannelCount + 1] = {
 } // namespace
 
 const std::array<VKDName, kFeaturePointNameCount>& FeaturePointNames() {
-    static const std::array<VKDName, kFeaturePointNameCount> names = [] {
-        std::array<VKDName, kFeaturePointNameCount> built;
-        for (size_t i = 0; i < built.size(); ++i) built[i] = MakeFixedName(kFeaturePointNames[i]);
-        return built;
-    }();
+    static const std::array<VKDName, kFeaturePointNameCount> names = MakeFixedNames(kFeaturePointNames);
     return names;
 }
 

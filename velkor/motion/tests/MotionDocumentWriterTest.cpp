@@ -300,22 +300,24 @@ Document ActorShapes() {
     return d;
 }
 
-Document ActorWithoutConfiguration() {
+// One action "c" whose character motion was given no records.
+std::shared_ptr<ZTActionMixer> BareCharacterMixer() {
     auto mixer = std::make_shared<ZTActionMixer>();
     auto clip = Clip("c", 0, 1, 0, 1);
     clip->GetMotionData()->SetExtension(std::make_shared<VKCCharacterMotion>(VKCCharacterMotion::Transforms{}));
     mixer->AppendClip(clip);
-    Document d{"a character mixer without a configuration", Save(mixer, nullptr, nullptr), {}};
+    return mixer;
+}
+
+Document ActorWithoutConfiguration() {
+    Document d{"a character mixer without a configuration", Save(BareCharacterMixer(), nullptr, nullptr), {}};
     d.expected.Head("Actor").ClipStart("c", 0, 1, 0, 1).Timing().DefaultNodes(0, 100);
     return d;
 }
 
 Document EmptyConfiguration() {
-    auto mixer = std::make_shared<ZTActionMixer>();
-    auto clip = Clip("c", 0, 1, 0, 1);
-    clip->GetMotionData()->SetExtension(std::make_shared<VKCCharacterMotion>(VKCCharacterMotion::Transforms{}));
-    mixer->AppendClip(clip);
-    Document d{"an empty configuration", Save(mixer, nullptr, std::make_shared<VKDPoseCorrectionConfig>()), {}};
+    Document d{"an empty configuration",
+               Save(BareCharacterMixer(), nullptr, std::make_shared<VKDPoseCorrectionConfig>()), {}};
     d.expected.Head("Actor")(2, "MotionCorrectionConfig")(3, "BoneLengthInfo @Count=66")(4, "BoneLength : Float3[] []");
     d.expected(4, "BoneNames : String[] []").ClipStart("c", 0, 1, 0, 1).Timing().DefaultNodes(0, 100);
     return d;
@@ -352,13 +354,9 @@ TEST(VelkorMotionDocument, NoMixerWritesNothing) {
 TEST(VelkorMotionDocument, SavesAreReproducibleAndReadBack) {
     // Bone lengths go out in identifier order whatever order the hash map walks them in.
     const auto save = [](const std::vector<uint32_t>& numbers) {
-        auto mixer = std::make_shared<ZTActionMixer>();
-        auto clip = Clip("c", 0, 1, 0, 1);
-        clip->GetMotionData()->SetExtension(std::make_shared<VKCCharacterMotion>(VKCCharacterMotion::Transforms{}));
-        mixer->AppendClip(clip);
         auto config = std::make_shared<VKDPoseCorrectionConfig>();
         for (uint32_t n : numbers) config->SetBoneLength(GetHumanoidBoneNameById(n), n, 0, 0);
-        return Save(mixer, nullptr, config);
+        return Save(BareCharacterMixer(), nullptr, config);
     };
     std::vector<uint32_t> forward, backward;
     for (uint32_t n = 2002; n <= 2069; ++n) forward.push_back(n);
