@@ -16,6 +16,7 @@
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/tests/TextInputTestKit.h"
