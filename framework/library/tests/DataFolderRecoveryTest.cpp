@@ -6,15 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTNamedString.h"
-#include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTFilePath.h"
-#include "framework/foundation/ZTResourceManager.h"
-#include "framework/foundation/ZTResourceServices.h"
-#include "framework/graphics/ZTIconKindTable.h"
-#include "framework/graphics/text/ZTFontManager.h"
-#include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/tests/MaterialTestKit.h"
@@ -23,7 +16,7 @@
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTPushButton.h"
-#include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/tests/AlertTestKit.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "framework/ui/window/ZTWindowRegistry.h"
 #include "testkit/ChildProcess.h"
@@ -48,8 +41,6 @@ std::string Key(ZTIdentifier& key) {
     return Utf8(path);
 }
 
-int32_t EnglishTexts() { return 3; }
-
 // Holds the shared side of one catalog lock until its input ends.
 QV_CHILD_MAIN(CatalogLockHolder) {
     RegisterProcessLocks(kFamily);
@@ -63,16 +54,7 @@ class DataFolderRecoveryTest : public wintest::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        SetResourceLanguage(&EnglishTexts);
-        InstallResourceServices();
-        ZTResourceManager::Create();
-        DestroyFrameworkTexts();
-        CreateFrameworkTexts();
-        SetFrameworkText(ApplicationNameTextId, ZTString("Quilvane"));
-        texttest::EnsureTestFace();
-        CreateFontManager();
-        SetFont(FontIdInterface, texttest::TestFont());
-        CreateIconKindTable();
+        alerttest::SetUpAlertServices();
 
         settingstest::NeedNamedStrings();
         ResetUserFolderStateForTests();
@@ -99,10 +81,7 @@ protected:
         ReleaseProcessLocks();
         SetProgramFilePathForTests(ZTString());
         ResetUserFolderStateForTests();
-        DestroyIconKindTable();
-        DeleteFontManager();
-        DestroyResourceManager();
-        SetResourceLanguage(nullptr);
+        alerttest::TearDownAlertServices();
         WindowTest::TearDown();
     }
 

@@ -16,6 +16,7 @@
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/tests/AlertTestKit.h"
 #include "framework/ui/app/ZTNoticeWindow.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTPushButton.h"
@@ -35,29 +36,15 @@ namespace ti = w32c::testinput;
 
 namespace {
 
-int32_t AlertTestLanguage() { return 3; }
-
 class AlertWindows : public wintest::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         UseDesktop(desktop_);
-        SetResourceLanguage(&AlertTestLanguage);
-        InstallResourceServices();
-        ZTResourceManager::Create();
-        DestroyFrameworkTexts();
-        CreateFrameworkTexts();
-        SetFrameworkText(ApplicationNameTextId, ZTString("Quilvane"));
-        texttest::EnsureTestFace();
-        CreateFontManager();
-        SetFont(FontIdInterface, texttest::TestFont());
-        CreateIconKindTable();
+        alerttest::SetUpAlertServices();
     }
     void TearDown() override {
-        DestroyIconKindTable();
-        DeleteFontManager();
-        DestroyResourceManager();
-        SetResourceLanguage(nullptr);
+        alerttest::TearDownAlertServices();
         WindowTest::TearDown();
         ResetScreenScaleForTesting();
     }
