@@ -40,6 +40,13 @@ void ZTProgressWindow::Create() {
 
 void ZTProgressWindow::Destroy() { delete g_registry.exchange(nullptr); }
 
+void ZTProgressWindow::SetItemHost(std::unique_ptr<ZTProgressItemHost> host) { Required().m_host = std::move(host); }
+
+void ZTProgressWindow::Announce(uint32_t kind) {
+    ZTEvent event(kind);
+    Required().m_sender->Send(event);
+}
+
 bool ZTProgressWindow::Exists() noexcept { return g_registry.load() != nullptr; }
 
 ZTProgressWindow& ZTProgressWindow::Required() {
@@ -60,6 +67,7 @@ void ZTProgressWindow::ReleaseId(int32_t id) {
     {
         ZTAutoSpinLock hold(&m_idLock);
         m_ids.erase(std::remove(m_ids.begin(), m_ids.end(), id), m_ids.end());
+        m_closing.erase(std::remove(m_closing.begin(), m_closing.end(), id), m_closing.end());
     }
     ZTAutoSpinLock hold(&m_cancelLock);
     m_cancelled.erase(std::remove(m_cancelled.begin(), m_cancelled.end(), id), m_cancelled.end());
@@ -89,6 +97,14 @@ int32_t ZTProgressWindow::Open(bool cancellable) {
 
 void ZTProgressWindow::Close(int32_t id) {
     ZTProgressWindow& r = Required();
+    {
+        // The block was raised once per opened id, so it is lowered once per id.
+        ZTAutoSpinLock hold(&r.m_idLock);
+        if (std::find(r.m_ids.begin(), r.m_ids.end(), id) == r.m_ids.end() ||
+            std::find(r.m_closing.begin(), r.m_closing.end(), id) != r.m_closing.end())
+            return;
+        r.m_closing.push_back(id);
+    }
     ZTCommandDispatcher::SetBlocked(false);
     r.Post<uint32_t>(kClose, id, nullptr);
 }
@@ -129,7 +145,7 @@ uint32_t ZTProgressWindow::OnEvent(ZTEvent& event) {
     if (!r || event.GetKind() != OperationEventKind()) return 0;
     const auto* kind = event.GetParameters().FindAs<SProgressWindowKind>(KindKey());
     if (!kind) return 0;
-    // The other operations change the entry's item, which the window's views make.
+    if (r->m_host) r->m_host->Run(*kind, event);
     if (kind->code == kClose) r->ReleaseId(kind->id);
     return 1;
 }

@@ -23,6 +23,14 @@ struct SProgressWindowKind {
     int32_t id = 0;
 };
 
+// The window side of the registry: runs each operation on the item of its id (UI thread). The start-up
+// installs it; the registry owns it and deletes it at teardown.
+class ZTProgressItemHost {
+public:
+    virtual ~ZTProgressItemHost() = default;
+    virtual void Run(const SProgressWindowKind& kind, ZTEvent& event) = 0;
+};
+
 class ZTProgressWindow {
 public:
     // Operation codes.
@@ -36,7 +44,8 @@ public:
     static bool Exists() noexcept;
 
     // Each throws ZTException 1 when the registry does not exist. Open blocks command dispatch until
-    // the entry's Close; it returns the smallest id from 100 not in use at once.
+    // the entry's Close; it returns the smallest id from 100 not in use at once. Only the first Close of an
+    // open id unblocks and closes; another, or one for an id never opened, does nothing.
     static int32_t Open(bool cancellable);
     static void Close(int32_t id);
     static void SetBusy(int32_t id, bool busy);
@@ -60,6 +69,10 @@ public:
 
     // The operation on the UI thread.
     static uint32_t OnEvent(ZTEvent& event);
+    // Replaces the window side; ZTException 1 without registry.
+    static void SetItemHost(std::unique_ptr<ZTProgressItemHost> host);
+    // Sends a registry event (window opened or closed) to the connected handlers; UI thread.
+    static void Announce(uint32_t kind);
 
     ~ZTProgressWindow();
 
@@ -74,11 +87,14 @@ private:
 
     ZTSpinLock m_idLock = 0;
     std::vector<int32_t> m_ids;
+    // Ids whose close was requested and has not run yet.
+    std::vector<int32_t> m_closing;
     ZTSpinLock m_cancelLock = 0;
     std::vector<int32_t> m_cancelled;
     std::unique_ptr<ZTEventSender> m_sender;
     // Carries the operation events to the UI thread.
     std::unique_ptr<ZTEventSender> m_poster;
+    std::unique_ptr<ZTProgressItemHost> m_host;
 };
 
 } // namespace Zantor

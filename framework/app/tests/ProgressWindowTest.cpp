@@ -1,6 +1,10 @@
 // The progress window registry: ids, the cancel list and operations posted to the UI thread in order.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <thread>
+
 #include "framework/app/ZTCommandDispatcher.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
@@ -92,4 +96,73 @@ TEST_F(ProgressWindowRegistry, EveryEntryNeedsTheRegistry) {
     }
     EXPECT_FALSE(ZTCommandDispatcher::IsBlocked());
     ZTProgressWindow::Create();
+}
+
+TEST_F(ProgressWindowRegistry, OnlyTheFirstCloseOfAnOpenIdUnblocksDispatch) {
+    const int32_t first = ZTProgressWindow::Open(false);
+    const int32_t second = ZTProgressWindow::Open(false);
+    ZTProgressWindow::Close(first);
+    ZTProgressWindow::Close(first);
+    ZTProgressWindow::Close(977);
+    EXPECT_TRUE(ZTCommandDispatcher::IsBlocked()) << "the second entry is still open";
+    const auto ran = RunPosted(3);
+    ASSERT_EQ(ran.size(), 3u) << "neither the repeated close nor the unknown id posts";
+    EXPECT_EQ(ran[2].code, ZTProgressWindow::kClose);
+    ZTProgressWindow::Close(first);
+    EXPECT_TRUE(ZTCommandDispatcher::IsBlocked()) << "a close after the close ran finds no open id";
+    ZTProgressWindow::Close(second);
+    EXPECT_FALSE(ZTCommandDispatcher::IsBlocked());
+    RunPosted(1);
+}
+
+TEST_F(ProgressWindowRegistry, EightThreadsOpenUpdateAndCloseTheirOwnEntries) {
+    constexpr int kThreads = 8, kRounds = 20;
+    std::vector<std::thread> threads;
+    std::atomic<int> clash{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                const int32_t id = ZTProgressWindow::Open(true);
+                if (id < ZTProgressWindow::kFirstId) ++clash;
+                ZTProgressWindow::SetTotal(id, 10);
+                ZTProgressWindow::SetPosition(id, i);
+                ZTProgressWindow::MarkCancelled(id);
+                if (!ZTProgressWindow::IsCancelled(id)) ++clash;
+                ZTProgressWindow::Close(id);
+                ZTProgressWindow::Close(id);
+            }
+        });
+    }
+    // The UI thread runs the operations while the threads still ask, so closed ids come back into use.
+    const size_t expected = size_t(kThreads * kRounds * 4);
+    std::vector<SProgressWindowKind> ran;
+    window.PumpUntil(
+        [&] {
+            for (auto& e : window.received) {
+                if (const auto* k = e->GetParameters().FindAs<SProgressWindowKind>(ZTProgressWindow::KindKey()))
+                    ran.push_back(*k);
+                InvokePostedHandler(*e);
+            }
+            window.received.clear();
+            return ran.size() >= expected;
+        },
+        "every operation");
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(clash.load(), 0);
+    EXPECT_FALSE(ZTCommandDispatcher::IsBlocked());
+    // Open, total, position and close per round; the second close of each round posts nothing.
+    EXPECT_EQ(ran.size(), expected);
+    // Until its close ran no id was handed out twice: each open is followed by its own close before reuse.
+    std::map<int32_t, int> open;
+    for (const auto& k : ran) {
+        if (k.code == ZTProgressWindow::kOpen) {
+            EXPECT_EQ(open[k.id]++, 0) << "id " << k.id << " reused while open";
+        }
+        if (k.code == ZTProgressWindow::kClose) {
+            EXPECT_EQ(open[k.id]--, 1);
+        }
+    }
+    EXPECT_EQ(ZTProgressWindow::Open(false), ZTProgressWindow::kFirstId) << "every id released";
+    ZTProgressWindow::Close(ZTProgressWindow::kFirstId);
+    RunPosted(2);
 }

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTException.h"
@@ -12,8 +14,13 @@
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTTimeSecond.h"
 #include "framework/net/CloudFeature.h"
 #include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 
 namespace Zantor {
 
@@ -81,6 +88,50 @@ bool CommonFolderFrom(ZTString& out, const ZTString& folder) {
     ReadUTF8File(out, file);
     return PathExists(out) && IsFolder(out);
 }
+
+// This process writes the configuration for the life of the scope, whatever it did before.
+class WriterFlagScope {
+public:
+    WriterFlagScope() : m_saved(g_writerFlag.exchange(1)) {}
+    ~WriterFlagScope() { g_writerFlag.store(m_saved); }
+    WriterFlagScope(const WriterFlagScope&) = delete;
+    WriterFlagScope& operator=(const WriterFlagScope&) = delete;
+
+private:
+    int32_t m_saved;
+};
+
+// The message asking whether to go back to the default data folder (one "%s": the configured folder).
+constexpr uint32_t kDataFolderFailedTextId = 0x390003;
+
+void RecycleWhenFolder(ZTIdentifier& key) {
+    const ZTString path = Registered(key);
+    if (path.GetLength() > 0 && PathExists(path) && IsFolder(path)) RecycleFolder(path);
+}
+
+// Sibling programs may hold the catalogs open: only with all four locks taken are they recycled.
+class CatalogLocks {
+public:
+    CatalogLocks() {
+        for (const char* key : {"ReadDBProcessLock", "ReadDBProcessLockD", "ReadFolderDBProcessLock",
+                                "ReadFolderDBProcessLockD"}) {
+            auto lock = std::make_unique<ZTInterProcessLock>(ZTString(key));
+            if (!lock->TimedLock(false, ZTTimeSecond(int64_t(10000)))) return;
+            m_taken.push_back(std::move(lock));
+        }
+        m_all = true;
+    }
+    ~CatalogLocks() {
+        for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) (*it)->Unlock(false);
+    }
+    CatalogLocks(const CatalogLocks&) = delete;
+    CatalogLocks& operator=(const CatalogLocks&) = delete;
+    bool AllTaken() const noexcept { return m_all; }
+
+private:
+    std::vector<std::unique_ptr<ZTInterProcessLock>> m_taken;
+    bool m_all = false;
+};
 
 } // namespace
 
@@ -210,18 +261,42 @@ void RegisterFoldersUnder(const ZTString& dataFolder) {
     }
 }
 
-void RefreshDataFoldersAfterMigration() {
-    const int32_t saved = g_writerFlag.exchange(1);
+int32_t RecoverDataFolder() {
+    if (!g_folderFailure.load()) return 0;
     try {
-        RegisterDataFolders();
+        ZTString format;
+        GetResourceString(format, kDataFolderFailedTextId, GetFrameworkResource());
         std::shared_ptr<SAppConfig> config;
         LoadAppConfig(config);
-        if (config) WriteAppConfig(config);
+        if (!config || config->dataFolderPath.GetLength() == 0) return 0;
+        ZTString message;
+        ZTString::Format(message, format, config->dataFolderPath);
+        if (ShowAlert(message, ZTString(), kAlertYesNo, 3, 0) != kAlertResultYes) return 0;
+
+        CatalogLocks locks;
+        if (!locks.AllTaken()) return 0;
+        config->dataFolderPath.Clear();
+        config->oldDataFolderPath.Clear();
+        {
+            WriterFlagScope writer;
+            WriteAppConfig(config);
+        }
+        RecycleWhenFolder(MaterialDBFolder);
+        RecycleWhenFolder(DocumentDBFolder);
+        RegisterDatabaseFolders();
+        RegisterDataFolders();
+        return 1;
     } catch (...) {
-        g_writerFlag.store(saved);
-        throw;
+        return 0;
     }
-    g_writerFlag.store(saved);
+}
+
+void RefreshDataFoldersAfterMigration() {
+    WriterFlagScope writer;
+    RegisterDataFolders();
+    std::shared_ptr<SAppConfig> config;
+    LoadAppConfig(config);
+    if (config) WriteAppConfig(config);
 }
 
 void GetMaterialFolder(ZTString& out) { GetNamedString(MaterialFolder.Get(), out); }

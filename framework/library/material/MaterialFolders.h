@@ -45,6 +45,10 @@ void RegisterDatabaseFolders();
 void RegisterDataFolders();
 // Each of the nine keys by itself: a folder that fails leaves its key empty and notes the failure.
 void RegisterFoldersUnder(const ZTString& dataFolder);
+// After a data folder that could not be used: asks the user and, on yes, goes back to the default data
+// folder, recycling both catalog database folders. 1 when it did; 0 without a failure, on no, when a sibling
+// holds one of the catalogs' locks, or on any error.
+int32_t RecoverDataFolder();
 void RefreshDataFoldersAfterMigration();
 
 void GetMaterialFolder(ZTString& out);

@@ -1,0 +1,127 @@
+// The placement saver over an in-memory placement store: what it stores at a close and how it puts a
+// window back, moved so that it can still be grabbed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/platform/PlacementHooksWin.h"
+#include "framework/ui/controls/ZTWindowPlacementSaver.h"
+#include "framework/ui/tests/WindowTestKit.h"
+
+using namespace Zantor;
+
+namespace {
+
+class PlacementSaver : public wintest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Legacy::RemovePlacementHooks();
+        ASSERT_EQ(Legacy::InstallPlacementHooks(
+                      [this](const ZTString& k) { return rects.count(Key(k)) > 0; },
+                      [this](const ZTString& k) { rects.erase(Key(k)); },
+                      [this](const ZTString& k, const SRect& r) { return rects[Key(k)] = r, int32_t(1); },
+                      [this](const ZTString& k, SRect& r) {
+                          auto it = rects.find(Key(k));
+                          if (it == rects.end()) return false;
+                          r = it->second;
+                          return true;
+                      },
+                      [this](const ZTString& k, int32_t s) { return states[Key(k)] = s, int32_t(1); },
+                      [this](const ZTString& k, int32_t& s) {
+                          auto it = states.find(Key(k));
+                          if (it == states.end()) return false;
+                          s = it->second;
+                          return true;
+                      }),
+                  1);
+    }
+    void TearDown() override {
+        Legacy::RemovePlacementHooks();
+        WindowTest::TearDown();
+    }
+    static std::string Key(const ZTString& k) { return std::string(k.GetView().begin(), k.GetView().end()); }
+    SMonitorInfo WorkArea() const {
+        SMonitorInfo m;
+        GetMonitorRects(m, SRect{10, 10, 20, 20});
+        return m;
+    }
+    std::map<std::string, SRect> rects;
+    std::map<std::string, int32_t> states;
+};
+
+} // namespace
+
+TEST_F(PlacementSaver, AClosedWindowsPlaceAndStateAreStoredUnderItsKey) {
+    auto window = Shown(1, 0x16, kWindowKindOrdinary, 0, SRect{100, 120, 400, 320});
+    ZTWindowPlacementSaver::Create(window, ZTString("editor"), 0);
+    EXPECT_EQ(window->Close(), 1);
+    ASSERT_EQ(rects.count("editor"), 1u);
+    EXPECT_EQ(rects["editor"], (SRect{100, 120, 400, 320}));
+    EXPECT_EQ(states.count("editor"), 1u);
+    EXPECT_EQ(states["editor"] & ZTWindowPlacementSaver::kStateMaximized, 0);
+    EXPECT_THROW(ZTWindowPlacementSaver::Create(nullptr, ZTString("x"), 0), ZTException);
+}
+
+TEST_F(PlacementSaver, AStoredPlaceIsRestoredOnceAndKeptReachable) {
+    const SMonitorInfo m = WorkArea();
+    const SRect& w = m.workArea;
+    struct Case {
+        const char* name;
+        uint32_t style;
+        SRect stored;
+        int32_t keepInside;
+        SRect expected;
+    };
+    const int32_t grip = ScaleX(100);
+    const std::vector<Case> cases = {
+        {"inside", 0x16, SRect{w.left + 50, w.top + 60, w.left + 350, w.top + 260}, 0,
+         SRect{w.left + 50, w.top + 60, w.left + 350, w.top + 260}},
+        {"fixed size keeps its size", 0x14, SRect{w.left + 50, w.top + 60, w.left + 150, w.top + 90}, 0,
+         SRect{w.left + 50, w.top + 60, w.left + 350, w.top + 260}},
+        {"left of the work area", 0x16, SRect{w.left - 1000, w.top + 10, w.left - 700, w.top + 210}, 0,
+         SRect{w.left + grip - 300, w.top + 10, w.left + grip, w.top + 210}},
+        {"above the work area", 0x16, SRect{w.left + 10, w.top - 500, w.left + 310, w.top - 300}, 0,
+         SRect{w.left + 10, w.top, w.left + 310, w.top + 200}},
+        {"kept inside", 0x16, SRect{w.left - 40, w.top + 10, w.left + 260, w.top + 210}, 1,
+         SRect{w.left, w.top + 10, w.left + 300, w.top + 210}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rects["pane"] = c.stored;
+        auto window = Shown(1, c.style, kWindowKindOrdinary, 0, SRect{200, 200, 500, 400});
+        auto saver = ZTWindowPlacementSaver::Create(window, ZTString("pane"), c.keepInside);
+        EXPECT_TRUE(saver->IsRestored());
+        SRect restored;
+        window->GetRestoreFrame(restored);
+        EXPECT_EQ(restored, c.expected);
+        rects["pane"] = SRect{0, 0, 10, 10};
+        saver->Restore();
+        window->GetRestoreFrame(restored);
+        EXPECT_EQ(restored, c.expected) << "applied once only";
+        window->Close();
+    }
+}
+
+TEST_F(PlacementSaver, AnEmptyKeyNeverRestoresAndAMaximisedStateMaximises) {
+    rects[""] = SRect{10, 10, 50, 50};
+    auto plain = Shown(1, 0x16, kWindowKindOrdinary, 0, SRect{200, 200, 500, 400});
+    auto saver = ZTWindowPlacementSaver::Create(plain, ZTString(), 0);
+    EXPECT_FALSE(saver->IsRestored());
+    EXPECT_EQ(plain->GetFrame(), (SRect{200, 200, 500, 400}));
+    plain->Close();
+
+    const SRect& w = WorkArea().workArea;
+    rects["big"] = SRect{w.left + 20, w.top + 30, w.left + 320, w.top + 230};
+    states["big"] = ZTWindowPlacementSaver::kStateVisible | ZTWindowPlacementSaver::kStateMaximized;
+    auto window = Shown(1, 0x76, kWindowKindOrdinary, 0, SRect{200, 200, 500, 400});
+    ZTWindowPlacementSaver::Create(window, ZTString("big"), 0);
+    Pump();
+    EXPECT_TRUE(window->IsMaximized());
+    window->Restore();
+    Pump();
+    EXPECT_EQ(window->GetFrame(), rects["big"]) << "un-maximising returns to the stored place";
+    window->Close();
+}
