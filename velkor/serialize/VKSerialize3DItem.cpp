@@ -1,4 +1,4 @@
-#include "velkor/serialize/VKSerializeFactories.h"
+#include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
 
@@ -162,7 +162,44 @@ void ItemTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const R
     out.derivedModelKind = int32_t(row.derivedModelKind);
 }
 
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Node, VKDPresetNode)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(3DItem, VKDPreset3DItem)
+std::shared_ptr<VKIExporterT<VKDPresetNode>> GetOrCreateNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetNode>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetNode>> GetOrCreateNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetNode>(manager);
+}
+
+void AttachNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetNode>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetNode>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDPreset3DItem>> GetOrCreate3DItemExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPreset3DItem>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPreset3DItem>> GetOrCreate3DItemImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPreset3DItem>(manager);
+}
+
+void Attach3DItemExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPreset3DItem>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void Attach3DItemImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPreset3DItem>>& slot) {
+    AttachImporter(manager, slot);
+}
 
 } // namespace Velkor::serialize

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "framework/foundation/ZTException.h"
-#include "velkor/serialize/VKSerializeFactories.h"
+#include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
 
@@ -169,8 +169,64 @@ void MovableNodeTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, 
     }
 }
 
-VELKOR_DEFINE_SERIALIZER_FACTORIES(PresetDisplacement, VKDPresetDisplacement)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(PresetCharacterAlignment, VKDPresetCharacterAlignment)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(MovableNode, VKDSaveDataMovableNode)
+std::shared_ptr<VKIExporterT<VKDPresetDisplacement>> GetOrCreatePresetDisplacementExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetDisplacement>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetDisplacement>> GetOrCreatePresetDisplacementImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetDisplacement>(manager);
+}
+
+void AttachPresetDisplacementExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetDisplacement>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachPresetDisplacementImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetDisplacement>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDPresetCharacterAlignment>> GetOrCreatePresetCharacterAlignmentExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetCharacterAlignment>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetCharacterAlignment>> GetOrCreatePresetCharacterAlignmentImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetCharacterAlignment>(manager);
+}
+
+void AttachPresetCharacterAlignmentExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                            std::shared_ptr<VKIExporterT<VKDPresetCharacterAlignment>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachPresetCharacterAlignmentImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                            std::shared_ptr<VKIImporterT<VKDPresetCharacterAlignment>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDSaveDataMovableNode>> GetOrCreateMovableNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDSaveDataMovableNode>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDSaveDataMovableNode>> GetOrCreateMovableNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDSaveDataMovableNode>(manager);
+}
+
+void AttachMovableNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDSaveDataMovableNode>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachMovableNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDSaveDataMovableNode>>& slot) {
+    AttachImporter(manager, slot);
+}
 
 } // namespace Velkor::serialize

@@ -116,7 +116,8 @@ std::shared_ptr<VKCBoneGroupPair> MakeGroupPair(const VKDPresetBoneGroupPair& re
 
 } // namespace
 
-std::shared_ptr<VKIBoneGroupPair> PresetToGroupPair(const VKDPresetBoneGroupPair& record) { return MakeGroupPair(record); }
+std::shared_ptr<VKIBoneGroupPair> PresetToGroupPair(
+    const VKDPresetBoneGroupPair& record) { return MakeGroupPair(record); }
 
 std::shared_ptr<VKIBoneGroupPair> BuildGroupPairTree(const std::vector<VKDPresetBoneGroupPair>& list) {
     // A parent precedes its children, so no link can close a cycle: each is appended after the parent's

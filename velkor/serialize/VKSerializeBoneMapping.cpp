@@ -2,7 +2,7 @@
 
 #include "velkor/core/VKCBoneMappingInfo.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
-#include "velkor/serialize/VKSerializeFactories.h"
+#include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
 
@@ -130,7 +130,8 @@ MappingTraits::Row MappingTraits::MakeRow(ExportRefs& refs, const VKDBoneMapping
     return Row{refs.presets->Add(preset)};
 }
 
-void MappingTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDBoneMappingInfoPtr& out) {
+void MappingTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row,
+                               VKDBoneMappingInfoPtr& out) {
     VKDPresetBoneMappingInfo preset;
     refs.presets->GetObject(row.preset, preset);
     out = PresetToBoneMappingInfo(preset);
@@ -154,7 +155,44 @@ VKDBoneMappingInfoPtr PresetToBoneMappingInfo(const VKDPresetBoneMappingInfo& pr
     return info;
 }
 
-VELKOR_DEFINE_SERIALIZER_FACTORIES(PresetBoneMappingInfo, VKDPresetBoneMappingInfo)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(BoneMappingInfo, VKDBoneMappingInfoPtr)
+std::shared_ptr<VKIExporterT<VKDPresetBoneMappingInfo>> GetOrCreatePresetBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetBoneMappingInfo>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetBoneMappingInfo>> GetOrCreatePresetBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetBoneMappingInfo>(manager);
+}
+
+void AttachPresetBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetBoneMappingInfo>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachPresetBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetBoneMappingInfo>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDBoneMappingInfoPtr>> GetOrCreateBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDBoneMappingInfoPtr>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDBoneMappingInfoPtr>> GetOrCreateBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDBoneMappingInfoPtr>(manager);
+}
+
+void AttachBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDBoneMappingInfoPtr>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDBoneMappingInfoPtr>>& slot) {
+    AttachImporter(manager, slot);
+}
 
 } // namespace Velkor::serialize

@@ -4,7 +4,7 @@
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "velkor/core/VKIFlyweightDataT.h"
-#include "velkor/serialize/VKSerializeFactories.h"
+#include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
 
@@ -43,7 +43,44 @@ void TextureImageTraits::MakeObject(const VKDImporterContext&, ImportRefs&, cons
     out = GetSharedData(ReadOffscreenData(row));
 }
 
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Offscreen, VKDOffscreenPtr)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(TextureImage, VKDTextureImagePtr)
+std::shared_ptr<VKIExporterT<VKDOffscreenPtr>> GetOrCreateOffscreenExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDOffscreenPtr>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDOffscreenPtr>> GetOrCreateOffscreenImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDOffscreenPtr>(manager);
+}
+
+void AttachOffscreenExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDOffscreenPtr>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachOffscreenImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDOffscreenPtr>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDTextureImagePtr>> GetOrCreateTextureImageExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDTextureImagePtr>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDTextureImagePtr>> GetOrCreateTextureImageImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDTextureImagePtr>(manager);
+}
+
+void AttachTextureImageExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDTextureImagePtr>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachTextureImageImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDTextureImagePtr>>& slot) {
+    AttachImporter(manager, slot);
+}
 
 } // namespace Velkor::serialize

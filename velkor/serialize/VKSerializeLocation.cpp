@@ -44,11 +44,13 @@ void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, 
     RowToLocation(row, out);
 }
 
-std::shared_ptr<VKIExporterT<VKDLocation>> GetOrCreateLocationExporter(const std::shared_ptr<VKCExporterManager>& manager) {
+std::shared_ptr<VKIExporterT<VKDLocation>> GetOrCreateLocationExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
     return GetOrCreateExporter<VKDLocation>(manager);
 }
 
-std::shared_ptr<VKIImporterT<VKDLocation>> GetOrCreateLocationImporter(const std::shared_ptr<VKCImporterManager>& manager) {
+std::shared_ptr<VKIImporterT<VKDLocation>> GetOrCreateLocationImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
     return GetOrCreateImporter<VKDLocation>(manager);
 }
 

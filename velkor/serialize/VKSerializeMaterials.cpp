@@ -1,5 +1,5 @@
 #include "velkor/core/VKCTexture.h"
-#include "velkor/serialize/VKSerializeFactories.h"
+#include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
 
@@ -164,7 +164,44 @@ void MaterialTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, con
     out = material;
 }
 
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Texture, VKDTexturePtr)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Material, VKDMaterialPtr)
+std::shared_ptr<VKIExporterT<VKDTexturePtr>> GetOrCreateTextureExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDTexturePtr>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDTexturePtr>> GetOrCreateTextureImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDTexturePtr>(manager);
+}
+
+void AttachTextureExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDTexturePtr>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachTextureImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDTexturePtr>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDMaterialPtr>> GetOrCreateMaterialExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDMaterialPtr>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDMaterialPtr>> GetOrCreateMaterialImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDMaterialPtr>(manager);
+}
+
+void AttachMaterialExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDMaterialPtr>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachMaterialImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDMaterialPtr>>& slot) {
+    AttachImporter(manager, slot);
+}
 
 } // namespace Velkor::serialize

@@ -1,5 +1,5 @@
 #include "framework/foundation/ZTException.h"
-#include "velkor/serialize/VKSerializeFactories.h"
+#include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
 
@@ -282,10 +282,104 @@ void SkinTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const R
     out.SetBindMatrix(row.bindMatrix);
 }
 
-VELKOR_DEFINE_SERIALIZER_FACTORIES(VertexArray, VKDPresetVertexArray)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(FaceArray, VKDPresetFaceArray)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Mesh, VKDPresetMesh)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Shape, VKDPresetShape)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Skin, VKDPresetSkin)
+std::shared_ptr<VKIExporterT<VKDPresetVertexArray>> GetOrCreateVertexArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetVertexArray>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetVertexArray>> GetOrCreateVertexArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetVertexArray>(manager);
+}
+
+void AttachVertexArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetVertexArray>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachVertexArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetVertexArray>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDPresetFaceArray>> GetOrCreateFaceArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetFaceArray>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetFaceArray>> GetOrCreateFaceArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetFaceArray>(manager);
+}
+
+void AttachFaceArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetFaceArray>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachFaceArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetFaceArray>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDPresetMesh>> GetOrCreateMeshExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetMesh>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetMesh>> GetOrCreateMeshImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetMesh>(manager);
+}
+
+void AttachMeshExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetMesh>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachMeshImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetMesh>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDPresetShape>> GetOrCreateShapeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetShape>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetShape>> GetOrCreateShapeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetShape>(manager);
+}
+
+void AttachShapeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetShape>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachShapeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetShape>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDPresetSkin>> GetOrCreateSkinExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDPresetSkin>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDPresetSkin>> GetOrCreateSkinImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDPresetSkin>(manager);
+}
+
+void AttachSkinExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetSkin>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachSkinImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetSkin>>& slot) {
+    AttachImporter(manager, slot);
+}
 
 } // namespace Velkor::serialize

@@ -60,11 +60,13 @@ std::shared_ptr<VKIImporterT<VKDName>> GetOrCreateNameImporter(const std::shared
     return GetOrCreateImporter<VKDName>(manager);
 }
 
-void AttachNameExporter(const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDName>>& slot) {
+void AttachNameExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDName>>& slot) {
     AttachExporter(manager, slot);
 }
 
-void AttachNameImporter(const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDName>>& slot) {
+void AttachNameImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDName>>& slot) {
     AttachImporter(manager, slot);
 }
 

@@ -1,5 +1,5 @@
 #include "framework/foundation/ZTException.h"
-#include "velkor/serialize/VKSerializeFactories.h"
+#include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
 
@@ -115,11 +115,124 @@ void FaceArrayTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, co
     out = GetSharedData(faces);
 }
 
-VELKOR_DEFINE_SERIALIZER_FACTORIES(UInt32Array, VKDSharedData<VKDIndexVector>)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Vector3Array, VKDSharedData<VKDVec3fVector>)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(Vector2Array, VKDSharedData<VKDVec2fVector>)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(FaceDataArray, VKDSharedData<VKDFaceVector>)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(WeightInfoMap, VKDSharedData<VKDWeightMap>)
-VELKOR_DEFINE_SERIALIZER_FACTORIES(FaceData, VKDFaceData)
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDIndexVector>>> GetOrCreateUInt32ArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDSharedData<VKDIndexVector>>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDIndexVector>>> GetOrCreateUInt32ArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDSharedData<VKDIndexVector>>(manager);
+}
+
+void AttachUInt32ArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                               std::shared_ptr<VKIExporterT<VKDSharedData<VKDIndexVector>>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachUInt32ArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                               std::shared_ptr<VKIImporterT<VKDSharedData<VKDIndexVector>>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec3fVector>>> GetOrCreateVector3ArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDSharedData<VKDVec3fVector>>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec3fVector>>> GetOrCreateVector3ArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDSharedData<VKDVec3fVector>>(manager);
+}
+
+void AttachVector3ArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec3fVector>>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachVector3ArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec3fVector>>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec2fVector>>> GetOrCreateVector2ArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDSharedData<VKDVec2fVector>>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec2fVector>>> GetOrCreateVector2ArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDSharedData<VKDVec2fVector>>(manager);
+}
+
+void AttachVector2ArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec2fVector>>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachVector2ArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec2fVector>>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDFaceVector>>> GetOrCreateFaceDataArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDSharedData<VKDFaceVector>>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDFaceVector>>> GetOrCreateFaceDataArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDSharedData<VKDFaceVector>>(manager);
+}
+
+void AttachFaceDataArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                 std::shared_ptr<VKIExporterT<VKDSharedData<VKDFaceVector>>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachFaceDataArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                 std::shared_ptr<VKIImporterT<VKDSharedData<VKDFaceVector>>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDWeightMap>>> GetOrCreateWeightInfoMapExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDSharedData<VKDWeightMap>>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDWeightMap>>> GetOrCreateWeightInfoMapImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDSharedData<VKDWeightMap>>(manager);
+}
+
+void AttachWeightInfoMapExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                 std::shared_ptr<VKIExporterT<VKDSharedData<VKDWeightMap>>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachWeightInfoMapImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                 std::shared_ptr<VKIImporterT<VKDSharedData<VKDWeightMap>>>& slot) {
+    AttachImporter(manager, slot);
+}
+
+std::shared_ptr<VKIExporterT<VKDFaceData>> GetOrCreateFaceDataExporter(
+    const std::shared_ptr<VKCExporterManager>& manager) {
+    return GetOrCreateExporter<VKDFaceData>(manager);
+}
+
+std::shared_ptr<VKIImporterT<VKDFaceData>> GetOrCreateFaceDataImporter(
+    const std::shared_ptr<VKCImporterManager>& manager) {
+    return GetOrCreateImporter<VKDFaceData>(manager);
+}
+
+void AttachFaceDataExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDFaceData>>& slot) {
+    AttachExporter(manager, slot);
+}
+
+void AttachFaceDataImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDFaceData>>& slot) {
+    AttachImporter(manager, slot);
+}
 
 } // namespace Velkor::serialize

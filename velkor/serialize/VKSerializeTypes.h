@@ -148,10 +148,14 @@ void RowToLocation(const serialize_traits<VKDLocation>::Row& row, VKDLocation& o
 
 std::shared_ptr<VKIExporterT<VKDName>> GetOrCreateNameExporter(const std::shared_ptr<VKCExporterManager>& manager);
 std::shared_ptr<VKIImporterT<VKDName>> GetOrCreateNameImporter(const std::shared_ptr<VKCImporterManager>& manager);
-void AttachNameExporter(const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDName>>& slot);
-void AttachNameImporter(const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDName>>& slot);
-std::shared_ptr<VKIExporterT<VKDLocation>> GetOrCreateLocationExporter(const std::shared_ptr<VKCExporterManager>& manager);
-std::shared_ptr<VKIImporterT<VKDLocation>> GetOrCreateLocationImporter(const std::shared_ptr<VKCImporterManager>& manager);
+void AttachNameExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDName>>& slot);
+void AttachNameImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDName>>& slot);
+std::shared_ptr<VKIExporterT<VKDLocation>> GetOrCreateLocationExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDLocation>> GetOrCreateLocationImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
 void AttachLocationExporter(const std::shared_ptr<VKCExporterManager>& manager,
                             std::shared_ptr<VKIExporterT<VKDLocation>>& slot);
 void AttachLocationImporter(const std::shared_ptr<VKCImporterManager>& manager,
@@ -346,7 +350,8 @@ struct serialize_traits<VKDSharedData<VKDFaceVector>> : VKUPointerTraits<true> {
     static void AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs);
     static Row MakeRow(ExportRefs& refs, const VKDSharedData<VKDFaceVector>& data);
     // A face row of -1 leaves that face at four -1 values.
-    static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDSharedData<VKDFaceVector>& out);
+    static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row,
+                           VKDSharedData<VKDFaceVector>& out);
 };
 
 // "texture": its name, operation code, two wrap modes and image.
@@ -743,7 +748,8 @@ struct serialize_traits<VKDPresetCharacterAlignment> : VKULeafTraits<serialize_t
     static void AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs);
     // The bones in identifier order, so that a save is the same bytes every time.
     static Row MakeRow(ExportRefs& refs, const VKDPresetCharacterAlignment& alignment);
-    static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetCharacterAlignment& out);
+    static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row,
+                           VKDPresetCharacterAlignment& out);
 };
 
 // "catalog_movable_node": key -> displacement row; a NaN key is refused with code 100.
@@ -834,35 +840,203 @@ struct serialize_traits<VKDBoneMappingInfoPtr> : VKUPointerTraits<true> {
 void BoneMappingInfoToPreset(const VKDBoneMappingInfoPtr& info, VKDPresetBoneMappingInfo& out);
 VKDBoneMappingInfoPtr PresetToBoneMappingInfo(const VKDPresetBoneMappingInfo& preset);
 
-#define VELKOR_SCENE_SERIALIZER(Name, Type)                                                                   \
-    std::shared_ptr<VKIExporterT<Type>> GetOrCreate##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager); \
-    std::shared_ptr<VKIImporterT<Type>> GetOrCreate##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager); \
-    void Attach##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager,                          \
-                                std::shared_ptr<VKIExporterT<Type>>& slot);                                  \
-    void Attach##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager,                          \
-                                std::shared_ptr<VKIImporterT<Type>>& slot);
-VELKOR_SCENE_SERIALIZER(Offscreen, VKDOffscreenPtr)
-VELKOR_SCENE_SERIALIZER(TextureImage, VKDTextureImagePtr)
-VELKOR_SCENE_SERIALIZER(UInt32Array, VKDSharedData<VKDIndexVector>)
-VELKOR_SCENE_SERIALIZER(Vector3Array, VKDSharedData<VKDVec3fVector>)
-VELKOR_SCENE_SERIALIZER(Vector2Array, VKDSharedData<VKDVec2fVector>)
-VELKOR_SCENE_SERIALIZER(FaceDataArray, VKDSharedData<VKDFaceVector>)
-VELKOR_SCENE_SERIALIZER(WeightInfoMap, VKDSharedData<VKDWeightMap>)
-VELKOR_SCENE_SERIALIZER(FaceData, VKDFaceData)
-VELKOR_SCENE_SERIALIZER(Texture, VKDTexturePtr)
-VELKOR_SCENE_SERIALIZER(Material, VKDMaterialPtr)
-VELKOR_SCENE_SERIALIZER(VertexArray, VKDPresetVertexArray)
-VELKOR_SCENE_SERIALIZER(FaceArray, VKDPresetFaceArray)
-VELKOR_SCENE_SERIALIZER(Mesh, VKDPresetMesh)
-VELKOR_SCENE_SERIALIZER(Shape, VKDPresetShape)
-VELKOR_SCENE_SERIALIZER(Skin, VKDPresetSkin)
-VELKOR_SCENE_SERIALIZER(Node, VKDPresetNode)
-VELKOR_SCENE_SERIALIZER(3DItem, VKDPreset3DItem)
-VELKOR_SCENE_SERIALIZER(PresetDisplacement, VKDPresetDisplacement)
-VELKOR_SCENE_SERIALIZER(PresetCharacterAlignment, VKDPresetCharacterAlignment)
-VELKOR_SCENE_SERIALIZER(MovableNode, VKDSaveDataMovableNode)
-VELKOR_SCENE_SERIALIZER(PresetBoneMappingInfo, VKDPresetBoneMappingInfo)
-VELKOR_SCENE_SERIALIZER(BoneMappingInfo, VKDBoneMappingInfoPtr)
-#undef VELKOR_SCENE_SERIALIZER
+// The get-or-create and attach functions of each table above.
+std::shared_ptr<VKIExporterT<VKDOffscreenPtr>> GetOrCreateOffscreenExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDOffscreenPtr>> GetOrCreateOffscreenImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachOffscreenExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDOffscreenPtr>>& slot);
+void AttachOffscreenImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDOffscreenPtr>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDTextureImagePtr>> GetOrCreateTextureImageExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDTextureImagePtr>> GetOrCreateTextureImageImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachTextureImageExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDTextureImagePtr>>& slot);
+void AttachTextureImageImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDTextureImagePtr>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDIndexVector>>> GetOrCreateUInt32ArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDIndexVector>>> GetOrCreateUInt32ArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachUInt32ArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                               std::shared_ptr<VKIExporterT<VKDSharedData<VKDIndexVector>>>& slot);
+void AttachUInt32ArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                               std::shared_ptr<VKIImporterT<VKDSharedData<VKDIndexVector>>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec3fVector>>> GetOrCreateVector3ArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec3fVector>>> GetOrCreateVector3ArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachVector3ArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec3fVector>>>& slot);
+void AttachVector3ArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec3fVector>>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec2fVector>>> GetOrCreateVector2ArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec2fVector>>> GetOrCreateVector2ArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachVector2ArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                std::shared_ptr<VKIExporterT<VKDSharedData<VKDVec2fVector>>>& slot);
+void AttachVector2ArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                std::shared_ptr<VKIImporterT<VKDSharedData<VKDVec2fVector>>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDFaceVector>>> GetOrCreateFaceDataArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDFaceVector>>> GetOrCreateFaceDataArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachFaceDataArrayExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                 std::shared_ptr<VKIExporterT<VKDSharedData<VKDFaceVector>>>& slot);
+void AttachFaceDataArrayImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                 std::shared_ptr<VKIImporterT<VKDSharedData<VKDFaceVector>>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDSharedData<VKDWeightMap>>> GetOrCreateWeightInfoMapExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDSharedData<VKDWeightMap>>> GetOrCreateWeightInfoMapImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachWeightInfoMapExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                 std::shared_ptr<VKIExporterT<VKDSharedData<VKDWeightMap>>>& slot);
+void AttachWeightInfoMapImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                 std::shared_ptr<VKIImporterT<VKDSharedData<VKDWeightMap>>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDFaceData>> GetOrCreateFaceDataExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDFaceData>> GetOrCreateFaceDataImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachFaceDataExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDFaceData>>& slot);
+void AttachFaceDataImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDFaceData>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDTexturePtr>> GetOrCreateTextureExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDTexturePtr>> GetOrCreateTextureImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachTextureExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDTexturePtr>>& slot);
+void AttachTextureImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDTexturePtr>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDMaterialPtr>> GetOrCreateMaterialExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDMaterialPtr>> GetOrCreateMaterialImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachMaterialExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDMaterialPtr>>& slot);
+void AttachMaterialImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDMaterialPtr>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetVertexArray>> GetOrCreateVertexArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetVertexArray>> GetOrCreateVertexArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachVertexArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetVertexArray>>& slot);
+void AttachVertexArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetVertexArray>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetFaceArray>> GetOrCreateFaceArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetFaceArray>> GetOrCreateFaceArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachFaceArrayExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetFaceArray>>& slot);
+void AttachFaceArrayImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetFaceArray>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetMesh>> GetOrCreateMeshExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetMesh>> GetOrCreateMeshImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachMeshExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetMesh>>& slot);
+void AttachMeshImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetMesh>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetShape>> GetOrCreateShapeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetShape>> GetOrCreateShapeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachShapeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetShape>>& slot);
+void AttachShapeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetShape>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetSkin>> GetOrCreateSkinExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetSkin>> GetOrCreateSkinImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachSkinExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetSkin>>& slot);
+void AttachSkinImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetSkin>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetNode>> GetOrCreateNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetNode>> GetOrCreateNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetNode>>& slot);
+void AttachNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetNode>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPreset3DItem>> GetOrCreate3DItemExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPreset3DItem>> GetOrCreate3DItemImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void Attach3DItemExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPreset3DItem>>& slot);
+void Attach3DItemImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPreset3DItem>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetDisplacement>> GetOrCreatePresetDisplacementExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetDisplacement>> GetOrCreatePresetDisplacementImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachPresetDisplacementExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetDisplacement>>& slot);
+void AttachPresetDisplacementImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetDisplacement>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetCharacterAlignment>> GetOrCreatePresetCharacterAlignmentExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetCharacterAlignment>> GetOrCreatePresetCharacterAlignmentImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachPresetCharacterAlignmentExporter(const std::shared_ptr<VKCExporterManager>& manager,
+                                            std::shared_ptr<VKIExporterT<VKDPresetCharacterAlignment>>& slot);
+void AttachPresetCharacterAlignmentImporter(const std::shared_ptr<VKCImporterManager>& manager,
+                                            std::shared_ptr<VKIImporterT<VKDPresetCharacterAlignment>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDSaveDataMovableNode>> GetOrCreateMovableNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDSaveDataMovableNode>> GetOrCreateMovableNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachMovableNodeExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDSaveDataMovableNode>>& slot);
+void AttachMovableNodeImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDSaveDataMovableNode>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDPresetBoneMappingInfo>> GetOrCreatePresetBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDPresetBoneMappingInfo>> GetOrCreatePresetBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachPresetBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDPresetBoneMappingInfo>>& slot);
+void AttachPresetBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDPresetBoneMappingInfo>>& slot);
+
+std::shared_ptr<VKIExporterT<VKDBoneMappingInfoPtr>> GetOrCreateBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager);
+std::shared_ptr<VKIImporterT<VKDBoneMappingInfoPtr>> GetOrCreateBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager);
+void AttachBoneMappingInfoExporter(
+    const std::shared_ptr<VKCExporterManager>& manager, std::shared_ptr<VKIExporterT<VKDBoneMappingInfoPtr>>& slot);
+void AttachBoneMappingInfoImporter(
+    const std::shared_ptr<VKCImporterManager>& manager, std::shared_ptr<VKIImporterT<VKDBoneMappingInfoPtr>>& slot);
 
 } // namespace Velkor::serialize
