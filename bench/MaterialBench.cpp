@@ -89,5 +89,5 @@ BENCHMARK(BM_SelectDecodeScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_MaterialThumbnails", "BM_SelectDecodeScale"}});
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_MaterialThumbnails/real_time", "BM_SelectDecodeScale/real_time"}});
 }
