@@ -70,8 +70,8 @@ ZTParameterScheme::ZTParameterScheme(uint32_t ownerBit)
     : m_label(OwnerKeyColumn(ownerBit)), m_dataType(1), m_ownerType(ownerBit), m_lockType(2) {}
 
 ZTParameterScheme::ZTParameterScheme(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked,
-                                     int32_t flag, int32_t lockType, int32_t lockSpecified)
-    : m_label(label), m_dataType(1), m_flag(uint32_t(flag)), m_lockType(lockType),
+                                     int32_t flag, int32_t lockType, int32_t lockSpecified, uint32_t ownerType)
+    : m_label(label), m_dataType(1), m_flag(uint32_t(flag)), m_ownerType(ownerType), m_lockType(lockType),
       m_lockSpecified(uint32_t(lockSpecified)), m_linked(linked) {}
 
 void ZTParameterScheme::ReadFromRow(ZTDBTableRow& row) {
@@ -131,8 +131,9 @@ void ZTElementScheme::AddParameter(const ZTString& label, int32_t dataType, int3
 }
 
 void ZTElementScheme::AddLinkedParameter(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked,
-                                         int32_t flag, int32_t lockType, int32_t lockSpecified) {
-    m_declared.push_back(std::make_shared<ZTParameterScheme>(label, linked, flag, lockType, lockSpecified));
+                                         int32_t flag, int32_t lockType, int32_t lockSpecified,
+                                         uint32_t ownerType) {
+    m_declared.push_back(std::make_shared<ZTParameterScheme>(label, linked, flag, lockType, lockSpecified, ownerType));
     m_changed = true;
 }
 

@@ -50,7 +50,7 @@ public:
     // The key parameter of an owner-key bit.
     explicit ZTParameterScheme(uint32_t ownerBit);
     ZTParameterScheme(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked, int32_t flag,
-                      int32_t lockType, int32_t lockSpecified);
+                      int32_t lockType, int32_t lockSpecified, uint32_t ownerType = 0);
 
     void ReadFromRow(ZTDBTableRow& row);
     void Write(ZTDBTable& paramTable, const ZTString& tableName) const;
@@ -87,7 +87,7 @@ public:
 
     void AddParameter(const ZTString& label, int32_t dataType, int32_t flag, int32_t lockType, int32_t lockSpecified);
     void AddLinkedParameter(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked, int32_t flag,
-                            int32_t lockType, int32_t lockSpecified);
+                            int32_t lockType, int32_t lockSpecified, uint32_t ownerType = 0);
     void SetOwnerKeys(uint32_t bits);
     uint32_t NextIndex() { return ++m_maxIndex; }
 
