@@ -1,7 +1,7 @@
 #pragma once
-// The registry behind the one progress window of the process: it hands out entry ids, records which
-// entries were cancelled, and turns every request into an operation event that runs later on the UI
-// thread, in posting order. Requests may come from any thread. The window and its items (a message, a
+// The registry behind the process's single progress window: it issues entry ids, remembers which
+// entries got cancelled, and converts each request into an operation event executed later on the UI
+// thread, in the order posted. Any thread may post requests. The window and its items (a message, a
 // bar and a cancel button per entry) belong to the views and controls; until they exist the operations
 // that would change an item find none and do nothing.
 #include <cstdint>
@@ -43,7 +43,7 @@ public:
     static void Destroy();
     static bool Exists() noexcept;
 
-    // Each throws ZTException 1 when the registry does not exist. Open blocks command dispatch until
+    // Each throws ZTException 1 if there is no registry. Open blocks command dispatch until
     // the entry's Close; it returns the smallest id from 100 not in use at once. Only the first Close of an
     // open id unblocks and closes; another, or one for an id never opened, does nothing.
     static int32_t Open(bool cancellable);

@@ -20,7 +20,7 @@ namespace {
 
 class ProgressWindowRegistry : public ::testing::Test {
 protected:
-    // Runs what was posted, as the application's posted-event callback does; the codes in order.
+    // Runs what was posted, the way the application's callback for posted events would; the codes in order.
     std::vector<SProgressWindowKind> RunPosted(size_t expected) {
         window.PumpUntil([&] { return window.received.size() >= expected; }, "posted operations");
         std::vector<SProgressWindowKind> ran;

@@ -36,7 +36,7 @@ ZTString FrameworkText(uint32_t id) {
     return text;
 }
 
-// The first of these letters that no button uses as its access key.
+// The first of these letters not already taken as a button's access key.
 char16_t CheckBoxAccessKey(const SAlertButton* buttons, int32_t count) {
     for (char16_t key : std::u16string_view(u"dnasothwgei")) {
         bool used = false;
@@ -112,7 +112,7 @@ uint32_t RunAlertWindow(const ZTString& message, const ZTString& title, int32_t 
         try {
             GetIconKindPicture(kind, picture);
         } catch (const ZTException& e) {
-            // A kind without picture gives a box without icon; a missing table is the caller's fault.
+            // A kind with no picture just means no icon in the box; a missing table is the caller's fault.
             if (e.GetCode() != 2) throw;
         }
     }
@@ -197,7 +197,7 @@ std::shared_ptr<ZTWindow> LayoutAlertWindow(const ZTString& title, const ZTStrin
     }
     content->AddSubview(text);
 
-    // The row: the check box at the left, the buttons right-aligned.
+    // The row: check box on the left side, buttons aligned right.
     std::shared_ptr<ZTCheckBox> box;
     int32_t rowWidth = 0, rowHeight = 0;
     if (options & kAlertOptionCheckBox) {

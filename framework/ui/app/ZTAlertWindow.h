@@ -1,7 +1,7 @@
 #pragma once
-// The boxes every message to the user goes through: a framework window with an optional icon, an
-// optional check box and up to three push buttons, run modally. The result tells which button ended the
-// box (low byte: 1 ok, 2 cancel, 3 yes, 4 no) and adds 0x100 when the check box was ticked.
+// The boxes every message to the user goes through: a framework window with an icon and a
+// check box, both optional, and up to three buttons to push, shown modally. The returned value names the
+// button that closed the box (in the low byte: ok 1, cancel 2, yes 3, no 4), plus 0x100 for a ticked check box.
 #include <cstdint>
 #include <memory>
 
@@ -32,7 +32,7 @@ struct SAlertButton {
     uint32_t command = 0;
 };
 
-// The module string formatted with the parameters, under the application's title.
+// Formats the module's string with the parameters; the box carries the application's title.
 uint32_t ShowResourceAlert(uint32_t stringId, int32_t type, int32_t icon, uint32_t options,
                            std::shared_ptr<ZTResource> module, const ZTStringFormatParameter& p1 = int32_t(0),
                            const ZTStringFormatParameter& p2 = int32_t(0), const ZTStringFormatParameter& p3 = int32_t(0),

@@ -150,7 +150,7 @@ void LeaveApplicationMenuKeyMode(SPlatformApplication* record) {
 
 bool IsAltKeyCode(int32_t code) { return code == Legacy::kKeyCodeLeftAlt || code == Legacy::kKeyCodeRightAlt; }
 
-// The character a framework key code types, 0 for none.
+// Which character typing this framework key code gives; 0 if none.
 uint16_t MnemonicCharacterOfKey(int32_t code) {
     const UINT virtualKey = VirtualKeyFromKeyCode(uint32_t(code));
     return virtualKey ? uint16_t(MapVirtualKeyW(virtualKey & 0xFF, MAPVK_VK_TO_CHAR)) : 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The object a program derives its application from. Run hands control to the platform layer, which
-// enforces a single running instance, calls the framework start-up and runs the message loop; from then
-// on everything that concerns the whole application arrives through the platform's callbacks and is sent
+// enforces a single running instance, invokes start-up of the framework, then drives the message loop; after
+// that, anything affecting the application as a whole arrives through the platform's callbacks and is sent
 // as an event through the application's own sender. Deleting the application tears the framework down.
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ class ZTApplication : public boost::signals2::trackable {
 public:
     using ExitCallback = void (*)();
 
-    // The identifier text is the application's GUID text; options bit 0 asks for a single instance.
+    // The identifier text is the application's GUID text; bit 0 of options requests a single instance.
     ZTApplication(const ZTString& identifier, int32_t platformOptions, ExitCallback exitCallback);
     ZTApplication(const ZTApplication&) = delete;
     ZTApplication& operator=(const ZTApplication&) = delete;
@@ -78,7 +78,7 @@ public:
 private:
     friend struct ZTApplicationCallbacks;
 
-    // The command found for a key in the shortcut table, when the key may act on the application.
+    // Looks up the key's command in the shortcut table, provided the key is allowed to act on the application.
     bool FindShortcut(uint32_t& command, const Legacy::SKeyRecord& key);
 
     ZTString m_identifier;
@@ -93,7 +93,7 @@ private:
     std::shared_ptr<ZTVault> m_vault;
 };
 
-// The framework start-up: creates every process-wide service that does not exist yet, in a fixed order;
+// The framework start-up: creates each process-wide service not yet present, in a fixed order;
 // answers 1. The teardown destroys them in the matching order (the application's destructor runs it).
 int StartFramework();
 void StopFramework();

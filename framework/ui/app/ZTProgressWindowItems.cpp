@@ -159,8 +159,8 @@ private:
         NotifyModalLoop(false);
     }
 
-    // Items one under the other from the top, each keeping its left edge, width and height; the content
-    // area becomes the widest item by the sum of the heights, the window keeping its top-left corner.
+    // Items stacked downward from the top, each with its own left edge and size unchanged; the content
+    // area is sized to the widest item and the total of the heights, with the window's upper-left corner fixed.
     void Layout() {
         int32_t top = 0, width = 0;
         for (const auto& [id, view] : m_items) {

@@ -1,6 +1,6 @@
 #pragma once
 // The window side of the progress-window registry: one item (message, bar, cancel button) per open entry,
-// stacked in opening order in one modal window that exists from the first item to the last. UI thread.
+// stacked in opening order in one modal window created with the first item and gone with the last. UI thread.
 #include <cstdint>
 #include <memory>
 
@@ -11,7 +11,7 @@ namespace Zantor {
 class ZTView;
 class ZTWindow;
 
-// The item layout of the framework's package and the ids of its parts.
+// Ids of the item layout in the framework's package and of its parts.
 inline constexpr uint32_t kProgressItemLayout = 0x50001;
 inline constexpr uint32_t kProgressItemMessage = 0x50002;
 inline constexpr uint32_t kProgressItemBar = 0x50003;

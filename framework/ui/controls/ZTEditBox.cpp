@@ -30,7 +30,7 @@ ZTIdentifier kParamEditBoxQueryValue;
 
 namespace {
 
-// Focus kinds 4, 5 and 6; kind 1 (bit 0) only for a multi-line box.
+// Focus kinds 4 to 6; kind 1 (bit 0) is added for multi-line boxes only.
 constexpr uint32_t kEditBoxFocusKinds = 56;
 
 int64_t Truncated(const ZTRational& value) { return value.numerator() / value.denominator(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The text field: a view around the plain text engine. The box draws its frame and background, maps its
-// properties onto the engine, puts its own command dispatcher at the head of the chain while it holds the
+// properties onto the engine, places its own command dispatcher first in the chain whenever it has the
 // focus of the active window (so the edit commands reach it first), chooses the input-method state on
 // focus, answers geometry queries and centres a single line vertically. Everything else is the engine's.
 #include <any>
@@ -19,7 +19,7 @@
 
 namespace Zantor {
 
-// Properties; all but the input-method mode live in the engine.
+// Properties; apart from the input-method mode, the engine holds them all.
 extern ZTIdentifier kPropertyEditBoxText;
 extern ZTIdentifier kPropertyEditBoxFont;
 extern ZTIdentifier kPropertyEditBoxTextColor;
@@ -129,7 +129,7 @@ public:
     const ZTTextInput& GetTextInput() const noexcept { return m_input; }
     bool IsDispatcherLinked() const noexcept { return !m_dispatcher.IsUnlinked(); }
 
-    // Vertical centring of a single line inside the area less the margins.
+    // Centres a lone line vertically within the area minus the margins.
     void UpdateTextOffset();
 
 private:
@@ -142,7 +142,7 @@ private:
     ZTCommandDispatcher m_dispatcher;
 };
 
-// ---- Accessors by shared view pointer: an empty pointer does nothing and answers false, 0 or the default.
+// ---- Accessors by shared view pointer: given an empty pointer they change nothing, returning false, 0 or the default.
 // Those marked "edit box only" act on a ZTEditBox alone; the others go through the property store (so on
 // another view they reach its own store) or dispatch a query to the view.
 
@@ -186,7 +186,7 @@ bool GetEditBoxVisibleSize(const std::shared_ptr<ZTView>& view, SSize& out);
 bool GetEditBoxScrollOffset(const std::shared_ptr<ZTView>& view, SPoint& out);
 void SetEditBoxScrollOffset(const std::shared_ptr<ZTView>& view, const SPoint& offset);
 
-// A range stored in the view's property store.
+// A range kept as a property of the view.
 bool SetViewRange(const std::shared_ptr<ZTView>& view, uint32_t id, const SRange& range);
 bool GetViewRange(const std::shared_ptr<ZTView>& view, uint32_t id, SRange& out);
 

@@ -81,7 +81,7 @@ void ZTMenuBar::RebuildItems() {
     for (int32_t i = 0; i < menu->GetCount(); ++i) {
         SMenuBarItem& t = m_items[size_t(i)];
         const auto item = menu->GetItem(i);
-        // An empty entry keeps a zeroed record: never highlighted, hit or opened.
+        // An empty entry leaves its record zeroed, so it is never highlighted, hit or opened.
         if (!item) continue;
         t.item = item;
         t.titleRect = r;

@@ -1,10 +1,10 @@
 #pragma once
-// The row of top-level menu titles at the top of a window. Each title drops its sub-menu down in a popup
-// menu window; while one is open, pointing at another title or Left, Right and Tab switch menus. The bar
-// has a menu mode, entered by a click or from the keyboard as the window reports it, and left when a
-// command is chosen, the menu is cancelled, Esc or Alt is pressed, or the window asks. The window drives
-// it through three events: the menu-mode request with an access key (handled means taken), the visible
-// access keys, and the close-menu request with a value.
+// The strip of top-level menu titles along a window's upper edge. A title opens its sub-menu as a popup
+// menu window beneath it; with one open, moving the pointer over a different title, or Left, Right and Tab,
+// changes menus. A menu mode exists on the bar: a click enters it, or the keyboard does once the window says so;
+// it ends when a command gets picked, the menu is dismissed, Esc or Alt goes down, or the window requests it.
+// The window drives it through three events: the menu-mode request with an access key (handled means
+// taken), the visible access keys, and the close-menu request with a value.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -93,7 +93,7 @@ private:
     void ClosePopupByBar();
     // Tab (Shift: back), Right and Left move the highlight to the neighbouring title.
     bool SwitchByKey(const ZTKeyboardEventParameter& key);
-    // A command of the popup continues from the bar as a fresh event, so that it climbs to the window.
+    // A popup's command is re-sent from the bar as a new event, letting it climb to the window.
     uint32_t ForwardCommand(ZTEvent& event);
 
     std::vector<SMenuBarItem> m_items;
@@ -111,12 +111,12 @@ private:
     std::vector<boost::signals2::scoped_connection> m_popupConnections;
 };
 
-// Stores the shortcut table first, then the menu.
+// The shortcut table is stored before the menu.
 void SetMenuBarMenu(const std::shared_ptr<ZTView>& view, const std::shared_ptr<ZTMenu>& menu,
                     const std::shared_ptr<ZTCommandShortcut>& shortcuts);
 std::shared_ptr<ZTMenu> GetMenuBarMenu(const std::shared_ptr<ZTView>& view);
 std::shared_ptr<ZTCommandShortcut> GetMenuBarShortcuts(const std::shared_ptr<ZTView>& view);
-// Each does nothing for an empty view and answers the dispatch result.
+// An empty view is left alone; each answers the dispatch result.
 uint32_t SendSetMenuBarMode(const std::shared_ptr<ZTView>& view, uint16_t accessKey);
 uint32_t SendSetVisibleMenuAccessKey(const std::shared_ptr<ZTView>& view, int32_t visible);
 uint32_t SendCloseMenuBarMenu(const std::shared_ptr<ZTView>& view, uint32_t close);

@@ -1,6 +1,6 @@
 #pragma once
-// A button that opens a popup menu below itself; before opening it asks its handlers for the menu with
-// a menu event, so that an owner can build the menu on demand.
+// A button that drops a popup menu beneath itself; just before opening, a menu event asks its handlers for
+// the menu, which lets an owner assemble it when needed.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,7 +19,7 @@ class ZTWindow;
 
 extern ZTIdentifier kEventMenuQuery;
 extern ZTIdentifier kParamMenuEvent;
-// The command a popup's view sends to be dismissed without a choice.
+// The command a popup's view sends to get closed with nothing chosen.
 extern ZTIdentifier kCommandDismissPopup;
 
 struct SMenuEventParameter {
@@ -30,7 +30,7 @@ class ZTMenuEventParameter : public ZTEventParameter<ZTMenuEventParameter, SMenu
 public:
     using SMenuEventParameter = Zantor::SMenuEventParameter;
 
-    // The kind is kept only when it is the menu query.
+    // The kind survives only if it is the menu query.
     explicit ZTMenuEventParameter(uint32_t kind);
     explicit ZTMenuEventParameter(const ZTEvent& event);
     ~ZTMenuEventParameter() override;

@@ -1,5 +1,5 @@
 #pragma once
-// The frame around a popup menu taller than the space it gets: the content lives in an inner view; while
+// Frame for a popup menu needing more height than it is given: the content lives in an inner view; while
 // it does not fit, a band at the top and at the bottom shows an arrow and scrolls the content as long as
 // the pointer rests on it, and an item selected by keyboard is scrolled into view.
 #include <cstdint>
@@ -55,7 +55,7 @@ private:
     boost::signals2::scoped_connection m_hoverConnection;
 };
 
-// Runs SetContent when the first view is a menu spin.
+// Runs SetContent provided spin is a menu spin.
 void SetMenuSpinContent(const std::shared_ptr<ZTView>& spin, const std::shared_ptr<ZTView>& content);
 
 } // namespace Zantor

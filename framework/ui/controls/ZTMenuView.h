@@ -1,6 +1,6 @@
 #pragma once
-// The surface of one popup menu: the items of a menu as a vertical list (check column, label, shortcut
-// text, sub-menu arrow), a selection moved by pointer or keys, sub-menus in further popups, and the choice
+// One popup menu's drawing surface: a menu's items as a vertical list (check column, label, shortcut
+// text, sub-menu arrow), a selection the pointer or keys move, sub-menus opening in more popups, and the choice
 // sent as a command from the view itself. The popup host builds it; openers listen to it and close the
 // popup, since the view never closes its own window.
 #include <cstdint>
@@ -88,7 +88,7 @@ public:
     int32_t NextSelectableIndex() const;
     int32_t PreviousSelectableIndex() const;
     int32_t FindAccessKeyItem(uint32_t ch, int32_t start) const;
-    // The number of matching non-separator items, and how many of them are enabled.
+    // Counts the matching non-separator items, and the enabled ones among them.
     void CountAccessKeyItems(uint32_t ch, int32_t& total, int32_t& enabled) const;
     SRect GetHoverRect() const;
     void CancelHover();
@@ -122,7 +122,7 @@ private:
 };
 
 // The walks the menus share over a list of count entries. The first match at or after start (negative
-// counts as 0), then from 0 up to start - 1; -1 when none.
+// is taken as 0), after that from 0 to start - 1; -1 when none.
 template <class Match>
 int32_t FindIndexWrapping(int32_t count, int32_t start, Match match) {
     if (start < 0) start = 0;
@@ -154,7 +154,7 @@ std::shared_ptr<ZTFont> FindMenuFont();
 // The key combination text of a shortcut: Ctrl+, Shift+, Alt+ in front of the key name.
 void MakeShortcutText(ZTString& out, uint32_t keyCode, uint32_t modifiers);
 // Whether the view (or the phase-1 answer while something is open) takes that mouse input; the body menus
-// share: phase 4 is answered like phase 1 while open, other phases never.
+// share: while open, phase 4 gets the same answer as phase 1; other phases never.
 bool AcceptsMenuMouseInput(ZTView& view, int32_t category, int32_t pointerKind, bool open);
 
 // Accessors; each does nothing (or answers the default) for an empty view.

@@ -52,7 +52,7 @@ void ZTScrollEditBoxAttachment::OnAttached() {
     if (auto scroll = m_scrollView.lock()) {
         scroll->ConnectSenderHandler(boost::bind(&ZTScrollEditBoxAttachment::ObserveScrollBars, this, _1),
                                      kNotifyScrollBarValueChanged);
-        // The visible size now comes from the edit box.
+        // From here on the edit box supplies the visible size.
         ZTScrollView::SetTracksViewportSize(scroll, 0);
         scroll->GetEventSender().Connect(boost::bind(&ZTScrollEditBoxAttachment::ObserveGestures, this, _1));
     }
@@ -142,7 +142,7 @@ uint32_t ZTScrollEditBoxAttachment::ObserveGestures(ZTEvent& event) {
     } else if (kind == PanEndedEvent) {
         m_panStart = SPoint{0, 0};
     }
-    // Every gesture is claimed, so the scroll view's own panning never runs.
+    // Every gesture is claimed, which keeps the scroll view's own panning from running.
     return 1;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Keeps an edit box and the scroll view showing it in step: the scroll view learns the text's size, the
-// text area's size and the line pitch from the box, and the scroll position flows from whichever side
-// moved to the other. Values it writes itself raise notifications that it ignores while busy. It holds
-// both views weakly and lives as long as the scroll view lists it.
+// Keeps an edit box synchronised with the scroll view displaying it: the box supplies the scroll view with
+// the text size, the text area size and the line pitch, and whichever side moved passes its scroll
+// position on to the other. Values it writes itself raise notifications that it ignores while busy. It holds
+// both views weakly and stays alive while the scroll view keeps it listed.
 #include <cstdint>
 #include <memory>
 

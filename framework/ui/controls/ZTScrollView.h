@@ -1,8 +1,8 @@
 #pragma once
 // A bordered viewport onto a larger content view, with optional horizontal and vertical bars on either
 // side. The content view keeps the viewport's size and offsets its own drawing by the scroll position,
-// which it gets and sets through the content-side operations below. The scroll view routes the wheel, drag-over
-// auto-scrolling, pan gestures and focus, and draws its border, the corner square and edge fades.
+// which it reads and writes via the content-side functions further down. The scroll view handles the wheel,
+// drag-over auto-scroll, panning gestures and focus, and paints its border, the square in the corner and edge fades.
 #include <cstdint>
 #include <memory>
 
@@ -38,8 +38,8 @@ public:
     uint32_t HandleTimer(ZTEvent& event) override;
     void SetPropertyValue(uint32_t id, std::any& value) override;
 
-    // Operations on a scroll view; with an empty or other view a getter answers false, 0 or empty and a
-    // setter does nothing and answers 0.
+    // Operations on a scroll view; given an empty or different view, getters return false, 0 or empty, while
+    // setters change nothing and return 0.
     static std::shared_ptr<ZTView> GetContentView(const std::shared_ptr<ZTView>& view);
     static void SetContentView(const std::shared_ptr<ZTView>& view, const std::shared_ptr<ZTView>& content);
     static bool GetScrollPosition(const std::shared_ptr<ZTView>& view, SPoint& out);
@@ -58,7 +58,7 @@ public:
     static uint32_t SetVerticalStep(const std::shared_ptr<ZTView>& view, int32_t step);
     static void SetDrawsBorder(const std::shared_ptr<ZTView>& view, uint32_t draws);
     static uint32_t DrawsBorder(const std::shared_ptr<ZTView>& view);
-    // While set (the default), a change of the viewport's frame sets the visible size.
+    // While set (the default), the visible size follows any change to the viewport's frame.
     static void SetTracksViewportSize(const std::shared_ptr<ZTView>& view, uint32_t tracks);
     static void ScrollRectToVisible(const std::shared_ptr<ZTView>& view, const SRect& rect);
     static void GetFrameForContentRect(const std::shared_ptr<ZTView>& view, SRect& out, const SRect& content);
@@ -90,7 +90,7 @@ private:
     SPoint m_panStart{0, 0};
 };
 
-// Content side: the scroll view holding a content view, empty when none (or gone).
+// Content side: the enclosing scroll view of a content view; empty if it has none (or that one is gone).
 std::shared_ptr<ZTView> GetEnclosingScrollView(const std::shared_ptr<ZTView>& content);
 bool ContentGetScrollPosition(const std::shared_ptr<ZTView>& content, SPoint& out);
 uint32_t ContentSetScrollPosition(const std::shared_ptr<ZTView>& content, int32_t x, int32_t y);

@@ -121,7 +121,7 @@ bool EditNumberInPlaceWithHandler(ZTRational& out, const ZTString& initial, cons
                                   const ZTRational& maximum, const SRect& place, int32_t alignment, int32_t kind,
                                   int32_t maxLength, const std::shared_ptr<ZTView>& owner, bool,
                                   const ZTEventSlot& handler) {
-    // The platform's alternative number entry is not wired yet: both paths use the pop-up.
+    // No hook-up yet for the platform's other way of entering numbers: both paths use the pop-up.
     std::shared_ptr<ZTWindow> window;
     CreateTextEntryWindow(place, handler, window, initial, alignment, kind, maxLength, 1, owner);
     const std::shared_ptr<ZTView> box = FindTextEntryBox(window);

@@ -32,7 +32,7 @@ bool EditNumberInPlaceWithHandler(ZTRational& out, const ZTString& initial, cons
                                   int32_t maxLength, const std::shared_ptr<ZTView>& owner, bool alternative,
                                   const ZTEventSlot& handler);
 
-// The pop-up built but not run: its frame is the place grown by 5 on every side.
+// The pop-up built but not run: its frame is the place enlarged by 5 on each side.
 void CreateTextEntryWindow(const SRect& place, const ZTEventSlot& handler, std::shared_ptr<ZTWindow>& window,
                            const ZTString& text, int32_t alignment, int32_t kind, int32_t maxLength,
                            uint32_t singleLine, const std::shared_ptr<ZTView>& owner);

@@ -30,7 +30,7 @@ void ZTWindowPlacementSaver::OnAttached() { DidCompleteCreation(); }
 
 void ZTWindowPlacementSaver::DidCompleteCreation() {
     if (auto window = GetOwner()) {
-        // The window's signal holds the connection; it ends with the saver.
+        // The connection is held by the window's signal; it ends with the saver.
         window->GetEventSender().ConnectKind(
             boost::bind(&ZTWindowPlacementSaver::OnWindowClosed, this, boost::placeholders::_1), ClosedEvent);
         Restore();

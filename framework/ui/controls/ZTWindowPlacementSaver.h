@@ -1,7 +1,7 @@
 #pragma once
 // Remembers where a window was: at each close of the window it stores the window's restored rectangle
-// and its maximised or minimised state under a key name, and when attached it puts the window back there
-// once, moved so that it can still be grabbed on the monitor nearest to the stored place. The storage is
+// along with whether it was maximised or minimised, under a key name; when attached it restores the window
+// there once, shifted so it stays grabbable on the monitor closest to where it was saved. The storage is
 // the application's placement store (installed as hooks at its start).
 #include <cstdint>
 #include <memory>

@@ -259,7 +259,7 @@ TEST_F(ControlLayoutTest, ScrollViewListBoxAndPopupButtonSections) {
     EXPECT_EQ(scroll->GetIdentifier(), 3u);
     scroll = Build(Layout("ZTScrollView", Section("ZTScrollView", BaseSection(3), {Empty(), UInt32(0x10)})));
     EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(scroll), 0u);
-    // A list box sits as the content entry of its scroll view's section: two captions, the second selected.
+    // A list box is the content entry in the section of its scroll view: two captions, the second selected.
     const Bytes items = List({Record("", {Empty(), UInt32(0x00010001)}), Record("", {Empty(), UInt32(0x00010002)})});
     const Bytes listSection = Record("ZTListBox", {Empty(), Empty(), Nested(Record("", {Empty(), Int32(2)})), Int32(2), Nested(items)});
     auto list = Build(Layout("ZTListBox", Section("ZTScrollView", BaseSection(4), {Nested(listSection), UInt32(4)})));

@@ -68,7 +68,7 @@ TEST_F(EditBoxTest, AFreshBoxIsASingleLineFieldThatTakesFocusKindsFourToSix) {
     EXPECT_EQ(box->GetFocusAcceptance(), 57u) << "a multi-line box also takes focus kind 1";
     box->SetSingleLine(1);
     EXPECT_EQ(box->GetFocusAcceptance(), 56u);
-    // The text area is the bounds less the 2-pixel frame; text starts 5 pixels in.
+    // The text area equals the bounds minus the 2-pixel frame; text starts 5 pixels in.
     SRect area;
     box->GetTextInput().GetFrame(area);
     EXPECT_EQ(viewtest::Rect(area), viewtest::Rect(SRect{2, 2, 198, 28}));
@@ -162,7 +162,7 @@ TEST_F(EditBoxTest, ThePropertyHooksReachTheEngine) {
     EXPECT_TRUE(GetEditBoxMaximum(box, maximum));
     EXPECT_EQ(minimum, ZTRational(-4));
     EXPECT_EQ(maximum, ZTRational(9, 2));
-    // A value of another type than the property's is ignored; an unknown identifier stays in the vault.
+    // A value whose type differs from the property's is ignored; an unknown identifier stays in the vault.
     vault.SetUIntValue(kPropertyEditBoxAlignment, 1);
     EXPECT_EQ(input.GetAlignment(), 2);
     ZTIdentifier other;
@@ -226,7 +226,7 @@ TEST_F(EditBoxTest, QueryCodesOneToSixAreAnsweredAndOthersPassOn) {
     uint32_t flag = 9;
     EXPECT_EQ(composing.GetParameters().GetUIntValue(kParamEditBoxQueryValue, flag), 1);
     EXPECT_EQ(flag, 0u);
-    // Only the low 32 bits of the code count.
+    // Only the code's lower 32 bits count.
     ZTEvent high = QueryEvent((int64_t(1) << 32) | 1);
     EXPECT_EQ(box->DispatchEvent(high), 1u);
     ZTEvent seven = QueryEvent(7);
@@ -471,7 +471,7 @@ TEST_F(EditBoxTest, TheFrameIsDrawnOverTheEditOrTheDisabledBackground) {
     SetEditBoxInputKind(box, 10);
     EXPECT_EQ(frameCalls(1), "F 0 0 100 20 7 8 9 255; Bevel 0 0 100 20 1 0 " + entry5 + " 255");
     DestroyApplicationColors();
-    // Without a graphic context nothing is drawn and nothing fails.
+    // With no graphic context, nothing gets drawn and nothing fails.
     ZTEvent bare(DrawEvent);
     EXPECT_NO_THROW(box->DrawFrame(bare));
 }

@@ -64,7 +64,7 @@ TEST_F(MenuDrawing, ASpinShowsBandsWhileItsContentIsTallerAndDimsTheArrowThatCan
     EXPECT_EQ(spin->ArrowBandAt(SPoint{99, 199}), 2);
     EXPECT_EQ(spin->ArrowBandAt(SPoint{50, 20}), 0);
     EXPECT_EQ(spin->ArrowBandAt(SPoint{100, 5}), 0);
-    // Growing the spin until the content fits removes the bands and stops the timer.
+    // Once the spin is grown enough for the content to fit, the bands vanish and the timer stops.
     spin->SetFrame(SRect{0, 0, 100, 320});
     EXPECT_FALSE(spin->IsScrolling());
     EXPECT_EQ(spin->GetInnerView()->GetFrame(), (SRect{0, 0, 100, 320}));
@@ -147,7 +147,7 @@ TEST_F(MenuDrawing, TheBarDrawsTitlesSeparatorsAndTheHoveredFace) {
     const auto active = DrawCalls(*bar);
     EXPECT_TRUE(Has(active, "Face " + rect + " 0 0 1 1 " + Color(highlight) + " 255"));
     EXPECT_TRUE(Has(active, "Text '&File' " + rect + " 10 8 " + Color(Entry(6)) + " 255"));
-    // Off the bar in menu mode the highlight stays; outside it, it goes.
+    // In menu mode the highlight survives leaving the bar; outside menu mode, it goes.
     Mouse(*bar, MouseExitedEvent, 0, 0);
     EXPECT_EQ(bar->GetHoverIndex(), 0);
     SendCloseMenuBarMenu(bar, 1);

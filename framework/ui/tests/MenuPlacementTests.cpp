@@ -1,5 +1,5 @@
 // Placement of popup menu windows against an independent Python model: drop-down and side placement,
-// cut to the work area of the nearest of two monitors, over random anchors and sizes, with the edge cases
+// clipped to the nearer of two monitors' work areas, over random anchors and sizes, with the edge cases
 // as fixed rows.
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST_F(MenuPlacement, MatchesTheModelOnTwoMonitors) {
         int32_t w, h, drop, right;
     };
     std::vector<SCase> cases = {
-        // A context menu near the bottom: above the point, its bottom one unit below the point's row.
+        // A context menu close to the bottom: above the point, its bottom a unit under the point's row.
         {SRect{300, 951, 300, 950}, 120, 200, 1, 1},
         // Taller than the work area: cut, top at the work top.
         {SRect{300, 500, 300, 499}, 120, 5000, 1, 1},
@@ -105,7 +105,7 @@ TEST_F(MenuPlacement, MatchesTheModelOnTwoMonitors) {
         {SRect{1450, 300, 1590, 320}, 160, 200, 0, 1},
         // Opening left with no room on the left goes right.
         {SRect{10, 300, 150, 320}, 160, 200, 0, 0},
-        // No room on either side: against the work area's left edge.
+        // No room on either side: left-aligned within the work area.
         {SRect{100, 300, 1500, 320}, 400, 200, 0, 1},
         // Neither below nor above: beside the anchor, bottom on the work bottom.
         {SRect{200, 300, 260, 700}, 150, 500, 1, 1},

@@ -333,7 +333,7 @@ TEST_F(MenuBarWindow, TitlesFollowEachOtherAndAClickOpensBelowTheTitle) {
     ti::Key(VK_TAB);
     Settle();
     EXPECT_EQ(bar->GetOpenIndex(), 0);
-    // Choosing an item leaves menu mode; the command reaches the window from the bar.
+    // Picking an item ends menu mode; the command reaches the window from the bar.
     ti::Key(VK_DOWN);
     ti::Key(VK_RETURN);
     Settle();
@@ -389,7 +389,7 @@ TEST_F(MenuBarWindow, TheWindowsThreeEventsDriveTheModes) {
     EXPECT_EQ(SendSetVisibleMenuAccessKey(bar, 0), 0u);
     SendCloseMenuBarMenu(bar, 1);
     Settle();
-    // Two titles with F: each access key given to the bar moves between them.
+    // Two titles with F: each access key the bar receives moves between them.
     ZTKeyboardEventParameter f(KeyDownEvent);
     f.SetKeyCode(6);
     f.SetRepeat(1);
@@ -448,8 +448,8 @@ TEST_F(MenuSpinWindow, ATallMenuScrollsByBandsAndByKeyboard) {
     EXPECT_EQ(view->GetFrame().top, 0);
     EXPECT_FALSE(spin->CanScrollUp());
     EXPECT_TRUE(spin->CanScrollDown());
-    // Resting on the bottom band moves the content up by L/2 every 50 ms until its bottom meets the inner
-    // view's bottom.
+    // Resting on the bottom band moves the content up by L/2 at 50 ms intervals until its bottom lines up
+    // with the inner view's bottom.
     const int32_t L = GetMenuViewLineHeight(view), h = view->GetFrame().bottom - view->GetFrame().top;
     const int32_t inner = sb.bottom - 40;
     const SPoint band = Screen(*spin, SPoint{sb.right / 2, sb.bottom - 5});

@@ -107,7 +107,7 @@ TEST_F(ScrollEditBoxTest, TheCreatorBuildsTheTrioAndTheVisibleSizeComesFromTheBo
     EXPECT_EQ(visible.width, inner.width);
     EXPECT_EQ(visible.height, inner.height);
     EXPECT_EQ(ZTScrollView::GetVerticalStep(scroll), box->GetTextInput().GetLinePitch());
-    // Resizing the scroll view reaches the visible size only through the edit box's frame.
+    // Resizing the scroll view affects the visible size only via the edit box's frame.
     scroll->SetFrame(SRect{10, 10, 210, 130});
     GetEditBoxVisibleSize(box, inner);
     ZTScrollView::GetVisibleSize(scroll, visible);

@@ -1,4 +1,4 @@
-// In-place text and number entry: the pop-up over the item, run through real nested loops whose keys are
+// Entering text and numbers in place: the pop-up over the item, run through real nested loops whose keys are
 // injected as each loop starts. Every loop is ended afterwards with a marker value in case the keys did
 // not end it (the first end counts), so that a fault fails instead of hanging.
 #include <gtest/gtest.h>

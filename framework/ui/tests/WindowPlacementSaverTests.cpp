@@ -1,5 +1,5 @@
 // The placement saver over an in-memory placement store: what it stores at a close and how it puts a
-// window back, moved so that it can still be grabbed.
+// window back, shifted so it stays grabbable.
 #include <gtest/gtest.h>
 
 #include <map>

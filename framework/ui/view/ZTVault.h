@@ -1,7 +1,7 @@
 #pragma once
 // The property store of views, windows, controllers and models: values of any type under identifier ids,
-// with three optional hooks through which the owner takes over setting, reading and erasing. The owners'
-// base operations call the Direct forms; calling Set, Get or Erase from inside a hook would recurse.
+// with three optional hooks that let the owner handle setting, reading and erasing itself. The owners'
+// base operations call the Direct forms; a Set, Get or Erase call made inside a hook would recurse.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -43,7 +43,7 @@ public:
     ZTVault& operator=(const ZTVault&) = delete;
     virtual ~ZTVault();
 
-    // A shared window stored in a parameter dictionary; 1 when one of that type is there.
+    // A shared window stored in a parameter dictionary; 1 if such a value is present.
     static int GetWindowValue(const ZTEncyclopedia& parameters, uint32_t id, std::shared_ptr<ZTWindow>& out);
 
     // An empty function removes that hook.
@@ -52,7 +52,7 @@ public:
 
     // After a direct store the caller's value holds the previous one (empty when there was none).
     void Set(uint32_t id, std::any& value);
-    // An absent id gives an empty value.
+    // Missing ids yield an empty value.
     const std::any& Get(uint32_t id);
     void Erase(uint32_t id);
 
@@ -95,7 +95,7 @@ public:
     int GetHSVColorValue(uint32_t id, ZTHSVColor& out) { return GetTyped(id, out); }
     int GetPieceValue(uint32_t id, ZTPiece& out);
 
-    // Compare, then store: 1 when it stored, 0 when an equal value of the same type was there.
+    // Compare, then store: 1 when it stored, 0 when the same-typed value already matched.
     int UpdateRGBColorValue(uint32_t id, const ZTRGBColor& value) { return UpdateTyped(id, value); }
     int UpdateCMYKColorValue(uint32_t id, const ZTCMYKColor& value) { return UpdateTyped(id, value); }
     int UpdateHSVColorValue(uint32_t id, const ZTHSVColor& value) { return UpdateTyped(id, value); }

@@ -1,8 +1,8 @@
 #pragma once
 // Typed access to a view's property store by shared pointer, for code that does not own the view. Every
-// function answers false and does nothing for an empty pointer. Get copies a value stored with exactly that
-// type (the output is untouched otherwise); GetOrZero also fills the output with the type's zero value when
-// nothing is read; Update stores unless an equal value of the same type is there and never redraws; Set is
+// function, given an empty pointer, returns false and changes nothing. Get copies a value whose stored
+// type matches exactly (otherwise the output is untouched); GetOrZero also fills the output with the
+// type's zero value when nothing is read; Update leaves an equal same-typed value alone and never redraws; Set is
 // Update followed by a redraw when something was stored. Each answers whether it read or stored.
 #include <cstdint>
 #include <memory>
@@ -47,7 +47,7 @@ bool GetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& o
 bool GetViewStringOrEmpty(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out);
 bool UpdateViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
 bool SetViewStringAndRedraw(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
-// Stores without comparing and without redrawing.
+// Stores directly: no comparison, no redraw.
 bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
 
 // Unsigned values: stored without comparing and without redrawing.
@@ -64,10 +64,10 @@ bool GetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_p
 bool SetViewShortcuts(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTCommandShortcut>& table);
 bool GetViewShortcuts(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTCommandShortcut>& out);
 
-// Stores an unsigned value unless the stored one has the same truth (both zero or both nonzero); a store
+// Skips the store when old and new unsigned values agree in truth (both zero or both nonzero); a store
 // redraws the view when asked. Answers whether it stored.
 bool SetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value, bool redraw);
-// The stored unsigned value, 0 when absent.
+// The unsigned value stored, or 0 if there is none.
 uint32_t GetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id);
 
 } // namespace Zantor

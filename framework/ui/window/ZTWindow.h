@@ -1,8 +1,8 @@
 #pragma once
-// The framework's top-level window: a tree of views in a root view, a property store, an event sender, a
-// back buffer and, once shown, a window of the platform layer. Every setting is kept in the window too,
-// so that a window can be sized, titled and filled before its platform window exists; the pending state
-// is handed over when the platform window is created. UI thread only, except PostEvent.
+// The top-level window of the framework: views in a tree under a root view, a store of properties, a sender
+// of events, a back buffer and, after showing, a platform-layer window. Every setting is kept in the window too,
+// so a window may be sized, titled and filled before its platform window exists; the pending state
+// is passed on at the platform window's creation. UI thread only, except PostEvent.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -111,7 +111,7 @@ extern ZTIdentifier OkCommand;
 extern ZTIdentifier CancelCommand;
 extern ZTIdentifier YesCommand;
 extern ZTIdentifier NoCommand;
-// The view property that makes a view under the pointer answer the platform's pointer-focus query.
+// The view property that makes a view under the pointer answer the pointer-focus query of the platform.
 extern ZTIdentifier PointerFocusKey;
 // The view property of a window's popup command dispatcher value (its pass-all flag).
 extern ZTIdentifier MenuWindowDispatchKey;
@@ -123,14 +123,14 @@ public:
     ZTWindow& operator=(const ZTWindow&) = delete;
 
     static std::shared_ptr<ZTWindow> Create(const SWindowDescription& description);
-    // Puts a new window into a shared pointer and completes it; a window already shared answers its
+    // Wraps a new window in a shared pointer, then completes it; a window already shared answers its
     // pointer and is not completed again.
     static std::shared_ptr<ZTWindow> MakeShared(ZTWindow* window);
     static std::shared_ptr<ZTWindow> FromPlatformWindow(const Legacy::SPlatformWindow* record);
     std::shared_ptr<ZTWindow> GetShared() const { return m_self.lock(); }
     static const char* GetClassName() noexcept { return "ZTWindow"; }
 
-    // Virtual operations, in the order of their slots.
+    // Virtual operations, ordered as their slots are.
     virtual void LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package);
     virtual ~ZTWindow();
     virtual void CompleteCreation();
@@ -240,7 +240,7 @@ public:
     bool IsNotBlocked() const;
     // Neither minimised, maximised nor blocked.
     bool IsInNormalState() const;
-    // A platform window that no other window's modal mode blocks.
+    // A platform window not blocked by the modal mode of any other window.
     bool IsInputEnabled() const;
     std::shared_ptr<ZTView> GetKeyHandlingView() const;
 
@@ -296,11 +296,11 @@ public:
     bool ShowsActive() const;
     void NotifyOwnerView(const std::shared_ptr<ZTView>& view);
 
-    // Posted events; PostEvent may run on any thread.
+    // Posted events; only PostEvent may be called off the UI thread.
     int32_t PostEvent(const ZTEvent& event);
     size_t GetPostedCount() const;
 
-    // The display scale changed (1.0 when the platform cannot tell): the views hear of it, then all redraws.
+    // The display scale changed (1.0 if unknown to the platform): the views hear of it, then all redraws.
     void NotifyBackingScaleChanged(double scale);
 
     // Drawing.
@@ -352,7 +352,7 @@ public:
     int DeliverInputMethod(Legacy::SPlatformNotification* n);
     // The view that takes this window's keys; direct is set when it is the capturing view itself.
     std::shared_ptr<ZTView> GetFocusView(bool& direct) const;
-    // The deepest view of the window under a screen point; empty when none.
+    // The deepest view of the window at a screen point; empty if there is none.
     std::shared_ptr<ZTView> ViewAtScreenPoint(const SPoint& screenPoint) const;
 
 protected:
@@ -441,13 +441,13 @@ void FreeRetiredPlatformRecords();
 // Rise windows are listed only while the rise-mode manager exists.
 bool RiseWindowsListed();
 
-// The monitor nearest to the window's frame; ZTException code 2 for an empty window.
+// The monitor closest to the frame of the window; an empty window throws ZTException with code 2.
 void GetWindowMonitorRects(SMonitorInfo& out, const std::shared_ptr<ZTWindow>& window);
 
 // The window that takes keyboard input: with includeCapture, the window holding the capture of a view;
-// else the key window; in a modal mode without key window, the main window.
+// otherwise the key window; lacking a key window in a modal mode, the main window.
 std::shared_ptr<ZTWindow> GetKeyboardTargetWindow(bool includeCapture);
-// Active-state notice, then the focus event, to the window's frame view tree.
+// Sends the active-state notice, then the focus event, down the frame view tree of the window.
 void SendFocusGained(const std::shared_ptr<ZTWindow>& window);
 void SendFocusLost(const std::shared_ptr<ZTWindow>& window);
 
@@ -460,13 +460,13 @@ int MakeKeyboardParameter(ZTKeyboardEventParameter& parameter, const Legacy::SPl
 int MakeInputMethodParameter(ZTInputMethodEventParameter& parameter, const Legacy::SPlatformNotification* n);
 int WriteInputMethodAnswer(const ZTInputMethodEventParameter& parameter, Legacy::SPlatformNotification* n);
 
-// A view's own graphic context (views with a surface of their own), kept in its property store.
+// The graphic context belonging to a view that has its own surface, kept in its property store.
 extern ZTIdentifier ViewSurfaceContextKey;
 void SetViewGraphicContext(const std::shared_ptr<ZTView>& view, uint32_t id,
                            const std::shared_ptr<ZTGraphicContext>& context);
 int GetViewGraphicContext(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTGraphicContext>& out);
 
-// Unsigned values of a window's property store; nothing (0) for an empty window or a missing value.
+// Unsigned values of a window's property store; nothing (0) when the window is empty or the value missing.
 void SetWindowUInt(const std::shared_ptr<ZTWindow>& window, uint32_t id, uint32_t value);
 uint32_t GetWindowUIntOrZero(const std::shared_ptr<ZTWindow>& window, uint32_t id);
 
@@ -477,11 +477,11 @@ inline uint32_t GetWindowCommandPassValue(const std::shared_ptr<ZTWindow>& windo
     return GetMenuWindowDispatchValue(window);
 }
 
-// The frame-part role of a view: 1 client, 2 caption, 3 frame edge; 0 when unset.
+// The frame-part role of a view: client 1, caption 2, frame edge 3; 0 when unset.
 void SetViewFramePartRole(const std::shared_ptr<ZTView>& view, uint32_t role);
 uint32_t GetViewFramePartRole(const std::shared_ptr<ZTView>& view);
 
-// Connects a handler to the view's event sender for as long as the window lives.
+// Hooks a handler onto the view's sender of events; the connection lasts while the window lives.
 boost::signals2::connection ConnectViewHandler(const std::shared_ptr<ZTView>& view, ZTWindow* window,
                                                std::function<uint32_t(ZTEvent&)> handler);
 

@@ -7,7 +7,7 @@
 namespace Zantor {
 namespace {
 int32_t g_running = 0;
-// The focused window's input-method state when the outermost dialog started.
+// Whether the focused window had its input method open when the outermost dialog started.
 bool g_savedInputMethodOpen = false;
 
 // The count, activation, modal depth and input method around one dialog; the end also runs when the

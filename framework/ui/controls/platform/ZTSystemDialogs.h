@@ -13,7 +13,7 @@ int32_t RaiseSystemDialogCount();
 int32_t LowerSystemDialogCount();
 
 // The system's dialogs run so that no framework command is dispatched meanwhile, the framework's windows
-// look inactive, and the focused window's input method is open afterwards exactly when it was before. Only
+// look inactive, and the focused window gets its input method back open exactly when it was open before. Only
 // the outermost of nested dialogs saves and restores. The arguments and results are the platform's.
 bool RunOpenFileDialog(ZTString& path, int32_t& filterIndex, const ZTString& initialFolder,
                        const ZTString& filterSpecification, const ZTString& initialFileName, int32_t selectedFilter,
