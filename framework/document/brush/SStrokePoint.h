@@ -1,14 +1,14 @@
 #pragma once
-// The point record of a stroke: a position, the seven values sampled from the stroke, its direction and
+// A stroke's per-point record: position, seven values taken from the stroke, direction and
 // two flags. Made from a vertex and interpolated between vertices by the vector code.
 #include <cstdint>
 
 namespace Zantor {
 
 struct SStrokePoint {
-    // Only the random part of the size effector applies at the point.
+    // Here the size effector contributes its random part alone.
     static constexpr uint8_t kSizeRandomOnly = 0x1;
-    // Only the random part of the flow effector applies at the point.
+    // Here the flow effector contributes its random part alone.
     static constexpr uint8_t kFlowRandomOnly = 0x2;
 
     double x = 0;

@@ -17,7 +17,7 @@ class ZTBrushBlobReader {
 public:
     explicit ZTBrushBlobReader(const ZTData& data) noexcept : m_bytes(data.GetBytes()), m_size(data.GetSize()) {}
 
-    // Past the end of the value: ZTException code 1, the position unchanged.
+    // Reading beyond the value's end: ZTException code 1, position left as it was.
     uint32_t ReadUInt32BE();
     float ReadFloatBE();
     double ReadDoubleBE();

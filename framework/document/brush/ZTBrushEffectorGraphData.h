@@ -1,5 +1,5 @@
 #pragma once
-// The control points of one effector curve, shared by the effectors of a document through its brush style
+// One effector curve as its control points, shared by the effectors of a document through its brush style
 // manager and stored as a row of "BrushEffectorGraphData".
 #include <cstdint>
 #include <memory>
@@ -23,7 +23,7 @@ public:
     static std::shared_ptr<ZTBrushEffectorGraphData> Create(const std::shared_ptr<ZTElement>& owner);
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
     void WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
-    // Empty when the table has no such row; next then stays as it was.
+    // Null if the table lacks that row; next is then left untouched.
     static std::shared_ptr<ZTBrushEffectorGraphData> ReadRecord(ZTDB& db, ZTDBTable& table,
                                                                 const std::shared_ptr<ZTElementScheme>& scheme,
                                                                 const std::shared_ptr<ZTElement>& owner,

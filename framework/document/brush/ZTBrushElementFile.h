@@ -21,9 +21,9 @@ std::shared_ptr<ZTElementScheme> SchemeInFile(const std::shared_ptr<ZTElement>& 
 // Both elements belong to one live file.
 bool IsSameFile(const std::shared_ptr<ZTElement>& a, const std::shared_ptr<ZTElement>& b);
 
-// The row writer shared by the chained brush tables: attaches the element's row, queues "NextIndex" and,
-// when the row is new or `whole` is set, the record through `queue`, then runs the writes (with the kept
-// unknown columns for a new row). Answers whether the row was added.
+// Common row writer of the chained brush tables: binds the element to its row, queues "NextIndex" and,
+// for a fresh row or with `whole` set, the record via `queue`; then performs the writes (a fresh row also
+// gets the kept unknown columns). Returns whether a row was added.
 bool WriteChainedRow(ZTElement& element, ZTDB& db, ZTDBTable& table, bool keep, uint32_t next, bool whole,
                      const std::function<void(ZTDBTableRow&)>& queue);
 

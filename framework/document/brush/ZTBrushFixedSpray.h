@@ -1,6 +1,6 @@
 #pragma once
-// The fixed particle pattern of a spray brush: particle offsets in units of the spray size around the dab
-// centre, stored as a row of "BrushFixedSpray".
+// A spray brush's fixed particle layout: offsets from the dab centre, measured in spray sizes, and
+// stored as a row of "BrushFixedSpray".
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,7 +20,7 @@ public:
     static std::shared_ptr<ZTBrushFixedSpray> Create(const std::shared_ptr<ZTElement>& owner);
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
     void WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
-    // Empty when the table has no such row; next then stays as it was.
+    // Null if the table lacks that row; next is then left untouched.
     static std::shared_ptr<ZTBrushFixedSpray> ReadRecord(ZTDB& db, ZTDBTable& table,
                                                          const std::shared_ptr<ZTElementScheme>& scheme,
                                                          const std::shared_ptr<ZTElement>& owner, uint32_t mainId,

@@ -42,8 +42,8 @@ public:
     // Releases the graphs of the set curve bits and clears the flags; the minima stay.
     void Clear();
     ZTData WriteBlob() const;
-    // An empty buffer leaves the effector as it is. A short one throws ZTException code 1, keeping what
-    // was read so far.
+    // Nothing changes for an empty buffer. A truncated one throws ZTException code 1 and keeps whatever
+    // came before its end.
     void ReadBlob(const ZTData& data, ZTBrushStyleManager& manager);
 
     uint32_t GetFlags() const { return m_flags; }

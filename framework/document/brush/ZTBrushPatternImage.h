@@ -1,5 +1,5 @@
 #pragma once
-// One tip or texture image of the brushes, kept with its mipmap, a UUID and a name, and stored as a row of
+// A brush tip or texture image together with its mipmap, UUID and name; stored as a row of
 // "BrushPatternImage" linking its "Mipmap" row. Once stored, its row is not rewritten.
 #include <cstdint>
 #include <memory>
@@ -23,12 +23,12 @@ public:
     // Declares "Mipmap" first when the file has no such table.
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
     void WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
-    // Empty when the table has no such row; next then stays as it was. load: the mipmap is read too.
+    // Null if the table lacks that row; next is then left untouched. load: the mipmap is read too.
     static std::shared_ptr<ZTBrushPatternImage> ReadRecord(ZTDB& db, ZTDBTable& table,
                                                            const std::shared_ptr<ZTElementScheme>& scheme,
                                                            const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
                                                            bool load, uint32_t& next);
-    // A copy of the pixels in the owner's file with a new mipmap built down to the quarter size.
+    // Copies the pixels into the owner's file, with a fresh mipmap whose levels stop at quarter size.
     static std::shared_ptr<ZTBrushPatternImage> CloneInto(const std::shared_ptr<ZTElement>& owner,
                                                           const ZTBrushPatternImage& source, bool keepId);
     // Same UUID and, case-sensitively, the same name.
@@ -40,14 +40,14 @@ public:
 
     void LoadMipmap(ZTDB& db);
     // Kinds 0 and 1, or no mipmap: the full-size image, scale untouched. Otherwise the level whose scale
-    // covers the dab's diameter in percent of referenceSize (half of it for kind 3), and its factor.
+    // covers the dab diameter as a percentage of referenceSize (halved for kind 3), and its factor.
     std::shared_ptr<ZTVOffscreen> GetImageForSize(double size, int32_t referenceSize, int32_t kind, double& scale);
     std::shared_ptr<ZTVOffscreen> GetImageForDabSize(double size, int32_t kind, double& scale);
     std::shared_ptr<ZTVOffscreen> GetImageForRibbon(double size, bool useWidth, int32_t kind, double& scale);
-    // The level for a scale in percent and that level's scale in percent; 100 and the image without mipmap.
+    // The level matching a percentage scale, plus that level's own percentage; no mipmap gives the image and 100.
     std::shared_ptr<ZTVOffscreen> GetImageForScale(double scale, double& levelScale);
 
-    // A new image made the full-size level of a new mipmap built down to the quarter size.
+    // Makes the new image the full-size level of a fresh mipmap whose levels stop at quarter size.
     void SetImage(const std::shared_ptr<ZTVOffscreen>& image);
     const std::shared_ptr<ZTVOffscreen>& GetImage() const { return m_image; }
     const std::shared_ptr<ZTMipmap>& GetMipmap() const { return m_mipmap; }

@@ -1,5 +1,5 @@
 #pragma once
-// The ordered set of tip images of a brush, the rule that picks each dab's image and the rules that
+// A brush's tip images in order, the rule choosing which image a dab gets, and the rules that
 // reverse it; stored as a row of "BrushPatternStyle" naming its images by MainId.
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ public:
     static std::shared_ptr<ZTBrushPatternStyle> Create(const std::shared_ptr<ZTElement>& owner);
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
     void WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
-    // Empty when the table has no such row; next then stays as it was. Images resolve through the
+    // Null if the table lacks that row; next is then left untouched. Images resolve through the
     // manager's list; an unknown one leaves a null entry.
     static std::shared_ptr<ZTBrushPatternStyle> ReadRecord(ZTDB& db, ZTDBTable& table,
                                                            const std::shared_ptr<ZTElementScheme>& scheme,

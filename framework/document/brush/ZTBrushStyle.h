@@ -1,7 +1,7 @@
 #pragma once
 // Every parameter of a brush a vector stroke is drawn with, stored as one row of "BrushStyle". Styles are
-// shared and de-duplicated by the layer's brush style manager; a listed style is not modified, and its
-// row's parameters are written once, when the row is created.
+// shared and de-duplicated through the layer's ZTBrushStyleManager; a listed style stays unchanged, and
+// the parameters go into its row only once, at its creation.
 #include <cstdint>
 #include <memory>
 
@@ -21,7 +21,7 @@ class ZTDBTableRow;
 // The paper texture of a brush, copied as one unit by the drawing code.
 struct SBrushTextureSetting {
     std::shared_ptr<ZTBrushPatternImage> pattern;
-    // Bit 0 texture on; 0x10 the density is evaluated per dab.
+    // Bit 0 texture on; 0x10 density recomputed for each dab.
     uint32_t flag = 0;
     int32_t composite = 0;
     double scale = 1.0;
@@ -32,7 +32,7 @@ struct SBrushTextureSetting {
 
 class ZTBrushStyle : public ZTElement {
 public:
-    // Set on every new style and every copy.
+    // Every new style and every copy carries these.
     static constexpr uint32_t kNewStyleFlags = 0xC000;
 
     ~ZTBrushStyle() override;
@@ -47,19 +47,19 @@ public:
                                                                double scale, double rotation);
     void AssignFrom(const ZTBrushStyle& source, ZTBrushStyleManager& manager, bool sameFile);
     bool Equals(const ZTBrushStyle& other) const { return IsEquivalent(other); }
-    // The strict equivalence behind the manager's de-duplication.
+    // Strict equivalence, which the manager uses to de-duplicate.
     bool IsEquivalent(const ZTBrushStyle& other) const;
     void SetUpPen(ZTBrushStyleManager& manager, double rotation, double thickness, int32_t antiAlias,
                   bool sizeByPressure, bool thicknessCurve, bool rotationFollowsPen);
 
     // Declares after the sub-record tables, which it links.
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
-    // Queues the parameters on the row and runs the writes with the kept unknown columns.
+    // Queues the parameters for the row, then performs the writes together with the kept unknown columns.
     void WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added);
-    // "NextIndex", and the parameters only when the row is new.
+    // "NextIndex", plus the parameters if the row is freshly created.
     void WriteRow(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
     void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, ZTBrushStyleManager& manager);
-    // Empty when the table has no such row; next then stays as it was.
+    // Null if the table lacks that row; next is then left untouched.
     static std::shared_ptr<ZTBrushStyle> Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                               const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
                                               ZTBrushStyleManager& manager, uint32_t& next);

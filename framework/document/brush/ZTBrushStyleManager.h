@@ -68,7 +68,7 @@ public:
     static std::shared_ptr<ZTBrushStyleManager> Create(const std::shared_ptr<ZTElement>& owner);
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
     void WriteRecord(ZTDB& db, bool keep);
-    // Empty when the table or the row is missing.
+    // Null if the table or its row does not exist.
     static std::shared_ptr<ZTBrushStyleManager> ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                            uint32_t mainId);
 
@@ -85,7 +85,7 @@ public:
     std::shared_ptr<ZTBrushFixedSpray> FindFixedSpray(uint32_t mainId) const;
     std::shared_ptr<ZTFillStyle> FindFillStyle(uint32_t mainId) const;
 
-    // A listed element equal to the source, or a new listed copy in this file; empty without a file.
+    // The listed element that equals the source, else a copy newly listed in this file; null without a file.
     std::shared_ptr<ZTBrushEffectorGraphData> FindOrAddGraphData(const ZTBrushEffectorGraphData& source);
     std::shared_ptr<ZTBrushStyle> FindOrAddBrushStyle(const ZTBrushStyle& source);
     std::shared_ptr<ZTBrushPatternImage> FindOrAddPatternImage(const ZTBrushPatternImage& source);

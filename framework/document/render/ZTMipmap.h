@@ -1,6 +1,6 @@
 #pragma once
-// The pyramid of reduced copies of one image of a project: level 0 is the image itself, each further
-// level half the size of the one before. Stored as a row of "Mipmap" naming the first row of a chain of
+// Reduced copies of one project image in a pyramid: level 0 holds the image as is, and every later
+// level halves the previous one. Stored as a row of "Mipmap" naming the first row of a chain of
 // "MipmapInfo" rows, one per level.
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ public:
     static std::shared_ptr<ZTMipmap> Create(const std::shared_ptr<ZTElement>& owner);
     // Declares "MipmapInfo" (and "Offscreen") first; answers "Mipmap".
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
-    // Empty when the table or the row is missing. Reads at most "MipmapCount" levels along the chain, and
+    // Null if the table or its row does not exist. Reads at most "MipmapCount" levels along the chain, and
     // never more than kMaxLevels; the chain ends early at a missing or repeated row.
     static std::shared_ptr<ZTMipmap> ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner, uint32_t mainId);
     void WriteRecord(ZTDB& db, bool keep);

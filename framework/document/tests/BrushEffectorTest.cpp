@@ -134,7 +134,7 @@ TEST(BrushEffectorTest, EqualityAndMonotonicInputs) {
     EXPECT_TRUE(m.IsSingleMonotonicInput());
     m.SetFlags(0x141);
     EXPECT_FALSE(m.IsSingleMonotonicInput());
-    m.SetFlags(0xC1);  // the random input is not counted
+    m.SetFlags(0xC1);  // random input doesn't count
     EXPECT_TRUE(m.IsSingleMonotonicInput());
     m.SetFlags(0x1);
     m.SetCurve2(0, Graph({{0, 0}, {0.5, 1}, {1, 0.5}}), *manager);

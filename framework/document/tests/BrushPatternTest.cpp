@@ -120,7 +120,7 @@ for line in sys.stdin:
 }
 
 TEST(BrushPatternTest, SelectionEdgeCases) {
-    // Back and forth over two images: 0, 1, 0, 1 with the way back on every 1.
+    // Two images, back and forth: the sequence 0, 1, 0, 1, every 1 marked as the way back.
     EXPECT_EQ("000 110 000 110", Walk(*StyleOf(2, 1, 0x4), 1).substr(0, 15));
     EXPECT_EQ("000 100 200 E", Walk(*StyleOf(3, 4, 0), 1).substr(0, 13));
     EXPECT_EQ("000 E", Walk(*StyleOf(1, 4, 0), 1).substr(0, 5));
@@ -221,7 +221,7 @@ for line in sys.stdin:
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(expected[i], got[i]) << lines[i];
 
-    // Without a mipmap every kind gets the full-size image and the scale stays.
+    // With no mipmap, each kind receives the full-size image with scale unchanged.
     auto bare = ZTBrushPatternImage::Create(file.owner);
     double scale = 7;
     EXPECT_FALSE(bare->GetImageForDabSize(10, 2, scale));

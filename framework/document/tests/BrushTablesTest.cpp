@@ -275,7 +275,7 @@ TEST_F(BrushTablesTest, OlderAndDamagedFilesLoad) {
     const std::string first = std::to_string(held[0]->GetMainId());
     const std::string third = std::to_string(held[2]->GetMainId());
 
-    // Records of 24 bytes: each point's x and y and 8 bytes the reader skips.
+    // 24-byte records: x and y for every point plus 8 bytes that the reader skips.
     std::vector<uint8_t> wide;
     for (double v : {0.5, -1.5}) rendertest::PutDouble(wide, v);
     rendertest::PutU32(wide, 0xDEADBEEF);

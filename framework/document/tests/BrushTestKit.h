@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the brush record tests: a project file whose canvas-kind owner element carries the
-// brush tables, saving and reopening a brush style manager, and the sqlite3 tool on the file.
+// brush tables, a save-and-reopen round trip for a style manager, and running the sqlite3 tool on the file.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -42,7 +42,7 @@ TEST(TextLayoutCacheTest, DrawsEachRunOfVisibleCharactersOnce) {
     const Case cases[] = {
         {{0, 5}, {60, 0, 90, 10}, {0, 0}, {}},
         {{0, 5}, {0, 0, 50, 10}, {0, 0}, {{0, 5}}},
-        // The clip in the layout's space: moved by the point only.
+        // Clip given in layout space, shifted only by the point.
         {{0, 5}, {25, 0, 35, 10}, {-10, 0}, {{3, 2}}},
         {{0, 3}, {5, 2, 38, 4}, {0, 0}, {{0, 3}}},
         // Edges touching do not overlap.

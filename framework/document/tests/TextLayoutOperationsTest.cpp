@@ -95,7 +95,7 @@ TEST(TextLayoutLinesTest, RunsAcrossLinesTakeEachLinesValuesAndThinLinesOnePixel
 }
 
 TEST(TextLayoutLinesTest, LinesAreBandsOfWholeRowsSolidOrHollow) {
-    // A line 4 thick from (10, 20) to (50, 20) once drawn at (10, -68).
+    // A 4-thick line at y 20 spanning x 10..50, once drawn at (10, -68).
     struct Case {
         double outline;
         std::vector<std::string> fills;
@@ -219,7 +219,7 @@ TEST(TextLayoutSubLayoutTest, RubiesStandOverTheirBaseCells) {
     const auto rubies = *inner->GetRubyLayouts();
     ASSERT_EQ(rubies.size(), 1u);
     EXPECT_EQ(rubies[0].first, (SRange{0, 3}));
-    // As wide as the three cells, whatever the ruby's own width.
+    // Spans the width of the three cells, however wide the ruby itself is.
     EXPECT_EQ(rubies[0].second->GetDrawRect(), (SRect{0, 0, 30, 2147483647}));
     P::WritingMode mode;
     ASSERT_TRUE(P::GetWritingMode(rubies[0].second->GetParameters(), mode));

@@ -142,7 +142,7 @@ struct Canvas {
             }
         return out;
     }
-    // The pixels that differ from the background.
+    // Pixels not matching the background colour.
     std::vector<SPoint> Written() {
         const auto px = Pixels();
         std::vector<SPoint> out;

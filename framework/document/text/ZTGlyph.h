@@ -1,10 +1,10 @@
 #pragma once
-// Glyphs (one glyph index of one typeface, with its metrics and renderings under a glyph matrix), the
+// Glyphs (a typeface plus a glyph index, with metrics and renderings under a glyph matrix), the
 // mapping between the units of an attributed string and the glyphs made from them, and the generator
 // that makes one glyph per character.
 //
-// A glyph matrix is per em: an outline point in design units is mapped with all six entries divided by
-// the typeface's units per em. Glyph axes point right and up.
+// Glyph matrices are em-relative: to map an outline point given in design units, each of the six entries
+// is first divided by the typeface's unitsPerEm. Glyph axes point right and up.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,21 +28,21 @@ public:
     virtual uint16_t GetGlyphIndex() const = 0;
     // Pixels.
     virtual SPointD GetAdvance(const SAffineMatrix& matrix) const = 0;
-    // {left, lower, right, upper} in the glyph's y-up axes.
+    // {left, lower, right, upper}, with y pointing up as in glyph axes.
     virtual SRectD GetBounds(const SAffineMatrix& matrix) const = 0;
-    // Null when the glyph has no pixels.
+    // Null for a glyph without any pixels.
     virtual std::shared_ptr<ZTBitmap> CreateGrayBitmap(const SAffineMatrix& matrix) const = 0;
     virtual std::shared_ptr<ZTBitmap1Bit> CreateMonoBitmap(const SAffineMatrix& matrix) const = 0;
-    // The outline stroked with a pen of the width (pixels); null without an outline.
+    // Outline traced by a pen `width` pixels wide; null if there is no outline.
     virtual std::shared_ptr<ZTBitmap1Bit> CreateOutlineBitmap(const SAffineMatrix& matrix, double width) const = 0;
     virtual SPointD GetVerticalAdvance(const SAffineMatrix& matrix) const = 0;
-    // From the top of the vertical advance box down to the top of the black box.
+    // Offset from the vertical advance box's top to the black box's top.
     virtual SPointD GetVerticalOrigin(const SAffineMatrix& matrix) const = 0;
 };
 
 // A new glyph with empty metric caches; neither consults a glyph storage.
 std::shared_ptr<ZTGlyph> CreateGlyph(std::shared_ptr<ZTTypeface> typeface, uint16_t glyphIndex);
-// Glyph 0 of the invisible typeface, for control characters.
+// Control characters use the invisible typeface's glyph 0.
 std::shared_ptr<ZTGlyph> CreateInvisibleGlyph();
 // -1, 0 or 1: nulls first, then by glyph index, then by typeface.
 int CompareGlyphs(const std::shared_ptr<ZTGlyph>& a, const std::shared_ptr<ZTGlyph>& b);
@@ -93,7 +93,7 @@ std::shared_ptr<ZTGlyphGeneratorMapping> CreateGlyphGeneratorMapping();
 SRange GlyphRangeOfCharacters(const ZTAttributedRangeMapping& mapping, int32_t start, int32_t count);
 SRange CharacterRangeOfGlyphs(const ZTAttributedRangeMapping& mapping, int32_t start, int32_t count);
 
-// A step that rewrites freshly generated glyphs in place, keeping their number and the mapping.
+// A step rewriting just-generated glyphs in place; their count and the mapping stay as they were.
 class ZTGlyphSubstitution {
 public:
     virtual ~ZTGlyphSubstitution() = default;
@@ -102,7 +102,7 @@ public:
                        const std::shared_ptr<ZTAttributedString>& string) const = 0;
 };
 
-// Generates lazily, once per change of string or substitution.
+// Lazy: regenerates only after the string or the substitution changes.
 class ZTGlyphGenerator {
 public:
     virtual ~ZTGlyphGenerator() = default;

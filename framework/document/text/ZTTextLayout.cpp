@@ -15,7 +15,7 @@ namespace {
 using P = ZTTextLayoutParameter;
 
 // The placement chain of a writing mode: main text wraps and stacks lines, ruby text is justified over
-// its base, and a horizontal-in-vertical run is placed without alignment.
+// its base, and horizontal-in-vertical runs are placed unaligned.
 std::vector<std::shared_ptr<ZTGlyphPlacement>> PlacementChain(const P::WritingMode& mode, bool alternate,
                                                               bool wrap) {
     const bool vertical = mode == P::Vertical() || mode == P::RubyVertical();

@@ -1,11 +1,11 @@
 #pragma once
-// Text layouts: one attributed string turned into glyphs placed inside a draw rectangle, with the
+// Text layouts: an attributed string converted to glyphs positioned within a draw rectangle, with the
 // questions callers ask of the result (character rectangles, lines, the caret) and drawing. A layout is
 // configured once by its parameters (ZTTextLayoutParameter); afterwards only the string and the draw
-// rectangle change, and every result is built on first demand and dropped when either changes.
+// rectangle change, and each result is computed when first asked for and discarded when either changes.
 //
 // Indexes and ranges count UTF-16 units of the attributed string. Rectangles are whole pixels of the
-// layout's own space, whose origin Draw puts at the point it is given. A range is cut to the text.
+// layout's own space; Draw places that space's origin at the point passed to it. A range is cut to the text.
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -23,9 +23,9 @@ class ZTGraphicContext;
 class ZTTextLayout {
 public:
     virtual ~ZTTextLayout() = default;
-    // A copy; shared values in it (generator, placement, storages) stay shared with the layout.
+    // A copy; its shared values (generator, placement, storages) remain shared with the layout.
     virtual ZTEncyclopedia GetParameters() const = 0;
-    // Null lays out an empty text.
+    // Null is laid out as empty text.
     virtual void SetAttributedString(std::shared_ptr<ZTAttributedString> string) = 0;
     virtual std::shared_ptr<ZTAttributedString> GetAttributedString() const = 0;
     // Always drops the built results, even for the rectangle already set.

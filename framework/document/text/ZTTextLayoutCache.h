@@ -1,6 +1,6 @@
 #pragma once
-// The decorator around every main layout: keeps the bounds and cells of the whole text, so that questions
-// about ranges cost a copy, and draws only the runs of characters that meet the context's clip.
+// Decorator wrapping each main layout: it holds bounds and cells for the entire text, so range queries
+// only cost a copy, and it draws just the character runs that intersect the context's clip.
 #include <memory>
 #include <vector>
 
@@ -28,7 +28,7 @@ public:
 
     // Forgets the kept rectangles.
     void Release();
-    // The decorated layout. Setting its string or rectangle directly would leave the cache outdated.
+    // The wrapped layout. Changing its string or rectangle directly makes the cache stale.
     std::shared_ptr<ZTTextLayout> GetLayout() const { return m_layout; }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // Text layout parameters. The writing modes are five shared constant strings, recognised by identity:
-// a string that reads "vert" but was made elsewhere is no writing mode. The keys are anonymous and reached
-// only through the typed accessors below: a getter answers true and fills its out value only when the key
+// an equal "vert" string created elsewhere is not a writing mode. The keys are anonymous and reached
+// only through the typed accessors below: a getter returns true, writing its out value, only if the key
 // holds exactly the named type; setters replace.
 #include <cstdint>
 #include <memory>
@@ -34,7 +34,7 @@ public:
 
     static void SetWritingMode(ZTEncyclopedia& p, const WritingMode& v);
     static bool GetWritingMode(const ZTEncyclopedia& p, WritingMode& v);
-    // Nonzero adds the alternate-metrics placement.
+    // Nonzero brings in the alternate-metrics placement.
     static void SetAlternateMetrics(ZTEncyclopedia& p, uint32_t v);
     static bool GetAlternateMetrics(const ZTEncyclopedia& p, uint32_t& v);
     // Nonzero wraps lines at the draw rectangle's edge.

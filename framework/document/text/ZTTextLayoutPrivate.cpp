@@ -162,7 +162,7 @@ void ZTTextLayoutPrivate::RunLayoutPass() {
     auto breaks = std::make_shared<ZTLineBreakVector>();
     auto placement = GetGlyphPlacement();
     if (mapping && string && placement) {
-        // Hard breaks: CR LF, LF or CR; one that ends the text starts no line.
+        // Hard breaks: CR LF, LF or CR; a trailing break opens no new line.
         const char16_t* text = string->GetTextBuffer();
         const int32_t n = std::min(mapping->GetCharacterRange().length, string->GetLength());
         for (int32_t k = 0; k < n;) {
@@ -236,7 +236,7 @@ std::shared_ptr<ZTTextSubLayoutList> ZTTextLayoutPrivate::GetRubyLayouts() {
         ZTTextLayoutParameter::SetWritingMode(parameters, mode);
         auto sub = CreateTextLayout(parameters);
         sub->SetAttributedString(ruby.ruby);
-        // The ruby's alignment and justification work within the extent of its base.
+        // Ruby alignment and justification operate inside the span of its base.
         const auto cells = GetCharacterCells(ruby.range);
         if (vertical) sub->SetDrawRect(SRect{0, 0, kUnbounded, ExtentOf(cells, true)});
         else sub->SetDrawRect(SRect{0, 0, ExtentOf(cells, false), kUnbounded});

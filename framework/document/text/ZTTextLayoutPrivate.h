@@ -1,7 +1,7 @@
 #pragma once
 // The layout proper: the layout pass over the placement chain, line ranges, ruby and horizontal-in-vertical
 // sub-layouts, and the measuring and drawing operations. Built results are shared lists, handed out as they
-// are: a caller that keeps one keeps a valid, if outdated, list after the layout drops it.
+// are: a caller holding one still has a valid, though stale, list once the layout lets it go.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,11 +38,11 @@ public:
     bool IsVertical() const;
 
     std::shared_ptr<ZTAttributedGlyph> GetAttributedGlyph();
-    // Relative to the layout origin once the pass is over.
+    // Measured from the layout origin after the pass completes.
     std::shared_ptr<ZTGlyphPointVector> GetGlyphPositions();
     std::shared_ptr<ZTGlyphPointVector> GetGlyphOffsets();
     std::shared_ptr<ZTGlyphPointVector> GetGlyphAdvances();
-    // The glyph that begins each line after the first, ascending.
+    // Ascending indexes of the first glyph of every line but the first.
     std::shared_ptr<ZTLineBreakVector> GetLineBreaks();
     std::shared_ptr<ZTTextSubLayoutList> GetRubyLayouts();
     std::shared_ptr<std::vector<SPointD>> GetRubyOrigins();
@@ -72,7 +72,7 @@ private:
     // Each run of a horizontal-in-vertical sub-layout intersected with the range, with its origin.
     template <class Each>
     void ForEachTateChuYokoUnit(SRange range, Each each);
-    // The caret where a character typed at the end of the text would stand, in the last glyph's font.
+    // Where the caret would sit for a character typed after the text's last one, in the last glyph's font.
     SRect CaretAfterLastGlyph();
 
     SRect m_drawRect{0, 0, 2147483647, 2147483647};

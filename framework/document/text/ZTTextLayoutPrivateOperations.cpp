@@ -1,4 +1,4 @@
-// What a finished layout answers: character bounds and cells, range rectangles, the caret, and drawing.
+// Queries on a completed layout: bounds and cells of characters, rectangles of ranges, the caret, and drawing.
 #include <algorithm>
 #include <utility>
 
@@ -71,7 +71,7 @@ public:
         return SPointD{p.x + o.x, p.y + o.y};
     }
 
-    // 0 in horizontal writing; in vertical writing 2 for a glyph of a sideways run, else 1.
+    // Horizontal writing gives 0; vertical writing gives 2 for a glyph in a sideways run and 1 otherwise.
     int32_t Mode(int32_t g) {
         if (!vertical) return 0;
         const int32_t unit = mapping->CharacterRangeOfGlyph(g).start;
@@ -94,7 +94,7 @@ public:
         return CreateOutlineGlyphImage(glyph, m, width, m_quality);
     }
 
-    // The run to skip at the unit: a horizontal-in-vertical run is measured and drawn by its sub-layout.
+    // The run to skip at the unit, since its sub-layout measures and draws each horizontal-in-vertical run.
     int32_t SkipRun(int32_t unit) const {
         const SRange run = string->GetTateChuYokoRange(unit);
         return run.length >= 1 ? std::max(unit + 1, run.start + run.length) : -1;
@@ -196,7 +196,7 @@ std::vector<SRect> ZTTextLayoutPrivate::GetCharacterCells(SRange range) {
         if (cell.IsNotEmpty()) {
             entry.Union(cell);
         } else {
-            // A zero advance still marks its place.
+            // Even with no advance the position is recorded.
             entry.AddPoint(SPoint{cell.left, cell.top});
             entry.AddPoint(walk.vertical ? SPoint{cell.right, cell.top} : SPoint{cell.left, cell.bottom});
         }
@@ -238,7 +238,7 @@ std::vector<SRect> ZTTextLayoutPrivate::GetRangeRects(SRange range) {
                 ++i;
                 continue;
             }
-            // A horizontal run of two or more characters gets a rectangle of its own.
+            // Horizontal runs longer than one character get their own rectangle.
             if (r.IsNotEmpty()) {
                 out.push_back(r);
                 r = SRect{0, 0, 0, 0};

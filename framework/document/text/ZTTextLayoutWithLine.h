@@ -1,5 +1,5 @@
 #pragma once
-// The layout of horizontal main text, with the underline and strike-out line of each glyph: measured into
+// The layout of horizontal main text, plus every glyph's underline and strike-out line: measured into
 // its characters' bounds and drawn after the glyphs.
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@ public:
     // One per glyph; a thickness of 0 marks a glyph without a line.
     struct Line {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        // At least 1 for a glyph that has a line.
+        // Never below 1 when the glyph carries a line.
         double thickness = 0;
         // 0 solid; otherwise the line is drawn hollow with edges of this width.
         double outlineWidth = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// How a vector fill or a balloon's body is filled: style flags, anti-aliasing, composite mode and an
-// optional texture with its density. Shared through the layer's brush style manager and stored as a row
+// Fill settings for vector fills and balloon bodies: style flags, anti-aliasing, composite mode and an
+// optional texture with its density. Shared through the layer's ZTBrushStyleManager and stored as a row
 // of "FillStyle" chained by "NextIndex"; the texture is not part of the row.
 #include <cstdint>
 #include <memory>
@@ -40,9 +40,9 @@ public:
     static std::shared_ptr<ZTFillStyle> CreateCopy(const std::shared_ptr<ZTElement>& owner, const ZTFillStyle& source,
                                                    ZTBrushStyleManager& manager);
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
-    // The settings only when the row is new; later writes move the style in its chain.
+    // Settings are written for a fresh row only; later writes just move the style within its chain.
     void WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
-    // Empty when the table has no such row; next then stays as it was.
+    // Null if the table lacks that row; next is then left untouched.
     static std::shared_ptr<ZTFillStyle> ReadRecord(ZTDB& db, ZTDBTable& table,
                                                    const std::shared_ptr<ZTElementScheme>& scheme,
                                                    const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
@@ -50,7 +50,7 @@ public:
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
 
-    // The density is not copied: a copy keeps its own.
+    // Density stays behind: each copy has its own.
     void CopySettingsFrom(const ZTFillStyle& source, ZTBrushStyleManager& manager, bool sameFile);
     // The density takes no part.
     bool IsEqual(const ZTFillStyle& other) const;
