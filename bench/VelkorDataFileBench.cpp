@@ -1,7 +1,7 @@
 // The 3D data file: saving (Add, WriteTable, deflate, CRC) and loading (inflate, read, GetObject of every
 // row) 1M "location", 300k "name" and 50k "camera_preset" rows, against compress2 at the same level and
 // uncompress of the same table bytes (a later load into a warm buffer, a first load into a fresh one); and
-// a by-label read of a location table against the positional one. A 3D item of 100k vertices, 200k
+// a location table read by label set against reading it by position. A 3D item of 100k vertices, 200k
 // faces, 60 skins, 20 shapes and four 1024 x 1024 images saved and loaded against compress2 and
 // uncompress of the same body bytes; and pair trees of 10^4 and 10^5 pairs built from their lists (per
 // iteration 10^5 pairs both: ten trees, one tree).

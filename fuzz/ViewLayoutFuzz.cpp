@@ -52,7 +52,7 @@ bool Setup() {
         ZTViewAttachment::Attach(a, view);
         return std::shared_ptr<ZTViewAttachment>(a);
     });
-    // The font library keeps what it reads at its first use for the life of the process: let an edit box
+    // The font library caches what it reads on first use until the process exits: let an edit box
     // make that happen here, where it is not taken for a leak of the first input.
     __lsan_disable();
     ZTEditBox::Create()->UpdateLayout();

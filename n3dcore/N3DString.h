@@ -1,5 +1,5 @@
 #pragma once
-// The 3D core's name and path text: a framework string with conversions from and to 8-bit strings.
+// Name and path text for the 3D core: a framework string that converts to and from 8-bit strings.
 #include <array>
 #include <cstdint>
 #include <iosfwd>

@@ -1,7 +1,7 @@
 #pragma once
 // The descriptions an element file keeps of its own tables: one "ElemScheme" row per element table and
 // one "ParamScheme" row per described column, so that another version of the application can open the
-// file, keep what it does not understand and write it back.
+// file, hold on to the parts it cannot interpret and save them back.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,7 +16,7 @@ class ZTDBTableRow;
 class ZTElementScheme;
 class ZTElementSchemeArray;
 
-// Owner-key bits and their columns; bit 0x1 is the file's root and has no column.
+// Owner-key bits and their columns; the root bit 0x1 has no column of its own.
 constexpr uint32_t kOwnerRoot = 0x1;
 constexpr uint32_t kOwnerCanvas = 0x2;
 constexpr uint32_t kOwnerLayer = 0x4;
@@ -99,7 +99,7 @@ public:
     void CancelRemoval(uint32_t mainId, const ZTElementOwnerIds& keys);
     void ForgetRemovals(uint32_t keyBits, const ZTElementOwnerIds& keys);
     void FlushRemovals(ZTDB& db, bool keep);
-    // Deletes this table's rows whose owner-key columns hold the given keys (one level only).
+    // Drops the rows here that carry the given keys in their owner-key columns (one level, not recursive).
     void DeleteRowsOfOwner(ZTDB& db, const ZTElementOwnerIds& keys);
 
     const ZTString& GetTableName() const { return m_tableName; }

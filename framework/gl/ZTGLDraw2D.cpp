@@ -208,7 +208,7 @@ void ZTGLDrawImageTinted(int32_t x, int32_t y, ZTVOffscreen& image, const SRect&
         // textured.
         gl::glDisable(GL_TEXTURE_2D);
         gl::glBindTexture(GL_TEXTURE_2D, 0);
-        // Wherever a block was drawn the target's alpha becomes 1.
+        // Every drawn block leaves full alpha (1) in the target.
         gl::glColor4f(1, 1, 1, 1);
         gl::glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         ZTGLDrawQuad(block);

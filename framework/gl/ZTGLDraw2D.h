@@ -17,11 +17,11 @@ void ZTGLFillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint
 // Cuts the source rectangle where its destination at (x, y) leaves the viewport on the right or below;
 // false when nothing is left. destination receives the cut rectangle at its place.
 bool ZTGLFitImageRect(int32_t x, int32_t y, SRect& source, SRect& destination);
-// Colour = image x (1 - weight) + tint x weight, alpha = image alpha x opacity; the target's alpha becomes 1
-// over every block drawn.
+// Colour = image*(1-weight) + tint*weight, alpha = image alpha*opacity; each drawn block sets the target's
+// alpha to 1.
 void ZTGLDrawImageTinted(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& source, uint8_t tintRed,
                          uint8_t tintGreen, uint8_t tintBlue, uint8_t weight, uint8_t opacity);
-// The colour through the image's alpha times the opacity.
+// The colour, masked by image alpha scaled by opacity.
 void ZTGLDrawImageMask(int32_t x, int32_t y, ZTVOffscreen& image, const SRect& source, uint8_t red, uint8_t green,
                        uint8_t blue, uint8_t opacity);
 // Straight copies of 8-bit gray or colour images.

@@ -7,7 +7,7 @@ class ZTString;
 
 // A text of the framework's package; false, with out left alone, when there is no package or no such text.
 bool GetFrameworkText(ZTString& out, uint32_t id);
-// The display name of a screening type from 1 to 24; any other type leaves out empty.
+// Display name for screening types 1..24; for other types out stays empty.
 void GetToneScreeningName(ZTString& out, int32_t screeningType);
 
 } // namespace Zantor

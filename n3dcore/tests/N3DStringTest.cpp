@@ -58,7 +58,7 @@ TEST(N3DString, EditsAndSubstrings) {
 }
 
 TEST(N3DString, CodePageAndUtf8AgainstPythonCodecs) {
-    // Names as a model file in the system code page holds them: decoded from code page 932, written back as
+    // Names as stored by a model file using the system code page: decoded from code page 932, written back as
     // UTF-8 by ToStdString and as the code page's bytes by the platform conversion.
     const char* script = R"PY(
 import random, sys

@@ -51,7 +51,7 @@ void VKC3DItem::SetBoneRoot(const std::shared_ptr<VKINode>& root) {
 
 namespace {
 
-// Keyed by name identity; of two nodes with one identifier the first in the list is found.
+// Keyed by name identity; when two nodes share an identifier, lookup finds the earlier one.
 using NodeMap = std::unordered_map<VKDName, std::shared_ptr<VKINode>, VKDNameHash>;
 
 // Of each cycle of parent names, the link of the member listed last is left out: attached one by one in
@@ -100,7 +100,7 @@ std::shared_ptr<VKINode> BuildNodeTree(const std::vector<VKDPresetNode>& presets
     for (size_t j = 0; j < presets.size(); ++j) {
         const VKDName& parent = presets[j].parentName;
         if (parent.GetUuid().IsNil()) {
-            root = nodes[j];  // a later parentless node replaces an earlier one
+            root = nodes[j];  // the last parentless node wins the root
             continue;
         }
         const auto found = indexOf.find(parent);

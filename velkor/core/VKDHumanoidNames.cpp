@@ -11,7 +11,7 @@ struct FixedName {
     const char* text;
 };
 
-// Numbers 2001 to 2069 in order; files, catalogs and the sibling applications know these identifiers.
+// Numbers 2001 to 2069 in order; these identifiers are shared by files, catalogs and sibling apps.
 constexpr FixedName kHumanoidBoneNames[kHumanoidBoneNameCount] = {
     {"c896e30b-58df-4e50-b00a-e0061ab18e2e", "root_group_"},  // 2001
     {"90939b41-9095-48a7-8b8a-87cdaa9b424d", "hips_bb_"},  // 2002

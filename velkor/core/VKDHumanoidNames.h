@@ -1,5 +1,5 @@
 #pragma once
-// The fixed names of the standard humanoid skeleton: "root_group_" and the 68 "_bb_" bones, numbered
+// Fixed bone names of the stock humanoid skeleton: "root_group_" and the 68 "_bb_" bones, numbered
 // 2001 to 2069, compared by identifier.
 #include <array>
 #include <cstdint>
@@ -38,19 +38,19 @@ enum HumanoidBoneNumber : uint32_t {
 const std::array<VKDName, kHumanoidBoneNameCount>& HumanoidBoneNames();
 // The name of that number; a nil name outside 2001 to 2069.
 const VKDName& GetHumanoidBoneNameById(uint32_t number);
-// The identifier is one of the 69; texts are not compared.
+// True when the identifier is among the 69; texts are ignored.
 bool IsHumanoidBoneName(const VKDName& name);
 // The jaw, the end bones and the fourth finger joints: humanoid bones a pose does not drive.
 bool IsPoseExcludedBoneName(const VKDName& name);
 // The 52 posable humanoid bones in number order: all but "root_group_" and the excluded ones.
 const std::vector<VKDName>& PosableHumanoidBoneNames();
-// The constant whose slot-0 text equals the text exactly; any other text gives a new name from it.
+// The constant with an exactly matching slot-0 text; otherwise a fresh name built from the text.
 VKDName GetHumanoidBoneName(const Zantor::ZTString& text);
 
 // The seven face and body feature points, in lookup order.
 constexpr size_t kFeaturePointNameCount = 7;
 const std::array<VKDName, kFeaturePointNameCount>& FeaturePointNames();
-// The first feature point whose slot-0 text equals the text; any other text gives a new name from it.
+// First feature point with a matching slot-0 text; otherwise a fresh name built from the text.
 VKDName GetFeaturePointName(const Zantor::ZTString& text);
 // "mesh_root_group_": the root group of a stage's mesh nodes.
 const VKDName& MeshRootGroupName();

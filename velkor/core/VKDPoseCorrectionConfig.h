@@ -75,7 +75,7 @@ public:
     const VKDAttachInfo& GetAttachInfo() const noexcept { return m_attachInfo; }
     void SetAttachInfo(const VKDAttachInfo& info) { m_attachInfo = info; }
 
-    // Walked in the map's own order; writers that need a stable order sort first.
+    // Iterates in unordered-map order; writers that need a stable order sort first.
     const VKDBoneLengthInfo& GetBoneLengthInfo() const noexcept { return m_boneLengths; }
     void SetBoneLengthInfo(const VKDBoneLengthInfo& info) { m_boneLengths = info; }
     void ClearBoneLengths() noexcept { m_boneLengths.clear(); }

@@ -1,6 +1,6 @@
 #pragma once
-// The plain records a 3D item is stored, copied and rebuilt from. Every large array goes through the
-// shared-data store when it is set, so equal arrays are held once in the process.
+// Plain records behind a 3D item: what gets saved, copied and rebuilt. Every large array goes through the
+// shared-data store on assignment, so identical arrays exist only once per process.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,7 +89,7 @@ public:
     VKDPresetMesh() = default;
 
     VKDName name;
-    // The rigid node that carries the mesh.
+    // Rigid node holding the mesh.
     VKDName nodeName;
 
     const VKDLocation& GetLocation() const noexcept { return m_location; }

@@ -1,5 +1,5 @@
 #pragma once
-// Where one character of a situation stands and how it is posed: its location and a location per bone.
+// Placement and pose of a single character in a situation: its location plus one per bone.
 #include <unordered_map>
 
 #include "velkor/core/VKDLocation.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A location and the pivot about which it rotates.
+// A location plus its rotation pivot.
 #include "velkor/core/VKDLocation.h"
 
 namespace Velkor {

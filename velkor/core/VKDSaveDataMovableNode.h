@@ -1,5 +1,5 @@
 #pragma once
-// The saved state of one movable node: a displacement for each value of a key. Keys closer than
+// Saved state of a movable node: one displacement per key value. Keys closer than
 // kKeyTolerance count as one: of two such, the one inserted first stays.
 #include <map>
 

@@ -19,7 +19,7 @@ public:
     virtual ~VKIMaterial() = default;
     virtual VKDName GetName() const = 0;
     virtual void SetName(const VKDName& name) = 0;
-    // Red, green and blue; opacity is a value of its own.
+    // RGB only; opacity is kept separately.
     virtual Imath::V3f GetAmbient() const = 0;
     virtual Imath::V3f GetDiffuse() const = 0;
     virtual Imath::V3f GetSpecular() const = 0;
@@ -40,8 +40,8 @@ public:
     virtual void SetFlags(uint32_t flags) = 0;
 };
 
-// Ambient 0.2, diffuse 0.8, specular 1.0, emission 0.0 (each grey), opacity 1, shininess 20, no flags,
-// an empty name and four empty texture slots.
+// Grey ambient 0.2, grey diffuse 0.8, grey specular 1.0, grey emission 0.0, opacity 1, shininess 20, no flags,
+// no name and all four texture slots empty.
 std::shared_ptr<VKIMaterial> CreateMaterial();
 
 } // namespace Velkor

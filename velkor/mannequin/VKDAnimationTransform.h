@@ -34,8 +34,8 @@ public:
     std::shared_ptr<Zantor::ZTAnimationBase> GetCurve(int32_t channel) const;
     void SetCurve(int32_t channel, const std::shared_ptr<Zantor::ZTAnimationBase>& curve);
 
-    // Each of the three channels whose curve has keys takes the curve's value at the time, which stays in
-    // the record; the others keep their constants.
+    // Each of the three channels whose curve has keys is set to its curve evaluated at the time (kept in
+    // the record); the rest keep their constants.
     Imath::V3d EvaluateRotation(double time);
     Imath::V3d EvaluateTranslation(double time);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The transition of a clip whose motion is a character's: a blend window of its own, the channel whose
-// position is the clip's reference point, and the offset transform the motion document carries.
+// Transition for a clip driven by a character's motion: its own blend window, the channel whose
+// position anchors the clip, and the offset transform the motion document carries.
 #include <cstdint>
 #include <memory>
 

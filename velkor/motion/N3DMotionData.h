@@ -24,7 +24,7 @@ class N3DMotionData {
 public:
     using Node = VKCXmlTreeBinary::Node;
 
-    // False, with nothing written, without a mixer. The correction table and the configuration may be
+    // False (nothing written) when there is no mixer. Correction table and configuration may be
     // empty; the version text goes into the section's "Version" attribute.
     static bool Save(const std::shared_ptr<Zantor::ZTStream>& stream, const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
                      const VKDPoseCorrectionInfoMap& corrections,

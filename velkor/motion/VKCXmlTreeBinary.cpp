@@ -24,13 +24,13 @@ constexpr char kTagWithoutCrc[4] = {'b', 'i', 'n', ' '};
 
 [[noreturn]] void ThrowTree(int16_t code) { throw Zantor::ZTException(code, "", 0, ""); }
 
-// The first 8 characters of the signature, zero-padded.
+// Signature cut to 8 characters, padded with zeros.
 void SignatureBytes(const char* signature, uint8_t (&bytes)[8]) {
     std::memset(bytes, 0, sizeof bytes);
     for (size_t i = 0; signature && i < sizeof bytes && signature[i]; ++i) bytes[i] = uint8_t(signature[i]);
 }
 
-// The stored signature is text up to its first zero byte; what follows that byte does not count.
+// A stored signature ends at its first zero byte; anything after that is ignored.
 bool SignatureMatches(const uint8_t* stored, const char* signature) {
     uint8_t wanted[8];
     SignatureBytes(signature, wanted);
@@ -338,7 +338,7 @@ private:
         return m_table[size_t(index)];
     }
 
-    // Counts of 0 or below give empty arrays; others must fit the bytes left.
+    // Non-positive counts mean empty arrays; others must fit the bytes left.
     size_t ArrayCount(uint64_t width) {
         const int32_t count = I32();
         if (count <= 0) return 0;

@@ -20,7 +20,7 @@ namespace Velkor {
 
 class VKCXmlTreeBinary {
 public:
-    // The position of the type's name in TypeNames.
+    // Each value is the type name's index in TypeNames.
     enum ObjectType : int32_t {
         None = -1,
         Byte = 0,
@@ -81,7 +81,7 @@ public:
         std::vector<Imath::M44f> matrix44Array;
         int32_t type = None;
 
-        // Single widened or Double; 0 for every other type.
+        // Single (widened) or Double; other types give 0.
         double GetReal() const noexcept;
         // Empty unless the type is String.
         Zantor::ZTString GetString() const;
@@ -122,7 +122,7 @@ public:
                                                 const Zantor::ZTString& attributeValue);
         void AppendAttribute(const std::shared_ptr<Attribute>& attribute);
         std::shared_ptr<Node> AddChild(const Zantor::ZTString& childName);
-        // The object is shared, not copied.
+        // Shares the object rather than copying it.
         std::shared_ptr<Node> AddValueChild(const Zantor::ZTString& childName, const std::shared_ptr<Object>& object);
         std::shared_ptr<Node> AddFloat3Child(const Zantor::ZTString& childName, float x, float y, float z);
         // The first of that exact name; empty when none.
@@ -139,10 +139,10 @@ public:
     VKCXmlTreeBinary(const VKCXmlTreeBinary&) = delete;
     VKCXmlTreeBinary& operator=(const VKCXmlTreeBinary&) = delete;
 
-    // The form with a CRC-32 of the body, at the stream's position 0. Throws ZTException: 2 without a
+    // Binary form, body checked by CRC-32, written at stream position 0. Throws ZTException: 2 without a
     // root or for a value without a type, 1 for a text with an unpaired surrogate (the stream untouched).
     void Write(const std::shared_ptr<Zantor::ZTStream>& destination, const char* signature) const;
-    // False, root unchanged, when the data is not this form (too short, another signature or tag, a wrong
+    // False, root unchanged, if the data is in some other form (too short, another signature or tag, a wrong
     // CRC). Throws ZTException with root unchanged: 1 when the data ends early or cannot hold its counts,
     // 100 when it is malformed (bad lengths, indices or types, nesting deeper than MaximumDepth).
     bool Read(const std::shared_ptr<Zantor::ZTStream>& source, const char* signature);
@@ -162,7 +162,7 @@ public:
     static std::shared_ptr<Object> CreateQuatArrayObject(std::vector<Imath::Quatf> values);
 
     std::shared_ptr<Node> root;
-    // Of the read in progress: each type name's position in the table read, -1 when absent.
+    // Of the read in progress: per type name, its index in the table just read, -1 if absent.
     std::vector<int32_t> typeNameIndex;
     int32_t nullIndex = -1;
 

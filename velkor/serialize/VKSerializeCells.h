@@ -21,10 +21,10 @@ namespace Velkor::serialize {
 // row allocates no list.
 using VKDTextMap = boost::container::small_vector<std::pair<uint32_t, Zantor::ZTString>, 2>;
 
-// The text of a slot; empty when the map has none.
+// Text stored for a slot; empty if the map lacks it.
 Zantor::ZTString FindText(const VKDTextMap& texts, uint32_t slot);
 
-// Count, then each entry in ascending key order: uint32 key, string.
+// Count, then entries sorted by key ascending: uint32 key, string.
 void WriteTextMap(VKIExportStream& stream, const VKDTextMap& texts);
 // Replaces the map; of a repeated key the first entry stays. Entries are sorted once, whatever their order.
 void ReadTextMap(VKIImportStream& stream, VKDTextMap& texts);
@@ -35,7 +35,7 @@ void ReadUInt32Vector(VKIImportStream& stream, std::vector<uint32_t>& values);
 void WriteInt32Map(VKIExportStream& stream, const std::map<int32_t, int32_t>& values);
 void ReadInt32Map(VKIImportStream& stream, std::map<int32_t, int32_t>& values);
 
-// The body of a table read in the writer's column order: "table_begin", the row count (checked against
+// Table body, read with columns in the order the writer used: "table_begin", the row count (checked against
 // the bytes left at minimumRowBytes a row and at the row's size in memory), readRow(stream, row) on each
 // row made fresh, "table_end".
 // The rows are replaced only once the whole body has been read.
@@ -55,7 +55,7 @@ template <class Row, size_t N>
 constexpr bool kIsInt32Row = std::is_trivially_copyable_v<Row> && std::is_standard_layout_v<Row> &&
                              sizeof(Row) == N * sizeof(int32_t) && alignof(Row) == alignof(int32_t);
 
-// "table_begin", the uint32 row count, each row's cells in column order, "table_end".
+// "table_begin", how many rows (uint32), then the cells of each row column by column, "table_end".
 template <size_t N, class Rows>
 void WriteRowsOfInt32(VKIExportStream& stream, const Rows& rows) {
     static_assert(kIsInt32Row<typename Rows::value_type, N>);

@@ -35,7 +35,7 @@ Traits::Row Traits::MakeRow(ExportRefs&, const VKDLocation& location) {
 
 void RowToLocation(const Traits::Row& row, VKDLocation& out) {
     Quatd rotation = row.rotation;
-    rotation.normalize();  // a zero quaternion becomes the identity
+    rotation.normalize();  // normalising turns a zero quaternion into identity
     out.SetPosition(row.position);
     out.SetRotation(rotation);
 }

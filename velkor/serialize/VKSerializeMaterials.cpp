@@ -134,7 +134,7 @@ MaterialTraits::Row MaterialTraits::MakeRow(ExportRefs& refs, const VKDMaterialP
     VKDTexturePtr textures[VKIMaterial::kTextureSlotCount];
     for (int32_t slot = 0; slot < VKIMaterial::kTextureSlotCount; ++slot) textures[slot] = material->GetTexture(slot);
     Row row;
-    // The material's name takes its row before the names of its textures.
+    // Material name gets its row ahead of its texture names.
     row.name = refs.names->Add(material->GetName());
     row.ambient = material->GetAmbient();
     row.diffuse = material->GetDiffuse();

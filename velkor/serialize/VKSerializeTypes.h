@@ -26,7 +26,7 @@ struct VKULeafTraits {
     static void AttachImporters(const std::shared_ptr<VKCImporterManager>& m, ImportRefs& r) { AttachNone(m, r); }
 };
 
-// A row of the "name" table: a text map (slot -> text) and the identifier.
+// One "name" table row: a text map (slot -> text) and the identifier.
 struct VKDNameRow {
     VKDTextMap texts;
     VKDUuid uuid;
@@ -105,7 +105,7 @@ struct serialize_traits<VKDPresetCamera> : VKULeafTraits<serialize_traits<VKDPre
     static void MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDPresetCamera& out);
 };
 
-// "preset_bonegrouppair": the flag, both chains as rows of the "name" table, the parent index unchanged.
+// "preset_bonegrouppair": the flag, both chains stored as "name" table rows, the parent index unchanged.
 template <>
 struct serialize_traits<VKDPresetBoneGroupPair> {
     static constexpr bool kPointer = false;
@@ -143,7 +143,7 @@ struct serialize_traits<VKDPresetBoneGroupPair> {
 // the rotation kept as stored.
 serialize_traits<VKDPresetCamera>::Row CameraPresetToRow(const VKDPresetCamera& camera);
 void RowToCameraPreset(const serialize_traits<VKDPresetCamera>::Row& row, VKDPresetCamera& out);
-// The location of a row, its rotation normalised (a zero quaternion becomes the identity).
+// Location from a row with rotation normalised (zero quaternion turns into identity).
 void RowToLocation(const serialize_traits<VKDLocation>::Row& row, VKDLocation& out);
 
 std::shared_ptr<VKIExporterT<VKDName>> GetOrCreateNameExporter(const std::shared_ptr<VKCExporterManager>& manager);
@@ -176,7 +176,7 @@ std::shared_ptr<VKIImporterT<VKDPresetBoneGroupPair>> GetOrCreateBoneGroupPairIm
 
 // The type labels of every stored type built, for the check that they are unique.
 std::vector<Zantor::ZTString> GetStoredTypeLabels();
-// Gets or creates the importers of every stored type built (a reader of any file made so far).
+// Fetches or makes an importer for each stored type built (so any file written so far can be read).
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager);
 
 } // namespace Velkor::serialize
@@ -546,7 +546,7 @@ struct serialize_traits<VKDPresetMesh> : VKULeafTraits<serialize_traits<VKDPrese
     static void AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs);
     static void AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs);
     static Row MakeRow(ExportRefs& refs, const VKDPresetMesh& mesh);
-    // The material list is replaced only once every material of the row was had.
+    // Material list swapped in only after all of the row's materials were obtained.
     static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetMesh& out);
 };
 
@@ -644,7 +644,7 @@ struct serialize_traits<VKDPresetNode> : VKULeafTraits<serialize_traits<VKDPrese
     static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetNode& out);
 };
 
-// "preset_3d_item": the five lists by row; the derived model kind is the last column.
+// "preset_3d_item": the five lists by row; last column holds the derived model kind.
 template <>
 struct serialize_traits<VKDPreset3DItem> : VKULeafTraits<serialize_traits<VKDPreset3DItem>> {
     struct Row {
@@ -811,7 +811,7 @@ struct serialize_traits<VKDPresetBoneMappingInfo> : VKULeafTraits<serialize_trai
     static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetBoneMappingInfo& out);
 };
 
-// "bone_mapping_info": one row per mapping object, naming its preset row.
+// "bone_mapping_info": each mapping object gets one row naming its preset row.
 template <>
 struct serialize_traits<VKDBoneMappingInfoPtr> : VKUPointerTraits<true> {
     struct Row {

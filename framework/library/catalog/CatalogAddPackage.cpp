@@ -1,5 +1,5 @@
-// Adding a separate material package to a catalog of catalogs, with its files copied into the member's
-// folder, and rebasing the absolute data references of a document package onto its document folder.
+// Puts a standalone material package into a collection catalog, copying its files into the member's
+// folder, and moves a document package's absolute data paths so they sit under its document folder.
 #include <memory>
 
 #include "framework/foundation/ZTFilePath.h"

@@ -1,5 +1,5 @@
 // The binary cache of an archive: its records, written through an export stream and read back from the
-// file's bytes in memory. The layout is shared with the family's other programs and stays byte-exact.
+// file's bytes in memory. Sibling programs read the same layout, so it must not change by a single byte.
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -110,7 +110,7 @@ public:
         return n;
     }
 
-    // A stored count of 0 leaves the target as it was.
+    // A zero count stored: target untouched.
     void Text(ZTString& target) {
         const auto [bytes, size] = Raw();
         if (size > 0) UTF8ToString(target, bytes, int32_t(size));

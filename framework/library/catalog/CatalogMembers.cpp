@@ -1,5 +1,5 @@
-// Members of a catalog of catalogs: the member folders, the part members below an element, the model
-// folders, and the reduction of an archive to one member.
+// Collection-catalog membership: the member folders, the part members under an element, the model
+// folders, and cutting an archive down to a single member.
 #include <memory>
 #include <string_view>
 

@@ -1,4 +1,4 @@
-// Opening a package folder's catalog: the archive from its cache or its documents, the cache written for
+// Loading the catalog in a package folder: the archive from cache or from documents, the cache written for
 // catalogs of catalogs and member openings, the info list, and the extra content delivered with it.
 #include <memory>
 #include <tuple>
@@ -91,7 +91,7 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
                     cachePath = JoinedPath(folder, {"catalog.cac"});
                     cacheFolder = folder;
                 }
-                // A cache that cannot be written is no failure of the opening.
+                // Failing to write the cache must not fail the open.
                 try {
                     if (!PathExists(cacheFolder)) CreateFolderTree(cacheFolder);
                     WriteCache(copy, cachePath);

@@ -1,7 +1,7 @@
 #pragma once
 // The small files of a package folder beside its catalog documents: markers of work in progress and of
 // cloud states, UTF-8 text files (no byte-order mark, no line end, every write replacing the whole
-// content), and the output folders of a document. Every function takes the package folder's path.
+// content), and a document's output folders. Every function takes the package folder's path.
 #include <cstdint>
 
 #include "framework/foundation/ZTString.h"
@@ -10,7 +10,7 @@ namespace Zantor {
 
 // ---- Markers ----
 
-// Live while some process of the family answers (or the question cannot be asked); a marker nobody can
+// Live while any sibling process responds (or we have no way to ask); a marker nobody can
 // own any more is deleted and gives false. A folder of the marker's name is no marker.
 bool CheckUuidMarker(const ZTString& folder);
 bool CheckRunningEditMarker(const ZTString& folder);
@@ -77,9 +77,9 @@ bool ReadSmallTextFile(ZTString& out, const ZTString& path);
 void ReadUTF8File(ZTString& out, const ZTString& path);
 // Replaces the whole content with the UTF-8 text (opened always, cut to the new size).
 void WriteSmallTextFile(const ZTString& path, const ZTString& text);
-// The integer part, cut toward zero, of the decimal in the file; 0 when missing or unparsable.
+// The file's decimal with its fraction dropped (toward zero); 0 when missing or unparsable.
 int32_t ReadCounterFile(const ZTString& path);
-// A path exists and is a file (false on any failure).
+// True for any existing entry other than a folder (false on any failure).
 bool IsExistingFile(const ZTString& path) noexcept;
 
 } // namespace Zantor

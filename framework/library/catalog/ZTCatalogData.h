@@ -1,5 +1,5 @@
 #pragma once
-// The catalog of one package folder in memory: its documents with their element trees and the queries
+// In-memory catalog of a single package folder: its documents with their element trees and the queries
 // the catalog code builds on. Held by shared pointer; no operation takes a lock, so callers serialise
 // their use of one object.
 #include <cstdint>
@@ -30,10 +30,10 @@ public:
     ZTCatalogData& operator=(const ZTCatalogData&) = delete;
 
     // ---- The tree ----
-    // The archive root's first "catalog" child.
+    // First "catalog" child under the archive root.
     Q4TCatalog* GetCatalogElement() const;
     // Pre-order from start (the catalog element when null); groups, items and the catalog are compared.
-    // An empty uuid answers the catalog element.
+    // With an empty uuid, the catalog element is returned.
     Q4TCatalogElement* FindElement(Q4TCatalogElement* start, const ZTString& uuid) const;
     Q4TCatalogElement* FindElementBySerial(Q4TCatalogElement* start, const ZTString& serial) const;
     // Leaves out as it was when the serial names no group, item or catalog.
@@ -113,14 +113,14 @@ public:
     void DecrementCloudSyncAlready() const;
     int32_t ReadExternalLinkId() const;
     // Deletes folder with everything in it; a link inside is deleted itself, never walked through. A
-    // file that cannot be deleted stops the walk with its exception.
+    // file that refuses deletion aborts the walk by throwing.
     static void DeleteFolderTree(const ZTString& folder);
 
     // ---- Single documents ----
     bool LoadInfoList(const ZTString& path);
     // Then expands the package folder's "content.zip" (plain or packed) into it and deletes it.
     bool LoadFromFiles(const ZTString& catalogPath, const ZTString& infoPath);
-    // Loaded from the package folder on first use; null when the file is missing or does not load.
+    // Read lazily from the package folder the first time; null if the file is absent or fails to load.
     Q4TCatalogCloud* GetCloudElement();
     Q4TCatalogCloudFiles* GetCloudFilesElement();
     bool GetCloudContentId(ZTString& out);
@@ -176,7 +176,7 @@ public:
     bool CanUpload(const ZTString& userId) const;
     bool CanUpdateUpload(const ZTString& userId) const;
 
-    // ---- Part lines and the missing-file check ----
+    // ---- Part lines; checking for missing files ----
     // Empty or unknown uuid: the whole catalog.
     bool HasMissingFile(const ZTString& uuid) const;
     bool HasMissingFileBySerial(const ZTString& serial) const;
@@ -205,12 +205,12 @@ public:
     // ---- Checks on the main data ----
     void GetMainDataPath(ZTString& out) const;
     bool IsDataAbsent(const ZTString& uuid) const;
-    // True when a data file of the first item has a title no system may hold.
+    // True when the first item has a data file whose title is illegal on some system.
     bool CheckFileNames() const;
-    // False when the first item's data has a "cmc" file and no "qvl" or "quil" file.
+    // False if the first item carries a "cmc" data file but neither a "qvl" nor a "quil" one.
     bool CheckDocumentDataKinds() const;
 
-    // ---- Members of a catalog of catalogs; lists are appended to. Filter 1 keeps complete members, 2
+    // ---- Collection-catalog members; results append to the lists. Filter 1 keeps complete members, 2
     // those missing a file, any other value all. ----
     bool ListItemFolders(const ZTSharedStringList& list, int32_t filter) const;
     bool ListPartMembers(const ZTSharedStringList& list, const ZTString& uuid, int32_t filter,
@@ -256,7 +256,7 @@ public:
                             int32_t deleteOld, int32_t document);
     bool RemoveFileEntries(const ZTSharedStringList& ids, int32_t deleteFiles);
 
-    // ---- Adding a package to a catalog of catalogs, rebasing a document's data ----
+    // ---- Putting a package into a collection catalog; rebasing a document's data ----
     int32_t AddPackageToCatalog(const ZTString& sourceFolder);
     int32_t CopyTreeFiles(Q4TCatalogElement* target, ZTCatalogData& source, Q4TCatalogElement* sourceElement,
                           const ZTString& targetFolder, const ZTString& memberFolder, const ZTString& sourceFolder,
@@ -284,14 +284,14 @@ private:
     Q4TCatalogEntry* FindItem(const ZTString& uuid) const;
 };
 
-// The uuid of a catalog, group or item element; null for any other.
+// Uuid of a catalog/group/item element; null for other kinds.
 const ZTString* GetCatalogElementUuid(const Q4TCatalogElement* element);
 // The element as a group or item; null for any other.
 Q4TCatalogEntry* AsCatalogEntry(Q4TCatalogElement* element);
 
-// Nothing for null; the uuid of a catalog, group or item, else the empty text.
+// Nothing for null; for catalog/group/item its uuid, otherwise empty text.
 void GetElementUuid(ZTString& out, const Q4TCatalogElement* element);
-// Empties the dates of the element and of every group and item below it, when they are groups or items.
+// Clears dates on the element and on all groups and items beneath it, for groups and items only.
 void ClearElementDates(Q4TCatalogElement* element);
 // The folder's "content.zip" (plain or packed) extracted into it and deleted; a folder of that name throws.
 void ExpandContentArchive(const ZTString& folder);
@@ -303,7 +303,7 @@ bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& 
 // Each listed file under folder becomes a catalog container of itself; stops at the first failure.
 bool PackListedFiles(const ZTSharedStringList& list, const ZTString& folder);
 
-// An empty pointer for a missing folder or a throw; otherwise the object, whether its opening succeeded
+// Null for an absent folder or on a throw; otherwise the object, whether its opening succeeded
 // or not.
 std::shared_ptr<ZTCatalogData> OpenCatalogData(const ZTString& path, int32_t expand, const ZTString& member);
 // Reads the zipped documents of the folder from copies in the thread's scratch folder; empty on failure.

@@ -19,7 +19,7 @@ public:
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
 
-    // Stores the row once; an existing row is never rewritten.
+    // Writes the row only if absent; rows already there stay untouched.
     void WriteToDB(ZTDB& db);
     void LoadData(ZTDB& db);
     void UnloadData() { m_data.reset(); }

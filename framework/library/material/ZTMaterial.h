@@ -137,7 +137,7 @@ private:
     std::shared_ptr<std::vector<std::shared_ptr<ZTFolderTagCloudItem>>> m_folderTags;
 };
 
-// Null when the material cannot be made or the file cannot be read as a material.
+// Null if creating the material fails or the file does not read as one.
 std::shared_ptr<ZTMaterial> CreateMaterial(const ZTString& path, int32_t materialType, int32_t contentType);
 std::shared_ptr<ZTMaterial> OpenMaterial(const ZTString& path, int32_t level);
 void DeleteMaterialFile(const std::shared_ptr<ZTMaterial>& material);

@@ -22,7 +22,7 @@ public:
     virtual void DeclareParameters(std::shared_ptr<ZTElementScheme> materialScheme);
 };
 
-// The one process-wide list of utilities, filled at start-up and read without a lock afterwards.
+// The one process-wide list of utilities, populated during start-up, then read lock-free.
 void CreateMaterialParameterManager();
 void DeleteMaterialParameterManager();
 bool HasMaterialParameterManager();

@@ -15,7 +15,7 @@ using ZTTagNameList = std::vector<std::shared_ptr<ZTString>>;
 
 void AddElementToSystemTag(ZTDB& db, const ZTString& name, int32_t elementId);
 void RemoveElementFromSystemTag(ZTDB& db, const ZTString& name, int32_t elementId);
-// Tag rows that no element maps to any more go with the element.
+// Tag rows left without any mapped element are dropped along with it.
 void RemoveElementFromAllSystemTags(ZTDB& db, int32_t elementId);
 int32_t GetSystemTagsOfElement(ZTDB& db, std::vector<std::shared_ptr<ZTSystemTagCloudItem>>& out, int32_t elementId);
 

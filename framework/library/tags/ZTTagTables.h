@@ -1,6 +1,6 @@
 #pragma once
 // The tag tables that live inside a material file or catalog: one table of tag titles and one table
-// mapping tag ids to element ids. User tags, system tags and folder tags share the shape.
+// mapping tag ids to element ids. The user, system and folder tag kinds all use this layout.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,7 +22,7 @@ class ZTTagTitleDB {
 public:
     ZTTagTitleDB(ZTDB& db, const ZTString& tableName);
     int32_t FindTagId(const ZTString& title);
-    // Throws ZTException 101 when the row cannot be added.
+    // Throws ZTException 101 if adding the row fails.
     int32_t FindOrAddTag(const ZTString& title);
     bool ReadTitle(int32_t id, ZTString& out);
     void DeleteTag(int32_t id);

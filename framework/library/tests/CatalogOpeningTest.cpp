@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(answers.size(), lines.size());
     }
 
-    // A package of typeCode named "Xml": for a catalog of catalogs a top group with the material group
+    // A package of typeCode named "Xml": for a collection catalog a top group with the material group
     // of member "mem-1" and the model "mem-2", each with a file of its own.
     static void MakePackage(const std::string& dir, int32_t typeCode) {
         fs::create_directories(dir);
@@ -144,7 +144,7 @@ TEST_F(CatalogOpeningTest, CacheUseByFolderContentsAndTimes) {
     // A member of a plain package is cached in the folder itself, and no member folder is made.
     EXPECT_EQ(CacheName(root + "/member-of-material/catalogMaterial.cac"), "Xml");
     EXPECT_FALSE(Exists(root + "/member-of-material/mem-1"));
-    // A member of a catalog of catalogs gets the folder of its own, holding only its part.
+    // A collection-catalog member gets a folder to itself that holds only its part.
     const std::string memberCache = root + "/member/mem-1/catalogMaterial.cac";
     ASSERT_TRUE(Exists(memberCache));
     Write(root + "/member-copy.cac", Read(memberCache));

@@ -35,7 +35,7 @@ protected:
         return listing;
     }
 
-    // A catalog of catalogs with two members, of which only "m1" has a folder, and caches everywhere.
+    // A collection catalog with two members, of which only "m1" has a folder, and caches everywhere.
     void MakeCollection() {
         NewCatalog(1);
         Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);

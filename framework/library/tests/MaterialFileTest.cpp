@@ -160,7 +160,7 @@ TEST_F(MaterialFileTest, ToneValuesAreWrittenOnlyWhenHeldOrReset) {
     EXPECT_EQ(Sqlite3(file.host, "SELECT MaterialToneNoiseSize FROM Material;"), "10\n");
     EXPECT_EQ(Sqlite3(file.host, "SELECT count(*) FROM pragma_table_info('Material') WHERE name LIKE 'MaterialTone%';"),
               "1\n");
-    // An older file without the two later columns reads their defaults and still fills all eight values.
+    // An older file lacking the two newer columns gets defaults for them, yet all eight values come out filled.
     auto read = OpenMaterial(file.path, 1);
     ASSERT_TRUE(read);
     int32_t value = -1;

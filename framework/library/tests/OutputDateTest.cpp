@@ -134,7 +134,7 @@ TEST_F(OutputDateTest, DateFilesAndFallbacksInTwoZones) {
         t = {};
         GetPrintOutputDate(s, t);
         EXPECT_EQ(Fields(t), answers[next + 4]);
-        // A date file that does not parse still ends the reading.
+        // An unparsable date file still stops the reading.
         t = {};
         GetPrintOutputDate(p, t);
         EXPECT_EQ(Fields(t), "1969 1 1 0 0 0");

@@ -200,7 +200,7 @@ inline std::vector<std::string> Run(const std::string& main, const std::vector<s
     return testkit::RunPython(std::string(kPythonModule) + "\n" + main, lines);
 }
 
-// The UTF-8 bytes of a text, for comparing with what the decoder prints.
+// A text as UTF-8 bytes, to compare against the decoder's output.
 inline std::string Text(const Zantor::ZTString& s) {
     Zantor::ZTData utf8;
     Zantor::StringToUTF8(utf8, s);

@@ -1,4 +1,4 @@
-// The motion document's element tree and its binary form: accessors, the byte-exact bodies, the CRC
+// Motion-document element tree and its binary encoding: accessors, the byte-exact bodies, the CRC
 // against Python's zlib, the read side's checks and hostile data refused without large allocations.
 #include <gtest/gtest.h>
 
@@ -316,7 +316,7 @@ TEST(VelkorXmlTree, TagsCrcAndSignature) {
 }
 
 TEST(VelkorXmlTree, ReadingTheFormsLooserCorners) {
-    // An attribute value of -1 is empty; array counts of 0 or below read nothing; the "null" position
+    // An attribute value of -1 is empty; non-positive array counts read nothing; the "null" position
     // means no value, wherever the table holds it.
     Body b;
     b.I32(5).Text("Single[]").Text("r").Text("k").Text("null").Text("String[]");

@@ -249,7 +249,7 @@ TEST(VelkorDataFile, NameRowsReadByLabelFromOtherVersionsAndLayouts) {
         {"tab('name', 2, [NAME_COLS[0], NAME_COLS[0], NAME_COLS[1]], [u32(1) + u32(0) + s('a') + u32(1) + u32(0) + "
          "s('z') + bytes.fromhex(U)])",
          "z", false, ""},
-        // A repeated key keeps the first text.
+        // On a duplicate key the first text wins.
         {"tab('name', 1, NAME_COLS, [u32(2) + u32(0) + s('k') + u32(0) + s('j') + bytes.fromhex(U)])", "k", false, ""},
         // An identifier without a first text is the empty name, whatever the second.
         {"tab('name', 1, NAME_COLS, [u32(1) + u32(1) + s('b') + bytes.fromhex(U)])", "", true, ""},

@@ -331,7 +331,7 @@ TEST_F(VelkorScenePresetTest, MeshRowsOfOtherFiles) {
     EXPECT_EQ(mesh.GetLocation().GetPosition(), V3d(1, 2, 3));
     EXPECT_TRUE(mesh.GetMaterials().empty());
     EXPECT_EQ(mesh.GetVertexArray().GetPositionHolder(), before);
-    // A material row past the material table leaves the list as it was.
+    // A material row beyond the material table leaves the list untouched.
     const auto past = Fixture("[tab('material', 1, SCHEMAS['material'], []), "
                               "tab('mesh', 2, [SCHEMAS['mesh'][5]], [u32(1) + u32(0)])]");
     mesh.GetMaterials() = {nullptr, nullptr};
@@ -494,7 +494,7 @@ TEST_F(VelkorScenePresetTest, NodeAndItemRowsOfOtherFiles) {
     EXPECT_EQ(item.GetBoneNodes()[1].GetScale(), V3d(1, 1, 1)) << "a -1 gives a default node";
     EXPECT_EQ(item.GetBoneNodes()[0].GetScale(), V3d(0, 0, 0));
     EXPECT_EQ(item.derivedModelKind, 0);
-    // A rigid node equal to the node table's row count.
+    // Rigid node index that equals how many rows the node table has.
     const auto past = Fixture("[tab('node', 1, SCHEMAS['node'], []), tab('preset_3d_item', 2, [SCHEMAS['preset_3d_item'][2]], "
                               "[u32(1) + u32(0)])]");
     EXPECT_EQ(CodeOf([&] { GetOrCreate3DItemImporter(Import(past))->GetObject(0, item); }), 100);
