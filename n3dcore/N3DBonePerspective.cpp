@@ -147,7 +147,8 @@ void N3DBonePerspectiveRecord::DeformPoints(V3f* points, int32_t count) const {
         const V4f h = Homogeneous(points[k], bone), c = Homogeneous(points[k], camera);
         V4f device;
         if (h.w <= 0.0f && c.w > 0.0f) {
-            // Only the scene camera has it in front: push it off-screen the way it points.
+            // Hidden from the bone camera but visible to the scene camera: place it far out along its screen
+            // direction.
             const float scale = 1e8f / std::sqrt(h.x * h.x + h.y * h.y);
             device = V4f(h.x * scale, h.y * scale, c.z / c.w, 1.0f);
         } else {

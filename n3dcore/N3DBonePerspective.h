@@ -1,6 +1,7 @@
 #pragma once
-// A per-bone camera for a layer: each bone gets its own projection, built off the scene camera and nudged
-// so that neighbouring bones stay joined on screen. Points follow the mix of their bones' projections.
+// Bone cameras: a layer can let every bone look through a private copy of the scene camera, shifted so that
+// a child bone starts on the screen spot its parent gives that point; a vertex goes where its bones'
+// cameras, mixed by weight, put it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,7 +109,7 @@ struct N3DVertexBones {
 
 M44f RigidInverse(const M44f& m);
 // Moves p to where the bone's camera shows it, keeping the depth the real camera gives it; when the bone's
-// camera cannot see it, p stays and the answer is false.
+// camera cannot see it, p is left alone and false comes back.
 bool DeformPoint(V3f& p, const M44f& bone, const M44f& camera, const M44f& cameraInverse);
 bool DeformPointComposed(V3f& p, const M44f& bone, const M44f& camera1, const M44f& camera2, const M44f& inverse1,
                          const M44f& inverse2);

@@ -58,7 +58,7 @@ Imath::V2f Screen(const V3f& p, const M44f& m) {
 
 } // namespace
 
-TEST(N3DBonePerspective, AnOrthographicCameraLeavesTheBonePerspectiveOff) {
+TEST(N3DBonePerspective, BoneCamerasStayOffUnderAParallelProjection) {
     Rig rig;
     rig.camera.SetFrustum(0.1f, 100, -2, 2, 1.6f, -1.6f, true);
     EXPECT_FALSE(rig.perspective.IsPerspectiveActive());
