@@ -73,38 +73,61 @@ std::shared_ptr<VKCExporterManager> Filled() {
     return manager;
 }
 
-std::vector<uint8_t> SavedFile() {
+// A filled exporter manager: the table rows or the one item.
+using ManagerMaker = std::shared_ptr<VKCExporterManager> (*)();
+
+std::vector<uint8_t> Saved(ManagerMaker make) {
     VKCBinaryExportStream out;
-    Filled()->Export(out, Kind());
+    make()->Export(out, Kind());
     return out.TakeBytes();
 }
 
 // The uncompressed tables, as the anchors deflate and inflate them.
-std::vector<uint8_t> TableBytes() {
-    auto manager = Filled();
+std::vector<uint8_t> TableBytesOf(ManagerMaker make) {
+    auto manager = make();
     auto stream = std::make_shared<VKCBinaryExportStream>();
     for (const auto& e : manager->GetExporters()) e->WriteTable(stream);
     return stream->TakeBytes();
 }
 
-void BM_Save(benchmark::State& state) {
-    Objects();
+void SaveEach(benchmark::State& state, ManagerMaker make) {
     for (auto _ : state) {
         VKCBinaryExportStream out;
-        Filled()->Export(out, Kind());
+        make()->Export(out, Kind());
         benchmark::DoNotOptimize(out.GetBytes().data());
     }
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Compress2SameBytes(benchmark::State& state) {
-    const auto raw = TableBytes();
+void Compress2Each(benchmark::State& state, const std::vector<uint8_t>& raw) {
     std::vector<uint8_t> out(compressBound(uLong(raw.size())));
     for (auto _ : state) {
         uLongf n = uLongf(out.size());
         benchmark::DoNotOptimize(compress2(out.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION));
     }
 }
+
+// The bytes deflated once before timing, inflated into a buffer made before timing.
+void UncompressEach(benchmark::State& state, const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf n = uLongf(packed.size());
+    compress2(packed.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
+    std::vector<uint8_t> out(raw.size());
+    for (auto _ : state) {
+        uLongf m = uLongf(out.size());
+        benchmark::DoNotOptimize(uncompress(out.data(), &m, packed.data(), n));
+    }
+}
+
+std::vector<uint8_t> SavedFile() { return Saved(Filled); }
+std::vector<uint8_t> TableBytes() { return TableBytesOf(Filled); }
+
+void BM_Save(benchmark::State& state) {
+    Objects();
+    SaveEach(state, Filled);
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Compress2SameBytes(benchmark::State& state) { Compress2Each(state, TableBytes()); }
 BENCHMARK(BM_Compress2SameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Import, then GetObject of every row.
@@ -145,17 +168,7 @@ void BM_LoadFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_UncompressSameBytes(benchmark::State& state) {
-    const auto raw = TableBytes();
-    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
-    uLongf n = uLongf(packed.size());
-    compress2(packed.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
-    std::vector<uint8_t> out(raw.size());
-    for (auto _ : state) {
-        uLongf m = uLongf(out.size());
-        benchmark::DoNotOptimize(uncompress(out.data(), &m, packed.data(), n));
-    }
-}
+void BM_UncompressSameBytes(benchmark::State& state) { UncompressEach(state, TableBytes()); }
 BENCHMARK(BM_UncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same, into a buffer allocated for each load as a loader must: the first touch of fresh memory is
@@ -339,43 +352,19 @@ std::shared_ptr<VKCExporterManager> ItemManager() {
     return manager;
 }
 
-std::vector<uint8_t> SavedItem() {
-    VKCBinaryExportStream out;
-    ItemManager()->Export(out, Kind());
-    return out.TakeBytes();
-}
-
-std::vector<uint8_t> ItemBodyBytes() {
-    auto manager = ItemManager();
-    auto stream = std::make_shared<VKCBinaryExportStream>();
-    for (const auto& e : manager->GetExporters()) e->WriteTable(stream);
-    return stream->TakeBytes();
-}
-
 void BM_SaveItem(benchmark::State& state) {
     Item();
-    for (auto _ : state) {
-        VKCBinaryExportStream out;
-        ItemManager()->Export(out, Kind());
-        benchmark::DoNotOptimize(out.GetBytes().data());
-    }
+    SaveEach(state, ItemManager);
 }
 BENCHMARK(BM_SaveItem)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ItemCompress2SameBytes(benchmark::State& state) {
-    const auto raw = ItemBodyBytes();
-    std::vector<uint8_t> out(compressBound(uLong(raw.size())));
-    for (auto _ : state) {
-        uLongf n = uLongf(out.size());
-        benchmark::DoNotOptimize(compress2(out.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION));
-    }
-}
+void BM_ItemCompress2SameBytes(benchmark::State& state) { Compress2Each(state, TableBytesOf(ItemManager)); }
 BENCHMARK(BM_ItemCompress2SameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Import and the item of row 0, while the saved item holds its arrays and images (as an open document
 // would): the load shares them.
 void BM_LoadItem(benchmark::State& state) {
-    const auto file = SavedItem();
+    const auto file = Saved(ItemManager);
     for (auto _ : state) {
         auto manager = CreateImporterManager(Kind());
         auto items = GetOrCreate3DItemImporter(manager);
@@ -388,17 +377,7 @@ void BM_LoadItem(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadItem)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ItemUncompressSameBytes(benchmark::State& state) {
-    const auto raw = ItemBodyBytes();
-    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
-    uLongf n = uLongf(packed.size());
-    compress2(packed.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
-    std::vector<uint8_t> out(raw.size());
-    for (auto _ : state) {
-        uLongf m = uLongf(out.size());
-        benchmark::DoNotOptimize(uncompress(out.data(), &m, packed.data(), n));
-    }
-}
+void BM_ItemUncompressSameBytes(benchmark::State& state) { UncompressEach(state, TableBytesOf(ItemManager)); }
 BENCHMARK(BM_ItemUncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Pair trees ----
