@@ -7,6 +7,7 @@
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/CatalogTypes.h"
+#include "framework/library/catalog/CatalogVersions.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 
@@ -47,6 +48,12 @@ ZTString ServerStateOf(const Q4TCatalogElement* e) {
 }
 
 bool IsMarked(const Q4TCatalogElement* e) { return e->overrideMarked == 1; }
+
+// Asked of the element itself: a search by uuid would walk the tree once per row.
+bool IsNewerTool(const Q4TCatalogElement* group) {
+    const auto* entry = dynamic_cast<const Q4TCatalogEntry*>(group);
+    return entry && HasTag(group, u"group") && IsLaterToolVersion(entry->tool.version);
+}
 
 void Push(const ZTSharedStringList& list, const ZTString& text) { list->push_back(std::make_shared<ZTString>(text)); }
 
@@ -184,7 +191,7 @@ bool ZTCatalogData::ListMaterialGroups(const ZTSharedStringList& names, const ZT
                         continue;
                     }
                     if (!text.Add(s, rowId, true, IsMarked(s), false)) return false;
-                    if (IsNewerToolGroup(UuidOf(s))) {
+                    if (IsNewerTool(s)) {
                         for (Q4TCatalogElement* p : s->children) {
                             if (!p) return false;
                             if (!HasTag(p, u"group")) continue;
@@ -211,7 +218,7 @@ bool ZTCatalogData::ListMaterialGroups(const ZTSharedStringList& names, const ZT
         }
         if (!HasTag(element, u"group")) return false;
 
-        const bool newer = IsNewerToolGroup(UuidOf(element));
+        const bool newer = IsNewerTool(element);
         const ZTString& type = TypeOf(element);
         const bool room = type.GetView() == u"room" || type.GetView() == u"room_v2" ||
                           type.GetView() == u"room_v3" || type.GetView() == u"room_v4";
@@ -275,7 +282,7 @@ bool ZTCatalogData::ListShareEditParts(const ZTSharedStringList& names, const ZT
         if (!HasTag(e, u"group")) return false;
         const auto* group = dynamic_cast<const Q4TCatalogEntry*>(e);
         if (!group) return false;
-        const bool newer = IsNewerToolGroup(group->uuid);
+        const bool newer = IsNewerTool(e);
         if (!IsConvertibleModelType(group->type, group->tool.version)) {
             return e->parent && single(e->parent, IdOf(e, serial), ServerStateOf(e->parent));
         }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/ZTFilesArchive.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/Q4TOracle.h"
 
 using namespace Zantor;
 using namespace packagetest;
@@ -34,6 +36,24 @@ print(" ".join(subprocess.run(["tar", "-tf", sys.argv[1]], capture_output=True, 
 )PY", {archive}, out), 0) << out;
     const auto lines = OutputLines(out);
     return lines.size() == 2 ? lines[0] + "|" + lines[1] : out;
+}
+
+// The packed "update.zip" opened by the container model, then zipfile and ElementTree: the zip's names,
+// then the document's top-level tags with their "uuid" attributes.
+std::string PackedUpdate(const std::string& path) {
+    const std::vector<std::string> out = testkit::RunPython(
+        q4ttest::kOracleScript,
+        {"R " + q4ttest::HexOrDash(GetCatalogContainerKey()) + " " + q4ttest::HexOrDash(ziptest::ReadFile(path))});
+    if (out.size() != 1 || out[0] == "FAIL") return "no container";
+    ziptest::WriteFile(path + ".unpacked", q4ttest::FromHexOrDash(out[0]));
+    std::string listing;
+    EXPECT_EQ(ziptest::Python(R"PY(
+import sys, zipfile, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+root = ET.fromstring(z.read(z.namelist()[0]))
+print(z.namelist(), root.tag, " ".join(c.tag + ("=" + c.get("uuid") if c.get("uuid") is not None else "") for c in root))
+)PY", {path + ".unpacked"}, listing), 0) << listing;
+    return listing;
 }
 
 std::string Tags(const Q4TCatalogElement* root) {
@@ -188,6 +208,8 @@ TEST_F(UploadPackageTest, NewElementsGiveAddCommandsWithTheirFiles) {
     EXPECT_EQ(U8(files.at(U16("f-thumb")).document), "false");
     const std::string names = TarNames(root + "/update.tar");
     EXPECT_EQ(names.substr(names.find('|')), "|update.zip new/thumb.png new/cup.dat info.zip");
+    EXPECT_EQ(PackedUpdate(package + "/update.zip"),
+              "['update.xml'] commands version files add_group=top add_item=new update_info\n");
 
     // A second package starts from an empty document.
     ASSERT_EQ(WriteUpdate("", 0), 1);
@@ -452,6 +474,47 @@ TEST_F(ApplyUpdateTest, OnlyCollectionsAndSingleModelsTakeUpdatesOrMerges) {
     EXPECT_TRUE(data.ApplyUpdatePackage(stop, List(), uuid, Win(root + "/nowhere"), 1));
     EXPECT_EQ(stop, 0);
     EXPECT_EQ(U8(uuid), "kept");
+}
+
+TEST_F(ApplyUpdateTest, CommandsByPlaceAndKind) {
+    MakeCollection();
+    Q4TCatalogEntry* tones = Named(data.AddGroup(top, U16("Tones"), U16("material"), false), "tones");
+    tones->ServerId() = U16("103");
+    Named(data.AddItem(tones, U16("Grey"), U16("tone"), false), "grey")->ServerId() = U16("104");
+    Q4TCatalogEntry* empty = Named(data.AddGroup(top, U16("Bare"), U16("smallobject_v4"), false), "bare");
+    empty->ServerId() = U16("105");
+    MakeCopy();
+    const size_t infos = other->documents.GetInfoList()->children.size();
+    // Items for the material group, for a place this copy lacks, and for a model without data here.
+    Q4TCatalogFile update;
+    update.EnsureCommands();
+    update.GetCommands()->AddChild(new Q4TCatalogFiles);
+    const auto addItem = [&](const char* place, const char* uuid, const char* type) {
+        auto* command = new Q4TCatalogAddItem;
+        command->uuid = U16(place);
+        auto* item = new Q4TCatalogItem;
+        item->uuid = U16(uuid);
+        item->type = U16(type);
+        item->createdDate = U16("2020/01/01 00:00:00");
+        command->AddChild(item);
+        update.GetCommands()->AddChild(command);
+    };
+    addItem("old", "part", "body");
+    addItem("tones", "white", "tone");
+    addItem("nowhere", "lost", "tone");
+    addItem("bare", "cup", "smallobjectparts");
+    fs::create_directories(root + "/upd");
+    ASSERT_TRUE(update.Save(update.GetCommands(), Win(root + "/upd/update.xml"), false, true));
+    ASSERT_TRUE(Apply(root + "/upd"));
+    // Only the first placed command checks its model's data; "bare" has none on disk and still takes its part.
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(Joined(newFolders), "white") << "model parts are no new folders";
+    EXPECT_EQ(U8(model), "old");
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"),
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\npart old 7 -\ntones top 0 -\ngrey tones 0 -\n"
+              "white tones 7 -\nbare top 0 -\ncup bare 7 -\n")
+        << "the added items without their dates";
+    EXPECT_EQ(other->documents.GetInfoList()->children.size(), infos) << "no info list came";
 }
 
 } // namespace
