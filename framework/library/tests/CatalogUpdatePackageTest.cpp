@@ -174,6 +174,9 @@ TEST_F(UploadPackageTest, AReferenceLeadingOutOfThePackageFailsThePacking) {
                         {root + "/up.tar"}, out);
         EXPECT_EQ(out.find("secret"), std::string::npos) << out;
     }
+    // The catalog was saved in both forms before the packing failed.
+    for (const char* document : {"catalog.zip", "info.zip", "catalog.xml", "info.xml"})
+        EXPECT_TRUE(Exists(package + "/" + document)) << document;
 }
 
 TEST_F(UploadPackageTest, AnUnchangedCollectionGivesOnlyTheInfoUpdate) {
