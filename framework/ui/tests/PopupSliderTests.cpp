@@ -9,7 +9,12 @@
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTGestureEventParameter.h"
 #include "framework/app/ZTTimerEventParameter.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTImportResourceStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/tests/ResourceFixture.h"
 #include "framework/ui/color/ZTPopupSliderView.h"
+#include "framework/ui/controls/ZTPopupSliderButton.h"
 #include "framework/ui/tests/ControlsTestKit.h"
 #include "framework/ui/text/ZTTextInput.h"
 #include "framework/ui/window/ZTWindow.h"
@@ -278,4 +283,70 @@ TEST_F(PopupSliderTest, DrawsTrackThumbAndTheHotButton) {
     // Mode 1: no buttons.
     view->SetMode(1);
     EXPECT_EQ(DrawCalls(*view).size(), 5u);
+}
+
+namespace {
+
+// Loads a record into the view: a section of the button's class with the base view's record in entry 1.
+void LoadRecord(ZTView& view, const fixture::Bytes& bytes) {
+    auto data = std::make_shared<ZTDataStream>();
+    data->Write(bytes.data(), int32_t(bytes.size()));
+    ZTImportStream in(data);
+    ZTImportResourceStream record(in);
+    view.LoadFromResource(record, nullptr);
+}
+
+fixture::Bytes ButtonSection(const std::string& name, const std::vector<fixture::Field>& own) {
+    using namespace fixture;
+    const Bytes properties = Record("", {Empty(), UInt32(9), Rect(0, 0, 20, 16), UInt32(0x60)});
+    const Bytes base = Record("ZTView", {Empty(), Nested(properties), Int32(0), Nested(List({}))});
+    std::vector<Field> fields{Empty(), Nested(base)};
+    fields.insert(fields.end(), own.begin(), own.end());
+    return Record(name, fields);
+}
+
+} // namespace
+
+TEST_F(PopupSliderTest, TheButtonReadsItsRangeAndStepsFromItsSectionAndZeroForWhatIsAbsent) {
+    using namespace fixture;
+    auto button = ZTPopupSliderButton::Create();
+    EXPECT_EQ(button->GetPageStep(), 10);
+    EXPECT_EQ(button->GetStep(), 1);
+    LoadRecord(*button, ButtonSection("ZTPopupSliderButton", {UInt64(uint64_t(-5)), UInt64(0x100000040ull), UInt64(25),
+                                                              UInt64(5), UInt64(30)}));
+    EXPECT_EQ(button->GetIdentifier(), 9u);
+    EXPECT_EQ(button->GetMinimum(), -5);
+    EXPECT_EQ(button->GetMaximum(), 64) << "the low 32 bits";
+    EXPECT_EQ(button->GetPageStep(), 25);
+    EXPECT_EQ(button->GetStep(), 5);
+    EXPECT_EQ(button->GetValue(), 30);
+    auto sparse = ZTPopupSliderButton::Create();
+    LoadRecord(*sparse, ButtonSection("ZTPopupSliderButton", {UInt64(3)}));
+    EXPECT_EQ(sparse->GetMinimum(), 3);
+    EXPECT_EQ(sparse->GetPageStep(), 0) << "an absent entry reads as 0";
+    EXPECT_EQ(sparse->GetStep(), 0);
+    EXPECT_FALSE(ZTPopupSliderButton::SetValue(view, 3)) << "not a button";
+}
+
+TEST_F(PopupSliderTest, TheButtonsMarkerIsCentredAndMixedWhenDisabled) {
+    auto button = Place(ZTPopupSliderButton::Create(), SRect{0, 100, 30, 120}, 3);
+    auto shapes = [&] {
+        std::string out;
+        for (const auto& c : DrawCalls(*button)) out += c.substr(0, c.find(' ', c.find(' ') + 1)) + " ";
+        return out;
+    };
+    const auto calls = DrawCalls(*button);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].rfind("FillTriangleRight 10 5 20 15 170 117 183 255", 0), 0u) << calls[1];
+    Mouse(*button, MouseEnteredEvent, 5, 5);
+    EXPECT_EQ(shapes(), "F 0 Face 0 FillTriangleRight 10 ");
+    button->SetEnabled(false);
+    const auto disabled = DrawCalls(*button);
+    ASSERT_EQ(disabled.size(), 3u);
+    EXPECT_EQ(disabled[1].rfind("Face 0 0 30 20 0 0 0 1", 0), 0u) << "the face without its enabled flag: " << disabled[1];
+    EXPECT_EQ(disabled[2].find("170 117 183"), std::string::npos) << "the marker colour is mixed: " << disabled[2];
+    auto small = Place(ZTPopupSliderButton::Create(), SRect{40, 100, 46, 104}, 4);
+    const auto tiny = DrawCalls(*small);
+    ASSERT_EQ(tiny.size(), 2u);
+    EXPECT_EQ(tiny[1].rfind("FillTriangleRight -2 -3 8 7 ", 0), 0u) << "centred, over the edges: " << tiny[1];
 }
