@@ -5,11 +5,13 @@
 #include "framework/ui/controls/ZTGroupBox.h"
 #include "framework/ui/controls/ZTListBox.h"
 #include "framework/ui/controls/ZTPopupButton.h"
+#include "framework/ui/controls/ZTPopupSliderButton.h"
 #include "framework/ui/controls/ZTProgressBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTScrollBar.h"
 #include "framework/ui/controls/ZTScrollEditBoxAttachment.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/controls/ZTSliderBar.h"
 #include "framework/ui/controls/ZTStaticIcon.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/view/ZTViewFactory.h"
@@ -43,6 +45,8 @@ void RegisterStandardViewClasses() {
     RegisterControl<ZTListBox>();
     RegisterControl<ZTPopupButton>();
     RegisterControl<ZTProgressBar>();
+    RegisterControl<ZTPopupSliderButton>();
+    RegisterControl<ZTSliderBar>();
     RegisterWindowClass(ZTString(ZTWindow::GetClassName()),
                         [](const SWindowDescription& record) { return ZTWindow::Create(record); });
 }

@@ -21,7 +21,9 @@
 #include "framework/ui/controls/ZTScrollBar.h"
 #include "framework/ui/controls/ZTScrollEditBoxAttachment.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/controls/ZTPopupSliderButton.h"
 #include "framework/ui/controls/ZTProgressBar.h"
+#include "framework/ui/controls/ZTSliderBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTStandardViewClasses.h"
 #include "framework/ui/controls/ZTStaticIcon.h"
@@ -123,6 +125,8 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
          [](ZTView* v) { return dynamic_cast<ZTListBox*>(ZTScrollView::GetContentView(v ? v->GetSelf() : nullptr).get()) != nullptr; }},
         {"ZTPopupButton", [](ZTView* v) { return dynamic_cast<ZTPopupButton*>(v) != nullptr; }},
         {"ZTProgressBar", [](ZTView* v) { return dynamic_cast<ZTProgressBar*>(v) != nullptr; }},
+        {"ZTPopupSliderButton", [](ZTView* v) { return dynamic_cast<ZTPopupSliderButton*>(v) != nullptr; }},
+        {"ZTSliderBar", [](ZTView* v) { return dynamic_cast<ZTSliderBar*>(v) != nullptr; }},
     };
     EXPECT_EQ(GetViewFactory()->GetCount(), std::size(rows));
     for (const auto& row : rows) {
