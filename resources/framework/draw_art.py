@@ -248,6 +248,13 @@ SMALL_TITLE_BAR = {
     0x20015: ("close_small", "close"),
 }
 
+# The tiled menu window's back and close buttons.
+TILED_MENU = {
+    0x30002: ("menu_back", [(capsule(8, 16, 25, 16, 3.2), GLYPH), (capsule(8, 16, 15, 9, 3.2), GLYPH),
+                            (capsule(8, 16, 15, 23, 3.2), GLYPH)]),
+    0x30003: ("menu_close", [(capsule(9, 9, 23, 23, 3.2), GLYPH), (capsule(23, 9, 9, 23, 3.2), GLYPH)]),
+}
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -275,7 +282,10 @@ def main():
         draw(name, glyph(kind, colour), 16, ident)
     for ident, (name, kind) in SMALL_TITLE_BAR.items():
         draw(name, shrunk(glyph(kind, GLYPH), 16 / 13), 13, ident)
+    for ident, (name, layers) in TILED_MENU.items():
+        draw(name, layers, 32, ident)
     sizes = {i: 32 for i in ICONS}
+    sizes.update({i: 32 for i in TILED_MENU})
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})
     sizes.update({i: 13 for i in SMALL_TITLE_BAR})

@@ -179,6 +179,7 @@ GpStatus GdipGetPathWorldBounds(GpPath* path, GpRectF* bounds, const GpMatrix* m
 GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) {
     if (!pen) return InvalidParameter;
     *pen = nullptr;
+    if (!w32c::GdiplusRunning()) return GdiplusNotInitialized;
     if (!(width >= 0) || (unit != UnitWorld && unit != UnitPixel)) return InvalidParameter;
     *pen = new GpPen;
     (*pen)->color = color;

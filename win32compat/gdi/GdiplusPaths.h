@@ -33,6 +33,8 @@ GpStatus GdipAddPathPath(GpPath* path, const GpPath* other, BOOL connect);
 // empty path gives an empty box at (0, 0).
 GpStatus GdipGetPathWorldBounds(GpPath* path, GpRectF* bounds, const GpMatrix* matrix, const GpPen* pen);
 
+// GdiplusNotInitialized before the start-up, InvalidParameter for a negative width or another unit than
+// world or pixel; the pen is null then.
 GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
 

@@ -69,7 +69,7 @@ TEST_F(FrameworkPackage, OtherLanguagesFallBackToOther) {
 
 TEST_F(FrameworkPackage, UnknownIdsFail) {
     auto package = Open(3);
-    for (uint32_t id : {0x60000u, 0x6000Du, 0x90001u}) {
+    for (uint32_t id : {0x60000u, 0x6000Du, 0x9FFFFu}) {
         try {
             Text(id, package);
             ADD_FAILURE() << id;

@@ -110,7 +110,7 @@ ZTICCColorManagementModule::ZTICCColorManagementModule(int32_t outputSpace, int3
 ZTICCColorManagementModule::~ZTICCColorManagementModule() = default;
 
 void ZTICCColorManagementModule::AddProfile(const ZTString& path, int32_t intent) {
-    if (cmsHPROFILE profile = static_cast<cmsHPROFILE>(OpenICCProfileFile(path))) {
+    if (cmsHPROFILE profile = static_cast<cmsHPROFILE>(OpenIccProfile(path))) {
         uint32_t mapped = EngineIntent(intent);
         // The unknown intent takes the profile's own.
         if (mapped == kUnknownIntent) mapped = cmsGetHeaderRenderingIntent(profile);

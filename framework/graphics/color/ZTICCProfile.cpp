@@ -28,7 +28,7 @@ uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) 
 
 } // namespace
 
-void* OpenICCProfileFile(const ZTString& path) {
+void* OpenIccProfile(const ZTString& path) {
     if (path.GetLength() == 0) return nullptr;
     const std::string host = w32c::ToUnixPath(path.GetView(), false);
     if (host.empty()) return nullptr;
@@ -53,7 +53,7 @@ bool ProfilePathExists(const ZTString& path) noexcept {
 
 namespace {
 
-cmsHPROFILE OpenProfile(const ZTString& path) { return OpenICCProfileFile(path); }
+cmsHPROFILE OpenProfile(const ZTString& path) { return OpenIccProfile(path); }
 
 void FillInfo(SICCProfileInfo& info, cmsHPROFILE profile) {
     if (!profile) return;

@@ -52,7 +52,7 @@ void GetDefaultCMYKProfilePath(ZTString& out);
 int32_t GetICCProfileColorSpace(const ZTString& path);
 
 // The engine's open profile of a file (close it with cmsCloseProfile); null when missing or no profile.
-void* OpenICCProfileFile(const ZTString& path);
+void* OpenIccProfile(const ZTString& path);
 // True when a file or folder stands at path; false for an empty or unresolvable one.
 bool ProfilePathExists(const ZTString& path) noexcept;
 bool GetICCProfileDescription(ZTString& out, const ZTString& path);

@@ -7,14 +7,15 @@
 
 namespace Zantor {
 
-ZTVOffscreenDrawRecord* ZTVOffscreenDrawRecord::Create(const std::shared_ptr<ZTVOffscreen>& target) {
+ZTVOffscreenDrawRecord* NewOffscreenDrawRecord(const std::shared_ptr<ZTVOffscreen>& target) {
     auto* record = new (std::nothrow) ZTVOffscreenDrawRecord;
     if (!record) throw ZTException(400, "", 0, "");
     record->target = target;
-    record->pixelFormat = target && target->KeepsAlpha() ? kFormatArgb : kFormatRgb;
+    record->pixelFormat =
+        target && target->KeepsAlpha() ? ZTVOffscreenDrawRecord::kFormatArgb : ZTVOffscreenDrawRecord::kFormatRgb;
     return record;
 }
 
-void ZTVOffscreenDrawRecord::Delete(ZTVOffscreenDrawRecord* record) noexcept { delete record; }
+void FreeOffscreenDrawRecord(ZTVOffscreenDrawRecord* record) noexcept { delete record; }
 
 } // namespace Zantor

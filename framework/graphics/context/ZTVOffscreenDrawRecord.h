@@ -14,11 +14,11 @@ struct ZTVOffscreenDrawRecord {
 
     std::shared_ptr<ZTVOffscreen> target;
     uint32_t pixelFormat = kFormatRgb;
-
-    // ZTException 400 with an empty text when the record cannot be made.
-    static ZTVOffscreenDrawRecord* Create(const std::shared_ptr<ZTVOffscreen>& target);
-    // Null does nothing.
-    static void Delete(ZTVOffscreenDrawRecord* record) noexcept;
 };
+
+// ZTException 400 with an empty text when the record cannot be made.
+ZTVOffscreenDrawRecord* NewOffscreenDrawRecord(const std::shared_ptr<ZTVOffscreen>& target);
+// Null does nothing.
+void FreeOffscreenDrawRecord(ZTVOffscreenDrawRecord* record) noexcept;
 
 } // namespace Zantor

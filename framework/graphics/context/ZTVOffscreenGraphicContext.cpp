@@ -119,11 +119,11 @@ void ZTVOffscreenGraphicContext::SetTarget(const std::shared_ptr<ZTVOffscreen>& 
 }
 
 void ZTVOffscreenGraphicContext::BeginDraw() {
-    if (!m_record && m_target) m_record = ZTVOffscreenDrawRecord::Create(m_target);
+    if (!m_record && m_target) m_record = NewOffscreenDrawRecord(m_target);
 }
 
 void ZTVOffscreenGraphicContext::EndDraw() {
-    ZTVOffscreenDrawRecord::Delete(m_record);
+    FreeOffscreenDrawRecord(m_record);
     m_record = nullptr;
     m_target.reset();
 }

@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTJobThread.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTApplicationSettings.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "framework/ui/tests/JobModalTestKit.h"
+#include "framework/ui/tests/WindowTestKit.h"
 
 using namespace Zantor;
 using namespace settingstest;
@@ -117,8 +121,37 @@ TEST_F(ApplicationSettingsTest, TheImportListsLeaveOutTheExcludedEntries) {
                                                "\\Other", "\\readme.txt"}));
 }
 
-TEST_F(ApplicationSettingsTest, TheImportCopiesTheListedEntriesIntoTheDataFolder) {
-    Language(3);
+namespace {
+
+// The import copies behind a modal progress window with jobs: a window environment, the job thread and the
+// message window that delivers its reports.
+class CommonFolderImportTest : public wintest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        NeedNamedStrings();
+        messages = std::make_unique<apptest::TestMessageWindow>();
+        ZTJobThread::Create();
+    }
+    void TearDown() override {
+        ZTJobThread::RequestQuit();
+        messages->PumpUntil([&] { return messages->jobThreadEnded; }, "the job thread's end");
+        ZTJobThread::Destroy();
+        messages.reset();
+        ResetLanguageForTesting();
+        DestroyAppRegistry();
+        WindowTest::TearDown();
+    }
+    std::unique_ptr<apptest::TestMessageWindow> messages;
+};
+
+} // namespace
+
+TEST_F(CommonFolderImportTest, TheImportCopiesTheListedEntriesIntoTheDataFolder) {
+    ResetLanguageForTesting();
+    SetDefaultLanguage(3);
+    testkit::ScriptedModal script;
+    script.Then(jobmodaltest::PumpUntilModalEnds(*messages));
     const std::string documents = DocumentsHost(), data = testkit::CurrentPrefix() + "/data";
     const std::string common = documents + "/VANDREL_EN/QuilvaneCommon";
     MakeFolders(common, {"PrintCoInfo", "Material/Install", "Material/Brushes/Round", "MaterialDB", "Other"});

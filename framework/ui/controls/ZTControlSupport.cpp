@@ -1,9 +1,12 @@
 #include "framework/ui/controls/ZTControlSupport.h"
 
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/graphics/ZTIconKindTable.h"
+#include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/ZTResourceKey.h"
 #include "framework/graphics/text/ZTFontManager.h"
@@ -80,6 +83,17 @@ bool ReadRegisteredPictureEntry(ZTPiece& out, ZTImportResourceStream& record, in
     const uint32_t id = key.GetId();
     if (id == 0) return false;
     GetIconKindPicture(id, out);
+    return true;
+}
+
+bool QueryMenuItemCommand(ZTView& view, ZTMenuItem& item, ZTCommandEventParameter& answer) {
+    ZTCommandEventParameter query(CommandQueryEvent);
+    query.SetCommand(item.GetCommand());
+    query.SetArgument(item.GetArgument());
+    ZTEvent event;
+    query.WriteTo(event);
+    if (!view.DispatchEvent(event)) return false;
+    answer.ReadFrom(event);
     return true;
 }
 

@@ -67,4 +67,11 @@ void ReadResourceKeyEntry(ZTResourceKey& key, ZTImportResourceStream& record, in
 bool ReadRegisteredPictureEntry(ZTPiece& out, ZTImportResourceStream& record, int32_t entry,
                                 const std::shared_ptr<ZTResource>& package);
 
+class ZTCommandEventParameter;
+class ZTMenuItem;
+
+// A query of the item's command and value dispatched to the view; true, with the answers read back, when a
+// handler took it.
+bool QueryMenuItemCommand(ZTView& view, ZTMenuItem& item, ZTCommandEventParameter& answer);
+
 } // namespace Zantor

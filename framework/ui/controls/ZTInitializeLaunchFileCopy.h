@@ -1,5 +1,7 @@
 #pragma once
-// The first-launch copy of the family's shared folders into the application's data folder.
+// The first-launch copy of the family's shared folders into the application's data folder: one copy job
+// after another behind a small modal window with a progress bar.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -7,9 +9,45 @@
 
 namespace Zantor {
 
-// Copies each source file or folder to the destination at the same index, one after another, in list
-// order; a pair that cannot be copied is passed over. Lists of different lengths copy the common part.
-void CopyPathsWithProgress(const std::vector<std::shared_ptr<ZTString>>& destinations,
+class ZTEvent;
+class ZTView;
+class ZTWindow;
+
+class ZTInitializeLaunchFileCopy {
+public:
+    ZTInitializeLaunchFileCopy();
+    virtual ~ZTInitializeLaunchFileCopy();
+    ZTInitializeLaunchFileCopy(const ZTInitializeLaunchFileCopy&) = delete;
+    ZTInitializeLaunchFileCopy& operator=(const ZTInitializeLaunchFileCopy&) = delete;
+
+    // Copies each source to the destination at the same index, in order, and returns when all are done.
+    // A pair with an empty path is passed over. True when every pair was copied.
+    bool Run(const std::vector<std::shared_ptr<ZTString>>& sources,
+             const std::vector<std::shared_ptr<ZTString>>& destinations);
+    // The handler of each copy job's reports: 1 when it handled the report.
+    virtual uint32_t HandleCopyEvent(ZTEvent& event);
+
+    const std::shared_ptr<ZTWindow>& GetWindow() const noexcept { return m_window; }
+    const std::shared_ptr<ZTView>& GetProgressBar() const noexcept { return m_progressBar; }
+
+private:
+    bool StartNextCopy();
+
+    std::shared_ptr<ZTWindow> m_window;
+    std::shared_ptr<ZTView> m_progressBar;
+    std::shared_ptr<ZTView> m_content;
+    std::vector<std::shared_ptr<ZTString>> m_sources;
+    std::vector<std::shared_ptr<ZTString>> m_destinations;
+    int32_t m_finished = 0;
+    int32_t m_ended = 0;
+    // Cleared by a pair passed over or a copy that did not complete.
+    bool m_allCopied = true;
+    // Reports of a job still queued when the object goes are dropped.
+    std::shared_ptr<int> m_alive;
+};
+
+// The settings' entry: destinations first, as its callers list them.
+bool CopyPathsWithProgress(const std::vector<std::shared_ptr<ZTString>>& destinations,
                            const std::vector<std::shared_ptr<ZTString>>& sources);
 
 } // namespace Zantor

@@ -7,12 +7,16 @@
 #include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/context/ZTShadeColors.h"
 #include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/controls/ZTMenuView.h"
 #include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTTiledMenuWindow.h"
 #include "framework/ui/window/ZTContextMenu.h"
 #include "framework/ui/window/ZTWindow.h"
 
@@ -21,6 +25,13 @@ namespace Zantor {
 ZTIdentifier kEventMenuQuery;
 ZTIdentifier kParamMenuEvent;
 ZTIdentifier kCommandDismissPopup;
+
+namespace {
+
+// The title of the tiled menu window in the framework's package.
+constexpr uint32_t kTiledMenuTitleText = 0x90001;
+
+} // namespace
 
 ZTMenuEventParameter::ZTMenuEventParameter(uint32_t kind) : ZTEventParameter(kind) {}
 ZTMenuEventParameter::ZTMenuEventParameter(const ZTEvent& event) { ReadFrom(event); }
@@ -90,10 +101,13 @@ void ZTMenuButton::SetHover(bool hover) {
 uint32_t ZTMenuButton::HandleMouse(ZTEvent& event) {
     const uint32_t kind = event.GetKind();
     if (kind == LeftButtonDownEvent || kind == LeftButtonDoubleClickEvent) {
-        // The touch branch opens the tiled menu window, which this build does not have.
         const auto self = GetSelf();
         SetFocus();
-        OpenMenu();
+        // The platform marks a left press that follows a touch gesture with pointing device 4.
+        if (ZTMouseEventParameter(event).GetPointingDevice() == 4 && IsTouchMenuEnabled())
+            OpenTiledMenu();
+        else
+            OpenMenu();
     } else if (kind == MouseEnteredEvent) {
         const SPoint p = ZTMouseEventParameter(event).GetPoint();
         const SRect b = GetBounds();
@@ -131,6 +145,24 @@ void ZTMenuButton::ClosePopup() {
     popup->Close();
 }
 
+void ZTMenuButton::ConnectPopup(const std::shared_ptr<ZTView>& view, bool menuView) {
+    const std::weak_ptr<ZTView> weak = GetSelf();
+    auto forward = [weak](ZTEvent& event) -> uint32_t {
+        const auto button = weak.lock();
+        return button ? static_cast<ZTMenuButton&>(*button).OnPopupEvent(event) : 0;
+    };
+    auto key = [weak](ZTEvent& event) -> uint32_t {
+        const auto button = weak.lock();
+        return button ? static_cast<ZTMenuButton&>(*button).OnPopupKey(event) : 0;
+    };
+    m_popupConnections.emplace_back(view->GetEventSender().ConnectKind(forward, CommandExecuteEvent));
+    m_popupConnections.emplace_back(view->GetEventSender().ConnectKind(forward, CommandQueryEvent));
+    m_popupConnections.emplace_back(view->ConnectSenderHandler(forward, kNotifyMenuCancel));
+    // A menu view hands on only the keys it did not use; the tiled menu gets its keys plainly.
+    m_popupConnections.emplace_back(menuView ? ConnectMenuKeyHandler(view, key)
+                                             : view->GetEventSender().ConnectKind(key, KeyDownEvent));
+}
+
 void ZTMenuButton::OpenMenu() {
     const auto self = GetSelf();
     if (m_popup) ClosePopup();
@@ -139,22 +171,25 @@ void ZTMenuButton::OpenMenu() {
     SRect anchor;
     ConvertRectToScreen(anchor, GetBounds());
     m_popup = CreateMenuWindow(0);
-    const auto view = GetMenuWindowView(m_popup);
-    if (view) {
-        const std::weak_ptr<ZTView> weak = self;
-        auto forward = [weak](ZTEvent& event) -> uint32_t {
-            const auto button = weak.lock();
-            return button ? static_cast<ZTMenuButton&>(*button).OnPopupEvent(event) : 0;
-        };
-        m_popupConnections.emplace_back(view->GetEventSender().ConnectKind(forward, CommandExecuteEvent));
-        m_popupConnections.emplace_back(view->GetEventSender().ConnectKind(forward, CommandQueryEvent));
-        m_popupConnections.emplace_back(view->ConnectSenderHandler(forward, kNotifyMenuCancel));
-        m_popupConnections.emplace_back(ConnectMenuKeyHandler(view, [weak](ZTEvent& event) -> uint32_t {
-            const auto button = weak.lock();
-            return button ? static_cast<ZTMenuButton&>(*button).OnPopupKey(event) : 0;
-        }));
-    }
+    if (const auto view = GetMenuWindowView(m_popup)) ConnectPopup(view, true);
     PlaceMenuWindow(m_popup, m_shownMenu, nullptr, anchor, 0, true, true);
+    m_popup->NotifyOwnerView(self);
+    m_popup->Show(true);
+}
+
+void ZTMenuButton::OpenTiledMenu() {
+    const auto self = GetSelf();
+    if (m_popup) ClosePopup();
+    m_shownMenu = GetMenuToShow();
+    if (!m_shownMenu) return;
+    ZTString title;
+    try {
+        GetResourceString(title, kTiledMenuTitleText, GetFrameworkResource());
+    } catch (const ZTException&) {
+    }
+    m_popup = CreateTiledMenuWindow(title);
+    if (const auto scroll = GetTiledMenuScrollView(m_popup)) ConnectPopup(scroll, false);
+    ShowTiledMenuWindow(m_popup, m_shownMenu, 1, nullptr, SRect{0, 0, 1, 1});
     m_popup->NotifyOwnerView(self);
     m_popup->Show(true);
 }

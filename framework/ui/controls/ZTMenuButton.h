@@ -63,6 +63,8 @@ public:
     // The menu a handler answers to the menu query (even an empty one), else the stored one.
     std::shared_ptr<ZTMenu> GetMenuToShow();
     void OpenMenu();
+    // The touch form: the menu in a tiled menu window over the work area instead of the popup.
+    void OpenTiledMenu();
     uint32_t OnPopupEvent(ZTEvent& event);
     uint32_t OnPopupKey(ZTEvent& event);
 
@@ -72,6 +74,8 @@ private:
     friend void SetMenuButtonPicture(const std::shared_ptr<ZTView>&, const ZTPiece&);
 
     void ClosePopup();
+    // Chosen commands, a cancel and keys of the popup's view come to this button.
+    void ConnectPopup(const std::shared_ptr<ZTView>& view, bool menuView);
     void SetHover(bool hover);
 
     std::shared_ptr<ZTMenu> m_menu;

@@ -16,6 +16,7 @@
 #include "framework/graphics/context/ZTShadeColors.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/platform/LabelTextsWin.h"
+#include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/view/ZTVault.h"
 #include "framework/ui/view/ZTViewProperties.h"
 #include "framework/ui/window/ZTContextMenu.h"
@@ -162,13 +163,8 @@ void ZTMenuView::RebuildItems() {
         } else {
             r.enabled = item->GetEnabled() ? 1 : 0;
             r.checked = item->GetChecked() ? 1 : 0;
-            ZTCommandEventParameter query(CommandQueryEvent);
-            query.SetCommand(item->GetCommand());
-            query.SetArgument(item->GetArgument());
-            ZTEvent event;
-            query.WriteTo(event);
-            if (DispatchEvent(event)) {
-                const ZTCommandEventParameter answer(event);
+            ZTCommandEventParameter answer;
+            if (QueryMenuItemCommand(*this, *item, answer)) {
                 if (answer.GetEnabledGiven()) r.enabled = answer.GetEnabled() ? 1 : 0;
                 if (answer.GetCheckedGiven()) r.checked = answer.GetChecked() ? 1 : 0;
                 if (answer.GetNumber16Given()) accessKey = uint16_t(Legacy::MnemonicKey(char16_t(answer.GetNumber16())));

@@ -2,6 +2,7 @@
 // opening order in one modal window, and a cancel button worked by injected input.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "framework/ui/controls/ZTStandardViewClasses.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/tests/ControlsTestKit.h"
+#include "framework/ui/tests/ViewFactoriesTestKit.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/view/ZTViewFactory.h"
@@ -28,8 +30,6 @@ using namespace Zantor;
 namespace ti = w32c::testinput;
 
 namespace {
-
-int32_t ProgressTestLanguage() { return 3; }
 
 class ProgressWindowItems : public wintest::WindowTest {
 protected:
@@ -44,15 +44,7 @@ protected:
         RegisterClassW(&wc);
         post_ = CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         SetApplicationMessageWindow(post_);
-        SetResourceLanguage(&ProgressTestLanguage);
-        InstallResourceServices();
-        ZTResourceManager::Create();
-        CreateFontManager();
-        CreateViewFactory();
-        CreateViewAttachmentFactory();
-        CreateWindowFactory();
-        CreateWindowAttachmentFactory();
-        RegisterStandardViewClasses();
+        factories_.emplace();
         ZTProgressWindow::Create();
         InstallProgressWindowItems();
         ZTProgressWindow::ConnectEvents(opened_, ZTProgressWindow::WindowOpenedKind(), [this](ZTEvent&) -> uint32_t {
@@ -66,13 +58,7 @@ protected:
     }
     void TearDown() override {
         ZTProgressWindow::Destroy();
-        DestroyWindowFactory();
-        DestroyWindowAttachmentFactory();
-        DestroyViewAttachmentFactory();
-        DestroyViewFactory();
-        DeleteFontManager();
-        DestroyResourceManager();
-        SetResourceLanguage(nullptr);
+        factories_.reset();
         SetApplicationMessageWindow(nullptr);
         DestroyWindow(post_);
         UnregisterClassW(u"ProgressItemsPostWindow", nullptr);
@@ -99,6 +85,7 @@ protected:
     }
 
     HWND post_ = nullptr;
+    std::optional<factorytest::ViewFactories> factories_;
     boost::signals2::connection opened_, closed_;
     std::vector<std::string> log_;
 };

@@ -72,6 +72,8 @@ public:
     int GetStringListValue(uint32_t id, ZTStringListPtr& out) { return GetTyped(id, out); }
     int GetConstStringListValue(uint32_t id, ZTConstStringListPtr& out) { return GetTyped(id, out); }
     int GetViewReferenceValue(uint32_t id, std::weak_ptr<ZTView>& out) { return GetTyped(id, out); }
+    void SetViewRefValue(uint32_t id, const std::shared_ptr<ZTView>& value) { SetTyped(id, value); }
+    int GetViewRefValue(uint32_t id, std::shared_ptr<ZTView>& out) { return GetTyped(id, out); }
     void SetGraphicContextValue(uint32_t id, const std::shared_ptr<ZTGraphicContext>& value) { SetTyped(id, value); }
     int GetGraphicContextValue(uint32_t id, std::shared_ptr<ZTGraphicContext>& out) { return GetTyped(id, out); }
     void SetMenuValue(uint32_t id, const std::shared_ptr<ZTMenu>& value) { SetTyped(id, value); }

@@ -136,6 +136,13 @@ bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStrin
     return GetTyped(view, id, out);
 }
 
+bool SetViewRefProperty(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& value) {
+    return StoreTyped(view, id, value);
+}
+bool GetViewRefProperty(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTView>& out) {
+    return GetTyped(view, id, out);
+}
+
 bool SetViewFlag(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value, bool redraw) {
     if (!view || !view->GetVault().SetFlagIfChanged(id, value)) return false;
     if (redraw) view->Invalidate();

@@ -57,6 +57,10 @@ bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
 bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out);
 
+// A view held by a shared reference, stored without comparing and without redrawing.
+bool SetViewRefProperty(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& value);
+bool GetViewRefProperty(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTView>& out);
+
 // Menus and shortcut tables: stored without comparing (the view's store hook runs); Get answers false and
 // an empty pointer when absent.
 bool SetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTMenu>& menu);
