@@ -18,35 +18,6 @@ namespace {
 
 constexpr int64_t kSize = int64_t(256) << 20;
 
-// Peak resident memory since the last reset, in KiB.
-long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// Byte i is i % 251, as the server generates its bodies.
-void WritePattern(const std::string& path, int64_t size) {
-    std::ofstream f(path, std::ios::binary);
-    std::vector<char> block(251 * 4096);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = char(i % 251);
-    for (int64_t left = size; left > 0;) {
-        const auto n = std::min<int64_t>(left, int64_t(block.size()));
-        f.write(block.data(), n);
-        left -= n;
-    }
-}
-
 } // namespace
 
 using LargeTransfer = LoopbackTest;
