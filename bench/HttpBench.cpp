@@ -8,6 +8,8 @@
 #include <curl/curl.h>
 #include <xercesc/dom/DOM.hpp>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -304,26 +306,35 @@ void BM_ContentListParse(benchmark::State& state) {
     if (!started) abort();
     const std::string xml = ContentListReply();
     const ZTData reply(xml.data(), int32_t(xml.size()));
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+    auto readRecords = [&] {
         std::vector<SCloudContentInfo> records;
         ZTString message;
         if (ParseContentListReply(message, records, reply) != 1 || records.size() != 10000) abort();
-        const double t = Seconds(start);
-        ours += t;
-        state.SetIterationTime(t);
-
-        start = std::chrono::steady_clock::now();
+    };
+    auto parseBare = [&] {
         ZTXmlParser parser;
         xercesc::DOMDocument* document = parser.ParseMemory(xml.data(), xml.size());
         if (!document) abort();
         document->release();
+    };
+    // Each starts from a trimmed heap, so that neither runs on pages the other touched.
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        auto start = std::chrono::steady_clock::now();
+        readRecords();
+        const double t = Seconds(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        malloc_trim(0);
+        start = std::chrono::steady_clock::now();
+        parseBare();
         theirs += Seconds(start);
     }
     state.counters["ratio"] = ours / theirs;
     state.counters["bare_parse_ms"] = 1000 * theirs / double(state.iterations());
 }
-BENCHMARK(BM_ContentListParse)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ContentListParse)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

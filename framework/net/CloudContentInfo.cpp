@@ -56,6 +56,9 @@ const DOMElement* NextElement(const DOMElement& element) {
 }
 
 void ParseFiles(std::vector<SCloudFileInfo>& files, const DOMElement& list) {
+    size_t count = files.size();
+    for (const DOMElement* e = FirstChildElement(list); e; e = NextElement(*e)) ++count;
+    files.reserve(count);
     for (const DOMElement* e = FirstChildElement(list); e; e = NextElement(*e)) {
         if (View(e->getTagName()) != u"cfile") continue;
         SCloudFileInfo file;

@@ -349,3 +349,42 @@ TEST_F(CloudUpload, MediaTypesFollowTheExtension) {
         EXPECT_EQ(U(out), type) << name;
     }
 }
+
+TEST_F(CloudUpload, ListsTotalsAndDeletionFollowTheCommittedContents) {
+    FetchHosts();
+    const SCloudContentInfo a = NewContent("A", {{"a.png", "a"}});
+    const SCloudContentInfo b = NewContent("B", {{"b.png", "bb"}});
+    const SCloudContentInfo c = NewContent("C", {{"c.png", "ccc"}});
+    ZTString message, revision;
+    int32_t total = 0;
+    ASSERT_EQ(FetchStaticListInfo(message, total, revision), 1);
+    EXPECT_EQ(total, 3);
+    std::vector<SCloudContentInfo> all, page, named;
+    EXPECT_EQ(FetchStaticContentList(message, all, revision, {}, 0, true), 1);
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_EQ(FetchStaticContentList(message, page, revision, {}, 1, false), 1);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(U(page[0].name), "C");
+    EXPECT_EQ(FetchStaticContentList(message, named, revision, Z("content"), 0, false), 1);
+    EXPECT_EQ(named.size(), 3u);
+
+    ZTString apiRevision;
+    ASSERT_EQ(FetchContentTotals(message, total, apiRevision, Z(kToken), Z("content"), false), 1);
+    EXPECT_EQ(total, 3);
+    ASSERT_EQ(DeleteCloudContent(message, b.contentId, {}, Z(kToken), false), 1);
+    EXPECT_EQ(DeleteCloudContent(message, b.contentId, {}, Z(kToken), false), 0);
+    EXPECT_EQ(U(message), "content not found");
+    ASSERT_EQ(FetchContentTotals(message, total, apiRevision, Z(kToken), {}, false), 1);
+    EXPECT_EQ(total, 2);
+    // The lists moved to a new revision folder; the old one is gone.
+    ZTString newRevision;
+    ASSERT_EQ(FetchStaticListInfo(message, total, newRevision), 1);
+    EXPECT_NE(U(newRevision), U(revision));
+    std::vector<SCloudContentInfo> stale;
+    EXPECT_EQ(FetchStaticContentList(message, stale, revision, {}, 0, true), 404);
+    std::vector<SCloudContentInfo> mine;
+    ASSERT_EQ(FetchContentList(message, mine, Z(kToken), {}, {}, {}, 0, 10, 0, true, false), 1);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(U(mine[0].contentId), U(c.contentId)) << "newest first";
+    EXPECT_EQ(U(mine[1].contentId), U(a.contentId));
+}
