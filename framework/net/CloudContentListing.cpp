@@ -2,7 +2,6 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/net/CloudRequestSupport.h"
 #include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
@@ -66,9 +65,7 @@ int32_t Delete(ZTString& message, const ZTString& contentId, const ZTString& con
                                     timeoutSeconds, reply, result);
             },
             message, code);
-        if (sent != 1) return sent;
-        const int32_t status = ParseXMLReplyStatus(message, reply);
-        return status;
+        return sent == 1 ? ParseXMLReplyStatus(message, reply) : sent;
     } catch (...) {
         return 0;
     }

@@ -29,7 +29,7 @@ void StepHeaders(ZTHTTPHeaderList& headers, const ZTString& token) {
     AddLanguageHeader(headers);
 }
 
-// B + path + "/"-joined segments.
+// The web API base, the step's path, then the segments joined by "/".
 ZTString StepAddress(bool alternate, const char* path, std::initializer_list<const ZTString*> segments) {
     ZTString url;
     GetWebAPIBase(url, alternate);
@@ -60,7 +60,7 @@ int32_t SendStep(ZTString& message, ZTData& reply, const ZTString& url, const SF
                                                &headers, timeoutSeconds, reply, result, 0, ContinueProgress())
                     : SendHTTPForm(url, ZTNetworkHTTPRequest::kPost, body.names, body.values, files, &headers,
                                    timeoutSeconds, reply, result);
-            // Turned into a code rule A returns as it is.
+            // A late answer counts as the gateway's 504, which is not retried.
             if (!ok && isCommit && (result == 504 || result == kAnswerTimedOut)) result = 504;
             return ok;
         },
