@@ -6,7 +6,6 @@
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/CloudUpload.h"
 #include "framework/net/tests/CloudServiceTest.h"
-#include "testkit/PythonOracle.h"
 
 using namespace Zantor;
 using namespace nettest;
@@ -27,6 +26,7 @@ TEST_F(CloudLargeTransfer, A256MiBFileGoesUpAndComesDownStreamed) {
                           "/api/cfile/big": {"hash_only": true, "responses": [{"body_size": 268435456}]}})");
     const std::string source = TestFile("big.bin"), target = TestFile("down.bin");
     WritePattern(source, kBigFile);
+    const std::string sourceHash = Sha256Hex(ReadFile(source));
 
     const long before = ResidentKiB();
     ResetPeak();
@@ -39,6 +39,13 @@ TEST_F(CloudLargeTransfer, A256MiBFileGoesUpAndComesDownStreamed) {
                              }),
               1);
     EXPECT_GT(lastUp, kBigFile);
+    // The storage host hashed what came: the body of the fields and the copy under the file's own name.
+    const auto stored = Requests("/storage/big");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(std::to_string(stored[0].length) + " " + stored[0].sha256,
+              MultipartBodyDigest(List({"key"}), List({"k"}), {{Z("file"), WinPath(source)}}));
+    // Space for the way down.
+    std::remove(source.c_str());
     EXPECT_EQ(DownloadCloudFile(message, WinPath(target), Z(kToken), Z("big"), Z("k"), true, false, 0,
                                 [&](int32_t phase, int64_t done, int64_t, uint64_t) {
                                     if (phase == 6) lastDown = done;
@@ -49,22 +56,8 @@ TEST_F(CloudLargeTransfer, A256MiBFileGoesUpAndComesDownStreamed) {
     const long growth = PeakKiB() - before;
     EXPECT_LT(growth, 64 * 1024) << "peak memory grew by " << growth << " KiB";
 
-    // What the storage host hashed is the file; what came down is the server's pattern.
-    const auto stored = Requests("/storage/big");
-    ASSERT_EQ(stored.size(), 1u);
-    const auto answer = testkit::RunPython(R"PY(
-import hashlib, sys
-source, target = sys.stdin.readline().strip(), sys.stdin.readline().strip()
-def digest(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        for piece in iter(lambda: f.read(1 << 20), b""):
-            h.update(piece)
-    return h.hexdigest()
-print(digest(source) == digest(target))
-)PY",
-                                           {source, target});
-    EXPECT_EQ(answer, std::vector<std::string>{"True"});
+    // What came down is the server's pattern, the same bytes as the file that went up.
+    EXPECT_EQ(Sha256Hex(ReadFile(target)), sourceHash);
     // No copy or side file is left beside the target or in the temporary folder.
     for (const std::string& n : FilesBelow(TemporaryFolder())) EXPECT_EQ(n.find("big"), std::string::npos) << n;
     for (const std::string& n : FilesBelow(WinPath(testkit::CurrentPrefix())))

@@ -29,30 +29,9 @@ TEST_F(LargeTransfer, A256MiBBodyGoesUpAndComesDownStreamedWithFlatMemory) {
     WritePattern(source, kSize);
 
     // What the body reader produces, hashed here; the server hashes what arrived.
-    std::string expectedUpload;
-    {
-        ZTNetworkHTTPRequest r(Z("https://127.0.0.1/"));
-        r.SetMethod(ZTNetworkHTTPRequest::kPost);
-        r.SetFilePartMap({{Z("file"), WinPath(source)}});
-        int64_t length = 0;
-        ASSERT_TRUE(r.PrepareMultipartBody(length));
-        std::vector<uint8_t> buffer(1 << 20);
-        EVP_MD_CTX* md = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
-        int64_t total = 0;
-        for (int64_t filled = 1; filled > 0;) {
-            ASSERT_TRUE(r.ReadBodyChunk(buffer.data(), int64_t(buffer.size()), filled));
-            EVP_DigestUpdate(md, buffer.data(), size_t(filled));
-            total += filled;
-        }
-        unsigned char digest[32];
-        unsigned int n = 0;
-        EVP_DigestFinal_ex(md, digest, &n);
-        EVP_MD_CTX_free(md);
-        expectedUpload = std::to_string(total) + " " + testkit::Hex(digest, n);
-        ASSERT_EQ(total, length);
-        ASSERT_GT(total, kSize);
-    }
+    const std::string expectedUpload = MultipartBodyDigest({}, {}, {{Z("file"), WinPath(source)}});
+    ASSERT_FALSE(expectedUpload.empty());
+    ASSERT_GT(std::stoll(expectedUpload), kSize);
 
     const long before = ResidentKiB();
     ResetPeak();

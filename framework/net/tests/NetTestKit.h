@@ -86,6 +86,33 @@ inline std::string Sha256Hex(const std::string& bytes) {
     return testkit::Hex(digest, n);
 }
 
+// "<length> <SHA-256>" of the multipart body a POST of these fields and file parts sends, as the loopback
+// server's hash-only captures and echoes report it; empty when the body cannot be built.
+inline std::string MultipartBodyDigest(const Zantor::ZTStringList& names, const Zantor::ZTStringList& values,
+                                       const Zantor::ZTHTTPFilePartMap& files) {
+    Zantor::ZTNetworkHTTPRequest r(Zantor::ZTString("https://127.0.0.1/"));
+    r.SetMethod(Zantor::ZTNetworkHTTPRequest::kPost);
+    r.SetTextParts(names, values);
+    r.SetFilePartMap(files);
+    int64_t length = 0;
+    if (!r.PrepareMultipartBody(length)) return {};
+    std::vector<uint8_t> buffer(1 << 20);
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
+    int64_t total = 0;
+    bool ok = true;
+    for (int64_t filled = 1; ok && filled > 0;) {
+        ok = r.ReadBodyChunk(buffer.data(), int64_t(buffer.size()), filled);
+        EVP_DigestUpdate(md, buffer.data(), size_t(filled));
+        total += filled;
+    }
+    unsigned char digest[32];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(md, digest, &n);
+    EVP_MD_CTX_free(md);
+    return ok && total == length ? std::to_string(total) + " " + testkit::Hex(digest, n) : std::string();
+}
+
 // Peak resident memory since the last ResetPeak, and resident memory now, in KiB.
 inline long PeakKiB() {
     std::ifstream status("/proc/self/status");
