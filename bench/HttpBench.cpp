@@ -1,9 +1,14 @@
 // HTTP round trips on the loopback server (http and https): a GET, a 1 MiB multipart POST, 256 MiB up and
-// 256 MiB down, each beside libcurl's easy interface doing the same request on the same server. The time
-// reported is ours; "ratio" is ours over libcurl's.
+// 256 MiB down, each beside libcurl's easy interface doing the same request on the same server; the cloud
+// file download and the upload's file transfer (its copy included) of 256 MiB beside libcurl the same way;
+// and the content-list reader over 10,000 contents beside the guarded parser's bare parse of the same
+// bytes. The time reported is ours; "ratio" is ours over the anchor's.
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
+#include <xercesc/dom/DOM.hpp>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTXmlParser.h"
+#include "framework/net/CloudContentListing.h"
+#include "framework/net/CloudFileDownload.h"
+#include "framework/net/CloudUpload.h"
 #include "framework/net/HTTPSendServices.h"
+#include "framework/net/ServerConfiguration.h"
 #include "framework/net/ZTNetworkHTTPRequest.h"
 #include "testkit/LoopbackServer.h"
 #include "win32compat/kernel/Paths.h"
@@ -39,7 +52,9 @@ struct Fixture {
         setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
         server->SetRoutes(R"({"/get": {"responses": [{"body": "ok"}]},
                              "/post": {"hash_only": true, "responses": [{"echo_sha256": true}]},
-                             "/down": {"hash_only": true, "responses": [{"body_size": 268435456}]}})");
+                             "/down": {"hash_only": true, "responses": [{"body_size": 268435456}]},
+                             "/api/cfile/big": {"hash_only": true, "responses": [{"body_size": 268435456}]},
+                             "/storage/big": {"hash_only": true, "responses": [{"echo_sha256": true}]}})");
         WriteFile(small = prefix + "/small.bin", kSmall);
         WriteFile(large = prefix + "/large.bin", kLarge);
     }
@@ -211,5 +226,115 @@ BENCHMARK(BM_HttpRoundTrip)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_HttpRoundTrip)->Args({1, 2})->Args({1, 3})->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A framework package whose web API address is the https listener, packed by the build's own packer.
+void InstallServiceAddress(Fixture& f) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const std::string source = f.prefix + "/respack-src", target = f.prefix + "/resource";
+    for (const std::string& d : {source, source + "/common", source + "/other"}) std::filesystem::create_directory(d);
+    std::ofstream(source + "/package.txt") << "module " << kFrameworkModuleGuid << "\n";
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%X = ", kWebAPIBaseAddressId);
+    std::ofstream(source + "/common/strings.txt") << line << f.server->Url(testkit::LoopbackServer::kHttps, "/api/") << "\n";
+    std::ofstream(source + "/other/strings.txt") << "\n";
+    if (!testkit::RunProgram({QV_RESPACK, source, target})) abort();
+    ZTResourceManager::Create(Windows(target));
+    ZTIdentifierRegistry::Create();
+    SetUpTemporaryRoot(ZTString("{5E0C2B7A-91D3-4F68-B2A4-7D13E6C90F85}"));
+}
+
+// Args: kind (0 the cloud file download, 1 the upload's file transfer), both 256 MiB over https.
+void BM_CloudFileTransfer(benchmark::State& state) {
+    Fixture& f = Shared();
+    InstallServiceAddress(f);
+    const bool up = state.range(0) == 1;
+    const std::string url = f.server->Url(testkit::LoopbackServer::kHttps, up ? "/storage/big" : "/api/cfile/big");
+    const SBody body = BodyOf(f.large);
+    const std::string downloaded = f.prefix + "/cloud.bin";
+    Anchor anchor;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        ZTString message;
+        const int32_t result =
+            up ? UploadFilePart(message, Z(url), {}, {}, Windows(f.large), 0, ContinueProgress())
+               : DownloadCloudFile(message, Windows(downloaded), Z("token"), Z("big"), Z("k"), true, false, 0,
+                                   ContinueProgress());
+        if (result != 1) abort();
+        const double t = Seconds(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        start = std::chrono::steady_clock::now();
+        if (up) {
+            anchor.Run(url, &body, nullptr);
+        } else {
+            FILE* sink = std::fopen(downloaded.c_str(), "wb");
+            anchor.Run(url + "?path=k", nullptr, sink);
+            std::fclose(sink);
+        }
+        theirs += Seconds(start);
+    }
+    state.counters["ratio"] = ours / theirs;
+    state.counters["libcurl_ms"] = 1000 * theirs / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * kLarge);
+}
+BENCHMARK(BM_CloudFileTransfer)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A content-list reply of 10,000 contents with 10 file entries each.
+std::string ContentListReply() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\">";
+    for (int c = 0; c < 10000; ++c) {
+        const std::string n = std::to_string(c);
+        xml += "<Content><id>c" + n + "</id><name>Content " + n + "</name><revision>3</revision><key>k" + n +
+               "</key><contentType>material</contentType><contentSubType>brush</contentSubType><size>" + n +
+               "000</size><owner>u1</owner><acl>private</acl><createdAt>2026-01-01T00:00:00Z</createdAt>"
+               "<updatedAt>2026-01-02T00:00:00Z</updatedAt><husk>0</husk><dataVersion>2</dataVersion>"
+               "<subPath>a/b</subPath><basePath></basePath><lock>0</lock><enable>1</enable><cfiles>";
+        for (int k = 0; k < 10; ++k)
+            xml += "<cfile lastModified=\"2026-01-02T00:00:00Z\" versionId=\"v" + std::to_string(k) +
+                   "\" size=\"1234\">data/file" + std::to_string(k) + ".png</cfile>";
+        xml += "</cfiles></Content>";
+    }
+    return xml + "</response>";
+}
+
+void BM_ContentListParse(benchmark::State& state) {
+    static const bool started = InitializeXml();
+    if (!started) abort();
+    const std::string xml = ContentListReply();
+    const ZTData reply(xml.data(), int32_t(xml.size()));
+    auto readRecords = [&] {
+        std::vector<SCloudContentInfo> records;
+        ZTString message;
+        if (ParseContentListReply(message, records, reply) != 1 || records.size() != 10000) abort();
+    };
+    auto parseBare = [&] {
+        ZTXmlParser parser;
+        xercesc::DOMDocument* document = parser.ParseMemory(xml.data(), xml.size());
+        if (!document) abort();
+        document->release();
+    };
+    // Each starts from a trimmed heap, so that neither runs on pages the other touched.
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        auto start = std::chrono::steady_clock::now();
+        readRecords();
+        const double t = Seconds(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        malloc_trim(0);
+        start = std::chrono::steady_clock::now();
+        parseBare();
+        theirs += Seconds(start);
+    }
+    state.counters["ratio"] = ours / theirs;
+    state.counters["bare_parse_ms"] = 1000 * theirs / double(state.iterations());
+}
+BENCHMARK(BM_ContentListParse)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

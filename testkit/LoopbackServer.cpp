@@ -122,7 +122,7 @@ bool RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-LoopbackServer::LoopbackServer() {
+LoopbackServer::LoopbackServer(const std::string& script) {
     // Outside the data root: what the server captures is not the program's own output.
     char dir[] = "/tmp/qv-loopback-XXXXXX";
     if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
@@ -145,7 +145,7 @@ LoopbackServer::LoopbackServer() {
         return std::string(name) + "=https:" + folder_ + "/" + leaf + ".pem:" + folder_ + "/" + leaf + ".key";
     };
     const std::vector<std::string> argv{"/usr/bin/python3",
-                                        std::string(QV_TESTKIT_DIR) + "/loopback_http_server.py",
+                                        std::string(QV_TESTKIT_DIR) + "/" + script,
                                         routesFile_,
                                         captureFolder_,
                                         std::string(kHttp) + "=http",

@@ -19,8 +19,9 @@ public:
     static constexpr const char* kOtherHost = "otherhost";
     static constexpr const char* kUnknownCA = "unknownca";
 
-    // Certificates and files go to a fresh folder under the test's data root.
-    LoopbackServer();
+    // Certificates and files go to a fresh folder under the test's data root. script: a server of the same
+    // arguments in the testkit folder (fake_web_service.py keeps the content service's state).
+    explicit LoopbackServer(const std::string& script = "loopback_http_server.py");
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -30,6 +31,8 @@ public:
     std::string Url(const std::string& listener, const std::string& path, const std::string& host = "127.0.0.1") const;
     // PEM file of the test CA that signed the good, expired and other-host certificates.
     const std::string& CAFile() const { return caFile_; }
+    // The server's own folder, where a fake service leaves what it assembled.
+    const std::string& DataFolder() const { return folder_; }
 
     // Replaces the routes (the JSON format is described in the script); read again by every request.
     void SetRoutes(const std::string& json);

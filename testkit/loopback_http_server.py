@@ -175,19 +175,24 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         pass
 
 
-servers = []
-for spec in sys.argv[3:]:
-    name, _, kind = spec.partition("=")
-    server = Server(("127.0.0.1", 0), Handler)
-    server.name = name
-    if kind.startswith("https:"):
-        _, cert, key = kind.split(":", 2)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
-        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
-    servers.append(server)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+def serve(handler):
+    servers = []
+    for spec in sys.argv[3:]:
+        name, _, kind = spec.partition("=")
+        server = Server(("127.0.0.1", 0), handler)
+        server.name = name
+        if kind.startswith("https:"):
+            _, cert, key = kind.split(":", 2)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+            server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+        servers.append(server)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
 
-print("PORTS " + " ".join("%s=%d" % (s.name, s.server_address[1]) for s in servers), flush=True)
-sys.stdin.read()
-os._exit(0)
+    print("PORTS " + " ".join("%s=%d" % (s.name, s.server_address[1]) for s in servers), flush=True)
+    sys.stdin.read()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    serve(Handler)

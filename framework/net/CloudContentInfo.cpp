@@ -43,13 +43,6 @@ ZTString ElementText(const DOMElement& element) {
     return out;
 }
 
-// Decimal text with the digits after a decimal point dropped; 0 when it is not a number.
-int64_t WholeNumber(const ZTString& text) {
-    ZTRational value(0);
-    if (!ParseDecimal(value, text)) return 0;
-    return value.numerator() / value.denominator();
-}
-
 const DOMElement* FirstChildElement(const DOMNode& node) {
     for (const DOMNode* c = node.getFirstChild(); c; c = c->getNextSibling())
         if (c->getNodeType() == DOMNode::ELEMENT_NODE) return static_cast<const DOMElement*>(c);
@@ -63,6 +56,9 @@ const DOMElement* NextElement(const DOMElement& element) {
 }
 
 void ParseFiles(std::vector<SCloudFileInfo>& files, const DOMElement& list) {
+    size_t count = files.size();
+    for (const DOMElement* e = FirstChildElement(list); e; e = NextElement(*e)) ++count;
+    files.reserve(count);
     for (const DOMElement* e = FirstChildElement(list); e; e = NextElement(*e)) {
         if (View(e->getTagName()) != u"cfile") continue;
         SCloudFileInfo file;
@@ -71,7 +67,7 @@ void ParseFiles(std::vector<SCloudFileInfo>& files, const DOMElement& list) {
         ReadXMLAttribute(file.versionId, e, "versionId");
         ZTString size;
         ReadXMLAttribute(size, e, "size");
-        file.size = WholeNumber(size);
+        file.size = ParseWholeNumber(size);
         files.push_back(std::move(file));
     }
 }
@@ -110,9 +106,9 @@ void ParseContentRecord(SCloudContentInfo& record, const DOMElement& content) {
             }
         }
         if (done) continue;
-        if (tag == u"size") record.size = WholeNumber(ElementText(*e));
-        else if (tag == u"husk") record.husk = int32_t(WholeNumber(ElementText(*e)));
-        else if (tag == u"lock") record.lock = int32_t(WholeNumber(ElementText(*e)));
+        if (tag == u"size") record.size = ParseWholeNumber(ElementText(*e));
+        else if (tag == u"husk") record.husk = int32_t(ParseWholeNumber(ElementText(*e)));
+        else if (tag == u"lock") record.lock = int32_t(ParseWholeNumber(ElementText(*e)));
         else if (tag == u"enable") record.enable = ElementText(*e).GetView() == u"1" ? 1 : 0;
         else if (tag == u"cfiles") ParseFiles(record.files, *e);
     }
@@ -161,6 +157,14 @@ void ReadXMLAttribute(ZTString& out, const DOMElement* element, const char* name
     const std::u16string wide = Wide(name);
     Cut(out, View(element->getAttribute(reinterpret_cast<const XMLCh*>(wide.c_str()))));
 }
+
+int64_t ParseWholeNumber(const ZTString& text) {
+    ZTRational value(0);
+    if (!ParseDecimal(value, text)) return 0;
+    return value.numerator() / value.denominator();
+}
+
+void ReadXMLElementText(ZTString& out, const DOMElement& element) { out = ElementText(element); }
 
 bool IsXMLData(const ZTData& data) {
     return data.GetSize() >= 5 && std::string_view(reinterpret_cast<const char*>(data.GetBytes()), 5) == "<?xml";

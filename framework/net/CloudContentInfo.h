@@ -60,6 +60,10 @@ int32_t ParseXMLReplyStatus(ZTString& message, const ZTData& reply);
 xercesc::DOMDocument* ParseXMLReply(const ZTData& reply);
 void GetXMLElementTextByTag(ZTString& out, const xercesc::DOMDocument* document, const char* tagName);
 void ReadXMLAttribute(ZTString& out, const xercesc::DOMElement* element, const char* name);
+// Decimal text with the digits after a decimal point dropped; 0 when it is not a number.
+int64_t ParseWholeNumber(const ZTString& text);
+// The element's first text child, cut; empty when it has none.
+void ReadXMLElementText(ZTString& out, const xercesc::DOMElement& element);
 bool IsXMLData(const ZTData& data);
 // A missing file throws ZTFileException 201.
 bool IsXMLFile(const ZTString& path);

@@ -12,6 +12,15 @@ namespace Zantor {
 class ZTStream;
 
 constexpr uint32_t kWebAPIBaseAddressId = 0x5A0005;
+constexpr uint32_t kAlternateWebAPIBaseAddressId = 0x5A0006;
+// Templates with one "%s": the UI locale.
+constexpr uint32_t kContentCatalogAddressId = 0x5A000A;
+constexpr uint32_t kContentInfoAddressId = 0x5A000B;
+constexpr uint32_t kContentItemAddressId = 0x5A000C;
+constexpr uint32_t kMaterialUploadAddressId = 0x5A000D;
+constexpr uint32_t kMaterialUploadOtherAddressId = 0x5A000E;
+constexpr uint32_t kPrintUploadAddressId = 0x5A000F;
+constexpr uint32_t kFanzineUploadAddressId = 0x5A0010;
 constexpr uint32_t kServerConfigurationAddressId = 0x5A0007;  // "%s": the language code
 constexpr uint32_t kServiceBaseDocumentAddressId = 0x5A0011;  // "%s": the UI locale
 constexpr uint32_t kNotificationAddressId = 0x5A0012;

@@ -114,6 +114,10 @@ private:
     std::shared_ptr<ZTData> m_closing;
 };
 
+// Tests only: a time-out of n seconds waits n times this many milliseconds of real time, and while it is not
+// 1000 (the normal value, and again after a value below 1) it bounds the whole exchange.
+void SetHTTPTimeoutScaleForTests(int32_t millisecondsPerSecond);
+
 // Part names of a multipart body carry outside text: '"', CR and LF become %22, %0D and %0A.
 void EscapeMultipartName(ZTString& out, const ZTString& name);
 

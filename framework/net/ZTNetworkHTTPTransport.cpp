@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,8 @@ bool SplitURL(const std::string& url, SURLParts& parts) {
     for (char& c : parts.host) c = char(std::tolower((unsigned char)c));
     return ok;
 }
+
+std::atomic<int32_t> g_millisecondsPerSecond{1000};
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -303,8 +306,11 @@ CURLcode PerformHop(CURL* curl, STransfer& t, const std::string& url, const std:
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     }
     if (timeoutSeconds > 0) {
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds) * 1000L);
-        t.timeoutMs = int64_t(timeoutSeconds) * 1000;
+        const int32_t scale = g_millisecondsPerSecond.load(std::memory_order_relaxed);
+        t.timeoutMs = int64_t(timeoutSeconds) * scale;
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeoutMs));
+        // The no-progress watch wakes about once a second; a scaled test limit bounds the whole exchange.
+        if (scale != 1000) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(t.timeoutMs));
         t.lastMoveMs = NowMs();
         t.lastDown = t.lastUp = 0;
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -556,6 +562,10 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
 }
 
 } // namespace
+
+void SetHTTPTimeoutScaleForTests(int32_t millisecondsPerSecond) {
+    g_millisecondsPerSecond.store(millisecondsPerSecond > 0 ? millisecondsPerSecond : 1000, std::memory_order_relaxed);
+}
 
 bool ZTNetworkHTTPRequest::Send(ZTNetworkHTTPRequest& request, std::shared_ptr<ZTStream> reply,
                                 int32_t timeoutSeconds, int32_t& resultCode, uint64_t userValue,

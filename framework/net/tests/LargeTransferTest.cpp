@@ -18,35 +18,6 @@ namespace {
 
 constexpr int64_t kSize = int64_t(256) << 20;
 
-// Peak resident memory since the last reset, in KiB.
-long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// Byte i is i % 251, as the server generates its bodies.
-void WritePattern(const std::string& path, int64_t size) {
-    std::ofstream f(path, std::ios::binary);
-    std::vector<char> block(251 * 4096);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = char(i % 251);
-    for (int64_t left = size; left > 0;) {
-        const auto n = std::min<int64_t>(left, int64_t(block.size()));
-        f.write(block.data(), n);
-        left -= n;
-    }
-}
-
 } // namespace
 
 using LargeTransfer = LoopbackTest;
@@ -58,30 +29,9 @@ TEST_F(LargeTransfer, A256MiBBodyGoesUpAndComesDownStreamedWithFlatMemory) {
     WritePattern(source, kSize);
 
     // What the body reader produces, hashed here; the server hashes what arrived.
-    std::string expectedUpload;
-    {
-        ZTNetworkHTTPRequest r(Z("https://127.0.0.1/"));
-        r.SetMethod(ZTNetworkHTTPRequest::kPost);
-        r.SetFilePartMap({{Z("file"), WinPath(source)}});
-        int64_t length = 0;
-        ASSERT_TRUE(r.PrepareMultipartBody(length));
-        std::vector<uint8_t> buffer(1 << 20);
-        EVP_MD_CTX* md = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
-        int64_t total = 0;
-        for (int64_t filled = 1; filled > 0;) {
-            ASSERT_TRUE(r.ReadBodyChunk(buffer.data(), int64_t(buffer.size()), filled));
-            EVP_DigestUpdate(md, buffer.data(), size_t(filled));
-            total += filled;
-        }
-        unsigned char digest[32];
-        unsigned int n = 0;
-        EVP_DigestFinal_ex(md, digest, &n);
-        EVP_MD_CTX_free(md);
-        expectedUpload = std::to_string(total) + " " + testkit::Hex(digest, n);
-        ASSERT_EQ(total, length);
-        ASSERT_GT(total, kSize);
-    }
+    const std::string expectedUpload = MultipartBodyDigest({}, {}, {{Z("file"), WinPath(source)}});
+    ASSERT_FALSE(expectedUpload.empty());
+    ASSERT_GT(std::stoll(expectedUpload), kSize);
 
     const long before = ResidentKiB();
     ResetPeak();

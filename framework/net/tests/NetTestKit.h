@@ -3,6 +3,8 @@
 // framework resource package of the test's own whose service addresses point at that server.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -17,6 +20,7 @@
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/net/HTTPSendServices.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -74,6 +78,70 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// SHA-256 of the bytes in lower-case hexadecimal.
+inline std::string Sha256Hex(const std::string& bytes) {
+    unsigned char digest[32];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
+    return testkit::Hex(digest, n);
+}
+
+// "<length> <SHA-256>" of the multipart body a POST of these fields and file parts sends, as the loopback
+// server's hash-only captures and echoes report it; empty when the body cannot be built.
+inline std::string MultipartBodyDigest(const Zantor::ZTStringList& names, const Zantor::ZTStringList& values,
+                                       const Zantor::ZTHTTPFilePartMap& files) {
+    Zantor::ZTNetworkHTTPRequest r(Zantor::ZTString("https://127.0.0.1/"));
+    r.SetMethod(Zantor::ZTNetworkHTTPRequest::kPost);
+    r.SetTextParts(names, values);
+    r.SetFilePartMap(files);
+    int64_t length = 0;
+    if (!r.PrepareMultipartBody(length)) return {};
+    std::vector<uint8_t> buffer(1 << 20);
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
+    int64_t total = 0;
+    bool ok = true;
+    for (int64_t filled = 1; ok && filled > 0;) {
+        ok = r.ReadBodyChunk(buffer.data(), int64_t(buffer.size()), filled);
+        EVP_DigestUpdate(md, buffer.data(), size_t(filled));
+        total += filled;
+    }
+    unsigned char digest[32];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(md, digest, &n);
+    EVP_MD_CTX_free(md);
+    return ok && total == length ? std::to_string(total) + " " + testkit::Hex(digest, n) : std::string();
+}
+
+// Peak resident memory since the last ResetPeak, and resident memory now, in KiB.
+inline long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+inline long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Byte i is i % 251, as the server generates its bodies.
+inline void WritePattern(const std::string& path, int64_t size) {
+    std::ofstream f(path, std::ios::binary);
+    std::vector<char> block(251 * 4096);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char(i % 251);
+    for (int64_t left = size; left > 0;) {
+        const auto n = std::min<int64_t>(left, int64_t(block.size()));
+        f.write(block.data(), n);
+        left -= n;
+    }
+}
+
 inline Zantor::ZTStringList List(std::initializer_list<const char*> items) {
     Zantor::ZTStringList list;
     for (const char* i : items) list.push_back(std::make_shared<Zantor::ZTString>(Z(i)));
@@ -85,7 +153,7 @@ inline Zantor::ZTStringList List(std::initializer_list<const char*> items) {
 class LoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = std::make_unique<testkit::LoopbackServer>();
+        server_ = std::make_unique<testkit::LoopbackServer>(ServerScript());
         setenv("QUILVANE_CA_FILE", server_->CAFile().c_str(), 1);
         Zantor::ClearAcceptedErrorStatuses();
         Zantor::ClearUserAgent();
@@ -95,6 +163,9 @@ protected:
         Zantor::ClearAcceptedErrorStatuses();
         server_.reset();
     }
+
+    // The server program of the testkit folder this fixture runs.
+    virtual const char* ServerScript() const { return "loopback_http_server.py"; }
 
     std::string Url(const std::string& path, const char* listener = testkit::LoopbackServer::kHttps) const {
         return server_->Url(listener, path);

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,11 @@ protected:
         LoopbackTest::TearDown();
     }
 
+    // Further strings a fixture installs with the addresses.
+    virtual void AddStrings(std::map<uint32_t, std::string>&, const char*) {}
+
     void InstallAddresses(const char* listener) {
-        nettest::InstallFrameworkStrings({{Zantor::kSignInAddressId, Url("/login", listener)},
+        std::map<uint32_t, std::string> strings{{Zantor::kSignInAddressId, Url("/login", listener)},
                                  {Zantor::kSignOutAddressId, Url("/signout", listener)},
                                  {Zantor::kTokenAddressId, Url("/token", listener)},
                                  {Zantor::kSignOutNoticeAddressId, Url("/notice/%s", listener)},
@@ -38,7 +42,9 @@ protected:
                                  {Zantor::kServerConfigurationAddressId, Url("/config/%s.xml", listener)},
                                  {Zantor::kServiceBaseDocumentAddressId, Url("/base/%s.xml", listener)},
                                  {Zantor::kNotificationAddressId, Url("/notify", listener)},
-                                 {Zantor::kServiceUnavailableMessageId, "Unavailable"}});
+                                 {Zantor::kServiceUnavailableMessageId, "Unavailable"}};
+        AddStrings(strings, listener);
+        nettest::InstallFrameworkStrings(strings);
     }
 
     std::vector<testkit::LoopbackServer::Capture> CapturesOf(const std::string& path) const {

@@ -1,0 +1,84 @@
+#pragma once
+// What the content clients share while building a request and reading its XML reply: address pieces
+// from outside text, name and value lists for bodies, reply documents that release themselves, and the
+// walk over a root's child elements.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/foundation/ZTXmlText.h"
+#include "framework/net/HTTPSendServices.h"
+
+namespace Zantor {
+
+// One path segment from outside text (an id, a revision): nothing in it can leave the segment or start a
+// query, so "/" is encoded too.
+void AppendPathSegment(ZTString& url, const ZTString& segment);
+// "name=value" with the value encoded, after "?" for the first parameter and "&" after that.
+void AppendQueryParameter(ZTString& url, const char* name, const ZTString& value);
+
+// Text fields of a multipart body, each value carried whole whatever it holds.
+struct SFormFields {
+    ZTStringList names;
+    ZTStringList values;
+    void Add(const char* name, const ZTString& value);
+    void AddNumber(const char* name, int64_t value);
+};
+
+struct SDocumentRelease {
+    void operator()(xercesc::DOMDocument* document) const;
+};
+using ZTReplyDocument = std::unique_ptr<xercesc::DOMDocument, SDocumentRelease>;
+
+bool TagIs(const xercesc::DOMElement& element, std::u16string_view tag);
+
+template <class F>
+void ForEachChildElement(const xercesc::DOMElement& parent, F f) {
+    for (const xercesc::DOMElement* e = parent.getFirstElementChild(); e; e = e->getNextElementSibling()) f(*e);
+}
+
+// One XML reply: its document, root and the root's "errno" ("" when absent).
+struct SXMLReply {
+    ZTReplyDocument document;
+    const xercesc::DOMElement* root = nullptr;
+    ZTString errorNumber;
+
+    // False when the bytes or the file are no document with a root.
+    bool Read(const ZTData& bytes);
+    bool ReadFile(const ZTString& path);
+    bool Succeeded() const { return errorNumber.GetView() == u"0"; }
+    // The text of the document's first element of that tag (empty without one).
+    void Text(ZTString& out, const char* tag) const;
+};
+
+// The common shape of a reply whose errors carry a "message": on "errno" "0" the reader's answer, else the
+// message set and the code mapped; 0 for no document or anything thrown.
+template <class Reader, class Map>
+int32_t ReadReplyWithMessage(ZTString& message, const ZTData& bytes, Reader onSuccess, Map mapError) {
+    try {
+        SXMLReply reply;
+        if (!reply.Read(bytes)) return 0;
+        if (!reply.Succeeded()) {
+            reply.Text(message, "message");
+            return mapError(reply.errorNumber.GetView(), message);
+        }
+        return onSuccess(*reply.root);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The file named in the temporary folder (special folder 5).
+void TemporaryFolderFile(ZTString& out, const char* name);
+
+// A file that exists, is no folder and holds at least one byte.
+bool IsNonEmptyFile(const ZTString& path) noexcept;
+
+// The web API base address, or the alternative one.
+void GetWebAPIBase(ZTString& out, bool alternate);
+
+} // namespace Zantor

@@ -1,0 +1,228 @@
+#include "framework/net/ContentUploads.h"
+
+#include <xercesc/dom/DOM.hpp>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/net/CloudContentInfo.h"
+#include "framework/net/CloudRequestSupport.h"
+#include "framework/net/HTTPSendServices.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+
+namespace Zantor {
+
+namespace {
+
+using xercesc::DOMElement;
+
+constexpr int32_t kMaterialTimeout = 1200;
+constexpr int32_t kFanzineTimeout = 300;
+constexpr int32_t kBackupTimeout = 20;
+constexpr int32_t kFetchTimeout = 20;
+constexpr int32_t kItemTimeout = 120;
+
+ZTHTTPHeaderList TokenHeader(const ZTString& token) {
+    ZTHTTPHeaderList headers;
+    AddAuthTokenHeader(headers, token);
+    return headers;
+}
+
+// The caller's fields into a reply file of the call's own, read by reader before the file goes.
+template <class Reader>
+int32_t UploadForm(uint32_t addressId, const char* replyName, int32_t timeoutSeconds, const ZTString& token,
+                   const ZTStringList& fieldNames, const ZTStringList& fieldValues, const ZTHTTPFilePartMap& fileParts,
+                   uint64_t userValue, const ZTHTTPProgressFunction& progress, Reader reader) {
+    ZTString wanted, url;
+    TemporaryFolderFile(wanted, replyName);
+    const ZTMTemporaryFilePath replyFile(wanted);
+    GetLocalizedServiceURL(url, int32_t(addressId));
+    const ZTHTTPHeaderList headers = TokenHeader(token);
+    int32_t code = 0;
+    if (!SendHTTPFormToFile(url, ZTNetworkHTTPRequest::kPost, fieldNames, fieldValues, fileParts, &headers,
+                            timeoutSeconds, replyFile.GetPath(), code, userValue, progress))
+        return 0;
+    return reader(replyFile.GetPath());
+}
+
+int32_t FetchToFile(uint32_t addressId, const SFormFields& body, const ZTHTTPHeaderList* headers,
+                    const ZTString& replyPath) {
+    ZTString url;
+    GetLocalizedServiceURL(url, int32_t(addressId));
+    int32_t code = 0;
+    return SendHTTPFormToFile(url, ZTNetworkHTTPRequest::kPost, body.names, body.values, {}, headers, kFetchTimeout,
+                              replyPath, code, 0, ContinueProgress())
+               ? 1
+               : 0;
+}
+
+} // namespace
+
+int32_t ReadMaterialUploadReply(ZTString& message, ZTString& contentId, const ZTString& replyPath) {
+    try {
+        SXMLReply reply;
+        if (!IsNonEmptyFile(replyPath) || !reply.ReadFile(replyPath)) return 0;
+        if (reply.Succeeded()) {
+            reply.Text(contentId, "contentid");
+            return 1;
+        }
+        reply.Text(message, "error");
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t ReadFanzineUploadReply(ZTString& message, ZTString& viewerURL, const ZTString& replyPath) {
+    try {
+        SXMLReply reply;
+        if (!IsNonEmptyFile(replyPath) || !reply.ReadFile(replyPath)) return 0;
+        if (reply.Succeeded()) {
+            reply.Text(viewerURL, "viewerURL");
+            return IsEmpty(viewerURL) ? 0 : 1;
+        }
+        if (reply.errorNumber.GetView() == u"9500") return 2;
+        reply.Text(message, "error");
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t ReadContentItemReply(ZTString& message, const ZTString& replyPath) {
+    try {
+        if (!IsNonEmptyFile(replyPath)) return 0;
+        if (!IsXMLFile(replyPath)) return 1;
+        SXMLReply reply;
+        if (!reply.ReadFile(replyPath)) return 0;
+        static const char16_t kErrno[] = u"errno";
+        if (!reply.root->hasAttribute(reinterpret_cast<const XMLCh*>(kErrno)) || reply.Succeeded()) return 1;
+        reply.Text(message, "error");
+        return IsEmpty(message) ? 0 : 2;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t UploadMaterialFile(ZTString& message, ZTString& contentId, const ZTString& token,
+                           const ZTStringList& fieldNames, const ZTStringList& fieldValues,
+                           const ZTHTTPFilePartMap& fileParts, bool modeFlag, uint64_t userValue,
+                           const ZTHTTPProgressFunction& progress) {
+    try {
+        return UploadForm(modeFlag ? kMaterialUploadAddressId : kMaterialUploadOtherAddressId, "responce.xml",
+                          kMaterialTimeout, token, fieldNames, fieldValues, fileParts, userValue, progress,
+                          [&](const ZTString& path) { return ReadMaterialUploadReply(message, contentId, path); });
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t UploadFanzine(ZTString& message, ZTString& viewerURL, const ZTString& token, const ZTStringList& fieldNames,
+                      const ZTStringList& fieldValues, const ZTHTTPFilePartMap& fileParts, uint64_t userValue,
+                      const ZTHTTPProgressFunction& progress) {
+    viewerURL.Clear();
+    try {
+        return UploadForm(kFanzineUploadAddressId, "uploadFanzine.xml", kFanzineTimeout, token, fieldNames,
+                          fieldValues, fileParts, userValue, progress,
+                          [&](const ZTString& path) { return ReadFanzineUploadReply(message, viewerURL, path); });
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t UploadEnvironmentBackup(ZTString& message, const ZTStringList& fileKeys, const ZTStringList& filePaths,
+                                const ZTString& token, const ZTString& name, const ZTString& keyPart1,
+                                const ZTString& keyPart2, const ZTString& keyPart3, const ZTString& keyPart4,
+                                uint64_t userValue, const ZTHTTPProgressFunction& progress) {
+    try {
+        ZTString url;
+        GetWebAPIBase(url, false);
+        url.Append(ZTString("content"));
+        ZTHTTPHeaderList headers;
+        AddAuthTokenHeader(headers, token);
+        AddLanguageHeader(headers);
+        ZTHTTPFilePartMap files;
+        for (size_t i = 0; i < fileKeys.size() && i < filePaths.size(); ++i) {
+            if (!fileKeys[i] || !filePaths[i] || !PathExists(*filePaths[i])) continue;
+            ZTString part("cfiles[");
+            part.Append(*fileKeys[i]);
+            part.Append(ZTString("]"));
+            files[part] = *filePaths[i];
+        }
+        ZTString key(keyPart1);
+        for (const ZTString* p : {&keyPart2, &keyPart3, &keyPart4}) {
+            key.Append(ZTString("/"));
+            key.Append(*p);
+        }
+        SFormFields body;
+        body.Add("content_type", ZTString("environment"));
+        body.Add("name", name);
+        body.Add("key", key);
+        ZTData reply;
+        int32_t code = 0;
+        const int32_t sent = SendWithRetryRuleA(
+            [&](int32_t& result) {
+                return SendHTTPFormWithProgress(url, ZTNetworkHTTPRequest::kPost, body.names, body.values, files,
+                                                &headers, kBackupTimeout, reply, result, userValue, progress);
+            },
+            message, code);
+        if (sent != 1) return sent;
+        return ParseXMLReplyStatus(message, reply);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t FetchContentCatalog(const ZTString& replyPath, const ZTString& token, const ZTString& contentId) {
+    try {
+        SFormFields body;
+        body.Add("contentid", contentId);
+        const ZTHTTPHeaderList headers = TokenHeader(token);
+        return FetchToFile(kContentCatalogAddressId, body, &headers, replyPath) == 1 && IsNonEmptyFile(replyPath)
+                   ? 1
+                   : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t FetchContentInfo(const ZTString& replyPath, const ZTString& token, const ZTString& contentId,
+                         const ZTString& uuid) {
+    (void)token;  // the information request carries no header list
+    try {
+        SFormFields body;
+        body.Add("contentid", contentId);
+        body.Add("uuid", uuid);
+        if (FetchToFile(kContentInfoAddressId, body, nullptr, replyPath) != 1 || !IsNonEmptyFile(replyPath)) return 0;
+        SXMLReply reply;
+        return reply.ReadFile(replyPath) && reply.Succeeded() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t DownloadContentItem(ZTString& message, const ZTString& replyPath, const ZTString& token,
+                            const ZTString& contentId, const ZTString& idRef, uint64_t userValue,
+                            const ZTHTTPProgressFunction& progress) {
+    message.Clear();
+    try {
+        SFormFields body;
+        body.Add("contentid", contentId);
+        body.Add("idref", idRef);
+        const ZTHTTPHeaderList headers = TokenHeader(token);
+        ZTString url;
+        GetLocalizedServiceURL(url, int32_t(kContentItemAddressId));
+        int32_t code = 0;
+        if (!SendWithRetryRuleB(
+                [&](int32_t& result) {
+                    return SendHTTPFormToFile(url, ZTNetworkHTTPRequest::kPost, body.names, body.values, {}, &headers,
+                                              kItemTimeout, replyPath, result, userValue, progress);
+                },
+                code))
+            return 0;
+        return ReadContentItemReply(message, replyPath);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace Zantor

@@ -1,0 +1,40 @@
+#pragma once
+// Single-request uploads (a material package, a fanzine, an environment backup) and the three requests
+// that fetch files of a published content by its id (catalog, information, item). All are POST requests
+// on the calling thread; none throws. Reply files in the temporary folder belong to the call alone and
+// are gone when it returns.
+#include <cstdint>
+
+#include "framework/foundation/ZTString.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
+
+namespace Zantor {
+
+// 1 with the new content's id, else 0 (a refusal sets message).
+int32_t UploadMaterialFile(ZTString& message, ZTString& contentId, const ZTString& token,
+                           const ZTStringList& fieldNames, const ZTStringList& fieldValues,
+                           const ZTHTTPFilePartMap& fileParts, bool modeFlag, uint64_t userValue,
+                           const ZTHTTPProgressFunction& progress);
+// 1 with the viewer address, 2 when the service refused it with its own code, else 0.
+int32_t UploadFanzine(ZTString& message, ZTString& viewerURL, const ZTString& token, const ZTStringList& fieldNames,
+                      const ZTStringList& fieldValues, const ZTHTTPFilePartMap& fileParts, uint64_t userValue,
+                      const ZTHTTPProgressFunction& progress);
+// fileKeys and filePaths are parallel; a missing entry or a missing file sends no part.
+int32_t UploadEnvironmentBackup(ZTString& message, const ZTStringList& fileKeys, const ZTStringList& filePaths,
+                                const ZTString& token, const ZTString& name, const ZTString& keyPart1,
+                                const ZTString& keyPart2, const ZTString& keyPart3, const ZTString& keyPart4,
+                                uint64_t userValue, const ZTHTTPProgressFunction& progress);
+int32_t FetchContentCatalog(const ZTString& replyPath, const ZTString& token, const ZTString& contentId);
+int32_t FetchContentInfo(const ZTString& replyPath, const ZTString& token, const ZTString& contentId,
+                         const ZTString& uuid);
+// 1 when the item was written, 2 when the service answered with an error text, else 0.
+int32_t DownloadContentItem(ZTString& message, const ZTString& replyPath, const ZTString& token,
+                            const ZTString& contentId, const ZTString& idRef, uint64_t userValue,
+                            const ZTHTTPProgressFunction& progress);
+
+// The readers of the upload reply files.
+int32_t ReadMaterialUploadReply(ZTString& message, ZTString& contentId, const ZTString& replyPath);
+int32_t ReadFanzineUploadReply(ZTString& message, ZTString& viewerURL, const ZTString& replyPath);
+int32_t ReadContentItemReply(ZTString& message, const ZTString& replyPath);
+
+} // namespace Zantor
