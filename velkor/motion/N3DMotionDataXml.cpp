@@ -294,22 +294,31 @@ bool N3DMotionData::ReadClips(const Chain& chain, size_t at, SSAXMotionTarget& t
 
 bool N3DMotionData::ReadXmlNode(const Chain& chain, size_t at, SSAXMotionTarget& target, const ZTString& text) {
     const SAXElement& node = *chain[at];
-    ZTString name;
-    node.GetAttribute("Name", name);
-    int32_t extension = 0;
-    node.GetAttributeAsInt("IsExtension", extension);
-    std::shared_ptr<VKDAnimationTransform> record;
-    for (const auto& t : target.boneTransforms)
-        if (t && t->GetName().GetView() == name.GetView()) {
-            record = t;
-            break;
+    if (target.nodeElement != &node || !target.nodeRecord) {
+        ZTString name;
+        node.GetAttribute("Name", name);
+        int32_t extension = 0;
+        node.GetAttributeAsInt("IsExtension", extension);
+        std::shared_ptr<VKDAnimationTransform> record;
+        for (const auto& t : target.boneTransforms)
+            if (t && t->GetName().GetView() == name.GetView()) {
+                record = t;
+                break;
+            }
+        if (!record) {
+            record = std::make_shared<VKDAnimationTransform>(name, -1, extension != 0 ? 1 : 0, 0,
+                                                             VKDAnimationTransform::Values{1, 1, 1, 0, 0, 0, 0, 0, 0});
+            target.boneTransforms.push_back(record);
         }
-    if (!record) {
-        record = std::make_shared<VKDAnimationTransform>(name, -1, extension != 0 ? 1 : 0, 0,
-                                                         VKDAnimationTransform::Values{1, 1, 1, 0, 0, 0, 0, 0, 0});
-        target.boneTransforms.push_back(record);
+        target.nodeElement = &node;
+        target.nodeRecord = record;
     }
-    if (EndsAt(chain, at)) return true;
+    const auto record = target.nodeRecord;
+    if (EndsAt(chain, at)) {
+        target.nodeElement = nullptr;
+        target.nodeRecord.reset();
+        return true;
+    }
     const size_t child = at + 1;
     if (Is(chain, child, "Fcurve")) return ReadXmlNodeFCurve(chain, child, target, *record, text);
     if (!EndsAt(chain, child)) return true;

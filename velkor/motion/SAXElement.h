@@ -65,6 +65,9 @@ struct SSAXMotionTarget {
     bool actorSeen = false;
     bool correctionStarted = false;
     std::map<const Zantor::ZTMotionData*, double> rates;
+    // The "Node" element being read and its record, so that its end tags need not search again.
+    const SAXElement* nodeElement = nullptr;
+    std::shared_ptr<VKDAnimationTransform> nodeRecord;
     // Only these are rated and arranged at the end; the mixer's earlier actions stay as they were.
     std::vector<std::shared_ptr<Zantor::ZTMotionClip>> madeActions;
 };

@@ -52,9 +52,9 @@ void XercesSAXHandler::characters(const XMLCh* const chars, const XMLSize_t leng
 void XercesSAXHandler::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) {
     if (stop) return;
     try {
-        std::string name;
-        AppendUtf8(name, qname, xercesc::XMLString::stringLen(qname));
-        if (chain.empty() || !chain.back() || chain.back()->name != name) {
+        m_endName.clear();
+        AppendUtf8(m_endName, qname, xercesc::XMLString::stringLen(qname));
+        if (chain.empty() || !chain.back() || chain.back()->name != m_endName) {
             stop = true;
             return;
         }

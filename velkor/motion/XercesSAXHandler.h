@@ -38,6 +38,7 @@ private:
     void AppendUtf8(std::string& out, const XMLCh* units, size_t count);
 
     Zantor::ZTData m_scratch;
+    std::string m_endName;
 };
 
 } // namespace Velkor

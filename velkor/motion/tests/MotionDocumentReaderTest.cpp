@@ -550,29 +550,41 @@ TEST(MotionDocumentReader, ArrangementMatrix) {
         N3DMotionData::BuildArrangeMatrix(Imath::V3d(0, 0, 0), Imath::V3d(0, 0, 0))));
 }
 
+// Motions load on job threads too: each thread sees the version of its own last load, binary or XML.
 TEST(MotionDocumentReader, VersionsAreKeptPerThread) {
     const auto document = [](const char* version) {
         auto mixer = std::make_shared<ZTActionMixer>();
         mixer->AppendClip(Clip("a", 0, 1, 0, 1));
         return Save(mixer, nullptr, nullptr, version);
     };
-    const auto one = document("1.1.1"), two = document("2.2.2");
-    std::string seenOne, seenTwo;
-    std::thread a([&] {
-        for (int i = 0; i < 20; ++i) Loaded().From(one);
-        seenOne = Utf8(N3DMotionData::GetVersion());
-    });
-    std::thread b([&] {
-        for (int i = 0; i < 20; ++i) Loaded().From(two);
-        seenTwo = Utf8(N3DMotionData::GetVersion());
-    });
+    const auto xml = [](const char* version) {
+        const std::string text = std::string("<dorudidurizidaz><Actor Version=\"") + version +
+                                 "\"><ActionNodeClip><TimeClip><Start>0</Start></TimeClip></ActionNodeClip>"
+                                 "</Actor></dorudidurizidaz>";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    const auto run = [](std::vector<uint8_t> binary, std::vector<uint8_t> text, std::string& seenBinary,
+                        std::string& seenXml) {
+        for (int i = 0; i < 20; ++i) {
+            Loaded().From(binary);
+            seenBinary = Utf8(N3DMotionData::GetVersion());
+            Loaded().From(text);
+            seenXml = Utf8(N3DMotionData::GetVersion());
+        }
+    };
+    std::string binaryA, xmlA, binaryB, xmlB;
+    std::thread a(run, document("1.1.1"), xml("1.1.2"), std::ref(binaryA), std::ref(xmlA));
+    std::thread b(run, document("2.2.1"), xml("2.2.2"), std::ref(binaryB), std::ref(xmlB));
     a.join();
     b.join();
-    EXPECT_EQ(seenOne, "1.1.1");
-    EXPECT_EQ(seenTwo, "2.2.2");
+    EXPECT_EQ(binaryA, "1.1.1");
+    EXPECT_EQ(xmlA, "1.1.2");
+    EXPECT_EQ(binaryB, "2.2.1");
+    EXPECT_EQ(xmlB, "2.2.2");
     N3DMotionData::SetDocumentVersion(ZTString("x"));
-    Loaded().From(two);
+    Loaded().From(document("3.0.0"));
     EXPECT_EQ(Utf8(N3DMotionData::GetDocumentVersion()), "2.0.0");
+    EXPECT_EQ(Utf8(N3DMotionData::GetActorVersion()), "3.0.0");
 }
 
 TEST(MotionDocumentReader, InstalledAsTheFrameworksHook) {

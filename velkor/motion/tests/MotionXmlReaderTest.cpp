@@ -243,6 +243,11 @@ TEST(MotionXmlReader, VersionOnlyAndFailures) {
         Loaded l;
         EXPECT_FALSE(l.From(text));
     }
+    // A configuration outside "Actor" is not read.
+    Loaded outside;
+    EXPECT_TRUE(outside.From("<dorudidurizidaz><MotionCorrectionConfig><BoneLengthInfo><BoneLength Name=\"hips_bb_\"/>"
+                             "</BoneLengthInfo></MotionCorrectionConfig></dorudidurizidaz>"));
+    EXPECT_TRUE(outside.config->GetBoneLengthInfo().empty());
     // Without a correction table nothing is read.
     EXPECT_FALSE(N3DMotionData::Load(StreamOf(Bytes(kVersionOnly)), std::make_shared<ZTActionMixer>(), nullptr, nullptr));
 }
