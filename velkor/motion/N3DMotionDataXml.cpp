@@ -82,14 +82,15 @@ bool N3DMotionData::LoadFromMemory(const std::shared_ptr<Zantor::ZTStream>& stre
                                    const VKDPoseCorrectionInfoMap& corrections,
                                    const std::shared_ptr<VKDPoseCorrectionConfig>& configuration) {
     if (!stream) return false;
-    // Only the bytes the stream really delivers are parsed: a read that fails is retried in smaller parts
-    // down to single bytes, so that a stream shorter than its size gives what it holds.
+    // Only the bytes the stream really delivers are parsed: a read that fails is retried in halves down to
+    // single bytes, so that a stream shorter than its size gives what it holds.
     std::vector<uint8_t> bytes;
     try {
         const int64_t start = stream->GetPosition();
         const int64_t left = stream->GetSize() - start;
         const int64_t wanted = left > 0 ? std::min<int64_t>(left, INT32_MAX) : 0;
-        int64_t chunk = 1 << 16;
+        bytes.reserve(size_t(wanted));
+        int64_t chunk = wanted;
         while (int64_t(bytes.size()) < wanted && chunk > 0) {
             const size_t have = bytes.size();
             const int32_t n = int32_t(std::min<int64_t>(chunk, wanted - int64_t(have)));
@@ -152,9 +153,15 @@ bool N3DMotionData::DispatchXmlSection(const Chain& chain, SSAXMotionTarget& tar
     }
     if (Is(chain, 1, "Actor")) {
         target.actorSeen = true;
-        ZTString version;
-        if (chain[1]->GetAttribute("Version", version)) SetActorVersion(version);
-        if (EndsAt(chain, 1)) return true;
+        if (target.versionedActor != chain[1].get()) {
+            ZTString version;
+            if (chain[1]->GetAttribute("Version", version)) SetActorVersion(version);
+            target.versionedActor = chain[1].get();
+        }
+        if (EndsAt(chain, 1)) {
+            target.versionedActor = nullptr;
+            return true;
+        }
         if (Is(chain, 2, "Arrange")) return ReadXmlArrange(chain, 2, target);
         if (Is(chain, 2, "ActionNodeClip")) return ReadClips(chain, 2, target, text);
         if (Is(chain, 2, "MotionCorrectionConfig")) return ReadXmlCorrectionConfig(chain, 2, target, text);

@@ -65,6 +65,8 @@ struct SSAXMotionTarget {
     bool actorSeen = false;
     bool correctionStarted = false;
     std::map<const Zantor::ZTMotionData*, double> rates;
+    // The "Actor" element whose version was taken, so that its end tags need not take it again.
+    const SAXElement* versionedActor = nullptr;
     // The "Node" element being read and its record, so that its end tags need not search again.
     const SAXElement* nodeElement = nullptr;
     std::shared_ptr<VKDAnimationTransform> nodeRecord;

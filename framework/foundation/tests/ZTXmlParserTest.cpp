@@ -25,6 +25,14 @@ public:
     bool stop = false;
 };
 
+// Also sees the document type, and refuses one that names an outside definition.
+class TypeRefusingHandler : public StoppingHandler {
+public:
+    void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const systemId) override {
+        if (systemId && *systemId) stop = true;
+    }
+};
+
 } // namespace
 
 TEST(XmlProgressive, TheHandlerEndsTheReadingByItsFlag) {
@@ -47,6 +55,15 @@ TEST(XmlProgressive, TheHandlerEndsTheReadingByItsFlag) {
         StoppingHandler h;
         EXPECT_THROW(parser.ParseMemoryUntilStopped(bad.data(), bad.size(), h, h.stop), ZTException) << bad;
     }
+    // The document type reaches a handler that takes it, before any element.
+    const std::string typed = "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r><a/></r>";
+    TypeRefusingHandler refusing;
+    EXPECT_FALSE(parser.ParseMemoryUntilStopped(typed.data(), typed.size(), refusing, refusing.stop));
+    EXPECT_EQ(refusing.elements, 0);
+    StoppingHandler plain;
+    EXPECT_TRUE(parser.ParseMemoryUntilStopped(typed.data(), typed.size(), plain, plain.stop));
+    EXPECT_EQ(plain.elements, 2);
+
     SCOPED_TRACE("again");
     StoppingHandler again;
     EXPECT_TRUE(parser.ParseMemoryUntilStopped(text.data(), text.size(), again, again.stop));
