@@ -1,7 +1,8 @@
-// Motion documents in their binary tree form, any bytes: reading ends in true, false or a framework
-// exception, and a tree that was read writes out (unless a text holds an unpaired surrogate) and reads
-// back. With QV_FUZZ_WRITE_SEEDS set to a folder, the program only writes its seeds there: documents of
-// the writer retagged "bin ", so that the CRC does not stop the fuzzer.
+// Motion documents, any bytes: reading the binary tree form ends in true, false or a framework exception,
+// and a tree that was read writes out (unless a text holds an unpaired surrogate) and reads back; loading
+// them into a mixer, in either form, ends in true, false or a framework exception too. With
+// QV_FUZZ_WRITE_SEEDS set to a folder, the program only writes its seeds there: documents of the writer
+// retagged "bin ", so that the CRC does not stop the fuzzer, and small documents of the older XML form.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,32 @@ void WriteSeeds(const std::string& folder) {
     point.name = FeaturePointNames()[0];
     config->SetFeaturePoints({point});
     WriteSeed(folder, "actor", actor, config);
+
+    std::ofstream(folder + "/xml-clip") << R"(<dorudidurizidaz><Version-Information><Version>1</Version>
+</Version-Information><Actor Version="1.0.0"><Arrange><Rotation X="0" Y="180" Z="0"/></Arrange>
+<ActionNodeClip><TimeClip><Start>0</Start><End>9</End></TimeClip><TimeInfo><Rate>30</Rate></TimeInfo>
+<AnimInfo><Param Name="a" Value="1" Tag="t"/><Fcurve Type="a"><Fcurve-Key Value="1" Tag="x" Eye="e">0</Fcurve-Key>
+</Fcurve></AnimInfo><BodyRotationDif><QuatKeys Type="q"><Quat-Key W="1">2</Quat-Key></QuatKeys></BodyRotationDif>
+<CorrectionInfoList Name="c"><PointOfInterestNames><PointOfInterest Name="head_bb_"/></PointOfInterestNames>
+<MovePartInfoList><MovePartInfo PartKind="1" Weight="0.5" IsAssistPart="True"/></MovePartInfoList>
+</CorrectionInfoList><Node Name="t_hara"><Rotation Y="9"/><Fcurve Type="Rotation" Axis="X">
+<Fcurve-Key>1</Fcurve-Key></Fcurve></Node><Face><FaceParam><Fcurve><Fcurve-Key>1</Fcurve-Key></Fcurve>
+</FaceParam></Face></ActionNodeClip></Actor></dorudidurizidaz>)";
+    std::ofstream(folder + "/xml-config") << R"(<dorudidurizidaz><Actor><MotionCorrectionConfig>
+<BoneLengthInfo><BoneLength Name="hips_bb_" X="1" Y="2" Z="3"/></BoneLengthInfo><AttachInfo>
+<AttachBone>head_bb_</AttachBone><Offset>1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1</Offset><Ratio>0.5</Ratio></AttachInfo>
+<FeaturePointInfoList><FeaturePoint FpName="nose_fp_" BoneName="head_bb_" X="1"/></FeaturePointInfoList>
+</MotionCorrectionConfig></Actor></dorudidurizidaz>)";
+}
+
+void LoadIntoMixer(const uint8_t* data, size_t size) {
+    auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+    try {
+        N3DMotionData::Load(StreamOver(data, size), mixer, std::make_shared<VKDPoseCorrectionInfoTable>(),
+                            std::make_shared<VKDPoseCorrectionConfig>());
+    } catch (const Zantor::ZTException&) {
+        // Binary trees cut after their frame checks end here, by design.
+    }
 }
 
 } // namespace
@@ -91,6 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    LoadIntoMixer(data, size);
     VKCXmlTreeBinary tree;
     try {
         if (!tree.Read(StreamOver(data, size), VKCXmlTreeBinary::Signature)) return 0;

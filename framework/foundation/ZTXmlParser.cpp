@@ -2,10 +2,13 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/ContentHandler.hpp>
+#include <xercesc/sax2/LexicalHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/SecurityManager.hpp>
@@ -160,6 +163,33 @@ void ZTXmlParser::ParseMemoryWithHandler(const void* bytes, size_t count, Conten
     }
     reader.setContentHandler(nullptr);
     if (thrown || p.Refused()) Fail();
+}
+
+bool ZTXmlParser::ParseMemoryUntilStopped(const void* bytes, size_t count, ContentHandler& handler,
+                                          const bool& stop) {
+    Private& p = *m_private;
+    SAX2XMLReader& reader = p.Sax();
+    p.Begin();
+    bool thrown = false;
+    bool stopped = false;
+    try {
+        reader.setContentHandler(&handler);
+        // A handler that also takes the document type sees it, and may stop there.
+        reader.setLexicalHandler(dynamic_cast<LexicalHandler*>(&handler));
+        MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
+        XMLPScanToken token;
+        bool more = reader.parseFirst(source, token);
+        while (more && !stop && !p.Refused()) more = reader.parseNext(token);
+        stopped = stop;
+        // A reading left midway must be reset, or the next one on this reader fails.
+        if (more) reader.parseReset(token);
+    } catch (...) {
+        thrown = true;
+    }
+    reader.setContentHandler(nullptr);
+    reader.setLexicalHandler(nullptr);
+    if (thrown || p.Refused()) Fail();
+    return !stopped;
 }
 
 void ZTXmlParser::ParseFileWithHandler(const ZTString& path, ContentHandler& handler) {

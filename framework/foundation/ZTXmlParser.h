@@ -32,6 +32,10 @@ public:
     // The same reading as a stream of events to the caller's handler, which must not throw.
     void ParseFileWithHandler(const ZTString& path, xercesc::ContentHandler& handler);
     void ParseMemoryWithHandler(const void* bytes, size_t count, xercesc::ContentHandler& handler);
+    // Event by event, so that the handler ends the reading by setting stop (it must not throw through the
+    // library); a handler that is also a lexical handler receives the document type too. True when the
+    // document was read to its end, false when stop ended it; a refused document fails as above.
+    bool ParseMemoryUntilStopped(const void* bytes, size_t count, xercesc::ContentHandler& handler, const bool& stop);
 
 private:
     class Private;

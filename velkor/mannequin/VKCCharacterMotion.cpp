@@ -1,5 +1,6 @@
 #include "velkor/mannequin/VKCCharacterMotion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Velkor {
@@ -60,6 +61,22 @@ std::shared_ptr<VKDAnimationTransform> VKCCharacterMotion::GetSlot(int32_t slot)
 std::shared_ptr<VKDAnimationTransform> VKCCharacterMotion::FindExtension(const Zantor::ZTString& name) const {
     const auto it = m_extensions.find(name);
     return it == m_extensions.end() ? nullptr : it->second;
+}
+
+void VKCCharacterMotion::ScaleTime(double factor) {
+    if (!std::isfinite(factor) || !(factor > 0.0)) return;
+    // Extra bones made after construction live only in the map; a record in both is scaled once.
+    std::vector<VKDAnimationTransform*> records;
+    for (const auto& t : m_transforms)
+        if (t) records.push_back(t.get());
+    for (const auto& [name, t] : m_extensions)
+        if (t && std::find(records.begin(), records.end(), t.get()) == records.end()) records.push_back(t.get());
+    for (VKDAnimationTransform* record : records)
+        for (int32_t channel = 0; channel < VKDAnimationTransform::kChannelCount; ++channel) {
+            const auto curve = record->GetCurve(channel);
+            if (auto* fcurve = curve ? curve->AsFCurve() : nullptr)
+                if (fcurve->GetKeyList()) fcurve->GetKeyList()->ScaleTime(factor);
+        }
 }
 
 } // namespace Velkor

@@ -30,6 +30,9 @@ public:
     const Extensions& GetExtensions() const noexcept { return m_extensions; }
     std::shared_ptr<VKDAnimationTransform> FindExtension(const Zantor::ZTString& name) const;
     bool HasLengthOffsets() const noexcept { return m_hasLengthOffsets != 0; }
+    // Every key time of the records' F-curves times the factor, their slopes divided by it; a factor that
+    // is not finite and positive changes nothing.
+    void ScaleTime(double factor);
 
 private:
     void IndexTransforms();
