@@ -277,6 +277,8 @@ public:
     virtual int32_t InsertRichString(const ZTRichString& text);
     virtual void PrepareRichPaste(ZTRichString& text, const ZTFont& font, const ZTRGBColor& color);
     bool ReadRichClipboard(ZTRichString& text, ZTFont& font, ZTRGBColor& color);
+    // Gives the nineteen formats their platform names, once per format table.
+    static void RegisterClipboardFormats();
     // What ReadRichClipboard makes of the items: a run list is taken only when it passes CheckRunList for
     // the text; any list failing the check, or no list at all, answers false.
     static bool ReadRichItems(const SRichClipboardItems& items, ZTRichString& text, ZTFont& font, ZTRGBColor& color);

@@ -45,13 +45,6 @@ constexpr const char* kFormatNames[19] = {
 // The largest whole-text item read.
 constexpr int32_t kWholeTextLimit = 1024;
 
-void EnsureRichFormats() {
-    for (int32_t i = 0; i < 19; ++i) {
-        const uint32_t format = ZTRichTextInput::RichClipboardFormats[i].Get();
-        if (!IsRegisteredFormDataFormat(format)) RegisterFormDataFormat(format, ZTString(kFormatNames[i]));
-    }
-}
-
 // A list holding at least one whole run head with a positive payload size.
 bool HoldsARun(const ZTData& list) {
     return list.GetSize() >= rich::kHead && rich::Get32(list.GetBytes() + 12) > 0;
@@ -62,6 +55,13 @@ bool IsInside(const SRange& inner, const SRange& outer) {
 }
 
 } // namespace
+
+void ZTRichTextInput::RegisterClipboardFormats() {
+    for (int32_t i = 0; i < 19; ++i) {
+        const uint32_t format = RichClipboardFormats[i].Get();
+        if (!IsRegisteredFormDataFormat(format)) RegisterFormDataFormat(format, ZTString(kFormatNames[i]));
+    }
+}
 
 bool ZTRichTextInput::AskOwner(uint32_t senderId, ZTEvent& event) {
     auto owner = m_owner.lock();
@@ -195,7 +195,7 @@ bool ZTRichTextInput::ReadRichItems(const SRichClipboardItems& items, ZTRichStri
 }
 
 bool ZTRichTextInput::ReadRichClipboard(ZTRichString& text, ZTFont& font, ZTRGBColor& color) {
-    EnsureRichFormats();
+    RegisterClipboardFormats();
     SRichClipboardItems items;
     GetClipboardText(items.text);
     if (items.text.GetLength() == 0) {
@@ -219,7 +219,7 @@ bool ZTRichTextInput::ReadRichClipboard(ZTRichString& text, ZTFont& font, ZTRGBC
 bool ZTRichTextInput::Copy() {
     // A password never reaches the clipboard, which every other program can read.
     if (m_selection.length <= 0 || m_kind == kPassword) return false;
-    EnsureRichFormats();
+    RegisterClipboardFormats();
     ZTRichString selected;
     selected.SetSubString(m_rich, m_selection);
     SRichClipboardItems items;
@@ -329,8 +329,8 @@ void ZTRichTextInput::PrepareRichPaste(ZTRichString& text, const ZTFont& font, c
     int32_t at = 0;
     auto fillGap = [&](int32_t end) {
         if (end <= at) return;
+        // Flags 0x300 once coloured and sized.
         SRichCharacterAttributes gap;
-        gap.flags = SRichCharacterAttributes::kColorSet | SRichCharacterAttributes::kSizeIsPercent;
         gap.SetFaceName(face);
         colour(gap);
         relative(gap);
