@@ -19,9 +19,7 @@ class RichEditing : public RichFixture {
 protected:
     void SetUp() override {
         RichFixture::SetUp();
-        root = viewtest::TestRootView::Create(1);
-        root->SetFrame(SRect{0, 0, 800, 600});
-        root->AddSubview(owner);
+        root = RootOver(owner);
     }
     // Five frames, one paragraph each (form feeds).
     void FiveFrames() {

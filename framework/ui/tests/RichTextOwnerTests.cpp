@@ -54,9 +54,7 @@ class RichOwner : public RichFixture {
 protected:
     void SetUp() override {
         RichFixture::SetUp();
-        root = viewtest::TestRootView::Create(1);
-        root->SetFrame(SRect{0, 0, 800, 600});
-        root->AddSubview(owner);
+        root = RootOver(owner);
         using R = ZTRichTextInput;
         Log(R::RichTextCompositionEnd, "CompositionEnd", [this](ZTEncyclopedia& p) {
             if (handleCompositionEnd) p.SetUnsignedValue(R::RichTextParamHandled, 1);
