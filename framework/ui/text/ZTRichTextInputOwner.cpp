@@ -2,6 +2,7 @@
 // its focus and mouse overrides, and attributed text through the clipboard.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -308,47 +309,84 @@ void ZTRichTextInput::PrepareRichPaste(ZTRichString& text, const ZTFont& font, c
         }
     }
     // Character attributes are completed against the clipboard's font and colour, sizes made relative to
-    // this engine's font.
+    // this engine's font. Records are completed in their bytes, as reading and writing them would leave
+    // them: flags at 0, colour at 2, size at 8, face name length at 24, units from 26.
+    constexpr int32_t kHead = SRichCharacterAttributes::kHeadSize;
     const double mine = m_font.GetSize();
     const double theirs = font.GetSize();
-    const ZTString face = font.GetFaceName();
-    auto relative = [&](SRichCharacterAttributes& r) {
-        if (mine == 0) r.size = 100;
-        else if (r.flags & SRichCharacterAttributes::kSizeIsPercent) r.size = theirs * r.size / mine;
-        else r.size = theirs / mine * 100;
-        r.flags |= SRichCharacterAttributes::kSizeIsPercent;
+    std::vector<uint8_t> face;
+    {
+        SRichCharacterAttributes cut;
+        cut.SetFaceName(font.GetFaceName());
+        face.resize(size_t(2 * cut.faceNameLength));
+        rich::PutUnits(face.data(), cut.faceName, cut.faceNameLength);
+    }
+    auto complete = [&](const uint8_t* p, int32_t size, std::vector<uint8_t>& out) {
+        const int32_t units =
+            size >= kHead ? std::min<int32_t>(rich::Get16(p + 24), std::clamp((size - kHead) / 2, 0,
+                                                                              SRichCharacterAttributes::kMaxFaceName))
+                          : 0;
+        out.assign(size_t(kHead), 0);
+        if (p) std::memcpy(out.data(), p, size_t(std::clamp(size, 0, kHead)));
+        if (units > 0) {
+            rich::Put16(out.data() + 24, uint16_t(units));
+            out.insert(out.end(), p + kHead, p + kHead + 2 * units);
+        } else {
+            rich::Put16(out.data() + 24, uint16_t(face.size() / 2));
+            out.insert(out.end(), face.begin(), face.end());
+        }
+        uint16_t flags = rich::Get16(out.data());
+        if (!(flags & SRichCharacterAttributes::kColorSet)) {
+            flags |= SRichCharacterAttributes::kColorSet;
+            rich::Put16(out.data() + 2, uint16_t(color.GetRed16()));
+            rich::Put16(out.data() + 4, uint16_t(color.GetGreen16()));
+            rich::Put16(out.data() + 6, uint16_t(color.GetBlue16()));
+        }
+        double size8 = rich::GetDouble(out.data() + 8);
+        if (mine == 0) size8 = 100;
+        else if (flags & SRichCharacterAttributes::kSizeIsPercent) size8 = theirs * size8 / mine;
+        else size8 = theirs / mine * 100;
+        rich::Put16(out.data(), uint16_t(flags | SRichCharacterAttributes::kSizeIsPercent));
+        rich::PutDouble(out.data() + 8, size8);
     };
-    auto colour = [&](SRichCharacterAttributes& r) {
-        r.flags |= SRichCharacterAttributes::kColorSet;
-        r.red = uint16_t(color.GetRed16());
-        r.green = uint16_t(color.GetGreen16());
-        r.blue = uint16_t(color.GetBlue16());
-    };
+    // The completed list is written in one pass, as setting each run and each gap in turn (joinable, equal
+    // neighbours joined) would leave it.
     const ZTData runs = text.GetRunList(ZTRichString::kCharacterAttributes);
     const int32_t n = text.GetLength();
+    ZTData completed;
+    int32_t last = -1;
     int32_t at = 0;
-    auto fillGap = [&](int32_t end) {
-        if (end <= at) return;
-        // Flags 0x300 once coloured and sized.
-        SRichCharacterAttributes gap;
-        gap.SetFaceName(face);
-        colour(gap);
-        relative(gap);
-        text.SetCharacterAttributesRun(SRange{at, end - at}, 2, gap);
+    auto append = [&](int32_t start, int32_t length, const std::vector<uint8_t>& payload) {
+        if (last >= 0) {
+            uint8_t* b = completed.GetWritableBytes() + last;
+            const rich::Head h{rich::Get32(b), rich::Get32(b + 4), rich::Get32(b + 8), rich::Get32(b + 12)};
+            if (h.End() == start && h.size == int32_t(payload.size()) &&
+                std::memcmp(b + rich::kHead, payload.data(), payload.size()) == 0) {
+                rich::Put32(b + 4, h.length + length);
+                return;
+            }
+        }
+        uint8_t head[rich::kHead];
+        rich::Put32(head, start);
+        rich::Put32(head + 4, length);
+        rich::Put32(head + 8, 1);
+        rich::Put32(head + 12, int32_t(payload.size()));
+        last = completed.GetSize();
+        completed.Append(head, rich::kHead);
+        completed.Append(payload.data(), int32_t(payload.size()));
     };
+    std::vector<uint8_t> gap, payload;
+    complete(nullptr, 0, gap);
     for (rich::RunWalk w(runs); w.Valid(); w.Advance()) {
         const rich::Head& h = w.Run();
         if (h.length <= 0 || h.start < at || h.End() > n) continue;
-        fillGap(h.start);
-        SRichCharacterAttributes r;
-        r.Read(w.Payload(), h.size);
-        if (r.faceNameLength == 0) r.SetFaceName(face);
-        if (!(r.flags & SRichCharacterAttributes::kColorSet)) colour(r);
-        relative(r);
-        text.SetCharacterAttributesRun(SRange{h.start, h.length}, 2, r);
+        if (h.start > at) append(at, h.start - at, gap);
+        complete(w.Payload(), h.size, payload);
+        append(h.start, h.length, payload);
         at = int32_t(h.End());
     }
-    fillGap(n);
+    if (n > at) append(at, n - at, gap);
+    text.GetRunList(ZTRichString::kCharacterAttributes) = completed;
 }
 
 int32_t ZTRichTextInput::InsertRichString(const ZTRichString& text) {
