@@ -13,6 +13,10 @@
 #include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/ui/text/ZTFontList.h"
+#include "framework/ui/text/ZTMixedFont.h"
 #include "framework/platform/ClipboardServicesWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/tests/FrameworkTeardown.h"
@@ -21,6 +25,7 @@
 #include "framework/ui/text/ZTTextUndo.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/RecordingGraphicContext.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
 
@@ -183,7 +188,8 @@ TEST_F(RichOwner, AnObjectsDataLengthCountsOnlyAsFarAsItsRecord) {
     std::vector<uint8_t> record = ObjectRecord(10, 10);
     record.resize(48);
     rich::Put32(record.data() + 32, 100000);
-    input->DrawInlineObject(*static_cast<ZTGraphicContext*>(nullptr), 1, SPoint{0, 0}, 20, record, nullptr, 1.0);
+    testkit::RecordingGraphicContext context;
+    input->DrawInlineObject(context, 1, SPoint{0, 0}, 20, record, nullptr, 1.0);
     EXPECT_EQ(log, std::vector<std::string>{"DrawObject 1 size 52"});
 }
 
@@ -297,6 +303,91 @@ TEST_F(RichOwner, FacesWithoutAFontListAndOnTheWholeText) {
     EXPECT_EQ(texttest::Utf8(r.GetFaceName()), "Part");
     input->GetFont(font);
     EXPECT_EQ(texttest::Utf8(font.GetFaceName()), "QvTextFace");
+}
+
+// With the host's font list: the mixed font's face goes into mixed-font runs, and for the whole text its
+// first face becomes the whole-text face.
+int32_t English() { return 3; }
+
+class RichOwnerFonts : public RichOwner {
+protected:
+    void SetUp() override {
+        RichOwner::SetUp();
+        SetResourceLanguage(&English);
+        ZTResourceManager::Create();
+        auto list = std::make_shared<ZTFontList>();
+        mixed = std::make_shared<ZTMixedFont>(std::make_shared<ZTString>(u"Mix"), nullptr);
+        mixed->AddFontInfo(0, ZTFont(ZTString("DejaVu Sans"), 12, 0), 100);
+        mixed->AddFontInfo(1, ZTFont(ZTString("IPAGothic"), 12, 0), 90);
+        list->AddEntry(mixed);
+        ZTFontList::Install(list);
+    }
+    void TearDown() override {
+        ZTFontList::Install(nullptr);
+        DestroyResourceManager();
+        SetResourceLanguage(nullptr);
+        RichOwner::TearDown();
+    }
+    std::shared_ptr<ZTMixedFont> mixed;
+};
+
+TEST_F(RichOwnerFonts, AMixedFontGoesIntoMixedRunsAndNamesTheWholeTextFace) {
+    Set(u"ab\u3042\u3044");
+    input->SetSelection(SRange{0, 2});
+    input->ApplyFontFace(ZTString(u"Mix"), mixed->FindFontInfo(0).get());
+    SRichCharacterAttributes r;
+    SRange run;
+    ASSERT_TRUE(input->GetMixedFontRun(0, r, &run));
+    ZTFont font;
+    input->GetFont(font);
+    EXPECT_EQ(texttest::Utf8(font.GetFaceName()), "QvTextFace") << "a part keeps the whole-text face";
+    EXPECT_EQ(input->GetUndoDepth(), 1);
+    input->SetSelection(SRange{0, 4});
+    input->ApplyFontFace(ZTString(u"Mix"), mixed->FindFontInfo(0).get());
+    input->GetFont(font);
+    EXPECT_EQ(texttest::Utf8(font.GetFaceName()), "DejaVu Sans");
+    ASSERT_TRUE(input->Undo());
+    input->GetFont(font);
+    EXPECT_EQ(texttest::Utf8(font.GetFaceName()), "QvTextFace");
+    EXPECT_NO_THROW(input->SetMixedFontInfoByFace(SRange{0, 4}));
+}
+
+TEST_F(RichOwner, AnswersOfAnotherTypeReadAsAbsent) {
+    Set(u"abc");
+    // A frame value answered in 32 bits is no frame value; a handled flag answered as an int is no answer.
+    auto query = owner->ConnectSenderHandler(
+        [](ZTEvent& e) -> uint32_t {
+            e.GetParameters().SetPointValue(ZTRichTextInput::RichTextParamFramePosition, SPoint{1, 2});
+            e.GetParameters().SetIntValue(ZTRichTextInput::RichTextParamFrameValue, 77);
+            return 1;
+        },
+        ZTRichTextInput::RichTextFrameQuery.Get());
+    int32_t restored = -1;
+    auto restore = owner->ConnectSenderHandler(
+        [&](ZTEvent& e) -> uint32_t {
+            e.GetParameters().GetIntValue(ZTRichTextInput::RichTextParamFrameValue, restored);
+            return 1;
+        },
+        ZTRichTextInput::RichTextFrameRestore.Get());
+    input->RecordMoveUndo(SPoint{0, 0}, 5);
+    ASSERT_TRUE(input->Undo());
+    EXPECT_EQ(restored, 5);
+    ASSERT_TRUE(input->Redo());
+    EXPECT_EQ(restored, 0) << "the captured value was absent";
+    query.disconnect();
+    restore.disconnect();
+
+    auto wrongType = owner->ConnectSenderHandler(
+        [](ZTEvent& e) -> uint32_t {
+            e.GetParameters().SetIntValue(ZTRichTextInput::RichTextParamHandled, 1);
+            return 1;
+        },
+        ZTRichTextInput::RichTextCompositionEnd.Get());
+    input->SetSelection(SRange{3, 0});
+    Compose(u"\u304b");
+    input->CommitComposition();
+    EXPECT_FALSE(input->IsComposing());
+    wrongType.disconnect();
 }
 
 // ---- The clipboard --------------------------------------------------------------------------------------------
@@ -528,7 +619,8 @@ print(run(3, 2, struct.pack('<H', 0)).hex())
     ASSERT_EQ(size, 40);
     record.resize(size_t(size));
     log.clear();
-    target->DrawInlineObject(*static_cast<ZTGraphicContext*>(nullptr), 2, SPoint{0, 0}, 20, record, nullptr, 1.0);
+    testkit::RecordingGraphicContext context;
+    target->DrawInlineObject(context, 2, SPoint{0, 0}, 20, record, nullptr, 1.0);
     EXPECT_EQ(log, std::vector<std::string>{"DrawObject 2 size 44"});
 }
 
