@@ -2,6 +2,8 @@
 // character runs (TypeText lays the whole text out again) beside the plain engine's keystroke on the same
 // units; drawing a clip of three lines at the end of a 5,000-line text beside drawing a text of three lines.
 // Both draws go to a context whose primitives do nothing, so that the engine's own work is measured.
+// Pasting 10k units with 1,000 character runs (half the units without a record) from clipboard items -
+// reading them, preparing them and inserting them - beside the plain engine's insertion of the text.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -124,15 +126,64 @@ void BM_DrawThreeLines(benchmark::State& state) {
     DrawClip(state, *input, 1);
 }
 
+// 10k units, a five-unit character record every ten units.
+SRichClipboardItems PasteItems() {
+    ZTRichString text;
+    text.SetText(ZTString(std::u16string_view(Bench().text).substr(0, 10000)));
+    for (int32_t r = 0; r < 1000; ++r) {
+        SRichCharacterAttributes record;
+        record.flags = uint16_t(r % 2 ? SRichCharacterAttributes::kColorSet : 1);
+        record.size = r % 3 ? 12.0 : 14.0;
+        record.SetFaceName(ZTString("IPAGothic"));
+        text.SetCharacterAttributesRun(SRange{r * 10, 5}, 2, record);
+    }
+    SRichClipboardItems items;
+    ZTRichTextInput::MakeRichItems(items, text, ZTFont(ZTString("IPAGothic"), 10, 0), ZTRGBColor());
+    return items;
+}
+
+template <class Input, class Paste>
+void Pastes(benchmark::State& state, Paste paste) {
+    auto input = MakeInput<Input>(Bench().lines3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        input->SetText(ZTString(std::u16string_view(Bench().lines3)));
+        input->SetSelection(SRange{15, 0});
+        state.ResumeTiming();
+        paste(*input);
+        benchmark::DoNotOptimize(input->GetLineCount());
+    }
+}
+
+void BM_RichPaste10k(benchmark::State& state) {
+    const SRichClipboardItems items = PasteItems();
+    Pastes<ZTRichTextInput>(state, [&](ZTRichTextInput& input) {
+        ZTRichString text;
+        ZTFont font;
+        ZTRGBColor color;
+        if (!ZTRichTextInput::ReadRichItems(items, text, font, color)) state.SkipWithError("items not read");
+        input.PrepareRichPaste(text, font, color);
+        input.InsertRichString(text);
+    });
+}
+
+void BM_PlainPaste10k(benchmark::State& state) {
+    const ZTString text(std::u16string_view(Bench().text).substr(0, 10000));
+    Pastes<ZTTextInput>(state, [&](ZTTextInput& input) { input.InsertText(text); });
+}
+
 BENCHMARK(BM_RichKeystroke20k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainKeystroke20k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawClipAtTheEndOf5000Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawThreeLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RichPaste10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPaste10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_RichKeystroke20k", "BM_PlainKeystroke20k"},
-                                    {"BM_DrawClipAtTheEndOf5000Lines", "BM_DrawThreeLines"}});
+                                    {"BM_DrawClipAtTheEndOf5000Lines", "BM_DrawThreeLines"},
+                                    {"BM_RichPaste10k", "BM_PlainPaste10k"}});
 }

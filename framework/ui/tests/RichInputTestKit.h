@@ -58,6 +58,15 @@ inline std::vector<uint8_t> ObjectRecord(int32_t width, int32_t height, int32_t 
     return b;
 }
 
+// A logging root view over the owner, for the redraws and root services the engine asks for.
+inline std::shared_ptr<viewtest::TestRootView> RootOver(const std::shared_ptr<ZTView>& owner) {
+    auto root = viewtest::TestRootView::Create(1);
+    root->SetFrame(SRect{0, 0, 800, 600});
+    root->AddSubview(owner);
+    root->Clear();
+    return root;
+}
+
 class RichFixture : public viewtest::ViewTest {
 protected:
     void SetUp() override {

@@ -1,5 +1,6 @@
 // The run-list operations of attributed text.
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -242,9 +243,50 @@ void ZTRichString::ExtractRuns(ZTData& out, const ZTData& source, SRange range) 
     out = collected;
 }
 
+namespace {
+
+// Where a source of non-empty, ascending, disjoint runs inside [0, length) goes whole: inserting its runs one
+// by one would put each right after the one before, touching nothing else. -1 when the list has a run in
+// the way (or an empty one at the end), which the run-by-run insertion handles.
+int32_t SpliceOffset(const ZTData& list, SRange range, const ZTData& from) {
+    int64_t first = -1, end = 0;
+    for (RunWalk w(from); w.Valid(); w.Advance()) {
+        const Head& h = w.Run();
+        if (h.length <= 0 || h.start < end || h.End() > range.length) return -1;
+        if (first < 0) first = h.start;
+        end = h.End();
+    }
+    if (first < 0) return -1;
+    const int64_t s0 = range.start + first, last = range.start + end;
+    if (s0 > std::numeric_limits<int32_t>::max() || last > std::numeric_limits<int32_t>::max()) return -1;
+    // Nothing of the list may lie over [s0, last], empty runs included, nor begin before and reach past s0.
+    for (RunWalk w(list); w.Valid(); w.Advance()) {
+        const Head& h = w.Run();
+        if (h.start > last) break;
+        if (h.start >= range.start && (h.start < last || h.length == 0)) return -1;
+        if (h.start < range.start && h.End() > s0) return -1;
+    }
+    int32_t o = ZTRichString::LocateRun(list, int32_t(s0), false);
+    Head h;
+    if (RunAtOffset(list, o, h) && h.End() <= s0) o += kHead + h.size;
+    return o;
+}
+
+} // namespace
+
 void ZTRichString::InsertRunsFrom(ZTData& list, SRange range, const ZTData& source) {
     const ZTData from(source);  // the source may be the list itself
     if (range.length > 0) RemoveRunRange(list, range, false, false);
+    if (const int32_t o = SpliceOffset(list, range, from); o >= 0) {
+        ZTData moved;
+        for (RunWalk w(from); w.Valid(); w.Advance()) {
+            const int32_t at = moved.GetSize();
+            moved.Append(from.GetBytes() + w.Offset(), kHead + w.Run().size);
+            WriteRange(moved.GetWritableBytes() + at, int64_t(w.Run().start) + range.start, w.Run().length);
+        }
+        list.Insert(o, moved.GetBytes(), moved.GetSize());
+        return;
+    }
     std::vector<uint8_t> run;
     for (RunWalk w(from); w.Valid(); w.Advance()) {
         const Head& h = w.Run();

@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTMath.h"
 #include "framework/ui/text/RichRunWalk.h"
 #include "framework/ui/text/ZTFontList.h"
+#include "framework/ui/text/ZTMixedFont.h"
 #include "framework/ui/text/ZTTextUndo.h"
 
 namespace Zantor {
@@ -65,6 +66,20 @@ std::vector<uint8_t> PayloadOfCounted(const Record& r) {
     std::vector<uint8_t> b(size_t(r.GetPayloadSize()));
     r.Write(b.data());
     return b;
+}
+
+// The part of an overlapping run a run-by-run edit changes: the run whole when it equals the target, else
+// its intersection with the target (at a caret, the empty range there); false for runs beside it.
+bool ClipToTarget(const rich::Head& h, SRange target, SRange& out) {
+    out = SRange{h.start, h.length};
+    if (h.start == target.start && h.length == target.length) return true;
+    const int64_t tEnd = int64_t(target.start) + target.length;
+    if (h.End() <= target.start && !(h.length == 0 && h.start == target.start)) return false;
+    if (h.start >= tEnd && !(target.length == 0 && h.start == target.start)) return false;
+    const int64_t s = std::max<int64_t>(h.start, target.start);
+    const int64_t e = std::min<int64_t>(h.End(), tEnd);
+    out = SRange{int32_t(s), int32_t(std::max<int64_t>(e - s, 0))};
+    return true;
 }
 
 bool NearZero(double v) { return v > -1e-8 && v < 1e-8; }
@@ -367,10 +382,6 @@ void ZTRichTextInput::InsertInlineObject(int32_t index, const std::vector<uint8_
 
 ZTTextUndo* ZTRichTextInput::MakeSelectionUndo() { return CreateUndoRecord(); }
 
-// Attribute records come with their own record kind; until then no step is recorded rather than a plain
-// one, whose undo would erase the selected text.
-ZTTextUndo* ZTRichTextInput::MakeAttributeUndo(SRange, int32_t) { return nullptr; }
-
 void ZTRichTextInput::CommitAttributeChange(ZTTextUndo* record) {
     Relayout();
     NotifyTextChanged();
@@ -516,25 +527,19 @@ void ZTRichTextInput::SetStrikeout(int32_t value) {
 // ---- Run-by-run editing of one field -----------------------------------------------------------------------
 
 template <class Record, class Edit>
-void ZTRichTextInput::EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit) {
+void ZTRichTextInput::EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit,
+                                   const std::function<void()>& wholeText) {
     ZTData overlapping;
     ZTRichString::CollectRuns(m_rich.GetRunList(kind), target, overlapping);
     ZTTextUndo* undo = MakeAttributeUndo(target, undoKind);
+    if (wholeText) wholeText();
     const auto b0 = PayloadOf(first);
     m_rich.SetKindRun(kind, target, 2, b0.data(), int32_t(b0.size()));
-    const int64_t tEnd = int64_t(target.start) + target.length;
     for (rich::RunWalk w(overlapping); w.Valid(); w.Advance()) {
-        const rich::Head& h = w.Run();
-        SRange r{h.start, h.length};
-        if (!(h.start == target.start && h.length == target.length)) {
-            if (h.End() <= target.start && !(h.length == 0 && h.start == target.start)) continue;
-            if (h.start >= tEnd && !(target.length == 0 && h.start == target.start)) continue;
-            const int64_t s = std::max<int64_t>(h.start, target.start);
-            const int64_t e = std::min<int64_t>(h.End(), tEnd);
-            r = SRange{int32_t(s), int32_t(std::max<int64_t>(e - s, 0))};
-        }
+        SRange r;
+        if (!ClipToTarget(w.Run(), target, r)) continue;
         Record record{};
-        RecordFrom(w.Payload(), h.size, record);
+        RecordFrom(w.Payload(), w.Run().size, record);
         edit(record);
         const auto b = PayloadOf(record);
         m_rich.SetKindRun(kind, r, 2, b.data(), int32_t(b.size()));
@@ -552,15 +557,61 @@ void ZTRichTextInput::SetFontFace(const ZTString& face, int32_t addStyle, int32_
     first.flags = uint16_t((m_font.GetStyle() & 3) | addStyle);
     if (removing) first.flags = uint16_t(first.flags & ~removeStyle);
     first.SetFaceName(written);
+    std::function<void()> wholeFont;
     if (whole) {
-        const ZTString wholeFace = face.GetLength() > 0 ? face : m_font.GetFaceName();
-        SetFont(ZTFont(wholeFace, m_font.GetSize(), (m_font.GetStyle() | addStyle) & ~removeStyle));
+        wholeFont = [&] {
+            const ZTString wholeFace = face.GetLength() > 0 ? face : m_font.GetFaceName();
+            SetFont(ZTFont(wholeFace, m_font.GetSize(), (m_font.GetStyle() | addStyle) & ~removeStyle));
+        };
     }
-    EditRunByRun(ZTRichString::kCharacterAttributes, t, whole ? 20 : 1, first,
-                 [&](SRichCharacterAttributes& r) {
-                     if (!(face.GetLength() == 0 && r.faceNameLength > 0)) r.SetFaceName(written);
-                     r.flags = uint16_t((r.flags | addStyle) & ~removeStyle);
-                 });
+    EditRunByRun(
+        ZTRichString::kCharacterAttributes, t, whole ? 20 : 1, first,
+        [&](SRichCharacterAttributes& r) {
+            if (!(face.GetLength() == 0 && r.faceNameLength > 0)) r.SetFaceName(written);
+            r.flags = uint16_t((r.flags | addStyle) & ~removeStyle);
+        },
+        wholeFont);
+}
+
+void ZTRichTextInput::ApplyFontFace(const ZTString& face, const ZTFontInfoForMixed* mixed) {
+    const SRange t = m_selection;
+    const bool whole = IsWholeText(t);
+    ZTTextUndo* undo = MakeAttributeUndo(t, whole ? 20 : 1);
+    const uint16_t style = uint16_t(m_font.GetStyle() & 3);
+    // Sets the record over the target, then each run that overlapped it again with the face changed.
+    auto apply = [&](int32_t kind, const ZTString& written, auto change) {
+        ZTData overlapping;
+        ZTRichString::CollectRuns(m_rich.GetRunList(kind), t, overlapping);
+        SRichCharacterAttributes first;
+        first.flags = style;
+        first.SetFaceName(written);
+        const auto b0 = PayloadOf(first);
+        m_rich.SetKindRun(kind, t, 2, b0.data(), int32_t(b0.size()));
+        for (rich::RunWalk w(overlapping); w.Valid(); w.Advance()) {
+            SRange r;
+            if (!ClipToTarget(w.Run(), t, r)) continue;
+            SRichCharacterAttributes record;
+            record.Read(w.Payload(), w.Run().size);
+            record.SetFaceName(written);
+            change(record);
+            const auto b = PayloadOf(record);
+            m_rich.SetKindRun(kind, r, 2, b.data(), int32_t(b.size()));
+        }
+    };
+    if (mixed) {
+        apply(ZTRichString::kMixedFont, face, [](SRichCharacterAttributes&) {});
+        SetMixedFontInfo(t);
+        if (whole && mixed->faceName) SetFont(ZTFont(*mixed->faceName, m_font.GetSize(), m_font.GetStyle()));
+    } else {
+        m_rich.ClearMixedFontRuns(t);
+        apply(ZTRichString::kCharacterAttributes, whole ? ZTString() : face, [](SRichCharacterAttributes& r) {
+            r.scale = 0;
+            r.flags = uint16_t(r.flags & ~SRichCharacterAttributes::kScaleApplied);
+        });
+        if (whole) SetFont(ZTFont(face, m_font.GetSize(), m_font.GetStyle()));
+    }
+    CommitAttributeChange(undo);
+    InvalidateAll();
 }
 
 void ZTRichTextInput::SetFontStyle(int32_t addStyle, int32_t removeStyle) { SetFontFace(ZTString(), addStyle, removeStyle); }
@@ -573,11 +624,15 @@ void ZTRichTextInput::SetFontSize(double size, int32_t sizeFlags) {
     SRichCharacterAttributes first;
     first.flags = uint16_t((m_font.GetStyle() & 3) | flags);
     first.size = written;
-    if (whole) SetFont(ZTFont(m_font.GetFaceName(), size, m_font.GetStyle()));
-    EditRunByRun(ZTRichString::kCharacterAttributes, t, whole ? 20 : 1, first, [&](SRichCharacterAttributes& r) {
-        r.size = written;
-        r.flags = uint16_t((r.flags & ~0x600) | flags);
-    });
+    std::function<void()> wholeFont;
+    if (whole) wholeFont = [&] { SetFont(ZTFont(m_font.GetFaceName(), size, m_font.GetStyle())); };
+    EditRunByRun(
+        ZTRichString::kCharacterAttributes, t, whole ? 20 : 1, first,
+        [&](SRichCharacterAttributes& r) {
+            r.size = written;
+            r.flags = uint16_t((r.flags & ~0x600) | flags);
+        },
+        wholeFont);
 }
 
 void ZTRichTextInput::SetCharacterColor(const ZTRGBColor& color) {
@@ -585,11 +640,13 @@ void ZTRichTextInput::SetCharacterColor(const ZTRGBColor& color) {
     const bool whole = IsWholeText(t);
     SRichCharacterAttributes first;
     if (whole) {
-        SetTextColor(color);
-        EditRunByRun(ZTRichString::kCharacterAttributes, t, 21, first, [](SRichCharacterAttributes& r) {
-            r.flags = uint16_t(r.flags & ~SRichCharacterAttributes::kColorSet);
-            r.red = r.green = r.blue = 0;
-        });
+        EditRunByRun(
+            ZTRichString::kCharacterAttributes, t, 21, first,
+            [](SRichCharacterAttributes& r) {
+                r.flags = uint16_t(r.flags & ~SRichCharacterAttributes::kColorSet);
+                r.red = r.green = r.blue = 0;
+            },
+            [&] { SetTextColor(color); });
         return;
     }
     first.flags = uint16_t((m_font.GetStyle() & 3) | SRichCharacterAttributes::kColorSet);

@@ -5,17 +5,32 @@
 // free layout or lines packed into frames of a fixed size (pages or columns) set side by side.
 // Vertical lines stack from right to left, so vertical content lies at negative x. UI thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
 
+#include "framework/foundation/ZTData.h"
 #include "framework/ui/text/SRichRecords.h"
 #include "framework/ui/text/ZTRichString.h"
 #include "framework/ui/text/ZTTextInput.h"
 
 namespace Zantor {
+
+class ZTFontInfoForMixed;
+
+// The items of attributed text on a clipboard: the plain text, one run list per attribute kind and the
+// whole-text font and colour, each with whether it was there.
+struct SRichClipboardItems {
+    static constexpr int32_t kKinds = 18;
+    ZTString text;
+    ZTData runs[kKinds];
+    bool hasRuns[kKinds] = {};
+    ZTData wholeText;
+    bool hasWholeText = false;
+};
 
 // The frame every line of a framed text is packed into (layout units).
 struct SRichTextFrame {
@@ -54,6 +69,19 @@ public:
     static ZTIdentifier RichTextParamFirstFrame;
     static ZTIdentifier RichTextParamFrames;
     static ZTIdentifier RichTextParamFrameFlag;
+    static ZTIdentifier RichTextCompositionEnd;
+    static ZTIdentifier RichTextRunSelected;
+    static ZTIdentifier RichTextCaretRequest;
+    static ZTIdentifier RichTextFrameQuery;
+    static ZTIdentifier RichTextFrameRestore;
+    static ZTIdentifier RichTextEmbeddedData;
+    static ZTIdentifier RichTextParamHandled;
+    static ZTIdentifier RichTextParamFramePosition;
+    static ZTIdentifier RichTextParamFrameValue;
+    static ZTIdentifier RichTextParamEmbeddedId;
+    static ZTIdentifier RichTextParamEmbeddedData;
+    // Clipboard formats: entry 0 the whole-text font and colour, entries 1 to 18 the attribute kinds.
+    static ZTIdentifier RichClipboardFormats[19];
 
     ZTRichTextInput();
     ~ZTRichTextInput() override;
@@ -221,6 +249,43 @@ public:
     virtual void SetRichRubyPlacementMode(int32_t mode);
     virtual void SetRichRubyPlacementValue(double value);
 
+    // ---- Whole-text settings with undo, the owner's frame steps and the font face ----
+    virtual void SetVerticalWithUndo(bool vertical);
+    virtual void SetLineSpaceWithUndo(double space);
+    virtual void SetTateChuYokoWithUndo(int32_t length);
+    virtual void SetAntiAliasWithUndo(int32_t mode);
+    virtual void SetFrameTypeWithUndo(int32_t type);
+    virtual void SetTextAlignmentWithUndo(int32_t alignment);
+    virtual void SetAlternateHalfMetricsWithUndo(int32_t on);
+    virtual void SetTextEdgeWithUndo(int32_t mode);
+    virtual void SetTextEdgeSizeWithUndo(const std::pair<double, double>& size);
+    virtual void SetTextEdgeColorWithUndo(const ZTRGBColor& color);
+    virtual void SetBackgroundModeWithUndo(int32_t mode);
+    virtual void SetBackgroundColorWithUndo(const ZTRGBColor& color);
+    virtual void SetBackgroundOpacityWithUndo(const ZTChannel& opacity);
+    virtual void SetRubyScaleWithUndo(double scale);
+    // The owner has moved or resized the frame already and asks only for the undo step.
+    virtual void RecordMoveUndo(SPoint position, int32_t frameValue);
+    virtual void RecordResizeUndo(SPoint position, int32_t frameValue, double fontSize, double lineSpace);
+    // Ends a continuous series: a newest record repeating the one before (kind and range) is dropped.
+    virtual void DropRepeatedUndo();
+    virtual void ApplyFontFace(const ZTString& face, const ZTFontInfoForMixed* mixed);
+    virtual void SetMixedFontInfoByFace(SRange range);
+
+    // ---- Attributed text from and to the clipboard ----
+    // Answers 1 (nothing done) for a read-only engine and 0 when the text does not fit.
+    virtual int32_t InsertRichString(const ZTRichString& text);
+    virtual void PrepareRichPaste(ZTRichString& text, const ZTFont& font, const ZTRGBColor& color);
+    bool ReadRichClipboard(ZTRichString& text, ZTFont& font, ZTRGBColor& color);
+    // Gives the nineteen formats their platform names, once per format table.
+    static void RegisterClipboardFormats();
+    // What ReadRichClipboard makes of the items: a run list is taken only when it passes CheckRunList for
+    // the text; any list failing the check, or no list at all, answers false.
+    static bool ReadRichItems(const SRichClipboardItems& items, ZTRichString& text, ZTFont& font, ZTRGBColor& color);
+    // The clipboard items of a selection of attributed text with the whole-text font and colour.
+    static void MakeRichItems(SRichClipboardItems& out, const ZTRichString& selected, const ZTFont& font,
+                              const ZTRGBColor& color);
+
     // ---- Drawing ----
     virtual int32_t DrawFrame(ZTGraphicContext& context, int32_t frame, double scale);
     virtual int32_t DrawFrameUnscaled(ZTGraphicContext& context, int32_t frame);
@@ -289,6 +354,8 @@ public:
     virtual bool IsLayoutOwnerManaged() const;
     virtual bool FindTateChuYokoRun(int32_t index, int32_t end, int32_t maxLength, SRange& out);
     virtual void NotifyFramesChanged(SRange frames, int32_t flag);
+    virtual ZTTextUndo* CreateAttributeUndo(SRange range, int32_t kind);
+    virtual void NotifyFramesFrom(int32_t index, int32_t kind);
 
     // ---- Overrides of the plain engine ----
     const ZTString* GetTextRef() const override;
@@ -322,6 +389,33 @@ public:
     void DrawText(ZTGraphicContext& context, int32_t x, int32_t y, const SRect& clip) override;
     void DrawSelection(ZTGraphicContext& context, int32_t x, int32_t y, const SRect& clip, bool active) override;
     void DrawBackground(ZTGraphicContext& context, int32_t x, int32_t y, const SRect& clip) override;
+    ZTTextUndo* CreateUndoRecord() override;
+    ZTTextUndo* CreateRecordOfKind(int32_t kind) override;
+    void ApplyRecord(ZTTextUndo* record) override;
+    void AddUndo(ZTTextUndo* record) override;
+    void AddRedo(ZTTextUndo* record) override;
+    void UpdateTopUndo(int32_t kind, const SRange* range) override;
+    void MergeUndoText(ZTTextUndo* record, ZTTextUndo* previous, bool append) override;
+    void NotifyScrolled() override;
+    bool Undo() override;
+    bool Redo() override;
+    bool Cut() override;
+    bool Copy() override;
+    bool Paste() override;
+    bool Clear() override;
+    bool SelectAll() override;
+    bool CanClear() const override;
+    void SelectAtPoint(int32_t x, int32_t y, bool press, int32_t modifiers) override;
+    void SetFrame(const SRect& frame) override;
+    void InvalidateRect(const SRect& rect) override;
+    void InvalidateCaret() override;
+    void InvalidateOldCaret(const SRect& oldCaret, int32_t oldScrollX, int32_t oldScrollY) override;
+    void BeforeInvalidateRect(SRect& rect) override;
+    void SetMouseCapture(bool on) override;
+    void GetOwnerBounds(SRect& out) const override;
+    void CommitComposition() override;
+    uint32_t HandleMouseButton(ZTEvent& event) override;
+    uint32_t HandleFocus(ZTEvent& event) override;
 
     // Plain accessors for the layout's tables.
     int32_t GetLineExtentEntry(int32_t line) const {
@@ -350,8 +444,10 @@ protected:
     // The extents of lines [from, to) summed (1-based lines).
     int64_t SumExtents(int32_t from, int32_t to) const;
     // Kind-1 run-by-run editing of one field over a range; edit changes a record in place.
+    // wholeText runs after the undo record is made, before the runs change.
     template <class Record, class Edit>
-    void EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit);
+    void EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit,
+                      const std::function<void()>& wholeText = {});
     void SelectionSetter(int32_t kind, bool clear, const void* payload, int32_t size, int32_t mode);
     void ParagraphSetter(int32_t kind, const void* payload, int32_t size);
     void LineMarkSetter(int32_t kind, int32_t styleBit, int32_t value);
@@ -379,6 +475,21 @@ protected:
     // Fills a selection rectangle that meets the clip: -1 when it lies before the clip in line order, 1
     // after it, else 0.
     int32_t FillSelectionRect(ZTGraphicContext& context, const SRect& r, const SRect& clip, const ZTRGBColor& color);
+    // Undo records of the whole-text settings (none for kinds 38 and 49) and of the owner's frame.
+    ZTTextUndo* CaptureWholeTextUndo(int32_t kind);
+    void RestoreWholeText(ZTTextUndo* record);
+    ZTTextUndo* CaptureFrameUndo(int32_t kind);
+    void RestoreFrameUndo(ZTTextUndo* record);
+    template <class Record>
+    ZTTextUndo* IntSettingRecord(int32_t value);
+    template <class Apply>
+    void SettingWithUndo(int32_t kind, Apply apply);
+    void PushWholeTextUndo(ZTTextUndo* record);
+    void EraseForUndo(SRange range);
+    template <class Command>
+    bool AfterComposition(Command command);
+    // The owner's answer to a notification, false without an owner.
+    bool AskOwner(uint32_t senderId, ZTEvent& event);
 
     ZTRichString m_rich;
     int32_t m_frameMode = 0;
@@ -394,7 +505,8 @@ protected:
     boost::container::small_vector<uint32_t, 4> m_lineExtents;
     int32_t m_frameCount = 1;
     boost::container::small_vector<int32_t, 4> m_frameStarts;
-    int32_t m_pendingChangeIndex = 0;
+    // -1: no text edit waits to be announced.
+    int32_t m_pendingChangeIndex = -1;
     double m_displayScale = 1.0;
     int32_t m_lineHeightMode = 0;
     int32_t m_tateChuYoko = 3;

@@ -318,10 +318,10 @@ void ZTRichTextInput::DrawInlineObject(ZTGraphicContext& context, int32_t index,
                                        const std::vector<uint8_t>& record, const SRect* frame, double scale) {
     auto owner = m_owner.lock();
     if (!owner) return;
+    // The data length counts only as far as the record's bytes reach.
+    const int32_t room = int32_t(std::min<size_t>(record.size(), 0x7FFFFFFF)) - SRichInlineObjectHead::kHeadSize;
     const int32_t dataLength =
-        record.size() >= size_t(SRichInlineObjectHead::kDataLengthOffset + 4)
-            ? rich::Get32(record.data() + SRichInlineObjectHead::kDataLengthOffset)
-            : 0;
+        room >= 0 ? std::clamp(rich::Get32(record.data() + SRichInlineObjectHead::kDataLengthOffset), 0, room) : 0;
     ZTEvent event;
     ZTEncyclopedia& p = event.GetParameters();
     p.SetValue(RichTextParamGraphicContext, &context);
