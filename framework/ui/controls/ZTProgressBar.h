@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/foundation/ZTColor.h"
 #include "framework/ui/view/ZTView.h"
 
 namespace Zantor {
