@@ -548,3 +548,55 @@ TEST(VelkorCatalogItems, ThreadsSaveAndLoadAtOnce) {
     two.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+// The common tables on their own: one row per Add, names never merged, -1 cells.
+TEST(VelkorCatalogCommonTables, InfoBaseAndItemDataRows) {
+    auto manager = CreateExporterManager();
+    auto bases = GetOrCreateCatalogInfoBaseExporter(manager);
+    auto items = GetOrCreateCatalogItemExporter(manager);
+    auto alignments = GetOrCreateCatalogAlignmentExporter(manager);
+    VKDCatalogInfoBase empty, named;
+    named.SetName(kNodeA);
+    named.SetComment(Zantor::ZTString("c"));
+    EXPECT_EQ(bases->Add(empty), 0);
+    EXPECT_EQ(bases->Add(named), 1);
+    EXPECT_EQ(bases->Add(named), 2);  // a value: every Add a row
+    auto plain = SampleMovable({});
+    EXPECT_EQ(items->Add(*plain), 0);
+    EXPECT_EQ(items->Add(*plain), 1);  // directly: two rows
+    auto alignment = SampleAlignment({kNodeA, kNodeB});
+    EXPECT_EQ(alignments->Add(alignment), 0);
+    EXPECT_EQ(alignments->Add(alignment), 0);  // through its kind's table: one row, its rows added once
+    const auto bytes = velkorfile::Export(manager);
+    const auto lines = velkorfile::Describe(bytes);
+    const auto baseRows = RowsOf(lines, "catalog_info_base");
+    ASSERT_EQ(baseRows.size(), 3u);
+    EXPECT_EQ(baseRows[0], "0 -");
+    const auto itemRows = RowsOf(lines, "catalog_catalog_info");
+    ASSERT_EQ(itemRows.size(), 3u);
+    EXPECT_EQ(itemRows[0].substr(itemRows[0].rfind(' ') + 1), "-1");  // no thumbnail
+    EXPECT_EQ(RowsOf(lines, "name").size(), 3u + 3u + 2u);  // bases, item data, the alignment's two nodes
+    EXPECT_EQ(RowsOf(lines, "location").size(), 3u);
+
+    auto importer = velkorfile::Import(bytes);
+    auto baseImporter = GetOrCreateCatalogInfoBaseImporter(importer);
+    VKDCatalogInfoBase back;
+    ASSERT_TRUE(baseImporter->GetObject(0, back));
+    EXPECT_TRUE(back.GetName().GetUuid().IsNil());
+    EXPECT_EQ(velkorfile::Text(back.GetComment()), "");
+    auto itemImporter = GetOrCreateCatalogItemImporter(importer);
+    auto item = VKCCatalogAngle::Create();
+    item->SetThumbnail(velkortest::Pattern(2, 2));
+    ASSERT_TRUE(itemImporter->GetObject(0, *item));
+    EXPECT_FALSE(item->GetThumbnail());
+    EXPECT_TRUE(item->GetUuid().Equals(plain->GetUuid()));
+    EXPECT_THROW(itemImporter->GetObject(3, *item), Zantor::ZTException);
+
+    // A name row of -1 keeps the record's name and replaces only the comment.
+    auto fixture = velkorfile::Import(velkorfile::Fixture(
+        "[tab('catalog_info_base', 1, SCHEMAS['catalog_info_base'], [i32s(-1) + s('only the comment')])]"));
+    VKDCatalogInfoBase kept = named;
+    ASSERT_TRUE(GetOrCreateCatalogInfoBaseImporter(fixture)->GetObject(0, kept));
+    EXPECT_TRUE(kept.GetName().Equals(kNodeA));
+    EXPECT_EQ(velkorfile::Text(kept.GetComment()), "only the comment");
+}
