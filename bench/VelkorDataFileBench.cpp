@@ -4,7 +4,8 @@
 // a location table read by label set against reading it by position. A 3D item of 100k vertices, 200k
 // faces, 60 skins, 20 shapes and four 1024 x 1024 images saved and loaded against compress2 and
 // uncompress of the same body bytes; and pair trees of 10^4 and 10^5 pairs built from their lists (per
-// iteration 10^5 pairs both: ten trees, one tree).
+// iteration 10^5 pairs both: ten trees, one tree). The information files of 1,000 angles (20 hidden nodes
+// each) loaded into items as a catalog list reads them, against uncompress of their 1,000 bodies.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -26,6 +27,7 @@
 #include "win32compat/kernel/DataRoot.h"
 #include "velkor/file/VKUHugePages.h"
 #include "velkor/serialize/VKSerializeTypes.h"
+#include "velkor/serialize/VKCCatalogAngle.h"
 
 using namespace Velkor;
 using namespace Velkor::serialize;
@@ -403,6 +405,78 @@ BENCHMARK(BM_GroupPairTree10kTimes10)->Unit(benchmark::kMillisecond)->Iterations
 
 } // namespace
 
+// ---- Angle information files ----
+
+constexpr int kAngleFiles = 1000, kHiddenNodes = 20;
+
+VKDCatalogInfoAngle AngleInfo(int i) {
+    auto angle = VKCCatalogAngle::Create();
+    angle->SetName(VKDName(Zantor::ZTString(("angle_" + std::to_string(i)).c_str())));
+    angle->SetComment(Zantor::ZTString("a view of the stage"));
+    VKDPresetCamera camera;
+    camera.SetTargetDistance(10 + i);
+    camera.SetFrustum(Imath::Frustumd(0.1, 1000, -4, 4, 3, -3, i % 2 == 0));
+    angle->SetCamera(camera);
+    for (int n = 0; n < kHiddenNodes; ++n)
+        angle->SetNodeVisible(VKDName(Zantor::ZTString(("node_" + std::to_string(n)).c_str())), false);
+    return angle->GetInfo();
+}
+
+struct AngleFiles {
+    std::vector<Zantor::ZTData> files;
+    // Each file's compressed tables, uncompressed.
+    std::vector<std::vector<uint8_t>> bodies;
+};
+
+const AngleFiles& Angles() {
+    static const AngleFiles angles = [] {
+        AngleFiles a;
+        for (int i = 0; i < kAngleFiles; ++i) {
+            auto manager = CreateExporterManager();
+            GetOrCreateAngleInfoExporter(manager)->Add(AngleInfo(i));
+            VKCBinaryExportStream file;
+            manager->Export(file, GetCatalogKindName(kCatalogKindAngle));
+            a.files.emplace_back(file.GetBytes().data(), int32_t(file.GetBytes().size()));
+            auto tables = std::make_shared<VKCBinaryExportStream>();
+            for (const auto& e : manager->GetExporters()) e->WriteTable(tables);
+            a.bodies.push_back(tables->TakeBytes());
+        }
+        return a;
+    }();
+    return angles;
+}
+
+void BM_LoadAngleInfoFiles(benchmark::State& state) {
+    const auto& files = Angles().files;
+    for (auto _ : state)
+        for (const auto& data : files) {
+            auto angle = VKCCatalogAngle::Create();
+            angle->LoadFromData(data);
+            benchmark::DoNotOptimize(angle.get());
+        }
+}
+BENCHMARK(BM_LoadAngleInfoFiles)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_UncompressAngleBodies(benchmark::State& state) {
+    std::vector<std::vector<uint8_t>> packed;
+    size_t largest = 0;
+    for (const auto& raw : Angles().bodies) {
+        std::vector<uint8_t> z(compressBound(uLong(raw.size())));
+        uLongf n = uLongf(z.size());
+        compress2(z.data(), &n, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
+        z.resize(n);
+        packed.push_back(std::move(z));
+        largest = std::max(largest, raw.size());
+    }
+    std::vector<uint8_t> out(largest);
+    for (auto _ : state)
+        for (size_t i = 0; i < packed.size(); ++i) {
+            uLongf m = uLongf(out.size());
+            benchmark::DoNotOptimize(uncompress(out.data(), &m, packed[i].data(), uLong(packed[i].size())));
+        }
+}
+BENCHMARK(BM_UncompressAngleBodies)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Save/iterations:3", "BM_Compress2SameBytes/iterations:3"},
@@ -412,5 +486,6 @@ int main(int argc, char** argv) {
                                     {"BM_TextMapDescending/iterations:5", "BM_TextMapAscending/iterations:5"},
                                     {"BM_SaveItem/iterations:3", "BM_ItemCompress2SameBytes/iterations:3"},
                                     {"BM_LoadItem/iterations:3", "BM_ItemUncompressSameBytes/iterations:3"},
-                                    {"BM_GroupPairTree100k/iterations:5", "BM_GroupPairTree10kTimes10/iterations:5"}});
+                                    {"BM_GroupPairTree100k/iterations:5", "BM_GroupPairTree10kTimes10/iterations:5"},
+                                    {"BM_LoadAngleInfoFiles/iterations:20", "BM_UncompressAngleBodies/iterations:20"}});
 }

@@ -8,6 +8,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "velkor/core/VKI3DItem.h"
+#include "velkor/serialize/VKCCatalogAngle.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
@@ -75,6 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BuildEveryRow<VKDSaveDataMovableNode>(manager);
         BuildEveryRow<VKDPresetBoneMappingInfo>(manager);
         BuildEveryRow<serialize::VKDBoneMappingInfoPtr>(manager);
+        // The catalog: common item data goes into an item, the rest builds its own objects.
+        BuildEveryRow<VKDCatalogInfoBase>(manager);
+        if (auto items = std::dynamic_pointer_cast<VKCImporterT<VKICatalogItem>>(
+                serialize::GetOrCreateImporter<VKICatalogItem>(manager)))
+            for (size_t row = 0; row < items->GetRows().size(); ++row)
+                items->GetObject(int32_t(row), *VKCCatalogAngle::Create());
+        BuildEveryRow<VKDCatalogInfoAngle>(manager);
+        BuildEveryRow<VKDCatalogInfoAlignment>(manager);
+        BuildEveryRow<VKDCatalogInfoMovable>(manager);
+        BuildEveryRow<VKDCatalogAnglePtr>(manager);
+        BuildEveryRow<VKDCatalogAlignmentPtr>(manager);
+        BuildEveryRow<VKDCatalogMovablePtr>(manager);
     } catch (const Zantor::ZTException&) {
     }
     return 0;

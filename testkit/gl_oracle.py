@@ -4,6 +4,7 @@
 # One request per input line, one answer line per request; numbers are written with repr (exact floats).
 #   lookat ex ey ez tx ty tz ux uy uz   -> 16 (the model-view array)
 #   frustum l r b t n f | ortho l r b t n f -> 16
+#   lookat64, frustum64, ortho64 with the same arguments -> 16, the same matrices in numpy float64
 #   project mv[16] p[16] vp[4] x y z    -> window x y z (gluProject)
 #   unproject mv[16] p[16] vp[4] x y z  -> object x y z (gluUnProject)
 #   select vp[4] px py pw ph cull p[16] mv[16] count {name kind n coords[3n]}...
@@ -131,6 +132,36 @@ def select(t):
     out(values)
 
 
+def lookat64(t):
+    eye, center, up = (np.array(t[i:i + 3], dtype=np.float64) for i in (0, 3, 6))
+    f = center - eye
+    f /= np.linalg.norm(f)
+    side = np.cross(f, up)
+    side /= np.linalg.norm(side)
+    u = np.cross(side, f)
+    m = np.identity(4)
+    m[0, :3], m[1, :3], m[2, :3] = side, u, -f
+    m[:3, 3] = -m[:3, :3] @ eye
+    return m.T.reshape(16)
+
+
+def frustum64(l, r, b, t, n, f):
+    m = np.zeros((4, 4))
+    m[0, 0], m[0, 2] = 2 * n / (r - l), (r + l) / (r - l)
+    m[1, 1], m[1, 2] = 2 * n / (t - b), (t + b) / (t - b)
+    m[2, 2], m[2, 3] = -(f + n) / (f - n), -2 * f * n / (f - n)
+    m[3, 2] = -1.0
+    return m.T.reshape(16)
+
+
+def ortho64(l, r, b, t, n, f):
+    m = np.identity(4)
+    m[0, 0], m[0, 3] = 2 / (r - l), -(r + l) / (r - l)
+    m[1, 1], m[1, 3] = 2 / (t - b), -(t + b) / (t - b)
+    m[2, 2], m[2, 3] = -2 / (f - n), -(f + n) / (f - n)
+    return m.T.reshape(16)
+
+
 def box_faces(a, b):
     x0, y0, z0 = a
     x1, y1, z1 = b
@@ -161,6 +192,10 @@ def main():
             GL.glLoadIdentity()
             (GL.glFrustum if cmd == "frustum" else GL.glOrtho)(*t)
             out(matrix(GL.GL_PROJECTION_MATRIX))
+        elif cmd == "lookat64":
+            out(lookat64(t))
+        elif cmd in ("frustum64", "ortho64"):
+            out((frustum64 if cmd == "frustum64" else ortho64)(*t))
         elif cmd in ("project", "unproject"):
             mv = np.array(t[0:16], dtype=np.float64)
             p = np.array(t[16:32], dtype=np.float64)

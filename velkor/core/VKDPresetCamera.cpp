@@ -2,7 +2,7 @@
 
 namespace Velkor {
 
-int32_t VKDPresetCamera::ToPerspective() {
+int32_t VKDPresetCamera::MakePerspective() {
     if (!m_frustum.orthographic()) return 1;
     if (m_targetDistance == 0.0) return 0;
     const double k = m_frustum.nearPlane() / m_targetDistance;

@@ -16,6 +16,11 @@ public:
     const VKDLocation& GetLocation() const noexcept { return m_location; }
     VKDLocation& GetLocation() noexcept { return m_location; }
     void SetLocation(const VKDLocation& location) noexcept { m_location = location; }
+    const V3d& GetPosition() const noexcept { return m_location.GetPosition(); }
+    void SetPosition(const V3d& position) noexcept { m_location.SetPosition(position); }
+    const Quatd& GetRotation() const noexcept { return m_location.GetRotation(); }
+    // Stored as given, not normalised.
+    void SetRotation(const Quatd& rotation) noexcept { m_location.SetRotation(rotation); }
     double GetTargetDistance() const noexcept { return m_targetDistance; }
     void SetTargetDistance(double distance) noexcept { m_targetDistance = distance; }
     const V3d& GetUpGuide() const noexcept { return m_upGuide; }
@@ -26,7 +31,7 @@ public:
     void SetFrustum(const Imath::Frustumd& frustum) noexcept { m_frustum = frustum; }
     // An orthographic frustum with a target distance becomes the perspective one seen at that distance:
     // near and far kept, the side planes scaled by near / distance. 1 when it already was perspective.
-    int32_t ToPerspective();
+    int32_t MakePerspective();
 
 private:
     VKDLocation m_location;

@@ -113,7 +113,11 @@ private:
 // the compressed tables are never held whole.
 class VKCInflateStream final : public VKIImportStream {
 public:
-    VKCInflateStream(const uint8_t* zipped, size_t size, uint64_t inflated) : m_window(kWindow), m_left(inflated) {
+    // The window no larger than the inflated bytes, and not cleared: small files are read by the thousand.
+    VKCInflateStream(const uint8_t* zipped, size_t size, uint64_t inflated)
+        : m_windowSize(size_t(std::clamp<uint64_t>(inflated, 1, kWindow))),
+          m_window(new uint8_t[m_windowSize]),
+          m_left(inflated) {
         if (inflateInit(&m_z) != Z_OK) BadData();
         m_z.next_in = const_cast<Bytef*>(zipped);
         m_z.avail_in = uInt(size);
@@ -162,22 +166,24 @@ private:
     // when the stream ends early.
     void Refill() {
         if (!m_left || m_ended) BadData();
-        m_z.next_out = m_window.data();
-        m_z.avail_out = uInt(std::min<uint64_t>(m_left, m_window.size()));
-        const int result = inflate(&m_z, Z_NO_FLUSH);
-        const auto produced = size_t(m_z.next_out - m_window.data());
+        m_z.next_out = m_window.get();
+        m_z.avail_out = uInt(std::min<uint64_t>(m_left, m_windowSize));
+        // When the rest fits, zlib can finish in one call without a history window of its own.
+        const int result = inflate(&m_z, m_left <= m_windowSize ? Z_FINISH : Z_NO_FLUSH);
+        const auto produced = size_t(m_z.next_out - m_window.get());
         if (result == Z_STREAM_END)
             m_ended = true;
         else if (result != Z_OK || !produced)
             BadData();
         m_left -= produced;
         if (m_ended && m_left) BadData();
-        m_next = m_window.data();
-        m_limit = m_window.data() + produced;
+        m_next = m_window.get();
+        m_limit = m_window.get() + produced;
     }
 
     z_stream m_z{};
-    std::vector<uint8_t> m_window;
+    size_t m_windowSize;
+    std::unique_ptr<uint8_t[]> m_window;
     uint64_t m_left;
     bool m_ended = false;
 };

@@ -1,6 +1,10 @@
 #include "velkor/file/VKDChunkSchema.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "framework/foundation/ZTException.h"
 
@@ -21,6 +25,48 @@ void SkipValue(VKIImportStream& stream, int32_t kind) {
     stream.Skip(size);
 }
 
+struct LabelHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const noexcept { return std::hash<std::string_view>()(bytes); }
+};
+
+// The labels of a kind of file are the same in every file: each thread keeps the texts it has decoded,
+// so that reading many small files does not decode and allocate them again.
+Zantor::ZTString ReadLabel(VKIImportStream& stream) {
+    constexpr uint32_t kLongest = 64;
+    constexpr size_t kKept = 1024;
+    const uint32_t n = stream.ReadUInt32();
+    stream.RequireCount(n, 1);
+    std::vector<char> longer;
+    char shorter[kLongest];
+    char* bytes = shorter;
+    if (n > kLongest) {
+        longer.resize(n);
+        bytes = longer.data();
+    }
+    if (n) stream.ReadBytes(bytes, n);
+    const std::string_view key(bytes, n);
+    thread_local std::unordered_map<std::string, Zantor::ZTString, LabelHash, std::equal_to<>> kept;
+    if (const auto found = kept.find(key); found != kept.end()) return found->second;
+    Zantor::ZTString text;
+    if (n) Zantor::UTF8ToString(text, reinterpret_cast<const uint8_t*>(bytes), int32_t(n));
+    if (n <= kLongest) {
+        if (kept.size() >= kKept) kept.clear();
+        kept.emplace(std::string(key), text);
+    }
+    return text;
+}
+
+// A marker string, compared as stored bytes.
+void ReadMarker(VKIImportStream& stream, std::string_view marker) {
+    const uint32_t n = stream.ReadUInt32();
+    stream.RequireCount(n, 1);
+    if (n != marker.size()) BadTable();
+    char bytes[16];
+    stream.ReadBytes(bytes, n);
+    if (std::memcmp(bytes, marker.data(), n) != 0) BadTable();
+}
+
 uint32_t MinimumValueBytes(int32_t kind) {
     return kind == kKindString || kind == kKindData ? 4 : serialize::GetValueKindSize(kind);
 }
@@ -35,7 +81,7 @@ void VKDChunkColumn::Write(VKIExportStream& stream) const {
 }
 
 void VKDChunkColumn::Read(VKIImportStream& stream) {
-    m_label = stream.ReadString();
+    m_label = ReadLabel(stream);
     m_shape = stream.ReadInt32();
     m_keyKind = m_shape == kShapeMap ? stream.ReadInt32() : 0;
     m_valueKind = stream.ReadInt32();
@@ -58,7 +104,7 @@ void VKDChunkSchema::Write(VKIExportStream& stream) const {
 
 void VKDChunkSchema::Read(VKIImportStream& stream) {
     VKDChunkSchema read;
-    read.label = stream.ReadString();
+    read.label = ReadLabel(stream);
     read.version = stream.ReadInt32();
     // A column takes at least its label's count, its shape and its value kind.
     const uint32_t count = serialize::ReadCount(stream, 12, sizeof(VKDChunkColumn));
@@ -134,13 +180,9 @@ void WriteTableBegin(VKIExportStream& stream) { stream.WriteString(Zantor::ZTStr
 
 void WriteTableEnd(VKIExportStream& stream) { stream.WriteString(Zantor::ZTString("table_end")); }
 
-void ReadTableBegin(VKIImportStream& stream) {
-    if (!Zantor::ZTString::IsEqual(stream.ReadString(), Zantor::ZTString("table_begin"), 0)) BadTable();
-}
+void ReadTableBegin(VKIImportStream& stream) { ReadMarker(stream, "table_begin"); }
 
-void ReadTableEnd(VKIImportStream& stream) {
-    if (!Zantor::ZTString::IsEqual(stream.ReadString(), Zantor::ZTString("table_end"), 0)) BadTable();
-}
+void ReadTableEnd(VKIImportStream& stream) { ReadMarker(stream, "table_end"); }
 
 uint32_t ReadCount(VKIImportStream& stream, uint64_t minimumElementBytes, uint64_t memoryBytes) {
     const uint32_t count = stream.ReadUInt32();

@@ -71,11 +71,15 @@ const std::vector<VKDChunkColumn>& AlignmentTraits::Columns() {
     return columns;
 }
 
-void AlignmentTraits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
+void ReadLocationPoseCell(size_t column, VKIImportStream& stream, VKDLocationPoseRow& row) {
     if (column == 0)
         row.location = stream.ReadInt32();
     else
         ReadInt32Map(stream, row.pose);
+}
+
+void AlignmentTraits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
+    ReadLocationPoseCell(column, stream, row);
 }
 
 void AlignmentTraits::AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs) {

@@ -1,5 +1,7 @@
 #include "velkor/serialize/VKSerializeTypes.h"
 
+#include "velkor/serialize/VKSerializeCatalog.h"
+
 namespace Velkor::serialize {
 
 std::vector<Zantor::ZTString> GetStoredTypeLabels() {
@@ -19,7 +21,11 @@ std::vector<Zantor::ZTString> GetStoredTypeLabels() {
             serialize_traits<VKDPresetCharacterAlignment>::TypeLabel(),
             serialize_traits<VKDSaveDataMovableNode>::TypeLabel(),
             serialize_traits<VKDPresetBoneMappingInfo>::TypeLabel(),
-            serialize_traits<VKDBoneMappingInfoPtr>::TypeLabel()};
+            serialize_traits<VKDBoneMappingInfoPtr>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoBase>::TypeLabel(), serialize_traits<VKICatalogItem>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoAngle>::TypeLabel(), serialize_traits<VKDCatalogInfoAlignment>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoMovable>::TypeLabel(), serialize_traits<VKDCatalogAnglePtr>::TypeLabel(),
+            serialize_traits<VKDCatalogAlignmentPtr>::TypeLabel(), serialize_traits<VKDCatalogMovablePtr>::TypeLabel()};
 }
 
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
@@ -34,6 +40,7 @@ void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
     GetOrCreatePresetCharacterAlignmentImporter(manager);
     GetOrCreateMovableNodeImporter(manager);
     GetOrCreateBoneMappingInfoImporter(manager);
+    CreateCatalogImporters(manager);
 }
 
 } // namespace Velkor::serialize

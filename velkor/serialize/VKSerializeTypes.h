@@ -723,6 +723,8 @@ struct VKDLocationPoseRow {
 };
 void WriteLocationPoseRow(VKIExportStream& stream, const VKDLocationPoseRow& row);
 void ReadLocationPoseRow(VKIImportStream& stream, VKDLocationPoseRow& row);
+// Column 0 the reference, any other the map.
+void ReadLocationPoseCell(size_t column, VKIImportStream& stream, VKDLocationPoseRow& row);
 
 // "preset_character_alignment": the location by row, the pose as name rows to location rows.
 template <>

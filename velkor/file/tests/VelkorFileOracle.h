@@ -98,7 +98,7 @@ def single(name, kind):
 def array(name, kind):
     return (name, 2, kind, kind)
 
-REF, U32, F32, F64, V2F, V3F, V3D, M44D, UUID, DATA = 103, 113, 121, 122, 301, 302, 305, 314, 401, 202
+REF, U32, F32, F64, V2F, V3F, V3D, M44D, UUID, DATA, STR = 103, 113, 121, 122, 301, 302, 305, 314, 401, 202, 201
 SCHEMAS = {
     'offscreen': [single('offscreen_data', DATA)],
     'texture_image': [single('offscreen', DATA)],
@@ -129,7 +129,57 @@ SCHEMAS = {
     'bone_mapping_info': [single('preset', REF)],
     'preset_bonemappinginfo': [array('bone_group_pair', REF), ('src_name_matrix', 4, REF, M44D),
                                ('dst_name_matrix', 4, REF, M44D)],
+    'catalog_info_base': [single('name', REF), single('comment', STR)],
+    'catalog_catalog_info': [single('name', REF), single('uuid', UUID), single('comment', STR),
+                             single('thumbnail', REF)],
+    'catalog_info_angle': [single('common_info', REF), single('camera', REF), array('invisible_node_name', REF)],
+    'catalog_info_alignment': [single('common_info', REF), single('location', REF), ('node_layout', 4, REF, REF)],
+    'catalog_info_movable': [single('common_info', REF), ('movable_data', 4, REF, REF)],
+    'catalog_angle': [single('catalog_data', REF), single('camera', REF), array('invisible_node', REF)],
+    'catalog_alignment': [single('catalog_data', REF), single('object_location', REF), ('node_layout', 4, REF, REF)],
+    'catalog_movable': [single('catalog_data', REF), ('preset', 4, REF, REF)],
 }
+# Where the row references of the catalog tables point: column index -> table (a map column: its keys'
+# table, then its values' table). Every reference a writer stores lies inside its table or is -1.
+REFERS = {
+    'catalog_info_base': {0: 'name'},
+    'catalog_catalog_info': {0: 'name', 3: 'offscreen'},
+    'catalog_info_angle': {0: 'catalog_info_base', 1: 'camera_preset', 2: 'name'},
+    'catalog_info_alignment': {0: 'catalog_info_base', 1: 'location', 2: ('name', 'location')},
+    'catalog_info_movable': {0: 'catalog_info_base', 1: ('name', 'catalog_movable_node')},
+    'catalog_angle': {0: 'catalog_catalog_info', 1: 'camera_preset', 2: 'name'},
+    'catalog_alignment': {0: 'catalog_catalog_info', 1: 'location', 2: ('name', 'location')},
+    'catalog_movable': {0: 'catalog_catalog_info', 1: ('name', 'catalog_movable_node')},
+}
+
+def check_references(tables):
+    counts = dict((t[0], len(t[3])) for t in tables)
+    def inside(table, ref):
+        assert ref == -1 or 0 <= ref < counts.get(table, 0), (table, ref)
+    for label, version, cols, rows in tables:
+        if label not in REFERS or version != 1:
+            continue
+        for row in rows:
+            at = 0
+            for i, (name, shape, key, kind) in enumerate(cols):
+                target = REFERS[label].get(i)
+                if shape == 1:
+                    if target:
+                        inside(target, int(row[at]))
+                    at += 1
+                    continue
+                n = int(row[at])
+                cells = row[at + 1:at + 1 + (2 * n if shape == 4 else n)]
+                at += 1 + len(cells)
+                if shape == 4:
+                    keys = [int(k) for k in cells[0::2]]
+                    assert keys == sorted(set(keys)), (label, keys)
+                    for k, v in zip(keys, cells[1::2]):
+                        inside(target[0], k)
+                        inside(target[1], int(v))
+                else:
+                    for v in cells:
+                        inside(target, int(v))
 # Cells whose element count a writer always stores the same: column index -> count (the cells before
 # them are single values, one word each in a described row).
 FIXED_COUNTS = {'face_data': {0: 4}, 'texture': {2: 2}, 'material': {7: 4}}
@@ -144,6 +194,7 @@ def check(label, version, cols, rows):
 
 def describe(path):
     kind, tables = decode(open(path, 'rb').read())
+    check_references(tables)
     print('KIND', kind)
     for label, version, cols, rows in tables:
         check(label, version, cols, rows)
@@ -187,6 +238,19 @@ def f(*values):
 
 NAME_COLS = [('string', 4, 113, 201), ('uuid', 1, 401, 401)]
 LOCATION_COLS = [('position', 1, 305, 305), ('rotation', 1, 322, 322)]
+CAMERA_COLS = (LOCATION_COLS + [single('target_distance', F64), single('up_guide', V3F), single('twist', F64)] +
+               [single('frustum_' + c, F64) for c in ('near', 'far', 'left', 'right', 'bottom', 'top')] +
+               [single('is_orthographic', U32)])
+
+def camera_row(distance, near, far, left, right, bottom, top, ortho):
+    return (d(0, 0, 0, 1, 0, 0, 0, distance) + f(0, 0, 1) + d(0, near, far, left, right, bottom, top) +
+            u32(1 if ortho else 0))
+
+def location_row(x, y, z):
+    return d(x, y, z, 1, 0, 0, 0)
+
+def i32s(*values):
+    return b''.join(struct.pack('<i', v) for v in values)
 
 def name_row(uuid_hex, *texts):
     out = u32(len(texts))

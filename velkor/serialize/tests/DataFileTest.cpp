@@ -444,14 +444,14 @@ TEST(VelkorDataFile, RowsThatTakeNoBytesAndMemoryRunningOutFailWithTheirCodes) {
 #endif
 }
 
-TEST(VelkorCameraPreset, ToPerspectiveScalesTheSidesByNearOverDistance) {
+TEST(VelkorCameraPreset, MakePerspectiveScalesTheSidesByNearOverDistance) {
     VKDPresetCamera camera;
-    EXPECT_EQ(camera.ToPerspective(), 1);
+    EXPECT_EQ(camera.MakePerspective(), 1);
     camera.SetFrustum(Imath::Frustumd(0.5, 100, -4, 4, 2, -2, true));
-    EXPECT_EQ(camera.ToPerspective(), 0);  // no target distance: unchanged
+    EXPECT_EQ(camera.MakePerspective(), 0);  // no target distance: unchanged
     EXPECT_TRUE(camera.GetFrustum().orthographic());
     camera.SetTargetDistance(10);
-    EXPECT_EQ(camera.ToPerspective(), 0);
+    EXPECT_EQ(camera.MakePerspective(), 0);
     const auto f = camera.GetFrustum();
     EXPECT_FALSE(f.orthographic());
     EXPECT_EQ(f.nearPlane(), 0.5);
@@ -460,7 +460,7 @@ TEST(VelkorCameraPreset, ToPerspectiveScalesTheSidesByNearOverDistance) {
     EXPECT_DOUBLE_EQ(f.right(), 0.2);
     EXPECT_DOUBLE_EQ(f.top(), 0.1);
     EXPECT_DOUBLE_EQ(f.bottom(), -0.1);
-    EXPECT_EQ(camera.ToPerspective(), 1);
+    EXPECT_EQ(camera.MakePerspective(), 1);
 }
 
 TEST(VelkorDataFile, WithoutAStreamWriteAndReadTableAnswerFalseAndChangeNothing) {

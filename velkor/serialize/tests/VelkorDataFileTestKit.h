@@ -54,8 +54,10 @@ inline std::shared_ptr<Velkor::VKCImporterManager> Import(const std::vector<uint
     return manager;
 }
 
-// Files made by the Python fixture writer from a table expression (its rows in Python).
-inline std::vector<uint8_t> Fixture(const std::string& packedTables, const std::string& plainTables = "[]") {
+// Files made by the Python fixture writer from a table expression (its rows in Python), of the test kind
+// unless another kind's identifier is given in hex.
+inline std::vector<uint8_t> Fixture(const std::string& packedTables, const std::string& plainTables = "[]",
+                                    const std::string& kindHex = KindHex()) {
     const auto lines = Run("import os\n"
                            "kind = sys.stdin.readline().strip()\n"
                            "path = os.path.join(os.path.dirname(sys.argv[0]), 'fixture.vkd')\n"
@@ -63,7 +65,7 @@ inline std::vector<uint8_t> Fixture(const std::string& packedTables, const std::
                                packedTables + ", " + plainTables +
                                "))\n"
                                "print(path)\n",
-                           {KindHex()});
+                           {kindHex});
     EXPECT_EQ(lines.size(), 1u);
     return lines.empty() ? std::vector<uint8_t>() : ReadBytes(lines[0]);
 }
