@@ -141,15 +141,17 @@ TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
     for (const char* before : {"ZTView", "ZTPushButton", "ZTScrollBar", "ZTStaticText", "ZTStaticIcon", "ZTEditBox",
                                "ZTScrollEditBox"})
         EXPECT_TRUE(Registered(before)) << before;
-    for (const char* after : {"ZTGroupBox", "ZTScrollView", "ZTListBox", "ZTPopupButton", "ZTProgressBar"})
+    for (const char* after : {"ZTGroupBox", "ZTScrollView", "ZTListBox", "ZTPopupButton", "ZTProgressBar",
+                              "ZTPopupSliderButton", "ZTSliderBar"})
         EXPECT_FALSE(Registered(after)) << after;
     DestroyViewFactory();
     CreateViewFactory();
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 1) << "the window row needs its factory";
     EXPECT_TRUE(Registered("ZTProgressBar")) << "every view row came first";
+    EXPECT_TRUE(Registered("ZTSliderBar"));
     DestroyViewFactory();
     CreateViewFactory();
     CreateWindowFactory();
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 0);
-    EXPECT_EQ(GetViewFactory()->GetCount(), 13u);
+    EXPECT_EQ(GetViewFactory()->GetCount(), 15u);
 }

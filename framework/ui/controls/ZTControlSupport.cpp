@@ -1,5 +1,7 @@
 #include "framework/ui/controls/ZTControlSupport.h"
 
+#include <cmath>
+
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTException.h"
@@ -32,6 +34,8 @@ void AnnounceTitleChange(ZTView& view, const ZTString& raw) {
     view.InvalidatePreferredSize();
     view.Invalidate();
 }
+
+double RoundControlPosition(double v) { return std::trunc(v < 0 ? v - 0.50000001 : v + 0.50000001); }
 
 bool LoadControlBase(ZTView& view, ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package,
                      const char* className) {

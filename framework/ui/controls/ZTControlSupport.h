@@ -34,6 +34,10 @@ class ZTPiece;
 class ZTResource;
 class ZTResourceKey;
 
+// Positions of controls round half away from zero with a small bias: v + 0.50000001 (v - 0.50000001 when
+// negative), truncated.
+double RoundControlPosition(double v);
+
 // The interface font, or empty when no font manager or no such font exists.
 std::shared_ptr<ZTFont> FindInterfaceFont();
 

@@ -32,9 +32,6 @@ namespace {
 constexpr int64_t kArrowFirstRepeatMs = 500;
 constexpr int64_t kArrowRepeatMs = 100;
 
-// Half away from zero, the way the panel rounds its lengths and positions.
-double RoundAway(double v) { return std::trunc(v < 0 ? v - 0.50000001 : v + 0.50000001); }
-
 int64_t ClampToInt64(double v) {
     constexpr double limit = 9.2e18;
     return int64_t(std::clamp(v, -limit, limit));
@@ -148,7 +145,8 @@ uint32_t ZTNumberEditInnerArrowView::Draw(ZTEvent& event) {
                            ((flags & 2) ? 8u : 0u) | (m_pressed ? 16u : 0u);
     DrawButton(*context, b, ZTPiece(), ZTString(), 1, state, draw.GetColor(5), draw.GetColor(15), draw.GetColor(16),
                draw.GetColor(2), ZTFont());
-    const int32_t dx = int32_t(RoundAway((b.right - b.left) / 4.0)), dy = int32_t(RoundAway((b.bottom - b.top) / 4.0));
+    const int32_t dx = int32_t(RoundControlPosition((b.right - b.left) / 4.0));
+    const int32_t dy = int32_t(RoundControlPosition((b.bottom - b.top) / 4.0));
     SRect t = b;
     t.Deflate(dx, dy);
     switch (m_direction) {
@@ -230,8 +228,8 @@ void ZTNumberEditView::SetFrame(const SRect& frame) {
         root->GetSubviews(children);
         for (const auto& child : children) {
             const SRect r = recorded(child->GetIdentifier());
-            child->SetFrame(SRect{int32_t(RoundAway(r.left * sx)), int32_t(RoundAway(r.top * sy)),
-                                  int32_t(RoundAway(r.right * sx)), int32_t(RoundAway(r.bottom * sy))});
+            auto scaled = [](int32_t edge, double factor) { return int32_t(RoundControlPosition(edge * factor)); };
+            child->SetFrame(SRect{scaled(r.left, sx), scaled(r.top, sy), scaled(r.right, sx), scaled(r.bottom, sy)});
         }
     }
     if (m_editBox) {
@@ -323,7 +321,7 @@ void ZTNumberEditView::SyncSlider() {
     GetEditBoxMaximum(m_editBox, maximum);
     GetEditBoxMinimum(m_editBox, minimum);
     if (maximum <= minimum) return;
-    const double p = RoundAway((ToDouble(v) - ToDouble(minimum)) * ZTSliderBar::GetMaximum(m_slider) /
+    const double p = RoundControlPosition((ToDouble(v) - ToDouble(minimum)) * ZTSliderBar::GetMaximum(m_slider) /
                                (ToDouble(maximum) - ToDouble(minimum)));
     ZTSliderBar::SetValue(m_slider, int32_t(std::clamp(p, double(std::numeric_limits<int32_t>::min()),
                                                        double(std::numeric_limits<int32_t>::max()))));

@@ -229,7 +229,7 @@ int32_t ZTSliderBar::ValueAtPoint(int32_t x, int32_t y) {
     const int64_t extent = vertical ? t.bottom - t.top : t.right - t.left;
     if (extent == 0) return range.start;
     const double v = double(range.length) * double(offset) / double(extent) + range.start;
-    const double rounded = std::trunc(v < 0 ? v - 0.50000001 : v + 0.50000001);
+    const double rounded = RoundControlPosition(v);
     const double last = double(int64_t(range.start) + range.length);
     return SliderInt32(int64_t(std::clamp(rounded, double(range.start), std::max(last, double(range.start)))));
 }
