@@ -114,6 +114,10 @@ bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStr
 bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) { return StoreTyped(view, id, value); }
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out) { return GetTyped(view, id, out); }
 
+bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& object) {
+    return StoreTyped(view, id, std::weak_ptr<ZTView>(object));
+}
+
 bool SetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTMenu>& menu) {
     return StoreTyped(view, id, menu);
 }

@@ -55,6 +55,8 @@ bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t valu
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out);
 
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
+// Stores a weak reference to the object (read back with ZTVault::GetViewReferenceValue).
+bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& object);
 bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out);
 
 // Menus and shortcut tables: stored without comparing (the view's store hook runs); Get answers false and
