@@ -10,6 +10,7 @@
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/ZTFilesArchive.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 
 namespace Zantor {
@@ -266,6 +267,51 @@ public:
                              const ZTString& sourceFolder, const ZTSharedStringList& created);
     void RebaseDataReferences();
 
+    // ---- Upload packages: 1 done, 2 stopped by the progress function, 0 failed ----
+    int32_t PackForUpload(const ZTString& archivePath, int32_t context1, int32_t context2,
+                          const ZTFilesArchiveProgress& progressFunction);
+    // Bytes of the files an upload carries; 0 on any failure, a missing file included.
+    uint64_t GetUploadSize();
+    // Commands for element and everything below it appended to the update root; an empty selection
+    // selects every element. infoChanged is set, never cleared.
+    bool AddElementToUpdate(const ZTSharedStringList& newFolders, const ZTSharedStringList& paths,
+                            Q4TCatalogElement* element, const ZTString& parentUuid, const ZTStringList& selection,
+                            int32_t withModify, int32_t& infoChanged);
+    void CopyFileRefsToUpdate(Q4TCatalogElement* target, const ZTSharedStringList& paths,
+                              const Q4TCatalogElement* source, const ZTString& childTag);
+    // Empty uuid: the whole catalog; a group's or an item's: the group, or the item's parent group.
+    int32_t WriteUpdateCommands(const ZTString& archivePath, const ZTString& uuid, int32_t context1,
+                                int32_t context2, int32_t withModify, const ZTString& version,
+                                const ZTFilesArchiveProgress& progressFunction);
+    bool ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringList& newFolders, ZTString& modelUuid,
+                            const ZTString& updateFolder, int32_t reservation);
+    // Groups and items not sent yet, with the file and info entries this copy lacks; other is only read.
+    bool MergeUnsentEntries(const ZTCatalogData& other);
+
+    // ---- Removal; none of them saves ----
+    bool RemovePackageFromDisk(int32_t keepContent);
+    void RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
+
+    // ---- Rearranging a collection catalog: result set to the new catalog, empty on failure ----
+    std::shared_ptr<ZTCatalogData> Rearrange(std::shared_ptr<ZTCatalogData>& result,
+                                             const ZTSharedStringList& dropped, const ZTString& arrangement,
+                                             int32_t serialIds);
+
+    // ---- The cloud file list brought in line with the package; true when it changed ----
+    bool SyncCloudFileList(std::vector<SCatalogCloudFile>& list);
+
+    // ---- Page rows ----
+    bool ListFacePresets(ZTString& name, const ZTSharedStringList& types, const ZTSharedStringList& blocks,
+                         const ZTString& groupUuid) const;
+    bool AppendTypeLines(const ZTSharedStringList& types, const ZTSharedStringList& blocks,
+                         const ZTCatalogElementList& items, const ZTString& type, const ZTString& contentId) const;
+    bool ListMaterialGroups(const ZTSharedStringList& names, const ZTSharedStringList& ids,
+                            const ZTSharedStringList& parts, const ZTSharedStringList& states, const ZTString& uuid,
+                            int32_t withServerState, int32_t serialIds) const;
+    bool ListShareEditParts(const ZTSharedStringList& names, const ZTSharedStringList& ids,
+                            const ZTSharedStringList& parts, const ZTSharedStringList& states, ZTString& name,
+                            ZTString& thumbnails, const ZTString& uuid, int32_t serialIds) const;
+
     // 1 once a catalog was built in memory for the folder.
     int32_t bound = 0;
     ZTString packageFolder;
@@ -302,6 +348,9 @@ int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& fold
 bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& source);
 // Each listed file under folder becomes a catalog container of itself; stops at the first failure.
 bool PackListedFiles(const ZTSharedStringList& list, const ZTString& folder);
+
+// Every file below folder under its path relative to it; results as WriteFilesArchive.
+int32_t WriteFolderArchive(const ZTString& archivePath, const ZTString& folder, std::shared_ptr<ZTProgress> progress);
 
 // Null for an absent folder or on a throw; otherwise the object, whether its opening succeeded
 // or not.

@@ -67,8 +67,9 @@ int32_t WriteArchive(const ZTString& archivePath, const ZTStringList& entries, c
     for (int64_t i = 0; i < total; ++i) {
         if (!reporter.BeforeEntry(i + 1, total)) return 2;
         const ZTString& relative = entries[size_t(i)] ? *entries[size_t(i)] : ZTString();
+        // Catalogs name the entries: one leading out of the folder is no file of it and fails the archive.
         ZTString path;
-        ResolveRelativePath(path, relative, baseFolder);
+        ResolveRelativePathInside(path, relative, baseFolder);
         if (PathExists(path) && IsFolder(path)) continue;
         bool seen = false;
         for (const ZTString& a : added) seen |= a.GetView() == path.GetView();

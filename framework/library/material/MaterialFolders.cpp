@@ -310,14 +310,17 @@ void GetMaterialCatalogPaths(ZTString& commonFolder, ZTString& materialFolder, Z
     materialFolder = Registered(MaterialFolder);
     const ZTString db = Registered(MaterialDBFolder);
     catalogPath = Joined(db, {"CatalogMaterial.cmdb"});
-    folderTagPath = Joined(db, {"MaterialFolderTag.mfta"});
+    GetMaterialFolderTagPath(folderTagPath);
 }
+
+void GetMaterialFolderTagPath(ZTString& out) { out = Joined(Registered(MaterialDBFolder), {"MaterialFolderTag.mfta"}); }
+
+void GetDocumentFolderTagPath(ZTString& out) { out = Joined(Registered(DocumentDBFolder), {"DocumentFolderTag.mfta"}); }
 
 void GetDocumentCatalogPaths(ZTString& documentFolder, ZTString& catalogPath, ZTString& folderTagPath) {
     documentFolder = Registered(DocumentFolder);
-    const ZTString db = Registered(DocumentDBFolder);
-    catalogPath = Joined(db, {"CatalogDocument.cmdb"});
-    folderTagPath = Joined(db, {"DocumentFolderTag.mfta"});
+    catalogPath = Joined(Registered(DocumentDBFolder), {"CatalogDocument.cmdb"});
+    GetDocumentFolderTagPath(folderTagPath);
 }
 
 } // namespace Zantor

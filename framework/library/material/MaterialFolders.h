@@ -58,6 +58,9 @@ void GetMaterialInstall2Folder(ZTString& out);
 void GetMaterialCatalogPaths(ZTString& commonFolder, ZTString& materialFolder, ZTString& catalogPath,
                              ZTString& folderTagPath);
 void GetDocumentCatalogPaths(ZTString& documentFolder, ZTString& catalogPath, ZTString& folderTagPath);
+// The folder-tag stores in the two database folders.
+void GetMaterialFolderTagPath(ZTString& out);
+void GetDocumentFolderTagPath(ZTString& out);
 
 // The process-wide values InitUserFolders sets.
 int32_t GetConfigWriterFlag() noexcept;

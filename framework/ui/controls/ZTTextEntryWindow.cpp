@@ -3,7 +3,9 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTInputMethodEventParameter.h"
 #include "framework/app/ZTKeyboardEventParameter.h"
+#include "framework/platform/PopupNumberEditWin.h"
 #include "framework/ui/controls/ZTEditBox.h"
+#include "framework/ui/controls/platform/ZTPopupNumberEdit.h"
 #include "framework/ui/window/ZTWindow.h"
 
 namespace Zantor {
@@ -119,9 +121,14 @@ bool EditTextInPlace(ZTString& out, const ZTString& initial, const SRect& place,
 
 bool EditNumberInPlaceWithHandler(ZTRational& out, const ZTString& initial, const ZTRational& minimum,
                                   const ZTRational& maximum, const SRect& place, int32_t alignment, int32_t kind,
-                                  int32_t maxLength, const std::shared_ptr<ZTView>& owner, bool,
+                                  int32_t maxLength, const std::shared_ptr<ZTView>& owner, bool alternative,
                                   const ZTEventSlot& handler) {
-    // No hook-up yet for the platform's other way of entering numbers: both paths use the pop-up.
+    if (alternative) {
+        ZTRational value(0);
+        ParseDecimal(value, initial);
+        return RunPopupNumberEdit(out, value, minimum, maximum, kind, GetPopupNumberEditFrame(place), owner,
+                                  handler) == 1;
+    }
     std::shared_ptr<ZTWindow> window;
     CreateTextEntryWindow(place, handler, window, initial, alignment, kind, maxLength, 1, owner);
     const std::shared_ptr<ZTView> box = FindTextEntryBox(window);

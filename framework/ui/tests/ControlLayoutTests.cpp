@@ -15,6 +15,7 @@
 #include "framework/foundation/tests/ResourceFixture.h"
 #include "framework/ui/color/ZTColorBoxCtrl.h"
 #include "framework/ui/color/ZTColorButton.h"
+#include "framework/ui/color/ZTColorSlider.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTGroupBox.h"
@@ -24,7 +25,9 @@
 #include "framework/ui/controls/ZTScrollBar.h"
 #include "framework/ui/controls/ZTScrollEditBoxAttachment.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/controls/ZTPopupSliderButton.h"
 #include "framework/ui/controls/ZTProgressBar.h"
+#include "framework/ui/controls/ZTSliderBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTStandardViewClasses.h"
 #include "framework/ui/controls/ZTStaticIcon.h"
@@ -127,7 +130,10 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
         {"ZTPopupButton", [](ZTView* v) { return dynamic_cast<ZTPopupButton*>(v) != nullptr; }},
         {"ZTColorButton", [](ZTView* v) { return dynamic_cast<ZTColorButton*>(v) != nullptr; }},
         {"ZTProgressBar", [](ZTView* v) { return dynamic_cast<ZTProgressBar*>(v) != nullptr; }},
+        {"ZTPopupSliderButton", [](ZTView* v) { return dynamic_cast<ZTPopupSliderButton*>(v) != nullptr; }},
         {"ZTColorBoxCtrl", [](ZTView* v) { return dynamic_cast<ZTColorBoxCtrl*>(v) != nullptr; }},
+        {"ZTSliderBar", [](ZTView* v) { return dynamic_cast<ZTSliderBar*>(v) != nullptr; }},
+        {"ZTColorSlider", [](ZTView* v) { return dynamic_cast<ZTColorSlider*>(v) != nullptr; }},
         {"ZTLayoutBox", [](ZTView* v) { return dynamic_cast<ZTLayoutBox*>(v) != nullptr; }},
     };
     EXPECT_EQ(GetViewFactory()->GetCount(), std::size(rows));
@@ -141,7 +147,7 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
         EXPECT_EQ(testkit::Units(name), inScrollView ? "ZTScrollView" : row.name);
     }
     EXPECT_EQ(GetWindowFactory()->GetCount(), 1u);
-    EXPECT_EQ(GetViewAttachmentFactory()->GetCount(), 2u) << "the radio group and the check-box enabler";
+    EXPECT_EQ(GetViewAttachmentFactory()->GetCount(), 4u) << "the radio group, the enabler and the two joints";
     // Registering twice is refused; without the window factory the view rows are made, then code 1.
     DestroyWindowFactory();
     DestroyViewFactory();

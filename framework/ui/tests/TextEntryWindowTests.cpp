@@ -187,8 +187,9 @@ TEST_F(TextEntry, NumbersAreParsedExactlyAndValidatedOnTheWay) {
     ZTRational out;
     EXPECT_TRUE(EditNumberInPlace(out, ZTString("5"), ZTRational(0), ZTRational(100), Place(), 1, 1, 0, item, false));
     EXPECT_EQ(out, ZTRational(42));
+    // The alternative entry is the popup number editor (its own tests).
     Script([](const std::shared_ptr<ZTWindow>&) { ti::Key(VK_ESCAPE); });
-    EXPECT_FALSE(EditNumberInPlace(out, ZTString("5"), ZTRational(0), ZTRational(100), Place(), 1, 1, 0, item, true));
+    EXPECT_FALSE(EditNumberInPlace(out, ZTString("5"), ZTRational(0), ZTRational(100), Place(), 1, 1, 0, item, false));
 }
 
 } // namespace

@@ -97,6 +97,19 @@ bool SetViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTH
     return SetTypedAndRedraw(view, id, value);
 }
 
+bool SetViewHLSColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHLSColor& value) {
+    return StoreTyped(view, id, value);
+}
+bool GetViewHLSColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTHLSColor& out) {
+    return GetTypedOrZero(view, id, out, ZTHLSColor());
+}
+bool SetViewChannel(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTChannel& value) {
+    return StoreTyped(view, id, value);
+}
+bool GetViewChannelOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTChannel& out) {
+    return GetTypedOrZero(view, id, out, ZTChannel());
+}
+
 bool GetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out) { return GetTyped(view, id, out); }
 bool GetViewStringOrEmpty(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out) {
     return GetTypedOrZero(view, id, out, ZTString());

@@ -1,0 +1,354 @@
+// Update packages of a shared catalog: the commands that carry new and changed groups and items, the
+// package that holds them with their files, and their application on the receiving copy; and the merge
+// of what another copy added but has not sent yet.
+#include <memory>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogTypes.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/ui/view/ZTFileCopy.h"
+
+namespace Zantor {
+
+namespace {
+
+Q4TCatalogFiles* FilesOf(Q4TCatalogElement* root) {
+    return root ? dynamic_cast<Q4TCatalogFiles*>(root->FindChildByTag(ZTString("files"))) : nullptr;
+}
+
+bool IsNewEntry(const Q4TCatalogEntry& entry) { return IsEmpty(entry.ServerId()) && entry.reserveId == 0; }
+
+bool IsSelected(const ZTStringList& selection, const ZTString& uuid) {
+    if (selection.empty()) return true;
+    for (const auto& s : selection)
+        if (s && s->GetView() == uuid.GetView()) return true;
+    return false;
+}
+
+void PushText(const ZTSharedStringList& list, const ZTString& text) { list->push_back(std::make_shared<ZTString>(text)); }
+
+template <class Command>
+Command* AppendCommand(Q4TCatalogElement& root, const ZTString& uuid) {
+    auto* command = new Command;
+    command->uuid = uuid;
+    root.AddChild(command);
+    return command;
+}
+
+// The entry's first path inside folder, or nothing: update packages are downloads.
+bool ResolveInside(ZTString& out, const SCatalogFileEntry& entry, const ZTString& folder) {
+    if (entry.paths.empty()) return false;
+    try {
+        ResolveRelativePathInside(out, entry.paths.front(), folder);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Copies of the entries of from that to lacks, by id.
+void AddMissingFileEntries(Q4TCatalogFiles& to, const Q4TCatalogFiles& from) {
+    for (const auto& [id, entry] : from.entries)
+        if (!to.entries.count(id)) to.entries.emplace(id, entry);
+}
+
+} // namespace
+
+void ZTCatalogData::CopyFileRefsToUpdate(Q4TCatalogElement* target, const ZTSharedStringList& paths,
+                                         const Q4TCatalogElement* source, const ZTString& childTag) {
+    Q4TCatalogFiles* files = FilesOf(documents.GetArchive());
+    Q4TCatalogFiles* updateFiles = FilesOf(documents.GetCommands());
+    if (!target || !source || !files || !updateFiles) return;
+    const Q4TCatalogElement* child = source->FindChildByTag(childTag);
+    if (!child) return;
+    Q4TCatalogElement* copy = child->Clone();
+    target->AddChild(copy);
+    const auto* refs = dynamic_cast<const Q4TCatalogFileID*>(copy);
+    if (!refs) return;
+    for (const ZTString& id : refs->fileRefs) {
+        const auto found = files->entries.find(id);
+        if (found == files->entries.end()) continue;
+        SCatalogFileEntry entry = found->second;
+        entry.document = ZTString("false");
+        updateFiles->entries[id] = entry;
+        if (paths && !entry.paths.empty()) PushText(paths, entry.paths.front());
+    }
+}
+
+bool ZTCatalogData::AddElementToUpdate(const ZTSharedStringList& newFolders, const ZTSharedStringList& paths,
+                                       Q4TCatalogElement* element, const ZTString& parentUuid,
+                                       const ZTStringList& selection, int32_t withModify, int32_t& infoChanged) {
+    try {
+        if (!element) return false;
+        const bool isGroup = HasTag(element, u"group");
+        if (!isGroup && !HasTag(element, u"item")) return true;
+        auto* entry = dynamic_cast<Q4TCatalogEntry*>(element);
+        if (!entry) return false;
+        if (IsSelected(selection, entry->uuid)) {
+            const bool isNew = IsNewEntry(*entry);
+            if (isNew && (isGroup ? Is3DObjectType(entry->type) : !IsModelPartItem(entry->uuid)))
+                PushText(newFolders, entry->uuid);
+            Q4TCatalogCommands* update = documents.GetCommands();
+            if (!documents.GetArchive() || !GetCatalogElement() || !FilesOf(documents.GetArchive()) || !update ||
+                !FilesOf(update))
+                return false;
+            if (!isNew && entry->reserveId == 0) {
+                if (withModify && entry->modifyName) {
+                    auto* command = AppendCommand<Q4TCatalogModifyName>(*update, entry->uuid);
+                    command->name = entry->name;
+                }
+                if (withModify && entry->modifyThumbnail)
+                    CopyFileRefsToUpdate(AppendCommand<Q4TCatalogModifyThumbnail>(*update, entry->uuid), paths,
+                                         element, ZTString("thumbnail"));
+                if (entry->modifyDescription)
+                    CopyFileRefsToUpdate(AppendCommand<Q4TCatalogModifyDescription>(*update, entry->uuid), paths,
+                                         element, ZTString("description"));
+            }
+            if (entry->modifyInfo) infoChanged = 1;
+            if (isNew) {
+                Q4TCatalogElement* command = isGroup ? static_cast<Q4TCatalogElement*>(new Q4TCatalogAddGroup)
+                                                     : static_cast<Q4TCatalogElement*>(new Q4TCatalogAddItem);
+                if (isGroup)
+                    static_cast<Q4TCatalogAddGroup*>(command)->uuid = parentUuid;
+                else
+                    static_cast<Q4TCatalogAddItem*>(command)->uuid = parentUuid;
+                update->AddChild(command);
+                Q4TCatalogElement* copy = element->CloneAlone();
+                command->AddChild(copy);
+                for (const char* tag : {"data", "thumbnail", "description", "zeldata", "metadata"})
+                    CopyFileRefsToUpdate(copy, paths, element, ZTString(tag));
+            }
+        }
+        for (Q4TCatalogElement* child : element->children) {
+            if (!child) continue;
+            if (!AddElementToUpdate(newFolders, paths, child, entry->uuid, selection, withModify, infoChanged))
+                return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int32_t ZTCatalogData::WriteUpdateCommands(const ZTString& archivePath, const ZTString& uuid, int32_t context1,
+                                           int32_t context2, int32_t withModify, const ZTString& version,
+                                           const ZTFilesArchiveProgress& progressFunction) {
+    try {
+        Q4TCatalogArchive* archive = documents.GetArchive();
+        Q4TCatalog* catalog = GetCatalogElement();
+        if (!archive || !catalog || !FilesOf(archive) || !SavePacked()) return 0;
+        const ZTString updatePath = JoinedPath(packageFolder, {"update.xml"});
+        const ZTString oldPackage = JoinedPath(packageFolder, {"update.zip"});
+        if (PathExists(oldPackage) && !IsFolder(oldPackage)) DeleteFile(oldPackage);
+        // Each package starts from an empty document: commands left by an earlier call would be sent again.
+        delete documents.roots[Q4TCatalogFile::kCommands];
+        documents.roots[Q4TCatalogFile::kCommands] = nullptr;
+        documents.EnsureCommands();
+        Q4TCatalogCommands* update = documents.GetCommands();
+        if (!update) return 0;
+        update->AddChild(new Q4TCatalogFiles);
+        auto paths = std::make_shared<ZTStringList>();
+        AddPackageRelativePath(paths, ZTString("update.zip"));
+
+        ZTStringList selection;
+        if (!IsEmpty(uuid)) {
+            Q4TCatalogElement* found = FindElement(nullptr, uuid);
+            if (!found) return 0;
+            Q4TCatalogElement* covered = nullptr;
+            if (HasTag(found, u"group"))
+                covered = found;
+            else if (HasTag(found, u"item"))
+                covered = found->parent;
+            if (!covered) return 0;
+            ZTCatalogElementList below;
+            CollectGroups(below, covered);
+            CollectItems(below, covered);
+            below.insert(below.begin(), covered);
+            for (Q4TCatalogElement* e : below)
+                if (const ZTString* own = e ? e->OwnUuid() : nullptr) selection.push_back(std::make_shared<ZTString>(*own));
+        }
+
+        auto newFolders = std::make_shared<ZTStringList>();
+        int32_t infoChanged = 0;
+        for (Q4TCatalogElement* child : catalog->children) {
+            if (!child) continue;
+            if (!AddElementToUpdate(newFolders, paths, child, ZTString(), selection, withModify, infoChanged))
+                return 0;
+        }
+        if (withModify) {
+            if (catalog->modifyName) AppendCommand<Q4TCatalogModifyName>(*update, ZTString())->name = catalog->name;
+            if (catalog->modifyThumbnail)
+                CopyFileRefsToUpdate(AppendCommand<Q4TCatalogModifyThumbnail>(*update, ZTString()), paths, catalog,
+                                     ZTString("thumbnail"));
+            if (catalog->modifyDescription)
+                CopyFileRefsToUpdate(AppendCommand<Q4TCatalogModifyDescription>(*update, ZTString()), paths, catalog,
+                                     ZTString("description"));
+            if (catalog->modifyInfo || infoChanged == 1) {
+                update->AddChild(new Q4TCatalogModifyInfo);
+                AddPackageRelativePath(paths, ZTString("info.zip"));
+            }
+        } else {
+            auto* info = new Q4TCatalogModifyInfo;
+            update->AddChild(info);
+            if (IsTypeCatalog())
+                for (const auto& folder : *newFolders)
+                    if (folder) info->uuids.push_back(*folder);
+            AddPackageRelativePath(paths, ZTString("info.zip"));
+        }
+        if (!IsEmpty(version)) {
+            auto* command = new Q4TCatalogModifyVersion;
+            command->version = version;
+            update->AddChild(command);
+        }
+        if (!documents.Save(update, updatePath, true, true)) return 0;
+        return WriteFilesArchive(archivePath, paths, packageFolder, context1, context2, progressFunction);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t WriteFolderArchive(const ZTString& archivePath, const ZTString& folder, std::shared_ptr<ZTProgress> progress) {
+    try {
+        auto list = std::make_shared<ZTStringList>();
+        if (ListFilesRecursively(list, folder, folder) == 0) return 0;
+        return WriteFilesArchiveWithProgress(archivePath, list, folder, std::move(progress));
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringList& newFolders, ZTString& modelUuid,
+                                       const ZTString& updateFolder, int32_t reservation) {
+    stopped = 0;
+    try {
+        const bool collection = IsTypeCatalog();
+        if (!collection && !IsSingleModelCatalog()) return true;
+        modelUuid.Clear();
+        Q4TCatalogFile update;
+        if (!update.Load(Q4TCatalogFile::kCommands, JoinedPath(updateFolder, {"update.zip"}), ZTString(), true))
+            return false;
+        Q4TCatalogElement* commands = update.roots[Q4TCatalogFile::kCommands];
+        const Q4TCatalogFiles* updateFiles = FilesOf(commands);
+        if (!commands || !updateFiles) return false;
+        const ZTString infoPath = JoinedPath(updateFolder, {"info.zip"});
+        if (PathExists(infoPath) && !update.Load(Q4TCatalogFile::kInfoList, infoPath, ZTString(), true)) return false;
+        Q4TCatalogFiles* files = FilesOf(documents.GetArchive());
+        if (!GetCatalogElement() || !files) return false;
+
+        bool checked = false;
+        for (Q4TCatalogElement* command : commands->children) {
+            const bool addGroup = HasTag(command, u"add_group");
+            if ((!addGroup && !HasTag(command, u"add_item")) || command->children.empty()) continue;
+            auto* added = dynamic_cast<Q4TCatalogEntry*>(command->children.front());
+            if (!added) continue;
+            if (!addGroup || Is3DOrFaceType(added->type)) added->reserveId = reservation;
+            const ZTString& placeUuid = addGroup ? static_cast<Q4TCatalogAddGroup*>(command)->uuid
+                                                 : static_cast<Q4TCatalogAddItem*>(command)->uuid;
+            Q4TCatalogElement* place = FindElement(nullptr, placeUuid);
+            // A command without a place here cannot be applied; the others still are.
+            if (!place) continue;
+            if (!checked) {
+                checked = true;
+                ZTCatalogElementList chain;
+                GetModelPath(chain, place);
+                if (!chain.empty()) {
+                    ZTString model;
+                    Q4TCatalogElement* last = chain.back();
+                    if (HasTag(last, u"group") || HasTag(last, u"item")) model = *last->OwnUuid();
+                    if (IsDataAbsent(model)) {
+                        stopped = 1;
+                        return true;
+                    }
+                }
+            }
+            const bool existed = FindElement(place, added->uuid) != nullptr;
+            if (!existed) {
+                Q4TCatalogElement* copy = added->Clone();
+                ClearElementDates(copy);
+                place->AddChild(copy);
+            }
+            if (!collection) continue;
+            if (addGroup) {
+                if (IsModelKindGroup(added->uuid)) {
+                    PushText(newFolders, added->uuid);
+                    modelUuid = added->uuid;
+                }
+            } else if (IsModelPartItem(added->uuid)) {
+                if (IsEmpty(modelUuid)) GetModelGroupUuid(modelUuid, added->uuid);
+            } else if (!existed) {
+                PushText(newFolders, added->uuid);
+            }
+        }
+
+        for (const auto& [id, entry] : updateFiles->entries) {
+            if (files->entries.count(id)) continue;
+            ZTString source, destination;
+            if (!ResolveInside(source, entry, updateFolder) || !ResolveInside(destination, entry, packageFolder))
+                continue;
+            files->entries.emplace(id, entry);
+            ZTString folder;
+            GetParentPath(folder, destination);
+            if (!PathExists(folder)) CreateFolderTree(folder);
+            if (!PathExists(folder)) return false;
+            CopyFileByEvent(destination, source);
+        }
+
+        Q4TCatalogInfoList* infoList = documents.GetInfoList();
+        const Q4TCatalogInfoList* updateInfo = update.GetInfoList();
+        if (infoList && updateInfo && newFolders) {
+            for (const auto& folder : *newFolders) {
+                if (!folder) continue;
+                const Q4TCatalogInfo* info = updateInfo->FindInfo(*folder);
+                if (info && !infoList->FindInfo(*folder)) infoList->AddChild(info->Clone());
+            }
+        }
+        return Save();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTCatalogData::MergeUnsentEntries(const ZTCatalogData& other) {
+    try {
+        if (!IsTypeCatalog() && !IsSingleModelCatalog()) return true;
+        Q4TCatalogFiles* files = FilesOf(documents.GetArchive());
+        const Q4TCatalog* otherCatalog = other.GetCatalogElement();
+        const Q4TCatalogFiles* otherFiles = FilesOf(other.documents.GetArchive());
+        if (!GetCatalogElement() || !files || !otherCatalog || !otherFiles) return false;
+
+        const auto mergeEntries = [&](const ZTCatalogElementList& entries) {
+            for (Q4TCatalogElement* e : entries) {
+                auto* entry = dynamic_cast<Q4TCatalogEntry*>(e);
+                if (!entry || !IsEmpty(entry->ServerId()) || FindElement(nullptr, entry->uuid) || !e->parent)
+                    continue;
+                const ZTString* key = e->parent->OwnUuid();
+                if (!key) continue;
+                // The other catalog's own uuid names this catalog element when the copies match.
+                Q4TCatalogElement* place = FindElement(nullptr, *key);
+                if (place) place->AddChild(e->CloneWithoutGroupsAndItems());
+            }
+        };
+        ZTCatalogElementList groups, items;
+        other.CollectGroups(groups, nullptr);
+        mergeEntries(groups);
+        other.CollectItems(items, nullptr);
+        mergeEntries(items);
+
+        AddMissingFileEntries(*files, *otherFiles);
+        Q4TCatalogInfoList* infoList = documents.GetInfoList();
+        const Q4TCatalogInfoList* otherInfo = other.documents.GetInfoList();
+        if (infoList && otherInfo) {
+            for (const Q4TCatalogElement* child : otherInfo->children) {
+                const auto* info = dynamic_cast<const Q4TCatalogInfo*>(child);
+                if (info && !infoList->FindInfo(info->uuid)) infoList->AddChild(info->Clone());
+            }
+        }
+        return SavePacked();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace Zantor

@@ -1,0 +1,382 @@
+// Taking packages and elements away, regrouping a collection catalog, and the cloud file list brought in
+// line with a package: tables of trees, lists and folders before and after.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "win32compat/kernel/DataRoot.h"
+
+using namespace Zantor;
+using namespace packagetest;
+
+namespace {
+
+// Names that reached the recycle bin ("name/" for a folder), sorted.
+std::string Recycled() {
+    std::set<std::string> names;
+    const std::string bin = w32c::DataRoot() + "/recycle";
+    if (fs::exists(bin))
+        for (const auto& slot : fs::directory_iterator(bin))
+            for (const auto& e : fs::directory_iterator(slot.path()))
+                names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+// uuid(children...) of the groups and items below e.
+std::string UuidTree(const Q4TCatalogElement* e) {
+    std::string out;
+    for (const Q4TCatalogElement* c : e->children) {
+        const auto* entry = dynamic_cast<const Q4TCatalogEntry*>(c);
+        if (!entry) continue;
+        out += (out.empty() ? "" : " ") + U8(entry->uuid);
+        const std::string inner = UuidTree(c);
+        if (!inner.empty()) out += "(" + inner + ")";
+    }
+    return out;
+}
+
+class RemovalTest : public PackageTest {
+protected:
+    void SetUp() override {
+        PackageTest::SetUp();
+        SetNamedString(MaterialFolder.Get(), Win(root + "/Material"));
+        SetNamedString(DocumentFolder.Get(), Win(root + "/Document"));
+    }
+    // A package folder under parent, named name, holding a catalog "cat-uuid" of typeCode.
+    void MakePackage(const std::string& parent, const std::string& name, int32_t typeCode = 0) {
+        package = parent + "/" + name;
+        fs::create_directories(package);
+        data.packageFolder = Win(package);
+        NewCatalog(typeCode);
+    }
+    // A document package whose data lies in docs/work: a management file and a page.
+    void MakeDocument() {
+        MakePackage(root + "/Document", "cat-uuid");
+        data.WriteDocumentFolder(Win(root + "/docs"));
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("Doc"), U16("document"), false);
+        item = Named(data.AddItem(group, U16("Doc"), U16("document"), false), "doc");
+        AddFile("cmc", ".\\work\\doc.cmc");
+        AddFile("page", ".\\work\\page1.qvl");
+        AddRefs(item, 0, {"cmc", "page"});
+        Write(root + "/docs/work/doc.cmc", "m");
+        Write(root + "/docs/work/page1.qvl", "p");
+        Write(package + "/catalog.xml", "x");
+    }
+
+    Q4TCatalogEntry* item = nullptr;
+};
+
+TEST_F(RemovalTest, PackagesOutsideTheUserFoldersOrNotNamedByTheirUuidStay) {
+    struct Case {
+        const char* parent;
+        const char* name;
+    };
+    for (const Case& c : {Case{"/elsewhere", "cat-uuid"}, Case{"/Material", "other-name"},
+                          Case{"/Material", "CAT-UUID"}, Case{"", "Material"}}) {
+        MakePackage(root + c.parent, c.name);
+        Write(package + "/keep.txt", "k");
+        EXPECT_FALSE(data.RemovePackageFromDisk(0)) << c.parent << "/" << c.name;
+        EXPECT_TRUE(Exists(package + "/keep.txt"));
+    }
+    MakePackage(root + "/Document", "cat-uuid");
+    fs::remove_all(package);
+    EXPECT_FALSE(data.RemovePackageFromDisk(0));
+    EXPECT_EQ(Recycled(), "");
+}
+
+TEST_F(RemovalTest, AMaterialPackageFolderIsDeleted) {
+    MakePackage(root + "/Material", "cat-uuid");
+    item = Named(data.AddItem(data.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"),
+                              false), "it");
+    AddFile("a", ".\\a.dat");
+    AddRefs(item, 0, {"a"});
+    Write(package + "/a.dat", "a");
+    ASSERT_TRUE(data.RemovePackageFromDisk(0));
+    EXPECT_FALSE(Exists(package));
+    // Without a document folder its references name files of the package only, which went with it.
+    EXPECT_EQ(Recycled(), "");
+}
+
+TEST_F(RemovalTest, ADocumentFolderHoldingOnlyItsDataGoesWhole) {
+    MakeDocument();
+    ASSERT_TRUE(data.RemovePackageFromDisk(0));
+    EXPECT_EQ(Recycled(), "work/");
+    EXPECT_FALSE(Exists(package));
+    EXPECT_TRUE(Exists(root + "/docs"));
+}
+
+TEST_F(RemovalTest, AnUnrelatedFileKeepsTheDocumentFolder) {
+    MakeDocument();
+    Write(root + "/docs/work/notes.txt", "mine");
+    ASSERT_TRUE(data.RemovePackageFromDisk(0));
+    EXPECT_EQ(Recycled(), "doc.cmc page1.qvl");
+    EXPECT_EQ(Read(root + "/docs/work/notes.txt"), "mine");
+    EXPECT_FALSE(Exists(package));
+}
+
+TEST_F(RemovalTest, KeepingContentDeletesOnlyThePackageFolder) {
+    MakeDocument();
+    ASSERT_TRUE(data.RemovePackageFromDisk(1));
+    EXPECT_EQ(Recycled(), "");
+    EXPECT_TRUE(Exists(root + "/docs/work/doc.cmc"));
+    EXPECT_FALSE(Exists(package));
+}
+
+TEST_F(RemovalTest, DocumentReferencesNeverReachOutsideTheDocumentFolder) {
+    MakeDocument();
+    // A management file that leads out, and one in the document folder itself.
+    Write(root + "/outside.cmc", "o");
+    Write(root + "/docs/top.cmc", "t");
+    Write(root + "/docs/other.txt", "other");
+    AddFile("out", "..\\outside.cmc");
+    AddFile("top", ".\\top.cmc");
+    AddRefs(item, 1, {"out"});
+    // Without its own record the document's "cmc" is not met first; the one found lies in the document
+    // folder itself, which never goes whole.
+    Files()->entries.erase(U16("cmc"));
+    AddRefs(item, 4, {"top"});
+    ASSERT_TRUE(data.RemovePackageFromDisk(0));
+    EXPECT_EQ(Read(root + "/outside.cmc"), "o");
+    EXPECT_EQ(Read(root + "/docs/other.txt"), "other");
+    EXPECT_TRUE(Exists(root + "/docs"));
+    EXPECT_EQ(Recycled(), "page1.qvl");
+}
+
+class RemoveElementTest : public PackageTest {
+protected:
+    // A collection: a material group with a sent and an unsent item sharing a thumbnail.
+    void SetUp() override {
+        PackageTest::SetUp();
+        NewCatalog(1);
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("Tones"), U16("material"), false);
+        Named(group, "tones");
+        sent = Named(data.AddItem(group, U16("Sent"), U16("tone"), false), "sent");
+        sent->ServerId() = U16("9");
+        sent->reserveId = 4;
+        unsent = Named(data.AddItem(group, U16("New"), U16("tone"), false), "unsent");
+        AddFile("sd", ".\\sent\\a.dat");
+        AddFile("ud", ".\\unsent\\b.dat");
+        AddFile("th", ".\\thumb.png");
+        AddRefs(sent, 0, {"sd"});
+        AddRefs(sent, 1, {"th"});
+        AddRefs(unsent, 0, {"ud"});
+        AddRefs(unsent, 1, {"th"});
+        for (const char* f : {"sent/a.dat", "unsent/b.dat", "thumb.png", "unsent/catalog.xml", "unsent/catalog.cac",
+                              "unsent/catalogMaterial.cac"})
+            Write(package + "/" + f, "x");
+        for (const char* uuid : {"sent", "unsent"}) {
+            auto* info = new Q4TCatalogInfo;
+            info->uuid = U16(uuid);
+            data.documents.GetInfoList()->AddChild(info);
+        }
+    }
+    std::string Records() {
+        std::string out;
+        for (const auto& [id, entry] : Files()->entries) out += (out.empty() ? "" : " ") + U8(id);
+        return out;
+    }
+
+    Q4TCatalogEntry *sent = nullptr, *unsent = nullptr;
+};
+
+TEST_F(RemoveElementTest, ASentItemStaysWithoutReservationsOrLocalFiles) {
+    data.RemoveElement(U16("sent"), 0);
+    EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
+    EXPECT_EQ(sent->reserveId, 0);
+    EXPECT_EQ(Records(), "sd th ud");
+    EXPECT_FALSE(Exists(package + "/sent/a.dat"));
+    EXPECT_FALSE(Exists(package + "/thumb.png"));
+    EXPECT_NE(data.documents.GetInfoList()->FindInfo(U16("sent")), nullptr) << "the entry stays";
+}
+
+TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) {
+    data.RemoveElement(U16("unsent"), 1);
+    // The group goes with the item in a collection.
+    EXPECT_EQ(UuidTree(data.GetCatalogElement()), "");
+    EXPECT_EQ(data.documents.GetInfoList()->FindInfo(U16("unsent")), nullptr);
+    EXPECT_EQ(Records(), "sd th");
+    EXPECT_FALSE(Exists(package + "/unsent/b.dat"));
+    EXPECT_TRUE(Exists(package + "/thumb.png")) << "still named by the other item";
+    for (const char* f : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"})
+        EXPECT_FALSE(Exists(package + "/unsent/" + f)) << f;
+}
+
+TEST_F(RemoveElementTest, WithoutKeepingSharedFilesTheSharedThumbnailGoesToo) {
+    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_EQ(Records(), "sd");
+    EXPECT_FALSE(Exists(package + "/thumb.png"));
+}
+
+TEST_F(RemoveElementTest, OtherElementsAndHostilePathsChangeNothingOutside) {
+    data.RemoveElement(U16(""), 0);
+    data.RemoveElement(U16("nobody"), 0);
+    EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
+    Write(root + "/outside.dat", "o");
+    Files()->entries[U16("ud")].paths.front() = U16("..\\outside.dat");
+    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_EQ(Read(root + "/outside.dat"), "o");
+    EXPECT_EQ(Records(), "sd");
+}
+
+class RearrangeTest : public PackageTest {
+protected:
+    // Two top-level groups: "t1" with a model and a material group, "t2" with a room; one file each.
+    void SetUp() override {
+        PackageTest::SetUp();
+        NewCatalog(1);
+        auto* info = new Q4TCatalogInfo;
+        info->uuid = U16("cat-uuid");
+        data.documents.GetInfoList()->AddChild(info);
+        Q4TCatalogEntry* t1 = Named(data.AddGroup(nullptr, U16("One"), U16("group"), false), "t1");
+        Q4TCatalogEntry* m1 = Named(data.AddGroup(t1, U16("M1"), U16("character_v4"), false), "m1");
+        Q4TCatalogEntry* mat = Named(data.AddGroup(t1, U16("Mat"), U16("material"), false), "mat");
+        Named(data.AddItem(mat, U16("Tone"), U16("tone"), false), "mi");
+        Q4TCatalogEntry* t2 = Named(data.AddGroup(nullptr, U16("Two"), U16("group"), false), "t2");
+        Q4TCatalogEntry* m2 = Named(data.AddGroup(t2, U16("M2"), U16("room_v4"), false), "m2");
+        AddFile("f1", ".\\m1\\a.dat");
+        AddFile("f2", ".\\m2\\b.dat");
+        AddRefs(m1, 0, {"f1"});
+        AddRefs(m2, 0, {"f2"});
+        for (const char* uuid : {"m1", "mi", "m2"}) {
+            auto* i = new Q4TCatalogInfo;
+            i->uuid = U16(uuid);
+            data.documents.GetInfoList()->AddChild(i);
+        }
+        ASSERT_TRUE(data.NumberElements());
+    }
+    std::string Rearranged(const std::string& text, int32_t serial = 0) {
+        dropped = List();
+        data.Rearrange(result, dropped, U16(text), serial);
+        if (!result) return "failed";
+        std::string infos;
+        for (const Q4TCatalogElement* i : result->documents.GetInfoList()->children)
+            infos += " " + U8(dynamic_cast<const Q4TCatalogInfo*>(i)->uuid);
+        std::string files;
+        for (const auto& [id, e] : dynamic_cast<const Q4TCatalogFiles*>(
+                 result->documents.GetArchive()->FindChildByTag(U16("files")))->entries)
+            files += " " + U8(id);
+        return UuidTree(result->GetCatalogElement()) + " |" + infos + " |" + files + " | " + Joined(dropped);
+    }
+
+    std::shared_ptr<ZTCatalogData> result;
+    ZTSharedStringList dropped;
+};
+
+TEST_F(RearrangeTest, ArrangementsByTable) {
+    struct Case {
+        const char* text;
+        int32_t serial;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Everything where it was: equal to the current tree.
+        {"One,t1,[\"m1\",\"mi\"]\nTwo,t2,[\"m2\"]\n", 0, "t1(m1 mat(mi)) t2(m2) | cat-uuid m1 mi m2 | f1 f2 | "},
+        // A member left out is dropped with its file's record; an empty line and a one-field line are ignored.
+        {"\nOne,t1,[\"m1\",\"mi\"]\nlonely\n", 0, "t1(m1 mat(mi)) | cat-uuid m1 mi | f1 | m2"},
+        // Two fields make an empty group; an item brings its whole material group.
+        {"One,t1\nTwo,t2,[\"mi\"]", 0, "t1 t2(mat(mi)) | cat-uuid mi | | m1|m2"},
+        // Serials (groups first: t1 1, m1 2, mat 3, t2 4, m2 5, then mi 6); an id that is no serial is a uuid.
+        {"One,1,[\"2\",\"6\"]\nTwo,4,[\"m2\"]", 1, "t1(m1 mat(mi)) t2(m2) | cat-uuid m1 mi m2 | f1 f2 | "},
+        // Unknown ids fail.
+        {"One,t9,[\"m1\"]", 0, "failed"},
+        {"One,t1,[\"nobody\"]", 0, "failed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rearranged(c.text, c.serial), c.expected) << c.text;
+    EXPECT_EQ(UuidTree(data.GetCatalogElement()), "t1(m1 mat(mi)) t2(m2)") << "the current catalog stays";
+}
+
+TEST_F(RearrangeTest, NamesAndNewGroups) {
+    ASSERT_NE(Rearranged("Uno,t1,[\"m1\"]\nTwo,t2,[\"m2\"]\nFresh,,[\"mi\"]"), "failed");
+    const Q4TCatalogElement* catalog = result->GetCatalogElement();
+    const auto* renamed = dynamic_cast<const Q4TCatalogEntry*>(result->FindElement(nullptr, U16("t1")));
+    const auto* same = dynamic_cast<const Q4TCatalogEntry*>(result->FindElement(nullptr, U16("t2")));
+    EXPECT_EQ(U8(renamed->name) + std::to_string(renamed->modifyName), "Uno1");
+    EXPECT_EQ(U8(same->name) + std::to_string(same->modifyName), "Two0");
+    const auto* fresh = dynamic_cast<const Q4TCatalogEntry*>(catalog->children.back());
+    EXPECT_EQ(U8(fresh->name) + "," + U8(fresh->type), "Fresh,group");
+    EXPECT_EQ(fresh->uuid.GetLength(), 36);
+    EXPECT_EQ(result->bound, 1);
+    EXPECT_TRUE(IsSamePath(result->packageFolder, data.packageFolder));
+    ASSERT_TRUE(result->Save());
+}
+
+class CloudSyncTest : public PackageTest {
+protected:
+    void SetUp() override {
+        PackageTest::SetUp();
+        NewCatalog(0);
+        AddFile("b", ".\\data\\b.dat");
+        AddFile("a", ".\\data\\a.dat");
+        AddFile("c", ".\\cloud.xml");
+    }
+    static SCatalogCloudFile Entry(const char* path, const char* hash) {
+        SCatalogCloudFile e;
+        e.path = U16(path);
+        e.hash = U16(hash);
+        e.size = 5;
+        return e;
+    }
+    static std::string Show(const std::vector<SCatalogCloudFile>& list) {
+        std::string out;
+        for (const auto& e : list) out += (out.empty() ? "" : " ") + U8(e.path) + (IsEmpty(e.hash) ? "" : "=" + U8(e.hash));
+        return out;
+    }
+};
+
+TEST_F(CloudSyncTest, ListsBroughtInLineByTable) {
+    Write(package + "/output/x.pdf", "x");
+    Write(package + "/output/sub/y.png", "y");
+    struct Case {
+        std::vector<SCatalogCloudFile> list;
+        bool changed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, true,
+         ".\\data\\a.dat .\\data\\b.dat .\\catalog.zip .\\info.zip .\\externalLink .\\output\\sub\\y.png "
+         ".\\output\\x.pdf"},
+        // Known entries keep their data; the three own names always count as left over.
+        {{Entry(".\\DATA\\B.DAT", "hb"), Entry(".\\catalog.zip", "hc"), Entry(".\\data\\a.dat", "ha"),
+          Entry(".\\Info.zip", "hi"), Entry(".\\externalLink", "he"), Entry(".\\gone.dat", "hg"),
+          Entry(".\\output\\SUB\\y.png", "hy")},
+         true,
+         ".\\data\\a.dat=ha .\\DATA\\B.DAT=hb .\\catalog.zip=hc .\\Info.zip=hi .\\externalLink=he "
+         ".\\output\\SUB\\y.png=hy .\\output\\x.pdf"},
+    };
+    for (const Case& c : cases) {
+        std::vector<SCatalogCloudFile> list = c.list;
+        EXPECT_EQ(data.SyncCloudFileList(list), c.changed);
+        EXPECT_EQ(Show(list), c.expected);
+    }
+    // Nothing left over and nothing new: no change.
+    fs::remove_all(package + "/output");
+    Files()->entries.erase(U16("c"));
+    std::vector<SCatalogCloudFile> exact = {Entry(".\\data\\a.dat", "ha"), Entry(".\\data\\b.dat", "hb")};
+    EXPECT_FALSE(data.SyncCloudFileList(exact)) << "adding the three own names is no change";
+    EXPECT_EQ(Show(exact), ".\\data\\a.dat=ha .\\data\\b.dat=hb .\\catalog.zip .\\info.zip .\\externalLink");
+    std::vector<SCatalogCloudFile> none;
+    Files()->entries.clear();
+    EXPECT_FALSE(data.SyncCloudFileList(none));
+    EXPECT_EQ(Show(none), ".\\catalog.zip .\\info.zip .\\externalLink");
+}
+
+TEST_F(CloudSyncTest, AFailureLeavesTheListAsItWas) {
+    AddFile("z", nullptr);  // a record without a path, met after "a" and "b"
+    std::vector<SCatalogCloudFile> list = {Entry(".\\data\\a.dat", "ha"), Entry(".\\other", "ho")};
+    data.SyncCloudFileList(list);
+    EXPECT_EQ(Show(list), ".\\data\\a.dat=ha .\\other=ho");
+    Q4TCatalogArchive* archive = data.documents.GetArchive();
+    archive->DeleteChild(archive->FindChildByTag(U16("files")));
+    EXPECT_FALSE(data.SyncCloudFileList(list));
+    EXPECT_EQ(Show(list), ".\\data\\a.dat=ha .\\other=ho");
+}
+
+} // namespace

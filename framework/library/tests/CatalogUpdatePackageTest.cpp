@@ -1,0 +1,523 @@
+// Upload archives, update documents and update packages: written here, read back by Python's tarfile,
+// GNU tar, zipfile and ElementTree (through the container model), and applied to a second copy.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/ZTFilesArchive.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "testkit/Q4TOracle.h"
+
+using namespace Zantor;
+using namespace packagetest;
+
+namespace {
+
+std::vector<std::string> OutputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    return lines;
+}
+
+// Member names of a tar archive, first as tarfile lists them ("name:size"), then "|" and GNU tar's names.
+std::string TarNames(const std::string& archive) {
+    std::string out;
+    EXPECT_EQ(ziptest::Python(R"PY(
+import subprocess, sys, tarfile
+with tarfile.open(sys.argv[1]) as t:
+    print(" ".join("%s:%d" % (m.name, m.size) for m in t.getmembers()))
+print(" ".join(subprocess.run(["tar", "-tf", sys.argv[1]], capture_output=True, text=True, check=True).stdout.split()))
+)PY", {archive}, out), 0) << out;
+    const auto lines = OutputLines(out);
+    return lines.size() == 2 ? lines[0] + "|" + lines[1] : out;
+}
+
+// The packed "update.zip" opened by the container model, then zipfile and ElementTree: the zip's names,
+// then the document's top-level tags with their "uuid" attributes.
+std::string PackedUpdate(const std::string& path) {
+    const std::vector<std::string> out = testkit::RunPython(
+        q4ttest::kOracleScript,
+        {"R " + q4ttest::HexOrDash(GetCatalogContainerKey()) + " " + q4ttest::HexOrDash(ziptest::ReadFile(path))});
+    if (out.size() != 1 || out[0] == "FAIL") return "no container";
+    ziptest::WriteFile(path + ".unpacked", q4ttest::FromHexOrDash(out[0]));
+    std::string listing;
+    EXPECT_EQ(ziptest::Python(R"PY(
+import sys, zipfile, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+root = ET.fromstring(z.read(z.namelist()[0]))
+print(z.namelist(), root.tag, " ".join(c.tag + ("=" + c.get("uuid") if c.get("uuid") is not None else "") for c in root))
+)PY", {path + ".unpacked"}, listing), 0) << listing;
+    return listing;
+}
+
+std::string Tags(const Q4TCatalogElement* root) {
+    std::string out;
+    for (const Q4TCatalogElement* c : root->children) out += (out.empty() ? "" : " ") + U8(c->tag);
+    return out;
+}
+
+const ZTFilesArchiveProgress kGoOn = [](int32_t, int64_t, int64_t, int32_t, int32_t) { return true; };
+
+class UploadPackageTest : public PackageTest {
+protected:
+    // A collection catalog: an existing group "top" holding a sent model "old" with one item, and the
+    // files the elements name.
+    void MakeCollection() {
+        NewCatalog(1);
+        top = Named(data.AddGroup(nullptr, U16("Top"), U16("group"), false), "top");
+        top->ServerId() = U16("100");
+        old = Named(data.AddGroup(top, U16("Old"), U16("character_v4"), false), "old");
+        old->ServerId() = U16("101");
+        oldItem = Named(data.AddItem(old, U16("Body"), U16("character_v4"), false), "old-item");
+        oldItem->ServerId() = U16("102");
+        AddFile("f-old", ".\\old\\body.dat");
+        AddRefs(oldItem, 0, {"f-old"});
+        Write(package + "/old/body.dat", "body");
+    }
+    // A new model group with a new item under top, with data and a thumbnail shared by both.
+    void AddNewModel() {
+        fresh = Named(data.AddGroup(top, U16("New"), U16("smallobject_v4"), false), "new");
+        freshItem = Named(data.AddItem(fresh, U16("Cup"), U16("smallobjectparts"), false), "new-item");
+        AddFile("f-new", ".\\new\\cup.dat");
+        AddFile("f-thumb", ".\\new\\thumb.png");
+        AddRefs(fresh, 1, {"f-thumb"});
+        AddRefs(freshItem, 0, {"f-new"});
+        AddRefs(freshItem, 1, {"f-thumb"});
+        Write(package + "/new/cup.dat", "cup!");
+        Write(package + "/new/thumb.png", "png");
+    }
+    int32_t WriteUpdate(const char* uuid, int32_t withModify, const char* version = "") {
+        return data.WriteUpdateCommands(Win(root + "/update.tar"), U16(uuid), 3, 4, withModify, U16(version), kGoOn);
+    }
+    Q4TCatalogCommands* Update() { return data.documents.GetCommands(); }
+    std::string UpdateTags() { return Tags(Update()); }
+
+    Q4TCatalogEntry *top = nullptr, *old = nullptr, *oldItem = nullptr, *fresh = nullptr, *freshItem = nullptr;
+};
+
+TEST_F(UploadPackageTest, UploadArchiveHoldsThePackedDocumentsThenEveryReferencedFileOnce) {
+    MakeCollection();
+    AddNewModel();
+    std::vector<std::string> reports;
+    const ZTFilesArchiveProgress record = [&](int32_t phase, int64_t index, int64_t total, int32_t c1, int32_t c2) {
+        reports.push_back(std::to_string(phase) + ":" + std::to_string(index) + "/" + std::to_string(total) + ":" +
+                          std::to_string(c1) + std::to_string(c2));
+        return true;
+    };
+    ASSERT_EQ(data.PackForUpload(Win(root + "/up.tar"), 5, 6, record), 1);
+    const std::string names = TarNames(root + "/up.tar");
+    const std::string zipSize = std::to_string(fs::file_size(package + "/catalog.zip"));
+    const std::string infoSize = std::to_string(fs::file_size(package + "/info.zip"));
+    EXPECT_EQ(names, "catalog.zip:" + zipSize + " info.zip:" + infoSize +
+                         " old/body.dat:4 new/thumb.png:3 new/cup.dat:4|catalog.zip info.zip old/body.dat "
+                         "new/thumb.png new/cup.dat");
+    // Two documents and four references (the thumbnail twice): six entries reported.
+    ASSERT_EQ(reports.size(), 8u);
+    EXPECT_EQ(reports.front(), "1:0/6:56");
+    EXPECT_EQ(reports[6], "2:6/6:56");
+    EXPECT_EQ(reports.back(), "3:0/6:56");
+    EXPECT_TRUE(Exists(package + "/catalog.xml"));
+    EXPECT_TRUE(Exists(package + "/info.xml"));
+
+    // Stopped by the progress function.
+    const ZTFilesArchiveProgress stop = [](int32_t phase, int64_t index, int64_t, int32_t, int32_t) {
+        return !(phase == 2 && index == 3);
+    };
+    EXPECT_EQ(data.PackForUpload(Win(root + "/up2.tar"), 0, 0, stop), 2);
+}
+
+TEST_F(UploadPackageTest, UploadSizeIsTheSumOverDistinctFiles) {
+    MakeCollection();
+    AddNewModel();
+    // No packed documents yet: measuring writes only the plain ones.
+    EXPECT_EQ(data.GetUploadSize(), 0u);
+    ASSERT_TRUE(data.SavePacked());
+    // The same file under another case, and a folder.
+    AddFile("f-case", ".\\NEW\\CUP.DAT");
+    AddFile("f-folder", ".\\old");
+    AddRefs(freshItem, 4, {"f-case", "f-folder"});
+    std::string out;
+    ASSERT_EQ(ziptest::Python("import os, sys\nprint(sum(os.path.getsize(p) for p in sorted(set(sys.argv[1:]))))\n",
+                              {package + "/catalog.zip", package + "/info.zip", package + "/old/body.dat",
+                               package + "/new/cup.dat", package + "/new/thumb.png"},
+                              out),
+              0);
+    EXPECT_EQ(std::to_string(data.GetUploadSize()) + "\n", out);
+
+    // A missing file, or one outside the package, makes the whole size 0.
+    AddFile("f-gone", ".\\gone.dat");
+    AddRefs(freshItem, 3, {"f-gone"});
+    EXPECT_EQ(data.GetUploadSize(), 0u);
+    Write(package + "/gone.dat", "x");
+    EXPECT_GT(data.GetUploadSize(), 0u);
+    Write(root + "/secret.txt", "secret");
+    AddFile("f-out", "..\\secret.txt");
+    AddRefs(freshItem, 3, {"f-out"});
+    EXPECT_EQ(data.GetUploadSize(), 0u);
+}
+
+TEST_F(UploadPackageTest, AReferenceLeadingOutOfThePackageFailsThePacking) {
+    MakeCollection();
+    Write(root + "/secret.txt", "secret");
+    for (const char* hostile : {"..\\secret.txt", ".\\..\\secret.txt", "C:\\secret.txt", "./../secret.txt"}) {
+        AddFile("f-out", hostile);
+        AddRefs(oldItem, 3, {"f-out"});
+        EXPECT_EQ(data.PackForUpload(Win(root + "/up.tar"), 0, 0, kGoOn), 0) << hostile;
+        std::string out;
+        ziptest::Python("import sys, tarfile\nwith tarfile.open(sys.argv[1]) as t: print(t.getnames())\n",
+                        {root + "/up.tar"}, out);
+        EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+    }
+    // The catalog was saved in both forms before the packing failed.
+    for (const char* document : {"catalog.zip", "info.zip", "catalog.xml", "info.xml"})
+        EXPECT_TRUE(Exists(package + "/" + document)) << document;
+}
+
+TEST_F(UploadPackageTest, AnUnchangedCollectionGivesOnlyTheInfoUpdate) {
+    MakeCollection();
+    ASSERT_EQ(WriteUpdate("", 0), 1);
+    EXPECT_EQ(UpdateTags(), "files update_info");
+    EXPECT_TRUE(dynamic_cast<Q4TCatalogFiles*>(Update()->children[0])->entries.empty());
+    EXPECT_TRUE(dynamic_cast<Q4TCatalogModifyInfo*>(Update()->children[1])->uuids.empty());
+    const std::string names = TarNames(root + "/update.tar");
+    EXPECT_EQ(names.substr(names.find('|')), "|update.zip info.zip");
+    EXPECT_TRUE(Exists(package + "/update.zip"));
+    EXPECT_FALSE(Exists(package + "/update.xml"));
+}
+
+TEST_F(UploadPackageTest, NewElementsGiveAddCommandsWithTheirFiles) {
+    MakeCollection();
+    AddNewModel();
+    ASSERT_EQ(WriteUpdate("", 0), 1);
+    EXPECT_EQ(UpdateTags(), "files add_group add_item update_info");
+    const auto* addGroup = dynamic_cast<Q4TCatalogAddGroup*>(Update()->children[1]);
+    const auto* addItem = dynamic_cast<Q4TCatalogAddItem*>(Update()->children[2]);
+    EXPECT_EQ(U8(addGroup->uuid), "top");
+    EXPECT_EQ(U8(addItem->uuid), "new");
+    // The group travels without its item; each carries its own reference lists.
+    EXPECT_EQ(Tags(addGroup->children[0]), "thumbnail");
+    EXPECT_EQ(Tags(addItem->children[0]), "data thumbnail");
+    const auto* info = dynamic_cast<Q4TCatalogModifyInfo*>(Update()->children[3]);
+    ASSERT_EQ(info->uuids.size(), 1u);
+    EXPECT_EQ(U8(info->uuids[0]), "new");
+    const auto& files = dynamic_cast<Q4TCatalogFiles*>(Update()->children[0])->entries;
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(U8(files.at(U16("f-thumb")).document), "false");
+    const std::string names = TarNames(root + "/update.tar");
+    EXPECT_EQ(names.substr(names.find('|')), "|update.zip new/thumb.png new/cup.dat info.zip");
+    EXPECT_EQ(PackedUpdate(package + "/update.zip"),
+              "['update.xml'] commands version files add_group=top add_item=new update_info\n");
+
+    // A second package starts from an empty document.
+    ASSERT_EQ(WriteUpdate("", 0), 1);
+    EXPECT_EQ(UpdateTags(), "files add_group add_item update_info");
+}
+
+TEST_F(UploadPackageTest, ModifyCommandsFollowTheFlags) {
+    MakeCollection();
+    Q4TCatalog* catalog = data.GetCatalogElement();
+    AddFile("f-desc", ".\\desc.html");
+    Write(package + "/desc.html", "<p>");
+    AddRefs(old, 2, {"f-desc"});
+    AddRefs(catalog, 2, {"f-desc"});
+    old->modifyName = 1;
+    old->modifyDescription = 1;
+    catalog->modifyName = 1;
+    catalog->modifyDescription = 1;
+    // Without the flag: only the element's description, and always the info update.
+    ASSERT_EQ(WriteUpdate("", 0), 1);
+    EXPECT_EQ(UpdateTags(), "files modify_description update_info");
+    // With it: the element's name too, then the catalog's own commands; no info update asked for.
+    ASSERT_EQ(WriteUpdate("", 1, "2.1"), 1);
+    EXPECT_EQ(UpdateTags(), "files modify_name modify_description modify_name modify_description update_version");
+    const auto* catalogName = dynamic_cast<Q4TCatalogModifyName*>(Update()->children[3]);
+    EXPECT_EQ(U8(catalogName->uuid), "");
+    EXPECT_EQ(U8(catalogName->name), "Cat");
+    EXPECT_EQ(U8(dynamic_cast<Q4TCatalogModifyVersion*>(Update()->children[5])->version), "2.1");
+    const std::string names = TarNames(root + "/update.tar");
+    EXPECT_EQ(names.substr(names.find('|')), "|update.zip desc.html");
+    // An element's info flag asks for the info update.
+    oldItem->modifyInfo = 1;
+    ASSERT_EQ(WriteUpdate("", 1), 1);
+    EXPECT_EQ(Tags(Update()).substr(Tags(Update()).rfind(' ') + 1), "update_info");
+}
+
+TEST_F(UploadPackageTest, ReservedElementsAndSelections) {
+    MakeCollection();
+    AddNewModel();
+    Q4TCatalogEntry* other = Named(data.AddGroup(nullptr, U16("Other"), U16("material"), false), "other");
+    Named(data.AddItem(other, U16("Tone"), U16("tone"), false), "tone");
+    fresh->reserveId = 9;  // reserved: no command of its own, its new item still gets one
+    ASSERT_EQ(WriteUpdate("", 0), 1);
+    EXPECT_EQ(UpdateTags(), "files add_item add_group add_item update_info");
+
+    // An item's uuid covers its parent group and what lies below it, nothing else.
+    fresh->reserveId = 0;
+    ASSERT_EQ(WriteUpdate("new-item", 0), 1);
+    EXPECT_EQ(UpdateTags(), "files add_group add_item update_info");
+    EXPECT_EQ(U8(dynamic_cast<Q4TCatalogAddGroup*>(Update()->children[1])->uuid), "top");
+    ASSERT_EQ(WriteUpdate("tone", 0), 1);
+    EXPECT_EQ(UpdateTags(), "files add_group add_item update_info");
+    EXPECT_EQ(U8(dynamic_cast<Q4TCatalogAddGroup*>(Update()->children[1])->uuid), "");
+    EXPECT_EQ(WriteUpdate("cat-uuid", 0), 0);
+    EXPECT_EQ(WriteUpdate("nobody", 0), 0);
+}
+
+TEST_F(UploadPackageTest, AMissingFileFailsTheArchiveAfterTheDocumentWasWritten) {
+    MakeCollection();
+    AddNewModel();
+    fs::remove(package + "/new/cup.dat");
+    EXPECT_EQ(WriteUpdate("", 0), 0);
+    EXPECT_TRUE(Exists(package + "/update.zip"));
+}
+
+TEST_F(UploadPackageTest, FolderArchives) {
+    fs::create_directories(root + "/empty");
+    ASSERT_EQ(WriteFolderArchive(Win(root + "/empty.tar"), Win(root + "/empty"), nullptr), 1);
+    EXPECT_EQ(Read(root + "/empty.tar"), std::string(1024, '\0'));
+    Write(root + "/html/index.html", "i");
+    Write(root + "/html/img/a.png", "aa");
+    ASSERT_EQ(WriteFolderArchive(Win(root + "/html.tar"), Win(root + "/html"), nullptr), 1);
+    EXPECT_EQ(TarNames(root + "/html.tar"), "img/a.png:2 index.html:1|img/a.png index.html");
+    EXPECT_EQ(WriteFolderArchive(Win(root + "/none.tar"), Win(root + "/missing"), nullptr), 0);
+    EXPECT_FALSE(Exists(root + "/none.tar"));
+}
+
+// Groups and items of a saved catalog as ElementTree reads them, one line each in document order:
+// uuid, the uuid of the enclosing group or catalog, reserveId and created_date.
+std::string ElementRows(const std::string& catalogXml) {
+    std::string out;
+    EXPECT_EQ(ziptest::Python(R"PY(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+def walk(e, owner):
+    for c in e:
+        if c.tag in ("group", "item"):
+            print(c.get("uuid"), owner, c.findtext("reserveId", ""), "d" if c.findtext("created_date") else "-")
+            walk(c, c.get("uuid"))
+        elif c.tag == "catalog":
+            walk(c, "catalog")
+        else:
+            walk(c, owner)
+walk(root, "-")
+)PY", {catalogXml}, out), 0) << out;
+    return out;
+}
+
+class ApplyUpdateTest : public UploadPackageTest {
+protected:
+    // A second copy of the saved collection in its own folder.
+    void MakeCopy() {
+        ASSERT_TRUE(data.SavePacked());
+        copy = root + "/copy";
+        fs::copy(package, copy, fs::copy_options::recursive);
+        other = OpenCatalogData(Win(copy), 0, ZTString());
+        ASSERT_TRUE(other && other->GetCatalogElement());
+    }
+    // The package written from this copy, unpacked into folder.
+    void WritePackage(const std::string& folder) {
+        ASSERT_EQ(WriteUpdate("", 0), 1);
+        ASSERT_EQ(ExtractFilesArchive(nullptr, Win(folder), Win(root + "/update.tar"), nullptr), 1);
+    }
+    bool Apply(const std::string& folder) {
+        newFolders = List();
+        return other->ApplyUpdatePackage(stopped, newFolders, model, Win(folder), 7);
+    }
+
+    std::string copy;
+    std::shared_ptr<ZTCatalogData> other;
+    int32_t stopped = -1;
+    ZTSharedStringList newFolders;
+    ZTString model = U16("stale");
+};
+
+TEST_F(ApplyUpdateTest, AnUpdatePackageBringsTheNewGroupsItemsAndFiles) {
+    MakeCollection();
+    MakeCopy();
+    AddNewModel();
+    data.documents.GetInfoList()->AddChild([] {
+        auto* info = new Q4TCatalogInfo;
+        info->uuid = U16("new");
+        return info;
+    }());
+    WritePackage(root + "/upd");
+    ASSERT_TRUE(Apply(root + "/upd"));
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(Joined(newFolders), "new");
+    EXPECT_EQ(U8(model), "new");
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"),
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nnew top 7 -\nnew-item new 7 -\n");
+    EXPECT_EQ(Read(copy + "/new/cup.dat"), "cup!");
+    EXPECT_EQ(Read(copy + "/new/thumb.png"), "png");
+    EXPECT_NE(other->documents.GetInfoList()->FindInfo(U16("new")), nullptr);
+
+    // Again: nothing is added, no file copied, and the catalog is still saved.
+    Write(copy + "/new/cup.dat", "changed here");
+    fs::remove(copy + "/catalog.xml");
+    ASSERT_TRUE(Apply(root + "/upd"));
+    EXPECT_EQ(Read(copy + "/new/cup.dat"), "changed here");
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"),
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nnew top 7 -\nnew-item new 7 -\n");
+}
+
+TEST_F(ApplyUpdateTest, AModelWithoutDataOnDiskStopsTheUpdate) {
+    MakeCollection();
+    MakeCopy();
+    AddNewModel();
+    WritePackage(root + "/upd");
+    fs::remove(copy + "/old/body.dat");
+    fs::remove(copy + "/catalog.xml");
+    ASSERT_TRUE(Apply(root + "/upd"));
+    EXPECT_EQ(stopped, 1);
+    EXPECT_FALSE(Exists(copy + "/catalog.xml"));
+    EXPECT_EQ(other->FindElement(nullptr, U16("new")), nullptr);
+    EXPECT_FALSE(Exists(copy + "/new/cup.dat"));
+}
+
+TEST_F(ApplyUpdateTest, BrokenPackagesChangeNothing) {
+    MakeCollection();
+    MakeCopy();
+    fs::create_directories(root + "/none");
+    EXPECT_FALSE(Apply(root + "/none"));
+    Write(root + "/junk/update.zip", "not a zip");
+    EXPECT_FALSE(Apply(root + "/junk"));
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"), "top catalog 0 -\nold top 0 -\nold-item old 0 -\n");
+}
+
+// An update made in Python from this copy's document: its file entries point out of both folders, by
+// "..", by an absolute path and by a drive; one entry stays honest.
+TEST_F(ApplyUpdateTest, HostilePathsInAPackageMadeInPythonTouchNothingOutside) {
+    MakeCollection();
+    MakeCopy();
+    AddNewModel();
+    ASSERT_EQ(WriteUpdate("", 0), 1);
+    const std::string work = root + "/py";
+    fs::create_directories(work + "/pkg");
+    ASSERT_TRUE(data.documents.Save(Update(), Win(work + "/update.xml"), false, false));
+    Write(root + "/victim.txt", "victim");
+    Write(work + "/victim.txt", "attack");
+    Write(work + "/pkg/new/cup.dat", "cup from python");
+    const std::string victimAbsolute = fs::path(root + "/victim.txt").string();
+    std::string out;
+    ASSERT_EQ(ziptest::Python(R"PY(
+import sys, zipfile, xml.etree.ElementTree as ET
+work, absolute = sys.argv[1], sys.argv[2]
+tree = ET.parse(work + "/update.xml")
+files = tree.getroot().find("files")
+hostile = {"h1": "../victim.txt", "h2": absolute, "h3": "C:/victim.txt", "h4": "new/../../victim.txt"}
+for id, path in hostile.items():
+    f = ET.SubElement(files, "file", {"id": id})
+    ET.SubElement(f, "path").text = path
+tree.write(work + "/pkg/update.xml", encoding="utf-8", xml_declaration=True)
+with zipfile.ZipFile(work + "/pkg/update.zip", "w") as z:
+    z.write(work + "/pkg/update.xml", "update.xml")
+print(sorted(f.get("id") for f in files))
+)PY", {work, victimAbsolute}, out), 0) << out;
+    EXPECT_EQ(out, "['f-new', 'f-thumb', 'h1', 'h2', 'h3', 'h4']\n");
+    fs::remove(work + "/pkg/update.xml");
+    Write(work + "/pkg/new/thumb.png", "thumb");
+    // The absolute and the drive forms read as paths below both folders, where the package has no file:
+    // the update fails there, after the honest entries (first in id order) were taken.
+    EXPECT_FALSE(Apply(work + "/pkg"));
+    EXPECT_EQ(Read(root + "/victim.txt"), "victim");
+    EXPECT_EQ(Read(work + "/victim.txt"), "attack");
+    EXPECT_FALSE(Exists(w32c::DriveC() + "/victim.txt"));
+    EXPECT_EQ(Read(copy + "/new/cup.dat"), "cup from python");
+    const auto* files = dynamic_cast<const Q4TCatalogFiles*>(
+        other->documents.GetArchive()->FindChildByTag(U16("files")));
+    for (const char* id : {"h1", "h4"}) EXPECT_EQ(files->entries.count(U16(id)), 0u) << id;
+    EXPECT_EQ(files->entries.count(U16("f-new")), 1u);
+}
+
+TEST_F(ApplyUpdateTest, MergingUnsentEntriesOfAnotherCopy) {
+    MakeCollection();
+    MakeCopy();
+    // Added in the other copy: an unsent group with an unsent sub-group and item; a sent group this copy
+    // lacks; a file entry both have, with other values there; and an info entry.
+    Q4TCatalogElement* otherTop = other->FindElement(nullptr, U16("top"));
+    Q4TCatalogEntry* added = Named(other->AddGroup(otherTop, U16("Added"), U16("group"), false), "added");
+    Q4TCatalogEntry* sub = Named(other->AddGroup(added, U16("Sub"), U16("room_v4"), false), "sub");
+    Named(other->AddItem(sub, U16("Wall"), U16("roomparts"), false), "wall");
+    Named(other->AddGroup(otherTop, U16("Sent"), U16("group"), false), "sent")->ServerId() = U16("55");
+    auto* otherFiles = dynamic_cast<Q4TCatalogFiles*>(other->documents.GetArchive()->FindChildByTag(U16("files")));
+    otherFiles->entries[U16("f-old")].mime = U16("text/other");
+    otherFiles->entries[U16("f-wall")].paths.push_back(U16(".\\wall.dat"));
+    auto* info = new Q4TCatalogInfo;
+    info->uuid = U16("sub");
+    other->documents.GetInfoList()->AddChild(info);
+
+    ASSERT_TRUE(data.MergeUnsentEntries(*other));
+    EXPECT_EQ(ElementRows(package + "/catalog.xml"),
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nadded top 0 -\nsub added 0 -\nwall sub 0 -\n");
+    EXPECT_EQ(U8(Files()->entries.at(U16("f-old")).mime), "application/octet-stream");
+    EXPECT_EQ(Files()->entries.count(U16("f-wall")), 1u);
+    EXPECT_NE(data.documents.GetInfoList()->FindInfo(U16("sub")), nullptr);
+    EXPECT_FALSE(Exists(package + "/wall.dat")) << "no file is copied";
+
+    // Into itself: nothing more.
+    const std::string before = ElementRows(package + "/catalog.xml");
+    fs::remove(package + "/catalog.xml");
+    ASSERT_TRUE(data.MergeUnsentEntries(data));
+    EXPECT_EQ(ElementRows(package + "/catalog.xml"), before);
+}
+
+TEST_F(ApplyUpdateTest, OnlyCollectionsAndSingleModelsTakeUpdatesOrMerges) {
+    NewCatalog(0);
+    Named(data.AddGroup(nullptr, U16("Tones"), U16("material"), false), "tones");
+    ZTCatalogData empty;
+    EXPECT_TRUE(data.MergeUnsentEntries(empty));
+    int32_t stop = -1;
+    ZTString uuid = U16("kept");
+    EXPECT_TRUE(data.ApplyUpdatePackage(stop, List(), uuid, Win(root + "/nowhere"), 1));
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(U8(uuid), "kept");
+}
+
+TEST_F(ApplyUpdateTest, CommandsByPlaceAndKind) {
+    MakeCollection();
+    Q4TCatalogEntry* tones = Named(data.AddGroup(top, U16("Tones"), U16("material"), false), "tones");
+    tones->ServerId() = U16("103");
+    Named(data.AddItem(tones, U16("Grey"), U16("tone"), false), "grey")->ServerId() = U16("104");
+    Q4TCatalogEntry* empty = Named(data.AddGroup(top, U16("Bare"), U16("smallobject_v4"), false), "bare");
+    empty->ServerId() = U16("105");
+    MakeCopy();
+    const size_t infos = other->documents.GetInfoList()->children.size();
+    // Items for the material group, for a place this copy lacks, and for a model without data here.
+    Q4TCatalogFile update;
+    update.EnsureCommands();
+    update.GetCommands()->AddChild(new Q4TCatalogFiles);
+    const auto addItem = [&](const char* place, const char* uuid, const char* type) {
+        auto* command = new Q4TCatalogAddItem;
+        command->uuid = U16(place);
+        auto* item = new Q4TCatalogItem;
+        item->uuid = U16(uuid);
+        item->type = U16(type);
+        item->createdDate = U16("2020/01/01 00:00:00");
+        command->AddChild(item);
+        update.GetCommands()->AddChild(command);
+    };
+    addItem("old", "part", "body");
+    addItem("tones", "white", "tone");
+    addItem("nowhere", "lost", "tone");
+    addItem("bare", "cup", "smallobjectparts");
+    fs::create_directories(root + "/upd");
+    ASSERT_TRUE(update.Save(update.GetCommands(), Win(root + "/upd/update.xml"), false, true));
+    ASSERT_TRUE(Apply(root + "/upd"));
+    // Only the first placed command checks its model's data; "bare" has none on disk and still takes its part.
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(Joined(newFolders), "white") << "model parts are no new folders";
+    EXPECT_EQ(U8(model), "old");
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"),
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\npart old 7 -\ntones top 0 -\ngrey tones 0 -\n"
+              "white tones 7 -\nbare top 0 -\ncup bare 7 -\n")
+        << "the added items without their dates";
+    EXPECT_EQ(other->documents.GetInfoList()->children.size(), infos) << "no info list came";
+}
+
+} // namespace
