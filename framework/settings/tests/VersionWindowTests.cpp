@@ -150,6 +150,14 @@ TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
     DestroyViewFactory();
     CreateViewFactory();
     CreateWindowFactory();
+    EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 1) << "the attachment rows need their factory";
+    DestroyWindowFactory();
+    DestroyViewFactory();
+    CreateViewFactory();
+    CreateWindowFactory();
+    CreateViewAttachmentFactory();
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 0);
-    EXPECT_EQ(GetViewFactory()->GetCount(), 13u);
+    EXPECT_EQ(GetViewFactory()->GetCount(), 19u);
+    EXPECT_EQ(GetViewAttachmentFactory()->GetCount(), 4u);
+    DestroyViewAttachmentFactory();
 }
