@@ -151,6 +151,20 @@ def hand(closed):
     return layers
 
 
+def pointing_hand():
+    # The index finger up, the other fingers curled over the palm.
+    palm = [(7, 15), (23, 15), (22, 26), (18, 30), (11, 30), (7, 24)]
+    layers = []
+    for colour, w in ((BLACK, 5.6), (WHITE, 3.4)):
+        layers.append((capsule(11, 3, 11, 18, w), colour))
+        for fx in (15, 19):
+            layers.append((capsule(fx, 13, fx, 19, w), colour))
+        layers.append((capsule(22, 15, 22, 20, w), colour))
+        layers.append((capsule(4, 17, 8, 22, w), colour))
+        layers.append((polygon(palm) if colour == WHITE else polygon(grow(palm, 1.4)), colour))
+    return layers
+
+
 def split(vertical):
     def t(x, y):
         return (y, x) if vertical else (x, y)
@@ -191,7 +205,7 @@ CURSORS = {
     0x10009: ("hand", hand(False), (15, 5)),
     0x1000A: ("grab", hand(True), (15, 14)),
     0x1000B: ("zoom_in", magnifier("+"), (12, 12)),
-    0x1000C: ("zoom_out", magnifier("-"), (12, 12)),
+    0x1000C: ("link_hand", pointing_hand(), (11, 1)),
     0x10012: ("eyedropper", tool((90, 160, 230, 255), 3.0), (3, 29)),
     0x10013: ("pen", tool((60, 60, 60, 255), 4.0), (3, 29)),
     0x10014: ("rotate", rotate(), (16, 16)),

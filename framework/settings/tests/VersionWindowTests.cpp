@@ -152,6 +152,14 @@ TEST(StandardViewClasses, AreRegisteredInTableOrderAndStopAtAMissingFactory) {
     DestroyViewFactory();
     CreateViewFactory();
     CreateWindowFactory();
+    EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 1) << "the attachment rows need their factory";
+    DestroyWindowFactory();
+    DestroyViewFactory();
+    CreateViewFactory();
+    CreateWindowFactory();
+    CreateViewAttachmentFactory();
     EXPECT_EQ(wintest::CodeOf([] { RegisterStandardViewClasses(); }), 0);
-    EXPECT_EQ(GetViewFactory()->GetCount(), 15u);
+    EXPECT_EQ(GetViewFactory()->GetCount(), 19u);
+    EXPECT_EQ(GetViewAttachmentFactory()->GetCount(), 4u);
+    DestroyViewAttachmentFactory();
 }

@@ -10,6 +10,7 @@
 #include "framework/app/ZTEventSignalFwd.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTColor.h"
 #include "framework/ui/view/ZTView.h"
 
 namespace Zantor {

@@ -1,5 +1,6 @@
 #include "framework/ui/controls/ZTControlSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/app/ZTCommandEventParameter.h"
@@ -51,6 +52,19 @@ bool LoadControlBase(ZTView& view, ZTImportResourceStream& record, const std::sh
     // The base record stores the mnemonic without announcing it.
     if (view.GetStyle() != mnemonic) view.StyleChanged();
     return true;
+}
+
+void ReadIdentifierList(std::vector<uint32_t>& out, ZTImportResourceStream& record, int32_t countEntry) {
+    out.clear();
+    const int32_t count = record.ReadInt32(countEntry);
+    if (count <= 0) return;
+    ZTImportResourceStream list(record, countEntry + 1);
+    // A count beyond the list's own entries reads nothing more.
+    const int32_t n = std::min(count, list.GetFieldCount());
+    for (int32_t i = 1; i <= n; ++i) {
+        ZTImportResourceStream element(list, i);
+        if (const uint32_t id = element.ReadUInt32(1)) out.push_back(id);
+    }
 }
 
 bool ReadStringEntry(ZTString& out, ZTImportResourceStream& record, int32_t entry,

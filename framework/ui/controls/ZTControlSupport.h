@@ -3,6 +3,7 @@
 // shows for its raw title, and the reading of identifier entries of their layout sections.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTView.h"
@@ -52,6 +53,10 @@ void AnnounceTitleChange(ZTView& view, const ZTString& raw);
 // otherwise the nested base record of entry 1 is read (true), and a mnemonic it changes is announced.
 bool LoadControlBase(ZTView& view, ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package,
                      const char* className);
+
+// The identifiers of a list section: the count in one entry, the list in the next, each element's entry 1
+// an identifier; zeros are skipped.
+void ReadIdentifierList(std::vector<uint32_t>& out, ZTImportResourceStream& record, int32_t countEntry);
 
 // The text of a string-id entry; false when the entry is 0.
 bool ReadStringEntry(ZTString& out, ZTImportResourceStream& record, int32_t entry,

@@ -131,23 +131,27 @@ bool ZTPushButton::TakeFocus() {
 
 uint32_t ZTPushButton::HandleKey(ZTEvent& event) { return HandleMouse(event); }
 
-uint32_t ZTPushButton::HandleMouse(ZTEvent& event) {
-    const uint32_t modifiers = m_pressModifiers, source = m_pressInputSource;
+SPressOrigin SPressOrigin::Track(const ZTEvent& event) {
+    const SPressOrigin before = *this;
     const uint32_t kind = event.GetKind();
     if (kind == LeftButtonDownEvent || kind == LeftButtonDoubleClickEvent) {
         const ZTMouseEventParameter mouse(event);
-        m_pressModifiers = uint32_t(mouse.GetModifiers());
-        m_pressInputSource = uint32_t(mouse.GetInputSource());
+        modifiers = uint32_t(mouse.GetModifiers());
+        inputSource = uint32_t(mouse.GetInputSource());
     } else if (kind == LeftButtonUpEvent || kind == MouseCaptureLostEvent) {
-        m_pressModifiers = 0;
-        m_pressInputSource = 0;
+        *this = SPressOrigin{};
     }
+    return before;
+}
+
+uint32_t ZTPushButton::HandleMouse(ZTEvent& event) {
+    const SPressOrigin origin = m_pressOrigin.Track(event);
     bool clicked = false;
     const bool used = TrackButtonEvent(clicked, GetSelf(), event);
     if (clicked) {
         ZTEvent notification;
-        notification.GetParameters().SetValue(kParamPushButtonModifiers, uint64_t(modifiers));
-        notification.GetParameters().SetValue(kParamPushButtonInputSource, uint64_t(source));
+        notification.GetParameters().SetValue(kParamPushButtonModifiers, uint64_t(origin.modifiers));
+        notification.GetParameters().SetValue(kParamPushButtonInputSource, uint64_t(origin.inputSource));
         ReportClick(notification);
     }
     return used ? 1 : 0;

@@ -45,6 +45,15 @@ inline constexpr uint32_t kButtonOn = 1u << 6;
 inline constexpr uint32_t kButtonCuesShown = 1u << 7;
 inline constexpr uint32_t kButtonCuesHidden = 1u << 8;
 
+// The modifier keys and input source of the left press a click began with.
+struct SPressOrigin {
+    uint32_t modifiers = 0;
+    uint32_t inputSource = 0;
+    // Answers the origin held before the event; a left press or double click then records its own, a
+    // release or a capture loss clears it.
+    SPressOrigin Track(const ZTEvent& event);
+};
+
 class ZTPushButton : public ZTView {
 public:
     ZTPushButton();
@@ -96,8 +105,7 @@ private:
     ZTResourceKey m_command;
     bool m_fittingValid = false;
     SRect m_fitting{0, 0, 0, 0};
-    uint32_t m_pressModifiers = 0;
-    uint32_t m_pressInputSource = 0;
+    SPressOrigin m_pressOrigin;
 };
 
 // Class-checked accessors: false (getters clear their output) for an empty pointer or another class.

@@ -1,13 +1,21 @@
 #include "framework/ui/controls/ZTStandardViewClasses.h"
 
+#include "framework/ui/color/ZTColorBoxCtrl.h"
+#include "framework/ui/color/ZTColorButton.h"
+#include "framework/ui/color/ZTColorSlider.h"
 #include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTCheckBoxEnabler.h"
 #include "framework/ui/controls/ZTEditBox.h"
+#include "framework/ui/controls/ZTEditComboJoint.h"
+#include "framework/ui/controls/ZTEditSliderJoint.h"
 #include "framework/ui/controls/ZTGroupBox.h"
+#include "framework/ui/controls/ZTLayoutBox.h"
 #include "framework/ui/controls/ZTListBox.h"
 #include "framework/ui/controls/ZTPopupButton.h"
 #include "framework/ui/controls/ZTPopupSliderButton.h"
 #include "framework/ui/controls/ZTProgressBar.h"
 #include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTRadioGroup.h"
 #include "framework/ui/controls/ZTScrollBar.h"
 #include "framework/ui/controls/ZTScrollEditBoxAttachment.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -29,6 +37,13 @@ void RegisterControl() {
     RegisterViewClass(name, [] { return std::shared_ptr<ZTView>(Control::Create()); });
 }
 
+template <class Attachment>
+void RegisterAttachment() {
+    RegisterViewAttachmentClass(ZTString(Attachment::ClassName()), [](const std::shared_ptr<ZTView>& view) {
+        return std::shared_ptr<ZTViewAttachment>(Attachment::Create(view));
+    });
+}
+
 } // namespace
 
 void RegisterStandardViewClasses() {
@@ -44,11 +59,19 @@ void RegisterStandardViewClasses() {
     RegisterControl<ZTScrollView>();
     RegisterControl<ZTListBox>();
     RegisterControl<ZTPopupButton>();
+    RegisterControl<ZTColorButton>();
     RegisterControl<ZTProgressBar>();
     RegisterControl<ZTPopupSliderButton>();
+    RegisterControl<ZTColorBoxCtrl>();
     RegisterControl<ZTSliderBar>();
+    RegisterControl<ZTColorSlider>();
+    RegisterControl<ZTLayoutBox>();
     RegisterWindowClass(ZTString(ZTWindow::GetClassName()),
                         [](const SWindowDescription& record) { return ZTWindow::Create(record); });
+    RegisterAttachment<ZTRadioGroup>();
+    RegisterAttachment<ZTCheckBoxEnabler>();
+    RegisterAttachment<ZTEditSliderJoint>();
+    RegisterAttachment<ZTEditComboJoint>();
 }
 
 } // namespace Zantor

@@ -13,9 +13,13 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/tests/ResourceFixture.h"
+#include "framework/ui/color/ZTColorBoxCtrl.h"
+#include "framework/ui/color/ZTColorButton.h"
+#include "framework/ui/color/ZTColorSlider.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTGroupBox.h"
+#include "framework/ui/controls/ZTLayoutBox.h"
 #include "framework/ui/controls/ZTListBox.h"
 #include "framework/ui/controls/ZTPopupButton.h"
 #include "framework/ui/controls/ZTScrollBar.h"
@@ -124,9 +128,13 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
         {"ZTListBox",
          [](ZTView* v) { return dynamic_cast<ZTListBox*>(ZTScrollView::GetContentView(v ? v->GetSelf() : nullptr).get()) != nullptr; }},
         {"ZTPopupButton", [](ZTView* v) { return dynamic_cast<ZTPopupButton*>(v) != nullptr; }},
+        {"ZTColorButton", [](ZTView* v) { return dynamic_cast<ZTColorButton*>(v) != nullptr; }},
         {"ZTProgressBar", [](ZTView* v) { return dynamic_cast<ZTProgressBar*>(v) != nullptr; }},
         {"ZTPopupSliderButton", [](ZTView* v) { return dynamic_cast<ZTPopupSliderButton*>(v) != nullptr; }},
+        {"ZTColorBoxCtrl", [](ZTView* v) { return dynamic_cast<ZTColorBoxCtrl*>(v) != nullptr; }},
         {"ZTSliderBar", [](ZTView* v) { return dynamic_cast<ZTSliderBar*>(v) != nullptr; }},
+        {"ZTColorSlider", [](ZTView* v) { return dynamic_cast<ZTColorSlider*>(v) != nullptr; }},
+        {"ZTLayoutBox", [](ZTView* v) { return dynamic_cast<ZTLayoutBox*>(v) != nullptr; }},
     };
     EXPECT_EQ(GetViewFactory()->GetCount(), std::size(rows));
     for (const auto& row : rows) {
@@ -139,6 +147,7 @@ TEST_F(ControlLayoutTest, TheTableRegistersEveryStandardClassOnce) {
         EXPECT_EQ(testkit::Units(name), inScrollView ? "ZTScrollView" : row.name);
     }
     EXPECT_EQ(GetWindowFactory()->GetCount(), 1u);
+    EXPECT_EQ(GetViewAttachmentFactory()->GetCount(), 4u) << "the radio group, the enabler and the two joints";
     // Registering twice is refused; without the window factory the view rows are made, then code 1.
     DestroyWindowFactory();
     DestroyViewFactory();

@@ -9,6 +9,7 @@
 #include "framework/platform/PlacementHooksWin.h"
 #include "framework/ui/controls/ZTWindowPlacementSaver.h"
 #include "framework/ui/tests/WindowTestKit.h"
+#include "win32compat/testing/TestSettings.h"
 
 using namespace Zantor;
 
@@ -124,4 +125,67 @@ TEST_F(PlacementSaver, AnEmptyKeyNeverRestoresAndAMaximisedStateMaximises) {
     Pump();
     EXPECT_EQ(window->GetFrame(), rects["big"]) << "un-maximising returns to the stored place";
     window->Close();
+}
+
+TEST_F(PlacementSaver, PlacesFromAnotherDesktopLandOnTheNearestMonitor) {
+    w32c::testsettings::ScopedDesktop desktop("1920x1080+0+0@96;1280x1024+1920+0@96");
+    SMonitorInfo second;
+    GetMonitorRects(second, SRect{2000, 100, 2100, 200});
+    const SRect& w = second.workArea;
+    ASSERT_EQ(w.left, 1920) << "the second monitor answers for its own rectangles";
+    const int32_t grip = ScaleX(100);
+    // The grab strip is the title bar of these windows.
+    int32_t grab = 0;
+    {
+        auto probe = Shown(1, 0x16, kWindowKindOrdinary, 0, SRect{200, 200, 500, 400});
+        const auto bar = probe->GetTitleBarView();
+        ASSERT_TRUE(bar);
+        SRect onScreen;
+        ASSERT_TRUE(bar->ConvertRectToScreen(onScreen, bar->GetBounds()));
+        grab = onScreen.bottom - probe->GetFrame().top;
+        probe->Close();
+    }
+    struct Case {
+        const char* name;
+        uint32_t style;
+        SRect stored;
+        int32_t keepInside;
+        int32_t state;
+        SRect expected;
+        bool maximized, minimized;
+    };
+    const std::vector<Case> cases = {
+        {"inside the second", 0x16, SRect{2000, 100, 2300, 300}, 0, 0, SRect{2000, 100, 2300, 300}, false, false},
+        {"right of every monitor", 0x16, SRect{5000, 100, 5300, 300}, 0, 0,
+         SRect{w.right - grip, 100, w.right - grip + 300, 300}, false, false},
+        {"below the second", 0x16, SRect{2800, 1200, 3100, 1400}, 0, 0,
+         SRect{2800, w.bottom - grab, 3100, w.bottom - grab + 200}, false, false},
+        {"kept inside, wider than the area", 0x16, SRect{1900, 10, 1900 + 1400, 210}, 1, 0,
+         SRect{w.left, 10, w.left + 1400, 210}, false, false},
+        {"fixed size at the stored place", 0x14, SRect{2100, 150, 2120, 160}, 0, 0, SRect{2100, 150, 2400, 350},
+         false, false},
+        {"minimised", 0x76, SRect{2000, 100, 2300, 300}, 0, ZTWindowPlacementSaver::kStateMinimized,
+         SRect{2000, 100, 2300, 300}, false, true},
+        {"maximised wins over minimised", 0x76, SRect{2000, 100, 2300, 300}, 0,
+         ZTWindowPlacementSaver::kStateMaximized | ZTWindowPlacementSaver::kStateMinimized, SRect{2000, 100, 2300, 300},
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rects["tool"] = c.stored;
+        states.erase("tool");
+        if (c.state) states["tool"] = c.state;
+        auto window = Shown(1, c.style, kWindowKindOrdinary, 0, SRect{200, 200, 500, 400});
+        ZTWindowPlacementSaver::Create(window, ZTString("tool"), c.keepInside);
+        Pump();
+        SRect restored;
+        window->GetRestoreFrame(restored);
+        EXPECT_EQ(restored, c.expected);
+        EXPECT_EQ(window->IsMaximized(), c.maximized);
+        EXPECT_EQ(window->IsMinimized(), c.minimized);
+        window->Close();
+        // What a close stores is the restored rectangle and the state it ended in.
+        EXPECT_EQ(rects["tool"], c.expected);
+        EXPECT_EQ(states["tool"] & 3, (c.maximized ? 2 : 0) | (c.minimized ? 1 : 0));
+    }
 }

@@ -97,6 +97,19 @@ bool SetViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTH
     return SetTypedAndRedraw(view, id, value);
 }
 
+bool SetViewHLSColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHLSColor& value) {
+    return StoreTyped(view, id, value);
+}
+bool GetViewHLSColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTHLSColor& out) {
+    return GetTypedOrZero(view, id, out, ZTHLSColor());
+}
+bool SetViewChannel(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTChannel& value) {
+    return StoreTyped(view, id, value);
+}
+bool GetViewChannelOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTChannel& out) {
+    return GetTypedOrZero(view, id, out, ZTChannel());
+}
+
 bool GetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out) { return GetTyped(view, id, out); }
 bool GetViewStringOrEmpty(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out) {
     return GetTypedOrZero(view, id, out, ZTString());
@@ -113,6 +126,10 @@ bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStr
 
 bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) { return StoreTyped(view, id, value); }
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out) { return GetTyped(view, id, out); }
+
+bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& object) {
+    return StoreTyped(view, id, std::weak_ptr<ZTView>(object));
+}
 
 bool SetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTMenu>& menu) {
     return StoreTyped(view, id, menu);

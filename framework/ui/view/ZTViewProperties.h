@@ -43,6 +43,12 @@ bool GetViewHSVColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTH
 bool UpdateViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHSVColor& value);
 bool SetViewHSVColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHSVColor& value);
 
+// Stored directly: no comparison, no redraw. The getters give 0 when absent.
+bool SetViewHLSColor(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTHLSColor& value);
+bool GetViewHLSColorOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTHLSColor& out);
+bool SetViewChannel(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTChannel& value);
+bool GetViewChannelOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, ZTChannel& out);
+
 bool GetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out);
 bool GetViewStringOrEmpty(const std::shared_ptr<ZTView>& view, uint32_t id, ZTString& out);
 bool UpdateViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
@@ -55,6 +61,8 @@ bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t valu
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out);
 
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
+// Stores a weak reference to the object (read back with ZTVault::GetViewReferenceValue).
+bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& object);
 bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out);
 
 // A view held by a shared reference, stored without comparing and without redrawing.

@@ -1,0 +1,88 @@
+#pragma once
+// A view that places its children on a grid. Each placed child owns a cell (first column and row, spans);
+// every column is as wide as the widest child ending in it, every row as tall as the tallest, and the
+// grid starts at the box's top-left corner whatever the box's own frame. The grid's total size is the
+// box's fitting size, so boxes nest and a child's size change travels outwards.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/ui/view/ZTSignalConnectionList.h"
+#include "framework/ui/view/ZTView.h"
+
+namespace Zantor {
+
+// The weak reference to its box that a placed child keeps in its property store.
+extern ZTIdentifier kPropertyLayoutBoxOwner;
+
+struct ZTLayoutBoxCell {
+    std::shared_ptr<ZTView> view;
+    std::shared_ptr<ZTSignalConnectionList> connections;
+    int32_t column = 0;
+    int32_t row = 0;
+    int32_t columnSpan = 1;
+    int32_t rowSpan = 1;
+    uint32_t optionA = 3;
+    uint32_t optionB = 3;
+    // 2 far edge, 3 centre, 4 fill, anything else the near edge; on both axes.
+    uint32_t alignment = 4;
+    uint32_t optionC = 4;
+    int32_t storedWidth = 0;
+    int32_t storedHeight = 0;
+};
+
+class ZTLayoutBox : public ZTView {
+public:
+    static constexpr uint32_t kAlignFar = 2, kAlignCentre = 3, kAlignFill = 4;
+
+    ZTLayoutBox();
+    ~ZTLayoutBox() override;
+
+    static std::shared_ptr<ZTLayoutBox> Create();
+    static const char* GetClassName() noexcept { return "ZTLayoutBox"; }
+    using ZTView::GetClassName;
+    void GetClassName(ZTString& out) const override;
+
+    void LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) override;
+    bool GetPreferredSize(SSize& out) override;
+    void OnCreated() override;
+    void NotifyFrameChanged() override;
+    void UpdatePreferredSize() override;
+
+    void AddView(const std::shared_ptr<ZTView>& view, int32_t column, int32_t row, int32_t columnSpan,
+                 int32_t rowSpan);
+    void SetCellOptions(const std::shared_ptr<ZTView>& view, uint32_t a, uint32_t b);
+    void SetCellAlignment(const std::shared_ptr<ZTView>& view, uint32_t alignment, uint32_t c);
+    std::optional<size_t> FindCell(const std::shared_ptr<ZTView>& view) const;
+    std::optional<size_t> FindCellAt(int32_t column, int32_t row) const;
+
+    void UpdateGridBounds();
+    void ComputeTrackEdges(std::vector<int32_t>& columnEdges, std::vector<int32_t>& rowEdges);
+    void LayoutCells();
+    uint32_t HandleChildEvent(ZTEvent& event);
+
+    const std::vector<ZTLayoutBoxCell>& GetCells() const noexcept { return m_cells; }
+    // First column, end column, first row, end row (the ends exclusive).
+    SRect GetGridBounds() const noexcept { return SRect{m_firstColumn, m_firstRow, m_endColumn, m_endRow}; }
+    uint32_t GetFlags() const noexcept { return m_flags; }
+    bool IsSuspended() const noexcept { return m_suspended != 0; }
+
+private:
+    void RemoveCell(size_t index);
+    void Refresh();
+    // The size a cell's view asks for: its fitting size when it has one, else the size stored with the cell.
+    static SSize CellSize(const ZTLayoutBoxCell& cell);
+
+    std::vector<ZTLayoutBoxCell> m_cells;
+    int32_t m_firstColumn = 0, m_endColumn = 0, m_firstRow = 0, m_endRow = 0;
+    int32_t m_suspended = 0;
+    uint32_t m_flags = 0;
+    // Placement in progress, and a size change that arrived meanwhile.
+    int32_t m_placing = 0;
+    int32_t m_refreshPending = 0;
+    int32_t m_rerunning = 0;
+};
+
+} // namespace Zantor
