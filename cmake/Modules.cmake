@@ -123,6 +123,22 @@ function(qv_unity_batches target)
   set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 
+# qv_test_suites(<target> [ENVIRONMENT <NAME=value...>]): one ctest test per GoogleTest suite of the
+# program, listed when ctest runs (see TestSuites.cmake). Ctest's -R still selects by suite name; a single
+# test runs through the program's --gtest_filter.
+function(qv_test_suites target)
+  cmake_parse_arguments(QV "" "" "ENVIRONMENT" ${ARGN})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(QV_SUITE_EXE [==[$<TARGET_FILE:${target}>]==])
+set(QV_SUITE_OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(QV_SUITE_TIMEOUT ${QV_TEST_TIMEOUT})
+set(QV_SUITE_ENV [==[${QV_ENVIRONMENT}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 # qv_module(<name> [DEPS <targets...>] [LIBS <libs...>] [ROOMS <subfolders...>])
 #   One static library from the folder's *.cpp (and *.c) and those of the ROOMS subfolders, one GoogleTest
 #   program from tests/*.cpp. Sources are globbed so that new files need no edit here.
@@ -149,8 +165,7 @@ function(qv_module name)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} testkit_main ${QV_TEST_LIBS} GTest::gtest GTest::gmock)
       qv_test_program(${name}_tests)
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT ${QV_TEST_TIMEOUT})
+      qv_test_suites(${name}_tests ENVIRONMENT "QV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
     endif()
   endif()
 endfunction()

@@ -28,7 +28,12 @@ struct ZTIdentifierRegistry::Maps {
 uint32_t ZTIdentifier::ResolveSlow() const {
     for (;;) {
         uint32_t state = m_onceState.load(std::memory_order_seq_cst);
-        if (state == kResolved) return m_id;
+        if (state == kResolved) {
+            if (m_generation == ZTIdentifierRegistry::GetGeneration()) return m_id;
+            // Resolved by an earlier registry: resolve again.
+            m_onceState.compare_exchange_strong(state, kUnresolved, std::memory_order_seq_cst);
+            continue;
+        }
         if (state == kUnresolved) {
             if (!m_onceState.compare_exchange_strong(state, kResolving, std::memory_order_seq_cst)) continue;
             try {
@@ -50,7 +55,9 @@ uint32_t ZTIdentifier::ResolveSlow() const {
 }
 
 void ZTIdentifier::Resolve() const {
+    const uint32_t generation = ZTIdentifierRegistry::GetGeneration();
     m_id = ZTIdentifierRegistry::Register(m_namespace ? m_namespace : "", m_name ? m_name : "", m_kindFlag, 1);
+    m_generation = generation;
 }
 
 ZTIdentifierRegistry::ZTIdentifierRegistry() : m_maps(new Maps) {}
@@ -59,7 +66,10 @@ ZTIdentifierRegistry::~ZTIdentifierRegistry() { delete m_maps; }
 
 void ZTIdentifierRegistry::Create() {
     ZTAutoCriticalSection hold(RegistrySlotLock());
-    if (!g_registry.load()) g_registry.store(new ZTIdentifierRegistry);
+    if (!g_registry.load()) {
+        g_registry.store(new ZTIdentifierRegistry);
+        s_generation.fetch_add(1, std::memory_order_acq_rel);
+    }
 }
 
 void ZTIdentifierRegistry::Destroy() {

@@ -19,11 +19,8 @@ public:
     ZTIdentifier(const ZTIdentifier&) = delete;
     ZTIdentifier& operator=(const ZTIdentifier&) = delete;
 
-    // Resolves once (ZTException code 1 without registry; a later call tries again).
-    uint32_t Get() const {
-        if (m_onceState.load(std::memory_order_acquire) == kResolved) return m_id;
-        return ResolveSlow();
-    }
+    // Resolves once per registry (ZTException code 1 without registry; a later call tries again).
+    uint32_t Get() const;
     operator uint32_t() const { return Get(); }
 
     bool operator==(uint32_t id) const { return Get() == id; }
@@ -48,6 +45,8 @@ private:
     mutable std::atomic<uint32_t> m_onceState{0};
     mutable std::atomic<uint32_t> m_onceWaiters{0};
     mutable uint32_t m_id = 0;
+    // The registry the id came from (see ZTIdentifierRegistry::GetGeneration).
+    mutable uint32_t m_generation = 0;
 };
 
 class ZTIdentifierRegistry {
@@ -60,6 +59,9 @@ public:
     static void Create();
     static void Destroy();
     static ZTIdentifierRegistry* GetInstance() noexcept;
+    // Counts the registries made so far. A program makes one; tests that share a process make one each, and
+    // an id resolved from an earlier registry would name something else in the next.
+    static uint32_t GetGeneration() noexcept { return s_generation.load(std::memory_order_acquire); }
 
     // kindFlag 0 hands out a fresh id without looking at the texts. declared is 1 for records, 0 for
     // run-time lookups; it does not change the id.
@@ -74,7 +76,15 @@ private:
     ZTIdentifierRegistry();
     struct Maps;
     Maps* m_maps;
+    static inline std::atomic<uint32_t> s_generation{0};
 };
+
+inline uint32_t ZTIdentifier::Get() const {
+    if (m_onceState.load(std::memory_order_acquire) == kResolved &&
+        m_generation == ZTIdentifierRegistry::GetGeneration())
+        return m_id;
+    return ResolveSlow();
+}
 
 // The first step of a program: creates the identifier registry; answers 1.
 int InitializeIdentifiers();

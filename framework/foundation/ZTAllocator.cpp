@@ -125,6 +125,7 @@ void ZTAllocator::AllocateVirtualRegion(SVirtualMemoryArea& region, const std::s
     region.address = memory;
     region.size = size;
     region.allocator = owner;
+    region.zeroed = true;
 }
 
 void ZTAllocator::FreeVirtualRegion(SVirtualMemoryArea& region) {
@@ -133,6 +134,7 @@ void ZTAllocator::FreeVirtualRegion(SVirtualMemoryArea& region) {
     region.address = nullptr;
     region.size = 0;
     region.allocator.reset();
+    region.zeroed = false;
 }
 
 } // namespace Zantor

@@ -19,6 +19,8 @@ struct SVirtualMemoryArea {
     void* address = nullptr;
     size_t size = 0;
     std::shared_ptr<ZTAllocator> allocator;
+    // Every byte still as the system handed it out (zero): a user that may have written it clears this.
+    bool zeroed = false;
 };
 
 class ZTAllocator {

@@ -1,5 +1,6 @@
 #include "framework/raster/ZTSwapMemoryBlockCollector.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/raster/ZTSwapFile.h"
@@ -41,6 +42,7 @@ ZTSwapMemoryBlockCollector::ZTSwapMemoryBlockCollector(int32_t slotBytes, int32_
       m_slots(size_t(m_slotCount)),
       m_slotBlocks(size_t(m_slotCount), nullptr),
       m_freeBits(size_t((m_slotCount + 31) / 32), 0u),
+      m_zeroBits(size_t((m_slotCount + 31) / 32), 0u),
       m_freeCount(m_slotCount) {
     for (int32_t i = 0; i < m_slotCount; ++i) m_freeBits[size_t(i / 32)] |= 1u << (i % 32);
 }
@@ -84,14 +86,26 @@ SSwapFileLocation ZTSwapMemoryBlockCollector::TakeFileSegment() {
 }
 
 void ZTSwapMemoryBlockCollector::AttachArea(SVirtualMemoryArea&& area) {
+    const bool zeroed = area.zeroed;
     m_area = std::move(area);
+    m_area.zeroed = false;
     area = SVirtualMemoryArea();
+    std::fill(m_zeroBits.begin(), m_zeroBits.end(), zeroed ? ~0u : 0u);
 }
 
 SVirtualMemoryArea ZTSwapMemoryBlockCollector::DetachArea() {
     SVirtualMemoryArea area = std::move(m_area);
     m_area = SVirtualMemoryArea();
+    std::fill(m_zeroBits.begin(), m_zeroBits.end(), 0u);
     return area;
+}
+
+bool ZTSwapMemoryBlockCollector::TakeZeroedSlot(int32_t slot) {
+    uint32_t& word = m_zeroBits[size_t(slot / 32)];
+    const uint32_t bit = 1u << (slot % 32);
+    const bool zeroed = (word & bit) != 0;
+    word &= ~bit;
+    return zeroed;
 }
 
 int32_t ZTSwapMemoryBlockCollector::FindFreeSlot(int32_t start) const {
@@ -157,7 +171,7 @@ uint8_t* ZTSwapMemoryBlockCollector::LockSlot(ZTSwapMemoryBlock& block, bool rea
     uint32_t flags = block.GetFlags();
     if (!readOnly) flags |= ZTSwapMemoryBlock::kDirty;
     if (!(flags & ZTSwapMemoryBlock::kInitialised)) {
-        std::memset(address, 0, size_t(m_slotBytes));
+        if (!TakeZeroedSlot(block.m_slot)) std::memset(address, 0, size_t(m_slotBytes));
         flags |= ZTSwapMemoryBlock::kInitialised | ZTSwapMemoryBlock::kDirty;
     }
     block.SetFlags(flags);
@@ -198,6 +212,7 @@ bool ZTSwapMemoryBlockCollector::ReadIn(ZTSwapMemoryMappedFileHandle& handle) {
         ZTSwapMemoryBlock* block = GetLiveBlock(i);
         if (!block || (block->GetFlags() & kHeld) != kHeld) continue;
         const int64_t position = m_segment.offset + int64_t(i) * m_slotBytes;
+        TakeZeroedSlot(i);
         if (!handle.ReadAt(base + size_t(i) * size_t(m_slotBytes), position, m_slotBytes)) return false;
     }
     for (int32_t i = 0; i < m_slotCount; ++i) {

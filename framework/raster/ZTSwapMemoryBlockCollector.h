@@ -86,6 +86,8 @@ public:
     // Null without an area. The first lock of a slot zero-fills it (zeros count as written data).
     uint8_t* LockSlot(ZTSwapMemoryBlock& block, bool readOnly);
     void UnlockSlot(ZTSwapMemoryBlock& block);
+    // Whether the slot still held the area's first zeros; either way it counts as written from now on.
+    bool TakeZeroedSlot(int32_t slot);
     uint8_t* SlotPointer(const ZTSwapMemoryBlock& block) const;
     bool IsSlotInUse(int32_t slot) const;
     // Lowest free slot at or after start, -1 when none.
@@ -113,6 +115,9 @@ private:
     std::vector<std::weak_ptr<ZTSwapMemoryBlock>> m_slots;
     std::vector<ZTSwapMemoryBlock*> m_slotBlocks;
     std::vector<uint32_t> m_freeBits;
+    // Slots of the area not written since the system handed it out: their first lock needs no zero fill,
+    // which would only fault in every page ahead of the writer that fills the block anyway.
+    std::vector<uint32_t> m_zeroBits;
     int32_t m_freeCount;
     std::atomic<int32_t> m_lockCount{0};
     std::atomic<int32_t> m_busyCount{0};

@@ -95,6 +95,23 @@ TEST_F(IdentifierTest, RecordResolvesOnceInOrderOfFirstUse) {
     EXPECT_EQ(NextAnonymous(), before + 4);
 }
 
+// Records outlive registries (they are statics); under a new registry their old numbers may name something
+// else, so they resolve again.
+TEST_F(IdentifierTest, RecordsResolveAgainUnderANewRegistry) {
+    ZTIdentifier anonymous;
+    ZTIdentifier named(nameSpace.c_str(), "kept", 1);
+    const uint32_t first = anonymous.Get();
+    named.Get();
+    ZTIdentifierRegistry::Destroy();
+    EXPECT_EQ(anonymous.Get(), first) << "without a registry the last id stays";
+    ZTIdentifierRegistry::Create();
+    const uint32_t before = NextAnonymous();
+    EXPECT_EQ(anonymous.Get(), before + 1);
+    EXPECT_EQ(named.Get(), before + 2);
+    EXPECT_EQ(ZTIdentifierRegistry::Register(nameSpace.c_str(), "kept", 1, 0), before + 2);
+    EXPECT_EQ(anonymous.Get(), before + 1);
+}
+
 // Eight threads intern the same names at once, through records and through run-time lookups.
 TEST_F(IdentifierTest, ConcurrentInterningGivesOneIdPerName) {
     constexpr int kThreads = 8;

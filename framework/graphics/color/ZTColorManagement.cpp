@@ -7,6 +7,7 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/color/ZTColorKeys.h"
 #include "framework/graphics/color/ZTColorManagementModule.h"
 #include "framework/graphics/color/ZTColorTranslationTable.h"
 #include "framework/graphics/color/ZTICCProfile.h"
@@ -401,8 +402,12 @@ void ZTColorManagement::ManyThroughTable(uint32_t* results, const uint32_t* keys
         }
     }
     if (misses.empty()) return;
-    std::sort(misses.begin(), misses.end());
-    misses.erase(std::unique(misses.begin(), misses.end()), misses.end());
+    std::vector<uint32_t> placeOf;
+    {
+        std::vector<uint32_t> keysMissed;
+        keysMissed.swap(misses);
+        GroupColorKeys(keysMissed.data(), keysMissed.size(), misses, placeOf);
+    }
     const size_t outChannels = kind == 0 ? size_t(ColorSpaceChannelCount(module->GetOutputSpace())) : 4;
     std::vector<uint16_t> in(misses.size() * 3), out(misses.size() * std::max<size_t>(outChannels, 3), 0);
     for (size_t i = 0; i < misses.size(); ++i) {
@@ -441,10 +446,7 @@ void ZTColorManagement::ManyThroughTable(uint32_t* results, const uint32_t* keys
             m_table->StoreCMYK(c, m, y, k, i0, i1, i2);
         }
     }
-    for (size_t i : missedAt) {
-        const auto at = std::lower_bound(misses.begin(), misses.end(), keys[i] & 0xFFFFFF);
-        results[i] = converted[size_t(at - misses.begin())];
-    }
+    for (size_t j = 0; j < missedAt.size(); ++j) results[missedAt[j]] = converted[placeOf[j]];
 }
 
 void ZTColorManagement::TranslateForward8Many(uint32_t* results, const uint32_t* keys, size_t count) {

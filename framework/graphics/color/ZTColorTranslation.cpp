@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/color/ZTColorKeys.h"
 #include "framework/graphics/color/ZTColorManagement.h"
 #include "framework/graphics/color/ZTColorTranslationTable.h"
 #include "framework/graphics/color/ZTICCProfile.h"
@@ -194,17 +195,18 @@ bool ZTColorTranslation::TranslateMany(uint32_t* colors, size_t count) {
                 }
             }
             if (misses.empty()) return true;
-            std::sort(misses.begin(), misses.end());
-            misses.erase(std::unique(misses.begin(), misses.end()), misses.end());
+            std::vector<uint32_t> placeOf;
+            {
+                std::vector<uint32_t> keysMissed;
+                keysMissed.swap(misses);
+                GroupColorKeys(keysMissed.data(), keysMissed.size(), misses, placeOf);
+            }
             std::vector<uint32_t> converted(misses);
             m_proofToDisplay->TranslateForward8DirectMany(converted.data(), converted.size());
             for (size_t i = 0; i < misses.size(); ++i)
                 m_table->StoreRGB(uint8_t(converted[i] >> 16), uint8_t(converted[i] >> 8), uint8_t(converted[i]),
                                   uint8_t(misses[i] >> 16), uint8_t(misses[i] >> 8), uint8_t(misses[i]));
-            for (size_t i : missedAt) {
-                const auto at = std::lower_bound(misses.begin(), misses.end(), colors[i] & 0xFFFFFF);
-                colors[i] = converted[size_t(at - misses.begin())];
-            }
+            for (size_t j = 0; j < missedAt.size(); ++j) colors[missedAt[j]] = converted[placeOf[j]];
             return true;
         }
     }

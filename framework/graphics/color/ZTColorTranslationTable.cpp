@@ -19,17 +19,10 @@ namespace bip = boost::interprocess;
 
 bool ZTColorTranslationTableMemoryCore::Allocate(uint64_t size) {
     if (size > uint64_t(std::numeric_limits<int32_t>::max())) return false;
-    try {
-        auto data = std::make_shared<ZTData>();
-        uint8_t* bytes = data->SetSize(int32_t(size));
-        if (!bytes || data->GetSize() != int32_t(size)) return false;
-        std::memset(bytes, 0, size_t(size));
-        m_data = std::move(data);
-        return true;
-    } catch (...) {
-        m_data.reset();
-        return false;
-    }
+    // Zeroed pages straight from the system: a table is 64 MB, and a fill touches only the cells of the
+    // colours it meets.
+    m_cells.reset(static_cast<uint8_t*>(std::calloc(size_t(size), 1)));
+    return m_cells != nullptr;
 }
 
 struct ZTColorTranslationTableFileCore::SMapping {

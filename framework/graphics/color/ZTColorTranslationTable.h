@@ -2,9 +2,9 @@
 // A cache of 8-bit colour conversions: one 4-byte cell for each of the 2^24 input colours, filled lazily.
 // Its storage is a mapped work file in the ICC temporary folder, or process memory.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
-#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -13,10 +13,13 @@ class ZTColorTranslationTableMemoryCore {
 public:
     virtual ~ZTColorTranslationTableMemoryCore() = default;
     bool Allocate(uint64_t size);
-    uint8_t* Cells() { return m_data ? m_data->GetWritableBytes() : nullptr; }
+    uint8_t* Cells() { return m_cells.get(); }
 
 private:
-    std::shared_ptr<ZTData> m_data;
+    struct FreeCells {
+        void operator()(uint8_t* cells) const { std::free(cells); }
+    };
+    std::unique_ptr<uint8_t, FreeCells> m_cells;
 };
 
 class ZTColorTranslationTableFileCore {

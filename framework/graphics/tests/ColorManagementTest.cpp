@@ -2,12 +2,14 @@
 // tones, and 8-bit results against an independent colour engine binding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/ZTException.h"
+#include "framework/graphics/color/ZTColorKeys.h"
 #include "framework/graphics/color/ZTColorManagement.h"
 #include "framework/graphics/color/ZTColorTranslationTable.h"
 #include "framework/graphics/tests/ColorTestKit.h"
@@ -346,6 +348,64 @@ TEST_F(ColorManagementTest, EightBitConversionsMatchAnIndependentBinding) {
                         EXPECT_NEAR(o[c], wantBack[i * 3 + size_t(c)], 2)
                             << p.second << " back, intent " << intent << " kind " << kind << " colour " << i;
                 }
+            }
+        }
+    }
+}
+
+TEST(ColorKeys, DistinctColoursInOrderWithEachKeysPlace) {
+    uint32_t seed = 7;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    std::vector<std::vector<uint32_t>> cases = {{}, {0x42}, {5, 5, 5}, {0xFFFFFF, 0x10000, 0x100, 1, 0}};
+    std::vector<uint32_t> descending, wide, few;
+    for (uint32_t i = 0; i < 70000; ++i) descending.push_back(0xFFFFFF - i * 239);
+    for (int i = 0; i < 50000; ++i) wide.push_back(next());  // high bytes set: only the low 24 bits count
+    for (int i = 0; i < 5000; ++i) few.push_back(next() >> 29 << 8);
+    cases.push_back(descending);
+    cases.push_back(wide);
+    cases.push_back(few);
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const auto& keys = cases[c];
+        std::vector<uint32_t> expected;
+        for (uint32_t k : keys) expected.push_back(k & 0xFFFFFF);
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        std::vector<uint32_t> distinct{99}, placeOf;
+        GroupColorKeys(keys.data(), keys.size(), distinct, placeOf);
+        EXPECT_EQ(distinct, expected) << "case " << c;
+        ASSERT_EQ(placeOf.size(), keys.size()) << "case " << c;
+        for (size_t i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(distinct[placeOf[i]], keys[i] & 0xFFFFFF) << "case " << c << " key " << i;
+    }
+}
+
+// Runs with repeated and cached colours answer what the one-colour conversions answer.
+TEST_F(ColorManagementTest, ManyColoursAtOnceMatchOneAtATime) {
+    auto cm = Make("sRGB.icc", "default_cmyk.icc");
+    ASSERT_TRUE(cm->Prepare());
+    std::vector<uint32_t> keys = SampleColours();
+    const std::vector<uint32_t> once = keys;
+    keys.insert(keys.end(), once.rbegin(), once.rend());
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int pass = 0; pass < 2; ++pass) {  // the second pass reads the cells the first one stored
+            std::vector<uint32_t> results(keys.size(), 0);
+            if (kind == 0)
+                cm->TranslateForward8Many(results.data(), keys.data(), keys.size());
+            else
+                cm->TranslateRGBToCMYK8Many(results.data(), keys.data(), keys.size());
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const uint8_t r = uint8_t(keys[i] >> 16), g = uint8_t(keys[i] >> 8), b = uint8_t(keys[i]);
+                uint32_t expected;
+                if (kind == 0) {
+                    uint8_t x = r, y = g, z = b;
+                    cm->TranslateForward8Direct(x, y, z);
+                    expected = uint32_t(x) << 16 | uint32_t(y) << 8 | z;
+                } else {
+                    uint8_t k[4];
+                    cm->TranslateRGBToCMYK8Direct(k[0], k[1], k[2], k[3], r, g, b);
+                    expected = uint32_t(k[0]) << 24 | uint32_t(k[1]) << 16 | uint32_t(k[2]) << 8 | k[3];
+                }
+                ASSERT_EQ(results[i], expected) << "kind " << kind << " pass " << pass << " colour " << std::hex << keys[i];
             }
         }
     }

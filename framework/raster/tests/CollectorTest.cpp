@@ -54,6 +54,7 @@ TEST(Collector, TheFirstLockZeroFillsAndCountsAsWritten) {
     SVirtualMemoryArea area;
     ZTAllocator::AllocateVirtualRegion(area, ZTAllocator::GetDefault(), 2 * 8192);
     std::memset(area.address, 0x77, 2 * 8192);
+    area.zeroed = false;  // written: no longer as the system handed it out
     collector.AttachArea(std::move(area));
     EXPECT_EQ(area.address, nullptr);
     uint8_t* p = collector.LockSlot(*block, true);

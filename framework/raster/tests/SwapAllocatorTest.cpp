@@ -209,3 +209,53 @@ TEST(SwapAllocator, ReserveOnCreatePlacesNewCollectorsOrRefusesThem) {
     EXPECT_EQ(refused->GetContainer()->GetCount(), 0u);
     EXPECT_TRUE(refused->GetContainer()->GetList(false).empty());
 }
+
+namespace {
+
+bool ReadsZeros(ZTSwapAllocator& allocator, const BlockRef& block) {
+    const uint8_t* p = allocator.Lock(*block, true);
+    const bool zeros = p && std::all_of(p, p + kSlot, [](uint8_t b) { return b == 0; });
+    allocator.Unlock(*block);
+    return zeros;
+}
+
+} // namespace
+
+// A fresh area is taken as zeros without a fill; a slot that held a block, or came back from the swap file,
+// must be cleared for the next block all the same.
+TEST(SwapAllocator, ANewBlockReadsZerosWhateverItsSlotHeldBefore) {
+    auto plain = ZTSwapAllocator::Create(kSlot * 4, 0, false);
+    std::vector<BlockRef> blocks;
+    for (uint32_t i = 0; i < 4; ++i) blocks.push_back(plain->NewBlock(kSlot));
+    EXPECT_TRUE(ReadsZeros(*plain, blocks[3]));
+    for (uint32_t i = 0; i < 3; ++i) Write(*plain, blocks[i], i + 1);
+    ZTSwapMemoryBlockCollector* collector = blocks[1]->GetCollector();
+    blocks[1].reset();
+    blocks[2].reset();
+    for (int k = 0; k < 2; ++k) {
+        BlockRef again = plain->NewBlock(kSlot);
+        ASSERT_EQ(again->GetCollector(), collector);
+        EXPECT_TRUE(ReadsZeros(*plain, again)) << k;
+        blocks.push_back(again);
+    }
+    EXPECT_TRUE(Reads(*plain, blocks[0], 1));
+
+    // Collectors of two slots and little memory. Once the later collectors are gone, the first comes back
+    // from the swap file into a fresh area, and its slots hold what was read, not zeros.
+    auto swapping = SwappingAllocator(2, 1);
+    std::vector<BlockRef> swapped;
+    for (uint32_t i = 0; i < 8; ++i) {
+        swapped.push_back(swapping->NewBlock(kSlot));
+        Write(*swapping, swapped.back(), 10 + i);
+    }
+    ZTSwapMemoryBlockCollector* first = swapped[0]->GetCollector();
+    ASSERT_FALSE(IsLoaded(*swapping, first));
+    for (size_t i = 2; i < swapped.size(); ++i) swapped[i].reset();
+    ASSERT_TRUE(Reads(*swapping, swapped[0], 10));
+    ASSERT_TRUE(Reads(*swapping, swapped[1], 11));
+    swapped[1].reset();
+    BlockRef next = swapping->NewBlock(kSlot);
+    ASSERT_EQ(next->GetCollector(), first);
+    EXPECT_TRUE(ReadsZeros(*swapping, next));
+    EXPECT_TRUE(Reads(*swapping, swapped[0], 10));
+}
