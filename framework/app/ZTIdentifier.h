@@ -64,11 +64,11 @@ public:
     static uint32_t GetGeneration() noexcept { return s_generation.load(std::memory_order_acquire); }
 
     // kindFlag 0 hands out a fresh id without looking at the texts. declared is 1 for records, 0 for
-    // run-time lookups; it does not change the id.
+    // run-time lookups; the id comes out the same either way.
     uint32_t RegisterName(const char* nameSpace, const char* name, int32_t kindFlag, int32_t declared);
     uint32_t RegisterString(const ZTString& nameSpace, const ZTString& name);
 
-    // The same on the process-wide registry; ZTException code 1 when there is none.
+    // The same on the process-wide registry; throws ZTException code 1 if that registry is missing.
     static uint32_t Register(const char* nameSpace, const char* name, int32_t kindFlag, int32_t declared);
     static uint32_t RegisterStringGlobal(const ZTString& nameSpace, const ZTString& name);
 

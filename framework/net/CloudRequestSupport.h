@@ -21,7 +21,7 @@ void AppendPathSegment(ZTString& url, const ZTString& segment);
 // "name=value" with the value encoded, after "?" for the first parameter and "&" after that.
 void AppendQueryParameter(ZTString& url, const char* name, const ZTString& value);
 
-// Text fields of a multipart body, each value carried whole whatever it holds.
+// Plain-text fields for a multipart body; each value is sent whole, whatever it contains.
 struct SFormFields {
     ZTStringList names;
     ZTStringList values;
@@ -51,7 +51,7 @@ struct SXMLReply {
     bool Read(const ZTData& bytes);
     bool ReadFile(const ZTString& path);
     bool Succeeded() const { return errorNumber.GetView() == u"0"; }
-    // The text of the document's first element of that tag (empty without one).
+    // Text of the first element with that tag in the document, or empty if no such element exists.
     void Text(ZTString& out, const char* tag) const;
 };
 
@@ -72,7 +72,7 @@ int32_t ReadReplyWithMessage(ZTString& message, const ZTData& bytes, Reader onSu
     }
 }
 
-// The file named in the temporary folder (special folder 5).
+// Path of the named file inside special folder 5 (temporary files).
 void TemporaryFolderFile(ZTString& out, const char* name);
 
 // A file that exists, is no folder and holds at least one byte.

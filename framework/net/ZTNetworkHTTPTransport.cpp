@@ -212,7 +212,7 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* p) {
                 t.chunkFill = size_t(filled);
                 if (filled == 0) break;
             }
-            // Slices of at most 1024 bytes, each reported in phase 3.
+            // No more than 1024 bytes per slice; every slice is reported in phase 3.
             const size_t n = std::min({room - given, t.chunkFill - t.chunkPos, size_t(ZTNetworkHTTPRequest::kSliceSize)});
             std::memcpy(buffer + given, t.chunk.data() + t.chunkPos, n);
             t.chunkPos += n;

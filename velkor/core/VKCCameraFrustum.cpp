@@ -71,7 +71,7 @@ void VKCCameraFrustum::SetFov(double angle, int32_t symmetric, bool horizontal) 
         SetPerspective(GetNear(), GetFar(), horizontal ? angle : 0.0, horizontal ? 0.0 : angle, GetAspect());
         return;
     }
-    // Keep the window's shape and offset; a window without extent gets a centred one.
+    // Preserve the window's shape and its offset; a zero-extent window becomes a centred one.
     const double l = GetUnitLeft(), r = GetUnitRight(), t = GetUnitTop(), b = GetUnitBottom();
     const double d = horizontal ? r - l : t - b;
     const double half = std::tan(angle / 2.0);

@@ -1,5 +1,5 @@
 #pragma once
-// The information record of an alignment: a location and the location of every named node.
+// Info record for an alignment: one location overall plus a location per named node.
 #include <unordered_map>
 
 #include "velkor/core/VKDCatalogInfoBase.h"
@@ -9,7 +9,7 @@ namespace Velkor {
 
 using VKDNodeLayout = std::unordered_map<VKDName, VKDLocation, VKDNameHash>;
 
-// A location and the location of every named node.
+// One location overall plus a location per named node.
 struct VKDCatalogInfoAlignment {
     VKDCatalogInfoBase base;
     VKDLocation location;

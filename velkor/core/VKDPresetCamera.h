@@ -1,5 +1,5 @@
 #pragma once
-// The stored state of a camera: location, target distance, up guide, twist (roll about the view
+// What is saved of a camera: its location, distance to target, up guide, twist (roll about the view
 // direction, radians) and frustum.
 #include <cstdint>
 

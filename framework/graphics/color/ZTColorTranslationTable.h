@@ -1,6 +1,6 @@
 #pragma once
-// A cache of 8-bit colour conversions: one 4-byte cell for each of the 2^24 input colours, filled lazily.
-// Its storage is a mapped work file in the ICC temporary folder, or process memory.
+// A cache of 8-bit colour conversions: a 4-byte cell per input colour (2^24 of them), filled lazily.
+// Backed by a mapped work file under the ICC temp folder, or else by process memory.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -29,7 +29,7 @@ public:
     ZTColorTranslationTableFileCore(const ZTColorTranslationTableFileCore&) = delete;
     ZTColorTranslationTableFileCore& operator=(const ZTColorTranslationTableFileCore&) = delete;
 
-    // Makes the table file (when there is none yet) and maps it; tablePath receives the file's path.
+    // Creates the table file if it is missing, then maps it; tablePath receives the file's path.
     bool Allocate(uint64_t size, ZTString& tablePath);
     uint8_t* Cells() { return m_view; }
 

@@ -16,7 +16,7 @@ struct ZTVOffscreenDrawRecord {
     uint32_t pixelFormat = kFormatRgb;
 };
 
-// ZTException 400 with an empty text when the record cannot be made.
+// Throws ZTException 400 (no message text) if the record cannot be made.
 ZTVOffscreenDrawRecord* NewOffscreenDrawRecord(const std::shared_ptr<ZTVOffscreen>& target);
 // Null does nothing.
 void FreeOffscreenDrawRecord(ZTVOffscreenDrawRecord* record) noexcept;

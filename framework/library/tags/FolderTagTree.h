@@ -25,7 +25,7 @@ struct SFolderTagTreeDBItem {
 
 using ZTFolderTagRows = std::vector<std::shared_ptr<SFolderTagTreeDBItem>>;
 
-// 1 labels a built-in folder with its title, 0 with its alternative title; 1 from program start.
+// 1 shows a built-in folder's title, 0 its alternative title; the value is 1 at program start.
 void SetFolderTagTitleSwitch(int32_t value);
 int32_t GetFolderTagTitleSwitch();
 
@@ -49,7 +49,7 @@ private:
 
 // Nonzero when the store at path was read into rows (emptied first). 0 without touching rows when the file
 // is missing or there is no lock; 0 when the lock's shared side is not had within 10 seconds or the read
-// fails. The lock is released before return.
+// fails. The lock is always let go before returning.
 int32_t LoadFolderTagStore(ZTFolderTagRows& rows, const ZTString& path, ZTInterProcessLock* lock);
 
 // A lock of that name; null when the shared lock folder cannot be used.

@@ -253,7 +253,7 @@ TEST_F(UploadPackageTest, ReservedElementsAndSelections) {
     AddNewModel();
     Q4TCatalogEntry* other = Named(data.AddGroup(nullptr, U16("Other"), U16("material"), false), "other");
     Named(data.AddItem(other, U16("Tone"), U16("tone"), false), "tone");
-    fresh->reserveId = 9;  // reserved: no command of its own, its new item still gets one
+    fresh->reserveId = 9;  // reserved: it gets no command itself, but its new item does
     ASSERT_EQ(WriteUpdate("", 0), 1);
     EXPECT_EQ(UpdateTags(), "files add_item add_group add_item update_info");
 

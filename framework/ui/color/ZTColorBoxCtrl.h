@@ -1,8 +1,8 @@
 #pragma once
 // Three colour boxes, one of them selected: the main colour, the sub colour and a transparent colour.
-// Narrow, the main and sub boxes overlap as two squares above a bar for the third; wide, the three stand
+// When narrow, main and sub overlap as two squares over a bar holding the third; when wide, the three stand
 // side by side. Each shows its colour and opacity over a checkerboard. A press selects a box; a double
-// click (or a touch tap on the box already selected) on a box that is not fully transparent asks to edit it.
+// click (or a touch tap on the already selected box) asks to edit it, unless the box is fully transparent.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,7 +37,7 @@ public:
 
     // An all-zero rectangle for an index outside 0..2.
     SRect GetBoxRect(int32_t index) const;
-    // The first box (0, 1, 2) containing the point, right and bottom edges excluded; -1 for none.
+    // Index (0, 1, 2) of the first box holding the point, its right and bottom edges not counted; -1 if none.
     int32_t HitTestBox(int32_t x, int32_t y) const;
     void DrawBox(ZTGraphicContext& context, const SRect& rect, const ZTRGBColor& color, const ZTChannel& opacity,
                  bool selected) const;

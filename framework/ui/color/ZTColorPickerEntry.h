@@ -10,7 +10,7 @@ namespace Zantor {
 
 using ZTColorPickerRunner = std::function<std::optional<ZTRGBColor>(const ZTRGBColor& start)>;
 
-// The chosen colour, or nothing when the user cancelled or no picker is installed.
+// The picked colour; empty if the user cancelled or no picker has been installed.
 std::optional<ZTRGBColor> PickColor(const ZTRGBColor& start);
 // An empty runner removes the installed one.
 void InstallColorPicker(const ZTColorPickerRunner& runner);

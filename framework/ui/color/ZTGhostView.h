@@ -1,7 +1,7 @@
 #pragma once
-// A view that shows a tiled image reduced by a factor, then its children; the drag image's window is filled
-// with one. The image and the factor are properties, so setting either redraws the view. It never answers a
-// hit test, so the pointer passes through it.
+// Draws a tiled image scaled down by a factor, then its children; the drag image's window is filled with
+// one. Image and factor are both properties, so changing either one redraws. Hit tests always miss it, so
+// the pointer goes straight through.
 #include <memory>
 
 #include "framework/app/ZTIdentifier.h"
@@ -28,7 +28,7 @@ public:
     void SetPropertyValue(uint32_t id, std::any& value) override;
 };
 
-// The view keeps its own copy of the image; later changes of the caller's image do not reach it.
+// The view copies the image, so the caller's later edits to it are not seen.
 void SetGhostViewImage(const std::shared_ptr<ZTView>& view, const std::shared_ptr<ZTVOffscreen>& image);
 void SetGhostViewImageAndScale(const std::shared_ptr<ZTView>& view, const std::shared_ptr<ZTVOffscreen>& image,
                                double scale);

@@ -1,6 +1,6 @@
 #pragma once
-// A small vertical slider shown in a window of its own beside the pointer: the value is dragged on the track,
-// stepped with four buttons (mode 0 only), the wheel or the arrow keys, and followed through the view's
+// A small vertical slider in its own window next to the pointer: the value is dragged along the track,
+// stepped by four buttons (mode 0 only), by the wheel or by the arrow keys, and tracked via the view's
 // notifications. In mode 1 the window opens already dragging and closes with "ok" on the release.
 #include <array>
 #include <cstdint>

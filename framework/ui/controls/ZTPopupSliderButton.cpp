@@ -33,7 +33,7 @@ bool GetValuePopupValue(const ZTEvent& event, ZTRational& out) {
 
 namespace {
 
-// The window's record carries a press that follows a touch gesture as device 4 (the platform's word 23).
+// A press coming after a touch gesture is marked in the window's record as device 4 (the platform's word 23).
 bool IsTouchPress(const ZTMouseEventParameter& mouse) {
     return mouse.GetInputSource() == 4 || mouse.GetPointingDevice() == 4;
 }
@@ -49,7 +49,7 @@ void ZTPopupSliderButton::GetClassName(ZTString& out) const { out.Assign(GetClas
 
 void ZTPopupSliderButton::LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) {
     if (!LoadControlBase(*this, record, package, GetClassName())) return;
-    // Big-endian 64-bit entries of which the low 32 bits count; an absent entry reads as 0.
+    // Entries are big-endian 64-bit and only their low 32 bits matter; a missing entry reads as 0.
     auto low = [&](int32_t entry) { return int32_t(uint32_t(record.ReadUInt64(entry))); };
     m_minimum = low(2);
     m_maximum = low(3);

@@ -1,5 +1,5 @@
 #pragma once
-// A small button beside a number field that opens a vertical slider in a popup: a click opens it at the
+// A small button next to a number field that pops up a vertical slider: a click opens it at the
 // release point, a press held for half a second opens it at the press point already dragging, and a touch
 // press opens the number-entry panel instead. The button keeps only a copy of the range and value it offers;
 // what the popups report is passed on as the button's own notifications and value-popup events.

@@ -1,5 +1,5 @@
 #pragma once
-// How far a task has come: a horizontal or vertical bar filled in proportion to a value out of a total, or,
+// Shows a task's progress: a bar (horizontal or vertical) filled by the ratio of a value to a total, or,
 // while no total is set, a band of moving stripes. Passive: no focus, no mouse, no notifications.
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ public:
     void SetTotal(int64_t total);
     void SetValue(int64_t value);
     void SetIndeterminate(int32_t indeterminate);
-    // 1 horizontal (fills from the left), 2 vertical (from the bottom); others draw no bar.
+    // 1 horizontal (growing from the left edge), 2 vertical (from the bottom edge); any other value draws no bar.
     void SetOrientation(int32_t orientation);
     int64_t GetTotal() const noexcept { return m_total; }
     int64_t GetValue() const noexcept { return m_value; }
@@ -58,7 +58,7 @@ bool SetProgressBarTotal(const std::shared_ptr<ZTView>& view, int64_t total);
 bool SetProgressBarValue(const std::shared_ptr<ZTView>& view, int64_t value);
 bool SetProgressBarOrientation(const std::shared_ptr<ZTView>& view, int32_t orientation);
 bool SetProgressBarIndeterminate(const std::shared_ptr<ZTView>& view, int32_t indeterminate);
-// 0 when the view is not a progress bar.
+// 0 if this view isn't a progress bar.
 int64_t GetProgressBarTotal(const std::shared_ptr<ZTView>& view);
 
 } // namespace Zantor

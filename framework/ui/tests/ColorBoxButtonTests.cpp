@@ -176,7 +176,7 @@ TEST_F(ColorBoxTest, PressesSelectAndDoubleClicksAskToEdit) {
     Mouse(*box, LeftButtonDoubleClickEvent, 10, 80);
     EXPECT_EQ(box->GetSelected(), 2);
     EXPECT_EQ(sashtest::Join(log), "clicked") << "the transparent box is never edited";
-    // Touch: a second tap on the selected box edits it, a first tap on another only selects.
+    // Touch: tapping the already selected box again edits it; tapping a different one just selects it.
     log.clear();
     Mouse(*box, LeftButtonDownEvent, 10, 10, 0, 4);
     Mouse(*box, LeftButtonDownEvent, 10, 10, 0, 4);

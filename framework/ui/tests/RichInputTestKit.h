@@ -40,7 +40,7 @@ inline SRichParagraphSettings LineSpaceRecord(double space) {
     return r;
 }
 
-// A ruby record: kind (1 emphasis marks), size in tenths of a point, text.
+// A ruby record: kind (1 emphasis marks), size (unit: 0.1 pt), text.
 inline SRichRuby RubyRecord(int kind, int tenths, std::u16string_view text) {
     SRichRuby r;
     rich::Put16(r.head, uint16_t(kind));

@@ -1,9 +1,9 @@
 #pragma once
-// The editing engine of attributed text. It keeps the plain engine's caret, selection, composition and
+// Editing engine for attributed text. It keeps the plain engine's caret, selection, composition and
 // undo, and adds a text whose units carry attribute runs, whole-text settings for the renderer of text
 // layers, and a layout in layout units that a display scale turns into pixels: either the plain engine's
-// free layout or lines packed into frames of a fixed size (pages or columns) set side by side.
-// Vertical lines stack from right to left, so vertical content lies at negative x. UI thread only.
+// free layout or lines packed into fixed-size frames (columns or pages) placed side by side.
+// Vertical lines are stacked right to left, so vertical content sits at negative x. UI thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,7 +40,7 @@ struct SRichTextFrame {
     int32_t topMargin = 0;
     int32_t rightMargin = 0;
     int32_t bottomMargin = 0;
-    // 2 spreads the lines of a frame evenly across it.
+    // 2 distributes a frame's lines evenly over its extent.
     int32_t linePlacement = 0;
     int32_t reserved = 0;
     int16_t reservedShort = 0;
@@ -80,7 +80,7 @@ public:
     static ZTIdentifier RichTextParamFrameValue;
     static ZTIdentifier RichTextParamEmbeddedId;
     static ZTIdentifier RichTextParamEmbeddedData;
-    // Clipboard formats: entry 0 the whole-text font and colour, entries 1 to 18 the attribute kinds.
+    // Clipboard formats: entry 0 the text-wide font and colour, entries 1 to 18 the attribute kinds.
     static ZTIdentifier RichClipboardFormats[19];
 
     ZTRichTextInput();
@@ -203,7 +203,7 @@ public:
     virtual bool GetPercentValue17Run(int32_t index, double& out, SRange* range = nullptr);
     virtual bool SetTateChuYokoRun(SRange range, int32_t mode, int value);
     virtual bool ClearTateChuYokoRuns(SRange range);
-    // The upright run starting at start, or the plain segment up to the next one.
+    // The upright run that begins at start, or else the plain stretch before the next such run.
     virtual bool NextTextSegment(int32_t start, int32_t end, int32_t maxLength, SRange& out);
     virtual bool GetTateChuYokoRun(int32_t index, int& out, SRange* range = nullptr);
     virtual int32_t GetWidestUprightRun(int32_t line);
@@ -273,7 +273,7 @@ public:
     virtual void SetMixedFontInfoByFace(SRange range);
 
     // ---- Attributed text from and to the clipboard ----
-    // Answers 1 (nothing done) for a read-only engine and 0 when the text does not fit.
+    // Returns 1 (nothing done) if the engine is read-only, 0 if the text does not fit.
     virtual int32_t InsertRichString(const ZTRichString& text);
     virtual void PrepareRichPaste(ZTRichString& text, const ZTFont& font, const ZTRGBColor& color);
     bool ReadRichClipboard(ZTRichString& text, ZTFont& font, ZTRGBColor& color);
@@ -282,7 +282,7 @@ public:
     // What ReadRichClipboard makes of the items: a run list is taken only when it passes CheckRunList for
     // the text; any list failing the check, or no list at all, answers false.
     static bool ReadRichItems(const SRichClipboardItems& items, ZTRichString& text, ZTFont& font, ZTRGBColor& color);
-    // The clipboard items of a selection of attributed text with the whole-text font and colour.
+    // Builds the clipboard items for a selection of attributed text plus the text-wide font and colour.
     static void MakeRichItems(SRichClipboardItems& out, const ZTRichString& selected, const ZTFont& font,
                               const ZTRGBColor& color);
 
@@ -300,7 +300,7 @@ public:
                                   const std::vector<uint8_t>& record, const SRect* frame, double scale);
     virtual void DrawControlMark(ZTGraphicContext& context, int32_t character, int32_t x, int32_t y, int32_t extent,
                                  const ZTRGBColor& color, const ZTChannel& opacity);
-    // One line: its units, origin, extent c, line gap d, the whole-text font, colour and opacity.
+    // One line: its units, origin, extent c, line gap d, and the text-wide font, colour and opacity.
     virtual void DrawLine(ZTGraphicContext& context, SRange range, SPoint origin, int32_t extent, int32_t gap,
                           const ZTFont& font, const ZTRGBColor& color, const ZTChannel& opacity, const SRect* frame,
                           int32_t marks, double scale, const SRect* clip);
@@ -329,7 +329,7 @@ public:
     virtual void PaginateFrames();
     virtual SRect GetFrameRect(int32_t i, bool inner);
     virtual void GetTextFrameRecord(SRichTextFrame& out) const;
-    // The run's font, or none when the record changes nothing; with lineExtent, the run's line extent.
+    // Font for the run, or null if the record alters nothing; lineExtent, when given, gets the run's line extent.
     virtual std::unique_ptr<ZTFont> GetRunFont(const ZTFont& base, const SRichCharacterAttributes& record,
                                                int32_t* lineExtent);
     virtual std::unique_ptr<ZTFont> ScaleFont(const ZTFont& font, double factor);
@@ -439,11 +439,11 @@ protected:
         return line >= 1 && line <= int32_t(m_lineExtents.size()) ? int32_t(m_lineExtents[size_t(line - 1)] & kExtentMask)
                                                                    : 0;
     }
-    // The end of a line's units: the next line's start, or the end of the last line's paragraph.
+    // Where a line's units end: where the following line begins; the last line ends with its paragraph.
     int32_t LineUnitsEnd(int32_t line) const;
     // The extents of lines [from, to) summed (1-based lines).
     int64_t SumExtents(int32_t from, int32_t to) const;
-    // Kind-1 run-by-run editing of one field over a range; edit changes a record in place.
+    // Kind-1 editing, run by run, of one field over a range; edit modifies a record in place.
     // wholeText runs after the undo record is made, before the runs change.
     template <class Record, class Edit>
     void EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit,

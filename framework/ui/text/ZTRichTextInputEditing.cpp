@@ -100,7 +100,7 @@ void ZTRichTextInput::SelectAtPoint(int32_t x, int32_t y, bool press, int32_t mo
     if (IsScaled(m_displayScale)) p = ScalePointBy(p, 1.0 / m_displayScale);
     const SRange before = m_selection;
     ZTTextInput::SelectAtPoint(p.x, p.y, press, modifiers);
-    // Attributes set with an empty selection wait at the caret as empty runs; a click elsewhere drops them.
+    // Attributes chosen while nothing is selected sit at the caret as empty runs; clicking elsewhere discards them.
     if (press && !(before == m_selection)) m_rich.Normalize();
 }
 

@@ -61,11 +61,11 @@ bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t valu
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out);
 
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
-// Stores a weak reference to the object (read back with ZTVault::GetViewReferenceValue).
+// Holds just a weak pointer to the object (read it back with ZTVault::GetViewReferenceValue).
 bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& object);
 bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out);
 
-// A view held by a shared reference, stored without comparing and without redrawing.
+// Holds the view as a shared reference; stored with no comparison and no redraw.
 bool SetViewRefProperty(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& value);
 bool GetViewRefProperty(const std::shared_ptr<ZTView>& view, uint32_t id, std::shared_ptr<ZTView>& out);
 

@@ -134,7 +134,7 @@ TEST(VelkorCameraLocation, DegenerateInputIsAbsorbed) {
     l.SetUpGuide(V3d(0, 0, 0));
     ExpectNear(V(l.GetUpGuide()), {0, 1, 0}, 0, "zero up guide");
 
-    // Looking straight down the up guide: the fallback right axis still gives a right-handed frame.
+    // Viewing along the up guide: the fallback right axis still gives a right-handed frame.
     VKCCameraLocation down;
     down.SetLookAt(V3d(0, 10, 0), V3d(0, 0, 0), V3d(0, 1, 0), 0.0);
     ExpectNear(V(down.GetViewDirection()), {0, -1, 0}, 1e-12, "looks down");

@@ -1,4 +1,4 @@
-// The older XML form of motion documents: its sections streamed into a mixer, a correction table and a
+// The older XML form of motion documents: its sections read into a mixer, a table of corrections and a
 // configuration; the text rules of its attributes; and hostile documents refused without reaching out.
 #include <gtest/gtest.h>
 
