@@ -1,7 +1,7 @@
 #pragma once
 // The framework's accounting allocator. Blocks carry a 16-byte header naming their allocator, kind and
 // size, so that any block can be freed and its owner found without a lookup; each allocator keeps a byte
-// total per kind. An allocator lives as long as any of its blocks.
+// total per kind. While any of its blocks is still allocated, an allocator stays alive.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +37,9 @@ public:
     // last drops it. Called while static objects are made and destroyed.
     static void AcquireDefault();
     static void ReleaseDefault();
-    // Empty when there is none, and for good once the shut-down mark is set.
+    // Empty if no default exists, and always empty after the shut-down mark.
     static std::shared_ptr<ZTAllocator> GetDefault();
-    // The application's final exit step: from here on blocks are made without an owner.
+    // Last thing the application does on exit: blocks allocated after it have no owner.
     static void MarkShutDown();
 
     // size bytes behind a header, of whole pages or from the process heap; an empty owner counts nothing.
@@ -50,7 +50,7 @@ public:
     static void Free(void* block);
     // The requested size; 0 for null.
     static int64_t GetBlockSize(const void* block);
-    // Empty for null or an ownerless block.
+    // Empty when block is null or was made without an owner.
     static std::shared_ptr<ZTAllocator> GetOwner(const void* block);
 
     // Exactly size bytes of pages, no header; counted in the owner's virtual total.

@@ -35,7 +35,7 @@ void Cut(ZTString& out, std::u16string_view text) {
     out.Assign(text.data(), int32_t(std::min<size_t>(text.size(), kReplyTextLimit)));
 }
 
-// The text of the element's first text child, cut; empty when it has none.
+// Cut text of the first text child under element; empty if there is no such child.
 ZTString ElementText(const DOMElement& element) {
     ZTString out;
     const XMLCh* text = nullptr;

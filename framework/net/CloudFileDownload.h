@@ -10,8 +10,8 @@
 
 namespace Zantor {
 
-// The host of the service's own web site: a downloaded XML document whose root names it in "ns" is an
-// error page of the service, not the file.
+// Web host of the service itself. If a downloaded XML document's root names it in "ns", what came
+// back is the service's error page rather than the file.
 constexpr const char* kDefaultServiceWebHost = "www.quilvane.example";
 void GetServiceWebHost(ZTString& out);
 void SetServiceWebHost(const ZTString& host);
@@ -22,7 +22,7 @@ int32_t DownloadCloudFile(ZTString& message, const ZTString& targetPath, const Z
 int32_t DownloadStaticCloudFile(ZTString& message, const ZTString& targetPath, const ZTString& contentId,
                                 const ZTString& fileKey, bool emptyIsFailure, uint64_t userValue,
                                 const ZTHTTPProgressFunction& progress);
-// 1 when the transfer succeeded, else 0.
+// 1 on a successful transfer, 0 otherwise.
 int32_t DownloadURLToFile(const ZTString& targetPath, const ZTString& address, uint64_t userValue,
                           const ZTHTTPProgressFunction& progress);
 

@@ -13,11 +13,11 @@
 
 namespace Zantor {
 
-// result receives the resource id and the new content's fields.
+// result is filled with the new content's fields and its resource id.
 int32_t UploadPost(ZTString& message, SCloudContentInfo& result, const SCloudContentInfo& description,
                    const ZTString& contentKey, const ZTString& token, const ZTString& thumbnailPath, bool isMaterial,
                    const ZTString& contentSubType, bool notHusk, uint64_t size, bool alternate);
-// For the content whose id the record holds: the resource id into the record, the revision out.
+// content's id picks the item; its resource id is stored into content, the revision into revision.
 int32_t UploadBegin(ZTString& message, ZTString& revision, SCloudContentInfo& content, uint64_t size,
                     const ZTString& token, bool alternate);
 // The storage address and its hidden fields (appended) for one file.
@@ -41,7 +41,7 @@ int32_t ParseUploadBeginReply(ZTString& message, ZTString& revision, SCloudConte
 int32_t ParseUploadAddReply(ZTString& storageAddress, ZTStringList& fieldNames, ZTStringList& fieldValues,
                             const ZTData& reply);
 
-// The media type the add step announces, by the file name's extension.
+// Media type announced in the add step, chosen from the extension of fileName.
 void GetUploadMediaType(ZTString& out, const ZTString& fileName);
 
 } // namespace Zantor

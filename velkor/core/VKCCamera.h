@@ -17,7 +17,7 @@ public:
     std::shared_ptr<VKCCameraLocation> GetLocation() override { return m_location; }
     std::shared_ptr<VKCCameraFrustum> GetFrustum() const override { return m_frustum; }
     std::shared_ptr<VKCCameraFrustum> GetFrustum() override { return m_frustum; }
-    // Change the field of view and dolly so that what stands at the target keeps its size.
+    // Change the field of view and dolly so the apparent size of whatever is at the target stays the same.
     void ZoomFovX(double angle) override;
     void ZoomFovY(double angle) override;
     void DollyZoom(double factor) override;
@@ -40,7 +40,7 @@ private:
 };
 
 std::shared_ptr<VKCCamera> CreateCamera();
-// The preset's window takes the frustum's ratio of width to height, its smaller extent kept; windows of
+// The preset's window gets the frustum's width-to-height ratio while keeping its smaller extent; windows of
 // 0.00001 or less on either side leave it unchanged.
 void AdaptPresetAspect(const VKCCameraFrustum& frustum, VKDPresetCamera& preset);
 

@@ -1,5 +1,5 @@
 #pragma once
-// An ordered group of catalog items of one kind. Locked items stay ahead of unlocked ones; a locked
+// An ordered group of catalog items of one kind. Locked items always precede unlocked ones; a locked
 // group takes nothing more.
 #include <vector>
 

@@ -1,12 +1,12 @@
 #pragma once
-// The information record of an angle: a camera and the names of the nodes the view hides (a name counts
+// An angle's information record: a camera plus the names of nodes hidden in that view (a name counts
 // by its identifier alone).
 #include "velkor/core/VKDCatalogInfoBase.h"
 #include "velkor/core/VKDPresetCamera.h"
 
 namespace Velkor {
 
-// A camera and the names of the nodes the view hides.
+// A camera plus the names of nodes hidden in the view.
 struct VKDCatalogInfoAngle {
     VKDCatalogInfoBase base;
     VKDPresetCamera camera;

@@ -32,7 +32,7 @@ public:
     virtual V3d GetUpAxis() const = 0;
     virtual V3d GetBackAxis() const = 0;
     virtual double GetTargetDistance() const = 0;
-    // x elevation, y azimuth, z twist.
+    // Elevation in x, azimuth in y, twist in z.
     virtual VKDEulerAngles GetAngles() const = 0;
     virtual VKDEulerAngles GetAnglesKeepTwist() const = 0;
     virtual void SetAll(const M44d& m, double distance, const V3d& upGuide, double twist) = 0;

@@ -35,8 +35,8 @@ void VKCExporterManager::AddExporter(const std::shared_ptr<VKIExporter>& exporte
 
 namespace {
 
-// Deflates what is written into it as it comes, so that the tables of the compressed part are never
-// held whole a second time; small writes are gathered first.
+// Deflates what is written into it as it comes, so the compressed part's tables never exist twice in
+// memory in full; small writes are gathered first.
 class VKCDeflateStream final : public VKIExportStream {
 public:
     VKCDeflateStream() : m_in(kGather) {

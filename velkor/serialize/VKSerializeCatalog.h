@@ -81,7 +81,7 @@ struct serialize_traits<VKDCatalogInfoBase> : VKUCatalogFlags<false> {
     static void AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs);
     static void AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs);
     static Row MakeRow(ExportRefs& refs, const VKDCatalogInfoBase& info);
-    // A name row of -1 keeps the record's name; the comment is always replaced.
+    // The record's name stays when the name row is -1; the comment is always replaced.
     static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogInfoBase& out);
 };
 

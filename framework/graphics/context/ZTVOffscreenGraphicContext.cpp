@@ -29,8 +29,8 @@ SRect PointsBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 // The integer line: clipped to the clip grown by the width, then stepped by the midpoint rule with the
 // width across the line.
-// The line is cut against clip; pixels are written inside clip and the accessor's open rectangle only (the
-// accessor itself reaches the whole blocks of it).
+// The line is cut against clip; only pixels within clip and within the accessor's opened rectangle are written
+// (the accessor itself can reach the whole blocks covering it).
 void PlotLine(ZTVOffscreenAccessor& acc, SPoint p1, SPoint p2, const SRect& clip, int32_t width,
               const ZTRGBColor& color, const ZTChannel& alpha) {
     if (alpha.Get8() == 0) return;
@@ -266,7 +266,7 @@ void ZTVOffscreenGraphicContext::FillCircle(int32_t cx, int32_t cy, int32_t D, c
     const ZTChannel a8(uint8_t(alpha.Get8()));
     const int32_t x0 = cx - (D >> 1), y0 = cy - (D >> 1);
     const int64_t limit = int64_t(2 * D) * (2 * D);
-    // Pixel centres inside the circle of radius D / 2 about the box centre, in quarter pixels.
+    // Pixel centres within D / 2 of the box centre (a disc of diameter D), measured in quarter pixels.
     for (int32_t j = 0; j < D; ++j) {
         const int64_t v = 4 * int64_t(j) + 2 - 2 * int64_t(D);
         for (int32_t i = 0; i < D; ++i) {

@@ -43,7 +43,7 @@ void RecycleExistingFiles(const ZTStringList& references, const ZTString& docume
     }
 }
 
-// The content step: the files a package references go to the recycle bin, or a document's whole folder.
+// The content step: recycles the files a package references, or the whole folder of a document.
 // False when a document's first item names no data.
 bool RecycleContent(const ZTCatalogData& data, const ZTStringList& references) {
     ZTString documentFolder;

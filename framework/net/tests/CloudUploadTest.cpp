@@ -36,7 +36,7 @@ std::vector<std::pair<std::string, std::string>> TextFields(const std::string& b
 
 class CloudUpload : public CloudServiceTest {
 protected:
-    // Writes the local file and sends it through add and file part; the local path of the file.
+    // Writes a local file and sends it through add and file part, the latter by the file's local path.
     void AddFile(const SCloudContentInfo& record, const std::string& key, const std::string& bytes) {
         const std::string local = TestFile("local-" + std::to_string(++files_));
         WriteFile(local, bytes);

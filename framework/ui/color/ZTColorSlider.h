@@ -1,5 +1,5 @@
 #pragma once
-// A slider that edits one component of a colour: its track shows the colour with that component running
+// A slider editing a single colour component: the track shows the colour with that component running
 // from 0 to its maximum, and its value is the component at a bit depth. Twelve channel kinds: opacity, red,
 // green, blue, hue, saturation, value or lightness, the four inks and gray. The colours and options are
 // properties of the slider; pointer, wheel and key steps write the component back into its colour.

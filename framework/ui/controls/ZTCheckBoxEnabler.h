@@ -1,6 +1,6 @@
 #pragma once
-// Keeps target views of a container enabled exactly while a check box of it is checked (state 1); with the
-// follow-enabled option also only while the check box's own enabled flag is set. Check box and targets are
+// Target views of a container are enabled when, and only when, a given check box in it is checked (state 1);
+// with the follow-enabled option, that check box must also itself be enabled. Check box and targets are
 // named by identifier and looked up once.
 #include <cstdint>
 #include <memory>

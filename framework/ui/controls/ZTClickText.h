@@ -1,6 +1,6 @@
 #pragma once
-// A text shown as a link: underlined, in the scheme's link colours (another one under the pointer), with
-// the link cursor. A completed left click notifies with the modifier keys and input source of its press.
+// A text shown as a link: underlined, coloured in the link colours of the scheme (a second one on hover), with
+// the link cursor. A finished left click notifies, passing the modifier keys and input source of its press.
 // Created by code only.
 #include <cstdint>
 #include <memory>
@@ -69,11 +69,11 @@ private:
     ZTResourceKey m_command;
 };
 
-// Class-checked accessors: false (or the stated default) when the view is no click text.
+// Class-checked accessors: they answer false (or the default noted) unless the view is a click text.
 bool SetClickTextText(const std::shared_ptr<ZTView>& view, const ZTString& text);
 bool SetClickTextColors(const std::shared_ptr<ZTView>& view, const ZTRGBColor& normal, const ZTRGBColor& hover);
 bool SetClickTextFont(const std::shared_ptr<ZTView>& view, const std::shared_ptr<ZTFont>& font);
-// The default interface font when the view is no click text.
+// Falls back to the default interface font unless the view is a click text.
 std::shared_ptr<ZTFont> GetClickTextFont(const std::shared_ptr<ZTView>& view);
 bool GetClickTextExtent(const std::shared_ptr<ZTView>& view, SRect& out);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Couples an edit box with a popup button offering texts: picking an entry writes its text into the edit
-// box, and the button follows the edit box's enabled state. Attached to a view holding both controls,
+// Joins an edit box to a popup button of text entries: choosing an entry puts its text into the edit box,
+// and the button is enabled or disabled along with the edit box. Attached to a view holding both controls,
 // which it finds by identifier once and holds only weakly.
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,7 @@ namespace Zantor {
 class ZTEvent;
 class ZTView;
 
-// The entry texts the joint keeps in the popup button's property store.
+// Property of the popup button where the joint stores the entry texts.
 extern ZTIdentifier kPropertyEditComboItems;
 
 class ZTEditComboJoint : public ZTViewAttachment {

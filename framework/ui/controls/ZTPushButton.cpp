@@ -21,7 +21,7 @@ ZTIdentifier kParamPushButtonInputSource;
 
 namespace {
 
-// Framework key codes that press a button: Space, Return and the keypad separator.
+// Framework key codes that trigger a press: the keypad separator, Return and Space.
 bool IsTriggerKey(int32_t code) { return code == 95 || code == 93 || code == 76; }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// The clickable button: a title, a picture or both in one of four looks. A click is reported as a control
+// A button to click, showing a title and/or a picture, in one of four looks. A click is reported as a control
 // notification and, when no handler takes it, as the button's command. The press tracking and the button
-// drawing are shared with the other button-like controls; the press state lives in the view's property
-// store so that any view can carry it.
+// drawing are shared with the other button-like controls; the press state is stored with the view's
+// properties, so any view may hold one.
 #include <cstdint>
 #include <memory>
 
@@ -25,8 +25,8 @@ extern ZTIdentifier kNotifyPushButtonClicked;
 extern ZTIdentifier kParamPushButtonModifiers;
 extern ZTIdentifier kParamPushButtonInputSource;
 
-// hover: the pointer is inside; pressed: a left press began inside and has not ended; key: the framework
-// key code held as a press, 0 for none.
+// hover: pointer over the view; pressed: a left press started inside and is still down; key: framework
+// code of the key acting as a press, or 0.
 struct SButtonPressState {
     int32_t hover = 0;
     int32_t pressed = 0;
@@ -49,7 +49,7 @@ inline constexpr uint32_t kButtonCuesHidden = 1u << 8;
 struct SPressOrigin {
     uint32_t modifiers = 0;
     uint32_t inputSource = 0;
-    // Answers the origin held before the event; a left press or double click then records its own, a
+    // Answers the origin held before the event. Then a left press (single or double) records its own; a
     // release or a capture loss clears it.
     SPressOrigin Track(const ZTEvent& event);
 };
@@ -89,7 +89,7 @@ public:
     const SRect& GetFittingRect();
 
 protected:
-    // The click's notification, then the command when nobody handled it.
+    // Sends the click's notification, then the command if no one handled it.
     uint32_t ReportClick(ZTEvent& notification);
 
 private:
@@ -108,7 +108,7 @@ private:
     SPressOrigin m_pressOrigin;
 };
 
-// Class-checked accessors: false (getters clear their output) for an empty pointer or another class.
+// Class-checked accessors: false (getters clear their output) if the pointer is null or the class differs.
 bool SetPushButtonTitle(const std::shared_ptr<ZTView>& view, const ZTString& title);
 bool GetPushButtonTitle(const std::shared_ptr<ZTView>& view, ZTString& out);
 bool SetPushButtonPicture(const std::shared_ptr<ZTView>& view, const ZTPiece& picture);

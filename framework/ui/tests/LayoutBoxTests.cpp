@@ -134,7 +134,7 @@ struct CellSpec {
 
 class LayoutBoxTest : public ControlTest {
 protected:
-    // A box with one child per cell, made in order; an unplaced child keeps the frame (0, 0, 1, 1).
+    // A box with one child per cell, made in order; an unplaced child keeps its frame of (0, 0, 1, 1).
     std::shared_ptr<ZTLayoutBox> Build(const std::vector<CellSpec>& specs, std::vector<std::shared_ptr<ZTView>>& views) {
         auto box = ZTLayoutBox::Create();
         views.clear();

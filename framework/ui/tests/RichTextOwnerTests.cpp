@@ -296,7 +296,7 @@ TEST_F(RichOwner, FacesWithoutAFontListAndOnTheWholeText) {
     EXPECT_EQ(texttest::Utf8(font.GetFaceName()), "QvTextFace");
     ASSERT_TRUE(input->GetCharacterAttributes(1, r));
     EXPECT_EQ(texttest::Utf8(r.GetFaceName()), "Old");
-    // On a part of the text the face goes into the runs.
+    // With only some of the text selected, the face is written into the runs.
     input->SetSelection(SRange{0, 1});
     input->ApplyFontFace(ZTString(u"Part"), nullptr);
     ASSERT_TRUE(input->GetCharacterAttributes(0, r));

@@ -158,7 +158,7 @@ void ZTRichTextInput::RestoreFrameUndo(ZTTextUndo* record) {
 
 void ZTRichTextInput::RestoreWholeText(ZTTextUndo* record) {
     const int32_t kind = record->GetKind();
-    // A record whose class does not match its kind is ignored.
+    // Records whose class disagrees with their kind are skipped.
     switch (kind) {
     case richundo::kTextFont:
         if (auto* r = dynamic_cast<ZTTextUndoTextFont*>(record)) SetFont(r->font);

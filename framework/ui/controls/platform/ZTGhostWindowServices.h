@@ -12,8 +12,8 @@ class ZTVOffscreen;
 inline constexpr uint32_t kGhostWindowViewId = 2;
 
 std::shared_ptr<ZTGhostWindow> CreateGhostWindow();
-// The view gets a copy of the image; the window's client area becomes the image's size, divided by the
-// scale when one is given (a scale of zero or below counts as 1).
+// The view gets a copy of the image; the window's client area is sized to the image, divided by the
+// scale if given (a scale <= 0 is taken as 1).
 void ShowImageInGhostWindow(const std::shared_ptr<ZTGhostWindow>& window, const std::shared_ptr<ZTVOffscreen>& image,
                             std::optional<double> scale = std::nullopt);
 
