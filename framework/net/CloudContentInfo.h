@@ -48,7 +48,7 @@ struct SCloudContentInfo {
     std::vector<SCloudFileInfo> files;
 };
 
-// Text taken from replies is cut to this many units.
+// Reply text longer than this many units is cut.
 constexpr int32_t kReplyTextLimit = 20000;
 
 void ParseContentRecord(SCloudContentInfo& record, const xercesc::DOMElement& content);
@@ -60,12 +60,12 @@ int32_t ParseXMLReplyStatus(ZTString& message, const ZTData& reply);
 xercesc::DOMDocument* ParseXMLReply(const ZTData& reply);
 void GetXMLElementTextByTag(ZTString& out, const xercesc::DOMDocument* document, const char* tagName);
 void ReadXMLAttribute(ZTString& out, const xercesc::DOMElement* element, const char* name);
-// Decimal text with the digits after a decimal point dropped; 0 when it is not a number.
+// Decimal text read as a whole number, any fractional digits dropped; 0 for non-numeric text.
 int64_t ParseWholeNumber(const ZTString& text);
-// The element's first text child, cut; empty when it has none.
+// The element's text: its first text-node child, cut; empty without one.
 void ReadXMLElementText(ZTString& out, const xercesc::DOMElement& element);
 bool IsXMLData(const ZTData& data);
-// A missing file throws ZTFileException 201.
+// Throws ZTFileException 201 if there is no such file.
 bool IsXMLFile(const ZTString& path);
 
 bool GetJSONString(const ZTJSONObject& object, ZTString& out, const ZTString& key);
@@ -82,7 +82,7 @@ void GetLocalizedServiceURL(ZTString& out, int32_t stringId);
 // deleted when the object goes.
 class ZTMTemporaryFilePath {
 public:
-    // A folder at the path throws ZTFileException 300.
+    // Throws ZTFileException 300 if path names a folder.
     explicit ZTMTemporaryFilePath(const ZTString& path);
     virtual ~ZTMTemporaryFilePath();
     ZTMTemporaryFilePath(const ZTMTemporaryFilePath&) = delete;

@@ -1,9 +1,9 @@
 #pragma once
 // Which cloud contents exist: the signed-in user's contents through the web API, the published lists on
-// the list host, their totals and revisions, and the deletion of a content. Every operation runs on the
+// the list host, their totals and revisions, and the deletion of a content. Every operation works on the
 // calling thread, never throws, and answers a result code (1 success; the reply's mapped "errno"; 503
-// with the service-unavailable text; 0 for an unreadable reply or retries used up; otherwise the failed
-// transfer's own code); a text for the user comes back in message.
+// plus the service-unavailable text; 0 for an unreadable reply or retries used up; otherwise the failed
+// transfer's own code); message receives a user-facing text.
 #include <cstdint>
 #include <vector>
 

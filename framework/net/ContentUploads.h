@@ -1,8 +1,8 @@
 #pragma once
 // Single-request uploads (a material package, a fanzine, an environment backup) and the three requests
-// that fetch files of a published content by its id (catalog, information, item). All are POST requests
-// on the calling thread; none throws. Reply files in the temporary folder belong to the call alone and
-// are gone when it returns.
+// that download a published content's files given its id (catalog, information, item). All are POST
+// requests on the calling thread; none throws. Each call owns the reply files it puts in the temporary
+// folder and removes them before returning.
 #include <cstdint>
 
 #include "framework/foundation/ZTString.h"
@@ -27,7 +27,7 @@ int32_t UploadEnvironmentBackup(ZTString& message, const ZTStringList& fileKeys,
 int32_t FetchContentCatalog(const ZTString& replyPath, const ZTString& token, const ZTString& contentId);
 int32_t FetchContentInfo(const ZTString& replyPath, const ZTString& token, const ZTString& contentId,
                          const ZTString& uuid);
-// 1 when the item was written, 2 when the service answered with an error text, else 0.
+// 1 once the item is written, 2 if the service replied with an error text, else 0.
 int32_t DownloadContentItem(ZTString& message, const ZTString& replyPath, const ZTString& token,
                             const ZTString& contentId, const ZTString& idRef, uint64_t userValue,
                             const ZTHTTPProgressFunction& progress);

@@ -1,7 +1,7 @@
 #pragma once
 // The small requests about the service: the server configuration (list and cloud file base addresses),
-// address documents, the service settings (polling intervals, time-outs, husk size), the notification
-// state and the storage usage. Each is sent once, and none throws.
+// address documents, the service's settings (how often to poll, time-outs, husk size), the notification
+// state, and how much storage is used. Each is sent once, and none throws.
 #include <cstdint>
 #include <memory>
 
@@ -43,7 +43,7 @@ int64_t GetHuskSizeLimit();
 int32_t FetchNotificationState(int32_t& hasNotification, int32_t& hasDirectMessage, const ZTString& token);
 int32_t ParseNotificationReply(const std::shared_ptr<ZTStream>& reply, int32_t& hasNotification,
                                int32_t& hasDirectMessage);
-// 1, 9000, -1, 0 or a transport result code.
+// One of 1, 9000, -1 and 0, or the transport's result code.
 int32_t FetchStorageUsage(ZTString& maxCapacity, ZTString& useCapacity, const ZTString& token);
 
 // Back to the values a process starts with (the application does this only by ending; tests between runs).

@@ -1,6 +1,6 @@
 #pragma once
-// The one HTTP request of the framework: URL, method, headers and a body (plain text, or the text fields
-// and files of a multipart/form-data body), sent synchronously on the calling thread with progress
+// The framework's single HTTP request type: URL, method, headers and a body (plain text, or text fields
+// plus files as a multipart/form-data body), sent blocking in the calling thread, with progress
 // reported through a function that may cancel. The transport stays out of this header.
 #include <cstdint>
 #include <functional>
@@ -62,9 +62,9 @@ public:
     void SetBodyCarriesSecret(bool on) noexcept { m_bodyCarriesSecret = on; }
     bool BodyCarriesSecret() const noexcept { return m_bodyCarriesSecret; }
 
-    // The headers that depend on the method; called before any other header is added.
+    // Adds the method-dependent headers; called before any other header is added.
     void Prepare();
-    // "name: value" lines joined by CR LF, no line end after the last.
+    // "name: value" lines joined by CR LF, the last one without a line end.
     bool BuildHeaderText(ZTString& out) const;
 
     // The multipart body; all but BuildClosingBoundary answer false unless the method is POST.
@@ -72,12 +72,12 @@ public:
     bool BuildFilePartHeaders(std::vector<std::shared_ptr<ZTData>>& headers, ZTStringList& paths) const;
     bool BuildClosingBoundary(ZTData& out) const;
     bool PrepareMultipartBody(int64_t& length);
-    // Fills up to capacity bytes; filled 0 when the body is finished. False when a file part can no
+    // Fills up to capacity bytes; filled is 0 once the whole body has been read. False when a file part can no
     // longer give the length announced for it (gone or shorter): the body would not match its length.
     bool ReadBodyChunk(void* buffer, int64_t capacity, int64_t& filled);
 
-    // Performs the request once; the reply bytes are appended to the stream. The result code is the HTTP
-    // status or an error number (see the transport notes in the implementation). Never throws.
+    // Performs the request once, appending the reply's bytes to the stream. The result code is the HTTP
+    // status, else an error number (see the transport notes in the implementation). Never throws.
     static bool Send(ZTNetworkHTTPRequest& request, std::shared_ptr<ZTStream> reply, int32_t timeoutSeconds,
                      int32_t& resultCode, uint64_t userValue, const ZTHTTPProgressFunction& progress);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where the outside e-book previewer is installed, as its registry entries under the current user say:
-// the newer version first, then the older tool. The program file itself is not checked here.
+// the newer version is looked up before the older tool. The program file itself is not checked here.
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {

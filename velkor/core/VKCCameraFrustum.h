@@ -1,7 +1,7 @@
 #pragma once
-// What a camera sees. The stored frustum is always a perspective one (its window on the near plane); the
+// What a camera sees. The stored frustum is perspective in every mode (its window on the near plane); the
 // projection mode is a separate integer, and in orthographic mode the stored window is the perspective
-// window that shows the orthographic view at the location's target distance. Unit values are stored
+// one that shows the orthographic view at the location's target distance. Unit values are stored
 // edges over near; view values are unit values times the target distance in orthographic mode.
 #include "velkor/core/VKCCameraLocation.h"
 
@@ -60,7 +60,7 @@ public:
 
     // The stored values, flagged orthographic when the mode is.
     Imath::Frustumd GetImathFrustum() const;
-    // The frustum as a preset holds it: an orthographic one as its extent at the target distance.
+    // The frustum in the form a preset stores it: an orthographic one as its extent at the target distance.
     Imath::Frustumd GetEffectiveFrustum() const;
     // 0, changing nothing, for an orthographic frustum while the target distance is 0.
     int32_t SetFromImathFrustum(const Imath::Frustumd& frustum);

@@ -1,5 +1,5 @@
 #pragma once
-// The information record of a movable: the saved state of every named movable node.
+// A movable's information record: the saved state of every named movable node.
 #include <unordered_map>
 
 #include "velkor/core/VKDCatalogInfoBase.h"

@@ -1,5 +1,5 @@
 #pragma once
-// An alignment: an object location and the location of every named node.
+// An alignment: an object location plus a location for each named node.
 #include "velkor/core/VKDCatalogInfoAlignment.h"
 #include "velkor/core/VKICatalogItem.h"
 

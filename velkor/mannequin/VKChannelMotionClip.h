@@ -15,7 +15,7 @@ std::shared_ptr<Zantor::ZTMotionClip> CreateChannelMotionClip(const std::shared_
                                                               const Zantor::STimeRange& range,
                                                               const std::shared_ptr<Zantor::ZTNamedValueMap>& values);
 
-// Each value becomes keys of the clip's animations at the clip's motion time for the time-line time, with
+// Each value becomes keys of the clip's animations at the motion time the clip maps the time-line time to, with
 // the tolerance factor times the clip's rate and the key kind. Rig and extra-bone channels of a character
 // motion are skipped.
 void WriteChannelKeys(const std::shared_ptr<Zantor::ZTActionMixer>& mixer,

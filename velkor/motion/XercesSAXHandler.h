@@ -1,7 +1,7 @@
 #pragma once
-// The event handler of the XML motion reader: it keeps the chain of open elements and the character data
-// of the innermost one and hands the chain to a section callback at every end tag. It never throws
-// through the parser: anything that must end the parse sets stop.
+// The event handler of the XML motion reader: it keeps the currently open elements as a chain, with the
+// innermost one's character data, and on each end tag passes the chain to the section callback. It never
+// throws through the parser: anything that must end the parse sets stop.
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 #include <string>

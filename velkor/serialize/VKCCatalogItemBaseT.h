@@ -1,7 +1,7 @@
 #pragma once
 // The common body of the catalog item kinds: identifier, information record (its common part first),
-// thumbnail and lock, and the saves of the whole item (row 0 of its kind's item table) or of its record
-// alone (row 0 of its kind's information table), each in a 3D data file of the item's kind. A load fills
+// thumbnail and lock, and the saves of the whole item (its kind's item table, row 0) or of its record
+// alone (its kind's information table, row 0), each written to a 3D data file matching the item's kind. A load fills
 // copies and changes the item only once it has succeeded.
 #include <memory>
 
@@ -44,7 +44,7 @@ public:
         return true;
     }
 
-    // A file of another kind, or without a row 0, fails with ZTException code 100.
+    // Fails with ZTException code 100 when the file is of another kind or has no row 0.
     bool LoadFromStream(VKIImportStream& stream) {
         auto manager = serialize::CreateImporterManager(GetKindName());
         auto importer = serialize::GetOrCreateImporter<ItemPtr>(manager);

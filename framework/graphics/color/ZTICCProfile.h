@@ -10,7 +10,7 @@
 
 namespace Zantor {
 
-// Colour-space codes: 0 unknown, 1 gray, 2 RGB, 3 Lab, 4 XYZ, 5 Yxy, 6 CMYK.
+// 1 to 6 for gray, RGB, Lab, XYZ, Yxy and CMYK in that order; 0 for any other signature.
 int32_t ColorSpaceFromICCSignature(uint32_t signature) noexcept;
 
 struct SICCProfileInfo {
@@ -30,7 +30,7 @@ using ZTProfileList = std::vector<std::shared_ptr<ZTString>>;
 // The "desc" tag of an open lcms2 profile: a text description in the ANSI code page, or the last English
 // record of a localised one (its first record when none is English); empty otherwise.
 void ReadICCProfileDescription(ZTString& out, void* openProfile);
-// From the header read through the system's colour profiles; 0 when it cannot be opened.
+// From the header read through the system's colour profiles; 0 if the file won't open.
 int32_t GetProfileHeaderColorSpace(const ZTString& path);
 // The screen's profile when it names an existing file, else empty.
 void GetSystemDisplayProfile(ZTString& out);
@@ -43,7 +43,7 @@ void ListUsableProfilesInFolder(ZTProfileList& list, int32_t colorSpace, const Z
 // Two display profiles known to carry only some of their tone curves.
 bool IsUnusableDisplayProfile(const ZTString& path);
 void GetDisplayProfilePath(ZTString& out);
-// Cached for the process; out is left as passed when no RGB profile is installed.
+// Cached for the process; with no RGB profile installed, out is left as passed.
 void GetDefaultRGBProfilePath(ZTString& out);
 bool FindPreferredRGBProfile(ZTString& out);
 // Cached for the process; empty when no CMYK profile is installed.
@@ -53,7 +53,7 @@ int32_t GetICCProfileColorSpace(const ZTString& path);
 
 // The engine's open profile of a file (close it with cmsCloseProfile); null when missing or no profile.
 void* OpenIccProfile(const ZTString& path);
-// True when a file or folder stands at path; false for an empty or unresolvable one.
+// True when something (file or folder) stands at path; false for an empty or unresolvable one.
 bool ProfilePathExists(const ZTString& path) noexcept;
 bool GetICCProfileDescription(ZTString& out, const ZTString& path);
 

@@ -1,4 +1,4 @@
-// The cloud file list of a package brought in line with the files the package really has.
+// Makes a package's cloud file list agree with the files actually in the package.
 #include <memory>
 #include <vector>
 
@@ -24,7 +24,7 @@ bool ZTCatalogData::SyncCloudFileList(std::vector<SCatalogCloudFile>& list) {
     if (!files) return false;
     bool changed = false;
     try {
-        // Worked on a copy: a failure half way leaves the caller's list as it was.
+        // Worked on a copy, so a failure half way leaves the caller's list untouched.
         std::vector<SCatalogCloudFile> left = list, result;
         for (const auto& [id, record] : files->entries) {
             if (record.paths.empty()) return changed;

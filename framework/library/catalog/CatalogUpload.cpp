@@ -1,4 +1,4 @@
-// Measuring and packing a package for the web service: the packed catalog documents and every file the
+// Measuring and packing a package bound for the web service: the packed catalog documents and every file the
 // catalog references.
 #include <memory>
 #include <vector>

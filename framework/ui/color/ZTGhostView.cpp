@@ -56,7 +56,7 @@ uint32_t ZTGhostView::Draw(ZTEvent& event) {
     const auto self = GetSelf();
     if (const auto image = GetGhostViewImage(self)) {
         double s = GetGhostViewScale(self);
-        // A factor of zero or below (or not a number) shows the image at its own size.
+        // A factor of zero or below (or not a number) draws the image unscaled.
         if (!(s > 0)) s = 1.0;
         const int32_t w = GhostLength(image->GetWidth() / s), h = GhostLength(image->GetHeight() / s);
         context->DrawOffscreenScaled(0, 0, w, h, *image, 0, 0, GhostLength(s * w), GhostLength(s * h),

@@ -1,7 +1,7 @@
 #pragma once
-// Couples an edit box with a popup slider button: before the button opens a popup it is given the edit
-// box's range and value (real numbers as hundredths on the slider), the values the popups report are written
-// into the edit box, and the button follows the edit box's enabled state. Nothing travels back from the edit
+// Ties a popup slider button to an edit box: before the button opens a popup it receives the range and
+// value of the edit box (real numbers as hundredths on the slider), the values the popups report go into
+// the edit box, and the button is enabled exactly when the edit box is. Nothing travels back from the edit
 // box on its own, so there is no feedback loop. Attached to a view holding both controls, which it finds by
 // identifier once and holds only weakly.
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// The first-launch copy of the family's shared folders into the application's data folder: one copy job
-// after another behind a small modal window with a progress bar.
+// On first launch, the family's shared folders are copied over to the application's data folder: copy
+// jobs run one by one under a small modal progress-bar window.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,7 +20,7 @@ public:
     ZTInitializeLaunchFileCopy(const ZTInitializeLaunchFileCopy&) = delete;
     ZTInitializeLaunchFileCopy& operator=(const ZTInitializeLaunchFileCopy&) = delete;
 
-    // Copies each source to the destination at the same index, in order, and returns when all are done.
+    // Copies sources[i] to destinations[i] for each i in turn, returning once every copy has finished.
     // A pair with an empty path is passed over. True when every pair was copied.
     bool Run(const std::vector<std::shared_ptr<ZTString>>& sources,
              const std::vector<std::shared_ptr<ZTString>>& destinations);

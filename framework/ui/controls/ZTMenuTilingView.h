@@ -1,7 +1,7 @@
 #pragma once
-// A menu shown as a grid of large tiles for touch: columns from left to right, items a separator divides in
-// separate groups, horizontal scrolling. A sub-menu tile replaces the grid with its menu and remembers the
-// one it replaced; a command tile sends its command. The view lives as the content of a scroll view with one
+// A touch menu laid out as big tiles in a grid: columns fill left to right, separators split the items into
+// groups, and it scrolls horizontally. A sub-menu tile replaces the grid with its menu and remembers the
+// one it replaced; a command tile sends its command. The view is placed in a scroll view, as its content, with one
 // bar along the bottom, and outside code reaches it only through that scroll view.
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,7 @@ extern ZTIdentifier kParamTiledMenuItemIndex;
 
 struct STiledMenuItem {
     std::shared_ptr<ZTMenuItem> menuItem;
-    // In the content's own space, before scrolling.
+    // Unscrolled, in content coordinates.
     SRect rectangle{0, 0, 0, 0};
     ZTString title;
     ZTPiece icon;
@@ -112,7 +112,7 @@ void SetTiledMenuLevel(const std::shared_ptr<ZTView>& scrollView, int32_t level)
 void SetTiledMenuOwner(const std::shared_ptr<ZTView>& scrollView, const std::shared_ptr<void>& owner);
 std::shared_ptr<ZTMenu> GetTiledMenuCurrentMenu(const std::shared_ptr<ZTView>& scrollView);
 
-// The chosen index of a notification: stored sign-extended; read back as its low 32 bits, or -1 and false.
+// A notification's chosen index: stored sign-extended; read back as its low 32 bits, or -1 and false.
 void SetTiledMenuChosenIndex(ZTEvent& event, int32_t index);
 bool GetTiledMenuChosenIndex(const ZTEvent& event, int32_t& index);
 

@@ -189,7 +189,7 @@ SRect ZTSliderBar::ComputeTrackRect() {
         return SRect{m.trackOffset, m.trackEndMargin, m.trackOffset + m.trackThickness, h - m.trackEndMargin};
     if (h >= m.plainThumbHeight)
         return SRect{m.trackEndMargin, m.trackOffset, w - m.trackEndMargin, m.trackOffset + m.trackThickness};
-    // Centred; a negative half rounds toward zero.
+    // Centred; for a negative half, rounding goes toward zero.
     const int32_t edge = int32_t(std::ceil((h - m.trackThickness) / 2.0));
     return SRect{m.trackEndMargin, edge, w - m.trackEndMargin, h - edge};
 }

@@ -162,7 +162,7 @@ TEST_F(PopupSliderTest, AnEmptyRangeSitsAtTheBottomAndNeverChanges) {
 }
 
 TEST_F(PopupSliderTest, PartsAndHeights) {
-    // Buttons 16 x 16 at left 18, tops 4, 21, 38 and 55; the thumb of 50 at 6 + 64 - 32 - 3.
+    // Each button is 16 x 16, left edge 18; their tops are 4, 21, 38 and 55; the thumb of 50 at 6 + 64 - 32 - 3.
     EXPECT_EQ(viewtest::Rect(view->GetButtonRect(2)), "(18,38,34,54)");
     EXPECT_EQ(viewtest::Rect(view->GetThumbRect()), "(2,35,14,41)");
     struct Case {

@@ -223,7 +223,7 @@ TEST_F(RichUndo, FrameMovesGoThroughTheOwner) {
     EXPECT_EQ(framePosition.x, 50);
     EXPECT_EQ(frameValue, 9);
 
-    // A resize also puts back the font size and the line spacing.
+    // Undoing a resize restores the line spacing and font size too.
     input->RecordResizeUndo(SPoint{1, 2}, 3, 30.0, 6.0);
     ASSERT_TRUE(input->Undo());
     ZTFont font;

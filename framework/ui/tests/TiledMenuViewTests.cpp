@@ -220,7 +220,7 @@ using namespace tiledviewtest;
 TEST_F(TiledMenuView, LayoutFollowsThePythonModelOverRandomMenusAndSizes) {
     std::mt19937 random(2026);
     std::vector<std::string> input, ours;
-    // The Part's examples first: eight plain tiles, groups of 2, 2 and 3, one group of 9.
+    // The worked examples first: eight plain tiles, two groups of 2 then one of 3, one group of 9.
     std::vector<std::vector<int32_t>> cases = {
         {0, 1000, 600, 0, 0, 0, 0, 0, 0, 0, 0},
         {0, 1000, 600, 0, 1, 0, 1, 0, 0, 0},
@@ -253,7 +253,7 @@ TEST_F(TiledMenuView, LayoutFollowsThePythonModelOverRandomMenusAndSizes) {
     EXPECT_EQ(eight.contentHeight, 600);
     EXPECT_EQ(eight.tiles[0], (SRect{40, 11, 314, 148}));
     EXPECT_EQ(eight.tiles[4].left, 40 + 294);
-    // Groups of 2, 2 and 3: the first two share a column, the third begins after a group gap.
+    // Two groups of 2 then one of 3: the first two share a column, the third begins after a group gap.
     STiledMenuLayout groups;
     ComputeTiledMenuLayout(groups, {0, 1, 0, 1, 0, 0, 0}, 0, 1000, 600);
     EXPECT_EQ(groups.tiles[3].left, groups.tiles[0].left);

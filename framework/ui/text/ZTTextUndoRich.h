@@ -1,8 +1,8 @@
 #pragma once
 // Undo records of the attributed-text engine: snapshots of attribute runs (with the whole-text font or
 // colour where a change also touched it), whole-text settings and frame moves made by the owner. Each
-// holds the state before a change; the engine captures the present state into a record of the same kind
-// before applying one, so one class serves undo and redo.
+// keeps what was there before a change; before applying a record the engine saves the current state in a
+// new record of that kind, so one class serves undo and redo.
 #include <cstdint>
 #include <utility>
 
