@@ -1,5 +1,5 @@
 // The readers of the web service's XML and JSON replies, the first byte choosing which: the status of an
-// XML reply, content records and the sign-in, token and notification JSON replies; content lists and
+// XML reply, content records, and the JSON replies about sign-in, tokens and notifications; content lists and
 // totals; upload, begin and add replies; the print announcement; and the readers of reply files (material,
 // fanzine, content item, downloaded file).
 #include <xercesc/dom/DOM.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 // Print data goes to the print service in two steps: an announcement (part count, size, file name) that
-// answers the upload address, a request id and a ticket, then one post per part. Neither is retried;
+// answers with the upload address, a request id plus a ticket, then one post per part. Neither is retried;
 // both answer 1 or 0 and never throw.
 #include <cstdint>
 

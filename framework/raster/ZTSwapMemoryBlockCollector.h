@@ -1,6 +1,6 @@
 #pragma once
-// A collector: one memory area cut into equal slots, with a free-slot bitmap and a place in the swap file
-// that mirrors the area slot for slot. A collector holding an area is loaded; one without is unloaded.
+// A collector: one memory area split into same-sized slots, a bitmap of free slots, and a swap-file region
+// matching the area slot by slot. With an area it counts as loaded; without one, as unloaded.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -83,7 +83,7 @@ public:
     std::shared_ptr<ZTSwapMemoryBlock> TakeSlot();
     // Frees the block's slot and detaches the block from it.
     void FreeSlot(ZTSwapMemoryBlock& block);
-    // Null without an area. The first lock of a slot zero-fills it (zeros count as written data).
+    // Null without an area. Locking a slot for the first time zero-fills it (zeros count as written data).
     uint8_t* LockSlot(ZTSwapMemoryBlock& block, bool readOnly);
     void UnlockSlot(ZTSwapMemoryBlock& block);
     // Whether the slot still held the area's first zeros; either way it counts as written from now on.

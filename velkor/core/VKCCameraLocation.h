@@ -43,7 +43,7 @@ public:
     void Move(const V3d& v) override;
     void MoveScaled(const V3d& v) override { Move(v * m_targetDistance); }
     void MoveLocal(const V3d& v) override { Move(LocalToWorld(v)); }
-    // The camera-axes vector times the square of the distance.
+    // The vector in camera axes, scaled by the distance squared.
     void MoveLocalScaled(const V3d& v) override { MoveScaled(LocalToWorld(v) * m_targetDistance); }
     void Dolly(double factor) override;
     void Orbit(double yaw, double pitch) override { OrbitAboutTarget(yaw, pitch, true); }
@@ -63,7 +63,7 @@ private:
     void ComputeViewBasis(V3d& back, V3d& right);
     void AimAtTarget();
     void UpdateTwistFromUpGuide();
-    // New rotation, the target's place in the camera frame kept.
+    // New rotation; where the target sits in the camera frame stays the same.
     void TurnAboutTarget(const Quatd& rotation);
     // The rotation with rows of the up guide's frame: row 1 is the up guide.
     M33d UpGuideFrame() const;

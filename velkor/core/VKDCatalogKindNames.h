@@ -31,7 +31,7 @@ enum VKDCatalogKind : uint32_t {
     kCatalogKindCount
 };
 
-// Built once on first use, safe to call from any thread.
+// Built once on first use; callable from any thread.
 const VKDName& GetCatalogKindName(VKDCatalogKind kind);
 // The kind whose name has that identifier; kCatalogKindCount for none.
 VKDCatalogKind FindCatalogKind(const VKDName& name);

@@ -1,5 +1,5 @@
 #pragma once
-// Catalog items and groups are counted intrusively: an intrusive pointer holds one reference, and the
+// Catalog items and groups are counted intrusively: each intrusive pointer owns a reference, and the
 // object deletes itself when the last one goes. The count is atomic, so items may be shared by the job
 // threads that load and save them.
 #include <atomic>

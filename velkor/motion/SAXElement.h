@@ -40,7 +40,7 @@ public:
 
 using SAXElementChain = std::vector<std::shared_ptr<SAXElement>>;
 
-// The value of a decimal text; 0.0 when it does not parse.
+// A decimal text's value; 0.0 if it is not a valid number.
 double ParseDouble(const Zantor::ZTString& text);
 // A decimal text truncated toward zero; false leaves out.
 bool ParseInteger(const Zantor::ZTString& text, int32_t& out);

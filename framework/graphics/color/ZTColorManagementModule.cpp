@@ -227,7 +227,7 @@ int32_t ColorTypeChannels(int32_t type) {
     }
 }
 
-// Outputs other than RGB and CMYK leave the channels as they were.
+// For outputs other than RGB and CMYK the channels stay untouched.
 int32_t UnpackedChannels(int32_t type) { return type == COLOR_RGB ? 3 : type == COLOR_CMYK ? 4 : 0; }
 
 } // namespace

@@ -20,7 +20,7 @@ constexpr uint32_t kPreferredRGBString = 0x70003;
 // Larger files are not taken for profiles.
 constexpr std::streamoff kMaxProfileBytes = std::streamoff(64) << 20;
 
-// Filled from the thread that prepares colour management; unguarded.
+// Written by the colour-management setup thread; no lock guards them.
 ZTString g_defaultRGB;
 ZTString g_defaultCMYK;
 

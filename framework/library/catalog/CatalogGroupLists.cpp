@@ -1,5 +1,5 @@
-// Rows of the information area's pages: face presets of a group, the material groups of a catalog or the
-// part groups of a model, and the parts added here to a shared catalog.
+// Rows for the pages of the info area: a group's face presets, a catalog's material groups or a model's
+// part groups, and the parts added here to a shared catalog.
 #include <algorithm>
 #include <memory>
 
@@ -73,7 +73,7 @@ ZTString ThumbnailAddress(const ZTCatalogData& data, const ZTString& relative, c
     return address;
 }
 
-// Lines joined by "\n", without a final one.
+// Lines with "\n" between them and none after the last.
 class LineBlock {
 public:
     void Add(const ZTString& line) {

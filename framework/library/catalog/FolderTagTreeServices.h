@@ -1,6 +1,6 @@
 #pragma once
-// Services of the folder-tag trees: the title switch that follows the interface language, the titles of
-// the built-in folders, and the stored rows of either side's tree.
+// Helpers for the folder-tag trees: the title switch tracking the interface language, the built-in folder
+// titles, and the stored rows of the tree on either side.
 #include <cstdint>
 #include <memory>
 

@@ -267,12 +267,12 @@ public:
                              const ZTString& sourceFolder, const ZTSharedStringList& created);
     void RebaseDataReferences();
 
-    // ---- Upload packages: 1 done, 2 stopped by the progress function, 0 failed ----
+    // ---- Upload packages: 1 finished, 2 halted by the progress function, 0 failure ----
     int32_t PackForUpload(const ZTString& archivePath, int32_t context1, int32_t context2,
                           const ZTFilesArchiveProgress& progressFunction);
     // Bytes of the files an upload carries; 0 on any failure, a missing file included.
     uint64_t GetUploadSize();
-    // Commands for element and everything below it appended to the update root; an empty selection
+    // Appends commands for element and its whole subtree to the update root; an empty selection
     // selects every element. infoChanged is set, never cleared.
     bool AddElementToUpdate(const ZTSharedStringList& newFolders, const ZTSharedStringList& paths,
                             Q4TCatalogElement* element, const ZTString& parentUuid, const ZTStringList& selection,

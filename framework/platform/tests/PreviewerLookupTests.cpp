@@ -1,5 +1,5 @@
-// The outside e-book previewer found through the current user's registry entries, on the stand-in's
-// registry of a fresh data root.
+// Finding the external e-book previewer via the current user's registry entries, using the stand-in's
+// registry in a fresh data root.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-// A push button whose face shows a colour swatch. A click is offered to the owner first; when nobody takes
-// it the button asks the user for a colour and, when the answer differs, stores it and tells the owner.
+// A push button showing a colour swatch on its face. The owner gets first go at a click; if nobody takes
+// it, the user is asked to pick a colour and, if the pick differs, it is stored and the owner told.
 #include <cstdint>
 #include <memory>
 

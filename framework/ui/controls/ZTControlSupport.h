@@ -35,21 +35,21 @@ class ZTPiece;
 class ZTResource;
 class ZTResourceKey;
 
-// Positions of controls round half away from zero with a small bias: v + 0.50000001 (v - 0.50000001 when
-// negative), truncated.
+// Control positions get rounded with ties going away from zero and a small bias: 0.50000001 is added to
+// v, or taken from it when v is below zero, and the result truncated.
 double RoundControlPosition(double v);
 
 // The interface font, or empty when no font manager or no such font exists.
 std::shared_ptr<ZTFont> FindInterfaceFont();
 
-// The raw title with the view's mnemonic marked (and "..." when asked).
+// The raw title, marking the view's mnemonic (and adding "..." on request).
 void MakeControlTitle(ZTString& out, const ZTString& raw, bool ellipsis, ZTView& view);
 
 // After a control's title text or a measured property changed (the control has cleared its own cached
 // size): the raw title becomes the view's full text, the size is re-measured and the view redrawn.
 void AnnounceTitleChange(ZTView& view, const ZTString& raw);
 
-// The start of a control's loading: a section of another class is read as a plain view's record (false);
+// First step of loading a control: a section of another class loads as an ordinary view's record (false);
 // otherwise the nested base record of entry 1 is read (true), and a mnemonic it changes is announced.
 bool LoadControlBase(ZTView& view, ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package,
                      const char* className);
@@ -67,11 +67,11 @@ bool ReadStringEntry(ZTString& out, ZTImportResourceStream& record, int32_t entr
 bool ReadButtonPictureEntries(ZTPiece& out, ZTImportResourceStream& record, int32_t entry,
                               const std::shared_ptr<ZTResource>& package);
 
-// An entry holding a 1-based index into the package's identifier table; index 0 makes the key empty.
+// An entry holding a 1-based position in the identifier table of the package; index 0 makes the key empty.
 void ReadResourceKeyEntry(ZTResourceKey& key, ZTImportResourceStream& record, int32_t entry,
                           const std::shared_ptr<ZTResource>& package);
 
-// A registered picture named by an identifier-table entry; false (out untouched) when the entry is 0 or
+// A registered picture named by an identifier-table entry; false (out untouched) for a 0 entry or one that
 // names no identifier. A registry without that picture throws.
 bool ReadRegisteredPictureEntry(ZTPiece& out, ZTImportResourceStream& record, int32_t entry,
                                 const std::shared_ptr<ZTResource>& package);

@@ -1,7 +1,7 @@
 #pragma once
 // A view that places its children on a grid. Each placed child owns a cell (first column and row, spans);
 // every column is as wide as the widest child ending in it, every row as tall as the tallest, and the
-// grid starts at the box's top-left corner whatever the box's own frame. The grid's total size is the
+// grid is anchored to the box's upper-left corner, whatever the box's own frame. The grid's total size is the
 // box's fitting size, so boxes nest and a child's size change travels outwards.
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ struct ZTLayoutBoxCell {
     int32_t rowSpan = 1;
     uint32_t optionA = 3;
     uint32_t optionB = 3;
-    // 2 far edge, 3 centre, 4 fill, anything else the near edge; on both axes.
+    // Both axes: far edge for 2, centre for 3, fill for 4, near edge for any other value.
     uint32_t alignment = 4;
     uint32_t optionC = 4;
     int32_t storedWidth = 0;
@@ -72,7 +72,7 @@ public:
 private:
     void RemoveCell(size_t index);
     void Refresh();
-    // The size a cell's view asks for: its fitting size when it has one, else the size stored with the cell.
+    // The size a cell's view asks for: its fitting size if it has one, otherwise the size stored with the cell.
     static SSize CellSize(const ZTLayoutBoxCell& cell);
 
     std::vector<ZTLayoutBoxCell> m_cells;

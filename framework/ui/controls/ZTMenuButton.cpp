@@ -103,7 +103,7 @@ uint32_t ZTMenuButton::HandleMouse(ZTEvent& event) {
     if (kind == LeftButtonDownEvent || kind == LeftButtonDoubleClickEvent) {
         const auto self = GetSelf();
         SetFocus();
-        // The platform marks a left press that follows a touch gesture with pointing device 4.
+        // A left press coming right after a touch gesture is reported by the platform as pointing device 4.
         if (ZTMouseEventParameter(event).GetPointingDevice() == 4 && IsTouchMenuEnabled())
             OpenTiledMenu();
         else

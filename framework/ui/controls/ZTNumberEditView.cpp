@@ -135,7 +135,7 @@ uint32_t ZTNumberEditInnerArrowView::Draw(ZTEvent& event) {
     if (!context) return 1;
     const bool enabled = IsEffectivelyEnabled();
     ZTRGBColor arrow = draw.GetColor(17);
-    // The enabled arrow is the lighter one.
+    // Enabled arrows are drawn lighter.
     if (enabled) MixColors96(arrow, arrow, draw.GetColor(5));
     const ZTChannel opaque(uint8_t(255));
     const SRect b = GetBounds();
@@ -336,7 +336,7 @@ void ZTNumberEditView::TakeValueFromSlider() {
     double f = ToDouble(minimum);
     if (n != 0) f = ToDouble(minimum) + (ToDouble(maximum) - ToDouble(minimum)) * s / n;
     const double x = f * 100;
-    // A floor that counts a value within 1e-8 below an integer as that integer.
+    // Floors, except that a value falling short of an integer by under 1e-8 becomes that integer.
     const int64_t k = ClampToInt64(std::trunc(x < 0 ? x - 0.99999999 : x + 0.00000001));
     ReplaceEditBoxValue(m_editBox, ZTRational(k, 100));
     SetEditBoxScrollOffset(m_editBox, SPoint{0, 0});

@@ -1,6 +1,6 @@
 #pragma once
-// The number-entry panel: an on-screen keypad around an edit box, with two arrows that step the number by
-// one (holding one repeats) and a slider sweeping it from the minimum to the maximum. The keypad comes from
+// Panel for entering a number: an edit box surrounded by an on-screen keypad, two arrows stepping the number by
+// one (hold one to repeat), and a slider that sweeps it from the minimum to the maximum. The keypad comes from
 // the framework's layout 0x40001 and is scaled with the panel's frame. Every change of the number reaches
 // the panel's value-popup handlers as an exact rational.
 #include <cstdint>
@@ -25,7 +25,7 @@ extern ZTIdentifier kTimerNumberEditArrowRepeat;
 // One arrow of the panel: a press steps once on release when short, else at 500 ms and every 100 ms after.
 class ZTNumberEditInnerArrowView : public ZTView {
 public:
-    // Direction: 0 up, 1 right, 2 down, 3 left.
+    // Direction code: up is 0, right 1, down 2, left 3.
     explicit ZTNumberEditInnerArrowView(int32_t direction);
     ~ZTNumberEditInnerArrowView() override;
     static std::shared_ptr<ZTNumberEditInnerArrowView> Create(int32_t direction);
@@ -88,19 +88,19 @@ public:
     bool IsFresh() const noexcept { return m_fresh != 0; }
     const std::map<uint32_t, SRect>& GetLayoutFrames() const noexcept { return m_layoutFrames; }
 
-    // Accessors: false and nothing done for a view that is not a panel.
+    // Accessors: given a view other than a panel, they do nothing and return false.
     static bool SetNumberType(const std::shared_ptr<ZTView>& view, int32_t kind);
     static bool SetMinimum(const std::shared_ptr<ZTView>& view, const ZTRational& value);
     static bool SetMaximum(const std::shared_ptr<ZTView>& view, const ZTRational& value);
     static bool SetValue(const std::shared_ptr<ZTView>& view, const ZTRational& value);
     static bool SetValueAndNotify(const std::shared_ptr<ZTView>& view, const ZTRational& value);
-    // False when the text does not parse.
+    // False for text that is not a valid number.
     static bool GetValue(const std::shared_ptr<ZTView>& view, ZTRational& out);
     static bool SetDefaultValue(const std::shared_ptr<ZTView>& view, const ZTRational& value);
     static bool GetDefaultValue(const std::shared_ptr<ZTView>& view, ZTRational& out);
 
 private:
-    // The shown number, or the default value when the text does not parse.
+    // The displayed number, or the default value if the text is not a valid number.
     ZTRational CurrentValue() const;
     // Steps by one toward the limit, shown as an undoable replacement.
     void StepBy(int64_t direction);

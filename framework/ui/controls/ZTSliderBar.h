@@ -1,10 +1,10 @@
 #pragma once
 // The slider: a track with a thumb choosing one integer of a range. Range, value, step and options live in
-// the view's property store; the bar itself keeps the tracking and hover state, the cached track and thumb
+// the view's property store, while the bar keeps the tracking and hover state, the cached track and thumb
 // rectangles and the colours of its last draw. User input (pointer, wheel, arrow keys, pan) clamps, stores
-// and reports the change as control notifications.
+// and announces the change through control notifications.
 //
-// The nine lengths are screen lengths, computed through the screen scale each time a bar is made; the roles
+// The nine lengths are screen lengths, recomputed with the screen scale whenever a bar is created; the roles
 // are those of a horizontal bar, a vertical bar uses them with the axes exchanged.
 #include <cstdint>
 #include <memory>
@@ -51,7 +51,7 @@ struct SSliderBarMetrics {
 
 class ZTSliderBar : public ZTView {
 public:
-    // The thumb-style value that selects the marker thumb; every other value gives the plain thumb.
+    // The thumb-style value selecting the marker thumb; any other value means the plain thumb.
     static constexpr int32_t kMarkerThumb = 1;
 
     ZTSliderBar();

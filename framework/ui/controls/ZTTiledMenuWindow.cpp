@@ -47,7 +47,7 @@ bool IsNotificationFrom(const ZTEvent& event, uint32_t senderId) {
     return event.GetKind() == ControlNotificationEvent && GetSenderId(event) == uint64_t(senderId);
 }
 
-// A picture the package lacks leaves the button without one.
+// If the package has no such picture, the button gets none.
 ZTPiece FrameworkPicture(uint32_t id) {
     ZTPiece piece;
     try {

@@ -139,7 +139,7 @@ TEST_F(RadioWindow, AClickChecksOneMemberAndUnchecksTheOthers) {
     ClickOn(boxes[1]);
     EXPECT_EQ(States(), "010");
     EXPECT_EQ(sashtest::Join(log), "B 1; A 0; command 1") << "B on, then A off; C is left alone";
-    // A second click on the checked member turns it off: nothing is checked, and Tab skips the group.
+    // Clicking the checked member again unchecks it: no member is checked, and Tab skips the group.
     log.clear();
     ClickOn(boxes[1]);
     EXPECT_EQ(States(), "000");

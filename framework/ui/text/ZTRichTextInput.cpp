@@ -524,7 +524,7 @@ void ZTRichTextInput::SetStrikeout(int32_t value) {
     LineMarkSetter(ZTRichString::kStrikeout, ZTFont::kStyleStrikeout, value);
 }
 
-// ---- Run-by-run editing of one field -----------------------------------------------------------------------
+// ---- Editing one field run by run --------------------------------------------------------------------------
 
 template <class Record, class Edit>
 void ZTRichTextInput::EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit,

@@ -46,7 +46,7 @@ constexpr const char* kFormatNames[19] = {
 // The largest whole-text item read.
 constexpr int32_t kWholeTextLimit = 1024;
 
-// A list holding at least one whole run head with a positive payload size.
+// A list that contains at least one complete run head whose payload size is above zero.
 bool HoldsARun(const ZTData& list) {
     return list.GetSize() >= rich::kHead && rich::Get32(list.GetBytes() + 12) > 0;
 }
@@ -308,7 +308,7 @@ void ZTRichTextInput::PrepareRichPaste(ZTRichString& text, const ZTFont& font, c
             text.DeleteText(it->range);
         }
     }
-    // Character attributes are completed against the clipboard's font and colour, sizes made relative to
+    // Character attributes get their gaps filled from the font and colour the clipboard carries, sizes made relative to
     // this engine's font. Records are completed in their bytes, as reading and writing them would leave
     // them: flags at 0, colour at 2, size at 8, face name length at 24, units from 26.
     constexpr int32_t kHead = SRichCharacterAttributes::kHeadSize;

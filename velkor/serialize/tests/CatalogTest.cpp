@@ -275,7 +275,7 @@ TEST(VelkorCatalogInfo, RecordsRoundTripAndSaveTheSameBytesWhateverTheOrder) {
     ASSERT_TRUE(SampleAlignment({kNodeB, kNodeA})->SaveToData(two));
     EXPECT_EQ(Bytes(one), Bytes(two));
     lines = Checked(Bytes(one), kCatalogKindAlignment);
-    // The record's location first, then one per node; names: the common part's, then one per node.
+    // Locations: the record's own, followed by one for each node; names: the common part's, then one for each node.
     EXPECT_EQ(RowsOf(lines, "location").size(), 3u);
     EXPECT_EQ(RowsOf(lines, "name").size(), 3u);
     EXPECT_EQ(RowsOf(lines, "catalog_info_alignment"), std::vector<std::string>{"0 0 2 1 1 2 2"});
@@ -397,7 +397,7 @@ TEST(VelkorCatalogInfo, ByLabelTables) {
     EXPECT_EQ(f.farPlane(), 50);
     EXPECT_TRUE(angle->GetInvisibleNodes().empty());
 
-    // Version 2 with "node_layout", "common_info" and an unknown column: the location stays.
+    // Version 2 with "node_layout", "common_info" plus a column it does not know: the location stays.
     auto alignment = SampleAlignment({kNodeA});
     ASSERT_TRUE(alignment->LoadFromData(Data(velkorfile::Fixture(
         "[" + names + ", tab('location', 1, LOCATION_COLS, [location_row(5, 6, 7)]),"
@@ -592,7 +592,7 @@ TEST(VelkorCatalogCommonTables, InfoBaseAndItemDataRows) {
     EXPECT_TRUE(item->GetUuid().Equals(plain->GetUuid()));
     EXPECT_THROW(itemImporter->GetObject(3, *item), Zantor::ZTException);
 
-    // A name row of -1 keeps the record's name and replaces only the comment.
+    // With -1 in the name row, the record's name is kept and only the comment is replaced.
     auto fixture = velkorfile::Import(velkorfile::Fixture(
         "[tab('catalog_info_base', 1, SCHEMAS['catalog_info_base'], [i32s(-1) + s('only the comment')])]"));
     VKDCatalogInfoBase kept = named;
