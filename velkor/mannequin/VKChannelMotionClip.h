@@ -1,6 +1,6 @@
 #pragma once
-// Channel values onto a mixer's time line: a new clip from one set of values, keys written into a clip at a
-// time-line time, and a clip's key times brought to the internal 60 frames per second.
+// Channel values onto a mixer's time line: a new clip from one set of values, keys written into a clip at
+// a given moment of the time line, and a clip's key times brought to the internal 60 frames per second.
 #include <cstdint>
 #include <memory>
 

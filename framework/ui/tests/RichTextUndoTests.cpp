@@ -18,8 +18,8 @@ using namespace richinput;
 
 std::string Hex(const ZTData& d) { return testkit::Hex(d.GetBytes(), size_t(d.GetSize())); }
 
-// Everything undo restores: the text, the eighteen run lists byte for byte (normalised), the whole-text
-// settings, font and colour, and the frame the owner holds.
+// Everything undo restores: the text, the eighteen run lists byte for byte (normalised), the settings that
+// apply to the whole text with its font and colour, and the frame the owner holds.
 struct State {
     std::string text;
     std::vector<std::string> runs;
