@@ -147,8 +147,8 @@ void N3DBonePerspectiveRecord::DeformPoints(V3f* points, int32_t count) const {
         const V4f h = Homogeneous(points[k], bone), c = Homogeneous(points[k], camera);
         V4f device;
         if (h.w <= 0.0f && c.w > 0.0f) {
-            // Hidden from the bone camera but visible to the scene camera: place it far out along its screen
-            // direction.
+            // Behind the bone's eye yet in front of the scene's: push it far out in its screen direction so the
+            // triangle stretches off screen instead of folding back.
             const float scale = 1e8f / std::sqrt(h.x * h.x + h.y * h.y);
             device = V4f(h.x * scale, h.y * scale, c.z / c.w, 1.0f);
         } else {
@@ -253,7 +253,7 @@ void N3DBonePerspective::ComputeProjections() {
         const float zParent = r.parent ? r.parent->virtualPoint.z : 0.0f;
         const M44f& base = r.parent ? r.parent->baseProjection : projection;
         const float denominator = r.startScreen.z - zParent;
-        // A bone starting at its parent's virtual depth keeps the parent's scale rather than dividing by zero.
+        // Zero depth difference to the parent: reuse the parent's scale instead of dividing by zero.
         const float factor = denominator != 0.0f ? (r.startScreen.z - r.virtualPoint.z) / denominator : 1.0f;
         r.baseProjection = base;
         r.baseProjection[0][0] *= factor;

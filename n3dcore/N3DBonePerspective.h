@@ -1,7 +1,7 @@
 #pragma once
-// Bone cameras: a layer can let every bone look through a private copy of the scene camera, shifted so that
-// a child bone starts on the screen spot its parent gives that point; a vertex goes where its bones'
-// cameras, mixed by weight, put it.
+// Bone cameras exaggerate or soften a figure's depth per limb. Each bone owns a camera derived from the
+// scene's, rescaled so the limb stays attached where its parent draws the joint; skinned vertices blend their
+// bones' cameras by weight and keep the scene camera's depth, so the depth buffer still agrees.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,15 +71,14 @@ public:
     N3DBonePerspective& operator=(const N3DBonePerspective&) = delete;
     virtual ~N3DBonePerspective() = default;
 
-    // Adds a record for the bone from start to end below the parent record (null: the root, replacing the
-    // tree); the start node maps to it.
+    // A null parent starts a new tree (the old one goes); lookups by the bone's start node find the record.
     N3DBonePerspectiveRecord* AddRecord(N3DBonePerspectiveRecord* parentRecord, N3DNode* start, N3DNode* end);
     N3DBonePerspectiveRecord* GetRootRecord() const { return m_root.get(); }
     N3DBonePerspectiveRecord* FindRecord(const N3DNode* node) const;
 
     void SetCamera(N3DCamera* value) { camera = value; }
     N3DCamera* GetCamera() const { return camera; }
-    // Enabled, with a camera whose projection is perspective.
+    // Parallel projections have no depth to exaggerate: then nothing is computed.
     bool IsPerspectiveActive() const;
     void Update();
     void SetModelView(const M44f& matrix);
@@ -101,15 +100,15 @@ private:
     N3DCamera* camera = nullptr;
 };
 
-// One vertex's bones: up to four records with their weights (a null record is an empty slot).
+// Skinning slots of a vertex: four at most; an unused slot holds a null record.
 struct N3DVertexBones {
     float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     N3DBonePerspectiveRecord* records[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 M44f RigidInverse(const M44f& m);
-// Moves p to where the bone's camera shows it, keeping the depth the real camera gives it; when the bone's
-// camera cannot see it, p is left alone and false comes back.
+// False, with p untouched, when the point is behind either eye or nearer than the bone camera's near plane;
+// otherwise p takes the bone camera's screen position at the scene camera's depth.
 bool DeformPoint(V3f& p, const M44f& bone, const M44f& camera, const M44f& cameraInverse);
 bool DeformPointComposed(V3f& p, const M44f& bone, const M44f& camera1, const M44f& camera2, const M44f& inverse1,
                          const M44f& inverse2);

@@ -134,7 +134,7 @@ TEST(N3DBonePerspective, BlendedTriangleCulling) {
         v.weights[0] = 1;
         v.records[0] = &record;
     }
-    // Clockwise seen from the eye (looking down -z).
+    // Wound clockwise on screen (the eye faces -z).
     const V3f a(0, 0, -2), b(0, 1, -2), c(1, 0, -2);
     for (int mode : {0, 1, -1}) {
         V3f p0 = a, p1 = b, p2 = c;
