@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "framework/raster/ZTBlendOperators.h"
 #include "framework/raster/ZTCompositeMath.h"
 #include "framework/raster/ZTLuminance.h"
@@ -398,20 +402,6 @@ struct OpAddGlow {
     }
 };
 
-// n / d truncated toward zero, d > 0, |n| below 2^40: the double quotient corrected to the exact one.
-inline int64_t DivideTowardZero(int64_t n, int64_t d, double inverse) {
-    int64_t q = int64_t(double(n) * inverse);
-    const int64_t r = n - q * d;
-    if (n >= 0) {
-        if (r < 0) --q;
-        else if (r >= d) ++q;
-    } else {
-        if (r > 0) ++q;
-        else if (r <= -d) --q;
-    }
-    return q;
-}
-
 struct OpMultiply {
     static constexpr bool kColor = true;
     static inline void Apply(const R& r, uint8_t* C, uint8_t* d, int32_t e, const int32_t S[3]) {
@@ -428,10 +418,13 @@ struct OpMultiply {
         const int64_t h = b + ((255 - b) * e + 127) / 255;
         if (writable) *d = uint8_t(h);
         const int64_t H = h * 65025;
-        const double inverse = 1.0 / double(H);
+        // |m| < 2^32 and H are exact as doubles and the quotient is below 2^17, so the rounded quotient lies
+        // within 2^-36 of the exact one, while an inexact quotient lies at least 1 / H > 2^-24 from every
+        // integer: both truncate to the same integer.
+        const double half = double(H / 2), divisor = double(H);
         for (int k = 0; k < 3; ++k) {
             const int64_t m = (int64_t(S[k]) * 65025 - (65025 - (255 - int64_t(S[k])) * e) * C[k]) * b;
-            C[k] = uint8_t(std::min<int64_t>(S[k] - DivideTowardZero(m + H / 2, H, inverse), 255));
+            C[k] = uint8_t(std::min<int64_t>(S[k] - int64_t((double(m) + half) / divisor), 255));
         }
     }
 };
@@ -633,9 +626,231 @@ void NormalGroupsFast(const R& r) {
     }
 }
 
+#if defined(__x86_64__)
+#define QV_VECTOR_KERNELS 1
+// The low byte of each 32-bit lane, as eight bytes.
+__attribute__((target("avx2"))) inline void StoreLowBytes(uint8_t* p, __m256i v) {
+    const __m256i bytes =
+        _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                                12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const uint64_t packed =
+        uint64_t(uint32_t(_mm256_extract_epi32(bytes, 0))) | uint64_t(uint32_t(_mm256_extract_epi32(bytes, 4))) << 32;
+    std::memcpy(p, &packed, 8);
+}
+
+// Eight pixels of a colour source at once, the same integer steps as OpNormal: per pixel the weight and
+// the new alpha in 32-bit lanes, then every channel moved by (S - C) * w rounded at bit 15, which
+// pmulhrsw gives exactly for |S - C| <= 255; w = 32767 lands on S just as 32768 does, so the weight
+// fits a signed 16-bit lane. The fourth byte gets weight 0 and is kept. With the alpha locked, an opaque
+// pixel over a transparent one takes the source colour only where fillClear is set.
+__attribute__((target("avx2"))) void Normal8(const uint8_t* sa, const uint8_t* sc, uint8_t* da, uint8_t* dc,
+                                             __m256i opacity, bool writable, bool fillClear) {
+    const __m256i zero = _mm256_setzero_si256(), v255 = _mm256_set1_epi32(255), top = _mm256_set1_epi32(32767);
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sa)));
+    const __m256i d = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(da)));
+    const __m256i e = _mm256_srli_epi32(_mm256_mullo_epi32(a, opacity), 8);
+    const __m256i W =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(e, _mm256_set1_epi32(257)), _mm256_set1_epi32(1)), 1);
+    const __m256i skip = _mm256_cmpeq_epi32(a, zero), clear = _mm256_cmpeq_epi32(d, zero);
+    __m256i w, n = d;
+    if (writable) {
+        const __m256i x = _mm256_mullo_epi32(W, v255);
+        n = _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(32768), W), d)),
+                              15);
+        // x < 2^23 and n <= 255: the float quotient is within 2^-9 of x / n below 32768, so truncating it
+        // gives the floor; lanes with n = 0 are replaced below.
+        const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(n)));
+        const __m256i opaque = _mm256_cmpeq_epi32(d, v255);
+        w = _mm256_blendv_epi8(_mm256_min_epi32(q, top), _mm256_min_epi32(W, top), opaque);
+        n = _mm256_blendv_epi8(n, v255, opaque);
+        w = _mm256_blendv_epi8(w, top, clear);
+        n = _mm256_blendv_epi8(n, e, clear);
+        n = _mm256_blendv_epi8(n, d, skip);
+    } else {
+        const __m256i full = fillClear ? _mm256_cmpeq_epi32(e, v255) : zero;
+        w = _mm256_blendv_epi8(_mm256_min_epi32(W, top), _mm256_and_si256(full, top), clear);
+    }
+    w = _mm256_andnot_si256(skip, w);
+    if (writable) StoreLowBytes(da, n);
+    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 as 16-bit channels, each beside its weights.
+    const __m256i wl = _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 4, 5, 4, 5, 4, 5, -1, -1, 0, 1,
+                                                               0, 1, 0, 1, -1, -1, 4, 5, 4, 5, 4, 5, -1, -1));
+    const __m256i wh =
+        _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, -1, -1, 12, 13, 12, 13, 12, 13, -1, -1, 8, 9, 8, 9, 8,
+                                                9, -1, -1, 12, 13, 12, 13, 12, 13, -1, -1));
+    const __m256i C = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dc));
+    const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc));
+    const __m256i cl = _mm256_unpacklo_epi8(C, zero), ch = _mm256_unpackhi_epi8(C, zero);
+    const __m256i sl = _mm256_unpacklo_epi8(S, zero), sh = _mm256_unpackhi_epi8(S, zero);
+    const __m256i rl = _mm256_add_epi16(cl, _mm256_mulhrs_epi16(_mm256_sub_epi16(sl, cl), wl));
+    const __m256i rh = _mm256_add_epi16(ch, _mm256_mulhrs_epi16(_mm256_sub_epi16(sh, ch), wh));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dc), _mm256_packus_epi16(rl, rh));
+}
+
+// Runs of whole groups (n a multiple of 8) by plain vector moves: the C library's copy of a kilobyte
+// runs at half speed when source and destination share their offset within a page, as the blocks of two
+// images do.
+__attribute__((target("avx2"))) void CopyGroups(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    for (; i < n; i += 8) std::memcpy(d + i, s + i, 8);
+}
+
+// Lanes 0-3 and 4-7 as doubles.
+__attribute__((target("avx2"))) inline __m256d LowHalf(__m256i v) {
+    return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
+}
+__attribute__((target("avx2"))) inline __m256d HighHalf(__m256i v) {
+    return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+}
+
+// Eight pixels of multiply, the same integer steps as OpMultiply, each pixel in a 32-bit lane and each
+// channel's quotient taken in doubles, where every operand is exact and truncation gives the integer
+// quotient (see OpMultiply).
+__attribute__((target("avx2"))) void Multiply8(const uint8_t* sa, const uint8_t* sc, uint8_t* da, uint8_t* dc,
+                                               __m256i opacity, bool writable) {
+    const __m256i zero = _mm256_setzero_si256(), v255 = _mm256_set1_epi32(255), v65025 = _mm256_set1_epi32(65025);
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sa)));
+    const __m256i d = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(da)));
+    const __m256i e = _mm256_srli_epi32(_mm256_mullo_epi32(a, opacity), 8);
+    const __m256i clear = _mm256_cmpeq_epi32(d, zero);
+    __m256i skip = _mm256_cmpeq_epi32(a, zero);
+    if (!writable) skip = _mm256_or_si256(skip, clear);
+    const __m256i copy = writable ? _mm256_andnot_si256(skip, clear) : zero;
+    const __m256i b = writable ? d : v255;
+    const __m256i full = _mm256_cmpgt_epi32(e, _mm256_set1_epi32(254));
+    // (255 - b) e + 127 stays below 65535, where (t + 1 + (t >> 8)) >> 8 is t / 255.
+    const __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(v255, b), e), _mm256_set1_epi32(127));
+    const __m256i h = _mm256_add_epi32(
+        b, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(t, _mm256_set1_epi32(1)), _mm256_srli_epi32(t, 8)), 8));
+    const __m256i H = _mm256_mullo_epi32(h, v65025), halfH = _mm256_srli_epi32(H, 1);
+    const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dc));
+    const __m256i Q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc));
+    const __m256d fullLow = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(full)));
+    const __m256d fullHigh = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(full, 1)));
+    const __m256d fullDivisor = _mm256_set1_pd(65025.0);
+    __m256i out = _mm256_and_si256(P, _mm256_set1_epi32(int32_t(0xFF000000u)));
+    for (int k = 0; k < 3; ++k) {
+        const __m128i shift = _mm_cvtsi32_si128(8 * k);
+        const __m256i C = _mm256_and_si256(_mm256_srl_epi32(P, shift), v255);
+        const __m256i S = _mm256_and_si256(_mm256_srl_epi32(Q, shift), v255);
+        const __m256i numFull = _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_sub_epi32(v65025, _mm256_mullo_epi32(_mm256_sub_epi32(v255, C), b)), S),
+            _mm256_set1_epi32(32512));
+        const __m256i f = _mm256_sub_epi32(
+            _mm256_mullo_epi32(S, v65025),
+            _mm256_mullo_epi32(_mm256_sub_epi32(v65025, _mm256_mullo_epi32(_mm256_sub_epi32(v255, S), e)), C));
+        const __m256d nl = _mm256_blendv_pd(_mm256_add_pd(_mm256_mul_pd(LowHalf(f), LowHalf(b)), LowHalf(halfH)),
+                                            LowHalf(numFull), fullLow);
+        const __m256d nh = _mm256_blendv_pd(_mm256_add_pd(_mm256_mul_pd(HighHalf(f), HighHalf(b)), HighHalf(halfH)),
+                                            HighHalf(numFull), fullHigh);
+        const __m256d dl = _mm256_blendv_pd(LowHalf(H), fullDivisor, fullLow);
+        const __m256d dh = _mm256_blendv_pd(HighHalf(H), fullDivisor, fullHigh);
+        const __m256i q =
+            _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_div_pd(nh, dh)), _mm256_cvttpd_epi32(_mm256_div_pd(nl, dl)));
+        __m256i r = _mm256_blendv_epi8(_mm256_min_epi32(_mm256_sub_epi32(S, q), v255), q, full);
+        r = _mm256_blendv_epi8(_mm256_and_si256(r, v255), S, copy);
+        r = _mm256_blendv_epi8(r, C, skip);
+        out = _mm256_or_si256(out, _mm256_sll_epi32(r, shift));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dc), out);
+    if (writable) {
+        __m256i n = _mm256_blendv_epi8(h, v255, full);
+        n = _mm256_blendv_epi8(n, e, copy);
+        n = _mm256_blendv_epi8(n, d, skip);
+        StoreLowBytes(da, n);
+    }
+}
+
+// One row's pixels from x on, by the plain operation.
+template <class Op>
+void PlainTail(const R& r, const uint8_t* sa, const uint8_t* sc, uint8_t* da, uint8_t* dc, int32_t x) {
+    for (; x < r.width; ++x) {
+        const uint8_t* c = sc + 4 * x;
+        const int32_t S[3] = {c[0], c[1], c[2]};
+        if (sa[x]) Op::Apply(r, dc + 4 * x, da + x, sa[x] * r.opacity / 256, S);
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Normal mode of a colour source without mask, colours or colour type, any opacity: groups of eight
+// through Normal8, the pixels past the last whole group (ungrouped rectangles only) one at a time.
+// Grouped at full opacity, whole groups are copied as NormalGroupsFast copies them, fourth byte included.
+__attribute__((target("avx2"))) void NormalColorVector(const R& r) {
+    const uint8_t* sa = r.sourceAlpha;
+    const uint8_t* sc = r.sourceColor;
+    uint8_t* da = r.destinationAlpha;
+    uint8_t* dc = r.destinationColor;
+    const bool writable = r.alphaWritable != 0, copies = r.groupedByEight && r.opacity == 256;
+    const __m256i opacity = _mm256_set1_epi32(r.opacity);
+    const int32_t groups = r.width >> 3;
+    for (int32_t y = 0; y < r.height; ++y) {
+        for (int32_t g = 0; g < groups; ++g) {
+            if (AllZero8(sa + 8 * g)) continue;
+            if (copies) {
+                if (AllFull8(sa + 8 * g)) {
+                    int32_t end = g + 1;
+                    while (end < groups && AllFull8(sa + 8 * end)) ++end;
+                    CopyGroups(dc + 32 * g, sc + 32 * g, size_t(end - g) * 32);
+                    if (writable) CopyGroups(da + 8 * g, sa + 8 * g, size_t(end - g) * 8);
+                    g = end - 1;
+                    continue;
+                }
+                if (AllZero8(da + 8 * g)) {
+                    if (writable) CopyGroups(dc + 32 * g, sc + 32 * g, 32), CopyGroups(da + 8 * g, sa + 8 * g, 8);
+                    continue;
+                }
+            }
+            Normal8(sa + 8 * g, sc + 32 * g, da + 8 * g, dc + 32 * g, opacity, writable, !copies);
+        }
+        if (!r.groupedByEight) PlainTail<OpNormal>(r, sa, sc, da, dc, 8 * groups);
+        sa += r.sourceAlphaRowStride;
+        sc += r.sourceColorRowStride;
+        da += r.destinationAlphaRowStride;
+        dc += r.destinationColorRowStride;
+    }
+}
+
+// Multiply of the same sources as NormalColorVector.
+__attribute__((target("avx2"))) void MultiplyColorVector(const R& r) {
+    const uint8_t* sa = r.sourceAlpha;
+    const uint8_t* sc = r.sourceColor;
+    uint8_t* da = r.destinationAlpha;
+    uint8_t* dc = r.destinationColor;
+    const __m256i opacity = _mm256_set1_epi32(r.opacity);
+    const int32_t groups = r.width >> 3;
+    for (int32_t y = 0; y < r.height; ++y) {
+        for (int32_t g = 0; g < groups; ++g)
+            if (!AllZero8(sa + 8 * g))
+                Multiply8(sa + 8 * g, sc + 32 * g, da + 8 * g, dc + 32 * g, opacity, r.alphaWritable);
+        if (!r.groupedByEight) PlainTail<OpMultiply>(r, sa, sc, da, dc, 8 * groups);
+        sa += r.sourceAlphaRowStride;
+        sc += r.sourceColorRowStride;
+        da += r.destinationAlphaRowStride;
+        dc += r.destinationColorRowStride;
+    }
+}
+
+// A colour source the vector kernels take: no mask, colours, colour type or alpha threshold.
+bool VectorColorCase(const R& r) {
+    return r.vectorKernels && HasAvx2() && SourceKind(r) == kColorSource && !r.maskAlpha && !r.colorSet &&
+           r.colorTypeIndex == 0 && !r.alphaThresholdOn && r.sourceColorPixelStride == 4 &&
+           r.destinationColorPixelStride == 4;
+}
+#endif
+
 void RunNormal(const R& r) {
     const Kind kind = SourceKind(r);
     const bool mask = r.maskAlpha != nullptr;
+#ifdef QV_VECTOR_KERNELS
+    if (VectorColorCase(r)) return NormalColorVector(r);
+#endif
     if (r.groupedByEight && !mask && !r.colorSet && r.colorTypeIndex == 0 && r.opacity == 256 && !r.alphaThresholdOn &&
         r.destinationColorPixelStride == 4) {
         if (kind == kColorSource && r.sourceColorPixelStride == 4)
@@ -780,6 +995,9 @@ void ZTBlockRender::SelectKernel() {
     switch (mode) {
     case 0: return RunNormal(*this);
     case 2:
+#ifdef QV_VECTOR_KERNELS
+        if (VectorColorCase(*this)) return MultiplyColorVector(*this);
+#endif
         if (groupedByEight && kind == kColorSource && !mask)
             return RunOp<OpMultiply>(*this, colorSet || colorTypeIndex != 0);
         return RunOp<OpMultiply>(*this, ct);

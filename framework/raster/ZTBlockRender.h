@@ -80,6 +80,8 @@ public:
             destinationAlphaRowStride = 0, maskAlphaRowStride = 0, sourceColorPixelStride = 0,
             destinationColorPixelStride = 0;
     uint32_t sourceInitAlpha = 0;
+    // Vector kernels where the processor has them; 0 keeps every pixel on the plain kernels.
+    int32_t vectorKernels = 1;
 };
 
 } // namespace Zantor

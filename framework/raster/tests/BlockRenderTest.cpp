@@ -228,4 +228,59 @@ TEST_F(BlockRenderTest, CompositeBlocksAgreesWithTheModelOnTiledImages) {
     for (size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k], "ok") << lines[k];
 }
 
+// Normal and multiply, every pair of source and destination alpha, under each opacity, locked and unlocked
+// alpha, grouped and ungrouped: the vector kernels leave the same planes as the plain ones, byte for byte.
+TEST_F(BlockRenderTest, VectorKernelsMatchThePlainOnes) {
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+#else
+    GTEST_SKIP() << "no vector kernel on this processor";
+#endif
+    const int32_t w = 259, h = 260;
+    PlaneSet src(w, h, 4), dst(w, h, 4);
+    compositetest::FastRandom random(977);
+    src.Fill(random), dst.Fill(random);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            src.alpha[size_t(y * src.rowStride + x)] = uint8_t(x);
+            dst.alpha[size_t(y * dst.rowStride + x)] = uint8_t(y ^ (x & 7));
+        }
+    auto dImage = Make(33, 1, 8, 8), sImage = Make(33, 1, 8, 8);
+    for (const int32_t mode : {0, 2})
+        for (const int32_t opacity : {0, 1, 77, 128, 255, 256})
+            for (const int32_t lock : {0, 1})
+                for (const int32_t grouped : {0, 1}) {
+                    PlaneSet got = dst, want = dst;
+                    for (PlaneSet* out : {&got, &want}) {
+                        ZTBlockRender r;
+                        r.Setup(dImage.get(), sImage.get(), opacity, mode, lock);
+                        r.destinationAlpha = out->A(), r.destinationColor = out->C();
+                        r.destinationAlphaRowStride = out->rowStride, r.destinationColorRowStride = out->rowStride * 4;
+                        r.destinationColorPixelStride = 4;
+                        r.sourceAlpha = src.A(), r.sourceColor = src.C();
+                        r.sourceAlphaRowStride = src.rowStride, r.sourceColorRowStride = src.rowStride * 4;
+                        r.sourceColorPixelStride = 4;
+                        r.width = w, r.height = h, r.groupedByEight = grouped;
+                        r.vectorKernels = out == &got;
+                        r.SelectKernel();
+                    }
+                    int32_t bad = 0;
+                    for (int32_t y = 0; y < h && bad < 5; ++y)
+                        for (int32_t x = 0; x < w && bad < 5; ++x) {
+                            const size_t p = size_t(y * dst.rowStride + x);
+                            for (int32_t k = 0; k < 4; ++k)
+                                if (got.alpha[p] != want.alpha[p] || got.color[4 * p + k] != want.color[4 * p + k]) {
+                                    ADD_FAILURE()
+                                        << "mode " << mode << " opacity " << opacity << " lock " << lock << " grouped "
+                                        << grouped << " at (" << x << "," << y << ") source alpha " << int(src.alpha[p])
+                                        << " destination alpha " << int(dst.alpha[p]) << ": got " << int(got.alpha[p])
+                                        << "/" << int(got.color[4 * p + k]) << " want " << int(want.alpha[p]) << "/"
+                                        << int(want.color[4 * p + k]);
+                                    ++bad;
+                                    break;
+                                }
+                        }
+                }
+}
+
 } // namespace
