@@ -147,8 +147,8 @@ void N3DBonePerspectiveRecord::DeformPoints(V3f* points, int32_t count) const {
         const V4f h = Homogeneous(points[k], bone), c = Homogeneous(points[k], camera);
         V4f device;
         if (h.w <= 0.0f && c.w > 0.0f) {
-            // Behind the bone's eye yet in front of the scene's: push it far out in its screen direction so the
-            // triangle stretches off screen instead of folding back.
+            // Seen by the scene camera but not by this bone's: sent 1e8 units off along the same screen ray,
+            // so triangles through it run off the edge rather than flip over.
             const float scale = 1e8f / std::sqrt(h.x * h.x + h.y * h.y);
             device = V4f(h.x * scale, h.y * scale, c.z / c.w, 1.0f);
         } else {

@@ -71,14 +71,15 @@ public:
     N3DBonePerspective& operator=(const N3DBonePerspective&) = delete;
     virtual ~N3DBonePerspective() = default;
 
-    // A null parent starts a new tree (the old one goes); lookups by the bone's start node find the record.
+    // A null parent replaces the whole tree. FindRecord answers the record keyed by its start joint.
     N3DBonePerspectiveRecord* AddRecord(N3DBonePerspectiveRecord* parentRecord, N3DNode* start, N3DNode* end);
     N3DBonePerspectiveRecord* GetRootRecord() const { return m_root.get(); }
     N3DBonePerspectiveRecord* FindRecord(const N3DNode* node) const;
 
     void SetCamera(N3DCamera* value) { camera = value; }
     N3DCamera* GetCamera() const { return camera; }
-    // Parallel projections have no depth to exaggerate: then nothing is computed.
+    // False when disabled, without a camera, or under a parallel projection (no depth to exaggerate); Update
+    // then leaves the records alone.
     bool IsPerspectiveActive() const;
     void Update();
     void SetModelView(const M44f& matrix);
@@ -107,8 +108,9 @@ struct N3DVertexBones {
 };
 
 M44f RigidInverse(const M44f& m);
-// False, with p untouched, when the point is behind either eye or nearer than the bone camera's near plane;
-// otherwise p takes the bone camera's screen position at the scene camera's depth.
+// False, with p untouched, when either camera cannot see the point (w too small, or nearer than the bone
+// camera's near plane); otherwise p moves to where the bone camera puts it on screen, keeping the scene's
+// depth.
 bool DeformPoint(V3f& p, const M44f& bone, const M44f& camera, const M44f& cameraInverse);
 bool DeformPointComposed(V3f& p, const M44f& bone, const M44f& camera1, const M44f& camera2, const M44f& inverse1,
                          const M44f& inverse2);
