@@ -212,6 +212,15 @@ struct Row {
     const uint8_t* mk;
     uint8_t* da;
     uint8_t* dc;
+    explicit Row(const ZTBlockRender& r)
+        : sa(r.sourceAlpha), sc(r.sourceColor), mk(r.maskAlpha), da(r.destinationAlpha), dc(r.destinationColor) {}
+    void Next(const ZTBlockRender& r) {
+        sa += r.sourceAlphaRowStride;
+        if (sc) sc += r.sourceColorRowStride;
+        if (mk) mk += r.maskAlphaRowStride;
+        da += r.destinationAlphaRowStride;
+        if (dc) dc += r.destinationColorRowStride;
+    }
 };
 
 // Effective alpha and colour of a source pixel: the plain form (full effective alpha, the source colour
@@ -507,7 +516,7 @@ struct OpTowardOpacity {
 // over before any pixel work.
 template <class Src, class Op>
 void Walk(const R& r) {
-    Row row{r.sourceAlpha, r.sourceColor, r.maskAlpha, r.destinationAlpha, r.destinationColor};
+    Row row(r);
     const int32_t dps = r.destinationColorPixelStride;
     const auto pixel = [&](int32_t x) {
         int32_t e, S[3];
@@ -524,11 +533,7 @@ void Walk(const R& r) {
         } else {
             for (int32_t x = 0; x < r.width; ++x) pixel(x);
         }
-        row.sa += r.sourceAlphaRowStride;
-        if (row.sc) row.sc += r.sourceColorRowStride;
-        if (row.mk) row.mk += r.maskAlphaRowStride;
-        row.da += r.destinationAlphaRowStride;
-        if (row.dc) row.dc += r.destinationColorRowStride;
+        row.Next(r);
     }
 }
 
@@ -766,11 +771,10 @@ __attribute__((target("avx2"))) void Multiply8(const uint8_t* sa, const uint8_t*
 
 // One row's pixels from x on, by the plain operation.
 template <class Op>
-void PlainTail(const R& r, const uint8_t* sa, const uint8_t* sc, uint8_t* da, uint8_t* dc, int32_t x) {
+void PlainTail(const R& r, const Row& row, int32_t x) {
     for (; x < r.width; ++x) {
-        const uint8_t* c = sc + 4 * x;
-        const int32_t S[3] = {c[0], c[1], c[2]};
-        if (sa[x]) Op::Apply(r, dc + 4 * x, da + x, sa[x] * r.opacity / 256, S);
+        int32_t e, S[3];
+        if (Source<kColorSource, false, false>::Get(r, row, x, e, S)) Op::Apply(r, row.dc + 4 * x, row.da + x, e, S);
     }
 }
 
@@ -783,14 +787,15 @@ bool HasAvx2() {
 // through Normal8, the pixels past the last whole group (ungrouped rectangles only) one at a time.
 // Grouped at full opacity, whole groups are copied as NormalGroupsFast copies them, fourth byte included.
 __attribute__((target("avx2"))) void NormalColorVector(const R& r) {
-    const uint8_t* sa = r.sourceAlpha;
-    const uint8_t* sc = r.sourceColor;
-    uint8_t* da = r.destinationAlpha;
-    uint8_t* dc = r.destinationColor;
+    Row row(r);
     const bool writable = r.alphaWritable != 0, copies = r.groupedByEight && r.opacity == 256;
     const __m256i opacity = _mm256_set1_epi32(r.opacity);
     const int32_t groups = r.width >> 3;
-    for (int32_t y = 0; y < r.height; ++y) {
+    for (int32_t y = 0; y < r.height; ++y, row.Next(r)) {
+        const uint8_t* sa = row.sa;
+        const uint8_t* sc = row.sc;
+        uint8_t* da = row.da;
+        uint8_t* dc = row.dc;
         for (int32_t g = 0; g < groups; ++g) {
             if (AllZero8(sa + 8 * g)) continue;
             if (copies) {
@@ -809,31 +814,20 @@ __attribute__((target("avx2"))) void NormalColorVector(const R& r) {
             }
             Normal8(sa + 8 * g, sc + 32 * g, da + 8 * g, dc + 32 * g, opacity, writable, !copies);
         }
-        if (!r.groupedByEight) PlainTail<OpNormal>(r, sa, sc, da, dc, 8 * groups);
-        sa += r.sourceAlphaRowStride;
-        sc += r.sourceColorRowStride;
-        da += r.destinationAlphaRowStride;
-        dc += r.destinationColorRowStride;
+        if (!r.groupedByEight) PlainTail<OpNormal>(r, row, 8 * groups);
     }
 }
 
 // Multiply of the same sources as NormalColorVector.
 __attribute__((target("avx2"))) void MultiplyColorVector(const R& r) {
-    const uint8_t* sa = r.sourceAlpha;
-    const uint8_t* sc = r.sourceColor;
-    uint8_t* da = r.destinationAlpha;
-    uint8_t* dc = r.destinationColor;
+    Row row(r);
     const __m256i opacity = _mm256_set1_epi32(r.opacity);
     const int32_t groups = r.width >> 3;
-    for (int32_t y = 0; y < r.height; ++y) {
+    for (int32_t y = 0; y < r.height; ++y, row.Next(r)) {
         for (int32_t g = 0; g < groups; ++g)
-            if (!AllZero8(sa + 8 * g))
-                Multiply8(sa + 8 * g, sc + 32 * g, da + 8 * g, dc + 32 * g, opacity, r.alphaWritable);
-        if (!r.groupedByEight) PlainTail<OpMultiply>(r, sa, sc, da, dc, 8 * groups);
-        sa += r.sourceAlphaRowStride;
-        sc += r.sourceColorRowStride;
-        da += r.destinationAlphaRowStride;
-        dc += r.destinationColorRowStride;
+            if (!AllZero8(row.sa + 8 * g))
+                Multiply8(row.sa + 8 * g, row.sc + 32 * g, row.da + 8 * g, row.dc + 32 * g, opacity, r.alphaWritable);
+        if (!r.groupedByEight) PlainTail<OpMultiply>(r, row, 8 * groups);
     }
 }
 
