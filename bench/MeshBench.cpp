@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "BenchRatioReporter.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DNode.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
 
 using namespace N3DCore;
 using Imath::M44f;

@@ -14,11 +14,11 @@
 #include <assimp/scene.h>
 
 #include "BenchRatioReporter.h"
-#include "n3dcore/N3DLayerFinalize.h"
-#include "n3dcore/N3DLightWaveLoad.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DOBJReader.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLayerFinalize.h"
+#include "n3dcore/readers/N3DLightWaveLoad.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/readers/N3DOBJReader.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 
 using namespace N3DCore;
 using Imath::V3f;

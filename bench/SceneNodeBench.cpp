@@ -7,9 +7,9 @@
 #include <Imath/ImathLineAlgo.h>
 
 #include "BenchRatioReporter.h"
-#include "n3dcore/N3DCamera.h"
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DSelector.h"
+#include "n3dcore/scene/N3DCamera.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/tools/N3DSelector.h"
 
 using namespace N3DCore;
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "framework/foundation/ZTDataStream.h"
-#include "n3dcore/N3DLightWaveLoad.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLightWaveLoad.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 
 inline void ReadLightWaveObject(const uint8_t* data, size_t size, int32_t kind,
                                 N3DCore::N3DLightWaveLoadSettings& settings) {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "n3dcore/N3DOBJReader.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DOBJReader.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "win32compat/kernel/DataRoot.h"
 
 namespace fs = std::filesystem;

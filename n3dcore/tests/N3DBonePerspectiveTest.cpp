@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DBonePerspective.h"
-#include "n3dcore/N3DCamera.h"
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DBonePerspective.h"
+#include "n3dcore/scene/N3DCamera.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DCamera.h"
+#include "n3dcore/scene/N3DCamera.h"
 #include "testkit/GlOracle.h"
 
 using namespace N3DCore;

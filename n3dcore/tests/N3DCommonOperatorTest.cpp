@@ -9,7 +9,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "n3dcore/N3DCommonOperator.h"
-#include "n3dcore/N3DInputFileStream.h"
+#include "n3dcore/readers/N3DInputFileStream.h"
 
 using namespace N3DCore;
 using filetest::Content;

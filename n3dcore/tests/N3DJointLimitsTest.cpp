@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DNode.h"
+#include "n3dcore/scene/N3DNode.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "framework/foundation/ZTDataStream.h"
-#include "n3dcore/N3DLWO2Reader.h"
-#include "n3dcore/N3DLightWaveLoad.h"
-#include "n3dcore/N3DMaterial.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLWO2Reader.h"
+#include "n3dcore/readers/N3DLightWaveLoad.h"
+#include "n3dcore/mesh/N3DMaterial.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/tests/N3DReaderTestKit.h"
 
 using namespace N3DCore;

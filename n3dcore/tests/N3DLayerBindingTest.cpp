@@ -4,11 +4,11 @@
 
 #include <Imath/ImathEuler.h>
 
-#include "n3dcore/N3DJointFrame.h"
-#include "n3dcore/N3DLayerBinding.h"
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DNotify.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DJointFrame.h"
+#include "n3dcore/mesh/N3DLayerBinding.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNotify.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 
 using namespace N3DCore;
 using Imath::M33f;

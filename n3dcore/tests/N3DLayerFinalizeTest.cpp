@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DLayerFinalize.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLayerFinalize.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 
 using namespace N3DCore;
 using Imath::V3f;

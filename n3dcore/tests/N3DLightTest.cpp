@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DLight.h"
+#include "n3dcore/scene/N3DLight.h"
 
 using namespace N3DCore;
 

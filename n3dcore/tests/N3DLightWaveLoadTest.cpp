@@ -6,9 +6,9 @@
 
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTException.h"
-#include "n3dcore/N3DLightWaveLoad.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLightWaveLoad.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/tests/N3DReaderTestKit.h"
 
 using namespace N3DCore;

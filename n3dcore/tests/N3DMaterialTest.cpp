@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DMaterial.h"
+#include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/tests/N3DTestTexture.h"
 
 using namespace N3DCore;

@@ -4,8 +4,8 @@
 #include <random>
 #include <sstream>
 
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DNode.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "n3dcore/N3DMaterial.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DNode.h"
+#include "n3dcore/mesh/N3DMaterial.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/tests/N3DTestTexture.h"
 #include "testkit/PythonOracle.h"
 

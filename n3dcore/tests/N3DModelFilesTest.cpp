@@ -9,10 +9,10 @@
 #include <sstream>
 #include <tuple>
 
-#include "n3dcore/N3DLightWaveLoad.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DOBJReader.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLightWaveLoad.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/readers/N3DOBJReader.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/tests/N3DReaderTestKit.h"
 #include "testkit/AssimpTool.h"
 #include "testkit/TestModels.h"

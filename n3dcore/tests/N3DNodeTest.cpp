@@ -4,7 +4,7 @@
 
 #include <Imath/ImathEuler.h>
 
-#include "n3dcore/N3DNode.h"
+#include "n3dcore/scene/N3DNode.h"
 
 using namespace N3DCore;
 

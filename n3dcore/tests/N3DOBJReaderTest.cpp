@@ -8,11 +8,11 @@
 #include <memory>
 #include <sstream>
 
-#include "n3dcore/N3DMaterial.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DOBJReader.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/mesh/N3DMaterial.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/readers/N3DOBJReader.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/tests/N3DReaderTestKit.h"
 
 using namespace N3DCore;

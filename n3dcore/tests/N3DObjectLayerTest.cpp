@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DLayerBinding.h"
-#include "n3dcore/N3DMaterial.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DNotify.h"
-#include "n3dcore/N3DObjectLayer.h"
-#include "n3dcore/N3DPose.h"
-#include "n3dcore/N3DScene.h"
+#include "n3dcore/mesh/N3DLayerBinding.h"
+#include "n3dcore/mesh/N3DMaterial.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNotify.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DPose.h"
+#include "n3dcore/scene/N3DScene.h"
 
 using namespace N3DCore;
 using Imath::V3f;

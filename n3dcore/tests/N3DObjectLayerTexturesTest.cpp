@@ -8,9 +8,9 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "n3dcore/N3DCommonOperator.h"
-#include "n3dcore/N3DMaterial.h"
-#include "n3dcore/N3DMesh.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/mesh/N3DMaterial.h"
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/tests/N3DTestTexture.h"
 
 using namespace N3DCore;

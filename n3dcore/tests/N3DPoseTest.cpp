@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DPose.h"
+#include "n3dcore/scene/N3DPose.h"
 
 using namespace N3DCore;
 using Imath::Quatf;

@@ -10,7 +10,7 @@
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
-#include "n3dcore/N3DObjectLayer.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/N3DString.h"
 #include "testkit/PythonOracle.h"
 

@@ -2,10 +2,10 @@
 
 #include <Imath/ImathFrustum.h>
 
-#include "n3dcore/N3DNode.h"
-#include "n3dcore/N3DNotify.h"
-#include "n3dcore/N3DObjectLayer.h"
-#include "n3dcore/N3DScene.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNotify.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DScene.h"
 
 using namespace N3DCore;
 

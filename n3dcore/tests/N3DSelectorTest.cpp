@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DCamera.h"
-#include "n3dcore/N3DSelector.h"
+#include "n3dcore/scene/N3DCamera.h"
+#include "n3dcore/tools/N3DSelector.h"
 #include "testkit/GlOracle.h"
 
 using namespace N3DCore;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "n3dcore/N3DMesh.h"
+#include "n3dcore/mesh/N3DMesh.h"
 
 using namespace N3DCore;
 using Imath::V3f;

@@ -2,7 +2,7 @@
 // A texture and a factory of the tests' own: they count what happens to them.
 #include <vector>
 
-#include "n3dcore/N3DTexture.h"
+#include "n3dcore/mesh/N3DTexture.h"
 
 namespace n3dtest {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "n3dcore/N3DTriangulation.h"
+#include "n3dcore/mesh/N3DTriangulation.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;

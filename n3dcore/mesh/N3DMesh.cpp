@@ -1,0 +1,310 @@
+#include "n3dcore/mesh/N3DMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "n3dcore/mesh/N3DMaterial.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/mesh/N3DTexture.h"
+
+namespace N3DCore {
+
+using Imath::Box3f;
+using Imath::M44f;
+using Imath::V3f;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+[[noreturn]] void ThrowBadIndex() { throw std::out_of_range("invalid vector<T> subscript"); }
+
+// The three vertex indices of triangle t, each checked against the vertex count.
+inline void TriangleCorners(const std::vector<int32_t>& corners, size_t t, size_t vertexCount, int32_t (&v)[3]) {
+    for (int k = 0; k < 3; ++k) {
+        v[k] = corners[3 * t + size_t(k)];
+        if (v[k] < 0 || size_t(v[k]) >= vertexCount) ThrowBadIndex();
+    }
+}
+
+inline V3f FaceNormal(const V3f& p0, const V3f& p1, const V3f& p2) { return ((p1 - p0) % (p2 - p0)).normalized(); }
+
+// The angle between two edges; a degenerate edge gives 0 rather than NaN.
+inline float EdgeAngle(const V3f& a, const V3f& b) {
+    const double la = std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
+    const double lb = std::sqrt(double(b.x) * b.x + double(b.y) * b.y + double(b.z) * b.z);
+    if (la == 0.0 || lb == 0.0) return 0.0f;
+    const double c = (double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z) / (la * lb);
+    return float(std::acos(std::clamp(c, -1.0, 1.0)));
+}
+
+inline void CornerAngles(const V3f& p0, const V3f& p1, const V3f& p2, float (&angle)[3]) {
+    angle[0] = EdgeAngle(p1 - p0, p2 - p0);
+    angle[1] = EdgeAngle(p0 - p1, p2 - p1);
+    angle[2] = float(kPi - (double(angle[0]) + double(angle[1])));
+}
+
+} // namespace
+
+N3DMesh::N3DMesh() : shapeManager(std::make_unique<N3DShapeManager>(this)) { influences.mesh = this; }
+
+N3DMesh::~N3DMesh() {
+    shapeManager.reset();
+    DeleteWeightMaps();
+    DeleteMaterials();
+}
+
+void N3DMesh::DeleteMaterials() {
+    for (N3DMaterial* m : materials) delete m;
+    materials.clear();
+}
+
+void N3DMesh::DeleteWeightMaps() {
+    for (N3DWeightMap* w : weightMaps) delete w;
+    weightMaps.clear();
+}
+
+std::unique_ptr<N3DMesh> N3DMesh::CopyConstruct(const N3DMesh& source) {
+    auto mesh = std::make_unique<N3DMesh>();
+    mesh->name = source.name;
+    mesh->positions = source.positions;
+    mesh->vertexNodeIndices = source.vertexNodeIndices;
+    mesh->normals = source.normals;
+    mesh->texCoords = source.texCoords;
+    mesh->vertexNormals = source.vertexNormals;
+    mesh->indices = source.indices;
+    mesh->normalsPerVertex = source.normalsPerVertex;
+    mesh->texCoordsPerVertex = source.texCoordsPerVertex;
+    mesh->localMatrix = source.localMatrix;
+    mesh->boundNodeName = source.boundNodeName;
+    mesh->boundNodeId = source.boundNodeId;
+    mesh->boundNode = source.boundNode;
+    mesh->visible = source.visible;
+    for (const N3DWeightMap* w : source.weightMaps) {
+        if (!w) continue;
+        auto* copy = new N3DWeightMap(*w);
+        mesh->weightMaps.push_back(copy);
+    }
+    for (const N3DMaterial* m : source.materials) {
+        if (!m) continue;
+        auto* copy = new N3DMaterial;
+        mesh->materials.push_back(copy);
+        copy->CopyFrom(*m);
+        for (int i = 0; i < 4; ++i) {
+            if (N3DTexture* texture = copy->GetTextureInfo(i)->GetTexture()) texture->AddRef();
+        }
+    }
+    if (source.shapeManager) {
+        mesh->shapeManager->CopyShapesFrom(*source.shapeManager);
+        mesh->shapeManager->mesh = mesh.get();
+    }
+    mesh->AssignDominantNodes();
+    return mesh;
+}
+
+void N3DMesh::AddMaterial(N3DMaterial* material) {
+    if (material) materials.push_back(material);
+}
+
+N3DMaterial* N3DMesh::FindMaterial(const N3DString& text) const {
+    for (N3DMaterial* m : materials) {
+        if (m && m->name.Equals(text)) return m;
+    }
+    return nullptr;
+}
+
+bool N3DMesh::HasMaterialTriangles() const {
+    return std::any_of(materials.begin(), materials.end(),
+                       [](const N3DMaterial* m) { return m && !m->triangles.empty(); });
+}
+
+void N3DMesh::BuildFlatNormals(bool force) {
+    if (!force && !normals.empty()) return;
+    normals.clear();
+    normalsPerVertex = 0;
+    normals.resize(indices.size());
+    const size_t triangles = indices.size() / 3;
+    for (size_t t = 0; t < triangles; ++t) {
+        int32_t v[3];
+        TriangleCorners(indices, t, positions.size(), v);
+        const V3f n = FaceNormal(positions[size_t(v[0])], positions[size_t(v[1])], positions[size_t(v[2])]);
+        normals[3 * t] = normals[3 * t + 1] = normals[3 * t + 2] = n;
+    }
+}
+
+void N3DMesh::BuildNormals(bool force, float angleDegrees) {
+    if (!force && !normals.empty()) return;
+    ComputeCornerNormals(normals, positions, indices, angleDegrees);
+    normalsPerVertex = 0;
+}
+
+void N3DMesh::ComputeCornerNormals(std::vector<V3f>& out, const std::vector<V3f>& points,
+                                   const std::vector<int32_t>& corners, float angleDegrees) const {
+    const float threshold = std::cos(angleDegrees * 3.1415927f / 180.0f);
+    const size_t triangles = corners.size() / 3;
+    const size_t cornerCount = triangles * 3;
+    out.assign(corners.size(), V3f(0.0f));
+    // Scratch kept per thread: a model loads many meshes, and fresh pages for each cost more than the work.
+    thread_local std::vector<V3f> faceNormal;
+    thread_local std::vector<float> angle;
+    thread_local std::vector<int32_t> head, next;
+    faceNormal.resize(triangles);
+    angle.resize(cornerCount);
+    next.resize(cornerCount);
+    // Chains of the corners around each vertex, newest first.
+    head.assign(std::max(points.size(), corners.size()), -1);
+    for (size_t t = 0; t < triangles; ++t) {
+        int32_t v[3];
+        TriangleCorners(corners, t, points.size(), v);
+        const V3f &p0 = points[size_t(v[0])], &p1 = points[size_t(v[1])], &p2 = points[size_t(v[2])];
+        faceNormal[t] = FaceNormal(p0, p1, p2);
+        float a[3];
+        CornerAngles(p0, p1, p2, a);
+        for (int k = 0; k < 3; ++k) {
+            const size_t c = 3 * t + size_t(k);
+            angle[c] = a[k];
+            next[c] = head[size_t(v[k])];
+            head[size_t(v[k])] = int32_t(c);
+        }
+    }
+    for (size_t j = 0; j < triangles; ++j) {
+        const V3f fj = faceNormal[j];
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t i = 3 * j + k;
+            const V3f own = fj * angle[i];
+            V3f sum = out[i] + own;
+            // Newest first: the corners of later triangles come before those of this one and earlier ones.
+            for (int32_t f = head[size_t(corners[i])]; f >= 0; f = next[size_t(f)]) {
+                const size_t t = size_t(f) / 3;
+                if (t <= j) break;
+                const V3f& ft = faceNormal[t];
+                if ((ft ^ fj) >= threshold) {
+                    sum += ft * angle[size_t(f)];
+                    out[size_t(f)] += own;
+                }
+            }
+            const float len = sum.length();
+            out[i] = len != 0.0f ? sum / len : fj;
+        }
+    }
+}
+
+void N3DMesh::ComputeVertexNormals(std::vector<V3f>& out, const std::vector<V3f>& points,
+                                   const std::vector<int32_t>& corners) const {
+    if (points.size() != positions.size()) return;
+    out.assign(points.size(), V3f(0.0f));
+    const size_t triangles = corners.size() / 3;
+    std::vector<V3f> faceNormal(triangles);
+    for (size_t t = 0; t < triangles; ++t) {
+        int32_t v[3];
+        TriangleCorners(corners, t, points.size(), v);
+        const V3f &p0 = points[size_t(v[0])], &p1 = points[size_t(v[1])], &p2 = points[size_t(v[2])];
+        faceNormal[t] = FaceNormal(p0, p1, p2);
+        float a[3];
+        CornerAngles(p0, p1, p2, a);
+        for (int k = 0; k < 3; ++k) out[size_t(v[k])] += faceNormal[t] * a[k];
+    }
+    for (size_t t = 0; t < triangles; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            V3f& n = out[size_t(corners[3 * t + size_t(k)])];
+            if (n.length() != 0.0f) {
+                n.normalize();
+            } else {
+                n = faceNormal[t];
+            }
+        }
+    }
+}
+
+void N3DMesh::EnsureVertexNormals(bool force) {
+    if (force || vertexNormals.empty()) ComputeVertexNormals(vertexNormals, positions, indices);
+}
+
+const std::vector<V3f>& N3DMesh::GetSmoothNormals() { return SourceVertexNormals(); }
+
+M44f N3DMesh::GetWorldMatrix() const {
+    if (!boundNode) return localMatrix;
+    return localMatrix * boundNode->GetWorldTransformMatrix();
+}
+
+Box3f N3DMesh::GetBounds() {
+    if (bounds.isEmpty()) {
+        for (const V3f& p : SourcePositions()) bounds.extendBy(p);
+    }
+    return bounds;
+}
+
+Box3f N3DMesh::GetWorldBounds() {
+    const M44f world = GetWorldMatrix();
+    Box3f box;
+    for (const V3f& p : GetCurrentPositions()) {
+        V3f q;
+        world.multVecMatrix(p, q);
+        box.extendBy(q);
+    }
+    return box;
+}
+
+Box3f N3DMesh::GetNodeBounds(N3DNode* node) {
+    Box3f box;
+    if (!node) return box;
+    M44f transform;
+    const std::vector<V3f>* source = nullptr;
+    if (boundNode) {
+        if (node != boundNode) return box;
+        source = &SourcePositions();
+        transform = localMatrix;
+    } else {
+        source = &GetCurrentPositions();
+        if (source->size() != positions.size() || source->size() != vertexDominantNodes.size()) return box;
+        transform = localMatrix * node->GetWorldMatrix().inverse();
+    }
+    const size_t count = std::min(source->size(), vertexDominantNodes.size());
+    if (boundNode && weightMaps.empty() && transform == M44f()) {
+        // A rigid mesh as loaded: every vertex belongs to its node and no transform applies. min and max
+        // skip a NaN as extendBy does, without a branch per point.
+        // Four running boxes keep the comparisons of neighbouring points independent.
+        const std::vector<V3f>& p = *source;
+        Box3f part[4];
+        const auto grow = [](Box3f& b, const V3f& q) {
+            b.min = V3f(std::min(b.min.x, q.x), std::min(b.min.y, q.y), std::min(b.min.z, q.z));
+            b.max = V3f(std::max(b.max.x, q.x), std::max(b.max.y, q.y), std::max(b.max.z, q.z));
+        };
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            for (size_t k = 0; k < 4; ++k) grow(part[k], p[i + k]);
+        }
+        for (; i < count; ++i) grow(part[0], p[i]);
+        for (const Box3f& b : part) {
+            if (b.isEmpty()) continue;
+            grow(box, b.min);
+            grow(box, b.max);
+        }
+        return box;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (vertexDominantNodes[i] != node) continue;
+        V3f q;
+        transform.multVecMatrix((*source)[i], q);
+        box.extendBy(q);
+    }
+    return box;
+}
+
+const std::vector<V3f>& N3DMesh::Source(const std::vector<V3f>& (N3DShapeManager::*morphed)(bool),
+                                        const std::vector<V3f>& stored) {
+    if (HasMorphedShapes()) {
+        const std::vector<V3f>& list = ((*shapeManager).*morphed)(true);
+        if (!list.empty()) return list;
+    }
+    return stored;
+}
+
+const std::vector<V3f>& N3DMesh::SourcePositions() { return Source(&N3DShapeManager::GetPositions, positions); }
+const std::vector<V3f>& N3DMesh::SourceNormals() { return Source(&N3DShapeManager::GetNormals, normals); }
+const std::vector<V3f>& N3DMesh::SourceVertexNormals() {
+    return Source(&N3DShapeManager::GetDirections, vertexNormals);
+}
+
+} // namespace N3DCore

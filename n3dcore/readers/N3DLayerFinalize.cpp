@@ -1,0 +1,103 @@
+#include "n3dcore/readers/N3DLayerFinalize.h"
+
+#include <Imath/ImathMatrixAlgo.h>
+
+#include "n3dcore/mesh/N3DMesh.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
+
+namespace N3DCore {
+
+using Imath::M44f;
+using Imath::V3f;
+
+namespace {
+
+template <class F>
+void ForSubtree(N3DNode* node, const F& f) {
+    if (!node) return;
+    std::vector<N3DNode*> stack{node};
+    while (!stack.empty()) {
+        N3DNode* n = stack.back();
+        stack.pop_back();
+        f(n);
+        const auto& children = n->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+} // namespace
+
+bool FinalizeObjectLayer(N3DObjectLayer* layer, float sx, float sy, float sz) {
+    if (!layer || !layer->root) return false;
+    bool bound = false;
+    const int32_t count = layer->GetMeshCount();
+    for (int32_t i = 0; i < count && !bound; ++i) {
+        const N3DMesh* mesh = layer->GetMesh(i);
+        bound = mesh && mesh->boundNode;
+    }
+    if (!bound) return true;
+    N3DNode* root = layer->root;
+    root->BakeRotationAndScaleTree(V3f(sx, sy, sz));
+    root->SetInitialScale(root->scale);
+    const bool inherits = root->inheritrotation;
+    if (inherits) root->BakeInheritedRotationTree();
+    ScaleNodeTranslations(root);
+    if (inherits) root->RestoreInheritedRotationTree();
+    ResetNodeScales(root);
+    root->CopyCurrentToInitial();
+    ScaleNodeMeshPoints(layer, root, sx, sy, sz);
+    RestoreNodeInheritance(root);
+    layer->UpdateBounds();
+    return true;
+}
+
+void ScaleNodeTranslations(N3DNode* node) {
+    ForSubtree(node, [](N3DNode* n) {
+        const V3f t = n->trans;
+        n->SetTranslation(V3f(t.x * n->scale.x, t.y * n->scale.y, t.z * n->scale.z));
+    });
+}
+
+void ResetNodeScales(N3DNode* node) {
+    ForSubtree(node, [](N3DNode* n) { n->SetScale(V3f(1.0f, 1.0f, 1.0f)); });
+}
+
+void ScaleNodeMeshPoints(N3DObjectLayer* layer, N3DNode* node, float sx, float sy, float sz) {
+    if (!layer) return;
+    const int32_t count = layer->GetMeshCount();
+    ForSubtree(node, [&](N3DNode* n) {
+        // One world scale per node: every point of its meshes gets the same factors.
+        V3f factor(0.0f);
+        bool known = false;
+        for (int32_t i = 0; i < count; ++i) {
+            N3DMesh* mesh = layer->GetMesh(i);
+            if (!mesh || mesh->boundNode != n) continue;
+            if (!known) {
+                const V3f w = GetNodeWorldScale(n);
+                factor = V3f(w.x * sx, w.y * sy, w.z * sz);
+                known = true;
+            }
+            for (V3f& p : mesh->positions) p = V3f(p.x * factor.x, p.y * factor.y, p.z * factor.z);
+        }
+    });
+}
+
+void RestoreNodeInheritance(N3DNode* node) {
+    ForSubtree(node, [](N3DNode* n) {
+        n->RestoreInitialScaleTree();
+        n->SetInheritRotation(true);
+        n->SetInitialInheritRotation(true);
+    });
+}
+
+V3f GetNodeWorldScale(N3DNode* node) {
+    if (!node) return V3f(1.0f);
+    M44f product = node->GetInitialLocalMatrix();
+    for (N3DNode* up = node->GetParent(); up; up = up->GetParent()) product = product * up->GetInitialLocalMatrix();
+    V3f scale(1.0f), shear(0.0f);
+    Imath::extractScalingAndShear(product, scale, shear, true);
+    return scale;
+}
+
+} // namespace N3DCore

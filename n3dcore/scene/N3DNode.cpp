@@ -1,0 +1,640 @@
+#include "n3dcore/scene/N3DNode.h"
+
+#include <Imath/ImathBoxAlgo.h>
+#include <Imath/ImathEuler.h>
+#include <Imath/ImathMatrixAlgo.h>
+
+namespace N3DCore {
+
+namespace {
+
+M44f Widen(const M33f& m) {
+    return M44f(m[0][0], m[0][1], m[0][2], 0.0f, m[1][0], m[1][1], m[1][2], 0.0f, m[2][0], m[2][1], m[2][2], 0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+M33f Narrow(const M44f& m) {
+    return M33f(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
+}
+
+M33f Diagonal(const V3f& d) { return M33f(d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f, 0.0f, d.z); }
+
+V3f DiagonalOf(const M33f& m) { return V3f(m[0][0], m[1][1], m[2][2]); }
+
+} // namespace
+
+M33f InverseOrIdentity(const M33f& m) {
+    // Imath's inverse without exceptions gives the identity for a singular matrix.
+    return m.inverse(false);
+}
+
+template <>
+struct N3DNode::Pose<false> {
+    static const V3f& Trans(const N3DNode& n) { return n.trans; }
+    static const M33f& Scale(const N3DNode& n) { return n.scalematrix; }
+    static const Quatf& Rot(const N3DNode& n) { return n.rotquat; }
+    static bool Inherit(const N3DNode& n) { return n.inheritrotation; }
+    static const V3f& Pivot(const N3DNode& n) { return n.pivot; }
+    static PoseCache& Cache(N3DNode& n) { return n.m_cache; }
+    static constexpr int kShift = 0;
+};
+
+template <>
+struct N3DNode::Pose<true> {
+    static const V3f& Trans(const N3DNode& n) { return n.initialtrans; }
+    static const M33f& Scale(const N3DNode& n) { return n.initialscalematrix; }
+    static const Quatf& Rot(const N3DNode& n) { return n.initialrotquat; }
+    static bool Inherit(const N3DNode& n) { return n.initialinheritrotation; }
+    static const V3f& Pivot(const N3DNode& n) { return n.initialpivot; }
+    static PoseCache& Cache(N3DNode& n) { return n.m_initialCache; }
+    static constexpr int kShift = kInitial;
+};
+
+N3DNode::N3DNode() {
+    bounds.makeEmpty();
+    CopyCurrentToInitial();
+    ResetJointLimits();
+}
+
+N3DNode::ResultBuffers& N3DNode::Results() {
+    if (!m_results) m_results = std::make_unique<ResultBuffers>();
+    return *m_results;
+}
+
+N3DNode::~N3DNode() {
+    for (N3DNode* child : children) delete child;
+    children.clear();
+}
+
+// ---- Derived values ----
+
+#define QV_CACHED(Type, Name, bit, field)                                                                    \
+    template <bool I>                                                                                        \
+    inline __attribute__((always_inline)) const Type& N3DNode::Name() {                                      \
+        if (m_valid & uint16_t(bit << Pose<I>::kShift)) return Pose<I>::Cache(*this).field;                  \
+        return Compute##Name<I>();                                                                           \
+    }
+QV_CACHED(M33f, LocalRot, kLocalRot, localRot)
+QV_CACHED(M33f, ParentScaledRot, kParentScaledRot, parentScaledRot)
+QV_CACHED(M33f, RotChain, kRotChain, rotChain)
+QV_CACHED(V3f, ParentOffset, kParentOffset, parentOffset)
+QV_CACHED(V3f, WorldPos, kWorldPos, worldPos)
+#undef QV_CACHED
+
+// A non-inheriting node's world rotation is its rotation chain.
+template <bool I>
+inline __attribute__((always_inline)) const M33f& N3DNode::WorldRot() {
+    if (!Pose<I>::Inherit(*this)) return RotChain<I>();
+    if (m_valid & uint16_t(kWorldRot << Pose<I>::kShift)) return Pose<I>::Cache(*this).worldRot;
+    return ComputeWorldRot<I>();
+}
+
+template <bool I>
+const M33f& N3DNode::ComputeLocalRot() {
+    using P = Pose<I>;
+    PoseCache& c = P::Cache(*this);
+    c.localRot = P::Rot(*this).toMatrix33();
+    m_valid |= uint16_t(kLocalRot << P::kShift);
+    return c.localRot;
+}
+
+template <bool I>
+const M33f& N3DNode::ComputeParentScaledRot() {
+    using P = Pose<I>;
+    PoseCache& c = P::Cache(*this);
+    c.parentScaledRot = parent ? LocalRot<I>() * P::Scale(*parent) : LocalRot<I>();
+    m_valid |= uint16_t(kParentScaledRot << P::kShift);
+    return c.parentScaledRot;
+}
+
+template <bool I>
+const M33f& N3DNode::ComputeRotChain() {
+    using P = Pose<I>;
+    PoseCache& c = P::Cache(*this);
+    c.rotChain = parent ? LocalRot<I>() * parent->RotChain<I>() : LocalRot<I>();
+    m_valid |= uint16_t(kRotChain << P::kShift);
+    return c.rotChain;
+}
+
+template <bool I>
+const M33f& N3DNode::ComputeWorldRot() {
+    using P = Pose<I>;
+    PoseCache& c = P::Cache(*this);
+    c.worldRot = parent ? ParentScaledRot<I>() * parent->WorldRot<I>() : ParentScaledRot<I>();
+    m_valid |= uint16_t(kWorldRot << P::kShift);
+    return c.worldRot;
+}
+
+template <bool I>
+const V3f& N3DNode::ComputeParentOffset() {
+    using P = Pose<I>;
+    PoseCache& c = P::Cache(*this);
+    if (parent) {
+        // The parent's world transform holds this product already when it is valid.
+        M33f linear;
+        if (!I && (parent->m_valid & kWorldTransform)) {
+            linear = Narrow(parent->m_worldTransform);
+        } else {
+            linear = P::Scale(*parent) * parent->WorldRot<I>();
+        }
+        c.parentOffset = (P::Trans(*this) - P::Pivot(*parent)) * linear;
+    } else {
+        c.parentOffset = P::Trans(*this);
+    }
+    m_valid |= uint16_t(kParentOffset << P::kShift);
+    return c.parentOffset;
+}
+
+template <bool I>
+const V3f& N3DNode::ComputeWorldPos() {
+    using P = Pose<I>;
+    PoseCache& c = P::Cache(*this);
+    c.worldPos = parent ? ParentOffset<I>() + parent->WorldPos<I>() : ParentOffset<I>();
+    m_valid |= uint16_t(kWorldPos << P::kShift);
+    return c.worldPos;
+}
+
+template <bool I>
+const M44f& N3DNode::WorldMatrix(M44f& out) {
+    out = Widen(WorldRot<I>());
+    const V3f& p = WorldPos<I>();
+    out[3][0] = p.x;
+    out[3][1] = p.y;
+    out[3][2] = p.z;
+    return out;
+}
+
+template <bool I>
+const M44f& N3DNode::LocalMatrix(M44f& out) {
+    using P = Pose<I>;
+    M44f toPivot, toTrans;
+    toPivot.setTranslation(-P::Pivot(*this));
+    toTrans.setTranslation(P::Trans(*this));
+    out = toPivot * Widen(P::Scale(*this)) * P::Rot(*this).toMatrix44() * toTrans;
+    return out;
+}
+
+template <bool I>
+V3f& N3DNode::ScaledTranslation(V3f& out) const {
+    using P = Pose<I>;
+    out = parent ? P::Trans(*this) * P::Scale(*parent) : P::Trans(*this);
+    return out;
+}
+
+const M33f& N3DNode::GetLocalRotationMatrix() { return LocalRot<false>(); }
+const M33f& N3DNode::GetInitialLocalRotationMatrix() { return LocalRot<true>(); }
+M33f& N3DNode::GetLocalRotationMatrixCopy(M33f& out) {
+    out = LocalRot<false>();
+    return out;
+}
+M44f& N3DNode::GetLocalRotationMatrix44(M44f& out) {
+    out = Widen(LocalRot<false>());
+    return out;
+}
+const M33f& N3DNode::GetParentScaledRotation() { return ParentScaledRot<false>(); }
+const M33f& N3DNode::GetInitialParentScaledRotation() { return ParentScaledRot<true>(); }
+const M33f& N3DNode::GetRotationChain() { return RotChain<false>(); }
+const M33f& N3DNode::GetInitialRotationChain() { return RotChain<true>(); }
+const M33f& N3DNode::GetWorldRotation() { return WorldRot<false>(); }
+const M33f& N3DNode::GetInitialWorldRotation() { return WorldRot<true>(); }
+M33f& N3DNode::GetWorldRotationCopy(M33f& out) {
+    out = WorldRot<false>();
+    return out;
+}
+const V3f& N3DNode::GetParentOffset() { return ParentOffset<false>(); }
+const V3f& N3DNode::GetInitialParentOffset() { return ParentOffset<true>(); }
+const V3f& N3DNode::GetWorldPosition() { return WorldPos<false>(); }
+const V3f& N3DNode::GetInitialWorldPosition() { return WorldPos<true>(); }
+const M44f& N3DNode::GetWorldMatrix() { return WorldMatrix<false>(Results().worldMatrix); }
+const M44f& N3DNode::GetInitialWorldMatrix() { return WorldMatrix<true>(Results().initialWorldMatrix); }
+const M44f& N3DNode::GetLocalMatrix() { return LocalMatrix<false>(Results().localMatrix); }
+const M44f& N3DNode::GetInitialLocalMatrix() { return LocalMatrix<true>(Results().initialLocalMatrix); }
+V3f& N3DNode::GetScaledTranslation(V3f& out) const { return ScaledTranslation<false>(out); }
+V3f& N3DNode::GetInitialScaledTranslation(V3f& out) const { return ScaledTranslation<true>(out); }
+
+const M44f& N3DNode::ComputeWorldTransform() {
+    const M33f linear = scalematrix * WorldRot<false>();
+    const V3f origin = WorldPos<false>() - pivot * linear;
+    M44f& m = m_worldTransform;
+    m = Widen(linear);
+    m[3][0] = origin.x;
+    m[3][1] = origin.y;
+    m[3][2] = origin.z;
+    m_valid |= kWorldTransform;
+    return m_worldTransform;
+}
+
+Quatf& N3DNode::GetWorldRotationQuat(Quatf& out) {
+    M44f m = Widen(WorldRot<false>());
+    if (inheritrotation) {
+        V3f s, h;
+        if (!Imath::extractAndRemoveScalingAndShear(m, s, h, false)) {
+            out = Quatf(1.0f, 0.0f, 0.0f, 0.0f);
+            return out;
+        }
+    }
+    out = Imath::extractQuat(m).normalized();
+    return out;
+}
+
+V3f N3DNode::GetRotationEulerXYZ() {
+    Imath::Eulerf e(Imath::Eulerf::XYZ);
+    e.extract(LocalRot<false>());
+    return V3f(e.x, e.y, e.z);
+}
+
+const M44f& N3DNode::GetLocalRigidMatrix() {
+    M44f& r = Results().localRigidMatrix;
+    if (parent && parent->inheritrotation) {
+        V3f s, h;
+        M44f a = parent->GetWorldTransformMatrix();
+        if (!Imath::extractAndRemoveScalingAndShear(a, s, h, false)) a.makeIdentity();
+        M44f b = GetWorldTransformMatrix();
+        if (!Imath::extractAndRemoveScalingAndShear(b, s, h, false)) b.makeIdentity();
+        M44f aInverse = a.inverse(false);
+        aInverse[3][0] = aInverse[3][1] = aInverse[3][2] = 0.0f;
+        const M44f rows = b * aInverse;
+        V3f offset;
+        aInverse.multVecMatrix(GetParentOffset(), offset);
+        r = rows;
+        r[3][0] = offset.x;
+        r[3][1] = offset.y;
+        r[3][2] = offset.z;
+        r[3][3] = 1.0f;
+        return r;
+    }
+    V3f t;
+    r = Widen(LocalRot<false>());
+    ScaledTranslation<false>(t);
+    r[3][0] = t.x;
+    r[3][1] = t.y;
+    r[3][2] = t.z;
+    return r;
+}
+
+const M44f& N3DNode::GetInitialLocalRigidMatrix() {
+    M44f& r = Results().initialLocalRigidMatrix;
+    V3f t;
+    r = Widen(LocalRot<true>());
+    ScaledTranslation<true>(t);
+    r[3][0] = t.x;
+    r[3][1] = t.y;
+    r[3][2] = t.z;
+    return r;
+}
+
+// ---- Invalidation ----
+
+void N3DNode::Invalidate(uint16_t own, uint16_t descendants) {
+    m_valid &= uint16_t(~own);
+    if (!descendants) return;
+    // Most nodes of a large tree are leaves: they are cleared here without a call of their own.
+    for (N3DNode* child : children) {
+        child->m_valid &= uint16_t(~descendants);
+        if (!child->children.empty()) child->Invalidate(0, descendants);
+    }
+}
+
+namespace {
+
+// Below a node whose world linear map changed: positions and transforms of every descendant, and the
+// offsets and world rotations as far as inheriting nodes carry the change.
+template <class Node, class Inherit>
+void InvalidateLinearPath(Node* node, bool linearChanged, uint16_t always, uint16_t offset, uint16_t rotation,
+                          Inherit inherit, void (*clear)(Node*, uint16_t)) {
+    for (Node* child : node->GetChildren()) {
+        uint16_t mask = always;
+        const bool carries = linearChanged && inherit(child);
+        if (linearChanged) mask |= offset;
+        if (carries) mask |= rotation;
+        clear(child, mask);
+        InvalidateLinearPath(child, carries, always, offset, rotation, inherit, clear);
+    }
+}
+
+} // namespace
+
+void N3DNode::InvalidateBelowLinearChange(int shift, bool scaleChange) {
+    const uint16_t wt = shift ? 0 : kWorldTransform;
+    const uint16_t pos = uint16_t(kWorldPos << shift), off = uint16_t(kParentOffset << shift);
+    const uint16_t rot = uint16_t(kWorldRot << shift), psr = uint16_t(kParentScaledRot << shift);
+    auto inherit = [shift](N3DNode* n) { return shift ? n->initialinheritrotation : n->inheritrotation; };
+    auto clear = [](N3DNode* n, uint16_t mask) { n->m_valid &= uint16_t(~mask); };
+    if (scaleChange) {
+        m_valid &= uint16_t(~wt);
+    } else {
+        Invalidate(uint16_t(rot | wt), uint16_t(rot | wt));
+    }
+    for (N3DNode* child : children) {
+        const bool inherits = inherit(child);
+        uint16_t mask = uint16_t(off | pos | wt);
+        if (scaleChange) mask |= psr;
+        if (inherits) mask |= rot;
+        clear(child, mask);
+        InvalidateLinearPath<N3DNode>(child, inherits, uint16_t(pos | wt), off, rot, inherit, clear);
+    }
+}
+
+void N3DNode::InvalidateAfterLink() {
+    constexpr uint16_t own = kParentScaledRot | kRotChain | kWorldRot | kParentOffset | kWorldPos;
+    constexpr uint16_t below = kRotChain | kWorldRot | kParentOffset | kWorldPos;
+    Invalidate(uint16_t(own | kWorldTransform | (own << kInitial)),
+               uint16_t(below | kWorldTransform | (below << kInitial)));
+}
+
+void N3DNode::SetTransChanged() {
+    Invalidate(kParentOffset | kWorldPos | kWorldTransform, kWorldPos | kWorldTransform);
+}
+
+// ---- Setters ----
+
+void N3DNode::SetTranslation(const V3f& value) {
+    trans = value;
+    SetTransChanged();
+}
+
+void N3DNode::SetInitialTranslation(const V3f& value) {
+    initialtrans = value;
+    Invalidate(uint16_t((kParentOffset | kWorldPos) << kInitial), uint16_t(kWorldPos << kInitial));
+}
+
+void N3DNode::SetRotation(const Quatf& value) {
+    rotquat = value;
+    Invalidate(kLocalRot | kParentScaledRot | kWorldRot | kRotChain | kWorldTransform,
+               kWorldRot | kRotChain | kWorldTransform | kParentOffset | kWorldPos);
+}
+
+void N3DNode::SetInitialRotation(const Quatf& value) {
+    initialrotquat = value;
+    Invalidate(uint16_t((kLocalRot | kParentScaledRot | kWorldRot | kRotChain) << kInitial),
+               uint16_t((kWorldRot | kRotChain | kParentOffset | kWorldPos) << kInitial));
+}
+
+void N3DNode::SetRotationFromMatrix(const M33f& matrix) { SetRotation(Imath::extractQuat(Widen(matrix)).normalized()); }
+
+void N3DNode::SetRotationFromMatrix44(const M44f& matrix) { SetRotationFromMatrix(Narrow(matrix)); }
+
+void N3DNode::SetRotationEulerXYZ(const V3f& angles) {
+    SetRotation(Imath::Eulerf(angles, Imath::Eulerf::XYZ).toQuat());
+}
+
+void N3DNode::SetScaleMatrix(const M33f& matrix) {
+    scalematrix = matrix;
+    scale = DiagonalOf(matrix);
+    InvalidateBelowLinearChange(0, true);
+}
+
+void N3DNode::SetInitialScaleMatrix(const M33f& matrix) {
+    initialscalematrix = matrix;
+    initialscale = DiagonalOf(matrix);
+    InvalidateBelowLinearChange(kInitial, true);
+}
+
+void N3DNode::SetScale(const V3f& factors) { SetScaleMatrix(Diagonal(factors)); }
+
+void N3DNode::SetInitialScale(const V3f& factors) { SetInitialScaleMatrix(Diagonal(factors)); }
+
+void N3DNode::SetPivot(const V3f& value) {
+    pivot = value;
+    m_valid &= uint16_t(~kWorldTransform);
+    for (N3DNode* child : children) child->Invalidate(kParentOffset | kWorldPos | kWorldTransform, kWorldPos | kWorldTransform);
+}
+
+void N3DNode::SetInitialPivot(const V3f& value) {
+    initialpivot = value;
+    constexpr uint16_t own = uint16_t((kParentOffset | kWorldPos) << kInitial), below = uint16_t(kWorldPos << kInitial);
+    for (N3DNode* child : children) child->Invalidate(own, below);
+}
+
+void N3DNode::SetInheritRotation(bool value) {
+    inheritrotation = value;
+    InvalidateBelowLinearChange(0, false);
+}
+
+void N3DNode::SetInitialInheritRotation(bool value) {
+    initialinheritrotation = value;
+    InvalidateBelowLinearChange(kInitial, false);
+}
+
+void N3DNode::SetName(const N3DString& text) {
+    name = text;
+    if (!hasInitialName) {
+        initialname = text;
+        hasInitialName = true;
+    }
+}
+
+void N3DNode::SetUniqueName(const N3DString& text) {
+    if (text.IsEmpty()) return;
+    uniquename = text;
+    hasUniqueName = true;
+}
+
+// ---- Tree and searches ----
+
+void N3DNode::AddChild(N3DNode* child) {
+    if (!child) return;
+    children.push_back(child);
+    child->parent = this;
+    child->InvalidateAfterLink();
+}
+
+void N3DNode::RemoveChild(N3DNode* child) {
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        if (*it != child) continue;
+        children.erase(it);
+        child->parent = nullptr;
+        child->InvalidateAfterLink();
+        return;
+    }
+}
+
+N3DNode* N3DNode::FindRoot(bool skeletonOnly) {
+    N3DNode* node = this;
+    if (!skeletonOnly) {
+        while (node->parent) node = node->parent;
+        return node;
+    }
+    if (!isskeleton) return nullptr;
+    while (node->parent && node->parent->isskeleton) node = node->parent;
+    return node;
+}
+
+bool N3DNode::IsAncestorOf(const N3DNode* node, bool anyLevel) const {
+    if (!node) return false;
+    for (const N3DNode* up = node->parent; up; up = up->parent) {
+        if (up == this) return true;
+        if (!anyLevel) break;
+    }
+    return false;
+}
+
+N3DNode* N3DNode::FindByName(const N3DString& text) {
+    if (name.Equals(text)) return this;
+    for (N3DNode* child : children) {
+        if (!child) continue;
+        if (N3DNode* hit = child->FindByName(text)) return hit;
+    }
+    return nullptr;
+}
+
+// ---- Pose and baking ----
+
+void N3DNode::CopyCurrentToInitial() {
+    initialtrans = trans;
+    initialscalematrix = scalematrix;
+    initialscale = scale;
+    initialrotquat = rotquat;
+    initialpivot = pivot;
+    initialinheritrotation = inheritrotation;
+    m_valid &= uint16_t(~(kPoseBits << kInitial));
+    for (N3DNode* child : children) child->CopyCurrentToInitial();
+}
+
+void N3DNode::RestoreInitialScaleTree() {
+    SetScaleMatrix(initialscalematrix);
+    SetInheritRotation(initialinheritrotation);
+    for (N3DNode* child : children) child->RestoreInitialScaleTree();
+}
+
+void N3DNode::BakeInheritedRotationTree() {
+    if (inheritrotation) {
+        if (parent) {
+            M33f chainT = RotChain<false>();
+            chainT.transpose();
+            SetScaleMatrix(scalematrix * WorldRot<false>() * chainT);
+        }
+        SetInheritRotation(false);
+    }
+    for (N3DNode* child : children) child->BakeInheritedRotationTree();
+}
+
+void N3DNode::RestoreInheritedRotationTree() {
+    if (!inheritrotation) {
+        if (parent) {
+            const M33f a = ParentScaledRot<false>() * parent->WorldRot<false>();
+            SetScaleMatrix(scalematrix * RotChain<false>() * InverseOrIdentity(a));
+        }
+        SetInheritRotation(true);
+    }
+    for (N3DNode* child : children) child->RestoreInheritedRotationTree();
+}
+
+void N3DNode::MultiplyScaleTree(const V3f& factors) {
+    SetScaleMatrix(Diagonal(V3f(scale.x * factors.x, scale.y * factors.y, scale.z * factors.z)));
+    for (N3DNode* child : children) child->MultiplyScaleTree(factors);
+}
+
+void N3DNode::BakeRotationAndScaleTree(const V3f& factors) {
+    BakeInheritedRotationTree();
+    MultiplyScaleTree(factors);
+}
+
+// ---- Translation in the parent's scaled space ----
+
+void N3DNode::SetScaledTranslation(const V3f& value) {
+    if (!parent) {
+        SetTranslation(value);
+        return;
+    }
+    const M33f& s = parent->scalematrix;
+    if (s[0][1] != 0.0f || s[0][2] != 0.0f || s[1][0] != 0.0f || s[1][2] != 0.0f || s[2][0] != 0.0f ||
+        s[2][1] != 0.0f) {
+        SetTranslation(value * InverseOrIdentity(s));
+        return;
+    }
+    V3f t = value;
+    for (int i = 0; i < 3; ++i)
+        if (s[i][i] != 0.0f) t[i] = value[i] / s[i][i];
+    SetTranslation(t);
+}
+
+void N3DNode::SetLocalRigidMatrix(const M44f& matrix) {
+    SetScaledTranslation(V3f(matrix[3][0], matrix[3][1], matrix[3][2]));
+    SetRotation(Imath::extractQuat(matrix).normalized());
+}
+
+// ---- World-space edits ----
+
+M33f N3DNode::ParentLinearInverse() { return InverseOrIdentity(parent->scalematrix * parent->WorldRot<false>()); }
+
+void N3DNode::SetWorldRotation(const M33f& turn) {
+    const M33f& local = LocalRot<false>();
+    if (!parent) {
+        SetRotationFromMatrix(local * turn);
+        return;
+    }
+    const M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
+    SetRotationFromMatrix(local * (m * turn * InverseOrIdentity(m)));
+}
+
+void N3DNode::SetWorldRotationFromMatrix44(const M44f& matrix) { SetWorldRotation(Narrow(matrix)); }
+
+void N3DNode::TranslateWorld(const V3f& delta) {
+    if (!parent) {
+        SetTranslation(trans + delta);
+        return;
+    }
+    SetTranslation(parent->pivot + (delta + ParentOffset<false>()) * ParentLinearInverse());
+}
+
+void N3DNode::ApplyWorldDelta(const M44f& delta) {
+    SetWorldRotation(Narrow(delta));
+    TranslateWorld(V3f(delta[3][0], delta[3][1], delta[3][2]));
+}
+
+void N3DNode::ApplyWorldDeltaDirect(const M44f& delta) {
+    SetWorldRotation(Narrow(delta));
+    const V3f row(delta[3][0], delta[3][1], delta[3][2]);
+    SetTranslation(trans + (parent ? row * ParentLinearInverse() : row));
+}
+
+bool N3DNode::SetFromMatrix44(const M44f& matrix) {
+    V3f s, h, r, t;
+    try {
+        if (!Imath::extractSHRT(matrix, s, h, r, t, true)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    SetScaleMatrix(Diagonal(s));
+    SetTranslation(t);
+    SetRotation(Imath::Eulerf(r, Imath::Eulerf::XYZ).toQuat().normalized());
+    return true;
+}
+
+// ---- Bounds ----
+
+void N3DNode::ResetBounds(bool recursive) {
+    bounds.makeEmpty();
+    if (!recursive) return;
+    for (N3DNode* child : children) child->ResetBounds(true);
+}
+
+Box3f N3DNode::GetSubtreePositionBounds(bool skeletonOnly) {
+    Box3f box;
+    struct Walk {
+        static void Visit(N3DNode* n, bool skeletonOnly, Box3f& box) {
+            if (!skeletonOnly || n->isskeleton) {
+                const M44f& m = n->GetWorldMatrix();
+                box.extendBy(V3f(m[3][0], m[3][1], m[3][2]));
+            }
+            for (N3DNode* child : n->children) Visit(child, skeletonOnly, box);
+        }
+    };
+    Walk::Visit(this, skeletonOnly, box);
+    return box;
+}
+
+Box3f N3DNode::GetSubtreeWorldBounds() {
+    Box3f box;
+    struct Walk {
+        static void Visit(N3DNode* n, Box3f& box) {
+            box.extendBy(Imath::transform(n->bounds, n->GetWorldTransformMatrix()));
+            for (N3DNode* child : n->children) Visit(child, box);
+        }
+    };
+    Walk::Visit(this, box);
+    return box;
+}
+
+} // namespace N3DCore

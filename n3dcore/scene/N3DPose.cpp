@@ -1,0 +1,164 @@
+#include "n3dcore/scene/N3DPose.h"
+
+#include <Imath/ImathBoxAlgo.h>
+
+namespace N3DCore {
+
+namespace {
+
+void SetSelected(N3DNode* target, const N3DNode* from, bool scale, bool rotation, bool translation) {
+    if (scale) target->SetScaleMatrix(from->scalematrix);
+    if (rotation) target->SetRotation(from->rotquat);
+    if (translation) target->SetTranslation(from->trans);
+}
+
+bool IsNamedAndEnabled(const CPoseNode* node) { return node->enabled && !node->name.IsEmpty(); }
+
+} // namespace
+
+N3DPose::~N3DPose() { Clear(); }
+
+void N3DPose::Clear() {
+    for (CPoseNode* root : roots) delete root;
+    roots.clear();
+}
+
+template <class F>
+void N3DPose::ForEachNode(F&& visit) const {
+    std::vector<N3DNode*> stack;
+    for (CPoseNode* root : roots) {
+        stack.push_back(root);
+        while (!stack.empty()) {
+            N3DNode* node = stack.back();
+            stack.pop_back();
+            if (auto* poseNode = dynamic_cast<CPoseNode*>(node)) visit(poseNode);
+            const std::vector<N3DNode*>& children = node->GetChildren();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        }
+    }
+}
+
+CPoseNode* N3DPose::AddNodeFromScene(N3DNode* sceneNode, CPoseNode* parent, bool recursive) {
+    if (!sceneNode) return nullptr;
+    auto* node = new CPoseNode;
+    CopyNodeSettings(node, sceneNode);
+    node->source = sceneNode;
+    if (parent) {
+        parent->AddChild(node);
+    } else {
+        roots.push_back(node);
+    }
+    if (recursive) {
+        for (N3DNode* child : sceneNode->GetChildren()) AddNodeFromScene(child, node, true);
+    }
+    return node;
+}
+
+CPoseNode* N3DPose::CopyNodeTree(const CPoseNode* poseNode, CPoseNode* parent, bool recursive) {
+    if (!poseNode) return nullptr;
+    auto* node = new CPoseNode;
+    CopyNodeSettings(node, poseNode);
+    node->source = poseNode->source;
+    if (parent) {
+        parent->AddChild(node);
+    } else {
+        roots.push_back(node);
+    }
+    if (recursive) {
+        for (N3DNode* child : poseNode->GetChildren()) {
+            if (auto* childPose = dynamic_cast<CPoseNode*>(child)) CopyNodeTree(childPose, node, true);
+        }
+    }
+    return node;
+}
+
+void N3DPose::CopyFrom(const N3DPose& other) {
+    if (&other == this) return;
+    Clear();
+    for (const CPoseNode* root : other.roots) CopyNodeTree(root, nullptr, true);
+}
+
+void N3DPose::ApplyToScene(N3DNode* sceneRoot, bool scale, bool rotation, bool translation) {
+    if (!sceneRoot) return;
+    ForEachNode([&](CPoseNode* node) {
+        if (!IsNamedAndEnabled(node)) return;
+        if (N3DNode* target = sceneRoot->FindByName(node->name)) SetSelected(target, node, scale, rotation, translation);
+    });
+}
+
+void N3DPose::CaptureTranslationsFromScene(N3DNode* sceneRoot) {
+    if (!sceneRoot) return;
+    ForEachNode([&](CPoseNode* node) {
+        if (!IsNamedAndEnabled(node)) return;
+        if (N3DNode* target = sceneRoot->FindByName(node->name)) node->SetTranslation(target->trans);
+    });
+}
+
+void N3DPose::BlendIntoScene(N3DNode* sceneRoot, float weight, bool scale, bool rotation, bool translation) {
+    if (weight == 0.0f || !sceneRoot) return;
+    if (weight == 1.0f) ApplyToScene(sceneRoot, scale, rotation, translation);
+    ForEachNode([&](CPoseNode* node) {
+        if (!IsNamedAndEnabled(node)) return;
+        BlendNodeTransform(sceneRoot->FindByName(node->name), node, weight, scale, rotation, translation);
+    });
+}
+
+void N3DPose::ApplyToLinkedNodes(bool scale, bool rotation, bool translation) {
+    ForEachNode([&](CPoseNode* node) {
+        if (node->enabled && node->source) SetSelected(node->source, node, scale, rotation, translation);
+    });
+}
+
+Imath::Box3f& N3DPose::ComputeBounds(Imath::Box3f& out, bool includeParents) {
+    out.makeEmpty();
+    ForEachNode([&](CPoseNode* node) {
+        N3DNode* source = node->source;
+        if (!source) return;
+        out.extendBy(Imath::transform(source->bounds, source->GetWorldTransformMatrix()));
+        out.extendBy(source->GetWorldPosition());
+        if (includeParents && source->GetParent()) out.extendBy(source->GetParent()->GetWorldPosition());
+    });
+    return out;
+}
+
+void CopyNodeSettings(N3DNode* destination, const N3DNode* source) {
+    if (!destination || !source) return;
+    destination->SetTranslation(source->trans);
+    destination->SetRotation(source->rotquat);
+    destination->isskeleton = source->isskeleton;
+    destination->SetName(source->name);
+    destination->SetScaleMatrix(source->scalematrix);
+    destination->SetPivot(source->pivot);
+    destination->SetInheritRotation(source->inheritrotation);
+    destination->isik = source->isik;
+    destination->SetInitialTranslation(source->initialtrans);
+    destination->SetInitialRotation(source->initialrotquat);
+    destination->SetInitialScaleMatrix(source->initialscalematrix);
+    destination->SetInitialPivot(source->initialpivot);
+    destination->SetInitialInheritRotation(source->initialinheritrotation);
+    destination->CopyJointLimits(source);
+    auto* to = dynamic_cast<CPoseNode*>(destination);
+    auto* from = dynamic_cast<const CPoseNode*>(source);
+    if (to && from) to->enabled = from->enabled;
+}
+
+bool BlendNodeTransform(N3DNode* sceneNode, const N3DNode* poseNode, float t, bool scale, bool rotation,
+                        bool translation) {
+    if (!sceneNode || !poseNode) return false;
+    if (scale) {
+        Imath::M33f m;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) m[r][c] = sceneNode->scalematrix[r][c] * (1.0f - t) + poseNode->scalematrix[r][c] * t;
+        }
+        sceneNode->SetScaleMatrix(m);
+    }
+    if (rotation) {
+        const Imath::Quatf a = Imath::Quatf(sceneNode->rotquat).normalize();
+        const Imath::Quatf b = Imath::Quatf(poseNode->rotquat).normalize();
+        if (a != b) sceneNode->SetRotation(Imath::slerpShortestArc(a, b, t));
+    }
+    if (translation) sceneNode->SetTranslation(sceneNode->trans * (1.0f - t) + poseNode->trans * t);
+    return true;
+}
+
+} // namespace N3DCore
