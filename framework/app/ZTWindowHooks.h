@@ -14,7 +14,7 @@ namespace Zantor {
 class ZTGraphicContext;
 
 // Kind 1 gets the record of a window whose platform window was just made; kind 3 a null record once a
-// quit request was accepted.
+// quit request was accepted; kind 4 the record of a window being destroyed, while it is still whole.
 using WindowHookHandler = std::function<void(uint32_t key, Legacy::SPlatformWindow* record)>;
 // The surface for the child with that id of the window.
 using GraphicContextFactory =

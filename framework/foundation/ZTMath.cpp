@@ -125,4 +125,6 @@ int64_t RoundHalfUp(double x) { return int64_t(x + 0.50000001); }
 
 int32_t FloorWithTolerance(double x) { return Saturated(x >= 0 ? x + 1e-8 : x - 0.99999999); }
 
+int32_t IsSameTruthValue(int32_t a, int32_t b) { return (a != 0) == (b != 0) ? 1 : 0; }
+
 } // namespace Zantor

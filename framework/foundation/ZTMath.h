@@ -29,6 +29,9 @@ int32_t FloorWithTolerance(double x);
 // Half away from zero at the eighth decimal.
 void RoundToEightDecimals(double& x);
 
+// 1 when both are nonzero or both are zero, else 0: a mask bit against the state a fill looks for.
+int32_t IsSameTruthValue(int32_t a, int32_t b);
+
 // Ordering for sorted containers of doubles: values closer than 1e-8 count as equal.
 struct LessWithTolerance {
     bool operator()(double a, double b) const { return b - 1e-8 > a; }

@@ -16,6 +16,7 @@ SGLPixelFormat g_viewFormat;
 constexpr uint32_t kWindowCreated = 1;
 constexpr uint32_t kGraphicContextOfChild = 2;
 constexpr uint32_t kQuitAccepted = 3;
+constexpr uint32_t kWindowDestroyed = 4;
 
 // A hidden 1 x 1 child of the window; 0 when none could be made.
 int32_t MakeHiddenChild(Legacy::SPlatformWindow* window) {
@@ -55,6 +56,7 @@ int32_t ZTOpenGLSharedResource::RegisterFactories(const SGLPixelFormat* firstFor
     if (secondFormat) g_viewFormat = *secondFormat;
     RegisterWindowHook(kWindowCreated, [](uint32_t, Legacy::SPlatformWindow* record) { OnWindowCreated(record); });
     RegisterWindowHook(kQuitAccepted, [](uint32_t, Legacy::SPlatformWindow*) { OnApplicationQuit(); });
+    RegisterWindowHook(kWindowDestroyed, [](uint32_t, Legacy::SPlatformWindow* record) { OnWindowDestroyed(record); });
     RegisterGraphicContextFactory(kGraphicContextOfChild, [](Legacy::SPlatformWindow* record, uint32_t childId) {
         return CreateGraphicContext(record, static_cast<int32_t>(childId));
     });
@@ -68,6 +70,13 @@ int32_t ZTOpenGLSharedResource::RegisterDefaultFactories() {
 
 int32_t ZTOpenGLSharedResource::OnWindowCreated(Legacy::SPlatformWindow* window) {
     CreateContextOnWindow(window, &g_sharedFormat);
+    return 1;
+}
+
+int32_t ZTOpenGLSharedResource::OnWindowDestroyed(Legacy::SPlatformWindow* window) {
+    // The context draws into the host's child: it cannot outlive the window, and the record is freed
+    // after this. The next framework window makes a new one.
+    if (g_instance && window && window == g_instance->m_window) ReleaseContext();
     return 1;
 }
 

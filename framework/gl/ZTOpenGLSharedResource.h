@@ -27,6 +27,8 @@ public:
 
     static int32_t OnWindowCreated(Legacy::SPlatformWindow* window);
     static int32_t OnApplicationQuit();
+    // Drops the shared context when its hidden child's window goes.
+    static int32_t OnWindowDestroyed(Legacy::SPlatformWindow* window);
     // Never null; not valid when its GL context could not be made.
     static std::shared_ptr<ZTGraphicContext> CreateGraphicContext(Legacy::SPlatformWindow* frameworkWindow,
                                                                   int32_t childId);

@@ -62,8 +62,9 @@ public:
         std::vector<std::shared_ptr<Zantor::ZTMotionClip>> madeActions;
     };
 
-    // Either form; false without a mixer. A binary tree that passes its frame checks but is cut or
-    // malformed throws ZTException with the three objects unchanged.
+    // Either form; false without a mixer, and false when the document's arrangement could not be applied
+    // (its actions are loaded, in the space they were stored in). A binary tree that passes its frame
+    // checks but is cut or malformed throws ZTException with the three objects unchanged.
     static bool Load(const std::shared_ptr<Zantor::ZTStream>& stream, const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
                      const VKDPoseCorrectionInfoMap& corrections,
                      const std::shared_ptr<VKDPoseCorrectionConfig>& configuration);

@@ -1,6 +1,8 @@
 // Reading motion documents in their binary tree form, and what both forms share: the finishing steps of a
 // load and the versions of the document read last.
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <Imath/ImathMatrixAlgo.h>
 
@@ -121,12 +123,12 @@ bool N3DMotionData::ReadDocument(ReadContext& context, const std::shared_ptr<Zan
         }
     });
 
-    FinishLoadedActions(mixer, context.madeActions, context.rates,
-                        Imath::V3d(context.arrangeRotation.x, context.arrangeRotation.y, context.arrangeRotation.z),
-                        Imath::V3d(context.arrangeTranslation.x, context.arrangeTranslation.y,
-                                   context.arrangeTranslation.z));
+    const bool arranged = FinishLoadedActions(
+        mixer, context.madeActions, context.rates,
+        Imath::V3d(context.arrangeRotation.x, context.arrangeRotation.y, context.arrangeRotation.z),
+        Imath::V3d(context.arrangeTranslation.x, context.arrangeTranslation.y, context.arrangeTranslation.z));
     mixer->SortClips();
-    return true;
+    return arranged;
 }
 
 void N3DMotionData::ReadSection(ReadContext& context, const Node& section,
@@ -631,8 +633,21 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
     }
     // Every document this system writes arranges by the identity, and baking that would only wear the
     // curves down. Another arrangement needs the rig's correction bake, which is not part of this library
-    // yet: such motions keep the space they were stored in.
-    return actions.empty() || IsIdentityArrangement(BuildArrangeMatrix(rotation, translation));
+    // yet: such motions keep the space they were stored in, and the caller is told. An arrangement moves
+    // only the rig-target channels, so actions without them come out exact either way.
+    if (actions.empty() || IsIdentityArrangement(BuildArrangeMatrix(rotation, translation))) return true;
+    static const std::u16string_view kArranged[] = {u"t_hara",  u"t_mune",  u"t_asi_r",  u"t_asi_l",   u"t_te_r",
+                                                   u"t_te_l",  u"t_kubi",  u"n_hara_a", u"n_asi_l_a", u"n_asi_r_a"};
+    for (const auto& action : actions) {
+        const auto& motion = action->GetMotionData();
+        const auto* character = motion ? dynamic_cast<const VKCCharacterMotion*>(motion->GetExtension().get()) : nullptr;
+        if (!character) continue;
+        for (const auto& transform : character->GetTransforms())
+            if (transform && std::find(std::begin(kArranged), std::end(kArranged), transform->GetName().GetView()) !=
+                                 std::end(kArranged))
+                return false;
+    }
+    return true;
 }
 
 void N3DMotionData::InstallDocumentHook() {

@@ -136,11 +136,10 @@ bool N3DMotionData::ParseXml(const void* bytes, size_t count, const std::shared_
         std::fputs("Unexpected Exception \n", stdout);
         return false;
     }
-    FinishLoadedActions(mixer, target.madeActions, target.rates,
-                        Imath::V3d(target.arrangeRotation[0], target.arrangeRotation[1], target.arrangeRotation[2]),
-                        Imath::V3d(target.arrangeTranslation[0], target.arrangeTranslation[1],
-                                   target.arrangeTranslation[2]));
-    return true;
+    return FinishLoadedActions(mixer, target.madeActions, target.rates,
+                               Imath::V3d(target.arrangeRotation[0], target.arrangeRotation[1], target.arrangeRotation[2]),
+                               Imath::V3d(target.arrangeTranslation[0], target.arrangeTranslation[1],
+                                          target.arrangeTranslation[2]));
 }
 
 bool N3DMotionData::DispatchXmlSection(const Chain& chain, SSAXMotionTarget& target, const ZTString& text) {

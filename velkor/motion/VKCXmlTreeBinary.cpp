@@ -482,6 +482,8 @@ void VKCXmlTreeBinary::Write(const std::shared_ptr<Zantor::ZTStream>& destinatio
     out.WriteBytes(header, kTreeHeaderSize);
     out.WriteBytes(body.data(), int32_t(body.size()));
     out.Flush();
+    // Over a longer document the old tail would stay behind and fail the checksum on read.
+    destination->SetSize(int64_t(kTreeHeaderSize) + int64_t(body.size()));
 }
 
 bool VKCXmlTreeBinary::Read(const std::shared_ptr<Zantor::ZTStream>& source, const char* signature) {

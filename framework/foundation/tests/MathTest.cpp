@@ -118,6 +118,13 @@ TEST(Roundings, RoundToEightDecimalsKeepsValuesBeyondSixtyFourBits) {
     EXPECT_TRUE(std::isnan(n));
 }
 
+TEST(TruthValues, AnyNonzeroValueIsTheSameTruth) {
+    struct Case { int32_t a, b, same; };
+    for (const Case& c : {Case{0, 0, 1}, Case{5, -1, 1}, Case{0, 7, 0}, Case{7, 0, 0}, Case{INT32_MIN, 1, 1},
+                          Case{0, INT32_MIN, 0}})
+        EXPECT_EQ(IsSameTruthValue(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
 TEST(Roundings, LessWithToleranceTreatsNearValuesAsEqual) {
     LessWithTolerance less;
     EXPECT_TRUE(less(1.0, 1.00000002));

@@ -2,6 +2,7 @@
 // that runs GL work in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "framework/app/ZTWindowHooks.h"
@@ -46,6 +47,13 @@ protected:
 
     static void WindowCreated(Legacy::SPlatformWindow* w) { Hooks().at(1)(1, w); }
     static void QuitAccepted() { Hooks().at(3)(3, nullptr); }
+    // As the window layer tells it, then the window and its record go.
+    void WindowDestroyed(Legacy::SPlatformWindow* w) {
+        Hooks().at(4)(4, w);
+        Legacy::DestroyPlatformWindow(w, false);
+        made_.erase(std::find(made_.begin(), made_.end(), w));
+        Legacy::FreePlatformWindow(w);
+    }
     std::shared_ptr<ZTOpenGLGraphicContext> Surface(Legacy::SPlatformWindow* w, int32_t board) {
         auto c = std::dynamic_pointer_cast<ZTOpenGLGraphicContext>(Factories().at(2)(w, uint32_t(board)));
         kept_.push_back(c);
@@ -97,6 +105,7 @@ protected:
 TEST_F(SharedResourceTest, RegistersItsHooksAndFactoryWithTheWindowLayer) {
     EXPECT_EQ(Hooks().count(1), 1u);
     EXPECT_EQ(Hooks().count(3), 1u);
+    EXPECT_EQ(Hooks().count(4), 1u);
     EXPECT_EQ(Factories().count(2), 1u);
     EXPECT_FALSE(ZTOpenGLSharedResource::HasValidContext());
 }
@@ -145,6 +154,37 @@ TEST_F(SharedResourceTest, TheQuitHookDeletesTheSharedContextAndItsChild) {
     // A view made now does not share, but works.
     auto view = Surface(w, Board(w, RECT{0, 0, 8, 8}));
     EXPECT_TRUE(view->IsValid());
+}
+
+TEST_F(SharedResourceTest, DestroyingTheHostWindowDropsTheContextAndTheNextWindowMakesANewOne) {
+    Legacy::SPlatformWindow* first = Window();
+    WindowCreated(first);
+    ASSERT_TRUE(ZTOpenGLSharedResource::HasValidContext());
+    SharedTexture(255, 0, 0);
+    WindowDestroyed(first);
+    EXPECT_FALSE(ZTOpenGLSharedResource::HasValidContext());
+    EXPECT_EQ(ZTOpenGLSharedResource::GetHostWindow(), nullptr);
+    EXPECT_EQ(ZTOpenGLSharedResource::GetChildId(), 0);
+
+    // The freed record is not touched again.
+    Legacy::SPlatformWindow* second = Window();
+    WindowCreated(second);
+    ASSERT_TRUE(ZTOpenGLSharedResource::HasValidContext());
+    EXPECT_EQ(ZTOpenGLSharedResource::GetHostWindow(), second);
+    EXPECT_EQ(HiddenBoards(second), 1);
+    auto view = Surface(second, Board(second, RECT{0, 0, 16, 16}));
+    ASSERT_TRUE(view->IsValid());
+    const GLuint blue = SharedTexture(0, 0, 255);
+    EXPECT_EQ(DrawTexture(*view, blue, 16, 16), 0x0000FFu);
+}
+
+TEST_F(SharedResourceTest, AnotherWindowGoingLeavesTheContextWhereItIs) {
+    Legacy::SPlatformWindow* host = Window();
+    WindowCreated(host);
+    Legacy::SPlatformWindow* other = Window();
+    WindowDestroyed(other);
+    EXPECT_TRUE(ZTOpenGLSharedResource::HasValidContext());
+    EXPECT_EQ(ZTOpenGLSharedResource::GetHostWindow(), host);
 }
 
 TEST_F(SharedResourceTest, ScopesNestAndRestoreTheCallersContext) {

@@ -244,5 +244,19 @@ TEST_F(WindowRegistry, TheHooksOfLowerFoldersReachTheWindows) {
     main->ReleaseMouseCapture();
     Pump();
     EXPECT_FALSE(IsFrameworkBusy());
+    // A window going is told with its record while the record is still whole.
+    std::vector<Legacy::SPlatformWindow*> gone;
+    RegisterWindowHook(4, [&](uint32_t key, Legacy::SPlatformWindow* record) {
+        EXPECT_EQ(key, 4u);
+        EXPECT_TRUE(Legacy::HasWindowHandle(record));
+        gone.push_back(record);
+    });
+    auto ordinary = Shown(1, 0x16, 1, 0, SRect{10, 10, 200, 100});
+    Legacy::SPlatformWindow* record = ordinary->GetPlatformWindow();
+    Legacy::DestroyPlatformWindow(record, false);
+    Pump();
+    RegisterWindowHook(4, nullptr);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0], record);
     DropQuit();
 }

@@ -417,6 +417,9 @@ void ZTWindow::Destroyed() {
         m_frameView->Detach();
         m_frameView->Close();
     }
+    if (registry && record)
+        if (const NotificationHandler* handler = registry->FindNotificationHandler(4); handler && *handler)
+            (*handler)(4, record);
     ZTEvent closed;
     SendClosedEvent(*this, ClosedEvent, closed);
     const bool hadDispatcher = m_commandDispatcher != nullptr;

@@ -395,7 +395,10 @@ TEST(MotionDocumentReader, ParamsMakeOrUpdateValues) {
 
 TEST(MotionDocumentReader, BoneRecords) {
     Doc doc;
-    auto clip = AddClip(*doc.Section("Actor"), 0, 10);
+    auto actor = doc.Section("Actor");
+    // The arrangement every writer stores, which leaves the bones where they are.
+    actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, 180, 0);
+    auto clip = AddClip(*actor, 0, 10);
     auto hips = clip->AddChild(ZTString("Node"));
     hips->AddAttribute(ZTString("Name"), ZTString("t_hara"));
     hips->AddFloat3Child(ZTString("Scaling"), 2, 3, 4);
@@ -551,6 +554,37 @@ TEST(MotionDocumentReader, ArrangementMatrix) {
 }
 
 // Motions load on job threads too: each thread sees the version of its own last load, binary or XML.
+TEST(MotionDocumentReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActionsKept) {
+    struct Case {
+        double ry, tx;
+        bool applied;
+    };
+    for (const Case& c : {Case{180, 0, true}, Case{90, 0, false}, Case{180, 10, false}}) {
+        for (const char* bone : {"t_hara", "hair1"}) {
+            Doc doc;
+            auto actor = doc.Section("Actor");
+            auto arrange = actor->AddChild(ZTString("Arrange"));
+            arrange->AddFloat3Child(ZTString("Rotation"), 0, float(c.ry), 0);
+            arrange->AddFloat3Child(ZTString("Translation"), float(c.tx), 0, 0);
+            auto node = AddClip(*actor, 0, 10)->AddChild(ZTString("Node"));
+            node->AddAttribute(ZTString("Name"), ZTString(bone));
+            node->AddFloat3Child(ZTString("Translation"), 1, 2, 3);
+            Loaded loaded;
+            // Only the rig-target bones move with an arrangement.
+            const bool moves = std::string(bone) == "t_hara";
+            EXPECT_EQ(loaded.From(doc.Bytes()).result, c.applied || !moves) << c.ry << " " << c.tx << " " << bone;
+            EXPECT_EQ(loaded.mixer->GetClips().size(), 1u);
+        }
+    }
+    // Without a character motion nothing is arranged: the document reads as it was stored.
+    Doc plain;
+    auto general = plain.Section("General");
+    general->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, 90, 0);
+    AddClip(*general, 0, 10);
+    Loaded loaded;
+    EXPECT_TRUE(loaded.From(plain.Bytes()).result);
+}
+
 TEST(MotionDocumentReader, VersionsAreKeptPerThread) {
     const auto document = [](const char* version) {
         auto mixer = std::make_shared<ZTActionMixer>();

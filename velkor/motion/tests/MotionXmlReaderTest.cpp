@@ -252,6 +252,27 @@ TEST(MotionXmlReader, VersionOnlyAndFailures) {
     EXPECT_FALSE(N3DMotionData::Load(StreamOf(Bytes(kVersionOnly)), std::make_shared<ZTActionMixer>(), nullptr, nullptr));
 }
 
+TEST(MotionXmlReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActionsKept) {
+    const auto document = [](const char* rotationY, const char* translationX, const char* bone) {
+        return std::string("<dorudidurizidaz><Actor><Arrange><Rotation X=\"0\" Y=\"") + rotationY +
+               "\" Z=\"0\"/><Translation X=\"" + translationX +
+               "\" Y=\"0\" Z=\"0\"/></Arrange><ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip>"
+               "<Node Name=\"" + bone + "\"><Translation X=\"1\"/></Node></ActionNodeClip></Actor></dorudidurizidaz>";
+    };
+    struct Case {
+        const char *rotationY, *translationX, *bone;
+        bool applied;
+    };
+    // Only the rig-target bones move with an arrangement; the stored constant moves nothing.
+    for (const Case& c : {Case{"180", "0", "t_hara", true}, Case{"90", "0", "t_hara", false},
+                          Case{"180", "10", "t_hara", false}, Case{"90", "0", "hair1", true}}) {
+        Loaded loaded;
+        EXPECT_EQ(loaded.From(document(c.rotationY, c.translationX, c.bone)), c.applied)
+            << c.rotationY << " " << c.translationX << " " << c.bone;
+        EXPECT_EQ(loaded.mixer->GetClips().size(), 1u);
+    }
+}
+
 TEST(MotionXmlReader, OnlyTheBytesDeliveredAreParsed) {
     auto stream = std::make_shared<ShortStream>();
     const std::string text = kTwoClips;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileStream.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Paths.h"
 #include "velkor/motion/tests/MotionTreeTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "velkor/motion/N3DMotionData.h"
@@ -472,6 +475,27 @@ TEST(VelkorXmlTree, HostileFormsAreRefusedBeforeAllocating) {
         }
         EXPECT_EQ(Utf8(tree.root->name), "before") << c.what;
     }
+}
+
+TEST(VelkorXmlTree, AShorterTreeWrittenOverALongerOneReadsBack) {
+    const ZTString path(w32c::ToWindowsPath(testkit::CurrentPrefix() + "/tree.bin"));
+    const auto write = [&](int32_t children) {
+        Tree tree;
+        tree.root = std::make_shared<Tree::Node>(ZTString("r"));
+        for (int32_t i = 0; i < children; ++i) tree.root->AddValueChild(ZTString("c"), Tree::CreateInt32Object(i));
+        // Opened as a user's existing document is: kept, not emptied.
+        auto file = std::make_shared<Zantor::ZTFileStream>(path, Zantor::ZTFileHandle::kOpenAlways,
+                                                           Zantor::ZTFileHandle::kWrite, 0);
+        tree.Write(file, Tree::Signature);
+    };
+    write(50);
+    write(2);
+    auto file = std::make_shared<Zantor::ZTFileStream>(path, Zantor::ZTFileHandle::kOpenExisting,
+                                                       Zantor::ZTFileHandle::kRead, 0);
+    Tree back;
+    ASSERT_TRUE(back.Read(file, Tree::Signature));
+    ASSERT_TRUE(back.root);
+    EXPECT_EQ(back.root->children.size(), 2u);
 }
 
 TEST(VelkorXmlTree, WriteRefusesWhatItCannotStore) {
