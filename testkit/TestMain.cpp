@@ -52,8 +52,10 @@ extern "C" const char* __lsan_default_suppressions() {
 
 // The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the
 // uninstrumented libraries' own atomics, which the thread checker cannot see; it would report every
-// hand-off between them as a race. Read only in thread-checker builds.
+// hand-off between them as a race. Mesa's software rasteriser hands work to its own threads the same way,
+// and has no symbols to name: it is matched by library. Read only in thread-checker builds.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libgobject-2.0.so\nrace:libgtk-3.so\nrace:libgdk-3.so\n"
-           "race:libpango\nrace:libfontconfig.so\n";
+           "race:libpango\nrace:libfontconfig.so\n"
+           "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
 }

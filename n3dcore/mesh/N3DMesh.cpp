@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/scene/N3DNode.h"
@@ -139,24 +141,51 @@ void N3DMesh::BuildNormals(bool force, float angleDegrees) {
     normalsPerVertex = 0;
 }
 
+namespace {
+
+// Above this many corners at one vertex the corners are summed by face normal, once per distinct normal,
+// instead of pair by pair: a fan or a pile of copies would otherwise cost the square of its size.
+constexpr size_t kPairwiseCorners = 64;
+
+struct SNormalKey {
+    uint32_t bits[3];
+    bool operator==(const SNormalKey&) const = default;
+};
+struct SNormalKeyHash {
+    size_t operator()(const SNormalKey& k) const noexcept {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t b : k.bits) h = (h ^ b) * 0x100000001B3ull;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+SNormalKey KeyOf(const V3f& n) {
+    SNormalKey k;
+    std::memcpy(k.bits, &n.x, sizeof k.bits);
+    return k;
+}
+
+} // namespace
+
 void N3DMesh::ComputeCornerNormals(std::vector<V3f>& out, const std::vector<V3f>& points,
                                    const std::vector<int32_t>& corners, float angleDegrees) const {
     const float threshold = std::cos(angleDegrees * 3.1415927f / 180.0f);
     const size_t triangles = corners.size() / 3;
     const size_t cornerCount = triangles * 3;
+    const size_t vertexCount = points.size();
     out.assign(corners.size(), V3f(0.0f));
     // Scratch kept per thread: a model loads many meshes, and fresh pages for each cost more than the work.
-    thread_local std::vector<V3f> faceNormal;
+    thread_local std::vector<V3f> faceNormal, contribution;
     thread_local std::vector<float> angle;
-    thread_local std::vector<int32_t> head, next;
+    thread_local std::vector<int32_t> start, byVertex;
     faceNormal.resize(triangles);
     angle.resize(cornerCount);
-    next.resize(cornerCount);
-    // Chains of the corners around each vertex, newest first.
-    head.assign(std::max(points.size(), corners.size()), -1);
+    contribution.resize(cornerCount);
+    // The corners grouped by vertex once, each group in ascending order.
+    start.assign(vertexCount + 1, 0);
     for (size_t t = 0; t < triangles; ++t) {
         int32_t v[3];
-        TriangleCorners(corners, t, points.size(), v);
+        TriangleCorners(corners, t, vertexCount, v);
         const V3f &p0 = points[size_t(v[0])], &p1 = points[size_t(v[1])], &p2 = points[size_t(v[2])];
         faceNormal[t] = FaceNormal(p0, p1, p2);
         float a[3];
@@ -164,28 +193,88 @@ void N3DMesh::ComputeCornerNormals(std::vector<V3f>& out, const std::vector<V3f>
         for (int k = 0; k < 3; ++k) {
             const size_t c = 3 * t + size_t(k);
             angle[c] = a[k];
-            next[c] = head[size_t(v[k])];
-            head[size_t(v[k])] = int32_t(c);
+            contribution[c] = faceNormal[t] * a[k];
+            ++start[size_t(v[k]) + 1];
         }
     }
-    for (size_t j = 0; j < triangles; ++j) {
-        const V3f fj = faceNormal[j];
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t i = 3 * j + k;
-            const V3f own = fj * angle[i];
-            V3f sum = out[i] + own;
-            // Newest first: the corners of later triangles come before those of this one and earlier ones.
-            for (int32_t f = head[size_t(corners[i])]; f >= 0; f = next[size_t(f)]) {
-                const size_t t = size_t(f) / 3;
-                if (t <= j) break;
-                const V3f& ft = faceNormal[t];
-                if ((ft ^ fj) >= threshold) {
-                    sum += ft * angle[size_t(f)];
-                    out[size_t(f)] += own;
+    for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+    byVertex.resize(cornerCount);
+    {
+        thread_local std::vector<int32_t> fill;
+        fill.assign(start.begin(), start.end() - 1);
+        for (size_t c = 0; c < cornerCount; ++c) byVertex[size_t(fill[size_t(corners[c])]++)] = int32_t(c);
+    }
+    const auto finish = [&](size_t i, const V3f& sum) {
+        const float len = sum.length();
+        out[i] = len != 0.0f ? sum / len : faceNormal[i / 3];
+    };
+    for (size_t v = 0; v < vertexCount; ++v) {
+        const int32_t* list = byVertex.data() + start[v];
+        const size_t count = size_t(start[v + 1] - start[v]);
+        if (count <= kPairwiseCorners) {
+            for (size_t p = 0; p < count; ++p) {
+                const size_t i = size_t(list[p]), j = i / 3;
+                const V3f fj = faceNormal[j];
+                V3f sum(0.0f);
+                size_t q = 0;
+                for (; q < count && size_t(list[q]) / 3 < j; ++q)
+                    if ((faceNormal[size_t(list[q]) / 3] ^ fj) >= threshold) sum += contribution[size_t(list[q])];
+                sum += contribution[i];
+                for (size_t r = count; r-- > q && size_t(list[r]) / 3 > j;)
+                    if ((faceNormal[size_t(list[r]) / 3] ^ fj) >= threshold) sum += contribution[size_t(list[r])];
+                finish(i, sum);
+            }
+            continue;
+        }
+        // One entry per distinct face normal: the sum of its corners' contributions.
+        struct SClass {
+            V3f normal;
+            V3f sum;
+            V3f blended;
+        };
+        std::vector<SClass> classes;
+        std::vector<uint32_t> classOf(count);
+        std::unordered_map<SNormalKey, uint32_t, SNormalKeyHash> index;
+        for (size_t p = 0; p < count; ++p) {
+            const size_t i = size_t(list[p]);
+            const V3f n = faceNormal[i / 3];
+            const auto [it, added] = index.try_emplace(KeyOf(n), uint32_t(classes.size()));
+            if (added) classes.push_back(SClass{n, V3f(0.0f), V3f(0.0f)});
+            classOf[p] = it->second;
+            classes[it->second].sum += contribution[i];
+        }
+        const size_t k = classes.size();
+        bool allTogether = false;
+        if (k > kPairwiseCorners && threshold < 0.999f) {
+            // Normals within half the crease angle of one axis (with room for rounding) are all within
+            // the crease angle of each other.
+            V3f axis(0.0f);
+            for (const SClass& c : classes) axis += c.normal;
+            axis = axis.normalized();
+            const double half = std::acos(std::clamp(double(threshold), -1.0, 1.0)) / 2.0 - 1e-4;
+            allTogether = half > 0.0;
+            for (const SClass& c : classes) {
+                const bool zero = c.normal == V3f(0.0f);
+                if (zero ? threshold > 0.0f : std::acos(std::clamp(double(c.normal ^ axis), -1.0, 1.0)) > half) {
+                    allTogether = false;
+                    break;
                 }
             }
-            const float len = sum.length();
-            out[i] = len != 0.0f ? sum / len : fj;
+        }
+        if (allTogether) {
+            V3f total(0.0f);
+            for (const SClass& c : classes) total += c.sum;
+            for (SClass& c : classes) c.blended = total;
+        } else {
+            for (SClass& a : classes)
+                for (const SClass& b : classes)
+                    if ((b.normal ^ a.normal) >= threshold) a.blended += b.sum;
+        }
+        for (size_t p = 0; p < count; ++p) {
+            const size_t i = size_t(list[p]);
+            const SClass& c = classes[classOf[p]];
+            // A face outside its own crease angle (a zero normal) still takes its own corner.
+            finish(i, (c.normal ^ c.normal) >= threshold ? c.blended : c.blended + contribution[i]);
         }
     }
 }

@@ -328,7 +328,9 @@ N3DObjectLayer* LoadOBJFile(const N3DString& path, const N3DModelScaleSettings* 
         layer->sourcePath = path;
         if (!BuildOBJMesh(*settings, reader, layer.get())) return nullptr;
         N3DMesh* mesh = layer->GetMesh(0);
-        if (!reader.materialLibraryName.IsEmpty()) {
+        // A name longer than any path the file calls take names no file; resolving it only costs time.
+        constexpr int32_t kLongestPath = 32767;
+        if (!reader.materialLibraryName.IsEmpty() && reader.materialLibraryName.GetLength() <= kLongestPath) {
             const N3DString resolved = ResolveMaterialLibraryPath(path, reader.materialLibraryName);
             layer->materialLibraryName = reader.materialLibraryName;
             N3DMTLReader library;
@@ -337,7 +339,9 @@ N3DObjectLayer* LoadOBJFile(const N3DString& path, const N3DModelScaleSettings* 
                 for (const auto& [name, triangles] : reader.materialTriangles) {
                     auto* material = new N3DMaterial;
                     mesh->AddMaterial(material);
-                    material->CopyFrom(library.materials[name]);
+                    // A name the library lacks takes the default material without adding one to the library.
+                    const auto known = library.materials.find(name);
+                    if (known != library.materials.end()) material->CopyFrom(known->second);
                     material->name = N3DString(name);
                     if (!material->slots[0].fileName.IsEmpty()) material->slots[0].baseFolder = path;
                     material->triangles = triangles;

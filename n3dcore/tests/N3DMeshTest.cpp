@@ -120,6 +120,79 @@ TEST(N3DMesh, CreaseNormalsOfRandomMeshesMatchTheAngleWeightedRule) {
     }
 }
 
+// Triangles (apex, rim i, rim i + 1) around a rim of `count` points from angle `from` to `to`, in the plane
+// the two axes span, the apex lifted by `height` along the third; a given apex is shared instead.
+void AddFan(N3DMesh& mesh, int count, double from, double to, float height, int axisA, int axisB, int apex = -1) {
+    if (apex < 0) {
+        apex = int(mesh.positions.size());
+        V3f top(0.0f);
+        top[3 - axisA - axisB] = height;
+        mesh.positions.push_back(top);
+    }
+    const int rim = int(mesh.positions.size()) - 1;
+    for (int i = 0; i <= count; ++i) {
+        const double a = from + (to - from) * i / count;
+        V3f p(0.0f);
+        p[axisA] = float(std::cos(a));
+        p[axisB] = float(std::sin(a));
+        mesh.positions.push_back(p);
+    }
+    for (int i = 0; i < count; ++i) mesh.indices.insert(mesh.indices.end(), {apex, rim + 1 + i, rim + 2 + i});
+}
+
+TEST(N3DMesh, CreaseNormalsAtVerticesOfManyCornersMatchTheAngleWeightedRule) {
+    const double pi = 3.141592653589793;
+    std::vector<std::unique_ptr<N3DMesh>> meshes;
+    std::vector<std::string> lines;
+    const auto add = [&](std::unique_ptr<N3DMesh> mesh, float angle) {
+        mesh->BuildNormals(true, angle);
+        mesh->EnsureVertexNormals(true);
+        std::ostringstream text;
+        text << angle;
+        lines.push_back(Floats(mesh->positions) + "|" + Ints(mesh->indices) + "|" + text.str());
+        meshes.push_back(std::move(mesh));
+    };
+    // A low cone: every face within the crease angle of every other.
+    auto low = std::make_unique<N3DMesh>();
+    AddFan(*low, 300, 0, 2 * pi, 0.2f, 0, 1);
+    add(std::move(low), 59.5f);
+    // A steep cone: each face blends with its neighbours only.
+    auto steep = std::make_unique<N3DMesh>();
+    AddFan(*steep, 200, 0, 2 * pi, 2.0f, 0, 1);
+    add(std::move(steep), 59.5f);
+    // Two flat half fans at right angles around one vertex: two normals, kept apart, then blended.
+    for (float angle : {59.5f, 91.0f}) {
+        auto book = std::make_unique<N3DMesh>();
+        AddFan(*book, 100, 0, pi, 0.0f, 0, 1);
+        AddFan(*book, 100, 0, pi, 0.0f, 1, 2, 0);
+        add(std::move(book), angle);
+    }
+    const std::vector<std::string> answers = testkit::RunPython(kNormalsOracle, lines);
+    ASSERT_EQ(answers.size(), meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const N3DMesh& mesh = *meshes[m];
+        const std::vector<float> expected = ParseNormals(answers[m]);
+        ASSERT_EQ(expected.size(), 3 * (mesh.normals.size() + mesh.vertexNormals.size())) << m;
+        for (size_t i = 0; i < mesh.normals.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(mesh.normals[i][k], expected[3 * i + size_t(k)], 1e-5) << "mesh " << m << " corner " << i;
+    }
+}
+
+TEST(N3DMesh, CopiesOfOneTriangleAndCornersOnOnePointAreBlendedWhole) {
+    N3DMesh copies;
+    copies.positions = {V3f(0, 0, 0), V3f(1, 0, 0), V3f(0, 1, 0)};
+    for (int i = 0; i < 1000; ++i) copies.indices.insert(copies.indices.end(), {0, 1, 2});
+    copies.BuildNormals(true, 59.5f);
+    for (const V3f& n : copies.normals) ASSERT_EQ(n, V3f(0, 0, 1));
+    // Degenerate faces have no normal of their own and take none from each other.
+    N3DMesh point;
+    point.positions = {V3f(0, 0, 0)};
+    point.indices.assign(3 * 500, 0);
+    point.BuildNormals(true, 59.5f);
+    for (const V3f& n : point.normals) ASSERT_EQ(n, V3f(0, 0, 0));
+}
+
 TEST(N3DMesh, RightAngleCreaseSplitsBelowAndBlendsAbove) {
     // Two triangles folded along the x axis at 90 degrees.
     N3DMesh mesh;

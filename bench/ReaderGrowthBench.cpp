@@ -1,0 +1,135 @@
+// How the 3D core's readers grow with their input: each shape of file is read at two sizes, the second
+// twice the first. The counter "ms_per_MB" is the time per input megabyte; after the runs each shape's
+// larger size is printed over its smaller one, so a reader that stays linear shows about 2x and a
+// quadratic one about 4x.
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchRatioReporter.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DOBJReader.h"
+
+using namespace N3DCore;
+
+namespace {
+
+std::string g_folder;
+
+N3DString CorePath(const std::string& name) {
+    std::string text = "Z:" + g_folder + "/" + name;
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return N3DString(text);
+}
+
+using Generator = std::string (*)(int64_t n);
+
+// One face whose corners all name the first point.
+std::string OnePointFace(int64_t n) {
+    std::string t = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+    for (int64_t i = 0; i < n; ++i) t += " 1";
+    return t + "\n";
+}
+
+// A flat fan of n triangles around one centre point.
+std::string Fan(int64_t n) {
+    std::string t = "v 0 0 0\n";
+    for (int64_t i = 0; i <= n; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "v %.6f %.6f 0\n", double(i % 1000) + 1.0, double(i / 1000) + 1.0);
+        t += line;
+    }
+    for (int64_t i = 0; i < n; ++i) t += "f 1 " + std::to_string(i + 2) + " " + std::to_string(i + 3) + "\n";
+    return t;
+}
+
+// The same triangle over and over.
+std::string CopiedTriangle(int64_t n) {
+    std::string t = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int64_t i = 0; i < n; ++i) t += "f 1 2 3\n";
+    return t;
+}
+
+// One face of n corners on a circle: one polygon the triangulation cuts into n - 2 ears.
+std::string RoundFace(int64_t n) {
+    std::string t;
+    for (int64_t i = 0; i < n; ++i) {
+        char line[64];
+        const double a = 6.283185307179586 * double(i) / double(n);
+        std::snprintf(line, sizeof line, "v %.9f %.9f 0\n", std::cos(a), std::sin(a));
+        t += line;
+    }
+    t += "f";
+    for (int64_t i = 0; i < n; ++i) t += " " + std::to_string(i + 1);
+    return t + "\n";
+}
+
+// A material of its own before every triangle.
+std::string MaterialPerFace(int64_t n) {
+    std::string t = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int64_t i = 0; i < n; ++i) t += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    return t;
+}
+
+// A material library named by one very long name.
+std::string LongLibraryName(int64_t n) {
+    return "mtllib " + std::string(size_t(n), 'a') + ".mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+}
+
+void ReadOBJ(benchmark::State& state, Generator make, const char* name) {
+    const std::string file = std::string(name) + std::to_string(state.range(0)) + ".obj";
+    const std::string text = make(state.range(0));
+    {
+        FILE* f = std::fopen((g_folder + "/" + file).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    N3DModelScaleSettings settings;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<N3DObjectLayer> layer(LoadOBJFile(CorePath(file), &settings));
+        benchmark::DoNotOptimize(layer.get());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_MB"] = seconds * 1e3 / double(state.iterations()) / (double(text.size()) / 1048576.0);
+}
+
+#define GROWTH(fn, small)                                                                                     \
+    void BM_##fn(benchmark::State& state) { ReadOBJ(state, &fn, #fn); }                                    \
+    BENCHMARK(BM_##fn)->Arg(small)->Arg(2 * (small))->Iterations(1)->Unit(benchmark::kMillisecond)
+
+GROWTH(OnePointFace, 131072);
+GROWTH(Fan, 50000);
+GROWTH(CopiedTriangle, 65536);
+GROWTH(RoundFace, 16384);
+GROWTH(MaterialPerFace, 20000);
+GROWTH(LongLibraryName, 262144);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char folder[] = "/tmp/qv_reader_growth_XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    g_folder = folder;
+    BenchRatioPairs pairs;
+    for (const char* name : {"OnePointFace/262144", "Fan/100000", "CopiedTriangle/131072", "RoundFace/32768",
+                             "MaterialPerFace/40000", "LongLibraryName/524288"}) {
+        const std::string larger = std::string("BM_") + name + "/iterations:1";
+        std::string smaller = larger;
+        const size_t slash = smaller.find('/');
+        const size_t end = smaller.find('/', slash + 1);
+        const int64_t n = std::stoll(smaller.substr(slash + 1, end - slash - 1)) / 2;
+        smaller.replace(slash + 1, end - slash - 1, std::to_string(n));
+        pairs.emplace_back(larger, smaller);
+    }
+    const int rc = RunBenchmarksWithRatios(argc, argv, pairs);
+    std::filesystem::remove_all(g_folder);
+    return rc;
+}
