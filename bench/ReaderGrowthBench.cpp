@@ -12,8 +12,11 @@
 #include <string>
 
 #include "BenchRatioReporter.h"
+#include "framework/document/animation/ZTActionMixer.h"
+#include "framework/foundation/ZTDataStream.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/readers/N3DOBJReader.h"
+#include "velkor/motion/N3DMotionData.h"
 
 using namespace N3DCore;
 
@@ -112,6 +115,48 @@ GROWTH(RoundFace, 16384);
 GROWTH(MaterialPerFace, 20000);
 GROWTH(LongLibraryName, 262144);
 
+// An XML motion document of n actions in reverse timeline order.
+std::string MotionActions(int64_t n) {
+    std::string t = "<dorudidurizidaz>";
+    for (int64_t i = n; i-- > 0;)
+        t += "<ActionNodeClip><TimeClip><Start>" + std::to_string(i) + "</Start><End>" + std::to_string(i + 1) +
+             "</End></TimeClip></ActionNodeClip>";
+    return t + "</dorudidurizidaz>";
+}
+
+// Text at the bottom of 250 open elements: every end tag on the way out sees it.
+std::string MotionDeepText(int64_t n) {
+    std::string t = "<dorudidurizidaz>";
+    for (int i = 0; i < 250; ++i) t += "<a>";
+    t += std::string(size_t(n), 'x');
+    for (int i = 0; i < 250; ++i) t += "</a>";
+    return t + "</dorudidurizidaz>";
+}
+
+void ReadMotion(benchmark::State& state, Generator make) {
+    const std::string text = make(state.range(0));
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto stream = std::make_shared<Zantor::ZTDataStream>();
+        stream->Write(text.data(), int32_t(text.size()));
+        stream->Seek(0);
+        auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Velkor::N3DMotionData::Load(stream, mixer,
+                                                             std::make_shared<Velkor::VKDPoseCorrectionInfoTable>(),
+                                                             std::make_shared<Velkor::VKDPoseCorrectionConfig>()));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_MB"] = seconds * 1e3 / double(state.iterations()) / (double(text.size()) / 1048576.0);
+}
+
+#define MOTION_GROWTH(fn, small)                                                                              \
+    void BM_##fn(benchmark::State& state) { ReadMotion(state, &fn); }                                      \
+    BENCHMARK(BM_##fn)->Arg(small)->Arg(2 * (small))->Iterations(1)->Unit(benchmark::kMillisecond)
+
+MOTION_GROWTH(MotionActions, 10000);
+MOTION_GROWTH(MotionDeepText, 262144);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +165,8 @@ int main(int argc, char** argv) {
     g_folder = folder;
     BenchRatioPairs pairs;
     for (const char* name : {"OnePointFace/262144", "Fan/100000", "CopiedTriangle/131072", "RoundFace/32768",
-                             "MaterialPerFace/40000", "LongLibraryName/524288"}) {
+                             "MaterialPerFace/40000", "LongLibraryName/524288", "MotionActions/20000",
+                             "MotionDeepText/524288"}) {
         const std::string larger = std::string("BM_") + name + "/iterations:1";
         std::string smaller = larger;
         const size_t slash = smaller.find('/');

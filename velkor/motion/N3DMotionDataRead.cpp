@@ -97,6 +97,7 @@ bool N3DMotionData::ReadDocument(ReadContext& context, const std::shared_ptr<Zan
                                  const VKDPoseCorrectionInfoMap& corrections,
                                  const std::shared_ptr<VKDPoseCorrectionConfig>& configuration) {
     if (!mixer || !stream) return false;
+    const Zantor::ZTActionMixer::SSortDeferral sortOnce(*mixer);
     context.timeOffset = mixer->GetEndTime();
     if (mixer->GetClips().empty()) context.firstStartPending = false;
 

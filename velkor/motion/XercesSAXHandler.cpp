@@ -15,8 +15,13 @@ void XercesSAXHandler::AppendUtf8(std::string& out, const XMLCh* units, size_t c
 void XercesSAXHandler::startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                                     const xercesc::Attributes& attributes) {
     if (stop) return;
+    if (chain.size() >= kMaximumDepth) {
+        stop = true;
+        return;
+    }
     try {
         text.clear();
+        m_decodedValid = false;
         collecting = true;
         std::string name;
         AppendUtf8(name, qname, xercesc::XMLString::stringLen(qname));
@@ -44,6 +49,7 @@ void XercesSAXHandler::characters(const XMLCh* const chars, const XMLSize_t leng
     if (stop || !collecting) return;
     try {
         AppendUtf8(text, chars, length);
+        m_decodedValid = false;
     } catch (...) {
         stop = true;
     }
@@ -59,9 +65,11 @@ void XercesSAXHandler::endElement(const XMLCh* const, const XMLCh* const, const 
             return;
         }
         if (callback) {
-            Zantor::ZTString decoded;
-            Zantor::UTF8ToString(decoded, text.data(), int32_t(text.size()));
-            if (!target || !callback(chain, *target, decoded)) {
+            if (!m_decodedValid) {
+                Zantor::UTF8ToString(m_decoded, text.data(), int32_t(text.size()));
+                m_decodedValid = true;
+            }
+            if (!target || !callback(chain, *target, m_decoded)) {
                 stop = true;
                 return;
             }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
 #include "velkor/motion/SAXElement.h"
 
 namespace Velkor {
@@ -26,6 +27,9 @@ public:
     // Motion documents have no document type of their own: one naming an outside definition is refused.
     void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override;
 
+    // Deeper documents are refused, as the binary form refuses them.
+    static constexpr size_t kMaximumDepth = 256;
+
     SectionCallback callback = nullptr;
     SAXElementChain chain;
     bool collecting = false;
@@ -39,6 +43,10 @@ private:
 
     Zantor::ZTData m_scratch;
     std::string m_endName;
+    // The text as last decoded: an end tag whose element added no text passes it on again without
+    // decoding it once more.
+    Zantor::ZTString m_decoded;
+    bool m_decodedValid = false;
 };
 
 } // namespace Velkor

@@ -43,7 +43,7 @@ std::shared_ptr<ZTMotionClip> ZTActionMixer::AddClip(const ZTString& name, const
     source.Set(0.0, range.GetLength());
     clip->SetSourceRange(source);
     m_clips.push_back(clip);
-    SortClips();
+    if (m_sortDeferrals == 0) SortClips();
     return clip;
 }
 

@@ -46,6 +46,20 @@ public:
     void RemoveClip(const std::shared_ptr<ZTMotionClip>& clip);
     // By timeline start; clips with equal starts may come in any order.
     void SortClips();
+    // While one lives, AddClip appends without sorting; the last one to go sorts once. A reader that adds
+    // thousands of clips would otherwise sort the whole array for each.
+    class SSortDeferral {
+    public:
+        explicit SSortDeferral(ZTActionMixer& mixer) : m_mixer(mixer) { ++m_mixer.m_sortDeferrals; }
+        ~SSortDeferral() {
+            if (--m_mixer.m_sortDeferrals == 0) m_mixer.SortClips();
+        }
+        SSortDeferral(const SSortDeferral&) = delete;
+        SSortDeferral& operator=(const SSortDeferral&) = delete;
+
+    private:
+        ZTActionMixer& m_mixer;
+    };
     // The timeline end of the last clip in the array; 0.0 without one.
     double GetEndTime() const noexcept;
     void CopyFrom(const std::shared_ptr<ZTActionMixer>& other);
@@ -61,6 +75,7 @@ public:
 
 private:
     Clips m_clips;
+    int32_t m_sortDeferrals = 0;
 };
 
 } // namespace Zantor

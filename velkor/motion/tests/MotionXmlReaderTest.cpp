@@ -273,6 +273,36 @@ TEST(MotionXmlReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActionsKe
     }
 }
 
+TEST(MotionXmlReader, NestingDeeperThanTheBinaryFormTakesIsRefused) {
+    const auto nested = [](int depth) {
+        std::string t = "<dorudidurizidaz>";
+        for (int i = 1; i < depth; ++i) t += "<a>";
+        t += "x";
+        for (int i = 1; i < depth; ++i) t += "</a>";
+        return t + "</dorudidurizidaz>";
+    };
+    Loaded shallow;
+    EXPECT_TRUE(shallow.From(nested(256)));
+    Loaded deep;
+    EXPECT_FALSE(deep.From(nested(257)));
+    EXPECT_TRUE(deep.mixer->GetClips().empty());
+}
+
+TEST(MotionXmlReader, ManyActionsComeOutInTimelineOrder) {
+    std::string t = "<dorudidurizidaz>";
+    for (int i = 0; i < 300; ++i) {
+        const int start = (i * 7919) % 300;
+        t += "<ActionNodeClip><TimeClip><Start>" + std::to_string(start) + "</Start><End>" + std::to_string(start + 1) +
+             "</End></TimeClip></ActionNodeClip>";
+    }
+    t += "</dorudidurizidaz>";
+    Loaded loaded;
+    ASSERT_TRUE(loaded.From(t));
+    const auto& clips = loaded.mixer->GetClips();
+    ASSERT_EQ(clips.size(), 300u);
+    for (size_t i = 0; i < clips.size(); ++i) EXPECT_EQ(clips[i]->GetTimelineRange().start, double(i));
+}
+
 TEST(MotionXmlReader, OnlyTheBytesDeliveredAreParsed) {
     auto stream = std::make_shared<ShortStream>();
     const std::string text = kTwoClips;
