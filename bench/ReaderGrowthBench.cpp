@@ -15,6 +15,8 @@
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
+#include "lightwave/tests/LWBodyBuilder.h"
+#include "n3dcore/readers/N3DLightWaveLoad.h"
 #include "n3dcore/readers/N3DOBJReader.h"
 #include "velkor/motion/N3DMotionData.h"
 
@@ -115,6 +117,68 @@ GROWTH(RoundFace, 16384);
 GROWTH(MaterialPerFace, 20000);
 GROWTH(LongLibraryName, 262144);
 
+using lwtest::Body;
+
+Body Chunk(const char* id, const Body& content) {
+    Body b;
+    b.Id(id).U4(uint32_t(content.bytes.size())).Raw(content.bytes);
+    if (content.bytes.size() & 1) b.U1(0);
+    return b;
+}
+
+std::string Form(const Body& chunks) {
+    Body form;
+    form.Id("FORM").U4(uint32_t(chunks.bytes.size() + 4)).Id("LWO2").Raw(chunks.bytes);
+    return std::string(form.bytes.begin(), form.bytes.end());
+}
+
+// One layer of n triangles, each with a surface of its own, and a surface chunk for each.
+std::string ManySurfaces(int64_t n) {
+    Body tags, points, polygons, ptag, chunks;
+    for (int64_t i = 0; i < n; ++i) tags.S0("s" + std::to_string(i));
+    for (int64_t i = 0; i < n; ++i) points.F4(float(i)).F4(0).F4(0).F4(float(i)).F4(1).F4(0).F4(float(i) + 1).F4(0).F4(0);
+    polygons.Id("FACE");
+    ptag.Id("SURF");
+    for (int64_t i = 0; i < n; ++i) {
+        polygons.U2(3).U2(uint16_t(3 * i)).U2(uint16_t(3 * i + 1)).U2(uint16_t(3 * i + 2));
+        ptag.U2(uint16_t(i)).U2(uint16_t(i));
+    }
+    chunks.Raw(Chunk("TAGS", tags).bytes);
+    chunks.Raw(Chunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("layer")).bytes);
+    chunks.Raw(Chunk("PNTS", points).bytes).Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("PTAG", ptag).bytes);
+    for (int64_t i = 0; i < n; ++i) {
+        Body surface;
+        surface.S0("s" + std::to_string(i)).S0("").Sub("COLR", Body().F4(0.5f).F4(0.25f).F4(1).U2(0));
+        chunks.Raw(Chunk("SURF", surface).bytes);
+    }
+    return Form(chunks);
+}
+
+void ReadLWO2(benchmark::State& state, Generator make, const char* name) {
+    const std::string file = std::string(name) + std::to_string(state.range(0)) + ".lwo";
+    const std::string text = make(state.range(0));
+    {
+        FILE* f = std::fopen((g_folder + "/" + file).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    N3DLightWaveLoadSettings settings;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWO2File(CorePath(file), &settings));
+        benchmark::DoNotOptimize(layer.get());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_MB"] = seconds * 1e3 / double(state.iterations()) / (double(text.size()) / 1048576.0);
+}
+
+#define LWO2_GROWTH(fn, small)                                                                                \
+    void BM_##fn(benchmark::State& state) { ReadLWO2(state, &fn, #fn); }                                   \
+    BENCHMARK(BM_##fn)->Arg(small)->Arg(2 * (small))->Iterations(1)->Unit(benchmark::kMillisecond)
+
+LWO2_GROWTH(ManySurfaces, 3000);
+
 // An XML motion document of n actions in reverse timeline order.
 std::string MotionActions(int64_t n) {
     std::string t = "<dorudidurizidaz>";
@@ -166,7 +230,7 @@ int main(int argc, char** argv) {
     BenchRatioPairs pairs;
     for (const char* name : {"OnePointFace/262144", "Fan/100000", "CopiedTriangle/131072", "RoundFace/32768",
                              "MaterialPerFace/40000", "LongLibraryName/524288", "MotionActions/20000",
-                             "MotionDeepText/524288"}) {
+                             "MotionDeepText/524288", "ManySurfaces/6000"}) {
         const std::string larger = std::string("BM_") + name + "/iterations:1";
         std::string smaller = larger;
         const size_t slash = smaller.find('/');

@@ -160,6 +160,8 @@ bool N3DLWO2Reader::ReadTags(N3DLWO2TagMaterials& tags, N3DMesh* /*current*/, ZT
             // An earlier material of this number goes unless a mesh has taken it.
             N3DLWO2TagMaterial& entry = tags[number];
             if (entry.owned) Forget(entry.owned.get());
+            if (entry.material) m_tagsByName[std::u16string(entry.material->name.GetString().GetView())].erase(number);
+            m_tagsByName[std::u16string(text.GetView())].insert(number);
             entry.material = material.get();
             entry.owned = std::move(material);
         }
@@ -194,8 +196,12 @@ bool N3DLWO2Reader::ReadPolygonTags(N3DLWO2TagMaterials& tags, N3DMesh* mesh, ZT
     for (const uint32_t tag : used) {
         N3DLWO2TagMaterial& entry = tags[tag];
         // Listed once: the mesh owns its materials and frees each one.
-        if (entry.owned) mesh->AddMaterial(entry.owned.release());
-        else if (!Lists(mesh, entry.material)) mesh->AddMaterial(entry.material);
+        if (entry.owned) {
+            entry.owned.release();
+            ListMaterial(mesh, entry.material);
+        } else if (!Lists(mesh, entry.material)) {
+            ListMaterial(mesh, entry.material);
+        }
     }
     return true;
 }
@@ -236,8 +242,15 @@ bool N3DLWO2Reader::ReadDiscontinuousVertexMap(N3DMesh* mesh, ZTImportStream& in
     return ReadUVMap(in, end, m_text, true, meshData[mesh].vmads);
 }
 
+void N3DLWO2Reader::ListMaterial(N3DMesh* mesh, N3DMaterial* material) {
+    mesh->AddMaterial(material);
+    m_listedByName[std::u16string(material->name.GetString().GetView())].push_back(material);
+}
+
 void N3DLWO2Reader::DeleteUnusedMaterials(N3DLWO2TagMaterials& tags, std::vector<N3DMesh*>& meshes,
                                           N3DMesh* /*current*/) {
+    m_tagsByName.clear();
+    m_listedByName.clear();
     for (auto& [tag, entry] : tags) {
         if (entry.owned) Forget(entry.owned.get());
     }
@@ -315,6 +328,8 @@ bool ReadLWO2Chunks(N3DLWO2Reader& reader, ZTImportStream& in, N3DLWO2LayerInfoM
                     std::vector<N3DMesh*>& meshes, N3DTextureMappingMap& mappings) {
     const int64_t size = in.GetStreamSize();
     reader.m_mappings = &mappings;
+    reader.m_tagsByName.clear();
+    reader.m_listedByName.clear();
     N3DLWO2TagMaterials tags;
     N3DMesh* current = nullptr;
     bool freshLayer = true;
@@ -352,14 +367,17 @@ bool ReadLWO2Chunks(N3DLWO2Reader& reader, ZTImportStream& in, N3DLWO2LayerInfoM
         } else if (IsChunkID(id, "CLIP")) {
             reader.ReadClip(current, in, end);
         } else if (IsChunkID(id, "SURF") && current) {
-            if (!reader.ReadSurface(tags, current, in, end, mappings)) {
+            N3DString surface;
+            if (!reader.ReadSurface(tags, current, in, end, mappings, &surface)) {
                 reader.DeleteUnusedMaterials(tags, meshes, current);
                 return false;
             }
-            reader.PropagateSurface(tags, meshes);
+            reader.PropagateSurface(tags, meshes, surface);
         }
         in.Seek(end + (length & 1));
     }
+    reader.m_tagsByName.clear();
+    reader.m_listedByName.clear();
     for (N3DMesh* mesh : meshes) reader.ApplyUVMaps(mesh);
     // The tag materials no mesh took go with the map.
     for (auto& [tag, entry] : tags) {

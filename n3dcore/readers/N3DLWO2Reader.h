@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -91,12 +94,14 @@ public:
     bool ReadVertexMap(N3DMesh* mesh, Zantor::ZTImportStream& in, int64_t end);
     bool ReadDiscontinuousVertexMap(N3DMesh* mesh, Zantor::ZTImportStream& in, int64_t end);
     // Surfaces, clips and texture coordinates.
+    // The surface's name goes to surfaceName when one is given.
     bool ReadSurface(N3DLWO2TagMaterials& tags, N3DMesh* current, Zantor::ZTImportStream& in, int64_t end,
-                     N3DTextureMappingMap& mappings);
+                     N3DTextureMappingMap& mappings, N3DString* surfaceName = nullptr);
     bool ReadTextureBlock(N3DMesh* current, Zantor::ZTImportStream& in, int64_t end, N3DTextureMappingMap& mappings,
                           N3DMaterial* material);
     bool ReadClip(N3DMesh* current, Zantor::ZTImportStream& in, int64_t end);
-    void PropagateSurface(N3DLWO2TagMaterials& tags, std::vector<N3DMesh*>& meshes);
+    // Copies what the surface of that name set into the materials of that name that meshes already hold.
+    void PropagateSurface(N3DLWO2TagMaterials& tags, std::vector<N3DMesh*>& meshes, const N3DString& name);
     void ApplyUVMaps(N3DMesh* mesh);
     void ProjectTextureCoordinates(N3DMesh* mesh, N3DTextureMappingMap& mappings);
     // Frees the tag materials no mesh lists and every mesh made.
@@ -116,6 +121,11 @@ private:
     Zantor::ZTData m_text;
     // The walk's mapping table, so that a freed material's entry goes with it.
     N3DTextureMappingMap* m_mappings = nullptr;
+    // Tag numbers and the materials meshes list, by name, so that a surface reaches its own name's
+    // materials without walking every tag and every mesh.
+    std::unordered_map<std::u16string, std::set<uint32_t>> m_tagsByName;
+    std::unordered_map<std::u16string, std::vector<N3DMaterial*>> m_listedByName;
+    void ListMaterial(N3DMesh* mesh, N3DMaterial* material);
     friend bool ReadLWO2Chunks(N3DLWO2Reader&, Zantor::ZTImportStream&, N3DLWO2LayerInfoMap&,
                                std::vector<N3DMesh*>&, N3DTextureMappingMap&);
     void Forget(N3DMaterial* material);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 #include "n3dcore/readers/N3DLWO2Reader.h"
@@ -62,20 +63,24 @@ V3f ProjectTexturePoint(float px, float py, float pz, float nx, float ny, float 
 }
 
 bool N3DLWO2Reader::ReadSurface(N3DLWO2TagMaterials& tags, N3DMesh* current, ZTImportStream& in, int64_t end,
-                                N3DTextureMappingMap& mappings) {
+                                N3DTextureMappingMap& mappings, N3DString* surfaceName) {
     if (in.GetPosition() > in.GetStreamSize()) return false;
     ZTString name, source;
     ReadLWOString(name, m_text, in, end);
     ReadLWOString(source, m_text, in, end);
+    // The first tag of that name.
     N3DMaterial* material = nullptr;
-    const N3DString wanted(name);
-    for (auto& [tag, entry] : tags) {
-        if (entry.material && entry.material->name.Equals(wanted)) {
-            material = entry.material;
-            break;
+    if (const auto named = m_tagsByName.find(std::u16string(name.GetView())); named != m_tagsByName.end()) {
+        for (const uint32_t number : named->second) {
+            const auto entry = tags.find(number);
+            if (entry != tags.end() && entry->second.material) {
+                material = entry->second.material;
+                break;
+            }
         }
     }
     if (!material) return false;
+    if (surfaceName) *surfaceName = N3DString(name);
     mappings.try_emplace(material);
     while (in.GetPosition() < end && in.GetPosition() + 6 <= end) {
         const uint32_t id = in.ReadUInt32BE();
@@ -178,28 +183,31 @@ bool N3DLWO2Reader::ReadClip(N3DMesh* /*current*/, ZTImportStream& in, int64_t e
     return true;
 }
 
-void N3DLWO2Reader::PropagateSurface(N3DLWO2TagMaterials& tags, std::vector<N3DMesh*>& meshes) {
+void N3DLWO2Reader::PropagateSurface(N3DLWO2TagMaterials& tags, std::vector<N3DMesh*>& /*meshes*/,
+                                     const N3DString& name) {
+    const std::u16string key(name.GetString().GetView());
+    const auto named = m_tagsByName.find(key);
+    const auto listed = m_listedByName.find(key);
+    if (named == m_tagsByName.end() || listed == m_listedByName.end()) return;
     const N3DMaterial fresh;
-    for (auto& [tag, entry] : tags) {
-        const N3DMaterial* t = entry.material;
-        if (!t) continue;
+    for (const uint32_t number : named->second) {
+        const auto entry = tags.find(number);
+        if (entry == tags.end() || !entry->second.material) continue;
+        const N3DMaterial* t = entry->second.material;
         const bool image = !t->slots[0].fileName.IsEmpty();
         const bool diffuse = !(t->colors[N3DMaterial::kDiffuse] == fresh.colors[N3DMaterial::kDiffuse]);
         const bool specular = !(t->colors[N3DMaterial::kSpecular] == fresh.colors[N3DMaterial::kSpecular]);
         const bool diffuseFactor = t->intensities[0] != 1.0f;
         const bool specularFactor = t->intensities[1] != 1.0f;
         const bool transparency = !(t->colors[N3DMaterial::kColor5] == N3DColorRGB{});
-        for (N3DMesh* mesh : meshes) {
-            if (!mesh) continue;
-            for (N3DMaterial* m : mesh->materials) {
-                if (!m || m == t || !m->name.Equals(t->name)) continue;
-                if (image) SetImage(m->slots[0], t->slots[0].fileName);
-                if (diffuse) m->colors[N3DMaterial::kDiffuse] = t->colors[N3DMaterial::kDiffuse];
-                if (specular) m->colors[N3DMaterial::kSpecular] = t->colors[N3DMaterial::kSpecular];
-                if (diffuseFactor) m->intensities[0] = t->intensities[0];
-                if (specularFactor) m->intensities[1] = t->intensities[1];
-                if (transparency) m->colors[N3DMaterial::kColor5] = t->colors[N3DMaterial::kColor5];
-            }
+        for (N3DMaterial* m : listed->second) {
+            if (m == t) continue;
+            if (image) SetImage(m->slots[0], t->slots[0].fileName);
+            if (diffuse) m->colors[N3DMaterial::kDiffuse] = t->colors[N3DMaterial::kDiffuse];
+            if (specular) m->colors[N3DMaterial::kSpecular] = t->colors[N3DMaterial::kSpecular];
+            if (diffuseFactor) m->intensities[0] = t->intensities[0];
+            if (specularFactor) m->intensities[1] = t->intensities[1];
+            if (transparency) m->colors[N3DMaterial::kColor5] = t->colors[N3DMaterial::kColor5];
         }
     }
 }
