@@ -1,5 +1,8 @@
 #include "n3dcore/mesh/N3DObjectLayer.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -266,12 +269,30 @@ int32_t N3DObjectLayerBase::UpdateBounds() {
 
 void N3DObjectLayerBase::UpdateNodeBounds(N3DNode* node, bool recursive) {
     if (!node) return;
+    // A mesh bound to a node adds to that node alone, so each node asks only its own meshes and the
+    // unbound ones; boxes join by minimum and maximum, which no order changes.
+    std::unordered_map<const N3DNode*, std::vector<N3DMesh*>> bound;
+    std::vector<N3DMesh*> unbound;
     const int32_t count = GetMeshCount();
     for (int32_t i = 0; i < count; ++i) {
-        if (N3DMesh* mesh = GetMesh(i)) node->bounds.extendBy(mesh->GetNodeBounds(node));
+        N3DMesh* mesh = GetMesh(i);
+        if (!mesh) continue;
+        if (mesh->boundNode)
+            bound[mesh->boundNode].push_back(mesh);
+        else
+            unbound.push_back(mesh);
     }
-    if (!recursive) return;
-    for (N3DNode* child : node->GetChildren()) UpdateNodeBounds(child, true);
+    std::vector<N3DNode*> stack{node};
+    while (!stack.empty()) {
+        N3DNode* n = stack.back();
+        stack.pop_back();
+        if (const auto own = bound.find(n); own != bound.end())
+            for (N3DMesh* mesh : own->second) n->bounds.extendBy(mesh->GetNodeBounds(n));
+        for (N3DMesh* mesh : unbound) n->bounds.extendBy(mesh->GetNodeBounds(n));
+        if (!recursive) break;
+        const auto& children = n->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
 }
 
 int32_t N3DObjectLayerBase::ClearDeformCaches() {

@@ -1,5 +1,8 @@
 #include "n3dcore/readers/N3DLayerFinalize.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include <Imath/ImathMatrixAlgo.h>
 
 #include "n3dcore/mesh/N3DMesh.h"
@@ -65,21 +68,19 @@ void ResetNodeScales(N3DNode* node) {
 
 void ScaleNodeMeshPoints(N3DObjectLayer* layer, N3DNode* node, float sx, float sy, float sz) {
     if (!layer) return;
+    // Each node's meshes found once, in the layer's order.
+    std::unordered_map<const N3DNode*, std::vector<N3DMesh*>> bound;
     const int32_t count = layer->GetMeshCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (N3DMesh* mesh = layer->GetMesh(i); mesh && mesh->boundNode) bound[mesh->boundNode].push_back(mesh);
     ForSubtree(node, [&](N3DNode* n) {
+        const auto own = bound.find(n);
+        if (own == bound.end()) return;
         // One world scale per node: every point of its meshes gets the same factors.
-        V3f factor(0.0f);
-        bool known = false;
-        for (int32_t i = 0; i < count; ++i) {
-            N3DMesh* mesh = layer->GetMesh(i);
-            if (!mesh || mesh->boundNode != n) continue;
-            if (!known) {
-                const V3f w = GetNodeWorldScale(n);
-                factor = V3f(w.x * sx, w.y * sy, w.z * sz);
-                known = true;
-            }
+        const V3f w = GetNodeWorldScale(n);
+        const V3f factor(w.x * sx, w.y * sy, w.z * sz);
+        for (N3DMesh* mesh : own->second)
             for (V3f& p : mesh->positions) p = V3f(p.x * factor.x, p.y * factor.y, p.z * factor.z);
-        }
     });
 }
 
