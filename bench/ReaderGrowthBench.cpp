@@ -154,19 +154,22 @@ std::string ManySurfaces(int64_t n) {
     return Form(chunks);
 }
 
-// n layers of one triangle each, over eight surfaces.
-std::string ManyLayers(int64_t n) {
+// n layers of one triangle each, over `surfaces` surfaces.
+std::string Layers(int64_t n, int64_t surfaces) {
     Body tags, chunks;
-    for (int i = 0; i < 8; ++i) tags.S0("s" + std::to_string(i));
+    for (int64_t i = 0; i < surfaces; ++i) tags.S0("s" + std::to_string(i));
     chunks.Raw(Chunk("TAGS", tags).bytes);
     for (int64_t i = 0; i < n; ++i) {
         chunks.Raw(Chunk("LAYR", Body().U2(uint16_t(i)).U2(0).F4(0).F4(0).F4(0).S0("l")).bytes);
         chunks.Raw(Chunk("PNTS", Body().F4(float(i)).F4(0).F4(0).F4(float(i)).F4(1).F4(0).F4(float(i) + 1).F4(0).F4(0)).bytes);
         chunks.Raw(Chunk("POLS", Body().Id("FACE").U2(3).U2(0).U2(1).U2(2)).bytes);
-        chunks.Raw(Chunk("PTAG", Body().Id("SURF").U2(0).U2(uint16_t(i % 8))).bytes);
+        chunks.Raw(Chunk("PTAG", Body().Id("SURF").U2(0).U2(uint16_t(i % surfaces))).bytes);
     }
     return Form(chunks);
 }
+std::string ManyLayers(int64_t n) { return Layers(n, 8); }
+// As many surfaces as layers: a new layer must not copy every surface.
+std::string LayersOfTheirOwn(int64_t n) { return Layers(n, n); }
 
 void ReadLWO2(benchmark::State& state, Generator make, const char* name) {
     const std::string file = std::string(name) + std::to_string(state.range(0)) + ".lwo";
@@ -193,6 +196,7 @@ void ReadLWO2(benchmark::State& state, Generator make, const char* name) {
 
 LWO2_GROWTH(ManySurfaces, 3000);
 LWO2_GROWTH(ManyLayers, 5000);
+LWO2_GROWTH(LayersOfTheirOwn, 4000);
 
 // An XML motion document of n actions in reverse timeline order.
 std::string MotionActions(int64_t n) {
@@ -245,7 +249,8 @@ int main(int argc, char** argv) {
     BenchRatioPairs pairs;
     for (const char* name : {"OnePointFace/262144", "Fan/100000", "CopiedTriangle/131072", "RoundFace/32768",
                              "MaterialPerFace/40000", "LongLibraryName/524288", "MotionActions/20000",
-                             "MotionDeepText/524288", "ManySurfaces/6000", "ManyLayers/10000"}) {
+                             "MotionDeepText/524288", "ManySurfaces/6000", "ManyLayers/10000",
+                             "LayersOfTheirOwn/8000"}) {
         const std::string larger = std::string("BM_") + name + "/iterations:1";
         std::string smaller = larger;
         const size_t slash = smaller.find('/');

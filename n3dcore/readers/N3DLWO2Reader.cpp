@@ -58,15 +58,25 @@ void N3DLWO2Reader::Forget(N3DMaterial* material) {
 }
 
 N3DMesh* N3DLWO2Reader::BeginMesh(N3DLWO2TagMaterials& tags, std::vector<N3DMesh*>& meshes, N3DMesh* /*current*/) {
-    // Each mesh gets material objects of its own; an old one stays only where its mesh lists it.
-    for (auto& [tag, entry] : tags) {
+    // Each mesh gets material objects of its own; an old one stays only where its mesh lists it. A tag
+    // material no mesh took is already such a fresh object: it stays, without the mapping a surface gave
+    // it. So only the tags touched since the last layer are visited, not every tag for every layer.
+    for (const uint32_t number : m_mappedSinceLayer) {
+        const auto entry = tags.find(number);
+        if (entry != tags.end() && entry->second.owned) Forget(entry->second.owned.get());
+    }
+    for (const uint32_t number : m_takenSinceLayer) {
+        const auto found = tags.find(number);
+        if (found == tags.end() || found->second.owned || !found->second.material) continue;
+        N3DLWO2TagMaterial& entry = found->second;
         auto copy = std::make_unique<N3DMaterial>();
         copy->CopyFrom(*entry.material);
         copy->triangles.clear();
-        if (entry.owned) Forget(entry.owned.get());
         entry.material = copy.get();
         entry.owned = std::move(copy);
     }
+    m_mappedSinceLayer.clear();
+    m_takenSinceLayer.clear();
     auto* mesh = new N3DMesh;
     meshes.push_back(mesh);
     meshData[mesh] = N3DLWO2MeshData();
@@ -198,6 +208,7 @@ bool N3DLWO2Reader::ReadPolygonTags(N3DLWO2TagMaterials& tags, N3DMesh* mesh, ZT
         // Listed once: the mesh owns its materials and frees each one.
         if (entry.owned) {
             entry.owned.release();
+            m_takenSinceLayer.push_back(tag);
             ListMaterial(mesh, entry.material);
         } else if (!Lists(mesh, entry.material)) {
             ListMaterial(mesh, entry.material);
@@ -251,6 +262,8 @@ void N3DLWO2Reader::DeleteUnusedMaterials(N3DLWO2TagMaterials& tags, std::vector
                                           N3DMesh* /*current*/) {
     m_tagsByName.clear();
     m_listedByName.clear();
+    m_takenSinceLayer.clear();
+    m_mappedSinceLayer.clear();
     for (auto& [tag, entry] : tags) {
         if (entry.owned) Forget(entry.owned.get());
     }
@@ -330,6 +343,8 @@ bool ReadLWO2Chunks(N3DLWO2Reader& reader, ZTImportStream& in, N3DLWO2LayerInfoM
     reader.m_mappings = &mappings;
     reader.m_tagsByName.clear();
     reader.m_listedByName.clear();
+    reader.m_takenSinceLayer.clear();
+    reader.m_mappedSinceLayer.clear();
     N3DLWO2TagMaterials tags;
     N3DMesh* current = nullptr;
     bool freshLayer = true;

@@ -126,6 +126,10 @@ private:
     std::unordered_map<std::u16string, std::set<uint32_t>> m_tagsByName;
     std::unordered_map<std::u16string, std::vector<N3DMaterial*>> m_listedByName;
     void ListMaterial(N3DMesh* mesh, N3DMaterial* material);
+    // Tags whose material a mesh took, or a surface mapped, since the last layer began: the only ones a
+    // new layer has to give a fresh material.
+    std::vector<uint32_t> m_takenSinceLayer;
+    std::vector<uint32_t> m_mappedSinceLayer;
     friend bool ReadLWO2Chunks(N3DLWO2Reader&, Zantor::ZTImportStream&, N3DLWO2LayerInfoMap&,
                                std::vector<N3DMesh*>&, N3DTextureMappingMap&);
     void Forget(N3DMaterial* material);

@@ -75,6 +75,7 @@ bool N3DLWO2Reader::ReadSurface(N3DLWO2TagMaterials& tags, N3DMesh* current, ZTI
             const auto entry = tags.find(number);
             if (entry != tags.end() && entry->second.material) {
                 material = entry->second.material;
+                m_mappedSinceLayer.push_back(number);
                 break;
             }
         }

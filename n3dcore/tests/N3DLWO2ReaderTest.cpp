@@ -69,6 +69,9 @@ out('points_only', form('LWO2', [layr(0, 'Pts'), pnts(quad), layr(1, 'Nothing')]
 out('late_surface', form('LWO2', [tags(['Paint']), layr(0, 'A'), pnts(quad), pols([[0, 1, 2, 3]]), ptag([(0, 0)]),
     layr(1, 'B'), pnts(quad), pols([[0, 1, 2, 3]]), ptag([(0, 0)]), clip(1, 'p.png'),
     surf('Paint', [sub('COLR', f4(0, 0, 1) + u2(0)), blok(1, 0)])]))
+out('surface_between_layers', form('LWO2', [tags(['Wood', 'Steel']), layr(0, 'A'), pnts(quad), pols([[0, 1, 2, 3]]),
+    ptag([(0, 0)]), clip(1, 'w.png'), surf('Steel', [sub('COLR', f4(0, 1, 0) + u2(0)), blok(1, 0)]), layr(1, 'B'), pnts(quad),
+    pols([[0, 1, 2, 3]]), ptag([(0, 0), (0, 1)]), layr(2, 'C'), pnts(quad), pols([[0, 1, 2, 3]]), ptag([(0, 1)])]))
 out('unknown_surface', form('LWO2', [tags(['Red'])] + tri + [ptag([(0, 0)]), surf('Green', [])]))
 out('bad_large', form('LWO2', [layr(0, 'L'), pnts(quad), pols([[0, 1, 2, 3, 9]])]))
 out('pentagon', form('LWO2', [layr(0, 'P'), pnts([(0, 0, 0), (2, 0, 0), (3, 1, 0), (1, 3, 0), (-1, 1, 0)]), pols([[0, 1, 2, 3, 4]])]))
@@ -362,4 +365,23 @@ TEST(N3DLWO2Reader, LateSurfaceReachesEarlierMeshes) {
     EXPECT_EQ(layer->GetMesh(1)->texCoords.size(), 6u);
     ASSERT_EQ(layer->existingTexturePaths.size(), 1u);
     EXPECT_EQ(Name(layer->existingTexturePaths[0]), filetest::U8(readertest::TempPath("p.png")));
+}
+
+TEST(N3DLWO2Reader, ASurfaceReadBetweenLayersReachesLaterLayersWithoutItsMapping) {
+    Walk walk("surface_between_layers");
+    ASSERT_TRUE(walk.ok);
+    ASSERT_EQ(walk.meshes.size(), 3u);
+    const N3DMaterial* a = walk.meshes[0]->FindMaterial(N3DString("Steel"));
+    const N3DMaterial* b = walk.meshes[1]->FindMaterial(N3DString("Steel"));
+    const N3DMaterial* c = walk.meshes[2]->FindMaterial(N3DString("Steel"));
+    // The first layer never used the surface; the two later ones each hold a copy of what it set.
+    EXPECT_EQ(a, nullptr);
+    ASSERT_TRUE(b && c);
+    EXPECT_NE(b, c);
+    for (const N3DMaterial* m : {b, c}) EXPECT_EQ(m->colors[N3DMaterial::kDiffuse], (N3DColorRGB{0, 1, 0}));
+    ASSERT_EQ(walk.meshes[1]->materials.size(), 2u);
+    EXPECT_NE(walk.meshes[0]->FindMaterial(N3DString("Wood")), walk.meshes[1]->FindMaterial(N3DString("Wood")));
+    // The projection was set on the material of the layer that was current, which no mesh took.
+    EXPECT_EQ(walk.mappings.count(const_cast<N3DMaterial*>(b)), 0u);
+    EXPECT_EQ(walk.mappings.count(const_cast<N3DMaterial*>(c)), 0u);
 }
