@@ -440,3 +440,36 @@ TEST_F(CanvasItemFileTest, HoldMethodQueriesAnswerForFilesWithAndWithoutTheTable
     EXPECT_FALSE(CanvasFileHasExternalItems(Win(root + "/missing.clip"), flag));
     EXPECT_EQ(flag, 5);
 }
+
+TEST_F(CanvasItemFileTest, QuestionsGoUpToTheElementThatKnows) {
+    Document doc(file);
+    WriteHost(root + "/p.pose", "p");
+    auto pose = MakeCanvasItem<ZTCanvasItemPose>(doc.bank, 0, true);
+    ASSERT_TRUE(pose->SetInternalFileByCopy(Win(root + "/p.pose"), ZTString()));
+    auto binary = pose->GetBinaryElement();
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->GetParent(), pose);
+    for (ZTElement* e : {static_cast<ZTElement*>(binary.get()), static_cast<ZTElement*>(pose.get()),
+                         static_cast<ZTElement*>(doc.bank.get())}) {
+        ZTString path;
+        EXPECT_EQ(e->GetDocumentPath(path), 1);
+        EXPECT_TRUE(ZTString::IsEqual(path, file.path));
+        EXPECT_FALSE(e->IsModified());
+    }
+    doc.root->modified = true;
+    EXPECT_TRUE(binary->IsModified());
+    // Change notices reach the document from an item, not from its binary element.
+    pose->NotifyChanged();
+    EXPECT_EQ(pose->GetChangeCount(), 1);
+    EXPECT_EQ(doc.bank->GetChangeCount(), 1);
+    EXPECT_EQ(doc.root->changes, 1);
+    binary->NotifyChanged();
+    EXPECT_EQ(doc.root->changes, 1);
+    // Without a parent nothing answers.
+    auto loose = std::make_shared<ZTCanvasItemAudio>(ZTElementConstruction{});
+    ZTString path = S("stale");
+    EXPECT_EQ(loose->GetDocumentPath(path), 0);
+    EXPECT_EQ(path.GetLength(), 0);
+    EXPECT_FALSE(loose->IsModified());
+    EXPECT_FALSE(loose->GetBinaryElement());  // no self, no file: nothing to hang a binary element from
+}

@@ -117,7 +117,9 @@ public:
         return m_path.GetLength() > 0 ? 1 : 0;
     }
     void NotifyChanged() override { ++changes; }
+    bool IsModified() override { return modified; }
     int32_t changes = 0;
+    bool modified = false;
 
 private:
     using ZTElement::ZTElement;
