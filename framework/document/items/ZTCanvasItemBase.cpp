@@ -222,7 +222,7 @@ void ZTCanvasItemBase::LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTS
     if (LoadCanvasItemBinary(db, binaryMainId, bytes, self, m_binary)) SetInternalFileFromData(bytes, ext);
 }
 
-void ZTCanvasItemBase::CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target) const {
+void ZTCanvasItemBase::CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target) {
     if (!target) return;
     target->SetSelf(target);
     target->m_caption = m_caption;
@@ -238,7 +238,7 @@ void ZTCanvasItemBase::CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target) c
     }
     case kHoldInstance: {
         std::unique_ptr<ZTCanvasItemInstance> held, fresh;
-        if (GetInstance(held) && const_cast<ZTCanvasItemBase*>(this)->CreateInstanceCopy(fresh) && fresh)
+        if (GetInstance(held) && CreateInstanceCopy(fresh) && fresh)
             target->m_holder.SetInstance(*fresh);
         break;
     }

@@ -146,7 +146,7 @@ public:
     void LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTString& ext);
 
     // Caption, thumbnail, flag and held medium onto a new item (an internal file gets a copy of its own).
-    void CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target) const;
+    void CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target);
 
     void WriteItemRow(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added, const ZTString& uuid,
                       uint32_t next);

@@ -397,6 +397,22 @@ TEST_F(CanvasItemFileTest, KindCodesHoldMethodsAndHolders) {
     EXPECT_TRUE(dbtest::Same(*copied, *bytes));
     EXPECT_EQ(Narrow(copy->GetFileExtension()), "raw");
     EXPECT_NE(copy->GetMainId(), item->GetMainId());
+    // A live object is held and given out as copies; a kind that makes no copy of its own clones nothing.
+    struct Counter : ZTCanvasItemInstance {
+        explicit Counter(int n) : n(n) {}
+        std::unique_ptr<ZTCanvasItemInstance> Copy() const override { return std::make_unique<Counter>(n); }
+        int n;
+    };
+    const Counter counter(5);
+    auto live = MakeCanvasItem<ZTCanvasItemAudio>(doc.bank, 0, true);
+    live->SetInstance(counter);
+    EXPECT_EQ(Narrow(live->GetHoldMethodName()), "Instance");
+    std::unique_ptr<ZTCanvasItemInstance> given;
+    ASSERT_TRUE(live->GetInstance(given));
+    ASSERT_TRUE(given);
+    EXPECT_NE(given.get(), static_cast<const ZTCanvasItemInstance*>(&counter));
+    EXPECT_EQ(static_cast<Counter&>(*given).n, 5);
+    EXPECT_EQ(live->Clone(doc.bank, doc.bank)->GetHoldMethod(), kHoldNone);
     // An internal file outside the temporary folder is no temporary file.
     WriteHost(root + "/plain.wav", "x");
     SCanvasItemDataHolder outside;
