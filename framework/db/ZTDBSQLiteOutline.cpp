@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "framework/db/ZTDBSQLText.h"
+#include "framework/db/ZTSQLiteQuery.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTUuid.h"
 
@@ -38,16 +39,6 @@ ZTString Text(const char* ascii) {
     ZTString s;
     AppendSQLText(s, ascii);
     return s;
-}
-
-bool HasTableNamed(sqlite3* db, const ZTString& name) {
-    int32_t count = 0;
-    RunSQLiteStatement(db, Text("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?;"),
-                       {ZTDBVariant(name)}, [&](sqlite3_stmt* s) {
-                           count = sqlite3_column_int(s, 0);
-                           return 0;
-                       });
-    return count > 0;
 }
 
 // "ExternalUpdateOf<column>On<table>" and its delete twin, each a quoted identifier.
@@ -108,7 +99,7 @@ void ZTDBSQLiteOutline::SetUpRegistry(int32_t readOnly) {
     }
     m_stored.clear();
     const ZTString registry = Text("ExternalTableAndColumnName");
-    const bool known = HasTableNamed(db, registry);
+    const bool known = SQLiteTableExists(registry, db) == 1;
     if (known) {
         RunSQLiteStatement(db, Text("SELECT TableName, ColumnName FROM ExternalTableAndColumnName;"), {},
                            [&](sqlite3_stmt* s) {
@@ -137,7 +128,7 @@ void ZTDBSQLiteOutline::SetUpRegistry(int32_t readOnly) {
     ExecuteSQLiteStatement(db, Text("CREATE TABLE IF NOT EXISTS RemovedExternal(ExternalID BLOB);"));
     for (const auto& [table, column] : m_active) {
         // Names come from the file as well as from the program: every one is quoted.
-        if (column.GetLength() == 0 || !HasTableNamed(db, table)) continue;
+        if (column.GetLength() == 0 || SQLiteTableExists(table, db) != 1) continue;
         try {
             const ZTString quotedTable = QuoteSQLIdentifier(table), quotedColumn = QuoteSQLIdentifier(column);
             ZTString update = Text("CREATE TRIGGER IF NOT EXISTS ");

@@ -252,6 +252,18 @@ int32_t ZTElement::GetInheritedValue(int32_t value) {
     return parent ? parent->GetInheritedValue(value) : 0;
 }
 
+bool ZTElement::IsModified() {
+    auto parent = m_parent.lock();
+    return parent ? parent->IsModified() : false;
+}
+
+int32_t ZTElement::GetDocumentPath(ZTString& out) {
+    auto parent = m_parent.lock();
+    if (parent) return parent->GetDocumentPath(out);
+    out.Clear();
+    return 0;
+}
+
 void ZTElement::LockKinds(uint32_t bits) {
     Lock();
     for (auto e = m_parent.lock(); e; e = e->m_parent.lock()) {

@@ -72,6 +72,10 @@ public:
     virtual int32_t IsLocked();
     virtual int32_t GetInheritedValue(int32_t value);
     virtual void Lock() {}
+    // Both asked up the parent chain: whether the document is modified, and the path of its file (1 and
+    // the path from the element that knows it; 0 and an empty path when no element does).
+    virtual bool IsModified();
+    virtual int32_t GetDocumentPath(ZTString& out);
 
     void Reassign(const std::shared_ptr<ZTElementScheme>& scheme, const std::shared_ptr<ZTElement>& parent);
     void ComputeKeys(ZTElementOwnerIds& out) const;

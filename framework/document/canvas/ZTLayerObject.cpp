@@ -1,0 +1,188 @@
+#include "framework/document/canvas/ZTLayerObject.h"
+
+#include <set>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+
+namespace Zantor {
+
+namespace {
+
+const ZTString kTable("LayerObject");
+const ZTString kObjectUuid("ObjectUuid"), kBankItemUuid("BankItemUuid"), kObjectName("ObjectName"),
+    kObjectLock("ObjectLock"), kObjectVisibility("ObjectVisibility"), kObjectSelect("ObjectSelect"),
+    kObjectNext("ObjectNext");
+
+std::shared_ptr<ZTElementScheme> SchemeOfOwner(const std::shared_ptr<ZTElement>& owner) {
+    auto scheme = owner ? owner->GetScheme() : nullptr;
+    auto file = scheme ? scheme->GetArray() : nullptr;
+    return file ? file->Find(kTable) : nullptr;
+}
+
+ZTString UuidText(const ZTUuid& uuid) {
+    ZTString text;
+    uuid.ToString(text);
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<ZTElementScheme> ZTLayerObject::DeclareScheme(ZTElementSchemeArray& schemes) {
+    auto scheme = schemes.FindOrAdd(kTable, kOwnerLayerObject);
+    if (scheme && scheme->GetParameters().empty()) {
+        scheme->SetOwnerKeys(kOwnerRoot | kOwnerCanvas | kOwnerLayer);
+        DeclareTable(*scheme);
+        ZTProjectParameterManager::BroadcastDeclareLayerObjectParameters(scheme);
+    }
+    return scheme;
+}
+
+void ZTLayerObject::DeclareTable(ZTElementScheme& scheme) {
+    scheme.AddParameter(kObjectUuid, 3, 0, 0, 0);
+    scheme.AddParameter(kBankItemUuid, 3, 0, 0, 0);
+    scheme.AddParameter(kObjectName, 3, 0, 0, 0);
+    scheme.AddParameter(kObjectLock, 1, 0, 0, 0);
+    scheme.AddParameter(kObjectVisibility, 1, 0, 0, 0);
+    scheme.AddParameter(kObjectSelect, 1, 0, 0, 0);
+    scheme.AddParameter(kObjectNext, 1, 6, 4, 4);
+}
+
+std::shared_ptr<ZTLayerObject> ZTLayerObject::Create(const std::shared_ptr<ZTElement>& owner,
+                                                     const std::shared_ptr<ZTLayerObject>& source, bool copy) {
+    const uint32_t mainId = copy && source ? source->GetMainId() : 0;
+    auto object = std::make_shared<ZTLayerObject>(ZTElementConstruction{SchemeOfOwner(owner), owner, mainId});
+    object->m_self = object;
+    if (!source) return object;
+    if (copy) {
+        object->m_objectUuid = source->m_objectUuid;
+        object->CopyUnknownData(*source);
+    }
+    object->CopyAttributes(*source);
+    ZTProjectParameterManager::BroadcastCopyLayerObjectParameters(object, source, false);
+    return object;
+}
+
+void ZTLayerObject::NotifyChanged() {
+    ++m_changeCount;
+    if (auto owner = GetParent()) owner->NotifyChanged();
+}
+
+void ZTLayerObject::CopyAttributes(const ZTLayerObject& source) {
+    m_name = source.m_name;
+    m_visibility = source.m_visibility;
+    m_bankItemUuid = source.m_bankItemUuid;
+    m_lock = source.m_lock;
+    m_select = source.m_select;
+}
+
+void ZTLayerObject::CopyFrom(const std::shared_ptr<ZTLayerObject>& source) {
+    if (!source) return;
+    CopyAttributes(*source);
+    ZTProjectParameterManager::BroadcastCopyLayerObjectParameters(std::static_pointer_cast<ZTLayerObject>(GetSelf()),
+                                                                  source, true);
+}
+
+void ZTLayerObject::ResetChangeCount() {
+    m_changeCount = 0;
+    m_parameters.ClearRemoved();
+}
+
+void ZTLayerObject::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added, uint32_t next) {
+    ZTString objectUuid, bankItemUuid;
+    if (m_changeCount != 0 || added) {
+        if (m_objectUuid) {
+            objectUuid = UuidText(*m_objectUuid);
+            row.SetValue(kObjectUuid, ZTDBVariant(objectUuid));
+        }
+        if (m_bankItemUuid) {
+            bankItemUuid = UuidText(*m_bankItemUuid);
+            row.SetValue(kBankItemUuid, ZTDBVariant(bankItemUuid));
+        }
+        row.SetValue(kObjectName, ZTDBVariant(m_name));
+        row.SetValue(kObjectLock, ZTDBVariant(m_lock));
+    }
+    row.SetValue(kObjectNext, ZTDBVariant(next));
+    row.SetValue(kObjectVisibility, ZTDBVariant(m_visibility));
+    row.SetValue(kObjectSelect, ZTDBVariant(m_select));
+    WriteUnknownParameters(db, table, row, added);
+}
+
+void ZTLayerObject::Save(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next) {
+    ZTDBTableRow row;
+    bool added = false;
+    if (!GetRow(table, keep, row, added)) return;
+    WriteRecord(db, table, row, added, next);
+    row.ClearRequests();
+    ZTProjectParameterManager::BroadcastWriteLayerObjectParameters(std::static_pointer_cast<ZTLayerObject>(GetSelf()),
+                                                                   &table, &row, keep ? 1 : 0,
+                                                                   added || m_changeCount != 0);
+    ResetDirty(keep);
+}
+
+void ZTLayerObject::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next) {
+    ZTString objectUuid, bankItemUuid;
+    row.GetValue(kObjectUuid, &objectUuid);
+    row.GetValue(kBankItemUuid, &bankItemUuid);
+    row.GetValue(kObjectNext, &next);
+    row.GetValue(kObjectName, &m_name);
+    row.GetValue(kObjectLock, &m_lock);
+    row.GetValue(kObjectVisibility, &m_visibility);
+    row.GetValue(kObjectSelect, &m_select);
+    ReadUnknownParameters(db, table, row, false);
+    if (row.GetReadResult(kObjectUuid) == 1) {
+        ZTUuid uuid;
+        uuid.FromString(objectUuid);
+        m_objectUuid = uuid;
+    }
+    if (row.GetReadResult(kBankItemUuid) == 1) {
+        ZTUuid uuid;
+        uuid.FromString(bankItemUuid);
+        m_bankItemUuid = uuid;
+    }
+}
+
+std::shared_ptr<ZTLayerObject> ZTLayerObject::Open(ZTDB& db, ZTDBTable& table,
+                                                   const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
+                                                   const std::shared_ptr<ZTElement>& owner, uint32_t& next) {
+    ZTDBTableRow row;
+    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    auto object = std::make_shared<ZTLayerObject>(ZTElementConstruction{scheme, owner, mainId});
+    object->m_self = object;
+    object->ReadRecord(db, table, row, next);
+    row.ClearRequests();
+    ZTProjectParameterManager::BroadcastReadLayerObjectParameters(object, &table, &row, nullptr);
+    object->ResetChangeCount();
+    return object;
+}
+
+uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLayerObject>>& objects, bool keep) {
+    if (objects.empty()) return 0;
+    ZTDBTable table;
+    db.OpenTable(table, kTable);
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i]->Save(db, table, keep, i + 1 < objects.size() ? objects[i + 1]->GetMainId() : 0u);
+    return objects.front()->GetMainId();
+}
+
+std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                                                 uint32_t first) {
+    std::vector<std::shared_ptr<ZTLayerObject>> objects;
+    auto scheme = SchemeOfOwner(owner);
+    ZTDBTable table;
+    if (first == 0 || !db.OpenExistingTable(table, kTable)) return objects;
+    const int32_t rows = table.CountRows();
+    std::set<uint32_t> read;
+    for (uint32_t id = first; id != 0 && int64_t(objects.size()) < int64_t(rows);) {
+        if (!read.insert(id).second) break;
+        uint32_t next = 0;
+        auto object = ZTLayerObject::Open(db, table, scheme, id, owner, next);
+        if (!object) break;
+        objects.push_back(object);
+        id = next;
+    }
+    return objects;
+}
+
+} // namespace Zantor

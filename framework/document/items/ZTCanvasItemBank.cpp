@@ -1,0 +1,220 @@
+#include "framework/document/items/ZTCanvasItemBank.h"
+
+#include <mutex>
+#include <set>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/document/brush/ZTBrushElementFile.h"
+#include "framework/document/items/ZTCanvas3DModelBank.h"
+#include "framework/document/items/ZTCanvasItemAudio.h"
+#include "framework/document/items/ZTCanvasItemBase.h"
+#include "framework/document/items/ZTCanvasItemFilePath.h"
+#include "framework/document/items/ZTCanvasItemMotion.h"
+#include "framework/document/items/ZTCanvasItemUnknown.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+
+namespace Zantor {
+
+namespace {
+
+const ZTString kBankTable("CanvasItemBank"), kModelBankTable("Canvas3DModelBank");
+const ZTString kRootIndex("BankRootItemMainIndex"), kModelBankIndex("ModelBankMainIndex");
+
+// The temporary files the bank deletes: sounds, motions and poses.
+const char* const kDeletedExtensions[] = {"wav", "mp3", "ogg", "cmt", "cmtc", "bvh", "lam", "vmd", "s2a", "pep", "pose"};
+
+std::mutex g_loaderLock;
+std::vector<ZTCanvasItemLoader> g_3DLoaders;
+
+std::vector<ZTCanvasItemLoader> KindLoaders() {
+    std::vector<ZTCanvasItemLoader> loaders = {LoadAudioItem,       LoadMotionItem, LoadPoseItem,
+                                               LoadQuilProjectItem, LoadImageItem,  LoadMovieItem};
+    {
+        std::lock_guard<std::mutex> guard(g_loaderLock);
+        loaders.insert(loaders.end(), g_3DLoaders.begin(), g_3DLoaders.end());
+    }
+    loaders.push_back(LoadUnknownItem);
+    return loaders;
+}
+
+bool IsDeletedKind(const ZTString& path) {
+    ZTString ext;
+    try {
+        GetExtension(ext, path);
+    } catch (const ZTException&) {
+        return false;
+    }
+    for (const char* e : kDeletedExtensions)
+        if (ZTString::IsEqual(ext, ZTString(e), kStringFoldCase)) return true;
+    return false;
+}
+
+} // namespace
+
+void SetCanvasItem3DLoaders(const std::vector<ZTCanvasItemLoader>& loaders) {
+    std::lock_guard<std::mutex> guard(g_loaderLock);
+    g_3DLoaders = loaders;
+}
+
+std::shared_ptr<ZTCanvasItemBank> ZTCanvasItemBank::Create(const std::shared_ptr<ZTElement>& parent, uint32_t mainId) {
+    auto scheme = SchemeInFile(parent, kBankTable);
+    if (!scheme) return nullptr;
+    auto bank = std::make_shared<ZTCanvasItemBank>(ZTElementConstruction{scheme, parent, mainId});
+    bank->m_self = bank;
+    return bank;
+}
+
+std::shared_ptr<ZTElementScheme> ZTCanvasItemBank::DeclareScheme(ZTElementSchemeArray& schemes) {
+    auto item = schemes.Find(kCanvasItemTable);
+    if (!item) item = DeclareCanvasItemScheme(schemes);
+    auto model = schemes.Find(kModelBankTable);
+    if (!model) model = DeclareCanvas3DModelBankScheme(schemes);
+    auto bank = schemes.FindOrAdd(kBankTable, kOwnerBank);
+    if (bank && bank->GetParameters().empty()) {
+        bank->SetOwnerKeys(kOwnerRoot);
+        bank->AddLinkedParameter(kRootIndex, item, 4, 1, 0);
+        bank->AddLinkedParameter(kModelBankIndex, model, 4, 1, 0);
+    }
+    return bank;
+}
+
+ZTCanvasItemBank::~ZTCanvasItemBank() {
+    for (const auto& path : m_temporaryFiles) {
+        try {
+            if (path && PathExists(*path) && !IsFolder(*path) && IsDeletedKind(*path)) DeleteFile(*path);
+        } catch (...) {
+        }
+    }
+}
+
+void ZTCanvasItemBank::NotifyChanged() {
+    ++m_changeCount;
+    if (auto parent = GetParent()) parent->NotifyChanged();
+}
+
+bool ZTCanvasItemBank::AddItem(const std::shared_ptr<ZTCanvasItemBase>& item, const ZTUuid& uuid, bool strict) {
+    if (!item) return false;
+    const int32_t code = item->GetKindCode();
+    if (code >= kCanvasItem3DCharacter && code <= kCanvasItem3DRoom) {
+        if (auto model = GetModelBank())
+            if (!item->AttachToModelBank(model) && strict) return false;
+    }
+    m_items.emplace(uuid, item);
+    ZTString temporary;
+    if (item->GetTemporaryFilePath(temporary)) m_temporaryFiles.push_back(std::make_shared<ZTString>(temporary));
+    return true;
+}
+
+std::shared_ptr<ZTCanvasItemBase> ZTCanvasItemBank::FindItem(const ZTUuid& uuid) const {
+    auto it = m_items.find(uuid);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ZTCanvas3DModelBank> ZTCanvasItemBank::GetModelBank() {
+    if (!m_modelBank) {
+        const auto factory = GetCanvas3DModelBankFactory();
+        if (auto self = m_self.lock(); self && factory.create) m_modelBank = factory.create(self);
+    }
+    return m_modelBank;
+}
+
+void ZTCanvasItemBank::SyncModelLoaders() {
+    if (m_modelBank) m_modelBank->SyncLoaders();
+}
+
+bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgress>& progress) {
+    ZTDBTable table;
+    db.OpenTable(table, kBankTable);
+    if (auto scheme = GetScheme()) EnsureDeclaredColumns(db, *scheme);
+    ZTDBTableRow row;
+    bool added = false;
+    if (!GetRow(table, copy, row, added)) return false;
+    if (added || m_changeCount > 0) {
+        std::vector<std::pair<ZTUuid, std::shared_ptr<ZTCanvasItemBase>>> chain;
+        for (const auto& [uuid, item] : m_items)
+            if (item) chain.emplace_back(uuid, item);
+        const uint32_t modelIndex = m_modelBank ? m_modelBank->GetMainId() : m_storedModelBankIndex;
+        row.SetValue(kModelBankIndex, ZTDBVariant(modelIndex));
+        row.SetValue(kRootIndex, ZTDBVariant(chain.empty() ? 0u : chain.front().second->GetMainId()));
+        WriteUnknownParameters(db, table, row, added);
+        if (m_modelBank) m_modelBank->Write(db, copy, progress);
+        int64_t position = progress ? ProgressGetPosition(progress) : 0;
+        ZTDBTable items;
+        db.OpenTable(items, kCanvasItemTable);
+        if (auto scheme = SchemeInFile(GetSelf(), kCanvasItemTable)) EnsureDeclaredColumns(db, *scheme);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const auto& item = chain[i].second;
+            ZTString uuid;
+            chain[i].first.ToString(uuid);
+            const uint32_t next = i + 1 < chain.size() ? chain[i + 1].second->GetMainId() : 0u;
+            ZTDBTableRow itemRow;
+            bool itemAdded = false;
+            if (item->GetRow(items, copy, itemRow, itemAdded)) {
+                item->WriteItemRow(db, items, itemRow, itemAdded, uuid, next);
+                if (itemAdded || item->GetChangeCount() > 0) {
+                    itemRow.ClearRequests();
+                    item->WriteKindData(db, itemRow, copy);
+                }
+                item->ResetDirty(copy);
+            }
+            if (progress) ProgressSetPosition(progress, ++position);
+        }
+    }
+    ResetDirty(copy);
+    return true;
+}
+
+bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progress) {
+    int64_t position = progress ? ProgressGetPosition(progress) : 0;
+    ZTDBTable table;
+    if (!db.OpenExistingTable(table, kBankTable)) return true;
+    ZTDBTableRow row;
+    if (!FindElementRow(table, row, GetScheme(), GetMainId(), GetParent())) return false;
+    uint32_t modelIndex = 0, rootIndex = 0;
+    row.GetValue(kModelBankIndex, &modelIndex);
+    row.GetValue(kRootIndex, &rootIndex);
+    ReadUnknownParameters(db, table, row, false);
+    auto self = m_self.lock();
+    m_storedModelBankIndex = modelIndex;
+    if (modelIndex != 0) {
+        const auto factory = GetCanvas3DModelBankFactory();
+        if (factory.load) m_modelBank = factory.load(db, self, modelIndex, progress);
+        if (progress) position = ProgressGetPosition(progress);
+    }
+    if (rootIndex == 0) return true;
+    auto itemScheme = SchemeInFile(self, kCanvasItemTable);
+    ZTDBTable items;
+    if (!db.OpenExistingTable(items, kCanvasItemTable)) return false;
+    const std::vector<ZTCanvasItemLoader> loaders = KindLoaders();
+    ZTBrushRowIndexScope index(items, itemScheme, self);
+    // A damaged file's chain may come back to a row already read: reading stops there.
+    std::set<uint32_t> read;
+    for (uint32_t mainId = rootIndex; mainId != 0;) {
+        if (!read.insert(mainId).second) return false;
+        ZTDBTableRow itemRow;
+        if (!FindBrushRecordRow(items, itemRow, itemScheme, mainId, self)) return false;
+        ZTCanvasItemBase::SCommonColumns common;
+        ZTCanvasItemBase::ReadItemRow(itemRow, common);
+        itemRow.ClearRequests();
+        ZTCanvasItemList made;
+        for (const auto& loader : loaders)
+            if (loader(self, db, items, itemRow, mainId, common.kind, common.holdMethod, made)) break;
+        for (const auto& item : made) {
+            if (!item) continue;
+            item->SetCaption(common.caption);
+            item->SetThumbnail(common.thumbnail);
+            item->SetRegisteredDirect(common.registeredDirect);
+            ZTUuid uuid;
+            uuid.FromString(common.uuid);
+            AddItem(item, uuid, false);
+        }
+        if (progress) ProgressSetPosition(progress, ++position);
+        mainId = common.next;
+    }
+    return true;
+}
+
+} // namespace Zantor

@@ -1,0 +1,52 @@
+#include "framework/document/items/ZTCanvasItemMotion.h"
+
+#include "framework/db/ZTDBTable.h"
+#include "framework/document/items/ZTCanvasItemBinary.h"
+
+namespace Zantor {
+
+namespace {
+
+
+template <class T>
+bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table,
+                          ZTDBTableRow& row, uint32_t mainId, const ZTString& kind, const ZTString& holdMethod,
+                          ZTCanvasItemList& out) {
+    if (!ZTString::IsEqual(kind, ZTString(T::kKindName))) return false;
+    auto item = MakeCanvasItem<T>(bank, mainId, true);
+    if (!item) return false;
+    ZTString extension;
+    row.GetValue(kItemFileExtensionColumn, &extension);
+    if (ZTString::IsEqual(holdMethod, kInternalFilePathName)) {
+        uint32_t binaryIndex = 0;
+        row.GetValue(kItemBinaryIndexColumn, &binaryIndex);
+        item->ReadUnknownParameters(db, table, row, false);
+        item->LoadBinaryData(db, binaryIndex, extension);
+        out.push_back(item);
+    }
+    return true;
+}
+
+} // namespace
+
+const char* const ZTCanvasItemPose::kExtensions[] = {"pep", "pose", nullptr};
+const char* const ZTCanvasItemMotion::kExtensions[] = {"cmt", "cmtc", "bvh", "lam", "vmd", "s2a", nullptr};
+
+bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& row, bool copy) {
+    row.SetValue(kItemFileExtensionColumn, ZTDBVariant(item.GetFileExtension()));
+    if (auto binary = item.GetBinaryElement()) row.SetValue(kItemBinaryIndexColumn, ZTDBVariant(binary->GetMainId()));
+    row.WriteValues();
+    return item.WriteBinaryData(db, copy);
+}
+
+bool LoadPoseItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
+                  uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out) {
+    return LoadInternalFileItem<ZTCanvasItemPose>(bank, db, table, row, mainId, kind, holdMethod, out);
+}
+
+bool LoadMotionItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
+                    uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out) {
+    return LoadInternalFileItem<ZTCanvasItemMotion>(bank, db, table, row, mainId, kind, holdMethod, out);
+}
+
+} // namespace Zantor
