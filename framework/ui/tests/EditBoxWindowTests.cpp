@@ -178,6 +178,27 @@ TEST_F(EditBoxWindow, ACompositionIsTypedIntoTheFocusedBox) {
     connection.disconnect();
 }
 
+// Undo while the input method composes: the platform's composition is committed first, so that the
+// typed text is an undoable step and no composition is left open in the input context.
+TEST_F(EditBoxWindow, UndoDuringACompositionCommitsItFirst) {
+    ASSERT_TRUE(first->SetFocus());
+    Settle();
+    w32c::testime::Start(Handle(window));
+    w32c::testime::Compose(Handle(window), {{u"abc", ATTR_INPUT}});
+    Settle();
+    ASSERT_TRUE(first->IsComposing());
+    ASSERT_EQ(Str(first->GetTextRef()), "abc");
+    ExecuteCommand(UndoCommand, 0);
+    Settle();
+    EXPECT_FALSE(first->IsComposing());
+    EXPECT_EQ(Str(first->GetTextRef()), "first");
+    HIMC context = ImmGetContext(Handle(window));
+    EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0) << "the input context holds no composition";
+    ImmReleaseContext(Handle(window), context);
+    ExecuteCommand(RedoCommand, 0);
+    EXPECT_EQ(Str(first->GetTextRef()), "abc");
+}
+
 TEST_F(EditBoxWindow, ASingleLineIsCentredAtBothResolutions) {
     std::vector<int32_t> pitches;
     for (const char* desktop : {"1280x800@96", "1280x800@144"}) {
