@@ -199,6 +199,39 @@ TEST_F(EditBoxWindow, UndoDuringACompositionCommitsItFirst) {
     EXPECT_EQ(Str(first->GetTextRef()), "abc");
 }
 
+// A box taken out of its window, on its own or with an ancestor, gives up the focus and the Edit
+// commands: typed and pasted text no longer go into it.
+TEST_F(EditBoxWindow, ABoxTakenOutOfItsWindowLetsGoOfTheFocus) {
+    SetClipboardText(std::make_shared<ZTString>(ZTString("clip")));
+    for (const bool withAncestor : {false, true}) {
+        auto box = first;
+        if (withAncestor) {
+            auto group = ZTView::Create();
+            group->SetFrame(SRect{0, 100, 200, 150});
+            window->AddSubview(group);
+            box = ZTEditBox::Create();
+            box->SetFrame(SRect{10, 10, 190, 40});
+            const ZTFont font = texttest::TestFont();
+            box->SetFont(&font);
+            SetEditBoxText(box, ZTString("inner"));
+            group->AddSubview(box);
+        }
+        ASSERT_TRUE(box->SetFocus());
+        Settle();
+        ASSERT_TRUE(box->IsDispatcherLinked());
+        const std::string before = Str(box->GetTextRef());
+        if (withAncestor) box->GetParent()->RemoveFromParent();
+        else box->RemoveFromParent();
+        EXPECT_EQ(window->GetFrameView()->GetFocusView(), nullptr) << withAncestor;
+        EXPECT_FALSE(box->IsDispatcherLinked()) << withAncestor;
+        ExecuteCommand(PasteCommand, 0);
+        w32c::testinput::Type(u"typed");
+        Settle();
+        EXPECT_EQ(Str(box->GetTextRef()), before) << withAncestor;
+        EXPECT_EQ(Str(second->GetTextRef()), "second");
+    }
+}
+
 TEST_F(EditBoxWindow, ASingleLineIsCentredAtBothResolutions) {
     std::vector<int32_t> pitches;
     for (const char* desktop : {"1280x800@96", "1280x800@144"}) {
