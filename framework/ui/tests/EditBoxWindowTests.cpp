@@ -232,6 +232,43 @@ TEST_F(EditBoxWindow, ABoxTakenOutOfItsWindowLetsGoOfTheFocus) {
     }
 }
 
+// Edit commands reach the focused box of the key window, whatever its kind's look; the link follows the
+// key window from one window to another.
+TEST_F(EditBoxWindow, EditCommandsReachTheBoxOfADocumentOrOrdinaryKeyWindow) {
+    for (const int32_t kind : {kWindowKindDocument, kWindowKindOrdinary}) {
+        auto other = Shown(1, 0x1, kind, 0, SRect{500, 100, 800, 300});
+        auto box = ZTEditBox::Create();
+        box->SetFrame(SRect{10, 10, 190, 40});
+        const ZTFont font = texttest::TestFont();
+        box->SetFont(&font);
+        SetEditBoxText(box, ZTString("other"));
+        other->AddSubview(box);
+        Activate(other);
+        ASSERT_TRUE(other->IsKeyWindow()) << kind;
+        ASSERT_TRUE(box->SetFocus());
+        Settle();
+        EXPECT_TRUE(box->IsDispatcherLinked()) << kind;
+        SetClipboardText(std::make_shared<ZTString>(ZTString("clip")));
+        EXPECT_EQ(ExecuteCommand(PasteCommand, 0), 1) << kind;
+        EXPECT_EQ(Str(box->GetTextRef()), "clip") << kind;
+        // The main window becoming key takes the link; coming back gives it back.
+        ASSERT_TRUE(first->SetFocus());
+        Activate(window);
+        ASSERT_TRUE(window->IsKeyWindow()) << kind;
+        EXPECT_FALSE(box->IsDispatcherLinked()) << kind;
+        EXPECT_TRUE(first->IsDispatcherLinked()) << kind;
+        Activate(other);
+        EXPECT_TRUE(box->IsDispatcherLinked()) << kind;
+        EXPECT_FALSE(first->IsDispatcherLinked()) << kind;
+        ExecuteCommand(UndoCommand, 0);
+        EXPECT_EQ(Str(box->GetTextRef()), "other") << kind;
+        EXPECT_EQ(Str(first->GetTextRef()), "first") << kind;
+        other->Close();
+        Settle();
+        Activate(window);
+    }
+}
+
 TEST_F(EditBoxWindow, ASingleLineIsCentredAtBothResolutions) {
     std::vector<int32_t> pitches;
     for (const char* desktop : {"1280x800@96", "1280x800@144"}) {
