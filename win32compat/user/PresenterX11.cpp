@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "win32compat/imm/Imm.h"
+#include "win32compat/kernel/Utf.h"
 #include "win32compat/user/Input.h"
 #include "win32compat/user/Presenter.h"
 
@@ -372,27 +373,18 @@ void AppendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
-// UTF-8 as code points; malformed bytes become U+FFFD.
+// UTF-8 as code points (malformed bytes become U+FFFD), so that the preedit is counted in characters.
 std::u32string FromUtf8(const char* p, size_t n) {
+    const std::u16string units = Utf8ToUtf16(std::string_view(p, n));
     std::u32string out;
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = static_cast<unsigned char>(p[i]);
-        const size_t more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : 4;
-        char32_t c = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
-        bool ok = more < 4 && i + more < n;
-        for (size_t k = 1; ok && k <= more; ++k) {
-            const unsigned char t = static_cast<unsigned char>(p[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
             ++i;
-            continue;
+        } else {
+            out.push_back(u);
         }
-        out.push_back(c);
-        i += more + 1;
     }
     return out;
 }
