@@ -91,6 +91,10 @@ private:
     ZTString m_updateTable;
     std::vector<ZTString> m_updateColumns;
     ZTString m_updateSQL;
+    // The same for the last row read.
+    std::vector<ZTString> m_selectColumns;
+    ZTString m_selectSQL;
+    int32_t m_selectLimit = 0;
 };
 
 } // namespace Zantor
