@@ -208,6 +208,13 @@ void ZTDBTableCursor::AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& 
     m_source->AppendBoundWhere(sql, binds, &where);
 }
 
+void ZTDBTableCursor::ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const {
+    sql = kept;
+    ZTDBBindEntry e;
+    e.value = m_rowTerm->GetValue();
+    binds.push_back(e);
+}
+
 bool ZTDBTableCursor::RunRequests(bool reads) {
     if (m_requests.empty()) return false;
     const int32_t kind = reads ? 1 : 2;
@@ -269,10 +276,7 @@ void ZTDBTableCursor::RunReads() {
     ZTString sql;
     std::vector<ZTDBBindEntry> binds;
     if (reuse) {
-        sql = m_selectSQL;
-        ZTDBBindEntry e;
-        e.value = m_rowTerm->GetValue();
-        binds.push_back(e);
+        ReuseRowStatement(sql, m_selectSQL, binds);
     } else {
         m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
         if (m_join) m_source->AppendJoin(sql, *m_join);
@@ -330,10 +334,7 @@ void ZTDBTableCursor::RunWrites() {
         reuse = ZTString::IsEqual(m_updateColumns[k], m_requests[k].column);
     ZTString sql;
     if (reuse) {
-        sql = m_updateSQL;
-        ZTDBBindEntry e;
-        e.value = m_rowTerm->GetValue();
-        binds.push_back(e);
+        ReuseRowStatement(sql, m_updateSQL, binds);
     } else {
         m_source->AppendUpdate(sql, m_table, columns);
         AppendRowWhere(sql, binds);

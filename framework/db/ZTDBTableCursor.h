@@ -73,6 +73,8 @@ private:
     void RunWrites();
     // " WHERE " with the rowTerm and the caller's terms as a group, and their bind entries.
     void AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds) const;
+    // A kept statement text of the plain row, with the row's bind entry.
+    void ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const;
     void EnsureTerms();
 
     ZTDBSource* m_source;
