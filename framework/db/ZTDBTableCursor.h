@@ -73,6 +73,8 @@ private:
     void RunWrites();
     // " WHERE " with the rowTerm and the caller's terms as a group, and their bind entries.
     void AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds) const;
+    // A kept statement text of the plain row, with the row's bind entry.
+    void ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const;
     void EnsureTerms();
 
     ZTDBSource* m_source;
@@ -91,6 +93,10 @@ private:
     ZTString m_updateTable;
     std::vector<ZTString> m_updateColumns;
     ZTString m_updateSQL;
+    // The same for the last row read.
+    std::vector<ZTString> m_selectColumns;
+    ZTString m_selectSQL;
+    int32_t m_selectLimit = 0;
 };
 
 } // namespace Zantor
