@@ -410,6 +410,8 @@ FOLDER_ICONS = {
     0x1B0033: ("folder_closed", closed_folder()),
     0x1B0034: ("folder_open", open_folder()),
 }
+# The chevron at the right end of the folder-tag list's rows (16-unit square).
+CHEVRON = (0x11000B, "chevron", [(capsule(6, 4, 10.5, 8, 1.8), GLYPH), (capsule(10.5, 8, 6, 12, 1.8), GLYPH)])
 
 
 def main():
@@ -442,8 +444,10 @@ def main():
         draw(name, layers, 32, ident)
     for ident, (name, layers) in FOLDER_ICONS.items():
         draw(name, layers, 20, ident)
+    draw(CHEVRON[1], CHEVRON[2], 16, CHEVRON[0])
     sizes = {i: 32 for i in ICONS}
     sizes.update({i: 20 for i in FOLDER_ICONS})
+    sizes.update({CHEVRON[0]: 16})
     sizes.update({i: 32 for i in TILED_MENU})
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})

@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
+#include "framework/platform/PlatformServicesWin.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ int32_t Japanese() { return 2; }
 class FolderTagTreeItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Pictures are prepared for the screen's scale, which the platform's services answer.
+        InstallPlatformServices();
         InstallResourceImageServices();
         SetResourceLanguage(&Japanese);
         ZTResourceManager::Create();

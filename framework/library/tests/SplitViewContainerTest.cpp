@@ -5,35 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/ZTCursorTable.h"
-#include "framework/app/ZTModuleInfo.h"
-#include "framework/foundation/ZTResourceManager.h"
-#include "framework/foundation/ZTResourceServices.h"
-#include "framework/graphics/ZTPiece.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
-#include "framework/platform/PlatformServicesWin.h"
-#include "framework/ui/tests/ControlsTestKit.h"
+#include "framework/library/tests/TagViewTestKit.h"
 #include "framework/ui/view/ZTViewProperties.h"
 
 namespace {
 
 using namespace Zantor;
 
-std::string Text(const SRect& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
+using tagviewtest::Text;
 
-class SplitViewTest : public controltest::ControlTest {
+class SplitViewTest : public tagviewtest::TagViewTest {
 protected:
     void SetUp() override {
-        InstallPlatformServices();
-        ControlTest::SetUp();
-        SetResourceLanguage([]() -> int32_t { return 3; });
-        InstallResourceServices();
-        InstallResourceImageServices();
-        ZTResourceManager::Create();
-        CreateCursorTable();
+        TagViewTest::SetUp();
         split = Place(ZTSplitViewContainer::Create(), SRect{0, 0, 400, 200});
         start = ZTView::Create();
         end = ZTView::Create();
@@ -51,11 +36,7 @@ protected:
         split.reset();
         start.reset();
         end.reset();
-        DestroyCursorTable();
-        DestroyResourceManager();
-        SetResourceImageServices(SResourceImageServices{});
-        SetResourceLanguage(nullptr);
-        ControlTest::TearDown();
+        TagViewTest::TearDown();
     }
     void TwoPanes(const SRect& frame = SRect{0, 0, 400, 200}) {
         split->AddSubview(start);

@@ -1,0 +1,309 @@
+#include "framework/library/tags/ZTFolderTagTree.h"
+
+#include <algorithm>
+
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/text/ZTFont.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/tags/FolderTagTree.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr uint32_t kOpenFolderPicture = 0x1B0034;
+constexpr uint32_t kClosedFolderPicture = 0x1B0033;
+constexpr uint32_t kChevronPicture = 0x11000B;
+
+struct SPictures {
+    std::shared_ptr<ZTPiece> openFolder, closedFolder, chevron;
+};
+
+SPictures& Pictures() {
+    static SPictures pictures;
+    return pictures;
+}
+
+void LoadPicture(std::shared_ptr<ZTPiece>& slot, uint32_t id) {
+    if (slot) return;
+    auto piece = std::make_shared<ZTPiece>();
+    GetResourcePiece(*piece, id, GetFrameworkResource());
+    slot = piece;
+}
+
+bool HasChevron() {
+    const auto& chevron = Pictures().chevron;
+    return chevron && chevron->GetWidth() > 0;
+}
+
+void Measure(const std::shared_ptr<ZTString>& text, int32_t& width, int32_t& height) {
+    width = height = 0;
+    if (!text) return;
+    if (const auto font = GetFont(FontIdInterface)) font->MeasureText(*text, 0, width, height);
+}
+
+} // namespace
+
+ZTFolderTagTree::ZTFolderTagTree() {
+    SPictures& p = Pictures();
+    LoadPicture(p.openFolder, kOpenFolderPicture);
+    LoadPicture(p.closedFolder, kClosedFolderPicture);
+    LoadPicture(p.chevron, kChevronPicture);
+    SetDropAcceptance(1);
+    // The root turns the right button into context press and release for views with this bit.
+    SetMouseAcceptance(GetMouseAcceptance() | 8);
+}
+
+ZTFolderTagTree::~ZTFolderTagTree() = default;
+
+void ZTFolderTagTree::GetClassName(ZTString& out) const { out = ZTString("ZTFolderTagTree"); }
+
+void ZTFolderTagTree::SetUseStoredTitles(int32_t on) { SetFolderTagTitleSwitch(on ? 1 : 0); }
+
+void ZTFolderTagTree::SetFrame(const SRect& frame) {
+    ZTView::SetFrame(frame);
+    Relayout();
+}
+
+void ZTFolderTagTree::SetItems(const ZTFolderTagTrees& items) {
+    m_rows.clear();
+    AppendRows(items, 0, nullptr);
+}
+
+void ZTFolderTagTree::AppendRows(const ZTFolderTagTrees& items, int32_t level, const SPathPrefix* prefix) {
+    const bool list = (m_flags & ListMode) != 0;
+    for (const auto& item : items) {
+        if (!item) continue;
+        auto row = MakeTagInfo(*item, level);
+        row->item = item;
+        m_rows.push_back(row);
+        if (!list) {
+            if (item->expanded && !item->children.empty()) AppendRows(item->children, level + 1, nullptr);
+            continue;
+        }
+        // The rows' own texts give way to their paths, so the paths are carried down from the ancestors'
+        // texts rather than read back from the rows.
+        SPathPrefix own;
+        own.titles = prefix ? prefix->titles : ZTStringList();
+        own.displays = prefix ? prefix->displays : ZTStringList();
+        if (row->title) own.titles.push_back(std::make_shared<ZTString>(*row->title));
+        if (row->displayText) own.displays.push_back(std::make_shared<ZTString>(*row->displayText));
+        const ZTString separator("-");
+        ZTString titlePath, displayPath;
+        if (!own.titles.empty()) ZTString::Join(titlePath, own.titles, separator);
+        if (!own.displays.empty()) ZTString::Join(displayPath, own.displays, separator);
+        row->title = std::make_shared<ZTString>(titlePath);
+        if (row->displayText) {
+            row->displayText = std::make_shared<ZTString>(displayPath);
+            int32_t width = 0, height = 0;
+            Measure(row->displayText, width, height);
+            row->textRect.right = row->textRect.left + width;
+        }
+        if (!item->children.empty()) AppendRows(item->children, level + 1, &own);
+    }
+}
+
+std::shared_ptr<ZTFolderTagTree::SInternalTagInfo> ZTFolderTagTree::MakeTagInfo(const SFolderTagTreeItem& item,
+                                                                               int32_t level) const {
+    auto row = std::make_shared<SInternalTagInfo>();
+    if (item.alternateTitle)
+        row->displayText = std::make_shared<ZTString>(GetFolderTagTitleSwitch() && item.title ? *item.title
+                                                                                              : *item.alternateTitle);
+    if (item.title) row->title = std::make_shared<ZTString>(*item.title);
+    if (item.icon) row->icon = std::make_shared<ZTPiece>(*item.icon);
+    row->kind = item.kind;
+    row->orderKey = item.orderKey ? 1 : 0;
+    row->selected = item.selected;
+    row->enabled = item.enabled;
+    row->system = item.IsSystem;
+    row->editable = item.IsEditable;
+    row->root = item.IsRoot;
+    row->level = level;
+    row->acceptsDropInto = item.noDrop == 0 ? 1 : 0;
+    row->expanderState = item.children.empty() ? 0 : item.expanded ? 1 : 2;
+
+    int32_t textWidth = 0, textHeight = 0;
+    Measure(row->displayText, textWidth, textHeight);
+    int32_t iconWidth = 0, iconHeight = 0;
+    if (row->icon && row->icon->GetWidth() > 0 && row->icon->GetHeight() > 0) {
+        iconWidth = row->icon->GetWidth();
+        iconHeight = row->icon->GetHeight();
+    }
+    const int32_t h = ScaleY(24);
+    if (m_flags & ListMode) {
+        int32_t a = ScaleX(4), b = ScaleX(4);
+        if (row->icon) a += iconWidth;
+        if (HasChevron()) b += Pictures().chevron->GetWidth();
+        row->rowRect = SRect{0, 0, textWidth + a + b, h};
+        const int32_t top = (h - textHeight) / 2;
+        row->textRect = SRect{a, top, a + textWidth, top + textHeight};
+        if (row->icon) {
+            const int32_t iconTop = (row->textRect.top + row->textRect.bottom) / 2 - iconHeight / 2;
+            row->iconRect = SRect{a - iconWidth, iconTop, a, iconTop + iconHeight};
+        }
+        return row;
+    }
+    const int32_t l = ScaleX(4) + ScaleX(10) + ScaleX(20);
+    const int32_t step = ScaleX(17);
+    const int32_t q = (ScaleX(10) + ScaleX(20) + textWidth + iconWidth) / step;
+    const int32_t r = (q + 1) * step - iconWidth + ScaleX(4);
+    row->rowRect = SRect{0, 0, r, h};
+    const int32_t top = (h - textHeight) / 2;
+    row->textRect = SRect{l, top, r, top + textHeight};
+    const int32_t iconTop = (row->textRect.top + row->textRect.bottom) / 2 - iconHeight / 2;
+    row->iconRect = SRect{l - iconWidth, iconTop, l, iconTop + iconHeight};
+    const int32_t folderLeft = iconWidth > 0 ? row->iconRect.left : row->iconRect.left - ScaleX(20);
+    row->folderRect = SRect{folderLeft, 0, row->iconRect.left, h};
+    row->expanderRect = SRect{folderLeft - ScaleX(10), 0, folderLeft, h};
+    return row;
+}
+
+void ZTFolderTagTree::Relayout() {
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const auto& a, const auto& b) { return (a->orderKey & 0xFF) > (b->orderKey & 0xFF); });
+    const SRect bounds = GetBounds();
+    const bool list = (m_flags & ListMode) != 0;
+    const int32_t x0 = list ? ScaleX(8) : ScaleX(3), gap = list ? ScaleY(7) : ScaleY(2);
+    int32_t y = bounds.top + gap;
+    int32_t widest = 0;
+    if (list) {
+        for (const auto& row : m_rows) widest = std::max(widest, row->textRect.right);
+        if (HasChevron()) widest += Pictures().chevron->GetWidth() + ScaleX(4);
+    }
+    SRect content{0, 0, 0, 0};
+    bool any = false;
+    for (const auto& row : m_rows) {
+        SRect& r = row->rowRect;
+        const int32_t width = r.right - r.left, height = r.bottom - r.top;
+        if (list) {
+            r = SRect{bounds.left + x0, y, std::max(bounds.right - x0, widest + x0), y + height};
+        } else {
+            const int32_t left = bounds.left + x0 + row->level * ScaleX(10);
+            r = SRect{left, y, left + width, y + height};
+        }
+        y = r.bottom + gap;
+        if (!any) {
+            content = r;
+            any = true;
+        } else {
+            content.Union(r);
+        }
+    }
+    if (any && !content.IsEmpty()) {
+        content.Inflate(x0, gap);
+        ContentSetContentSize(GetSelf(), content.right - content.left, content.bottom - content.top);
+    } else {
+        ContentSetContentSize(GetSelf(), 0, 0);
+    }
+}
+
+int32_t ZTFolderTagTree::GetParentRow(int32_t row) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return -1;
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (int32_t i = row - 1; i >= 0; --i)
+        if (m_rows[size_t(i)]->level == level - 1) return i;
+    return -1;
+}
+
+void ZTFolderTagTree::GetChildRows(int32_t row, std::vector<int32_t>& out) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (size_t i = size_t(row) + 1; i < m_rows.size() && m_rows[i]->level > level; ++i)
+        if (m_rows[i]->level == level + 1) out.push_back(int32_t(i));
+}
+
+void ZTFolderTagTree::GetSiblingRows(int32_t row, std::vector<int32_t>& out) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const int32_t parent = GetParentRow(row);
+    if (parent >= 0)
+        GetChildRows(parent, out);
+    else
+        GetTopLevelRows(out);
+}
+
+void ZTFolderTagTree::GetTopLevelRows(std::vector<int32_t>& out) const {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->level == 0) out.push_back(int32_t(i));
+}
+
+std::weak_ptr<SFolderTagTreeItem> ZTFolderTagTree::GetRowItem(int32_t row) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return {};
+    return m_rows[size_t(row)]->item;
+}
+
+int32_t ZTFolderTagTree::FindRowOfItem(const std::weak_ptr<SFolderTagTreeItem>& item) const {
+    const auto wanted = item.lock();
+    if (!wanted) return -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->item.lock() == wanted) return int32_t(i);
+    return -1;
+}
+
+void ZTFolderTagTree::BuildRowPaths(int32_t row, ZTString& titlePath, ZTString& displayPath,
+                                    const ZTString& separator, bool includeRoots) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    ZTStringList titles, displays;
+    for (int32_t at = row; at >= 0; at = GetParentRow(at)) {
+        const auto& r = m_rows[size_t(at)];
+        if (!includeRoots && r->root) break;
+        if (r->title) titles.insert(titles.begin(), std::make_shared<ZTString>(*r->title));
+        if (r->displayText) displays.insert(displays.begin(), std::make_shared<ZTString>(*r->displayText));
+    }
+    if (!titles.empty()) ZTString::Join(titlePath, titles, separator);
+    if (!displays.empty()) ZTString::Join(displayPath, displays, separator);
+}
+
+std::shared_ptr<ZTFolderTagTree> AsFolderTagTree(const std::shared_ptr<ZTView>& view) {
+    return std::dynamic_pointer_cast<ZTFolderTagTree>(view);
+}
+
+std::shared_ptr<ZTView> CreateFolderTagTreeView() {
+    auto tree = std::shared_ptr<ZTFolderTagTree>(new ZTFolderTagTree());
+    ZTView::CompleteCreation(tree);
+    auto scroll = ZTScrollView::Create();
+    ZTScrollView::SetContentView(scroll, tree);
+    return scroll;
+}
+
+void FolderTagTreeSetItems(const std::shared_ptr<ZTView>& scrollView, const ZTFolderTagTrees& items) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SetItems(items), 0; });
+}
+
+void FolderTagTreeRelayout(const std::shared_ptr<ZTView>& scrollView) {
+    CallFolderTagTree(scrollView, 0, [](ZTFolderTagTree& t) { return t.Relayout(), 0; });
+}
+
+uint32_t FolderTagTreeGetFlags(const std::shared_ptr<ZTView>& scrollView) {
+    return CallFolderTagTree(scrollView, 0u, [](ZTFolderTagTree& t) { return t.GetTreeFlags(); });
+}
+
+void FolderTagTreeSetFlags(const std::shared_ptr<ZTView>& scrollView, uint32_t flags) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SetTreeFlags(flags), 0; });
+}
+
+int32_t FolderTagTreeGetParentRow(const std::shared_ptr<ZTView>& scrollView, int32_t row) {
+    return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.GetParentRow(row); });
+}
+
+void FolderTagTreeGetSiblingRows(const std::shared_ptr<ZTView>& scrollView, int32_t row, std::vector<int32_t>& out) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.GetSiblingRows(row, out), 0; });
+}
+
+void FolderTagTreeGetTopLevelRows(const std::shared_ptr<ZTView>& scrollView, std::vector<int32_t>& out) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.GetTopLevelRows(out), 0; });
+}
+
+std::weak_ptr<SFolderTagTreeItem> FolderTagTreeGetRowItem(const std::shared_ptr<ZTView>& scrollView, int32_t row) {
+    return CallFolderTagTree(scrollView, std::weak_ptr<SFolderTagTreeItem>(),
+                             [&](ZTFolderTagTree& t) { return t.GetRowItem(row); });
+}
+
+int32_t FolderTagTreeFindRowOfItem(const std::shared_ptr<ZTView>& scrollView,
+                                   const std::weak_ptr<SFolderTagTreeItem>& item) {
+    return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.FindRowOfItem(item); });
+}
+
+} // namespace Zantor

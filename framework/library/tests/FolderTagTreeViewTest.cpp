@@ -1,0 +1,177 @@
+// The folder-tag tree view: rows built from items, their geometry worked out by hand from the measured
+// text at two screen scales, the layout in tree and list mode, and the row queries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/ZTFolderTagTree.h"
+#include "framework/library/tests/TagViewTestKit.h"
+#include "framework/ui/controls/ZTScrollView.h"
+
+namespace {
+
+using namespace Zantor;
+
+using tagviewtest::Text;
+
+std::shared_ptr<SFolderTagTreeItem> Item(const char* title, const char* alternate, ZTFolderTagTrees children = {},
+                                         int32_t expanded = 1) {
+    auto item = std::make_shared<SFolderTagTreeItem>();
+    item->title = std::make_shared<ZTString>(title);
+    item->alternateTitle = std::make_shared<ZTString>(alternate);
+    item->children = std::move(children);
+    item->expanded = expanded;
+    return item;
+}
+
+class FolderTagTreeViewTest : public tagviewtest::TagViewTest {
+protected:
+    void SetUp() override {
+        TagViewTest::SetUp();
+        ZTFolderTagTree::SetUseStoredTitles(0);
+    }
+    void TearDown() override {
+        ZTFolderTagTree::SetUseStoredTitles(1);
+        TagViewTest::TearDown();
+    }
+    std::shared_ptr<ZTView> MakeTree(const SRect& frame) {
+        auto scroll = CreateFolderTagTreeView();
+        Place(scroll, frame);
+        return scroll;
+    }
+    static ZTFolderTagTree& Tree(const std::shared_ptr<ZTView>& scroll) {
+        return *AsFolderTagTree(ZTScrollView::GetContentView(scroll));
+    }
+    static int32_t Width(const char* text) { return Measure(ZTString(text)).first; }
+    static int32_t Height(const char* text) { return Measure(ZTString(text)).second; }
+};
+
+TEST_F(FolderTagTreeViewTest, RowGeometryFollowsTheTextAndIconAtBothScales) {
+    for (double scale : {1.0, 1.5}) {
+        UseScreenScale(scale);
+        auto X = [](int32_t n) { return ScaleX(n); };
+        auto Y = [](int32_t n) { return ScaleY(n); };
+        auto scroll = MakeTree(SRect{0, 0, 300, 400});
+        auto plain = Item("t", "Plain", {}, 0);
+        auto wide = Item("t", "Wide icon");
+        auto picture = std::make_shared<ZTPiece>(controltest::MakePicture(30, 12));
+        wide->icon = picture;
+        auto collapsed = Item("t", "Closed", {Item("t", "Hidden")}, 0);
+        FolderTagTreeSetItems(scroll, {plain, wide, collapsed});
+        const auto& rows = Tree(scroll).GetRows();
+        ASSERT_EQ(rows.size(), 3u) << "the collapsed item's child is no row";
+        EXPECT_EQ(Text(rows[0]->rowRect).substr(0, 4), "0,0,") << "no position before the relayout";
+
+        const int32_t h = Y(24);
+        struct Case {
+            const char* text;
+            int32_t iconWidth, iconHeight, expander;
+        } cases[] = {{"Plain", 0, 0, 0}, {"Wide icon", 30, 12, 0}, {"Closed", 0, 0, 2}};
+        for (size_t i = 0; i < 3; ++i) {
+            const Case& c = cases[i];
+            const int32_t tw = Width(c.text), th = Height(c.text);
+            const int32_t l = X(4) + X(10) + X(20);
+            const int32_t r = ((X(10) + X(20) + tw + c.iconWidth) / X(17) + 1) * X(17) - c.iconWidth + X(4);
+            const int32_t top = (h - th) / 2;
+            const int32_t iconTop = (top + top + th) / 2 - c.iconHeight / 2;
+            const int32_t folderLeft = c.iconWidth ? l - c.iconWidth : l - X(20);
+            const auto& row = rows[i];
+            EXPECT_EQ(Text(row->rowRect), Text(SRect{0, 0, r, h})) << c.text << " at " << scale;
+            EXPECT_EQ(Text(row->textRect), Text(SRect{l, top, r, top + th})) << c.text;
+            EXPECT_EQ(Text(row->iconRect), Text(SRect{l - c.iconWidth, iconTop, l, iconTop + c.iconHeight})) << c.text;
+            EXPECT_EQ(Text(row->folderRect), Text(SRect{folderLeft, 0, l - c.iconWidth, h})) << c.text;
+            EXPECT_EQ(Text(row->expanderRect), Text(SRect{folderLeft - X(10), 0, folderLeft, h})) << c.text;
+            EXPECT_EQ(row->expanderState, c.expander) << c.text;
+            EXPECT_EQ(testkit::Units(*row->displayText), c.text) << "the alternate title outside Japanese";
+        }
+        if (scale == 1.0) {
+            EXPECT_EQ(Text(rows[0]->folderRect), "14,0,34,24") << "folder picture 14 to 34";
+        }
+
+        FolderTagTreeRelayout(scroll);
+        int32_t y = Y(2);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[i]->rowRect.left, X(3)) << i;
+            EXPECT_EQ(rows[i]->rowRect.top, y) << i;
+            y = rows[i]->rowRect.bottom + Y(2);
+        }
+        scroll->RemoveFromParent();
+    }
+}
+
+TEST_F(FolderTagTreeViewTest, LayoutIndentsLevelsAndMovesOrderKeysToTheFront) {
+    auto scroll = MakeTree(SRect{0, 0, 300, 400});
+    auto a = Item("a", "A", {Item("a1", "A1", {Item("a11", "A11")})});
+    auto b = Item("b", "B");
+    auto c = Item("c", "C");
+    b->orderKey = true;
+    c->orderKey = true;
+    FolderTagTreeSetItems(scroll, {a, b, c});
+    FolderTagTreeRelayout(scroll);
+    const auto& rows = Tree(scroll).GetRows();
+    ASSERT_EQ(rows.size(), 5u);
+    std::vector<std::string> order;
+    for (const auto& r : rows) order.push_back(testkit::Units(*r->displayText) + "@" + std::to_string(r->rowRect.left));
+    EXPECT_EQ(order, (std::vector<std::string>{"B@3", "C@3", "A@3", "A1@13", "A11@23"}));
+    EXPECT_EQ(FolderTagTreeFindRowOfItem(scroll, a), 2);
+    EXPECT_EQ(FolderTagTreeGetRowItem(scroll, 0).lock(), b);
+    EXPECT_FALSE(FolderTagTreeGetRowItem(scroll, 9).lock());
+    EXPECT_EQ(FolderTagTreeGetParentRow(scroll, 4), 3);
+    EXPECT_EQ(FolderTagTreeGetParentRow(scroll, 2), -1);
+    std::vector<int32_t> top;
+    FolderTagTreeGetTopLevelRows(scroll, top);
+    EXPECT_EQ(top, (std::vector<int32_t>{0, 1, 2}));
+    std::vector<int32_t> siblings;
+    FolderTagTreeGetSiblingRows(scroll, 1, siblings);
+    EXPECT_EQ(siblings, (std::vector<int32_t>{0, 1, 2})) << "a top-level row's siblings include itself";
+    SSize size{0, 0};
+    ASSERT_TRUE(ZTScrollView::GetContentSize(scroll, size));
+    int32_t right = 0;
+    for (const auto& r : rows) right = std::max(right, r->rowRect.right);
+    EXPECT_EQ(size.width, right - 3 + 2 * 3);
+    EXPECT_EQ(size.height, rows.back()->rowRect.bottom - 2 + 2 * 2);
+
+    FolderTagTreeSetItems(scroll, {});
+    FolderTagTreeRelayout(scroll);
+    ASSERT_TRUE(ZTScrollView::GetContentSize(scroll, size));
+    EXPECT_EQ(size.width + size.height, 0) << "no rows, no content";
+}
+
+TEST_F(FolderTagTreeViewTest, ListModeShowsFullPathsToOneRightEdge) {
+    auto scroll = MakeTree(SRect{0, 0, 200, 400});
+    FolderTagTreeSetFlags(scroll, ZTFolderTagTree::ListMode);
+    EXPECT_EQ(FolderTagTreeGetFlags(scroll), uint32_t(ZTFolderTagTree::ListMode));
+    auto top = Item("top", "Top", {Item("mid", "Mid", {Item("low", "Low")}, 0)}, 0);
+    top->IsRoot = 1;
+    FolderTagTreeSetItems(scroll, {top, Item("other", "Other")});
+    FolderTagTreeRelayout(scroll);
+    const auto& rows = Tree(scroll).GetRows();
+    ASSERT_EQ(rows.size(), 4u) << "every descendant, expanded or not";
+    EXPECT_EQ(testkit::Units(*rows[2]->displayText), "Top-Mid-Low");
+    EXPECT_EQ(testkit::Units(*rows[2]->title), "top-mid-low");
+    EXPECT_EQ(rows[2]->textRect.right, rows[2]->textRect.left + Width("Top-Mid-Low"));
+    EXPECT_EQ(testkit::Units(*rows[1]->displayText), "Top-Mid");
+    const int32_t chevron = 16;
+    const int32_t widest = rows[2]->textRect.right + chevron + 4;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r->rowRect.left, 8);
+        EXPECT_EQ(r->rowRect.right, std::max(Tree(scroll).GetBounds().right - 8, widest + 8));
+        EXPECT_TRUE(r->expanderRect.IsEmpty() && r->folderRect.IsEmpty());
+    }
+    EXPECT_EQ(rows[1]->rowRect.top, rows[0]->rowRect.bottom + 7);
+}
+
+TEST_F(FolderTagTreeViewTest, JapaneseShowsTheTitlesAndOtherContentIsLeftAlone) {
+    ZTFolderTagTree::SetUseStoredTitles(1);
+    auto scroll = MakeTree(SRect{0, 0, 300, 400});
+    FolderTagTreeSetItems(scroll, {Item("title", "Alternate")});
+    EXPECT_EQ(testkit::Units(*Tree(scroll).GetRows()[0]->displayText), "title");
+    auto other = ZTScrollView::Create();
+    FolderTagTreeSetItems(other, {Item("x", "y")});
+    EXPECT_EQ(FolderTagTreeGetParentRow(other, 0), -1);
+    EXPECT_EQ(FolderTagTreeGetFlags(other), 0u);
+}
+
+} // namespace
