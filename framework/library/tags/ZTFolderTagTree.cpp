@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTPiece.h"
@@ -66,6 +68,72 @@ void ZTFolderTagTree::SetUseStoredTitles(int32_t on) { SetFolderTagTitleSwitch(o
 void ZTFolderTagTree::SetFrame(const SRect& frame) {
     ZTView::SetFrame(frame);
     Relayout();
+}
+
+uint32_t ZTFolderTagTree::Draw(ZTEvent& event) {
+    const ZTDrawEventParameter draw(event);
+    const auto& context = draw.GetGraphicContext();
+    const auto font = GetFont(FontIdInterface);
+    if (context && font && !(m_flags & ListMode)) {
+        SPoint scroll{0, 0};
+        ContentGetScrollPosition(GetSelf(), scroll);
+        const SRect update = draw.GetUpdateRect();
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            SRect r = m_rows[i]->rowRect;
+            r.Offset(-scroll.x, -scroll.y);
+            if (r.left < update.right && update.left < r.right && r.top < update.bottom && update.top < r.bottom)
+                DrawRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
+        }
+    }
+    return ZTView::Draw(event);
+}
+
+void ZTFolderTagTree::DrawRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                              const SInternalTagInfo& row, const SRect& r, bool hovered) {
+    const ZTChannel opaque(uint8_t(255));
+    if (row.selected || hovered) {
+        const SRect bounds = GetBounds();
+        const int32_t left = std::min(bounds.left + 2, r.left), right = std::max(bounds.right - 2, r.right);
+        if (row.enabled)
+            context.FillRoundRect(left, r.top, right, r.bottom, 1, draw.GetColor(15),
+                                  ZTChannel(uint8_t(hovered ? 70 : 96)));
+        else
+            context.FillRoundRect(left, r.top, right, r.bottom, 1, ZTRGBColor(uint8_t(192), uint8_t(192), uint8_t(192)),
+                                  opaque);
+    }
+    auto placed = [&](SRect rel) {
+        rel.Offset(r.left, r.top);
+        return rel;
+    };
+    const ZTRGBColor ink = draw.GetColor(6);
+    const ZTRGBColor white(uint8_t(255), uint8_t(255), uint8_t(255));
+    const SPictures& pictures = Pictures();
+    auto drawPiece = [&](const ZTPiece& piece, int32_t x, int32_t y) {
+        piece.Draw(context, x, y, 0, 0, piece.GetWidth(), piece.GetHeight(), 0, white, ZTChannel(uint8_t(0)), opaque);
+    };
+    if (pictures.openFolder && pictures.closedFolder) {
+        const SRect expander = placed(row.expanderRect), folder = placed(row.folderRect);
+        const int32_t side = std::min(expander.right - expander.left, expander.bottom - expander.top);
+        const SPoint c = expander.Center();
+        const SRect square{c.x - side / 2, c.y - side / 2, c.x - side / 2 + side, c.y - side / 2 + side};
+        const bool folderShown = folder.right - folder.left > 0;
+        if (row.expanderState == 1) {
+            if (folderShown) drawPiece(*pictures.openFolder, folder.left, folder.top);
+            context.FillTriangleDown(square.left, square.top + 5, square.right, square.bottom, ink, opaque);
+        } else {
+            if (folderShown) drawPiece(*pictures.closedFolder, folder.left, folder.top);
+            if (row.expanderState == 2)
+                context.FillTriangleRight(square.left + 5, square.top, square.right, square.bottom, ink, opaque);
+        }
+    }
+    if (row.icon && row.icon->GetWidth() > 0 && row.icon->GetHeight() > 0) {
+        const SRect icon = placed(row.iconRect);
+        drawPiece(*row.icon, icon.left, icon.top);
+    }
+    if (row.displayText) {
+        const SRect text = placed(row.textRect);
+        context.DrawTextInRect(text.left, text.top, text.right, text.bottom, *row.displayText, font, 9, 1, ink, opaque);
+    }
 }
 
 void ZTFolderTagTree::SetItems(const ZTFolderTagTrees& items) {

@@ -16,6 +16,9 @@
 
 namespace Zantor {
 
+class ZTDrawEventParameter;
+class ZTFont;
+class ZTGraphicContext;
 class ZTPiece;
 
 class ZTFolderTagTree : public ZTView {
@@ -58,6 +61,8 @@ public:
     ~ZTFolderTagTree() override;
     void GetClassName(ZTString& out) const override;
     void SetFrame(const SRect& frame) override;
+    // The rows that meet the update rectangle, moved by the scroll position, then the child views.
+    uint32_t Draw(ZTEvent& event) override;
 
     // Rows shown use the items' titles when on, their alternate titles otherwise.
     static void SetUseStoredTitles(int32_t on);
@@ -82,6 +87,8 @@ public:
                        bool includeRoots) const;
 
 private:
+    void DrawRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                 const SInternalTagInfo& row, const SRect& rowRect, bool hovered);
     struct SPathPrefix {
         ZTStringList titles, displays;
     };

@@ -175,3 +175,97 @@ TEST_F(FolderTagTreeViewTest, JapaneseShowsTheTitlesAndOtherContentIsLeftAlone) 
 }
 
 } // namespace
+
+namespace {
+
+using namespace Zantor;
+
+// Also records the shapes the tree fills, with their colours.
+class TreeContext : public controltest::ControlContext {
+public:
+    void FillRoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t radius, const ZTRGBColor& c,
+                       const ZTChannel& a) override {
+        Line("RoundFill", {l, t, r, b, radius}, {c}, a);
+    }
+    void FillTriangleDown(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c, const ZTChannel& a) override {
+        Line("Down", {l, t, r, b}, {c}, a);
+    }
+    void FillTriangleRight(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c,
+                           const ZTChannel& a) override {
+        Line("Right", {l, t, r, b}, {c}, a);
+    }
+};
+
+TEST_F(FolderTagTreeViewTest, RowsDrawTheirHighlightTriangleFolderIconAndText) {
+    auto scroll = MakeTree(SRect{0, 0, 300, 400});
+    auto open = Item("o", "Open", {Item("c", "Child")});
+    open->selected = 1;
+    auto closed = Item("s", "Shut", {Item("h", "Hidden")}, 0);
+    closed->selected = 1;
+    closed->enabled = 0;
+    auto iconic = Item("i", "Iconic");
+    iconic->icon = std::make_shared<ZTPiece>(controltest::MakePicture(24, 16));
+    FolderTagTreeSetItems(scroll, {open, closed, iconic});
+    FolderTagTreeRelayout(scroll);
+    auto& tree = Tree(scroll);
+    const auto& rows = tree.GetRows();
+    ASSERT_EQ(rows.size(), 4u);
+    TreeContext context;
+    const auto calls = DrawCalls(tree, 1, &context);
+    const SRect bounds = tree.GetBounds();
+    const std::string c6 = " " + controltest::Color(controltest::Entry(6)) + " 255";
+    auto at = [](const SRect& row, SRect rel) {
+        rel.Offset(row.left, row.top);
+        return rel;
+    };
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = *rows[i];
+        const SRect r = row.rowRect;
+        if (i == 0) {
+            expected.push_back("RoundFill " + std::to_string(bounds.left + 2) + " " + std::to_string(r.top) + " " +
+                               std::to_string(std::max(bounds.right - 2, r.right)) + " " + std::to_string(r.bottom) +
+                               " 1 " + controltest::Color(controltest::Entry(15)) + " 96");
+        }
+        if (i == 2) {
+            expected.push_back("RoundFill 2 " + std::to_string(r.top) + " " + std::to_string(bounds.right - 2) + " " +
+                               std::to_string(r.bottom) + " 1 192 192 192 255");
+        }
+        const SRect e = at(r, row.expanderRect), f = at(r, row.folderRect);
+        const int32_t side = std::min(e.right - e.left, e.bottom - e.top);
+        const int32_t sl = (e.left + e.right) / 2 - side / 2, st = (e.top + e.bottom) / 2 - side / 2;
+        if (f.right > f.left)
+            expected.push_back("Picture " + std::to_string(f.left) + " " + std::to_string(f.top) + " 0 0 20 20 0 0 255 255 255 255");
+        if (row.expanderState == 1)
+            expected.push_back("Down " + std::to_string(sl) + " " + std::to_string(st + 5) + " " +
+                               std::to_string(sl + side) + " " + std::to_string(st + side) + c6);
+        if (row.expanderState == 2)
+            expected.push_back("Right " + std::to_string(sl + 5) + " " + std::to_string(st) + " " +
+                               std::to_string(sl + side) + " " + std::to_string(st + side) + c6);
+        if (row.icon) {
+            const SRect ic = at(r, row.iconRect);
+            expected.push_back("Picture " + std::to_string(ic.left) + " " + std::to_string(ic.top) +
+                               " 0 0 24 16 0 0 255 255 255 255");
+        }
+        const SRect t = at(r, row.textRect);
+        expected.push_back("Text '" + testkit::Units(*row.displayText) + "' " + std::to_string(t.left) + " " +
+                           std::to_string(t.top) + " " + std::to_string(t.right) + " " + std::to_string(t.bottom) +
+                           " 9 1" + c6);
+    }
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(rows[1]->expanderState, 0) << "the child of the open row has no triangle";
+
+    // Only rows that meet the update rectangle are drawn.
+    ZTDrawEventParameter p(DrawEvent);
+    TreeContext only;
+    p.SetGraphicContext(std::shared_ptr<ZTGraphicContext>(&only, [](ZTGraphicContext*) {}));
+    p.SetUpdateRect(SRect{0, rows[2]->rowRect.top, 300, rows[2]->rowRect.bottom});
+    ZTEvent event;
+    p.WriteTo(event);
+    tree.DispatchEvent(event);
+    int texts = 0;
+    for (const auto& call : only.calls) texts += call.rfind("Text '", 0) == 0;
+    EXPECT_EQ(texts, 1);
+}
+
+} // namespace
