@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/app/ZTDrawEventParameter.h"
+#include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/foundation/ZTAllocator.h"
@@ -134,6 +135,46 @@ void ZTFolderTagTree::DrawRow(ZTGraphicContext& context, const ZTDrawEventParame
         const SRect text = placed(row.textRect);
         context.DrawTextInRect(text.left, text.top, text.right, text.bottom, *row.displayText, font, 9, 1, ink, opaque);
     }
+}
+
+int32_t ZTFolderTagTree::HitTestRow(int32_t& row, const SPoint& point, bool middleBand) {
+    row = -1;
+    SPoint scroll{0, 0};
+    ContentGetScrollPosition(GetSelf(), scroll);
+    const SRect bounds = GetBounds();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        SRect r = m_rows[i]->rowRect;
+        r.Offset(-scroll.x, -scroll.y);
+        if (point.x < bounds.left || point.x >= bounds.right || point.y < r.top || point.y >= r.bottom) continue;
+        row = int32_t(i);
+        if (m_flags & ListMode) return 1;
+        if (middleBand && point.y >= r.top + 5 && point.y < r.bottom - 5) return 5;
+        const SInternalTagInfo& info = *m_rows[i];
+        int32_t code = 2;
+        for (const SRect* part : {&info.textRect, &info.expanderRect, &info.folderRect}) {
+            SRect placed = *part;
+            placed.Offset(r.left, r.top);
+            if (point.x >= placed.left && point.x < placed.right && point.y >= placed.top && point.y < placed.bottom)
+                return code;
+            ++code;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void ZTFolderTagTree::UpdateHover(uint32_t kind, const SPoint& point) {
+    int32_t row = -1, part = 0;
+    if (kind != MouseExitedEvent) part = HitTestRow(row, point, false);
+    if (row == m_hoverRow && part == m_hoverPart) return;
+    m_hoverRow = row;
+    m_hoverPart = part;
+    Invalidate();
+}
+
+uint32_t ZTFolderTagTree::HandleMouseMove(ZTEvent& event) {
+    UpdateHover(event.GetKind(), ZTMouseEventParameter(event).GetPoint());
+    return 1;
 }
 
 void ZTFolderTagTree::SetItems(const ZTFolderTagTrees& items) {
@@ -350,6 +391,10 @@ uint32_t FolderTagTreeGetFlags(const std::shared_ptr<ZTView>& scrollView) {
 
 void FolderTagTreeSetFlags(const std::shared_ptr<ZTView>& scrollView, uint32_t flags) {
     CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SetTreeFlags(flags), 0; });
+}
+
+void FolderTagTreeUpdateHover(const std::shared_ptr<ZTView>& scrollView, uint32_t kind, const SPoint& point) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.UpdateHover(kind, point), 0; });
 }
 
 int32_t FolderTagTreeGetParentRow(const std::shared_ptr<ZTView>& scrollView, int32_t row) {

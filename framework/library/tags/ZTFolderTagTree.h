@@ -63,6 +63,8 @@ public:
     void SetFrame(const SRect& frame) override;
     // The rows that meet the update rectangle, moved by the scroll position, then the child views.
     uint32_t Draw(ZTEvent& event) override;
+    // Pointer movement keeps the hover row.
+    uint32_t HandleMouseMove(ZTEvent& event) override;
 
     // Rows shown use the items' titles when on, their alternate titles otherwise.
     static void SetUseStoredTitles(int32_t on);
@@ -74,6 +76,14 @@ public:
     uint32_t GetTreeFlags() const noexcept { return m_flags; }
     void SetTreeFlags(uint32_t flags) noexcept { m_flags = flags; }
     const Rows& GetRows() const noexcept { return m_rows; }
+
+    // The row under a point of the view (across its whole width) and the part hit: 0 none, 1 the row, 2 the
+    // text, 3 the expander, 4 the folder picture, 5 the middle band when asked for; list rows answer 1.
+    int32_t HitTestRow(int32_t& row, const SPoint& point, bool middleBand);
+    // The pointer-leave kind clears the hover; any other kind takes it from a hit test. A change redraws.
+    void UpdateHover(uint32_t kind, const SPoint& point);
+    int32_t GetHoverRow() const noexcept { return m_hoverRow; }
+    int32_t GetHoverPart() const noexcept { return m_hoverPart; }
 
     int32_t GetParentRow(int32_t row) const;
     void GetChildRows(int32_t row, std::vector<int32_t>& out) const;
@@ -116,6 +126,7 @@ void FolderTagTreeSetItems(const std::shared_ptr<ZTView>& scrollView, const ZTFo
 void FolderTagTreeRelayout(const std::shared_ptr<ZTView>& scrollView);
 uint32_t FolderTagTreeGetFlags(const std::shared_ptr<ZTView>& scrollView);
 void FolderTagTreeSetFlags(const std::shared_ptr<ZTView>& scrollView, uint32_t flags);
+void FolderTagTreeUpdateHover(const std::shared_ptr<ZTView>& scrollView, uint32_t kind, const SPoint& point);
 int32_t FolderTagTreeGetParentRow(const std::shared_ptr<ZTView>& scrollView, int32_t row);
 void FolderTagTreeGetSiblingRows(const std::shared_ptr<ZTView>& scrollView, int32_t row, std::vector<int32_t>& out);
 void FolderTagTreeGetTopLevelRows(const std::shared_ptr<ZTView>& scrollView, std::vector<int32_t>& out);

@@ -269,3 +269,55 @@ TEST_F(FolderTagTreeViewTest, RowsDrawTheirHighlightTriangleFolderIconAndText) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace Zantor;
+
+TEST_F(FolderTagTreeViewTest, ThePointerHitsRowPartsAcrossTheWidthAndHoverHighlights) {
+    auto scroll = MakeTree(SRect{0, 0, 300, 400});
+    auto open = Item("o", "Open", {Item("c", "Child")});
+    open->selected = 1;
+    FolderTagTreeSetItems(scroll, {open});
+    FolderTagTreeRelayout(scroll);
+    auto& tree = Tree(scroll);
+    const auto& rows = tree.GetRows();
+    ASSERT_EQ(rows.size(), 2u);
+    const SRect r = rows[0]->rowRect;
+    const int32_t right = tree.GetBounds().right;
+    auto inside = [&](const SRect& rel) { return SPoint{r.left + rel.left + 1, r.top + rel.top + 1}; };
+    struct Case {
+        SPoint point;
+        bool middle;
+        int32_t row, code;
+    } cases[] = {
+        {inside(rows[0]->textRect), false, 0, 2},
+        {inside(rows[0]->expanderRect), false, 0, 3},
+        {inside(rows[0]->folderRect), false, 0, 4},
+        {SPoint{290, r.top + 1}, false, 0, 1},
+        {SPoint{290, r.top + 10}, true, 0, 5},
+        {SPoint{1, rows[1]->rowRect.top}, false, 1, 1},
+        {SPoint{50, r.top - 1}, false, -1, 0},
+        {SPoint{right, r.top + 1}, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t row = 7;
+        EXPECT_EQ(tree.HitTestRow(row, c.point, c.middle), c.code) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(row, c.row) << c.point.x << "," << c.point.y;
+    }
+    Mouse(tree, MouseMovedEvent, 200, r.top + 3);
+    EXPECT_EQ(tree.GetHoverRow(), 0);
+    EXPECT_EQ(tree.GetHoverPart(), 1);
+    TreeContext context;
+    const auto calls = DrawCalls(tree, 1, &context);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "RoundFill 2 " + std::to_string(r.top) + " " + std::to_string(right - 2) + " " +
+                            std::to_string(r.bottom) + " 1 " +
+                            controltest::Color(controltest::Entry(15)) + " 70")
+        << "hover wins over selection";
+    FolderTagTreeUpdateHover(scroll, MouseExitedEvent, SPoint{200, r.top + 3});
+    EXPECT_EQ(tree.GetHoverRow(), -1);
+    EXPECT_EQ(tree.GetHoverPart(), 0);
+}
+
+} // namespace
