@@ -8,6 +8,7 @@
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontManager.h"
@@ -15,7 +16,19 @@
 
 namespace Zantor {
 
+ZTIdentifier FolderTagTreeSelectionChanged;
+ZTIdentifier FolderTagTreeRowReclicked;
+ZTIdentifier FolderTagTreeExpandRequest;
+ZTIdentifier FolderTagTreeCollapseRequest;
+ZTIdentifier FolderTagTreeContextMenuRequest;
+ZTIdentifier FolderTagTreeSelectedByUuid;
+ZTIdentifier FolderTagTreeReceiveItemKey;
+ZTIdentifier FolderTagTreeItemKey;
+ZTIdentifier FolderTagTreePointKey;
+
 namespace {
+
+constexpr uint32_t kControlKey = 4;
 
 constexpr uint32_t kOpenFolderPicture = 0x1B0034;
 constexpr uint32_t kClosedFolderPicture = 0x1B0033;
@@ -175,6 +188,193 @@ void ZTFolderTagTree::UpdateHover(uint32_t kind, const SPoint& point) {
 uint32_t ZTFolderTagTree::HandleMouseMove(ZTEvent& event) {
     UpdateHover(event.GetKind(), ZTMouseEventParameter(event).GetPoint());
     return 1;
+}
+
+uint32_t ZTFolderTagTree::HandleLeftButton(ZTEvent& event) {
+    const uint32_t kind = event.GetKind();
+    const ZTMouseEventParameter mouse(event);
+    int32_t row = -1;
+    const int32_t code = HitTestRow(row, mouse.GetPoint(), false);
+    if (kind == LeftButtonDownEvent) {
+        if (code == 3) {
+            RequestExpansion(row);
+        } else if (code != 0) {
+            std::vector<int32_t> before;
+            for (const auto& r : m_rows) before.push_back(r->selected);
+            const size_t count = m_rows.size();
+            SelectRow(row, uint32_t(mouse.GetModifiers()), true, false);
+            if (m_flags & NotifyReclick) {
+                bool same = m_rows.size() == count;
+                for (size_t i = 0; same && i < m_rows.size(); ++i) same = m_rows[i]->selected == before[i];
+                if (same) NotifyRow(FolderTagTreeRowReclicked, row);
+            }
+        }
+    } else if (kind == LeftButtonDoubleClickEvent) {
+        if (code == 1 || code == 2 || code == 4) RequestExpansion(row);
+    }
+    return 1;
+}
+
+uint32_t ZTFolderTagTree::HandleContextMenu(ZTEvent& event) {
+    const SPoint point = ZTMouseEventParameter(event).GetPoint();
+    if (event.GetKind() == ContextMenuPressEvent) {
+        int32_t row = -1;
+        if (HitTestRow(row, point, false) != 0) SelectRow(row, 0, true, false);
+        SetMouseCapture();
+    } else if (event.GetKind() == ContextMenuReleaseEvent) {
+        ReleaseMouseCapture();
+        ZTEvent notice;
+        notice.GetParameters().SetValue(FolderTagTreePointKey.Get(), point);
+        NotifyOwner(FolderTagTreeContextMenuRequest, notice);
+    }
+    return 1;
+}
+
+void ZTFolderTagTree::RequestExpansion(int32_t row) {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const bool expanded = m_rows[size_t(row)]->expanderState == 1;
+    if (expanded) {
+        // The selection moves up to the row that hides it.
+        std::vector<int32_t> descendants;
+        GetDescendantRows(row, descendants);
+        bool any = false;
+        for (int32_t d : descendants) {
+            if (!m_rows[size_t(d)]->selected) continue;
+            m_rows[size_t(d)]->selected = 0;
+            NotifyRow(FolderTagTreeSelectionChanged, d);
+            any = true;
+        }
+        if (any) {
+            m_rows[size_t(row)]->selected = 1;
+            NotifyRow(FolderTagTreeSelectionChanged, row);
+        }
+        Invalidate();
+    }
+    ZTEvent notice;
+    notice.GetParameters().SetValue(FolderTagTreeItemKey.Get(), m_rows[size_t(row)]->item);
+    NotifyOwner(expanded ? FolderTagTreeCollapseRequest : FolderTagTreeExpandRequest, notice);
+}
+
+void ZTFolderTagTree::MarkRow(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    if (m_rows[size_t(row)]->selected == value) return;
+    m_rows[size_t(row)]->selected = value;
+    changed.push_back(row);
+}
+
+void ZTFolderTagTree::MarkSubtree(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    std::vector<int32_t> children;
+    GetChildRows(row, children);
+    for (int32_t child : children) {
+        MarkRow(child, value, changed);
+        MarkSubtree(child, value, changed);
+    }
+}
+
+void ZTFolderTagTree::MarkSiblings(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (int32_t i = row - 1; i >= 0 && m_rows[size_t(i)]->level >= level; --i)
+        if (m_rows[size_t(i)]->level == level) {
+            MarkRow(i, value, changed);
+            MarkSubtree(i, value, changed);
+        }
+    for (int32_t i = row + 1; i < int32_t(m_rows.size()) && m_rows[size_t(i)]->level >= level; ++i)
+        if (m_rows[size_t(i)]->level == level) {
+            MarkRow(i, value, changed);
+            MarkSubtree(i, value, changed);
+        }
+}
+
+void ZTFolderTagTree::MarkAncestors(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    for (int32_t up = GetParentRow(row); up >= 0; up = GetParentRow(up)) MarkRow(up, value, changed);
+}
+
+void ZTFolderTagTree::SelectRow(int32_t row, uint32_t modifiers, bool notify, bool force) {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    std::vector<int32_t> changed;
+    if (force || !m_rows[size_t(row)]->selected) {
+        m_rows[size_t(row)]->selected = 1;
+        changed.push_back(row);
+    }
+    const uint32_t effective = (m_flags & SingleSelection) ? 0 : modifiers;
+    const bool additive = (effective & kControlKey) != 0;
+    if (!additive) {
+        MarkSubtree(row, 0, changed);
+        MarkSiblings(row, 0, changed);
+        for (int32_t up = GetParentRow(row); up >= 0; up = GetParentRow(up)) MarkSiblings(up, 0, changed);
+    }
+    if (m_flags & HighlightAncestors)
+        MarkAncestors(row, 1, changed);
+    else if (!additive)
+        MarkAncestors(row, 0, changed);
+    for (int32_t r : changed) {
+        if (notify) NotifyRow(FolderTagTreeSelectionChanged, r);
+        Invalidate();
+    }
+}
+
+void ZTFolderTagTree::SelectItemByUuid(const ZTString& uuid, bool notify) {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const auto item = m_rows[i]->item.lock();
+        if (!item || !item->uuid) continue;
+        ZTString text;
+        item->uuid->ToString(text);
+        if (!ZTString::IsEqual(text, uuid, kStringFoldCase)) continue;
+        SelectRow(int32_t(i), 0, true, false);
+        if (notify) {
+            ZTEvent notice;
+            NotifyOwner(FolderTagTreeSelectedByUuid, notice);
+        }
+        return;
+    }
+}
+
+int32_t ZTFolderTagTree::GetSelectedRows(std::vector<int32_t>& out) const {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->selected) out.push_back(int32_t(i));
+    return int32_t(out.size());
+}
+
+void ZTFolderTagTree::GetDescendantRows(int32_t row, std::vector<int32_t>& out) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (size_t i = size_t(row) + 1; i < m_rows.size() && m_rows[i]->level > level; ++i) out.push_back(int32_t(i));
+}
+
+std::shared_ptr<SReceiveFolderTagTreeItem> ZTFolderTagTree::MakeReceiveItem(int32_t row, bool includeRoots) const {
+    const SInternalTagInfo& info = *m_rows[size_t(row)];
+    auto out = std::make_shared<SReceiveFolderTagTreeItem>();
+    out->kind = info.kind;
+    out->orderKey = info.orderKey != 0;
+    out->selected = info.selected;
+    out->enabled = info.enabled;
+    out->system = info.system;
+    out->row = row;
+    ZTString titlePath, displayPath;
+    if (const auto item = info.item.lock(); item && item->title)
+        titlePath = *item->title;
+    else if (info.title)
+        titlePath = *info.title;
+    BuildRowPaths(row, titlePath, displayPath, ZTString(":"), includeRoots);
+    out->titlePath = std::make_shared<ZTString>(titlePath);
+    out->displayPath = std::make_shared<ZTString>(displayPath);
+    return out;
+}
+
+void ZTFolderTagTree::NotifyRow(uint32_t kind, int32_t row) {
+    ZTEvent notice;
+    notice.GetParameters().SetValue(FolderTagTreeReceiveItemKey.Get(), MakeReceiveItem(row, false));
+    notice.GetParameters().SetValue(FolderTagTreeItemKey.Get(), m_rows[size_t(row)]->item);
+    NotifyOwner(kind, notice);
+}
+
+void ZTFolderTagTree::NotifyOwner(uint32_t kind, ZTEvent& event) { ContentNotifyScrollViewWith(GetSelf(), kind, event); }
+
+bool IsFolderTagSubtreeEditable(const std::weak_ptr<SFolderTagTreeItem>& item) {
+    const auto locked = item.lock();
+    if (!locked || !locked->IsEditable) return false;
+    for (const auto& child : locked->children)
+        if (child && !IsFolderTagSubtreeEditable(child)) return false;
+    return true;
 }
 
 void ZTFolderTagTree::SetItems(const ZTFolderTagTrees& items) {

@@ -21,6 +21,34 @@ class ZTFont;
 class ZTGraphicContext;
 class ZTPiece;
 
+// A row as notifications describe it; paths are ":"-joined from the top folder down.
+struct SReceiveFolderTagTreeItem {
+    int32_t kind = 0;
+    std::shared_ptr<ZTString> titlePath;
+    std::shared_ptr<ZTString> displayPath;
+    bool orderKey = false;
+    int32_t selected = 0;
+    int32_t enabled = 0;
+    int32_t system = 0;
+    int32_t row = -1;
+};
+
+// Notifications leave through the scroll view that shows the tree, as control notifications of these
+// sender ids.
+extern ZTIdentifier FolderTagTreeSelectionChanged;
+extern ZTIdentifier FolderTagTreeRowReclicked;
+extern ZTIdentifier FolderTagTreeExpandRequest;
+extern ZTIdentifier FolderTagTreeCollapseRequest;
+extern ZTIdentifier FolderTagTreeContextMenuRequest;
+extern ZTIdentifier FolderTagTreeSelectedByUuid;
+// Parameter keys: shared pointer to an SReceiveFolderTagTreeItem, weak pointer to the row's item, SPoint.
+extern ZTIdentifier FolderTagTreeReceiveItemKey;
+extern ZTIdentifier FolderTagTreeItemKey;
+extern ZTIdentifier FolderTagTreePointKey;
+
+// False when the item is gone or any item of its subtree is not editable.
+bool IsFolderTagSubtreeEditable(const std::weak_ptr<SFolderTagTreeItem>& item);
+
 class ZTFolderTagTree : public ZTView {
 public:
     enum : uint32_t {
@@ -65,6 +93,10 @@ public:
     uint32_t Draw(ZTEvent& event) override;
     // Pointer movement keeps the hover row.
     uint32_t HandleMouseMove(ZTEvent& event) override;
+    // A press selects a row or asks for its expansion; a double click asks for the expansion.
+    uint32_t HandleLeftButton(ZTEvent& event) override;
+    // A context press selects the row under it; the release asks the owner for a menu.
+    uint32_t HandleContextMenu(ZTEvent& event) override;
 
     // Rows shown use the items' titles when on, their alternate titles otherwise.
     static void SetUseStoredTitles(int32_t on);
@@ -85,6 +117,12 @@ public:
     int32_t GetHoverRow() const noexcept { return m_hoverRow; }
     int32_t GetHoverPart() const noexcept { return m_hoverPart; }
 
+    // modifiers: 1 Alt, 2 Shift, 4 Control (additive unless SingleSelection).
+    void SelectRow(int32_t row, uint32_t modifiers, bool notify, bool force);
+    // The first row whose item's identifier has that text (case ignored).
+    void SelectItemByUuid(const ZTString& uuid, bool notify);
+    int32_t GetSelectedRows(std::vector<int32_t>& out) const;
+    void GetDescendantRows(int32_t row, std::vector<int32_t>& out) const;
     int32_t GetParentRow(int32_t row) const;
     void GetChildRows(int32_t row, std::vector<int32_t>& out) const;
     void GetSiblingRows(int32_t row, std::vector<int32_t>& out) const;
@@ -97,6 +135,14 @@ public:
                        bool includeRoots) const;
 
 private:
+    void MarkRow(int32_t row, int32_t value, std::vector<int32_t>& changed);
+    void MarkSubtree(int32_t row, int32_t value, std::vector<int32_t>& changed);
+    void MarkSiblings(int32_t row, int32_t value, std::vector<int32_t>& changed);
+    void MarkAncestors(int32_t row, int32_t value, std::vector<int32_t>& changed);
+    void RequestExpansion(int32_t row);
+    std::shared_ptr<SReceiveFolderTagTreeItem> MakeReceiveItem(int32_t row, bool includeRoots) const;
+    void NotifyRow(uint32_t kind, int32_t row);
+    void NotifyOwner(uint32_t kind, ZTEvent& event);
     void DrawRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
                  const SInternalTagInfo& row, const SRect& rowRect, bool hovered);
     struct SPathPrefix {

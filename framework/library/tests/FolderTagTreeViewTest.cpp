@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTUuid.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/library/tests/TagViewTestKit.h"
@@ -318,6 +319,136 @@ TEST_F(FolderTagTreeViewTest, ThePointerHitsRowPartsAcrossTheWidthAndHoverHighli
     FolderTagTreeUpdateHover(scroll, MouseExitedEvent, SPoint{200, r.top + 3});
     EXPECT_EQ(tree.GetHoverRow(), -1);
     EXPECT_EQ(tree.GetHoverPart(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace Zantor;
+
+class FolderTagTreeMouseTest : public FolderTagTreeViewTest {
+protected:
+    void SetUp() override {
+        FolderTagTreeViewTest::SetUp();
+        scroll = MakeTree(SRect{0, 0, 300, 400});
+        root->GetEventSender().ConnectKind(
+            [this](ZTEvent& e) -> uint32_t {
+                const uint64_t id = GetSenderId(e);
+                std::shared_ptr<SReceiveFolderTagTreeItem> row;
+                e.GetParameters().GetValue(FolderTagTreeReceiveItemKey.Get(), row);
+                std::weak_ptr<SFolderTagTreeItem> item;
+                e.GetParameters().GetValue(FolderTagTreeItemKey.Get(), item);
+                std::string name = id == FolderTagTreeSelectionChanged.Get()   ? "select"
+                                   : id == FolderTagTreeRowReclicked.Get()     ? "reclick"
+                                   : id == FolderTagTreeExpandRequest.Get()    ? "expand"
+                                   : id == FolderTagTreeCollapseRequest.Get()  ? "collapse"
+                                   : id == FolderTagTreeContextMenuRequest.Get() ? "menu"
+                                                                                 : "other";
+                if (row)
+                    name += " " + testkit::Units(*row->titlePath) + "=" + std::to_string(row->selected);
+                else if (auto locked = item.lock())
+                    name += " " + testkit::Units(*locked->title);
+                SPoint point{0, 0};
+                if (e.GetParameters().GetPointValue(FolderTagTreePointKey.Get(), point))
+                    name += " " + std::to_string(point.x) + "," + std::to_string(point.y);
+                notices.push_back(name);
+                return 0;
+            },
+            ControlNotificationEvent);
+    }
+    // The rows hold their items weakly: the test keeps them.
+    void Set(const ZTFolderTagTrees& items) {
+        kept = items;
+        FolderTagTreeSetItems(scroll, items);
+        FolderTagTreeRelayout(scroll);
+    }
+    SPoint On(int32_t row, int32_t part) {
+        const auto& info = *Tree(scroll).GetRows()[size_t(row)];
+        const SRect& rel = part == 3 ? info.expanderRect : info.textRect;
+        return SPoint{info.rowRect.left + rel.left + 1, info.rowRect.top + rel.top + 1};
+    }
+    void Click(int32_t row, int32_t part, uint32_t kind = LeftButtonDownEvent, int32_t modifiers = 0) {
+        const SPoint p = On(row, part);
+        Mouse(Tree(scroll), kind, p.x, p.y, modifiers);
+        Mouse(Tree(scroll), LeftButtonUpEvent, p.x, p.y, modifiers);
+    }
+    std::vector<std::string> Take() {
+        auto out = notices;
+        notices.clear();
+        return out;
+    }
+    std::vector<int32_t> Selected() {
+        std::vector<int32_t> out;
+        Tree(scroll).GetSelectedRows(out);
+        return out;
+    }
+    std::shared_ptr<ZTView> scroll;
+    ZTFolderTagTrees kept;
+    std::vector<std::string> notices;
+};
+
+TEST_F(FolderTagTreeMouseTest, CollapsingMovesTheSelectionUpAndTheExpanderSelectsNothing) {
+    auto top = Item("top", "Top", {Item("mid", "Mid", {Item("low", "Low")})});
+    top->IsRoot = 1;
+    Set({top, Item("other", "Other")});
+    Click(2, 2);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"select mid:low=1"})) << "the root is left out of the path";
+    Click(1, 3);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"select mid:low=0", "select mid=1", "collapse mid"}));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{1}));
+    Click(3, 3);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"expand other"})) << "a row without children asks too";
+    Click(3, 2);
+    Click(3, 2, LeftButtonDoubleClickEvent);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"select other=1", "select mid=0", "expand other"}))
+        << "the press before a double click selects; the double click asks once";
+}
+
+TEST_F(FolderTagTreeMouseTest, ModifiersAncestorsReclicksAndTheContextClick) {
+    Set({Item("a", "A", {Item("b", "B", {Item("c", "C")})}), Item("d", "D")});
+    Tree(scroll).SetTreeFlags(ZTFolderTagTree::HighlightAncestors);
+    Click(2, 2);
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{0, 1, 2})) << "parent and grandparent marked";
+    Take();
+    Click(3, 2);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"select d=1", "select a=0", "select a:b=0", "select a:b:c=0"}));
+    Tree(scroll).SetTreeFlags(0);
+    Click(0, 2, LeftButtonDownEvent, 4);
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{0, 3})) << "Control adds";
+    Click(0, 2, LeftButtonDownEvent, 4);
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{0, 3})) << "and never removes";
+    Tree(scroll).SetTreeFlags(ZTFolderTagTree::SingleSelection | ZTFolderTagTree::NotifyReclick);
+    Take();
+    Click(2, 2, LeftButtonDownEvent, 4);
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2})) << "Control means nothing under SingleSelection";
+    Take();
+    Click(2, 2);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"reclick a:b:c=1"}));
+    // A context click over empty space asks for the menu and leaves the selection.
+    Mouse(Tree(scroll), ContextMenuPressEvent, 100, 390);
+    Mouse(Tree(scroll), ContextMenuReleaseEvent, 100, 390);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"menu 100,390"}));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2}));
+}
+
+TEST_F(FolderTagTreeMouseTest, SelectionByIdentifierAndEditableSubtrees) {
+    auto a = Item("a", "A", {Item("b", "B")});
+    a->uuid = std::make_shared<ZTUuid>();
+    a->IsEditable = 1;
+    a->children[0]->IsEditable = 1;
+    Set({Item("z", "Z"), a});
+    ZTString text;
+    a->uuid->ToString(text);
+    std::string upper = testkit::Units(text);
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    Tree(scroll).SelectItemByUuid(ZTString(upper.c_str()), true);
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"select a=1", "other"}));
+    EXPECT_TRUE(IsFolderTagSubtreeEditable(a));
+    a->children[0]->IsEditable = 0;
+    EXPECT_FALSE(IsFolderTagSubtreeEditable(a));
+    EXPECT_FALSE(IsFolderTagSubtreeEditable(std::weak_ptr<SFolderTagTreeItem>()));
 }
 
 } // namespace
