@@ -105,6 +105,23 @@ TEST_F(RemovalTest, AMaterialPackageFolderIsDeleted) {
     EXPECT_EQ(Recycled(), "");
 }
 
+// A folder file that came with a material package is not the program's: removal sends nothing of that
+// folder to the recycle bin.
+TEST_F(RemovalTest, AFolderFileInAMaterialPackageIsIgnored) {
+    MakePackage(root + "/Material", "cat-uuid");
+    item = Named(data.AddItem(data.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"),
+                              false), "it");
+    AddFile("a", ".\\a.dat");
+    AddRefs(item, 0, {"a"});
+    Write(package + "/a.dat", "a");
+    Write(root + "/mine/a.dat", "the user's");
+    data.WriteDocumentFolder(Win(root + "/mine"));
+    ASSERT_TRUE(data.RemovePackageFromDisk(0));
+    EXPECT_FALSE(Exists(package));
+    EXPECT_EQ(Read(root + "/mine/a.dat"), "the user's");
+    EXPECT_EQ(Recycled(), "");
+}
+
 TEST_F(RemovalTest, ADocumentFolderHoldingOnlyItsDataGoesWhole) {
     MakeDocument();
     ASSERT_TRUE(data.RemovePackageFromDisk(0));
