@@ -370,7 +370,9 @@ void N3DNode::SetInitialRotation(const Quatf& value) {
                uint16_t((kWorldRot | kRotChain | kParentOffset | kWorldPos) << kInitial));
 }
 
-void N3DNode::SetRotationFromMatrix(const M33f& matrix) { SetRotation(Imath::extractQuat(Widen(matrix)).normalized()); }
+Quatf RotationQuat(const M33f& matrix) { return Imath::extractQuat(Widen(matrix)).normalized(); }
+
+void N3DNode::SetRotationFromMatrix(const M33f& matrix) { SetRotation(RotationQuat(matrix)); }
 
 void N3DNode::SetRotationFromMatrix44(const M44f& matrix) { SetRotationFromMatrix(Narrow(matrix)); }
 
@@ -558,15 +560,14 @@ void N3DNode::SetLocalRigidMatrix(const M44f& matrix) {
 
 M33f N3DNode::ParentLinearInverse() { return InverseOrIdentity(parent->scalematrix * parent->WorldRot<false>()); }
 
-void N3DNode::SetWorldRotation(const M33f& turn) {
+Quatf N3DNode::WorldTurnedRotation(const M33f& turn) {
     const M33f& local = LocalRot<false>();
-    if (!parent) {
-        SetRotationFromMatrix(local * turn);
-        return;
-    }
+    if (!parent) return RotationQuat(local * turn);
     const M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
-    SetRotationFromMatrix(local * (m * turn * InverseOrIdentity(m)));
+    return RotationQuat(local * (m * turn * InverseOrIdentity(m)));
 }
+
+void N3DNode::SetWorldRotation(const M33f& turn) { SetRotation(WorldTurnedRotation(turn)); }
 
 void N3DNode::SetWorldRotationFromMatrix44(const M44f& matrix) { SetWorldRotation(Narrow(matrix)); }
 
