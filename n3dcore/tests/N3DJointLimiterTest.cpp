@@ -78,7 +78,6 @@ std::string Describe(const N3DNode& n) {
 // hangs on a comparison closer than the float rounding is reported "near" instead of a result.
 const char* kModel = R"PY(
 import sys, math
-import numpy as np
 K = 0.9999994999999525
 s2 = math.sqrt(0.5)
 COLS = {292: ((1, 1), (0, 1), (2, -1)), 352: ((1, 1), (0, -1), (2, 1)), 517: ((2, 1), (1, 1), (0, -1)),
@@ -88,12 +87,17 @@ margins = []
 def less(a, b):
     margins.append(abs(a - b))
     return a < b
+def mm(a, b):
+    return [[a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] for j in range(3)] for i in range(3)]
+def dot(a, b): return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+def unit(v):
+    n = math.sqrt(dot(v, v)); return [v[0] / n, v[1] / n, v[2] / n]
 def perm(code):
-    p = np.zeros((3, 3))
-    for k, (src, sign) in enumerate(COLS[abs(code)]): p[src][k] = sign
-    return p if code > 0 else p.T
+    p = [[0.0] * 3 for _ in range(3)]
+    for k, (src, sign) in enumerate(COLS[abs(code)]): p[src][k] = float(sign)
+    return p if code > 0 else [list(r) for r in zip(*p)]
 def reorient(m, code):
-    return m if code == 0 or abs(code) not in COLS else m @ perm(code)
+    return m if code == 0 or abs(code) not in COLS else mm(m, perm(code))
 def afd(s, c):
     k = 1.1107208
     if less(s, c):
@@ -109,19 +113,19 @@ def classify(lo, hi, mid, d):
     return (0 if less(d, hi) else 1) if less(d, mid) else (-1 if less(d, lo) else 0)
 def side(p, v): return p[0] * v[0] + p[1] * v[1] + p[2] * v[2] - p[3]
 def allowed(p, v): return not less(side(p, v), 0)
-def twist_matrix(ts, tc): return np.array([[1, 0, 0], [0, tc, ts], [0, -ts, tc]])
+def twist_matrix(ts, tc): return [[1, 0, 0], [0, tc, ts], [0, -ts, tc]]
 def swing_matrix(sy, sz):
     t1, t2 = math.tan(sy / 2), math.tan(sz / 2)
     k = 2 / (t1 * t1 + t2 * t2 + 1)
-    return np.array([[k - 1, t2 * k, -t1 * k], [-t2 * k, 1 - t2 * t2 * k, t1 * t2 * k], [t1 * k, t1 * t2 * k, 1 - t1 * t1 * k]])
+    return [[k - 1, t2 * k, -t1 * k], [-t2 * k, 1 - t2 * t2 * k, t1 * t2 * k], [t1 * k, t1 * t2 * k, 1 - t1 * t1 * k]]
 def swing_to(w, h, o):
     g = (1 - w) / (h * h + o * o) if w < -0.9 else 1 / (w + 1)
-    return np.array([[w, h, o], [-h, w + o * o * g, -h * o * g], [-o, -h * o * g, w + h * h * g]])
+    return [[w, h, o], [-h, w + o * o * g, -h * o * g], [-o, -h * o * g, w + h * h * g]]
 def read_twist(m, rt):
     u = m[0][0]
     vy, vz = (-m[1][0], -m[2][0]) if rt == 3 else (m[0][1], m[0][2])
     g = (1 - u) / (vy * vy + vz * vz) if u < -0.9 else 1 / (u + 1)
-    return np.array([u, vy, vz]), (m[1][2] - m[2][1]) * g, (m[2][2] + m[1][1]) * g
+    return [u, vy, vz], (m[1][2] - m[2][1]) * g, (m[2][2] + m[1][1]) * g
 def edge(v, p, of_y, a0, a1, corner):
     f = v[0] * p[0] + v[2] * p[2] if of_y else v[0] * p[0] + v[1] * p[1]
     dd = 1 - p[3] * p[3]
@@ -129,8 +133,7 @@ def edge(v, p, of_y, a0, a1, corner):
     # Near the plane's normal the single-precision form loses its digits to the cancellation in 1 - f².
     margins.append((1 - f * f) * 1e-2)
     g = f - math.sqrt((1 - f * f) / dd) * p[3]
-    q = np.array([v[0] - p[0] * g, v[1], v[2] - p[2] * g]) if of_y else np.array([v[0] - p[0] * g, v[1] - p[1] * g, v[2]])
-    q = q / np.linalg.norm(q)
+    q = unit([v[0] - p[0] * g, v[1], v[2] - p[2] * g] if of_y else [v[0] - p[0] * g, v[1] - p[1] * g, v[2]])
     return q if allowed(a0, q) and allowed(a1, q) else None
 def sides(v, P):
     a = -1 if less(side(P[0], v), 0) else 1 if less(side(P[1], v), 0) else 0
@@ -144,27 +147,27 @@ def rect(v, P, C):
     r = yedge(v, P, C, a)
     if r is None: r = zedge(v, P, C, b)
     if r is not None: return r
-    best, dot = 0, C[0] @ v
+    best, d = 0, dot(C[0], v)
     for i in range(1, 4):
-        if less(dot, C[i] @ v): best, dot = i, C[i] @ v
+        if less(d, dot(C[i], v)): best, d = i, dot(C[i], v)
     return C[best]
 def ellipse(v, P, C, sel):
     a, b = sides(v, P)
     if (a == 0 and b == 0) or allowed(P[4], v) or allowed(P[5], v): return v
     r = zedge(v, P, C, b) if sel else yedge(v, P, C, a)
     if r is not None: return r
-    best, chosen, mm = -2.0, 0, 0
+    best, chosen, mm_ = -2.0, 0, 0
     for i in (0, 1):
-        p = P[4 + i]; m = p[:3] @ v
+        p = P[4 + i]; m = dot(p, v)
         val = math.sqrt(max(0, (1 - m * m) * (1 - p[3] * p[3]))) + m * p[3]
-        if less(best, val): best, chosen, mm = val, i, m
+        if less(best, val): best, chosen, mm_ = val, i, m
     p = P[4 + chosen]
     dd = 1 - p[3] * p[3]
-    if not less(abs(mm), K) or dd <= 0:
+    if not less(abs(mm_), K) or dd <= 0:
         return C[(0 if chosen == 0 else 2) if sel else (3 if chosen == 0 else 1)]
-    margins.append((1 - mm * mm) * 1e-2)
-    out = v - p[:3] * (mm - math.sqrt((1 - mm * mm) / dd) * p[3])
-    return out / np.linalg.norm(out)
+    margins.append((1 - mm_ * mm_) * 1e-2)
+    g = mm_ - math.sqrt((1 - mm_ * mm_) / dd) * p[3]
+    return unit([v[0] - p[0] * g, v[1] - p[1] * g, v[2] - p[2] * g])
 def clamp_twist(fx, T, ts, tc):
     if fx: return ts, tc
     c = classify(T[0], T[1], T[2], afd(ts, tc))
@@ -181,8 +184,8 @@ def limit(S, m):
     x, y, z = S[5:7], S[7:9], S[9:11]
     rectflag, sel = S[11], S[12]
     T, H = S[13:20], S[20:27]
-    P = [np.array(S[27 + 4 * i:31 + 4 * i]) for i in range(6)]
-    C = [np.array(S[51 + 3 * i:54 + 3 * i]) for i in range(4)]
+    P = [S[27 + 4 * i:31 + 4 * i] for i in range(6)]
+    C = [S[51 + 3 * i:54 + 3 * i] for i in range(4)]
     if fy: return m
     fixy, fixz = y[0] == y[1], (not fz) and z[0] == z[1]
     m = reorient(m, code)
@@ -194,7 +197,7 @@ def limit(S, m):
             else:
                 _, ts, tc = read_twist(m, rt); ts, tc = clamp_twist(fx, T, ts, tc)
             Tm = twist_matrix(ts, tc)
-            out = S_ @ Tm if rt == 3 else Tm @ S_
+            out = mm(S_, Tm) if rt == 3 else mm(Tm, S_)
         elif y[0] != 0: out = m
         else:
             rest = 1 - m[0][2] ** 2
@@ -202,7 +205,7 @@ def limit(S, m):
             c = 1 / math.sqrt(rest)
             hs, hc, ts, tc = c * m[0][1], c * m[0][0], c * m[1][2], c * m[2][2]
             ts, tc = clamp_twist(fx, T, ts, tc); hs, hc = clamp_hinge(H, hs, hc)
-            out = np.array([[hc, hs, 0], [-hs * tc, hc * tc, ts], [hs * ts, -hc * ts, tc]])
+            out = [[hc, hs, 0], [-hs * tc, hc * tc, ts], [hs * ts, -hc * ts, tc]]
     elif fz: out = m
     elif fixz:
         if z[0] != 0: out = m
@@ -212,13 +215,13 @@ def limit(S, m):
             c = 1 / math.sqrt(rest)
             hs, hc, ts, tc = -c * m[0][2], c * m[0][0], -c * m[2][1], c * m[1][1]
             ts, tc = clamp_twist(fx, T, ts, tc); hs, hc = clamp_hinge(H, hs, hc)
-            out = np.array([[hc, 0, -hs], [hs * ts, tc, hc * ts], [hs * tc, -ts, hc * tc]])
+            out = [[hc, 0, -hs], [hs * ts, tc, hc * ts], [hs * tc, -ts, hc * tc]]
     else:
         v, ts, tc = read_twist(m, rt)
         w = rect(v, P, C) if rectflag else ellipse(v, P, C, sel)
         ts, tc = clamp_twist(fx, T, ts, tc)
         Tm = twist_matrix(ts, tc); S_ = swing_to(*w)
-        out = S_ @ Tm if rt == 3 else Tm @ S_
+        out = mm(S_, Tm) if rt == 3 else mm(Tm, S_)
     return reorient(out, -code)
 def twist_ok(S, m):
     # The limited rotation's twist lies inside its range, a rectangle's axis on the allowed side.
@@ -251,12 +254,12 @@ def twist_ok(S, m):
     return ok
 for line in sys.stdin:
     w = [float(t) for t in line.split()]
-    S, m, got = w[:63], np.array(w[63:72]).reshape(3, 3), np.array(w[72:81]).reshape(3, 3)
+    S, m, got = w[:63], [w[63:66], w[66:69], w[69:72]], [w[72:75], w[75:78], w[78:81]]
     margins.clear()
     out = limit(S, m)
     if margins and min(margins) < 2e-5:
         print("near"); continue
-    print(" ".join(repr(v) for v in out.flatten()), twist_ok(S, got))
+    print(" ".join(repr(v) for r in out for v in r), twist_ok(S, got))
 )PY";
 
 } // namespace
