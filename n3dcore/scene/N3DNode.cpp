@@ -288,8 +288,14 @@ const M44f& N3DNode::GetInitialLocalRigidMatrix() {
 void N3DNode::Invalidate(uint16_t own, uint16_t descendants) {
     m_valid &= uint16_t(~own);
     if (!descendants) return;
+    // A position is only computed after its parent's, and every clearing of a position clears the whole
+    // subtree's positions and transforms with it: below a node whose position and transform are both
+    // invalid nothing holds either, so clearing only those two stops there.
+    constexpr uint16_t placed = kWorldPos | kWorldTransform;
+    const bool placesOnly = (descendants & uint16_t(~placed)) == 0;
     // Most nodes of a large tree are leaves: they are cleared here without a call of their own.
     for (N3DNode* child : children) {
+        if (placesOnly && !(child->m_valid & placed)) continue;
         child->m_valid &= uint16_t(~descendants);
         if (!child->children.empty()) child->Invalidate(0, descendants);
     }
