@@ -3,6 +3,8 @@
 // and parameters, and the guards against a zero time step and coincident points.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -233,4 +235,61 @@ TEST(VelkorClothStep, CoincidentPointsStayFinite) {
     ClothParticle q;
     ball.Collide(q, 0.1);
     EXPECT_EQ(q.force, V3d(0, 0, 0));
+}
+
+TEST(VelkorClothStep, StaysFiniteOnAMotionCapturedHipsPath) {
+    // The hips of a public motion capture: python3 hands the root channels as row-vector matrices (the
+    // positions halved, so that the hips stand about 8.5 above the ground).
+    const char* kBvh = "/usr/share/assimp/models/BVH/01_01.bvh";
+    ASSERT_EQ(access(kBvh, R_OK), 0) << kBvh << " is missing (assimp-testmodels)";
+    const auto frames = testkit::RunPython(
+        "import sys\n"
+        "from scipy.spatial.transform import Rotation\n"
+        "path = sys.stdin.readline().strip()\n"
+        "lines = open(path).read().split('\\n')\n"
+        "start = next(i for i, l in enumerate(lines) if l.startswith('Frame Time')) + 1\n"
+        "for l in lines[start:]:\n"
+        "    v = list(map(float, l.split()))\n"
+        "    if len(v) < 6:\n"
+        "        continue\n"
+        "    m = Rotation.from_euler('ZYX', v[3:6], degrees=True).as_matrix().T\n"
+        "    rows = [list(m[0]) + [0.0], list(m[1]) + [0.0], list(m[2]) + [0.0], [v[0] * 0.5, v[1] * 0.5, v[2] * 0.5, 1.0]]\n"
+        "    print(' '.join(repr(float(x)) for r in rows for x in r))\n",
+        {kBvh});
+    ASSERT_GT(frames.size(), 1000u);
+    std::vector<M44d> path;
+    for (const auto& f : frames) {
+        const auto v = Parse(f);
+        ASSERT_EQ(v.size(), 16u);
+        M44d m;
+        for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = v[size_t(i)];
+        path.push_back(m);
+    }
+    VKDClothSetting setting(7, 16);
+    for (uint32_t r = 0; r < 7; ++r)
+        for (uint32_t c = 0; c < 16; ++c) {
+            const double a = 2.0 * M_PI * c / 16, radius = 1.5 + 0.3 * r;
+            setting.SetPoint(r, c, radius * std::cos(a), -0.8 * r, radius * std::sin(a));
+        }
+    auto sim = MakeSimulation(setting);
+    sim->SetGravity(-9.8);
+    sim->GetSolver()->root.world = path[0];
+    sim->Reset();
+    const double netLength = 6.0 * std::sqrt(0.3 * 0.3 + 0.8 * 0.8);
+    // Two capture frames per step of 1/60, back and forth along the capture so the hips never jump.
+    const size_t period = 2 * (path.size() - 1);
+    for (int k = 0; k < 10000; ++k) {
+        const size_t i = (size_t(2 * k)) % period;
+        const M44d& root = path[i < path.size() ? i : period - i];
+        sim->GetSolver()->root.world = root;
+        sim->Step(1.0 / 60.0);
+        if (k % 50 != 49) continue;
+        const V3d origin(root[3][0], root[3][1], root[3][2]);
+        const auto positions = Positions(*sim);
+        for (size_t j = 0; j < positions.size(); j += 3) {
+            const V3d p(positions[j], positions[j + 1], positions[j + 2]);
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "step " << k;
+            ASSERT_LE((p - origin).length(), 2.0 * netLength) << "step " << k << " particle " << j / 3;
+        }
+    }
 }
