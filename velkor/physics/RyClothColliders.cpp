@@ -96,14 +96,19 @@ void ClothCollisionShape::Reset() {
     motion = V3d(0.0, 0.0, 0.0);
 }
 
+// Outside the radius by more than rounding: the exact test below could not push.
+static bool ClothClearOf(const V3d& d, double r) { return d.length2() > r * r * 1.000001; }
+
 void ClothCollisionShape::Collide(ClothParticle& p, double m) {
     const double r = Radius();
     const double k = StiffnessRef();
     const V3d rel = p.displacement - motion;
     if ((0.6 * r) * (0.6 * r) > rel.length2()) {
         const V3d d = p.position - Closest(p.position, false);
-        const double l = d.length();
-        if (l < r && l > kClothTinyDistance) p.force += d * ((r - l) * k * m / l);
+        if (!ClothClearOf(d, r)) {
+            const double l = d.length();
+            if (l < r && l > kClothTinyDistance) p.force += d * ((r - l) * k * m / l);
+        }
     } else {
         const V3d p0 = p.previousPosition - Closest(p.previousPosition, true);
         const double a = rel.length2(), b = 2.0 * p0.dot(rel), c = p0.length2() - r * r;
@@ -118,17 +123,20 @@ void ClothCollisionShape::Collide(ClothParticle& p, double m) {
         }
     }
     for (int kind : {kUp, kRight, kLeft, kUpRight, kUpLeft})
-        if (ClothParticle* q = p.links[size_t(kind)].other) CollideEdge(p, *q, m, 0.5);
+        if (ClothParticle* q = p.links[size_t(kind)].other) CollideEdge(p, *q, m, 0.5, r, k);
 }
 
 void ClothCollisionShape::CollideEdge(ClothParticle& p, ClothParticle& q, double m, double w) {
-    const double r = Radius();
-    const double k = StiffnessRef();
+    CollideEdge(p, q, m, w, Radius(), StiffnessRef());
+}
+
+void ClothCollisionShape::CollideEdge(ClothParticle& p, ClothParticle& q, double m, double w, double r, double k) {
     const V3d e = q.position * (1.0 - w) + p.position * w;
     const V3d e0 = q.previousPosition * (1.0 - w) + p.previousPosition * w;
     const V3d rel = (e - e0) - motion;
     if ((0.6 * r) * (0.6 * r) > rel.length2()) {
         const V3d d = e - Closest(e, false);
+        if (ClothClearOf(d, r)) return;
         const double l = d.length();
         if (l < r && l > kClothTinyDistance) {
             const V3d push = d * ((r - l) * k * m / l);
@@ -167,21 +175,25 @@ std::unique_ptr<ClothCollisionCapsule> ClothCollisionCapsule::Create(std::unique
     return std::make_unique<ClothCollisionCapsule>(std::move(shape));
 }
 
+void ClothCollisionCapsule::TakeAxis() {
+    const M44d m = m_shape->transform.GetMatrix() * m_shape->WorldMatrix();
+    m_axis = V3d(m[1][0], m[1][1], m[1][2]);
+    m_halfLength = m_shape->length.GetDouble() / 2.0;
+}
+
+void ClothCollisionCapsule::Reset() {
+    ClothCollisionShape::Reset();
+    TakeAxis();
+}
+
 void ClothCollisionCapsule::Update() {
     m_shape->transform.ComposeMatrix();
     previousCentre = centre;
     centre = Carry(m_shape->transform.Translation().Get(), m_shape->WorldMatrix());
     motion = centre - previousCentre;
+    TakeAxis();
 }
 
-V3d ClothCollisionCapsule::Closest(const V3d& x, bool previous) const {
-    const M44d m = m_shape->transform.GetMatrix() * m_shape->WorldMatrix();
-    const V3d axis(m[1][0], m[1][1], m[1][2]);
-    const double h = m_shape->length.GetDouble() / 2.0;
-    const V3d& c = previous ? previousCentre : centre;
-    const double s = std::min(h, std::max((x - c).dot(axis), -h));
-    return c + axis * s;
-}
 
 ClothCollisionCluster::ClothCollisionCluster(double x, double y, double z, double r)
     : localCentre(x, y, z), centre(x, y, z), previousCentre(x, y, z), radius(r) {}

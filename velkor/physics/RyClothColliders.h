@@ -2,6 +2,7 @@
 // The cloth solver's collision shapes and colliders: penalty forces that keep particles above the ground
 // and out of spheres and capsules, tested at the particle and on the edges to its neighbours, statically
 // or swept over the step. Clusters group colliders without a broad phase.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,8 @@ public:
     void Reset() override;
     void Collide(ClothParticle& particle, double mass) override;
     void CollideEdge(ClothParticle& p, ClothParticle& q, double mass, double weight);
+    // With the radius and stiffness already read.
+    void CollideEdge(ClothParticle& p, ClothParticle& q, double mass, double weight, double radius, double stiffness);
 
     V3d previousCentre{0.0, 0.0, 0.0};
     V3d centre{0.0, 0.0, 0.0};
@@ -112,8 +115,16 @@ public:
 
 protected:
     virtual double Radius() const = 0;
-    // The point the shape pushes from, for x now or (previous) at the start of the step.
-    virtual V3d Closest(const V3d& x, bool previous) const = 0;
+    // The point the shape pushes from, for x now or (previous) at the start of the step: the nearest point
+    // of the axis segment; a sphere is a segment of length 0.
+    V3d Closest(const V3d& x, bool previous) const {
+        const V3d& c = previous ? previousCentre : centre;
+        const double s = std::min(m_halfLength, std::max((x - c).dot(m_axis), -m_halfLength));
+        return c + m_axis * s;
+    }
+
+    V3d m_axis{0.0, 1.0, 0.0};
+    double m_halfLength = 0.0;
 };
 
 class ClothCollisionSphere : public ClothCollisionShape {
@@ -129,7 +140,6 @@ public:
 
 protected:
     double Radius() const override { return m_shape->radius.GetDouble(); }
-    V3d Closest(const V3d&, bool previous) const override { return previous ? previousCentre : centre; }
 
 private:
     std::unique_ptr<ColiSphere> m_shape;
@@ -141,6 +151,7 @@ public:
     explicit ClothCollisionCapsule(std::unique_ptr<ColiCapsule> shape);
     double GetStiffness() const override { return m_shape->stiffness.GetDouble(); }
     double& StiffnessRef() override { return m_shape->stiffness.Ref(); }
+    void Reset() override;
     void Update() override;
     M44d GetMatrix() const override { return m_shape->WorldMatrix(); }
     void SetMatrix(const M44d& matrix) override { m_shape->WorldMatrix() = matrix; }
@@ -148,9 +159,12 @@ public:
 
 protected:
     double Radius() const override { return m_shape->radius.GetDouble(); }
-    V3d Closest(const V3d& x, bool previous) const override;
 
 private:
+    // The axis of the current placement, taken when the collider is reset or updated: every test of a
+    // step uses it, and the matrix product behind it would otherwise run twice per particle and edge.
+    void TakeAxis();
+
     std::unique_ptr<ColiCapsule> m_shape;
 };
 

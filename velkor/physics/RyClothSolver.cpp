@@ -181,8 +181,14 @@ void ClothParticle::UpdateFrame() {
     source->world = boneOffset * frame;
 }
 
+// Far apart, or with no stiffness, a pair adds nothing; the squared-distance test leaves a margin so that
+// every pair the exact test could catch is still tested exactly.
+static bool ClothOutOfReach(const V3d& d, double sum) { return d.length2() > sum * sum * 1.000001; }
+
 void ClothParticle::RepelMutual(ClothParticle& b) {
+    if (repulsionStiffness + b.repulsionStiffness == 0.0) return;
     const V3d d = position - b.position;
+    if (ClothOutOfReach(d, radius + b.radius)) return;
     const double l = d.length();
     const double sum = radius + b.radius;
     if (l < sum && l > kClothTinySeparation) {
@@ -193,7 +199,9 @@ void ClothParticle::RepelMutual(ClothParticle& b) {
 }
 
 void ClothParticle::PushAway(ClothParticle& p) {
+    if (repulsionStiffness == 0.0) return;
     const V3d d = position - p.position;
+    if (ClothOutOfReach(d, radius + p.radius)) return;
     const double l = d.length();
     const double sum = radius + p.radius;
     if (l < sum && l > kClothTinySeparation) p.force -= d * ((sum - l) * repulsionStiffness / l);
@@ -253,7 +261,8 @@ void ClothWoof::RepelWithin() {
 }
 void ClothWoof::RepelFrom(ClothWoof& earlier) {
     for (auto& p : m_particles)
-        for (auto& o : earlier.m_particles) o->PushAway(*p);
+        for (auto& o : earlier.m_particles)
+            if (o->repulsionStiffness != 0.0) o->PushAway(*p);
 }
 
 ClothSkeleton::~ClothSkeleton() {

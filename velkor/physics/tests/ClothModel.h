@@ -1,8 +1,9 @@
 #pragma once
 // A model of the cloth solver step written from its description, run by python3: pure Python floats in
 // the solver's order of operations, so that results compare to 1e-9 after hundreds of steps. Input: a
-// head line (rows, columns, closed, steps, gravity, capsule, radius, length, every), the grid points, then
-// per step the root matrix and the capsule matrix. Output: every particle position each "every" steps.
+// head line (rows, columns, closed, steps, gravity, capsules, radius, length, every[, timing]), the grid
+// points, then per step the root matrix and each capsule's matrix. Output: every particle position each
+// "every" steps; with timing set, last a line "TIME" and the seconds per step.
 inline const char* const kClothModelScript = R"PY(
 import math
 import sys
@@ -215,6 +216,7 @@ def run(lines):
     head = lines[0].split()
     rows, cols, closed, steps, gravity, has_capsule = int(head[0]), int(head[1]), int(head[2]), int(head[3]), float(head[4]), int(head[5])
     radius, clength, every = float(head[6]), float(head[7]), int(head[8])
+    timing = len(head) > 9 and int(head[9]) == 1
     pts = list(map(float, lines[1].split()))
     root = Proxy(identity())
     proxies, grid = [], []
@@ -240,16 +242,18 @@ def run(lines):
         for p in row: p.reset()
     for row in grid:
         for p in row: p.bind()
-    capsule = Capsule(radius, clength) if has_capsule else None
+    capsules = [Capsule(radius, clength) for _ in range(has_capsule)]
     s, c_damp, kT, sT, mass = 0.25, 0.5, 200.0, 0.5, 0.1
     out = []
     dt = float(__import__('numpy').float32(1.0 / 60.0))
+    import time
+    began = time.perf_counter()
     for k in range(steps):
         v = list(map(float, lines[2 + k].split()))
         root.world = matrix(v[0:16])
         for px in proxies: px.world = matmul(px.offset, root.world)
-        if capsule:
-            capsule.world = matrix(v[16:32])
+        for ci, capsule in enumerate(capsules):
+            capsule.world = matrix(v[16 + 16 * ci:32 + 16 * ci])
             if k == 0: capsule.reset()
             capsule.update()
         for p in grid[0]:
@@ -278,8 +282,8 @@ def run(lines):
                         d = sub(o.P, p.P); l = length(d); rs = o.r + p.r
                         if l < rs and l > 1e-12: p.F = sub(p.F, mul(d, (rs - l) * o.kR / l))
             for p in row: ground(p, m)
-            if capsule:
-                for p in row: capsule.collide(p, m)
+            for p in row:
+                for capsule in capsules: capsule.collide(p, m)
             for p in row: p.integrate_position(dt, invDt, invM)
         for row in grid:
             for p in row: p.update_frame()
@@ -288,6 +292,8 @@ def run(lines):
             for row in grid:
                 for p in row: vals.extend(p.P)
             out.append(' '.join(repr(x) for x in vals))
+    if timing:
+        out.append('TIME ' + repr((time.perf_counter() - began) / steps))
     return out
 
 lines = [l for l in sys.stdin.read().split('\n') if l.strip()]
