@@ -9,6 +9,7 @@
 #include "velkor/core/VKCNodeT.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/physics/VKCCharacterBoneChecker.h"
+#include "velkor/physics/tests/BvhSkeleton.h"
 
 using namespace Velkor;
 
@@ -137,4 +138,25 @@ TEST(VelkorCharacterBoneChecker, Settings) {
     EXPECT_EQ(wide->Check(), 2);
     wide->SetErrorAngle({0, 0, 0.2});
     EXPECT_EQ(wide->Check(), 1);
+}
+
+TEST(VelkorCharacterBoneChecker, MotionCapturedSkeleton) {
+    ASSERT_EQ(access(bvhtest::kBvhPath, R_OK), 0) << bvhtest::kBvhPath << " is missing (assimp-testmodels)";
+    const auto joints = bvhtest::ReadJoints();
+    ASSERT_GT(joints.size(), 25u);
+    // As recorded: the bones point wherever the capture put them, so only the direction test objects.
+    auto recorded = CreateCharacterBoneChecker(bvhtest::BuildSkeleton(joints, false));
+    EXPECT_EQ(recorded->Check(), 2);
+    recorded->SetDirectionCheck(0);
+    EXPECT_EQ(recorded->Check(), 0);
+    const auto* checker = static_cast<const VKCCharacterBoneChecker*>(recorded.get());
+    int present = 0;
+    for (int32_t count : checker->GetCounts()) present += count;
+    EXPECT_EQ(present, 22);
+    // The unnamed hip joints kept between the hips and the legs: the legs hang from the wrong parent.
+    auto withHipJoints = CreateCharacterBoneChecker(bvhtest::BuildSkeleton(joints, false, {"LHipJoint", "RHipJoint"}));
+    withHipJoints->SetDirectionCheck(0);
+    EXPECT_EQ(withHipJoints->Check(), 2);
+    // In the humanoid convention every bone follows its parent's x axis: fine with the defaults.
+    EXPECT_EQ(CreateCharacterBoneChecker(bvhtest::BuildSkeleton(joints, true))->Check(), 0);
 }
