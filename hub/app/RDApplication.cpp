@@ -1,6 +1,7 @@
 #include "hub/app/RDApplication.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "framework/foundation/ZTStringFormatParameter.h"
@@ -98,6 +99,7 @@ std::string Utf8(const ZTString& s) {
     return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
 }
 
+// On stderr always (no package may read); as an alert too when a display shows it.
 void ReportStartFailure(const ZTString& what) {
     ZTString title;
     try {
@@ -107,6 +109,22 @@ void ReportStartFailure(const ZTString& what) {
     }
     std::fprintf(stderr, "%s cannot start: %s\n", Utf8(title).c_str(), Utf8(what).c_str());
     std::fflush(stderr);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    try {
+        ShowResourceAlert(0x100d6, 1, 5, 0, GetHubModule(), title, what);
+    } catch (...) {
+    }
+}
+
+ZTString DescribeFailure(const ZTException& e) {
+    ZTString what;
+    ZTString::Format(what, ZTString("error %d"), int32_t(e.GetCode()));
+    if (const auto* file = dynamic_cast<const ZTFileException*>(&e)) {
+        what.Append(ZTString(" at "));
+        what.Append(file->GetPath());
+    }
+    return what;
 }
 
 } // namespace
@@ -244,9 +262,7 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
         try {
             RunStartup(event);
         } catch (const ZTException& e) {
-            ZTString what;
-            ZTString::Format(what, ZTString("start-up failed (code %d)"), int32_t(e.GetCode()));
-            ReportStartFailure(what);
+            ReportStartFailure(DescribeFailure(e));
             g_startFailure = 2;
             Quit();
         } catch (const std::exception& e) {
