@@ -117,7 +117,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     SetUpSwapMemory();
 
     RegisterProcessLocks(ModuleString(0x10007));
-    CreateProcessWindowRegistry(ZTString(kHubModuleGuid));
+    CreateProcessWindowRegistry(ApplicationIdentity());
     ConnectNotifications(&OnNotificationMessage, 0);
     DeleteNotificationMarkers(ZTString("RD"));
 
