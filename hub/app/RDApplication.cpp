@@ -6,6 +6,7 @@
 
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTBackgroundTaskService.h"
 #include "framework/app/ZTApplicationOpenFileEventParameter.h"
 #include "framework/app/ZTApplicationOpenURLEventParameter.h"
 #include "framework/app/ZTApplicationQuitEventParameter.h"
@@ -192,6 +193,8 @@ RDApplication::RDApplication(ExitCallback exitCallback)
 
 RDApplication::~RDApplication() {
     try {
+        // No start-up task may outlive the services it uses.
+        DestroyBackgroundTaskService();
         DestroyAppRegistry();
         ClearAppPreferenceLocation();
         try {

@@ -4,6 +4,7 @@
 
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTBackgroundTaskService.h"
 #include "framework/app/ZTApplicationStartEventParameter.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/app/ZTEventSender.h"
@@ -103,6 +104,9 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
 
     CreateLaunchNotice();
     CreateApplicationGrayout();
+    CreateBackgroundTaskService();
+    if (const int32_t processors = int32_t(std::thread::hardware_concurrency()); processors > 2)
+        SetBackgroundTaskLimit(processors - 1);
     CreatePreferenceManager();
     SetUpPlacementStore(PlacementFolderId, ZTString("placement.sqlite"));
     InstallWindowPlacementCallbacks();
