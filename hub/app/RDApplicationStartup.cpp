@@ -252,8 +252,8 @@ void RDApplication::LoadPlacement() {
 int32_t RDApplication::RestorePlacement(const ZTData& bytes) {
     try {
         auto stream = std::make_shared<ZTDataStream>();
-        stream->Write(bytes.GetBytes(), bytes.GetSize());
-        stream->Seek(0);
+        ZTData copy = bytes;
+        stream->SwapData(copy);
         ZTDictionary record;
         {
             ZTImportStream reader(stream);
