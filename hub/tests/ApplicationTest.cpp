@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/app/ZTApplicationQuitEventParameter.h"
+#include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTApplicationStateEventParameter.h"
 #include "framework/app/ZTPowerEventParameter.h"
 #include "framework/app/ZTTimer.h"

@@ -282,3 +282,53 @@ TEST(Waits, NestedWaitsBeginOnceEachAndEndOnce) {
 }
 
 } // namespace
+
+// The usage hits as the aggregation program receives them: a recording script registered under
+// "aggregatemdul15" writes each argument it gets on a line of its own.
+#include "framework/db/ZTDBSourceRegistration.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "framework/net/SignInState.h"
+#include "hub/services/RDUserFolders.h"
+
+namespace {
+
+using UsageRecording = hubtest::HubServices;
+
+TEST_F(UsageRecording, EachHitIsOneArgumentOfTheAggregator) {
+    using namespace settingstest;
+    const std::string host = testkit::CurrentPrefix() + "/aggregate";
+    WriteHostFile(host + ".exe", "");
+    WriteHostFile(host, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.args\"\n");
+    chmod(host.c_str(), 0700);
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
+    AppendPath(folder, ZTString("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(folder);
+    WriteHostFile(Host(folder) + "/aggregatemdul15.txt", "\"ModulePath\"=\"" + Narrow(Drive(host + ".exe")) + "\";");
+    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    // The folders as start-up makes them, with the family's registry in place.
+    RegisterDatabaseSources();
+    CreatePreferenceManager();
+    BuildUserFolderTree();
+
+    SetAuthToken(ZTString());
+    SendScreenViewHit(ZTString("start"), ZTString());
+    SetAuthToken(ZTString("token"));
+    SendScreenViewHit(ZTString("a/b=c"), ZTString("extra"));
+    SendUsageHit(ZTString("velmora15"), ZTString("quick"), ZTString("menu_quick"));
+    SendUsageHit(ZTString("elsewhere15"), ZTString("quick"), ZTString("menu_quick"));
+    SetAuthToken(ZTString());
+    const std::string expected =
+        "t=screenview/an=zel/av=2.0.0/cd=start/cd2=out/cd3=null/cd4=en\n"
+        "t=screenview/an=zel/av=2.0.0/cd=a%2Fb%3Dc/cd2=in/cd3=extra/cd4=en\n"
+        "t=event/an=zel/av=2.0.0/cd=quick/cd2=in/ec=startup_app/ea=startup_velmora/el=menu_quick/cd4=en\n"
+        "t=event/an=zel/av=2.0.0/cd=quick/cd2=in/ec=startup_app/ea=/el=menu_quick/cd4=en\n";
+    EXPECT_EQ(HostExists(host + ".args") ? ReadHostFile(host + ".args") : "", expected);
+    DestroyAppRegistry();
+    DestroyPreferenceManager();
+    ReleaseDatabaseRegistries();
+}
+
+} // namespace
