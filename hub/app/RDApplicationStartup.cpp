@@ -39,6 +39,7 @@
 #include "hub/services/RDDigest.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/services/RDUsageStatistics.h"
 #include "hub/services/RDUserFolders.h"
 #include "win32compat/Windows.h"
 
@@ -137,6 +138,9 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
         RecoverDataFolder();
     } catch (...) {
     }
+
+    // The boot screen view, while the user allows usage statistics (the hit checks the setting).
+    SendScreenViewHit(ZTString("boot"), ZTString());
 
     m_mainWindow = ZTWindow::Create(SWindowDescription{1, 0x76, 2, 0x100});
     SRect frame, scaled;

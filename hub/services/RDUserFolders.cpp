@@ -76,7 +76,7 @@ void ResolvePage(ZTString& out, const ZTString& name) {
     ZTString local;
     GetNamedString(HtmlFolderId, local);
     AppendPath(local, name);
-    if (name.GetLength() == 0 || PathExists(local)) {
+    if (PathExists(local)) {
         out = local;
         return;
     }

@@ -332,3 +332,101 @@ TEST_F(UsageRecording, EachHitIsOneArgumentOfTheAggregator) {
 }
 
 } // namespace
+
+// The per-user folder tree: an older installation's folder copied once, the local pages over the
+// installed ones, and the recursive copy.
+namespace {
+
+using FolderTree = hubtest::HubServices;
+
+ZTString Named(uint32_t id) {
+    ZTString s;
+    GetNamedString(id, s);
+    return s;
+}
+
+TEST_F(FolderTree, TheOlderFolderIsCopiedOnceAndLocalPagesWin) {
+    using namespace settingstest;
+    ZTString common;
+    GetSpecialFolderPath(common, kSpecialFolderCommonAppData);
+    AppendPath(common, ZTString("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(common);
+    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    RegisterDatabaseSources();
+    CreatePreferenceManager();
+    ZTString legacy;
+    GetLegacyUserFolder(legacy, 1);
+    CreateFolderTree(legacy);
+    const std::string legacyHost = Host(legacy);
+    WriteHostFile(legacyHost + "/old.txt", "first");
+    BuildUserFolderTree();
+    ZTString user;
+    GetUserFolder(user);
+    EXPECT_EQ(ReadHostFile(Host(user) + "/old.txt"), "first");
+    // A second start copies nothing, even when the older folder changed.
+    WriteHostFile(legacyHost + "/old.txt", "changed");
+    WriteHostFile(legacyHost + "/new.txt", "new");
+    BuildUserFolderTree();
+    EXPECT_EQ(ReadHostFile(Host(user) + "/old.txt"), "first");
+    EXPECT_FALSE(HostExists(Host(user) + "/new.txt"));
+    for (uint32_t id : {CacheFolderId.Get(), PlacementFolderId.Get(), PreferenceFolderId.Get(), WebWhiteListFolderId.Get()})
+        EXPECT_TRUE(IsFolder(Named(id)));
+    EXPECT_FALSE(PathExists(Named(HtmlFolderId)));  // registered only
+
+    // A page only installed resolves there, until the local page folder has one of its name.
+    ZTString page;
+    GetMaterialPagePath(page, 1);
+    ZTString installed = Named(InstallHtmlFolderId);
+    AppendPath(installed, ZTString("material_edit.html"));
+    EXPECT_EQ(Narrow(page), Narrow(installed));
+    ZTString local = Named(HtmlFolderId);
+    CreateFolderTree(local);
+    AppendPath(local, ZTString("material_edit.html"));
+    WriteHostFile(Host(local), "local");
+    GetMaterialPagePath(page, 1);
+    EXPECT_EQ(Narrow(page), Narrow(local));
+    ZTString online;
+    GetLocalHtmlPath(online, ZTString("online"));
+    ZTString expected = Named(InstallHtmlFolderId);
+    AppendPath(expected, ZTString("online.html"));
+    EXPECT_EQ(Narrow(online), Narrow(expected));
+    ZTString folderOnly;
+    GetProjectPagePath(folderOnly, 7);  // no page of that kind: the (local) page folder itself
+    ZTString localFolder = Named(HtmlFolderId);
+    AppendPath(localFolder, ZTString());
+    EXPECT_EQ(Narrow(folderOnly), Narrow(localFolder));
+    ZTString thumbnail;
+    GetUserThumbnailPath(thumbnail);
+    EXPECT_EQ(Narrow(thumbnail).substr(Narrow(thumbnail).size() - 18), "\\quilUserThumb.jpg");
+
+    DestroyAppRegistry();
+    DestroyPreferenceManager();
+    ReleaseDatabaseRegistries();
+}
+
+TEST(FolderCopy, CopiesSubfoldersIntoANewDestinationAndAnEmptySourceGivesAnEmptyFolder) {
+    using namespace settingstest;
+    ZTString documents;
+    GetSpecialFolderPath(documents, kSpecialFolderDocuments);
+    ZTString source = documents, empty = documents, target = documents, emptyTarget = documents;
+    AppendPath(source, ZTString("source"));
+    AppendPath(empty, ZTString("empty"));
+    AppendPath(target, ZTString("a\\b\\target"));
+    AppendPath(emptyTarget, ZTString("emptyTarget"));
+    ZTString nested = source;
+    AppendPath(nested, ZTString("inner\\deeper"));
+    CreateFolderTree(nested);
+    CreateFolderTree(empty);
+    WriteHostFile(Host(source) + "/top.txt", "t");
+    WriteHostFile(Host(nested) + "/leaf.txt", "l");
+    CopyFolderContents(target, source);
+    EXPECT_EQ(ReadHostFile(Host(target) + "/top.txt"), "t");
+    EXPECT_EQ(ReadHostFile(Host(target) + "/inner/deeper/leaf.txt"), "l");
+    CopyFolderContents(emptyTarget, empty);
+    EXPECT_TRUE(IsFolder(emptyTarget));
+    ZTString missing = documents;
+    AppendPath(missing, ZTString("missing"));
+    CopyFolderContents(target, missing);  // never throws
+}
+
+} // namespace
