@@ -76,7 +76,14 @@ uint32_t RDMainView::Draw(ZTEvent& event) {
 }
 
 RDMainViewController::RDMainViewController() = default;
-RDMainViewController::~RDMainViewController() = default;
+RDMainViewController::~RDMainViewController() {
+    // The login view keeps its model, and each model its controllers, which keep their views: the areas
+    // leave their models so that nothing keeps them once the controller is gone.
+    if (auto login = std::dynamic_pointer_cast<RDLoginAreaView>(m_loginView)) login->SetModel(nullptr);
+    if (m_loginController) m_loginController->SetModel(nullptr);
+    if (m_menuController) m_menuController->SetModel(nullptr);
+    if (m_infoController) m_infoController->SetModel(nullptr);
+}
 
 std::shared_ptr<ZTView> RDMainViewController::CreateView() { return RDMainView::Create(); }
 

@@ -34,3 +34,7 @@ int main() {
         std::fprintf(stderr, "quilvane: no DISPLAY; running headless (windows are not shown)\n");
     return wWinMain(nullptr, nullptr, GetCommandLineW(), SW_SHOWNORMAL);
 }
+
+// Fontconfig keeps its font patterns as offsets from its cache blocks, which the leak checker cannot
+// follow. Read only in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

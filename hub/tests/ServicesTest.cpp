@@ -404,7 +404,7 @@ TEST_F(FolderTree, TheOlderFolderIsCopiedOnceAndLocalPagesWin) {
     ReleaseDatabaseRegistries();
 }
 
-TEST(FolderCopy, CopiesSubfoldersIntoANewDestinationAndAnEmptySourceGivesAnEmptyFolder) {
+TEST_F(FolderTree, TheCopyTakesSubfoldersIntoANewDestinationAndAnEmptySourceGivesAnEmptyFolder) {
     using namespace settingstest;
     ZTString documents;
     GetSpecialFolderPath(documents, kSpecialFolderDocuments);
