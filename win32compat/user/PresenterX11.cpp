@@ -46,6 +46,8 @@ struct XWin {
     XIC ic = nullptr;
     std::u16string preedit;
     bool composing = false;
+    std::u16string title;
+    bool titled = false;
 };
 
 struct State {
@@ -58,6 +60,8 @@ struct State {
     Atom opacity = 0;
     XIM im = nullptr;
     XIMStyle imStyle = 0;
+    Atom netWmName = 0;
+    Atom utf8String = 0;
     std::map<HWND, XWin> windows;
     std::thread thread;
     int wake[2] = {-1, -1};
@@ -192,6 +196,35 @@ void DestroyXWin(State& s, XWin& w) {
     w = XWin{};
 }
 
+// The window's text as its name: WM_NAME (Latin-1, other characters as "?") and _NET_WM_NAME (UTF-8).
+void NameWindow(State& s, XWin& w, const std::u16string& title) {
+    std::string latin, utf8;
+    for (size_t i = 0; i < title.size(); ++i) {
+        uint32_t c = title[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < title.size() && title[i + 1] >= 0xDC00 && title[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (title[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        latin += c < 0x100 ? char(c) : '?';
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else if (c < 0x800) {
+            utf8 += char(0xC0 | c >> 6), utf8 += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += char(0xE0 | c >> 12), utf8 += char(0x80 | (c >> 6 & 0x3F)), utf8 += char(0x80 | (c & 0x3F));
+        } else {
+            utf8 += char(0xF0 | c >> 18), utf8 += char(0x80 | (c >> 12 & 0x3F)), utf8 += char(0x80 | (c >> 6 & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    XChangeProperty(s.dpy, w.id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin.data()), int(latin.size()));
+    XChangeProperty(s.dpy, w.id, s.netWmName, s.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    w.title = title;
+    w.titled = true;
+}
+
 bool ShouldShow(const presenter::TopLevelState& t, const presenter::Surface& surface) {
     if (!t.visible || !surface.hasContent || t.rect.right <= t.rect.left || t.rect.bottom <= t.rect.top) return false;
     if (!t.layered) return true;
@@ -253,6 +286,7 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
         AttachInputContext(s, t.hwnd, it->second);
     }
     XWin& w = it->second;
+    if (!w.titled || w.title != t.title) NameWindow(s, w, t.title);
     if (!EqualRect(&w.rect, &t.rect)) {
         const bool resized = (w.rect.right - w.rect.left) != width || (w.rect.bottom - w.rect.top) != height;
         XMoveResizeWindow(s.dpy, w.id, t.rect.left, t.rect.top, unsigned(width), unsigned(height));
@@ -767,6 +801,8 @@ bool Connect(const char* name) {
     // A held key comes as presses alone, so that the repeat reaches the views as a repeat.
     XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     OpenInputMethod(s);
+    s.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    s.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
     if (pipe(s.wake) != 0) s.wake[0] = s.wake[1] = -1;
     s.thread = std::thread(Run, ConnectionNumber(dpy), s.wake[0]);
     return true;
