@@ -14,6 +14,7 @@
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "testkit/AssimpTool.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -202,6 +203,50 @@ TEST_F(CommandFileTest, TheFolderIsMadeOnDemandAndTitlesNameTheirApplication) {
     testkit::RemoveTree(Host(folder_));
     WriteHostFile(Host(folder_), "");
     EXPECT_FALSE(GetCommandFolder(ZTString()).has_value());
+}
+
+// ---- two senders at once ----
+
+namespace {
+
+// A sender: at each "go N" it writes one command whose caller key is its name and N, and answers the path.
+QV_CHILD_MAIN(CommandSender) {
+    NeedNamedStrings();
+    SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+    const ZTString folder = *GetCommandFolder(ZTString());
+    for (std::string line; !(line = testkit::ChildReceive()).empty();) {
+        auto p = std::make_shared<Parameter>();
+        p->SetCallerApplicationKey(ZTString((args.at(0) + "-" + line.substr(3)).c_str()));
+        const ZTPathList written = WriteCommandFiles(folder, ZTString("velmora15"), {p});
+        testkit::ChildSend(written.size() == 1 ? Narrow(*written[0]) : std::string("none"));
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(CommandFileTest, TwoSendersInOneSecondEachGetTheirOwnFile) {
+    ASSERT_TRUE(GetCommandFolder(ZTString()).has_value());
+    testkit::ChildProcess one("CommandSender", {"one"}), two("CommandSender", {"two"});
+    int lost = 0;
+    for (int round = 0; round < 200; ++round) {
+        const std::string go = "go " + std::to_string(round);
+        one.Send(go);
+        two.Send(go);
+        const std::string paths[2] = {one.Expect(), two.Expect()};
+        const char* names[2] = {"one", "two"};
+        for (int i = 0; i < 2; ++i) {
+            Parameter p;
+            if (paths[i] == "none" || !LoadCommandFile(p, ZTString(paths[i].c_str())) ||
+                Narrow(p.GetCallerApplicationKey()) != std::string(names[i]) + "-" + std::to_string(round))
+                ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "commands lost in 200 rounds";
+    one.Send("");
+    two.Send("");
+    EXPECT_EQ(one.Wait(), 0);
+    EXPECT_EQ(two.Wait(), 0);
 }
 
 // ---- sending to a sibling application ----
