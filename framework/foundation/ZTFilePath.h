@@ -73,14 +73,17 @@ bool MakeRelativePath(ZTString& out, const ZTString& target, const ZTString& bas
 // ZTFileException 2 with the relative path; ".." above a root: 303.
 void ResolveRelativePath(ZTString& out, const ZTString& relative, const ZTString& baseFolder);
 // ResolveRelativePath for relative paths from outside data (catalogs, packages, brief files): "/" is
-// read as a separator, and a component made of dots and spaces only (other than "." and "..") or a result
-// that is neither baseFolder nor inside it is refused with ZTFileException 2 carrying the relative path.
+// read as a separator, and a component made of dots and spaces only (other than "." and ".."), a ".."
+// that climbs out of baseFolder (even to come back) or a result that does not begin with baseFolder unit
+// for unit is refused with ZTFileException 2 carrying the relative path.
 void ResolveRelativePathInside(ZTString& out, const ZTString& relative, const ZTString& baseFolder);
 bool IsRelativePath(const ZTString& path) noexcept;
 // A relative path whose net depth ("." 0, ".." -1, any other +1) is positive.
 bool IsRelativePathDescending(const ZTString& path) noexcept;
-// The path lies strictly inside the folder (components compared case folded).
-bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
+// The path lies strictly inside the folder as text: "\\" and "/" separate, "." and ".." are resolved, a
+// ".." that climbs out of the folder (even to come back) or a name of dots and spaces only counts as
+// outside; the folder's components compared case folded.
+bool IsPathTextInside(const ZTString& path, const ZTString& folder) noexcept;
 
 // ---- File system queries ----
 
@@ -103,6 +106,10 @@ bool IsFileReadOnly(const ZTString& path);
 void GetFileTimes(SDateTime& creation, SDateTime& lastAccess, SDateTime& lastWrite, const ZTString& path);
 // See ESpecialFolder; any other kind leaves out unchanged.
 void GetSpecialFolderPath(ZTString& out, int32_t kind);
+
+// IsPathTextInside, and where the path's folder exists, also on disk: the real paths (links resolved,
+// names as stored) of that folder and of the folder given must nest.
+bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
 
 // ---- File system changes ----
 

@@ -127,6 +127,33 @@ std::atomic<ZTUserDataRootRegistrar> gUserDataRootRegistrar{nullptr};
 
 } // namespace
 
+namespace {
+
+// The real path of an existing Unix path, "" when there is none.
+std::string RealPath(const std::string& unixPath) {
+    if (unixPath.empty()) return std::string();
+    std::unique_ptr<char, Legacy::custom_deleter_malloc<char>> real(realpath(unixPath.c_str(), nullptr));
+    return real ? std::string(real.get()) : std::string();
+}
+
+} // namespace
+
+bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
+    try {
+        if (!IsPathTextInside(path, folder)) return false;
+        w32c::ResolvedPath where;
+        if (!w32c::ResolvePath(path.GetView(), where) || !where.parentExists || where.parentPath.empty()) return true;
+        const std::string parent = RealPath(where.parentPath);
+        const std::string base = RealPath(w32c::ToUnixPath(folder.GetView(), false));
+        if (parent.empty() || base.empty()) return false;
+        const std::string real = parent == "/" ? "/" + where.lastName : parent + "/" + where.lastName;
+        return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
+               (base == "/" || real[base.size()] == '/');
+    } catch (...) {
+        return false;
+    }
+}
+
 bool PathExists(const ZTString& path) noexcept { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsFolder(const ZTString& path) {

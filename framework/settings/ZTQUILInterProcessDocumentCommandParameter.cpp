@@ -201,15 +201,13 @@ std::optional<ZTString> GetCommandFolder(const ZTString& subFolder) {
 }
 
 bool IsInCommandFolder(const ZTString& path) {
-    ZTString folder, parent;
+    ZTString folder;
     try {
         GetNamedString(CommandFolderIdentifier.Get(), folder);
-        GetParentPath(parent, path);
     } catch (const ZTException&) {
         return false;
     }
-    if (folder.GetLength() == 0) return false;
-    return IsSamePath(parent, folder) || IsPathInside(parent, folder);
+    return folder.GetLength() != 0 && IsPathInside(path, folder);
 }
 
 namespace {

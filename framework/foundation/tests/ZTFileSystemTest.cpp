@@ -349,6 +349,33 @@ TEST_F(ZTFileSystem, CommandFilesOnly) {
     EXPECT_TRUE(PathExists(In("dir.qvlcommand")));
 }
 
+// Where the path's folder exists the disk decides: a link that leads out is outside, a name in another
+// case is inside when it names the folder itself, outside when it names a sibling of its own.
+TEST_F(ZTFileSystem, InsideOnDiskFollowsLinksAndStoredNames) {
+    CreateFolderTree(In(R"(box\sub)"));
+    CreateFolderTree(In("out"));
+    Put(In(R"(box\sub\a.txt)"), "x");
+    Put(In(R"(out\b.txt)"), "x");
+    ASSERT_EQ(symlink((UnixOf(In("out"))).c_str(), (UnixOf(In("box")) + "/link").c_str()), 0);
+    const ZTString box = In("box");
+    struct Case {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {R"(box\sub\a.txt)", true},  {R"(BOX\SUB\a.txt)", true},  {R"(box\link\b.txt)", false},
+        {R"(box\link\new.txt)", false}, {R"(box\link)", true},     {R"(box\sub\..\..\out\b.txt)", false},
+        {R"(box\missing\x\y)", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPathInside(In(c.path), box), c.inside) << c.path;
+    // A real sibling whose name differs only in case is another folder.
+    ASSERT_EQ(mkdir((UnixOf(m_dir) + "/BOX").c_str(), 0700), 0);
+    Put(In(R"(BOX\c.txt)"), "x");
+    ASSERT_FALSE(PathExists(In(R"(box\c.txt)")));
+    EXPECT_FALSE(IsPathInside(In(R"(BOX\c.txt)"), box));
+    EXPECT_TRUE(IsPathTextInside(In(R"(BOX\c.txt)"), box));
+    EXPECT_TRUE(IsPathInside(In(R"(box\sub\a.txt)"), box));
+}
+
 namespace {
 ZTString gRegistered;
 int gRegistrations = 0;

@@ -192,6 +192,47 @@ TEST_F(CommandFileTest, LoadingDeletesOnlyFilesOfTheCommandFolder) {
     EXPECT_FALSE(LoadCommandFile(p, InFolder("a.qvlcommand")));
 }
 
+// Only a file that really lies in the command folder is removed once read: not one reached through "..",
+// a link out of the folder or a sibling folder whose name differs only in case.
+TEST_F(CommandFileTest, LoadingDeletesNothingOutsideTheFolderWhateverThePathSays) {
+    CreateFolderTree(folder_);
+    const std::string host = Host(folder_);
+    const std::string parent = host.substr(0, host.rfind('/'));
+    const std::string leaf = host.substr(host.rfind('/') + 1);
+    std::string upper = leaf;
+    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, leaf);
+    mkdir((parent + "/outside").c_str(), 0700);
+    ASSERT_EQ(symlink((parent + "/outside").c_str(), (host + "/link").c_str()), 0);
+    Parameter written;
+    written.SetOpenFilePath(ZTString("C:\\doc.qvl"));
+    const ZTString dotted = InFolder("..\\x.qvlcommand");
+    const ZTString linked = InFolder("link\\y.qvlcommand");
+    ASSERT_TRUE(written.WriteFile(dotted));
+    ASSERT_TRUE(written.WriteFile(linked));
+    for (const ZTString* path : {&dotted, &linked}) {
+        Parameter p;
+        EXPECT_FALSE(IsInCommandFolder(*path)) << Narrow(*path);
+        ASSERT_TRUE(LoadCommandFile(p, *path));
+    }
+    EXPECT_TRUE(HostExists(parent + "/x.qvlcommand")) << "reached through ..";
+    EXPECT_TRUE(HostExists(parent + "/outside/y.qvlcommand")) << "reached through a link";
+
+    // The folder named in another case is the folder itself while no such sibling exists.
+    const ZTString mixed = Drive(parent + "/" + upper + "/m.qvlcommand");
+    ASSERT_TRUE(written.WriteFile(InFolder("m.qvlcommand")));
+    EXPECT_TRUE(IsInCommandFolder(mixed));
+    Parameter p;
+    ASSERT_TRUE(LoadCommandFile(p, mixed));
+    EXPECT_FALSE(HostExists(host + "/m.qvlcommand"));
+    // Once a sibling of that name exists, the name means the sibling, which lies outside.
+    mkdir((parent + "/" + upper).c_str(), 0700);
+    ASSERT_TRUE(written.WriteFile(mixed));
+    EXPECT_FALSE(IsInCommandFolder(mixed));
+    ASSERT_TRUE(LoadCommandFile(p, mixed));
+    EXPECT_TRUE(HostExists(parent + "/" + upper + "/m.qvlcommand"));
+}
+
 TEST_F(CommandFileTest, TheFolderIsMadeOnDemandAndTitlesNameTheirApplication) {
     EXPECT_FALSE(HostExists(Host(folder_)));
     EXPECT_EQ(GetCommandFolder(ZTString())->GetView(), folder_.GetView());
