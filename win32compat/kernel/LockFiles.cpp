@@ -262,6 +262,18 @@ bool MakePrivateFolder(std::u16string_view windowsPath) {
 
 namespace {
 
+// Unlinks a file of the folder unless a process holds or waits on it as a lock file.
+bool UnlinkIfFree(int folderFd, const std::string& name) {
+    const int fd = openat(folderFd, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return unlinkat(folderFd, name.c_str(), 0) == 0;
+    struct stat a, b;
+    const bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && ByteLock(fd, kUpgradeByte, F_WRLCK, 3) &&
+                         fstat(fd, &a) == 0 && fstatat(folderFd, name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         a.st_dev == b.st_dev && a.st_ino == b.st_ino && unlinkat(folderFd, name.c_str(), 0) == 0;
+    close(fd);
+    return removed;
+}
+
 bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
     const int listFd = dup(folderFd);
     if (listFd < 0) return true;
@@ -271,6 +283,7 @@ bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
         return true;
     }
     std::vector<std::string> names;
+    bool kept = false;
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
         if (n.empty() || n[0] == '.') continue;
@@ -281,6 +294,10 @@ bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
     for (const auto& n : names) {
         struct stat st;
         if (fstatat(folderFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            if (!UnlinkIfFree(folderFd, n)) kept = true;
+            continue;
+        }
         if (!S_ISDIR(st.st_mode)) {
             unlinkat(folderFd, n.c_str(), 0);
             continue;
@@ -291,7 +308,7 @@ bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
         close(sub);
         if (!emptied || unlinkat(folderFd, n.c_str(), AT_REMOVEDIR) != 0) return false;
     }
-    return true;
+    return !kept;
 }
 
 } // namespace

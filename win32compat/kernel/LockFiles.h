@@ -46,9 +46,9 @@ bool RemoveLockFileIfFree(std::u16string_view windowsPath);
 bool MakePrivateFolder(std::u16string_view windowsPath);
 
 // Removes what lies in a folder: names beginning with "." are skipped; at depth 0 the entry named keep
-// (when not empty) is skipped; files and links are deleted as themselves (failures ignored); folders are
-// emptied the same way and removed. False when a subfolder could not be removed completely; true when
-// the folder cannot be read.
+// (when not empty) is skipped; files are deleted unless a process holds or waits on them as lock files,
+// links as themselves; folders are emptied the same way and removed. False when a file or subfolder
+// stayed; true when the folder cannot be read.
 bool DeleteFolderContents(std::u16string_view windowsPath, std::u16string_view keep, int depth);
 
 // A plain file read whole without following links, at most maxBytes; false when missing or unreadable.
