@@ -536,12 +536,13 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
             // The token belongs to the service that asked for it.
             std::erase_if(headers, [](const SHeader& h) { return EqualNoCase(h.name, kAuthTokenHeaderName); });
         }
-        // As browsers do: 303, and 301 or 302 after a POST, continue as a GET without a body.
-        if (t.status == 303 || ((t.status == 301 || t.status == 302) && verb == "POST")) {
-            if (verb != "GET") std::erase_if(headers, [](const SHeader& h) { return EqualNoCase(h.name, "Content-Type"); });
-            verb = "GET";
-            t.multipart = false;
-            sendBody = false;
+        // Browsers turn a request into a body-less GET at 303, and at 301 or 302 after a POST: a deletion
+        // or an upload would then be answered by a page that did none of it. Only GET and HEAD, which
+        // such a redirect leaves as they are, follow it.
+        const bool changesMethod = t.status == 303 || ((t.status == 301 || t.status == 302) && verb == "POST");
+        if (changesMethod && verb != "GET" && verb != "HEAD") {
+            resultCode = ERROR_HTTP_REDIRECT_FAILED;
+            return false;
         }
         if (!sameHost && sendBody && (t.multipart || !plainBody.empty()) && request.BodyCarriesSecret()) {
             resultCode = ERROR_HTTP_REDIRECT_FAILED;

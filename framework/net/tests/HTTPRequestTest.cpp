@@ -487,7 +487,7 @@ TEST_F(RequestOnLoopback, ASecretBodyIsNeverResentToAnotherHost) {
         {"/same", true, true, "POST"},   // the same host may have it again
         {"/away", true, false, ""},      // 307 to another host would resend the password
         {"/keep", true, false, ""},      // so would 308
-        {"/other", true, true, "GET"},   // 303 continues without the body
+        {"/other", true, false, ""},     // 303 would turn the POST into a GET that does none of it
         {"/away", false, true, "POST"},  // a body without a secret follows as before
     };
     for (const auto& c : cases) {
