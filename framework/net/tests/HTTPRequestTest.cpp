@@ -434,6 +434,21 @@ TEST_F(RequestOnLoopback, HeadersWithLineBreaksAreRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(server_->Captures().empty());
 }
 
+// A time-out of 0 or below is the transport's default, never no limit: a server that does not answer
+// ends the call. Seconds run as 10 ms here, so the default is 600 ms against an answer after 3 s.
+TEST_F(RequestOnLoopback, ATimeoutOfZeroOrBelowIsTheDefaultLimit) {
+    server_->SetRoutes(R"({"/late": {"responses": [{"delay_ms": 3000, "body": "late"}]}})");
+    SetHTTPTimeoutScaleForTests(10);
+    for (int32_t timeout : {0, -1}) {
+        ZTNetworkHTTPRequest r(ZUrl("/late"));
+        r.Prepare();
+        const SResult result = Send(r, timeout);
+        EXPECT_FALSE(result.ok) << timeout;
+        EXPECT_EQ(result.code, ERROR_INTERNET_TIMEOUT) << timeout;
+    }
+    SetHTTPTimeoutScaleForTests(1000);
+}
+
 TEST_F(RequestOnLoopback, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     server_->SetRoutes("{\"/from\": {\"responses\": [{\"redirect\": \"/to\"}]}, \"/to\": {\"responses\": [{\"body\": \"arrived\"}]},"
                        " \"/down\": {\"responses\": [{\"redirect\": \"" + Url("/to", LoopbackServer::kHttp) + "\"}]}}");
