@@ -117,6 +117,12 @@ std::optional<SHandOverList> ParseHandOverBytes(const uint8_t* bytes, size_t siz
                 return std::nullopt;
             auto text = std::make_shared<ZTString>();
             UTF8ToString(*text, bytes + at, int32_t(length));
+            // The lead-byte check lets malformed sequences through, which decode to replacement
+            // characters: an argument that would not arrive as it was sent is no argument.
+            ZTData again;
+            StringToUTF8(again, *text);
+            if (size_t(again.GetSize()) != length || (length && std::memcmp(again.GetBytes(), bytes + at, length) != 0))
+                return std::nullopt;
             at += length;
             list.push_back(std::move(text));
         }
