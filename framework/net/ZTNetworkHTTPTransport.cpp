@@ -475,6 +475,13 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
         }
         headers.push_back(std::move(h));
     }
+    // The token travels only over verified https, whoever added it (the "none" placeholder is no token).
+    if (where.scheme != "https" && std::any_of(headers.begin(), headers.end(), [](const SHeader& h) {
+            return EqualNoCase(h.name, kAuthTokenHeaderName) && h.value != "none";
+        })) {
+        resultCode = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        return false;
+    }
     request.GetBodyText(text);
     const std::string plainBody = ToUTF8(text);
     std::string verb = Verb(request.GetMethod());

@@ -467,6 +467,22 @@ TEST_F(RequestOnLoopback, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     for (const auto& c : server_->Captures()) EXPECT_EQ(c.listener, "https") << c.path;
 }
 
+// Whoever adds the token header, it never goes to a plain http address; the "none" placeholder may.
+TEST_F(RequestOnLoopback, ATokenHeaderIsNeverSentToAPlainHttpAddress) {
+    server_->SetRoutes(R"({"/plain": {"responses": [{"body": "ok"}]}})");
+    const std::string plain = Url("/plain", LoopbackServer::kHttp);
+    ZTNetworkHTTPRequest r{ZTString(plain.c_str())};
+    r.Prepare();
+    r.AddHeader(Z(kAuthTokenHeaderName), Z("secret-token"));
+    const SResult refused = Send(r);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(server_->Captures().empty()) << "the token reached a plain http address";
+    ZTNetworkHTTPRequest none{ZTString(plain.c_str())};
+    none.Prepare();
+    none.AddHeader(Z(kAuthTokenHeaderName), Z("none"));
+    EXPECT_TRUE(Send(none).ok);
+}
+
 TEST_F(RequestOnLoopback, TheTokenHeaderIsDroppedWhenARedirectLeadsToAnotherHost) {
     const std::string elsewhere = server_->Url(LoopbackServer::kHttps, "/to", "localhost");
     server_->SetRoutes("{\"/same\": {\"responses\": [{\"redirect\": \"/to\"}]}, \"/to\": {\"responses\": [{}]},"
