@@ -87,6 +87,11 @@ bool IsPathTextInside(const ZTString& path, const ZTString& folder) noexcept;
 
 // ---- File system queries ----
 
+// The text a system call gets for a path: its units, or for a text holding a NUL unit (where the call
+// would stop reading, and so act on another path than the one checked) a name no file can have, so that
+// the call fails as for an invalid name. Every call of this layer takes its paths through it.
+const char16_t* ToSystemPath(const ZTString& path) noexcept;
+
 bool PathExists(const ZTString& path) noexcept;
 // The long form of an existing path (no short 8.3 names) and true; false, out unchanged, when the system
 // gives none.

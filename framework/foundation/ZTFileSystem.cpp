@@ -38,7 +38,7 @@ constexpr DWORD kLongPathUnits = 65536;
 [[noreturn]] void ThrowFile(int16_t code, const ZTString& path) { throw ZTFileException(code, "", 0, "", path); }
 [[noreturn]] void Throw(int16_t code) { throw ZTException(code, "", 0, ""); }
 
-LPCWSTR W(const ZTString& s) { return s.GetBuffer(); }
+LPCWSTR W(const ZTString& s) { return ToSystemPath(s); }
 
 DWORD Attributes(const ZTString& path) { return GetFileAttributesW(W(path)); }
 
@@ -137,6 +137,11 @@ std::string RealPath(const std::string& unixPath) {
 }
 
 } // namespace
+
+const char16_t* ToSystemPath(const ZTString& path) noexcept {
+    if (path.GetView().find(u'\0') != std::u16string_view::npos) return u"<";
+    return path.GetBuffer();
+}
 
 bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
     try {
@@ -519,7 +524,7 @@ void DeleteCommandFile(const ZTString& path) {
 
 bool GetLongPathForm(ZTString& out, const ZTString& path) {
     std::vector<WCHAR> buffer(kLongPathUnits);
-    const DWORD n = GetLongPathNameW(path.GetBuffer(), buffer.data(), kLongPathUnits);
+    const DWORD n = GetLongPathNameW(W(path), buffer.data(), kLongPathUnits);
     if (n == 0 || n >= kLongPathUnits) return false;
     AssignUnits(out, buffer.data(), n);
     return true;

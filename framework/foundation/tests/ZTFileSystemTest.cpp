@@ -376,6 +376,24 @@ TEST_F(ZTFileSystem, InsideOnDiskFollowsLinksAndStoredNames) {
     EXPECT_TRUE(IsPathInside(In(R"(box\sub\a.txt)"), box));
 }
 
+// A NUL unit would end the path for the system call after the checks passed on the whole text: such a
+// path names no file, and nothing before the NUL is touched.
+TEST_F(ZTFileSystem, APathWithANulUnitNamesNoFile) {
+    Put(In("important.doc"), "keep");
+    ZTString cut = In("important.doc");
+    const char16_t tail[] = {0, u'.', u'q', u'v', u'l', u'c', u'o', u'm', u'm', u'a', u'n', u'd'};
+    cut.Append(tail, 12);
+    ASSERT_TRUE(HasExtension(cut, ZTString("qvlcommand")));
+    EXPECT_FALSE(PathExists(cut));
+    DeleteCommandFile(cut);
+    EXPECT_TRUE(PathExists(In("important.doc")));
+    EXPECT_EQ(FileCode([&] { DeleteFile(cut); }), 201);
+    EXPECT_EQ(FileCode([&] { ZTFileHandle h(cut, ZTFileHandle::kOpenAlways, ZTFileHandle::kReadWrite, 0); }), 103);
+    EXPECT_EQ(FileCode([&] { ZTFileHandle h(cut, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0); }), 103);
+    EXPECT_TRUE(PathExists(In("important.doc")));
+    EXPECT_EQ(GetFileSizeOfPath(In("important.doc")), 4u);
+}
+
 namespace {
 ZTString gRegistered;
 int gRegistrations = 0;
