@@ -67,9 +67,15 @@ ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath, const ZTWor
     // writes into the target itself.
     m_alternative = present ? 1 : 0;
     ZTString folder, title;
-    GetParentPath(folder, m_targetPath);
-    // No folder to write in: the empty write path fails the writer's own open, as the target would.
-    if (m_targetPath.GetLength() == 0 || !PathExists(folder) || !IsFolder(folder)) return;
+    // No folder to write in (none named, or none there): the empty write path fails the writer's own
+    // open, as the target would.
+    if (m_targetPath.GetLength() == 0) return;
+    try {
+        GetParentPath(folder, m_targetPath);
+    } catch (const ZTFileException&) {
+        return;
+    }
+    if (!PathExists(folder) || !IsFolder(folder)) return;
     GetFileTitle(title, m_targetPath);
     CreateUniqueFile(m_alternativePath, folder, title, ZTString(), present ? 0600 : 0666, namer);
 }
