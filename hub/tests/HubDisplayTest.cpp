@@ -142,12 +142,13 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
     } found;
     auto painted = [&](const Shot& s) {
         const int y = s.height / 2;
-        // The divider: the gap of its thickness left of where the information pane's face begins.
+        // The divider: the container draws none, so its background (the face) begins where the menu pane
+        // ends, and the divider takes its thickness from there.
         int left = -1, right = -1;
         for (int x = 21; x < s.width; ++x) {
             if (s.At(x, y) == face && s.At(x - 1, y) != face) {
-                right = x;
-                left = x - thickness;
+                left = x;
+                right = x + thickness;
                 break;
             }
         }
@@ -177,14 +178,12 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
     while (panesTop < s.height && s.At(menuColumn, panesTop) == face) ++panesTop;
     EXPECT_EQ(panesTop - barTop, bar);
     EXPECT_NE(s.At(menuColumn, panesTop), face);
-    // The divider's centre lies about `divider` pixels from the client area's left edge, where the bar
-    // begins; on the display it shows 4 pixels short of the controller's own layout (its test checks that
-    // exactly), which is not explained yet.
+    // The divider's centre lies `divider` pixels from the client area's left edge, where the bar begins.
     int clientLeft = -1;
     for (int x = 0; x < menuColumn && clientLeft < 0; ++x)
         if (s.At(x, panesTop - bar / 2) == face) clientLeft = x;
     ASSERT_GE(clientLeft, 0);
-    EXPECT_NEAR((found.dividerLeft + found.dividerRight) / 2 - clientLeft, divider, thickness + 1);
+    EXPECT_EQ((found.dividerLeft + found.dividerRight) / 2 - clientLeft, divider);
     // The information pane in its background (colour 1, the same grey), the menu pane black at 100 over it.
     const int infoColumn = found.dividerRight + 40;
     for (int y = panesTop; y < s.height - 40; y += 37) EXPECT_EQ(s.At(infoColumn, y), face) << y;
