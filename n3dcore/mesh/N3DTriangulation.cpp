@@ -1,6 +1,9 @@
 #include "n3dcore/mesh/N3DTriangulation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace N3DCore {
@@ -11,19 +14,22 @@ namespace {
 
 bool SamePoint(const V3f& a, const V3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-} // namespace
+constexpr double kAreaTolerance = 1.0 / 8388608.0;
+// Below this many corners every ear tests every corner; above it the ring below gives the same cut faster.
+constexpr size_t kRingFrom = 256;
 
-void TriangulatePolygons(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points,
-                         const std::vector<int32_t>& polygon, int32_t axis) {
-    if (polygon.size() < 3) return;
+void CheckCorners(const std::vector<V3f>& points, const std::vector<int32_t>& polygon) {
     for (const int32_t c : polygon) {
         if (c < 0 || size_t(c) >= points.size()) throw std::out_of_range("polygon corner outside the points");
     }
-    const int32_t ax = std::clamp(axis, 0, 2);
+}
+
+void CutByScan(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points, std::vector<int32_t> polygon,
+               int32_t ax) {
     // Sub-polygons still to split, the next one on top: a diagonal pushes its second part first, so
     // that the triangles come out in the order of the recursive split. An ear is cut in place.
     std::vector<std::vector<int32_t>> pending;
-    pending.push_back(polygon);
+    pending.push_back(std::move(polygon));
     while (!pending.empty()) {
         std::vector<int32_t> c = std::move(pending.back());
         pending.pop_back();
@@ -67,9 +73,185 @@ void TriangulatePolygons(std::vector<N3DTriangle>& triangles, const std::vector<
     }
 }
 
+// The largest value along the axis that a point passing IsPointInTriangle(q, P, N, R) can have, or
+// infinity where no useful bound is sure. A passing point has every one of its three part areas below
+// M = area + tolerance, so it lies within 2M / |XY| of the line through each edge XY; two edges meeting at X
+// at angle t hold it within (2M/|XY| + 2M/|XZ|) / sin t of X along XY, and sin t = 2 area / (|XY| |XZ|).
+double AxisBound(const V3f& p, const V3f& n, const V3f& r, int32_t ax) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const Imath::V3d v[3] = {Imath::V3d(p), Imath::V3d(n), Imath::V3d(r)};
+    double length[3];  // edge k runs from v[k] to v[(k + 1) % 3]
+    for (int k = 0; k < 3; ++k) length[k] = (v[(k + 1) % 3] - v[k]).length();
+    const double area = TriangleArea(r, n, p);
+    // The area's rounding error, far above what the double products can make: a nearly flat ear gets no bound.
+    const double areaLow = area - 1e-12 * length[1] * length[0];
+    if (!(areaLow > 0.0) || !(length[0] > 0.0) || !(length[1] > 0.0) || !(length[2] > 0.0)) return kInf;
+    const double m = (area + kAreaTolerance) * (1.0 + 1e-6);
+    double best = kInf;
+    for (int k = 0; k < 3; ++k) {
+        // Vertex k with its edges k (to k + 1) and k + 2 (from k + 2 to k).
+        const double along = m * (length[k] + length[(k + 2) % 3]) / areaLow;
+        for (int e : {k, (k + 2) % 3}) {
+            const int other = e == k ? (k + 1) % 3 : (k + 2) % 3;
+            const double slope = std::abs(v[other][ax] - v[k][ax]) / length[e];
+            const double reach = (along * slope + 2.0 * m / length[e]) * (1.0 + 1e-6);
+            best = std::min(best, v[k][ax] + reach + 1e-12 * std::abs(v[k][ax]));
+        }
+    }
+    return std::isfinite(best) ? best : kInf;
+}
+
+void Cut(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points, std::vector<int32_t> polygon,
+         int32_t ax, size_t ringFrom);
+
+// The scan's cut with the corners in a ring and ordered by their value along the axis, so that an ear finds
+// its extreme corner at once and tests only the corners whose value its triangle can reach. A diagonal keeps
+// the larger part in the ring and cuts the smaller one as a polygon of its own, in the scan's order.
+void CutByRing(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points,
+               const std::vector<int32_t>& c, int32_t ax, size_t ringFrom) {
+    const int32_t total = int32_t(c.size());
+    std::vector<int32_t> next(c.size()), prev(c.size());
+    for (int32_t k = 0; k < total; ++k) {
+        next[size_t(k)] = (k + 1) % total;
+        prev[size_t(k)] = (k + total - 1) % total;
+    }
+    auto value = [&](int32_t k) { return points[size_t(c[size_t(k)])][ax]; };
+    // Equal values in list order: the position breaks the tie, read from the ring's start round.
+    struct Key {
+        float value;
+        int32_t position;
+        bool operator<(const Key& o) const {
+            if (value < o.value) return true;
+            if (o.value < value) return false;
+            return position < o.position;
+        }
+    };
+    std::set<Key> order;
+    for (int32_t k = 0; k < total; ++k) order.insert(Key{value(k), k});
+    int32_t start = 0, count = total;
+    auto rank = [&](int32_t k) { return (k - start + total) % total; };
+    auto remove = [&](int32_t k) {
+        next[size_t(prev[size_t(k)])] = next[size_t(k)];
+        prev[size_t(next[size_t(k)])] = prev[size_t(k)];
+        order.erase(Key{value(k), k});
+        --count;
+    };
+    // Parts split off after the one in the ring, cut when it is done, the last first.
+    std::vector<std::vector<int32_t>> deferred;
+    while (count >= 3) {
+        if (count == 3) {
+            const int32_t b = next[size_t(start)];
+            triangles.push_back({c[size_t(start)], c[size_t(b)], c[size_t(next[size_t(b)])]});
+            break;
+        }
+        const float least = order.begin()->value;
+        auto it = order.lower_bound(Key{least, start});
+        if (it == order.end() || least < it->value) it = order.begin();
+        const int32_t a = it->position, an = next[size_t(a)], ap = prev[size_t(a)];
+        const V3f& P = points[size_t(c[size_t(a)])];
+        const V3f& N = points[size_t(c[size_t(an)])];
+        const V3f& R = points[size_t(c[size_t(ap)])];
+        const double bound = AxisBound(P, N, R, ax);
+        int32_t split = -1;
+        for (auto jt = order.begin(); jt != order.end() && double(jt->value) <= bound; ++jt) {
+            const int32_t k = jt->position;
+            const int32_t point = c[size_t(k)];
+            if (point == c[size_t(a)] || point == c[size_t(an)] || point == c[size_t(ap)]) continue;
+            const V3f& q = points[size_t(point)];
+            if (SamePoint(q, P) || SamePoint(q, N) || SamePoint(q, R)) continue;
+            if (!IsPointInTriangle(q, P, N, R)) continue;
+            if (split < 0 || q[ax] < value(split) || (!(value(split) < q[ax]) && rank(k) < rank(split))) split = k;
+        }
+        if (split < 0) {
+            triangles.push_back({c[size_t(a)], c[size_t(an)], c[size_t(ap)]});
+            start = an;
+            remove(a);
+            continue;
+        }
+        // The first part runs from a to split, the second from split round to a: the walk that ends first
+        // finds the smaller one.
+        int32_t x = a, y = split;
+        bool firstSmaller = false;
+        for (;;) {
+            x = next[size_t(x)];
+            if (x == split) {
+                firstSmaller = true;
+                break;
+            }
+            y = next[size_t(y)];
+            if (y == a) break;
+        }
+        const int32_t from = firstSmaller ? a : split, to = firstSmaller ? split : a;
+        std::vector<int32_t> part{c[size_t(from)]};
+        for (int32_t k = next[size_t(from)]; k != to;) {
+            part.push_back(c[size_t(k)]);
+            const int32_t following = next[size_t(k)];
+            remove(k);
+            k = following;
+        }
+        part.push_back(c[size_t(to)]);
+        if (firstSmaller) {
+            Cut(triangles, points, std::move(part), ax, ringFrom);
+            start = split;
+        } else {
+            deferred.push_back(std::move(part));
+            start = a;
+        }
+    }
+    while (!deferred.empty()) {
+        std::vector<int32_t> part = std::move(deferred.back());
+        deferred.pop_back();
+        Cut(triangles, points, std::move(part), ax, ringFrom);
+    }
+}
+
+bool AllFinite(const std::vector<V3f>& points, const std::vector<int32_t>& polygon) {
+    for (const int32_t c : polygon) {
+        const V3f& q = points[size_t(c)];
+        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return false;
+    }
+    return true;
+}
+
+void Cut(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points, std::vector<int32_t> polygon,
+         int32_t ax, size_t ringFrom) {
+    if (polygon.size() < 3) return;
+    if (polygon.size() < ringFrom) {
+        CutByScan(triangles, points, std::move(polygon), ax);
+    } else {
+        CutByRing(triangles, points, polygon, ax, ringFrom);
+    }
+}
+
+} // namespace
+
+void TriangulatePolygons(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points,
+                         const std::vector<int32_t>& polygon, int32_t axis) {
+    TriangulatePolygonsFrom(triangles, points, polygon, axis, kRingFrom);
+}
+
+void TriangulatePolygonsFrom(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points,
+                             const std::vector<int32_t>& polygon, int32_t axis, size_t ringFrom) {
+    if (polygon.size() < 3) return;
+    CheckCorners(points, polygon);
+    const int32_t ax = std::clamp(axis, 0, 2);
+    // Without an order along the axis (NaN) or a bound (infinities) only the scan gives today's cut.
+    if (!AllFinite(points, polygon) || polygon.size() > size_t(std::numeric_limits<int32_t>::max())) {
+        CutByScan(triangles, points, polygon, ax);
+        return;
+    }
+    Cut(triangles, points, polygon, ax, std::max<size_t>(ringFrom, 4));
+}
+
+void TriangulatePolygonsByScan(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points,
+                               const std::vector<int32_t>& polygon, int32_t axis) {
+    if (polygon.size() < 3) return;
+    CheckCorners(points, polygon);
+    CutByScan(triangles, points, polygon, std::clamp(axis, 0, 2));
+}
+
 bool IsPointInTriangle(const V3f& q, const V3f& p, const V3f& n, const V3f& r) {
-    constexpr double kTolerance = 1.0 / 8388608.0;
-    return TriangleArea(r, n, p) + kTolerance > TriangleArea(q, n, p) + TriangleArea(q, r, n) + TriangleArea(q, p, r);
+    return TriangleArea(r, n, p) + kAreaTolerance > TriangleArea(q, n, p) + TriangleArea(q, r, n) + TriangleArea(q, p, r);
 }
 
 double TriangleArea(const V3f& a, const V3f& b, const V3f& c) {
