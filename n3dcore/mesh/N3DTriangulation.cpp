@@ -73,11 +73,14 @@ void CutByScan(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& poin
     }
 }
 
-// The largest value along the axis that a point passing IsPointInTriangle(q, P, N, R) can have, or
-// infinity where no useful bound is sure. A passing point has every one of its three part areas below
+// The range of values along coordinate d that a point passing IsPointInTriangle(q, P, N, R) can have, or an
+// infinite one where no useful bound is sure. A passing point has every one of its three part areas below
 // M = area + tolerance, so it lies within 2M / |XY| of the line through each edge XY; two edges meeting at X
 // at angle t hold it within (2M/|XY| + 2M/|XZ|) / sin t of X along XY, and sin t = 2 area / (|XY| |XZ|).
-double AxisBound(const V3f& p, const V3f& n, const V3f& r, int32_t ax) {
+struct Reach {
+    double low, high;
+};
+Reach ReachAlong(const V3f& p, const V3f& n, const V3f& r, int32_t d) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const Imath::V3d v[3] = {Imath::V3d(p), Imath::V3d(n), Imath::V3d(r)};
     double length[3];  // edge k runs from v[k] to v[(k + 1) % 3]
@@ -85,21 +88,76 @@ double AxisBound(const V3f& p, const V3f& n, const V3f& r, int32_t ax) {
     const double area = TriangleArea(r, n, p);
     // The area's rounding error, far above what the double products can make: a nearly flat ear gets no bound.
     const double areaLow = area - 1e-12 * length[1] * length[0];
-    if (!(areaLow > 0.0) || !(length[0] > 0.0) || !(length[1] > 0.0) || !(length[2] > 0.0)) return kInf;
+    if (!(areaLow > 0.0) || !(length[0] > 0.0) || !(length[1] > 0.0) || !(length[2] > 0.0)) return {-kInf, kInf};
     const double m = (area + kAreaTolerance) * (1.0 + 1e-6);
-    double best = kInf;
+    Reach out{-kInf, kInf};
     for (int k = 0; k < 3; ++k) {
         // Vertex k with its edges k (to k + 1) and k + 2 (from k + 2 to k).
         const double along = m * (length[k] + length[(k + 2) % 3]) / areaLow;
         for (int e : {k, (k + 2) % 3}) {
             const int other = e == k ? (k + 1) % 3 : (k + 2) % 3;
-            const double slope = std::abs(v[other][ax] - v[k][ax]) / length[e];
-            const double reach = (along * slope + 2.0 * m / length[e]) * (1.0 + 1e-6);
-            best = std::min(best, v[k][ax] + reach + 1e-12 * std::abs(v[k][ax]));
+            const double slope = std::abs(v[other][d] - v[k][d]) / length[e];
+            const double reach = (along * slope + 2.0 * m / length[e]) * (1.0 + 1e-6) + 1e-12 * std::abs(v[k][d]);
+            out.high = std::min(out.high, v[k][d] + reach);
+            out.low = std::max(out.low, v[k][d] - reach);
         }
     }
-    return std::isfinite(best) ? best : kInf;
+    if (!std::isfinite(out.high) || !std::isfinite(out.low)) return {-kInf, kInf};
+    return out;
 }
+
+// The ring's corners in cells over two coordinates, for ears whose triangle reaches far along the axis but
+// little across it. Cut corners stay in their cells and are skipped.
+class CornerGrid {
+public:
+    CornerGrid(const std::vector<V3f>& points, const std::vector<int32_t>& c, int32_t ax, int32_t across)
+        : m_ax(ax), m_across(across) {
+        Imath::Box3f box;
+        for (const int32_t k : c) box.extendBy(points[size_t(k)]);
+        m_min[0] = box.min[ax];
+        m_min[1] = box.min[across];
+        const double extent[2] = {double(box.max[ax]) - m_min[0], double(box.max[across]) - m_min[1]};
+        const double n = double(c.size());
+        if (extent[0] > 0.0 && extent[1] > 0.0) {
+            m_cells[0] = int32_t(std::clamp(std::sqrt(n * extent[0] / extent[1]), 1.0, n));
+        } else {
+            m_cells[0] = extent[0] > 0.0 ? int32_t(n) : 1;
+        }
+        m_cells[1] = std::max<int32_t>(1, int32_t(n / double(m_cells[0])));
+        for (int i = 0; i < 2; ++i) m_scale[i] = extent[i] > 0.0 ? double(m_cells[i]) / extent[i] : 0.0;
+        m_entries.resize(size_t(m_cells[0]) * size_t(m_cells[1]));
+        for (size_t k = 0; k < c.size(); ++k) {
+            const V3f& q = points[size_t(c[k])];
+            m_entries[Cell(Column(0, q[ax]), Column(1, q[across]))].push_back(int32_t(k));
+        }
+    }
+    // Cells a box covers.
+    double Count(const Reach& along, const Reach& across) const {
+        return double(Column(0, along.high) - Column(0, along.low) + 1) *
+               double(Column(1, across.high) - Column(1, across.low) + 1);
+    }
+    template <typename Visit>
+    void ForEach(const Reach& along, const Reach& across, Visit&& visit) const {
+        const int32_t x0 = Column(0, along.low), x1 = Column(0, along.high);
+        const int32_t y0 = Column(1, across.low), y1 = Column(1, across.high);
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                for (const int32_t k : m_entries[Cell(x, y)]) visit(k);
+    }
+
+private:
+    int32_t Column(int i, double value) const {
+        const double t = (value - m_min[i]) * m_scale[i];
+        if (!(t > 0.0)) return 0;  // also NaN
+        return t >= double(m_cells[i] - 1) ? m_cells[i] - 1 : int32_t(t);
+    }
+    size_t Cell(int32_t x, int32_t y) const { return size_t(y) * size_t(m_cells[0]) + size_t(x); }
+
+    int32_t m_ax, m_across;
+    double m_min[2] = {0.0, 0.0}, m_scale[2] = {0.0, 0.0};
+    int32_t m_cells[2] = {1, 1};
+    std::vector<std::vector<int32_t>> m_entries;
+};
 
 void Cut(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& points, std::vector<int32_t> polygon,
          int32_t ax, size_t ringFrom);
@@ -116,6 +174,14 @@ void CutByRing(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& poin
         prev[size_t(k)] = (k + total - 1) % total;
     }
     auto value = [&](int32_t k) { return points[size_t(c[size_t(k)])][ax]; };
+    // Across: the other coordinate of larger extent.
+    Imath::Box3f box;
+    for (const int32_t k : c) box.extendBy(points[size_t(k)]);
+    const V3f extent = GetBoxExtent(box);
+    const int32_t u = (ax + 1) % 3, w = (ax + 2) % 3;
+    const int32_t across = extent[w] > extent[u] ? w : u;
+    const CornerGrid grid(points, c, ax, across);
+    std::vector<char> alive(c.size(), 1);
     // Equal values in list order: the position breaks the tie, read from the ring's start round.
     struct Key {
         float value;
@@ -134,6 +200,7 @@ void CutByRing(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& poin
         next[size_t(prev[size_t(k)])] = next[size_t(k)];
         prev[size_t(next[size_t(k)])] = prev[size_t(k)];
         order.erase(Key{value(k), k});
+        alive[size_t(k)] = 0;
         --count;
     };
     // Parts split off after the one in the ring, cut when it is done, the last first.
@@ -151,16 +218,36 @@ void CutByRing(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& poin
         const V3f& P = points[size_t(c[size_t(a)])];
         const V3f& N = points[size_t(c[size_t(an)])];
         const V3f& R = points[size_t(c[size_t(ap)])];
-        const double bound = AxisBound(P, N, R, ax);
         int32_t split = -1;
-        for (auto jt = order.begin(); jt != order.end() && double(jt->value) <= bound; ++jt) {
-            const int32_t k = jt->position;
+        // The inside corner least along the axis, the first in list order among equals, whichever order
+        // the corners come in.
+        auto consider = [&](int32_t k) {
             const int32_t point = c[size_t(k)];
-            if (point == c[size_t(a)] || point == c[size_t(an)] || point == c[size_t(ap)]) continue;
+            if (point == c[size_t(a)] || point == c[size_t(an)] || point == c[size_t(ap)]) return;
             const V3f& q = points[size_t(point)];
-            if (SamePoint(q, P) || SamePoint(q, N) || SamePoint(q, R)) continue;
-            if (!IsPointInTriangle(q, P, N, R)) continue;
+            if (SamePoint(q, P) || SamePoint(q, N) || SamePoint(q, R)) return;
+            if (!IsPointInTriangle(q, P, N, R)) return;
             if (split < 0 || q[ax] < value(split) || (!(value(split) < q[ax]) && rank(k) < rank(split))) split = k;
+        };
+        const Reach along = ReachAlong(P, N, R, ax);
+        // The corners from the least along the axis up to the ear's reach, unless that runs past the cells
+        // around the ear: then those cells.
+        const Reach side = ReachAlong(P, N, R, across);
+        const double budget = 4.0 * grid.Count(along, side) + 16.0;
+        double visited = 0.0;
+        bool slab = true;
+        for (auto jt = order.begin(); jt != order.end() && double(jt->value) <= along.high; ++jt) {
+            if (++visited > budget) {
+                slab = false;
+                break;
+            }
+            consider(jt->position);
+        }
+        if (!slab) {
+            split = -1;
+            grid.ForEach(along, side, [&](int32_t k) {
+                if (alive[size_t(k)]) consider(k);
+            });
         }
         if (split < 0) {
             triangles.push_back({c[size_t(a)], c[size_t(an)], c[size_t(ap)]});
