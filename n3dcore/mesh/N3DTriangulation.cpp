@@ -136,13 +136,23 @@ public:
         return double(Column(0, along.high) - Column(0, along.low) + 1) *
                double(Column(1, across.high) - Column(1, across.low) + 1);
     }
+    // The corners still in the ring in the cells a box covers; the others leave the cells on the way.
     template <typename Visit>
-    void ForEach(const Reach& along, const Reach& across, Visit&& visit) const {
+    void ForEach(const Reach& along, const Reach& across, const std::vector<char>& alive, Visit&& visit) {
         const int32_t x0 = Column(0, along.low), x1 = Column(0, along.high);
         const int32_t y0 = Column(1, across.low), y1 = Column(1, across.high);
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                for (const int32_t k : m_entries[Cell(x, y)]) visit(k);
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                std::vector<int32_t>& cell = m_entries[Cell(x, y)];
+                size_t kept = 0;
+                for (const int32_t k : cell) {
+                    if (!alive[size_t(k)]) continue;
+                    cell[kept++] = k;
+                    visit(k);
+                }
+                cell.resize(kept);
+            }
+        }
     }
 
 private:
@@ -180,7 +190,7 @@ void CutByRing(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& poin
     const V3f extent = GetBoxExtent(box);
     const int32_t u = (ax + 1) % 3, w = (ax + 2) % 3;
     const int32_t across = extent[w] > extent[u] ? w : u;
-    const CornerGrid grid(points, c, ax, across);
+    CornerGrid grid(points, c, ax, across);
     std::vector<char> alive(c.size(), 1);
     // Equal values in list order: the position breaks the tie, read from the ring's start round.
     struct Key {
@@ -194,12 +204,35 @@ void CutByRing(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& poin
     };
     std::set<Key> order;
     for (int32_t k = 0; k < total; ++k) order.insert(Key{value(k), k});
+    // How many corners still in the ring lie up to a value: counts by place in the axis order, summed in a tree.
+    std::vector<float> sorted;
+    std::vector<int32_t> place(c.size());
+    sorted.reserve(c.size());
+    for (const Key& key : order) {
+        place[size_t(key.position)] = int32_t(sorted.size());
+        sorted.push_back(key.value);
+    }
+    std::vector<int32_t> tree(c.size() + 1, 0);
+    for (size_t i = 1; i <= c.size(); ++i) {
+        tree[i] += 1;
+        const size_t up = i + (i & (~i + 1));
+        if (up <= c.size()) tree[up] += tree[i];
+    }
+    auto countUpTo = [&](double bound) {
+        size_t i = size_t(std::partition_point(sorted.begin(), sorted.end(),
+                                               [bound](float v) { return double(v) <= bound; }) -
+                          sorted.begin());
+        int64_t sum = 0;
+        for (; i > 0; i &= i - 1) sum += tree[i];
+        return sum;
+    };
     int32_t start = 0, count = total;
     auto rank = [&](int32_t k) { return (k - start + total) % total; };
     auto remove = [&](int32_t k) {
         next[size_t(prev[size_t(k)])] = next[size_t(k)];
         prev[size_t(next[size_t(k)])] = prev[size_t(k)];
         order.erase(Key{value(k), k});
+        for (size_t i = size_t(place[size_t(k)]) + 1; i <= c.size(); i += i & (~i + 1)) tree[i] -= 1;
         alive[size_t(k)] = 0;
         --count;
     };
@@ -233,21 +266,11 @@ void CutByRing(std::vector<N3DTriangle>& triangles, const std::vector<V3f>& poin
         // The corners from the least along the axis up to the ear's reach, unless that runs past the cells
         // around the ear: then those cells.
         const Reach side = ReachAlong(P, N, R, across);
-        const double budget = 4.0 * grid.Count(along, side) + 16.0;
-        double visited = 0.0;
-        bool slab = true;
-        for (auto jt = order.begin(); jt != order.end() && double(jt->value) <= along.high; ++jt) {
-            if (++visited > budget) {
-                slab = false;
-                break;
-            }
-            consider(jt->position);
-        }
-        if (!slab) {
-            split = -1;
-            grid.ForEach(along, side, [&](int32_t k) {
-                if (alive[size_t(k)]) consider(k);
-            });
+        if (double(countUpTo(along.high)) <= 2.0 * grid.Count(along, side) + 16.0) {
+            for (auto jt = order.begin(); jt != order.end() && double(jt->value) <= along.high; ++jt)
+                consider(jt->position);
+        } else {
+            grid.ForEach(along, side, alive, consider);
         }
         if (split < 0) {
             triangles.push_back({c[size_t(a)], c[size_t(an)], c[size_t(ap)]});
