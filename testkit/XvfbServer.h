@@ -37,11 +37,12 @@ inline std::string FindProgram() {
 // waiting on the clock is needed.
 class Server {
 public:
-    bool Start(const std::string& program) {
+    // screen: "WIDTHxHEIGHTxDEPTH".
+    bool Start(const std::string& program, const std::string& screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) return false;
         std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{program, "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        std::vector<std::string> args{program, "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
                                       // Ends with its last client, so a crashed test leaves no server behind.
                                       "-terminate"};
         std::vector<char*> argv;

@@ -7,6 +7,7 @@
 
 #include "framework/app/ZTTextLineFile.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "win32compat/kernel/Files.h"
@@ -19,6 +20,7 @@ constexpr int32_t kRootCapacity = 1024;
 constexpr char kRootFolderName[] = "7D28EE1D-B1AB-4297-9905-7D4523D25F73";
 constexpr char kFileList[] = "brief_file.txt";
 constexpr char kFolderList[] = "brief_folder.txt";
+constexpr char kHoldFile[] = "brief.hold";
 
 std::mutex gRootLock;
 char16_t gRoot[kRootCapacity];
@@ -79,8 +81,21 @@ void DeleteListFiles(const ZTString& folder) {
     }
 }
 
-// The scratch folder's clean-up, once the folder is known to be no link inside its parent.
-void RemoveCheckedBriefFolder(const ZTString& folder) {
+ZTString HoldPath(const ZTString& folder) {
+    ZTString path(folder);
+    AppendPath(path, ZTString(kHoldFile));
+    return path;
+}
+
+// The scratch folder's clean-up, once the folder is known to be no link inside its parent; false, with
+// nothing touched, while a living process holds the folder.
+bool RemoveCheckedBriefFolder(const ZTString& folder) {
+    try {
+        const ZTString hold = HoldPath(folder);
+        if (IsExistingFile(hold) && DeleteFile(hold) != kPathRemoved) return false;
+    } catch (...) {
+        return false;
+    }
     std::vector<ZTString> paths;
     if (ReadBriefFile(folder, paths, 0)) {
         for (const ZTString& file : paths) {
@@ -103,6 +118,7 @@ void RemoveCheckedBriefFolder(const ZTString& folder) {
         if (IsExistingFolder(folder)) RemoveFolder(folder);
     } catch (...) {
     }
+    return true;
 }
 
 } // namespace
@@ -158,12 +174,21 @@ void CleanTemporaryRoot(const ZTString& root) {
     try {
         if (!IsExistingFolder(root) || IsLink(root)) return;
         std::vector<ZTString> folders;
+        bool kept = false;
         if (ReadBriefFile(root, folders, 1)) {
             for (const ZTString& folder : folders) {
-                if (IsPlainPathBelow(folder, root)) RemoveCheckedBriefFolder(folder);
+                if (!IsPlainPathBelow(folder, root)) continue;
+                // Another running instance's folder stays, and so does its line.
+                if (!RemoveCheckedBriefFolder(folder)) {
+                    kept = true;
+                    continue;
+                }
+                ZTString line;
+                std::lock_guard<std::mutex> hold(gRootListLock);
+                if (MakeRelativePath(line, folder, root)) RemoveTextLine(ListPath(root, 1), line);
             }
         }
-        DeleteListFiles(root);
+        if (!kept) DeleteListFiles(root);
     } catch (...) {
     }
 }
@@ -210,6 +235,13 @@ ZTBriefFolder::ZTBriefFolder() {
                 break;
             }
         }
+        try {
+            m_hold = std::make_unique<ZTFileHandle>(HoldPath(m_path), ZTFileHandle::kCreateNew, ZTFileHandle::kWrite,
+                                                    ZTFileHandle::kDeleteOnClose);
+        } catch (...) {
+            RemoveDirectoryW(m_path.GetBuffer());
+            throw ZTException(101, "", 0, "");
+        }
         bool listed = false;
         {
             // The root's list is one file: this process's threads take turns at it (another process's
@@ -218,6 +250,7 @@ ZTBriefFolder::ZTBriefFolder() {
             listed = AppendBriefLine(root, m_path, 1);
         }
         if (!listed) {
+            m_hold.reset();
             RemoveDirectoryW(m_path.GetBuffer());  // unlisted, the next start could not remove it
             throw ZTException(101, "", 0, "");
         }
@@ -244,6 +277,7 @@ ZTBriefFolder::~ZTBriefFolder() {
         }
     }
     DeleteListFiles(m_path);
+    m_hold.reset();
     try {
         if (IsExistingFolder(m_path)) RemoveFolder(m_path);
     } catch (...) {

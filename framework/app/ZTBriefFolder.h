@@ -5,6 +5,7 @@
 // that the next start removes what a crashed run left. The clean-up deletes only what lies inside the
 // folder whose brief file lists it, and leaves alone any path that passes through a link.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,8 @@ void RemoveBriefFolder(const ZTString& folder);
 bool ReadBriefFile(const ZTString& folder, std::vector<ZTString>& paths, int32_t folderFlag);
 // Adds path, relative to folder, to the folder's brief file of the kind; false on another root.
 bool AppendBriefLine(const ZTString& folder, const ZTString& path, int32_t folderFlag);
+
+class ZTFileHandle;
 
 class ZTBriefFolder {
 public:
@@ -59,6 +62,9 @@ private:
     ZTString m_path;
     int32_t m_nextSerial = 1;
     std::vector<SEntry> m_entries;
+    // Held open, shared with nobody, for the folder's life: a clean-up of another process cannot delete it
+    // while this one lives, and the system lets go of it when the process dies.
+    std::unique_ptr<ZTFileHandle> m_hold;
 };
 
 } // namespace Zantor

@@ -2,13 +2,49 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "framework/foundation/ZTException.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor {
 namespace {
 
 std::atomic<ZTJobThread*> gJobThread{nullptr};
+
+// A report that the sender waits for. It travels posted, behind the reports posted before it; the one
+// copy parked in the event pool holds the latch, which opens when that copy is freed after its handling.
+ZTIdentifier JobHandledLatchKey;
+
+struct HandledState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
+struct HandledLatch {
+    explicit HandledLatch(std::shared_ptr<HandledState> s) : state(std::move(s)) {}
+    ~HandledLatch() {
+        {
+            std::lock_guard<std::mutex> hold(state->mutex);
+            state->done = true;
+        }
+        state->changed.notify_all();
+    }
+    std::shared_ptr<HandledState> state;
+};
+
+// Until the report was handled, or the application window that would handle it is gone.
+void WaitUntilHandled(HandledState& state) {
+    std::unique_lock<std::mutex> hold(state.mutex);
+    while (!state.done) {
+        if (state.changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return state.done; })) break;
+        const HWND window = GetApplicationMessageWindow();
+        if (!window || !IsWindow(window)) break;
+    }
+}
 
 ZTJobThread* RequireJobThread() {
     ZTJobThread* self = gJobThread.load(std::memory_order_acquire);
@@ -107,7 +143,19 @@ void ZTJobThread::Report(ZTEvent& event, int64_t result, int32_t wait) {
     if (!ReadReplySignal(event)) return;
     event.SetKind(JobReportEvent);
     ZTJob::SetResultCode(event, result);
-    PostEventToApplication(event, wait);
+    if (!wait) {
+        PostEventToApplication(event, 0);
+        return;
+    }
+    // Sent, it would overtake the progress reports still queued; posted, it comes after them.
+    auto state = std::make_shared<HandledState>();
+    bool posted = false;
+    {
+        ZTEvent copy(event);
+        copy.GetParameters().SetValue(JobHandledLatchKey, std::make_shared<HandledLatch>(state));
+        posted = PostEventToApplication(copy, 0) != 0;
+    }
+    if (posted) WaitUntilHandled(*state);
 }
 
 int64_t ZTJobThread::GetAdmissionCount() const { return int64_t(m_running.size()) - int64_t(m_uncountedIds.size()); }
@@ -253,6 +301,7 @@ void DeliverJobReport(const ZTEvent& event) {
     copy.EraseParameter(JobRunClassKey);
     copy.EraseParameter(JobFunctionKey);
     copy.EraseParameter(JobReplySignalKey);
+    copy.EraseParameter(JobHandledLatchKey);
     if (reply->num_slots() > 0) (*reply)(copy);
 }
 

@@ -59,18 +59,25 @@ void KeepMode(const ZTString& side, const ZTString& target) {
 
 } // namespace
 
-ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath) : m_targetPath(targetPath) {
+ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath, const ZTWorkFileNamer& namer)
+    : m_targetPath(targetPath) {
     const bool present = m_targetPath.GetLength() > 0 && PathExists(m_targetPath);
     if (present && IsFolder(m_targetPath)) throw ZTFileException(300, "", 0, "", m_targetPath);
     // Made at once and exclusively: two writers of one target never share a side file, and neither ever
     // writes into the target itself.
     m_alternative = present ? 1 : 0;
     ZTString folder, title;
-    GetParentPath(folder, m_targetPath);
-    // No folder to write in: the empty write path fails the writer's own open, as the target would.
-    if (m_targetPath.GetLength() == 0 || !PathExists(folder) || !IsFolder(folder)) return;
+    // No folder to write in (none named, or none there): the empty write path fails the writer's own
+    // open, as the target would.
+    if (m_targetPath.GetLength() == 0) return;
+    try {
+        GetParentPath(folder, m_targetPath);
+    } catch (const ZTFileException&) {
+        return;
+    }
+    if (!PathExists(folder) || !IsFolder(folder)) return;
     GetFileTitle(title, m_targetPath);
-    CreateUniqueFile(m_alternativePath, folder, title, ZTString(), present ? 0600 : 0666);
+    CreateUniqueFile(m_alternativePath, folder, title, ZTString(), present ? 0600 : 0666, namer);
 }
 
 ZTTemporaryFilePath::~ZTTemporaryFilePath() {

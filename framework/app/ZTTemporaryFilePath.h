@@ -10,11 +10,15 @@
 
 namespace Zantor {
 
+// Forms the file name for the counter n (0, 1, ...); false once n is past the last name it forms.
+using ZTWorkFileNamer = std::function<bool(ZTString& name, uint32_t n)>;
+
 class ZTTemporaryFilePath {
 public:
     // A folder at the target throws ZTFileException 300; a side file that cannot be made, what
-    // CreateUniqueWorkFile throws. With no folder to make it in, the write path is empty.
-    explicit ZTTemporaryFilePath(const ZTString& targetPath);
+    // CreateUniqueWorkFile throws. With no folder to make it in, the write path is empty. A namer gives
+    // the side file a name of the writer's own, so that one left by a killed process can be recognised.
+    explicit ZTTemporaryFilePath(const ZTString& targetPath, const ZTWorkFileNamer& namer = nullptr);
     // Unless committed, deletes the side file; never throws.
     virtual ~ZTTemporaryFilePath();
     ZTTemporaryFilePath(const ZTTemporaryFilePath&) = delete;
@@ -37,9 +41,6 @@ private:
     int32_t m_alternative = 0;  // 1 when the target stood there at construction
     int32_t m_done = 0;
 };
-
-// Forms the file name for the counter n (0, 1, ...); false once n is past the last name it forms.
-using ZTWorkFileNamer = std::function<bool(ZTString& name, uint32_t n)>;
 
 // Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...),
 // or the namer's names when one is given: exclusively, never through a link, readable by the user alone; a

@@ -29,7 +29,10 @@ void ZTDBTableCursor::Reposition(const ZTDBTableCursor& table, int64_t rowId) {
     m_limit = 1;
     m_distinct = table.m_distinct;
     m_zeroDefault = table.m_zeroDefault;
-    if (!ZTString::IsEqual(m_table, m_updateTable)) m_updateColumns.clear();
+    if (!ZTString::IsEqual(m_table, m_updateTable)) {
+        m_updateColumns.clear();
+        m_selectColumns.clear();
+    }
     m_updateTable = m_table;
     m_insertSQL = ZTString();
     SetRowId(rowId);
@@ -49,6 +52,7 @@ void ZTDBTableCursor::RefreshRowTerm() {
     if (!m_rowTerm || m_source->RowIdSelector(m_table) == m_rowSelector) return;
     SetRowId(m_rowId);
     m_updateColumns.clear();
+    m_selectColumns.clear();
 }
 
 void ZTDBTableCursor::EnsureTerms() {
@@ -213,6 +217,13 @@ void ZTDBTableCursor::AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& 
     m_source->AppendBoundWhere(sql, binds, &where);
 }
 
+void ZTDBTableCursor::ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const {
+    sql = kept;
+    ZTDBBindEntry e;
+    e.value = m_rowTerm->GetValue();
+    binds.push_back(e);
+}
+
 bool ZTDBTableCursor::RunRequests(bool reads) {
     if (m_requests.empty()) return false;
     const int32_t kind = reads ? 1 : 2;
@@ -268,14 +279,28 @@ void ZTDBTableCursor::RunReads() {
             if (!seen) tables.push_back(name.get());
         }
     }
+    // A row read again and again with the same columns reuses the text it built the first time.
+    const bool plainRow = m_rowTerm && !m_terms && !m_join && m_order.empty();
+    bool reuse = plainRow && m_selectLimit == m_limit && m_selectColumns.size() == reads.size();
+    for (size_t k = 0; reuse && k < reads.size(); ++k) reuse = ZTString::IsEqual(m_selectColumns[k], *reads[k].column);
     ZTString sql;
-    m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
-    if (m_join) m_source->AppendJoin(sql, *m_join);
     std::vector<ZTDBBindEntry> binds;
-    AppendRowWhere(sql, binds);
-    if (!m_order.empty()) m_source->AppendOrderBy(sql, m_order, binds);
-    if (m_limit > 0) m_source->AppendLimit(sql, m_limit);
-    m_source->AppendEnd(sql);
+    if (reuse) {
+        ReuseRowStatement(sql, m_selectSQL, binds);
+    } else {
+        m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
+        if (m_join) m_source->AppendJoin(sql, *m_join);
+        AppendRowWhere(sql, binds);
+        if (!m_order.empty()) m_source->AppendOrderBy(sql, m_order, binds);
+        if (m_limit > 0) m_source->AppendLimit(sql, m_limit);
+        m_source->AppendEnd(sql);
+        m_selectColumns.clear();
+        if (plainRow) {
+            for (const ZTDBReadEntry& e : reads) m_selectColumns.push_back(*e.column);
+            m_selectSQL = sql;
+            m_selectLimit = m_limit;
+        }
+    }
     struct CopyBack {
         std::vector<ZTDBRequest>& requests;
         std::vector<ZTDBReadEntry>& reads;
@@ -320,10 +345,7 @@ void ZTDBTableCursor::RunWrites() {
         reuse = ZTString::IsEqual(m_updateColumns[k], m_requests[k].column);
     ZTString sql;
     if (reuse) {
-        sql = m_updateSQL;
-        ZTDBBindEntry e;
-        e.value = m_rowTerm->GetValue();
-        binds.push_back(e);
+        ReuseRowStatement(sql, m_updateSQL, binds);
     } else {
         m_source->AppendUpdate(sql, m_table, columns);
         AppendRowWhere(sql, binds);

@@ -75,6 +75,8 @@ private:
     void AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds) const;
     // A column added since may have taken the row-id alias the row term names: name one still free.
     void RefreshRowTerm();
+    // A kept statement text of the plain row, with the row's bind entry.
+    void ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const;
     void EnsureTerms();
 
     ZTDBSource* m_source;
@@ -94,6 +96,10 @@ private:
     ZTString m_updateTable;
     std::vector<ZTString> m_updateColumns;
     ZTString m_updateSQL;
+    // The same for the last row read.
+    std::vector<ZTString> m_selectColumns;
+    ZTString m_selectSQL;
+    int32_t m_selectLimit = 0;
 };
 
 } // namespace Zantor

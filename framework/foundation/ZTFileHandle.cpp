@@ -2,6 +2,7 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "win32compat/kernel/Files.h"
 #include "win32compat/kernel/VersionInfo.h"
@@ -45,7 +46,7 @@ ZTFileHandle::ZTFileHandle(const ZTString& path, int32_t creationMode, int32_t a
     if (attributeFlags & kReadOnly) flags |= FILE_ATTRIBUTE_READONLY;
     if (attributeFlags & kRandomAccess) flags |= FILE_FLAG_RANDOM_ACCESS;
     if (attributeFlags & kDeleteOnClose) flags |= FILE_FLAG_DELETE_ON_CLOSE;
-    file->handle = CreateFileW(path.GetBuffer(), access, share, nullptr, disposition, flags, nullptr);
+    file->handle = CreateFileW(ToSystemPath(path), access, share, nullptr, disposition, flags, nullptr);
     if (file->handle == INVALID_HANDLE_VALUE) throw ZTFileException(103, "", 0, "", path);
     file->flushOnClose = Writes(accessMode) && (attributeFlags & kFlushOnClose) && !(attributeFlags & kDeleteOnClose);
     m_file = std::move(file);
@@ -108,11 +109,11 @@ uint64_t ZTFileHandle::GetSize() const {
 
 bool GetFileProductVersion(ZTString& out, const ZTString& path) {
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.GetBuffer(), &ignored);
+    const DWORD size = GetFileVersionInfoSizeW(ToSystemPath(path), &ignored);
     if (size == 0 || size > 0x7FFFFFFF) return false;
     ZTData block;
     block.SetSize(static_cast<int32_t>(size));
-    if (!GetFileVersionInfoW(path.GetBuffer(), 0, size, block.GetWritableBytes())) return false;
+    if (!GetFileVersionInfoW(ToSystemPath(path), 0, size, block.GetWritableBytes())) return false;
     LPVOID found = nullptr;
     UINT length = 0;
     if (!VerQueryValueW(block.GetBytes(), u"\\VarFileInfo\\Translation", &found, &length) || !found || length < 4)

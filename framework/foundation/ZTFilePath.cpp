@@ -2,6 +2,7 @@
 #include "framework/foundation/ZTFilePath.h"
 
 #include <boost/rational.hpp>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -69,11 +70,51 @@ bool IsDotsAndSpacesOnly(View c) {
     return true;
 }
 
+// The names below a folder with "." and ".." resolved; nothing when a ".." would leave the folder (also
+// one that comes back later) or a name of dots and spaces only could act as one.
+std::optional<std::vector<View>> StepsBelow(const std::vector<View>& steps) {
+    std::vector<View> names;
+    for (View step : steps) {
+        if (step == u".") continue;
+        if (step == u"..") {
+            if (names.empty()) return std::nullopt;
+            names.pop_back();
+            continue;
+        }
+        if (IsDotsAndSpacesOnly(step)) return std::nullopt;
+        names.push_back(step);
+    }
+    return names;
+}
+
+// The path is the folder or lies below it, unit for unit.
+bool StartsWithFolder(View path, View folder) {
+    if (path.substr(0, folder.size()) != folder) return false;
+    return path.size() == folder.size() || folder.empty() || folder.back() == kSeparator ||
+           path[folder.size()] == kSeparator;
+}
+
 // The components of a path without an empty last one (a trailing backslash).
 std::vector<View> ComponentsWithoutTrailing(View p) {
     std::vector<View> parts = Components(p);
     if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
     return parts;
+}
+
+// Components split at "\\" and at "/" (as the file layer splits them), without "." ones and without an
+// empty last one.
+std::vector<View> NamesWithoutDots(View p) {
+    std::u16string local(p);
+    for (char16_t& u : local) {
+        if (u == u'/') u = kSeparator;
+    }
+    std::vector<View> names;
+    for (View part : ComponentsWithoutTrailing(local)) {
+        if (part == u".") continue;
+        // The views must outlive local: they are rebuilt on p, which has the same layout.
+        names.push_back(p.substr(size_t(part.data() - local.data()), part.size()));
+    }
+    return names;
 }
 
 } // namespace
@@ -283,12 +324,10 @@ void ResolveRelativePathInside(ZTString& out, const ZTString& relative, const ZT
     ZTString local;
     SlashesToBackslashes(local, relative);
     const std::vector<View> parts = Components(local.GetView());
-    for (View part : parts) {
-        if (!IsDotComponent(part) && IsDotsAndSpacesOnly(part)) ThrowFile(2, relative);
-    }
+    if (parts.empty() || !IsDotComponent(parts[0]) || !StepsBelow(parts)) ThrowFile(2, relative);
     ZTString result;
     ResolveRelativePath(result, local, baseFolder);
-    if (!IsSamePath(result, baseFolder) && !IsPathInside(result, baseFolder)) ThrowFile(2, relative);
+    if (!StartsWithFolder(result.GetView(), baseFolder.GetView())) ThrowFile(2, relative);
     out = std::move(result);
 }
 
@@ -307,16 +346,20 @@ bool IsRelativePathDescending(const ZTString& path) noexcept {
     return depth > 0;
 }
 
-bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
-    if (IsSamePath(path, folder) || IsRootPath(path)) return false;
-    if (folder.GetLength() >= path.GetLength()) return false;
-    const std::vector<View> p = ComponentsWithoutTrailing(path.GetView());
-    const std::vector<View> f = ComponentsWithoutTrailing(folder.GetView());
-    if (f.size() >= p.size()) return false;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (!IsEqualFolded(f[i], p[i])) return false;
+bool IsPathTextInside(const ZTString& path, const ZTString& folder) noexcept {
+    try {
+        if (IsRootPath(path)) return false;
+        const std::vector<View> p = NamesWithoutDots(path.GetView());
+        const std::vector<View> f = NamesWithoutDots(folder.GetView());
+        if (f.size() >= p.size()) return false;
+        for (size_t i = 0; i < f.size(); ++i) {
+            if (!IsEqualFolded(f[i], p[i])) return false;
+        }
+        const auto below = StepsBelow(std::vector<View>(p.begin() + std::ptrdiff_t(f.size()), p.end()));
+        return below && !below->empty();
+    } catch (...) {
+        return false;
     }
-    return true;
 }
 
 } // namespace Zantor

@@ -73,16 +73,24 @@ bool MakeRelativePath(ZTString& out, const ZTString& target, const ZTString& bas
 // ZTFileException 2 with the relative path; ".." above a root: 303.
 void ResolveRelativePath(ZTString& out, const ZTString& relative, const ZTString& baseFolder);
 // ResolveRelativePath for relative paths from outside data (catalogs, packages, brief files): "/" is
-// read as a separator, and a component made of dots and spaces only (other than "." and "..") or a result
-// that is neither baseFolder nor inside it is refused with ZTFileException 2 carrying the relative path.
+// read as a separator, and a component made of dots and spaces only (other than "." and ".."), a ".."
+// that climbs out of baseFolder (even to come back) or a result that does not begin with baseFolder unit
+// for unit is refused with ZTFileException 2 carrying the relative path.
 void ResolveRelativePathInside(ZTString& out, const ZTString& relative, const ZTString& baseFolder);
 bool IsRelativePath(const ZTString& path) noexcept;
 // A relative path whose net depth ("." 0, ".." -1, any other +1) is positive.
 bool IsRelativePathDescending(const ZTString& path) noexcept;
-// The path lies strictly inside the folder (components compared case folded).
-bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
+// The path lies strictly inside the folder as text: "\\" and "/" separate, "." and ".." are resolved, a
+// ".." that climbs out of the folder (even to come back) or a name of dots and spaces only counts as
+// outside; the folder's components compared case folded.
+bool IsPathTextInside(const ZTString& path, const ZTString& folder) noexcept;
 
 // ---- File system queries ----
+
+// The text a system call gets for a path: its units, or for a text holding a NUL unit (where the call
+// would stop reading, and so act on another path than the one checked) a name no file can have, so that
+// the call fails as for an invalid name. Every call of this layer takes its paths through it.
+const char16_t* ToSystemPath(const ZTString& path) noexcept;
 
 bool PathExists(const ZTString& path) noexcept;
 // The long form of an existing path (no short 8.3 names) and true; false, out unchanged, when the system
@@ -103,6 +111,10 @@ bool IsFileReadOnly(const ZTString& path);
 void GetFileTimes(SDateTime& creation, SDateTime& lastAccess, SDateTime& lastWrite, const ZTString& path);
 // See ESpecialFolder; any other kind leaves out unchanged.
 void GetSpecialFolderPath(ZTString& out, int32_t kind);
+
+// IsPathTextInside, and where the path's folder exists, also on disk: the real paths (links resolved,
+// names as stored) of that folder and of the folder given must nest.
+bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
 
 // ---- File system changes ----
 

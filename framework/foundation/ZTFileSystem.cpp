@@ -38,7 +38,7 @@ constexpr DWORD kLongPathUnits = 65536;
 [[noreturn]] void ThrowFile(int16_t code, const ZTString& path) { throw ZTFileException(code, "", 0, "", path); }
 [[noreturn]] void Throw(int16_t code) { throw ZTException(code, "", 0, ""); }
 
-LPCWSTR W(const ZTString& s) { return s.GetBuffer(); }
+LPCWSTR W(const ZTString& s) { return ToSystemPath(s); }
 
 DWORD Attributes(const ZTString& path) { return GetFileAttributesW(W(path)); }
 
@@ -126,6 +126,38 @@ bool KnownDownloadsFolder(ZTString& out) {
 std::atomic<ZTUserDataRootRegistrar> gUserDataRootRegistrar{nullptr};
 
 } // namespace
+
+namespace {
+
+// The real path of an existing Unix path, "" when there is none.
+std::string RealPath(const std::string& unixPath) {
+    if (unixPath.empty()) return std::string();
+    std::unique_ptr<char, Legacy::custom_deleter_malloc<char>> real(realpath(unixPath.c_str(), nullptr));
+    return real ? std::string(real.get()) : std::string();
+}
+
+} // namespace
+
+const char16_t* ToSystemPath(const ZTString& path) noexcept {
+    if (path.GetView().find(u'\0') != std::u16string_view::npos) return u"<";
+    return path.GetBuffer();
+}
+
+bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
+    try {
+        if (!IsPathTextInside(path, folder)) return false;
+        w32c::ResolvedPath where;
+        if (!w32c::ResolvePath(path.GetView(), where) || !where.parentExists || where.parentPath.empty()) return true;
+        const std::string parent = RealPath(where.parentPath);
+        const std::string base = RealPath(w32c::ToUnixPath(folder.GetView(), false));
+        if (parent.empty() || base.empty()) return false;
+        const std::string real = parent == "/" ? "/" + where.lastName : parent + "/" + where.lastName;
+        return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
+               (base == "/" || real[base.size()] == '/');
+    } catch (...) {
+        return false;
+    }
+}
 
 bool PathExists(const ZTString& path) noexcept { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -492,7 +524,7 @@ void DeleteCommandFile(const ZTString& path) {
 
 bool GetLongPathForm(ZTString& out, const ZTString& path) {
     std::vector<WCHAR> buffer(kLongPathUnits);
-    const DWORD n = GetLongPathNameW(path.GetBuffer(), buffer.data(), kLongPathUnits);
+    const DWORD n = GetLongPathNameW(W(path), buffer.data(), kLongPathUnits);
     if (n == 0 || n >= kLongPathUnits) return false;
     AssignUnits(out, buffer.data(), n);
     return true;

@@ -220,7 +220,8 @@ void SystemCodePageToString(ZTString& out, const ZTData& data) {
 
 bool ParseRational(ZTRational& result, int32_t base, const char16_t* units, int32_t count) {
     if (base < 2 || base > 36 || count <= 0) return false;
-    int64_t u = 0;
+    // The magnitude, so that the most negative number is read too.
+    uint64_t u = 0;
     int64_t v = 1;
     bool sign = false, point = false, content = false, ended = false;
     for (int32_t i = 0; i < count; ++i) {
@@ -242,12 +243,14 @@ bool ParseRational(ZTRational& result, int32_t base, const char16_t* units, int3
         const int d = DigitValue(c);
         if (d < 0 || d >= base || ended) return false;
         // Too many digits for 64 bits: refused rather than wrapped (a wrapped denominator can reach 0).
-        if (__builtin_mul_overflow(u, int64_t(base), &u) || __builtin_add_overflow(u, int64_t(d), &u)) return false;
+        if (__builtin_mul_overflow(u, uint64_t(base), &u) || __builtin_add_overflow(u, uint64_t(d), &u)) return false;
         if (point && __builtin_mul_overflow(v, int64_t(base), &v)) return false;
         content = true;
     }
     if (!content) return false;
-    result.assign(sign ? -u : u, v);
+    constexpr uint64_t kLargest = uint64_t(INT64_MAX);
+    if (u > kLargest + (sign ? 1 : 0)) return false;
+    result.assign(u > kLargest ? INT64_MIN : (sign ? -int64_t(u) : int64_t(u)), v);
     return true;
 }
 

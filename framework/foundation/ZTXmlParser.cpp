@@ -1,5 +1,7 @@
 #include "framework/foundation/ZTXmlParser.h"
 
+#include "framework/foundation/ZTFilePath.h"
+
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -54,7 +56,7 @@ public:
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
 
 std::vector<uint8_t> ReadWholeFile(const ZTString& path) {
-    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.GetBuffer()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(ToSystemPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw ZTFileException(103, "", 0, "", path);
     std::vector<uint8_t> bytes;

@@ -1,10 +1,14 @@
 #include "framework/foundation/ZTXmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <locale>
 #include <memory>
@@ -176,6 +180,27 @@ void SetXmlElementTextInt(DOMElement* element, int value) {
     SetXmlElementText(element, ZTXmlText(IntText(value)).GetString());
 }
 
+namespace {
+
+// Every byte, or false; the file is synced and its close checked, since a close can still report
+// bytes that never reached the disk.
+bool WriteWholeFile(const std::string& path, const XMLByte* bytes, XMLSize_t count) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (XMLSize_t done = 0; ok && done < count;) {
+        const ssize_t n = write(fd, bytes + done, count - done);
+        if (n > 0) done += XMLSize_t(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else ok = false;
+    }
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    return ok;
+}
+
+} // namespace
+
 bool WriteXmlFile(DOMDocument* document, const ZTString& path) {
     bool written = false;
     DOMLSSerializer* serializer = nullptr;
@@ -186,11 +211,12 @@ bool WriteXmlFile(DOMDocument* document, const ZTString& path) {
         output = static_cast<DOMImplementationLS*>(implementation)->createLSOutput();
         const std::string unixPath = w32c::ToUnixPath(path.GetView(), true);
         if (!unixPath.empty()) {
-            LocalFileFormatTarget target(unixPath.c_str());
+            // Into memory first: the library's file target keeps the failure of its last write to itself.
+            MemBufFormatTarget target;
             output->setByteStream(&target);
             serializer->getDomConfig()->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-            written = serializer->write(document, output);
-            target.flush();
+            written = serializer->write(document, output) &&
+                      WriteWholeFile(unixPath, target.getRawBuffer(), target.getLen());
         }
     } catch (...) {
         written = false;

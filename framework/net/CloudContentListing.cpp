@@ -48,6 +48,8 @@ int32_t Delete(ZTString& message, const ZTString& contentId, const ZTString& con
         SFormFields body;
         body.Add("_method", ZTString("DELETE"));
         if (IsEmpty(contentType)) {
+            // Without an identifier the override would go to the collection itself.
+            if (IsEmpty(contentId)) return 0;
             url.Append(ZTString("content/"));
             AppendPathSegment(url, contentId);
         } else {
@@ -65,6 +67,7 @@ int32_t Delete(ZTString& message, const ZTString& contentId, const ZTString& con
                                     timeoutSeconds, reply, result);
             },
             message, code);
+        if (sent == ERROR_HTTP_REDIRECT_FAILED) return 0;  // a redirect that would have made it a GET
         return sent == 1 ? ParseXMLReplyStatus(message, reply) : sent;
     } catch (...) {
         return 0;

@@ -55,16 +55,22 @@ int32_t Download(ZTString& message, const ZTString& url, const ZTHTTPHeaderList*
                  const std::vector<int32_t>& retried) {
     try {
         int32_t code = 0;
+        bool refused = false;
+        // The received file is judged before it takes the target's place: an error document or an empty
+        // reply never replaces the user's file.
+        const auto accept = [&](const ZTString& received) {
+            refused = !IsAcceptedDownload(received) || (emptyIsFailure && GetFileSizeOfPath(received) == 0);
+            return !refused;
+        };
         const int32_t sent = SendWithRetryRuleA(
             [&](int32_t& result) {
+                refused = false;
                 return SendHTTPRequestToFile(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, headers, kFileTimeout,
-                                             targetPath, result, userValue, progress);
+                                             targetPath, result, userValue, progress, accept);
             },
             message, code, retried);
-        if (sent != 1) return sent;
-        if (!IsAcceptedDownload(targetPath)) return 0;
-        if (emptyIsFailure && GetFileSizeOfPath(targetPath) == 0) return 0;
-        return 1;
+        if (refused) return 0;
+        return sent;
     } catch (...) {
         return 0;
     }

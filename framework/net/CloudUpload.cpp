@@ -52,7 +52,7 @@ int32_t SendStep(ZTString& message, ZTData& reply, const ZTString& url, const SF
                  const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList& headers, int32_t timeoutSeconds,
                  bool withProgress, bool isCommit) {
     int32_t code = 0;
-    return SendWithRetryRuleA(
+    const int32_t sent = SendWithRetryRuleA(
         [&](int32_t& result) {
             const bool ok =
                 withProgress
@@ -65,6 +65,8 @@ int32_t SendStep(ZTString& message, ZTData& reply, const ZTString& url, const SF
             return ok;
         },
         message, code);
+    // A redirect that would have turned the upload into a GET did none of it.
+    return sent == ERROR_HTTP_REDIRECT_FAILED ? 0 : sent;
 }
 
 int32_t UploadStatusOfErrno(std::u16string_view e, const ZTString& message, bool withNameRequired, bool with2003) {

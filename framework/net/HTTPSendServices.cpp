@@ -61,7 +61,7 @@ bool SendToData(const ZTString& url, int32_t method, const SBody& body, const ZT
 
 bool SendToFile(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
                 int32_t timeoutSeconds, const ZTString& path, int32_t& resultCode, uint64_t user,
-                const ZTHTTPProgressFunction& progress) {
+                const ZTHTTPProgressFunction& progress, const ZTHTTPReceivedFileCheck& accept = {}) {
     // Received beside the file and put in its place only when complete: a failure keeps the old file.
     ZTTemporaryFilePath target(path);
     bool ok;
@@ -71,6 +71,8 @@ bool SendToFile(const ZTString& url, int32_t method, const SBody& body, const ZT
         stream->SetSize(0);
         ok = SendToStream(url, method, body, headers, timeoutSeconds, std::move(stream), resultCode, user, progress);
     }
+    // A reply the caller refuses (a service's error document in place of the file) goes with the side file.
+    if (ok && accept && !accept(target.GetWritePath())) ok = false;
     if (ok) target.Commit();
     return ok;
 }
@@ -108,9 +110,9 @@ const ZTHTTPProgressFunction& ContinueProgress() {
 bool SendHTTPRequestToFile(const ZTString& url, int32_t method, const ZTString& bodyText,
                            const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
                            const ZTString& replyPath, int32_t& resultCode, uint64_t userValue,
-                           const ZTHTTPProgressFunction& progress) {
+                           const ZTHTTPProgressFunction& progress, const ZTHTTPReceivedFileCheck& accept) {
     return SendToFile(url, method, SBody{.text = &bodyText, .map = &files}, Listed(headers), timeoutSeconds, replyPath, resultCode,
-                      userValue, progress);
+                      userValue, progress, accept);
 }
 
 bool SendHTTPFormToFile(const ZTString& url, int32_t method, const ZTStringList& names, const ZTStringList& values,

@@ -34,12 +34,16 @@ private:
 // A progress function that always continues.
 const ZTHTTPProgressFunction& ContinueProgress();
 
+// Tells whether a reply received whole (at the path given) may replace the destination.
+using ZTHTTPReceivedFileCheck = std::function<bool(const ZTString& receivedPath)>;
+
 // Result: true for status 200 or an accepted status; resultCode is what ZTNetworkHTTPRequest::Send left.
-// A file destination is replaced only by a complete reply; a failure leaves the old file as it was.
+// A file destination is replaced only by a complete reply that the check (when given) accepts; a failure
+// or a refused reply leaves the old file as it was (false, resultCode as the transfer left it).
 bool SendHTTPRequestToFile(const ZTString& url, int32_t method, const ZTString& bodyText,
                            const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
                            const ZTString& replyPath, int32_t& resultCode, uint64_t userValue,
-                           const ZTHTTPProgressFunction& progress);
+                           const ZTHTTPProgressFunction& progress, const ZTHTTPReceivedFileCheck& accept = {});
 bool SendHTTPFormToFile(const ZTString& url, int32_t method, const ZTStringList& names, const ZTStringList& values,
                         const ZTHTTPFilePartMap& files, const ZTHTTPHeaderList* headers, int32_t timeoutSeconds,
                         const ZTString& replyPath, int32_t& resultCode, uint64_t userValue,

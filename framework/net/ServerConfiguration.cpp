@@ -71,14 +71,20 @@ bool ChildText(const DOMElement& parent, std::u16string_view tag, ZTString& out)
     return found;
 }
 
-// A decimal text's whole part into the setting; text that is not a number leaves it.
+// Intervals and time-outs the service may set, in seconds; a size must be above zero.
+constexpr int64_t kLeastSeconds = 1;
+constexpr int64_t kMostSeconds = 86400;
+
+// A decimal text's whole part into the setting when it lies within [least, most]; text that is not a
+// number, or a number outside, leaves it.
 template <class T>
-void SetWhole(T& setting, const DOMElement& parent, std::u16string_view tag) {
+void SetWhole(T& setting, const DOMElement& parent, std::u16string_view tag, int64_t least, int64_t most) {
     ZTString text;
     ZTRational value(0);
     if (!ChildText(parent, tag, text) || !ParseDecimal(value, text)) return;
-    const T whole = T(value.numerator() / value.denominator());
-    Locked([&](SServerValues&) { setting = whole; });
+    const int64_t whole = value.numerator() / value.denominator();
+    if (whole < least || whole > most) return;
+    Locked([&](SServerValues&) { setting = T(whole); });
 }
 
 bool Get(const ZTString& address, ZTData& reply, const ZTHTTPHeaderList* headers = nullptr) {
@@ -189,13 +195,13 @@ int32_t FetchServiceSettings() {
         ForEachChildElement(*root, [&](const DOMElement& e) {
             const std::u16string_view tag = View(e.getTagName());
             if (tag == u"getRisk") {
-                SetWhole(v.riskInterval, e, u"interval");
-                SetWhole(v.riskTimeout, e, u"timeout");
+                SetWhole(v.riskInterval, e, u"interval", kLeastSeconds, kMostSeconds);
+                SetWhole(v.riskTimeout, e, u"timeout", kLeastSeconds, kMostSeconds);
             } else if (tag == u"getUpdates") {
-                SetWhole(v.updatesInterval, e, u"interval");
-                SetWhole(v.updatesTimeout, e, u"timeout");
+                SetWhole(v.updatesInterval, e, u"interval", kLeastSeconds, kMostSeconds);
+                SetWhole(v.updatesTimeout, e, u"timeout", kLeastSeconds, kMostSeconds);
             } else if (tag == u"husk") {
-                SetWhole(v.huskSize, e, u"size");
+                SetWhole(v.huskSize, e, u"size", 1, INT64_MAX);
             }
         });
         return 1;

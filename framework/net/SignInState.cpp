@@ -135,6 +135,8 @@ int64_t GetAuthTokenLifetime() {
 int32_t LoginWithPassword(ZTString& token, const ZTString& accountName, const ZTString& password) {
     token.Clear();
     if (IsOffline()) return 0;
+    ZTString before;
+    GetAuthToken(before);
     try {
         ZTString address, locale;
         GetServiceAddress(address, kSignInAddressId);
@@ -168,6 +170,10 @@ int32_t LoginWithPassword(ZTString& token, const ZTString& accountName, const ZT
         Locked([](SSignInState& s) { s.firstSignInDone = 1; });
     }
     DropToken(true);
+    // A refused reply may have carried a token (one without account information): it is not kept.
+    Locked([&](SSignInState& s) {
+        if (!ZTString::IsEqual(s.token, before)) s.token.Clear();
+    });
     return 2;
 }
 
@@ -177,9 +183,18 @@ int32_t RefreshAuthToken(ZTString& token) {
         Locked([](SSignInState& s) { s.firstTokenDone = 1; });
         return 0;
     }
+    // One renewal at a time: a caller that waited for another finds the token it got fresh and takes it.
+    static std::mutex renewal;
+    std::lock_guard<std::mutex> one(renewal);
     const int64_t now = GetTickMilliseconds();
-    const bool fresh = Locked([&](SSignInState& s) { return s.tokenTime != 0 && now - s.tokenTime < s.lifetime; });
+    const bool fresh = Locked([&](SSignInState& s) {
+        if (s.tokenTime == 0 || now - s.tokenTime >= s.lifetime) return false;
+        if (!IsEmpty(s.token)) token = s.token;
+        return true;
+    });
     if (fresh) return 1;
+    ZTString before, refused;
+    GetAuthToken(before);
     try {
         ZTString address, body;
         GetServiceAddress(address, kTokenAddressId);
@@ -207,11 +222,18 @@ int32_t RefreshAuthToken(ZTString& token) {
                 return 1;
             });
         }
+        // A failed reply may still have stored its token.
+        Locked([&](SSignInState& s) {
+            if (!ZTString::IsEqual(s.token, before)) refused = s.token;
+        });
     } catch (...) {
         ClearAcceptedErrorStatuses();
     }
-    Locked([](SSignInState& s) {
+    // Only the token that was sent, or the one its refusal carried, goes: one stored meanwhile (a
+    // sign-in) stays.
+    Locked([&](SSignInState& s) {
         s.firstTokenDone = 1;
+        if (!ZTString::IsEqual(s.token, token) && (IsEmpty(refused) || !ZTString::IsEqual(s.token, refused))) return;
         s.token.Clear();
         s.tokenTime = 0;
     });
@@ -219,6 +241,11 @@ int32_t RefreshAuthToken(ZTString& token) {
 }
 
 int32_t SignOut(const ZTString& token) {
+    // The account name and password go with the sign-out: a later sign-in must ask for them again.
+    Locked([](SSignInState& s) {
+        s.accountName.Clear();
+        s.password.Clear();
+    });
     try {
         ZTString address, body;
         GetServiceAddress(address, kSignOutAddressId);

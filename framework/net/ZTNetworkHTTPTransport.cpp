@@ -1,8 +1,9 @@
 // ZTNetworkHTTPRequest::Send over libcurl. http and https only; the server's certificate and host name are
 // always verified, against the system store plus the CA file named by QUILVANE_CA_FILE. HTTP/1.1 without
 // "Expect: 100-continue". The time-out is a connect limit plus a no-progress limit, never a limit on the
-// whole transfer. Connections are kept in one shared, locked cache. Redirects are followed here rather
-// than by libcurl, so that https never leads to http and the token header never reaches another host.
+// whole transfer; one of 0 or below stands for 60 seconds. Connections are kept in one shared, locked
+// cache. Redirects are followed here rather than by libcurl, so that https never leads to http and the
+// token header never reaches another host.
 //
 // Result codes: the HTTP status; 12002 time-out (1000 for a multipart request that timed out waiting for
 // its answer); 12007 unresolved host (1001 for multipart); 12029 refused connection; 12019 a send or
@@ -34,6 +35,8 @@ namespace Zantor {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// The limit of a request that names none (a time-out of 0 or below).
+constexpr int32_t kDefaultTimeoutSeconds = 60;
 // Results of certificate verification (OpenSSL's numbers) that the codes tell apart.
 constexpr long kUnspecified = 1;
 constexpr long kCertNotYetValid = 9;
@@ -305,7 +308,9 @@ CURLcode PerformHop(CURL* curl, STransfer& t, const std::string& url, const std:
         curl_blob blob{const_cast<char*>(extraCA.data()), extraCA.size(), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     }
-    if (timeoutSeconds > 0) {
+    // No call goes without a limit: a server that never answers would hold its caller for good.
+    if (timeoutSeconds <= 0) timeoutSeconds = kDefaultTimeoutSeconds;
+    {
         const int32_t scale = g_millisecondsPerSecond.load(std::memory_order_relaxed);
         t.timeoutMs = int64_t(timeoutSeconds) * scale;
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeoutMs));
@@ -470,6 +475,13 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
         }
         headers.push_back(std::move(h));
     }
+    // The token travels only over verified https, whoever added it (the "none" placeholder is no token).
+    if (where.scheme != "https" && std::any_of(headers.begin(), headers.end(), [](const SHeader& h) {
+            return EqualNoCase(h.name, kAuthTokenHeaderName) && h.value != "none";
+        })) {
+        resultCode = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        return false;
+    }
     request.GetBodyText(text);
     const std::string plainBody = ToUTF8(text);
     std::string verb = Verb(request.GetMethod());
@@ -536,12 +548,13 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
             // The token belongs to the service that asked for it.
             std::erase_if(headers, [](const SHeader& h) { return EqualNoCase(h.name, kAuthTokenHeaderName); });
         }
-        // As browsers do: 303, and 301 or 302 after a POST, continue as a GET without a body.
-        if (t.status == 303 || ((t.status == 301 || t.status == 302) && verb == "POST")) {
-            if (verb != "GET") std::erase_if(headers, [](const SHeader& h) { return EqualNoCase(h.name, "Content-Type"); });
-            verb = "GET";
-            t.multipart = false;
-            sendBody = false;
+        // Browsers turn a request into a body-less GET at 303, and at 301 or 302 after a POST: a deletion
+        // or an upload would then be answered by a page that did none of it. Only GET and HEAD, which
+        // such a redirect leaves as they are, follow it.
+        const bool changesMethod = t.status == 303 || ((t.status == 301 || t.status == 302) && verb == "POST");
+        if (changesMethod && verb != "GET" && verb != "HEAD") {
+            resultCode = ERROR_HTTP_REDIRECT_FAILED;
+            return false;
         }
         if (!sameHost && sendBody && (t.multipart || !plainBody.empty()) && request.BodyCarriesSecret()) {
             resultCode = ERROR_HTTP_REDIRECT_FAILED;

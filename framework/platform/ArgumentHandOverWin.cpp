@@ -1,5 +1,7 @@
 #include "framework/platform/ArgumentHandOverWin.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,9 +112,17 @@ std::optional<SHandOverList> ParseHandOverBytes(const uint8_t* bytes, size_t siz
             if (size - at < 4) return std::nullopt;
             const uint32_t length = Big32(bytes + at);
             at += 4;
-            if (length > size - at || !IsValidUTF8(bytes + at, int32_t(length))) return std::nullopt;
+            // No command-line argument holds a zero byte, and the text checks stop at one.
+            if (length > size - at || std::memchr(bytes + at, 0, length) || !IsValidUTF8(bytes + at, int32_t(length)))
+                return std::nullopt;
             auto text = std::make_shared<ZTString>();
             UTF8ToString(*text, bytes + at, int32_t(length));
+            // The lead-byte check lets malformed sequences through, which decode to replacement
+            // characters: an argument that would not arrive as it was sent is no argument.
+            ZTData again;
+            StringToUTF8(again, *text);
+            if (size_t(again.GetSize()) != length || (length && std::memcmp(again.GetBytes(), bytes + at, length) != 0))
+                return std::nullopt;
             at += length;
             list.push_back(std::move(text));
         }

@@ -33,7 +33,8 @@ ZTString WriteHandOverFile(const std::vector<ZTString>& arguments);
 // Reads and then deletes the file called name in the hand-over folder. Nothing for a name that is not a
 // UUID text as ZTUuid writes it, a link, a file of another user, a malformed or oversized file (left in place).
 std::optional<SHandOverList> TakeHandOverFile(const ZTString& name);
-// The file format: count, then length-prefixed UTF-8 records, big-endian. Nothing when malformed.
+// The file format: count, then length-prefixed UTF-8 records, big-endian. Nothing when malformed (a
+// zero byte inside a record included).
 std::optional<SHandOverList> ParseHandOverBytes(const uint8_t* bytes, size_t size);
 bool IsHandOverFileName(const ZTString& name) noexcept;
 

@@ -87,6 +87,13 @@ std::string FormatBootStamp(const uint8_t bytes[8]) {
 }
 
 bool GetBootStamp(std::string& out) {
+    // The boot time moves with every clock step; the kernel's boot identifier does not, so that processes
+    // started before and after a step keep one shared folder.
+    uint8_t identifier[8];
+    if (w32c::GetKernelBootIdentifier(identifier)) {
+        out = FormatBootStamp(identifier);
+        return true;
+    }
     HMODULE ntdll = LoadLibraryW(u"ntdll.dll");
     if (!ntdll) return false;
     using Query = NTSTATUS (*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);

@@ -8,7 +8,8 @@
 
 namespace Zantor {
 
-// The boot time as 16 upper-case hexadecimal digits, its bytes in memory order.
+// The first eight bytes of the kernel's boot identifier (where there is none, of the boot time) as 16
+// upper-case hexadecimal digits, in memory order.
 bool GetBootStamp(std::string& out);
 // The eight bytes of a boot time in memory order as the stamp text.
 std::string FormatBootStamp(const uint8_t bytes[8]);

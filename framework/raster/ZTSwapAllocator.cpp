@@ -1,6 +1,7 @@
 #include "framework/raster/ZTSwapAllocator.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTException.h"
@@ -212,35 +213,52 @@ void ZTSwapAllocator::AllocateMemory(SVirtualMemoryArea& area) {
 SVirtualMemoryArea ZTSwapAllocator::Reclaim(const ReclaimHook& hook) {
     std::shared_ptr<ZTSwapAllocator> self = shared_from_this();
     m_container->ResortIfDue(GetClock(), kResortInterval);
-    ZTAutoTryCriticalSection stripe(nullptr, true);
-    ZTSwapMemoryBlockCollector* victim = m_container->FindVictim(stripe);
-    if (!victim) return {};
-    CollectorBusyGuard pin(victim);
-    if (hook) hook(*victim);
-    SVirtualMemoryArea area;
-    if (victim->IsEmpty()) {
+    std::exception_ptr failure;
+    bool readmitted = false;
+    for (;;) {
+        ZTAutoTryCriticalSection stripe(nullptr, true);
+        ZTSwapMemoryBlockCollector* victim = m_container->FindVictim(stripe);
+        if (!victim) {
+            if (failure) std::rethrow_exception(failure);
+            // Collectors whose write failed earlier are tried again once nothing else is left: the disk
+            // may have room again, and memory must not grow past the limit unseen.
+            if (!readmitted && m_writeFailures.exchange(false) && m_container->ReadmitFailedWrites()) {
+                readmitted = true;
+                continue;
+            }
+            return {};
+        }
+        CollectorBusyGuard pin(victim);
+        if (hook) hook(*victim);
+        SVirtualMemoryArea area;
+        if (victim->IsEmpty()) {
+            {
+                ZTAutoSpinLock spin(victim->GetSpinLock());
+                area = victim->DetachArea();
+            }
+            if (victim->HasFileSegment() && m_swapFile) m_swapFile->Release(*victim);
+            pin.Dismiss();
+            m_container->Remove(victim, true, true);
+            return area;
+        }
+        try {
+            SwapOut(*victim);
+        } catch (const ZTAllocException& e) {
+            // Pixels that could not be written keep their memory; the next victim is tried.
+            if (e.GetCode() != 101) throw;
+            victim->SetFailedWrite(true);
+            m_writeFailures.store(true);
+            if (!failure) failure = std::current_exception();
+            continue;
+        }
+        if (m_writeFailures.exchange(false)) m_container->ReadmitFailedWrites();
         {
             ZTAutoSpinLock spin(victim->GetSpinLock());
             area = victim->DetachArea();
         }
-        if (victim->HasFileSegment() && m_swapFile) m_swapFile->Release(*victim);
-        pin.Dismiss();
-        m_container->Remove(victim, true, true);
+        m_container->MoveToUnloaded(victim);
         return area;
     }
-    try {
-        SwapOut(*victim);
-    } catch (const ZTAllocException& e) {
-        // A collector whose pixels could not be written keeps its memory; the caller finds none here.
-        if (e.GetCode() == 101) return {};
-        throw;
-    }
-    {
-        ZTAutoSpinLock spin(victim->GetSpinLock());
-        area = victim->DetachArea();
-    }
-    m_container->MoveToUnloaded(victim);
-    return area;
 }
 
 void ZTSwapAllocator::SwapOut(ZTSwapMemoryBlockCollector& collector) {

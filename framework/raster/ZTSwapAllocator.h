@@ -51,7 +51,10 @@ public:
     void ReleaseBlock(ZTSwapMemoryBlock& block);
     // Fills area with collector bytes, or leaves it empty.
     void AllocateMemory(SVirtualMemoryArea& area);
-    // The memory of the least recently used collector, or an empty area.
+    // The memory of the least recently used collector, or an empty area. A victim whose swap write fails
+    // keeps its memory and leaves the eviction order (the next one is tried) until a later write succeeds
+    // or no other victim is left; when victims were tried and none could be written, the first write's
+    // ZTAllocException 101 goes out.
     SVirtualMemoryArea Reclaim(const ReclaimHook& hook);
     void SwapOut(ZTSwapMemoryBlockCollector& collector);
 
@@ -88,6 +91,8 @@ private:
     int64_t m_ownAllowance;
     int64_t m_processMemoryLimit = 0;
     std::atomic<uint64_t> m_clock{0};
+    // Some collector carries a failed-write mark.
+    std::atomic<bool> m_writeFailures{false};
     ReclaimHook m_hook;
     std::shared_ptr<ZTSwapVirtualMemoryPool> m_pool;
 };

@@ -61,6 +61,11 @@ public:
     ZTSpinLock* GetSpinLock() { return &m_spinLock; }
     const std::vector<uint32_t>& GetFreeBitmap() const { return m_freeBits; }
 
+    // Set while the collector's last swap write failed: it stays out of the eviction order until the
+    // container readmits it.
+    bool HasFailedWrite() const { return m_failedWrite.load(std::memory_order_relaxed); }
+    void SetFailedWrite(bool on) { m_failedWrite.store(on, std::memory_order_relaxed); }
+
     // Busy count + 1; answers the count before.
     int32_t MarkBusy() { return m_busyCount.fetch_add(1, std::memory_order_relaxed); }
     // Busy count - 1 when above 0.
@@ -122,6 +127,7 @@ private:
     std::atomic<int32_t> m_lockCount{0};
     std::atomic<int32_t> m_busyCount{0};
     std::atomic<uint64_t> m_stamp{0};
+    std::atomic<bool> m_failedWrite{false};
     int32_t m_serial = 0;
     int32_t m_kind = 0;
     ZTSwapMemoryBlockCollector* m_previous = nullptr;

@@ -173,6 +173,7 @@ ZTSwapMemoryBlockCollector* ZTSwapMemoryBlockCollectorContainer::FindVictim(ZTAu
     ZTAutoCriticalSection hold(m_lock);
     for (int32_t pass = 0; pass < kVictimPasses && m_loadedHead; ++pass) {
         for (auto* collector = m_loadedHead; collector; collector = collector->GetNext()) {
+            if (collector->HasFailedWrite()) continue;
             ZTAutoTryCriticalSection stripe(StripeLockFor(collector), true);
             if (!stripe.IsHeld()) continue;
             ZTAutoSpinLock spin(collector->GetSpinLock(), true, kSpinTries);
@@ -183,6 +184,17 @@ ZTSwapMemoryBlockCollector* ZTSwapMemoryBlockCollectorContainer::FindVictim(ZTAu
         }
     }
     return nullptr;
+}
+
+bool ZTSwapMemoryBlockCollectorContainer::ReadmitFailedWrites() {
+    ZTAutoCriticalSection hold(m_lock);
+    bool any = false;
+    for (auto* collector = m_loadedHead; collector; collector = collector->GetNext()) {
+        if (!collector->HasFailedWrite()) continue;
+        collector->SetFailedWrite(false);
+        any = true;
+    }
+    return any;
 }
 
 uint64_t ZTSwapMemoryBlockCollectorContainer::GetCount() {

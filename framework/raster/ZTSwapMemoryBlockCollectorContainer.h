@@ -44,8 +44,11 @@ public:
     std::shared_ptr<ZTSwapMemoryBlock> FindFreeSlot(int32_t slotBytes, int32_t kind);
     // Re-sorts the loaded list by stamp groups when now has moved more than interval since the last sort.
     bool ResortIfDue(uint64_t now, uint64_t interval);
-    // A collector that is neither busy nor locked, marked busy, its stripe handed to holder; null when none.
+    // A collector that is neither busy nor locked nor marked with a failed write, marked busy, its stripe
+    // handed to holder; null when none.
     ZTSwapMemoryBlockCollector* FindVictim(ZTAutoTryCriticalSection& holder);
+    // Clears the failed-write marks of the loaded collectors; true when there was one.
+    bool ReadmitFailedWrites();
 
     uint64_t GetCount();
     // The loaded or unloaded list from its head, for inspection.

@@ -1,5 +1,7 @@
 #include "framework/settings/ZTNotificationMarkers.h"
 
+#include <exception>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -58,15 +60,28 @@ bool WriteNotificationMarker(const ZTString& messageText, const ZTString& prefix
     return false;
 }
 
-uint32_t ConsumeNotificationMarkers(const ZTString& prefix) {
+namespace {
+
+// Tries every marker: one that cannot be deleted stays for a later call, and the others' bits are not
+// lost to it. Only when markers were found and none could be taken does the first failure go out.
+uint32_t TakeMarkers(const ZTString& prefix) {
     uint32_t bits = 0;
-    for (const Marker& marker : kMarkers)
-        if (TakeMarker(prefix, marker)) bits |= marker.bit;
+    std::exception_ptr failure;
+    for (const Marker& marker : kMarkers) {
+        try {
+            if (TakeMarker(prefix, marker)) bits |= marker.bit;
+        } catch (const ZTException&) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (bits == 0 && failure) std::rethrow_exception(failure);
     return bits;
 }
 
-void DeleteNotificationMarkers(const ZTString& prefix) {
-    for (const Marker& marker : kMarkers) TakeMarker(prefix, marker);
-}
+} // namespace
+
+uint32_t ConsumeNotificationMarkers(const ZTString& prefix) { return TakeMarkers(prefix); }
+
+void DeleteNotificationMarkers(const ZTString& prefix) { TakeMarkers(prefix); }
 
 } // namespace Zantor

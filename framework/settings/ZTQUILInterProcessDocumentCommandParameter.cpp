@@ -126,17 +126,42 @@ int32_t ZTQUILInterProcessDocumentCommandParameter::FromDictionary(const ZTDicti
     return 1;
 }
 
+namespace {
+
+void WriteCommandDictionary(const std::shared_ptr<ZTFileStream>& file, const ZTDictionary& command) {
+    ZTDictionary outer;
+    outer.SetDictionary(kCommandKey, command);
+    ZTExportStream writer(file);
+    outer.Write(writer);
+    // An older, longer file at the path keeps no tail.
+    const int64_t end = writer.GetPosition();
+    writer.Flush();
+    writer.SetStreamSize(end);
+}
+
+// The file made new at the path, else at the next numbered variant that nobody took first: the name is
+// chosen and the file created in one step, so that two senders never share one.
+std::shared_ptr<ZTFileStream> CreateCommandFile(ZTString& path, const ZTString& folder, const ZTString& title) {
+    constexpr uint32_t kMaxVariants = 0x10000;
+    for (uint32_t n = 0;; ++n) {
+        try {
+            return std::make_shared<ZTFileStream>(path, ZTFileHandle::kCreateNew, ZTFileHandle::kReadWrite, 0);
+        } catch (const ZTFileException&) {
+            if (n == kMaxVariants || !PathExists(path)) throw;
+        }
+        ZTString name;
+        FormatNumberedName(name, title, n, kCommandExtension);
+        path = folder;
+        AppendPath(path, name);
+    }
+}
+
+} // namespace
+
 bool ZTQUILInterProcessDocumentCommandParameter::WriteFile(const ZTString& path) const {
     try {
-        ZTDictionary outer;
-        outer.SetDictionary(kCommandKey, ToDictionary());
-        auto file = std::make_shared<ZTFileStream>(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kReadWrite, 0);
-        ZTExportStream writer(file);
-        outer.Write(writer);
-        // An older, longer file at the path keeps no tail.
-        const int64_t end = writer.GetPosition();
-        writer.Flush();
-        writer.SetStreamSize(end);
+        WriteCommandDictionary(
+            std::make_shared<ZTFileStream>(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kReadWrite, 0), ToDictionary());
         return true;
     } catch (...) {
         return false;
@@ -176,26 +201,34 @@ std::optional<ZTString> GetCommandFolder(const ZTString& subFolder) {
 }
 
 bool IsInCommandFolder(const ZTString& path) {
-    ZTString folder, parent;
+    ZTString folder;
     try {
         GetNamedString(CommandFolderIdentifier.Get(), folder);
-        GetParentPath(parent, path);
     } catch (const ZTException&) {
         return false;
     }
-    if (folder.GetLength() == 0) return false;
-    return IsSamePath(parent, folder) || IsPathInside(parent, folder);
+    return folder.GetLength() != 0 && IsPathInside(path, folder);
 }
+
+namespace {
+
+// "<appId>_<local time to the second>".
+ZTString CommandFileTitle(const ZTString& appId) {
+    SDateTime now{};
+    GetLocalDateTime(now);
+    ZTString stamp, title;
+    ZTString::Format(stamp, ZTString("%04d%02d%02d%02d%02d%02d"), now.year, now.month, now.day, now.hour, now.minute,
+                     now.second);
+    ZTString::Format(title, ZTString("%s_%s"), appId, stamp);
+    return title;
+}
+
+} // namespace
 
 std::optional<ZTString> MakeCommandFilePath(const ZTString& appId, const ZTString& folder) {
     try {
-        SDateTime now{};
-        GetLocalDateTime(now);
-        ZTString stamp, title, path;
-        ZTString::Format(stamp, ZTString("%04d%02d%02d%02d%02d%02d"), now.year, now.month, now.day, now.hour,
-                         now.minute, now.second);
-        ZTString::Format(title, ZTString("%s_%s"), appId, stamp);
-        path = folder;
+        const ZTString title = CommandFileTitle(appId);
+        ZTString path = folder;
         AppendPath(path, title);
         AppendExtension(path, kCommandExtension);
         // The plain name while it is free, then the numbered ones.
@@ -242,8 +275,25 @@ ZTPathList WriteCommandFiles(const ZTString& folder, const ZTString& appId, cons
     ZTPathList written;
     for (const auto& parameter : parameters) {
         if (!parameter) continue;
-        auto path = MakeCommandFilePath(appId, folder);
-        if (path && parameter->WriteFile(*path)) written.push_back(std::make_shared<ZTString>(*path));
+        ZTString path;
+        std::shared_ptr<ZTFileStream> file;
+        try {
+            const ZTString title = CommandFileTitle(appId);
+            path = folder;
+            AppendPath(path, title);
+            AppendExtension(path, kCommandExtension);
+            file = CreateCommandFile(path, folder, title);
+            WriteCommandDictionary(file, parameter->ToDictionary());
+            file.reset();
+        } catch (...) {
+            // A half-written command is no command.
+            if (file) {
+                file.reset();
+                DeleteCommandFile(path);
+            }
+            continue;
+        }
+        written.push_back(std::make_shared<ZTString>(path));
     }
     return written;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "n3dcore/scene/N3DJointFrame.h"
+#include "n3dcore/scene/N3DJointLimits.h"
 #include "n3dcore/scene/N3DNode.h"
 
 namespace N3DCore {
@@ -175,6 +177,312 @@ void N3DNode::CopyJointLimits(const N3DNode* other) {
 bool N3DNode::IsJointFixed() const {
     return !isanglelimitfreex && !isanglelimitfreey && !isanglelimitfreez && anglelimitx.first == anglelimitx.second &&
            anglelimity.first == anglelimity.second && anglelimitz.first == anglelimitz.second;
+}
+
+} // namespace N3DCore
+
+// ---- Limiters ----
+
+namespace N3DCore {
+
+namespace {
+
+constexpr double kConeCos = 0.9999994999999525;
+
+float Side(const N3DLimitPlane& p, const V3f& v) { return p.a * v.x + p.b * v.y + p.c * v.z - p.d; }
+
+bool IsFixed(bool isFree, const N3DFloatPair& range) { return !isFree && range.first == range.second; }
+
+// The twist pair replaced by the nearer end of the range when it lies outside.
+void ClampTwist(const N3DNode& node, float& ts, float& tc) {
+    if (node.isanglelimitfreex) return;
+    const N3DAngleRange range = TwistRangeOf(node.limits);
+    const int side = ClassifyRange(range, AngleFromDirection(ts, tc), nullptr);
+    if (side == 1) {
+        ts = range.sinMax;
+        tc = range.cosMax;
+    } else if (side == -1) {
+        ts = range.sinMin;
+        tc = range.cosMin;
+    }
+}
+
+void ClampHinge(const N3DNode::LimitCache& limits, float& hs, float& hc) {
+    const N3DAngleRange hinge = HingeRangeOf(limits);
+    const int side = ClassifyRange(hinge, AngleFromDirection(hs, hc), nullptr);
+    if (side == 1) {
+        hs = hinge.sinMax;
+        hc = hinge.cosMax;
+    } else if (side == -1) {
+        hs = hinge.sinMin;
+        hc = hinge.cosMin;
+    }
+}
+
+// The twist-axis direction and the twist pair of a re-oriented rotation.
+void ReadTwist(const M33f& m, int32_t rotationType, V3f& axis, float& ts, float& tc) {
+    const float u = m[0][0];
+    const float vy = rotationType == 3 ? -m[1][0] : m[0][1];
+    const float vz = rotationType == 3 ? -m[2][0] : m[0][2];
+    const float g = u < -0.9f ? (1.0f - u) / (vy * vy + vz * vz) : 1.0f / (u + 1.0f);
+    ts = (m[1][2] - m[2][1]) * g;
+    tc = (m[2][2] + m[1][1]) * g;
+    axis = V3f(u, vy, vz);
+}
+
+M33f TwistMatrix(float ts, float tc) { return M33f(1.0f, 0.0f, 0.0f, 0.0f, tc, ts, 0.0f, -ts, tc); }
+
+// The swing that carries x onto the unit direction (w, h, o).
+M33f SwingTo(const V3f& d) {
+    const float w = d.x, h = d.y, o = d.z;
+    const float g = w < -0.9f ? (1.0f - w) / (h * h + o * o) : 1.0f / (w + 1.0f);
+    return M33f(w, h, o, -h, w + o * o * g, -h * o * g, -o, -h * o * g, w + h * h * g);
+}
+
+M33f Compose(const M33f& swing, const M33f& twist, int32_t rotationType) {
+    return rotationType == 3 ? swing * twist : twist * swing;
+}
+
+// The point of the rectangle's edge plane p nearest v, when it lies between the two planes across; for
+// an edge plane of zero width, or a direction nearly on its normal, the corner.
+bool ProjectOntoEdge(const V3f& v, V3f& out, const N3DLimitPlane& p, bool planeOfY, const N3DLimitPlane& across0,
+                     const N3DLimitPlane& across1, const V3f& corner) {
+    const float f = planeOfY ? v.x * p.a + v.z * p.c : v.x * p.a + v.y * p.b;
+    const float dd = 1.0f - p.d * p.d;
+    if (std::fabs(f) > kConeCos || !(dd > 0.0f)) {
+        out = corner;
+        return true;
+    }
+    const float g = f - std::sqrt((1.0f - f * f) / dd) * p.d;
+    V3f q = planeOfY ? V3f(v.x - p.a * g, v.y, v.z - p.c * g) : V3f(v.x - p.a * g, v.y - p.b * g, v.z);
+    q.normalize();
+    if (Side(across0, q) < 0.0f || Side(across1, q) < 0.0f) return false;
+    out = q;
+    return true;
+}
+
+void RectSides(const V3f& v, const N3DNode::LimitCache& c, int& a, int& b) {
+    a = Side(c.yLower, v) < 0.0f ? -1 : Side(c.yUpper, v) < 0.0f ? 1 : 0;
+    b = Side(c.zLower, v) < 0.0f ? -1 : Side(c.zUpper, v) < 0.0f ? 1 : 0;
+}
+
+bool TryYEdge(const V3f& v, V3f& out, const N3DNode::LimitCache& c, int a) {
+    if (a == 0) return false;
+    return ProjectOntoEdge(v, out, a < 0 ? c.yLower : c.yUpper, true, c.zLower, c.zUpper,
+                           a < 0 ? c.corners[0] : c.corners[2]);
+}
+
+bool TryZEdge(const V3f& v, V3f& out, const N3DNode::LimitCache& c, int b) {
+    if (b == 0) return false;
+    return ProjectOntoEdge(v, out, b < 0 ? c.zLower : c.zUpper, false, c.yLower, c.yUpper,
+                           b < 0 ? c.corners[3] : c.corners[1]);
+}
+
+int LimitInJointFrame(N3DNode& node, M33f& m) {
+    const bool freeY = node.isanglelimitfreey, freeZ = node.isanglelimitfreez;
+    if (freeY) return 0;
+    const bool fixedY = IsFixed(freeY, node.anglelimity), fixedZ = IsFixed(freeZ, node.anglelimitz);
+    const N3DNode::LimitCache& L = node.limits;
+    const int32_t rt = node.anglelimitrottype;
+    if (fixedY) {
+        if (freeZ) return 0;
+        if (fixedZ) {
+            M33f swing;
+            SwingTwistToMatrix33(V3f(0.0f, node.anglelimity.first, node.anglelimitz.first), swing, 0, 3);
+            float ts, tc;
+            if (!node.isanglelimitfreex && node.anglelimitx.first == node.anglelimitx.second) {
+                ts = L.sinXMin;
+                tc = L.cosXMin;
+            } else {
+                V3f axis;
+                ReadTwist(m, rt, axis, ts, tc);
+                ClampTwist(node, ts, tc);
+            }
+            m = Compose(swing, TwistMatrix(ts, tc), rt);
+            return 0;
+        }
+        if (node.anglelimity.first != 0.0f) return 0;
+        // Hinge about z. With the twist axis on the hinge axis there is no hinge angle: left as it is.
+        const float rest = 1.0f - m[0][2] * m[0][2];
+        if (!(rest > 0.0f)) return 0;
+        const float c = 1.0f / std::sqrt(rest);
+        float hs = c * m[0][1], hc = c * m[0][0], ts = c * m[1][2], tc = c * m[2][2];
+        ClampTwist(node, ts, tc);
+        ClampHinge(L, hs, hc);
+        m = M33f(hc, hs, 0.0f, -hs * tc, hc * tc, ts, hs * ts, -hc * ts, tc);
+        return 0;
+    }
+    if (freeZ) return 0;
+    if (fixedZ) {
+        if (node.anglelimitz.first != 0.0f) return 0;
+        const float rest = 1.0f - m[0][1] * m[0][1];
+        if (!(rest > 0.0f)) return 0;
+        const float c = 1.0f / std::sqrt(rest);
+        float hs = -c * m[0][2], hc = c * m[0][0], ts = -c * m[2][1], tc = c * m[1][1];
+        ClampTwist(node, ts, tc);
+        ClampHinge(L, hs, hc);
+        m = M33f(hc, 0.0f, -hs, hs * ts, tc, hc * ts, hs * tc, -ts, hc * tc);
+        return 0;
+    }
+    // Cone.
+    V3f axis, clamped;
+    float ts, tc;
+    ReadTwist(m, rt, axis, ts, tc);
+    if (node.isanglelimitarearect) {
+        ClampToRectCone(axis, clamped, L);
+    } else {
+        ClampToEllipticCone(axis, clamped, L, L.areaOrientation != 0);
+    }
+    ClampTwist(node, ts, tc);
+    m = Compose(SwingTo(clamped), TwistMatrix(ts, tc), rt);
+    return 0;
+}
+
+} // namespace
+
+N3DAngleRange TwistRangeOf(const N3DNode::LimitCache& L) {
+    return N3DAngleRange{L.xMin, L.xMax, L.xMiddle, L.sinXMin, L.cosXMin, L.sinXMax, L.cosXMax};
+}
+
+N3DAngleRange HingeRangeOf(const N3DNode::LimitCache& L) {
+    return N3DAngleRange{L.swingMin,    L.swingMax,    L.swingMiddle, L.sinSwingMin,
+                         L.cosSwingMin, L.sinSwingMax, L.cosSwingMax};
+}
+
+int ClassifyRange(const N3DAngleRange& r, float d, float* clamped) {
+    const float lo = r.min, hi = r.max, mid = r.middle;
+    int side;
+    if (hi == lo) {
+        side = -1;
+    } else if (hi > lo && hi <= mid) {
+        side = d < hi ? (d < lo ? -1 : 0) : (d < mid ? 1 : -1);
+    } else if (hi > lo) {
+        side = d < lo ? (d < mid ? 1 : -1) : (d < hi ? 0 : 1);
+    } else {
+        side = d < mid ? (d < hi ? 0 : 1) : (d < lo ? -1 : 0);
+    }
+    if (clamped) *clamped = side < 0 ? lo : side > 0 ? hi : d;
+    return side;
+}
+
+int ClampToRectCone(const V3f& v, V3f& out, const N3DNode::LimitCache& c) {
+    int a, b;
+    RectSides(v, c, a, b);
+    if (a == 0 && b == 0) {
+        out = v;
+        return 0;
+    }
+    if (TryYEdge(v, out, c, a) || TryZEdge(v, out, c, b)) return 1;
+    int best = 0;
+    float bestDot = c.corners[0].dot(v);
+    for (int i = 1; i < 4; ++i) {
+        const float d = c.corners[i].dot(v);
+        if (d > bestDot) {
+            bestDot = d;
+            best = i;
+        }
+    }
+    out = c.corners[best];
+    return 1;
+}
+
+int ClampToEllipticCone(const V3f& v, V3f& out, const N3DNode::LimitCache& c, bool selector) {
+    int a, b;
+    RectSides(v, c, a, b);
+    if ((a == 0 && b == 0) || Side(c.boundary[0], v) >= 0.0f || Side(c.boundary[1], v) >= 0.0f) {
+        out = v;
+        return 0;
+    }
+    if (selector ? TryZEdge(v, out, c, b) : TryYEdge(v, out, c, a)) return 1;
+    int chosen = 0;
+    float best = -2.0f, bestM = 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        const N3DLimitPlane& p = c.boundary[i];
+        const float m = p.a * v.x + p.b * v.y + p.c * v.z;
+        const float value = std::sqrt(std::max(0.0f, (1.0f - m * m) * (1.0f - p.d * p.d))) + m * p.d;
+        if (value > best) {
+            best = value;
+            chosen = i;
+            bestM = m;
+        }
+    }
+    const N3DLimitPlane& p = c.boundary[chosen];
+    const float dd = 1.0f - p.d * p.d;
+    if (std::fabs(bestM) > kConeCos || !(dd > 0.0f)) {
+        out = selector ? c.corners[chosen == 0 ? 0 : 2] : c.corners[chosen == 0 ? 3 : 1];
+        return 1;
+    }
+    const float g = bestM - std::sqrt((1.0f - bestM * bestM) / dd) * p.d;
+    out = V3f(v.x - p.a * g, v.y - p.b * g, v.z - p.c * g);
+    out.normalize();
+    return 1;
+}
+
+int LimitJointRotation33(N3DNode* node, M33f& rotation) {
+    if (!node) return 0;
+    const int32_t code = node->anglereferencetype;
+    M33f m = rotation;
+    if (code != 0) ReorientMatrix33(m, code);
+    const M33f before = m;
+    LimitInJointFrame(*node, m);
+    if (m == before) return 0;
+    if (code != 0) ReorientMatrix33(m, -code);
+    rotation = m;
+    return 0;
+}
+
+int LimitJointRotation44(N3DNode* node, M44f& rotation) {
+    M33f block(rotation[0][0], rotation[0][1], rotation[0][2], rotation[1][0], rotation[1][1], rotation[1][2],
+               rotation[2][0], rotation[2][1], rotation[2][2]);
+    const int result = LimitJointRotation33(node, block);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) rotation[r][c] = block[r][c];
+    return result;
+}
+
+int ApplyNodeJointLimits(N3DNode* node) {
+    if (!node) return 0;
+    node->SetRotation(LimitedJointRotation(node, node->rotquat));
+    return 0;
+}
+
+Quatf LimitedJointRotation(N3DNode* node, const Quatf& rotation) {
+    M33f m = rotation.toMatrix33();
+    LimitJointRotation33(node, m);
+    return RotationQuat(m);
+}
+
+int ApplyJointAngleLimits(N3DNode* node) {
+    if (!node) return 0;
+    int result = ApplyNodeJointLimits(node);
+    for (N3DNode* child : node->GetChildren()) result |= ApplyJointAngleLimits(child);
+    return result;
+}
+
+int LimitWorldMatrixInParent(N3DNode* node, M44f& rotation) {
+    if (!node || !node->GetParent()) return 0;
+    const M44f n = node->GetWorldMatrix();
+    const M44f w = node->GetParent()->GetWorldMatrix();
+    M44f local = n * rotation * w.inverse(false);
+    const int result = LimitJointRotation44(node, local);
+    rotation = n.inverse(false) * local * w;
+    return result;
+}
+
+bool HasSkeletonNode(N3DNode* node) {
+    if (!node) return false;
+    if (node->isskeleton) return true;
+    for (N3DNode* child : node->GetChildren())
+        if (HasSkeletonNode(child)) return true;
+    return false;
+}
+
+bool SegmentPlaneIntersect(const N3DLimitPlane& p, const V3f& a, const V3f& b, V3f& out) {
+    const float m = p.a * b.x + p.b * b.y + p.c * b.z - p.d;
+    const float f = p.a * a.x + p.b * a.y + p.c * a.z - p.d;
+    if (m * f >= 0.0f) return false;
+    out = (a * m - b * f) / (m - f);
+    return true;
 }
 
 } // namespace N3DCore

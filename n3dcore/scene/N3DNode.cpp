@@ -288,8 +288,14 @@ const M44f& N3DNode::GetInitialLocalRigidMatrix() {
 void N3DNode::Invalidate(uint16_t own, uint16_t descendants) {
     m_valid &= uint16_t(~own);
     if (!descendants) return;
+    // A position is only computed after its parent's, and every clearing of a position clears the whole
+    // subtree's positions and transforms with it: below a node whose position and transform are both
+    // invalid nothing holds either, so clearing only those two stops there.
+    constexpr uint16_t placed = kWorldPos | kWorldTransform;
+    const bool placesOnly = (descendants & uint16_t(~placed)) == 0;
     // Most nodes of a large tree are leaves: they are cleared here without a call of their own.
     for (N3DNode* child : children) {
+        if (placesOnly && !(child->m_valid & placed)) continue;
         child->m_valid &= uint16_t(~descendants);
         if (!child->children.empty()) child->Invalidate(0, descendants);
     }
@@ -370,7 +376,9 @@ void N3DNode::SetInitialRotation(const Quatf& value) {
                uint16_t((kWorldRot | kRotChain | kParentOffset | kWorldPos) << kInitial));
 }
 
-void N3DNode::SetRotationFromMatrix(const M33f& matrix) { SetRotation(Imath::extractQuat(Widen(matrix)).normalized()); }
+Quatf RotationQuat(const M33f& matrix) { return Imath::extractQuat(Widen(matrix)).normalized(); }
+
+void N3DNode::SetRotationFromMatrix(const M33f& matrix) { SetRotation(RotationQuat(matrix)); }
 
 void N3DNode::SetRotationFromMatrix44(const M44f& matrix) { SetRotationFromMatrix(Narrow(matrix)); }
 
@@ -558,15 +566,14 @@ void N3DNode::SetLocalRigidMatrix(const M44f& matrix) {
 
 M33f N3DNode::ParentLinearInverse() { return InverseOrIdentity(parent->scalematrix * parent->WorldRot<false>()); }
 
-void N3DNode::SetWorldRotation(const M33f& turn) {
+Quatf N3DNode::WorldTurnedRotation(const M33f& turn) {
     const M33f& local = LocalRot<false>();
-    if (!parent) {
-        SetRotationFromMatrix(local * turn);
-        return;
-    }
+    if (!parent) return RotationQuat(local * turn);
     const M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
-    SetRotationFromMatrix(local * (m * turn * InverseOrIdentity(m)));
+    return RotationQuat(local * (m * turn * InverseOrIdentity(m)));
 }
+
+void N3DNode::SetWorldRotation(const M33f& turn) { SetRotation(WorldTurnedRotation(turn)); }
 
 void N3DNode::SetWorldRotationFromMatrix44(const M44f& matrix) { SetWorldRotation(Narrow(matrix)); }
 

@@ -116,6 +116,8 @@ public:
 
     // World-space edits.
     void SetWorldRotation(const M33f& turn);
+    // The local rotation SetWorldRotation would set.
+    Quatf WorldTurnedRotation(const M33f& turn);
     void SetWorldRotationFromMatrix44(const M44f& matrix);
     void TranslateWorld(const V3f& delta);
     void ApplyWorldDelta(const M44f& delta);
@@ -277,5 +279,7 @@ private:
 
 // The inverse of a 3x3 matrix, the identity when it is singular.
 M33f InverseOrIdentity(const M33f& m);
+// The unit quaternion of a rotation matrix, as the node stores a rotation given as a matrix.
+Quatf RotationQuat(const M33f& m);
 
 } // namespace N3DCore

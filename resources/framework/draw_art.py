@@ -270,6 +270,150 @@ TILED_MENU = {
 }
 
 
+# Folder-tag tree pictures (group 0x1B, 20-unit squares): the folders without an icon and the icons of the
+# built-in folders.
+GREY = (128, 128, 128, 255)
+LIGHT = (200, 200, 200, 255)
+GREEN = (60, 160, 80, 255)
+ORANGE = (235, 140, 40, 255)
+SKIN = (240, 200, 160, 255)
+BROWN = (130, 85, 45, 255)
+FOLDER = (232, 184, 72, 255)
+FOLDER_DARK = (190, 140, 40, 255)
+
+
+def union_shape(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def closed_folder():
+    return [(polygon([(1.5, 4), (8, 4), (10, 6), (18.5, 6), (18.5, 16.5), (1.5, 16.5)]), FOLDER_DARK),
+            (rect(2.5, 7.5, 17.5, 15.5), FOLDER)]
+
+
+def open_folder():
+    return [(polygon([(1.5, 4), (8, 4), (10, 6), (17, 6), (17, 9), (1.5, 9)]), FOLDER_DARK),
+            (polygon([(1.5, 16.5), (4.5, 8.5), (19.5, 8.5), (16.5, 16.5)]), FOLDER)]
+
+
+def grid(colours, cells=2, gap=1.5):
+    size = (17 - gap * (cells - 1)) / cells
+    out = []
+    for i, c in enumerate(colours):
+        x, y = 1.5 + (i % cells) * (size + gap), 1.5 + (i // cells) * (size + gap)
+        out.append((rect(x, y, x + size, y + size), c))
+    return out
+
+
+def stripes(colour):
+    return [(frame(2, 2, 18, 18, 1.2), colour)] + [(capsule(*ends, 1.6), colour)
+                                                   for ends in ((2.5, 10, 10, 2.5), (2.5, 17.5, 17.5, 2.5),
+                                                                (10, 17.5, 17.5, 10))]
+
+
+def star(colour):
+    pts = []
+    for i in range(10):
+        r = 8.5 if i % 2 == 0 else 3.8
+        a = math.radians(-90 + 36 * i)
+        pts.append((10 + r * math.cos(a), 10.5 + r * math.sin(a)))
+    return [(polygon(pts), colour)]
+
+
+def landscape(sky, ground):
+    return [(rect(2, 3, 18, 17), sky), (polygon([(2, 17), (2, 12), (7, 7), (12, 12), (14, 10), (18, 14), (18, 17)]),
+                                         ground)]
+
+
+def figure(colour, arms_up=False):
+    arms = [capsule(5, 5, 8, 9, 1.8), capsule(15, 5, 12, 9, 1.8)] if arms_up else [capsule(5, 12, 8, 8, 1.8),
+                                                                                   capsule(15, 12, 12, 8, 1.8)]
+    return [(union_shape(circle(10, 4, 2.6), capsule(10, 7, 10, 12.5, 3.2), capsule(10, 12, 7, 18, 2),
+                         capsule(10, 12, 13, 18, 2), *arms), colour)]
+
+
+def head(colour):
+    return [(circle(10, 9, 6.5), colour), (rect(8, 15, 12, 18.5), colour)]
+
+
+def face(colour):
+    return head(colour) + [(circle(7.8, 8.5, 1), BLACK), (circle(12.2, 8.5, 1), BLACK),
+                           (capsule(8.3, 12, 11.7, 12, 1), BLACK)]
+
+
+def cube(colour):
+    return [(polygon([(10, 2), (18, 6), (10, 10), (2, 6)]), LIGHT),
+            (polygon([(2, 6), (10, 10), (10, 18.5), (2, 14.5)]), colour),
+            (polygon([(10, 10), (18, 6), (18, 14.5), (10, 18.5)]), GREY)]
+
+
+FOLDER_ICONS = {
+    # picture id: (file name, layers)
+    0x1B0007: ("trash_box", [(polygon([(4, 6), (16, 6), (15, 18), (5, 18)]), GREY), (rect(2.5, 3.5, 17.5, 5.5), GREY),
+                             (rect(8, 1.5, 12, 3.5), GREY), (capsule(8, 9, 8, 15, 1), WHITE),
+                             (capsule(12, 9, 12, 15, 1), WHITE)]),
+    0x1B000C: ("color", [(circle(7, 7, 5), RED), (circle(13, 7, 5), BLUE), (circle(10, 13, 5), YELLOW)]),
+    0x1B000D: ("monochrome", [(circle(10, 10, 8), BLACK), (rect(10, 1, 19, 19), None), (ring(10, 10, 7.5, 1.2), BLACK)]),
+    0x1B000E: ("comic", [(frame(2, 2, 18, 18, 1.4), BLACK), (capsule(2, 9, 18, 7, 1.4), BLACK),
+                         (capsule(10, 8, 9, 18, 1.4), BLACK)]),
+    0x1B000F: ("image", [(frame(2, 3.5, 18, 16.5, 1.4), BLACK),
+                         (polygon([(3, 15.5), (8, 8), (11, 12), (13, 10), (17, 15.5)]), GREEN),
+                         (circle(14, 7, 1.8), ORANGE)]),
+    0x1B0010: ("three_d", cube(BLUE)),
+    0x1B0011: ("color_pattern", grid([RED, BLUE, YELLOW, GREEN, ORANGE, RED, BLUE, YELLOW, GREEN], 3)),
+    0x1B0012: ("color_effect", star(ORANGE)),
+    0x1B0013: ("color_background", landscape((140, 200, 240, 255), GREEN)),
+    0x1B0014: ("color_texture", stripes(ORANGE)),
+    0x1B0015: ("monochrome_basic", [(circle(4 + 6 * (i % 3), 4 + 6 * (i // 3), 2), BLACK) for i in range(9)]),
+    0x1B0016: ("monochrome_gradation", [(circle(4 + 6 * (i % 3), 4 + 6 * (i // 3), 0.6 + 0.25 * i), BLACK)
+                                        for i in range(9)]),
+    0x1B0017: ("monochrome_web", [(ring(10, 10, 7.5, 1.4), BLACK), (capsule(2.5, 10, 17.5, 10, 1.2), BLACK),
+                                  (ring(10, 10, 3.5, 1.2, 270, 90), BLACK), (capsule(10, 2.5, 10, 17.5, 1.2), BLACK)]),
+    0x1B0018: ("monochrome_pattern", grid([BLACK, LIGHT, BLACK, LIGHT, BLACK, LIGHT, BLACK, LIGHT, BLACK], 3)),
+    0x1B0019: ("monochrome_effect", star(GREY)),
+    0x1B001A: ("monochrome_background", landscape(LIGHT, GREY)),
+    0x1B001B: ("monochrome_texture", stripes(GREY)),
+    0x1B001C: ("image_illust", [(capsule(4, 16, 15, 5, 3.4), ORANGE), (polygon([(2.5, 17.5), (3, 14), (6, 17)]), BLACK)]),
+    0x1B001D: ("image_picture", [(rect(2, 5, 18, 16), GREY), (rect(7, 3, 13, 5), GREY), (circle(10, 10.5, 3.6), WHITE),
+                                 (circle(10, 10.5, 2.2), BLACK)]),
+    0x1B001E: ("body_proportion", figure(BLUE) + [(capsule(1.5, 10, 4, 10, 1), BLACK),
+                                                   (capsule(16, 10, 18.5, 10, 1), BLACK)]),
+    0x1B001F: ("pose", figure(BLUE, True)),
+    0x1B0020: ("brush_pattern", [(ring(10, 16, 9, 3, 200, 340), ORANGE), (circle(17.5, 13, 1.5), ORANGE)]),
+    0x1B0021: ("motion", figure(GREEN) + [(capsule(1.5, 6, 4, 6, 1), GREY), (capsule(1, 10, 3.5, 10, 1), GREY)]),
+    0x1B0022: ("motion_character", figure(GREEN) + [(polygon([(15, 14), (19, 16.5), (15, 19)]), RED)]),
+    0x1B0023: ("motion_camera", [(rect(2, 6, 13, 15), BLACK), (polygon([(13, 10.5), (18.5, 6.5), (18.5, 14.5)]), BLACK),
+                                 (circle(6, 3.5, 2.3), BLACK), (circle(10.5, 3.5, 2), BLACK)]),
+    0x1B0024: ("character_parts", head(SKIN)),
+    0x1B0025: ("character_parts_face", face(SKIN)),
+    0x1B0026: ("character_parts_body", [(circle(10, 3.5, 2.5), SKIN),
+                                        (polygon([(4, 7), (16, 7), (14, 18), (6, 18)]), BLUE)]),
+    0x1B0027: ("character_parts_hair", head(SKIN) + [(ring(10, 9, 6.5, 3, 180, 360), BROWN)]),
+    0x1B0028: ("character_texture", head(SKIN) + [(capsule(4.5, 7, 15.5, 7, 1), ORANGE),
+                                                  (capsule(4, 10.5, 16, 10.5, 1), ORANGE)]),
+    0x1B0029: ("character_texture_face", face(SKIN) + [(rect(14, 13, 19, 18), ORANGE)]),
+    0x1B002A: ("three_d_character", figure(BLUE)),
+    0x1B002B: ("three_d_item", cube(ORANGE)),
+    0x1B002C: ("three_d_background", [(polygon([(2, 9), (10, 2), (18, 9)]), RED), (rect(4, 9, 16, 18), LIGHT),
+                                      (rect(8.5, 12, 11.5, 18), BROWN)]),
+    0x1B002D: ("balloon", [(circle(10, 8.5, 7.5), BLACK), (polygon([(5, 13), (9, 14), (3, 19)]), BLACK),
+                           (circle(10, 8.5, 6.3), WHITE), (polygon([(6, 13), (8.5, 14.5), (4.5, 17)]), WHITE)]),
+    0x1B002E: ("drawn_text", [(polygon([(4, 2), (16, 2), (15, 6), (11, 6), (9, 18), (5, 18), (7, 6), (3, 6)]), BLACK)]),
+    0x1B002F: ("manpu", [(polygon([(10, 1.5), (15.2, 11), (4.8, 11)]), BLUE), (circle(10, 12.5, 5.5), BLUE),
+                         (circle(8, 13, 1.5), WHITE)]),
+    0x1B0030: ("effect_line", [(capsule(10 + 3.5 * math.cos(a), 10 + 3.5 * math.sin(a), 10 + 9 * math.cos(a),
+                                        10 + 9 * math.sin(a), 1.3), BLACK)
+                               for a in [math.radians(30 * k) for k in range(12)]]),
+    0x1B0031: ("all", grid([BLUE, RED, YELLOW, GREEN])),
+    0x1B0032: ("download", [(capsule(10, 2, 10, 11, 3.2), BLUE), (polygon([(4, 9), (16, 9), (10, 15.5)]), BLUE),
+                            (rect(2.5, 16.5, 17.5, 18.5), BLUE)]),
+    0x1B0033: ("folder_closed", closed_folder()),
+    0x1B0034: ("folder_open", open_folder()),
+}
+# The chevron at the right end of the folder-tag list's rows (16-unit square).
+CHEVRON = (0x11000B, "chevron", [(capsule(6, 4, 10.5, 8, 1.8), GLYPH), (capsule(10.5, 8, 6, 12, 1.8), GLYPH)])
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images, records = [], []
@@ -298,7 +442,12 @@ def main():
         draw(name, shrunk(glyph(kind, GLYPH), 16 / 13), 13, ident)
     for ident, (name, layers) in TILED_MENU.items():
         draw(name, layers, 32, ident)
+    for ident, (name, layers) in FOLDER_ICONS.items():
+        draw(name, layers, 20, ident)
+    draw(CHEVRON[1], CHEVRON[2], 16, CHEVRON[0])
     sizes = {i: 32 for i in ICONS}
+    sizes.update({i: 20 for i in FOLDER_ICONS})
+    sizes.update({CHEVRON[0]: 16})
     sizes.update({i: 32 for i in TILED_MENU})
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})

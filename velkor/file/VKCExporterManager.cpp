@@ -289,12 +289,14 @@ void VKCImporterManager::ImportFrame(VKIImportStream& stream) {
 }
 
 void VKCImporterManager::ReadBody(VKIImportStream& stream) {
+    const uint64_t bodyBytes = stream.GetRemaining();
     const uint32_t packedCount = stream.ReadUInt32();
     const uint32_t inflated = stream.ReadUInt32();
     const uint32_t zipped = stream.ReadUInt32();
     stream.RequireCount(zipped, 1);
     if (inflated > serialize::kMaximumInflatedLength || inflated > uint64_t(zipped) * serialize::kMaximumInflateRatio)
         BadData();
+    if (m_context.budget) m_context.budget->Grant(bodyBytes, inflated);
     // The stream is the length-prefixed zlib stream that ZTZLib writes.
     std::vector<uint8_t> copy;
     const uint8_t* compressed = stream.TakeInPlace(zipped);
@@ -312,6 +314,8 @@ void VKCImporterManager::ReadBody(VKIImportStream& stream) {
     }
     const uint32_t plainCount = serialize::ReadCount(stream, kMinimumTableBytes);
     ReadTables(stream, plainCount);
+    // The body ends with its last table, as the compressed part must.
+    if (stream.GetRemaining() != 0) BadData();
 }
 
 void VKCImporterManager::ReadTables(VKIImportStream& stream, uint32_t count) {
@@ -328,13 +332,30 @@ void VKCImporterManager::ReadTables(VKIImportStream& stream, uint32_t count) {
     }
 }
 
+void VKDBuildBudget::Grant(uint64_t bodyBytes, uint64_t inflatedBytes) {
+    // Generous for any real file (its objects take a few times its inflated bytes), small against the
+    // gigabytes that a few hundred hostile bytes can name.
+    constexpr uint64_t kFloor = uint64_t(32) << 20;
+    constexpr uint64_t kPerByte = 64;
+    const uint64_t bytes = std::min<uint64_t>(bodyBytes + inflatedBytes, uint64_t(1) << 40);
+    m_left.store(kFloor + kPerByte * bytes, std::memory_order_relaxed);
+}
+
+void VKDBuildBudget::Charge(uint64_t bytes) {
+    uint64_t left = m_left.load(std::memory_order_relaxed);
+    do {
+        if (bytes > left) throw Zantor::ZTAllocException(400, "", 0, "", int64_t(std::min<uint64_t>(bytes, INT64_MAX)));
+    } while (!m_left.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed));
+}
+
 namespace serialize {
 
 std::shared_ptr<VKCExporterManager> CreateExporterManager() { return std::make_shared<VKCExporterManager>(); }
 
 std::shared_ptr<VKCImporterManager> CreateImporterManager(const VKDName& kind,
                                                           std::shared_ptr<const VKDNameTextTable> names) {
-    return std::make_shared<VKCImporterManager>(VKDImporterContext{kind, std::move(names)});
+    return std::make_shared<VKCImporterManager>(
+        VKDImporterContext{kind, std::move(names), std::make_shared<VKDBuildBudget>()});
 }
 
 uint32_t ComputeCrc32(const uint8_t* bytes, size_t count, uint32_t crc) {

@@ -137,8 +137,18 @@ double VKIImportStream::ReadDouble() {
     return GetDouble(b);
 }
 
+namespace {
+
+// A string's byte count; the text layer takes at most 2 GiB - 1 bytes.
+uint32_t StringLength(uint32_t n) {
+    if (n > uint32_t(INT32_MAX)) EndOfData();
+    return n;
+}
+
+} // namespace
+
 Zantor::ZTString VKIImportStream::ReadString() {
-    const uint32_t n = ReadUInt32();
+    const uint32_t n = StringLength(ReadUInt32());
     RequireCount(n, 1);
     Zantor::ZTString text;
     if (!n) return text;
@@ -155,7 +165,7 @@ Zantor::ZTString VKIImportStream::ReadString() {
 }
 
 Zantor::ZTString VKIImportStream::ReadString(StringMemo& memo) {
-    const uint32_t n = ReadUInt32();
+    const uint32_t n = StringLength(ReadUInt32());
     RequireCount(n, 1);
     if (!(m_next && n <= size_t(m_limit - m_next))) {
         // Bytes that are not all in memory: read as usual, and the memo forgets.

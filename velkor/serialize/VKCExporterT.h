@@ -4,8 +4,10 @@
 // else by label) and builds objects from rows on request. References between objects are row numbers in
 // the referenced type's own table (-1: none). A type's serialize_traits give its label, version, columns,
 // row record and the conversions; types held by pointer get one row per object and one object per row.
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -150,28 +152,43 @@ public:
 
     bool ReadTable(const std::shared_ptr<VKIImportStream>& stream, const VKDChunkSchema& schema) override {
         if (!stream) return false;
-        if (ReadsPositionally(schema))
-            ReadRowsPositional(*stream);
-        else
-            ReadRowsByLabel(*stream, schema);
-        m_schema = schema;
-        if constexpr (Traits::kPointer) m_cache.assign(m_rows.size(), T());
+        try {
+            std::vector<uint32_t> rowBytes;
+            if (ReadsPositionally(schema))
+                ReadRowsPositional(*stream, rowBytes);
+            else
+                ReadRowsByLabel(*stream, schema, rowBytes);
+            m_rowBytes.swap(rowBytes);
+            m_schema = schema;
+            if constexpr (Traits::kPointer) m_cache.assign(m_rows.size(), T());
+        } catch (const std::bad_alloc&) {
+            throw Zantor::ZTAllocException(400, "", 0, "", 0);
+        }
         return true;
     }
 
+    // Every object handed out is charged to the load's budget (a value row once per copy, a pointer row
+    // once), so that rows naming one large row many times fail with ZTAllocException 400 instead of
+    // building without bound.
     bool GetObject(int32_t row, T& out) override {
         if (row < 0) return true;
         if (uint32_t(row) >= m_rows.size()) throw Zantor::ZTException(100, "", 0, "");
-        if constexpr (Traits::kPointer) {
-            T& cached = m_cache[size_t(row)];
-            if (!cached) {
-                T built;
-                Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], built);
-                cached = built;
+        try {
+            if constexpr (Traits::kPointer) {
+                T& cached = m_cache[size_t(row)];
+                if (!cached) {
+                    Charge(size_t(row));
+                    T built;
+                    Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], built);
+                    cached = built;
+                }
+                out = cached;
+            } else {
+                Charge(size_t(row));
+                Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], out);
             }
-            out = cached;
-        } else {
-            Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], out);
+        } catch (const std::bad_alloc&) {
+            throw Zantor::ZTAllocException(400, "", 0, "", 0);
         }
         return true;
     }
@@ -204,21 +221,41 @@ public:
     const VKDChunkSchema& GetSchema() const noexcept { return m_schema; }
 
 private:
-    void ReadRowsPositional(VKIImportStream& stream) {
-        serialize::ReadTableRows(stream, VKCExporterT<T>::BuildSchema().MinimumRowBytes(), m_rows,
-                                 [](VKIImportStream& in, Row& row) { Traits::ReadRow(in, row); });
+    // What building a row may take: the object, and for each stored cell (a reference or an element)
+    // room for a pointer-sized element or two.
+    void Charge(size_t row) {
+        if (!m_context.budget) return;
+        const uint64_t stored = row < m_rowBytes.size() ? m_rowBytes[row] : 0;
+        m_context.budget->Charge(sizeof(T) + 4 * stored);
     }
 
-    void ReadRowsByLabel(VKIImportStream& stream, const VKDChunkSchema& schema) {
+    // Reads one row, noting how many bytes it took.
+    template <class ReadRow>
+    static auto Measured(std::vector<uint32_t>& rowBytes, ReadRow readRow) {
+        return [&rowBytes, readRow](VKIImportStream& in, Row& row) {
+            const uint64_t before = in.GetRemaining();
+            readRow(in, row);
+            rowBytes.push_back(uint32_t(std::min<uint64_t>(before - in.GetRemaining(), UINT32_MAX)));
+        };
+    }
+
+    void ReadRowsPositional(VKIImportStream& stream, std::vector<uint32_t>& rowBytes) {
+        serialize::ReadTableRows(stream, VKCExporterT<T>::BuildSchema().MinimumRowBytes(), m_rows,
+                                 Measured(rowBytes, [](VKIImportStream& in, Row& row) { Traits::ReadRow(in, row); }));
+    }
+
+    void ReadRowsByLabel(VKIImportStream& stream, const VKDChunkSchema& schema, std::vector<uint32_t>& rowBytes) {
         const auto cells = BuildCellImporters(schema);
-        serialize::ReadTableRows(stream, schema.MinimumRowBytes(), m_rows, [&cells](VKIImportStream& in, Row& row) {
-            for (const auto& cell : cells) cell->Read(in, row);
-        });
+        serialize::ReadTableRows(stream, schema.MinimumRowBytes(), m_rows,
+                                 Measured(rowBytes, [&cells](VKIImportStream& in, Row& row) {
+                                     for (const auto& cell : cells) cell->Read(in, row);
+                                 }));
     }
 
     VKDImporterContext m_context;
     VKDChunkSchema m_schema;
     Rows m_rows;
+    std::vector<uint32_t> m_rowBytes;
     std::vector<T> m_cache;
     typename Traits::ImportRefs m_refs;
 };

@@ -1,5 +1,6 @@
 #include "win32compat/kernel/LockFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -260,6 +262,18 @@ bool MakePrivateFolder(std::u16string_view windowsPath) {
 
 namespace {
 
+// Unlinks a file of the folder unless a process holds or waits on it as a lock file.
+bool UnlinkIfFree(int folderFd, const std::string& name) {
+    const int fd = openat(folderFd, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return unlinkat(folderFd, name.c_str(), 0) == 0;
+    struct stat a, b;
+    const bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && ByteLock(fd, kUpgradeByte, F_WRLCK, 3) &&
+                         fstat(fd, &a) == 0 && fstatat(folderFd, name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         a.st_dev == b.st_dev && a.st_ino == b.st_ino && unlinkat(folderFd, name.c_str(), 0) == 0;
+    close(fd);
+    return removed;
+}
+
 bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
     const int listFd = dup(folderFd);
     if (listFd < 0) return true;
@@ -269,6 +283,7 @@ bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
         return true;
     }
     std::vector<std::string> names;
+    bool kept = false;
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
         if (n.empty() || n[0] == '.') continue;
@@ -279,6 +294,10 @@ bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
     for (const auto& n : names) {
         struct stat st;
         if (fstatat(folderFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            if (!UnlinkIfFree(folderFd, n)) kept = true;
+            continue;
+        }
         if (!S_ISDIR(st.st_mode)) {
             unlinkat(folderFd, n.c_str(), 0);
             continue;
@@ -289,7 +308,7 @@ bool DeleteContentsAt(int folderFd, const std::string& keep, int depth) {
         close(sub);
         if (!emptied || unlinkat(folderFd, n.c_str(), AT_REMOVEDIR) != 0) return false;
     }
-    return true;
+    return !kept;
 }
 
 } // namespace
@@ -329,12 +348,40 @@ bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t max
     return true;
 }
 
+namespace {
+
+std::atomic<void (*)(const char*)> gPlainFileWriteHook{nullptr};
+
+void PlainFileWriteStep(const char* step) {
+    if (auto hook = gPlainFileWriteHook.load()) hook(step);
+}
+
+// A fresh file beside the target, created exclusively; its descriptor, or -1.
+int CreateSideFile(const std::string& target, std::string& sidePath) {
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        sidePath = folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
+        const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+void SetPlainFileWriteHook(void (*hook)(const char* step)) { gPlainFileWriteHook = hook; }
+
 bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
     const std::string path = ToUnixPath(windowsPath, true);
     if (path.empty()) return false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string side;
+    const int fd = CreateSideFile(path, side);
     if (fd < 0) return false;
-    bool ok = ftruncate(fd, 0) == 0;
+    PlainFileWriteStep("created");
+    bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -342,7 +389,12 @@ bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
         ok = n > 0;
         if (ok) done += size_t(n);
     }
-    close(fd);
+    if (ok) PlainFileWriteStep("written");
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) PlainFileWriteStep("synced");
+    ok = ok && rename(side.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(side.c_str());
     return ok;
 }
 

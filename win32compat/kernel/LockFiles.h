@@ -46,15 +46,19 @@ bool RemoveLockFileIfFree(std::u16string_view windowsPath);
 bool MakePrivateFolder(std::u16string_view windowsPath);
 
 // Removes what lies in a folder: names beginning with "." are skipped; at depth 0 the entry named keep
-// (when not empty) is skipped; files and links are deleted as themselves (failures ignored); folders are
-// emptied the same way and removed. False when a subfolder could not be removed completely; true when
-// the folder cannot be read.
+// (when not empty) is skipped; files are deleted unless a process holds or waits on them as lock files,
+// links as themselves; folders are emptied the same way and removed. False when a file or subfolder
+// stayed; true when the folder cannot be read.
 bool DeleteFolderContents(std::u16string_view windowsPath, std::u16string_view keep, int depth);
 
 // A plain file read whole without following links, at most maxBytes; false when missing or unreadable.
 bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes);
-// Replaces the file's contents (created 0600 when missing, links not followed).
+// Replaces the file whole: the bytes go to a fresh file beside it (exclusive, 0600), are synced and then
+// renamed over it, so that readers see the old contents or the new ones, never a part. On failure the
+// fresh file is removed and the old one stays. A link at the path is replaced, never followed.
 bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes);
+// Tests: called with "created", "written" and "synced" as the replacement reaches each step.
+void SetPlainFileWriteHook(void (*hook)(const char* step));
 bool RemovePlainFile(std::u16string_view windowsPath);
 
 } // namespace w32c

@@ -143,7 +143,10 @@ bool FillVersion(OSVERSIONINFOW* info) {
     return true;
 }
 
+std::atomic<int64_t (*)()> gBootTimeSource{nullptr};
+
 int64_t BootTimeSeconds() {
+    if (auto source = gBootTimeSource.load()) return source();
     static const int64_t boot = [] {
         int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
         if (fd < 0) return int64_t(0);
@@ -205,6 +208,32 @@ LANGID UiLanguage() {
 bool IsCurrentProcess(HANDLE process) { return process == reinterpret_cast<HANDLE>(intptr_t(-1)); }
 
 } // namespace
+
+void SetBootTimeSourceForTests(int64_t (*source)()) { gBootTimeSource = source; }
+
+bool GetKernelBootIdentifier(uint8_t out[8]) {
+    const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[64] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return false;
+    int digits = 0;
+    for (ssize_t i = 0; i < n && digits < 16; ++i) {
+        const char c = text[i];
+        if (c == '-') continue;
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else return false;
+        if (digits % 2 == 0) out[digits / 2] = uint8_t(v << 4);
+        else out[digits / 2] |= uint8_t(v);
+        ++digits;
+    }
+    return digits == 16;
+}
+
 } // namespace w32c
 
 using namespace w32c;

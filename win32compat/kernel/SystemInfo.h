@@ -153,3 +153,14 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
 BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
 LANGID GetUserDefaultUILanguage();
 LANGID GetSystemDefaultUILanguage();
+
+namespace w32c {
+
+// The first eight bytes of the kernel's identifier of this boot (fixed from boot to shutdown, whatever
+// the clock does); false where the system has none.
+bool GetKernelBootIdentifier(uint8_t out[8]);
+// Tests: the boot time (seconds since 1970) the system queries answer, instead of the kernel's, which
+// it derives from the wall clock; nullptr restores it.
+void SetBootTimeSourceForTests(int64_t (*source)());
+
+} // namespace w32c

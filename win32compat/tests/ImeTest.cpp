@@ -6,6 +6,7 @@
 #include "win32compat/imm/Imm.h"
 #include "win32compat/testing/TestIme.h"
 #include "win32compat/tests/UserTestKit.h"
+#include "win32compat/user/Input.h"
 
 namespace {
 
@@ -192,6 +193,53 @@ TEST_F(ImeTest, ReconvertAsksTheSizeFirstThenHandsABufferOfThatSize) {
     EXPECT_EQ(ti::Reconvert(h, text, sizeof(RECONVERTSTRING) + 2), 0);
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(sizesSeen, (std::vector<DWORD>{sizeof(RECONVERTSTRING) + 8, sizeof(RECONVERTSTRING) + 2}));
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's input-method steps (what the display's input method turns into) are played on the focus
+// window's own thread when its queue reaches them, in order with the keys around them.
+TEST_F(ImeTest, DesktopStepsArePlayedInOrderWithTheKeys) {
+    HWND h = Shown({0, 0, 200, 200});
+    std::vector<std::u16string> compositions;
+    std::u16string result;
+    ut::CurrentHandler() = [&](HWND w, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg != WM_IME_COMPOSITION) return std::nullopt;
+        HIMC himc = ImmGetContext(w);
+        if (lParam & GCS_COMPSTR) compositions.push_back(CompositionString(himc, GCS_COMPSTR));
+        if (lParam & GCS_RESULTSTR) result = CompositionString(himc, GCS_RESULTSTR);
+        ImmReleaseContext(w, himc);
+        return std::nullopt;
+    };
+    using w32c::ImeStep;
+    w32c::InjectKey('X', 0, false, false, 0, 0);
+    w32c::InjectImeStep(ImeStep{ImeStep::Start, {}, {}, -1, false});
+    w32c::InjectImeStep(ImeStep{ImeStep::Compose, u"か", {ATTR_INPUT}, -1, false});
+    w32c::InjectImeStep(ImeStep{ImeStep::Compose, u"漢字", {ATTR_TARGET_CONVERTED, ATTR_TARGET_CONVERTED}, 0, false});
+    w32c::InjectImeStep(ImeStep{ImeStep::Commit, u"漢字", {}, -1, true});
+    w32c::InjectKey('X', 0, false, true, 0, 0);
+    // A commit of an input method that drew its own composition.
+    w32c::InjectImeStep(ImeStep{ImeStep::Commit, u"語", {}, -1, false});
+    w32c::testinput::Pump();
+    std::vector<UINT> trace;
+    for (auto& e : ut::Events())
+        if (e.hwnd == h && (e.msg == WM_KEYDOWN || e.msg == WM_KEYUP || e.msg == WM_IME_STARTCOMPOSITION ||
+                            e.msg == WM_IME_ENDCOMPOSITION))
+            trace.push_back(e.msg);
+    const std::vector<UINT> expected = {WM_KEYDOWN, WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION, WM_KEYUP,
+                                        WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION};
+    EXPECT_EQ(trace, expected);
+    ASSERT_GE(compositions.size(), 2u);
+    EXPECT_EQ(compositions[0], u"か");
+    EXPECT_EQ(compositions[1], u"漢字");
+    EXPECT_EQ(result, u"語");
+    std::u16string typed;
+    for (auto& e : ut::Events())
+        if (e.hwnd == h && e.msg == WM_CHAR) typed.push_back(char16_t(e.wParam));
+    EXPECT_EQ(typed, u"x漢字語");
+    ut::CurrentHandler() = nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The presenter on a real X11 server: a private Xvfb started by the test.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -171,6 +172,100 @@ TEST_F(PresenterDisplayTest, InputOnTheX11WindowArrivesAsWindowMessages) {
     EXPECT_EQ(key->wParam, WPARAM('A'));
     ti::KeyUp('A');
     ti::Pump();
+}
+
+// Key events as the server sends them for a window of ours.
+class PresenterKeysTest : public PresenterDisplayTest {
+protected:
+    void SetUp() override {
+        PresenterDisplayTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+        h_ = Shown({100, 100, 200, 180});
+        Draw(h_, 100, 80, 1);
+        ts::SyncDisplay();
+        xw_ = ts::DisplayWindowOf(h_);
+        ASSERT_NE(xw_, 0u);
+        ut::ClearLog();
+    }
+    void Send(int type, unsigned keycode, Time time) {
+        XKeyEvent k{};
+        k.type = type;
+        k.display = viewer_;
+        k.window = xw_;
+        k.root = DefaultRootWindow(viewer_);
+        k.keycode = keycode;
+        k.time = time;
+        k.same_screen = True;
+        // Both in one request stream, so that the presenter finds the pair together.
+        XSendEvent(viewer_, xw_, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&k));
+    }
+    void Deliver() {
+        XSync(viewer_, False);
+        ts::SyncDisplay();
+        ti::Pump();
+    }
+    // The key messages and characters the window got, in order.
+    std::vector<std::string> Keys() {
+        std::vector<std::string> out;
+        for (const auto& e : ut::Events()) {
+            if (e.hwnd != h_) continue;
+            char text[48];
+            if (e.msg == WM_KEYDOWN)
+                std::snprintf(text, sizeof text, "down %02X%s", unsigned(e.wParam), (e.lParam >> 30 & 1) ? " repeat" : "");
+            else if (e.msg == WM_KEYUP)
+                std::snprintf(text, sizeof text, "up %02X", unsigned(e.wParam));
+            else if (e.msg == WM_CHAR)
+                std::snprintf(text, sizeof text, "char %04X", unsigned(e.wParam));
+            else
+                continue;
+            out.push_back(text);
+        }
+        return out;
+    }
+    HWND h_ = nullptr;
+    unsigned long xw_ = 0;
+};
+
+// A held key reaches the window as repeated presses with the repeat bit, whether the server sends the
+// repeats as presses alone or as release and press pairs of one time.
+TEST_F(PresenterKeysTest, AHeldKeyArrivesAsRepeatsNotAsNewPresses) {
+    const unsigned a = XKeysymToKeycode(viewer_, 'a');
+    Send(KeyPress, a, 1000);
+    Send(KeyPress, a, 1030);
+    Send(KeyRelease, a, 1060);
+    Send(KeyPress, a, 1060);
+    Send(KeyRelease, a, 1090);
+    Send(KeyPress, a, 1090);
+    Deliver();
+    Send(KeyRelease, a, 1200);
+    Deliver();
+    const std::vector<std::string> expected = {"down 41", "char 0061", "down 41 repeat", "char 0061",
+                                               "down 41 repeat", "char 0061", "down 41 repeat", "char 0061",
+                                               "up 41"};
+    EXPECT_EQ(Keys(), expected);
+}
+
+// Characters beyond Latin-1, in the plane of the basic characters and beyond it, reach the window as
+// characters (a pair of units for the second).
+TEST_F(PresenterKeysTest, CharactersBeyondLatin1AreTyped) {
+    int low = 0, high = 0;
+    XDisplayKeycodes(viewer_, &low, &high);
+    KeySym katakana = 0x10030A2, ideograph = 0x1020000, cyrillic = XK_Cyrillic_a;
+    XChangeKeyboardMapping(viewer_, high, 1, &katakana, 1);
+    XChangeKeyboardMapping(viewer_, high - 1, 1, &ideograph, 1);
+    XChangeKeyboardMapping(viewer_, high - 2, 1, &cyrillic, 1);
+    XSync(viewer_, False);
+    Deliver();
+    for (int code : {high, high - 1, high - 2}) {
+        Send(KeyPress, unsigned(code), 2000);
+        Send(KeyRelease, unsigned(code), 2010);
+    }
+    Deliver();
+    std::vector<std::string> chars;
+    for (const std::string& k : Keys())
+        if (k.rfind("char", 0) == 0) chars.push_back(k);
+    EXPECT_EQ(chars, (std::vector<std::string>{"char 30A2", "char D840", "char DC00", "char 0430"}));
 }
 
 TEST_F(PresenterDisplayTest, APopupShownDuringAPressGetsTheGrabbedDragAndRelease) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "win32compat/kernel/Clock.h"
+#include "win32compat/testing/TestIme.h"
 #include "win32compat/user/Desktop.h"
 #include "win32compat/user/Window.h"
 
@@ -278,7 +279,7 @@ POINT CursorPosLocked() { return In().cursor; }
 DWORD InputBitsLocked(const MessageQueue& q) {
     DWORD bits = 0;
     for (auto& e : q.input) {
-        if (IsKeyMessage(e.message))
+        if (e.ime || IsKeyMessage(e.message))
             bits |= QS_KEY;
         else if (e.message == WM_MOUSEMOVE)
             bits |= QS_MOUSEMOVE;
@@ -414,6 +415,50 @@ void InjectUnicode(WCHAR ch, bool up, DWORD time, ULONG_PTR extra) {
     PushInputLocked(*q, ev, QS_KEY);
 }
 
+void InjectImeStep(const ImeStep& step) {
+    UserGuard lk(UserLock());
+    auto q = ActiveQueueLocked();
+    if (!q) return;
+    InputEvent ev;
+    ev.pt = In().cursor;
+    ev.time = MessageTimeNow();
+    ev.ime = std::make_shared<const ImeStep>(step);
+    PushInputLocked(*q, ev, QS_KEY);
+}
+
+namespace {
+
+// Played on the thread of the focus window, so that the window's answers come in the input's order.
+void PlayImeStep(const ImeStep& step, HWND hwnd) {
+    switch (step.kind) {
+    case ImeStep::Start: testime::Start(hwnd); break;
+    case ImeStep::Compose: {
+        std::vector<testime::Clause> clauses;
+        const std::u16string_view text(step.text);
+        size_t at = 0;
+        while (at < text.size()) {
+            const BYTE attribute = at < step.attributes.size() ? step.attributes[at] : BYTE(ATTR_INPUT);
+            size_t end = at + 1;
+            while (end < text.size() && (end < step.attributes.size() ? step.attributes[end] : BYTE(ATTR_INPUT)) == attribute)
+                ++end;
+            clauses.push_back({text.substr(at, end - at), attribute});
+            at = end;
+        }
+        testime::Compose(hwnd, clauses, step.cursor);
+        break;
+    }
+    case ImeStep::Commit:
+        // A commit without a composition shown (the input method drew its own) still goes in as a result.
+        if (!step.started) testime::Start(hwnd);
+        testime::Compose(hwnd, {{step.text, BYTE(ATTR_INPUT)}});
+        testime::Commit(hwnd);
+        break;
+    case ImeStep::Cancel: testime::Cancel(hwnd); break;
+    }
+}
+
+} // namespace
+
 void ResetInputState() {
     UserGuard lk(UserLock());
     auto& in = In();
@@ -431,10 +476,27 @@ void ResetInputState() {
 }
 
 InputTake TakeInputLocked(UserGuard& lk, MessageQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* out) {
+    bool imeWaiting = false;
     for (size_t i = 0; i < q.input.size(); ++i) {
         InputEvent ev = q.input[i];
 
+        if (ev.ime) {
+            // Played once everything before it is taken; keys behind it wait for it.
+            if (i > 0) {
+                imeWaiting = true;
+                continue;
+            }
+            q.input.erase(q.input.begin());
+            HWND hwnd = FindWindowLocked(q.focus) ? q.focus : nullptr;
+            if (!hwnd) return InputTake::Retry;
+            lk.unlock();
+            PlayImeStep(*ev.ime, hwnd);
+            lk.lock();
+            return InputTake::Retry;
+        }
+
         if (IsKeyMessage(ev.message)) {
+            if (imeWaiting) continue;
             HWND hwnd = FindWindowLocked(q.focus) ? q.focus : nullptr;
             UINT msg = ev.message;
             if (!hwnd && ActiveQueueLocked().get() == &q && FindWindowLocked(ActiveWindowLocked())) {

@@ -24,6 +24,8 @@ void InjectWheel(bool horizontal, int delta, DWORD time, ULONG_PTR extra);
 // vkSide is side-specific for the modifiers (VK_LSHIFT, VK_RCONTROL ...); scan 0 takes the layout's.
 void InjectKey(BYTE vkSide, WORD scan, bool extended, bool up, DWORD time, ULONG_PTR extra);
 void InjectUnicode(WCHAR ch, bool up, DWORD time, ULONG_PTR extra);
+// An input-method step for the focus window of the foreground thread, in order with the keys.
+void InjectImeStep(const ImeStep& step);
 // Forgets the key and button state and puts the cursor at the primary monitor's origin.
 void ResetInputState();
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "win32compat/user/WinUser.h"
@@ -57,6 +58,16 @@ struct SentMessage {
     LRESULT result = 0;
 };
 
+// A step of the desktop's input method, played on the input context of the queue's focus window when the
+// queue's thread reaches it among its input.
+struct ImeStep {
+    enum Kind { Start, Compose, Commit, Cancel } kind = Start;
+    std::u16string text;             // Compose: the whole composition; Commit: the committed text
+    std::vector<BYTE> attributes;    // Compose: one ATTR_ value a unit (empty: all ATTR_INPUT)
+    int cursor = -1;                 // Compose: the caret in units, -1 at the end
+    bool started = false;            // Commit: an earlier Start opened the composition it ends
+};
+
 // One piece of hardware input waiting in a thread's queue, as the desktop delivered it.
 struct InputEvent {
     uint64_t id = 0;
@@ -73,6 +84,7 @@ struct InputEvent {
     // Filled the first time the event is looked at, so that a peek and the following get agree.
     bool classified = false;
     bool doubleClick = false;
+    std::shared_ptr<const ImeStep> ime;  // an input-method step instead of a message
 };
 
 struct Timer {

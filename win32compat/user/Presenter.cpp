@@ -113,6 +113,7 @@ TopLevelState StateLocked(Window* w) {
     t.rect = WindowRectOnScreenLocked(w);
     t.visible = IsVisibleLocked(w) && !(w->style & WS_MINIMIZE);
     t.layered = (w->exStyle & WS_EX_LAYERED) != 0;
+    t.title = w->text;
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct TopLevelState {
     bool layered = false;
     bool hasAttributes = false;  // SetLayeredWindowAttributes was called
     BYTE attributeAlpha = 255;
+    std::u16string title;  // the window's text: the X11 window's name
 };
 // Every top-level window (message-only windows left out). Takes the window manager's lock.
 std::vector<TopLevelState> TopLevelStates();

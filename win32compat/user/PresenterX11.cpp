@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 
+#include "win32compat/imm/Imm.h"
+#include "win32compat/kernel/Utf.h"
 #include "win32compat/user/Input.h"
 #include "win32compat/user/Presenter.h"
 
 // After our own headers: Xlib's macros (None, Status, Bool ...) stay out of them.
 #include <X11/Xatom.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -37,6 +42,12 @@ struct XWin {
     XImage* image = nullptr;
     XShmSegmentInfo* shm = nullptr;  // the image points at it: it must not move
     bool shmAttached = false;
+    // The window's input context, and the composition its input method draws in our text.
+    XIC ic = nullptr;
+    std::u16string preedit;
+    bool composing = false;
+    std::u16string title;
+    bool titled = false;
 };
 
 struct State {
@@ -47,6 +58,10 @@ struct State {
     Atom wmDelete = 0;
     Atom motifHints = 0;
     Atom opacity = 0;
+    XIM im = nullptr;
+    XIMStyle imStyle = 0;
+    Atom netWmName = 0;
+    Atom utf8String = 0;
     std::map<HWND, XWin> windows;
     std::thread thread;
     int wake[2] = {-1, -1};
@@ -174,10 +189,40 @@ void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
 
 void DestroyXWin(State& s, XWin& w) {
     FreeImage(s, w);
+    if (w.ic) XDestroyIC(w.ic);
     if (w.gc) XFreeGC(s.dpy, w.gc);
     if (w.id) XDestroyWindow(s.dpy, w.id);
     if (w.colormap) XFreeColormap(s.dpy, w.colormap);
     w = XWin{};
+}
+
+// The window's text as its name: WM_NAME (Latin-1, other characters as "?") and _NET_WM_NAME (UTF-8).
+void NameWindow(State& s, XWin& w, const std::u16string& title) {
+    std::string latin, utf8;
+    for (size_t i = 0; i < title.size(); ++i) {
+        uint32_t c = title[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < title.size() && title[i + 1] >= 0xDC00 && title[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (title[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        latin += c < 0x100 ? char(c) : '?';
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else if (c < 0x800) {
+            utf8 += char(0xC0 | c >> 6), utf8 += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += char(0xE0 | c >> 12), utf8 += char(0x80 | (c >> 6 & 0x3F)), utf8 += char(0x80 | (c & 0x3F));
+        } else {
+            utf8 += char(0xF0 | c >> 18), utf8 += char(0x80 | (c >> 12 & 0x3F)), utf8 += char(0x80 | (c >> 6 & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    XChangeProperty(s.dpy, w.id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin.data()), int(latin.size()));
+    XChangeProperty(s.dpy, w.id, s.netWmName, s.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    w.title = title;
+    w.titled = true;
 }
 
 bool ShouldShow(const presenter::TopLevelState& t, const presenter::Surface& surface) {
@@ -186,6 +231,8 @@ bool ShouldShow(const presenter::TopLevelState& t, const presenter::Surface& sur
     if (surface.perPixelAlpha) return true;
     return t.hasAttributes && t.attributeAlpha > 0;
 }
+
+void AttachInputContext(State& s, HWND hwnd, XWin& w);
 
 // Creates, moves, maps or unmaps the X11 window of one top-level window. Presenter lock held.
 void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surface) {
@@ -206,7 +253,7 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
         XSetWindowAttributes a{};
         unsigned long mask = CWEventMask | CWBackPixel | CWBorderPixel;
         a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                       KeyReleaseMask | StructureNotifyMask;
+                       KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
         // Per-pixel alpha needs a visual with an alpha channel; without one the colours show over black.
         if (surface.perPixelAlpha && XMatchVisualInfo(s.dpy, s.screen, 32, TrueColor, &info)) {
             w.visual = info.visual;
@@ -236,8 +283,10 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
         w.rect = t.rect;
         MakeImage(s, w, width, height);
         it = s.windows.emplace(t.hwnd, w).first;
+        AttachInputContext(s, t.hwnd, it->second);
     }
     XWin& w = it->second;
+    if (!w.titled || w.title != t.title) NameWindow(s, w, t.title);
     if (!EqualRect(&w.rect, &t.rect)) {
         const bool resized = (w.rect.right - w.rect.left) != width || (w.rect.bottom - w.rect.top) != height;
         XMoveResizeWindow(s.dpy, w.id, t.rect.left, t.rect.top, unsigned(width), unsigned(height));
@@ -319,7 +368,7 @@ bool KeyOf(KeySym sym, BYTE& vk, bool& extended) {
 
 // One X11 event as input, collected under the presenter's lock and injected after it.
 struct Pending {
-    enum Kind { Move, Button, Wheel, Key, Char, Close } kind;
+    enum Kind { Move, Button, Wheel, Key, Char, Text, Ime, Close } kind;
     POINT pt{};
     UINT msg = 0;
     DWORD xbutton = 0;
@@ -330,6 +379,8 @@ struct Pending {
     bool up = false;
     WCHAR ch = 0;
     HWND hwnd = nullptr;
+    std::u16string text{};                 // Text: units typed as characters
+    std::shared_ptr<const ImeStep> ime{};  // Ime
 };
 
 HWND OwnerOf(State& s, XWindowId id) {
@@ -338,11 +389,233 @@ HWND OwnerOf(State& s, XWindowId id) {
     return nullptr;
 }
 
+// ---- The X input method ------------------------------------------------------------------------------
+// Its commits and the composition it asks us to draw (the preedit) become the desktop's input-method
+// steps, so that a view sees them as it sees any input method's.
+
+// Where the callbacks of the input method put what they make; set while events are taken.
+std::vector<Pending>* g_collecting = nullptr;
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out.push_back(char16_t(0xD800 + (c >> 10)));
+        out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(char16_t(c));
+    }
+}
+
+// UTF-8 as code points (malformed bytes become U+FFFD), so that the preedit is counted in characters.
+std::u32string FromUtf8(const char* p, size_t n) {
+    const std::u16string units = Utf8ToUtf16(std::string_view(p, n));
+    std::u32string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
+            ++i;
+        } else {
+            out.push_back(u);
+        }
+    }
+    return out;
+}
+
+std::u16string ToUtf16(const std::u32string& text) {
+    std::u16string out;
+    for (char32_t c : text) AppendUtf16(out, c);
+    return out;
+}
+
+XWin* WindowOfClientData(XPointer data) {
+    auto it = S().windows.find(reinterpret_cast<HWND>(data));
+    return it == S().windows.end() ? nullptr : &it->second;
+}
+
+void Collect(std::shared_ptr<ImeStep> step) {
+    if (!g_collecting) return;
+    Pending p{Pending::Ime};
+    p.ime = std::move(step);
+    g_collecting->push_back(std::move(p));
+}
+
+// The preedit as code points, kept per window between the draw callbacks.
+std::map<HWND, std::u32string>& Preedits() {
+    static auto* m = new std::map<HWND, std::u32string>;
+    return *m;
+}
+std::map<HWND, std::vector<BYTE>>& PreeditAttributes() {
+    static auto* m = new std::map<HWND, std::vector<BYTE>>;
+    return *m;
+}
+
+int OnPreeditStart(XIC, XPointer data, XPointer) {
+    if (XWin* w = WindowOfClientData(data)) {
+        w->composing = true;
+        Preedits()[reinterpret_cast<HWND>(data)].clear();
+        PreeditAttributes()[reinterpret_cast<HWND>(data)].clear();
+        auto step = std::make_shared<ImeStep>();
+        step->kind = ImeStep::Start;
+        Collect(step);
+    }
+    return -1;  // no limit on the preedit's length
+}
+
+void OnPreeditDone(XIC, XPointer data, XPointer) {
+    XWin* w = WindowOfClientData(data);
+    if (!w || !w->composing) return;
+    // Whatever was committed came before; what is left is dropped.
+    w->composing = false;
+    auto step = std::make_shared<ImeStep>();
+    step->kind = ImeStep::Cancel;
+    Collect(step);
+}
+
+BYTE AttributeOf(XIMFeedback feedback) {
+    if (feedback & (XIMReverse | XIMHighlight)) return ATTR_TARGET_CONVERTED;
+    return ATTR_INPUT;
+}
+
+void OnPreeditDraw(XIC, XPointer data, XPointer call) {
+    XWin* w = WindowOfClientData(data);
+    auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+    if (!w || !draw) return;
+    const HWND hwnd = reinterpret_cast<HWND>(data);
+    std::u32string& text = Preedits()[hwnd];
+    std::vector<BYTE>& attributes = PreeditAttributes()[hwnd];
+    const size_t first = std::min(size_t(std::max(draw->chg_first, 0)), text.size());
+    const size_t length = std::min(size_t(std::max(draw->chg_length, 0)), text.size() - first);
+    std::u32string inserted;
+    if (draw->text && draw->text->encoding_is_wchar && draw->text->string.wide_char) {
+        for (unsigned i = 0; i < draw->text->length; ++i) inserted.push_back(char32_t(draw->text->string.wide_char[i]));
+    } else if (draw->text && draw->text->string.multi_byte) {
+        inserted = FromUtf8(draw->text->string.multi_byte, std::strlen(draw->text->string.multi_byte));
+    }
+    std::vector<BYTE> marks(inserted.size(), BYTE(ATTR_INPUT));
+    if (draw->text && draw->text->feedback)
+        for (size_t i = 0; i < marks.size() && i < draw->text->length; ++i) marks[i] = AttributeOf(draw->text->feedback[i]);
+    attributes.resize(text.size(), BYTE(ATTR_INPUT));
+    const bool looksOnly =
+        draw->text && (draw->text->encoding_is_wchar ? !draw->text->string.wide_char : !draw->text->string.multi_byte);
+    if (looksOnly) {
+        for (size_t i = 0; i < length && draw->text->feedback && i < draw->text->length; ++i)
+            attributes[first + i] = AttributeOf(draw->text->feedback[i]);
+    } else {
+        text.replace(first, length, inserted);
+        attributes.erase(attributes.begin() + std::ptrdiff_t(first), attributes.begin() + std::ptrdiff_t(first + length));
+        attributes.insert(attributes.begin() + std::ptrdiff_t(first), marks.begin(), marks.end());
+    }
+    if (!w->composing) {
+        w->composing = true;
+        auto start = std::make_shared<ImeStep>();
+        start->kind = ImeStep::Start;
+        Collect(start);
+    }
+    auto step = std::make_shared<ImeStep>();
+    step->kind = ImeStep::Compose;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t before = step->text.size();
+        AppendUtf16(step->text, text[i]);
+        step->attributes.insert(step->attributes.end(), step->text.size() - before, i < attributes.size() ? attributes[i] : BYTE(ATTR_INPUT));
+        if (int(i) == draw->caret) step->cursor = int(before);
+    }
+    if (draw->caret >= int(text.size())) step->cursor = -1;
+    w->preedit = step->text;
+    Collect(step);
+}
+
+void OnPreeditCaret(XIC, XPointer, XPointer) {}
+
+void OnInputMethodDestroyed(XIM, XPointer, XPointer) {
+    // The server went away: its contexts with it.
+    State& s = S();
+    s.im = nullptr;
+    for (auto& [h, w] : s.windows) w.ic = nullptr;
+}
+
+void OpenInputMethod(State& s) {
+    // The preedit comes in the locale's encoding: UTF-8 whatever the program's locale is.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+    XSetLocaleModifiers("");
+    s.im = XOpenIM(s.dpy, nullptr, nullptr, nullptr);
+    std::setlocale(LC_CTYPE, saved.c_str());
+    if (!s.im) return;
+    XIMCallback destroyed{nullptr, reinterpret_cast<XIMProc>(OnInputMethodDestroyed)};
+    XSetIMValues(s.im, XNDestroyCallback, &destroyed, nullptr);
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(s.im, XNQueryInputStyle, &styles, nullptr) || !styles) return;
+    const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
+                                  XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone,
+                                  XIMPreeditNothing | XIMStatusNone};
+    for (XIMStyle want : preferred) {
+        for (unsigned short i = 0; i < styles->count_styles && !s.imStyle; ++i)
+            if (styles->supported_styles[i] == want) s.imStyle = want;
+        if (s.imStyle) break;
+    }
+    XFree(styles);
+}
+
+void AttachInputContext(State& s, HWND hwnd, XWin& w) {
+    if (!s.im || !s.imStyle) return;
+    const XPointer data = reinterpret_cast<XPointer>(hwnd);
+    if (s.imStyle & XIMPreeditCallbacks) {
+        XIMCallback start{data, reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(OnPreeditStart))};
+        XIMCallback done{data, reinterpret_cast<XIMProc>(OnPreeditDone)};
+        XIMCallback draw{data, reinterpret_cast<XIMProc>(OnPreeditDraw)};
+        XIMCallback caret{data, reinterpret_cast<XIMProc>(OnPreeditCaret)};
+        XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done,
+                                                    XNPreeditDrawCallback, &draw, XNPreeditCaretCallback, &caret, nullptr);
+        w.ic = XCreateIC(s.im, XNInputStyle, s.imStyle, XNClientWindow, w.id, XNFocusWindow, w.id, XNPreeditAttributes,
+                         preedit, nullptr);
+        XFree(preedit);
+    } else {
+        w.ic = XCreateIC(s.im, XNInputStyle, s.imStyle, XNClientWindow, w.id, XNFocusWindow, w.id, nullptr);
+    }
+    if (!w.ic) return;
+    long filter = 0;
+    XGetICValues(w.ic, XNFilterEvents, &filter, nullptr);
+    XSelectInput(s.dpy, w.id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                                  KeyReleaseMask | StructureNotifyMask | FocusChangeMask | filter);
+    XSetICFocus(w.ic);
+}
+
+// Text the input method or the layout gave for a key press: the commit of an open composition, else
+// typed characters.
+void CollectText(XWin& w, HWND hwnd, const std::u32string& text, std::vector<Pending>& out) {
+    if (text.empty()) return;
+    if (w.composing) {
+        w.composing = false;
+        Preedits()[hwnd].clear();
+        auto step = std::make_shared<ImeStep>();
+        step->kind = ImeStep::Commit;
+        step->text = ToUtf16(text);
+        step->started = true;
+        Pending p{Pending::Ime};
+        p.ime = std::move(step);
+        out.push_back(std::move(p));
+        return;
+    }
+    Pending p{Pending::Text};
+    for (char32_t c : text)
+        if (c >= 0x20 && c != 0x7F) AppendUtf16(p.text, c);
+    if (!p.text.empty()) out.push_back(std::move(p));
+}
+
 // Takes what the connection holds; exposures are answered at once. Presenter lock held.
 void CollectLocked(State& s, std::vector<Pending>& out) {
+    g_collecting = &out;
+    struct Done {
+        ~Done() { g_collecting = nullptr; }
+    } done;
     while (XPending(s.dpy)) {
         XEvent e;
         XNextEvent(s.dpy, &e);
+        // The input method takes what it needs first (its own protocol, the keys it composes with).
+        if (s.im && XFilterEvent(&e, None)) continue;
         switch (e.type) {
         case Expose: {
             HWND h = OwnerOf(s, e.xexpose.window);
@@ -386,13 +659,48 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
             out.push_back(p);
             break;
         }
+        case FocusIn:
+        case FocusOut: {
+            HWND h = OwnerOf(s, e.xfocus.window);
+            if (h && s.windows[h].ic) {
+                if (e.type == FocusIn) XSetICFocus(s.windows[h].ic);
+                else XUnsetICFocus(s.windows[h].ic);
+            }
+            break;
+        }
         case KeyPress:
         case KeyRelease: {
             Pending p{Pending::Key};
             p.up = e.type == KeyRelease;
+            // A server without detectable auto-repeat sends a held key as release and press at one time:
+            // the release is dropped, so that the press arrives as a repeat.
+            if (p.up && XEventsQueued(s.dpy, QueuedAfterReading) > 0) {
+                XEvent next;
+                XPeekEvent(s.dpy, &next);
+                if (next.type == KeyPress && next.xkey.keycode == e.xkey.keycode && next.xkey.time == e.xkey.time &&
+                    next.xkey.window == e.xkey.window)
+                    break;
+            }
             const KeySym sym = XLookupKeysym(&e.xkey, 0);
             if (KeyOf(sym, p.vk, p.extended)) {
                 out.push_back(p);
+                break;
+            }
+            // Characters come with the press, whole; the release of such a key means nothing more.
+            if (p.up) break;
+            HWND h = OwnerOf(s, e.xkey.window);
+            XWin* w = h ? &s.windows[h] : nullptr;
+            if (w && w->ic) {
+                std::string buffer(64, '\0');
+                KeySym ignored = 0;
+                Status status = 0;
+                int n = Xutf8LookupString(w->ic, &e.xkey, buffer.data(), int(buffer.size()), &ignored, &status);
+                if (status == XBufferOverflow) {
+                    buffer.assign(size_t(n) + 1, '\0');
+                    n = Xutf8LookupString(w->ic, &e.xkey, buffer.data(), int(buffer.size()), &ignored, &status);
+                }
+                if ((status == XLookupChars || status == XLookupBoth) && n > 0)
+                    CollectText(*w, h, FromUtf8(buffer.data(), size_t(n)), out);
                 break;
             }
             char text[8] = {};
@@ -402,9 +710,15 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
                 p.kind = Pending::Char;
                 p.ch = WCHAR(static_cast<unsigned char>(text[0]));
                 out.push_back(p);
+                p.up = true;
+                out.push_back(p);
             }
             break;
         }
+        case MappingNotify:
+            // The keys' symbols changed (a new layout): looked up afresh from now on.
+            XRefreshKeyboardMapping(&e.xmapping);
+            break;
         case ClientMessage:
             if (Atom(e.xclient.data.l[0]) == s.wmDelete) {
                 Pending p{Pending::Close};
@@ -426,6 +740,13 @@ void Inject(const std::vector<Pending>& events) {
         case Pending::Wheel: InjectWheel(p.horizontal, p.delta, now, 0); break;
         case Pending::Key: InjectKey(p.vk, 0, p.extended, p.up, now, 0); break;
         case Pending::Char: InjectUnicode(p.ch, p.up, now, 0); break;
+        case Pending::Text:
+            for (char16_t unit : p.text) {
+                InjectUnicode(WCHAR(unit), false, now, 0);
+                InjectUnicode(WCHAR(unit), true, now, 0);
+            }
+            break;
+        case Pending::Ime: InjectImeStep(*p.ime); break;
         case Pending::Close: PostMessageW(p.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         }
     }
@@ -477,6 +798,11 @@ bool Connect(const char* name) {
     s.wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     s.motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
     s.opacity = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+    // A held key comes as presses alone, so that the repeat reaches the views as a repeat.
+    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+    OpenInputMethod(s);
+    s.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    s.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
     if (pipe(s.wake) != 0) s.wake[0] = s.wake[1] = -1;
     s.thread = std::thread(Run, ConnectionNumber(dpy), s.wake[0]);
     return true;
@@ -497,6 +823,9 @@ void Disconnect() {
     State& s = S();
     for (auto& [h, w] : s.windows) DestroyXWin(s, w);
     s.windows.clear();
+    Preedits().clear();
+    PreeditAttributes().clear();
+    if (s.im) XCloseIM(s.im);
     XCloseDisplay(s.dpy);
     for (int& fd : s.wake)
         if (fd >= 0) close(fd);

@@ -10,6 +10,7 @@
 
 #include "TestGate.h"
 #include "TestMessageWindow.h"
+#include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTJob.h"
 #include "framework/app/ZTJobThread.h"
@@ -416,6 +417,33 @@ TEST_F(JobThreadTest, ProgressAndFinalReportsKeepTheRequestButNotTheMachinery) {
     EXPECT_EQ(steps, (std::vector<int64_t>{1, 2, 3}));
     ASSERT_NE(FinalOf(1), nullptr);
     EXPECT_EQ(ZTJob::GetResultCode(*FinalOf(1)), ZTJob::kResultFinished);
+}
+
+// The UI thread is busy while the job reports its steps and ends: once it handles its queue again, the
+// reports come in the order they were made, the final one last.
+TEST_F(JobThreadTest, FinalReportComesAfterTheQueuedProgressReports) {
+    Gate reported;
+    Add(
+        [&reported](ZTEvent& event) {
+            for (int step = 1; step <= 5; ++step) {
+                event.GetParameters().SetInt64Value(ValueKey, step);
+                ZTJob::ReportProgress(event);
+            }
+            reported.Open();
+        },
+        1);
+    reported.Wait();
+    // Until the final report is parked too, beside the five progress reports.
+    const uint64_t start = w32c::clock::MonotonicMs();
+    while (GetEventPool()->GetCount() < 6) {
+        ASSERT_LT(w32c::clock::MonotonicMs() - start, Gate::kLimitMs) << "the job never made its final report";
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE | QS_POSTMESSAGE);
+    }
+    PumpUntilFinals(1);
+    std::vector<int64_t> order;
+    for (const auto& report : reports)
+        order.push_back(ZTJob::GetResultCode(report) == ZTJob::kResultProgress ? Value(report) : 0);
+    EXPECT_EQ(order, (std::vector<int64_t>{1, 2, 3, 4, 5, 0}));
 }
 
 namespace {

@@ -215,6 +215,28 @@ TEST_F(ZTBriefFolderTest, TheNextStartRemovesWhatACrashedRunLeft) {
     EXPECT_EQ(U8(*fresh.NewFilePath()), U8(Join(m_root, R"(brief_0\00000001)")));
 }
 
+// A second instance that starts and stops (forwarding a document, say) leaves a running one's scratch
+// files and their listing alone; once that one is killed, the next start sweeps its folder.
+TEST_F(ZTBriefFolderTest, AnotherInstancesStartAndStopLeaveALiveFolderAlone) {
+    testkit::ChildProcess running("BriefRunner", {kAppId});
+    const std::string file = running.Expect();
+    ASSERT_TRUE(PathExists(P(file)));
+    SetUpTemporaryRoot(ZTString(kAppId));
+    {
+        ZTBriefFolder mine;  // the second instance's own folder comes and goes beside it
+        EXPECT_EQ(U8(*mine.NewFilePath()), U8(Join(m_root, R"(brief_1\00000001)")));
+    }
+    ReleaseTemporaryRoot();
+    EXPECT_TRUE(PathExists(P(file))) << "a running instance's scratch file was removed";
+    EXPECT_TRUE(PathExists(Join(m_root, R"(brief_0\sub\inner.tmp)")));
+    EXPECT_EQ(Content(Join(m_root, "brief_folder.txt")), ".\\brief_0\r\n");
+    running.Kill();
+    running.Wait();
+    SetUpTemporaryRoot(ZTString(kAppId));
+    EXPECT_FALSE(PathExists(Join(m_root, "brief_0")));
+    EXPECT_FALSE(PathExists(Join(m_root, "brief_folder.txt")));
+}
+
 TEST_F(ZTBriefFolderTest, BadRootListsAreDroppedWithoutRemovingAnything) {
     struct C {
         const char* list;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -121,6 +123,16 @@ TEST_F(ZTTemporaryFilePathTest, NoFolderForTheTargetGivesAnEmptyWritePath) {
     EXPECT_EQ(t.GetWritePath().GetLength(), 0);
     t.Commit();
     EXPECT_FALSE(PathExists(P(R"(C:\d\missing)")));
+}
+
+// An empty target or a bare name names no folder either: an empty write path, never an exception.
+TEST_F(ZTTemporaryFilePathTest, AnEmptyTargetOrABareNameGivesAnEmptyWritePath) {
+    for (const char* target : {"", "x.txt", "sub\\x.txt"}) {
+        std::unique_ptr<ZTTemporaryFilePath> t;
+        ASSERT_NO_THROW(t = std::make_unique<ZTTemporaryFilePath>(P(target))) << target;
+        EXPECT_EQ(t->GetWritePath().GetLength(), 0) << target;
+        EXPECT_NO_THROW(t->Commit()) << target;
+    }
 }
 
 TEST_F(ZTTemporaryFilePathTest, AnExistingFileIsReplacedOnCommitOnly) {

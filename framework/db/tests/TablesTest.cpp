@@ -368,3 +368,71 @@ TEST_F(TablesTest, ColumnsNamedLikeTheRowIdAliasKeepTheirRows) {
         EXPECT_EQ(first.GetRowId(), 2);
     }
 }
+
+// One row handle walked over rows and tables, reading changing sets of columns: each read gets the values
+// of its own row, table and columns, whatever the handle read before.
+TEST_F(TablesTest, ARowHandleReadsTheColumnsAndRowItIsAskedFor) {
+    ZTDBTable first, second;
+    db.OpenTable(first, S("First"));
+    db.OpenTable(second, S("Second"));
+    ZTDBTableRow row;
+    for (int32_t i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(first.AddRow(row));
+        row.SetValue(S("A"), ZTDBVariant(i));
+        row.SetValue(S("B"), ZTDBVariant(i * 10));
+        ASSERT_TRUE(row.WriteValues());
+        row.ClearRequests();
+        ASSERT_TRUE(second.AddRow(row));
+        row.SetValue(S("A"), ZTDBVariant(i * 100));
+        row.SetValue(S("C"), ZTDBVariant(i * 1000));
+        ASSERT_TRUE(row.WriteValues());
+        row.ClearRequests();
+    }
+    struct Read {
+        ZTDBTable* table;
+        int64_t rowId;
+        std::vector<const char*> columns;
+        std::vector<int32_t> expected;  // -1: not delivered
+    };
+    const Read reads[] = {
+        {&first, 1, {"A"}, {1}},          {&first, 2, {"A"}, {2}},           {&first, 3, {"A", "B"}, {3, 30}},
+        {&first, 1, {"B", "A"}, {10, 1}}, {&second, 1, {"B", "A"}, {-1, 100}}, {&second, 2, {"A"}, {200}},
+        {&first, 2, {"A"}, {2}},          {&second, 3, {"A", "C"}, {300, 3000}}, {&first, 3, {"A", "B"}, {3, 30}},
+    };
+    for (const Read& r : reads) {
+        r.table->AttachRow(row, r.rowId);
+        std::vector<int32_t> got(r.columns.size(), -1);
+        for (size_t k = 0; k < r.columns.size(); ++k) row.GetValue(S(r.columns[k]), &got[k]);
+        row.ReadValues();
+        row.ClearRequests();
+        EXPECT_EQ(got, r.expected) << r.rowId << " " << r.columns.size();
+    }
+}
+
+// A handle that read and wrote a row before another handle added a column named "rowid" finds the row again.
+TEST_F(TablesTest, KeptRowStatementsFollowAColumnThatTakesTheRowIdAlias) {
+    ZTDBTable t;
+    db.OpenTable(t, S("Late"));
+    ZTDBTableRow row, other;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("Name"), TextValue("first"));
+    ASSERT_TRUE(row.WriteValues());
+    row.ClearRequests();
+    ZTString name;
+    row.GetValue(S("Name"), &name);
+    ASSERT_TRUE(row.ReadValues());
+    row.ClearRequests();
+    ASSERT_TRUE(t.AddRow(other));
+    other.SetValue(S("rowid"), ZTDBVariant(int64_t(1)));
+    ASSERT_TRUE(other.WriteValues());
+    row.SetValue(S("Name"), TextValue("again"));
+    ASSERT_TRUE(row.WriteValues());
+    row.ClearRequests();
+    name = ZTString();
+    row.GetValue(S("Name"), &name);
+    ASSERT_TRUE(row.ReadValues());
+    EXPECT_EQ(name.GetView(), u"again");
+    ASSERT_TRUE(db.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT _ZT_ID, coalesce(\"rowid\", '-'), coalesce(Name, '-') FROM Late;\n"),
+              "1|-|again\n2|1|-\n");
+}

@@ -34,8 +34,9 @@ ZTString ReadString(ZTImportStream& in) {
 
 } // namespace
 
-void WriteNamedValue(ZTExportStream& out, const std::shared_ptr<ZTNamedValue>& value) {
-    WriteString(out, value->GetName());
+namespace {
+void WriteNamedValueAs(ZTExportStream& out, const ZTString& name, const std::shared_ptr<ZTNamedValue>& value) {
+    WriteString(out, name);
     WriteString(out, value->GetTag());
     if (ZTNamedDoubleValue* d = value->AsDoubleValue()) {
         out.WriteUInt32BE(kDouble);
@@ -67,6 +68,11 @@ void WriteNamedValue(ZTExportStream& out, const std::shared_ptr<ZTNamedValue>& v
         WriteDouble(out, r.v.y);
         WriteDouble(out, r.v.z);
     }
+}
+} // namespace
+
+void WriteNamedValue(ZTExportStream& out, const std::shared_ptr<ZTNamedValue>& value) {
+    WriteNamedValueAs(out, value->GetName(), value);
 }
 
 std::shared_ptr<ZTNamedValue> ReadNamedValue(ZTImportStream& in) {
@@ -109,21 +115,29 @@ void WriteNamedValueMap(const std::shared_ptr<ZTStream>& stream, const ZTNamedVa
     out.Seek(0);
     const int64_t start = out.GetPosition();
     out.WriteInt32BE(0);
-    out.WriteUInt32BE(static_cast<uint32_t>(map.GetCount()));
+    out.WriteUInt32BE(0);
     const int64_t afterHeader = out.GetPosition();
     out.Seek(start);
     out.WriteInt32BE(static_cast<int32_t>(afterHeader - start));
     out.Seek(afterHeader);
+    // The count is of the records written: an empty slot has none. Each record carries the name it is
+    // stored under, so a value kept under a second name reads back there too.
+    uint32_t written = 0;
     for (const auto& [name, value] : map) {
         if (!value) continue;
         const int64_t record = out.GetPosition();
         out.WriteInt32BE(0);
-        WriteNamedValue(out, value);
+        WriteNamedValueAs(out, name, value);
         const int64_t end = out.GetPosition();
         out.Seek(record);
         out.WriteInt32BE(static_cast<int32_t>(end - record));
         out.Seek(end);
+        ++written;
     }
+    const int64_t end = out.GetPosition();
+    out.Seek(start + 4);
+    out.WriteUInt32BE(written);
+    out.Seek(end);
     out.Flush();
 }
 

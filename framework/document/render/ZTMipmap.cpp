@@ -189,7 +189,11 @@ void ZTMipmap::DiscardReducedLevels() {
 
 void ZTMipmap::ResetLevelOffscreens() {
     ZTAutoCriticalSection hold(m_lock);
-    for (auto& level : m_levels) level->ClearOffscreen();
+    // Level 0 is the image itself, and its blocks are never read from the file again.
+    for (size_t i = 1; i < m_levels.size(); ++i) {
+        m_levels[i]->ClearOffscreen();
+        if (auto image = m_levels[i]->GetOffscreen()) image->MarkAllUpdated();
+    }
     m_levelsChanged = 0;
 }
 

@@ -53,6 +53,7 @@ public:
 
     void ResetToBase(const std::shared_ptr<ZTVOffscreen>& image);
     void DiscardReducedLevels();
+    // Empties the reduced levels and marks them stale, to be reduced again from level 0, which stays.
     void ResetLevelOffscreens();
     // Width and height 0: those of level 0. fill: the new levels are reduced at once.
     void BuildReducedLevels(int32_t width, int32_t height, bool quarter, bool fill);

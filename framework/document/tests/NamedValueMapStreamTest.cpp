@@ -212,3 +212,33 @@ TEST(NamedValueMapStream, HostileMapsThrowCode1AtOnce) {
     ExpectCode1(Cat({BE32(8), BE32(1), BE32(18), BE32(1), {0, 'a'}, BE32(0), BE32(5), BE32(5)}),
                 "quaternion payload truncated");
 }
+
+TEST(NamedValueMapStream, EmptySlotsAndSecondNamesReadBack) {
+    ZTNamedValueMap map;
+    map.AddInt(ZTString("a"), 7, ZTString("t"));
+    map.Add(std::make_shared<ZTNamedDoubleValue>(ZTString("z"), 2.5));
+    // A lookup through the store operator leaves an empty slot behind.
+    EXPECT_FALSE(map[ZTString("missing")]);
+    map[ZTString("alias")] = map.Find(ZTString("a"));
+    ASSERT_EQ(map.GetCount(), 4u);
+    const Bytes bytes = Encode(map);
+    // Three records, counted as three.
+    EXPECT_EQ(testkit::Hex(bytes.data(), 8), "0000000800000003");
+    auto back = Decode(bytes);
+    ASSERT_EQ(back->GetCount(), 3u);
+    EXPECT_FALSE(back->Find(ZTString("missing")));
+    for (const char* name : {"a", "alias"}) {
+        SCOPED_TRACE(name);
+        auto value = back->Find(ZTString(name));
+        ASSERT_TRUE(value);
+        ASSERT_TRUE(value->AsIntValue());
+        EXPECT_EQ(value->AsIntValue()->GetValue(), 7);
+        EXPECT_EQ(Utf8(value->GetTag()), "t");
+        EXPECT_EQ(Utf8(value->GetName()), name);
+    }
+    auto z = back->Find(ZTString("z"));
+    ASSERT_TRUE(z && z->AsDoubleValue());
+    EXPECT_EQ(z->AsDoubleValue()->GetValue(), 2.5);
+    // What was read writes the same bytes again.
+    EXPECT_EQ(Encode(*back), bytes);
+}

@@ -225,7 +225,9 @@ TEST(ZTFilePath, ResolveRelativePathInsideRefusesWhatLeavesTheBase) {
         {R"(.\x\y.png)", R"(C:\pkg\x\y.png)"},
         {"./x/y.png", R"(C:\pkg\x\y.png)"},
         {".", R"(C:\pkg)"},
-        {R"(..\pkg\x)", R"(C:\pkg\x)"},  // leaves and comes back: the result counts
+        {R"(..\pkg\x)", "throw 2"},     // leaves and comes back
+        {R"(.\..\PKG\x)", "throw 2"},   // through a sibling that differs only in case
+        {R"(.\a\..\x)", R"(C:\pkg\x)"},
         {R"(..\x)", "throw 2"},
         {R"(..\pkgx\y)", "throw 2"},
         {R"(.\a\..\..\x)", "throw 2"},
@@ -278,6 +280,12 @@ TEST(ZTFilePath, RelativeDepthAndInside) {
         {R"(C:\a\b)", R"(C:\a\)", true},  {R"(C:\ab)", R"(C:\a)", false},   {R"(C:\a)", R"(c:\A)", false},
         {R"(C:\a\b\c)", R"(c:\A)", true}, {R"(C:\a)", R"(C:\a\b)", false},  {R"(C:\)", "C:", false},
         {R"(C:\a\)", R"(C:\a)", false},   {R"(C:\a\b\)", R"(C:\a)", true},  {R"(D:\a\b)", R"(C:\a)", false},
+        // Dots are resolved first; leaving the folder, even to come back, is outside.
+        {R"(C:\a\..\x)", R"(C:\a)", false},  {R"(C:\a\..\a\x)", R"(C:\a)", false},
+        {R"(C:\a\b\..\x)", R"(C:\a)", true}, {R"(C:\a\.\x)", R"(C:\a)", true},
+        {R"(C:\a\.)", R"(C:\a)", false},      {R"(C:\a\b\..)", R"(C:\a)", false},
+        {R"(C:\a\b/../../x)", R"(C:\a)", false}, {R"(C:\a\.. \x)", R"(C:\a)", false},
+        {R"(C:\.\a\x)", R"(C:\a)", true},
     };
     for (const auto& i : insides)
         EXPECT_EQ(IsPathInside(ZTString(i.path), ZTString(i.folder)), i.inside) << i.path << " in " << i.folder;

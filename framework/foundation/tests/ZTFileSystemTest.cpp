@@ -349,6 +349,51 @@ TEST_F(ZTFileSystem, CommandFilesOnly) {
     EXPECT_TRUE(PathExists(In("dir.qvlcommand")));
 }
 
+// Where the path's folder exists the disk decides: a link that leads out is outside, a name in another
+// case is inside when it names the folder itself, outside when it names a sibling of its own.
+TEST_F(ZTFileSystem, InsideOnDiskFollowsLinksAndStoredNames) {
+    CreateFolderTree(In(R"(box\sub)"));
+    CreateFolderTree(In("out"));
+    Put(In(R"(box\sub\a.txt)"), "x");
+    Put(In(R"(out\b.txt)"), "x");
+    ASSERT_EQ(symlink((UnixOf(In("out"))).c_str(), (UnixOf(In("box")) + "/link").c_str()), 0);
+    const ZTString box = In("box");
+    struct Case {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {R"(box\sub\a.txt)", true},  {R"(BOX\SUB\a.txt)", true},  {R"(box\link\b.txt)", false},
+        {R"(box\link\new.txt)", false}, {R"(box\link)", true},     {R"(box\sub\..\..\out\b.txt)", false},
+        {R"(box\missing\x\y)", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPathInside(In(c.path), box), c.inside) << c.path;
+    // A real sibling whose name differs only in case is another folder.
+    ASSERT_EQ(mkdir((UnixOf(m_dir) + "/BOX").c_str(), 0700), 0);
+    Put(In(R"(BOX\c.txt)"), "x");
+    ASSERT_FALSE(PathExists(In(R"(box\c.txt)")));
+    EXPECT_FALSE(IsPathInside(In(R"(BOX\c.txt)"), box));
+    EXPECT_TRUE(IsPathTextInside(In(R"(BOX\c.txt)"), box));
+    EXPECT_TRUE(IsPathInside(In(R"(box\sub\a.txt)"), box));
+}
+
+// A NUL unit would end the path for the system call after the checks passed on the whole text: such a
+// path names no file, and nothing before the NUL is touched.
+TEST_F(ZTFileSystem, APathWithANulUnitNamesNoFile) {
+    Put(In("important.doc"), "keep");
+    ZTString cut = In("important.doc");
+    const char16_t tail[] = {0, u'.', u'q', u'v', u'l', u'c', u'o', u'm', u'm', u'a', u'n', u'd'};
+    cut.Append(tail, 12);
+    ASSERT_TRUE(HasExtension(cut, ZTString("qvlcommand")));
+    EXPECT_FALSE(PathExists(cut));
+    DeleteCommandFile(cut);
+    EXPECT_TRUE(PathExists(In("important.doc")));
+    EXPECT_EQ(FileCode([&] { DeleteFile(cut); }), 201);
+    EXPECT_EQ(FileCode([&] { ZTFileHandle h(cut, ZTFileHandle::kOpenAlways, ZTFileHandle::kReadWrite, 0); }), 103);
+    EXPECT_EQ(FileCode([&] { ZTFileHandle h(cut, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0); }), 103);
+    EXPECT_TRUE(PathExists(In("important.doc")));
+    EXPECT_EQ(GetFileSizeOfPath(In("important.doc")), 4u);
+}
+
 namespace {
 ZTString gRegistered;
 int gRegistrations = 0;

@@ -347,6 +347,10 @@ TEST(ZTStringEncoding, ParseNumbers) {
         {u"\uFF0D4", 10, true, -4, 1},
         {u"9223372036854775807", 10, true, INT64_MAX, 1},
         {u"9223372036854775808", 10, false, 0, 0},  // too many digits: refused, not wrapped
+        {u"-9223372036854775808", 10, true, INT64_MIN, 1},
+        {u"-9223372036854775809", 10, false, 0, 0},
+        {u"-8000000000000000", 16, true, INT64_MIN, 1},
+        {u"-922337203685477580.8", 10, true, INT64_MIN / 2, 5},
         {u"0.00000000000000000001", 10, false, 0, 0}, // the denominator would wrap
     };
     for (const auto& c : cases) {

@@ -5,22 +5,46 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <string>
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlParser.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/foundation/ZipServices.h"
+#include "testkit/ChildProcess.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
 using namespace xercesc;
 namespace fs = std::filesystem;
+
+// Writes a small document to args[0] with the file size limit at args[1] bytes; prints what the write
+// answered.
+QV_CHILD_MAIN(xml_write_limited) {
+    xercesc::XMLPlatformUtils::Initialize("en_US");
+    // The limit makes a write fail instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(std::stoll(args.at(1))), rlim_t(std::stoll(args.at(1)))};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    DOMDocument* doc = implementation->createDocument(nullptr, u"catalog", nullptr);
+    for (int i = 0; i < 50; ++i) {
+        DOMElement* item = doc->createElement(u"item");
+        item->setAttribute(u"name", u"a value long enough to fill some lines");
+        doc->getDocumentElement()->appendChild(item);
+    }
+    const bool written = WriteXmlFile(doc, ZTString(std::u16string_view(w32c::ToWindowsPath(args.at(0)))));
+    testkit::ChildSend(written ? "written" : "failed");
+    return 0;
+}
 
 namespace {
 
@@ -342,3 +366,54 @@ TEST(XmlZip, ExtractZipToFolderTakesSlashesAndAppendsWhatWasMade) {
 }
 
 } // namespace
+
+TEST_F(Xml, MissingAndUnreadableFilesThrowToTheCaller) {
+    const std::string folder = Folder() + "/unread";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+    } cases[] = {{"missing", Folder() + "/absent.xml"}, {"a folder", folder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool caught = false;
+        try {
+            auto* document = parser->ParseFile(Win(c.path));
+            if (document) document->release();
+        } catch (const ZTException&) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught);
+        // Through the handler form as well, and caught by a catch of anything.
+        caught = false;
+        try {
+            struct : xercesc::DefaultHandler {
+            } handler;
+            parser->ParseFileWithHandler(Win(c.path), handler);
+        } catch (...) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught);
+    }
+}
+
+// The last bytes of a document that do not reach the disk make the write fail.
+TEST_F(Xml, AWriteCutShortByTheFileSizeLimitFails) {
+    const std::string path = Folder() + "/limited.xml";
+    std::string whole;
+    {
+        testkit::ChildProcess child("xml_write_limited", {path, "100000000"});
+        ASSERT_EQ(child.Expect(), "written");
+        EXPECT_EQ(child.Wait(), 0);
+        std::ifstream in(path, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GT(whole.size(), 100u);
+    }
+    for (size_t shortBy : {size_t(3), whole.size() / 2}) {
+        SCOPED_TRACE(shortBy);
+        std::filesystem::remove(path);
+        testkit::ChildProcess child("xml_write_limited", {path, std::to_string(whole.size() - shortBy)});
+        EXPECT_EQ(child.Expect(), "failed");
+        EXPECT_EQ(child.Wait(), 0);
+    }
+}

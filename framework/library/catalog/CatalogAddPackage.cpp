@@ -1,6 +1,7 @@
 // Puts a standalone material package into a collection catalog, copying its files into the member's
 // folder, and moves a document package's absolute data paths so they sit under its document folder.
 #include <memory>
+#include <optional>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -44,10 +45,34 @@ void DeleteCreatedFiles(const ZTSharedStringList& created) {
 int32_t ZTCatalogData::AddPackageToCatalog(const ZTString& sourceFolder) {
     Q4TCatalogElement* firstGroup = nullptr;
     Q4TCatalogElement* added = nullptr;
+    Q4TCatalogElement* addedInfo = nullptr;
     auto created = std::make_shared<ZTStringList>();
+    // The files table as it was: the copy adds records to it, and a record outliving the undo would
+    // be saved later for files that are gone.
+    std::optional<decltype(Q4TCatalogFiles::entries)> recordsBefore;
+    bool tableBefore = false;
+    if (const Q4TCatalogFiles* files = FindFilesTable(documents.GetArchive())) {
+        recordsBefore = files->entries;
+        tableBefore = true;
+    }
+    const Q4TCatalogArchive* archiveBefore = documents.GetArchive();
+    const ZTString versionBefore = archiveBefore ? archiveBefore->version : ZTString();
     auto undo = [&] {
         if (firstGroup && added) firstGroup->DeleteChild(added);
         added = nullptr;
+        try {
+            Q4TCatalogArchive* archive = documents.GetArchive();
+            if (archive) archive->version = versionBefore;
+            if (auto* files = const_cast<Q4TCatalogFiles*>(FindFilesTable(archive))) {
+                if (tableBefore) files->entries = *recordsBefore;
+                else archive->DeleteChild(files);
+            }
+            if (addedInfo) {
+                if (Q4TCatalogInfoList* infoList = documents.GetInfoList()) infoList->DeleteChild(addedInfo);
+            }
+        } catch (...) {
+        }
+        addedInfo = nullptr;
         DeleteCreatedFiles(created);
         return 0;
     };
@@ -95,8 +120,10 @@ int32_t ZTCatalogData::AddPackageToCatalog(const ZTString& sourceFolder) {
         Q4TCatalogInfoList* infoList = documents.GetInfoList();
         const Q4TCatalogInfoList* sourceInfoList = source.documents.GetInfoList();
         if (infoList && sourceInfoList)
-            if (const Q4TCatalogElement* first = sourceInfoList->FindChildByTag(ZTString("info")))
-                infoList->AddChild(first->Clone());
+            if (const Q4TCatalogElement* first = sourceInfoList->FindChildByTag(ZTString("info"))) {
+                addedInfo = first->Clone();
+                infoList->AddChild(addedInfo);
+            }
         if (!IsVersionAtLeast(sourceVersion)) documents.GetArchive()->version = sourceVersion;
         if (Save()) return 1;
         return undo();

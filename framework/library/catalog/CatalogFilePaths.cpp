@@ -67,6 +67,10 @@ bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedString
             continue;
         }
         if (IsFileHidden(entry)) continue;
+        ZTString name;
+        GetFileName(name, entry);
+        // Left by a save that did not finish: no file of the package.
+        if (IsCatalogSideFileName(name)) continue;
         bool listed = false;
         if (list) {
             for (const auto& path : *list) {

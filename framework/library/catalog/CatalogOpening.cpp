@@ -16,6 +16,9 @@ namespace Zantor {
 
 namespace {
 
+// A side file untouched this long belongs to no running save.
+constexpr int64_t kStaleSideFileSeconds = 600;
+
 auto Fields(const SDateTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
 // The cache counts as older only by whole seconds of local time.
@@ -64,9 +67,13 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
             cachePath = JoinedPath(folder, {"catalog.cac"});
         }
 
+        SweepCatalogSideFiles(folder, kStaleSideFileSeconds);
+        // The cache stands for the plain catalog, or for the packed one where no plain one stands.
         const ZTString catalogXml = JoinedPath(folder, {"catalog.xml"});
+        const ZTString catalogZip = JoinedPath(folder, {"catalog.zip"});
+        const ZTString& reference = PathExists(catalogXml) ? catalogXml : catalogZip;
         bool useCache = PathExists(cachePath) && !IsFolder(cachePath);
-        if (useCache && PathExists(catalogXml) && IsOlderThan(cachePath, catalogXml)) {
+        if (useCache && PathExists(reference) && IsOlderThan(cachePath, reference)) {
             DeleteFile(cachePath);
             useCache = false;
         }

@@ -48,7 +48,10 @@ void RecycleExistingFiles(const ZTStringList& references, const ZTString& docume
 bool RecycleContent(const ZTCatalogData& data, const ZTStringList& references) {
     ZTString documentFolder;
     try {
-        if (!data.ReadDocumentFolder(documentFolder)) documentFolder.Clear();
+        // Only document packages have the folder file written for them: one found in a package elsewhere
+        // came with it, and would send files of any folder to the recycle bin.
+        if (!IsInUserFolder(data.packageFolder, DocumentFolder) || !data.ReadDocumentFolder(documentFolder))
+            documentFolder.Clear();
     } catch (...) {
         documentFolder.Clear();
     }

@@ -75,14 +75,21 @@ Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
     return archive;
 }
 
+// The caches go before the first document is written, so that none that an opening made from the
+// older documents can stand beside newer ones, and again after the last.
 bool ZTCatalogData::Save() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
+        RunCatalogSaveStep("delete caches");
+        DeleteCaches();
+        RunCatalogSaveStep("write catalog.xml");
         if (!documents.Save(archive, JoinedPath(packageFolder, {"catalog.xml"}), false, false)) return false;
+        RunCatalogSaveStep("write info.xml");
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
         if (!infoList || !documents.Save(infoList, JoinedPath(packageFolder, {"info.xml"}), false, false))
             return false;
+        RunCatalogSaveStep("delete caches again");
         DeleteCaches();
         return true;
     } catch (...) {
@@ -90,17 +97,26 @@ bool ZTCatalogData::Save() {
     }
 }
 
+// Each plain document is written before its packed form, which leaves it in place: the plain one is
+// never absent, so an opening never falls back on a cache for want of it.
 bool ZTCatalogData::SavePacked() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
+        RunCatalogSaveStep("delete caches");
+        DeleteCaches();
         const ZTString catalogPath = JoinedPath(packageFolder, {"catalog.xml"});
-        if (!documents.Save(archive, catalogPath, true, true)) return false;
+        RunCatalogSaveStep("write catalog.xml");
         if (!documents.Save(archive, catalogPath, false, false)) return false;
+        RunCatalogSaveStep("write catalog.zip");
+        if (!documents.Save(archive, catalogPath, true, true, true)) return false;
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
         const ZTString infoPath = JoinedPath(packageFolder, {"info.xml"});
-        if (!infoList || !documents.Save(infoList, infoPath, true, true)) return false;
-        if (!documents.Save(infoList, infoPath, false, false)) return false;
+        RunCatalogSaveStep("write info.xml");
+        if (!infoList || !documents.Save(infoList, infoPath, false, false)) return false;
+        RunCatalogSaveStep("write info.zip");
+        if (!documents.Save(infoList, infoPath, true, true, true)) return false;
+        RunCatalogSaveStep("delete caches again");
         DeleteCaches();
         return true;
     } catch (...) {

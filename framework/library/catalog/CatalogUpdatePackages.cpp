@@ -2,6 +2,8 @@
 // package that holds them with their files, and their application on the receiving copy; and the merge
 // of what another copy added but has not sent yet.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogTypes.h"
@@ -46,6 +48,64 @@ bool ResolveInside(ZTString& out, const SCatalogFileEntry& entry, const ZTString
     } catch (...) {
         return false;
     }
+}
+
+// Files of the package folder itself, which an update never writes: its documents and caches, its
+// control files and markers. Caches also stand in member folders.
+bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
+    ZTString name, folder;
+    GetFileName(name, path);
+    GetParentPath(folder, path);
+    std::u16string lower(name.GetView());
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    const std::u16string_view n(lower);
+    const auto endsWith = [&](std::u16string_view end) {
+        return n.size() >= end.size() && n.substr(n.size() - end.size()) == end;
+    };
+    if (endsWith(u".cac") || IsCatalogSideFileName(name)) return true;
+    if (!IsSamePath(folder, packageFolder)) return false;
+    for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
+        if (n.substr(0, stem.size()) == stem) return true;
+    for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
+                                    u"runningjob", u"cloud_husk.dat", u"cloud_collision.dat", u"cloud_lost.dat",
+                                    u"cloud_sync.dat", u"created.dat"})
+        if (n == own) return true;
+    return false;
+}
+
+// No component from below base down to path is a link.
+bool PassesNoLink(const ZTString& path, const ZTString& base) {
+    ZTString at = path;
+    while (IsPathInside(at, base)) {
+        if (IsLinkPath(at)) return false;
+        ZTString parent;
+        GetParentPath(parent, at);
+        if (IsSamePath(parent, at)) return false;
+        at = parent;
+    }
+    return true;
+}
+
+// An update's file is taken only from a plain file strictly inside the update folder, to a place strictly
+// inside the package where nothing stands yet, that no other record names and that is none of the
+// package's own files.
+bool TakeUpdateFile(ZTString& source, ZTString& destination, const SCatalogFileEntry& entry,
+                    const ZTString& updateFolder, const ZTString& packageFolder, const Q4TCatalogFiles& files,
+                    const std::vector<ZTString>& taken) {
+    if (!ResolveInside(source, entry, updateFolder) || !ResolveInside(destination, entry, packageFolder)) return false;
+    if (!IsPathInside(source, updateFolder) || !IsPathInside(destination, packageFolder)) return false;
+    // A source that is missing fails the copy, and with it the update; one that is no plain file is skipped.
+    if (!PassesNoLink(source, updateFolder) || (PathExists(source) && !IsExistingFile(source))) return false;
+    if (!PassesNoLink(destination, packageFolder) || PathExists(destination) || IsLinkPath(destination)) return false;
+    if (IsPackageOwnFile(destination, packageFolder)) return false;
+    for (const ZTString& other : taken)
+        if (IsSamePath(other, destination)) return false;
+    for (const auto& [id, known] : files.entries) {
+        ZTString named;
+        if (ResolveInside(named, known, packageFolder) && IsSamePath(named, destination)) return false;
+    }
+    return true;
 }
 
 // Copies of the entries of from that to lacks, by id.
@@ -282,11 +342,12 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
             }
         }
 
+        std::vector<ZTString> taken;
         for (const auto& [id, entry] : updateFiles->entries) {
             if (files->entries.count(id)) continue;
             ZTString source, destination;
-            if (!ResolveInside(source, entry, updateFolder) || !ResolveInside(destination, entry, packageFolder))
-                continue;
+            if (!TakeUpdateFile(source, destination, entry, updateFolder, packageFolder, *files, taken)) continue;
+            taken.push_back(destination);
             files->entries.emplace(id, entry);
             ZTString folder;
             GetParentPath(folder, destination);

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the folder-tag trees: the title switch tracking the interface language, the built-in folder
-// titles, and the stored rows of the tree on either side.
+// Helpers for the folder-tag trees: the title switch tracking the interface language and the stored trees
+// of either side.
 #include <cstdint>
 #include <memory>
 
@@ -13,11 +13,9 @@ class ZTMaterialManager;
 class ZTDocumentManager;
 
 void UpdateFolderTagTitleLanguage();
-// title receives the built-in folder's title when text is one of their alternative titles (with case);
-// otherwise it is left as it was. Throws when the framework's package is not available.
-void GetBuiltInFolderTitle(ZTString& title, const ZTString& text);
-// 1 when the manager's stored rows were read; 0 for no manager or whenever its reading gives 0.
-int32_t LoadFolderTagTree(ZTFolderTagRows& rows, std::shared_ptr<ZTMaterialManager> manager);
-int32_t LoadFolderTagTree(ZTFolderTagRows& rows, std::shared_ptr<ZTDocumentManager> manager);
+// 1 when at least one of the manager's stored trees was read; 0 for no manager or whenever its reading
+// gives 0.
+int32_t LoadFolderTagTree(ZTFolderTagDBTrees& forest, std::shared_ptr<ZTMaterialManager> manager);
+int32_t LoadFolderTagTree(ZTFolderTagDBTrees& forest, std::shared_ptr<ZTDocumentManager> manager);
 
 } // namespace Zantor

@@ -1,12 +1,15 @@
 #include "framework/library/tags/FolderTagTree.h"
 
 #include <atomic>
+#include <unordered_map>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTTimeSecond.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/settings/ZTInterProcessLock.h"
 
 namespace Zantor {
@@ -17,31 +20,112 @@ std::atomic<int32_t> g_titleSwitch{1};
 
 constexpr double kStoreLockSeconds = 10.0;
 
-void ReadRows(ZTFolderTagRows& rows, const ZTString& path) {
-    ZTDB db;
-    db.Open(kDBKindSQLite, path, 1);
-    ZTDBTable table;
-    // A reader never makes the table: a store without it is no store.
-    if (!db.OpenExistingTable(table, ZTString("TagCloudList"))) throw ZTException(2, __FILE__, __LINE__, "");
-    ZTDBTableRow row;
-    for (bool more = table.SelectRows(row); more; more = table.NextRow(row)) {
-        auto item = std::make_shared<SFolderTagTreeDBItem>();
-        item->id = row.GetRowId();
-        row.GetValue(ZTString("ParentId"), &item->parentId);
-        row.GetValue(ZTString("IconId"), &item->iconId);
-        row.GetValue(ZTString("Title"), &item->title);
-        row.GetValue(ZTString("IsRoot"), &item->isRoot);
-        row.GetValue(ZTString("IsEditable"), &item->isEditable);
-        row.GetValue(ZTString("IsSystem"), &item->isSystem);
-        row.GetValue(ZTString("Uuid"), &item->uuid);
-        row.ReadValues();
-        row.ClearRequests();
-        rows.push_back(item);
-    }
-    db.Close();
+const ZTString kTreeTable("TagCloudList");
+const ZTString kParentId("ParentId");
+const ZTString kTitle("Title");
+const ZTString kIsRoot("IsRoot");
+const ZTString kIsEditable("IsEditable");
+const ZTString kIsSystem("IsSystem");
+const ZTString kIconId("IconId");
+const ZTString kUuid("Uuid");
+
+struct SReadNode {
+    int64_t rowId;
+    int32_t depth;
+    std::shared_ptr<SFolderTagTreeDBItem> node;
+};
+
+std::shared_ptr<SFolderTagTreeDBItem> ReadNode(ZTDBTableRow& row, int64_t& parentId) {
+    int64_t parent = kNoTagId;
+    ZTString title, iconId;
+    uint32_t isRoot = 0, isEditable = 0, isSystem = 0;
+    ZTData uuid;
+    row.GetValue(kParentId, &parent);
+    row.GetValue(kTitle, &title);
+    row.GetValue(kIsRoot, &isRoot);
+    row.GetValue(kIsEditable, &isEditable);
+    row.GetValue(kIsSystem, &isSystem);
+    row.GetValue(kIconId, &iconId);
+    row.GetValue(kUuid, &uuid);
+    row.ReadValues();
+    // A column that is null or missing keeps its preset.
+    auto take = [&](const ZTString& column) { return row.GetReadResult(column) == 1; };
+    parentId = take(kParentId) ? parent : int64_t(kNoTagId);
+    auto node = std::make_shared<SFolderTagTreeDBItem>();
+    node->Title = std::make_shared<ZTString>(take(kTitle) ? title : ZTString());
+    node->IconId = std::make_shared<ZTString>(take(kIconId) ? iconId : ZTString());
+    node->IsRoot = take(kIsRoot) ? int32_t(isRoot) : 0;
+    node->IsEditable = take(kIsEditable) ? int32_t(isEditable) : 0;
+    node->IsSystem = take(kIsSystem) ? int32_t(isSystem) : 0;
+    // Only 16 bytes make an identifier.
+    static const uint8_t kNil[16] = {};
+    const bool whole = take(kUuid) && uuid.GetSize() == 16;
+    node->Uuid = std::make_shared<ZTUuid>(whole ? static_cast<const uint8_t*>(uuid.GetBytes()) : kNil, 16);
+    row.ClearRequests();
+    return node;
 }
 
 } // namespace
+
+void WriteFolderTagTreeItem(ZTDBTable& table, const SFolderTagTreeDBItem& node, int32_t parentId) {
+    ZTDBTableRow row;
+    table.AddRow(row);
+    const int32_t id = TagTableId(row.GetRowId());
+    const ZTDBVariant none;
+    const uint32_t isRoot = uint32_t(node.IsRoot), isEditable = uint32_t(node.IsEditable),
+                   isSystem = uint32_t(node.IsSystem);
+    row.SetValue(kParentId, parentId == kNoTagId ? none : ZTDBVariant(parentId));
+    row.SetValue(kTitle, node.Title ? ZTDBVariant(*node.Title) : none);
+    row.SetValue(kIsRoot, isRoot);
+    row.SetValue(kIsEditable, isEditable);
+    row.SetValue(kIsSystem, isSystem);
+    row.SetValue(kIconId, node.IconId ? ZTDBVariant(*node.IconId) : none);
+    row.SetValue(kUuid, node.Uuid ? ZTDBVariant(node.Uuid->GetBytes().data(), 16) : none);
+    try {
+        row.WriteValues();
+    } catch (...) {
+        row.ClearRequests();
+        throw;
+    }
+    row.ClearRequests();
+    for (const auto& child : node.children)
+        if (child) WriteFolderTagTreeItem(table, *child, id);
+}
+
+void SaveFolderTagTree(ZTDB& db, const ZTFolderTagDBTrees& forest) {
+    if (db.HasTable(kTreeTable)) db.DropTable(kTreeTable);
+    ZTDBTable table;
+    db.OpenTable(table, kTreeTable);
+    for (const auto& root : forest)
+        if (root) WriteFolderTagTreeItem(table, *root, kNoTagId);
+}
+
+bool LoadFolderTagTree(ZTDB& db, ZTFolderTagDBTrees& forest) {
+    forest.clear();
+    ZTDBTable table;
+    if (!db.OpenExistingTable(table, kTreeTable)) return false;
+    std::vector<SReadNode> read;
+    // Row id to its place in read; only rows read earlier can be found, so no chain can close on itself.
+    std::unordered_map<int64_t, size_t> places;
+    ZTDBTableRow row;
+    for (bool more = table.SelectRows(row); more; more = table.NextRow(row)) {
+        const int64_t rowId = row.GetRowId();
+        int64_t parentId = kNoTagId;
+        auto node = ReadNode(row, parentId);
+        int32_t depth = 1;
+        const auto parent = parentId == kNoTagId ? places.end() : places.find(parentId);
+        if (parent != places.end() && read[parent->second].depth < kFolderTagTreeDepthLimit) {
+            read[parent->second].node->children.push_back(node);
+            depth = read[parent->second].depth + 1;
+        } else {
+            forest.push_back(node);
+        }
+        places.emplace(rowId, read.size());
+        read.push_back(SReadNode{rowId, depth, node});
+    }
+    table.ClearRowList();
+    return !forest.empty();
+}
 
 std::unique_ptr<ZTInterProcessLock> MakeFolderTagLock(const ZTString& lockName) {
     try {
@@ -56,20 +140,25 @@ ZTFolderTagStore::ZTFolderTagStore(const ZTString& path, std::unique_ptr<ZTInter
 
 ZTFolderTagStore::~ZTFolderTagStore() = default;
 
-int32_t ZTFolderTagStore::LoadFolderTags(ZTFolderTagRows& rows) { return LoadFolderTagStore(rows, m_path, m_lock.get()); }
+int32_t ZTFolderTagStore::LoadFolderTags(ZTFolderTagDBTrees& forest) {
+    return LoadFolderTagStore(forest, m_path, m_lock.get());
+}
 
 void SetFolderTagTitleSwitch(int32_t value) { g_titleSwitch.store(value); }
 
 int32_t GetFolderTagTitleSwitch() { return g_titleSwitch.load(); }
 
-int32_t LoadFolderTagStore(ZTFolderTagRows& rows, const ZTString& path, ZTInterProcessLock* lock) {
+int32_t LoadFolderTagStore(ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock) {
     if (!PathExists(path) || !lock) return 0;
     ZTInterProcessLockGuard guard(lock, true, ZTTimeSecond(kStoreLockSeconds));
     if (!guard.IsTaken()) return 0;
     try {
-        rows.clear();
-        ReadRows(rows, path);
-        return 1;
+        forest.clear();
+        ZTDB db;
+        db.Open(kDBKindSQLite, path, 1);
+        const bool read = LoadFolderTagTree(db, forest);
+        db.Close();
+        return read ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The stored rows of a folder-tag tree, the process-wide switch that picks the labels of its built-in
+// The stored form of a folder-tag tree and its table, the process-wide switch that picks the labels of its built-in
 // folders, and the reading of a side's folder-tag store.
 #include <cstdint>
 #include <memory>
@@ -9,21 +9,38 @@
 
 namespace Zantor {
 
+class ZTDB;
+class ZTDBTable;
 class ZTInterProcessLock;
+class ZTUuid;
 
-// One row of the store's table "TagCloudList".
+// One node of a folder-tag tree as the store keeps it. Title and IconId may be empty pointers (stored as
+// null); Uuid an empty pointer when the node has no identifier.
 struct SFolderTagTreeDBItem {
-    int64_t id = 0;
-    int32_t parentId = 0;
-    int32_t iconId = 0;
-    ZTString title;
-    int32_t isRoot = 0;
-    int32_t isEditable = 0;
-    int32_t isSystem = 0;
-    ZTString uuid;
+    std::shared_ptr<ZTString> Title;
+    int32_t IsRoot = 0;
+    int32_t IsEditable = 0;
+    int32_t IsSystem = 0;
+    std::shared_ptr<ZTString> IconId;
+    std::vector<std::shared_ptr<SFolderTagTreeDBItem>> children;
+    std::shared_ptr<ZTUuid> Uuid;
 };
 
-using ZTFolderTagRows = std::vector<std::shared_ptr<SFolderTagTreeDBItem>>;
+using ZTFolderTagDBTrees = std::vector<std::shared_ptr<SFolderTagTreeDBItem>>;
+
+// The deepest chain a loaded tree keeps: saving, converting and copying walk a tree level by level.
+constexpr int32_t kFolderTagTreeDepthLimit = 256;
+
+// Replaces the store's table "TagCloudList" with the forest, depth first, parents before children;
+// empty pointers are skipped. Failures of the database layer throw.
+void SaveFolderTagTree(ZTDB& db, const ZTFolderTagDBTrees& forest);
+// Writes node and its subtree; parentId kNoTagId (0x80000000) for a root.
+void WriteFolderTagTreeItem(ZTDBTable& table, const SFolderTagTreeDBItem& node, int32_t parentId);
+// forest is emptied, then receives the stored roots; true when there is at least one. Stores come from
+// other programs too: a row is linked only to a parent row read before it and at most
+// kFolderTagTreeDepthLimit levels deep, any other row becomes a root; a Uuid of other than 16 bytes reads
+// as the nil identifier; null titles and icon ids read as empty strings. A missing table gives false.
+bool LoadFolderTagTree(ZTDB& db, ZTFolderTagDBTrees& forest);
 
 // 1 shows a built-in folder's title, 0 its alternative title; the value is 1 at program start.
 void SetFolderTagTitleSwitch(int32_t value);
@@ -39,7 +56,7 @@ public:
     ZTFolderTagStore& operator=(const ZTFolderTagStore&) = delete;
 
     // As LoadFolderTagStore with the side's store and lock.
-    int32_t LoadFolderTags(ZTFolderTagRows& rows);
+    int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
     const ZTString& GetFolderTagPath() const noexcept { return m_path; }
 
 private:
@@ -47,10 +64,10 @@ private:
     std::unique_ptr<ZTInterProcessLock> m_lock;
 };
 
-// Nonzero when the store at path was read into rows (emptied first). 0 without touching rows when the file
-// is missing or there is no lock; 0 when the lock's shared side is not had within 10 seconds or the read
-// fails. The lock is always let go before returning.
-int32_t LoadFolderTagStore(ZTFolderTagRows& rows, const ZTString& path, ZTInterProcessLock* lock);
+// Nonzero when at least one tree was read from the store at path into forest (emptied first). 0 without
+// touching forest when the file is missing or there is no lock; 0 when the lock's shared side is not had
+// within 10 seconds, the read fails or the store holds no tree. The lock is always let go before returning.
+int32_t LoadFolderTagStore(ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock);
 
 // A lock of that name; null when the shared lock folder cannot be used.
 std::unique_ptr<ZTInterProcessLock> MakeFolderTagLock(const ZTString& lockName);

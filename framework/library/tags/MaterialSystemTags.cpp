@@ -91,10 +91,9 @@ std::string Utf8Of(const ZTString& text) {
 } // namespace
 
 void AddElementToSystemTag(ZTDB& db, const ZTString& name, int32_t elementId) {
-    ZTSystemTagCloudItem item;
-    item.SetName(name);
-    const int32_t tagId = ZTSystemTagDB(db).FindOrAddTag(item);
-    ZTSystemTagElementMapDB(db).AddMapping(tagId, elementId);
+    ZTSystemTagDB tags(db);
+    ZTSystemTagElementMapDB map(db);
+    AddElementToTagTables(tags, map, name, elementId);
 }
 
 void RemoveElementFromSystemTag(ZTDB& db, const ZTString& name, int32_t elementId) {
@@ -103,29 +102,15 @@ void RemoveElementFromSystemTag(ZTDB& db, const ZTString& name, int32_t elementI
 }
 
 void RemoveElementFromAllSystemTags(ZTDB& db, int32_t elementId) {
-    ZTSystemTagElementMapDB map(db);
-    std::vector<int32_t> tagIds;
-    map.GetTagsOfElement(tagIds, elementId);
-    if (tagIds.empty()) return;
-    map.RemoveElement(elementId);
     ZTSystemTagDB tags(db);
-    for (int32_t id : tagIds) {
-        std::vector<int32_t> elements;
-        map.GetElementsOfTag(elements, id);
-        if (elements.empty()) tags.DeleteTag(id);
-    }
+    ZTSystemTagElementMapDB map(db);
+    RemoveElementFromAllTagTables(tags, map, elementId);
 }
 
 int32_t GetSystemTagsOfElement(ZTDB& db, std::vector<std::shared_ptr<ZTSystemTagCloudItem>>& out, int32_t elementId) {
-    std::vector<int32_t> ids;
-    ZTSystemTagElementMapDB(db).GetTagsOfElement(ids, elementId);
     ZTSystemTagDB tags(db);
-    for (int32_t id : ids) {
-        auto item = std::make_shared<ZTSystemTagCloudItem>();
-        tags.ReadTag(*item, id);
-        out.push_back(item);
-    }
-    return int32_t(out.size());
+    ZTSystemTagElementMapDB map(db);
+    return ReadTagItemsOfElement(tags, map, out, elementId);
 }
 
 bool GetMaterialKindLabel(ZTString& label, const ZTString& kindName) {

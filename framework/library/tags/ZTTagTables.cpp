@@ -1,183 +1,295 @@
 #include "framework/library/tags/ZTTagTables.h"
 
+#include <limits>
+
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
+#include "framework/db/ZTDBSource.h"
 #include "framework/foundation/ZTException.h"
-#include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
 
 namespace {
+
 const ZTString kTitle("Title");
 const ZTString kTagId("TagId");
 const ZTString kElementId("ElementId");
 
-template <class Item>
-int32_t ReadItems(ZTDB& db, const ZTString& tags, const ZTString& map, std::vector<std::shared_ptr<Item>>& out,
-                  int32_t elementId, void (Item::*set)(const ZTString&)) {
-    std::vector<int32_t> ids;
-    ZTTagElementMapDB(db, map).GetTagsOfElement(ids, elementId);
-    ZTTagTitleDB titles(db, tags);
-    for (int32_t id : ids) {
-        auto item = std::make_shared<Item>();
-        ZTString title;
-        if (titles.ReadTitle(id, title)) (item.get()->*set)(title);
-        out.push_back(item);
-    }
-    return int32_t(out.size());
-}
+const ZTString kTagTable("Tag");
+const ZTString kTagMapTable("TableTagElementMap");
+const ZTString kSystemTagTable("SystemTag");
+const ZTString kSystemTagMapTable("TableSystemTagElementMap");
+const ZTString kFolderTagTable("FolderTag");
+const ZTString kFolderTagMapTable("TableFolderTagElementMap");
 
-void AddElement(ZTDB& db, const ZTString& tags, const ZTString& map, const ZTString& title, int32_t elementId) {
-    const int32_t tagId = ZTTagTitleDB(db, tags).FindOrAddTag(title);
-    ZTTagElementMapDB(db, map).AddMapping(tagId, elementId);
-}
-} // namespace
+[[noreturn]] void RowRefused() { throw ZTException(101, "", 0, ""); }
 
-ZTTagTitleDB::ZTTagTitleDB(ZTDB& db, const ZTString& tableName) : m_db(db), m_name(tableName) {}
-
-bool ZTTagTitleDB::Bind(bool create) {
-    if (m_table.IsBound()) return true;
+bool BindTable(ZTDB& db, ZTDBTable& table, const ZTString& name, bool create) {
+    if (table.IsBound()) return true;
     if (create) {
-        m_db.OpenTable(m_table, m_name);
+        db.OpenTable(table, name);
         return true;
     }
-    return m_db.OpenExistingTable(m_table, m_name);
+    return db.OpenExistingTable(table, name);
 }
+
+// Clears the table's conditions when the lookup ends, also by an exception.
+class SConditionsScope {
+public:
+    explicit SConditionsScope(ZTDBTable& table) : m_table(table) {}
+    ~SConditionsScope() { m_table.ClearConditions(); }
+    SConditionsScope(const SConditionsScope&) = delete;
+    SConditionsScope& operator=(const SConditionsScope&) = delete;
+
+private:
+    ZTDBTable& m_table;
+};
+
+bool IsWritable(ZTDB& db) { return db.GetSource() && !db.GetSource()->IsReadOnly(); }
+
+} // namespace
+
+int32_t TagTableId(int64_t rowId) {
+    if (rowId <= int64_t(std::numeric_limits<int32_t>::min()) || rowId > int64_t(std::numeric_limits<int32_t>::max()))
+        RowRefused();
+    return int32_t(rowId);
+}
+
+ZTTagTitleDB::ZTTagTitleDB(ZTDB& db, const ZTString& tableName) : m_db(db), m_name(tableName) { Bind(IsWritable(db)); }
+
+ZTTagTitleDB::~ZTTagTitleDB() = default;
+
+bool ZTTagTitleDB::Bind(bool create) { return BindTable(m_db, m_table, m_name, create); }
 
 int32_t ZTTagTitleDB::FindTagId(const ZTString& title) {
     if (!Bind(false)) return kNoTagId;
-    m_table.SetCondition(ZTDBConditional(kTitle, 0, ZTDBVariant(title)));
     ZTDBTableRow row;
-    const bool found = m_table.FindFirstRow(row);
-    m_table.ClearConditions();
-    return found ? int32_t(row.GetRowId()) : kNoTagId;
+    bool found = false;
+    {
+        SConditionsScope scope(m_table);
+        m_table.SetCondition(ZTDBConditional(kTitle, 0, ZTDBVariant(title)));
+        found = m_table.FindFirstRow(row);
+    }
+    return found ? TagTableId(row.GetRowId()) : kNoTagId;
 }
 
-int32_t ZTTagTitleDB::FindOrAddTag(const ZTString& title) {
-    const int32_t id = FindTagId(title);
-    if (id != kNoTagId) return id;
-    Bind(true);
-    ZTDBTableRow row;
-    if (!m_table.AddRow(row)) throw ZTException(101, "", 0, "");
+int32_t ZTTagTitleDB::FindOrAddTag(int32_t* outId, const ZTString& title) {
+    int32_t id = FindTagId(title);
+    if (id == kNoTagId) {
+        Bind(true);
+        ZTDBTableRow row;
+        if (!m_table.AddRow(row)) RowRefused();
+        id = TagTableId(row.GetRowId());
+        WriteTitle(row, title);
+    }
+    if (outId) *outId = id;
+    return 0;
+}
+
+void ZTTagTitleDB::WriteTitle(ZTDBTableRow& row, const ZTString& title) {
     row.SetValue(kTitle, title);
-    row.WriteValues();
+    try {
+        row.WriteValues();
+    } catch (...) {
+        row.ClearRequests();
+        throw;
+    }
     row.ClearRequests();
-    return int32_t(row.GetRowId());
+}
+
+bool ZTTagTitleDB::ReadTitle(ZTString& out, ZTDBTableRow& row) {
+    ZTString title;
+    row.GetValue(kTitle, &title);
+    try {
+        row.ReadValues();
+    } catch (...) {
+        row.ClearRequests();
+        throw;
+    }
+    const bool delivered = row.GetReadResult(kTitle) == 1;
+    row.ClearRequests();
+    if (delivered) out = title;
+    return delivered;
 }
 
 bool ZTTagTitleDB::ReadTitle(int32_t id, ZTString& out) {
     if (!Bind(false)) return false;
     ZTDBTableRow row;
     m_table.AttachRow(row, id);
-    row.GetValue(kTitle, &out);
-    row.ReadValues();
-    const bool delivered = row.GetReadResult(kTitle) == 1;
-    row.ClearRequests();
-    return delivered;
+    return ReadTitle(out, row);
 }
 
 void ZTTagTitleDB::DeleteTag(int32_t id) {
     if (Bind(false)) m_table.DeleteRowById(id);
 }
 
-ZTTagElementMapDB::ZTTagElementMapDB(ZTDB& db, const ZTString& tableName) : m_db(db), m_name(tableName) {}
-
-bool ZTTagElementMapDB::Bind(bool create) {
-    if (m_table.IsBound()) return true;
-    if (create) {
-        m_db.OpenTable(m_table, m_name);
-        return true;
-    }
-    return m_db.OpenExistingTable(m_table, m_name);
-}
-
-void ZTTagElementMapDB::AddMapping(int32_t tagId, int32_t elementId) {
-    Bind(true);
-    m_table.SetCondition(ZTDBConditional(kTagId, 0, ZTDBVariant(tagId)));
-    m_table.AddCondition(ZTDBConditional(kElementId, 0, ZTDBVariant(elementId)));
-    ZTDBTableRow row;
-    const bool found = m_table.FindFirstRow(row);
-    m_table.ClearConditions();
-    if (found) return;
-    if (!m_table.AddRow(row)) throw ZTException(101, "", 0, "");
-    row.SetValue(kTagId, tagId);
-    row.SetValue(kElementId, elementId);
-    row.WriteValues();
-    row.ClearRequests();
-}
-
-void ZTTagElementMapDB::RemoveMapping(int32_t tagId, int32_t elementId) {
-    if (!Bind(false)) return;
-    m_table.SetCondition(ZTDBConditional(kTagId, 0, ZTDBVariant(tagId)));
-    m_table.AddCondition(ZTDBConditional(kElementId, 0, ZTDBVariant(elementId)));
-    m_table.DeleteRows();
-    m_table.ClearConditions();
-}
-
-void ZTTagElementMapDB::RemoveElement(int32_t elementId) {
-    if (!Bind(false)) return;
-    m_table.SetCondition(ZTDBConditional(kElementId, 0, ZTDBVariant(elementId)));
-    m_table.DeleteRows();
-    m_table.ClearConditions();
-}
-
-void ZTTagElementMapDB::Select(const ZTString& column, int32_t value, const ZTString& wanted,
-                               std::vector<int32_t>& out) {
+void ZTTagTitleDB::DeleteTagsByTitle(std::vector<int32_t>& out, const ZTString& title) {
     out.clear();
     if (!Bind(false)) return;
-    m_table.SetCondition(ZTDBConditional(column, 0, ZTDBVariant(value)));
     std::vector<int64_t> rows;
-    m_table.GetRowIds(rows);
-    m_table.ClearConditions();
+    {
+        SConditionsScope scope(m_table);
+        m_table.SetCondition(ZTDBConditional(kTitle, 0, ZTDBVariant(title)));
+        m_table.GetRowIds(rows);
+    }
     for (int64_t rowId : rows) {
-        ZTDBTableRow row;
-        m_table.AttachRow(row, rowId);
-        int32_t id = kNoTagId;
-        row.GetValue(wanted, &id);
-        row.ReadValues();
-        row.ClearRequests();
+        const int32_t id = TagTableId(rowId);
+        m_table.DeleteRowById(id);
         out.push_back(id);
     }
 }
 
-void ZTTagElementMapDB::GetTagsOfElement(std::vector<int32_t>& out, int32_t elementId) {
-    Select(kElementId, elementId, kTagId, out);
+ZTTagMapDB::ZTTagMapDB(ZTDB& db, const ZTString& tableName) : m_db(db), m_name(tableName) { Bind(IsWritable(db)); }
+
+ZTTagMapDB::~ZTTagMapDB() = default;
+
+bool ZTTagMapDB::Bind(bool create) { return BindTable(m_db, m_table, m_name, create); }
+
+int32_t ZTTagMapDB::AddMapping(int32_t* outRowId, const STagElementPair& pair) {
+    Bind(true);
+    ZTDBTableRow row;
+    bool found = false;
+    {
+        SConditionsScope scope(m_table);
+        m_table.SetCondition(ZTDBConditional(kTagId, 0, ZTDBVariant(pair.tagId)));
+        m_table.AddCondition(ZTDBConditional(kElementId, 0, ZTDBVariant(pair.elementId)));
+        found = m_table.FindFirstRow(row);
+    }
+    if (!found) {
+        if (!m_table.AddRow(row)) RowRefused();
+        TagTableId(row.GetRowId());
+        row.SetValue(kTagId, pair.tagId);
+        row.SetValue(kElementId, pair.elementId);
+        row.WriteValues();
+        row.ClearRequests();
+    }
+    if (outRowId) *outRowId = TagTableId(row.GetRowId());
+    return 0;
 }
 
-void ZTTagElementMapDB::GetElementsOfTag(std::vector<int32_t>& out, int32_t tagId) {
-    Select(kTagId, tagId, kElementId, out);
+void ZTTagMapDB::RemoveMapping(int32_t tagId, int32_t elementId) {
+    if (!Bind(false)) return;
+    SConditionsScope scope(m_table);
+    m_table.SetCondition(ZTDBConditional(kTagId, 0, ZTDBVariant(tagId)));
+    m_table.AddCondition(ZTDBConditional(kElementId, 0, ZTDBVariant(elementId)));
+    m_table.DeleteRows();
 }
 
-ZTSystemTagDB::ZTSystemTagDB(ZTDB& db) : ZTTagTitleDB(db, "SystemTag") {}
-
-int32_t ZTSystemTagDB::FindOrAddTag(const ZTSystemTagCloudItem& item) { return ZTTagTitleDB::FindOrAddTag(item.GetName()); }
-
-void ZTSystemTagDB::ReadTag(ZTSystemTagCloudItem& item, int32_t id) {
-    ZTString title;
-    if (ReadTitle(id, title)) item.SetName(title);
+void ZTTagMapDB::DeleteWhere(const ZTString& column, int32_t value) {
+    if (!Bind(false)) return;
+    SConditionsScope scope(m_table);
+    m_table.SetCondition(ZTDBConditional(column, 0, ZTDBVariant(value)));
+    m_table.DeleteRows();
 }
 
-ZTSystemTagElementMapDB::ZTSystemTagElementMapDB(ZTDB& db) : ZTTagElementMapDB(db, "TableSystemTagElementMap") {}
+void ZTTagMapDB::RemoveElement(int32_t elementId) { DeleteWhere(kElementId, elementId); }
 
-void AddElementToTag(ZTDB& db, const ZTString& name, int32_t elementId) {
-    AddElement(db, "Tag", "TableTagElementMap", name, elementId);
+void ZTTagMapDB::RemoveTag(int32_t tagId) { DeleteWhere(kTagId, tagId); }
+
+void ZTTagMapDB::Select(ZTTagElementPairs& out, int32_t value, bool byElement) {
+    out.clear();
+    if (!Bind(false)) return;
+    const ZTString& column = byElement ? kElementId : kTagId;
+    const ZTString& wanted = byElement ? kTagId : kElementId;
+    std::vector<int64_t> rows;
+    {
+        SConditionsScope scope(m_table);
+        m_table.SetCondition(ZTDBConditional(column, 0, ZTDBVariant(value)));
+        m_table.GetRowIds(rows);
+    }
+    for (int64_t rowId : rows) {
+        ZTDBTableRow row;
+        m_table.AttachRow(row, rowId);
+        // Read at full width so that a stored value outside 32 bits is skipped, not truncated.
+        int64_t other = 0;
+        row.GetValue(wanted, &other);
+        row.ReadValues();
+        const bool delivered = row.GetReadResult(wanted) == 1;
+        row.ClearRequests();
+        if (!delivered || other < int64_t(std::numeric_limits<int32_t>::min()) ||
+            other > int64_t(std::numeric_limits<int32_t>::max()))
+            continue;
+        out.push_back(byElement ? STagElementPair{int32_t(other), value} : STagElementPair{value, int32_t(other)});
+    }
+}
+
+void ZTTagMapDB::GetTagsOfElement(ZTTagElementPairs& out, int32_t elementId) { Select(out, elementId, true); }
+
+void ZTTagMapDB::GetElementsOfTag(ZTTagElementPairs& out, int32_t tagId) { Select(out, tagId, false); }
+
+ZTTagDB::ZTTagDB(ZTDB& db) : ZTTagItemDB(db, kTagTable) {}
+ZTSystemTagDB::ZTSystemTagDB(ZTDB& db) : ZTTagItemDB(db, kSystemTagTable) {}
+ZTFolderTagDB::ZTFolderTagDB(ZTDB& db) : ZTTagItemDB(db, kFolderTagTable) {}
+ZTTagElementMapDB::ZTTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kTagMapTable) {}
+ZTSystemTagElementMapDB::ZTSystemTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kSystemTagMapTable) {}
+ZTFolderTagElementMapDB::ZTFolderTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kFolderTagMapTable) {}
+
+void AddElementToTagTables(ZTTagTitleDB& tags, ZTTagMapDB& map, const ZTString& title, int32_t elementId) {
+    int32_t tagId = kNoTagId;
+    tags.FindOrAddTag(&tagId, title);
+    map.AddMapping(nullptr, STagElementPair{tagId, elementId});
+}
+
+void RemoveElementFromAllTagTables(ZTTagTitleDB& tags, ZTTagMapDB& map, int32_t elementId) {
+    ZTTagElementPairs pairs;
+    map.GetTagsOfElement(pairs, elementId);
+    if (pairs.empty()) return;
+    map.RemoveElement(elementId);
+    for (const STagElementPair& pair : pairs) {
+        ZTTagElementPairs left;
+        map.GetElementsOfTag(left, pair.tagId);
+        if (left.empty()) tags.DeleteTag(pair.tagId);
+    }
+}
+
+void AddElementToTag(ZTDB& db, const ZTString& title, int32_t elementId) {
+    ZTTagDB tags(db);
+    ZTTagElementMapDB map(db);
+    AddElementToTagTables(tags, map, title, elementId);
+}
+
+void RemoveElementFromAllTags(ZTDB& db, int32_t elementId) {
+    ZTTagDB tags(db);
+    ZTTagElementMapDB map(db);
+    RemoveElementFromAllTagTables(tags, map, elementId);
 }
 
 int32_t GetTagsOfElement(ZTDB& db, std::vector<std::shared_ptr<ZTTagCloudItem>>& out, int32_t elementId) {
-    return ReadItems(db, "Tag", "TableTagElementMap", out, elementId, &ZTTagCloudItem::SetName);
+    ZTTagDB tags(db);
+    ZTTagElementMapDB map(db);
+    return ReadTagItemsOfElement(tags, map, out, elementId);
 }
 
 void AddElementToFolderTag(ZTDB& db, const ZTString& title, int32_t elementId) {
-    AddElement(db, "FolderTag", "TableFolderTagElementMap", title, elementId);
+    ZTFolderTagDB tags(db);
+    ZTFolderTagElementMapDB map(db);
+    AddElementToTagTables(tags, map, title, elementId);
 }
 
 void RemoveElementFromFolderTag(ZTDB& db, const ZTString& title, int32_t elementId) {
-    const int32_t tagId = ZTTagTitleDB(db, "FolderTag").FindTagId(title);
-    if (tagId != kNoTagId) ZTTagElementMapDB(db, "TableFolderTagElementMap").RemoveMapping(tagId, elementId);
+    const int32_t tagId = ZTFolderTagDB(db).FindTagId(title);
+    // The marker matches no mapping row.
+    ZTFolderTagElementMapDB(db).RemoveMapping(tagId, elementId);
+}
+
+void DeleteFolderTag(ZTDB& db, const ZTString& title) {
+    std::vector<int32_t> ids;
+    ZTFolderTagDB(db).DeleteTagsByTitle(ids, title);
+    if (ids.empty()) return;
+    ZTFolderTagElementMapDB map(db);
+    for (int32_t id : ids) map.RemoveTag(id);
+}
+
+void RemoveElementFromAllFolderTags(ZTDB& db, int32_t elementId) {
+    ZTFolderTagDB tags(db);
+    ZTFolderTagElementMapDB map(db);
+    RemoveElementFromAllTagTables(tags, map, elementId);
 }
 
 int32_t GetFolderTagsOfElement(ZTDB& db, std::vector<std::shared_ptr<ZTFolderTagCloudItem>>& out, int32_t elementId) {
-    return ReadItems(db, "FolderTag", "TableFolderTagElementMap", out, elementId, &ZTFolderTagCloudItem::SetTitle);
+    ZTFolderTagDB tags(db);
+    ZTFolderTagElementMapDB map(db);
+    return ReadTagItemsOfElement(tags, map, out, elementId);
 }
 
 } // namespace Zantor

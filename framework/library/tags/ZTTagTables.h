@@ -1,31 +1,52 @@
 #pragma once
 // The tag tables that live inside a material file or catalog: one table of tag titles and one table
-// mapping tag ids to element ids. The user, system and folder tag kinds all use this layout.
+// mapping tag ids to element ids. User tags, system tags and folder tags all use this layout, each kind
+// under its own table names; uniqueness comes from the find-or-add operations, not from constraints.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
 
 class ZTDB;
-class ZTFolderTagCloudItem;
-class ZTSystemTagCloudItem;
-class ZTTagCloudItem;
 
 constexpr int32_t kNoTagId = int32_t(0x80000000);
 
-// Binds a tag table ("Title"); an absent table reads as empty and is made by the first added tag.
+// Tag and element ids are 32-bit in the files while the database's row ids are 64-bit: a row id that a
+// 32-bit column cannot hold (or that reads as the no-row marker) throws ZTException 101, never truncated.
+int32_t TagTableId(int64_t rowId);
+
+struct STagElementPair {
+    int32_t tagId;
+    int32_t elementId;
+};
+using ZTTagElementPairs = std::vector<STagElementPair>;
+
+// A title table ("Title"). On a writable database the constructor makes the table; on a read-only one an
+// absent table reads as empty. Every lookup clears its conditions before returning.
 class ZTTagTitleDB {
 public:
     ZTTagTitleDB(ZTDB& db, const ZTString& tableName);
+    virtual ~ZTTagTitleDB();
+    ZTTagTitleDB(const ZTTagTitleDB&) = delete;
+    ZTTagTitleDB& operator=(const ZTTagTitleDB&) = delete;
+
+    // The first row of exactly that title, or kNoTagId.
     int32_t FindTagId(const ZTString& title);
-    // Throws ZTException 101 if adding the row fails.
-    int32_t FindOrAddTag(const ZTString& title);
+    // outId (may be null) receives the row of that title, added when there is none; answers 0. Throws
+    // ZTException 101 when the row cannot be added.
+    int32_t FindOrAddTag(int32_t* outId, const ZTString& title);
+    // False, with out left alone, when the row has no title to read.
     bool ReadTitle(int32_t id, ZTString& out);
+    void WriteTitle(ZTDBTableRow& row, const ZTString& title);
+    bool ReadTitle(ZTString& out, ZTDBTableRow& row);
     void DeleteTag(int32_t id);
+    // out is emptied, then receives the id of every row of exactly that title as it is deleted.
+    void DeleteTagsByTitle(std::vector<int32_t>& out, const ZTString& title);
 
 private:
     bool Bind(bool create);
@@ -34,39 +55,126 @@ private:
     ZTDBTable m_table;
 };
 
-class ZTTagElementMapDB {
+// A map table ("TagId", "ElementId"); pairs always come tag id first, in the order of the rows.
+class ZTTagMapDB {
 public:
-    ZTTagElementMapDB(ZTDB& db, const ZTString& tableName);
-    void AddMapping(int32_t tagId, int32_t elementId);
+    ZTTagMapDB(ZTDB& db, const ZTString& tableName);
+    virtual ~ZTTagMapDB();
+    ZTTagMapDB(const ZTTagMapDB&) = delete;
+    ZTTagMapDB& operator=(const ZTTagMapDB&) = delete;
+
+    // outRowId (may be null) receives the mapping row, added when the pair has none; answers 0. Throws
+    // ZTException 101 when the row cannot be added.
+    int32_t AddMapping(int32_t* outRowId, const STagElementPair& pair);
     void RemoveMapping(int32_t tagId, int32_t elementId);
     void RemoveElement(int32_t elementId);
-    void GetTagsOfElement(std::vector<int32_t>& out, int32_t elementId);
-    void GetElementsOfTag(std::vector<int32_t>& out, int32_t tagId);
+    void RemoveTag(int32_t tagId);
+    // out is emptied first; rows whose other column cannot be read are skipped.
+    void GetTagsOfElement(ZTTagElementPairs& out, int32_t elementId);
+    void GetElementsOfTag(ZTTagElementPairs& out, int32_t tagId);
 
 private:
     bool Bind(bool create);
-    void Select(const ZTString& column, int32_t value, const ZTString& wanted, std::vector<int32_t>& out);
+    void DeleteWhere(const ZTString& column, int32_t value);
+    void Select(ZTTagElementPairs& out, int32_t value, bool byElement);
     ZTDB& m_db;
     ZTString m_name;
     ZTDBTable m_table;
 };
 
-class ZTSystemTagDB : public ZTTagTitleDB {
+// The name a tag item keeps in its title table.
+inline const ZTString& TagItemTitle(const ZTTagCloudItem& item) { return item.GetName(); }
+inline const ZTString& TagItemTitle(const ZTSystemTagCloudItem& item) { return item.GetName(); }
+inline const ZTString& TagItemTitle(const ZTFolderTagCloudItem& item) { return item.GetTitle(); }
+inline void SetTagItemTitle(ZTTagCloudItem& item, const ZTString& title) { item.SetName(title); }
+inline void SetTagItemTitle(ZTSystemTagCloudItem& item, const ZTString& title) { item.SetName(title); }
+// The folder tag's path is not stored: it stays as it was.
+inline void SetTagItemTitle(ZTFolderTagCloudItem& item, const ZTString& title) { item.SetTitle(title); }
+
+// A title table read and written through the items of its tag kind.
+template <class Item>
+class ZTTagItemDB : public ZTTagTitleDB {
 public:
-    explicit ZTSystemTagDB(ZTDB& db);
-    int32_t FindOrAddTag(const ZTSystemTagCloudItem& item);
-    void ReadTag(ZTSystemTagCloudItem& item, int32_t id);
+    using ItemType = Item;
+    using ZTTagTitleDB::FindOrAddTag;
+    using ZTTagTitleDB::ReadTitle;
+    using ZTTagTitleDB::WriteTitle;
+
+    ZTTagItemDB(ZTDB& db, const ZTString& tableName) : ZTTagTitleDB(db, tableName) {}
+    int32_t FindOrAddTag(int32_t* outId, const Item& item) { return FindOrAddTag(outId, TagItemTitle(item)); }
+    // A row without a title leaves the item as it was.
+    void ReadTag(Item& item, int32_t id) {
+        ZTString title;
+        if (ReadTitle(id, title)) SetTagItemTitle(item, title);
+    }
+    void WriteTitle(ZTDBTableRow& row, const Item& item) { WriteTitle(row, TagItemTitle(item)); }
+    void ReadTitle(Item& item, ZTDBTableRow& row) {
+        ZTString title;
+        if (ReadTitle(title, row)) SetTagItemTitle(item, title);
+    }
 };
 
-class ZTSystemTagElementMapDB : public ZTTagElementMapDB {
+class ZTTagDB : public ZTTagItemDB<ZTTagCloudItem> {
+public:
+    explicit ZTTagDB(ZTDB& db);
+};
+
+class ZTSystemTagDB : public ZTTagItemDB<ZTSystemTagCloudItem> {
+public:
+    explicit ZTSystemTagDB(ZTDB& db);
+};
+
+class ZTFolderTagDB : public ZTTagItemDB<ZTFolderTagCloudItem> {
+public:
+    explicit ZTFolderTagDB(ZTDB& db);
+};
+
+class ZTTagElementMapDB : public ZTTagMapDB {
+public:
+    explicit ZTTagElementMapDB(ZTDB& db);
+};
+
+class ZTSystemTagElementMapDB : public ZTTagMapDB {
 public:
     explicit ZTSystemTagElementMapDB(ZTDB& db);
 };
 
-void AddElementToTag(ZTDB& db, const ZTString& name, int32_t elementId);
+class ZTFolderTagElementMapDB : public ZTTagMapDB {
+public:
+    explicit ZTFolderTagElementMapDB(ZTDB& db);
+};
+
+// The store operations every tag kind runs on its two tables. Titles are used as given: no trimming, no
+// case folding.
+void AddElementToTagTables(ZTTagTitleDB& tags, ZTTagMapDB& map, const ZTString& title, int32_t elementId);
+// Tag rows left without any element are deleted; nothing is written for an element without tags.
+void RemoveElementFromAllTagTables(ZTTagTitleDB& tags, ZTTagMapDB& map, int32_t elementId);
+// Appends one item per mapping of the element (out is not emptied) and answers out's size.
+template <class Item>
+int32_t ReadTagItemsOfElement(ZTTagItemDB<Item>& tags, ZTTagMapDB& map, std::vector<std::shared_ptr<Item>>& out,
+                              int32_t elementId) {
+    ZTTagElementPairs pairs;
+    map.GetTagsOfElement(pairs, elementId);
+    for (const STagElementPair& pair : pairs) {
+        auto item = std::make_shared<Item>();
+        tags.ReadTag(*item, pair.tagId);
+        out.push_back(item);
+    }
+    return int32_t(out.size());
+}
+
+// User tags ("Tag", "TableTagElementMap").
+void AddElementToTag(ZTDB& db, const ZTString& title, int32_t elementId);
+void RemoveElementFromAllTags(ZTDB& db, int32_t elementId);
 int32_t GetTagsOfElement(ZTDB& db, std::vector<std::shared_ptr<ZTTagCloudItem>>& out, int32_t elementId);
+
+// Folder tags ("FolderTag", "TableFolderTagElementMap"), titled by their ":"-joined paths.
 void AddElementToFolderTag(ZTDB& db, const ZTString& title, int32_t elementId);
+// The tag row stays even when no element is left under it.
 void RemoveElementFromFolderTag(ZTDB& db, const ZTString& title, int32_t elementId);
+// Every row of exactly that title goes, with all of its mappings.
+void DeleteFolderTag(ZTDB& db, const ZTString& title);
+void RemoveElementFromAllFolderTags(ZTDB& db, int32_t elementId);
 int32_t GetFolderTagsOfElement(ZTDB& db, std::vector<std::shared_ptr<ZTFolderTagCloudItem>>& out, int32_t elementId);
 
 } // namespace Zantor

@@ -134,6 +134,29 @@ TEST_F(AddPackageTest, AFailedSaveLeavesNoCopiedFile) {
     EXPECT_EQ(data.GetGroupAt(nullptr, 0)->children.size(), 0u);
 }
 
+// The undo of a failed save takes back the files-table records and the info entry too: a later save
+// lists nothing of the member whose files were removed.
+TEST_F(AddPackageTest, AFailedSaveLeavesNoRecordForALaterSave) {
+    MakeTarget("2.0.0");
+    const std::string source = MakeSource("plain", 0, false);
+    const std::string before = catalogtest::Dump(data.documents.GetArchive());
+    const size_t infos = data.documents.GetInfoList()->children.size();
+    fs::remove(package + "/info.xml");
+    fs::create_directories(package + "/info.xml");
+    EXPECT_EQ(data.AddPackageToCatalog(Win(source)), 0);
+    EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
+    EXPECT_EQ(data.documents.GetInfoList()->children.size(), infos);
+    EXPECT_EQ(data.documents.GetInfoList()->FindInfo(U16("mat-1")), nullptr);
+    fs::remove(package + "/info.xml");
+    ASSERT_TRUE(data.Save());
+    const auto reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->FindElement(nullptr, U16("mat-1")), nullptr);
+    EXPECT_EQ(reopened->documents.GetInfoList()->FindInfo(U16("mat-1")), nullptr);
+    EXPECT_EQ(Read(package + "/catalog.xml").find("mat-1"), std::string::npos);
+    EXPECT_EQ(Read(package + "/catalog.xml").find("x.dat"), std::string::npos);
+}
+
 class RebaseTest : public PackageTest {
 protected:
     Q4TCatalogItem* MakeDocument(std::initializer_list<const char*> data0) {

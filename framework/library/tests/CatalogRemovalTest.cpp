@@ -57,6 +57,15 @@ protected:
         data.packageFolder = Win(package);
         NewCatalog(typeCode);
     }
+    // A material package whose one item references the package's "a.dat".
+    void MakeMaterial() {
+        MakePackage(root + "/Material", "cat-uuid");
+        item = Named(data.AddItem(data.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"),
+                                  false), "it");
+        AddFile("a", ".\\a.dat");
+        AddRefs(item, 0, {"a"});
+        Write(package + "/a.dat", "a");
+    }
     // A document package whose data lies in docs/work: a management file and a page.
     void MakeDocument() {
         MakePackage(root + "/Document", "cat-uuid");
@@ -93,15 +102,22 @@ TEST_F(RemovalTest, PackagesOutsideTheUserFoldersOrNotNamedByTheirUuidStay) {
 }
 
 TEST_F(RemovalTest, AMaterialPackageFolderIsDeleted) {
-    MakePackage(root + "/Material", "cat-uuid");
-    item = Named(data.AddItem(data.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"),
-                              false), "it");
-    AddFile("a", ".\\a.dat");
-    AddRefs(item, 0, {"a"});
-    Write(package + "/a.dat", "a");
+    MakeMaterial();
     ASSERT_TRUE(data.RemovePackageFromDisk(0));
     EXPECT_FALSE(Exists(package));
     // Without a document folder its references name files of the package only, which went with it.
+    EXPECT_EQ(Recycled(), "");
+}
+
+// A folder file that came with a material package is not the program's: removal sends nothing of that
+// folder to the recycle bin.
+TEST_F(RemovalTest, AFolderFileInAMaterialPackageIsIgnored) {
+    MakeMaterial();
+    Write(root + "/mine/a.dat", "the user's");
+    data.WriteDocumentFolder(Win(root + "/mine"));
+    ASSERT_TRUE(data.RemovePackageFromDisk(0));
+    EXPECT_FALSE(Exists(package));
+    EXPECT_EQ(Read(root + "/mine/a.dat"), "the user's");
     EXPECT_EQ(Recycled(), "");
 }
 

@@ -1,14 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <utime.h>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/Q4TOracle.h"
 
 using namespace Zantor;
 using namespace packagetest;
+
+// Opens the package at args[0], renames its catalog to args[1] and saves it (packed when args[2] is
+// "packed"). With args[3] empty it reports every step of the save ("step <name>"), else it dies at the
+// step of that name as a killed program would. "saved 1" or "saved 0" when it lives to the end.
+QV_CHILD_MAIN(catalog_saver) {
+    xercesc::XMLPlatformUtils::Initialize("en_US");
+    SetUpTemporaryRoot(ZTString("{6C1F3A90-2B4D-4E8F-9A71-05D3C2B8E4F6}"));
+    ZTIdentifierRegistry::Create();
+    CreateNamedStrings();
+    const ZTString folder = ziptest::Win(args.at(0));
+    ZTCatalogData data;
+    if (data.Open(&folder, 1, ZTString()) != 1) return 2;
+    data.GetCatalogElement()->name = packagetest::U16(args.at(1));
+    const std::string dieAt = args.size() > 3 ? args[3] : std::string();
+    SetCatalogSaveStepHook([dieAt](const char* step) {
+        if (dieAt.empty()) testkit::ChildSend(std::string("step ") + step);
+        else if (dieAt == step) raise(SIGKILL);
+    });
+    const bool saved = args.at(2) == "packed" ? data.SavePacked() : data.Save();
+    testkit::ChildSend(saved ? "saved 1" : "saved 0");
+    return 0;
+}
 
 namespace {
 
@@ -87,13 +114,13 @@ TEST_F(CatalogSavingTest, RefusalsWriteNothing) {
     EXPECT_FALSE(data.SavePacked());
     EXPECT_EQ(Snapshot(), before);
     archive->AddChild(catalog);
-    // No info list: the catalog is written, the caches stay.
+    // No info list: the catalog is written and the save fails; the caches went before the catalog.
     delete data.documents.roots[Q4TCatalogFile::kInfoList];
     data.documents.roots[Q4TCatalogFile::kInfoList] = nullptr;
     data.GetCatalogElement()->name = U16("Renamed");
     EXPECT_FALSE(data.Save());
     EXPECT_NE(Read(package + "/catalog.xml").find("Renamed"), std::string::npos);
-    EXPECT_TRUE(Exists(package + "/catalog.cac"));
+    EXPECT_FALSE(Exists(package + "/catalog.cac"));
 }
 
 TEST_F(CatalogSavingTest, DeleteCachesOfAPlainPackageAndAFolderInTheWay) {
@@ -145,3 +172,121 @@ TEST_F(CatalogSavingTest, ACollectionOpenedFromItsCacheKeepsRegionTagsAndDepende
 }
 
 } // namespace
+
+namespace {
+
+// The name of the catalog in a document file, read without any cache.
+std::string StoredName(const std::string& path, bool zipped) {
+    Q4TCatalogFile file;
+    if (!file.Load(Q4TCatalogFile::kArchive, ziptest::Win(path), ZTString(), zipped)) return "unreadable";
+    const Q4TCatalogArchive* archive = file.GetArchive();
+    const auto* catalog = archive ? dynamic_cast<const Q4TCatalog*>(archive->FindChildByTag(U16("catalog"))) : nullptr;
+    return catalog ? U8(catalog->name) : "no catalog";
+}
+
+} // namespace
+
+// A save killed at any of its steps: the opening afterwards shows what the newest catalog document on
+// disk holds, never an older cache, and the plain catalog is never missing. A cache made in the same
+// second as the documents counts as current, so the one the killed program left is given their time.
+TEST_F(CatalogSavingTest, ASaveKilledAtAnyStepNeverOpensToAnOlderState) {
+    MakeCollection();
+    data.GetCatalogElement()->name = U16("Before");
+    ASSERT_TRUE(data.SavePacked());
+    const std::string pristine = root + "/pristine";
+    fs::copy(package, pristine, fs::copy_options::recursive);
+    auto restore = [&] {
+        fs::remove_all(package);
+        fs::copy(pristine, package, fs::copy_options::recursive);
+    };
+    for (const char* mode : {"plain", "packed"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> steps;
+        {
+            restore();
+            testkit::ChildProcess child("catalog_saver", {package, "After", mode, ""});
+            for (;;) {
+                std::string line = child.Expect();
+                if (line.rfind("step ", 0) == 0) {
+                    steps.push_back(line.substr(5));
+                    continue;
+                }
+                EXPECT_EQ(line, "saved 1");
+                break;
+            }
+            EXPECT_EQ(child.Wait(), 0);
+            ZTCatalogData opened;
+            const ZTString folder = Win(package);
+            ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+            EXPECT_EQ(U8(opened.GetCatalogElement()->name), "After");
+        }
+        ASSERT_GE(steps.size(), 2u);
+        for (const std::string& step : steps) {
+            SCOPED_TRACE(step);
+            restore();
+            {
+                testkit::ChildProcess child("catalog_saver", {package, "After", mode, step});
+                std::string line;
+                EXPECT_FALSE(child.Receive(line, 30000)) << "lived on: " << line;
+                EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+            }
+            ASSERT_TRUE(Exists(package + "/catalog.xml")) << "no plain catalog";
+            const std::string onDisk = StoredName(package + "/catalog.xml", false);
+            ASSERT_TRUE(onDisk == "Before" || onDisk == "After") << onDisk;
+            if (Exists(package + "/catalog.cac")) {
+                struct stat st;
+                ASSERT_EQ(stat((package + "/catalog.xml").c_str(), &st), 0);
+                const utimbuf times{st.st_atime, st.st_mtime};
+                ASSERT_EQ(utime((package + "/catalog.cac").c_str(), &times), 0);
+            }
+            ZTCatalogData opened;
+            const ZTString folder = Win(package);
+            ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+            EXPECT_EQ(U8(opened.GetCatalogElement()->name), onDisk);
+            // What a killed save left beside the documents is no file of the package, and an old one goes.
+            for (const auto& e : fs::directory_iterator(package)) {
+                const std::string name = e.path().filename().string();
+                if (name.find(".saving") == std::string::npos) continue;
+                EXPECT_TRUE(IsCatalogSideFileName(U16(name))) << name;
+                const utimbuf old{1000000000, 1000000000};
+                ASSERT_EQ(utime(e.path().c_str(), &old), 0);
+            }
+            ZTCatalogData again;
+            ASSERT_EQ(again.Open(&folder, 1, ZTString()), 1);
+            for (const auto& e : fs::directory_iterator(package))
+                EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << e.path();
+        }
+    }
+}
+
+TEST_F(CatalogSavingTest, SideFilesOfKilledSavesAreRecognisedAndOnlyStaleOnesSwept) {
+    MakeCollection();
+    ASSERT_TRUE(data.Save());
+    const struct {
+        const char* name;
+        bool side;
+    } names[] = {{"catalog.xml.0.saving", true}, {"info.zip.1f.saving", true}, {"catalog.xml.saving", false},
+                 {"catalog.xml.0x.saving", false}, {".0.saving", false}, {"catalog_0", false}};
+    for (const auto& n : names) EXPECT_EQ(IsCatalogSideFileName(U16(n.name)), n.side) << n.name;
+    Write(package + "/catalog.xml.0.saving", "fresh");
+    Write(package + "/catalog.xml.1.saving", "stale");
+    Write(package + "/notes.saving.txt", "mine");
+    const utimbuf old{1000000000, 1000000000};
+    ASSERT_EQ(utime((package + "/catalog.xml.1.saving").c_str(), &old), 0);
+    ASSERT_EQ(utime((package + "/notes.saving.txt").c_str(), &old), 0);
+    ZTCatalogData opened;
+    const ZTString folder = Win(package);
+    ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+    EXPECT_TRUE(Exists(package + "/catalog.xml.0.saving"));
+    EXPECT_FALSE(Exists(package + "/catalog.xml.1.saving"));
+    EXPECT_TRUE(Exists(package + "/notes.saving.txt"));
+    // The fresh one is not taken for a file of the package.
+    fs::remove(package + "/notes.saving.txt");
+    auto listed = List();
+    for (const char* name : {"catalog.xml", "info.xml", "catalog.cac", "catalogMaterial.cac"})
+        listed->push_back(std::make_shared<ZTString>(Win(package + "/" + name)));
+    fs::remove_all(package + "/m1");
+    EXPECT_FALSE(opened.HasUnlistedFile(Win(package), listed));
+    Write(package + "/stray", "x");
+    EXPECT_TRUE(opened.HasUnlistedFile(Win(package), listed));
+}

@@ -2,6 +2,7 @@
 // GNU tar, zipfile and ElementTree (through the container model), and applied to a second copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -518,6 +519,83 @@ TEST_F(ApplyUpdateTest, CommandsByPlaceAndKind) {
               "white tones 7 -\nbare top 0 -\ncup bare 7 -\n")
         << "the added items without their dates";
     EXPECT_EQ(other->documents.GetInfoList()->children.size(), infos) << "no info list came";
+}
+
+// Entries an update must not take: the update folder itself, the package's own files (those standing and
+// those it would write itself), a file another record names, a source or a destination reached through a
+// link, and a second entry for a place another entry of the update takes. The honest entries are taken,
+// the rest skipped, and no other file inside or outside the package changes.
+TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
+    MakeCollection();
+    MakeCopy();
+    const std::string upd = root + "/upd", outside = root + "/outside";
+    fs::create_directories(outside);
+    Write(outside + "/victim.txt", "victim");
+    fs::create_directories(copy + "/m1");
+    Write(copy + "/m1/catalogMaterial.cac", "member cache");
+    ASSERT_EQ(symlink(outside.c_str(), (copy + "/linked").c_str()), 0);
+    Q4TCatalogFile update;
+    update.EnsureCommands();
+    auto* files = new Q4TCatalogFiles;
+    update.GetCommands()->AddChild(files);
+    const auto entry = [&](const char* id, const char* path, const char* content) {
+        SCatalogFileEntry e;
+        e.mime = U16("application/octet-stream");
+        e.paths.push_back(U16(path));
+        files->entries[U16(id)] = e;
+        std::string relative = path[1] ? std::string(path + 2) : std::string();
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        if (content) Write(upd + "/" + relative, content);
+    };
+    fs::create_directories(upd);
+    entry("a-honest", ".\\new\\cup.dat", "cup");
+    entry("b-dot", ".", nullptr);
+    entry("c-folder", ".\\new", nullptr);
+    entry("d-catalog", ".\\catalog.xml", "<archive/>");
+    entry("e-info", ".\\info.dat", "info");
+    entry("f-docfolder", ".\\documentFolder.txt", "C:\\");
+    entry("g-cloud", ".\\cloud.xml", "<cloud/>");
+    entry("h-cache", ".\\catalog.cac", "cache");
+    entry("i-membercache", ".\\m1\\catalogMaterial.cac", "cache");
+    entry("j-marker", ".\\runningedit", "x");
+    entry("k-named", ".\\old\\body.dat", "not the body");
+    entry("l-throughlink", ".\\linked\\victim.txt", "through a link");
+    entry("m-linkedsource", ".\\new\\linked.dat", nullptr);
+    ASSERT_EQ(symlink((outside + "/victim.txt").c_str(), (upd + "/new/linked.dat").c_str()), 0);
+    entry("n-first", ".\\new\\same.dat", "first");
+    entry("o-second", ".\\NEW\\Same.dat", nullptr);
+    entry("p-sidefile", ".\\catalog.xml.0.saving", "side");
+    ASSERT_TRUE(update.Save(update.GetCommands(), Win(upd + "/update.xml"), false, true));
+
+    // Every file of the copy and outside it, but the documents the apply saves.
+    auto snapshot = [&] {
+        std::map<std::string, std::string> all;
+        for (const std::string& top : {copy, outside, upd})
+            for (const auto& e : fs::recursive_directory_iterator(top)) {
+                const std::string name = e.path().filename().string();
+                if (e.is_symlink()) {
+                    all[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
+                } else if (e.is_regular_file() && name != "catalog.xml" && name != "info.xml" &&
+                           name != "catalog.zip" && name != "info.zip") {
+                    all[e.path().string()] = Read(e.path().string());
+                }
+            }
+        return all;
+    };
+    auto expected = snapshot();
+    ASSERT_TRUE(Apply(upd));
+    expected[copy + "/new/cup.dat"] = "cup";
+    expected[copy + "/new/same.dat"] = "first";
+    expected.erase(copy + "/catalog.cac");  // the save's own
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_FALSE(Exists(copy + "/documentFolder.txt"));
+    EXPECT_FALSE(Exists(copy + "/cloud.xml"));
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"), "top catalog 0 -\nold top 0 -\nold-item old 0 -\n");
+    const auto* table = dynamic_cast<const Q4TCatalogFiles*>(other->documents.GetArchive()->FindChildByTag(U16("files")));
+    ASSERT_NE(table, nullptr);
+    std::string taken;
+    for (const auto& [id, e] : table->entries) taken += U8(id) + " ";
+    EXPECT_EQ(taken, "a-honest f-old n-first ");
 }
 
 } // namespace

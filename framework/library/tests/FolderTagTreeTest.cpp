@@ -1,5 +1,5 @@
-// Folder-tag tree services: the title switch, the built-in folders' titles from the framework package,
-// and the stored rows of either side, read from stores that Python's sqlite3 made.
+// Folder-tag tree services: the title switch, the document side's built-in titles from the framework
+// package, and the stored trees of either side, read from stores that Python's sqlite3 made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,8 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/library/catalog/FolderTagTreeServices.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
+#include "framework/foundation/ZTUuid.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tests/PackageTestKit.h"
@@ -38,12 +40,14 @@ QV_CHILD_MAIN(FolderTagLockHolder) {
 int32_t g_tagLanguage = 3;
 int32_t TagLanguage() { return g_tagLanguage; }
 
-std::string ShowRows(const ZTFolderTagRows& rows) {
+std::string ShowTrees(const ZTFolderTagDBTrees& forest) {
     std::string out;
-    for (const auto& r : rows)
-        out += std::to_string(r->id) + ":" + std::to_string(r->parentId) + "," + std::to_string(r->iconId) + "," +
-               U8(r->title) + "," + std::to_string(r->isRoot) + std::to_string(r->isEditable) +
-               std::to_string(r->isSystem) + "," + U8(r->uuid) + " ";
+    for (const auto& n : forest) {
+        ZTString text;
+        n->Uuid->ToString(text);
+        out += U8(*n->Title) + "," + U8(*n->IconId) + "," + std::to_string(n->IsRoot) + std::to_string(n->IsEditable) +
+               std::to_string(n->IsSystem) + "," + U8(text).substr(0, 4) + "[" + ShowTrees(n->children) + "]";
+    }
     return out;
 }
 
@@ -70,7 +74,7 @@ protected:
     }
     static std::string Title(const char* text, const char* before = "") {
         ZTString title = U16(before);
-        GetBuiltInFolderTitle(title, U16(text));
+        GetDocumentFolderTitleFromAlternate(title, U16(text));
         return U8(title);
     }
 };
@@ -89,7 +93,7 @@ TEST_F(BuiltInTitleTest, AlternativeTitlesGiveTheTitlesOfTheirPosition) {
 TEST_F(BuiltInTitleTest, WithoutThePackageTheCallThrowsAndTheTitleStays) {
     DestroyResourceManager();
     ZTString title = U16("kept");
-    EXPECT_ANY_THROW(GetBuiltInFolderTitle(title, U16("Favorites")));
+    EXPECT_ANY_THROW(GetDocumentFolderTitleFromAlternate(title, U16("Favorites")));
     EXPECT_EQ(U8(title), "kept");
 }
 
@@ -110,13 +114,14 @@ protected:
 import sqlite3, sys
 def store(path, rows):
     db = sqlite3.connect(path)
-    db.execute("CREATE TABLE TagCloudList (Id INTEGER PRIMARY KEY, ParentId INTEGER, IconId INTEGER, Title TEXT, "
-               "IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, Uuid TEXT)")
+    db.execute("CREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY, ParentId INTEGER, Title TEXT, "
+               "IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, IconId TEXT, Uuid BLOB)")
     db.executemany("INSERT INTO TagCloudList VALUES (?, ?, ?, ?, ?, ?, ?, ?)", rows)
     db.commit()
     db.close()
-store(sys.argv[1] + "/mdb/MaterialFolderTag.mfta", [(1, 0, 3, "Root", 1, 0, 1, "u-root"), (2, 1, 4, "Tones", 0, 1, 0, "u-tones")])
-store(sys.argv[1] + "/ddb/DocumentFolderTag.mfta", [(5, 0, 9, "Books", 1, 1, 0, "u-books")])
+store(sys.argv[1] + "/mdb/MaterialFolderTag.mfta", [(1, None, "Root", 1, 0, 1, "All", bytes(range(0xa0, 0xb0))),
+    (2, 1, "Tones", 0, 1, 0, "", bytes(range(0xb0, 0xc0))), (3, 1, "Brushes", 0, 1, 0, "", bytes(range(16)))])
+store(sys.argv[1] + "/ddb/DocumentFolderTag.mfta", [(5, None, "Books", 1, 1, 0, "All", bytes(range(0xc0, 0xd0)))])
 )PY", {root}, out), 0) << out;
     }
     void TearDown() override {
@@ -128,15 +133,15 @@ store(sys.argv[1] + "/ddb/DocumentFolderTag.mfta", [(5, 0, 9, "Books", 1, 1, 0, 
 };
 
 TEST_F(FolderTagStoreTest, EachSideReadsItsOwnStore) {
-    ZTFolderTagRows rows;
-    ASSERT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTMaterialManager>()), 1);
-    EXPECT_EQ(ShowRows(rows), "1:0,3,Root,101,u-root 2:1,4,Tones,010,u-tones ");
-    ASSERT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTDocumentManager>()), 1);
-    EXPECT_EQ(ShowRows(rows), "5:0,9,Books,110,u-books ") << "the rows are emptied first";
+    ZTFolderTagDBTrees forest;
+    ASSERT_EQ(LoadFolderTagTree(forest, std::make_shared<ZTMaterialManager>()), 1);
+    EXPECT_EQ(ShowTrees(forest), "Root,All,101,a0a1[Tones,,010,b0b1[]Brushes,,010,0001[]]");
+    ASSERT_EQ(LoadFolderTagTree(forest, std::make_shared<ZTDocumentManager>()), 1);
+    EXPECT_EQ(ShowTrees(forest), "Books,All,110,c0c1[]") << "the forest is emptied first";
 }
 
-TEST_F(FolderTagStoreTest, NoManagerNoStoreOrNoLockGiveZeroAndLeaveTheRows) {
-    ZTFolderTagRows rows = {std::make_shared<SFolderTagTreeDBItem>()};
+TEST_F(FolderTagStoreTest, NoManagerNoStoreOrNoLockGiveZeroAndLeaveTheForest) {
+    ZTFolderTagDBTrees rows = {std::make_shared<SFolderTagTreeDBItem>()};
     EXPECT_EQ(LoadFolderTagTree(rows, std::shared_ptr<ZTMaterialManager>()), 0);
     EXPECT_EQ(LoadFolderTagTree(rows, std::shared_ptr<ZTDocumentManager>()), 0);
     fs::remove(root + "/ddb/DocumentFolderTag.mfta");
@@ -147,12 +152,22 @@ TEST_F(FolderTagStoreTest, NoManagerNoStoreOrNoLockGiveZeroAndLeaveTheRows) {
     EXPECT_EQ(rows.size(), 1u);
     Write(root + "/ddb/DocumentFolderTag.mfta", "not a database");
     EXPECT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTDocumentManager>()), 0);
+    // A store whose table holds no tree has nothing to give either.
+    std::string out;
+    ASSERT_EQ(ziptest::Python("import sqlite3, sys\n"
+                              "db = sqlite3.connect(sys.argv[1])\n"
+                              "db.execute('DELETE FROM TagCloudList')\n"
+                              "db.commit()\n",
+                              {root + "/mdb/MaterialFolderTag.mfta"}, out),
+              0)
+        << out;
+    EXPECT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTMaterialManager>()), 0);
 }
 
 TEST_F(FolderTagStoreTest, AWriterInAnotherProcessHoldsTheReadOffForTenSeconds) {
     testkit::ChildProcess sibling("FolderTagLockHolder", {"ReadFolderDBProcessLock"});
     ASSERT_EQ(sibling.Expect(), "held");
-    ZTFolderTagRows rows;
+    ZTFolderTagDBTrees rows;
     const uint64_t start = w32c::clock::MonotonicMs();
     EXPECT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTMaterialManager>()), 0);
     EXPECT_GE(w32c::clock::MonotonicMs() - start, 10000u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/tests/CloudServiceTest.h"
 
@@ -26,6 +28,16 @@ protected:
     }
     std::string message_;
 };
+
+// Files beside the target that a download would have received into ("t_<n>").
+int SideFiles() {
+    int count = 0;
+    if (DIR* d = opendir(testkit::CurrentPrefix().c_str())) {
+        while (dirent* e = readdir(d)) count += std::string(e->d_name).rfind("t_", 0) == 0;
+        closedir(d);
+    }
+    return count;
+}
 
 } // namespace
 
@@ -73,8 +85,11 @@ TEST_F(CloudDownload, DocumentsOfTheServiceSiteAndBrokenXMLAreRefused) {
     };
     for (const Case& c : cases) {
         server_->SetRoutes("{\"/api/cfile/c\": {\"responses\": [{\"body\": " + Json(c.body) + "}]}}");
+        // The user's file stands at the target: only an accepted reply replaces it.
+        WriteFile(TestFile("t.bin"), "the user's file");
         EXPECT_EQ(ViaApi("c", "k", c.emptyIsFailure), c.result) << c.body;
-        EXPECT_EQ(ReadFile(TestFile("t.bin")), c.body) << "the target keeps what came";
+        EXPECT_EQ(ReadFile(TestFile("t.bin")), c.result == 1 ? c.body : "the user's file") << c.body;
+        EXPECT_EQ(SideFiles(), 0) << "no side file stays";
     }
     SetServiceWebHost(ZTString(kDefaultServiceWebHost));
 }

@@ -222,6 +222,32 @@ TEST_F(CloudListing, DeletionPostsTheMethodFieldAndMapsItsReply) {
     EXPECT_NE(typed.Body().find("name=\"content_type\"\r\n\r\nmaterial\r\n"), std::string::npos);
 }
 
+// A listing entry without an identifier gives an empty one: no request may go to the collection itself.
+TEST_F(CloudListing, DeletingWithoutAnIdentifierSendsNothing) {
+    server_->SetRoutes(R"({"/api/content/": {"responses": [{"xml": "<r errno=\"0\"/>"}]},
+                           "/api/content": {"responses": [{"xml": "<r errno=\"0\"/>"}]}})");
+    for (bool twin : {false, true}) {
+        ZTString message;
+        EXPECT_EQ(twin ? DeleteCloudContentTwin(message, {}, {}, Z(kToken), false)
+                       : DeleteCloudContent(message, {}, {}, Z(kToken), false),
+                  0);
+    }
+    EXPECT_TRUE(server_->Captures().empty());
+}
+
+// A redirect that would turn the deletion into a GET is no deletion: nothing goes to its target, and the
+// call answers 0 whatever the target would say.
+TEST_F(CloudListing, ARedirectedDeletionIsNotReportedDone) {
+    for (int status : {301, 302, 303}) {
+        server_->SetRoutes(R"({"/api/content/abc": {"responses": [{"redirect": "/api/content/moved", "status": )" +
+                           std::to_string(status) + R"(}]}, "/api/content/moved": {"responses": [{"xml": "<r errno=\"0\"/>"}]}})");
+        ZTString message;
+        EXPECT_EQ(DeleteCloudContent(message, Z("abc"), {}, Z(kToken), false), 0) << status;
+        EXPECT_TRUE(Requests("/api/content/moved").empty()) << status;
+        EXPECT_FALSE(Requests("/api/content/abc").empty()) << "the deletion was sent";
+    }
+}
+
 TEST_F(CloudListing, TheTwinDeletionGivesUpSooner) {
     server_->SetRoutes(R"({"/api/content/slow": {"responses": [{"xml": "<r errno=\"0\"/>"},
                           {"delay_ms": 80, "xml": "<r errno=\"0\"/>"}]}})");

@@ -388,3 +388,20 @@ TEST_F(CloudUpload, ListsTotalsAndDeletionFollowTheCommittedContents) {
     EXPECT_EQ(U(mine[0].contentId), U(c.contentId)) << "newest first";
     EXPECT_EQ(U(mine[1].contentId), U(a.contentId));
 }
+
+// A redirect that would turn an upload step into a GET is no upload: its target hears nothing, and the
+// step answers 0 whatever the target would say.
+TEST_F(CloudUpload, ARedirectedStepIsNotReportedDone) {
+    for (int status : {302, 303}) {
+        server_->SetRoutes("{\"/api/upload/*\": {\"responses\": [{\"redirect\": \"/moved\", \"status\": " +
+                           std::to_string(status) + "}]}, \"/moved\": {\"responses\": [" +
+                           XmlAnswer("<r errno=\"0\"/>") + "]}}");
+        SCloudContentInfo record, description;
+        record.contentId = record.resourceId = Z("x");
+        ZTString message, revision;
+        EXPECT_EQ(UploadPost(message, record, description, {}, Z(kToken), {}, false, {}, false, 0, false), 0) << status;
+        EXPECT_EQ(UploadBegin(message, revision, record, 0, Z(kToken), false), 0) << status;
+        EXPECT_EQ(UploadCommit(message, record, {}, {}, {}, Z(kToken), false), 0) << status;
+        EXPECT_TRUE(Requests("/moved").empty()) << status;
+    }
+}

@@ -434,6 +434,21 @@ TEST_F(RequestOnLoopback, HeadersWithLineBreaksAreRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(server_->Captures().empty());
 }
 
+// A time-out of 0 or below is the transport's default, never no limit: a server that does not answer
+// ends the call. Seconds run as 10 ms here, so the default is 600 ms against an answer after 3 s.
+TEST_F(RequestOnLoopback, ATimeoutOfZeroOrBelowIsTheDefaultLimit) {
+    server_->SetRoutes(R"({"/late": {"responses": [{"delay_ms": 3000, "body": "late"}]}})");
+    SetHTTPTimeoutScaleForTests(10);
+    for (int32_t timeout : {0, -1}) {
+        ZTNetworkHTTPRequest r(ZUrl("/late"));
+        r.Prepare();
+        const SResult result = Send(r, timeout);
+        EXPECT_FALSE(result.ok) << timeout;
+        EXPECT_EQ(result.code, ERROR_INTERNET_TIMEOUT) << timeout;
+    }
+    SetHTTPTimeoutScaleForTests(1000);
+}
+
 TEST_F(RequestOnLoopback, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     server_->SetRoutes("{\"/from\": {\"responses\": [{\"redirect\": \"/to\"}]}, \"/to\": {\"responses\": [{\"body\": \"arrived\"}]},"
                        " \"/down\": {\"responses\": [{\"redirect\": \"" + Url("/to", LoopbackServer::kHttp) + "\"}]}}");
@@ -450,6 +465,22 @@ TEST_F(RequestOnLoopback, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.code, ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR);
     for (const auto& c : server_->Captures()) EXPECT_EQ(c.listener, "https") << c.path;
+}
+
+// Whoever adds the token header, it never goes to a plain http address; the "none" placeholder may.
+TEST_F(RequestOnLoopback, ATokenHeaderIsNeverSentToAPlainHttpAddress) {
+    server_->SetRoutes(R"({"/plain": {"responses": [{"body": "ok"}]}})");
+    const std::string plain = Url("/plain", LoopbackServer::kHttp);
+    ZTNetworkHTTPRequest r{ZTString(plain.c_str())};
+    r.Prepare();
+    r.AddHeader(Z(kAuthTokenHeaderName), Z("secret-token"));
+    const SResult refused = Send(r);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(server_->Captures().empty()) << "the token reached a plain http address";
+    ZTNetworkHTTPRequest none{ZTString(plain.c_str())};
+    none.Prepare();
+    none.AddHeader(Z(kAuthTokenHeaderName), Z("none"));
+    EXPECT_TRUE(Send(none).ok);
 }
 
 TEST_F(RequestOnLoopback, TheTokenHeaderIsDroppedWhenARedirectLeadsToAnotherHost) {
@@ -487,7 +518,7 @@ TEST_F(RequestOnLoopback, ASecretBodyIsNeverResentToAnotherHost) {
         {"/same", true, true, "POST"},   // the same host may have it again
         {"/away", true, false, ""},      // 307 to another host would resend the password
         {"/keep", true, false, ""},      // so would 308
-        {"/other", true, true, "GET"},   // 303 continues without the body
+        {"/other", true, false, ""},     // 303 would turn the POST into a GET that does none of it
         {"/away", false, true, "POST"},  // a body without a secret follows as before
     };
     for (const auto& c : cases) {

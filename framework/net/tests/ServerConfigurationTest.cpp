@@ -132,3 +132,31 @@ TEST(NotificationReply, ReadsOnlyAnObject) {
     stream->Write("[true]", 6);
     EXPECT_EQ(ParseNotificationReply(stream, n, m), 0);
 }
+
+// Intervals and time-outs come only from 1 s to a day, sizes only above zero: anything else, a value
+// that would wrap in 32 bits included, leaves the setting as it was.
+TEST_F(ServerConfiguration, SettingsOutsideTheirRangeKeepTheOldValue) {
+    const std::string base = Url("/svc");
+    server_->SetRoutes("{\"/base/ja.xml\": {\"responses\": [{\"xml\": " + Xml("<base><url>" + base + "</url></base>") +
+                       "}]}, \"/svc/ja/getInterval.xml\": {\"responses\": [{\"xml\": " +
+                       Xml("<r errno=\"0\"><getRisk><interval>0</interval><timeout>-5</timeout></getRisk>"
+                           "<getUpdates><interval>4294968196</interval><timeout>86401</timeout></getUpdates>"
+                           "<husk><size>0</size></husk></r>") +
+                       "}, {\"xml\": " +
+                       Xml("<r errno=\"0\"><getRisk><interval>86400</interval><timeout>1</timeout></getRisk>"
+                           "<getUpdates><interval>0.5</interval><timeout>-0.5</timeout></getUpdates>"
+                           "<husk><size>-1</size></husk></r>") +
+                       "}]}}");
+    EXPECT_EQ(FetchServiceSettings(), 1);
+    EXPECT_EQ(GetRiskPollInterval(), 3600);
+    EXPECT_EQ(GetRiskTimeout(), 6);
+    EXPECT_EQ(GetUpdatesPollInterval(), 3600);
+    EXPECT_EQ(GetUpdatesTimeout(), 6);
+    EXPECT_EQ(GetHuskSizeLimit(), 256000);
+    EXPECT_EQ(FetchServiceSettings(), 1);
+    EXPECT_EQ(GetRiskPollInterval(), 86400);
+    EXPECT_EQ(GetRiskTimeout(), 1);
+    EXPECT_EQ(GetUpdatesPollInterval(), 3600);
+    EXPECT_EQ(GetUpdatesTimeout(), 6);
+    EXPECT_EQ(GetHuskSizeLimit(), 256000);
+}

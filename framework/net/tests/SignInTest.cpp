@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/net/CloudContentInfo.h"
@@ -314,4 +315,51 @@ TEST_F(SignIn, PasswordAndTokenAppearInNoOutputAndNoFileOfTheDataRoot) {
     ASSERT_EQ(storage.size(), 2u);
     EXPECT_EQ(storage[0].Header("X-QUIL-AUTH-TOKEN"), token);
     EXPECT_FALSE(storage[1].HasHeader("X-QUIL-AUTH-TOKEN"));
+}
+
+// Two threads renew at once; the server refuses the later request, and answers it only after the first
+// one succeeded. One renewal runs at a time, so the second caller takes the first one's token, and no
+// late refusal signs the user out.
+TEST_F(SignIn, TwoRenewalsAtOnceEndWithTheIssuedToken) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"json":
+        "{\"auth_token\": \"renewed\", \"expires_in\": 3600, \"account_info\": {}}"},
+        {"delay_ms": 400, "status": 400, "json": "{\"error\": \"invalid_grant\"}"}]}})");
+    SetAuthToken(Z("old"));
+    int32_t results[2] = {-1, -1};
+    ZTString tokens[2] = {Z("old"), Z("old")};
+    std::thread first([&] { results[0] = RefreshAuthToken(tokens[0]); });
+    std::thread second([&] { results[1] = RefreshAuthToken(tokens[1]); });
+    first.join();
+    second.join();
+    EXPECT_EQ(results[0], 1);
+    EXPECT_EQ(results[1], 1);
+    EXPECT_EQ(U(tokens[0]), "renewed");
+    EXPECT_EQ(U(tokens[1]), "renewed");
+    EXPECT_EQ(Stored(GetAuthToken), "renewed") << "a late refusal signed the user out";
+    EXPECT_EQ(CapturesOf("/token").size(), 1u);
+}
+
+// A refusal clears the stored token only while it is the one that was sent.
+TEST_F(SignIn, ARefusedRenewalLeavesATokenStoredMeanwhile) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"status": 400, "json": "{\"error\": \"invalid_grant\"}"}]}})");
+    SetAuthToken(Z("newer"));
+    ZTString token(Z("older"));
+    EXPECT_EQ(RefreshAuthToken(token), 0);
+    EXPECT_EQ(Stored(GetAuthToken), "newer");
+}
+
+// After a sign-out the account name and password are gone; a sign-in refused for want of account
+// information keeps none of the token its reply carried.
+TEST_F(SignIn, SignOutForgetsTheCredentialsAndARefusedSignInKeepsNoToken) {
+    server_->SetRoutes(R"({"/signout": {"responses": [{}]}, "/notice/ja": {"responses": [{}]},
+        "/login": {"responses": [{"json": "{\"auth_token\": \"half\", \"expires_in\": 3600}"}]}})");
+    SetSignInAccountName(Z("hana"));
+    SetSignInPassword(Z("secret"));
+    EXPECT_EQ(SignOut(Z("tok")), 1);
+    EXPECT_EQ(Stored(GetSignInAccountName), "");
+    EXPECT_EQ(Stored(GetSignInPassword), "");
+    ZTString token;
+    EXPECT_EQ(LoginWithPassword(token, Z("hana"), Z("pw")), 2);
+    EXPECT_EQ(U(token), "");
+    EXPECT_EQ(Stored(GetAuthToken), "") << "the refused sign-in's token stayed usable";
 }

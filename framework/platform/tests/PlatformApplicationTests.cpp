@@ -326,6 +326,9 @@ TEST_F(PlatformApplicationTest, MalformedHandOverBytesAreRefused) {
         {bytes({0, 0, 0, 2, 0, 0, 0, 2, 'h', 'i'}), -1},            // fewer records than counted
         {bytes({0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 'h'}), -1},     // length beyond the file
         {bytes({0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0x41}), -1},          // not UTF-8
+        {bytes({0, 0, 0, 1, 0, 0, 0, 5, 0, 0xDE, 0xDE, 0xDE, 0xDE}), -1},  // a zero byte hides what follows
+        {bytes({0, 0, 0, 1, 0, 0, 0, 3, 'a', 0, 'b'}), -1},
+        {bytes({0, 0, 0, 1, 0, 0, 0, 4, 0xF7, 5, 5, 5}), -1},   // a lead byte without its continuations
         {bytes({0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), -1},          // more arguments than any command line
         {bytes({0, 0, 0, 1, 0, 0, 0, 1, 'a', 'z', 'z'}), 1},        // bytes after the records are ignored
     };

@@ -4,6 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -142,26 +148,105 @@ TEST(SwapAllocator, BlocksReleasedWhileSwappedOutFreeTheirRangeWithoutARead) {
     EXPECT_TRUE(free);
 }
 
-// A write that fails must not cost the pixels: the collector keeps its memory and the lock that needed
-// memory is served otherwise.
+// A write that fails must not cost the pixels: the collector keeps its memory, and the lock that needed
+// memory hears of the failure instead of memory growing past the limit.
 TEST(SwapAllocator, AFailedSwapWriteKeepsTheCollectorLoaded) {
     auto allocator = SwappingAllocator(1, 0);
     BlockRef a = allocator->NewBlock(kSlot);
     Write(*allocator, a, 10);
     Sabotage(*allocator, O_RDONLY);
     BlockRef b = allocator->NewBlock(kSlot);
-    Write(*allocator, b, 11);
+    EXPECT_EQ(Code([&] { allocator->Lock(*b, false); }), 101);
+    EXPECT_FALSE(b->GetCollector()->HasArea());
+    EXPECT_EQ(allocator->GetUsedBytes(), kSlot);
     EXPECT_TRUE(IsLoaded(*allocator, a->GetCollector()));
     EXPECT_TRUE(a->GetFlags() & ZTSwapMemoryBlock::kDirty);
     EXPECT_TRUE(Reads(*allocator, a, 10));
 
     Sabotage(*allocator, O_RDWR);
+    Write(*allocator, b, 11);
+    EXPECT_FALSE(IsLoaded(*allocator, a->GetCollector()));
     BlockRef c = allocator->NewBlock(kSlot);
     Write(*allocator, c, 12);
     EXPECT_FALSE(IsLoaded(*allocator, a->GetCollector()));
     EXPECT_TRUE(Reads(*allocator, a, 10));
     EXPECT_TRUE(Reads(*allocator, b, 11));
     EXPECT_TRUE(Reads(*allocator, c, 12));
+}
+
+namespace {
+
+// Bytes this process has handed to write calls so far.
+uint64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return 0;
+}
+
+} // namespace
+
+// Threads lock blocks while every swap write fails (the file size limit at 0), then the disk recovers:
+// no pixel is lost, the lockers that found no writable victim are told, memory stays within the limit
+// (one collector per thread may pass it at once), and after recovery each block is written once.
+TEST(SwapAllocator, WhileEveryWriteFailsLockersAreToldAndMemoryKeepsItsLimit) {
+    constexpr int kThreads = 4, kPerThread = 6, kLimit = 4, kRounds = 4;
+    auto allocator = SwappingAllocator(1, kLimit);
+    std::vector<BlockRef> blocks;
+    std::vector<uint32_t> seeds;
+    for (int i = 0; i < kThreads * kPerThread; ++i) {
+        blocks.push_back(allocator->NewBlock(kSlot));
+        seeds.push_back(uint32_t(i));
+        Write(*allocator, blocks.back(), seeds.back());
+    }
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    struct rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    std::atomic<int> told{0}, other{0};
+    std::atomic<int64_t> most{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 1; round <= kRounds; ++round) {
+                for (int k = 0; k < kPerThread; ++k) {
+                    const int i = t * kPerThread + k;
+                    try {
+                        uint8_t* p = allocator->Lock(*blocks[size_t(i)], false);
+                        seeds[size_t(i)] = uint32_t(1000 * round + i);
+                        Fill(p, kSlot, seeds[size_t(i)], false);
+                        allocator->Unlock(*blocks[size_t(i)]);
+                    } catch (const ZTAllocException& e) {
+                        (e.GetCode() == 101 || e.GetCode() == 400 ? told : other)++;
+                    }
+                    int64_t used = allocator->GetUsedBytes(), seen = most.load();
+                    while (used > seen && !most.compare_exchange_weak(seen, used)) {
+                    }
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_GT(told.load(), 0) << "no locker heard of the failed writes";
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_LE(most.load(), int64_t(kLimit + kThreads + 1) * kSlot);
+
+    const uint64_t before = BytesWritten();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < blocks.size(); ++i) EXPECT_TRUE(Reads(*allocator, blocks[i], seeds[i])) << i;
+    const uint64_t written = BytesWritten() - before;
+    EXPECT_LE(written, uint64_t(blocks.size()) * kSlot) << "a block was written more than once";
+    EXPECT_GT(written, 0u);
+    // Memory above the limit is not handed back by reads, but it never grows past the same bound.
+    EXPECT_LE(allocator->GetUsedBytes(), int64_t(kLimit + kThreads + 1) * kSlot);
 }
 
 TEST(SwapAllocator, AFailedSwapReadHandsOutNoMemoryAndCanBeRetried) {

@@ -14,6 +14,7 @@
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "testkit/AssimpTool.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -191,6 +192,47 @@ TEST_F(CommandFileTest, LoadingDeletesOnlyFilesOfTheCommandFolder) {
     EXPECT_FALSE(LoadCommandFile(p, InFolder("a.qvlcommand")));
 }
 
+// Only a file that really lies in the command folder is removed once read: not one reached through "..",
+// a link out of the folder or a sibling folder whose name differs only in case.
+TEST_F(CommandFileTest, LoadingDeletesNothingOutsideTheFolderWhateverThePathSays) {
+    CreateFolderTree(folder_);
+    const std::string host = Host(folder_);
+    const std::string parent = host.substr(0, host.rfind('/'));
+    const std::string leaf = host.substr(host.rfind('/') + 1);
+    std::string upper = leaf;
+    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, leaf);
+    mkdir((parent + "/outside").c_str(), 0700);
+    ASSERT_EQ(symlink((parent + "/outside").c_str(), (host + "/link").c_str()), 0);
+    Parameter written;
+    written.SetOpenFilePath(ZTString("C:\\doc.qvl"));
+    const ZTString dotted = InFolder("..\\x.qvlcommand");
+    const ZTString linked = InFolder("link\\y.qvlcommand");
+    ASSERT_TRUE(written.WriteFile(dotted));
+    ASSERT_TRUE(written.WriteFile(linked));
+    for (const ZTString* path : {&dotted, &linked}) {
+        Parameter p;
+        EXPECT_FALSE(IsInCommandFolder(*path)) << Narrow(*path);
+        ASSERT_TRUE(LoadCommandFile(p, *path));
+    }
+    EXPECT_TRUE(HostExists(parent + "/x.qvlcommand")) << "reached through ..";
+    EXPECT_TRUE(HostExists(parent + "/outside/y.qvlcommand")) << "reached through a link";
+
+    // The folder named in another case is the folder itself while no such sibling exists.
+    const ZTString mixed = Drive(parent + "/" + upper + "/m.qvlcommand");
+    ASSERT_TRUE(written.WriteFile(InFolder("m.qvlcommand")));
+    EXPECT_TRUE(IsInCommandFolder(mixed));
+    Parameter p;
+    ASSERT_TRUE(LoadCommandFile(p, mixed));
+    EXPECT_FALSE(HostExists(host + "/m.qvlcommand"));
+    // Once a sibling of that name exists, the name means the sibling, which lies outside.
+    mkdir((parent + "/" + upper).c_str(), 0700);
+    ASSERT_TRUE(written.WriteFile(mixed));
+    EXPECT_FALSE(IsInCommandFolder(mixed));
+    ASSERT_TRUE(LoadCommandFile(p, mixed));
+    EXPECT_TRUE(HostExists(parent + "/" + upper + "/m.qvlcommand"));
+}
+
 TEST_F(CommandFileTest, TheFolderIsMadeOnDemandAndTitlesNameTheirApplication) {
     EXPECT_FALSE(HostExists(Host(folder_)));
     EXPECT_EQ(GetCommandFolder(ZTString())->GetView(), folder_.GetView());
@@ -202,6 +244,50 @@ TEST_F(CommandFileTest, TheFolderIsMadeOnDemandAndTitlesNameTheirApplication) {
     testkit::RemoveTree(Host(folder_));
     WriteHostFile(Host(folder_), "");
     EXPECT_FALSE(GetCommandFolder(ZTString()).has_value());
+}
+
+// ---- two senders at once ----
+
+namespace {
+
+// A sender: at each "go N" it writes one command whose caller key is its name and N, and answers the path.
+QV_CHILD_MAIN(CommandSender) {
+    NeedNamedStrings();
+    SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+    const ZTString folder = *GetCommandFolder(ZTString());
+    for (std::string line; !(line = testkit::ChildReceive()).empty();) {
+        auto p = std::make_shared<Parameter>();
+        p->SetCallerApplicationKey(ZTString((args.at(0) + "-" + line.substr(3)).c_str()));
+        const ZTPathList written = WriteCommandFiles(folder, ZTString("velmora15"), {p});
+        testkit::ChildSend(written.size() == 1 ? Narrow(*written[0]) : std::string("none"));
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(CommandFileTest, TwoSendersInOneSecondEachGetTheirOwnFile) {
+    ASSERT_TRUE(GetCommandFolder(ZTString()).has_value());
+    testkit::ChildProcess one("CommandSender", {"one"}), two("CommandSender", {"two"});
+    int lost = 0;
+    for (int round = 0; round < 200; ++round) {
+        const std::string go = "go " + std::to_string(round);
+        one.Send(go);
+        two.Send(go);
+        const std::string paths[2] = {one.Expect(), two.Expect()};
+        const char* names[2] = {"one", "two"};
+        for (int i = 0; i < 2; ++i) {
+            Parameter p;
+            if (paths[i] == "none" || !LoadCommandFile(p, ZTString(paths[i].c_str())) ||
+                Narrow(p.GetCallerApplicationKey()) != std::string(names[i]) + "-" + std::to_string(round))
+                ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "commands lost in 200 rounds";
+    one.Send("");
+    two.Send("");
+    EXPECT_EQ(one.Wait(), 0);
+    EXPECT_EQ(two.Wait(), 0);
 }
 
 // ---- sending to a sibling application ----

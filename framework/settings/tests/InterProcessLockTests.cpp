@@ -15,6 +15,7 @@
 #include "testkit/ChildProcess.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/SystemInfo.h"
 
 using namespace Zantor;
 
@@ -69,6 +70,20 @@ QV_CHILD_MAIN(LockHolder) {
 QV_CHILD_MAIN(OutsideFlock) {
     execlp("flock", "flock", "-x", args.at(0).c_str(), "sh", "-c", "echo held; read line", nullptr);
     return 127;
+}
+
+int64_t BootTimeBefore() { return 1767225600; }
+int64_t BootTimeAfterAStep() { return 1767225600 + 3600; }
+
+// Starts after the clock stepped an hour (the boot time the kernel derives moves with it): answers its
+// shared folder, then whether it could take the lock named args[0] at once.
+QV_CHILD_MAIN(SteppedStarter) {
+    w32c::SetBootTimeSourceForTests(BootTimeAfterAStep);
+    PrepareInterProcessFolder(kFamily);
+    testkit::ChildSend(UnixPathOf(GetInterProcessFolder()));
+    ZTInterProcessLock lock{ZTString(args.at(0).c_str())};
+    testkit::ChildSend(lock.TimedLock(false, ZTTimeSecond(0.0)) ? "taken" : "timeout");
+    return 0;
 }
 
 class InterProcessLockTest : public ::testing::Test {
@@ -320,4 +335,46 @@ TEST_F(InterProcessLockTest, NewSharedHoldersWaitBehindAnotherProcesssExclusiveR
     EXPECT_EQ(w.Expect(), "taken");
     w.Send("release exclusive");
     EXPECT_EQ(w.Expect(), "released");
+}
+
+// A process started after a clock step shares the folder and the locks of those started before it, and
+// its clean-up leaves their lock files alone.
+TEST_F(InterProcessLockTest, AClockStepBetweenTwoProcessesKeepsThemInOneFolder) {
+    w32c::SetBootTimeSourceForTests(BootTimeBefore);
+    Prepare();
+    const std::string folder = UnixPathOf(GetInterProcessFolder());
+    ZTInterProcessLock held{ZTString("Held")};
+    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
+    const std::string file = LockFilePath("Held");
+    struct stat before{};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    testkit::ChildProcess later("SteppedStarter", {"Held"});
+    EXPECT_EQ(later.Expect(), folder);
+    EXPECT_EQ(later.Expect(), "timeout") << "the later process must see the lock held";
+    EXPECT_EQ(later.Wait(), 0);
+    struct stat after{};
+    ASSERT_EQ(stat(file.c_str(), &after), 0) << "the held lock file was removed";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    held.Unlock(false);
+    w32c::SetBootTimeSourceForTests(nullptr);
+}
+
+// Folders of other boots go, but a lock file that a live process still holds there stays (with its
+// folder), and the free ones beside it are removed.
+TEST_F(InterProcessLockTest, StartUpKeepsLockFilesOfOtherStampsThatAreHeld) {
+    ZTString parent;
+    GetParentPath(parent, GetInterProcessFolder());
+    const std::string p = UnixPathOf(parent);
+    ASSERT_EQ(mkdir((p + "/00BB").c_str(), 0700), 0);
+    testkit::ChildProcess outside("OutsideFlock", {p + "/00BB/held"});
+    ASSERT_EQ(outside.Expect(), "held");
+    close(open((p + "/00BB/free").c_str(), O_CREAT | O_WRONLY, 0600));
+    Prepare();
+    struct stat st;
+    EXPECT_EQ(lstat((p + "/00BB/held").c_str(), &st), 0);
+    EXPECT_NE(lstat((p + "/00BB/free").c_str(), &st), 0);
+    outside.Send("");
+    outside.Wait();
+    Prepare();
+    EXPECT_NE(lstat((p + "/00BB").c_str(), &st), 0) << "once free, the folder goes too";
 }

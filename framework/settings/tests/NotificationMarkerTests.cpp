@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/settings/ZTNotificationMarkers.h"
 
@@ -71,4 +73,26 @@ TEST(NotificationMarkers, MarkerNameIsPrefixThenName) {
     EXPECT_EQ(name.GetView(), u"RDRefreshMaterial");
     MakeMarkerName(name, ZTString(""), ZTString("X"));
     EXPECT_EQ(name.GetView(), u"X");
+}
+
+// A marker that cannot be deleted (held open by another handle) stays for the next call; the markers
+// before and after it are taken and their bits answered.
+TEST(NotificationMarkers, AMarkerThatCannotBeDeletedCostsTheOthersNothing) {
+    TempEntry("");
+    for (const char* m : {"RefreshFolderTagMessage", "RefreshMaterialListMessage", "RefreshMaterialMessage"})
+        ASSERT_TRUE(WriteNotificationMarker(ZTString(m), ZTString("RD")));
+    {
+        ZTFileHandle held(TempEntry("RDRemakeMaterialList"), ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
+        EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 1u | 4u);
+        EXPECT_TRUE(PathExists(TempEntry("RDRemakeMaterialList")));
+        // With only the held one left, nothing can be taken: the failure is told.
+        try {
+            ConsumeNotificationMarkers(ZTString("RD"));
+            ADD_FAILURE() << "no exception";
+        } catch (const ZTFileException& e) {
+            EXPECT_EQ(e.GetCode(), 103);
+        }
+    }
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 2u);
+    EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 
@@ -101,7 +103,27 @@ QV_CHILD_MAIN(RegistryMember) {
     Legacy::SetMainWindowHandle(main);
     SetApplicationMessageWindow(main);
     g_uiThread = std::this_thread::get_id();
+    // "fsize N": registers with files limited to N bytes; "stop STEP": halts the registry write at STEP
+    // and waits there to be killed.
+    const std::string mode = args.size() > 2 ? args[1] : std::string();
+    struct rlimit oldLimit{};
+    if (mode == "fsize") {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        struct rlimit limit = oldLimit;
+        limit.rlim_cur = rlim_t(std::stoul(args[2]));
+        setrlimit(RLIMIT_FSIZE, &limit);
+    } else if (mode == "stop") {
+        static std::string stopAt;
+        stopAt = args[2];
+        w32c::SetPlainFileWriteHook([](const char* step) {
+            if (stopAt != step) return;
+            testkit::ChildSend(std::string("at ") + step);
+            for (;;) testkit::ChildReceive();
+        });
+    }
     CreateProcessWindowRegistry(ZTString(cls));
+    if (mode == "fsize") setrlimit(RLIMIT_FSIZE, &oldLimit);
     boost::signals2::connection c1, c2;
     const std::string me = args.at(0);
     for (const char* text : {"Hello", "Other"})
@@ -135,9 +157,11 @@ protected:
     void TearDown() override { ShutdownInterProcess(); }
 };
 
-std::unique_ptr<testkit::ChildProcess> Member(const char* name) {
-    auto child = std::make_unique<testkit::ChildProcess>("RegistryMember", std::vector<std::string>{name});
-    EXPECT_EQ(child->Expect(), "ready");
+std::unique_ptr<testkit::ChildProcess> Member(const char* name, std::vector<std::string> mode = {},
+                                              const char* first = "ready") {
+    mode.insert(mode.begin(), name);
+    auto child = std::make_unique<testkit::ChildProcess>("RegistryMember", mode);
+    EXPECT_EQ(child->Expect(), first);
     return child;
 }
 
@@ -232,6 +256,34 @@ TEST_F(ProcessWindowRegistryTest, RegistrationAloneRemovesOnlyFreeRegisteredLock
     EXPECT_TRUE(PathExists(heldPath));
     EXPECT_FALSE(PathExists(freePath));
     held.Unlock(false);
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
+}
+
+// A member whose registration write fails, or dies half-way, costs the others nothing: they stay listed
+// and keep receiving the family's messages.
+TEST_F(ProcessWindowRegistryTest, AFailedOrInterruptedRegistrationKeepsTheOtherMembers) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    ASSERT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB");
+    // Room for the first member and a part of the second one's name.
+    auto c = Member("QvMemberC", {"fsize", "15"});
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB");
+    for (const char* step : {"created", "written", "synced"}) {
+        auto d = Member("QvMemberD", {"stop", step}, (std::string("at ") + step).c_str());
+        d->Kill();
+        d->Wait();
+        EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB") << step;
+    }
+    a->Send("send");
+    EXPECT_EQ(a->Expect(), "sent");
+    EXPECT_EQ(b->Expect(), "got Hello QvMemberB ui");
+    c->Send("quit");
+    EXPECT_EQ(c->Wait(), 0);
+    // Unregistration replaces the list the same way.
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA");
     a->Send("quit");
     EXPECT_EQ(a->Wait(), 0);
 }

@@ -118,6 +118,10 @@ uint32_t ZTMenuButton::HandleMouse(ZTEvent& event) {
     return 1;
 }
 
+bool ZTMenuButton::AcceptsMouseInput(int32_t category, int32_t pointerKind) {
+    return AcceptsMenuMouseInput(*this, category, pointerKind, m_popup && m_popup->HasPlatformWindow());
+}
+
 uint32_t ZTMenuButton::HandleKey(ZTEvent& event) {
     if (event.GetKind() != KeyDownEvent) return 0;
     const uint32_t code = uint32_t(ZTKeyboardEventParameter(event).GetKeyCode());

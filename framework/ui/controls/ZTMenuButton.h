@@ -53,6 +53,9 @@ public:
     uint32_t Draw(ZTEvent& event) override;
     uint32_t HandleMouse(ZTEvent& event) override;
     uint32_t HandleKey(ZTEvent& event) override;
+    // While its popup is open the button takes the presses the popup blocks for the rest of the window,
+    // so that pressing it again reopens the menu.
+    bool AcceptsMouseInput(int32_t category, int32_t pointerKind) override;
 
     int32_t GetButtonStyle() const noexcept { return m_style; }
     const ZTPiece& GetPicture() const noexcept { return m_picture; }

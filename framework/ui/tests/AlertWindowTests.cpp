@@ -164,6 +164,25 @@ TEST_F(AlertWindows, AnAlertAnsweredByAnInjectedClick) {
     EXPECT_EQ(ShowAlert(ZTString("Replace it?"), ZTString("Files"), 3, 4, 0), 4u);
 }
 
+// Enter answers with the default button and Esc with the cancelling one, as injected keys reach them.
+TEST_F(AlertWindows, AnAlertAnsweredByInjectedEnterAndEsc) {
+    struct Case {
+        BYTE key;
+        uint32_t result;
+    };
+    for (const Case& c : {Case{VK_RETURN, 1}, Case{VK_ESCAPE, 2}}) {
+        testkit::ScriptedModal modal;
+        modal.Then([key = c.key](Legacy::SPlatformWindow* record) {
+            ASSERT_TRUE(WindowOf(record));
+            SetForegroundWindow(record->handle);
+            SetFocus(record->handle);
+            ti::Key(key);
+        });
+        EXPECT_EQ(ShowAlert(ZTString("Go on?"), ZTString("Files"), 2, 3, 0), c.result) << int(c.key);
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+}
+
 namespace {
 
 class AlertKit : public AlertWindows {

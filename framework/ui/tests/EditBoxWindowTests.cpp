@@ -178,6 +178,97 @@ TEST_F(EditBoxWindow, ACompositionIsTypedIntoTheFocusedBox) {
     connection.disconnect();
 }
 
+// Undo while the input method composes: the platform's composition is committed first, so that the
+// typed text is an undoable step and no composition is left open in the input context.
+TEST_F(EditBoxWindow, UndoDuringACompositionCommitsItFirst) {
+    ASSERT_TRUE(first->SetFocus());
+    Settle();
+    w32c::testime::Start(Handle(window));
+    w32c::testime::Compose(Handle(window), {{u"abc", ATTR_INPUT}});
+    Settle();
+    ASSERT_TRUE(first->IsComposing());
+    ASSERT_EQ(Str(first->GetTextRef()), "abc");
+    ExecuteCommand(UndoCommand, 0);
+    Settle();
+    EXPECT_FALSE(first->IsComposing());
+    EXPECT_EQ(Str(first->GetTextRef()), "first");
+    HIMC context = ImmGetContext(Handle(window));
+    EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0) << "the input context holds no composition";
+    ImmReleaseContext(Handle(window), context);
+    ExecuteCommand(RedoCommand, 0);
+    EXPECT_EQ(Str(first->GetTextRef()), "abc");
+}
+
+// A box taken out of its window, on its own or with an ancestor, gives up the focus and the Edit
+// commands: typed and pasted text no longer go into it.
+TEST_F(EditBoxWindow, ABoxTakenOutOfItsWindowLetsGoOfTheFocus) {
+    SetClipboardText(std::make_shared<ZTString>(ZTString("clip")));
+    for (const bool withAncestor : {false, true}) {
+        auto box = first;
+        if (withAncestor) {
+            auto group = ZTView::Create();
+            group->SetFrame(SRect{0, 100, 200, 150});
+            window->AddSubview(group);
+            box = ZTEditBox::Create();
+            box->SetFrame(SRect{10, 10, 190, 40});
+            const ZTFont font = texttest::TestFont();
+            box->SetFont(&font);
+            SetEditBoxText(box, ZTString("inner"));
+            group->AddSubview(box);
+        }
+        ASSERT_TRUE(box->SetFocus());
+        Settle();
+        ASSERT_TRUE(box->IsDispatcherLinked());
+        const std::string before = Str(box->GetTextRef());
+        if (withAncestor) box->GetParent()->RemoveFromParent();
+        else box->RemoveFromParent();
+        EXPECT_EQ(window->GetFrameView()->GetFocusView(), nullptr) << withAncestor;
+        EXPECT_FALSE(box->IsDispatcherLinked()) << withAncestor;
+        ExecuteCommand(PasteCommand, 0);
+        w32c::testinput::Type(u"typed");
+        Settle();
+        EXPECT_EQ(Str(box->GetTextRef()), before) << withAncestor;
+        EXPECT_EQ(Str(second->GetTextRef()), "second");
+    }
+}
+
+// Edit commands reach the focused box of the key window, whatever its kind's look; the link follows the
+// key window from one window to another.
+TEST_F(EditBoxWindow, EditCommandsReachTheBoxOfADocumentOrOrdinaryKeyWindow) {
+    for (const int32_t kind : {kWindowKindDocument, kWindowKindOrdinary}) {
+        auto other = Shown(1, 0x1, kind, 0, SRect{500, 100, 800, 300});
+        auto box = ZTEditBox::Create();
+        box->SetFrame(SRect{10, 10, 190, 40});
+        const ZTFont font = texttest::TestFont();
+        box->SetFont(&font);
+        SetEditBoxText(box, ZTString("other"));
+        other->AddSubview(box);
+        Activate(other);
+        ASSERT_TRUE(other->IsKeyWindow()) << kind;
+        ASSERT_TRUE(box->SetFocus());
+        Settle();
+        EXPECT_TRUE(box->IsDispatcherLinked()) << kind;
+        SetClipboardText(std::make_shared<ZTString>(ZTString("clip")));
+        EXPECT_EQ(ExecuteCommand(PasteCommand, 0), 1) << kind;
+        EXPECT_EQ(Str(box->GetTextRef()), "clip") << kind;
+        // The main window becoming key takes the link; coming back gives it back.
+        ASSERT_TRUE(first->SetFocus());
+        Activate(window);
+        ASSERT_TRUE(window->IsKeyWindow()) << kind;
+        EXPECT_FALSE(box->IsDispatcherLinked()) << kind;
+        EXPECT_TRUE(first->IsDispatcherLinked()) << kind;
+        Activate(other);
+        EXPECT_TRUE(box->IsDispatcherLinked()) << kind;
+        EXPECT_FALSE(first->IsDispatcherLinked()) << kind;
+        ExecuteCommand(UndoCommand, 0);
+        EXPECT_EQ(Str(box->GetTextRef()), "other") << kind;
+        EXPECT_EQ(Str(first->GetTextRef()), "first") << kind;
+        other->Close();
+        Settle();
+        Activate(window);
+    }
+}
+
 TEST_F(EditBoxWindow, ASingleLineIsCentredAtBothResolutions) {
     std::vector<int32_t> pitches;
     for (const char* desktop : {"1280x800@96", "1280x800@144"}) {

@@ -263,6 +263,43 @@ TEST_F(FileCopyTest, LinksAreNeitherFollowedNorCopied) {
     EXPECT_EQ(Shell("cd " + Quote(copy) + " && find . | LC_ALL=C sort").second, ".\n./inner\n./inner/plain\n");
 }
 
+// Links standing in the destination: one where a folder goes refuses the copy, one where a file goes is
+// replaced by the file; nothing is ever written through them.
+TEST_F(FileCopyTest, LinksInTheDestinationAreNeverFollowed) {
+    const std::string source = Host("source"), outside = Host("outside"), copy = Host("copy");
+    mkdir(outside.c_str(), 0755);
+    Write(outside + "/kept", "outside the copy");
+    mkdir(source.c_str(), 0755);
+    mkdir((source + "/sub").c_str(), 0755);
+    Write(source + "/sub/kept", "from the source");
+    Write(source + "/top", "new top");
+    // A folder's place.
+    mkdir(copy.c_str(), 0755);
+    ASSERT_EQ(symlink(outside.c_str(), (copy + "/sub").c_str()), 0);
+    try {
+        CopyFileByEvent(Win(copy), Win(source));
+        ADD_FAILURE() << "the copy went through a link";
+    } catch (const ZTFileException& e) {
+        EXPECT_EQ(e.GetCode(), 200);
+        EXPECT_TRUE(ZTString::IsEqual(e.GetPath(), Win(copy + "/sub")));
+    }
+    EXPECT_EQ(Read(outside + "/kept"), "outside the copy");
+    EXPECT_EQ(Shell("ls -A " + Quote(outside)).second, "kept\n");
+    EXPECT_FALSE(Exists(copy + "/top"));
+    // A file's place, the link aiming at a file outside and a dangling one.
+    ASSERT_EQ(unlink((copy + "/sub").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/kept").c_str(), (copy + "/top").c_str()), 0);
+    mkdir((copy + "/sub").c_str(), 0755);
+    ASSERT_EQ(symlink((outside + "/new").c_str(), (copy + "/sub/kept").c_str()), 0);
+    CopyFileByEvent(Win(copy), Win(source));
+    EXPECT_EQ(Read(outside + "/kept"), "outside the copy");
+    EXPECT_EQ(Shell("ls -A " + Quote(outside)).second, "kept\n");
+    EXPECT_EQ(Shell("cd " + Quote(copy) + " && find . -type f | LC_ALL=C sort && find . -type l").second,
+              "./sub/kept\n./top\n");
+    EXPECT_EQ(Read(copy + "/top"), "new top");
+    EXPECT_EQ(Read(copy + "/sub/kept"), "from the source");
+}
+
 TEST_F(FileCopyTest, TheRecordReadsAsEmptyWhenAbsentOrOfAnotherType) {
     ZTEvent event;
     SFileCopyParameter record;

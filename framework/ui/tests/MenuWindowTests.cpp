@@ -128,13 +128,6 @@ protected:
         ti::Click(p.x, p.y);
         Settle();
     }
-    void Press() {
-        ZTMouseEventParameter p(LeftButtonDownEvent);
-        p.SetViewLocation(SPointD{5, 5});
-        ZTEvent event;
-        p.WriteTo(event);
-        button->DispatchEvent(event);
-    }
     std::shared_ptr<ZTMenuButton> button;
 };
 
@@ -227,9 +220,8 @@ TEST_F(MenuButtonWindow, PressingAgainReopensAndAnEmptyAnswerSuppressesTheMenu) 
     ClickButton();
     auto first = button->GetPopupWindow();
     ASSERT_TRUE(first);
-    // Real input to the owner is blocked while the popup is open (a click there only closes it), so the
-    // press is given to the button directly.
-    Press();
+    // Real input: the rest of the window is blocked while the popup is open, the button itself is not.
+    ClickButton();
     EXPECT_NE(button->GetPopupWindow(), first);
     EXPECT_FALSE(first->HasPlatformWindow());
     EXPECT_EQ(Popups(), 1);
@@ -240,10 +232,26 @@ TEST_F(MenuButtonWindow, PressingAgainReopensAndAnEmptyAnswerSuppressesTheMenu) 
             return 1;
         },
         kEventMenuQuery);
-    Press();
-    Settle();
+    ClickButton();
     EXPECT_EQ(Popups(), 0);
     EXPECT_FALSE(button->GetPopupWindow());
+    // The popup's rule is the button's own: the rest of the window stays blocked while a popup is open.
+    auto other = ZTView::Create();
+    other->SetFrame(SRect{60, 10, 90, 26});
+    int presses = 0;
+    boost::signals2::scoped_connection counting = other->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        presses += e.GetKind() == LeftButtonDownEvent || e.GetKind() == LeftButtonDoubleClickEvent;
+        return 0;
+    });
+    window->AddSubview(other);
+    c.disconnect();
+    ClickButton();
+    ASSERT_TRUE(button->GetPopupWindow());
+    EXPECT_EQ(Popups(), 1);
+    const SPoint p = Screen(*other, SPoint{5, 5});
+    ti::Click(p.x, p.y);
+    Settle();
+    EXPECT_EQ(presses, 0);
 }
 
 TEST_F(MenuWindows, AContextMenuAnswersTheChoiceOrZeroOnEsc) {

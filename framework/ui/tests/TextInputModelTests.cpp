@@ -543,6 +543,34 @@ TEST_F(TextInputCommands, PasteIsFilteredByTheInputKind) {
     }
 }
 
+// A pair arrives as two characters: it goes in whole where it fits, else not at all, and the maximum
+// length never cuts one in half.
+TEST_F(TextInputSequence, SurrogatePairsAreTypedAndCutWhole) {
+    Set(u"abcd");
+    input->SetMaxLength(5);
+    input->SetSelection(SRange{4, 0});
+    EXPECT_EQ(input->HandleCharacter(0xD840, 0), 1u);
+    EXPECT_EQ(input->HandleCharacter(0xDC00, 0), 1u);
+    EXPECT_EQ(Text(), "abcd") << "no room for the pair";
+    input->SetMaxLength(6);
+    input->HandleCharacter(0xD840, 0);
+    EXPECT_EQ(Text(), "abcd") << "the first half waits for the second";
+    input->HandleCharacter(0xDC00, 0);
+    EXPECT_EQ(Text(), "abcd<D840><DC00>");
+    EXPECT_EQ(Selection(), (SRange{6, 0}));
+    // Lone halves: a second half without a first, and a first half followed by a plain character.
+    Set(u"");
+    input->SetMaxLength(0);
+    input->HandleCharacter(0xDC00, 0);
+    input->HandleCharacter(0xD840, 0);
+    input->HandleCharacter(u'x', 0);
+    EXPECT_EQ(Text(), "x");
+    // A text cut to the maximum length loses the whole pair that would straddle it.
+    input->SetMaxLength(4);
+    input->SetText(U(Pair(u"abc", u"d")));
+    EXPECT_EQ(Text(), "abc");
+}
+
 TEST_F(TextInputSequence, TypedCharactersAreFilteredByTheInputKind) {
     struct Case {
         int32_t kind;

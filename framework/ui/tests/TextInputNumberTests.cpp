@@ -45,6 +45,14 @@ TEST_F(TextInputNumbers, ThePartsCases) {
         {ZTTextInput::kUnsignedReal, u"1", 121, "1.10"},    {ZTTextInput::kSignedInteger, u"-1", 122, "-2"},
         {ZTTextInput::kSignedInteger, u"4294967296", 121, "4294967297"},
         {ZTTextInput::kSignedReal, u"x", 121, "x"},
+        // At the ends of the 64-bit range the text stays.
+        {ZTTextInput::kSignedInteger, u"9223372036854775807", 121, "9223372036854775807"},
+        {ZTTextInput::kSignedInteger, u"9223372036854775806", 121, "9223372036854775807"},
+        {ZTTextInput::kSignedInteger, u"-9223372036854775808", 122, "-9223372036854775808"},
+        {ZTTextInput::kSignedInteger, u"-9223372036854775807", 122, "-9223372036854775808"},
+        {ZTTextInput::kSignedInteger, u"-9223372036854775808", 121, "-9223372036854775807"},
+        {ZTTextInput::kUnsignedReal, u"92233720368547758.07", 121, "92233720368547758.07"},
+        {ZTTextInput::kSignedReal, u"-922337203685477580.8", 122, "-922337203685477580.8"},
     };
     for (const Case& c : cases) {
         Number(c.kind, c.text);

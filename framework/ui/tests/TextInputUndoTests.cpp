@@ -234,6 +234,51 @@ TEST_F(TextInputComposition, AResultLongerThanTheRoomKeepsWhatFits) {
     EXPECT_EQ(Text(), "abcwx");
 }
 
+// Undo, Redo and a new text first commit an open composition, as losing the focus does.
+TEST_F(TextInputComposition, UndoAndRedoFirstCommitTheComposition) {
+    Set(u"");
+    input->TypeText(U(u"ab"));
+    Request(2, U(u"\u304B"), SRange{1, 0});
+    ASSERT_EQ(Text(), "ab<304B>");
+    EXPECT_TRUE(input->Undo());
+    EXPECT_FALSE(input->IsComposing());
+    EXPECT_EQ(Text(), "ab") << "the committed composition is the step undone";
+    EXPECT_TRUE(input->Redo());
+    EXPECT_EQ(Text(), "ab<304B>");
+    EXPECT_TRUE(input->Undo());
+    EXPECT_TRUE(input->Undo());
+    EXPECT_EQ(Text(), "");
+    EXPECT_TRUE(input->Redo());
+    EXPECT_EQ(Text(), "ab");
+    // Redo while composing: the composition is committed, and being a new change it ends the redo.
+    input->SetSelection(SRange{2, 0});
+    Request(2, U(u"\u3093"), SRange{1, 0});
+    EXPECT_FALSE(input->Redo());
+    EXPECT_FALSE(input->IsComposing());
+    EXPECT_EQ(Text(), "ab<3093>");
+    EXPECT_TRUE(input->Undo());
+    EXPECT_EQ(Text(), "ab");
+}
+
+TEST_F(TextInputComposition, ANewTextLeavesNoCompositionBehind) {
+    Set(u"abcdef");
+    input->SetSelection(SRange{6, 0});
+    Request(2, U(u"\u304B\u3093"), SRange{2, 0});
+    input->SetText(U(u"xy"));
+    EXPECT_FALSE(input->IsComposing());
+    SRange composition;
+    input->GetCompositionRange(composition);
+    EXPECT_EQ(composition, (SRange{0, 0}));
+    EXPECT_EQ(Text(), "xy");
+    // The input method's next update starts a new composition at the caret.
+    Request(2, U(u"k"), SRange{1, 0});
+    EXPECT_EQ(Text(), "kxy");
+    Request(3);
+    EXPECT_EQ(Text(), "kxy");
+    EXPECT_TRUE(input->Undo());
+    EXPECT_EQ(Text(), "xy");
+}
+
 // ---- Random edits against the snapshots the merging rules predict ----
 
 struct Model {

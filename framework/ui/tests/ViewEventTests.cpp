@@ -82,11 +82,14 @@ ZTEventSlot Logger(std::vector<std::string>& log, const std::string& tag, uint32
 
 } // namespace
 
-TEST_F(ViewTest, EveryRoutedKindReachesItsOperation) {
-    struct Case {
-        uint32_t kind;
-        const char* reached;
-    } cases[] = {
+namespace {
+
+struct RouteCase {
+    const ZTIdentifier& kind;
+    const char* reached;
+};
+
+const RouteCase kRouteCases[] = {
         {DrawEvent, "Draw"},
         {MouseMovedEvent, "MouseMove"},
         {MouseEnteredEvent, "MouseMove"},
@@ -125,8 +128,10 @@ TEST_F(ViewTest, EveryRoutedKindReachesItsOperation) {
         {AreaToolTipRequestEvent, "ToolTip"},
         {BackingPropertyChangedEvent, "Backing"},
         {BackingPropertyUpdateEvent, "Backing"},
-    };
-    for (const Case& c : cases) {
+};
+
+void ExpectEveryKindRouted() {
+    for (const RouteCase& c : kRouteCases) {
         auto view = MakeRouting(1);
         ZTEvent event(c.kind);
         EXPECT_EQ(view->DispatchEvent(event), 1u) << c.reached;
@@ -138,6 +143,21 @@ TEST_F(ViewTest, EveryRoutedKindReachesItsOperation) {
     ZTEvent other(UnrelatedKind);
     EXPECT_EQ(view->DispatchEvent(other), 0u);
     EXPECT_TRUE(view->reached.empty());
+}
+
+} // namespace
+
+TEST_F(ViewTest, EveryRoutedKindReachesItsOperation) { ExpectEveryKindRouted(); }
+
+// A later registry hands the same numbers to other kinds; the routes learnt under the first must not stay.
+TEST_F(ViewTest, RoutesFollowANewIdentifierRegistry) {
+    ExpectEveryKindRouted();
+    ZTIdentifierRegistry::Destroy();
+    ZTIdentifierRegistry::Create();
+    // Resolved backwards, so that each kind's number is another kind's number of the first registry.
+    UnrelatedKind.Get();
+    for (auto c = std::rbegin(kRouteCases); c != std::rend(kRouteCases); ++c) c->kind.Get();
+    ExpectEveryKindRouted();
 }
 
 TEST_F(ViewTest, AViewWithoutHandlersLeavesTheSenderParameterAlone) {

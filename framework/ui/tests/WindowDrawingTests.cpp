@@ -332,7 +332,8 @@ TEST_F(WindowDrawing, TheSamePairAgainRedrawsNothingAndTheDarkSchemeIsPresented)
     auto window = Open();
     auto view = SolidView::Make(SRect{0, 0, 10, 10}, 0x101010);
     int schemeEvents = 0;
-    view->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+    // The window outlives the body (its fixture closes it), and with it the view's handlers.
+    const boost::signals2::scoped_connection counting = view->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
         schemeEvents += e.GetKind() == ColorSchemeChangedEvent;
         return 0;
     });

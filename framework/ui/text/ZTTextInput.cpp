@@ -68,6 +68,8 @@ ZTTextInput::~ZTTextInput() {
 // ---- Text, font, colours and settings ---------------------------------------------------------------
 
 void ZTTextInput::SetText(const ZTString& text) {
+    // An open composition would point into text that is gone.
+    CommitComposition();
     SetTextRaw(text);
     EnforceMaxLength();
     ClampNumber();
@@ -452,7 +454,9 @@ void ZTTextInput::FinishReplay() {
 }
 
 bool ZTTextInput::Undo() {
-    if (IsReadOnly() || m_undo.empty()) return false;
+    if (IsReadOnly()) return false;
+    CommitComposition();
+    if (m_undo.empty()) return false;
     BeginSelectionChange();
     BeginTextChange();
     ZTTextUndo* r = TopUndo();
@@ -468,7 +472,9 @@ bool ZTTextInput::Undo() {
 }
 
 bool ZTTextInput::Redo() {
-    if (IsReadOnly() || m_redo.empty()) return false;
+    if (IsReadOnly()) return false;
+    CommitComposition();
+    if (m_redo.empty()) return false;
     BeginSelectionChange();
     BeginTextChange();
     ZTTextUndo* r = TopRedo();

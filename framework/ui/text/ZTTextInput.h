@@ -448,6 +448,8 @@ protected:
     bool m_savedStateLost = false;
     // Redo is putting a record back: not a new change.
     bool m_replaying = false;
+    // The first half of a typed surrogate pair, held until its second half comes.
+    char16_t m_pendingHighSurrogate = 0;
 
 private:
     // The scaled copy of the font that measurements use, kept while the font and scale stay.

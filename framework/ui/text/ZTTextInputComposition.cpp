@@ -69,6 +69,10 @@ bool ZTTextInput::AcceptsInputMethod() const { return !IsReadOnly(); }
 bool ZTTextInput::IsComposing() const { return m_composition.length > 0; }
 
 void ZTTextInput::CommitComposition() {
+    if (!IsComposing()) return;
+    // The platform's input method commits first, so that it does not bring the composition back later.
+    if (auto owner = m_owner.lock())
+        if (auto root = owner->GetRootView()) root->CompleteInputMethodComposition();
     if (IsComposing()) FixComposition();
 }
 

@@ -65,6 +65,26 @@ ZTString Formatted(const char* format, const ZTStringFormatParameter& value) {
 double ToDouble(const ZTRational& r) { return double(r.numerator()) / double(r.denominator()); }
 int64_t ToInteger(const ZTRational& r) { return r.numerator() / r.denominator(); }
 
+// a + b, false where the sum does not fit the rational's 64-bit terms.
+bool AddChecked(const ZTRational& a, const ZTRational& b, ZTRational& out) {
+    using Wide = __int128;
+    Wide num = Wide(a.numerator()) * b.denominator() + Wide(b.numerator()) * a.denominator();
+    Wide den = Wide(a.denominator()) * b.denominator();
+    Wide x = num < 0 ? -num : num, y = den;
+    while (y != 0) {
+        const Wide r = x % y;
+        x = y;
+        y = r;
+    }
+    if (x > 1) {
+        num /= x;
+        den /= x;
+    }
+    if (num < INT64_MIN || num > INT64_MAX || den > INT64_MAX) return false;
+    out.assign(int64_t(num), int64_t(den));
+    return true;
+}
+
 // The single-precision 0.99 the derived lengths of real numbers add.
 constexpr double kRealMargin = double(0.99f);
 
@@ -479,6 +499,20 @@ uint32_t ZTTextInput::HandleCharacter(int32_t character, int32_t modifiers) {
     const bool typeable = (character >= 0x20 && character <= 0x7E) || (character >= 0x80 && character <= 0xFFFF);
     if (!typeable || !AcceptsCharacter(character, modifiers, m_kind)) return 0;
     const char16_t unit = char16_t(character);
+    const char16_t high = m_pendingHighSurrogate;
+    m_pendingHighSurrogate = 0;
+    // A pair comes as two characters and goes in whole or not at all; a lone half never goes in.
+    if (IsHighSurrogate(unit)) {
+        m_pendingHighSurrogate = unit;
+        return 1;
+    }
+    if (IsLowSurrogate(unit)) {
+        if (high) {
+            const char16_t pair[2] = {high, unit};
+            TypeText(ZTString(pair, 2));
+        }
+        return 1;
+    }
     TypeText(ZTString(&unit, 1));
     return 1;
 }
@@ -659,6 +693,7 @@ uint32_t ZTTextInput::HandleFocus(ZTEvent& event) {
         return 1;
     }
     if (kind != KeyboardFocusLostEvent) return 0;
+    m_pendingHighSurrogate = 0;
     CommitComposition();
     ValidateNumber(false);
     SetCaretVisible(0);
@@ -872,8 +907,12 @@ void ZTTextInput::EnforceMaxLength() {
         m_maxLength = length;
         return;
     }
-    if (m_maxLength > 0 && Text().GetLength() > m_maxLength)
-        EraseRaw(SRange{m_maxLength, Text().GetLength() - m_maxLength});
+    if (m_maxLength > 0 && Text().GetLength() > m_maxLength) {
+        // Never half a pair.
+        int32_t keep = m_maxLength;
+        if (IsHighSurrogate(Text().GetAt(keep - 1)) && IsLowSurrogate(Text().GetAt(keep))) --keep;
+        EraseRaw(SRange{keep, Text().GetLength() - keep});
+    }
 }
 
 void ZTTextInput::ClampNumber() {
@@ -906,7 +945,15 @@ void ZTTextInput::ReplaceWholeText(const ZTString& text) {
 void ZTTextInput::StepNumber(int32_t step) {
     ZTRational value;
     if (!ParseDecimal(value, Text())) return;
-    ZTRational next = IsIntegerKind() ? ZTRational(ToInteger(value) + step) : value + ZTRational(step, 10);
+    // Past the 64-bit range the text stays as it is.
+    ZTRational next;
+    if (IsIntegerKind()) {
+        int64_t sum = 0;
+        if (__builtin_add_overflow(ToInteger(value), int64_t(step), &sum)) return;
+        next = ZTRational(sum);
+    } else if (!AddChecked(value, ZTRational(step, 10), next)) {
+        return;
+    }
     if ((m_kind == kUnsignedInteger || m_kind == kUnsignedReal) && next.numerator() < 0) {
         if (value.numerator() == 0) return;
         next = ZTRational(0);

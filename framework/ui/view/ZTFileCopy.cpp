@@ -154,10 +154,15 @@ bool FileCopyRun::CopyEntry(SFileCopyEntry& entry) {
         ResolveRelativePath(destination, relative, m_destination);
     }
     entry.destinationPath = Shared(destination);
-    const bool existed = PathExists(destination);
+    // A link in the destination is never written through: where a folder goes it refuses the copy like
+    // any other entry that is not a folder, and where a file goes the file takes the link's place.
+    const bool link = IsLink(destination);
+    const bool existed = link || PathExists(destination);
     entry.destinationExisted = existed ? 1 : 0;
-    if (existed && entry.isFolder && !IsFolder(destination)) throw ZTFileException(200, "", 0, "", destination);
-    if (existed && !entry.isFolder && IsFolder(destination)) throw ZTFileException(300, "", 0, "", destination);
+    if (existed && entry.isFolder && (link || !IsFolder(destination)))
+        throw ZTFileException(200, "", 0, "", destination);
+    if (existed && !entry.isFolder && !link && IsFolder(destination))
+        throw ZTFileException(300, "", 0, "", destination);
     if (entry.isFolder) {
         if (!existed) {
             CreateFolder(destination);

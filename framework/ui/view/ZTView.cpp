@@ -215,6 +215,15 @@ void ZTView::DetachFromRoot(const std::shared_ptr<ZTView>& root) {
     if (!root || !m_attached) return;
     const bool owned = IsOwned();
     if (owned) DispatchSimple(*this, ViewWillDetachEvent);
+    // A view out of its window takes no more keys, commands or pointer input.
+    if (owned && root.get() != this) {
+        if (root->GetMouseCaptureView().get() == this) {
+            root->ReleaseMouseCaptureView(this);
+            ZTEvent lost(MouseCaptureLostEvent);
+            DispatchEvent(lost);
+        }
+        if (root->GetFocusView().get() == this) root->KillFocusView(this);
+    }
     m_attached = 0;
     if (owned) {
         for (const auto& timer : m_timers) root->StopViewTimer(this, timer.first);

@@ -113,9 +113,16 @@ Route RouteOfKind(uint32_t kind) {
     return Route::kNone;
 }
 
-// Identifier ids never change once given, so a kind's route is worked out once per thread.
+// A kind's route is worked out once per thread and registry: a later registry (tests sharing a process
+// make one each) hands the same numbers to other kinds.
 Route CachedRoute(uint32_t kind) {
     thread_local std::unordered_map<uint32_t, Route> routes;
+    thread_local uint32_t generation = 0;
+    const uint32_t current = ZTIdentifierRegistry::GetGeneration();
+    if (generation != current) {
+        routes.clear();
+        generation = current;
+    }
     auto found = routes.find(kind);
     if (found != routes.end()) return found->second;
     const Route route = RouteOfKind(kind);

@@ -8,6 +8,7 @@
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/ui/window/ZTSash.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "framework/ui/window/ZTWindowRegistry.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {
@@ -20,9 +21,12 @@ int32_t BoardItemOf(HWND board) { return board ? int32_t(GetDlgCtrlID(board)) : 
 
 } // namespace
 
+// The window that takes the keys, not the one drawn active: document windows never draw active, and the
+// main window keeps its look while another window is key.
 bool ZTSash::IsWindowActive() {
     auto window = GetWindow();
-    return window && window->ShowsActive();
+    const ZTWindowRegistry* registry = ZTWindowRegistry::Get();
+    return window && registry && registry->IsApplicationActive() && window->IsKeyWindow();
 }
 
 bool ZTSash::IsInputEnabled() {

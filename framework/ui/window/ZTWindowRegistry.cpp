@@ -273,13 +273,14 @@ void ZTWindowRegistry::UpdateKeyWindow() {
     else if (!r.m_keyCandidates.empty()) keyRecord = ChainEnd(r.m_keyCandidates.front());
     const auto newKey = WindowOfRecord(keyRecord);
     const auto oldKey = r.m_keyWindow.lock();
+    const auto targetOld = GetKeyboardTargetWindow(false);
+    // Stored before the windows are told, so that what they relink follows the new key window.
+    r.m_keyWindow = newKey;
     if (active && newKey != oldKey) {
         SendFocusLost(oldKey);
         SendFocusGained(newKey ? newKey : GetFocusedWindow());
     }
-    if (auto target = GetKeyboardTargetWindow(false); target && (target->GetOptions() & kWindowOptionHighlight))
-        target->SetHighlighted(0);
-    r.m_keyWindow = newKey;
+    if (targetOld && (targetOld->GetOptions() & kWindowOptionHighlight)) targetOld->SetHighlighted(0);
     if (targetBefore && !GetKeyboardTargetWindow(true)) PostNoKeyWindow();
 }
 

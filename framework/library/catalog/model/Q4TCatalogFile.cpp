@@ -1,10 +1,14 @@
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 
 #include <algorithm>
+#include <ctime>
 #include <istream>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/ZTFileStreamBuffer.h"
@@ -12,12 +16,16 @@
 #include "framework/library/catalog/model/Q4TCatalogSaveImpl.h"
 #include "framework/library/q4t/ContainerParsing.h"
 #include "framework/library/q4t/ContainerWriting.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
 namespace {
 
 constexpr int64_t kCatalogEncryptedSize = 5120;
+
+std::mutex gStepHookLock;
+Q4TCatalogSaveStepHook gStepHook;
 
 // Opens source for reading and target for writing from its start; false when either cannot be opened.
 bool OpenPair(std::optional<ZTFileStream>& source, std::optional<ZTFileStream>& target, const ZTString& sourcePath,
@@ -56,9 +64,9 @@ bool Q4TCatalogFile::Load(int32_t kind, const ZTString& path, const ZTString& st
     return true;
 }
 
-bool Q4TCatalogFile::Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip) {
+bool Q4TCatalogFile::Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain) {
     if (!m_saver) m_saver = std::make_unique<Q4TCatalogSaveImpl>();
-    return m_saver->SaveToFile(root, path, pack, zip);
+    return m_saver->SaveToFile(root, path, pack, zip, keepPlain);
 }
 
 template <class T>
@@ -76,6 +84,55 @@ void Q4TCatalogFile::EnsureZelInfoList() { Ensure<Q4TCatalogInfoList>(kZelInfoLi
 void Q4TCatalogFile::EnsureCommands() { Ensure<Q4TCatalogCommands>(kCommands); }
 void Q4TCatalogFile::EnsureCloudFiles() { Ensure<Q4TCatalogCloudFiles>(kCloudFiles); }
 void Q4TCatalogFile::EnsureCloud() { Ensure<Q4TCatalogCloud>(kCloud); }
+
+bool IsCatalogSideFileName(const ZTString& name) {
+    const std::u16string_view text = name.GetView();
+    constexpr std::u16string_view kEnd = u".saving";
+    if (text.size() <= kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd) return false;
+    const std::u16string_view rest = text.substr(0, text.size() - kEnd.size());
+    const size_t dot = rest.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == rest.size()) return false;
+    for (char16_t c : rest.substr(dot + 1))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    return true;
+}
+
+void SweepCatalogSideFiles(const ZTString& folder, int64_t ageSeconds) {
+    try {
+        if (!PathExists(folder) || !IsFolder(folder)) return;
+        const int64_t now = int64_t(std::time(nullptr));
+        ZTFilePathEnumerator entries(folder);
+        ZTString entry, name;
+        while (entries.Next(entry)) {
+            GetFileName(name, entry);
+            if (!IsCatalogSideFileName(name)) continue;
+            // Only what no save still writes: a running one keeps its side file fresh.
+            struct stat st;
+            const std::string host = w32c::ToUnixPath(entry.GetView(), true);
+            if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (now - int64_t(st.st_mtime) < ageSeconds) continue;
+            try {
+                DeleteFile(entry);
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
+}
+
+void SetCatalogSaveStepHook(Q4TCatalogSaveStepHook hook) {
+    std::lock_guard<std::mutex> hold(gStepHookLock);
+    gStepHook = std::move(hook);
+}
+
+void RunCatalogSaveStep(const char* step) {
+    Q4TCatalogSaveStepHook hook;
+    {
+        std::lock_guard<std::mutex> hold(gStepHookLock);
+        hook = gStepHook;
+    }
+    if (hook) hook(step);
+}
 
 bool PackCatalogContainer(const ZTString& source, const ZTString& target) {
     std::optional<ZTFileStream> in, out;

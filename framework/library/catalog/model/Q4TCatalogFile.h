@@ -2,6 +2,7 @@
 // The root elements of a package folder's catalog documents, one per document kind, with their loading
 // and saving as plain, zipped, or zipped and packed files. Callers pass full paths.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -40,7 +41,8 @@ public:
 
     // Replaces the root of kind with what the file holds; false leaves the root as it was.
     bool Load(int32_t kind, const ZTString& path, const ZTString& stopUuid, bool zipped);
-    bool Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip);
+    // keepPlain: a zipped save leaves the plain file at path as it stands.
+    bool Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain = false);
 
     void EnsureArchive();
     void EnsureInfoList();
@@ -68,6 +70,18 @@ private:
     std::unique_ptr<Q4TCatalogSaveImpl> m_saver;
     std::unique_ptr<Q4TCatalogLoadImpl> m_loader;
 };
+
+// Side files of the document saves are named "<file name>.<n in hex>.saving" beside their target, so
+// that one left behind by a killed save is known for what it is.
+bool IsCatalogSideFileName(const ZTString& name);
+// Removes such side files in folder whose last write is older than ageSeconds; errors are ignored.
+void SweepCatalogSideFiles(const ZTString& folder, int64_t ageSeconds);
+
+// For tests: called with the name of each step of a document save just before it runs ("<file name>
+// written", before the side file takes the target's place, and the steps of the catalog saves).
+using Q4TCatalogSaveStepHook = std::function<void(const char* step)>;
+void SetCatalogSaveStepHook(Q4TCatalogSaveStepHook hook);
+void RunCatalogSaveStep(const char* step);
 
 // Wraps the bytes of source in a container at target with the catalog's key, the first 5120 bytes
 // enciphered; false when either file cannot be used.

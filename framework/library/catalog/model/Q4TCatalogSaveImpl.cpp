@@ -21,6 +21,33 @@ using xercesc::DOMElement;
 
 namespace {
 
+ZTWorkFileNamer CatalogSideFileNamer(const ZTString& target) {
+    ZTString name;
+    GetFileName(name, target);
+    return [name](ZTString& out, uint32_t n) {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        do {
+            hex.insert(hex.begin(), kDigits[n & 15u]);
+            n >>= 4;
+        } while (n != 0);
+        out = name;
+        out.Append(ZTString(("." + hex + ".saving").c_str()));
+        return true;
+    };
+}
+
+// The moment a side file is complete and its target not yet replaced.
+void RunSideFileStep(const ZTString& target) {
+    ZTString name;
+    GetFileName(name, target);
+    ZTData utf8;
+    StringToUTF8(utf8, name);
+    const std::string step = std::string(reinterpret_cast<const char*>(utf8.GetBytes()), size_t(utf8.GetSize())) +
+                             " written";
+    RunCatalogSaveStep(step.c_str());
+}
+
 DOMElement* AppendElement(DOMElement* parent, const char16_t* name) {
     DOMElement* element = parent->getOwnerDocument()->createElement(name);
     parent->appendChild(element);
@@ -420,13 +447,15 @@ bool Q4TCatalogSaveImpl::WriteDocument(const ZTString& path, Q4TCatalogElement& 
     return WriteXmlFile(document, path) && PathExists(path);
 }
 
-bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip) {
+bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip,
+                                    bool keepPlain) {
     if (IsEmpty(path) || !root) return false;
     try {
         if (IsExistingFolder(path) || (pack && !zip)) return false;
         if (!zip) {
-            ZTTemporaryFilePath target(path);
+            ZTTemporaryFilePath target(path, CatalogSideFileNamer(path));
             if (!WriteDocument(target.GetWritePath(), *root)) return false;
+            RunSideFileStep(path);
             target.Commit();
             return PathExists(path);
         }
@@ -443,17 +472,19 @@ bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& pat
         const std::optional<int32_t> serial = scratch.AddFile(name);
         const std::optional<ZTString> documentPath = serial ? scratch.GetFilePath(*serial) : std::nullopt;
         if (!documentPath || !WriteDocument(*documentPath, *root)) return false;
-        ZTTemporaryFilePath zipped(zipPath);
+        ZTTemporaryFilePath zipped(zipPath, CatalogSideFileNamer(zipPath));
         ZipPath(zipped.GetWritePath(), *documentPath);
         if (pack) {
-            ZTTemporaryFilePath packed(zipPath);
+            ZTTemporaryFilePath packed(zipPath, CatalogSideFileNamer(zipPath));
             if (!PackCatalogContainer(zipped.GetWritePath(), packed.GetWritePath())) return false;
+            RunSideFileStep(zipPath);
             packed.Commit();
         } else {
+            RunSideFileStep(zipPath);
             zipped.Commit();
         }
         if (!PathExists(zipPath)) return false;
-        if (PathExists(path) && !IsFolder(path)) DeleteFile(path);
+        if (!keepPlain && PathExists(path) && !IsFolder(path)) DeleteFile(path);
         return true;
     } catch (...) {
         return false;

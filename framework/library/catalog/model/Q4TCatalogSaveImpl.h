@@ -21,8 +21,9 @@ public:
 
     // root: an archive, info list, commands, cloud or cloud files element. With zip, the document goes
     // into the ".zip" of the same title beside path (packed into a container with pack), and the plain
-    // file at path is removed; pack without zip fails. A failure leaves every earlier file as it was.
-    bool SaveToFile(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip);
+    // file at path is removed unless keepPlain; pack without zip fails. A failure leaves every earlier
+    // file as it was.
+    bool SaveToFile(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain = false);
 
     using Q4TCatalogVisitor::Visit;
     void Visit(Q4TCatalogCloud&) override;

@@ -1,0 +1,26 @@
+#pragma once
+// The background task service: posted work runs on worker threads of the service, at most the limit of
+// them at once and in the order posted; when a work has returned, its completion runs on the UI thread
+// through the event pool, with the event the work filled.
+#include <cstdint>
+#include <functional>
+
+#include "framework/app/ZTEvent.h"
+
+namespace Zantor {
+
+using BackgroundWork = std::function<void(ZTEvent& event)>;
+using BackgroundCompletion = std::function<uint32_t(ZTEvent& event)>;
+
+// Creates the service once; the limit starts at the machine's hardware threads (at least 1).
+void CreateBackgroundTaskService();
+// Waits for the works that run, drops those not started and every completion not delivered yet.
+void DestroyBackgroundTaskService();
+bool HasBackgroundTaskService() noexcept;
+// At least 1; a lower limit lets running works finish.
+void SetBackgroundTaskLimit(int32_t count);
+int32_t GetBackgroundTaskLimit();
+// Any thread. 1 when queued; 0 without a service. A work that throws still has its completion run.
+int32_t PostBackgroundCall(BackgroundWork work, BackgroundCompletion completion, const ZTEvent& event);
+
+} // namespace Zantor

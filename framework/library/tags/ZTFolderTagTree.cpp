@@ -1,0 +1,622 @@
+#include "framework/library/tags/ZTFolderTagTree.h"
+
+#include <algorithm>
+
+#include "framework/app/ZTDrawEventParameter.h"
+#include "framework/app/ZTMouseEventParameter.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/graphics/context/ZTGraphicContext.h"
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/text/ZTFont.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/tags/FolderTagTree.h"
+
+namespace Zantor {
+
+ZTIdentifier FolderTagTreeSelectionChanged;
+ZTIdentifier FolderTagTreeRowReclicked;
+ZTIdentifier FolderTagTreeExpandRequest;
+ZTIdentifier FolderTagTreeCollapseRequest;
+ZTIdentifier FolderTagTreeContextMenuRequest;
+ZTIdentifier FolderTagTreeSelectedByUuid;
+ZTIdentifier FolderTagTreeReceiveItemKey;
+ZTIdentifier FolderTagTreeItemKey;
+ZTIdentifier FolderTagTreePointKey;
+
+namespace {
+
+constexpr uint32_t kControlKey = 4;
+
+constexpr uint32_t kOpenFolderPicture = 0x1B0034;
+constexpr uint32_t kClosedFolderPicture = 0x1B0033;
+constexpr uint32_t kChevronPicture = 0x11000B;
+
+struct SPictures {
+    std::shared_ptr<ZTPiece> openFolder, closedFolder, chevron;
+};
+
+SPictures& Pictures() {
+    static SPictures pictures;
+    return pictures;
+}
+
+void LoadPicture(std::shared_ptr<ZTPiece>& slot, uint32_t id) {
+    if (slot) return;
+    auto piece = std::make_shared<ZTPiece>();
+    GetResourcePiece(*piece, id, GetFrameworkResource());
+    slot = piece;
+}
+
+bool HasChevron() {
+    const auto& chevron = Pictures().chevron;
+    return chevron && chevron->GetWidth() > 0;
+}
+
+void Measure(const std::shared_ptr<ZTString>& text, int32_t& width, int32_t& height) {
+    width = height = 0;
+    if (!text) return;
+    if (const auto font = GetFont(FontIdInterface)) font->MeasureText(*text, 0, width, height);
+}
+
+} // namespace
+
+ZTFolderTagTree::ZTFolderTagTree() {
+    SPictures& p = Pictures();
+    LoadPicture(p.openFolder, kOpenFolderPicture);
+    LoadPicture(p.closedFolder, kClosedFolderPicture);
+    LoadPicture(p.chevron, kChevronPicture);
+    SetDropAcceptance(1);
+    // The root turns the right button into context press and release for views with this bit.
+    SetMouseAcceptance(GetMouseAcceptance() | 8);
+}
+
+ZTFolderTagTree::~ZTFolderTagTree() = default;
+
+void ZTFolderTagTree::GetClassName(ZTString& out) const { out = ZTString("ZTFolderTagTree"); }
+
+void ZTFolderTagTree::SetUseStoredTitles(int32_t on) { SetFolderTagTitleSwitch(on ? 1 : 0); }
+
+void ZTFolderTagTree::SetFrame(const SRect& frame) {
+    ZTView::SetFrame(frame);
+    Relayout();
+}
+
+uint32_t ZTFolderTagTree::Draw(ZTEvent& event) {
+    const ZTDrawEventParameter draw(event);
+    const auto& context = draw.GetGraphicContext();
+    const auto font = GetFont(FontIdInterface);
+    if (context && font && !(m_flags & ListMode)) {
+        SPoint scroll{0, 0};
+        ContentGetScrollPosition(GetSelf(), scroll);
+        const SRect update = draw.GetUpdateRect();
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            SRect r = m_rows[i]->rowRect;
+            r.Offset(-scroll.x, -scroll.y);
+            if (r.left < update.right && update.left < r.right && r.top < update.bottom && update.top < r.bottom)
+                DrawRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
+        }
+    }
+    return ZTView::Draw(event);
+}
+
+void ZTFolderTagTree::DrawRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                              const SInternalTagInfo& row, const SRect& r, bool hovered) {
+    const ZTChannel opaque(uint8_t(255));
+    if (row.selected || hovered) {
+        const SRect bounds = GetBounds();
+        const int32_t left = std::min(bounds.left + 2, r.left), right = std::max(bounds.right - 2, r.right);
+        if (row.enabled)
+            context.FillRoundRect(left, r.top, right, r.bottom, 1, draw.GetColor(15),
+                                  ZTChannel(uint8_t(hovered ? 70 : 96)));
+        else
+            context.FillRoundRect(left, r.top, right, r.bottom, 1, ZTRGBColor(uint8_t(192), uint8_t(192), uint8_t(192)),
+                                  opaque);
+    }
+    auto placed = [&](SRect rel) {
+        rel.Offset(r.left, r.top);
+        return rel;
+    };
+    const ZTRGBColor ink = draw.GetColor(6);
+    const ZTRGBColor white(uint8_t(255), uint8_t(255), uint8_t(255));
+    const SPictures& pictures = Pictures();
+    auto drawPiece = [&](const ZTPiece& piece, int32_t x, int32_t y) {
+        piece.Draw(context, x, y, 0, 0, piece.GetWidth(), piece.GetHeight(), 0, white, ZTChannel(uint8_t(0)), opaque);
+    };
+    if (pictures.openFolder && pictures.closedFolder) {
+        const SRect expander = placed(row.expanderRect), folder = placed(row.folderRect);
+        const int32_t side = std::min(expander.right - expander.left, expander.bottom - expander.top);
+        const SPoint c = expander.Center();
+        const SRect square{c.x - side / 2, c.y - side / 2, c.x - side / 2 + side, c.y - side / 2 + side};
+        const bool folderShown = folder.right - folder.left > 0;
+        if (row.expanderState == 1) {
+            if (folderShown) drawPiece(*pictures.openFolder, folder.left, folder.top);
+            context.FillTriangleDown(square.left, square.top + 5, square.right, square.bottom, ink, opaque);
+        } else {
+            if (folderShown) drawPiece(*pictures.closedFolder, folder.left, folder.top);
+            if (row.expanderState == 2)
+                context.FillTriangleRight(square.left + 5, square.top, square.right, square.bottom, ink, opaque);
+        }
+    }
+    if (row.icon && row.icon->GetWidth() > 0 && row.icon->GetHeight() > 0) {
+        const SRect icon = placed(row.iconRect);
+        drawPiece(*row.icon, icon.left, icon.top);
+    }
+    if (row.displayText) {
+        const SRect text = placed(row.textRect);
+        context.DrawTextInRect(text.left, text.top, text.right, text.bottom, *row.displayText, font, 9, 1, ink, opaque);
+    }
+}
+
+int32_t ZTFolderTagTree::HitTestRow(int32_t& row, const SPoint& point, bool middleBand) {
+    row = -1;
+    SPoint scroll{0, 0};
+    ContentGetScrollPosition(GetSelf(), scroll);
+    const SRect bounds = GetBounds();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        SRect r = m_rows[i]->rowRect;
+        r.Offset(-scroll.x, -scroll.y);
+        if (point.x < bounds.left || point.x >= bounds.right || point.y < r.top || point.y >= r.bottom) continue;
+        row = int32_t(i);
+        if (m_flags & ListMode) return 1;
+        if (middleBand && point.y >= r.top + 5 && point.y < r.bottom - 5) return 5;
+        const SInternalTagInfo& info = *m_rows[i];
+        int32_t code = 2;
+        for (const SRect* part : {&info.textRect, &info.expanderRect, &info.folderRect}) {
+            SRect placed = *part;
+            placed.Offset(r.left, r.top);
+            if (point.x >= placed.left && point.x < placed.right && point.y >= placed.top && point.y < placed.bottom)
+                return code;
+            ++code;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void ZTFolderTagTree::UpdateHover(uint32_t kind, const SPoint& point) {
+    int32_t row = -1, part = 0;
+    if (kind != MouseExitedEvent) part = HitTestRow(row, point, false);
+    if (row == m_hoverRow && part == m_hoverPart) return;
+    m_hoverRow = row;
+    m_hoverPart = part;
+    Invalidate();
+}
+
+uint32_t ZTFolderTagTree::HandleMouseMove(ZTEvent& event) {
+    UpdateHover(event.GetKind(), ZTMouseEventParameter(event).GetPoint());
+    return 1;
+}
+
+uint32_t ZTFolderTagTree::HandleLeftButton(ZTEvent& event) {
+    const uint32_t kind = event.GetKind();
+    const ZTMouseEventParameter mouse(event);
+    int32_t row = -1;
+    const int32_t code = HitTestRow(row, mouse.GetPoint(), false);
+    if (kind == LeftButtonDownEvent) {
+        if (code == 3) {
+            RequestExpansion(row);
+        } else if (code != 0) {
+            std::vector<int32_t> before;
+            for (const auto& r : m_rows) before.push_back(r->selected);
+            const size_t count = m_rows.size();
+            SelectRow(row, uint32_t(mouse.GetModifiers()), true, false);
+            if (m_flags & NotifyReclick) {
+                bool same = m_rows.size() == count;
+                for (size_t i = 0; same && i < m_rows.size(); ++i) same = m_rows[i]->selected == before[i];
+                if (same) NotifyRow(FolderTagTreeRowReclicked, row);
+            }
+        }
+    } else if (kind == LeftButtonDoubleClickEvent) {
+        if (code == 1 || code == 2 || code == 4) RequestExpansion(row);
+    }
+    return 1;
+}
+
+uint32_t ZTFolderTagTree::HandleContextMenu(ZTEvent& event) {
+    const SPoint point = ZTMouseEventParameter(event).GetPoint();
+    if (event.GetKind() == ContextMenuPressEvent) {
+        int32_t row = -1;
+        if (HitTestRow(row, point, false) != 0) SelectRow(row, 0, true, false);
+        SetMouseCapture();
+    } else if (event.GetKind() == ContextMenuReleaseEvent) {
+        ReleaseMouseCapture();
+        ZTEvent notice;
+        notice.GetParameters().SetValue(FolderTagTreePointKey.Get(), point);
+        NotifyOwner(FolderTagTreeContextMenuRequest, notice);
+    }
+    return 1;
+}
+
+void ZTFolderTagTree::RequestExpansion(int32_t row) {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const bool expanded = m_rows[size_t(row)]->expanderState == 1;
+    if (expanded) {
+        // The selection moves up to the row that hides it.
+        std::vector<int32_t> descendants;
+        GetDescendantRows(row, descendants);
+        bool any = false;
+        for (int32_t d : descendants) {
+            if (!m_rows[size_t(d)]->selected) continue;
+            m_rows[size_t(d)]->selected = 0;
+            NotifyRow(FolderTagTreeSelectionChanged, d);
+            any = true;
+        }
+        if (any) {
+            m_rows[size_t(row)]->selected = 1;
+            NotifyRow(FolderTagTreeSelectionChanged, row);
+        }
+        Invalidate();
+    }
+    ZTEvent notice;
+    notice.GetParameters().SetValue(FolderTagTreeItemKey.Get(), m_rows[size_t(row)]->item);
+    NotifyOwner(expanded ? FolderTagTreeCollapseRequest : FolderTagTreeExpandRequest, notice);
+}
+
+void ZTFolderTagTree::MarkRow(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    if (m_rows[size_t(row)]->selected == value) return;
+    m_rows[size_t(row)]->selected = value;
+    changed.push_back(row);
+}
+
+void ZTFolderTagTree::MarkSubtree(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    std::vector<int32_t> children;
+    GetChildRows(row, children);
+    for (int32_t child : children) {
+        MarkRow(child, value, changed);
+        MarkSubtree(child, value, changed);
+    }
+}
+
+void ZTFolderTagTree::MarkSiblings(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (int32_t i = row - 1; i >= 0 && m_rows[size_t(i)]->level >= level; --i)
+        if (m_rows[size_t(i)]->level == level) {
+            MarkRow(i, value, changed);
+            MarkSubtree(i, value, changed);
+        }
+    for (int32_t i = row + 1; i < int32_t(m_rows.size()) && m_rows[size_t(i)]->level >= level; ++i)
+        if (m_rows[size_t(i)]->level == level) {
+            MarkRow(i, value, changed);
+            MarkSubtree(i, value, changed);
+        }
+}
+
+void ZTFolderTagTree::MarkAncestors(int32_t row, int32_t value, std::vector<int32_t>& changed) {
+    for (int32_t up = GetParentRow(row); up >= 0; up = GetParentRow(up)) MarkRow(up, value, changed);
+}
+
+void ZTFolderTagTree::SelectRow(int32_t row, uint32_t modifiers, bool notify, bool force) {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    std::vector<int32_t> changed;
+    if (force || !m_rows[size_t(row)]->selected) {
+        m_rows[size_t(row)]->selected = 1;
+        changed.push_back(row);
+    }
+    const uint32_t effective = (m_flags & SingleSelection) ? 0 : modifiers;
+    const bool additive = (effective & kControlKey) != 0;
+    if (!additive) {
+        MarkSubtree(row, 0, changed);
+        MarkSiblings(row, 0, changed);
+        for (int32_t up = GetParentRow(row); up >= 0; up = GetParentRow(up)) MarkSiblings(up, 0, changed);
+    }
+    if (m_flags & HighlightAncestors)
+        MarkAncestors(row, 1, changed);
+    else if (!additive)
+        MarkAncestors(row, 0, changed);
+    for (int32_t r : changed) {
+        if (notify) NotifyRow(FolderTagTreeSelectionChanged, r);
+        Invalidate();
+    }
+}
+
+void ZTFolderTagTree::SelectItemByUuid(const ZTString& uuid, bool notify) {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const auto item = m_rows[i]->item.lock();
+        if (!item || !item->uuid) continue;
+        ZTString text;
+        item->uuid->ToString(text);
+        if (!ZTString::IsEqual(text, uuid, kStringFoldCase)) continue;
+        SelectRow(int32_t(i), 0, true, false);
+        if (notify) {
+            ZTEvent notice;
+            NotifyOwner(FolderTagTreeSelectedByUuid, notice);
+        }
+        return;
+    }
+}
+
+int32_t ZTFolderTagTree::GetSelectedRows(std::vector<int32_t>& out) const {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->selected) out.push_back(int32_t(i));
+    return int32_t(out.size());
+}
+
+void ZTFolderTagTree::GetDescendantRows(int32_t row, std::vector<int32_t>& out) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (size_t i = size_t(row) + 1; i < m_rows.size() && m_rows[i]->level > level; ++i) out.push_back(int32_t(i));
+}
+
+std::shared_ptr<SReceiveFolderTagTreeItem> ZTFolderTagTree::MakeReceiveItem(int32_t row, bool includeRoots) const {
+    const SInternalTagInfo& info = *m_rows[size_t(row)];
+    auto out = std::make_shared<SReceiveFolderTagTreeItem>();
+    out->kind = info.kind;
+    out->orderKey = info.orderKey != 0;
+    out->selected = info.selected;
+    out->enabled = info.enabled;
+    out->system = info.system;
+    out->row = row;
+    ZTString titlePath, displayPath;
+    if (const auto item = info.item.lock(); item && item->title)
+        titlePath = *item->title;
+    else if (info.title)
+        titlePath = *info.title;
+    BuildRowPaths(row, titlePath, displayPath, ZTString(":"), includeRoots);
+    out->titlePath = std::make_shared<ZTString>(titlePath);
+    out->displayPath = std::make_shared<ZTString>(displayPath);
+    return out;
+}
+
+void ZTFolderTagTree::NotifyRow(uint32_t kind, int32_t row) {
+    ZTEvent notice;
+    notice.GetParameters().SetValue(FolderTagTreeReceiveItemKey.Get(), MakeReceiveItem(row, false));
+    notice.GetParameters().SetValue(FolderTagTreeItemKey.Get(), m_rows[size_t(row)]->item);
+    NotifyOwner(kind, notice);
+}
+
+void ZTFolderTagTree::NotifyOwner(uint32_t kind, ZTEvent& event) { ContentNotifyScrollViewWith(GetSelf(), kind, event); }
+
+bool IsFolderTagSubtreeEditable(const std::weak_ptr<SFolderTagTreeItem>& item) {
+    const auto locked = item.lock();
+    if (!locked || !locked->IsEditable) return false;
+    for (const auto& child : locked->children)
+        if (child && !IsFolderTagSubtreeEditable(child)) return false;
+    return true;
+}
+
+void ZTFolderTagTree::SetItems(const ZTFolderTagTrees& items) {
+    m_rows.clear();
+    AppendRows(items, 0, nullptr);
+}
+
+void ZTFolderTagTree::AppendRows(const ZTFolderTagTrees& items, int32_t level, const SPathPrefix* prefix) {
+    const bool list = (m_flags & ListMode) != 0;
+    for (const auto& item : items) {
+        if (!item) continue;
+        auto row = MakeTagInfo(*item, level);
+        row->item = item;
+        m_rows.push_back(row);
+        if (!list) {
+            if (item->expanded && !item->children.empty()) AppendRows(item->children, level + 1, nullptr);
+            continue;
+        }
+        // The rows' own texts give way to their paths, so the paths are carried down from the ancestors'
+        // texts rather than read back from the rows.
+        SPathPrefix own;
+        own.titles = prefix ? prefix->titles : ZTStringList();
+        own.displays = prefix ? prefix->displays : ZTStringList();
+        if (row->title) own.titles.push_back(std::make_shared<ZTString>(*row->title));
+        if (row->displayText) own.displays.push_back(std::make_shared<ZTString>(*row->displayText));
+        const ZTString separator("-");
+        ZTString titlePath, displayPath;
+        if (!own.titles.empty()) ZTString::Join(titlePath, own.titles, separator);
+        if (!own.displays.empty()) ZTString::Join(displayPath, own.displays, separator);
+        row->title = std::make_shared<ZTString>(titlePath);
+        if (row->displayText) {
+            row->displayText = std::make_shared<ZTString>(displayPath);
+            int32_t width = 0, height = 0;
+            Measure(row->displayText, width, height);
+            row->textRect.right = row->textRect.left + width;
+        }
+        if (!item->children.empty()) AppendRows(item->children, level + 1, &own);
+    }
+}
+
+std::shared_ptr<ZTFolderTagTree::SInternalTagInfo> ZTFolderTagTree::MakeTagInfo(const SFolderTagTreeItem& item,
+                                                                               int32_t level) const {
+    auto row = std::make_shared<SInternalTagInfo>();
+    if (item.alternateTitle)
+        row->displayText = std::make_shared<ZTString>(GetFolderTagTitleSwitch() && item.title ? *item.title
+                                                                                              : *item.alternateTitle);
+    if (item.title) row->title = std::make_shared<ZTString>(*item.title);
+    if (item.icon) row->icon = std::make_shared<ZTPiece>(*item.icon);
+    row->kind = item.kind;
+    row->orderKey = item.orderKey ? 1 : 0;
+    row->selected = item.selected;
+    row->enabled = item.enabled;
+    row->system = item.IsSystem;
+    row->editable = item.IsEditable;
+    row->root = item.IsRoot;
+    row->level = level;
+    row->acceptsDropInto = item.noDrop == 0 ? 1 : 0;
+    row->expanderState = item.children.empty() ? 0 : item.expanded ? 1 : 2;
+
+    int32_t textWidth = 0, textHeight = 0;
+    Measure(row->displayText, textWidth, textHeight);
+    int32_t iconWidth = 0, iconHeight = 0;
+    if (row->icon && row->icon->GetWidth() > 0 && row->icon->GetHeight() > 0) {
+        iconWidth = row->icon->GetWidth();
+        iconHeight = row->icon->GetHeight();
+    }
+    const int32_t h = ScaleY(24);
+    if (m_flags & ListMode) {
+        int32_t a = ScaleX(4), b = ScaleX(4);
+        if (row->icon) a += iconWidth;
+        if (HasChevron()) b += Pictures().chevron->GetWidth();
+        row->rowRect = SRect{0, 0, textWidth + a + b, h};
+        const int32_t top = (h - textHeight) / 2;
+        row->textRect = SRect{a, top, a + textWidth, top + textHeight};
+        if (row->icon) {
+            const int32_t iconTop = (row->textRect.top + row->textRect.bottom) / 2 - iconHeight / 2;
+            row->iconRect = SRect{a - iconWidth, iconTop, a, iconTop + iconHeight};
+        }
+        return row;
+    }
+    const int32_t l = ScaleX(4) + ScaleX(10) + ScaleX(20);
+    const int32_t step = ScaleX(17);
+    const int32_t q = (ScaleX(10) + ScaleX(20) + textWidth + iconWidth) / step;
+    const int32_t r = (q + 1) * step - iconWidth + ScaleX(4);
+    row->rowRect = SRect{0, 0, r, h};
+    const int32_t top = (h - textHeight) / 2;
+    row->textRect = SRect{l, top, r, top + textHeight};
+    const int32_t iconTop = (row->textRect.top + row->textRect.bottom) / 2 - iconHeight / 2;
+    row->iconRect = SRect{l - iconWidth, iconTop, l, iconTop + iconHeight};
+    const int32_t folderLeft = iconWidth > 0 ? row->iconRect.left : row->iconRect.left - ScaleX(20);
+    row->folderRect = SRect{folderLeft, 0, row->iconRect.left, h};
+    row->expanderRect = SRect{folderLeft - ScaleX(10), 0, folderLeft, h};
+    return row;
+}
+
+void ZTFolderTagTree::Relayout() {
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const auto& a, const auto& b) { return (a->orderKey & 0xFF) > (b->orderKey & 0xFF); });
+    const SRect bounds = GetBounds();
+    const bool list = (m_flags & ListMode) != 0;
+    const int32_t x0 = list ? ScaleX(8) : ScaleX(3), gap = list ? ScaleY(7) : ScaleY(2);
+    int32_t y = bounds.top + gap;
+    int32_t widest = 0;
+    if (list) {
+        for (const auto& row : m_rows) widest = std::max(widest, row->textRect.right);
+        if (HasChevron()) widest += Pictures().chevron->GetWidth() + ScaleX(4);
+    }
+    SRect content{0, 0, 0, 0};
+    bool any = false;
+    for (const auto& row : m_rows) {
+        SRect& r = row->rowRect;
+        const int32_t width = r.right - r.left, height = r.bottom - r.top;
+        if (list) {
+            r = SRect{bounds.left + x0, y, std::max(bounds.right - x0, widest + x0), y + height};
+        } else {
+            const int32_t left = bounds.left + x0 + row->level * ScaleX(10);
+            r = SRect{left, y, left + width, y + height};
+        }
+        y = r.bottom + gap;
+        if (!any) {
+            content = r;
+            any = true;
+        } else {
+            content.Union(r);
+        }
+    }
+    if (any && !content.IsEmpty()) {
+        content.Inflate(x0, gap);
+        ContentSetContentSize(GetSelf(), content.right - content.left, content.bottom - content.top);
+    } else {
+        ContentSetContentSize(GetSelf(), 0, 0);
+    }
+}
+
+int32_t ZTFolderTagTree::GetParentRow(int32_t row) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return -1;
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (int32_t i = row - 1; i >= 0; --i)
+        if (m_rows[size_t(i)]->level == level - 1) return i;
+    return -1;
+}
+
+void ZTFolderTagTree::GetChildRows(int32_t row, std::vector<int32_t>& out) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const int32_t level = m_rows[size_t(row)]->level;
+    for (size_t i = size_t(row) + 1; i < m_rows.size() && m_rows[i]->level > level; ++i)
+        if (m_rows[i]->level == level + 1) out.push_back(int32_t(i));
+}
+
+void ZTFolderTagTree::GetSiblingRows(int32_t row, std::vector<int32_t>& out) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    const int32_t parent = GetParentRow(row);
+    if (parent >= 0)
+        GetChildRows(parent, out);
+    else
+        GetTopLevelRows(out);
+}
+
+void ZTFolderTagTree::GetTopLevelRows(std::vector<int32_t>& out) const {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->level == 0) out.push_back(int32_t(i));
+}
+
+std::weak_ptr<SFolderTagTreeItem> ZTFolderTagTree::GetRowItem(int32_t row) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return {};
+    return m_rows[size_t(row)]->item;
+}
+
+int32_t ZTFolderTagTree::FindRowOfItem(const std::weak_ptr<SFolderTagTreeItem>& item) const {
+    const auto wanted = item.lock();
+    if (!wanted) return -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->item.lock() == wanted) return int32_t(i);
+    return -1;
+}
+
+void ZTFolderTagTree::BuildRowPaths(int32_t row, ZTString& titlePath, ZTString& displayPath,
+                                    const ZTString& separator, bool includeRoots) const {
+    if (row < 0 || row >= int32_t(m_rows.size())) return;
+    ZTStringList titles, displays;
+    for (int32_t at = row; at >= 0; at = GetParentRow(at)) {
+        const auto& r = m_rows[size_t(at)];
+        if (!includeRoots && r->root) break;
+        if (r->title) titles.insert(titles.begin(), std::make_shared<ZTString>(*r->title));
+        if (r->displayText) displays.insert(displays.begin(), std::make_shared<ZTString>(*r->displayText));
+    }
+    if (!titles.empty()) ZTString::Join(titlePath, titles, separator);
+    if (!displays.empty()) ZTString::Join(displayPath, displays, separator);
+}
+
+std::shared_ptr<ZTFolderTagTree> AsFolderTagTree(const std::shared_ptr<ZTView>& view) {
+    return std::dynamic_pointer_cast<ZTFolderTagTree>(view);
+}
+
+std::shared_ptr<ZTView> CreateFolderTagTreeView() {
+    auto tree = std::shared_ptr<ZTFolderTagTree>(new ZTFolderTagTree());
+    ZTView::CompleteCreation(tree);
+    auto scroll = ZTScrollView::Create();
+    ZTScrollView::SetContentView(scroll, tree);
+    return scroll;
+}
+
+void FolderTagTreeSetItems(const std::shared_ptr<ZTView>& scrollView, const ZTFolderTagTrees& items) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SetItems(items), 0; });
+}
+
+void FolderTagTreeRelayout(const std::shared_ptr<ZTView>& scrollView) {
+    CallFolderTagTree(scrollView, 0, [](ZTFolderTagTree& t) { return t.Relayout(), 0; });
+}
+
+uint32_t FolderTagTreeGetFlags(const std::shared_ptr<ZTView>& scrollView) {
+    return CallFolderTagTree(scrollView, 0u, [](ZTFolderTagTree& t) { return t.GetTreeFlags(); });
+}
+
+void FolderTagTreeSetFlags(const std::shared_ptr<ZTView>& scrollView, uint32_t flags) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SetTreeFlags(flags), 0; });
+}
+
+void FolderTagTreeUpdateHover(const std::shared_ptr<ZTView>& scrollView, uint32_t kind, const SPoint& point) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.UpdateHover(kind, point), 0; });
+}
+
+int32_t FolderTagTreeGetParentRow(const std::shared_ptr<ZTView>& scrollView, int32_t row) {
+    return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.GetParentRow(row); });
+}
+
+void FolderTagTreeGetSiblingRows(const std::shared_ptr<ZTView>& scrollView, int32_t row, std::vector<int32_t>& out) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.GetSiblingRows(row, out), 0; });
+}
+
+void FolderTagTreeGetTopLevelRows(const std::shared_ptr<ZTView>& scrollView, std::vector<int32_t>& out) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.GetTopLevelRows(out), 0; });
+}
+
+std::weak_ptr<SFolderTagTreeItem> FolderTagTreeGetRowItem(const std::shared_ptr<ZTView>& scrollView, int32_t row) {
+    return CallFolderTagTree(scrollView, std::weak_ptr<SFolderTagTreeItem>(),
+                             [&](ZTFolderTagTree& t) { return t.GetRowItem(row); });
+}
+
+int32_t FolderTagTreeFindRowOfItem(const std::shared_ptr<ZTView>& scrollView,
+                                   const std::weak_ptr<SFolderTagTreeItem>& item) {
+    return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.FindRowOfItem(item); });
+}
+
+} // namespace Zantor

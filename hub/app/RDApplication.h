@@ -1,0 +1,108 @@
+#pragma once
+// The hub's application object: its start-up on the application's start event, the event and command
+// handlers, the main window's placement, the keyed timers and the ordered shutdown.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+
+#include "framework/app/ZTCommandDispatcher.h"
+#include "framework/app/ZTTimer.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/ui/app/ZTApplication.h"
+#include "hub/services/RDModuleSettings.h"
+#include "win32compat/Windows.h"
+
+namespace Zantor {
+class ZTController;
+class ZTWindow;
+}
+
+namespace Zantor::Rhodane {
+
+class RDMainViewController;
+
+extern int32_t HubOpenCount;
+extern int32_t ShowStartPageFlag;
+
+constexpr uintptr_t kPowerTimerKey = 1001, kUpdateCheckTimerKey = 1002, kRiskCheckTimerKey = 1003,
+                    kConfigRefreshTimerKey = 1004, kNotificationTimerKey = 1005;
+
+class RDApplication : public ZTApplication, public RDModuleSettings {
+public:
+    explicit RDApplication(ExitCallback exitCallback);
+    ~RDApplication() override;
+
+    uint32_t HandleCommand(ZTEvent& event);
+    uint32_t OnApplicationEvent(ZTEvent& event);
+
+    void LoadPlacement();
+    void SavePlacement();
+    int32_t RestorePlacement(const ZTData& bytes);
+    int32_t BuildPlacement(ZTData& out);
+    void ResetLayout();
+    void ResetWindowFrame();
+
+    void StartPowerTimer();
+    void StartUpdateCheckTimer(int32_t seconds);
+    void StartRiskCheckTimer(int32_t seconds);
+    void StartNotificationTimer(int32_t seconds);
+    void StartConfigRefreshTimer();
+
+    void CreateUserFolders();
+    void ConnectNotifications(uint32_t (*handler)(const ZTString& name), int32_t value);
+    void StartBackgroundTasks() {}
+    int32_t OpenUrlOrCommandFile(const ZTString& /*text*/, int32_t /*atStart*/) { return 0; }
+
+    const std::shared_ptr<ZTWindow>& GetMainWindow() const noexcept { return m_mainWindow; }
+    const std::shared_ptr<RDMainViewController>& GetMainViewController() const noexcept { return m_controller; }
+    // The timer keys running now, in the order they first started.
+    const std::vector<uintptr_t>& GetTimerKeys() const noexcept { return m_timer.GetTargets(); }
+    int32_t IsPlacementLoaded() const noexcept { return m_placementLoaded; }
+
+    // The application of the process, or null.
+    static RDApplication* Get();
+
+private:
+    int32_t RunStartup(ZTEvent& event);
+    void ReplayNotificationMarkers();
+    uint32_t HandleQuitRequest(ZTEvent& event);
+    void StartKeyedTimer(uintptr_t key, int64_t milliseconds);
+
+    std::shared_ptr<ZTWindow> m_mainWindow;
+    ZTCommandDispatcher m_commands;
+    std::shared_ptr<RDMainViewController> m_controller;
+    int32_t m_placementLoaded = 0;
+    ZTTimer m_timer;
+    int32_t m_installAtQuit = 0;
+    ZTString m_pendingRequest[6];
+    boost::signals2::connection m_bootArguments;
+    ZTString m_whiteListVersion;
+    std::vector<boost::signals2::scoped_connection> m_connections;
+    std::vector<boost::signals2::connection> m_notifications;
+};
+
+// Start-up steps: the identity text of every request, and the stored sign-in.
+ZTString BuildIdentityTextForStartup();
+// The application's identity towards the platform: the module GUID text in braces.
+ZTString ApplicationIdentity();
+void RestoreStoredSignIn();
+
+// The process entry and its parts.
+int RunProgram(const std::vector<ZTString>& languageHints);
+int32_t RunApplication();
+int32_t InitializeApplication();
+void FinishApplication();
+uint32_t OnNotificationMessage(const ZTString& name);
+
+// A start-up failure other than the family's shared resources leaves the run with this code.
+int32_t GetStartFailureCode();
+
+// Asks the running hub to close as its close box does (from any thread; signal handlers use it).
+void RequestCloseFromOutside();
+// The main window's handle for those requests; a request made before is carried out at once.
+void PublishMainWindow(HWND window);
+
+} // namespace Zantor::Rhodane

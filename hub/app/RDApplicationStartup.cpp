@@ -1,0 +1,333 @@
+// The start-up sequence of the application's start event, and the main window's placement.
+#include <cstdlib>
+#include <thread>
+
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTBackgroundTaskService.h"
+#include "framework/app/ZTApplicationStartEventParameter.h"
+#include "framework/app/ZTDescriptionEventParameter.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTModalMode.h"
+#include "framework/app/ZTModuleInfo.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/db/ZTDBSourceRegistration.h"
+#include "framework/db/ZTDBVariant.h"
+#include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTDictionary.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/graphics/ZTCommandShortcut.h"
+#include "framework/graphics/text/ZTFrameworkTexts.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/platform/WindowTableWin.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/ZTNotificationMarkers.h"
+#include "framework/settings/ZTPlacementStore.h"
+#include "framework/settings/ZTPreference.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "hub/app/RDApplication.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "hub/services/RDAppLaunch.h"
+#include "hub/services/RDApplicationGrayout.h"
+#include "hub/services/RDDigest.h"
+#include "hub/services/RDHubModule.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/services/RDUsageStatistics.h"
+#include "hub/services/RDUserFolders.h"
+#include "win32compat/Windows.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+ZTString ModuleString(uint32_t id) {
+    ZTString s;
+    GetResourceString(s, id, GetHubModule());
+    return s;
+}
+
+const char* const kPlacementCategory = "dockplacement";
+const char* const kPlacementKey = "dockplacementdata";
+
+SRect ToSRect(const RECT& r) { return SRect{r.left, r.top, r.right, r.bottom}; }
+
+// The rectangle moved onto the nearest monitor's work area, as the placement record is restored.
+SRect KeepOnWorkArea(const SRect& rect) {
+    RECT r{rect.left, rect.top, rect.right, rect.bottom};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info)) return rect;
+    const SRect work = ToSRect(info.rcWork);
+    SRect out = rect;
+    const int32_t titleHeight = GetTitleBarHeight();
+    if (out.top < work.top) {
+        out.Offset(0, work.top - out.top);
+    } else if (out.top > work.bottom - titleHeight) {
+        out.Offset(0, work.bottom - titleHeight - out.top);
+    }
+    const int32_t keep = std::min(ScaleX(100), out.right - out.left);
+    if (out.right < work.left + keep) {
+        out.Offset(work.left + keep - out.right, 0);
+    } else if (out.left > work.right - keep) {
+        out.Offset(work.right - keep - out.left, 0);
+    }
+    return out;
+}
+
+} // namespace
+
+int32_t RDApplication::RunStartup(ZTEvent& event) {
+    RegisterDatabaseSources();
+    InitializeCryptoLibrary();
+    BeginTimerPeriod();
+    const ZTApplicationStartEventParameter start(event);
+    ApplyServiceLanguage();
+    CreateAppRegistry(ModuleString(0x10083));
+
+    ZTModuleInfo info;
+    GetResourceModuleInfo(info, GetHubModule());
+    ZTString title, version;
+    info.GetText0(title);
+    info.GetText7(version);
+    SetFrameworkText(ApplicationNameTextId, title);
+
+    ZTApplicationColor::SetColor(15, ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0)));
+    ZTApplicationColor::SetColor(16, ZTRGBColor(uint8_t(80), uint8_t(80), uint8_t(80)));
+    ZTApplicationColor::SetColor(5, ZTRGBColor(uint8_t(242), uint8_t(242), uint8_t(242)));
+    ZTApplicationColor::SetColor(1, ZTRGBColor(uint8_t(242), uint8_t(242), uint8_t(242)));
+
+    CreateLaunchNotice();
+    CreateApplicationGrayout();
+    CreateBackgroundTaskService();
+    if (const int32_t processors = int32_t(std::thread::hardware_concurrency()); processors > 2)
+        SetBackgroundTaskLimit(processors - 1);
+    CreatePreferenceManager();
+    SetUpPlacementStore(PlacementFolderId, ZTString("placement.sqlite"));
+    InstallWindowPlacementCallbacks();
+    SetAppPreferenceLocation(DontShowMessageFolderId, ZTString("dontshowmessage.sqlite"), ZTString("DontShowMessage"));
+
+    CreateNamedStrings();
+    CreateUserFolders();
+
+    SetUserAgent(BuildIdentityTextForStartup());
+    WritePreferenceDefaults();
+    RestoreStoredSignIn();
+    SetUpSwapMemory();
+
+    RegisterProcessLocks(ModuleString(0x10007));
+    CreateProcessWindowRegistry(ApplicationIdentity());
+    ConnectNotifications(&OnNotificationMessage, 0);
+    DeleteNotificationMarkers(ZTString("RD"));
+
+    std::shared_ptr<ZTCommandShortcut> shortcuts;
+    try {
+        GetResourceCommandShortcut(shortcuts, 0x10076, GetHubModule());
+    } catch (...) {
+        shortcuts.reset();
+    }
+    if (shortcuts) SetCommandShortcuts(shortcuts);
+
+    try {
+        RecoverDataFolder();
+    } catch (...) {
+    }
+
+    // The boot screen view, while the user allows usage statistics (the hit checks the setting).
+    SendScreenViewHit(ZTString("boot"), ZTString());
+
+    m_mainWindow = ZTWindow::Create(SWindowDescription{1, 0x76, 2, 0x100});
+    SRect frame, scaled;
+    m_mainWindow->FrameRectFromContentRect(frame, SRect{0, 0, 1024, 768});
+    ScaleRect(scaled, frame);
+    m_mainWindow->SetFrame(scaled);
+    SSize minimum;
+    ScaleSize(minimum, SSize{800, 600});
+    m_mainWindow->SetMinimumSize(minimum.width, minimum.height);
+    m_mainWindow->CenterOnMonitor();
+    m_mainWindow->EnsurePlatformWindow();
+    const SRect client = m_mainWindow->GetClientRect();
+
+    m_controller = CreateMainViewController();
+    auto view = m_controller->GetView();
+    view->SetFrame(client);
+    view->SetResizeFlags(15);
+    view->SetEnabled(true);
+    view->SetVisible(true);
+    m_mainWindow->AddSubview(view);
+
+    LoadPlacement();
+    m_placementLoaded = 1;
+    m_mainWindow->Show(true);
+
+    auto handler = [this](ZTEvent& e) { return OnApplicationEvent(e); };
+    m_connections.emplace_back(ConnectModalModeEvent(handler, ModalBeginEvent));
+    m_connections.emplace_back(ConnectModalModeEvent(handler, ModalEndEvent));
+    m_controller->PrepareMaterialCatalog();
+    if (IsModuleSwitchOn()) m_controller->MigrateMaterialMarkers();
+    m_controller->VerifyDocumentCatalog();
+    m_controller->VerifyMaterialCatalog();
+    for (uint32_t kind : {UpdaterLaunchedEvent.Get(), JobsChangedEvent.Get(), JobListEvent.Get()})
+        m_connections.emplace_back(m_controller->GetEventSender().ConnectKind(handler, kind));
+    m_connections.emplace_back(GetGrayoutEventSender().ConnectKind(handler, WaitEvent));
+
+    m_whiteListVersion = ZTString("0");
+    StartBackgroundTasks();
+
+    if (start.GetCount() == 0) {
+        ++HubOpenCount;
+    } else {
+        for (int32_t i = 0; i < start.GetCount(); ++i) {
+            ZTString argument;
+            start.GetString(i, argument);
+            OpenUrlOrCommandFile(argument, 1);
+            ++HubOpenCount;
+        }
+    }
+    return 1;
+}
+
+void RDApplication::SavePlacement() {
+    try {
+        auto store = OpenManagedPreferenceAt(PlacementFolderId, ZTString("dock"));
+        if (!store) return;
+        ZTData bytes;
+        BuildPlacement(bytes);
+        store->SetValue(ZTString(kPlacementCategory), ZTString(kPlacementKey), ZTDBVariant(bytes));
+    } catch (...) {
+    }
+}
+
+int32_t RDApplication::BuildPlacement(ZTData& out) {
+    ZTDictionary record;
+    if (m_mainWindow) {
+        SRect frame = m_mainWindow->GetFrame();
+        const bool maximized = m_mainWindow->IsMaximized();
+        if (maximized || m_mainWindow->IsMinimized()) m_mainWindow->GetRestoreFrame(frame);
+        record.SetInt64(ZTString("dockplacementmainframemaximize"), maximized ? 1 : 0);
+        ZTDictionary rect;
+        rect.SetTypeName(ZTString("rect"));
+        rect.SetInt64(ZTString("left"), frame.left);
+        rect.SetInt64(ZTString("top"), frame.top);
+        rect.SetInt64(ZTString("right"), frame.right);
+        rect.SetInt64(ZTString("bottom"), frame.bottom);
+        record.SetDictionary(ZTString("dockplacementmainframerect"), rect);
+    }
+    if (m_controller) {
+        if (auto view = m_controller->GetView()) {
+            ZTEvent save;
+            ZTDescriptionEventParameter(uint32_t(DescriptionCollectEvent)).WriteTo(save);
+            if (view->DispatchEvent(save)) {
+                ZTDictionary layout;
+                ZTDescriptionEventParameter(save).GetDictionary(layout);
+                record.SetDictionary(ZTString("dockplacementview"), layout);
+            }
+        }
+    }
+    auto stream = std::make_shared<ZTDataStream>();
+    {
+        ZTExportStream writer(stream);
+        record.Write(writer);
+    }
+    out = ZTData(stream->GetBytes(), int32_t(stream->GetSize()));
+    return 1;
+}
+
+void RDApplication::LoadPlacement() {
+    bool restored = false;
+    try {
+        auto store = OpenManagedPreferenceAt(PlacementFolderId, ZTString("dock"));
+        ZTData bytes;
+        if (store && store->GetValue(ZTString(kPlacementCategory), ZTString(kPlacementKey), ZTDBRecvVariant(&bytes)) &&
+            bytes.GetSize() > 0)
+            restored = RestorePlacement(bytes) != 0;
+    } catch (...) {
+        restored = false;
+    }
+    if (!restored) ResetLayout();
+}
+
+int32_t RDApplication::RestorePlacement(const ZTData& bytes) {
+    try {
+        auto stream = std::make_shared<ZTDataStream>();
+        ZTData copy = bytes;
+        stream->SwapData(copy);
+        ZTDictionary record;
+        {
+            ZTImportStream reader(stream);
+            record.Read(reader);
+        }
+        if (m_mainWindow) {
+            ZTDictionary rect;
+            if (record.GetDictionary(rect, ZTString("dockplacementmainframerect"))) {
+                int64_t l = 0, t = 0, r = 0, b = 0;
+                rect.GetInt64(l, ZTString("left"));
+                rect.GetInt64(t, ZTString("top"));
+                rect.GetInt64(r, ZTString("right"));
+                rect.GetInt64(b, ZTString("bottom"));
+                const SRect kept = KeepOnWorkArea(SRect{int32_t(l), int32_t(t), int32_t(r), int32_t(b)});
+                m_mainWindow->SetRestoreFrame(kept);
+                if (!m_mainWindow->IsMaximized() && !m_mainWindow->IsMinimized()) m_mainWindow->SetFrame(kept);
+                int64_t maximize = 0;
+                if (record.GetInt64(maximize, ZTString("dockplacementmainframemaximize")) && maximize) {
+                    if (m_mainWindow->IsMinimized()) m_mainWindow->Restore();
+                    if (!m_mainWindow->IsMaximized()) m_mainWindow->Maximize();
+                } else if (m_mainWindow->IsMinimized() || m_mainWindow->IsMaximized()) {
+                    m_mainWindow->Restore();
+                }
+            } else {
+                ResetWindowFrame();
+            }
+        }
+        ZTDictionary layout;
+        if (m_controller && record.GetDictionary(layout, ZTString("dockplacementview"))) {
+            ZTDescriptionEventParameter apply{uint32_t(DescriptionApplyEvent)};
+            apply.SetDictionary(layout);
+            ZTEvent restore;
+            apply.WriteTo(restore);
+            if (auto view = m_controller->GetView()) view->DispatchEvent(restore);
+        }
+        return 1;
+    } catch (...) {
+        ResetLayout();
+        return 1;
+    }
+}
+
+void RDApplication::ResetLayout() {
+    ResetWindowFrame();
+    if (m_controller) {
+        if (auto view = m_controller->GetView()) {
+            ZTEvent reset;
+            ZTDescriptionEventParameter(uint32_t(DescriptionResetEvent)).WriteTo(reset);
+            view->DispatchEvent(reset);
+        }
+    }
+}
+
+void RDApplication::ResetWindowFrame() {
+    if (GetPlatformKind() != 1 || !m_mainWindow) return;
+    SRect rect;
+    ScaleRect(rect, SRect{0, 0, 1024, 768});
+    const POINT origin{0, 0};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &info)) return;
+    const SRect work = ToSRect(info.rcWork);
+    rect.Offset(work.left + ((work.right - work.left) - (rect.right - rect.left)) / 2 - rect.left,
+                work.top + ((work.bottom - work.top) - (rect.bottom - rect.top)) / 2 - rect.top);
+    // A rectangle larger than the work area keeps its left and top edges on the area's.
+    if (rect.right > work.right) rect.Offset(work.right - rect.right, 0);
+    if (rect.left < work.left) rect.Offset(work.left - rect.left, 0);
+    if (rect.bottom > work.bottom) rect.Offset(0, work.bottom - rect.bottom);
+    if (rect.top < work.top) rect.Offset(0, work.top - rect.top);
+    m_mainWindow->SetFrame(rect);
+}
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,64 @@
+#include "hub/app/RDProgramEntry.h"
+
+#include <atomic>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/db/ZTDBSourceRegistration.h"
+#include "framework/platform/MessageLoopWin.h"
+#include "framework/platform/SPlatformApplication.h"
+#include "framework/platform/WindowTableWin.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "hub/app/RDApplication.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+std::atomic<int32_t> g_closeRequested{0};
+std::atomic<HWND> g_mainWindow{nullptr};
+} // namespace
+
+int32_t InitializeApplication() { return InitializeIdentifiers(); }
+
+void FinishApplication() {
+    ReleaseDatabaseRegistries();
+    ZTIdentifierRegistry::Destroy();
+}
+
+int32_t RunApplication() {
+    if (!InitializeApplication()) return 0;
+    // The screen scale follows the menu font of the system's metrics.
+    SetSystemFontKind(6);
+    auto* application = new RDApplication(&FinishApplication);
+    return application->Run();
+}
+
+void RequestCloseFromOutside() {
+    g_closeRequested.store(1);
+    if (HWND main = g_mainWindow.load()) PostMessageW(main, WM_CLOSE, 0, 0);
+}
+
+void PublishMainWindow(HWND window) {
+    g_mainWindow.store(window);
+    // A request made before the window existed is carried out now.
+    if (window && g_closeRequested.load()) PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+} // namespace Zantor::Rhodane
+
+int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    using namespace Zantor;
+    SetInstanceHandle(instance);
+    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    ZTString language;
+    try {
+        if (GetAppLanguage(language, QuilvaneAppId()) && language.GetLength() != 0)
+            SetDefaultLanguage(LanguageCodeFromName(language));
+    } catch (...) {
+    }
+    DestroyAppRegistry();
+    const int32_t ran = Rhodane::RunApplication();
+    if (ran != 1) return -1;
+    if (const int32_t failure = Rhodane::GetStartFailureCode()) return failure;
+    return GetExitCode();
+}

@@ -1,0 +1,170 @@
+#include "hub/services/RDServiceState.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/db/ZTDBVariant.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTMemory.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+#include "framework/raster/ZTSwapFile.h"
+#include "framework/settings/ZTPreference.h"
+#include "hub/services/RDHubModule.h"
+#include "hub/services/RDModuleSettings.h"
+#include "hub/services/RDUserFolders.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+// The shared values are the UI thread's; the flags are atomics all the same, since the start-up tasks
+// run on workers.
+std::atomic<int32_t> g_infoPageShown{0};
+std::atomic<int32_t> g_materialCatalogNew{0};
+std::atomic<int32_t> g_cloudPreinstallMode{0};
+
+std::mutex g_textsLock;
+ZTString g_cloudPreinRevision, g_faceTitle, g_facePartList, g_startUrl, g_bootUrl;
+
+ZTString Copy(const ZTString& value) {
+    std::lock_guard<std::mutex> hold(g_textsLock);
+    return value;
+}
+
+void Replace(ZTString& value, const ZTString& text) {
+    std::lock_guard<std::mutex> hold(g_textsLock);
+    value = text;
+}
+
+bool FetchPageUrl(ZTString& out, ZTString& cache, const char* addressTemplate, const char* root) {
+    ZTString cached = Copy(cache);
+    if (cached.GetLength() != 0) {
+        out = cached;
+        return true;
+    }
+    ZTString address, found;
+    if (!FormatServiceURL(address, ZTString(addressTemplate))) return false;
+    if (!FetchURLFromXML(found, address, root, 0) || found.GetLength() == 0) return false;
+    Replace(cache, found);
+    out = found;
+    return true;
+}
+
+} // namespace
+
+bool IsModuleSwitchOn() { return RDModuleSettings::GetModuleSwitch() != 0; }
+bool IsSecondModuleSwitchOn() { return RDModuleSettings::GetSecondModuleSwitch() != 0; }
+
+void GetCheckIntervals(int32_t& risk, int32_t& updates, int32_t& third, int32_t& notification) {
+    risk = GetRiskPollInterval();
+    updates = GetUpdatesPollInterval();
+    third = 1800;
+    notification = 300;
+}
+
+void ApplyServiceLanguage() {
+    ZTString locale, language;
+    RDModuleSettings::GetLocaleText(locale);
+    RDModuleSettings::GetLanguageCodeText(language);
+    SetUILocale(locale);
+    SetLanguageCode(language);
+}
+
+void BuildServiceUrl(ZTString& out, uint32_t id) {
+    ZTString addressTemplate, locale;
+    try {
+        GetResourceString(addressTemplate, id, GetHubModule());
+    } catch (...) {
+        addressTemplate.Clear();
+    }
+    GetUILocale(locale);
+    out.Clear();
+    if (addressTemplate.GetLength() != 0) ZTString::Format(out, addressTemplate, locale);
+}
+
+bool GetServerWhiteListUrl(ZTString& out) {
+    ZTString address;
+    if (!FormatServiceURL(address, ZTString("%s/%s/serverWhiteList2.xml"))) return false;
+    out = address;
+    return true;
+}
+
+bool GetStartPageUrl(ZTString& out) { return FetchPageUrl(out, g_startUrl, "%s/%s/startUrl.xml", "start"); }
+bool GetBootPageUrl(ZTString& out) { return FetchPageUrl(out, g_bootUrl, "%s/%s/bootUrl.xml", "boot"); }
+
+uint64_t ComputeSwapMemoryLimit(int32_t percent, uint64_t totalPhysical, uint64_t totalVirtual) {
+    percent = std::clamp(percent, 10, 100);
+    const uint64_t physical = std::max<uint64_t>(totalPhysical, 268435456ull);
+    const uint64_t base = std::min(physical, totalVirtual) * 80 / 100;
+    return base * uint64_t(percent) / 100;
+}
+
+uint64_t GetSwapMemoryLimit(ZTPreference& store) {
+    int32_t percent = 90;
+    try {
+        if (!store.GetValue(ZTString("Performance"), ZTString("VramLimitPercent"), ZTDBRecvVariant(&percent)))
+            percent = 90;
+    } catch (...) {
+        percent = 90;
+    }
+    SMemoryStatus status;
+    GetMemoryStatus(status);
+    return ComputeSwapMemoryLimit(percent, status.totalPhysical, status.totalVirtual);
+}
+
+bool SetUpSwapMemory() {
+    std::shared_ptr<ZTPreference> store;
+    try {
+        store = OpenManagedPreferenceAt(PreferenceFolderId, ZTString("Config.sqlite"));
+    } catch (...) {
+        return false;
+    }
+    if (!store) return false;
+    (void)GetSwapMemoryLimit(*store);
+    ZTString volume;
+    try {
+        if (!store->GetValue(ZTString("Performance"), ZTString("SwapfileVolume"), ZTDBRecvVariant(&volume))) volume.Clear();
+    } catch (...) {
+        volume.Clear();
+    }
+    auto folders = std::make_shared<std::vector<ZTString>>();
+    if (volume.GetLength() != 0 && PathExists(volume)) {
+        folders->push_back(volume);
+    } else {
+        ZTString drive;
+        GetSpecialFolderPath(drive, kSpecialFolderSystemDrive);
+        folders->push_back(drive);
+    }
+    try {
+        RemoveStaleSwapFiles(folders, ZTString(kHubModuleGuid));
+    } catch (...) {
+    }
+    return true;
+}
+
+void GetCloudPreinRevision(ZTString& out) { out = Copy(g_cloudPreinRevision); }
+void SetCloudPreinRevision(const ZTString& text) { Replace(g_cloudPreinRevision, text); }
+bool IsInfoPageShown() { return g_infoPageShown.load() != 0; }
+void SetInfoPageShown() { g_infoPageShown.store(1); }
+bool IsMaterialCatalogNew() { return g_materialCatalogNew.load() != 0; }
+void SetMaterialCatalogNew(int32_t flag) { g_materialCatalogNew.store(flag); }
+bool IsCloudPreinstallMode() { return g_cloudPreinstallMode.load() != 0; }
+void SetCloudPreinstallMode(int32_t flag) { g_cloudPreinstallMode.store(flag); }
+void GetFaceTitle(ZTString& out) { out = Copy(g_faceTitle); }
+void SetFaceTitle(const ZTString& text) { Replace(g_faceTitle, text); }
+void GetFacePartList(ZTString& out) { out = Copy(g_facePartList); }
+
+void SetFacePartList(const std::vector<ZTString>& parts) {
+    ZTString joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) joined.Append(ZTString(","));
+        joined.Append(parts[i]);
+    }
+    Replace(g_facePartList, joined);
+}
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,50 @@
+#pragma once
+// Small hub-wide services: the module switches, the check intervals, the web service's language and
+// page addresses, the swap set-up, and process-wide values that the areas and pages pass on.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+class ZTPreference;
+}
+
+namespace Zantor::Rhodane {
+
+bool IsModuleSwitchOn();
+bool IsSecondModuleSwitchOn();
+
+// Risk check, update check, 1800 and the notification period, in seconds.
+void GetCheckIntervals(int32_t& risk, int32_t& updates, int32_t& third, int32_t& notification);
+
+// The web client's UI locale (0x200008) and language header (0x200007).
+void ApplyServiceLanguage();
+// The module string's template formatted with the UI locale.
+void BuildServiceUrl(ZTString& out, uint32_t id);
+bool GetServerWhiteListUrl(ZTString& out);
+// Fetched once per process; a failure is not cached.
+bool GetStartPageUrl(ZTString& out);
+bool GetBootPageUrl(ZTString& out);
+
+// Removes an earlier run's swap files in the chosen folders; false when "Config.sqlite" does not open.
+bool SetUpSwapMemory();
+uint64_t GetSwapMemoryLimit(ZTPreference& store);
+// The limit from a percentage and the machine's totals (the testable core of the above).
+uint64_t ComputeSwapMemoryLimit(int32_t percent, uint64_t totalPhysical, uint64_t totalVirtual);
+
+void GetCloudPreinRevision(ZTString& out);
+void SetCloudPreinRevision(const ZTString& text);
+bool IsInfoPageShown();
+void SetInfoPageShown();
+bool IsMaterialCatalogNew();
+void SetMaterialCatalogNew(int32_t flag);
+bool IsCloudPreinstallMode();
+void SetCloudPreinstallMode(int32_t flag);
+void GetFaceTitle(ZTString& out);
+void SetFaceTitle(const ZTString& text);
+void GetFacePartList(ZTString& out);
+void SetFacePartList(const std::vector<ZTString>& parts);
+
+} // namespace Zantor::Rhodane

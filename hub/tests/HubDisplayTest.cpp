@@ -1,0 +1,203 @@
+// The hub on a real X server: its main window named after its title, the login bar, the divider and the
+// two panes as they are drawn, and the close button of the display quitting it.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/library/tags/ZTSplitViewContainer.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "hub/tests/HubProcess.h"
+#include "testkit/XvfbServer.h"
+#include "win32compat/testing/TestSettings.h"
+
+namespace {
+
+using hubtest::HubProcess;
+
+// The top-level X11 window named name (WM_NAME), or 0.
+unsigned long FindNamed(Display* display, const std::string& name) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    unsigned long found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* text = nullptr;
+        if (XFetchName(display, children[i], &text) && text) {
+            if (name == text) found = children[i];
+            XFree(text);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::string Utf8Name(Display* display, unsigned long window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
+        data) {
+        out.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    return out;
+}
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Shot Take(Display* display, unsigned long window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    Shot s;
+    s.width = a.width;
+    s.height = a.height;
+    s.pixels = xvfb::Screenshot(display, window, a.width, a.height);
+    return s;
+}
+
+uint32_t Rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+int Channel(uint32_t c, int shift) { return int(c >> shift & 0xFF); }
+
+// Black at alpha over the colour, each channel within one step of rounding.
+bool IsShadeOf(uint32_t shaded, uint32_t base, int alpha) {
+    for (int shift : {0, 8, 16}) {
+        const int expected = Channel(base, shift) * (255 - alpha) / 255;
+        if (std::abs(Channel(shaded, shift) - expected) > 1) return false;
+    }
+    return true;
+}
+
+class HubDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string program = xvfb::FindProgram();
+        if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server_.Start(program, "1920x1080x24"));
+        display_ = XOpenDisplay(server_.Name().c_str());
+        ASSERT_NE(display_, nullptr);
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // Waits (bounded) on the server's events until the named window is mapped and test holds for its
+    // pixels.
+    template <class Test>
+    unsigned long WaitFor(const std::string& name, Test test, int limitMs = 60000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            XSync(display_, False);
+            while (XPending(display_)) {
+                XEvent e;
+                XNextEvent(display_, &e);
+            }
+            if (unsigned long w = FindNamed(display_, name)) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable && test(Take(display_, w))) return w;
+            }
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        return 0;
+    }
+
+    xvfb::Server server_;
+    Display* display_ = nullptr;
+};
+
+TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButton) {
+    // The expected lengths come from the same scale calls the hub makes, with the same menu font.
+    w32c::testsettings::ScopedSetting font("QUILVANE_MENU_FONT_SIZE", hubtest::kMenuFontSize);
+    w32c::testsettings::ScopedSetting desktop("QUILVANE_DESKTOP", hubtest::kDesktop);
+    Zantor::InstallPlatformServices();
+    Zantor::ResetScreenScaleForTesting();
+    Zantor::SetSystemFontKind(6);
+    const int bar = Zantor::ScaleY(36), divider = Zantor::ScaleX(200);
+    const int thickness = Zantor::ZTSplitViewContainer::Create()->GetDividerThickness();
+    Zantor::ResetScreenScaleForTesting();
+
+    HubProcess hub({}, {"DISPLAY=" + server_.Name()});
+    ASSERT_TRUE(hub.Started());
+    const uint32_t face = Rgb(242, 242, 242);
+    struct Found {
+        int top = -1, dividerLeft = -1, dividerRight = -1;
+    } found;
+    auto painted = [&](const Shot& s) {
+        const int y = s.height / 2;
+        // The divider: the one run of the divider's colour across the middle row.
+        int left = -1, right = -1;
+        for (int x = 1; x + 1 < s.width; ++x) {
+            if (s.At(x, y) != s.At(x - 1, y) && left < 0 && x > 20 && s.At(x, y) == s.At(x + 1, y)) {
+                int e = x;
+                while (e < s.width && s.At(e, y) == s.At(x, y)) ++e;
+                if (e - x == thickness) {
+                    left = x;
+                    right = e;
+                    break;
+                }
+            }
+        }
+        if (left < 0) return false;
+            // Painted once the bar's colour shows beside the divider.
+        const int column = right + 40;
+        for (int row = 0; row < y; ++row)
+            if (s.At(column, row) == face) {
+                found = {row, left, right};
+                return true;
+            }
+        return false;
+    };
+    const unsigned long window = WaitFor("Quilvane", painted);
+    ASSERT_NE(window, 0ul) << hub.Stderr();
+    EXPECT_EQ(Utf8Name(display_, window), "Quilvane");
+
+    const Shot s = Take(display_, window);
+    // Down the divider's column: the title bar, then exactly `bar` rows of the login bar in colour 5,
+    // then the divider, which starts where the panes do.
+    const int dividerColumn = (found.dividerLeft + found.dividerRight) / 2;
+    int panesTop = -1;
+    for (int row = 0; row < s.height && panesTop < 0; ++row)
+        if (s.At(dividerColumn, row) == s.At(dividerColumn, s.height / 2)) panesTop = row;
+    ASSERT_GT(panesTop, bar);
+    for (int row = panesTop - bar; row < panesTop; ++row) EXPECT_EQ(s.At(dividerColumn, row), face) << row;
+    EXPECT_NE(s.At(dividerColumn, panesTop - bar - 1), face);
+    // The divider's centre lies `divider` pixels from the client area's left edge, where the bar begins.
+    const int clientLeft = dividerColumn - divider;
+    ASSERT_GT(clientLeft, 0);
+    EXPECT_EQ(s.At(clientLeft, panesTop - bar / 2), face);
+    EXPECT_NE(s.At(clientLeft - 1, panesTop - bar / 2), face);
+    // The information pane in its background (colour 1, the same grey), the menu pane black at 100 over it.
+    const int infoColumn = found.dividerRight + 40;
+    for (int y = panesTop; y < s.height - 40; y += 37) EXPECT_EQ(s.At(infoColumn, y), face) << y;
+    const uint32_t menu = s.At(found.dividerLeft - 40, panesTop + 4);
+    EXPECT_TRUE(IsShadeOf(menu, face, 100)) << std::hex << menu;
+
+    // The close button of the display.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    XSendEvent(display_, window, False, NoEventMask, &close);
+    XFlush(display_);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_TRUE(hub.GroupEmpty());
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// Named notifications from another process of the family: the running hub leaves one marker however
+// many messages came (the activation that replays it is the application's own state change).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "hub/tests/HubProcess.h"
+#include "testkit/TempPrefix.h"
+
+namespace {
+
+using hubtest::HubProcess;
+
+// The paths under the data root of the files with that name (links not followed).
+void FindFiles(const std::string& dir, const std::string& name, std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        const std::string path = dir + "/" + entry;
+        if (e->d_type == DT_DIR) FindFiles(path, name, out);
+        else if (entry == name && e->d_type == DT_REG) out.push_back(path);
+    }
+    closedir(d);
+}
+
+std::vector<std::string> Markers(const std::string& name) {
+    std::vector<std::string> out;
+    FindFiles(testkit::CurrentPrefix() + "/drive_c", name, out);
+    return out;
+}
+
+TEST(HubNotifications, ThreeMessagesLeaveOneMarker) {
+    HubProcess hub({}, {"DISPLAY="});
+    HWND window = hub.WaitForWindow();
+    ASSERT_NE(window, nullptr) << hub.Stderr();
+    // This process joins the family as another application and sends.
+    Zantor::ZTIdentifierRegistry::Create();
+    Zantor::ForgetInterProcessFolderForTests();
+    Zantor::PrepareInterProcessFolder(Zantor::ZTString("QuilvaneFamily"));
+    Zantor::CreateProcessWindowRegistry(Zantor::ZTString("{0B7C2E90-5D41-4F3A-9C68-21E4A7B5D013}"));
+    for (int i = 0; i < 3; ++i) Zantor::SendToFamilyWindows(Zantor::ZTString("RefreshMaterialMessage"));
+    Zantor::SendToFamilyWindows(Zantor::ZTString("NotAFamilyMessage"));
+    // Delivery is synchronous: the hub made its marker before the send returned.
+    EXPECT_EQ(Markers("RDRefreshMaterial").size(), 1u);
+    EXPECT_TRUE(Markers("RDNotAFamilyMessage").empty());
+
+    Zantor::DestroyProcessWindowRegistry();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// The hub as a user starts it: a real process on a fresh data root, its main window listed, closed by
+// the close message or a signal, and a second start handing over to the first.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
+#include "hub/tests/HubProcess.h"
+#include "testkit/SqliteTool.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace {
+
+using hubtest::HubProcess;
+
+TEST(HubProcess, StartsHeadlessShowsItsMainWindowAndQuitsOnClose) {
+    HubProcess hub({}, {"DISPLAY="});
+    ASSERT_TRUE(hub.Started());
+    HWND window = hub.WaitForWindow();
+    ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_TRUE(hub.GroupEmpty());
+    EXPECT_NE(hub.Stderr().find("headless"), std::string::npos) << hub.Stderr();
+}
+
+TEST(HubProcess, QuitsOnSignalsAsOnTheCloseBox) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        HubProcess hub({}, {"DISPLAY="});
+        ASSERT_NE(hub.WaitForWindow(), nullptr) << hub.Stderr();
+        ASSERT_EQ(kill(hub.Pid(), signal), 0);
+        EXPECT_EQ(hub.WaitExit(), 0) << "signal " << signal << ": " << hub.Stderr();
+        EXPECT_TRUE(hub.GroupEmpty());
+    }
+}
+
+TEST(HubProcess, ASecondStartHandsOverAndEndsWithMinusOne) {
+    HubProcess first({}, {"DISPLAY="});
+    HWND window = first.WaitForWindow();
+    ASSERT_NE(window, nullptr) << first.Stderr();
+    {
+        HubProcess second({"-url", "quilvane:open"}, {"DISPLAY="});
+        EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
+    }
+    EXPECT_TRUE(IsWindow(window));
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
+}
+
+} // namespace
+
+namespace {
+
+// A folder of the running test's data root by its Windows path under roaming application data.
+std::string RoamingPath(const std::string& relative) {
+    Zantor::ZTString base;
+    Zantor::GetSpecialFolderPath(base, Zantor::kSpecialFolderRoamingAppData);
+    std::u16string path(base.GetView());
+    for (char c : "\\" + relative) path += c == '/' ? u'\\' : char16_t(c);
+    return w32c::ToUnixPath(path, true);
+}
+
+const std::string kSharedConfig = "VANDREL/QuilvaneVer2_0_0/Preference/Config.sqlite";
+
+void RunAndClose(const char* what) {
+    HubProcess hub({}, {"DISPLAY="});
+    HWND window = hub.WaitForWindow();
+    ASSERT_NE(window, nullptr) << what << ": " << hub.Stderr();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(hub.WaitExit(), 0) << what << ": " << hub.Stderr();
+}
+
+TEST(HubProcess, WritesTheDefaultsTheSharedStoreLacksAndKeepsWhatItHolds) {
+    RunAndClose("first start");
+    const std::string config = RoamingPath(kSharedConfig);
+    EXPECT_EQ(testkit::Sqlite3(config, "select MaxCapacity, UseCapacity, typeof(MaxCapacity) from Cloud;"),
+              "10737418240|0|text\n");
+    EXPECT_EQ(testkit::Sqlite3(config, "select VramLimitPercent, UndoCount, UndoDelayInterval from Performance;"),
+              "70|30|200\n");
+    // Values another process of the family stored, and a key the file lacks.
+    testkit::Sqlite3(config, "update Cloud set MaxCapacity = '53687091200', UseCapacity = '1234';"
+                             "update Performance set UndoCount = 55;"
+                             "alter table Login drop column LoginID;");
+    RunAndClose("second start");
+    EXPECT_EQ(testkit::Sqlite3(config, "select MaxCapacity, UseCapacity from Cloud;"), "53687091200|1234\n");
+    EXPECT_EQ(testkit::Sqlite3(config, "select UndoCount from Performance;"), "55\n");
+    EXPECT_EQ(testkit::Sqlite3(config, "select LoginID is not null from Login;"), "1\n");
+    // No session token is kept in the clear.
+    EXPECT_EQ(testkit::Sqlite3(config, "select coalesce(Token, '') from Login;"), "\n");
+}
+
+TEST(HubProcess, AFailingStartSaysWhyAndEndsWithAnErrorCode) {
+    // A file where the hub's per-user folder belongs.
+    Zantor::ZTString parent;
+    Zantor::GetSpecialFolderPath(parent, Zantor::kSpecialFolderRoamingAppData);
+    Zantor::AppendPath(parent, Zantor::ZTString("VANDREL\\Quilvane"));
+    Zantor::CreateFolderTree(parent);
+    Zantor::AppendPath(parent, Zantor::ZTString("2.0.0"));
+    { Zantor::ZTFileStream file(parent, Zantor::ZTFileHandle::kCreateNew, Zantor::ZTFileHandle::kWrite, 0); }
+    HubProcess hub({}, {"DISPLAY="});
+    const int code = hub.WaitExit();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1000) << "still running";
+    EXPECT_NE(hub.Stderr().find("cannot start"), std::string::npos) << hub.Stderr();
+    EXPECT_TRUE(hub.GroupEmpty());
+}
+
+} // namespace
