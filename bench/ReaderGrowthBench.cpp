@@ -171,7 +171,9 @@ std::string ManyLayers(int64_t n) { return Layers(n, 8); }
 // As many surfaces as layers: a new layer must not copy every surface.
 std::string LayersOfTheirOwn(int64_t n) { return Layers(n, n); }
 
-void ReadLWO2(benchmark::State& state, Generator make, const char* name) {
+using LightWaveLoader = N3DObjectLayer* (*)(const N3DString& path, N3DLightWaveLoadSettings* settings);
+
+void ReadLightWave(benchmark::State& state, Generator make, const char* name, LightWaveLoader load) {
     const std::string file = std::string(name) + std::to_string(state.range(0)) + ".lwo";
     const std::string text = make(state.range(0));
     {
@@ -183,7 +185,7 @@ void ReadLWO2(benchmark::State& state, Generator make, const char* name) {
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<N3DObjectLayer> layer(LoadLWO2File(CorePath(file), &settings));
+        std::unique_ptr<N3DObjectLayer> layer(load(CorePath(file), &settings));
         benchmark::DoNotOptimize(layer.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -191,12 +193,31 @@ void ReadLWO2(benchmark::State& state, Generator make, const char* name) {
 }
 
 #define LWO2_GROWTH(fn, small)                                                                                \
-    void BM_##fn(benchmark::State& state) { ReadLWO2(state, &fn, #fn); }                                   \
+    void BM_##fn(benchmark::State& state) { ReadLightWave(state, &fn, #fn, &LoadLWO2File); }                                   \
     BENCHMARK(BM_##fn)->Arg(small)->Arg(2 * (small))->Iterations(1)->Unit(benchmark::kMillisecond)
 
 LWO2_GROWTH(ManySurfaces, 3000);
 LWO2_GROWTH(ManyLayers, 5000);
 LWO2_GROWTH(LayersOfTheirOwn, 4000);
+
+// One LWOB polygon of n corners on a circle, the largest the format holds at the second size.
+std::string RoundPolygon(int64_t n) {
+    Body points, polygons;
+    for (int64_t i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * double(i) / double(n);
+        points.F4(float(std::cos(a))).F4(float(std::sin(a))).F4(0);
+    }
+    polygons.U2(uint16_t(n));
+    for (int64_t i = 0; i < n; ++i) polygons.U2(uint16_t(i));
+    polygons.U2(1);
+    Body chunks, form;
+    chunks.Raw(Chunk("SRFS", Body().S0("s")).bytes).Raw(Chunk("PNTS", points).bytes).Raw(Chunk("POLS", polygons).bytes);
+    form.Id("FORM").U4(uint32_t(chunks.bytes.size() + 4)).Id("LWOB").Raw(chunks.bytes);
+    return std::string(form.bytes.begin(), form.bytes.end());
+}
+
+void BM_RoundPolygon(benchmark::State& state) { ReadLightWave(state, &RoundPolygon, "RoundPolygon", &LoadLWOBFile); }
+BENCHMARK(BM_RoundPolygon)->Arg(32767)->Arg(65534)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // An XML motion document of n actions in reverse timeline order.
 std::string MotionActions(int64_t n) {
@@ -250,7 +271,7 @@ int main(int argc, char** argv) {
     for (const char* name : {"OnePointFace/262144", "Fan/100000", "CopiedTriangle/131072", "RoundFace/32768",
                              "MaterialPerFace/40000", "LongLibraryName/524288", "MotionActions/20000",
                              "MotionDeepText/524288", "ManySurfaces/6000", "ManyLayers/10000",
-                             "LayersOfTheirOwn/8000"}) {
+                             "LayersOfTheirOwn/8000", "RoundPolygon/65534"}) {
         const std::string larger = std::string("BM_") + name + "/iterations:1";
         std::string smaller = larger;
         const size_t slash = smaller.find('/');

@@ -26,8 +26,8 @@ ZTDBConditional::ZTDBConditional(const std::shared_ptr<ZTString>& rawSQL) : m_ra
 ZTDBConditional::ZTDBConditional(const ZTString& rawSQL) : m_raw(std::make_shared<ZTString>(rawSQL)) {}
 
 ZTDBConditional::ZTDBConditional(int32_t rowIdSelector, int32_t op, const ZTDBVariant& value)
-    : m_column(ZTString()), m_columnIsRowId(true), m_value(value), m_op(op) {
-    if (rowIdSelector != 0) m_column.reset();
+    : m_column(ZTString()), m_columnIsRowId(true), m_rowIdSelector(rowIdSelector), m_value(value), m_op(op) {
+    if (rowIdSelector < 0 || rowIdSelector > 3) m_column.reset();
 }
 
 ZTDBConditional::ZTDBConditional(const ZTString& table, int32_t rowIdSelector, int32_t op, const ZTDBVariant& value)
@@ -37,8 +37,9 @@ ZTDBConditional::ZTDBConditional(const ZTString& table, int32_t rowIdSelector, i
 
 ZTDBConditional::ZTDBConditional(const ZTString& table, int32_t rowIdSelector, int32_t op, const ZTString& table2,
                                  const ZTString& column2)
-    : m_table(table), m_column(ZTString()), m_columnIsRowId(true), m_table2(table2), m_column2(column2), m_op(op) {
-    if (rowIdSelector != 0) m_column.reset();
+    : m_table(table), m_column(ZTString()), m_columnIsRowId(true), m_rowIdSelector(rowIdSelector), m_table2(table2),
+      m_column2(column2), m_op(op) {
+    if (rowIdSelector < 0 || rowIdSelector > 3) m_column.reset();
 }
 
 ZTDBConditional::ZTDBConditional(const ZTDBConditional& other) = default;
@@ -71,7 +72,7 @@ void ZTDBConditional::ToSQL(ZTString& sql, bool bound) const {
     }
     if (m_column) {
         if (m_columnIsRowId) {
-            SQLRowIdText(sql, 0);
+            SQLRowIdText(sql, m_rowIdSelector);
         } else {
             AppendSQLIdentifier(sql, *m_column);
         }

@@ -25,7 +25,7 @@ public:
                     const ZTString& column2);
     explicit ZTDBConditional(const std::shared_ptr<ZTString>& rawSQL);
     explicit ZTDBConditional(const ZTString& rawSQL);
-    // Row-id selector 0 names the key column "ROWID".
+    // The row-id selector names the key column as SQLRowIdText does (0 "ROWID"); one outside 0 to 3 names none.
     ZTDBConditional(int32_t rowIdSelector, int32_t op, const ZTDBVariant& value);
     ZTDBConditional(const ZTString& table, int32_t rowIdSelector, int32_t op, const ZTDBVariant& value);
     ZTDBConditional(const ZTString& table, int32_t rowIdSelector, int32_t op, const ZTString& table2,
@@ -52,6 +52,7 @@ private:
     std::optional<ZTString> m_table;
     std::optional<ZTString> m_column;  // absent in a raw-text term
     bool m_columnIsRowId = false;      // the column is the key keyword, written unquoted
+    int32_t m_rowIdSelector = 0;
     std::optional<ZTString> m_table2;
     std::optional<ZTString> m_column2;
     std::optional<ZTDBVariant> m_value;

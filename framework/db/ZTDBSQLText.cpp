@@ -61,7 +61,9 @@ void SQLNullTestText(ZTString& sql, int32_t op) { AppendSQLText(sql, op == 0 ? "
 void SQLJoinerText(ZTString& sql, bool orJoin) { AppendSQLText(sql, orJoin ? "OR" : "AND"); }
 void SQLNotText(ZTString& sql) { AppendSQLText(sql, "NOT"); }
 void SQLRowIdText(ZTString& sql, int32_t selector) {
-    if (selector >= 0) AppendSQLText(sql, "ROWID");
+    static const char* const kAliases[] = {"ROWID", "_ROWID_", "OID", "_ZT_ID"};
+    if (selector < 0) return;
+    AppendSQLText(sql, kAliases[selector < 4 ? selector : 0]);
 }
 
 void AppendSQLInteger(ZTString& sql, int64_t value) {

@@ -21,7 +21,8 @@ void SQLOperatorText(ZTString& sql, int32_t op);
 void SQLNullTestText(ZTString& sql, int32_t op);
 void SQLJoinerText(ZTString& sql, bool orJoin);
 void SQLNotText(ZTString& sql);
-// "ROWID" for selector 0; empty for a negative selector.
+// The row-id alias: "ROWID" for selector 0, "_ROWID_" for 1, "OID" for 2, the tables' own key column "_ZT_ID"
+// for 3 (for a table whose columns shadow all three); empty for a negative selector.
 void SQLRowIdText(ZTString& sql, int32_t selector);
 
 // Locale-independent numbers: "%d" of a 64-bit value and "%f" of a double.

@@ -656,7 +656,9 @@ int32_t ZTDBSQLite::SelectRowIds(int64_t* ids, int32_t capacity, const ZTString&
     const auto tables = TableList(table, join, terms, keep);
     ZTString sql = Text(distinct ? "SELECT DISTINCT " : "SELECT ");
     AppendSQLIdentifier(sql, table);
-    AppendSQLText(sql, ".ROWID FROM ");
+    AppendSQLText(sql, ".");
+    SQLRowIdText(sql, RowIdSelector(table));
+    AppendSQLText(sql, " FROM ");
     AppendTableList(sql, tables);
     if (join) AppendJoin(sql, *join);
     std::vector<ZTDBBindEntry> binds;
@@ -677,7 +679,9 @@ int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& t
     const auto tables = TableList(table, join, terms, keep);
     ZTString sql = Text(distinct ? "SELECT DISTINCT " : "SELECT ");
     AppendSQLIdentifier(sql, table);
-    AppendSQLText(sql, ".ROWID FROM ");
+    AppendSQLText(sql, ".");
+    SQLRowIdText(sql, RowIdSelector(table));
+    AppendSQLText(sql, " FROM ");
     AppendTableList(sql, tables);
     if (join) AppendJoin(sql, *join);
     std::vector<ZTDBBindEntry> binds;

@@ -15,6 +15,27 @@ ZTString Text(const char* ascii) {
     AppendSQLText(s, ascii);
     return s;
 }
+
+// SQL names compare without regard to ASCII letter case.
+bool IsSameSQLName(std::u16string_view name, const char* ascii) {
+    size_t i = 0;
+    for (; ascii[i]; ++i) {
+        if (i >= name.size()) return false;
+        char16_t c = name[i];
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+        if (c != char16_t(ascii[i])) return false;
+    }
+    return i == name.size();
+}
+
+// The SQLRowIdText selectors whose alias the column name takes over.
+uint32_t AliasBits(std::u16string_view name) {
+    static const char* const kAliases[] = {"ROWID", "_ROWID_", "OID", "_ZT_ID"};
+    uint32_t bits = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+        if (IsSameSQLName(name, kAliases[k])) bits |= 1u << k;
+    return bits;
+}
 } // namespace
 
 SOrderInfo::SOrderInfo(const ZTString& table_, const ZTString& column_, const ZTString& caseValue_,
@@ -48,6 +69,12 @@ void ZTDBSource::CreateTable(const ZTString& table) {
     AppendSQLIdentifier(sql, table);
     AppendSQLText(sql, "(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT)");
     Execute(sql, nullptr);
+    // A table listed before it existed has no columns known yet: it has just been made with its key.
+    auto it = m_knownColumns.find(table.GetView());
+    if (it != m_knownColumns.end() && it->second.columns.empty()) {
+        static const ZTString kKey("_ZT_ID");
+        RememberColumn(table, &kKey);
+    }
 }
 
 void ZTDBSource::DropTable(const ZTString& table) {
@@ -100,7 +127,9 @@ int32_t ZTDBSource::CountRows(const ZTString& table, bool distinct, const ZTDBJo
     if (distinct) {
         AppendSQLText(sql, "SELECT COUNT(DISTINCT ");
         AppendSQLIdentifier(sql, table);
-        AppendSQLText(sql, ".ROWID) FROM ");
+        AppendSQLText(sql, ".");
+        SQLRowIdText(sql, RowIdSelector(table));
+        AppendSQLText(sql, ") FROM ");
     } else {
         AppendSQLText(sql, "SELECT COUNT(*) FROM ");
     }
@@ -114,7 +143,17 @@ int32_t ZTDBSource::CountRows(const ZTString& table, bool distinct, const ZTDBJo
 
 bool ZTDBSource::IsKnownColumn(const ZTString& table, const ZTString& column) const {
     auto it = m_knownColumns.find(table.GetView());
-    return it != m_knownColumns.end() && it->second.find(column.GetView()) != it->second.end();
+    return it != m_knownColumns.end() && it->second.columns.find(column.GetView()) != it->second.columns.end();
+}
+
+int32_t ZTDBSource::RowIdSelector(const ZTString& table) const {
+    auto it = m_knownColumns.find(table.GetView());
+    if (it == m_knownColumns.end()) return 0;
+    const uint32_t taken = it->second.aliasColumns;
+    for (int32_t selector = 0; selector < 3; ++selector)
+        if (!(taken & (1u << selector))) return selector;
+    // A column named like every alias: the key column these tables are made with is the row id too.
+    return (taken & (1u << 3)) ? 3 : 0;
 }
 
 void ZTDBSource::ForgetTable(const ZTString& table) {
@@ -124,15 +163,20 @@ void ZTDBSource::ForgetTable(const ZTString& table) {
 
 void ZTDBSource::RememberColumn(const ZTString& table, const ZTString* column) {
     auto it = m_knownColumns.find(table.GetView());
-    if (it == m_knownColumns.end()) it = m_knownColumns.emplace(std::u16string(table.GetView()), ColumnSet()).first;
+    if (it == m_knownColumns.end()) it = m_knownColumns.emplace(std::u16string(table.GetView()), KnownTable()).first;
+    KnownTable& known = it->second;
+    auto add = [&known](std::u16string_view name) {
+        known.columns.emplace(name);
+        known.aliasColumns |= AliasBits(name);
+    };
     if (column) {
-        it->second.emplace(column->GetView());
+        add(column->GetView());
         return;
     }
     std::vector<ZTDBColumnInfo> columns;
     if (ListColumns(columns, table, nullptr) < 0) return;
     for (const auto& c : columns)
-        if (c.name) it->second.emplace(c.name->GetView());
+        if (c.name) add(c.name->GetView());
 }
 
 void ZTDBSource::MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table) {

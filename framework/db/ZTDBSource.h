@@ -123,6 +123,8 @@ public:
                                     const ZTDBOrderList* order) = 0;
     virtual int64_t LastInsertRowId() = 0;
     virtual bool IsKnownColumn(const ZTString& table, const ZTString& column) const;
+    // The row-id alias (SQLRowIdText's selector) that none of the table's known columns shadows.
+    int32_t RowIdSelector(const ZTString& table) const;
     virtual int32_t ListColumns(std::vector<ZTDBColumnInfo>& out, const ZTString& table, const ZTDBJoin* join) = 0;
     virtual void MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table);
     virtual void MakeAddColumnPiece(ZTDBStatementPiece& piece, const ZTString& column, int32_t type,
@@ -167,8 +169,12 @@ private:
         size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
     };
     using ColumnSet = std::unordered_set<std::u16string, TextHash, std::equal_to<>>;
+    struct KnownTable {
+        ColumnSet columns;
+        uint32_t aliasColumns = 0;  // a bit per SQLRowIdText selector whose name is a column here
+    };
     // Columns by table, looked up without copying the names.
-    std::unordered_map<std::u16string, ColumnSet, TextHash, std::equal_to<>> m_knownColumns;
+    std::unordered_map<std::u16string, KnownTable, TextHash, std::equal_to<>> m_knownColumns;
     int32_t m_useVFS = 0;
     ZTString m_vfsName;
 };

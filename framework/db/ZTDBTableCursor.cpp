@@ -40,11 +40,19 @@ void ZTDBTableCursor::Reposition(const ZTDBTableCursor& table, int64_t rowId) {
 
 void ZTDBTableCursor::SetRowId(int64_t id) {
     m_rowId = id;
+    m_rowSelector = m_source->RowIdSelector(m_table);
     if (m_join) {
-        m_rowTerm.emplace(m_table, 0, 0, ZTDBVariant(id));
+        m_rowTerm.emplace(m_table, m_rowSelector, 0, ZTDBVariant(id));
     } else {
-        m_rowTerm.emplace(0, 0, ZTDBVariant(id));
+        m_rowTerm.emplace(m_rowSelector, 0, ZTDBVariant(id));
     }
+}
+
+void ZTDBTableCursor::RefreshRowTerm() {
+    if (!m_rowTerm || m_source->RowIdSelector(m_table) == m_rowSelector) return;
+    SetRowId(m_rowId);
+    m_updateColumns.clear();
+    m_selectColumns.clear();
 }
 
 void ZTDBTableCursor::EnsureTerms() {
@@ -128,10 +136,11 @@ bool ZTDBTableCursor::DeleteRows() {
 bool ZTDBTableCursor::DeleteRowById(int64_t id) {
     try {
         ZTDBComplexConditional where;
+        const int32_t selector = m_source->RowIdSelector(m_table);
         if (m_join) {
-            where.And(ZTDBConditional(m_table, 0, 0, ZTDBVariant(id)));
+            where.And(ZTDBConditional(m_table, selector, 0, ZTDBVariant(id)));
         } else {
-            where.And(ZTDBConditional(0, 0, ZTDBVariant(id)));
+            where.And(ZTDBConditional(selector, 0, ZTDBVariant(id)));
         }
         if (m_terms) where.AndGroup(*m_terms);
         ZTString sql;
@@ -238,6 +247,7 @@ void ZTDBTableCursor::RunReads() {
     std::vector<ZTDBColumnRef> columns;
     std::vector<ZTDBReadEntry> reads;
     std::vector<size_t> owners;
+    RefreshRowTerm();
     columns.reserve(m_requests.size());
     reads.reserve(m_requests.size());
     for (size_t i = 0; i < m_requests.size(); ++i) {
@@ -313,6 +323,7 @@ void ZTDBTableCursor::RunWrites() {
         m_source->Execute(sql, nullptr);
         m_source->RememberColumn(r.table, &r.column);
     }
+    RefreshRowTerm();
     std::vector<ZTDBColumnRef> columns;
     std::vector<ZTDBBindEntry> binds;
     columns.reserve(m_requests.size());

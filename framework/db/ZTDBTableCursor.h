@@ -73,6 +73,8 @@ private:
     void RunWrites();
     // " WHERE " with the rowTerm and the caller's terms as a group, and their bind entries.
     void AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& binds) const;
+    // A column added since may have taken the row-id alias the row term names: name one still free.
+    void RefreshRowTerm();
     // A kept statement text of the plain row, with the row's bind entry.
     void ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const;
     void EnsureTerms();
@@ -82,6 +84,7 @@ private:
     std::optional<ZTDBJoin> m_join;
     std::shared_ptr<ZTDBComplexConditional> m_terms;
     std::optional<ZTDBConditional> m_rowTerm;
+    int32_t m_rowSelector = 0;  // the alias m_rowTerm names
     int32_t m_limit = 0;
     int64_t m_rowId = kDBNoRow;
     int32_t m_distinct = 0;

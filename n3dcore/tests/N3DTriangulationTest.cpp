@@ -174,3 +174,114 @@ for line in sys.stdin:
     ASSERT_EQ(answers.size(), lines.size());
     for (const std::string& a : answers) EXPECT_EQ(a, "ok");
 }
+
+namespace {
+
+// Corners on an ellipse at random angles: convex, with neighbours from far apart to nearly on top.
+std::vector<V3f> RandomConvex(std::mt19937& gen, size_t n, float scale) {
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+    std::vector<float> a(n);
+    for (float& x : a) x = angle(gen);
+    std::sort(a.begin(), a.end());
+    std::vector<V3f> p;
+    for (float x : a) p.emplace_back(scale * std::cos(x), 0.6f * scale * std::sin(x), 0.0f);
+    return p;
+}
+
+// A rectangle with its sides cut into runs of collinear corners, and a regular polygon with a corner
+// halfway along every side.
+std::vector<V3f> CollinearRuns(size_t perSide, bool rectangle) {
+    std::vector<V3f> p;
+    if (rectangle) {
+        const V3f corners[] = {{0, 0, 0}, {30, 0, 0}, {30, 10, 0}, {0, 10, 0}};
+        for (int s = 0; s < 4; ++s) {
+            const V3f a = corners[s], b = corners[(s + 1) % 4];
+            for (size_t k = 0; k < perSide; ++k) p.push_back(a + (b - a) * (float(k) / float(perSide)));
+        }
+        return p;
+    }
+    for (size_t k = 0; k < perSide; ++k) {
+        const double a = 6.283185307179586 * double(k) / double(perSide);
+        const double b = 6.283185307179586 * double(k + 1) / double(perSide);
+        const V3f u(float(5 * std::cos(a)), float(5 * std::sin(a)), 0), v(float(5 * std::cos(b)), float(5 * std::sin(b)), 0);
+        p.push_back(u);
+        p.push_back((u + v) * 0.5f);
+    }
+    return p;
+}
+
+// Turned out of the xy plane, with optional noise off the plane.
+std::vector<V3f> Tilted(std::vector<V3f> p, std::mt19937& gen, float noise) {
+    std::uniform_real_distribution<float> off(-noise, noise);
+    const Imath::M44f turn = Imath::M44f().rotate(V3f(0.7f, -0.4f, 1.1f));
+    for (V3f& q : p) {
+        q = q * turn;
+        if (noise > 0.0f) q.z += off(gen);
+    }
+    return p;
+}
+
+} // namespace
+
+// The ring gives the scan's triangles, in the scan's order, on shapes where the tolerance decides often.
+TEST(N3DTriangulation, RingCutEqualsTheScanOnRandomPolygons) {
+    std::mt19937 gen(77);
+    struct Shape {
+        const char* name;
+        std::vector<V3f> points;
+    };
+    std::vector<Shape> shapes;
+    for (const size_t n : {40, 300, 1000}) {
+        for (const float scale : {0.01f, 1.0f, 300.0f}) shapes.push_back({"convex", RandomConvex(gen, n, scale)});
+        shapes.push_back({"star", RandomStar(gen, n, false)});
+        shapes.push_back({"star clockwise", RandomStar(gen, n, true)});
+        shapes.push_back({"tilted star", Tilted(RandomStar(gen, n, false), gen, 0.0f)});
+        shapes.push_back({"noisy star", Tilted(RandomStar(gen, n, true), gen, 0.01f)});
+        shapes.push_back({"tilted convex", Tilted(RandomConvex(gen, n, 1.0f), gen, 0.0f)});
+    }
+    for (const size_t k : {10, 100, 400}) {
+        shapes.push_back({"collinear rectangle", CollinearRuns(k, true)});
+        shapes.push_back({"halved sides", CollinearRuns(k, false)});
+        shapes.push_back({"tilted rectangle", Tilted(CollinearRuns(k, true), gen, 0.0f)});
+    }
+    std::vector<V3f> circle;
+    for (size_t i = 0; i < 3000; ++i) {
+        const double a = 6.283185307179586 * double(i) / 3000.0;
+        circle.emplace_back(float(std::cos(a)), float(std::sin(a)), 0.0f);
+    }
+    shapes.push_back({"fine circle", circle});
+    for (const auto& shape : shapes) {
+        const size_t n = shape.points.size();
+        Imath::Box3f box;
+        for (const V3f& q : shape.points) box.extendBy(q);
+        for (const int32_t axis : {GetBoxLargestAxis(box), 1}) {
+            std::vector<N3DTriangle> scan, ring, plain;
+            TriangulatePolygonsByScan(scan, shape.points, Corners(n), axis);
+            TriangulatePolygonsFrom(ring, shape.points, Corners(n), axis, 4);
+            TriangulatePolygons(plain, shape.points, Corners(n), axis);
+            EXPECT_EQ(ring, scan) << shape.name << " " << n << " axis " << axis;
+            EXPECT_EQ(plain, scan) << shape.name << " " << n << " axis " << axis;
+        }
+    }
+}
+
+// Repeated corners, a corner list that does not start at the extreme, and coordinates without an order.
+TEST(N3DTriangulation, RingCutEqualsTheScanOnOddCornerLists) {
+    std::mt19937 gen(5);
+    std::vector<V3f> p = RandomStar(gen, 600, false);
+    std::vector<int32_t> twice = Corners(600);
+    twice.insert(twice.begin() + 200, 100);  // a point named twice
+    std::rotate(twice.begin(), twice.begin() + 333, twice.end());
+    std::vector<V3f> flat = p;
+    for (size_t i = 0; i < flat.size(); i += 3) flat[i].x = flat[(i + 1) % flat.size()].x;  // equal values
+    std::vector<V3f> nan = p;
+    nan[17].y = std::numeric_limits<float>::quiet_NaN();
+    for (const auto* points : {&p, &flat, &nan}) {
+        for (const auto& corners : {Corners(600), twice}) {
+            std::vector<N3DTriangle> scan, ring;
+            TriangulatePolygonsByScan(scan, *points, corners, 0);
+            TriangulatePolygonsFrom(ring, *points, corners, 0, 4);
+            EXPECT_EQ(ring, scan);
+        }
+    }
+}

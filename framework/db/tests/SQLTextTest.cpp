@@ -63,6 +63,7 @@ TEST(SQLText, TermsInBoundAndLiteralMode) {
         {ZTDBConditional(S("a"), S("x"), 0, S("b"), S("y")), "\"a\".\"x\" = \"b\".\"y\"", "\"a\".\"x\" = \"b\".\"y\""},
         {ZTDBConditional(0, 0, ZTDBVariant(3)), "ROWID = ?", "ROWID = 3"},
         {ZTDBConditional(S("T"), 0, 0, ZTDBVariant(3)), "\"T\".ROWID = ?", "\"T\".ROWID = 3"},
+        {ZTDBConditional(S("T"), 2, 0, ZTDBVariant(3)), "\"T\".OID = ?", "\"T\".OID = 3"},
         {ZTDBConditional(S("x > 1")), "x > 1", "x > 1"},
     };
     for (const auto& c : cases) {

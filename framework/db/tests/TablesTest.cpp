@@ -311,6 +311,64 @@ TEST_F(TablesTest, RowIdsBeyond32BitsKeepAllTheirBits) {
               "1:near\n" + std::to_string(kFar) + ":far, updated\n" + std::to_string(kFar + 1) + ":added\n");
 }
 
+// SQLite lets a column named like a row-id alias shadow that alias; the table must still find its rows.
+TEST_F(TablesTest, ColumnsNamedLikeTheRowIdAliasKeepTheirRows) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"rowid"}, {"RowId", "_rowid_"}, {"rowid", "_ROWID_", "oid"}};
+    int32_t index = 0;
+    for (const auto& shadows : cases) {
+        const std::string tableName = "Shadow" + std::to_string(index++);
+        const ZTString table = S(tableName.c_str());
+        SCOPED_TRACE(index);
+        {
+            ZTDBTable t;
+            db.OpenTable(t, table);
+            ZTDBTableRow row;
+            for (int32_t i = 1; i <= 2; ++i) {
+                ASSERT_TRUE(t.AddRow(row));
+                EXPECT_EQ(row.GetRowId(), i);
+                for (const char* name : shadows) row.SetValue(S(name), ZTDBVariant(i * 100));
+                row.SetValue(S("Name"), TextValue(i == 1 ? "one" : "two"));
+                ASSERT_TRUE(row.WriteValues());
+                // Written again with the same columns, through the text kept from the first write.
+                row.ClearRequests();
+                row.SetValue(S(shadows[0]), ZTDBVariant(i * 100 + 1));
+                row.SetValue(S("Name"), TextValue(i == 1 ? "one" : "two"));
+                ASSERT_TRUE(row.WriteValues());
+            }
+            std::vector<int64_t> ids;
+            EXPECT_EQ(t.GetRowIds(ids), 2);
+            EXPECT_EQ(ids, (std::vector<int64_t>{1, 2}));
+            t.SetDistinct(1);
+            EXPECT_EQ(t.CountRows(), 2);
+            t.SetDistinct(0);
+            t.AttachRow(row, 2);
+            ZTString name;
+            int32_t shadow = 0;
+            row.GetValue(S("Name"), &name);
+            row.GetValue(S(shadows[0]), &shadow);
+            ASSERT_TRUE(row.ReadValues());
+            EXPECT_EQ(name.GetView(), u"two");
+            EXPECT_EQ(shadow, 201);
+            EXPECT_TRUE(t.DeleteRowById(1));
+            EXPECT_EQ(t.CountRows(), 1);
+        }
+        ASSERT_TRUE(db.Close());
+        std::string select = "SELECT _ZT_ID";
+        for (const char* name : shadows) select += std::string(", \"") + name + "\"";
+        select += ", Name FROM " + tableName + ";\n";
+        std::string expected = "2|201";
+        for (size_t k = 1; k < shadows.size(); ++k) expected += "|200";
+        EXPECT_EQ(testkit::Sqlite3(file.host, select), expected + "|two\n");
+        db.Open(kDBKindSQLite, file.path, 0);
+        ZTDBTable again;
+        ASSERT_TRUE(db.OpenExistingTable(again, table));
+        ZTDBTableRow first;
+        ASSERT_TRUE(again.FindFirstRow(first));
+        EXPECT_EQ(first.GetRowId(), 2);
+    }
+}
+
 // One row handle walked over rows and tables, reading changing sets of columns: each read gets the values
 // of its own row, table and columns, whatever the handle read before.
 TEST_F(TablesTest, ARowHandleReadsTheColumnsAndRowItIsAskedFor) {
@@ -349,4 +407,32 @@ TEST_F(TablesTest, ARowHandleReadsTheColumnsAndRowItIsAskedFor) {
         row.ClearRequests();
         EXPECT_EQ(got, r.expected) << r.rowId << " " << r.columns.size();
     }
+}
+
+// A handle that read and wrote a row before another handle added a column named "rowid" finds the row again.
+TEST_F(TablesTest, KeptRowStatementsFollowAColumnThatTakesTheRowIdAlias) {
+    ZTDBTable t;
+    db.OpenTable(t, S("Late"));
+    ZTDBTableRow row, other;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("Name"), TextValue("first"));
+    ASSERT_TRUE(row.WriteValues());
+    row.ClearRequests();
+    ZTString name;
+    row.GetValue(S("Name"), &name);
+    ASSERT_TRUE(row.ReadValues());
+    row.ClearRequests();
+    ASSERT_TRUE(t.AddRow(other));
+    other.SetValue(S("rowid"), ZTDBVariant(int64_t(1)));
+    ASSERT_TRUE(other.WriteValues());
+    row.SetValue(S("Name"), TextValue("again"));
+    ASSERT_TRUE(row.WriteValues());
+    row.ClearRequests();
+    name = ZTString();
+    row.GetValue(S("Name"), &name);
+    ASSERT_TRUE(row.ReadValues());
+    EXPECT_EQ(name.GetView(), u"again");
+    ASSERT_TRUE(db.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT _ZT_ID, coalesce(\"rowid\", '-'), coalesce(Name, '-') FROM Late;\n"),
+              "1|-|again\n2|1|-\n");
 }
