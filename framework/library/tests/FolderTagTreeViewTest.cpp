@@ -182,20 +182,7 @@ namespace {
 using namespace Zantor;
 
 // Also records the shapes the tree fills, with their colours.
-class TreeContext : public controltest::ControlContext {
-public:
-    void FillRoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t radius, const ZTRGBColor& c,
-                       const ZTChannel& a) override {
-        Line("RoundFill", {l, t, r, b, radius}, {c}, a);
-    }
-    void FillTriangleDown(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c, const ZTChannel& a) override {
-        Line("Down", {l, t, r, b}, {c}, a);
-    }
-    void FillTriangleRight(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c,
-                           const ZTChannel& a) override {
-        Line("Right", {l, t, r, b}, {c}, a);
-    }
-};
+using TreeContext = tagviewtest::TagContext;
 
 TEST_F(FolderTagTreeViewTest, RowsDrawTheirHighlightTriangleFolderIconAndText) {
     auto scroll = MakeTree(SRect{0, 0, 300, 400});
