@@ -13,6 +13,7 @@
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/ui/controls/ZTTextEntryWindow.h"
 
 namespace Zantor {
 
@@ -360,6 +361,54 @@ std::shared_ptr<SReceiveFolderTagTreeItem> ZTFolderTagTree::MakeReceiveItem(int3
     return out;
 }
 
+int32_t ZTFolderTagTree::RenameRow(ZTString& result, int32_t row) {
+    if (row < 0 || row >= int32_t(m_rows.size())) return 4;
+    const SInternalTagInfo& info = *m_rows[size_t(row)];
+    if (!info.editable || info.item.expired()) return 5;
+    const std::shared_ptr<ZTString>& shown = GetFolderTagTitleSwitch() ? info.title : info.displayText;
+    const ZTString current = shown ? *shown : ZTString();
+    SPoint scroll{0, 0};
+    ContentGetScrollPosition(GetSelf(), scroll);
+    SRect edit{info.rowRect.left + info.textRect.left + ScaleX(4), info.rowRect.top + ScaleY(5),
+               GetBounds().right + scroll.x - ScaleX(6), info.rowRect.bottom - ScaleY(5)};
+    if (edit.right - edit.left < ScaleX(40)) edit.right = edit.left + ScaleX(40);
+    edit.Offset(-scroll.x, -scroll.y);
+    SRect screen = edit;
+    ConvertRectToScreen(screen, edit);
+    // The file-name kind keeps ":" out of a name, which would add a level to every path below it.
+    if (!EditTextInPlace(result, current, screen, 0, 6, 64, 1, GetSelf())) return 1;
+    if (result.GetLength() == 0) return 2;
+    if (ZTString::IsEqual(result, current, kStringFoldCase)) return 3;
+    return 0;
+}
+
+void ZTFolderTagTree::RevealChildren(const std::weak_ptr<SFolderTagTreeItem>& item) {
+    const int32_t row = FindRowOfItem(item);
+    if (row < 0) return;
+    std::vector<int32_t> descendants;
+    GetDescendantRows(row, descendants);
+    int32_t bottom = 0;
+    for (int32_t d : descendants) bottom = std::max(bottom, m_rows[size_t(d)]->rowRect.bottom);
+    SPoint scroll{0, 0};
+    ContentGetScrollPosition(GetSelf(), scroll);
+    const SRect bounds = GetBounds();
+    const int32_t height = bounds.bottom - bounds.top;
+    if (height + scroll.y >= bottom) return;
+    int32_t y = bottom - height;
+    if (y <= 0) return;
+    y = std::min(y, m_rows[size_t(row)]->rowRect.top);
+    ContentSetScrollPosition(GetSelf(), scroll.x, y);
+}
+
+void ZTFolderTagTree::GetReceiveItemAt(std::shared_ptr<SReceiveFolderTagTreeItem>& out, int32_t screenX,
+                                       int32_t screenY, bool includeRoots) {
+    out.reset();
+    SPoint point{0, 0};
+    if (!ConvertPointFromScreen(point, SPoint{screenX, screenY})) return;
+    int32_t row = -1;
+    if (HitTestRow(row, point, false) != 0 && row >= 0) out = MakeReceiveItem(row, includeRoots);
+}
+
 void ZTFolderTagTree::NotifyRow(uint32_t kind, int32_t row) {
     ZTEvent notice;
     notice.GetParameters().SetValue(FolderTagTreeReceiveItemKey.Get(), MakeReceiveItem(row, false));
@@ -617,6 +666,36 @@ std::weak_ptr<SFolderTagTreeItem> FolderTagTreeGetRowItem(const std::shared_ptr<
 int32_t FolderTagTreeFindRowOfItem(const std::shared_ptr<ZTView>& scrollView,
                                    const std::weak_ptr<SFolderTagTreeItem>& item) {
     return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.FindRowOfItem(item); });
+}
+
+void FolderTagTreeSelectRow(const std::shared_ptr<ZTView>& scrollView, int32_t row, uint32_t modifiers, bool notify,
+                            bool force) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SelectRow(row, modifiers, notify, force), 0; });
+}
+
+void FolderTagTreeSelectItemByUuid(const std::shared_ptr<ZTView>& scrollView, const ZTString& uuid, bool notify) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SelectItemByUuid(uuid, notify), 0; });
+}
+
+int32_t FolderTagTreeGetSelectedRows(const std::shared_ptr<ZTView>& scrollView, std::vector<int32_t>& out) {
+    return CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.GetSelectedRows(out); });
+}
+
+int32_t FolderTagTreeRenameRow(const std::shared_ptr<ZTView>& scrollView, ZTString& result, int32_t row) {
+    return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.RenameRow(result, row); });
+}
+
+void FolderTagTreeRevealChildren(const std::shared_ptr<ZTView>& scrollView,
+                                 const std::weak_ptr<SFolderTagTreeItem>& item) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.RevealChildren(item), 0; });
+}
+
+void FolderTagTreeGetReceiveItemAt(const std::shared_ptr<ZTView>& scrollView,
+                                   std::shared_ptr<SReceiveFolderTagTreeItem>& out, int32_t screenX, int32_t screenY,
+                                   bool includeRoots) {
+    out.reset();
+    CallFolderTagTree(scrollView, 0,
+                      [&](ZTFolderTagTree& t) { return t.GetReceiveItemAt(out, screenX, screenY, includeRoots), 0; });
 }
 
 } // namespace Zantor

@@ -5,83 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/ZTCommandEventParameter.h"
-#include "framework/app/ZTEventSender.h"
-#include "framework/app/ZTModuleInfo.h"
-#include "framework/foundation/ZTResourceManager.h"
-#include "framework/foundation/ZTResourceServices.h"
-#include "framework/graphics/ZTPiece.h"
 #include "framework/library/tags/ZTTagCloudList.h"
-#include "framework/ui/tests/TextInputTestKit.h"
-#include "framework/ui/tests/WindowDrawTestKit.h"
-#include "framework/ui/window/ZTWindow.h"
-#include "testkit/FullRecordingContext.h"
-#include "win32compat/kernel/Clock.h"
-#include "testkit/ScriptedModal.h"
+#include "framework/library/tests/TagWindowTestKit.h"
 
 namespace {
 
 using namespace Zantor;
-namespace ti = w32c::testinput;
 
-constexpr intptr_t kNotEnded = 4242;
-
-class TagCloudListWindow : public drawtest::WindowDrawing {
-protected:
-    void SetUp() override {
-        WindowDrawing::SetUp();
-        texttest::EnsureTestFace();
-        InstallResourceServices();
-        InstallResourceImageServices();
-        ZTResourceManager::Create();
-    }
-    void TearDown() override {
-        DestroyResourceManager();
-        SetResourceImageServices(SResourceImageServices{});
-        WindowDrawing::TearDown();
-    }
-    // The next loop: focus the entry, play the keys, let them arrive; a loop the keys did not end is ended
-    // with a marker so that a fault fails instead of hanging.
-    void Script(std::u16string keys, bool confirm) {
-        script.Then([this, keys, confirm](Legacy::SPlatformWindow* record) {
-            SetForegroundWindow(record->handle);
-            SetFocus(record->handle);
-            Settle();
-            ended = false;
-            auto popup = ZTWindow::FromPlatformWindow(record);
-            auto connection = popup->GetEventSender().Connect([this](ZTEvent& e) -> uint32_t {
-                if (e.GetKind() == CommandExecuteEvent) ended = true;
-                return 0;
-            });
-            ti::Type(keys);
-            ti::Key(confirm ? VK_RETURN : VK_ESCAPE);
-            for (int i = 0; i < 20 && ti::Pump() > 0; ++i) {
-            }
-            connection.disconnect();
-            if (!ended) {
-                ADD_FAILURE() << "the entry did not end";
-                Legacy::EndModalLoop(record, kNotEnded);
-            }
-        });
-    }
-    SPoint Screen(const std::shared_ptr<ZTView>& view, const SPoint& p) {
-        SPoint out{0, 0};
-        EXPECT_TRUE(view->ConvertPointToScreen(out, p));
-        return out;
-    }
-    // Clicks apart in time, so that none is taken for a double click.
-    void ClickAt(const SPoint& p) {
-        w32c::clock::Advance(1000);
-        ti::MoveTo(p.x, p.y);
-        Settle();
-        ti::ButtonDown();
-        Settle();
-        ti::ButtonUp();
-        Settle();
-    }
-    testkit::ScriptedModal script;
-    bool ended = false;
-};
+class TagCloudListWindow : public tagwindowtest::TagWindowTest {};
 
 TEST_F(TagCloudListWindow, TheInjectedPointerTogglesAndTheAddButtonAddsTheTypedTag) {
     auto window = Open();
