@@ -13,6 +13,8 @@
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/RoundRectImage.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/controls/ZTTextEntryWindow.h"
 
 namespace Zantor {
@@ -89,14 +91,22 @@ uint32_t ZTFolderTagTree::Draw(ZTEvent& event) {
     const ZTDrawEventParameter draw(event);
     const auto& context = draw.GetGraphicContext();
     const auto font = GetFont(FontIdInterface);
-    if (context && font && !(m_flags & ListMode)) {
+    if (context && font) {
         SPoint scroll{0, 0};
         ContentGetScrollPosition(GetSelf(), scroll);
         const SRect update = draw.GetUpdateRect();
+        const bool list = (m_flags & ListMode) != 0;
+        if (list)
+            context->FillRect(update.left, update.top, update.right, update.bottom, draw.GetColor(18),
+                              ZTChannel(uint8_t(255)));
         for (size_t i = 0; i < m_rows.size(); ++i) {
             SRect r = m_rows[i]->rowRect;
             r.Offset(-scroll.x, -scroll.y);
-            if (r.left < update.right && update.left < r.right && r.top < update.bottom && update.top < r.bottom)
+            if (!(r.left < update.right && update.left < r.right && r.top < update.bottom && update.top < r.bottom))
+                continue;
+            if (list)
+                DrawListRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
+            else
                 DrawRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
         }
     }
@@ -141,14 +151,50 @@ void ZTFolderTagTree::DrawRow(ZTGraphicContext& context, const ZTDrawEventParame
                 context.FillTriangleRight(square.left + 5, square.top, square.right, square.bottom, ink, opaque);
         }
     }
+    DrawIconAndText(context, draw, font, row, r);
+}
+
+void ZTFolderTagTree::DrawIconAndText(ZTGraphicContext& context, const ZTDrawEventParameter& draw,
+                                      const ZTFont& font, const SInternalTagInfo& row, const SRect& r) {
+    const ZTChannel opaque(uint8_t(255));
     if (row.icon && row.icon->GetWidth() > 0 && row.icon->GetHeight() > 0) {
-        const SRect icon = placed(row.iconRect);
-        drawPiece(*row.icon, icon.left, icon.top);
+        SRect icon = row.iconRect;
+        icon.Offset(r.left, r.top);
+        row.icon->Draw(context, icon.left, icon.top, 0, 0, row.icon->GetWidth(), row.icon->GetHeight(), 0,
+                       ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)), ZTChannel(uint8_t(0)), opaque);
     }
     if (row.displayText) {
-        const SRect text = placed(row.textRect);
-        context.DrawTextInRect(text.left, text.top, text.right, text.bottom, *row.displayText, font, 9, 1, ink, opaque);
+        SRect text = row.textRect;
+        text.Offset(r.left, r.top);
+        context.DrawTextInRect(text.left, text.top, text.right, text.bottom, *row.displayText, font, 9, 1,
+                               draw.GetColor(6), opaque);
     }
+}
+
+void ZTFolderTagTree::DrawListRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                                  const SInternalTagInfo& row, const SRect& r, bool hovered) {
+    const int32_t width = r.right - r.left, height = r.bottom - r.top;
+    const auto& normal = m_listBackgrounds[0];
+    if (!normal || normal->GetWidth() != width || normal->GetHeight() != height) {
+        const ZTRGBColor c5 = draw.GetColor(5), c15 = draw.GetColor(15);
+        auto mix = [](uint32_t a, uint32_t b) { return uint8_t(a * 185 / 255 + b * 70 / 255); };
+        const ZTRGBColor colours[3] = {c5, ZTRGBColor(uint8_t(68), uint8_t(166), uint8_t(242)),
+                                       ZTRGBColor(mix(c5.GetRed8(), c15.GetRed8()), mix(c5.GetGreen8(), c15.GetGreen8()),
+                                                  mix(c5.GetBlue8(), c15.GetBlue8()))};
+        for (size_t i = 0; i < 3; ++i)
+            m_listBackgrounds[i] = MakeRoundRectImage(width, height, ScaleX(5), colours[i], ZTChannel(uint8_t(255)));
+    }
+    const size_t which = row.enabled && row.selected ? 1 : row.enabled && hovered ? 2 : 0;
+    if (const auto& image = m_listBackgrounds[which])
+        context.DrawOffscreen(r.left, r.top, *image, 0, 0, image->GetWidth(), image->GetHeight(),
+                              ZTChannel(uint8_t(255)), 2);
+    const auto& chevron = Pictures().chevron;
+    if (HasChevron())
+        chevron->Draw(context, r.right - ScaleX(4) - chevron->GetWidth(), r.top + (height - chevron->GetHeight()) / 2,
+                      0, 0, chevron->GetWidth(), chevron->GetHeight(), 1,
+                      ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)), ZTChannel(uint8_t(0)),
+                      ZTChannel(uint8_t(255)));
+    DrawIconAndText(context, draw, font, row, r);
 }
 
 int32_t ZTFolderTagTree::HitTestRow(int32_t& row, const SPoint& point, bool middleBand) {

@@ -20,6 +20,7 @@ class ZTDrawEventParameter;
 class ZTFont;
 class ZTGraphicContext;
 class ZTPiece;
+class ZTVOffscreen;
 
 // A row as notifications describe it; paths are ":"-joined from the top folder down.
 struct SReceiveFolderTagTreeItem {
@@ -154,6 +155,10 @@ private:
     void NotifyOwner(uint32_t kind, ZTEvent& event);
     void DrawRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
                  const SInternalTagInfo& row, const SRect& rowRect, bool hovered);
+    void DrawListRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                     const SInternalTagInfo& row, const SRect& rowRect, bool hovered);
+    void DrawIconAndText(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                         const SInternalTagInfo& row, const SRect& rowRect);
     struct SPathPrefix {
         ZTStringList titles, displays;
     };
@@ -161,6 +166,8 @@ private:
     std::shared_ptr<SInternalTagInfo> MakeTagInfo(const SFolderTagTreeItem& item, int32_t level) const;
 
     Rows m_rows;
+    // The list rows' backgrounds (normal, selected, hovered), made again when the row size changes.
+    std::shared_ptr<ZTVOffscreen> m_listBackgrounds[3];
     int32_t m_hoverRow = -1;
     int32_t m_hoverPart = 0;
     uint32_t m_flags = 0;
