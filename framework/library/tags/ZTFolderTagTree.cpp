@@ -13,6 +13,9 @@
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/RoundRectImage.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/ui/controls/ZTTextEntryWindow.h"
 
 namespace Zantor {
 
@@ -88,14 +91,22 @@ uint32_t ZTFolderTagTree::Draw(ZTEvent& event) {
     const ZTDrawEventParameter draw(event);
     const auto& context = draw.GetGraphicContext();
     const auto font = GetFont(FontIdInterface);
-    if (context && font && !(m_flags & ListMode)) {
+    if (context && font) {
         SPoint scroll{0, 0};
         ContentGetScrollPosition(GetSelf(), scroll);
         const SRect update = draw.GetUpdateRect();
+        const bool list = (m_flags & ListMode) != 0;
+        if (list)
+            context->FillRect(update.left, update.top, update.right, update.bottom, draw.GetColor(18),
+                              ZTChannel(uint8_t(255)));
         for (size_t i = 0; i < m_rows.size(); ++i) {
             SRect r = m_rows[i]->rowRect;
             r.Offset(-scroll.x, -scroll.y);
-            if (r.left < update.right && update.left < r.right && r.top < update.bottom && update.top < r.bottom)
+            if (!(r.left < update.right && update.left < r.right && r.top < update.bottom && update.top < r.bottom))
+                continue;
+            if (list)
+                DrawListRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
+            else
                 DrawRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
         }
     }
@@ -140,14 +151,50 @@ void ZTFolderTagTree::DrawRow(ZTGraphicContext& context, const ZTDrawEventParame
                 context.FillTriangleRight(square.left + 5, square.top, square.right, square.bottom, ink, opaque);
         }
     }
+    DrawIconAndText(context, draw, font, row, r);
+}
+
+void ZTFolderTagTree::DrawIconAndText(ZTGraphicContext& context, const ZTDrawEventParameter& draw,
+                                      const ZTFont& font, const SInternalTagInfo& row, const SRect& r) {
+    const ZTChannel opaque(uint8_t(255));
     if (row.icon && row.icon->GetWidth() > 0 && row.icon->GetHeight() > 0) {
-        const SRect icon = placed(row.iconRect);
-        drawPiece(*row.icon, icon.left, icon.top);
+        SRect icon = row.iconRect;
+        icon.Offset(r.left, r.top);
+        row.icon->Draw(context, icon.left, icon.top, 0, 0, row.icon->GetWidth(), row.icon->GetHeight(), 0,
+                       ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)), ZTChannel(uint8_t(0)), opaque);
     }
     if (row.displayText) {
-        const SRect text = placed(row.textRect);
-        context.DrawTextInRect(text.left, text.top, text.right, text.bottom, *row.displayText, font, 9, 1, ink, opaque);
+        SRect text = row.textRect;
+        text.Offset(r.left, r.top);
+        context.DrawTextInRect(text.left, text.top, text.right, text.bottom, *row.displayText, font, 9, 1,
+                               draw.GetColor(6), opaque);
     }
+}
+
+void ZTFolderTagTree::DrawListRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                                  const SInternalTagInfo& row, const SRect& r, bool hovered) {
+    const int32_t width = r.right - r.left, height = r.bottom - r.top;
+    const auto& normal = m_listBackgrounds[0];
+    if (!normal || normal->GetWidth() != width || normal->GetHeight() != height) {
+        const ZTRGBColor c5 = draw.GetColor(5), c15 = draw.GetColor(15);
+        auto mix = [](uint32_t a, uint32_t b) { return uint8_t(a * 185 / 255 + b * 70 / 255); };
+        const ZTRGBColor colours[3] = {c5, ZTRGBColor(uint8_t(68), uint8_t(166), uint8_t(242)),
+                                       ZTRGBColor(mix(c5.GetRed8(), c15.GetRed8()), mix(c5.GetGreen8(), c15.GetGreen8()),
+                                                  mix(c5.GetBlue8(), c15.GetBlue8()))};
+        for (size_t i = 0; i < 3; ++i)
+            m_listBackgrounds[i] = MakeRoundRectImage(width, height, ScaleX(5), colours[i], ZTChannel(uint8_t(255)));
+    }
+    const size_t which = row.enabled && row.selected ? 1 : row.enabled && hovered ? 2 : 0;
+    if (const auto& image = m_listBackgrounds[which])
+        context.DrawOffscreen(r.left, r.top, *image, 0, 0, image->GetWidth(), image->GetHeight(),
+                              ZTChannel(uint8_t(255)), 2);
+    const auto& chevron = Pictures().chevron;
+    if (HasChevron())
+        chevron->Draw(context, r.right - ScaleX(4) - chevron->GetWidth(), r.top + (height - chevron->GetHeight()) / 2,
+                      0, 0, chevron->GetWidth(), chevron->GetHeight(), 1,
+                      ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)), ZTChannel(uint8_t(0)),
+                      ZTChannel(uint8_t(255)));
+    DrawIconAndText(context, draw, font, row, r);
 }
 
 int32_t ZTFolderTagTree::HitTestRow(int32_t& row, const SPoint& point, bool middleBand) {
@@ -358,6 +405,54 @@ std::shared_ptr<SReceiveFolderTagTreeItem> ZTFolderTagTree::MakeReceiveItem(int3
     out->titlePath = std::make_shared<ZTString>(titlePath);
     out->displayPath = std::make_shared<ZTString>(displayPath);
     return out;
+}
+
+int32_t ZTFolderTagTree::RenameRow(ZTString& result, int32_t row) {
+    if (row < 0 || row >= int32_t(m_rows.size())) return 4;
+    const SInternalTagInfo& info = *m_rows[size_t(row)];
+    if (!info.editable || info.item.expired()) return 5;
+    const std::shared_ptr<ZTString>& shown = GetFolderTagTitleSwitch() ? info.title : info.displayText;
+    const ZTString current = shown ? *shown : ZTString();
+    SPoint scroll{0, 0};
+    ContentGetScrollPosition(GetSelf(), scroll);
+    SRect edit{info.rowRect.left + info.textRect.left + ScaleX(4), info.rowRect.top + ScaleY(5),
+               GetBounds().right + scroll.x - ScaleX(6), info.rowRect.bottom - ScaleY(5)};
+    if (edit.right - edit.left < ScaleX(40)) edit.right = edit.left + ScaleX(40);
+    edit.Offset(-scroll.x, -scroll.y);
+    SRect screen = edit;
+    ConvertRectToScreen(screen, edit);
+    // The file-name kind keeps ":" out of a name, which would add a level to every path below it.
+    if (!EditTextInPlace(result, current, screen, 0, 6, 64, 1, GetSelf())) return 1;
+    if (result.GetLength() == 0) return 2;
+    if (ZTString::IsEqual(result, current, kStringFoldCase)) return 3;
+    return 0;
+}
+
+void ZTFolderTagTree::RevealChildren(const std::weak_ptr<SFolderTagTreeItem>& item) {
+    const int32_t row = FindRowOfItem(item);
+    if (row < 0) return;
+    std::vector<int32_t> descendants;
+    GetDescendantRows(row, descendants);
+    int32_t bottom = 0;
+    for (int32_t d : descendants) bottom = std::max(bottom, m_rows[size_t(d)]->rowRect.bottom);
+    SPoint scroll{0, 0};
+    ContentGetScrollPosition(GetSelf(), scroll);
+    const SRect bounds = GetBounds();
+    const int32_t height = bounds.bottom - bounds.top;
+    if (height + scroll.y >= bottom) return;
+    int32_t y = bottom - height;
+    if (y <= 0) return;
+    y = std::min(y, m_rows[size_t(row)]->rowRect.top);
+    ContentSetScrollPosition(GetSelf(), scroll.x, y);
+}
+
+void ZTFolderTagTree::GetReceiveItemAt(std::shared_ptr<SReceiveFolderTagTreeItem>& out, int32_t screenX,
+                                       int32_t screenY, bool includeRoots) {
+    out.reset();
+    SPoint point{0, 0};
+    if (!ConvertPointFromScreen(point, SPoint{screenX, screenY})) return;
+    int32_t row = -1;
+    if (HitTestRow(row, point, false) != 0 && row >= 0) out = MakeReceiveItem(row, includeRoots);
 }
 
 void ZTFolderTagTree::NotifyRow(uint32_t kind, int32_t row) {
@@ -617,6 +712,36 @@ std::weak_ptr<SFolderTagTreeItem> FolderTagTreeGetRowItem(const std::shared_ptr<
 int32_t FolderTagTreeFindRowOfItem(const std::shared_ptr<ZTView>& scrollView,
                                    const std::weak_ptr<SFolderTagTreeItem>& item) {
     return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.FindRowOfItem(item); });
+}
+
+void FolderTagTreeSelectRow(const std::shared_ptr<ZTView>& scrollView, int32_t row, uint32_t modifiers, bool notify,
+                            bool force) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SelectRow(row, modifiers, notify, force), 0; });
+}
+
+void FolderTagTreeSelectItemByUuid(const std::shared_ptr<ZTView>& scrollView, const ZTString& uuid, bool notify) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.SelectItemByUuid(uuid, notify), 0; });
+}
+
+int32_t FolderTagTreeGetSelectedRows(const std::shared_ptr<ZTView>& scrollView, std::vector<int32_t>& out) {
+    return CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.GetSelectedRows(out); });
+}
+
+int32_t FolderTagTreeRenameRow(const std::shared_ptr<ZTView>& scrollView, ZTString& result, int32_t row) {
+    return CallFolderTagTree(scrollView, -1, [&](ZTFolderTagTree& t) { return t.RenameRow(result, row); });
+}
+
+void FolderTagTreeRevealChildren(const std::shared_ptr<ZTView>& scrollView,
+                                 const std::weak_ptr<SFolderTagTreeItem>& item) {
+    CallFolderTagTree(scrollView, 0, [&](ZTFolderTagTree& t) { return t.RevealChildren(item), 0; });
+}
+
+void FolderTagTreeGetReceiveItemAt(const std::shared_ptr<ZTView>& scrollView,
+                                   std::shared_ptr<SReceiveFolderTagTreeItem>& out, int32_t screenX, int32_t screenY,
+                                   bool includeRoots) {
+    out.reset();
+    CallFolderTagTree(scrollView, 0,
+                      [&](ZTFolderTagTree& t) { return t.GetReceiveItemAt(out, screenX, screenY, includeRoots), 0; });
 }
 
 } // namespace Zantor

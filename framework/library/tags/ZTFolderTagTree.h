@@ -20,6 +20,7 @@ class ZTDrawEventParameter;
 class ZTFont;
 class ZTGraphicContext;
 class ZTPiece;
+class ZTVOffscreen;
 
 // A row as notifications describe it; paths are ":"-joined from the top folder down.
 struct SReceiveFolderTagTreeItem {
@@ -129,6 +130,15 @@ public:
     void GetTopLevelRows(std::vector<int32_t>& out) const;
     std::weak_ptr<SFolderTagTreeItem> GetRowItem(int32_t row) const;
     int32_t FindRowOfItem(const std::weak_ptr<SFolderTagTreeItem>& item) const;
+    // Renames the row in place through an entry over its text; the rows and the item stay as they are.
+    // 0 a new name (in result), 1 cancelled, 2 empty, 3 the same name in another case, 4 no such row,
+    // 5 the row is not editable or its item is gone.
+    int32_t RenameRow(ZTString& result, int32_t row);
+    // Scrolls so that the rows below the item's first row come into view, keeping that row in view.
+    void RevealChildren(const std::weak_ptr<SFolderTagTreeItem>& item);
+    // The row under a screen point, with ":"-joined paths; empty when no row is there.
+    void GetReceiveItemAt(std::shared_ptr<SReceiveFolderTagTreeItem>& out, int32_t screenX, int32_t screenY,
+                          bool includeRoots);
     // The titles and display texts from the top down joined by separator; without roots the walk stops
     // before the first root row. An output whose list stays empty is left as it was.
     void BuildRowPaths(int32_t row, ZTString& titlePath, ZTString& displayPath, const ZTString& separator,
@@ -145,6 +155,10 @@ private:
     void NotifyOwner(uint32_t kind, ZTEvent& event);
     void DrawRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
                  const SInternalTagInfo& row, const SRect& rowRect, bool hovered);
+    void DrawListRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                     const SInternalTagInfo& row, const SRect& rowRect, bool hovered);
+    void DrawIconAndText(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font,
+                         const SInternalTagInfo& row, const SRect& rowRect);
     struct SPathPrefix {
         ZTStringList titles, displays;
     };
@@ -152,6 +166,8 @@ private:
     std::shared_ptr<SInternalTagInfo> MakeTagInfo(const SFolderTagTreeItem& item, int32_t level) const;
 
     Rows m_rows;
+    // The list rows' backgrounds (normal, selected, hovered), made again when the row size changes.
+    std::shared_ptr<ZTVOffscreen> m_listBackgrounds[3];
     int32_t m_hoverRow = -1;
     int32_t m_hoverPart = 0;
     uint32_t m_flags = 0;
@@ -179,5 +195,16 @@ void FolderTagTreeGetTopLevelRows(const std::shared_ptr<ZTView>& scrollView, std
 std::weak_ptr<SFolderTagTreeItem> FolderTagTreeGetRowItem(const std::shared_ptr<ZTView>& scrollView, int32_t row);
 int32_t FolderTagTreeFindRowOfItem(const std::shared_ptr<ZTView>& scrollView,
                                    const std::weak_ptr<SFolderTagTreeItem>& item);
+void FolderTagTreeSelectRow(const std::shared_ptr<ZTView>& scrollView, int32_t row, uint32_t modifiers, bool notify,
+                            bool force);
+void FolderTagTreeSelectItemByUuid(const std::shared_ptr<ZTView>& scrollView, const ZTString& uuid, bool notify);
+int32_t FolderTagTreeGetSelectedRows(const std::shared_ptr<ZTView>& scrollView, std::vector<int32_t>& out);
+// -1 when the scroll view does not show a tree.
+int32_t FolderTagTreeRenameRow(const std::shared_ptr<ZTView>& scrollView, ZTString& result, int32_t row);
+void FolderTagTreeRevealChildren(const std::shared_ptr<ZTView>& scrollView,
+                                 const std::weak_ptr<SFolderTagTreeItem>& item);
+void FolderTagTreeGetReceiveItemAt(const std::shared_ptr<ZTView>& scrollView,
+                                   std::shared_ptr<SReceiveFolderTagTreeItem>& out, int32_t screenX, int32_t screenY,
+                                   bool includeRoots);
 
 } // namespace Zantor

@@ -2,6 +2,7 @@
 // text at two screen scales, the layout in tree and list mode, and the row queries.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/library/tests/TagViewTestKit.h"
+#include "framework/raster/tests/ImageTestKit.h"
 #include "framework/ui/controls/ZTScrollView.h"
 
 namespace {
@@ -182,20 +184,7 @@ namespace {
 using namespace Zantor;
 
 // Also records the shapes the tree fills, with their colours.
-class TreeContext : public controltest::ControlContext {
-public:
-    void FillRoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t radius, const ZTRGBColor& c,
-                       const ZTChannel& a) override {
-        Line("RoundFill", {l, t, r, b, radius}, {c}, a);
-    }
-    void FillTriangleDown(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c, const ZTChannel& a) override {
-        Line("Down", {l, t, r, b}, {c}, a);
-    }
-    void FillTriangleRight(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c,
-                           const ZTChannel& a) override {
-        Line("Right", {l, t, r, b}, {c}, a);
-    }
-};
+using TreeContext = tagviewtest::TagContext;
 
 TEST_F(FolderTagTreeViewTest, RowsDrawTheirHighlightTriangleFolderIconAndText) {
     auto scroll = MakeTree(SRect{0, 0, 300, 400});
@@ -321,6 +310,88 @@ TEST_F(FolderTagTreeViewTest, ThePointerHitsRowPartsAcrossTheWidthAndHoverHighli
     EXPECT_EQ(tree.GetHoverPart(), 0);
 }
 
+
+// Records each background image drawn with the colour at its centre.
+class ListContext : public tagviewtest::TagContext {
+public:
+    void FillRect(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c, const ZTChannel& a) override {
+        Line("Fill", {l, t, r, b}, {c}, a);
+    }
+    void DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                       const ZTChannel& a, int32_t mode) override {
+        const auto px = imagetest::ReadPixel(source, source.GetWidth() / 2, source.GetHeight() / 2);
+        const ZTRGBColor centre(uint8_t(px.size() > 3 ? px[3] : 0), uint8_t(px.size() > 2 ? px[2] : 0),
+                                uint8_t(px.size() > 1 ? px[1] : 0));
+        Line("Image", {x, y, sx, sy, w, h, mode}, {centre}, a);
+        images.insert(&source);
+    }
+    std::set<const ZTVOffscreen*> images;
+};
+
+TEST_F(FolderTagTreeViewTest, ListRowsDrawOneSharedBackgroundPerStateWithTheChevron) {
+    auto scroll = MakeTree(SRect{0, 0, 300, 400});
+    FolderTagTreeSetFlags(scroll, ZTFolderTagTree::ListMode);
+    auto selected = Item("s", "Chosen");
+    selected->selected = 1;
+    auto off = Item("d", "Off");
+    off->selected = 1;
+    off->enabled = 0;
+    ZTFolderTagTrees items{Item("p", "Plain", {Item("c", "Child")}), selected, off};
+    FolderTagTreeSetItems(scroll, items);
+    FolderTagTreeRelayout(scroll);
+    auto& tree = Tree(scroll);
+    const auto& rows = tree.GetRows();
+    ASSERT_EQ(rows.size(), 4u);
+    const SRect& hover = rows[1]->rowRect;
+    tree.UpdateHover(MouseMovedEvent, SPoint{hover.left + 1, hover.top + 1});
+    ListContext context;
+    const auto calls = DrawCalls(tree, 1, &context);
+    const SRect bounds = tree.GetBounds();
+    auto rect = [](const SRect& r) {
+        return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+               std::to_string(r.bottom);
+    };
+    const ZTRGBColor c5 = controltest::Entry(5), c15 = controltest::Entry(15);
+    auto mix = [](uint32_t a, uint32_t b) { return uint8_t(a * 185 / 255 + b * 70 / 255); };
+    const std::string normal = controltest::Color(c5);
+    const std::string lit = controltest::Color(ZTRGBColor(mix(c5.GetRed8(), c15.GetRed8()),
+                                                         mix(c5.GetGreen8(), c15.GetGreen8()),
+                                                         mix(c5.GetBlue8(), c15.GetBlue8())));
+    const std::string backgrounds[] = {normal, lit, "68 166 242", normal};
+    std::vector<std::string> expected{"Fill " + rect(bounds) + " " + controltest::Color(controltest::Entry(18)) + " 255"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SRect& r = rows[i]->rowRect;
+        const int32_t w = r.right - r.left, h = r.bottom - r.top;
+        expected.push_back("Image " + std::to_string(r.left) + " " + std::to_string(r.top) + " 0 0 " +
+                           std::to_string(w) + " " + std::to_string(h) + " 2 " + backgrounds[i] + " 255");
+        expected.push_back("Picture " + std::to_string(r.right - 4 - 16) + " " + std::to_string(r.top + (h - 16) / 2) +
+                           " 0 0 16 16 1 0 255 255 255 255");
+        SRect t = rows[i]->textRect;
+        t.Offset(r.left, r.top);
+        expected.push_back("Text '" + testkit::Units(*rows[i]->displayText) + "' " + rect(t) + " 9 1 " +
+                           controltest::Color(controltest::Entry(6)) + " 255");
+    }
+    EXPECT_EQ(calls, expected) << "the disabled row takes the normal background though selected";
+    EXPECT_EQ(context.images.size(), 3u) << "one image per state for rows of one size";
+    const auto again = DrawCalls(tree, 1, &context);
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(context.images.size(), 3u) << "kept while the row size stays";
+    const int32_t before = rows[0]->rowRect.right - rows[0]->rowRect.left;
+    scroll->SetFrame(SRect{0, 0, 340, 400});
+    const int32_t after = rows[0]->rowRect.right - rows[0]->rowRect.left;
+    ASSERT_NE(after, before);
+    const auto wider = DrawCalls(tree, 1, &context);
+    ASSERT_GT(wider.size(), 1u);
+    EXPECT_NE(wider[1].find(" 0 0 " + std::to_string(after) + " "), std::string::npos)
+        << wider[1] << ": made again for the new row width";
+
+    // An empty list shows only its background.
+    FolderTagTreeSetItems(scroll, {});
+    FolderTagTreeRelayout(scroll);
+    const auto empty = DrawCalls(tree, 1, &context);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].rfind("Fill ", 0), 0u);
+}
 } // namespace
 
 namespace {

@@ -33,6 +33,22 @@ protected:
     }
 };
 
+// Records the tag views' own fills and triangles with their colours.
+class TagContext : public controltest::ControlContext {
+public:
+    void FillRoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t radius, const ZTRGBColor& c,
+                       const ZTChannel& a) override {
+        Line("RoundFill", {l, t, r, b, radius}, {c}, a);
+    }
+    void FillTriangleDown(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c, const ZTChannel& a) override {
+        Line("Down", {l, t, r, b}, {c}, a);
+    }
+    void FillTriangleRight(int32_t l, int32_t t, int32_t r, int32_t b, const ZTRGBColor& c,
+                           const ZTChannel& a) override {
+        Line("Right", {l, t, r, b}, {c}, a);
+    }
+};
+
 inline std::string Text(const SRect& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
