@@ -36,8 +36,18 @@ protected:
         if (viewer_) XCloseDisplay(viewer_);
     }
     // Differing pixels between the screen at the window's client area and what the presenter holds for it.
-    // Read from the root window: a maximised window's own X11 window reaches past the screen's edges.
+    // The display's focus notices reach the windows after a sync and may redraw one (its active look), so a
+    // difference is looked at again after the queue has settled, a bounded number of times.
     int Compare(const std::shared_ptr<ZTWindow>& window) {
+        int wrong = CompareOnce(window);
+        for (int round = 0; round < 20 && wrong > 0; ++round) {
+            Settle();
+            wrong = CompareOnce(window);
+        }
+        return wrong;
+    }
+    // Read from the root window: a maximised window's own X11 window reaches past the screen's edges.
+    int CompareOnce(const std::shared_ptr<ZTWindow>& window) {
         ts::SyncDisplay();
         if (ts::DisplayWindowOf(Handle(window)) == 0) {
             ADD_FAILURE() << "no X11 window";
