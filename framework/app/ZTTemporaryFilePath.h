@@ -1,8 +1,10 @@
 #pragma once
 // Safe writing of a file: the new content always goes to a side file made at once and exclusively beside
-// the target (CreateUniqueWorkFile, "<title>_<n in hex>"), and only Commit puts it in the target's place in
-// one step, so that a reader sees the old file or the whole new one whatever happens; an object destroyed
-// uncommitted deletes its own side file and nothing else.
+// the target, and only Commit puts it in the target's place in one step, so that a reader sees the old file
+// or the whole new one whatever happens; an object destroyed uncommitted deletes its own side file and
+// nothing else. Every side file of the system is named "<target's file name>.<n in hex>.saving" and is held
+// locked by its writer while it lives, so that one left by a killed process is known for what it is and
+// swept when the next save of its target starts.
 #include <cstdint>
 #include <functional>
 
@@ -16,9 +18,9 @@ using ZTWorkFileNamer = std::function<bool(ZTString& name, uint32_t n)>;
 class ZTTemporaryFilePath {
 public:
     // A folder at the target throws ZTFileException 300; a side file that cannot be made, what
-    // CreateUniqueWorkFile throws. With no folder to make it in, the write path is empty. A namer gives
-    // the side file a name of the writer's own, so that one left by a killed process can be recognised.
-    explicit ZTTemporaryFilePath(const ZTString& targetPath, const ZTWorkFileNamer& namer = nullptr);
+    // CreateUniqueWorkFile throws. With no folder to make it in, the write path is empty. Side files of the
+    // same target that no living writer holds are deleted first.
+    explicit ZTTemporaryFilePath(const ZTString& targetPath);
     // Unless committed, deletes the side file; never throws.
     virtual ~ZTTemporaryFilePath();
     ZTTemporaryFilePath(const ZTTemporaryFilePath&) = delete;
@@ -40,7 +42,16 @@ private:
     ZTString m_alternativePath;
     int32_t m_alternative = 0;  // 1 when the target stood there at construction
     int32_t m_done = 0;
+    int m_holdFd = -1;  // the side file, locked while this writer lives
 };
+
+// The side file name for the target file name and counter n.
+void FormatSideFileName(ZTString& out, const ZTString& targetName, uint32_t n);
+// True for a side file name (of targetName's side files only, unless targetName is empty).
+bool IsSideFileName(const ZTString& name, const ZTString& targetName = ZTString());
+// Deletes the side files in folder (of targetName only, unless it is empty) that no living writer holds;
+// errors are ignored.
+void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName = ZTString());
 
 // Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...),
 // or the namer's names when one is given: exclusively, never through a link, readable by the user alone; a

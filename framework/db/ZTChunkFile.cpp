@@ -54,37 +54,6 @@ std::shared_ptr<ZTImportStream> OpenReader(const ZTString& path) {
     return std::make_shared<ZTImportStream>(file);
 }
 
-// "<title>_<n in hex>" without extension: the name of a save's side file.
-bool IsSideFileName(const ZTString& name, const ZTString& title) {
-    const std::u16string_view n = name.GetView();
-    const size_t t = size_t(title.GetLength());
-    if (n.size() < t + 2 || n.size() > t + 9 || n[t] != u'_') return false;
-    if (ZTString::Compare(ZTString(n.data(), int32_t(t)), title, kStringFoldCase) != 0) return false;
-    for (char16_t c : n.substr(t + 1))
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) return false;
-    return true;
-}
-
-// A save killed midway leaves its side file for good: a later save of the same target removes the
-// containers left under that name pattern. One another save still writes is held open and stays.
-void RemoveLeftSideFiles(const ZTString& target) {
-    try {
-        ZTString folder, title, path, name;
-        GetParentPath(folder, target);
-        GetFileTitle(title, target);
-        ZTFilePathEnumerator entries(folder);
-        while (entries.Next(path)) {
-            GetFileName(name, path);
-            if (!IsSideFileName(name, title) || !IsChunkContainerFile(path)) continue;
-            try {
-                DeleteFile(path);
-            } catch (const ZTException&) {
-            }
-        }
-    } catch (const ZTException&) {
-    }
-}
-
 } // namespace
 
 bool IsExistingFilePath(const ZTString& path) {
@@ -590,8 +559,10 @@ int32_t ZTChunkFile::Finish() {
                 }
             }
             const bool wrote = m_writer != nullptr;
-            // Closing the file flushes it to the disk: the rename below never publishes an empty file.
+            // Closing the file flushes it to the disk: the rename below never publishes an empty file, nor
+            // one the disk refused at the last moment.
             m_writer.reset();
+            if (m_outputFile && answer == 1) m_outputFile->Close();
             m_outputFile.reset();
             // An open reader of the old container would keep it from being replaced.
             m_reader.reset();
@@ -610,7 +581,6 @@ int32_t ZTChunkFile::Finish() {
                 }
                 SetFileHidden(written, hidden);
                 m_output->Commit();
-                RemoveLeftSideFiles(m_output->GetTargetPath());
             }
         } catch (const ZTException&) {
             answer = 0;

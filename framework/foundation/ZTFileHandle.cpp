@@ -52,10 +52,14 @@ ZTFileHandle::ZTFileHandle(const ZTString& path, int32_t creationMode, int32_t a
     m_file = std::move(file);
 }
 
-ZTFileHandle::~ZTFileHandle() {
-    if (!IsOpen()) return;
-    if (m_file->flushOnClose) FlushFileBuffers(m_file->handle);
-    CloseHandle(m_file->handle);
+ZTFileHandle::~ZTFileHandle() { (void)Close(); }
+
+bool ZTFileHandle::Close() {
+    if (!IsOpen()) return true;
+    bool ok = !m_file->flushOnClose || FlushFileBuffers(m_file->handle);
+    ok = CloseHandle(m_file->handle) && ok;
+    m_file->handle = INVALID_HANDLE_VALUE;
+    return ok;
 }
 
 int32_t ZTFileHandle::Write(const void* bytes, int32_t count) {

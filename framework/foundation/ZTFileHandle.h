@@ -44,6 +44,9 @@ public:
     // Moves the end of the file; the position stays, even past the new end.
     bool SetSize(int64_t size);
     uint64_t GetSize() const;
+    // Flushes (with kFlushOnClose) and closes now, where a writer can still learn that the content did
+    // not reach the disk; false then. Transfers fail from here on; the destructor closes quietly.
+    bool Close();
 
     const ZTString& GetPath() const noexcept { return m_path; }
 

@@ -23,6 +23,10 @@ ZTFileStream::ZTFileStream(const ZTString& path, int32_t creationMode, int32_t a
 
 ZTFileStream::~ZTFileStream() = default;
 
+void ZTFileStream::Close() {
+    if (!m_handle.Close()) throw ZTFileException(101, "", 0, "", m_handle.GetPath());
+}
+
 void ZTFileStream::Write(const void* bytes, int32_t count) {
     if (count < 0) throw ZTException(2, "", 0, "");
     if (m_handle.Write(bytes, count) < count) throw ZTFileException(101, "", 0, "", m_handle.GetPath());

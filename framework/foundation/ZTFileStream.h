@@ -24,6 +24,8 @@ public:
     // A failure: ZTFileException 102.
     void SetSize(int64_t size) override;
     int64_t GetSize() const override;
+    // As ZTFileHandle's; a failure: ZTFileException 101 with the path.
+    void Close();
 
 private:
     ZTFileHandle m_handle;

@@ -7,6 +7,7 @@
 #include <string>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -48,19 +49,19 @@ TEST_F(ZTTemporaryFilePathTest, ANewFileAppearsOnlyWhenCommitted) {
     const ZTString target = P(R"(C:\d\new.txt)");
     {
         ZTTemporaryFilePath t(target);
-        EXPECT_EQ(U8(t.GetWritePath()), R"(C:\d\new_0)");
+        EXPECT_EQ(U8(t.GetWritePath()), R"(C:\d\new.txt.0.saving)");
         Put(t.GetWritePath(), "half");
         EXPECT_FALSE(PathExists(target));  // a writer that dies here leaves no truncated target
     }
     EXPECT_FALSE(PathExists(target));
-    EXPECT_FALSE(PathExists(P(R"(C:\d\new_0)")));
+    EXPECT_FALSE(PathExists(P(R"(C:\d\new.txt.0.saving)")));
     {
         ZTTemporaryFilePath t(target);
         Put(t.GetWritePath(), "kept");
         t.Commit();
     }
     EXPECT_EQ(Content(target), "kept");
-    EXPECT_FALSE(PathExists(P(R"(C:\d\new_0)")));
+    EXPECT_FALSE(PathExists(P(R"(C:\d\new.txt.0.saving)")));
 }
 
 TEST_F(ZTTemporaryFilePathTest, AFailedWriterOfANewFileLeavesTheOtherWritersFile) {
@@ -140,12 +141,12 @@ TEST_F(ZTTemporaryFilePathTest, AnExistingFileIsReplacedOnCommitOnly) {
     Put(target, "old");
     {
         ZTTemporaryFilePath t(target);
-        EXPECT_EQ(U8(t.GetWritePath()), R"(C:\d\a_0)");
+        EXPECT_EQ(U8(t.GetWritePath()), R"(C:\d\a.txt.0.saving)");
         Put(t.GetWritePath(), "new");
         EXPECT_EQ(Content(target), "old");
         t.Commit();
         EXPECT_EQ(Content(target), "new");
-        EXPECT_FALSE(PathExists(P(R"(C:\d\a_0)")));
+        EXPECT_FALSE(PathExists(P(R"(C:\d\a.txt.0.saving)")));
         t.Commit();  // a second commit does nothing
         EXPECT_EQ(Content(target), "new");
     }
@@ -155,7 +156,7 @@ TEST_F(ZTTemporaryFilePathTest, AnExistingFileIsReplacedOnCommitOnly) {
         Put(t.GetWritePath(), "given up");
     }
     EXPECT_EQ(Content(target), "new");
-    EXPECT_FALSE(PathExists(P(R"(C:\d\a_0)")));
+    EXPECT_FALSE(PathExists(P(R"(C:\d\a.txt.0.saving)")));
 }
 
 TEST_F(ZTTemporaryFilePathTest, ATargetGoneBeforeTheCommitKeepsTheNewContentAside) {
@@ -223,6 +224,89 @@ TEST_F(ZTTemporaryFilePathTest, TheTargetNeverGoesMissingWhileItIsReplaced) {
     watcher.join();
     EXPECT_EQ(missing.load(), 0);
     EXPECT_EQ(Content(target), "v60");
+}
+
+TEST_F(ZTTemporaryFilePathTest, SideFileNamesHaveOneRecognisableForm) {
+    ZTString name;
+    FormatSideFileName(name, ZTString("catalog.xml"), 0x1f);
+    EXPECT_EQ(U8(name), "catalog.xml.1f.saving");
+    const struct {
+        const char* name;
+        const char* target;
+        bool side;
+    } cases[] = {{"catalog.xml.0.saving", "", true},        {"info.zip.1f.saving", "", true},
+                 {"info.zip.1f.saving", "info.zip", true},  {"info.zip.1f.saving", "catalog.xml", false},
+                 {"info.zip.1f.saving", "zip", false},      {"catalog.xml.saving", "", false},
+                 {"catalog.xml.0x.saving", "", false},      {"catalog.xml.1F.saving", "", false},
+                 {".0.saving", "", false},                  {"catalog_0", "", false},
+                 {"notes.saving.txt", "", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSideFileName(ZTString(c.name), ZTString(c.target)), c.side) << c.name << " of " << c.target;
+}
+
+// A writer killed before its commit leaves its side file; the next save of the same target removes it,
+// while side files of other targets, files of the user and side files of living writers stay.
+TEST_F(ZTTemporaryFilePathTest, SideFilesOfKilledWritersGoWhenTheNextSaveStarts) {
+    const ZTString target = P(R"(C:\d\doc.txt)"), other = P(R"(C:\d\other.txt)");
+    Put(target, "old");
+    const auto killedWriter = [](const ZTString& path) {
+        const pid_t child = fork();
+        if (child == 0) {
+            ZTTemporaryFilePath t(path);
+            Put(t.GetWritePath(), "dead");
+            _exit(0);  // no destructor runs, as in a killed process
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+    };
+    killedWriter(target);
+    killedWriter(target);  // its own start removed the first one's
+    killedWriter(other);
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.0.saving)")), "dead");
+    EXPECT_FALSE(PathExists(P(R"(C:\d\doc.txt.1.saving)")));
+    EXPECT_EQ(Content(P(R"(C:\d\other.txt.0.saving)")), "dead");
+    Put(P(R"(C:\d\doc_0)"), "mine");
+    Put(P(R"(C:\d\doc.txt.saving)"), "mine");
+    {
+        ZTTemporaryFilePath living(target);
+        EXPECT_EQ(U8(living.GetWritePath()), R"(C:\d\doc.txt.0.saving)");
+        EXPECT_EQ(Content(living.GetWritePath()), "");
+        Put(living.GetWritePath(), "alive");
+        {
+            ZTTemporaryFilePath second(target);  // a second save of the same file meanwhile
+            EXPECT_EQ(U8(second.GetWritePath()), R"(C:\d\doc.txt.1.saving)");
+            EXPECT_EQ(Content(living.GetWritePath()), "alive");
+        }
+        living.Commit();
+    }
+    EXPECT_EQ(Content(target), "alive");
+    EXPECT_EQ(Content(P(R"(C:\d\other.txt.0.saving)")), "dead");
+    EXPECT_EQ(Content(P(R"(C:\d\doc_0)")), "mine");
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.saving)")), "mine");
+    {
+        ZTTemporaryFilePath living(other);
+        Put(living.GetWritePath(), "alive");
+        SweepStaleSideFiles(P(R"(C:\d)"));
+        EXPECT_EQ(Content(living.GetWritePath()), "alive");
+    }
+}
+
+// A writer that writes its side file safely in turn puts a new file at its name; it is still that
+// writer's while the writer lives.
+TEST_F(ZTTemporaryFilePathTest, ASideFileRewrittenSafelyStaysItsWritersOwn) {
+    const ZTString target = P(R"(C:\d\pack.zip)");
+    ZTTemporaryFilePath outer(target);
+    {
+        ZTTemporaryFilePath inner(outer.GetWritePath());
+        Put(inner.GetWritePath(), "archive");
+        inner.Commit();
+    }
+    ZTTemporaryFilePath again(target);
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(outer.GetWritePath()), "archive");
+    outer.Commit();
+    EXPECT_EQ(Content(target), "archive");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/db/tests/ChunkTestKit.h"
+#include "testkit/FileSizeLimit.h"
 
 using namespace dbtest;
 
@@ -221,20 +222,41 @@ TEST_F(ChunkContainerTest, ASaveRemovesTheSideFilesKilledSavesLeft) {
     const std::string container = Build(Recipe(), DatabaseBytes());
     WriteHostFile(file.host, container);
     const std::string folder = file.host.substr(0, file.host.rfind('/') + 1);
-    WriteHostFile(folder + "left_5", container.substr(0, 200));   // a killed save's partial output
-    WriteHostFile(folder + "LEFT_1A", container);                 // names fold case
-    WriteHostFile(folder + "left_6", "the user's own notes");      // not a container
-    WriteHostFile(folder + "left_7.bak", container);              // another name pattern
-    WriteHostFile(folder + "left_x", container);
-    WriteHostFile(folder + "other_5", container);
+    WriteHostFile(folder + "left.quil.5.saving", container.substr(0, 200));  // a killed save's partial output
+    WriteHostFile(folder + "left.quil.1a.saving", container);
+    WriteHostFile(folder + "left_5", container);                  // the user's own files
+    WriteHostFile(folder + "left.quil.saving", container);
+    WriteHostFile(folder + "other.quil.5.saving", container);     // another file's save
     {
         ZTDB db;
         db.Open(kDBKindChunk, file.path, 0);
         ASSERT_TRUE(db.Close());
     }
     const auto exists = [&](const char* name) { return std::filesystem::exists(folder + name); };
-    EXPECT_FALSE(exists("left_5"));
-    EXPECT_FALSE(exists("LEFT_1A"));
-    for (const char* kept : {"left_6", "left_7.bak", "left_x", "other_5", "left.quil"}) EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_FALSE(exists("left.quil.5.saving"));
+    EXPECT_FALSE(exists("left.quil.1a.saving"));
+    for (const char* kept : {"left_5", "left.quil.saving", "other.quil.5.saving", "left.quil"})
+        EXPECT_TRUE(exists(kept)) << kept;
     EXPECT_EQ(Walk(file.host).verdict, "ok");
+}
+
+// A disk that fills up while the container is written: the save answers failure and the document on the
+// disk stays byte for byte as it was.
+TEST_F(ChunkContainerTest, ASaveCutShortByAFullDiskFailsAndKeepsTheDocument) {
+    const DBFile file = FileInRoot("full.quil");
+    const std::string container = Build(Recipe(), DatabaseBytes());
+    WriteHostFile(file.host, container);
+    const auto save = [&] {
+        ZTDB db;
+        db.Open(kDBKindChunk, file.path, 0);
+        return db.Close() ? 1 : 0;
+    };
+    ASSERT_EQ(testkit::RunWithFileSizeLimit(1 << 30, save), 1);
+    const std::string saved = ReadHostFile(file.host);
+    ASSERT_GT(saved.size(), 16u);
+    for (const uint64_t shortBy : {1u, 5u, 8u}) {
+        SCOPED_TRACE(shortBy);
+        EXPECT_EQ(testkit::RunWithFileSizeLimit(saved.size() - shortBy, save), 0);
+        EXPECT_EQ(ReadHostFile(file.host), saved);
+    }
 }

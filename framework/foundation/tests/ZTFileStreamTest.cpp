@@ -132,6 +132,20 @@ TEST_F(ZTFileStreamTest, StreamTurnsShortTransfersIntoExceptions) {
     EXPECT_EQ(h.Read(buf, 10), 0);  // at the end
 }
 
+// Closing early frees the file for others at once, and nothing goes through the closed handle.
+TEST_F(ZTFileStreamTest, AnEarlyCloseEndsTheTransfersAndFreesTheFile) {
+    ZTFileStream out(F("c"), 3, 2, ZTFileHandle::kFlushOnClose);
+    out.Write("kept", 4);
+    out.Close();
+    EXPECT_EQ(Content(F("c")), "kept");
+    EXPECT_EQ(FileCode([&] { out.Write("more", 4); }), 101);
+    EXPECT_NO_THROW(out.Close());  // closing again does nothing
+    ZTFileHandle another(F("c"), 2, 2, 0);  // a writer shares nothing, so the first must be gone
+    EXPECT_TRUE(another.Close());
+    EXPECT_EQ(another.Write("x", 1), 0);
+    EXPECT_EQ(Content(F("c")), "kept");
+}
+
 TEST_F(ZTFileStreamTest, ReadableAndWritableFlagsFollowTheAccessMode) {
     Put(F("a"), "abc");
     struct A {

@@ -2,6 +2,7 @@
 // referenced files into another package, unlisted files, and packing listed files in place.
 #include <memory>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -70,7 +71,7 @@ bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedString
         ZTString name;
         GetFileName(name, entry);
         // Left by a save that did not finish: no file of the package.
-        if (IsCatalogSideFileName(name)) continue;
+        if (IsSideFileName(name)) continue;
         bool listed = false;
         if (list) {
             for (const auto& path : *list) {

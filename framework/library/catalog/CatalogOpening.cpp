@@ -3,6 +3,7 @@
 #include <memory>
 #include <tuple>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFileOperations.h"
@@ -15,9 +16,6 @@
 namespace Zantor {
 
 namespace {
-
-// A side file untouched this long belongs to no running save.
-constexpr int64_t kStaleSideFileSeconds = 600;
 
 auto Fields(const SDateTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
@@ -67,7 +65,7 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
             cachePath = JoinedPath(folder, {"catalog.cac"});
         }
 
-        SweepCatalogSideFiles(folder, kStaleSideFileSeconds);
+        SweepStaleSideFiles(folder);
         // The cache stands for the plain catalog, or for the packed one where no plain one stands.
         const ZTString catalogXml = JoinedPath(folder, {"catalog.xml"});
         const ZTString catalogZip = JoinedPath(folder, {"catalog.zip"});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogTypes.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -63,7 +64,7 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
     const auto endsWith = [&](std::u16string_view end) {
         return n.size() >= end.size() && n.substr(n.size() - end.size()) == end;
     };
-    if (endsWith(u".cac") || IsCatalogSideFileName(name)) return true;
+    if (endsWith(u".cac") || IsSideFileName(name)) return true;
     if (!IsSamePath(folder, packageFolder)) return false;
     for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
         if (n.substr(0, stem.size()) == stem) return true;

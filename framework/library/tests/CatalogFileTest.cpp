@@ -14,6 +14,7 @@
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/catalog/model/Q4TCatalogLoadImpl.h"
 #include "framework/library/tests/CatalogTestKit.h"
+#include "testkit/FileSizeLimit.h"
 #include "testkit/Q4TOracle.h"
 
 using namespace Zantor;
@@ -344,4 +345,30 @@ TEST_F(CatalogFileTest, TwoThreadsSaveAndReadCatalogsAtOnce) {
     b.join();
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
+}
+
+// A disk that fills up during a save: plain, zipped and packed saves answer failure and leave every file of
+// the folder as it was.
+TEST_F(CatalogFileTest, SavesCutShortByAFullDiskFailAndLeaveTheFiles) {
+    Q4TCatalogFile file;
+    std::unique_ptr<Q4TCatalogArchive> earlier = SmallArchive("earlier");
+    std::unique_ptr<Q4TCatalogArchive> later = SmallArchive("a later catalog with a much longer name");
+    const struct {
+        const char* name;
+        const char* written;
+        bool pack, zip;
+    } cases[] = {{"catalog.xml", "catalog.xml", false, false},
+                 {"info.xml", "info.zip", false, true},
+                 {"update.xml", "update.zip", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file.Save(earlier.get(), WinAt(c.name), c.pack, c.zip));
+        const auto before = Snapshot(m_folder);
+        const auto save = [&] { return file.Save(later.get(), WinAt(c.name), c.pack, c.zip) ? 1 : 0; };
+        const uint64_t whole = ziptest::ReadFile(At(c.written)).size();
+        EXPECT_EQ(testkit::RunWithFileSizeLimit(whole + 2, save), 0);
+        EXPECT_EQ(Snapshot(m_folder), before);
+        ASSERT_EQ(testkit::RunWithFileSizeLimit(1 << 30, save), 1);
+        EXPECT_NE(Snapshot(m_folder), before);
+    }
 }

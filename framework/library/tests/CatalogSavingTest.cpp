@@ -7,6 +7,7 @@
 #include <utime.h>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/tests/PackageTestKit.h"
 #include "testkit/ChildProcess.h"
@@ -239,41 +240,31 @@ TEST_F(CatalogSavingTest, ASaveKilledAtAnyStepNeverOpensToAnOlderState) {
                 const utimbuf times{st.st_atime, st.st_mtime};
                 ASSERT_EQ(utime((package + "/catalog.cac").c_str(), &times), 0);
             }
+            // What a killed save left beside the documents is known for a side file, and goes at the next open.
+            for (const auto& e : fs::directory_iterator(package)) {
+                const std::string name = e.path().filename().string();
+                if (name.find(".saving") == std::string::npos) continue;
+                EXPECT_TRUE(IsSideFileName(U16(name))) << name;
+            }
             ZTCatalogData opened;
             const ZTString folder = Win(package);
             ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
             EXPECT_EQ(U8(opened.GetCatalogElement()->name), onDisk);
-            // What a killed save left beside the documents is no file of the package, and an old one goes.
-            for (const auto& e : fs::directory_iterator(package)) {
-                const std::string name = e.path().filename().string();
-                if (name.find(".saving") == std::string::npos) continue;
-                EXPECT_TRUE(IsCatalogSideFileName(U16(name))) << name;
-                const utimbuf old{1000000000, 1000000000};
-                ASSERT_EQ(utime(e.path().c_str(), &old), 0);
-            }
-            ZTCatalogData again;
-            ASSERT_EQ(again.Open(&folder, 1, ZTString()), 1);
             for (const auto& e : fs::directory_iterator(package))
                 EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << e.path();
         }
     }
 }
 
-TEST_F(CatalogSavingTest, SideFilesOfKilledSavesAreRecognisedAndOnlyStaleOnesSwept) {
+TEST_F(CatalogSavingTest, SideFilesOfKilledSavesAreSweptAndLivingOnesKept) {
     MakeCollection();
     ASSERT_TRUE(data.Save());
-    const struct {
-        const char* name;
-        bool side;
-    } names[] = {{"catalog.xml.0.saving", true}, {"info.zip.1f.saving", true}, {"catalog.xml.saving", false},
-                 {"catalog.xml.0x.saving", false}, {".0.saving", false}, {"catalog_0", false}};
-    for (const auto& n : names) EXPECT_EQ(IsCatalogSideFileName(U16(n.name)), n.side) << n.name;
+    // A save still running holds its side file; one of a killed save is held by nobody.
+    ZTTemporaryFilePath running(Win(package + "/catalog.xml"));
+    ASSERT_EQ(U8(running.GetWritePath()), U8(Win(package + "/catalog.xml.0.saving")));
     Write(package + "/catalog.xml.0.saving", "fresh");
     Write(package + "/catalog.xml.1.saving", "stale");
     Write(package + "/notes.saving.txt", "mine");
-    const utimbuf old{1000000000, 1000000000};
-    ASSERT_EQ(utime((package + "/catalog.xml.1.saving").c_str(), &old), 0);
-    ASSERT_EQ(utime((package + "/notes.saving.txt").c_str(), &old), 0);
     ZTCatalogData opened;
     const ZTString folder = Win(package);
     ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);

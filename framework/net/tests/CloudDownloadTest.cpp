@@ -4,6 +4,7 @@
 
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/tests/CloudServiceTest.h"
+#include "testkit/FileSizeLimit.h"
 
 using namespace Zantor;
 using namespace nettest;
@@ -29,11 +30,11 @@ protected:
     std::string message_;
 };
 
-// Files beside the target that a download would have received into ("t_<n>").
+// Files beside the target that a download would have received into ("t.bin.<n>.saving").
 int SideFiles() {
     int count = 0;
     if (DIR* d = opendir(testkit::CurrentPrefix().c_str())) {
-        while (dirent* e = readdir(d)) count += std::string(e->d_name).rfind("t_", 0) == 0;
+        while (dirent* e = readdir(d)) count += std::string(e->d_name).rfind("t.bin.", 0) == 0;
         closedir(d);
     }
     return count;
@@ -147,4 +148,17 @@ TEST_F(CloudDownload, AnyAddressIsFetchedOnceWithoutHeadersOrTests) {
     EXPECT_EQ(DownloadURLToFile(target, ZUrl("/pkg"), 0, ContinueProgress()), 1);
     EXPECT_EQ(Requests("/pkg").size(), 2u);
     EXPECT_FALSE(Requests("/pkg")[1].HasHeader("X-ZEL-LANG"));
+}
+
+// A disk that fills up while the reply is received: the download answers failure and the user's file
+// stays.
+TEST_F(CloudDownload, ADownloadCutShortByAFullDiskFailsAndKeepsTheFile) {
+    const std::string body(4000, 'x');
+    server_->SetRoutes("{\"/api/cfile/c\": {\"responses\": [{\"body\": " + Json(body) + "}, {\"body\": " +
+                       Json(body) + "}]}}");
+    WriteFile(TestFile("t.bin"), "the user's file");
+    EXPECT_NE(testkit::RunWithFileSizeLimit(body.size() - 3, [&] { return ViaApi("c", "k") == 1 ? 1 : 0; }), 1);
+    EXPECT_EQ(ReadFile(TestFile("t.bin")), "the user's file");
+    EXPECT_EQ(testkit::RunWithFileSizeLimit(1 << 30, [&] { return ViaApi("c", "k") == 1 ? 1 : 0; }), 1);
+    EXPECT_EQ(ReadFile(TestFile("t.bin")), body);
 }

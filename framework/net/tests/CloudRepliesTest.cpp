@@ -201,7 +201,7 @@ TEST(TemporaryReplyFile, AFreshSiblingIsUsedAndWhatWasWrittenGoesWithTheObject) 
     std::string written;
     {
         ZTMTemporaryFilePath t(free);
-        EXPECT_EQ(U(t.GetPath()), U(WinPath(TestFile("reply_0"))));
+        EXPECT_EQ(U(t.GetPath()), U(WinPath(TestFile("reply.xml.0.saving"))));
         written = w32c::ToUnixPath(t.GetPath().GetView(), false);
         WriteFile(written, "written");
     }

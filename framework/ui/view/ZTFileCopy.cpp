@@ -123,9 +123,9 @@ bool FileCopyRun::CopyFileContents(const SFileCopyEntry& entry) {
         *entry.sourcePath, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0));
     // A new destination is made exclusively: a file that appeared there meanwhile is not ours to write.
     const int32_t creation = entry.destinationExisted ? ZTFileHandle::kOpenAlways : ZTFileHandle::kCreateNew;
-    auto writer = std::make_unique<ZTExportStream>(std::make_shared<ZTFileStream>(
-        *entry.workingPath, creation, ZTFileHandle::kWrite,
-        ZTFileHandle::kHidden | (m_flush ? ZTFileHandle::kFlushOnClose : 0)));
+    auto file = std::make_shared<ZTFileStream>(*entry.workingPath, creation, ZTFileHandle::kWrite,
+                                               ZTFileHandle::kHidden | (m_flush ? ZTFileHandle::kFlushOnClose : 0));
+    auto writer = std::make_unique<ZTExportStream>(file);
     if (m_buffer.empty()) m_buffer.resize(kCopyBufferSize);
     bool stopped = false;
     for (int64_t copied = 0; copied < entry.size;) {
@@ -141,6 +141,8 @@ bool FileCopyRun::CopyFileContents(const SFileCopyEntry& entry) {
     }
     if (!stopped) writer->Flush();
     writer.reset();
+    // A copy the disk refused while it was flushed is no finished copy.
+    if (!stopped) file->Close();
     reader.reset();
     return !stopped;
 }

@@ -1,12 +1,10 @@
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 
 #include <algorithm>
-#include <ctime>
 #include <istream>
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <sys/stat.h>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
@@ -84,41 +82,6 @@ void Q4TCatalogFile::EnsureZelInfoList() { Ensure<Q4TCatalogInfoList>(kZelInfoLi
 void Q4TCatalogFile::EnsureCommands() { Ensure<Q4TCatalogCommands>(kCommands); }
 void Q4TCatalogFile::EnsureCloudFiles() { Ensure<Q4TCatalogCloudFiles>(kCloudFiles); }
 void Q4TCatalogFile::EnsureCloud() { Ensure<Q4TCatalogCloud>(kCloud); }
-
-bool IsCatalogSideFileName(const ZTString& name) {
-    const std::u16string_view text = name.GetView();
-    constexpr std::u16string_view kEnd = u".saving";
-    if (text.size() <= kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd) return false;
-    const std::u16string_view rest = text.substr(0, text.size() - kEnd.size());
-    const size_t dot = rest.rfind(u'.');
-    if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == rest.size()) return false;
-    for (char16_t c : rest.substr(dot + 1))
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
-    return true;
-}
-
-void SweepCatalogSideFiles(const ZTString& folder, int64_t ageSeconds) {
-    try {
-        if (!PathExists(folder) || !IsFolder(folder)) return;
-        const int64_t now = int64_t(std::time(nullptr));
-        ZTFilePathEnumerator entries(folder);
-        ZTString entry, name;
-        while (entries.Next(entry)) {
-            GetFileName(name, entry);
-            if (!IsCatalogSideFileName(name)) continue;
-            // Only what no save still writes: a running one keeps its side file fresh.
-            struct stat st;
-            const std::string host = w32c::ToUnixPath(entry.GetView(), true);
-            if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (now - int64_t(st.st_mtime) < ageSeconds) continue;
-            try {
-                DeleteFile(entry);
-            } catch (...) {
-            }
-        }
-    } catch (...) {
-    }
-}
 
 void SetCatalogSaveStepHook(Q4TCatalogSaveStepHook hook) {
     std::lock_guard<std::mutex> hold(gStepHookLock);

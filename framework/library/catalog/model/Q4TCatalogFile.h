@@ -71,12 +71,6 @@ private:
     std::unique_ptr<Q4TCatalogLoadImpl> m_loader;
 };
 
-// Side files of the document saves are named "<file name>.<n in hex>.saving" beside their target, so
-// that one left behind by a killed save is known for what it is.
-bool IsCatalogSideFileName(const ZTString& name);
-// Removes such side files in folder whose last write is older than ageSeconds; errors are ignored.
-void SweepCatalogSideFiles(const ZTString& folder, int64_t ageSeconds);
-
 // For tests: called with the name of each step of a document save just before it runs ("<file name>
 // written", before the side file takes the target's place, and the steps of the catalog saves).
 using Q4TCatalogSaveStepHook = std::function<void(const char* step)>;

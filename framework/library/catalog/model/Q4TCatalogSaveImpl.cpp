@@ -21,22 +21,6 @@ using xercesc::DOMElement;
 
 namespace {
 
-ZTWorkFileNamer CatalogSideFileNamer(const ZTString& target) {
-    ZTString name;
-    GetFileName(name, target);
-    return [name](ZTString& out, uint32_t n) {
-        static const char kDigits[] = "0123456789abcdef";
-        std::string hex;
-        do {
-            hex.insert(hex.begin(), kDigits[n & 15u]);
-            n >>= 4;
-        } while (n != 0);
-        out = name;
-        out.Append(ZTString(("." + hex + ".saving").c_str()));
-        return true;
-    };
-}
-
 // The moment a side file is complete and its target not yet replaced.
 void RunSideFileStep(const ZTString& target) {
     ZTString name;
@@ -453,7 +437,7 @@ bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& pat
     try {
         if (IsExistingFolder(path) || (pack && !zip)) return false;
         if (!zip) {
-            ZTTemporaryFilePath target(path, CatalogSideFileNamer(path));
+            ZTTemporaryFilePath target(path);
             if (!WriteDocument(target.GetWritePath(), *root)) return false;
             RunSideFileStep(path);
             target.Commit();
@@ -472,10 +456,10 @@ bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& pat
         const std::optional<int32_t> serial = scratch.AddFile(name);
         const std::optional<ZTString> documentPath = serial ? scratch.GetFilePath(*serial) : std::nullopt;
         if (!documentPath || !WriteDocument(*documentPath, *root)) return false;
-        ZTTemporaryFilePath zipped(zipPath, CatalogSideFileNamer(zipPath));
+        ZTTemporaryFilePath zipped(zipPath);
         ZipPath(zipped.GetWritePath(), *documentPath);
         if (pack) {
-            ZTTemporaryFilePath packed(zipPath, CatalogSideFileNamer(zipPath));
+            ZTTemporaryFilePath packed(zipPath);
             if (!PackCatalogContainer(zipped.GetWritePath(), packed.GetWritePath())) return false;
             RunSideFileStep(zipPath);
             packed.Commit();
