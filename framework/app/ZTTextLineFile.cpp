@@ -100,14 +100,7 @@ std::shared_ptr<ZTFileHandle> OpenTextFileRetrying(const ZTString& path, int32_t
 bool ReadWholeFile(const std::shared_ptr<ZTFileHandle>& handle, ZTData& out) {
     try {
         if (!handle) return false;
-        const uint64_t size = handle->GetSize();
-        if (size >= 0x80000000u) return false;
-        if (!handle->Seek(0, 0)) return false;
-        ZTData data;
-        const int32_t count = static_cast<int32_t>(size);
-        data.SetSize(count);
-        if (count > 0 && handle->Read(data.GetWritableBytes(), count) != count) return false;
-        out = std::move(data);
+        ReadFileContent(out, *handle);
         return true;
     } catch (...) {
         return false;

@@ -1,5 +1,8 @@
 #include "framework/foundation/ZTFileHandle.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -109,6 +112,28 @@ uint64_t ZTFileHandle::GetSize() const {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(m_file->handle, &size)) return 0;
     return uint64_t(size.QuadPart);
+}
+
+void ReadFileContent(ZTData& out, ZTFileHandle& file, int64_t limit) {
+    limit = std::min<int64_t>(limit, INT32_MAX);
+    const uint64_t size = file.GetSize();
+    if (size > uint64_t(std::max<int64_t>(limit, 0)) || !file.Seek(0, 0))
+        throw ZTFileException(100, "", 0, "", file.GetPath());
+    ZTData data;
+    const int32_t count = int32_t(size);
+    uint8_t* bytes = data.SetSize(count);
+    // One read may give less than asked for a large file; none may give less than the file holds.
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = file.Read(bytes + done, count - done);
+        if (n <= 0) throw ZTFileException(100, "", 0, "", file.GetPath());
+        done += n;
+    }
+    out = std::move(data);
+}
+
+void ReadFileContent(ZTData& out, const ZTString& path, int64_t limit) {
+    ZTFileHandle file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
+    ReadFileContent(out, file, limit);
 }
 
 bool GetFileProductVersion(ZTString& out, const ZTString& path) {

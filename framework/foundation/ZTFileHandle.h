@@ -62,6 +62,15 @@ private:
     [[maybe_unused]] uint32_t m_attributeFlags;
 };
 
+class ZTData;
+
+// The whole content of an open file, read from its start; the position ends after it. A file larger than
+// limit bytes (at most 2^31 - 1, what one ZTData holds), or one that gives fewer bytes than its size:
+// ZTFileException 100 with the path.
+void ReadFileContent(ZTData& out, ZTFileHandle& file, int64_t limit = INT32_MAX);
+// The same for a path, opened for reading beside other readers; a refused open: ZTFileException 103.
+void ReadFileContent(ZTData& out, const ZTString& path, int64_t limit = INT32_MAX);
+
 // The product version string of an executable's version resource; false (out unchanged) when it has no
 // version resource, no translation table or no product version.
 bool GetFileProductVersion(ZTString& out, const ZTString& path);

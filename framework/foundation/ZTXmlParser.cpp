@@ -19,8 +19,9 @@
 
 #include <vector>
 
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
-#include "win32compat/kernel/Files.h"
+#include "framework/foundation/ZTFileHandle.h"
 
 namespace Zantor {
 
@@ -54,25 +55,6 @@ public:
 };
 
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
-
-std::vector<uint8_t> ReadWholeFile(const ZTString& path) {
-    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(ToSystemPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw ZTFileException(103, "", 0, "", path);
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (;;) {
-        DWORD done = 0;
-        if (!ReadFile(file, chunk, sizeof chunk, &done, nullptr)) {
-            CloseHandle(file);
-            throw ZTFileException(100, "", 0, "", path);
-        }
-        if (done == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + done);
-    }
-    CloseHandle(file);
-    return bytes;
-}
 
 } // namespace
 
@@ -147,8 +129,9 @@ DOMDocument* ZTXmlParser::ParseMemory(const void* bytes, size_t count) {
 }
 
 DOMDocument* ZTXmlParser::ParseFile(const ZTString& path) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    return ParseMemory(bytes.data(), bytes.size());
+    ZTData bytes;
+    ReadFileContent(bytes, path);
+    return ParseMemory(bytes.GetBytes(), size_t(bytes.GetSize()));
 }
 
 void ZTXmlParser::ParseMemoryWithHandler(const void* bytes, size_t count, ContentHandler& handler) {
@@ -195,8 +178,9 @@ bool ZTXmlParser::ParseMemoryUntilStopped(const void* bytes, size_t count, Conte
 }
 
 void ZTXmlParser::ParseFileWithHandler(const ZTString& path, ContentHandler& handler) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    ParseMemoryWithHandler(bytes.data(), bytes.size(), handler);
+    ZTData bytes;
+    ReadFileContent(bytes, path);
+    ParseMemoryWithHandler(bytes.GetBytes(), size_t(bytes.GetSize()), handler);
 }
 
 std::unique_ptr<ZTXmlParser> CreateXmlParser() { return std::make_unique<ZTXmlParser>(); }

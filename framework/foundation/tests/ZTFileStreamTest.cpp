@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTFileHandle.h"
@@ -248,3 +249,24 @@ TEST(ZTFileProductVersion, ReadsTheFirstTranslation) {
     EXPECT_FALSE(GetFileProductVersion(kept, P(R"(C:\prog\missing.exe)")));
     EXPECT_EQ(kept.GetView(), u"keep");
 }
+
+TEST_F(ZTFileStreamTest, AWholeFileIsReadFromItsStartWithinTheCallersLimit) {
+    Put(F("w"), "whole content");
+    Put(F("e"), "");
+    ZTData data;
+    ReadFileContent(data, F("w"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.GetBytes()), size_t(data.GetSize())), "whole content");
+    ReadFileContent(data, F("e"));
+    EXPECT_EQ(data.GetSize(), 0);
+    ZTFileHandle open(F("w"), 2, 1, 0);
+    open.Seek(0, 2);  // wherever the handle stood
+    ReadFileContent(data, open, 13);
+    EXPECT_EQ(data.GetSize(), 13);
+    EXPECT_EQ(open.GetPosition(), 13u);
+    // Past the limit, or missing: the framework's errors, and what out held stays.
+    EXPECT_EQ(FileCode([&] { ReadFileContent(data, open, 12); }), 100);
+    EXPECT_EQ(FileCode([&] { ReadFileContent(data, F("w"), -1); }), 100);
+    EXPECT_EQ(FileCode([&] { ReadFileContent(data, F("none")); }), 103);
+    EXPECT_EQ(data.GetSize(), 13);
+}
+

@@ -20,15 +20,6 @@ namespace Zantor {
 
 namespace {
 
-void ReadFileBytes(ZTData& out, const ZTString& path) {
-    ZTFileHandle file(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
-    const uint64_t size = file.GetSize();
-    if (size > uint64_t(INT32_MAX)) throw ZTFileException(103, __FILE__, __LINE__, "file too large", path);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    const int32_t read = size ? file.Read(bytes.data(), int32_t(size)) : 0;
-    out.Assign(bytes.data(), read);
-}
-
 void WriteBytes(ZTFileHandle& file, const ZTData& bytes) {
     if (bytes.GetSize() > 0 && file.Write(bytes.GetBytes(), bytes.GetSize()) != bytes.GetSize())
         throw ZTFileException(103, __FILE__, __LINE__, "short write", file.GetPath());
@@ -79,7 +70,7 @@ bool ReadSmallTextFile(ZTString& out, const ZTString& path) {
 
 void ReadUTF8File(ZTString& out, const ZTString& path) {
     ZTData bytes;
-    ReadFileBytes(bytes, path);
+    ReadFileContent(bytes, path);
     UTF8ToString(out, bytes);
 }
 
@@ -128,7 +119,7 @@ bool ReadDocumentFolderFile(const ZTString& folder, ZTString& out) {
     const ZTString path = JoinedPath(folder, {"documentFolder.txt"});
     if (!PathExists(path)) return false;
     ZTData bytes;
-    ReadFileBytes(bytes, path);
+    ReadFileContent(bytes, path);
     UTF8ToString(out, bytes);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "framework/library/material/ZTFileMaterial.h"
 
-#include <limits>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
@@ -118,15 +117,9 @@ std::shared_ptr<ZTFileMaterial> ReadFileMaterial(ZTDB& db, const std::shared_ptr
 }
 
 std::shared_ptr<ZTData> ReadWholeFile(const ZTString& path) {
-    auto file = std::make_shared<ZTFileStream>(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
-    const int64_t size = file->GetSize();
-    if (size == 0) return nullptr;
-    // One ZTData holds at most 2^31 - 1 bytes: a larger file must not wrap into a short read.
-    if (size < 0 || size > std::numeric_limits<int32_t>::max()) throw ZTFileException(100, "", 0, "", path);
-    ZTImportStream reader(file);
     auto data = std::make_shared<ZTData>();
-    reader.ReadBytes(data->SetSize(int32_t(size)), int32_t(size));
-    return data;
+    ReadFileContent(*data, path);
+    return data->GetSize() > 0 ? data : nullptr;
 }
 
 std::shared_ptr<ZTVOffscreen> DecodeFileData(const std::shared_ptr<ZTData>& bytes, const ZTString& name) {
