@@ -312,6 +312,25 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTintedScaled(int32_t x, int32_t y,
     });
 }
 
+namespace {
+
+// The per-pixel writes of the scaled block workers: v holds the sampled source's alpha and three colour
+// values at depth sd, the target takes depth td.
+void CopyBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+    t.SetPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+}
+
+void InvertBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+    t.XorPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+}
+
+void BlendBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td, uint32_t alpha8) {
+    const uint32_t w = alpha8 * To8(v[0], sd) / 255;
+    t.CompositePixel(From8(w, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+}
+
+} // namespace
+
 void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
                                                      ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t sw,
                                                      int32_t sh, const ZTChannel& alpha, int32_t mode) {
@@ -345,17 +364,13 @@ void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32
         });
     };
     if (mode == 1) {
-        run([](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
-            t.SetPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
-        });
+        // Lambdas, not function pointers, so that the per-pixel write inlines into the block loop.
+        run([](auto&&... a) { CopyBlockScaled(a...); });
     } else if (mode == 3) {
-        run([](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
-            t.XorPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
-        });
+        run([](auto&&... a) { InvertBlockScaled(a...); });
     } else {
         run([a8](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
-            const uint32_t w = a8 * To8(v[0], sd) / 255;
-            t.CompositePixel(From8(w, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+            BlendBlockScaled(t, v, sd, td, a8);
         });
     }
 }
