@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "framework/app/ZTApplicationColor.h"
 #include "framework/app/ZTDrawEventParameter.h"
+#include "framework/app/ZTDropSourceEventParameter.h"
+#include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTFreeFormData.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTUuid.h"
@@ -16,6 +21,9 @@
 #include "framework/library/tags/RoundRectImage.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/controls/ZTTextEntryWindow.h"
+#include "framework/ui/controls/platform/ZTGhostWindowServices.h"
+#include "framework/ui/window/ZTDragDrop.h"
+#include "framework/ui/window/ZTGhostWindow.h"
 
 namespace Zantor {
 
@@ -28,6 +36,11 @@ ZTIdentifier FolderTagTreeSelectedByUuid;
 ZTIdentifier FolderTagTreeReceiveItemKey;
 ZTIdentifier FolderTagTreeItemKey;
 ZTIdentifier FolderTagTreePointKey;
+ZTIdentifier FolderTagTreeMoveRequest;
+ZTIdentifier FolderTagTreeMovedItemKey;
+ZTIdentifier FolderTagTreeNewParentKey;
+ZTIdentifier FolderTagTreeNextSiblingKey;
+ZTIdentifier FolderTagTreeDragFormat;
 
 namespace {
 
@@ -78,6 +91,14 @@ ZTFolderTagTree::ZTFolderTagTree() {
 
 ZTFolderTagTree::~ZTFolderTagTree() = default;
 
+bool GetDragDropSendData(const ZTFreeFormData& data, std::shared_ptr<SFolderTagTreeDragDropSendData>& out) {
+    if (data.GetRawDataFlag() != 0 || data.GetFormat() == 0 || data.IsTransferable()) return false;
+    const auto* payload = std::any_cast<std::shared_ptr<SFolderTagTreeDragDropSendData>>(&data.GetValue());
+    if (!payload || !*payload) return false;
+    out = *payload;
+    return true;
+}
+
 void ZTFolderTagTree::GetClassName(ZTString& out) const { out = ZTString("ZTFolderTagTree"); }
 
 void ZTFolderTagTree::SetUseStoredTitles(int32_t on) { SetFolderTagTitleSwitch(on ? 1 : 0); }
@@ -108,6 +129,21 @@ uint32_t ZTFolderTagTree::Draw(ZTEvent& event) {
                 DrawListRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
             else
                 DrawRow(*context, draw, *font, *m_rows[i], r, int32_t(i) == m_hoverRow);
+        }
+        const ZTRGBColor red(uint8_t(255), uint8_t(0), uint8_t(0));
+        const ZTChannel opaque(uint8_t(255));
+        const int32_t rows = int32_t(m_rows.size());
+        if (m_insertLineRow >= 0 && m_insertLineRow < rows && m_insertLineRow != m_draggedRow) {
+            // Where the moved row will go: above the row when moving up, below it when moving down.
+            const SRect& r = m_rows[size_t(m_insertLineRow)]->rowRect;
+            const int32_t y = (m_insertLineRow < m_draggedRow ? r.top : r.bottom) - scroll.y;
+            const SRect bounds = GetBounds();
+            context->FrameRect(bounds.left, y - 1, bounds.right, y + 2, 2, red, opaque);
+        }
+        if (m_dropIntoRow >= 0 && m_dropIntoRow < rows && m_dropIntoRow != m_draggedRow) {
+            SRect r = m_rows[size_t(m_dropIntoRow)]->rowRect;
+            r.Offset(-scroll.x, -scroll.y);
+            context->FrameRect(r.left, r.top, r.right, r.bottom, 2, red, opaque);
         }
     }
     return ZTView::Draw(event);
@@ -233,8 +269,192 @@ void ZTFolderTagTree::UpdateHover(uint32_t kind, const SPoint& point) {
 }
 
 uint32_t ZTFolderTagTree::HandleMouseMove(ZTEvent& event) {
-    UpdateHover(event.GetKind(), ZTMouseEventParameter(event).GetPoint());
+    const SPoint point = ZTMouseEventParameter(event).GetPoint();
+    UpdateHover(event.GetKind(), point);
+    if (event.GetKind() == MouseMovedEvent && m_draggedRow >= 0 && !m_dragImage) StartDrag(point);
     return 1;
+}
+
+uint32_t ZTFolderTagTree::HandleCaptureLost(ZTEvent& event) {
+    // An armed drag ends with the capture that held it; a running one released the capture itself.
+    if (m_draggedRow >= 0 && !m_dragImage) DisarmDrag();
+    return ZTView::HandleCaptureLost(event);
+}
+
+void ZTFolderTagTree::DisarmDrag() {
+    const bool held = m_draggedRow >= 0;
+    m_pressPoint = SPoint{-1, -1};
+    m_draggedRow = -1;
+    if (held) ReleaseMouseCapture();
+}
+
+void ZTFolderTagTree::StartDrag(const SPoint& point) {
+    if (std::abs(m_pressPoint.x - point.x) < ScaleX(15) && std::abs(m_pressPoint.y - point.y) < ScaleY(15)) return;
+    if (m_draggedRow >= int32_t(m_rows.size())) {
+        DisarmDrag();
+        return;
+    }
+    auto payload = std::make_shared<SFolderTagTreeDragDropSendData>();
+    payload->draggedRow = m_draggedRow;
+    payload->sourceView = GetSelf();
+    CreateDragImage(point.x, point.y);
+    // The capture goes with the drag image standing, so that the capture-lost notice keeps the drag armed.
+    ReleaseMouseCapture();
+    auto item = std::make_shared<ZTFreeFormData>();
+    item->SetValue(FolderTagTreeDragFormat.Get(), std::any(payload), true);
+    // The drop-target events of the drag reach this view while the loop runs, re-entrantly.
+    DoDragDrop({item}, 2, [this](ZTEvent& e) { return OnDragSourceEvent(e); });
+    if (m_dragImage) {
+        m_dragImage->Show(false);
+        m_dragImage->Close();
+        m_dragImage.reset();
+    }
+    m_hotspot = SPoint{-1, -1};
+    const bool shown = m_insertLineRow >= 0 || m_dropIntoRow >= 0;
+    m_pressPoint = SPoint{-1, -1};
+    m_draggedRow = m_insertLineRow = m_dropIntoRow = -1;
+    if (shown) Invalidate();
+}
+
+void ZTFolderTagTree::CreateDragImage(int32_t x, int32_t /*y: the image hangs at half its height*/) {
+    if (m_draggedRow < 0 || m_draggedRow >= int32_t(m_rows.size())) return;
+    const SInternalTagInfo& dragged = *m_rows[size_t(m_draggedRow)];
+    const int32_t w = dragged.rowRect.right - dragged.rowRect.left, h = dragged.rowRect.bottom - dragged.rowRect.top;
+    if (w <= 0 || h <= 0) return;
+    auto image = ZTVOffscreen::Create();
+    image->InitKind(w, h, 1, 33);
+    auto context = std::make_shared<ZTVOffscreenGraphicContext>();
+    context->SetTarget(image);
+    context->SetOrigin(SPoint{0, 0});
+    context->SetClipRect(SRect{0, 0, w, h});
+    auto colors = std::make_shared<std::vector<ZTRGBColor>>();
+    ZTApplicationColor::CopyColors(*colors);
+    ZTDrawEventParameter draw(DrawEvent);
+    draw.SetGraphicContext(context);
+    draw.SetUpdateRect(SRect{0, 0, w, h});
+    draw.SetColorTable(colors);
+    context->FillRect(0, 0, w, h, ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)), ZTChannel(uint8_t(255)));
+    // The row unhighlighted on white, drawn as a tree row also for a list.
+    SInternalTagInfo plain = dragged;
+    plain.selected = 0;
+    plain.enabled = 1;
+    if (const auto font = GetFont(FontIdInterface)) DrawRow(*context, draw, *font, plain, SRect{0, 0, w, h}, false);
+    context->EndDraw();
+    m_hotspot = SPoint{x - dragged.rowRect.left, h / 2};
+    auto window = CreateGhostWindow();
+    ShowImageInGhostWindow(window, image);
+    window->SetOpacity(ZTChannel(uint8_t(192)));
+    if (m_dragImage) m_dragImage->Close();
+    m_dragImage = window;
+}
+
+uint32_t ZTFolderTagTree::OnDragSourceEvent(ZTEvent& event) {
+    if (event.GetKind() != DragFeedbackQuestionEvent || !m_dragImage) return 0;
+    const SPoint at = ZTDropSourceEventParameter(event).GetPoint();
+    m_dragImage->MoveTo(SPoint{at.x - m_hotspot.x, at.y - m_hotspot.y});
+    if (!m_dragImage->IsVisible()) m_dragImage->Show(true);
+    return 1;
+}
+
+bool ZTFolderTagTree::IsDescendantRow(int32_t row, int32_t ancestor) const {
+    for (int32_t r = GetParentRow(row); r >= 0; r = GetParentRow(r))
+        if (r == ancestor) return true;
+    return false;
+}
+
+int32_t ZTFolderTagTree::InsertLineCandidate(int32_t r) const {
+    if (r <= 0) return -1;
+    const int32_t count = int32_t(m_rows.size()), d = m_draggedRow;
+    if (!(m_flags & ListMode)) return IsDescendantRow(r, d) ? -1 : r;
+    const SInternalTagInfo& row = *m_rows[size_t(r)];
+    const bool nextIsNested = r + 1 < count && m_rows[size_t(r + 1)]->level > 0;
+    if (row.level > 0 && r < d) return -1;
+    if (row.level > 0 && r >= d && nextIsNested) return -1;
+    if (row.level == 0 && row.editable && r >= d && nextIsNested) return -1;
+    if (row.level == 0 && !row.editable && r < d && !m_rows[size_t(r - 1)]->editable) return -1;
+    return r;
+}
+
+void ZTFolderTagTree::SendMoveRequest() {
+    const int32_t count = int32_t(m_rows.size()), d = m_draggedRow;
+    if (d < 0 || d >= count) return;
+    const auto itemOf = [&](int32_t row) {
+        return row >= 0 && row < count ? m_rows[size_t(row)]->item : std::weak_ptr<SFolderTagTreeItem>();
+    };
+    const auto parentItemOf = [&](int32_t row) {
+        return m_rows[size_t(row)]->level > 0 ? itemOf(GetParentRow(row)) : std::weak_ptr<SFolderTagTreeItem>();
+    };
+    ZTEvent notice;
+    auto& parameters = notice.GetParameters();
+    const int32_t i = m_insertLineRow, t = m_dropIntoRow;
+    if (i >= 0 && i < count && i != d) {
+        std::weak_ptr<SFolderTagTreeItem> parent, next;
+        if (i < d) {
+            next = itemOf(i);
+            parent = parentItemOf(i);
+        } else if (i + 1 < count) {
+            next = itemOf(i + 1);
+            parent = parentItemOf(i + 1);
+        } else if (!(m_flags & ListMode)) {
+            parent = parentItemOf(i);
+        }
+        parameters.SetValue(FolderTagTreeMovedItemKey.Get(), itemOf(d));
+        parameters.SetValue(FolderTagTreeNewParentKey.Get(), parent);
+        parameters.SetValue(FolderTagTreeNextSiblingKey.Get(), next);
+    } else if (t >= 0 && t < count && t != d) {
+        parameters.SetValue(FolderTagTreeMovedItemKey.Get(), itemOf(d));
+        parameters.SetValue(FolderTagTreeNewParentKey.Get(), itemOf(t));
+    } else {
+        return;
+    }
+    NotifyOwner(FolderTagTreeMoveRequest, notice);
+}
+
+uint32_t ZTFolderTagTree::HandleDropTargetRouting(ZTEvent& event) { return HandleDropTarget(event) ? 1 : 0; }
+
+bool ZTFolderTagTree::HandleDropTarget(ZTEvent& event) {
+    const uint32_t kind = event.GetKind();
+    if (!ZTDropTargetEventParameter::IsDropTargetEventKind(kind)) return false;
+    ZTDropTargetEventParameter drop(event);
+    const std::shared_ptr<ZTFreeFormData> item =
+        drop.HasFormat(FolderTagTreeDragFormat.Get()) ? drop.GetItem(FolderTagTreeDragFormat.Get()) : nullptr;
+    std::shared_ptr<SFolderTagTreeDragDropSendData> payload;
+    if (!item || !GetDragDropSendData(*item, payload) || payload->sourceView != GetSelf()) return false;
+    drop.SetEffect(2);
+    const bool shown = m_insertLineRow >= 0 || m_dropIntoRow >= 0;
+    if (kind == DragOverEvent) {
+        int32_t row = -1;
+        const int32_t code = HitTestRow(row, drop.GetPoint(), true);
+        if (code == 5) {
+            const SInternalTagInfo& target = *m_rows[size_t(row)];
+            const bool allowed = row != GetParentRow(m_draggedRow) && target.acceptsDropInto &&
+                                 !IsDescendantRow(row, m_draggedRow);
+            const int32_t candidate = allowed ? row : -1;
+            if (candidate != m_dropIntoRow || m_insertLineRow >= 0) {
+                m_dropIntoRow = candidate;
+                m_insertLineRow = -1;
+                Invalidate();
+            }
+        } else if (code >= 1 && code <= 4) {
+            const int32_t candidate = InsertLineCandidate(row);
+            if (candidate != m_insertLineRow || m_dropIntoRow >= 0) {
+                m_insertLineRow = candidate;
+                m_dropIntoRow = -1;
+                Invalidate();
+            }
+        }
+    } else if (kind == DragLeftEvent) {
+        m_insertLineRow = m_dropIntoRow = -1;
+        Invalidate();
+    } else if (kind == DropEvent) {
+        SendMoveRequest();
+        if (shown) {
+            m_insertLineRow = m_dropIntoRow = -1;
+            Invalidate();
+        }
+    }
+    drop.WriteTo(event);
+    return true;
 }
 
 uint32_t ZTFolderTagTree::HandleLeftButton(ZTEvent& event) {
@@ -255,7 +475,18 @@ uint32_t ZTFolderTagTree::HandleLeftButton(ZTEvent& event) {
                 for (size_t i = 0; same && i < m_rows.size(); ++i) same = m_rows[i]->selected == before[i];
                 if (same) NotifyRow(FolderTagTreeRowReclicked, row);
             }
+            // The owner may have set new rows while it was told of the selection.
+            const bool draggable = (m_flags & SingleSelection) && (m_flags & AllowDrag) && row >= 0 &&
+                                   row < int32_t(m_rows.size()) && !m_rows[size_t(row)]->item.expired() &&
+                                   !m_rows[size_t(row)]->system;
+            if (draggable && !m_dragImage) {
+                m_pressPoint = mouse.GetPoint();
+                m_draggedRow = row;
+                SetMouseCapture();
+            }
         }
+    } else if (kind == LeftButtonUpEvent) {
+        if (m_draggedRow >= 0 && !m_dragImage) DisarmDrag();
     } else if (kind == LeftButtonDoubleClickEvent) {
         if (code == 1 || code == 2 || code == 4) RequestExpansion(row);
     }

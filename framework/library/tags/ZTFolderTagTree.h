@@ -18,6 +18,8 @@ namespace Zantor {
 
 class ZTDrawEventParameter;
 class ZTFont;
+class ZTFreeFormData;
+class ZTGhostWindow;
 class ZTGraphicContext;
 class ZTPiece;
 class ZTVOffscreen;
@@ -42,10 +44,27 @@ extern ZTIdentifier FolderTagTreeExpandRequest;
 extern ZTIdentifier FolderTagTreeCollapseRequest;
 extern ZTIdentifier FolderTagTreeContextMenuRequest;
 extern ZTIdentifier FolderTagTreeSelectedByUuid;
+// A row dropped between rows or onto a row: weak pointers to the moved item, its new parent and (between
+// rows) its next sibling; empty values for none.
+extern ZTIdentifier FolderTagTreeMoveRequest;
+extern ZTIdentifier FolderTagTreeMovedItemKey;
+extern ZTIdentifier FolderTagTreeNewParentKey;
+extern ZTIdentifier FolderTagTreeNextSiblingKey;
+// The format of a tree's own drags; its value names the tree and the row, so it means nothing outside the
+// running process.
+extern ZTIdentifier FolderTagTreeDragFormat;
 // Parameter keys: shared pointer to an SReceiveFolderTagTreeItem, weak pointer to the row's item, SPoint.
 extern ZTIdentifier FolderTagTreeReceiveItemKey;
 extern ZTIdentifier FolderTagTreeItemKey;
 extern ZTIdentifier FolderTagTreePointKey;
+
+// What a tree's drag carries.
+struct SFolderTagTreeDragDropSendData {
+    int32_t draggedRow = -1;
+    std::shared_ptr<ZTView> sourceView;
+};
+// True with the payload when the data object carries a tree drag's payload in this process.
+bool GetDragDropSendData(const ZTFreeFormData& data, std::shared_ptr<SFolderTagTreeDragDropSendData>& out);
 
 // False when the item is gone or any item of its subtree is not editable.
 bool IsFolderTagSubtreeEditable(const std::weak_ptr<SFolderTagTreeItem>& item);
@@ -94,10 +113,25 @@ public:
     uint32_t Draw(ZTEvent& event) override;
     // Pointer movement keeps the hover row.
     uint32_t HandleMouseMove(ZTEvent& event) override;
-    // A press selects a row or asks for its expansion; a double click asks for the expansion.
+    // A press selects a row or asks for its expansion, and arms a drag of the row where the flags allow;
+    // a double click asks for the expansion.
     uint32_t HandleLeftButton(ZTEvent& event) override;
+    // Only the tree's own drags: the insert line or the drop-into frame follows the pointer, and a drop asks
+    // the owner to move the item. True when the event concerned a drag of this tree.
+    bool HandleDropTarget(ZTEvent& event) override;
+    uint32_t HandleDropTargetRouting(ZTEvent& event) override;
+    uint32_t HandleCaptureLost(ZTEvent& event) override;
     // A context press selects the row under it; the release asks the owner for a menu.
     uint32_t HandleContextMenu(ZTEvent& event) override;
+
+    // The translucent image of the dragged row, following the pointer during the drag.
+    void CreateDragImage(int32_t x, int32_t y);
+    // The drag's handler: moves the drag image with the pointer.
+    uint32_t OnDragSourceEvent(ZTEvent& event);
+    int32_t GetDraggedRow() const noexcept { return m_draggedRow; }
+    int32_t GetInsertLineRow() const noexcept { return m_insertLineRow; }
+    int32_t GetDropIntoRow() const noexcept { return m_dropIntoRow; }
+    const std::shared_ptr<ZTGhostWindow>& GetDragImageWindow() const noexcept { return m_dragImage; }
 
     // Rows shown use the items' titles when on, their alternate titles otherwise.
     static void SetUseStoredTitles(int32_t on);
@@ -163,6 +197,11 @@ private:
         ZTStringList titles, displays;
     };
     void AppendRows(const ZTFolderTagTrees& items, int32_t level, const SPathPrefix* prefix);
+    void StartDrag(const SPoint& point);
+    void DisarmDrag();
+    bool IsDescendantRow(int32_t row, int32_t ancestor) const;
+    int32_t InsertLineCandidate(int32_t row) const;
+    void SendMoveRequest();
     std::shared_ptr<SInternalTagInfo> MakeTagInfo(const SFolderTagTreeItem& item, int32_t level) const;
 
     Rows m_rows;
@@ -171,6 +210,13 @@ private:
     int32_t m_hoverRow = -1;
     int32_t m_hoverPart = 0;
     uint32_t m_flags = 0;
+    // The drag: -1 (or empty) while none is armed.
+    SPoint m_pressPoint{-1, -1};
+    int32_t m_draggedRow = -1;
+    int32_t m_insertLineRow = -1;
+    int32_t m_dropIntoRow = -1;
+    std::shared_ptr<ZTGhostWindow> m_dragImage;
+    SPoint m_hotspot{-1, -1};
 };
 
 std::shared_ptr<ZTFolderTagTree> AsFolderTagTree(const std::shared_ptr<ZTView>& view);
