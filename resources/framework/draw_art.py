@@ -14,13 +14,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "common", "art")
 
 
-def write_png(path, size, pixels):
-    raw = b"".join(b"\0" + bytes(pixels[y * size * 4:(y + 1) * size * 4]) for y in range(size))
+def write_png(path, size, pixels, height=None):
+    height = size if height is None else height
+    raw = b"".join(b"\0" + bytes(pixels[y * size * 4:(y + 1) * size * 4]) for y in range(height))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
@@ -84,12 +85,14 @@ def grow(points, d):
     return out
 
 
-def render(layers, units, scale):
-    """layers: (shape, (r, g, b, a)) painted in order; units: the design square; scale: 1 or 2."""
+def render(layers, units, scale, height_units=None):
+    """layers: (shape, (r, g, b, a)) painted in order; units: the design square (or its width when a
+    height is given); scale: 1 or 2."""
     size = units * scale
-    pixels = [0] * (size * size * 4)
+    height = (units if height_units is None else height_units) * scale
+    pixels = [0] * (size * height * 4)
     n = 4
-    for py in range(size):
+    for py in range(height):
         for px in range(size):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(n):
@@ -416,15 +419,42 @@ CHEVRON = (0x11000B, "chevron", [(capsule(6, 4, 10.5, 8, 1.8), GLYPH), (capsule(
 TAG_ADD = (0x23000B, "tag_add", [(capsule(8, 3.5, 8, 12.5, 2), WHITE), (capsule(3.5, 8, 12.5, 8, 2), WHITE)])
 
 
+# The tag cloud's pills (22 units high): left cap, tiled middle, right cap, and the right cap carrying the
+# delete mark, whose cross is left open. The plain set is drawn tinted by state, so only its coverage
+# counts; the alternative set is drawn as it is.
+TAG_H = 22
+TAG_R = 10.5
+
+
+def tag_parts(colour):
+    c = TAG_H / 2
+    mark = union(capsule(7, 7, 15, 15, 2.2), capsule(15, 7, 7, 15, 2.2))
+    return [
+        (11, [(circle(11, c, TAG_R), colour)]),
+        (4, [(rect(0, c - TAG_R, 4, c + TAG_R), colour)]),
+        (11, [(circle(0, c, TAG_R), colour)]),
+        (22, [(lambda x, y: (rect(0, c - TAG_R, 11, c + TAG_R)(x, y) or circle(11, c, TAG_R)(x, y))
+               and not mark(x, y), colour)]),
+    ]
+
+
+# Per state (normal, disabled, selected): left cap, middle, right cap, right cap with the delete mark.
+TAG_CAPS = [(0x23000D, "tag_normal"), (0x230011, "tag_disabled"), (0x230015, "tag_selected")]
+# The alternative pictures: per state the three parts in their own colours.
+TAG_ALTERNATIVE = [((0x230019, 0x23001A, 0x23001B), "tag_alt_normal", (226, 226, 226, 255)),
+                   ((0x23001C, 0x23001D, 0x23001E), "tag_alt_disabled", (242, 242, 242, 160)),
+                   ((0x23001F, 0x230020, 0x230021), "tag_alt_selected", (68, 166, 242, 255))]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images, records = [], []
 
-    def draw(name, layers, units, ident):
+    def draw(name, layers, units, ident, height=None):
         for scale in (1, 2):
-            size, px = render(layers, units, scale)
+            size, px = render(layers, units, scale, height)
             suffix = "" if scale == 1 else "@2x"
-            write_png(os.path.join(OUT, f"{name}{suffix}.png"), size, px)
+            write_png(os.path.join(OUT, f"{name}{suffix}.png"), size, px, None if height is None else height * scale)
             images.append(f"0x{ident + (0 if scale == 1 else 0x100):05X} = art/{name}{suffix}.png")
 
     for ident, (name, layers, (hx, hy)) in CURSORS.items():
@@ -448,6 +478,17 @@ def main():
         draw(name, layers, 20, ident)
     draw(CHEVRON[1], CHEVRON[2], 16, CHEVRON[0])
     draw(TAG_ADD[1], TAG_ADD[2], 16, TAG_ADD[0])
+    pills = {}
+    part_names = ["left", "middle", "right", "right_delete"]
+    for first, name in TAG_CAPS:
+        for k, (width, layers) in enumerate(tag_parts(WHITE)):
+            draw(f"{name}_{part_names[k]}", layers, width, first + k, TAG_H)
+            pills[first + k] = width
+    for idents, name, colour in TAG_ALTERNATIVE:
+        for k, ident in enumerate(idents):
+            width, layers = tag_parts(colour)[k]
+            draw(f"{name}_{part_names[k]}", layers, width, ident, TAG_H)
+            pills[ident] = width
     sizes = {i: 32 for i in ICONS}
     sizes.update({i: 20 for i in FOLDER_ICONS})
     sizes.update({CHEVRON[0]: 16, TAG_ADD[0]: 16})
@@ -455,11 +496,13 @@ def main():
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})
     sizes.update({i: 13 for i in SMALL_TITLE_BAR})
-    for ident in sorted(sizes):
-        n = sizes[ident]
+    dims = {i: (n, n) for i, n in sizes.items()}
+    dims.update({i: (w, TAG_H) for i, w in pills.items()})
+    for ident in sorted(dims):
+        w, h = dims[ident]
         records.append(f'record picture 0x{ident:05X} "ZTPiece" {{\n'
-                       f'    1 uint32 0x{ident:05X}\n    2 rect 0 0 {n} {n}\n    3 int32 1\n'
-                       f'    4 record {{ 1 record {{ 1 uint32 0x{ident + 0x100:05X} 2 rect 0 0 {2 * n} {2 * n} }} }}\n}}')
+                       f'    1 uint32 0x{ident:05X}\n    2 rect 0 0 {w} {h}\n    3 int32 1\n'
+                       f'    4 record {{ 1 record {{ 1 uint32 0x{ident + 0x100:05X} 2 rect 0 0 {2 * w} {2 * h} }} }}\n}}')
 
     with open(os.path.join(HERE, "common", "art.images.txt"), "w") as f:
         f.write("# Written by draw_art.py: cursor images (group 1) and pictures (group 2); 0x100 above an id\n"

@@ -60,6 +60,11 @@ protected:
     static ZTTagCloudList& List(const std::shared_ptr<ZTView>& scroll) {
         return *AsTagCloudList(ZTScrollView::GetContentView(scroll));
     }
+    static ZTPiece Piece(uint32_t id) {
+        ZTPiece piece;
+        GetResourcePiece(piece, id, GetFrameworkResource());
+        return piece;
+    }
     static int32_t Width(const char* text) { return Measure(ZTString(text)).first; }
     static int32_t Height(const char* text) { return Measure(ZTString(text)).second; }
     std::vector<std::string> Take() {
@@ -102,16 +107,21 @@ TEST_F(TagCloudListTest, TagsTakeTheNextWholeStepAboveTextAndIconAtBothScales) {
             Set(scroll, {item});
             const auto& tag = *List(scroll).GetTags()[0];
             const int32_t text = c.textAndIcon - c.iconWidth;
-            // Without cap pictures the tag is padded: the icon inside on the left, the mark's room on the right.
-            const int32_t left = X(4) + c.iconWidth, right = c.style ? X(24) : 0;
+            // The caps give the tag its height and its ends: the icon after the left cap, the mark on the
+            // wider right cap.
+            const int32_t L = Piece(0x23000D).GetWidth(), H = Piece(0x23000D).GetHeight();
+            const int32_t R = Piece(c.style ? 0x230010 : 0x23000F).GetWidth();
+            ASSERT_GT(L, 0);
+            ASSERT_GT(Piece(0x230010).GetWidth(), Piece(0x23000F).GetWidth()) << "the mark widens the right cap";
             const std::string where = " at " + std::to_string(scale) + " icon " + std::to_string(c.iconWidth);
-            EXPECT_EQ(Text(tag.tagRect), Text(SRect{X(3), Y(5), X(3) + left + text + right, Y(5) + Y(6) + th}))
-                << where;
-            EXPECT_EQ(Text(tag.textRect), Text(SRect{left, 0, left + text, Y(6) + th})) << where;
-            const int32_t iconTop = (Y(6) + th) / 2 - c.iconHeight / 2;
-            EXPECT_EQ(Text(tag.iconRect), Text(SRect{X(4), iconTop, left, iconTop + c.iconHeight})) << where;
+            const int32_t width = L + R + text + c.iconWidth;
+            EXPECT_EQ(Text(tag.tagRect), Text(SRect{X(3), Y(5), X(3) + width, Y(5) + H})) << where;
+            const int32_t top = H / 2 - th / 2;
+            EXPECT_EQ(Text(tag.textRect), Text(SRect{L + c.iconWidth, top, L + c.iconWidth + text, top + th})) << where;
+            const int32_t iconTop = (2 * top + th) / 2 - c.iconHeight / 2;
+            EXPECT_EQ(Text(tag.iconRect), Text(SRect{L, iconTop, L + c.iconWidth, iconTop + c.iconHeight})) << where;
             if (c.style) {
-                const int32_t x = left + text + right - X(3), y = (Y(6) + th - Y(16)) / 2;
+                const int32_t x = width - X(3), y = (H - Y(16)) / 2;
                 EXPECT_EQ(Text(tag.deleteRect), Text(SRect{x - X(16), y, x, y + Y(16)})) << where;
             } else {
                 EXPECT_EQ(Text(tag.deleteRect), "0,0,0,0") << where;
@@ -125,8 +135,9 @@ TEST_F(TagCloudListTest, TagsTakeTheNextWholeStepAboveTextAndIconAtBothScales) {
 TEST_F(TagCloudListTest, TheFlowWrapsStrictlySortsStablyAndSizesTheContent) {
     auto scroll = Make(SRect{0, 0, 200, 300});
     auto& list = List(scroll);
-    // The tag's width at scale 1 without pictures.
-    auto wide = [&](const char* name) { return (Width(name) / 17 + 1) * 17 + 4; };
+    // The tag's width at scale 1: the caps and the text's next whole step.
+    const int32_t caps = Piece(0x23000D).GetWidth() + Piece(0x23000F).GetWidth();
+    auto wide = [&](const char* name) { return (Width(name) / 17 + 1) * 17 + caps; };
     const int32_t w = wide("ab");
     // The scroll view's border takes its share of the frame.
     const int32_t border = 200 - list.GetBounds().right;
@@ -321,15 +332,25 @@ TEST_F(TagCloudListTest, EachStateDrawsItsFillTextAndMark) {
     const std::string fills[] = {controltest::Color(controltest::Entry(5)) + " 255",
                                  controltest::Color(controltest::Entry(15)) + " 96", "192 192 192 255",
                                  controltest::Color(controltest::Entry(15)) + " 144"};
+    // Each tag from the pictures of its state (normal 0x23000D, disabled 0x230011, selected 0x230015: left cap,
+    // middle, right cap, right cap with the mark), tinted by its fill colour; the hovered one shows the mark.
+    const uint32_t firsts[] = {0x23000D, 0x230015, 0x230011, 0x23000D};
     std::vector<std::string> expected;
     for (size_t i = 0; i < tags.size(); ++i) {
         const SRect& r = tags[i]->tagRect;
-        expected.push_back("RoundFill " + rect(r) + " 1 " + fills[i]);
-        if (i == 3) {
-            SRect mark = tags[i]->deleteRect;
-            mark.Offset(r.left, r.top);
-            expected.push_back("Fill " + rect(mark) + " 0 0 0 255");
-        }
+        const std::string fill = fills[i];
+        const std::string tint = " 1 0 " + fill.substr(0, fill.rfind(' ')) + " 255";
+        const ZTPiece left = Piece(firsts[i]), middle = Piece(firsts[i] + 1);
+        const ZTPiece right = Piece(firsts[i] + (i == 3 ? 3 : 2));
+        auto picture = [&](int32_t x, int32_t w, int32_t h) {
+            expected.push_back("Picture " + std::to_string(x) + " " + std::to_string(r.top) + " 0 0 " +
+                               std::to_string(w) + " " + std::to_string(h) + tint);
+        };
+        picture(r.left, left.GetWidth(), left.GetHeight());
+        const int32_t rightX = r.right - right.GetWidth();
+        for (int32_t x = r.left + left.GetWidth() - 1; x < rightX; x += middle.GetWidth() - 1)
+            picture(x, std::min(middle.GetWidth(), rightX - x), middle.GetHeight());
+        picture(rightX, right.GetWidth(), right.GetHeight());
         SRect text = tags[i]->textRect;
         text.Offset(r.left, r.top);
         expected.push_back("Text '" + testkit::Units(*tags[i]->shownText) + "' " + rect(text) + " 10 1" + c10);
@@ -346,6 +367,27 @@ TEST_F(TagCloudListTest, EachStateDrawsItsFillTextAndMark) {
     ASSERT_EQ(empty.size(), 2u);
     EXPECT_EQ(empty[0], "RoundFill " + rect(add) + " 1 " + fills[0]);
     EXPECT_EQ(empty[1].rfind("Picture", 0), 0u);
+}
+
+// The alternative pictures are drawn as they are, over colour 18, in the colours of their state.
+TEST_F(TagCloudListTest, AlternativePicturesAreDrawnUntinted) {
+    auto scroll = Make(SRect{0, 0, 300, 200}, ZTTagCloudList::AlternativePicturesStyle);
+    auto selected = Tag("sel");
+    selected->selected = 1;
+    Set(scroll, {Tag("plain"), selected});
+    auto& list = List(scroll);
+    const auto& tags = list.GetTags();
+    ASSERT_EQ(tags[0]->tagRect.bottom - tags[0]->tagRect.top, Piece(0x230019).GetHeight());
+    CloudContext context;
+    const auto calls = DrawCalls(list, 1, &context);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].rfind("Fill ", 0), 0u);
+    EXPECT_NE(calls[0].find(controltest::Color(controltest::Entry(18))), std::string::npos) << calls[0];
+    std::vector<std::string> lefts;
+    for (const std::string& call : calls)
+        if (call.rfind("Picture ", 0) == 0 && call.find(" 0 0 255 255 255 255") != std::string::npos) lefts.push_back(call);
+    // Each tag's three parts at least, untinted (mode 0, white).
+    EXPECT_GE(lefts.size(), 6u) << testing::PrintToString(calls);
 }
 
 } // namespace
