@@ -2,26 +2,23 @@
 #include <gtest/gtest.h>
 
 #include "framework/ui/tests/WindowDrawTestKit.h"
-#include "win32compat/testing/TestSurface.h"
 // Last: the X11 headers define names the stand-in's headers use.
-#include "testkit/XvfbServer.h"
+#include "framework/ui/tests/XvfbScreenKit.h"
 
 using namespace Zantor;
 using drawtest::SolidView;
 using drawtest::WindowDrawing;
-namespace ts = w32c::testsurface;
 
 namespace {
 
 class WindowDrawingOnXvfb : public WindowDrawing {
 protected:
     void SetUp() override {
-        const std::string program = xvfb::FindProgram();
-        if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(server_.Start(program));
-        viewer_ = XOpenDisplay(server_.Name().c_str());
-        ASSERT_NE(viewer_, nullptr);
-        ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+        std::string reason;
+        if (!screen_.Start(reason)) {
+            if (reason == "Xvfb is not installed") GTEST_SKIP() << reason;
+            FAIL() << reason;
+        }
         WindowDrawing::SetUp();
         // The desktop of the server's screen, so that a maximised window stays on it.
         w32c::testinput::SetDesktop("1024x768@96");
@@ -32,47 +29,12 @@ protected:
             w32c::testinput::SetDesktop(nullptr);
             WindowDrawing::TearDown();
         }
-        ts::DisconnectDisplay();
-        if (viewer_) XCloseDisplay(viewer_);
+        screen_.Stop();
     }
-    // Differing pixels between the screen at the window's client area and what the presenter holds for it.
-    // The display's focus notices reach the windows after a sync and may redraw one (its active look), so a
-    // difference is looked at again after the queue has settled, a bounded number of times.
     int Compare(const std::shared_ptr<ZTWindow>& window) {
-        int wrong = CompareOnce(window);
-        for (int round = 0; round < 20 && wrong > 0; ++round) {
-            Settle();
-            wrong = CompareOnce(window);
-        }
-        return wrong;
+        return screen_.Compare(window, [this] { Settle(); });
     }
-    // Read from the root window: a maximised window's own X11 window reaches past the screen's edges.
-    int CompareOnce(const std::shared_ptr<ZTWindow>& window) {
-        ts::SyncDisplay();
-        if (ts::DisplayWindowOf(Handle(window)) == 0) {
-            ADD_FAILURE() << "no X11 window";
-            return -1;
-        }
-        const ts::Capture capture = ts::CaptureClient(Handle(window));
-        SPoint origin;
-        window->ClientToScreen(origin, SPoint{0, 0});
-        XImage* image = XGetImage(viewer_, DefaultRootWindow(viewer_), origin.x, origin.y, unsigned(capture.width),
-                                  unsigned(capture.height), AllPlanes, ZPixmap);
-        if (!image || capture.pixels.empty()) {
-            ADD_FAILURE() << "no screenshot of " << capture.width << "x" << capture.height << " at " << origin.x << ","
-                          << origin.y;
-            if (image) XDestroyImage(image);
-            return -1;
-        }
-        int wrong = 0;
-        for (int y = 0; y < capture.height; ++y)
-            for (int x = 0; x < capture.width; ++x)
-                wrong += (uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF) != (capture.At(x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-        return wrong;
-    }
-    xvfb::Server server_;
-    Display* viewer_ = nullptr;
+    xvfbscreen::Screen screen_;
     bool started_ = false;
 };
 
