@@ -16,7 +16,7 @@ class Recorder : public ZTProjectParameterFactory {
 public:
     Recorder(char name, bool answer) : m_name(name), m_answer(answer) {}
     void DeclareLayerParameters(std::shared_ptr<ZTElementScheme>) override { g_log += m_name; }
-    bool ReadCanvasParameters(std::shared_ptr<ZTCanvas>, ZTDBTable*, ZTDBTableRow*, int32_t, std::shared_ptr<void>,
+    bool ReadCanvasParameters(std::shared_ptr<ZTCanvas>, ZTDB*, ZTDBTableRow*, int32_t, std::shared_ptr<void>,
                               std::shared_ptr<void>) override {
         g_log += m_name;
         return m_answer;
