@@ -384,3 +384,47 @@ TEST_F(CommonParametersFileTest, ADamagedProjectIsRefusedAndLeftAsItWas) {
     }
     EXPECT_EQ(testkit::RunPython(script, {cut, garbage}), before);
 }
+
+TEST_F(CommonParametersFileTest, GridColumnsByLoadLevelAndPartialRows) {
+    WriteFull();
+    {
+        // At level 2 the canvas neither reads nor writes its grid.
+        OpenedProject level2(file, 2);
+        ASSERT_TRUE(level2.canvas);
+        EXPECT_FALSE(level2.canvas->HasParameter(CanvasParam::kShowGrid));
+        level2.canvas->SetParameterUInt(CanvasParam::kShowGrid, 9);
+        level2.canvas->NotifyChanged();
+        level2.Save();
+    }
+    EXPECT_EQ(Ask("SELECT ShowGrid, GridDivide FROM Canvas;\n"), "1|4\n");
+    {
+        // Down to level 2 and up again: the grid comes from the file, not from memory.
+        OpenedProject opened(file, 3);
+        opened.canvas->SetParameterInt(CanvasParam::kGridDivide, 8);
+        opened.canvas->Unload(2);
+        EXPECT_FALSE(opened.canvas->HasParameter(CanvasParam::kGridDivide));
+        EXPECT_EQ(GetCanvasShowToneAreaWithImage(opened.canvas), 1u);  // the tone switches stay
+        ASSERT_TRUE(opened.canvas->Load(opened.db, 3, false));
+        int32_t divide = 0;
+        EXPECT_TRUE(opened.canvas->GetParameterInt(CanvasParam::kGridDivide, divide));
+        EXPECT_EQ(divide, 4);
+        // A duplicate has the grid and a bank-item set of its own.
+        auto copy = ZTCanvas::Duplicate(opened.canvas, opened.project->root, false);
+        std::shared_ptr<ZTUuidSet> mine, theirs;
+        ASSERT_TRUE(copy->GetParameter(CanvasParam::kBankItemUuid, mine));
+        ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kBankItemUuid, theirs));
+        EXPECT_NE(mine, theirs);
+        EXPECT_EQ(*mine, *theirs);
+        SLength ditch;
+        EXPECT_TRUE(copy->GetParameter(CanvasParam::kGridDitch, ditch));
+        EXPECT_EQ(ditch.value, 2.5);
+    }
+    Ask("UPDATE Canvas SET GridDitchUnit = NULL, GridOriginX = NULL, GridDivide = NULL;\n");
+    OpenedProject opened(file, 3);
+    SLength length{9.0, 9};
+    ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kGridDitch, length));
+    EXPECT_EQ(length.value, 2.5);
+    EXPECT_EQ(length.unit, 0);
+    EXPECT_FALSE(opened.canvas->HasParameter(CanvasParam::kGridOriginX));  // its unit alone is no length
+    EXPECT_FALSE(opened.canvas->HasParameter(CanvasParam::kGridDivide));
+}
