@@ -174,6 +174,13 @@ public:
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
     void SetParameterColor(uint32_t id, const ZTRGBColor& value) { m_parameters.Set(id, value); }
+    bool GetPreviewRenderColorType(uint32_t id, SPreviewRenderColorType& out) const { return m_parameters.Get(id, out); }
+    void SetPreviewRenderColorType(uint32_t id, const SPreviewRenderColorType& value) { m_parameters.Set(id, value); }
+    // Empty when absent or of another type.
+    std::shared_ptr<ZTMipmap> GetMipmap(uint32_t id) const {
+        std::shared_ptr<ZTMipmap> mipmap;
+        return m_parameters.Get(id, mipmap) ? mipmap : nullptr;
+    }
     // 0 when absent.
     uint32_t GetUIntOrZero(uint32_t id) const;
     int32_t GetIntOrZero(uint32_t id) const;

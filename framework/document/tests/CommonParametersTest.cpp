@@ -72,6 +72,15 @@ TEST_F(CommonParametersTest, TypedAccessAnswersOnlyForTheStoredType) {
     std::shared_ptr<ZTUuidSet> out;
     ASSERT_TRUE(layer->GetParameter(kBankItemUuid, out));
     EXPECT_EQ(out, set);
+    auto mipmap = ZTMipmap::Create(layer);
+    layer->SetParameter(kSeparateCacheMipmap, mipmap);
+    EXPECT_EQ(layer->GetMipmap(kSeparateCacheMipmap), mipmap);
+    EXPECT_EQ(GetLayerMipmap2810(layer), mipmap);
+    EXPECT_FALSE(layer->GetMipmap(kReferLayer));
+    layer->SetPreviewRenderColorType(kMaskPreviewColorType, SPreviewRenderColorType{1, 0, 0, 0, 0, 0, 0, 0});
+    SPreviewRenderColorType preview;
+    EXPECT_TRUE(layer->GetPreviewRenderColorType(kMaskPreviewColorType, preview));
+    EXPECT_EQ(preview.index, 1);
     // A setter after a removal takes the id out of the removed set; a removal of an absent id records nothing.
     layer->RemoveParameter(kReferLayer);
     EXPECT_TRUE(layer->IsParameterRemoved(kReferLayer));
