@@ -1,11 +1,12 @@
-// A small project whose tree links, layer bit words, mipmap counts and Canvas values come from the input:
-// opened to its full tree, saved and opened again. Damage must end in a refused open, never a crash or a
-// walk without end.
+// A small project whose tree links, layer bit words, mipmap counts, Canvas values, common layer parameters
+// and layer-object chain come from the input: opened to its full tree, saved and opened again. Damage must
+// end in a refused open, never a crash or a walk without end.
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,9 @@
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/canvas/ZTLayerObject.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/tests/ProjectRoot.h"
 #include "framework/foundation/ZTException.h"
@@ -39,7 +43,8 @@ bool Ready() {
     InitDBSourceRegistry();
     RegisterDBSourceKind(kDBKindSQLite, CreateSQLiteSource, IsSQLiteFile);
     ZTProjectParameterManager::CreateGlobal();
-    // Root: F (A, B), C, with reduced levels on A.
+    RegisterCommonParameterFactory(0);
+    // Root: F (A, B), C, with reduced levels on A; A carries common parameters and three objects.
     projecttest::Project project;
     auto canvas = ZTCanvas::Create(project.root);
     canvas->Setup(SLength{300, 0}, SLength{200, 0}, 72.0, 1);
@@ -50,6 +55,17 @@ bool Ready() {
         auto layer = ZTLayer::CreateWithColorType(canvas, 40, 30, SLayerColorType{}, 1, 300, 200);
         (i < 2 ? group : root)->AppendChild(layer);
         if (i == 0) layer->UpdateMipmapsToQuarter(SRect{0, 0, 40, 30}, true);
+        if (i != 0) continue;
+        SetLayerOutputAttribute(layer, 1);
+        SetLayerPreviewColorType(layer, SPreviewRenderColorType{2, 1, 1, 1, 5, 6, 1, 0});
+        SetLayerUsePreviewColorType(layer, 1);
+        SetLayerDrawUpperMipmapEntry(layer, 2, tagDrawUpperMipmapInfo{1, 1});
+        layer->SetParameter(LayerParam::kBankItemUuid, std::make_shared<ZTUuidSet>(ZTUuidSet{ZTUuid()}));
+        auto objects = std::make_shared<ZTLayerObjectList>();
+        for (int32_t k = 0; k < 3; ++k) objects->push_back(ZTLayerObject::Create(layer, nullptr, false));
+        (*objects)[0]->SetBankItemUuid(ZTUuid());
+        layer->SetParameter(LayerParam::kLayerObjectList, objects);
+        layer->SetParameter(LayerParam::kCurrentLayerObjectUUID, (*objects)[1]->GetObjectUuid());
     }
     ZTDB db;
     db.Open(kDBKindSQLite, g_basePath, 0);
@@ -119,6 +135,48 @@ void Damage(Input& in) {
     sqlite3_bind_int64(st, 1, in.Word() % 8);
     sqlite3_bind_int64(st, 2, in.Word() % 4);
     if (pick & 32) sqlite3_step(st);
+    sqlite3_finalize(st);
+    // The common columns: integers into every one, texts of the input's bytes into the UUID columns.
+    const char* const commonSql =
+        "UPDATE Layer SET DrawColorMainRed = ?1, DrawColorEnable = ?2, DraftLayer = ?3, OutputAttribute = ?4, "
+        "LayerColorTypeIndex = ?5, PreviewColorTypeIndex = ?6, PreviewColorTypeThresholdAlpha = ?7, "
+        "UsePreviewColorType = ?8, PreviewMaskBinarize = ?9, UsePreviewMaskColorType = ?10, EffectRangeType = ?11, "
+        "DrawUpperMipmapForMonochromeIndex = ?12, DrawUpperMipmapForMonochromeUse = ?13, "
+        "DrawUpperMipmapForEdgeIndex = ?14, FirstLayerObject = ?15, BankItemUuid = ?16, "
+        "CurrentLayerObjectUUID = ?17 WHERE rowid = ?18";
+    sqlite3_prepare_v2(db, commonSql, -1, &st, nullptr);
+    for (int64_t row = 1; row <= 5; ++row) {
+        const uint32_t which = in.Word();
+        if (!(which & 1)) continue;
+        for (int c = 1; c <= 14; ++c) {
+            if (which & (1u << (c % 31))) sqlite3_bind_null(st, c);
+            else sqlite3_bind_int64(st, c, int32_t(in.Word()));
+        }
+        sqlite3_bind_int64(st, 15, (which & 0x80000000u) ? int64_t(in.Word()) : int64_t(in.Word() % 8));
+        const size_t length = in.Word() % 120;
+        std::string text;
+        for (size_t k = 0; k < length; ++k) text += char(0x20 + in.Word() % 0x5F);
+        sqlite3_bind_text(st, 16, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 17, text.c_str(), int(std::min<size_t>(text.size(), 36)), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 18, row);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    // The object chain: its links, the keys that tie each row to a layer, and its flags.
+    sqlite3_prepare_v2(db, "UPDATE LayerObject SET ObjectNext = ?1, LayerId = ?2, ObjectUuid = ?3 WHERE rowid = ?4", -1,
+                       &st, nullptr);
+    for (int64_t row = 1; row <= 3; ++row) {
+        const uint32_t which = in.Word();
+        if (!(which & 1)) continue;
+        sqlite3_bind_int64(st, 1, (which & 2) ? int64_t(in.Word()) : int64_t(in.Word() % 12));
+        sqlite3_bind_int64(st, 2, in.Word() % 8);
+        const std::string uuid(size_t(in.Word() % 40), char('0' + in.Word() % 10));
+        sqlite3_bind_text(st, 3, uuid.c_str(), int(uuid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 4, row);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
     sqlite3_finalize(st);
     sqlite3_close(db);
 }

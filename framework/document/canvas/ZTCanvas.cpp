@@ -250,7 +250,7 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         auto extension = existing ? ZTProjectParameterManager::CreateByCallback() : m_extension;
         ZTDBTableRow factoryRow;
         table.AttachRow(factoryRow, row.GetRowId());
-        if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &table, &factoryRow, 0, nullptr, nullptr))
+        if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &db, &factoryRow, 0, nullptr, nullptr))
             return fail();
         auto manager = std::make_shared<ZTLayerManager>(self);
         // A tree that cannot be read whole leaves the canvas unopened: saving part of it would drop the rest.
@@ -267,7 +267,7 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
     } else if (level == 2) {
         ZTDBTableRow factoryRow;
         table.AttachRow(factoryRow, row.GetRowId());
-        if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &table, &factoryRow, 1, nullptr, nullptr))
+        if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &db, &factoryRow, 1, nullptr, nullptr))
             return fail();
         ZTLayerManager temporary(self);
         temporary.LoadRootOnly(db, rootId, GetWidthInPixels(), GetHeightInPixels());
@@ -356,7 +356,7 @@ void ZTCanvas::Save(ZTDB& db, bool keep, bool zeroId) {
         if (changed) {
             ZTDBTableRow factoryRow;
             table.AttachRow(factoryRow, row.GetRowId());
-            ZTProjectParameterManager::BroadcastWriteCanvasParameters(self, &table, &factoryRow, keep ? 1 : 0, nullptr);
+            ZTProjectParameterManager::BroadcastWriteCanvasParameters(self, &db, &factoryRow, keep ? 1 : 0, nullptr);
             if (m_layerManager) m_layerManager->Save(db, keep, nullptr);
         }
         ResetDirty(keep);

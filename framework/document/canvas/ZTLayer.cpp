@@ -4,6 +4,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementLinkEntry.h"
 #include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -233,7 +234,7 @@ void ZTLayer::SaveRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next, u
     WriteRecord(db, table, row, added, next, firstChild, keep);
     ZTDBTableRow factoryRow;
     table.AttachRow(factoryRow, row.GetRowId());
-    ZTProjectParameterManager::BroadcastWriteLayerParameters(GetShared(), &table, &factoryRow, keep ? 1 : 0,
+    ZTProjectParameterManager::BroadcastWriteLayerParameters(GetShared(), &db, &factoryRow, keep ? 1 : 0,
                                                              added || m_changeCount != 0);
     ResetDirty(keep);
 }
@@ -317,7 +318,7 @@ std::shared_ptr<ZTLayer> ZTLayer::Load(ZTDB& db, ZTDBTable& table, const std::sh
     layer->ReadRecord(db, table, row, next, firstChild, canvasWidth, canvasHeight, uuidMissing);
     ZTDBTableRow factoryRow;
     table.AttachRow(factoryRow, row.GetRowId());
-    ZTProjectParameterManager::BroadcastReadLayerParameters(layer, &table, &factoryRow, nullptr);
+    ZTProjectParameterManager::BroadcastReadLayerParameters(layer, &db, &factoryRow, nullptr);
     layer->CopyParametersToThumbnail();
     layer->ResetAfterLoad();
     return layer;
@@ -355,7 +356,7 @@ std::shared_ptr<ZTVOffscreen> ZTLayer::CopyImage(const std::shared_ptr<ZTVOffscr
 
 std::shared_ptr<ZTLayer> ZTLayer::Duplicate(const std::shared_ptr<ZTElement>& owner, const std::shared_ptr<ZTLayer>& source,
                                             bool keepIdentity, bool fromSource, bool withMask,
-                                            const std::shared_ptr<void>& first, const std::shared_ptr<void>& second,
+                                            const std::shared_ptr<void>& first, const std::shared_ptr<ZTUuidMap>& second,
                                             bool update) {
     auto layer = Make(LayerSchemeOf(owner), owner, keepIdentity ? source->GetMainId() : 0);
     layer->CopyAttributesFrom(*source);
@@ -384,14 +385,17 @@ std::shared_ptr<ZTLayer> ZTLayer::Duplicate(const std::shared_ptr<ZTElement>& ow
         layer->SetMaskOffscreen(nullptr, false);
         if (layer->m_select & 2) layer->m_select &= ~6u;
     }
-    auto info = std::make_shared<ZTLayerCopyParameterInfo>();
-    info->source = source;
-    info->destination = layer;
-    info->first = first;
-    info->second = second;
-    // The parameters themselves: the copy starts from the source's map, the factories refine it.
-    layer->m_parameters.CopyValuesFrom(source->m_parameters);
-    (void)update;
+    // Parameters no registered factory copies go over as they are; the common ones only by their factory,
+    // which leaves some of them behind.
+    const bool common = HasCommonParameterFactory();
+    for (const auto& [id, value] : source->m_parameters.GetValues())
+        if (!common || !IsCommonLayerParameterId(id)) layer->m_parameters.SetAny(id, value);
+    auto info = std::make_shared<ZTLayerCopyParameterInfo>(layer, source);
+    if (first) {
+        if (second) info->SetReferences(first, second);
+        else info->SetFirstReference(first);
+    }
+    if (update) info->SetUpdate();
     ZTProjectParameterManager::BroadcastCopyLayerParameters(info);
     if (!fromSource) {
         if (source->m_renderOffscreen) layer->RefreshThumbnail();
@@ -411,10 +415,6 @@ bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer) {
     return layer && layer->HasParameter(LayerParam::kSelectArea);
 }
 bool HasLayerEffect(const std::shared_ptr<ZTLayer>& layer) { return layer && layer->HasParameter(LayerParam::kLayerEffect); }
-bool IsLayerPreviewColorTypeInUse(const std::shared_ptr<ZTLayer>& layer) {
-    return layer && layer->HasParameter(LayerParam::kPreviewColorType) &&
-           layer->GetIntOrZero(LayerParam::kPreviewColorOutput) != 0;
-}
 bool IsMonochromeFillLayer(const std::shared_ptr<ZTLayer>& layer) {
     return layer && layer->HasParameter(LayerParam::kMonochromeFill);
 }

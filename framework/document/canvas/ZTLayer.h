@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "framework/db/ZTElement.h"
+#include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTParameterMap.h"
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTColor.h"
@@ -39,14 +41,6 @@ constexpr uint32_t kAttrMaskSuppressed = 0x20000;
 constexpr int32_t kCompositePassThrough = 30;
 } // namespace LayerBits
 
-struct ZTLayerCopyParameterInfo {
-    std::shared_ptr<ZTLayer> source;
-    std::shared_ptr<ZTLayer> destination;
-    bool removeAbsent = false;
-    std::shared_ptr<void> first;
-    std::shared_ptr<void> second;
-};
-
 // Loads of link chains stop at this depth of folders; a deeper file counts as damaged.
 constexpr int32_t kMaxLayerDepth = 256;
 
@@ -65,7 +59,7 @@ public:
                                                         int32_t canvasHeight);
     static std::shared_ptr<ZTLayer> Duplicate(const std::shared_ptr<ZTElement>& owner, const std::shared_ptr<ZTLayer>& source,
                                               bool keepIdentity, bool fromSource, bool withMask,
-                                              const std::shared_ptr<void>& first, const std::shared_ptr<void>& second,
+                                              const std::shared_ptr<void>& first, const std::shared_ptr<ZTUuidMap>& second,
                                               bool update);
     static std::shared_ptr<ZTLayer> DuplicateWithMask(const std::shared_ptr<ZTElement>& owner,
                                                       const std::shared_ptr<ZTLayer>& source, bool keepIdentity, bool update);
@@ -180,11 +174,23 @@ public:
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
     void SetParameterColor(uint32_t id, const ZTRGBColor& value) { m_parameters.Set(id, value); }
+    bool GetPreviewRenderColorType(uint32_t id, SPreviewRenderColorType& out) const { return m_parameters.Get(id, out); }
+    void SetPreviewRenderColorType(uint32_t id, const SPreviewRenderColorType& value) { m_parameters.Set(id, value); }
+    // Empty when absent or of another type.
+    std::shared_ptr<ZTMipmap> GetMipmap(uint32_t id) const {
+        std::shared_ptr<ZTMipmap> mipmap;
+        return m_parameters.Get(id, mipmap) ? mipmap : nullptr;
+    }
     // 0 when absent.
     uint32_t GetUIntOrZero(uint32_t id) const;
     int32_t GetIntOrZero(uint32_t id) const;
     // Stores LayerColorType and hands it to the render thumbnail.
     void SetLayerColorType(const SLayerColorType& type);
+    void DisableDrawUpperMipmap() { m_parameters.Remove(LayerParam::kDrawUpperMipmapInUse); }
+    void ClearEffectLevelFixed() { m_parameters.Remove(LayerParam::kEffectLevelFixed); }
+    void ClearEffectMipmapInUse() { m_parameters.Remove(LayerParam::kEffectMipmapInUse); }
+    // Lets the layer's effect data recompute after a change of mask, opacity or preview.
+    void TellLayerEffect();
 
     // ---- tree ----
     std::shared_ptr<ZTLayer> GetParent() const { return m_parent.lock(); }
@@ -299,7 +305,6 @@ private:
     // image is neither of them.
     bool MarkOwnImage(SRect& result, const std::shared_ptr<ZTVOffscreen>& offscreen, bool withBase);
     SRect HookRect(const SRect& rect) const;
-    void TellLayerEffect();
     void AttachImage(std::shared_ptr<ZTVOffscreen>& field, std::shared_ptr<ZTMipmap>& mipmap,
                      const std::shared_ptr<ZTVOffscreen>& offscreen);
     bool FitImageToCanvas(std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTMipmap>& mipmap,
@@ -358,7 +363,6 @@ int32_t PixelFlagsFromColorType(int32_t index, uint32_t black, uint32_t white);
 // The tests of layer kinds the canvas model asks (from the parameter map alone).
 bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer);
 bool HasLayerEffect(const std::shared_ptr<ZTLayer>& layer);
-bool IsLayerPreviewColorTypeInUse(const std::shared_ptr<ZTLayer>& layer);
 bool IsMonochromeFillLayer(const std::shared_ptr<ZTLayer>& layer);
 // Layer parameter 2010: the link stands for its target.
 bool GetLinkOption(const std::shared_ptr<ZTLayer>& layer);

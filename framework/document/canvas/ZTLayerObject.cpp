@@ -116,7 +116,7 @@ void ZTLayerObject::Save(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next) {
     WriteRecord(db, table, row, added, next);
     row.ClearRequests();
     ZTProjectParameterManager::BroadcastWriteLayerObjectParameters(std::static_pointer_cast<ZTLayerObject>(GetSelf()),
-                                                                   &table, &row, keep ? 1 : 0,
+                                                                   &db, &row, keep ? 1 : 0,
                                                                    added || m_changeCount != 0);
     ResetDirty(keep);
 }
@@ -152,7 +152,7 @@ std::shared_ptr<ZTLayerObject> ZTLayerObject::Open(ZTDB& db, ZTDBTable& table,
     object->m_self = object;
     object->ReadRecord(db, table, row, next);
     row.ClearRequests();
-    ZTProjectParameterManager::BroadcastReadLayerObjectParameters(object, &table, &row, nullptr);
+    ZTProjectParameterManager::BroadcastReadLayerObjectParameters(object, &db, &row, nullptr);
     object->ResetChangeCount();
     return object;
 }

@@ -128,7 +128,7 @@ void ZTLayer::SetOpacity(int32_t value) {
     m_opacity = value;
     TellLayerEffect();
     auto dependsOnOpacity = [](const std::shared_ptr<ZTLayer>& layer) {
-        SPreviewColorRecord record;
+        SPreviewRenderColorType record;
         return IsLayerPreviewColorTypeInUse(layer) && layer->GetParameter(LayerParam::kPreviewColorType, record) &&
                record.index == 2 && record.applyOpacity != 0;
     };

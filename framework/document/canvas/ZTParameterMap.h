@@ -34,7 +34,10 @@ public:
     void Clear() { m_values.clear(); }
     void ClearRemoved() { m_removed.clear(); }
     const std::map<uint32_t, std::any>& GetValues() const { return m_values; }
-    void CopyValuesFrom(const ZTParameterMap& other) { m_values = other.m_values; }
+    void SetAny(uint32_t id, const std::any& value) {
+        m_values[id] = value;
+        m_removed.erase(id);
+    }
 
 private:
     std::map<uint32_t, std::any> m_values;

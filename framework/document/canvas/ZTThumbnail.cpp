@@ -103,14 +103,14 @@ void ZTThumbnail::WriteRecord(ZTDB& db, bool keep) {
     row.SetValue(Col("ThumbnailColorTypeIndex"), ZTDBVariant(m_colorType.index));
     row.SetValue(Col("ThumbnailColorTypeBlack"), ZTDBVariant(m_colorType.black));
     row.SetValue(Col("ThumbnailColorTypeWhite"), ZTDBVariant(m_colorType.white));
-    row.SetValue(Col("ThumbnailPrewviewColorTypeIndex"), ZTDBVariant(m_preview.index));
-    row.SetValue(Col("ThumbnailPrewviewColorTypeBlack"), ZTDBVariant(m_preview.black));
-    row.SetValue(Col("ThumbnailPrewviewColorTypeWhite"), ZTDBVariant(m_preview.white));
-    row.SetValue(Col("ThumbnailPrewviewColorTypeOpacity"), ZTDBVariant(m_preview.applyOpacity));
-    row.SetValue(Col("ThumbnailPrewviewColorTypeImage"), ZTDBVariant(m_preview.imageThreshold));
-    row.SetValue(Col("ThumbnailPrewviewColorTypeAlpha"), ZTDBVariant(m_preview.alphaThreshold));
-    row.SetValue(Col("ThumbnailPrewviewMaskBinarize"), ZTDBVariant(m_preview.maskBinarize));
-    row.SetValue(Col("ThumbnailPrewviewMaskThreshold"), ZTDBVariant(m_preview.maskThreshold));
+    row.SetValue(Col("ThumbnailPrewviewColorTypeIndex"), ZTDBVariant(m_preview.render.index));
+    row.SetValue(Col("ThumbnailPrewviewColorTypeBlack"), ZTDBVariant(m_preview.render.black));
+    row.SetValue(Col("ThumbnailPrewviewColorTypeWhite"), ZTDBVariant(m_preview.render.white));
+    row.SetValue(Col("ThumbnailPrewviewColorTypeOpacity"), ZTDBVariant(m_preview.render.applyOpacity));
+    row.SetValue(Col("ThumbnailPrewviewColorTypeImage"), ZTDBVariant(m_preview.render.imageThreshold));
+    row.SetValue(Col("ThumbnailPrewviewColorTypeAlpha"), ZTDBVariant(m_preview.render.alphaThreshold));
+    row.SetValue(Col("ThumbnailPrewviewMaskBinarize"), ZTDBVariant(m_preview.mask.binarize));
+    row.SetValue(Col("ThumbnailPrewviewMaskThreshold"), ZTDBVariant(m_preview.mask.threshold));
     row.SetValue(Col("ThumbnailDrewUseCanvasAspect0"), ZTDBVariant(m_drewAspect[0]));
     row.SetValue(Col("ThumbnailDrewUseCanvasAspect1"), ZTDBVariant(m_drewAspect[1]));
     WriteUnknownParameters(db, table, row, added);
@@ -143,14 +143,14 @@ std::shared_ptr<ZTThumbnail> ZTThumbnail::ReadRecord(ZTDB& db, const std::shared
     row.GetValue(Col("ThumbnailColorTypeIndex"), &type.index);
     row.GetValue(Col("ThumbnailColorTypeBlack"), &type.black);
     row.GetValue(Col("ThumbnailColorTypeWhite"), &type.white);
-    row.GetValue(Col("ThumbnailPrewviewColorTypeIndex"), &preview.index);
-    row.GetValue(Col("ThumbnailPrewviewColorTypeBlack"), &preview.black);
-    row.GetValue(Col("ThumbnailPrewviewColorTypeWhite"), &preview.white);
-    row.GetValue(Col("ThumbnailPrewviewColorTypeOpacity"), &preview.applyOpacity);
-    row.GetValue(Col("ThumbnailPrewviewColorTypeImage"), &preview.imageThreshold);
-    row.GetValue(Col("ThumbnailPrewviewColorTypeAlpha"), &preview.alphaThreshold);
-    row.GetValue(Col("ThumbnailPrewviewMaskBinarize"), &preview.maskBinarize);
-    row.GetValue(Col("ThumbnailPrewviewMaskThreshold"), &preview.maskThreshold);
+    row.GetValue(Col("ThumbnailPrewviewColorTypeIndex"), &preview.render.index);
+    row.GetValue(Col("ThumbnailPrewviewColorTypeBlack"), &preview.render.black);
+    row.GetValue(Col("ThumbnailPrewviewColorTypeWhite"), &preview.render.white);
+    row.GetValue(Col("ThumbnailPrewviewColorTypeOpacity"), &preview.render.applyOpacity);
+    row.GetValue(Col("ThumbnailPrewviewColorTypeImage"), &preview.render.imageThreshold);
+    row.GetValue(Col("ThumbnailPrewviewColorTypeAlpha"), &preview.render.alphaThreshold);
+    row.GetValue(Col("ThumbnailPrewviewMaskBinarize"), &preview.mask.binarize);
+    row.GetValue(Col("ThumbnailPrewviewMaskThreshold"), &preview.mask.threshold);
     row.GetValue(Col("ThumbnailDrewUseCanvasAspect0"), &aspect[0]);
     row.GetValue(Col("ThumbnailDrewUseCanvasAspect1"), &aspect[1]);
     t->ReadUnknownParameters(db, table, row, false);
@@ -191,8 +191,8 @@ std::shared_ptr<ZTThumbnail> ZTThumbnail::ReadRecord(ZTDB& db, const std::shared
     t->m_sub.SetRGB32(colours[3], colours[4], colours[5]);
     if (typeDelivered) t->m_colorType = type;
     if (previewDelivered) {
-        preview.colorToAlpha = 1;
-        preview.mask = 0;
+        preview.render.colorToAlpha = 1;
+        preview.render.mask = 0;
         t->m_preview = preview;
     }
     return t;
@@ -284,8 +284,8 @@ void ZTThumbnail::SetColorType(const SLayerColorType& type) {
 void ZTThumbnail::SetPreviewColorType(const SPreviewColorRecord& record) {
     ZTAutoCriticalSection hold(m_lock);
     auto stored = [](SPreviewColorRecord r) {
-        r.colorToAlpha = 1;
-        r.mask = 0;
+        r.render.colorToAlpha = 1;
+        r.render.mask = 0;
         return r;
     };
     const bool changed = !(stored(m_preview) == stored(record));

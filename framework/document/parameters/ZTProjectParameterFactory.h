@@ -9,15 +9,18 @@
 namespace Zantor {
 
 class ZTCanvas;
+class ZTDB;
 class ZTDBTable;
 class ZTDBTableRow;
 class ZTElementScheme;
 class ZTLayer;
 class ZTLayerObject;
 class ZTUuid;
+class ZTLayerCopyParameterInfo;
 struct SCanvasOperationTable;
-struct SLayerOperationTable;
-struct ZTLayerCopyParameterInfo;
+struct SLayerFunctionsForPlugIn;
+// The plug-ins' layer function table under the name the factories know it by.
+using SLayerOperationTable = SLayerFunctionsForPlugIn;
 
 class ZTProjectParameterFactory {
 public:
@@ -28,9 +31,9 @@ public:
 
     virtual void RegisterLayerOperations(SLayerOperationTable* table);
     virtual void CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo> info);
-    virtual void WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDBTable* table, ZTDBTableRow* row,
+    virtual void WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                                       int32_t keep, bool writeAll);
-    virtual void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDBTable* table, ZTDBTableRow* row,
+    virtual void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                                      std::shared_ptr<void> extra);
     virtual int32_t GetLayerItemCount(std::shared_ptr<ZTLayer> layer);
     virtual void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme);
@@ -40,9 +43,9 @@ public:
     virtual void RegisterCanvasOperations(SCanvasOperationTable* table);
     virtual void CopyCanvasParameters(std::shared_ptr<ZTCanvas> destination, std::shared_ptr<ZTCanvas> source,
                                       bool removeAbsent);
-    virtual void WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDBTable* table, ZTDBTableRow* row,
+    virtual void WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row,
                                        int32_t keep, std::shared_ptr<void> extra);
-    virtual bool ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDBTable* table, ZTDBTableRow* row,
+    virtual bool ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row,
                                       int32_t value, std::shared_ptr<void> second, std::shared_ptr<void> third);
     virtual bool CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std::shared_ptr<void> extra);
     virtual void ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas);
@@ -51,9 +54,9 @@ public:
     virtual void ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas);
     virtual void CopyLayerObjectParameters(std::shared_ptr<ZTLayerObject> destination,
                                            std::shared_ptr<ZTLayerObject> source, bool removeAbsent);
-    virtual void WriteLayerObjectParameters(std::shared_ptr<ZTLayerObject> object, ZTDBTable* table,
+    virtual void WriteLayerObjectParameters(std::shared_ptr<ZTLayerObject> object, ZTDB* db,
                                             ZTDBTableRow* row, int32_t keep, bool writeAll);
-    virtual void ReadLayerObjectParameters(std::shared_ptr<ZTLayerObject> object, ZTDBTable* table,
+    virtual void ReadLayerObjectParameters(std::shared_ptr<ZTLayerObject> object, ZTDB* db,
                                            ZTDBTableRow* row, std::shared_ptr<void> extra);
     virtual void DeclareLayerObjectParameters(std::shared_ptr<ZTElementScheme> scheme);
 };

@@ -11,9 +11,9 @@ ZTProjectParameterManager* g_manager = nullptr;
 ZTProjectParameterFactory::~ZTProjectParameterFactory() = default;
 void ZTProjectParameterFactory::RegisterLayerOperations(SLayerOperationTable*) {}
 void ZTProjectParameterFactory::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo>) {}
-void ZTProjectParameterFactory::WriteLayerParameters(std::shared_ptr<ZTLayer>, ZTDBTable*, ZTDBTableRow*, int32_t,
+void ZTProjectParameterFactory::WriteLayerParameters(std::shared_ptr<ZTLayer>, ZTDB*, ZTDBTableRow*, int32_t,
                                                      bool) {}
-void ZTProjectParameterFactory::ReadLayerParameters(std::shared_ptr<ZTLayer>, ZTDBTable*, ZTDBTableRow*,
+void ZTProjectParameterFactory::ReadLayerParameters(std::shared_ptr<ZTLayer>, ZTDB*, ZTDBTableRow*,
                                                     std::shared_ptr<void>) {}
 int32_t ZTProjectParameterFactory::GetLayerItemCount(std::shared_ptr<ZTLayer>) { return 0; }
 void ZTProjectParameterFactory::DeclareLayerParameters(std::shared_ptr<ZTElementScheme>) {}
@@ -22,9 +22,9 @@ bool ZTProjectParameterFactory::IsLayerDrawable(std::shared_ptr<ZTLayer>) { retu
 void ZTProjectParameterFactory::CollectReferencedItemUuids(std::shared_ptr<ZTLayer>, std::set<ZTUuid>*) {}
 void ZTProjectParameterFactory::RegisterCanvasOperations(SCanvasOperationTable*) {}
 void ZTProjectParameterFactory::CopyCanvasParameters(std::shared_ptr<ZTCanvas>, std::shared_ptr<ZTCanvas>, bool) {}
-void ZTProjectParameterFactory::WriteCanvasParameters(std::shared_ptr<ZTCanvas>, ZTDBTable*, ZTDBTableRow*, int32_t,
+void ZTProjectParameterFactory::WriteCanvasParameters(std::shared_ptr<ZTCanvas>, ZTDB*, ZTDBTableRow*, int32_t,
                                                       std::shared_ptr<void>) {}
-bool ZTProjectParameterFactory::ReadCanvasParameters(std::shared_ptr<ZTCanvas>, ZTDBTable*, ZTDBTableRow*, int32_t,
+bool ZTProjectParameterFactory::ReadCanvasParameters(std::shared_ptr<ZTCanvas>, ZTDB*, ZTDBTableRow*, int32_t,
                                                      std::shared_ptr<void>, std::shared_ptr<void>) {
     return true;
 }
@@ -35,9 +35,9 @@ void ZTProjectParameterFactory::DeclareCanvasParameters(std::shared_ptr<ZTElemen
 void ZTProjectParameterFactory::ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas>) {}
 void ZTProjectParameterFactory::CopyLayerObjectParameters(std::shared_ptr<ZTLayerObject>,
                                                           std::shared_ptr<ZTLayerObject>, bool) {}
-void ZTProjectParameterFactory::WriteLayerObjectParameters(std::shared_ptr<ZTLayerObject>, ZTDBTable*,
+void ZTProjectParameterFactory::WriteLayerObjectParameters(std::shared_ptr<ZTLayerObject>, ZTDB*,
                                                            ZTDBTableRow*, int32_t, bool) {}
-void ZTProjectParameterFactory::ReadLayerObjectParameters(std::shared_ptr<ZTLayerObject>, ZTDBTable*, ZTDBTableRow*,
+void ZTProjectParameterFactory::ReadLayerObjectParameters(std::shared_ptr<ZTLayerObject>, ZTDB*, ZTDBTableRow*,
                                                           std::shared_ptr<void>) {}
 void ZTProjectParameterFactory::DeclareLayerObjectParameters(std::shared_ptr<ZTElementScheme>) {}
 
@@ -85,13 +85,13 @@ void ZTProjectParameterManager::BroadcastRegisterLayerOperations(SLayerOperation
 void ZTProjectParameterManager::BroadcastCopyLayerParameters(const std::shared_ptr<ZTLayerCopyParameterInfo>& info) {
     ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return f.CopyLayerParameters(info), true; });
 }
-void ZTProjectParameterManager::BroadcastWriteLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDBTable* table,
+void ZTProjectParameterManager::BroadcastWriteLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
                                                               ZTDBTableRow* row, int32_t keep, bool writeAll) {
-    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.WriteLayerParameters(layer, table, row, keep, writeAll), true; });
+    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.WriteLayerParameters(layer, db, row, keep, writeAll), true; });
 }
-void ZTProjectParameterManager::BroadcastReadLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDBTable* table,
+void ZTProjectParameterManager::BroadcastReadLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
                                                              ZTDBTableRow* row, const std::shared_ptr<void>& extra) {
-    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.ReadLayerParameters(layer, table, row, extra), true; });
+    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.ReadLayerParameters(layer, db, row, extra), true; });
 }
 void ZTProjectParameterManager::BroadcastDeclareLayerParameters(const std::shared_ptr<ZTElementScheme>& scheme) {
     ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return f.DeclareLayerParameters(scheme), true; });
@@ -106,16 +106,16 @@ void ZTProjectParameterManager::BroadcastCopyCanvasParameters(const std::shared_
                                                               const std::shared_ptr<ZTCanvas>& source, bool removeAbsent) {
     ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return f.CopyCanvasParameters(destination, source, removeAbsent), true; });
 }
-void ZTProjectParameterManager::BroadcastWriteCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDBTable* table,
+void ZTProjectParameterManager::BroadcastWriteCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDB* db,
                                                                ZTDBTableRow* row, int32_t keep,
                                                                const std::shared_ptr<void>& extra) {
-    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.WriteCanvasParameters(canvas, table, row, keep, extra), true; });
+    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.WriteCanvasParameters(canvas, db, row, keep, extra), true; });
 }
-bool ZTProjectParameterManager::BroadcastReadCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDBTable* table,
+bool ZTProjectParameterManager::BroadcastReadCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDB* db,
                                                               ZTDBTableRow* row, int32_t value,
                                                               const std::shared_ptr<void>& second,
                                                               const std::shared_ptr<void>& third) {
-    return ForEach(row, [&](ZTProjectParameterFactory& f) { return f.ReadCanvasParameters(canvas, table, row, value, second, third); });
+    return ForEach(row, [&](ZTProjectParameterFactory& f) { return f.ReadCanvasParameters(canvas, db, row, value, second, third); });
 }
 bool ZTProjectParameterManager::BroadcastCompleteCanvasLoad(const std::shared_ptr<ZTCanvas>& canvas,
                                                             const std::shared_ptr<void>& extra) {
@@ -136,14 +136,14 @@ void ZTProjectParameterManager::BroadcastCopyLayerObjectParameters(const std::sh
     ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return f.CopyLayerObjectParameters(destination, source, removeAbsent), true; });
 }
 void ZTProjectParameterManager::BroadcastWriteLayerObjectParameters(const std::shared_ptr<ZTLayerObject>& object,
-                                                                    ZTDBTable* table, ZTDBTableRow* row, int32_t keep,
+                                                                    ZTDB* db, ZTDBTableRow* row, int32_t keep,
                                                                     bool writeAll) {
-    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.WriteLayerObjectParameters(object, table, row, keep, writeAll), true; });
+    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.WriteLayerObjectParameters(object, db, row, keep, writeAll), true; });
 }
 void ZTProjectParameterManager::BroadcastReadLayerObjectParameters(const std::shared_ptr<ZTLayerObject>& object,
-                                                                   ZTDBTable* table, ZTDBTableRow* row,
+                                                                   ZTDB* db, ZTDBTableRow* row,
                                                                    const std::shared_ptr<void>& extra) {
-    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.ReadLayerObjectParameters(object, table, row, extra), true; });
+    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.ReadLayerObjectParameters(object, db, row, extra), true; });
 }
 void ZTProjectParameterManager::BroadcastDeclareLayerObjectParameters(const std::shared_ptr<ZTElementScheme>& scheme) {
     ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return f.DeclareLayerObjectParameters(scheme), true; });

@@ -19,6 +19,7 @@ public:
     static void CreateGlobal();
     static void DestroyGlobal();
     static ZTProjectParameterManager* GetGlobal();
+    const std::vector<std::shared_ptr<ZTProjectParameterFactory>>& GetFactories() const { return m_factories; }
     // Nothing without a manager.
     static void RegisterFactory(const std::shared_ptr<ZTProjectParameterFactory>& factory);
     static void SetCreateCallback(CreateCallback callback);
@@ -27,19 +28,19 @@ public:
 
     static void BroadcastRegisterLayerOperations(SLayerOperationTable* table);
     static void BroadcastCopyLayerParameters(const std::shared_ptr<ZTLayerCopyParameterInfo>& info);
-    static void BroadcastWriteLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDBTable* table,
+    static void BroadcastWriteLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
                                               ZTDBTableRow* row, int32_t keep, bool writeAll);
-    static void BroadcastReadLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDBTable* table,
+    static void BroadcastReadLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
                                              ZTDBTableRow* row, const std::shared_ptr<void>& extra);
     static void BroadcastDeclareLayerParameters(const std::shared_ptr<ZTElementScheme>& scheme);
     static void BroadcastInvalidateLayerCaches(const std::shared_ptr<ZTLayer>& layer);
     static void BroadcastRegisterCanvasOperations(SCanvasOperationTable* table);
     static void BroadcastCopyCanvasParameters(const std::shared_ptr<ZTCanvas>& destination,
                                               const std::shared_ptr<ZTCanvas>& source, bool removeAbsent);
-    static void BroadcastWriteCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDBTable* table,
+    static void BroadcastWriteCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDB* db,
                                                ZTDBTableRow* row, int32_t keep, const std::shared_ptr<void>& extra);
     // Stops at the first factory that answers false.
-    static bool BroadcastReadCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDBTable* table,
+    static bool BroadcastReadCanvasParameters(const std::shared_ptr<ZTCanvas>& canvas, ZTDB* db,
                                               ZTDBTableRow* row, int32_t value, const std::shared_ptr<void>& second,
                                               const std::shared_ptr<void>& third);
     static bool BroadcastCompleteCanvasLoad(const std::shared_ptr<ZTCanvas>& canvas,
@@ -49,9 +50,9 @@ public:
     static void BroadcastDeclareCanvasParameters(const std::shared_ptr<ZTElementScheme>& scheme);
     static void BroadcastCopyLayerObjectParameters(const std::shared_ptr<ZTLayerObject>& destination,
                                                    const std::shared_ptr<ZTLayerObject>& source, bool removeAbsent);
-    static void BroadcastWriteLayerObjectParameters(const std::shared_ptr<ZTLayerObject>& object, ZTDBTable* table,
+    static void BroadcastWriteLayerObjectParameters(const std::shared_ptr<ZTLayerObject>& object, ZTDB* db,
                                                     ZTDBTableRow* row, int32_t keep, bool writeAll);
-    static void BroadcastReadLayerObjectParameters(const std::shared_ptr<ZTLayerObject>& object, ZTDBTable* table,
+    static void BroadcastReadLayerObjectParameters(const std::shared_ptr<ZTLayerObject>& object, ZTDB* db,
                                                    ZTDBTableRow* row, const std::shared_ptr<void>& extra);
     static void BroadcastDeclareLayerObjectParameters(const std::shared_ptr<ZTElementScheme>& scheme);
 

@@ -84,6 +84,16 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
     return mipmap;
 }
 
+void ZTMipmap::SetColorType(const SPreviewColorRecord& record) {
+    ZTAutoCriticalSection hold(m_lock);
+    m_colorType = record;
+}
+
+SPreviewColorRecord ZTMipmap::GetColorType() {
+    ZTAutoCriticalSection hold(m_lock);
+    return m_colorType;
+}
+
 void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
     ZTAutoCriticalSection hold(m_lock);
     ZTChunkStoreSelectorSaver saver;

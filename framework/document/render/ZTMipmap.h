@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/db/ZTElement.h"
+#include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTCriticalSection.h"
 
@@ -50,6 +51,9 @@ public:
     // The image of FindLevelForScale; empty without levels.
     std::shared_ptr<ZTVOffscreen> GetImageForScale(double scale);
     bool AreLevelsChanged() const { return m_levelsChanged != 0; }
+    // The colour-type record the reduced levels are made through; the layer model keeps it in step.
+    void SetColorType(const SPreviewColorRecord& record);
+    SPreviewColorRecord GetColorType();
 
     void ResetToBase(const std::shared_ptr<ZTVOffscreen>& image);
     void DiscardReducedLevels();
@@ -73,6 +77,7 @@ private:
 
     std::weak_ptr<ZTMipmap> m_self;
     int32_t m_levelsChanged = 0;
+    SPreviewColorRecord m_colorType;
     std::vector<std::shared_ptr<ZTMipmapInfo>> m_levels;
     ZTCriticalSection m_lock;
 };

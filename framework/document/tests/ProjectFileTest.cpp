@@ -47,13 +47,13 @@ public:
     void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) override {
         scheme->AddParameter(S("TestValue"), 1, 0, 0, 0);
     }
-    void WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDBTable*, ZTDBTableRow* row, int32_t, bool) override {
+    void WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB*, ZTDBTableRow* row, int32_t, bool) override {
         int32_t v = 0;
         if (layer->GetParameterInt(5000, v)) row->SetValue(S("TestValue"), ZTDBVariant(v));
         else if (layer->IsParameterRemoved(5000)) row->SetValue(S("TestValue"), ZTDBVariant());
         row->WriteValues();
     }
-    void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDBTable*, ZTDBTableRow* row, std::shared_ptr<void>) override {
+    void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB*, ZTDBTableRow* row, std::shared_ptr<void>) override {
         int32_t v = 0;
         row->GetValue(S("TestValue"), &v);
         row->ReadValues();
