@@ -33,6 +33,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/app/RDApplication.h"
+#include "hub/browser/RDWebViewContainerView.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDAppLaunch.h"
 #include "hub/services/RDApplicationGrayout.h"
@@ -116,9 +117,16 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateNamedStrings();
     CreateUserFolders();
 
-    SetUserAgent(BuildIdentityTextForStartup());
+    const ZTString identity = BuildIdentityTextForStartup();
+    SetUserAgent(identity);
+    LoadBrowserBridge(identity, EditDeleteCommand);
     WritePreferenceDefaults();
     RestoreStoredSignIn();
+    ZTString page;
+    GetLocalHtmlPath(page, ZTString("online"));
+    SetOnlinePage(page);
+    GetLocalHtmlPath(page, ZTString("offline"));
+    SetOfflinePage(page);
     SetUpSwapMemory();
 
     RegisterProcessLocks(ModuleString(0x10007));
