@@ -41,16 +41,32 @@ RDWebViewFilterList& Filters() {
     return list;
 }
 
+// Code points, so that a pattern's characters and "." stand for whole characters, as in Perl.
+std::wstring CodePoints(const std::string& utf8) {
+    ZTString text;
+    UTF8ToString(text, utf8.data(), int32_t(utf8.size()));
+    std::wstring out;
+    const std::u16string_view units = text.GetView();
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (IsHighSurrogate(char16_t(c)) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        out += wchar_t(c);
+    }
+    return out;
+}
+
 // Compiled once per pattern text; a pattern that does not compile is kept as null.
 class PatternCache {
 public:
-    std::shared_ptr<const boost::regex> Get(const std::string& pattern) {
+    std::shared_ptr<const boost::wregex> Get(const std::string& pattern) {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_compiled.find(pattern);
         if (it != m_compiled.end()) return it->second;
-        std::shared_ptr<const boost::regex> compiled;
+        std::shared_ptr<const boost::wregex> compiled;
         try {
-            compiled = std::make_shared<const boost::regex>(pattern, boost::regex::perl);
+            // Perl's defaults: "." does not match a line break.
+            compiled = std::make_shared<const boost::wregex>(CodePoints(pattern), boost::regex::perl | boost::regex::no_mod_s);
         } catch (...) {
         }
         if (m_compiled.size() >= kCacheLimit) m_compiled.clear();
@@ -61,7 +77,7 @@ public:
 private:
     static constexpr size_t kCacheLimit = 1024;
     std::mutex m_mutex;
-    std::map<std::string, std::shared_ptr<const boost::regex>> m_compiled;
+    std::map<std::string, std::shared_ptr<const boost::wregex>> m_compiled;
 };
 
 PatternCache& Cache() {
@@ -186,7 +202,7 @@ bool MatchesUrlPattern(const std::string& pattern, const std::string& url) {
     auto compiled = Cache().Get(pattern);
     if (!compiled) return false;
     try {
-        return boost::regex_match(url, *compiled, boost::match_default);
+        return boost::regex_match(CodePoints(url), *compiled, boost::match_default);
     } catch (...) {
         return false;
     }
