@@ -15,6 +15,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/app/ZTModuleInfo.h"
 #include "framework/platform/ZTModule.h"
 #include "framework/ui/view/ZTViewProperties.h"
 #include "framework/ui/tests/WindowTestKit.h"
@@ -113,6 +114,7 @@ inline void InstallPackages(const std::map<uint32_t, std::string>& framework, co
     for (const char* source : {"/fw-src", "/hub-src"})
         ASSERT_TRUE(testkit::RunProgram({std::string(bin) + "/respack", root + source, target})) << "respack failed";
     DestroyResourceManager();
+    InstallResourceServices();
     ZTResourceManager::Create(WinPath(target));
 }
 

@@ -131,6 +131,9 @@ TEST_F(UrlFilter, ALoadedListAdmitsByVersionAndItsFlagsOnly) {
                        Record("https://older\\.invalid/.*", "2.0.9", 1, 0), Record("https://empty\\.invalid/.*", "", 0, 1),
                        nullptr, Record("https://broken\\.invalid/(", "1.0.0", 1, 1)});
     ASSERT_EQ(GetWebViewFilters().size(), 5u);
+    ZTString program;
+    GetHubModuleVersion(program);
+    ASSERT_EQ(U(program), "2.1.0");
     const ZTData& bytes = GetWebViewFilters()[0]->patternBytes;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetBytes()), size_t(bytes.GetSize())),
               std::string("https://newer\\.invalid/.*") + '\0');
