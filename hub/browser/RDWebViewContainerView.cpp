@@ -367,17 +367,17 @@ uint32_t RDWebViewContainerView::HandleEvent(ZTEvent& event) {
     const uint32_t kind = event.GetKind();
     if (kind == ControlNotificationEvent) {
         const uint64_t sender = GetSenderId(event);
-        if (sender == NotifyShowNavigationBar) {
+        if (sender == NotifyShowNavigationBar.Get()) {
             bool show = false;
             event.GetParameters().GetValue(ParamShowBar, show);
             SetNavigationBarShown(show);
             return 1;
         }
-        if (sender == NotifyCanGoBack || sender == NotifyCanGoForward) {
+        if (sender == NotifyCanGoBack.Get() || sender == NotifyCanGoForward.Get()) {
             if (IsNavigationBarShown()) {
                 bool can = false;
                 event.GetParameters().GetValue(ParamCanGo, can);
-                if (auto button = FindViewById(sender == NotifyCanGoBack ? BackButtonId : ForwardButtonId))
+                if (auto button = FindViewById(sender == NotifyCanGoBack.Get() ? BackButtonId : ForwardButtonId))
                     button->SetEnabled(can);
             }
             return 1;

@@ -70,8 +70,8 @@ TEST_F(WebViewContainer, AnAddressOpenedBeforeTheAttachIsOpenedOnceWithTheLoadin
         if (e.GetKind() != ControlNotificationEvent) return 0;
         ZTString url;
         e.GetParameters().GetStringValue(ParamPageUrl, url);
-        if (GetSenderId(e) == NotifyPageLoaded) seen.push_back("page " + U(url));
-        if (GetSenderId(e) == NotifyLocalPageLoaded) seen.push_back("local " + U(url));
+        if (GetSenderId(e) == NotifyPageLoaded.Get()) seen.push_back("page " + U(url));
+        if (GetSenderId(e) == NotifyLocalPageLoaded.Get()) seen.push_back("local " + U(url));
         return 0;
     };
     c->GetEventSender().Connect(listen);
