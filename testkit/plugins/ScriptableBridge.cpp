@@ -226,7 +226,9 @@ QV_EXPORT int32_t TellBoard(int32_t* ok, HWND, int32_t id, char16_t** outText, i
         reply = L().reporting ? L().origin : board != L().boards.end() ? board->second.page : std::u16string();
         reply = ToIri(reply);
     } else if (name == u"call") {
-        auto it = L().answers.find(FirstArgument(command, rest));
+        // A reply scripted for the whole call (quoted name and arguments) wins over one for the function.
+        auto it = L().answers.find(command.substr(rest));
+        if (it == L().answers.end()) it = L().answers.find(FirstArgument(command, rest));
         if (it != L().answers.end()) reply = it->second;
     } else if (name == u"commandstate") {
         auto it = L().answers.find(u"commandstate " + command.substr(rest));
@@ -263,7 +265,8 @@ QV_EXPORT void qvbridge_reset() {
 }
 QV_EXPORT void qvbridge_set_usable(int32_t usable) { L().usable = usable; }
 QV_EXPORT int32_t qvbridge_live_strings() { return L().liveStrings; }
-// The reply of "call" for a function (or of "commandstate <word>" for key "commandstate <word>"), UTF-8.
+// The reply of "call" for a function, or for one call when the key is the command's text after "call "
+// (quoted name and arguments); of "commandstate <word>" for the key "commandstate <word>". UTF-8.
 QV_EXPORT void qvbridge_answer(const char* key, const char* reply) { L().answers[Utf16(key)] = Utf16(reply); }
 // The board's page as the bridge knows it (UTF-8, empty for no such board).
 QV_EXPORT int32_t qvbridge_page(int32_t id, char* buffer, int32_t size) {
