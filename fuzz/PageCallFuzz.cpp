@@ -1,4 +1,4 @@
-// Page data: the first byte chooses a bridge notification line (split into words, a page-call URL read
+// Page data: the first byte chooses a bridge notification line (UTF-8, or raw UTF-16 units) (split into words, a page-call URL read
 // into its parameters and dispatched to a handler that reads and decodes them, its origin checked), a
 // page function's list answer, or a white-list pattern with an address.
 #include <cstddef>
@@ -21,10 +21,21 @@ using namespace Zantor::Rhodane;
 
 namespace {
 
+// UTF-8 text; nothing for bytes that are not UTF-8.
+bool Utf8Text(ZTString& out, const uint8_t* data, size_t size) {
+    try {
+        UTF8ToString(out, data, int32_t(size));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Units taken two bytes at a time, so that lone surrogates and every other unit reach the readers.
 ZTString Text(const uint8_t* data, size_t size) {
-    ZTString s;
-    UTF8ToString(s, data, int32_t(size));
-    return s;
+    std::u16string units;
+    for (size_t i = 0; i + 1 < size; i += 2) units += char16_t(data[i] | (data[i + 1] << 8));
+    return ZTString(std::u16string_view(units));
 }
 
 std::shared_ptr<ZTView> Container() {
@@ -70,9 +81,12 @@ void Notification(const ZTString& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 4;
     ++data, --size;
+    ZTString text;
     if (mode == 0) {
+        if (Utf8Text(text, data, size)) Notification(text);
+    } else if (mode == 3) {
         Notification(Text(data, size));
     } else if (mode == 1) {
         ZTStringList fields;

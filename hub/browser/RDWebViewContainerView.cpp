@@ -125,6 +125,8 @@ void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringLi
     ZTString scheme, rest;
     if (!SplitUrlScheme(url, scheme, rest)) return;
     if (scheme.GetView() == u"callzel") {
+        // Cancelled whatever the handler does.
+        SetBoardAnswerText(event, Text("cancel"));
         ZTString origin;
         browser->SendBoardCommand(origin, Text("origin"));
         if (IsTrustedPageOrigin(origin)) {
@@ -133,7 +135,6 @@ void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringLi
             if (auto container = Linked(browser, PropContainerView))
                 DispatchPageCommand(container, parameters, *parameters[1]);
         }
-        SetBoardAnswerText(event, Text("cancel"));
         return;
     }
     if (scheme.GetView() == u"file") {
@@ -347,7 +348,14 @@ uint32_t RDWebViewContainerView::HandleBridgeNotification(ZTEvent& event, const 
     auto browser = weak.lock();
     if (!browser) return 0;
     const uint32_t kind = event.GetKind();
-    if (kind == BoardMessageEvent) return HandleBoardMessage(browser, event);
+    if (kind == BoardMessageEvent) {
+        // The notification comes from the library's frames, which no exception may cross.
+        try {
+            return HandleBoardMessage(browser, event);
+        } catch (...) {
+            return 1;
+        }
+    }
     if (kind == ViewAttachedEvent) {
         SetBridgeReady(browser, 1);
         ZTString pending;

@@ -30,10 +30,33 @@ namespace Zantor::Rhodane {
 
 namespace {
 
+// UTF-8 of the text; a lone surrogate (a page can report one) becomes U+FFFD instead of failing.
 std::string Utf8(const ZTString& text) {
-    ZTData bytes;
-    StringToUTF8(bytes, text);
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), size_t(bytes.GetSize()));
+    std::string out;
+    const std::u16string_view units = text.GetView();
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (IsHighSurrogate(char16_t(c)) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        else if (IsSurrogate(char16_t(c)))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 RDWebViewFilterList& Filters() {
@@ -41,17 +64,34 @@ RDWebViewFilterList& Filters() {
     return list;
 }
 
-// Code points, so that a pattern's characters and "." stand for whole characters, as in Perl.
+// Code points, so that a pattern's characters and "." stand for whole characters, as in Perl; a byte
+// that starts no valid sequence becomes U+FFFD.
 std::wstring CodePoints(const std::string& utf8) {
-    ZTString text;
-    UTF8ToString(text, utf8.data(), int32_t(utf8.size()));
     std::wstring out;
-    const std::u16string_view units = text.GetView();
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t c = units[i];
-        if (IsHighSurrogate(char16_t(c)) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        const uint8_t b0 = b[i];
+        const size_t need = b0 < 0x80 ? 1 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : b0 >= 0xE0 && b0 < 0xF0 ? 3 : b0 >= 0xF0 && b0 < 0xF5 ? 4 : 0;
+        uint32_t c = 0xFFFD;
+        size_t used = 1;
+        if (need == 1) {
+            c = b0;
+        } else if (need && i + need <= n) {
+            uint32_t v = b0 & (0xFF >> (need + 1));
+            bool ok = true;
+            for (size_t k = 1; k < need; ++k) {
+                ok = ok && (b[i + k] & 0xC0) == 0x80;
+                v = (v << 6) | (b[i + k] & 0x3F);
+            }
+            const uint32_t least = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+            if (ok && v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) {
+                c = v;
+                used = need;
+            }
+        }
         out += wchar_t(c);
+        i += used;
     }
     return out;
 }
@@ -261,9 +301,13 @@ bool RDWebViewFilter::IsUrlAllowed(const ZTString& url) {
 bool IsWebUrl(const ZTString& url) { return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"); }
 
 bool IsPageFolderFileUrl(const ZTString& url) {
-    ZTString path;
-    if (!FileUrlPath(path, url)) return false;
-    return InsideNamedFolder(path, InstallHtmlFolderId) || InsideNamedFolder(path, HtmlFolderId);
+    try {
+        ZTString path;
+        if (!FileUrlPath(path, url)) return false;
+        return InsideNamedFolder(path, InstallHtmlFolderId) || InsideNamedFolder(path, HtmlFolderId);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool IsTrustedPageOrigin(const ZTString& url) {

@@ -254,3 +254,22 @@ TEST(PageCallApi, DoublesSaturateAtTheTopAndWrapBelowZero) {
 }
 
 } // namespace pagebridgetest
+
+namespace pagebridgetest {
+
+TEST_F(PageCalls, ALoneSurrogateInAReportedAddressIsRefusedWithoutAnException) {
+    auto browser = BrowserOf(container_);
+    for (const std::u16string& line : {std::u16string(u"willNavigate https://ask.quilvane.invalid/") + char16_t(0xD800),
+                                       std::u16string(u"willNavigate file://C:/") + char16_t(0xDC00) + u"x"}) {
+        ZTEvent event(BoardMessageEvent);
+        SetBoardRequestText(event, ZTString(std::u16string_view(line)));
+        uint32_t handled = 0;
+        EXPECT_NO_THROW(handled = RDWebViewContainerView::HandleBridgeNotification(event, browser));
+        EXPECT_EQ(handled, 1u);
+        ZTString answer;
+        GetBoardAnswerText(event, answer);
+        EXPECT_EQ(U(answer), line.find(u"https") != std::u16string::npos ? "" : "cancel");
+    }
+}
+
+} // namespace pagebridgetest
