@@ -42,6 +42,7 @@
 #include "framework/platform/SPlatformWindow.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/browser/RDWebViewContainerView.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDAppLaunch.h"
 #include "hub/services/RDApplicationGrayout.h"
@@ -195,6 +196,7 @@ RDApplication::~RDApplication() {
     try {
         // No start-up task may outlive the services it uses.
         DestroyBackgroundTaskService();
+        ReleaseWebViewGlobals();
         DestroyAppRegistry();
         ClearAppPreferenceLocation();
         try {

@@ -15,6 +15,7 @@
 #include "framework/db/ZTDBSourceRegistration.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTDictionary.h"
 #include "framework/foundation/ZTExportStream.h"
@@ -33,11 +34,14 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/app/RDApplication.h"
+#include "hub/browser/RDPageServices.h"
+#include "hub/browser/RDWebViewContainerView.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDAppLaunch.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDDigest.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDModuleSettings.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDUsageStatistics.h"
 #include "hub/services/RDUserFolders.h"
@@ -116,9 +120,16 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateNamedStrings();
     CreateUserFolders();
 
-    SetUserAgent(BuildIdentityTextForStartup());
+    const ZTString identity = BuildIdentityTextForStartup();
+    SetUserAgent(identity);
+    LoadBrowserBridge(identity, EditDeleteCommand);
     WritePreferenceDefaults();
     RestoreStoredSignIn();
+    ZTString page;
+    GetLocalHtmlPath(page, ZTString("online"));
+    SetOnlinePage(page);
+    GetLocalHtmlPath(page, ZTString("offline"));
+    SetOfflinePage(page);
     SetUpSwapMemory();
 
     RegisterProcessLocks(ModuleString(0x10007));
@@ -177,7 +188,11 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
         m_connections.emplace_back(m_controller->GetEventSender().ConnectKind(handler, kind));
     m_connections.emplace_back(GetGrayoutEventSender().ConnectKind(handler, WaitEvent));
 
-    m_whiteListVersion = ZTString("0");
+    ZTString whiteList, whiteListName;
+    GetNamedString(WebWhiteListFolderId, whiteList);
+    RDModuleSettings::GetWebWhiteListFileName(whiteListName);
+    AppendPath(whiteList, whiteListName);
+    ReadWebWhiteListVersion(m_whiteListVersion, whiteList);
     StartBackgroundTasks();
 
     if (start.GetCount() == 0) {

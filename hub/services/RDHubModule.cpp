@@ -1,5 +1,6 @@
 #include "hub/services/RDHubModule.h"
 
+#include "framework/app/ZTModuleInfo.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
@@ -14,6 +15,17 @@ namespace Zantor::Rhodane {
 const char16_t* const kHubModuleGuid = u"5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2";
 
 std::shared_ptr<ZTResource> GetHubModule() { return ZTResourceManager::FindResource(ZTString(kHubModuleGuid)); }
+
+void GetHubModuleVersion(ZTString& out) {
+    out.Clear();
+    try {
+        ZTModuleInfo info;
+        GetResourceModuleInfo(info, GetHubModule());
+        info.GetText7(out);
+    } catch (...) {
+        out.Clear();
+    }
+}
 
 void ReadModuleNumber(int64_t& out, uint32_t id, std::shared_ptr<ZTResource> package) {
     ZTString text;

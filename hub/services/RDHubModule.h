@@ -18,6 +18,9 @@ extern const char16_t* const kHubModuleGuid;
 // The hub's package from the resource manager (opened and cached on first use).
 std::shared_ptr<ZTResource> GetHubModule();
 
+// The version text of the hub's module record; empty when the package does not read.
+void GetHubModuleVersion(ZTString& out);
+
 // The module string as a signed decimal integer; ZTException code 2 when it is none.
 void ReadModuleNumber(int64_t& out, uint32_t id, std::shared_ptr<ZTResource> package);
 int32_t GetModuleInteger(uint32_t id, std::shared_ptr<ZTResource> package);

@@ -24,12 +24,7 @@ bool StatisticsAllowed() {
 
 ZTString Version() {
     ZTString version;
-    try {
-        ZTModuleInfo info;
-        GetResourceModuleInfo(info, GetHubModule());
-        info.GetText7(version);
-    } catch (...) {
-    }
+    GetHubModuleVersion(version);
     return version;
 }
 

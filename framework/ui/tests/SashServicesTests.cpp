@@ -232,6 +232,45 @@ TEST_F(SashServices, AScaleChangeReachesEveryViewThenRedrawsTheWindow) {
     EXPECT_EQ(window->GetInvalidRects().back(), window->GetFrameView()->GetBounds());
 }
 
+TEST_F(SashServices, ABoardLibrarysMessageReachesTheViewOfThatBoard) {
+    auto module = std::make_shared<ZTModule>(pt::InProgramFolder(u"QvTestBoard.dll"));
+    auto reset = w32c::ProcAs<void (*)()>(module->FindExport(ZTString("qvboard_reset")));
+    auto callHost = w32c::ProcAs<int32_t (*)(int32_t, int32_t, const char16_t*, int32_t, int32_t, int32_t, char16_t*, int32_t)>(
+        module->FindExport(ZTString("qvboard_call_host")));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(callHost, nullptr);
+    reset();
+    auto window = Open();
+    ZTWindowRegistry::RegisterPanelModule(5, module);
+    auto a = Probe::Make("A", SRect{10, 10, 60, 60}, 3, log);
+    auto b = Probe::Make("B", SRect{70, 10, 120, 60}, 3, log);
+    window->GetContentView()->AddSubview(a);
+    window->GetContentView()->AddSubview(b);
+    a->SetBoardId(5);
+    b->SetBoardId(5);
+    const int32_t boardOfB = GetDlgCtrlID(b->GetBoardWindow());
+    ASSERT_GT(boardOfB, 0);
+    // The other view's identifier is the number of B's board: the board's own view still gets the text.
+    a->SetIdentifier(uint32_t(boardOfB));
+    auto answer = [](const char* name) {
+        return [name](ZTEvent& e) -> uint32_t {
+            if (e.GetKind() != BoardMessageEvent) return 0;
+            SetBoardAnswerText(e, ZTString(name));
+            return 1;
+        };
+    };
+    boost::signals2::scoped_connection ca = a->GetEventSender().Connect(answer("A"));
+    boost::signals2::scoped_connection cb = b->GetEventSender().Connect(answer("B"));
+    char16_t reply[16] = {};
+    EXPECT_EQ(callHost(boardOfB, boardOfB, u"ping", 4, 1, 1, reply, 15), 1);
+    EXPECT_EQ(std::u16string(reply), u"B");
+    a->RemoveFromParent();
+    b->RemoveFromParent();
+    Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+    Pump();
+    reset();
+}
+
 TEST_F(SashServices, APlugInBoardOfAViewIsMadeAndToldThroughTheRoot) {
     auto module = std::make_shared<ZTModule>(pt::InProgramFolder(u"QvTestBoard.dll"));
     auto script = w32c::ProcAs<void (*)(int32_t, const char16_t*, int32_t)>(module->FindExport(ZTString("qvboard_script_tell")));

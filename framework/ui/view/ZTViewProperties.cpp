@@ -131,6 +131,11 @@ bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, cons
     return StoreTyped(view, id, std::weak_ptr<ZTView>(object));
 }
 
+bool GetViewLinkedView(std::weak_ptr<ZTView>& out, const std::weak_ptr<ZTView>& view, uint32_t id) {
+    const auto locked = view.lock();
+    return locked && locked->GetVault().GetViewReferenceValue(id, out) != 0;
+}
+
 bool SetViewMenu(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTMenu>& menu) {
     return StoreTyped(view, id, menu);
 }

@@ -63,6 +63,8 @@ bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
 // Holds just a weak pointer to the object (read it back with ZTVault::GetViewReferenceValue).
 bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& object);
+// The weak reference stored under id on the view the weak pointer still names; false when either is absent.
+bool GetViewLinkedView(std::weak_ptr<ZTView>& out, const std::weak_ptr<ZTView>& view, uint32_t id);
 bool GetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, ZTStringListPtr& out);
 
 // Holds the view as a shared reference; stored with no comparison and no redraw.

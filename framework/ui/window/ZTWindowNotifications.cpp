@@ -593,7 +593,13 @@ int ZTWindow::OnPanelTextRequest(SPlatformNotification* n) {
     int32_t viewId = 0;
     ZTString request;
     if (!Legacy::GetNotificationValue2(n, &viewId) || !Legacy::GetText(n, &request)) return 0;
-    auto view = m_frameView ? m_frameView->FindViewById(uint32_t(viewId)) : nullptr;
+    // A board library names its board by the index it was created with; a view without a board of that
+    // index is looked up by its identifier.
+    std::shared_ptr<ZTView> view;
+    if (m_frameView) {
+        if (HWND board = GetPanelItemWindow(viewId)) view = m_frameView->FindViewByBoardWindow(board);
+        if (!view) view = m_frameView->FindViewById(uint32_t(viewId));
+    }
     if (!view) return 1;
     ZTEvent event(BoardMessageEvent);
     SetBoardRequestText(event, request);

@@ -1,0 +1,32 @@
+#pragma once
+// The material detail page's selection and catalog commands: the page sends counts, the handlers pull
+// each selected item and catalog entry from the page one call per index, and hand the result to the
+// information-area controller as one notification; the face detail is filled back from its answer.
+#include <cstdint>
+#include <memory>
+
+#include "framework/app/ZTIdentifier.h"
+#include "hub/browser/RDPageBridge.h"
+
+namespace Zantor {
+class ZTView;
+}
+
+namespace Zantor::Rhodane {
+
+extern ZTIdentifier NotifyViewCatalogItem;
+extern ZTIdentifier NotifyViewCatalog;
+extern ZTIdentifier NotifySaveMaterial;
+extern ZTIdentifier NotifyUploadSettingMaterial;
+extern ZTIdentifier NotifyInitializeFaceDetail;
+
+// Counts above this are taken as this many page calls.
+constexpr uint32_t kPagePullLimit = 10000;
+
+uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
+uint32_t HandleViewCatalog(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
+uint32_t HandleSaveMaterial(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
+uint32_t HandleUploadSettingMaterial(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
+uint32_t HandleInitializeFaceDetail(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,35 @@
+#pragma once
+// Small services of the hub's web side: the page's modal-state signals, the addresses of the service's
+// guide pages, and the version of the web white-list file read at start-up.
+#include <memory>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+class ZTView;
+}
+
+namespace Zantor::Rhodane {
+
+constexpr const char* kQuickHelpTemplate = "%s/%s/gd.html?app=zel&ver=%s&page=help-quick";
+constexpr const char* kSyncErrorHelpTemplate = "%s/%s/gd.html?app=zel&ver=%s&page=error-sync";
+constexpr const char* kSupportTemplate = "%s/%s/gd.html?app=zel&ver=%s&page=help-support";
+constexpr const char* kCatalogGuideTemplate = "%s/%s/gd.html?app=zel&ver=%s&page=guid-make-catalog";
+
+// "inModal" / "outModal" to the page of a web view; nothing for an empty pointer.
+void NotifyPageInModal(const std::shared_ptr<ZTView>& view);
+void NotifyPageOutModal(const std::shared_ptr<ZTView>& view);
+
+// The template with the service's base address, the locale text and the hub's version without its dots;
+// false (address unchanged) without a base address, a locale text or a template.
+bool BuildGuidePageUrl(ZTString& out, const ZTString& addressTemplate);
+bool GetQuickHelpUrl(ZTString& out);
+bool GetSyncErrorHelpUrl(ZTString& out);
+bool GetSupportUrl(ZTString& out);
+bool GetCatalogGuideUrl(ZTString& out);
+
+// The root's "version" of the packed list: "0" for a missing or unreadable file, empty without the
+// attribute.
+void ReadWebWhiteListVersion(ZTString& out, const ZTString& path);
+
+} // namespace Zantor::Rhodane

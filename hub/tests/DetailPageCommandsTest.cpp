@@ -1,0 +1,154 @@
+// The detail page's pull commands through the scriptable bridge: counts, the calls made per index, the
+// decoded catalog list, the notifications with their parameters, the face detail filled back from the
+// controller's answer, and the cap on counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTEventSender.h"
+#include "hub/browser/RDDetailPageCommands.h"
+#include "hub/browser/RDPageCallbacks.h"
+#include "hub/browser/RDPageCommandParameters.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/tests/BrowserTestKit.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+
+namespace detailpagetest {
+
+using browsertest::U;
+using browsertest::Z;
+
+PageCallParameters Call(std::initializer_list<const char*> items) {
+    PageCallParameters list{std::make_shared<const ZTString>(kPageCommandNameKey)};
+    for (const char* item : items) list.push_back(std::make_shared<const ZTString>(Z(item)));
+    return list;
+}
+
+class DetailPageCommands : public browsertest::WebViewTest {
+protected:
+    void SetUp() override {
+        WebViewTest::SetUp();
+        container_ = Attached();
+        board_ = std::to_string(BoardOf(BrowserOf(container_)));
+        container_->GetEventSender().Connect([this](ZTEvent& e) -> uint32_t {
+            if (e.GetKind() != ControlNotificationEvent) return 0;
+            std::string line;
+            const uint64_t sender = GetSenderId(e);
+            for (const auto& [id, name] : std::vector<std::pair<const ZTIdentifier*, const char*>>{
+                     {&NotifyViewCatalogItem, "item"}, {&NotifyViewCatalog, "catalog"}, {&NotifySaveMaterial, "save"},
+                     {&NotifyUploadSettingMaterial, "upload"}, {&NotifyInitializeFaceDetail, "face"}})
+                if (sender == id->Get()) line = name;
+            for (const auto& [id, name] : std::vector<std::pair<const ZTIdentifier*, const char*>>{
+                     {&ParamCatalogItemUuid, "uuid"}, {&ParamSelectUuids, "select"}, {&ParamTemplate, "template"},
+                     {&ParamSave, "save"}, {&ParamCatalogList, "list"}, {&ParamFaceMaterialUuid, "material"},
+                     {&ParamFaceUuid, "face"}}) {
+                ZTString value;
+                if (e.GetParameters().GetStringValue(*id, value)) line += std::string(" ") + name + "=" + U(value);
+            }
+            notified_.push_back(line);
+            if (sender == NotifyInitializeFaceDetail.Get() && fillFace_) {
+                ClearPageAnswers();
+                SetFaceTitle(Z("Title"));
+                SetFaceGroupFirstValues({std::make_shared<ZTString>(Z("g1")), std::make_shared<ZTString>(Z("g2"))});
+                SetFaceGroupSecondValues({std::make_shared<ZTString>(Z("v1")), std::make_shared<ZTString>(Z("v2"))});
+            }
+            return 1;
+        });
+        bridge_.Answer("\"getSelectUuids\" \"0\"", "u0,");
+        bridge_.Answer("\"getSelectUuids\" \"1\"", "u1,");
+        bridge_.Answer("\"getCatalogList\" \"0\"", "c%41,");
+        bridge_.Answer("\"getCatalogList\" \"1\"", "d%zz");
+        bridge_.ClearRecord();
+        ClearPageAnswers();
+    }
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> lines;
+        std::string record = bridge_.Record();
+        for (size_t at = 0; at < record.size();) {
+            const size_t end = record.find('\n', at);
+            std::string line = record.substr(at, end - at);
+            if (line.rfind(board_ + " call ", 0) == 0) lines.push_back(line.substr(board_.size() + 6));
+            at = end == std::string::npos ? record.size() : end + 1;
+        }
+        return lines;
+    }
+    std::string board_;
+    std::vector<std::string> notified_;
+    bool fillFace_ = false;
+};
+
+TEST_F(DetailPageCommands, ACatalogItemPullsTheSelectionAndTheDecodedCatalogList) {
+    EXPECT_EQ(HandleViewCatalogItem(container_, Call({"viewCatalogItem", "contentid", "9", "uuid", "U", "cnt", "2"})), 0u)
+        << "without a template";
+    EXPECT_EQ(HandleViewCatalogItem(nullptr, Call({"viewCatalogItem", "contentid", "9", "uuid", "U", "cnt", "2",
+                                                   "template", "T"})),
+              0u);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(notified_.empty());
+    EXPECT_EQ(HandleViewCatalogItem(container_, Call({"viewCatalogItem", "contentid", "9", "uuid", "U", "cnt", "2",
+                                                      "template", "T"})),
+              1u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"\"getSelectUuids\" \"0\"", "\"getSelectUuids\" \"1\""}));
+    EXPECT_EQ(notified_, std::vector<std::string>{"item uuid=U select=u0,u1, template=T list="});
+    bridge_.ClearRecord();
+    notified_.clear();
+    EXPECT_EQ(HandleViewCatalogItem(container_, Call({"viewCatalogItem", "contentid", "9", "uuid", "U", "cnt", "2.9",
+                                                      "template", "T", "clcnt", "2"})),
+              1u);
+    EXPECT_EQ(Calls().size(), 4u);
+    EXPECT_EQ(notified_, std::vector<std::string>{"item uuid=U select=u0,u1, template=T list=cA,d%zz"});
+}
+
+TEST_F(DetailPageCommands, CountsAreWholeNumbersCappedAndNonNumbersCountNothing) {
+    struct Row {
+        const char* count;
+        size_t calls;
+    };
+    for (const Row& r : std::vector<Row>{{"x", 0}, {"0", 0}, {"1.9", 1}, {"\xEF\xBC\x93", 3}, {"-1", kPagePullLimit}}) {
+        bridge_.ClearRecord();
+        notified_.clear();
+        EXPECT_EQ(HandleViewCatalog(container_, Call({"viewCatalog", "contentid", "1", "save", "S", "template", "T",
+                                                      "cnt", r.count})),
+                  1u);
+        EXPECT_EQ(Calls().size(), r.calls) << r.count;
+        ASSERT_EQ(notified_.size(), 1u);
+    }
+    bridge_.ClearRecord();
+    notified_.clear();
+    EXPECT_EQ(HandleViewCatalog(container_, Call({"viewCatalog", "contentid", "1", "save", "S", "template", "T", "cnt", "2"})), 1u);
+    EXPECT_EQ(notified_, std::vector<std::string>{"catalog select=u0,u1, template=T save=S"});
+}
+
+TEST_F(DetailPageCommands, SavingAndUploadingPostTheListOnlyWithAView) {
+    EXPECT_EQ(HandleSaveMaterial(container_, Call({"saveMaterial", "clcnt", "0"})), 1u);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(HandleUploadSettingMaterial(container_, Call({"uploadSettingMaterial", "clcnt", "2"})), 1u);
+    EXPECT_EQ(HandleSaveMaterial(nullptr, Call({"saveMaterial", "clcnt", "2"})), 1u);
+    EXPECT_EQ(HandleSaveMaterial(container_, {}), 0u) << "no command name";
+    EXPECT_EQ(notified_, (std::vector<std::string>{"save list=", "upload list=cA,d%zz"}));
+}
+
+TEST_F(DetailPageCommands, TheFaceDetailIsFilledFromTheAnswerOfItsOwnNotification) {
+    EXPECT_EQ(HandleInitializeFaceDetail(container_, Call({"initializeFaceDetail"})), 1u);
+    EXPECT_EQ(notified_, std::vector<std::string>{"face material= face="});
+    EXPECT_EQ(Calls(), std::vector<std::string>{"\"setFaceTitle\" \"\""});
+    bridge_.ClearRecord();
+    notified_.clear();
+    fillFace_ = true;
+    EXPECT_EQ(HandleInitializeFaceDetail(container_, Call({"initializeFaceDetail", "materialUuid", "M", "uuid", "F"})), 1u);
+    EXPECT_EQ(notified_, std::vector<std::string>{"face material=M face=F"});
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"\"setFaceTitle\" \"Title\"", "\"setFaceGroup\" \"g1\" \"v1\"",
+                                                 "\"setFaceGroup\" \"g2\" \"v2\""}));
+    // A shorter second list ends the calls.
+    bridge_.ClearRecord();
+    fillFace_ = false;
+    SetFaceGroupSecondValues({std::make_shared<ZTString>(Z("only"))});
+    EXPECT_EQ(HandleInitializeFaceDetail(container_, Call({"initializeFaceDetail"})), 1u);
+    EXPECT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(HandleInitializeFaceDetail(nullptr, Call({"initializeFaceDetail"})), 0u);
+}
+
+} // namespace detailpagetest
