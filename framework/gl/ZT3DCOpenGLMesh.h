@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/gl/ZT3DCOpenGLLighting.h"
@@ -40,8 +41,8 @@ public:
     void SetShaderKey(int32_t key) { m_shaderKey = key; }
     int32_t GetShaderKey() const { return m_shaderKey; }
     // An index of 7 or more throws std::out_of_range.
-    void SetFlag(size_t index, bool value) { m_flags.set(index, value); }
-    bool TestFlag(size_t index) const { return m_flags.test(index); }
+    void SetFlag(size_t index, bool value) { m_flags.set(CheckedFlag(index), value); }
+    bool TestFlag(size_t index) const { return m_flags.test(CheckedFlag(index)); }
     // 0 alpha-test reference, 1 polygon-offset factor, 2 polygon-offset units.
     void SetParameter(size_t index, double value) { m_parameters.at(index) = value; }
     double GetParameter(size_t index) const { return m_parameters.at(index); }
@@ -50,6 +51,11 @@ public:
     void ApplyTextureFilter() const;
 
 private:
+    static size_t CheckedFlag(size_t index) {
+        if (index >= 7) throw std::out_of_range("invalid bitset<N> position");
+        return index;
+    }
+
     int32_t m_polygonMode = 0;
     int32_t m_cullMode = 1;
     int32_t m_textureFilter = 2;
