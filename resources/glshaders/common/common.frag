@@ -53,7 +53,8 @@ vec4 ZTGLFinish(vec4 c) {
         c *= texture2D(ZTGLdiffusemap, gl_TexCoord[0].st);
     }
 #endif
-    if (ZTGLisspheretex != 0) {
+    // A colour-only surface shows its colour alone: no sphere map over it.
+    if (ZTGLisusematerial != 0 && ZTGLisspheretex != 0) {
         vec4 s = texture2D(ZTGLspheremap, ZTGLsphereCoord);
         c.rgb = ZTGLspadd != 0 ? c.rgb + s.rgb : c.rgb * s.rgb;
     }
