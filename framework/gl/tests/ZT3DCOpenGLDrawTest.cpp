@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,8 @@ protected:
         manager_ = ZT3DCOpenGLRenderingManager::Create();
         const auto [vertex, fragment] = shadersources::ForKey(1);
         ASSERT_TRUE(manager_->RegisterShader(1, vertex, fragment));
+        const auto [toonVertex, toonFragment] = shadersources::ForKey(2);
+        ASSERT_TRUE(manager_->RegisterShader(2, toonVertex, toonFragment));
         renderer_ = std::dynamic_pointer_cast<ZT3DCOpenGLRenderer>(manager_->CreateRenderer());
         ASSERT_TRUE(renderer_);
     }
@@ -363,6 +366,35 @@ TEST_F(RendererDrawTest, TheGlslShaderOfKeyOneMatchesTheFixedPipeline) {
         const auto d = Against(name, 3);
         EXPECT_GE(d.withinShare, 0.99) << name << " (largest difference " << d.maximum << ")";
     }
+}
+
+// Key 2 bands the diffuse light: one directional light over a curved surface gives three shades.
+TEST_F(RendererDrawTest, TheToonShaderOfKeyTwoDrawsThreeBands) {
+    Scene s = LitScene(true, false, 0, 2);
+    ZT3DCOpenGLLighting one;
+    one.SetLightingEnabled(1);
+    one.AddDirectionalLight(ZT3DCOpenGLDirectionalLight());
+    s.lighting = one;
+    auto& mesh = std::get<scenekit::Mesh>(s.items[0]).mesh;
+    mesh.modelMatrix = scenekit::ToDoubles(scenekit::RotateTranslate(55, 0, 1, 0, 0, 0, 0));
+    mesh.parts[0].Material().SetShininess(0);
+    s.view = kZT3DIdentity;
+    s.projection = scenekit::Ortho(-1, 1, -1, 1, -5, 5);
+    const auto frame = scenekit::Render(s, *renderer_);
+    auto shadesOf = [&](const std::vector<uint8_t>& f) {
+        std::set<uint32_t> shades;
+        // The corner keeps the clear colour.
+        const uint32_t background = uint32_t(f[0]) << 16 | uint32_t(f[1]) << 8 | f[2];
+        for (size_t p = 0; p + 3 < f.size(); p += 4)
+            shades.insert(uint32_t(f[p]) << 16 | uint32_t(f[p + 1]) << 8 | f[p + 2]);
+        shades.erase(background);
+        return shades.size();
+    };
+    EXPECT_EQ(shadesOf(frame), 3u);
+    // The same mesh through key 1 shades smoothly.
+    mesh.renderState.SetShaderKey(1);
+    const auto smooth = scenekit::Render(s, *renderer_);
+    EXPECT_GT(shadesOf(smooth), 20u);
 }
 
 } // namespace
