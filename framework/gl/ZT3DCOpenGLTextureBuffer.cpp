@@ -38,10 +38,17 @@ bool ZT3DCOpenGLTextureBuffer::UploadPixels(const ZT3DCOpenGLTextureImage& image
     gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(image.GetWrapMode(1)));
     gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    // A record whose list does not cover its size uploads no pixels rather than reading past the list.
-    const bool whole = image.Pixels().size() >= size_t(image.GetWidth()) * size_t(image.GetHeight());
-    gl::UploadTexturePixels(whole ? image.Pixels().data() : nullptr, SIZE{image.GetWidth(), image.GetHeight()},
-                            mipmaps);
+    // A list that does not cover the record's size is padded with transparent black: GL would read past
+    // it, and the mipmap builder cannot take no pixels at all.
+    const size_t count = size_t(image.GetWidth()) * size_t(image.GetHeight());
+    std::vector<uint32_t> padded;
+    const uint32_t* pixels = image.Pixels().data();
+    if (image.Pixels().size() < count) {
+        padded = image.Pixels();
+        padded.resize(count, 0);
+        pixels = padded.data();
+    }
+    gl::UploadTexturePixels(pixels, SIZE{image.GetWidth(), image.GetHeight()}, mipmaps);
     gl::glBindTexture(GL_TEXTURE_2D, 0);
     gl::glFinish();
     return true;

@@ -205,6 +205,18 @@ TEST_F(BufferTest, TexturesWithAndWithoutMipmapsAndEmptyOnesRefused) {
     EXPECT_EQ(refused->GetName(), 0u);
     EXPECT_FALSE(manager_.CreateTexture(empty));
     EXPECT_FALSE(manager_.CreateTextureFromImage(nullptr));
+    // A list shorter than the record's size (empty included) is not read past: the rest is transparent.
+    for (const std::vector<uint32_t>& list : {std::vector<uint32_t>{}, std::vector<uint32_t>{0xFFFFFFFFu}}) {
+        ZT3DCOpenGLTextureImage shortList;
+        shortList.SetSize(2, 2);
+        shortList.Pixels() = list;
+        auto sized = manager_.CreateTexture(shortList);
+        ASSERT_TRUE(sized);
+        GLint minFilter = 0, wrapT = 0;
+        std::vector<uint8_t> expected(16, 0);
+        if (!list.empty()) std::fill_n(expected.begin(), 4, 0xFF);
+        EXPECT_EQ(TexturePixels(sized->GetName(), 2, 2, minFilter, wrapT), expected);
+    }
 
     // Mipmaps are built at powers of two: a record of another size would be scaled.
     ZT3DCOpenGLTextureImage image;

@@ -2,7 +2,6 @@
 // reference compiler accepts them all in one run, and Mesa's compile and link agree.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -12,6 +11,7 @@
 #include "framework/gl/ZT3DCOpenGLShader.h"
 #include "framework/gl/ZT3DCOpenGLShaderProgram.h"
 #include "framework/gl/tests/GLTestContext.h"
+#include "framework/gl/tests/GlslReference.h"
 #include "framework/gl/tests/ShaderSources.h"
 #include "testkit/TempPrefix.h"
 
@@ -40,37 +40,6 @@ std::vector<Variant> Variants() {
     return v;
 }
 
-// File path -> accepted, from one run of the reference compiler.
-std::map<std::string, bool> Reference(const std::vector<std::string>& paths) {
-    std::string command = "glslangValidator";
-    std::map<std::string, bool> accepted;
-    for (const auto& p : paths) {
-        command += " '" + p + "'";
-        accepted[p] = true;
-    }
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "glslangValidator cannot be run";
-        return {};
-    }
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    pclose(pipe);
-    // The tool names each file on a line of its own and lists its errors below it.
-    std::string current;
-    size_t start = 0;
-    while (start < output.size()) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (accepted.count(line)) current = line;
-        else if (line.rfind("ERROR:", 0) == 0 && !current.empty()) accepted[current] = false;
-        start = end + 1;
-    }
-    return accepted;
-}
-
 TEST(ShaderSourcesTest, EveryVariantCompilesAndLinksAsTheReferenceCompilerSays) {
     const std::string folder = testkit::CurrentPrefix();
     const auto variants = Variants();
@@ -89,7 +58,7 @@ TEST(ShaderSourcesTest, EveryVariantCompilesAndLinksAsTheReferenceCompilerSays) 
             std::ofstream(paths.back(), std::ios::binary) << shadersources::Utf8(*text);
         }
     }
-    const auto reference = Reference(paths);
+    const auto reference = glslreference::Accepted(paths);
     ASSERT_EQ(reference.size(), paths.size());
 
     gltest::PbufferContext context;
