@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testkit/AssimpTool.h"
+#include "testkit/ImagePlanes.h"
 #include "testkit/PythonOracle.h"
 
 namespace testkit {
@@ -16,7 +17,7 @@ inline std::vector<std::vector<double>> RunGlOracle(const std::vector<std::strin
     std::ostringstream script;
     script << file.rdbuf();
     std::vector<std::vector<double>> answers;
-    for (const std::string& line : RunPython(script.str(), requests)) {
+    for (const std::string& line : RunPythonWithPlanes(script.str(), requests)) {
         std::istringstream words(line);
         std::vector<double> numbers;
         for (double v; words >> v;) numbers.push_back(v);

@@ -10,6 +10,11 @@
 #   select vp[4] px py pw ph cull p[16] mv[16] count {name kind n coords[3n]}...
 #       kind 0 polygon, 1 line strip of two points, 2 box (min, max as two points)
 #     -> pick projection[16], hit count, then per hit: name near (0..1), then per box name: corner-inside flag
+#   fill name w h r g b a {x0 y0 x1 y1 r g b a}... -> w h; a numpy raster (top row first, RGBA bytes) of the
+#       cleared frame with the pixel rectangles [x0, x1) x [y0, y1) (y from the bottom) painted over, saved
+#   draw name {scene as JSON}           -> width height; the frame (top row first, RGBA) saved as plane name
+#       The scene is drawn with fixed-function calls alone into a frame buffer object without multisampling
+#       (colour RGBA8, depth 24, stencil 8); see draw_scene for its fields.
 # Arrays are OpenGL's column-major arrays, which read row by row are the row-vector matrices of the caller.
 import os
 import sys
@@ -21,6 +26,7 @@ os.environ["GALLIUM_DRIVER"] = "llvmpipe"
 os.environ["LIBGL_ALWAYS_SOFTWARE"] = "1"
 
 import ctypes
+import json
 
 import numpy as np
 from OpenGL import EGL
@@ -175,13 +181,301 @@ def box_faces(a, b):
     ]
 
 
+PRIMITIVES = {101: GL.GL_POINTS, 201: GL.GL_LINES, 202: GL.GL_LINE_STRIP, 203: GL.GL_LINE_LOOP,
+              302: GL.GL_TRIANGLE_STRIP, 303: GL.GL_TRIANGLE_FAN, 304: GL.GL_QUADS, 305: GL.GL_QUAD_STRIP}
+
+
+def f32(values):
+    return np.array(values, dtype=np.float32)
+
+
+def effective(color, intensity):
+    return [color[0] * intensity, color[1] * intensity, color[2] * intensity, 1.0]
+
+
+def set_filter(kind):
+    lo, hi = GL.GL_LINEAR, GL.GL_LINEAR
+    if kind == 0:
+        lo = hi = GL.GL_NEAREST
+    elif kind == 2:
+        lo = GL.GL_LINEAR_MIPMAP_LINEAR
+    GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_MIN_FILTER, lo)
+    GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_MAG_FILTER, hi)
+
+
+def set_lights(lighting, view):
+    # The fixed-function light set-up: directional lights first, then point lights, GL_MAX_LIGHTS at most.
+    if not lighting["on"]:
+        GL.glLightModeli(GL.GL_LIGHT_MODEL_TWO_SIDE, 1)
+        GL.glDisable(GL.GL_LIGHTING)
+        return
+    GL.glMatrixMode(GL.GL_MODELVIEW)
+    GL.glLoadMatrixf(f32(view))
+    GL.glEnable(GL.GL_LIGHTING)
+    GL.glLightModeli(GL.GL_LIGHT_MODEL_LOCAL_VIEWER, 0)
+    GL.glLightModeli(GL.GL_LIGHT_MODEL_TWO_SIDE, 1)
+    amb = lighting["ambient"]
+    GL.glLightModelfv(GL.GL_LIGHT_MODEL_AMBIENT,
+                      f32(effective(amb["color"], amb["intensity"]) if amb["on"] else [0, 0, 0, 1]))
+    limit = GL.glGetIntegerv(GL.GL_MAX_LIGHTS)
+    n = 0
+    for kind in ("directional", "point"):
+        for light in lighting[kind]:
+            if n >= limit:
+                break
+            if not light["on"]:
+                continue
+            lid = GL.GL_LIGHT0 + n
+            n += 1
+            GL.glEnable(lid)
+            if light["fixed"]:
+                GL.glMatrixMode(GL.GL_MODELVIEW)
+                GL.glPushMatrix()
+                GL.glLoadIdentity()
+            w = 0.0 if kind == "directional" else 1.0
+            GL.glLightfv(lid, GL.GL_POSITION, f32(list(light["vector"]) + [w]))
+            GL.glLightfv(lid, GL.GL_AMBIENT, f32([0, 0, 0, 0]))
+            GL.glLightfv(lid, GL.GL_DIFFUSE, f32(effective(light["diffuse"], light["diffuseIntensity"])))
+            GL.glLightfv(lid, GL.GL_SPECULAR, f32(effective(light["specular"], light["specularIntensity"])))
+            if kind == "directional":
+                att = (1.0, 1.0, 0.0)
+            elif light["attenuation"] == 1:
+                att = (0.0, 1.0 / light["range"], 0.0)
+            elif light["attenuation"] == 2:
+                att = (0.0, 0.0, 1.0 / (light["range"] * light["range"]))
+            else:
+                att = (1.0, 0.0, 0.0)
+            GL.glLightf(lid, GL.GL_CONSTANT_ATTENUATION, att[0])
+            GL.glLightf(lid, GL.GL_LINEAR_ATTENUATION, att[1])
+            GL.glLightf(lid, GL.GL_QUADRATIC_ATTENUATION, att[2])
+            if light["fixed"]:
+                GL.glPopMatrix()
+    for i in range(n, limit):
+        GL.glDisable(GL.GL_LIGHT0 + i)
+
+
+def set_clip_planes(planes, view):
+    for i in range(6):
+        GL.glDisable(GL.GL_CLIP_PLANE0 + i)
+    GL.glMatrixMode(GL.GL_MODELVIEW)
+    GL.glLoadMatrixf(f32(view))
+    for i, (a, b, c, d) in enumerate(planes[:6]):
+        GL.glClipPlane(GL.GL_CLIP_PLANE0 + i, np.array([a, b, c, -d], dtype=np.float64))
+        GL.glEnable(GL.GL_CLIP_PLANE0 + i)
+
+
+OFFSETS = (GL.GL_POLYGON_OFFSET_LINE, GL.GL_POLYGON_OFFSET_FILL, GL.GL_POLYGON_OFFSET_POINT)
+
+
+def draw_mesh(mesh, scene, textures, proj2d):
+    flags = mesh["flags"]  # screen-space, textured, lighting, depth, alpha test, offset, stencil
+    if mesh["poly"] == 0:
+        GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_FILL)
+    elif mesh["poly"] == 1:
+        GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_LINE)
+    if mesh["cull"] == 0:
+        GL.glDisable(GL.GL_CULL_FACE)
+    elif mesh["cull"] in (1, 2):
+        GL.glEnable(GL.GL_CULL_FACE)
+        GL.glCullFace(GL.GL_BACK if mesh["cull"] == 1 else GL.GL_FRONT)
+    (GL.glEnable if flags[3] else GL.glDisable)(GL.GL_DEPTH_TEST)
+    if flags[6]:
+        GL.glEnable(GL.GL_STENCIL_TEST)
+        GL.glStencilFunc(GL.GL_EQUAL, 0, 0xFFFFFFFF)
+        GL.glStencilOp(GL.GL_KEEP, GL.GL_KEEP, GL.GL_INCR)
+        GL.glBlendFuncSeparate(GL.GL_SRC_ALPHA, GL.GL_ONE_MINUS_SRC_ALPHA, GL.GL_ONE, GL.GL_ONE_MINUS_SRC_ALPHA)
+    else:
+        GL.glDisable(GL.GL_STENCIL_TEST)
+    if flags[5]:
+        GL.glPolygonOffset(mesh["params"][1], mesh["params"][2])
+        for o in OFFSETS:
+            GL.glEnable(o)
+    else:
+        for o in OFFSETS:
+            GL.glDisable(o)
+    pos, nrm, tex = f32(mesh["pos"]), f32(mesh["nrm"]), f32(mesh["tex"])
+    GL.glEnableClientState(GL.GL_VERTEX_ARRAY)
+    GL.glVertexPointer(3, GL.GL_FLOAT, 0, pos)
+    for data, state, setter in ((nrm, GL.GL_NORMAL_ARRAY, lambda d: GL.glNormalPointer(GL.GL_FLOAT, 0, d)),
+                                (tex, GL.GL_TEXTURE_COORD_ARRAY, lambda d: GL.glTexCoordPointer(2, GL.GL_FLOAT, 0, d))):
+        if len(data):
+            GL.glEnableClientState(state)
+            setter(data)
+        else:
+            GL.glDisableClientState(state)
+    mat = mesh["mat"]
+    color = list(mat["diffuse"])
+    if mesh["texture"] >= 0:
+        color[0] = color[1] = color[2] = 1.0
+        GL.glEnable(GL.GL_TEXTURE_2D)
+        GL.glBindTexture(GL.GL_TEXTURE_2D, textures[mesh["texture"]])
+        set_filter(mesh["filter"])
+    else:
+        GL.glDisable(GL.GL_TEXTURE_2D)
+    lit = flags[2] and not mat["colorOnly"]
+    if not lit:
+        GL.glDisable(GL.GL_LIGHTING)
+        GL.glColor4fv(f32(color))
+    else:
+        GL.glEnable(GL.GL_LIGHTING)
+        for name, key in ((GL.GL_DIFFUSE, "diffuse"), (GL.GL_AMBIENT, "ambient"), (GL.GL_SPECULAR, "specular"),
+                          (GL.GL_EMISSION, "emission")):
+            GL.glMaterialfv(GL.GL_FRONT_AND_BACK, name, f32(mat[key]))
+        GL.glMaterialf(GL.GL_FRONT_AND_BACK, GL.GL_SHININESS, mat["shininess"])
+    if flags[4]:
+        GL.glEnable(GL.GL_ALPHA_TEST)
+        GL.glAlphaFunc(GL.GL_GREATER, mesh["params"][0])
+    else:
+        GL.glDisable(GL.GL_ALPHA_TEST)
+    GL.glMatrixMode(GL.GL_PROJECTION)
+    GL.glLoadMatrixf(f32(proj2d if flags[0] else scene["projection"]))
+    view = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1] if flags[0] else scene["view"]
+    lighting = dict(scene["lighting"])
+    if not lit:
+        lighting["on"] = 0
+    set_lights(lighting, view)
+    set_clip_planes(scene["clip"], view)
+    GL.glMatrixMode(GL.GL_MODELVIEW)
+    GL.glLoadMatrixf(f32(view))
+    GL.glMultMatrixf(f32(mesh["model"]))
+    if mesh["size"] > 0.01:
+        GL.glPointSize(mesh["size"])
+        GL.glLineWidth(mesh["size"])
+    if len(mesh["idx"]):
+        GL.glDrawElements(PRIMITIVES.get(mesh["prim"], GL.GL_TRIANGLES), len(mesh["idx"]), GL.GL_UNSIGNED_INT,
+                          np.array(mesh["idx"], dtype=np.uint32))
+    for state in (GL.GL_VERTEX_ARRAY, GL.GL_NORMAL_ARRAY, GL.GL_TEXTURE_COORD_ARRAY, GL.GL_COLOR_ARRAY):
+        GL.glDisableClientState(state)
+    GL.glDisable(GL.GL_DEPTH_TEST)
+    GL.glDisable(GL.GL_STENCIL_TEST)
+    GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_FILL)
+    GL.glDisable(GL.GL_LIGHTING)
+    GL.glDisable(GL.GL_ALPHA_TEST)
+
+
+def draw_rect(rect, textures, proj2d):
+    x, y, w, h = rect["x"], rect["y"], rect["width"], rect["height"]
+    pos = f32([x, y, 0, x + w, y, 0, x, y + h, 0, x + w, y + h, 0])
+    tex = f32([-1, 0, 0, 0, -1, 1, 0, 1])
+    GL.glEnableClientState(GL.GL_VERTEX_ARRAY)
+    GL.glVertexPointer(3, GL.GL_FLOAT, 0, pos)
+    GL.glEnableClientState(GL.GL_TEXTURE_COORD_ARRAY)
+    GL.glTexCoordPointer(2, GL.GL_FLOAT, 0, tex)
+    if rect["texture"] >= 0:
+        GL.glEnable(GL.GL_TEXTURE_2D)
+        GL.glBindTexture(GL.GL_TEXTURE_2D, textures[rect["texture"]])
+        set_filter(1)
+    else:
+        GL.glDisable(GL.GL_TEXTURE_2D)
+    GL.glDisable(GL.GL_LIGHTING)
+    GL.glColor4fv(f32([1, 1, 1, rect["opacity"]]))
+    GL.glDisable(GL.GL_ALPHA_TEST)
+    GL.glDisable(GL.GL_DEPTH_TEST)
+    GL.glDisable(GL.GL_STENCIL_TEST)
+    GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_FILL)
+    GL.glEnable(GL.GL_CULL_FACE)
+    GL.glCullFace(GL.GL_BACK)
+    for o in OFFSETS:
+        GL.glDisable(o)
+    GL.glMatrixMode(GL.GL_PROJECTION)
+    GL.glLoadMatrixf(f32(proj2d))
+    GL.glMatrixMode(GL.GL_MODELVIEW)
+    GL.glLoadIdentity()
+    GL.glDrawElements(GL.GL_TRIANGLE_FAN, 4, GL.GL_UNSIGNED_INT, np.array([0, 1, 3, 2], dtype=np.uint32))
+    GL.glDisableClientState(GL.GL_VERTEX_ARRAY)
+    GL.glDisableClientState(GL.GL_TEXTURE_COORD_ARRAY)
+
+
+def fill(name, t):
+    w, h = int(t[0]), int(t[1])
+    frame = np.zeros((h, w, 4), dtype=np.uint8)
+    frame[:, :] = t[2:6]
+    for at in range(6, len(t), 8):
+        x0, y0, x1, y1 = (int(v) for v in t[at:at + 4])
+        frame[y0:y1, x0:x1] = t[at + 4:at + 8]
+    save_plane(name, frame[::-1])
+    out([w, h])
+
+
+def draw_scene(name, scene):
+    # Fields: width, height, clear (RGBA), projection, view (16 each), lighting {on, ambient {on, color,
+    # intensity}, directional [...], point [...]} with lights {on, fixed, diffuse, diffuseIntensity,
+    # specular, specularIntensity, vector (direction or position), attenuation, range}, clip [[a b c d]],
+    # textures [{width, height, wrap [s t], rgba (bytes, bottom row first)}], then items drawn in order:
+    # meshes {model, pos, nrm, tex, idx, prim, size, poly, cull, filter, flags [7], params [3], mat {colorOnly,
+    # ambient, diffuse, specular, emission, shininess}, texture (index or -1)} and rects {x, y, width,
+    # height, opacity, texture}.
+    w, h = scene["width"], scene["height"]
+    fbo = GL.glGenFramebuffers(1)
+    GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, fbo)
+    color, depth = GL.glGenRenderbuffers(2)
+    GL.glBindRenderbuffer(GL.GL_RENDERBUFFER, color)
+    GL.glRenderbufferStorage(GL.GL_RENDERBUFFER, GL.GL_RGBA8, w, h)
+    GL.glFramebufferRenderbuffer(GL.GL_FRAMEBUFFER, GL.GL_COLOR_ATTACHMENT0, GL.GL_RENDERBUFFER, color)
+    GL.glBindRenderbuffer(GL.GL_RENDERBUFFER, depth)
+    GL.glRenderbufferStorage(GL.GL_RENDERBUFFER, GL.GL_DEPTH24_STENCIL8, w, h)
+    GL.glFramebufferRenderbuffer(GL.GL_FRAMEBUFFER, GL.GL_DEPTH_STENCIL_ATTACHMENT, GL.GL_RENDERBUFFER, depth)
+    if GL.glCheckFramebufferStatus(GL.GL_FRAMEBUFFER) != GL.GL_FRAMEBUFFER_COMPLETE:
+        sys.exit("incomplete frame buffer")
+    GL.glPixelStorei(GL.GL_UNPACK_ALIGNMENT, 1)
+    textures = []
+    for t in scene["textures"]:
+        name_ = GL.glGenTextures(1)
+        GL.glBindTexture(GL.GL_TEXTURE_2D, name_)
+        wrap = [GL.GL_CLAMP_TO_EDGE if m == 1 else GL.GL_REPEAT for m in t["wrap"]]
+        GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_WRAP_S, wrap[0])
+        GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_WRAP_T, wrap[1])
+        GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_MAG_FILTER, GL.GL_LINEAR)
+        GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_MIN_FILTER, GL.GL_LINEAR_MIPMAP_LINEAR)
+        GLU.gluBuild2DMipmaps(GL.GL_TEXTURE_2D, GL.GL_RGBA, t["width"], t["height"], GL.GL_RGBA,
+                              GL.GL_UNSIGNED_BYTE, np.array(t["rgba"], dtype=np.uint8))
+        GL.glBindTexture(GL.GL_TEXTURE_2D, 0)
+        textures.append(name_)
+    GL.glViewport(0, 0, w, h)
+    proj2d = [2.0 / w, 0, 0, 0, 0, 2.0 / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1]
+    GL.glEnable(GL.GL_BLEND)
+    GL.glBlendFuncSeparate(GL.GL_SRC_ALPHA, GL.GL_ONE_MINUS_SRC_ALPHA, GL.GL_ONE, GL.GL_ONE_MINUS_SRC_ALPHA)
+    GL.glBlendEquationSeparate(GL.GL_FUNC_ADD, GL.GL_FUNC_ADD)
+    GL.glClearColor(*scene["clear"])
+    GL.glClearDepth(1.0)
+    GL.glClearStencil(0)
+    GL.glClear(GL.GL_COLOR_BUFFER_BIT | GL.GL_DEPTH_BUFFER_BIT | GL.GL_STENCIL_BUFFER_BIT)
+    for item in scene["items"]:
+        if "pos" in item:
+            draw_mesh(item, scene, textures, proj2d)
+        else:
+            draw_rect(item, textures, proj2d)
+    GL.glFinish()
+    GL.glPixelStorei(GL.GL_PACK_ALIGNMENT, 1)
+    raw = GL.glReadPixels(0, 0, w, h, GL.GL_RGBA, GL.GL_UNSIGNED_BYTE)
+    frame = np.frombuffer(raw, dtype=np.uint8).reshape(h, w, 4)[::-1]
+    save_plane(name, frame)
+    GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, 0)
+    GL.glDeleteFramebuffers(1, [fbo])
+    GL.glDeleteRenderbuffers(2, [color, depth])
+    if textures:
+        GL.glDeleteTextures(textures)
+    GL.glDisable(GL.GL_BLEND)
+    GL.glDisable(GL.GL_CULL_FACE)
+    GL.glDisable(GL.GL_TEXTURE_2D)
+    for i in range(6):
+        GL.glDisable(GL.GL_CLIP_PLANE0 + i)
+    out([w, h])
+
+
 def main():
     for line in sys.stdin:
+        words = line.split(None, 2)
+        if words and words[0] == "draw":
+            draw_scene(words[1], json.loads(words[2]))
+            sys.stdout.flush()
+            continue
         words = line.split()
         if not words:
             print()
             continue
-        cmd, t = words[0], [float(w) for w in words[1:]]
+        cmd = words[0]
+        t = [float(w) for w in words[1:]] if cmd != "fill" else []
         if cmd == "lookat":
             GL.glMatrixMode(GL.GL_MODELVIEW)
             GL.glLoadIdentity()
@@ -204,6 +498,8 @@ def main():
             out(f(t[36], t[37], t[38], mv, p, vp))
         elif cmd == "select":
             select(t)
+        elif cmd == "fill":
+            fill(words[1], [float(v) for v in words[2:]])
         else:
             sys.exit("unknown request " + cmd)
         sys.stdout.flush()

@@ -2,6 +2,7 @@
 // Vertex data of the 3D renderer in one interleaved GL buffer of the shared context.
 #include <bitset>
 #include <cstdint>
+#include <stdexcept>
 
 namespace Zantor {
 
@@ -21,7 +22,10 @@ public:
 class ZT3DCOpenGLVertexBuffer : public ZT3DIVertexBuffer {
 public:
     bool IsValid() const override;
-    bool HasAttribute(size_t n) const override { return m_attributes.test(n); }
+    bool HasAttribute(size_t n) const override {
+        if (n >= 4) throw std::out_of_range("invalid bitset<N> position");
+        return m_attributes.test(n);
+    }
     uint32_t GetName() const override { return m_name; }
     // The buffer only grows: a smaller upload refills the front of the storage it has.
     bool Upload(const ZT3DCOpenGLVertexArrays& arrays) override;

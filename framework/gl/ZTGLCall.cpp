@@ -126,6 +126,8 @@ void SetArrayPointer(int attribute, GLsizei stride, const void* pointer) {
 void SetSeparateVertexArrays(const std::vector<float>& positions, const std::vector<float>& normals,
                              const std::vector<float>& texCoords) {
     const std::vector<float>* arrays[] = {&positions, &normals, &texCoords};
+    // Client arrays: a bound buffer would turn the pointers into offsets.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     for (int i = 0; i < 3; ++i) {
         if (arrays[i]->empty()) {
             glDisableClientState(kAttributeStates[i]);

@@ -10,6 +10,18 @@ namespace Zantor {
 
 namespace gl = ZTGLCall;
 
+void ReadGLInfoLog(ZTString& out, uint32_t object, bool program) {
+    GLint length = 0;
+    if (program) gl::glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else gl::glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<char> text(size_t(length), 0);
+    GLsizei written = 0;
+    if (program) gl::glGetProgramInfoLog(object, length, &written, text.data());
+    else gl::glGetShaderInfoLog(object, length, &written, text.data());
+    DecodeTextBytes(out, ZTData(text.data(), written));
+}
+
 ZTOpenGLShader::~ZTOpenGLShader() { Delete(); }
 
 void ZTOpenGLShader::Delete() {
@@ -50,15 +62,9 @@ int32_t ZTOpenGLShader::CompileShader(uint32_t type, uint32_t& slot, const char*
     const GLint lengths[] = {length};
     gl::glShaderSource(slot, 1, &source, lengths);
     gl::glCompileShader(slot);
-    GLint status = 0, logLength = 0;
+    GLint status = 0;
     gl::glGetShaderiv(slot, GL_COMPILE_STATUS, &status);
-    gl::glGetShaderiv(slot, GL_INFO_LOG_LENGTH, &logLength);
-    if (logLength > 0) {
-        std::vector<char> text(size_t(logLength), 0);
-        GLsizei written = 0;
-        gl::glGetShaderInfoLog(slot, logLength, &written, text.data());
-        DecodeTextBytes(m_log, ZTData(text.data(), written));
-    }
+    ReadGLInfoLog(m_log, slot, false);
     return status ? 1 : 0;
 }
 

@@ -7,6 +7,9 @@
 
 namespace Zantor {
 
+// The info log of a shader or program object into out; out is left alone when the object has none.
+void ReadGLInfoLog(ZTString& out, uint32_t object, bool program);
+
 class ZTOpenGLShader {
 public:
     ZTOpenGLShader() = default;

@@ -349,6 +349,19 @@ ModuleSource ReadModule(const fs::path& moduleFolder) {
     return m;
 }
 
+namespace {
+
+void AddString(Package& package, uint32_t id, const std::string& s, const std::string& at) {
+    if (!ValidUtf8(s)) Fail(at, "text is not UTF-8");
+    Item item;
+    item.where = at;
+    Put32(item.bytes, uint32_t(s.size()));
+    item.bytes.insert(item.bytes.end(), s.begin(), s.end());
+    AddItem(package, kStrings, id, std::move(item));
+}
+
+} // namespace
+
 void ParseStrings(Package& package, const std::string& text, const std::string& where) {
     ForEachAssignment(text, where, [&](const std::string& at, const std::string& idText, const std::string& value) {
         const uint32_t id = ParseId(idText, at);
@@ -367,12 +380,13 @@ void ParseStrings(Package& package, const std::string& text, const std::string& 
             default: Fail(at, std::string("unknown escape \\") + value[i]);
             }
         }
-        if (!ValidUtf8(s)) Fail(at, "text is not UTF-8");
-        Item item;
-        item.where = at;
-        Put32(item.bytes, uint32_t(s.size()));
-        item.bytes.insert(item.bytes.end(), s.begin(), s.end());
-        AddItem(package, kStrings, id, std::move(item));
+        AddString(package, id, s, at);
+    });
+}
+
+void ParseTexts(Package& package, const std::string& text, const fs::path& folder, const std::string& where) {
+    ForEachAssignment(text, where, [&](const std::string& at, const std::string& idText, const std::string& value) {
+        AddString(package, ParseId(idText, at), ReadText(folder / value), at);
     });
 }
 
@@ -437,6 +451,7 @@ Package ReadLanguage(const fs::path& moduleFolder, const std::string& language) 
                 const std::string name = file.filename().string();
                 if (endsWith(name, "strings.txt")) ParseStrings(own, ReadText(file), file.string());
                 else if (endsWith(name, "images.txt")) ParseImages(own, ReadText(file), folder, file.string());
+                else if (endsWith(name, "texts.txt")) ParseTexts(own, ReadText(file), folder, file.string());
                 else if (endsWith(name, "records.txt")) ParseRecords(own, ReadText(file), file.string());
             }
         }

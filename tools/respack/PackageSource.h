@@ -8,6 +8,7 @@
 // In each folder, all optional, each kind of file also under any name ending in it ("art.images.txt"):
 //   strings.txt   "<id> = <text>": module strings, UTF-8; \n \t \s (space) and \\ are escapes
 //   images.txt    "<id> = <file.png>": PNG images, the path relative to the folder
+//   texts.txt     "<id> = <file>": module strings each the whole UTF-8 text of a file (program sources)
 //   records.txt   tagged records: "record <kind> <id> ["section"] { fields }" and
 //                 "root <2|3> ["section"] { fields }"; a field is "<position> <type> <values>" with the
 //                 types int32, uint32, uint64, uint16 (one number), point and size (two), rect (four),
@@ -36,6 +37,7 @@ Package ReadLanguage(const std::filesystem::path& moduleFolder, const std::strin
 // the package already holds from the same source set is an error.
 void ParseStrings(Package& package, const std::string& text, const std::string& where);
 void ParseImages(Package& package, const std::string& text, const std::filesystem::path& folder, const std::string& where);
+void ParseTexts(Package& package, const std::string& text, const std::filesystem::path& folder, const std::string& where);
 void ParseRecords(Package& package, const std::string& text, const std::string& where);
 
 // References that must hold in a finished package: picture and cursor images and their rectangles,

@@ -11,6 +11,7 @@
 #include "framework/gl/ZTGLCall.h"
 #include "framework/gl/ZTOpenGLShader.h"
 #include "framework/gl/tests/GLTestContext.h"
+#include "framework/gl/tests/GlslReference.h"
 #include "testkit/TempPrefix.h"
 
 namespace {
@@ -43,34 +44,14 @@ bool IsVertex(const std::string& name) { return name.size() > 5 && name.compare(
 
 // Which of the files the reference compiler accepts, all in one run.
 std::map<std::string, bool> ReferenceResults(const std::string& folder) {
-    std::string command = "glslangValidator";
-    std::map<std::string, bool> accepted;
+    std::vector<std::string> paths;
     for (const Source& s : kSources) {
-        const std::string path = folder + "/" + s.name;
-        std::ofstream(path, std::ios::binary) << s.text;
-        command += " '" + path + "'";
-        accepted[path] = true;
+        paths.push_back(folder + "/" + s.name);
+        std::ofstream(paths.back(), std::ios::binary) << s.text;
     }
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return {};
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-    pclose(p);
-    // The tool names each file on a line of its own and lists that file's errors below it.
-    std::string current;
-    size_t start = 0;
-    while (start < output.size()) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (accepted.count(line)) current = line;
-        else if (line.rfind("ERROR:", 0) == 0 && !current.empty()) accepted[current] = false;
-        start = end + 1;
-    }
+    const auto results = glslreference::Accepted(paths);
     std::map<std::string, bool> byName;
-    for (const Source& s : kSources) byName[s.name] = accepted[folder + "/" + s.name];
+    for (const Source& s : kSources) byName[s.name] = results.count(folder + "/" + s.name) && results.at(folder + "/" + s.name);
     return byName;
 }
 

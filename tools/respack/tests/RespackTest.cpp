@@ -172,3 +172,18 @@ TEST(Respack, ModuleSettingsMustNameAGuid) {
     t.Write("m/package.txt", "modul X\n");
     EXPECT_NE(ErrorOf([&] { ReadModule(t.Path() / "m"); }).find("unknown setting"), std::string::npos);
 }
+
+TEST(Respack, TextFilesBecomeWholeStrings) {
+    TempFolder t;
+    t.Write("m/package.txt", "module 0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\n");
+    t.Write("m/common/texts.txt", "0x40001 = a.src\n");
+    t.Write("m/common/a.src", "line one\r\n\\n stays # not a comment\n");
+    t.Write("m/other/strings.txt", "");
+    const Bytes other = WritePackage(ReadLanguage(t.Path() / "m", "other"));
+    const Bytes text = Find(other, kStrings, 0x40001);
+    EXPECT_EQ(std::string(text.begin() + 4, text.end()), "line one\r\n\\n stays # not a comment\n");
+    EXPECT_EQ(Be32(text, 0), 35u);
+    t.Write("m/common/bad.src", "\xC3");
+    EXPECT_NE(ErrorOf([&] { Package p; ParseTexts(p, "0x1 = bad.src\n", t.Path() / "m/common", "t.txt"); })
+                  .find("UTF-8"), std::string::npos);
+}

@@ -1,0 +1,35 @@
+#include "framework/gl/ZT3DCOpenGLBufferManager.h"
+
+#include "framework/gl/ZT3DCOpenGLBufferRegistry.h"
+#include "framework/gl/ZT3DCOpenGLIndexBuffer.h"
+#include "framework/gl/ZT3DCOpenGLTextureBuffer.h"
+#include "framework/gl/ZT3DCOpenGLVertexBuffer.h"
+
+namespace Zantor {
+
+std::shared_ptr<ZT3DIVertexBuffer> ZT3DCOpenGLBufferManager::CreateVertexBuffer(const ZT3DCOpenGLVertexArrays& arrays) {
+    auto buffer = ZT3DCOpenGLBufferRegistry::Get().CreateVertexBuffer();
+    if (!buffer->Upload(arrays)) return {};
+    return buffer;
+}
+
+std::shared_ptr<ZT3DIIndexBuffer> ZT3DCOpenGLBufferManager::CreateIndexBuffer(const std::vector<uint32_t>& indices) {
+    auto buffer = ZT3DCOpenGLBufferRegistry::Get().CreateIndexBuffer();
+    if (!buffer->Upload(indices)) return {};
+    return buffer;
+}
+
+std::shared_ptr<ZT3DITextureBuffer> ZT3DCOpenGLBufferManager::CreateTexture(const ZT3DCOpenGLTextureImage& image) {
+    auto texture = ZT3DCOpenGLBufferRegistry::Get().CreateTextureBuffer();
+    if (!texture->Upload(image)) return {};
+    return texture;
+}
+
+std::shared_ptr<ZT3DITextureBuffer> ZT3DCOpenGLBufferManager::CreateTextureFromImage(
+    const std::shared_ptr<ZTVOffscreen>& image) {
+    auto texture = ZT3DCOpenGLBufferRegistry::Get().CreateTextureBuffer();
+    if (!texture->UploadImage(image)) return {};
+    return texture;
+}
+
+} // namespace Zantor

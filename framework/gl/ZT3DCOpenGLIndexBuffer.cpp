@@ -1,0 +1,37 @@
+#include "framework/gl/ZT3DCOpenGLIndexBuffer.h"
+
+#include "framework/gl/ZTGLCall.h"
+#include "framework/gl/ZTOpenGLSharedResource.h"
+
+namespace Zantor {
+
+namespace gl = ZTGLCall;
+
+bool ZT3DCOpenGLIndexBuffer::IsValid() const { return gl::glIsBuffer(m_name) != GL_FALSE; }
+
+bool ZT3DCOpenGLIndexBuffer::Upload(const std::vector<uint32_t>& indices) {
+    if (indices.empty()) return false;
+    const size_t bytes = indices.size() * sizeof(uint32_t);
+    ZTOpenGLSharedContextScope scope;
+    if (!gl::glIsBuffer(m_name)) gl::glGenBuffers(1, &m_name);
+    gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_name);
+    if (m_allocatedSize < bytes) {
+        gl::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes), indices.data(), GL_DYNAMIC_DRAW);
+        m_allocatedSize = uint32_t(bytes);
+    } else {
+        ::glFlush();
+        gl::glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(bytes), indices.data());
+    }
+    gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void ZT3DCOpenGLIndexBuffer::Release() {
+    ZTOpenGLSharedContextScope scope;
+    if (!gl::glIsBuffer(m_name)) return;
+    gl::glDeleteBuffers(1, &m_name);
+    m_name = 0;
+    m_allocatedSize = 0;
+}
+
+} // namespace Zantor
