@@ -27,17 +27,7 @@ constexpr double kCoverageSize = 9.0;
 
 bool IsNoList(const ZTException& e) { return e.GetCode() == 1; }
 
-// Without an installed list nothing is listed, and the default face stands in.
-ZTString DefaultFaceName() {
-    std::shared_ptr<ZTString> name;
-    try {
-        name = GetDefaultFaceName();
-    } catch (const ZTException& e) {
-        if (!IsNoList(e)) throw;
-        name = GetFrameworkDefaultFaceName();
-    }
-    return name ? *name : ZTString();
-}
+ZTString DefaultFaceName() { return GetRichTextDefaultFaceName(); }
 
 // The list's primary name of the face; none when the list does not hold it.
 std::optional<ZTString> ListedFace(const ZTString& name) {
@@ -437,6 +427,18 @@ private:
 };
 
 } // namespace
+
+// Without an installed list nothing is listed, and the default face stands in.
+ZTString GetRichTextDefaultFaceName() {
+    std::shared_ptr<ZTString> name;
+    try {
+        name = GetDefaultFaceName();
+    } catch (const ZTException& e) {
+        if (!IsNoList(e)) throw;
+        name = GetFrameworkDefaultFaceName();
+    }
+    return name ? *name : ZTString();
+}
 
 std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichString(const ZTRichString& rich, const ZTFont& font) {
     return std::make_shared<ZTAttributedStringFromRichStringPrivate>(rich, font);

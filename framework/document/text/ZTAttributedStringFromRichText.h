@@ -12,6 +12,9 @@
 
 namespace Zantor {
 
+// The default face of rich text: the installed font list's, or the framework's when no list is installed.
+ZTString GetRichTextDefaultFaceName();
+
 std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichString(const ZTRichString& rich,
                                                                          const ZTFont& font);
 
