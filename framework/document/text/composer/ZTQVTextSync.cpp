@@ -337,6 +337,8 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
         int value = 0;
         return rich.GetParagraphAlignmentRun(at, value) > 0 ? value : defaultAlignment;
     };
+    // Drawn marks and ruby images are dropped once after the walk: nothing in it reads them.
+    bool invalidate = false, dropRubyImages = false;
     position = 0;
     int32_t line = 0;
     const int32_t wordCount = int32_t(words.size());
@@ -358,7 +360,7 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
             w.faceName = face;
             w.faceNameUsed.Clear();
             w.ResetMeasure();
-            InvalidateAll();
+            invalidate = true;
             full();
         }
         // 8.3 Size.
@@ -369,7 +371,7 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
             if (!Near(wordSize, w.size)) {
                 w.size = wordSize;
                 w.ResetMeasure();
-                InvalidateAll();
+                invalidate = true;
                 full();
             }
         }
@@ -378,13 +380,13 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
         if ((w.flags & (ZTQVTextWord::kBold | ZTQVTextWord::kItalic)) != style) {
             w.flags = (w.flags & ~(ZTQVTextWord::kBold | ZTQVTextWord::kItalic)) | style;
             w.ResetMeasure();
-            InvalidateAll();
+            invalidate = true;
             full();
         }
         // 8.5 Colour.
         if (!(w.color == color)) {
             w.color = color;
-            InvalidateAll();
+            invalidate = true;
             full();
         }
         // 8.6 Underline and strikeout.
@@ -397,7 +399,7 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
             lines |= ZTQVTextWord::kStrikeout;
         if ((w.flags & (ZTQVTextWord::kUnderline | ZTQVTextWord::kStrikeout)) != lines) {
             w.flags = (w.flags & ~(ZTQVTextWord::kUnderline | ZTQVTextWord::kStrikeout)) | lines;
-            InvalidateAll();
+            invalidate = true;
             full();
         }
         // 8.7 Outline: only this word is measured again.
@@ -423,12 +425,12 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
             }
             if (!Near(lineSpacing[line], spacing)) {
                 lineSpacing[line] = spacing;
-                InvalidateAll();
+                invalidate = true;
                 full();
             }
             if (!Near(lineSpacingPercentage[line], percentage)) {
                 lineSpacingPercentage[line] = percentage;
-                InvalidateAll();
+                invalidate = true;
                 full();
             }
         }
@@ -439,8 +441,8 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
             tracking *= scale;
             if (!Near(tracking, w.tracking)) {
                 w.tracking = tracking;
-                DropRubyImages();
-                InvalidateAll();
+                dropRubyImages = true;
+                invalidate = true;
                 full();
             }
         }
@@ -451,7 +453,7 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
             const uint32_t tcy = !composing && IsAutoTateChuYoko(i, tcyLimit) ? ZTQVTextWord::kTateChuYoko : 0u;
             if ((w.flags & ZTQVTextWord::kTateChuYoko) != tcy) {
                 w.flags = (w.flags & ~ZTQVTextWord::kTateChuYoko) | tcy;
-                InvalidateAll();
+                invalidate = true;
                 full();
             }
         }
@@ -461,14 +463,14 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
             const int32_t entry = AlignmentEntry(alignmentAt(position));
             if (lineAlignment[line] != entry) {
                 lineAlignment[line] = entry;
-                InvalidateAll();
+                invalidate = true;
                 full();
             }
             if (isLast && w.IsLineBreak() && line < kLineTableSize - 1) {
                 const int32_t next = AlignmentEntry(alignmentAt(position + w.text.GetLength()));
                 if (lineAlignment[line + 1] != next) {
                     lineAlignment[line + 1] = next;
-                    InvalidateAll();
+                    invalidate = true;
                     full();
                 }
             }
@@ -477,6 +479,9 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
         if (w.IsLineBreak()) ++line;
         position += w.text.GetLength();
     }
+
+    if (dropRubyImages) DropRubyImages();
+    if (invalidate) InvalidateAll();
 
     // 9. Rubies: structure.
     SRichRubyRecord defaults;
