@@ -12,6 +12,7 @@
 #include "framework/ui/text/SRichRecords.h"
 #include "framework/ui/text/ZTFontList.h"
 #include "framework/ui/text/ZTLineBreakRules.h"
+#include "framework/ui/text/ZTRichTextInput.h"
 
 namespace Zantor {
 
@@ -466,6 +467,31 @@ std::shared_ptr<ZTAttributedString> CreateCaretAttributedString(const ZTRichStri
     const ZTString face = ListedFace(name).value_or(DefaultFaceName());
     return std::make_shared<ZTAttributedStringForCaretFromRichTextInput>(GetTypeface(face), size,
                                                                         AlignmentAt(rich, position));
+}
+
+namespace {
+
+SRichTextInputValues InputValuesOf(ZTRichTextInput& input) {
+    SRichTextInputValues values;
+    values.rich = *input.GetRichString();
+    input.GetFont(values.font);
+    values.scale = input.GetDisplayScale();
+    input.GetTextColor(values.textColor);
+    values.vertical = input.IsVertical() ? 1 : 0;
+    values.tateChuYokoLimit = input.GetTateChuYoko();
+    return values;
+}
+
+} // namespace
+
+std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichTextInput(ZTRichTextInput& input) {
+    return CreateAttributedStringFromRichTextInputValues(InputValuesOf(input));
+}
+
+std::shared_ptr<ZTAttributedString> CreateCaretAttributedString(ZTRichTextInput& input, int32_t position) {
+    ZTFont font;
+    input.GetFont(font);
+    return CreateCaretAttributedString(*input.GetRichString(), font, input.GetDisplayScale(), position);
 }
 
 } // namespace Zantor
