@@ -20,6 +20,11 @@ from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
 folder = sys.stdin.readline().strip()
 ORDER = ['.notdef', 'square', 'bar', 'squareV', 'curve']
 ADV = {'.notdef': 500, 'square': 1000, 'bar': 600, 'squareV': 1000, 'curve': 800}
+# Full-width punctuation of known bearings (QvSquare only): ink at the left, at the right reaching below the
+# baseline, in the middle, starting left of the origin, and wider than the advance on both sides.
+PUNCT = {'pL': (100, 0, 400, 300), 'pR': (600, -100, 900, 800), 'pC': (400, 200, 600, 600),
+         'pN': (-100, 0, 300, 700), 'pW': (-50, 0, 1100, 700)}
+for g in PUNCT: ADV[g] = 1000
 
 def draw(pen, name):
     def rect(x0, y0, x1, y1):
@@ -28,6 +33,7 @@ def draw(pen, name):
     elif name == 'bar': rect(200, 0, 400, 800)
     elif name == 'squareV': rect(100, 0, 900, 400)
     elif name == '.notdef': rect(50, 0, 450, 700)
+    elif name in PUNCT: rect(*PUNCT[name])
     elif name == 'curve':
         pen.moveTo((100, 0))
         if hasattr(pen, 'curveTo') and isinstance(pen, T2CharStringPen):
@@ -36,11 +42,12 @@ def draw(pen, name):
             pen.qCurveTo((100, 600), (700, 700))
         pen.lineTo((700, 0)); pen.closePath()
 
-def base(name, cmap, cff=False, names=None):
+def base(name, cmap, cff=False, names=None, punct=False):
     # names: the stored name of each canonical glyph (glyph names in post can stand for characters)
     names = names or {}
-    real = [names.get(g, g) for g in ORDER]
-    canon = dict(zip(real, ORDER))
+    order = ORDER + (list(PUNCT) if punct else [])
+    real = [names.get(g, g) for g in order]
+    canon = dict(zip(real, order))
     fb = FontBuilder(1000, isTTF=not cff)
     fb.setupGlyphOrder(real)
     if cff:
@@ -53,7 +60,7 @@ def base(name, cmap, cff=False, names=None):
         for g in real:
             p = TTGlyphPen(None); draw(p, canon[g]); gl[g] = p.glyph()
         fb.setupGlyf(gl)
-    fb.setupHorizontalMetrics({g: (ADV[canon[g]], 100) for g in real})
+    fb.setupHorizontalMetrics({g: (ADV[canon[g]], PUNCT[canon[g]][0] if canon[g] in PUNCT else 100) for g in real})
     fb.setupHorizontalHeader(ascent=880, descent=-120)
     fb.setupNameTable({'familyName': name, 'styleName': 'Regular'})
     fb.setupCharacterMap({c: names.get(g, g) for c, g in cmap.items()})
@@ -72,11 +79,18 @@ def raw(f, tag, data):
     t = DefaultTable(tag); t.data = data; f[tag] = t
 
 UNI = {0x41: 'square', 0x42: 'bar', 0x3042: 'square', 0x3044: 'bar'}
+SQUARE = dict(UNI)
+for c in (0x3001, 0x3002, 0xFF0C, 0xFF0E): SQUARE[c] = 'pL'
+for c in (0x30FB, 0xFF1A, 0xFF1B): SQUARE[c] = 'pC'
+for c in (0x2018, 0x201C, 0xFF08, 0x300C, 0x300A, 0xFF5B, 0x300E, 0x3010, 0x301D): SQUARE[c] = 'pR'
+for c in (0x2019, 0x201D, 0xFF09, 0x300D, 0x300B, 0xFF5D, 0x300F, 0x3011, 0x301F): SQUARE[c] = 'pN'
+SQUARE[0x3046] = 'pW'
 
-fb = base('QvSquare', UNI)
+fb = base('QvSquare', SQUARE, punct=True)
 fb.setupPost(underlinePosition=-150, underlineThickness=60, keepGlyphNames=False)
 fb.setupVerticalHeader(ascent=500, descent=-500)
-fb.setupVerticalMetrics({'.notdef': (1000, 100), 'square': (900, 80), 'bar': (1100, 120), 'squareV': (1000, 300), 'curve': (1000, 90)})
+fb.setupVerticalMetrics(dict({'.notdef': (1000, 100), 'square': (900, 80), 'bar': (1100, 120), 'squareV': (1000, 300),
+                              'curve': (1000, 90)}, **{g: (1000, 100) for g in PUNCT}))
 def verticalGSUB(f):
     # "vert" -> one lookup of type 7 whose extension holds a single substitution: glyph 1 -> glyph 3
     H = lambda *v: struct.pack('>' + 'H' * len(v), *v)

@@ -12,6 +12,7 @@
 #include "framework/ui/text/SRichRecords.h"
 #include "framework/ui/text/ZTFontList.h"
 #include "framework/ui/text/ZTLineBreakRules.h"
+#include "framework/ui/text/ZTRichTextInput.h"
 
 namespace Zantor {
 
@@ -27,17 +28,7 @@ constexpr double kCoverageSize = 9.0;
 
 bool IsNoList(const ZTException& e) { return e.GetCode() == 1; }
 
-// Without an installed list nothing is listed, and the default face stands in.
-ZTString DefaultFaceName() {
-    std::shared_ptr<ZTString> name;
-    try {
-        name = GetDefaultFaceName();
-    } catch (const ZTException& e) {
-        if (!IsNoList(e)) throw;
-        name = GetFrameworkDefaultFaceName();
-    }
-    return name ? *name : ZTString();
-}
+ZTString DefaultFaceName() { return GetRichTextDefaultFaceName(); }
 
 // The list's primary name of the face; none when the list does not hold it.
 std::optional<ZTString> ListedFace(const ZTString& name) {
@@ -438,6 +429,18 @@ private:
 
 } // namespace
 
+// Without an installed list nothing is listed, and the default face stands in.
+ZTString GetRichTextDefaultFaceName() {
+    std::shared_ptr<ZTString> name;
+    try {
+        name = GetDefaultFaceName();
+    } catch (const ZTException& e) {
+        if (!IsNoList(e)) throw;
+        name = GetFrameworkDefaultFaceName();
+    }
+    return name ? *name : ZTString();
+}
+
 std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichString(const ZTRichString& rich, const ZTFont& font) {
     return std::make_shared<ZTAttributedStringFromRichStringPrivate>(rich, font);
 }
@@ -464,6 +467,31 @@ std::shared_ptr<ZTAttributedString> CreateCaretAttributedString(const ZTRichStri
     const ZTString face = ListedFace(name).value_or(DefaultFaceName());
     return std::make_shared<ZTAttributedStringForCaretFromRichTextInput>(GetTypeface(face), size,
                                                                         AlignmentAt(rich, position));
+}
+
+namespace {
+
+SRichTextInputValues InputValuesOf(ZTRichTextInput& input) {
+    SRichTextInputValues values;
+    values.rich = *input.GetRichString();
+    input.GetFont(values.font);
+    values.scale = input.GetDisplayScale();
+    input.GetTextColor(values.textColor);
+    values.vertical = input.IsVertical() ? 1 : 0;
+    values.tateChuYokoLimit = input.GetTateChuYoko();
+    return values;
+}
+
+} // namespace
+
+std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichTextInput(ZTRichTextInput& input) {
+    return CreateAttributedStringFromRichTextInputValues(InputValuesOf(input));
+}
+
+std::shared_ptr<ZTAttributedString> CreateCaretAttributedString(ZTRichTextInput& input, int32_t position) {
+    ZTFont font;
+    input.GetFont(font);
+    return CreateCaretAttributedString(*input.GetRichString(), font, input.GetDisplayScale(), position);
 }
 
 } // namespace Zantor

@@ -12,6 +12,11 @@
 
 namespace Zantor {
 
+class ZTRichTextInput;
+
+// The default face of rich text: the installed font list's, or the framework's when no list is installed.
+ZTString GetRichTextDefaultFaceName();
+
 std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichString(const ZTRichString& rich,
                                                                          const ZTFont& font);
 
@@ -30,8 +35,13 @@ struct SRichTextInputValues {
 
 std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichTextInputValues(const SRichTextInputValues& values);
 
+// The text of an input as it stands: its rich string and font, display scale, text colour, writing
+// direction and automatic horizontal-in-vertical limit.
+std::shared_ptr<ZTAttributedString> CreateAttributedStringFromRichTextInput(ZTRichTextInput& input);
+
 // One space that measures the caret at a text position: the face and size in force there, no advance.
 std::shared_ptr<ZTAttributedString> CreateCaretAttributedString(const ZTRichString& rich, const ZTFont& font,
                                                                 double scale, int32_t position);
+std::shared_ptr<ZTAttributedString> CreateCaretAttributedString(ZTRichTextInput& input, int32_t position);
 
 } // namespace Zantor

@@ -6,6 +6,7 @@
 #include "framework/document/text/ZTGlyphSubstitutionVertical.h"
 #include "framework/document/text/ZTTextLayoutCache.h"
 #include "framework/document/text/ZTTextLayoutParameter.h"
+#include "framework/document/text/ZTTextLayoutWithEdge.h"
 #include "framework/document/text/ZTTextLayoutWithLine.h"
 
 namespace Zantor {
@@ -72,9 +73,15 @@ std::shared_ptr<ZTTextLayout> CreateTextLayout(const ZTEncyclopedia& parameters)
     if (mode == P::Vertical() || mode == P::RubyVertical()) generator->SetGlyphSubstitution(CreateGlyphSubstitutionVertical());
     P::SetGlyphGenerator(copy, generator);
 
-    if (mode == P::Horizontal()) return CreateTextLayoutCache(CreateTextLayoutWithLine(copy));
-    if (mode == P::Vertical()) return CreateTextLayoutCache(CreateTextLayoutPrivate(copy));
-    return CreateTextLayoutPrivate(copy);
+    if (mode != P::Horizontal() && mode != P::Vertical()) return CreateTextLayoutPrivate(copy);
+    auto cached = CreateTextLayoutCache(mode == P::Horizontal() ? CreateTextLayoutWithLine(copy)
+                                                                : CreateTextLayoutPrivate(copy));
+    // Main text with both an edge width and an edge colour is edged.
+    double edgeWidth = 0;
+    ZTRGBColor edgeColor;
+    if (P::GetEdgeWidth(parameters, edgeWidth) && P::GetEdgeColor(parameters, edgeColor))
+        return CreateTextLayoutWithEdge(std::move(cached), edgeWidth, edgeColor);
+    return cached;
 }
 
 void DrawTextLayout(const std::shared_ptr<ZTTextLayout>& layout, ZTGraphicContext& context, SPoint origin) {

@@ -1,0 +1,117 @@
+// The composer as typing drives it: one character inserted in the middle of a 5,000-character text, then
+// synchronisation and layout, beside the first synchronisation and layout of the same text (every word
+// made and measured). Typing waits on the first; the goal is a tenth of the second.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/BenchRatioReporter.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/document/text/composer/ZTQVText.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/ui/text/ZTFontList.h"
+#include "framework/ui/text/ZTMixedFont.h"
+#include "framework/ui/text/ZTRichTextInput.h"
+
+using namespace Zantor;
+
+namespace {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+struct Setup {
+    std::u16string text;
+    Setup() {
+        static char prefix[] = "/tmp/textcomposerbench.XXXXXX";
+        if (mkdtemp(prefix)) setenv("QUILVANE_PREFIX", prefix, 1);
+        setenv("QUILVANE_FONT_DIRS", (std::string(kDejaVu) + ":" + kGothic).c_str(), 1);
+        ZTIdentifierRegistry::Create();
+        auto list = std::make_shared<ZTFontList>();
+        for (const char* face : {"DejaVu Sans", "IPAGothic"}) {
+            auto f = std::make_shared<ZTMixedFont>(nullptr, std::make_shared<ZTString>(face));
+            f->AddFontInfo(0, ZTFont(ZTString(face), 12, 0), 100);
+            list->AddEntry(f);
+        }
+        ZTFontList::Install(list);
+        SetResourceLanguage([] { return int32_t(3); });
+        ZTResourceManager::Create();
+        const std::u16string words[] = {u"text ", u"\u3042\u3044\u3046", u"\u3001", u"\u65E5\u672C\u8A9E",
+                                        u"layout ", u"\u300C\u30AB\u30CA\u300D", u"42 "};
+        for (size_t i = 0; text.size() < 5000; ++i) {
+            text += words[i % 7];
+            if (i % 9 == 8) text += u"\n";
+        }
+        text.resize(5000);
+    }
+};
+
+Setup& Bench() {
+    static Setup s;
+    return s;
+}
+
+std::unique_ptr<ZTRichTextInput> MakeInput() {
+    Bench();
+    auto input = std::make_unique<ZTRichTextInput>();
+    input->SetFont(ZTFont(ZTString("IPAGothic"), 12, 0));
+    input->AccessRichString()->SetText(ZTString(std::u16string_view(Bench().text)));
+    // A few runs over the text: sizes, a colour, rubies.
+    ZTRichString& rich = *input->AccessRichString();
+    for (int32_t r = 0; r < 20; ++r) {
+        SRichCharacterAttributes record;
+        record.flags = uint16_t(SRichCharacterAttributes::kColorSet);
+        record.size = r % 2 ? 12.0 : 16.0;
+        rich.SetCharacterAttributesRun(SRange{r * 250, 100}, 0, record);
+        SRichRubyRecord ruby;
+        RubyRecordSetText(ruby, ZTString(u"\u3088\u307F"));
+        ruby.size = 50;
+        rich.SetRichRubyRun(SRange{r * 250 + 120, 3}, 0, ruby);
+    }
+    return input;
+}
+
+int32_t SyncAndLayout(ZTQVText& composer, ZTRichTextInput& input) {
+    int32_t full = 0;
+    composer.SyncWithInput(input, full);
+    SRect bounds{}, all{};
+    return composer.Layout(bounds, all) + full;
+}
+
+void BM_ComposerAfterOneCharacter(benchmark::State& state) {
+    auto input = MakeInput();
+    ZTQVText composer;
+    SyncAndLayout(composer, *input);
+    ZTRichString& rich = *input->AccessRichString();
+    const ZTString x(u"\u3048");
+    int32_t at = 2500;
+    for (auto _ : state) {
+        rich.InsertText(at, x);
+        benchmark::DoNotOptimize(SyncAndLayout(composer, *input));
+        state.PauseTiming();
+        rich.DeleteText(SRange{at, 1});
+        SyncAndLayout(composer, *input);
+        at = at == 2500 ? 2600 : 2500;
+        state.ResumeTiming();
+    }
+}
+
+void BM_ComposerFirstSyncAndLayout(benchmark::State& state) {
+    auto input = MakeInput();
+    for (auto _ : state) {
+        ZTQVText composer;
+        benchmark::DoNotOptimize(SyncAndLayout(composer, *input));
+    }
+}
+
+BENCHMARK(BM_ComposerAfterOneCharacter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposerFirstSyncAndLayout)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_ComposerAfterOneCharacter", "BM_ComposerFirstSyncAndLayout"}});
+}
