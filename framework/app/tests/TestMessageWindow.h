@@ -1,7 +1,7 @@
 #pragma once
 // The application's message window as the platform layer would make it, on the test's thread: it takes
-// each WM_ZTAPPLICATIONEVENT ticket out of the pool, delivers job reports, notes the job thread's end
-// and keeps every other event for the test.
+// each WM_ZTAPPLICATIONEVENT ticket out of the pool, delivers job reports, notes the job thread's end,
+// runs the handlers of events posted with one and keeps every other event for the test.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/app/ZTThread.h"
 #include "win32compat/kernel/Clock.h"
@@ -84,7 +85,7 @@ private:
             Zantor::DeliverJobReport(*event);
         else if (event->GetKind() == Zantor::JobThreadEndedEvent.Get())
             self->jobThreadEnded = true;
-        else
+        else if (!Zantor::InvokePostedHandler(*event))
             self->received.push_back(std::move(event));
         return 0;
     }
