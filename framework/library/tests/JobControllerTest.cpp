@@ -13,10 +13,14 @@
 #include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/jobs/ui/ZTJobManagementBaseController.h"
 #include "framework/library/tests/JobTestKit.h"
 #include "framework/library/tests/ZipTestKit.h"
 #include "framework/net/SignInState.h"
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "testkit/FullRecordingContext.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -570,6 +574,83 @@ TEST_F(JobControllerTest, CleanupDeletesWhatTheJobLeftInsideItsFolderOnly) {
     EXPECT_FALSE(fs::exists(root + "/fetched.bin"));
     controller->ClearJobData(32);
     EXPECT_TRUE(download->download->downloadedFiles->empty() && IsEmpty(download->download->token));
+}
+
+
+// ---- The panel's relay ----
+
+class JobPanelRelay : public JobControllerTest {
+protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        // The panel makes the process's controller itself.
+        controller.reset();
+        list.reset();
+        model.reset();
+        texttest::EnsureTestFace();
+        CreateFontManager();
+        SetFont(FontIdInterface, texttest::TestFont());
+        panel = ZTJobManagementBaseController::Create();
+        panel->SetModel(ZTJobManagementBaseModel::Create());
+        ASSERT_TRUE(panel->GetView());
+        ASSERT_EQ(ZTJobManagementController::GetInstance(), panel->GetJobController());
+        model = panel->GetJobModel();
+    }
+    void TearDown() override {
+        panel.reset();
+        DeleteFontManager();
+        JobControllerTest::TearDown();
+    }
+    std::shared_ptr<ZTJobManagementBaseController> panel;
+};
+
+TEST_F(JobPanelRelay, ABodysSignInQuestionIsAnsweredByThePanelsListenerOnTheUIThread) {
+    const DWORD uiThread = GetCurrentThreadId();
+    std::atomic<DWORD> answeredOn{0};
+    ZTEventSlot answer([&](ZTEvent& event) -> uint32_t {
+        answeredOn = GetCurrentThreadId();
+        event.GetParameters().SetStringValue(SignInAccountKey, ZTString("user"));
+        return 1;
+    });
+    panel->GetEventSender().ConnectKind(answer, SignInRequestEvent.Get());
+    ZTString account;
+    UseKind(6, kJobDownloading, [&](ZTEvent&, const std::shared_ptr<ZTJobInfo>&) {
+        ZTEvent request(SignInRequestEvent.Get());
+        ZTJobManagementController::GetInstance()->SendToUIThread(request);
+        request.GetParameters().GetStringValue(SignInAccountKey, account);
+    });
+    // Added through the common rules, so the panel's list starts it.
+    ASSERT_TRUE(panel->GetJobController()->AddJobRecord(
+        6, [](ZTJobInfo& job) { job.download = std::make_shared<ZTCloudDownloadJobInfo>(); }, nullptr, false, true));
+    PumpUntilDone(1);
+    EXPECT_EQ(answeredOn.load(), uiThread);
+    EXPECT_EQ(testkit::Units(account), "user") << "the same event carried the answer back";
+}
+
+TEST_F(JobPanelRelay, ThePanelDestroyedWhileABodyRuns) {
+    apptest::Gate running, release, finished;
+    std::atomic<int> answered{-1};
+    UseKind(6, kJobDownloading, [&](ZTEvent&, const std::shared_ptr<ZTJobInfo>& job) {
+        running.Open();
+        release.Wait();
+        auto controller = ZTJobManagementController::GetInstance();
+        answered = controller ? int(controller->SendToUIThread(*std::make_unique<ZTEvent>(QuestionEvent.Get()))) : 0;
+        job->SetStepDone(1);
+        finished.Open();
+    });
+    Put(6, 0);
+    panel->GetJobController()->Dispatch();
+    running.Wait();
+    panel.reset();
+    model.reset();
+    EXPECT_FALSE(ZTJobManagementController::GetInstance()) << "the panel ends the process's controller";
+    release.Open();
+    finished.Wait();
+    ZTJobThread::RequestQuit();
+    window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
+    ZTJobThread::Destroy();
+    EXPECT_EQ(answered.load(), 0);
+    EXPECT_EQ(Join(log), "first 6 at 0");
 }
 
 } // namespace
