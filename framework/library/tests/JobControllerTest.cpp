@@ -653,4 +653,43 @@ TEST_F(JobPanelRelay, ThePanelDestroyedWhileABodyRuns) {
     EXPECT_EQ(Join(log), "first 6 at 0");
 }
 
+
+ZTIdentifier FollowUpLikeEvent;
+
+TEST_F(JobPanelRelay, KindsRelayedLaterOrAsCopiesReachThePanelsListeners) {
+    SetJobPanelRelay(FollowUpLikeEvent.Get(), kJobRelayPosted);
+    panel.reset();
+    panel = ZTJobManagementBaseController::Create();
+    panel->SetModel(ZTJobManagementBaseModel::Create());
+    ASSERT_TRUE(panel->GetView());
+    std::vector<std::string> seen;
+    ZTEventSlot later([&](ZTEvent& e) -> uint32_t {
+        ZTString word;
+        e.GetParameters().GetStringValue(AnswerKey, word);
+        seen.push_back("later " + testkit::Units(word));
+        return 1;
+    });
+    ZTEventSlot ended([&](ZTEvent& e) -> uint32_t {
+        ZTString title;
+        int32_t code = 0, completed = 0, kind = 0;
+        e.GetParameters().GetStringValue(JobTitleKey, title);
+        e.GetParameters().GetIntValue(JobEventCodeKey, code);
+        e.GetParameters().GetIntValue(JobCompletedKey, completed);
+        e.GetParameters().GetIntValue(JobKindKey, kind);
+        seen.push_back("ended " + testkit::Units(title) + " " + std::to_string(code) + " " +
+                       std::to_string(completed) + " " + std::to_string(kind));
+        return 1;
+    });
+    panel->GetEventSender().ConnectKind(later, FollowUpLikeEvent.Get());
+    panel->GetEventSender().ConnectKind(ended, JobEndedEvent.Get());
+    ZTEvent followUp(FollowUpLikeEvent.Get());
+    followUp.GetParameters().SetStringValue(AnswerKey, ZTString("epub"));
+    EXPECT_EQ(panel->GetJobController()->SendEvent(followUp), 1u);
+    panel->GetJobController()->PostJobEvent(ZTString("Album"), kJobEventDownload, 1, 6);
+    EXPECT_EQ(Join(seen), "ended Album 2 1 6") << "the follow-up waits for the UI thread to take it up";
+    window->PumpUntil([&] { return seen.size() == 2; }, "the posted follow-up");
+    EXPECT_EQ(Join(seen), "ended Album 2 1 6; later epub");
+    SetJobPanelRelay(FollowUpLikeEvent.Get(), 0);
+}
+
 } // namespace

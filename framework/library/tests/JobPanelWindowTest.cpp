@@ -4,6 +4,8 @@
 // job controller reports reaches the panel's listener with its values.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTEventSignal.h"
 #include "framework/graphics/ZTIconKindTable.h"
@@ -107,6 +109,22 @@ TEST_F(JobPanelWindow, TheHeaderButtonAndTheRowButtonsWorkThroughTheWindow) {
     list->ConvertPointToWindow(barPoint, SPoint{int32_t(width * 0.5) + 4, 3 * 62 + 25});
     Redraw(window);
     EXPECT_EQ(Pixel(window, barPoint.x, barPoint.y), 0x141414u);
+
+    // Running rows are redrawn every 100 ms: the stripes of the moving bar follow its progress.
+    auto stripes = [&] {
+        std::vector<uint32_t> line;
+        for (int32_t x = 1; x < 40; ++x) line.push_back(Pixel(window, barPoint.x + x, barPoint.y));
+        return line;
+    };
+    const auto before = stripes();
+    print->SetProgressDone(6);
+    w32c::clock::Advance(100);
+    Settle();
+    EXPECT_NE(stripes(), before) << "the redraw timer drew the moved stripes";
+    print->SetProgressDone(3);
+    w32c::clock::Advance(100);
+    Settle();
+    EXPECT_EQ(stripes(), before);
 
     // The header button: two completed and one cancelled job go, the running and the waiting one stay.
     const SRect button = panel->GetHeaderButton()->GetBounds();
