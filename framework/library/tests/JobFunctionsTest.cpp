@@ -10,6 +10,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "framework/settings/ZTAppRegistry.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
@@ -162,6 +163,33 @@ TEST_F(JobFolderTest, FolderTagsComeBackFromTheMapAndTheCatalogIsSaved) {
     ASSERT_TRUE(RestoreFolderTags(data, facts, saved));
     EXPECT_EQ(facts.folderTags->size(), 2u);
     EXPECT_TRUE(Exists(package + "/catalog.xml"));
+}
+
+TEST_F(JobFolderTest, AnApplicationIsInstalledWhenRegisteredWithAnExistingPath) {
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
+    AppendPath(folder, U16("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(folder);
+    const std::string registry = w32c::ToUnixPath(folder.GetView(), false);
+    Write(root + "/velmora.exe", "");
+    Write(registry + "/velmora15.ini", "\"AppPath\"=\"" + U8(Win(root + "/velmora.exe")) + "\";");
+    Write(registry + "/brisel15.txt", "\"AppPath\"=\"" + U8(Win(root + "/gone.exe")) + "\";");
+    EXPECT_FALSE(IsAppInstalled(VelmoraAppId())) << "no registry: not installed";
+    CreateAppRegistry(U16(".:VANDREL:Quilvane:InstallPath"));
+    EXPECT_TRUE(IsAppInstalled(VelmoraAppId()));
+    // Every ASCII letter of the identifier in the other case.
+    std::u16string swapped(VelmoraAppId().GetView());
+    bool anyLetter = false;
+    for (char16_t& c : swapped) {
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32), anyLetter = true;
+        else if (c >= u'A' && c <= u'Z') c = char16_t(c + 32), anyLetter = true;
+    }
+    ASSERT_TRUE(anyLetter);
+    const ZTString folded(swapped);
+    EXPECT_TRUE(IsAppInstalled(folded)) << "the identifier is compared with case folded";
+    EXPECT_FALSE(IsAppInstalled(BriselAppId())) << "its install path is gone";
+    EXPECT_FALSE(IsAppInstalled(OstraneAppId())) << "not registered";
+    DestroyAppRegistry();
 }
 
 // Launch counts: files written by an independent writer of the format.

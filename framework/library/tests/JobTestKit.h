@@ -72,6 +72,7 @@ protected:
         CreateEventPool();
         CreateTimerList();
         window = std::make_unique<apptest::TestMessageWindow>();
+        window->runPostedHandlers = true;
         ZTJobThread::Create();
         ClearJobKindStarters();
         model = ZTJobManagementModel::Create();

@@ -43,6 +43,7 @@ public:
     // Content height and line step of the enclosing scroll view from the job count.
     void Relayout();
     // The code of the enabled button under a point of the view, with the row (-1 outside every row).
+    using ZTView::HitTest;
     int32_t HitTest(const SPoint& point, int32_t& row);
     void DrawRow(ZTGraphicContext& context, const ZTDrawEventParameter& draw, const ZTFont& font, const SRect& row,
                  int32_t index, const ZTJobInfo& job);
