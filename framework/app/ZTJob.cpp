@@ -14,6 +14,12 @@ ZTIdentifier JobReplySignalKey;
 ZTIdentifier JobIdKey;
 ZTIdentifier JobResultKey;
 
+namespace {
+// Each job runs on a thread of its own, so the flags are the job's.
+thread_local bool tInJob = false;
+thread_local bool tCancelSeen = false;
+} // namespace
+
 ZTJob::ZTJob() = default;
 
 // The thread returns through Run and this object's function: it must be gone before they are.
@@ -26,6 +32,8 @@ void ZTJob::Start(JobFunction function, const ZTEvent& request) {
 }
 
 void ZTJob::Run() {
+    tInJob = true;
+    tCancelSeen = false;
     if (m_function) m_function(m_event);
 }
 
@@ -44,9 +52,18 @@ int32_t ZTJob::GetResultCode(const ZTEvent& event) {
 bool ZTJob::IsCancelRequested() {
     while (std::shared_ptr<ZTEvent> event = PeekEvent()) {
         int64_t control = 0;
-        if (event->GetParameters().GetInt64Value(JobControlKey, control) && control == 3) return true;
+        if (event->GetParameters().GetInt64Value(JobControlKey, control) && control == 3) {
+            tCancelSeen = true;
+            return true;
+        }
     }
     return false;
+}
+
+bool ZTJob::IsCancelSeen() {
+    if (!tInJob) return false;
+    if (tCancelSeen) return true;
+    return IsCancelRequested();
 }
 
 void ZTJob::ReportProgress(const ZTEvent& event) {

@@ -46,6 +46,9 @@ public:
     // Inside a job function. Takes the job's queued events up to the first cancel request, which it
     // consumes: a later call answers false unless another one came.
     static bool IsCancelRequested();
+    // Inside a job function: true once any cancel request was seen on this job's thread, by this query
+    // or by IsCancelRequested, and from then on. False on a thread that runs no job.
+    static bool IsCancelSeen();
     // Hands a copy (it must carry the job's reply signal) to the UI thread with result 2, without
     // waiting. ZTException code 1 without a job thread.
     static void ReportProgress(const ZTEvent& event);

@@ -341,13 +341,15 @@ TEST_F(JobThreadTest, DisconnectedReceiverGetsNothing) {
 TEST_F(JobThreadTest, CancelPollIsImmediateAndConsumesTheRequest) {
     const uint64_t id = Add(
         [](ZTEvent& event) {
-            const bool beforeCancel = ZTJob::IsCancelRequested();  // empty queue: at once
+            const bool beforeCancel = ZTJob::IsCancelRequested() || ZTJob::IsCancelSeen();  // empty queue: at once
             Notify(StartedNotice, Tag(event), beforeCancel);
             if (MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(Gate::kLimitMs), QS_POSTMESSAGE) == WAIT_TIMEOUT)
                 ADD_FAILURE() << "no cancel request came to the job";
             const bool first = ZTJob::IsCancelRequested();
             const bool second = ZTJob::IsCancelRequested();
-            Notify(CancelSeenNotice, Tag(event), int64_t(first) << 1 | int64_t(second));
+            // The sticky query still tells of the consumed request, and keeps telling.
+            const bool sticky = ZTJob::IsCancelSeen() && ZTJob::IsCancelSeen();
+            Notify(CancelSeenNotice, Tag(event), int64_t(sticky) << 2 | int64_t(first) << 1 | int64_t(second));
         },
         1);
     PumpUntilNoticed(StartedNotice, 1);
@@ -358,9 +360,10 @@ TEST_F(JobThreadTest, CancelPollIsImmediateAndConsumesTheRequest) {
             EXPECT_EQ(Value(*event), 0);
         }
         if (event->GetKind() == CancelSeenNotice.Get()) {
-            EXPECT_EQ(Value(*event), 2);  // true, then false
+            EXPECT_EQ(Value(*event), 6);  // true, then false; the sticky query true
         }
     }
+    EXPECT_FALSE(ZTJob::IsCancelSeen()) << "the UI thread runs no job";
     PumpUntilFinals(1);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The application's message window as the platform layer would make it, on the test's thread: it takes
-// each WM_ZTAPPLICATIONEVENT ticket out of the pool, delivers job reports, notes the job thread's end
-// and keeps every other event for the test.
+// each WM_ZTAPPLICATIONEVENT ticket out of the pool, delivers job reports, notes the job thread's end and
+// keeps every other event for the test; with runPostedHandlers it runs the handler of an event posted
+// with one, as the application's window does, and keeps only events without one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/app/ZTThread.h"
 #include "win32compat/kernel/Clock.h"
@@ -60,6 +62,7 @@ public:
     }
 
     std::vector<std::shared_ptr<Zantor::ZTEvent>> received;  // events of other kinds, in arrival order
+    bool runPostedHandlers = false;
     bool jobThreadEnded = false;
     // Tickets that were no longer in the pool.
     int missing = 0;
@@ -84,7 +87,7 @@ private:
             Zantor::DeliverJobReport(*event);
         else if (event->GetKind() == Zantor::JobThreadEndedEvent.Get())
             self->jobThreadEnded = true;
-        else
+        else if (!self->runPostedHandlers || !Zantor::InvokePostedHandler(*event))
             self->received.push_back(std::move(event));
         return 0;
     }

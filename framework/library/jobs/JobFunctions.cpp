@@ -1,0 +1,278 @@
+#include "framework/library/jobs/JobFunctions.h"
+
+#include <atomic>
+#include <climits>
+
+#include <boost/rational.hpp>
+
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/app/ZTTextLineFile.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/platform/ListFileWin.h"
+#include "framework/settings/ZTAppRegistry.h"
+
+namespace Zantor {
+
+namespace {
+
+std::atomic<int32_t> gNonJapanese{0};
+
+ZTString MarkerPath(const ZTString& folder) {
+    ZTString path(folder);
+    AppendPath(path, ZTString("runningjob"));
+    return path;
+}
+
+bool FolderExists(const ZTString& folder) {
+    try {
+        return !IsEmpty(folder) && PathExists(folder) && IsFolder(folder);
+    } catch (...) {
+        return false;
+    }
+}
+
+// A whole base-10 integer, as the framework's parser reads it.
+bool ParseWhole(const ZTString& text, int64_t& out) {
+    ZTRational value;
+    if (!ParseDecimal(value, text) || value.denominator() != 1) return false;
+    out = value.numerator();
+    return true;
+}
+
+bool SplitExactly(std::vector<ZTString>& out, const ZTString& text, const char* separator, size_t parts) {
+    ZTStringList list;
+    ZTString::Split(list, text, ZTString(separator), 0);
+    if (list.size() != parts) return false;
+    out.clear();
+    for (const auto& part : list) out.push_back(part ? *part : ZTString());
+    return true;
+}
+
+bool ParseDateTime(const ZTString& text, int64_t (&fields)[6]) {
+    std::vector<ZTString> halves, date, time;
+    if (!SplitExactly(halves, text, " ", 2)) return false;
+    if (!SplitExactly(date, halves[0], "/", 3) || !SplitExactly(time, halves[1], ":", 3)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!ParseWhole(date[size_t(i)], fields[i]) || !ParseWhole(time[size_t(i)], fields[i + 3])) return false;
+    return true;
+}
+
+} // namespace
+
+void SetRunningJobMarker(const ZTString& folder) {
+    if (!FolderExists(folder)) return;
+    const ZTString path = MarkerPath(folder);
+    if (PathExists(path)) return;
+    ZTFileHandle handle(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0);
+    SetFileHidden(path, true);
+}
+
+void ClearRunningJobMarker(const ZTString& folder) {
+    try {
+        if (!FolderExists(folder)) return;
+        const ZTString path = MarkerPath(folder);
+        if (PathExists(path) && !IsFolder(path)) DeleteFile(path);
+    } catch (...) {
+    }
+}
+
+void StampCloudUpdate(const ZTString& folder) {
+    try {
+        if (!FolderExists(folder)) return;
+        SDateTime now;
+        GetLocalDateTime(now);
+        ZTString text;
+        ZTString::Format(text, ZTString("%04d/%02d/%02d %02d:%02d"), now.year, now.month, now.day, now.hour,
+                         now.minute);
+        WriteCloudUpdateText(folder, text);
+    } catch (...) {
+    }
+}
+
+bool IsGreaterNumber(const ZTString& first, const ZTString& second) {
+    int64_t a = 0, b = 0;
+    if (!ParseWhole(first, a) || !ParseWhole(second, b)) return false;
+    return a > b;
+}
+
+bool IsLaterDateTime(const ZTString& first, const ZTString& second) {
+    int64_t a[6], b[6];
+    if (!ParseDateTime(first, a) || !ParseDateTime(second, b)) return false;
+    for (int i = 0; i < 6; ++i) {
+        const int32_t x = int32_t(a[i]), y = int32_t(b[i]);
+        if (x != y) return x > y;
+    }
+    return false;
+}
+
+bool IsAppInstalled(const ZTString& appId) {
+    try {
+        std::vector<std::shared_ptr<ZTString>> apps;
+        GetInstalledApps(apps);
+        for (const auto& app : apps) {
+            if (!app || !ZTString::IsEqual(*app, appId, kStringFoldCase)) continue;
+            ZTString path;
+            return GetAppPath(path, *app) && !IsEmpty(path) && PathExists(path);
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+void UpdateNonJapaneseFlag() { gNonJapanese.store(GetUILanguage() != 2 ? 1 : 0); }
+
+int32_t GetNonJapaneseFlag() { return gNonJapanese.load(); }
+
+void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info) {
+    const ZTString title = info.name ? *info.name : ZTString();
+    ZTString::Format(out, ZTString("%s(%d)"), title, catalog.CountMaterials());
+}
+
+bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+    const ZTString uuid = info.uuid ? *info.uuid : ZTString();
+    ZTString tags;
+    for (const auto& [key, value] : saved) {
+        if (ZTString::IsEqual(key, uuid)) {
+            tags = value;
+            break;
+        }
+    }
+    if (!IsEmpty(tags)) {
+        if (!info.folderTags) info.folderTags = std::make_shared<ZTStringList>();
+        info.folderTags->clear();
+        ZTStringList parts;
+        ZTString::Split(parts, tags, ZTString(","), 0);
+        for (const auto& part : parts) info.folderTags->push_back(std::make_shared<ZTString>(part ? *part : ZTString()));
+    }
+    if (!catalog.WriteCatalogInfo(info, uuid)) return false;
+    return catalog.Save();
+}
+
+void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,
+                    const ZTSharedPathList& sourceKeys, const ZTSharedPathList& sourceValues) {
+    if (!targetKeys || !targetValues || !sourceKeys || !sourceValues) return;
+    const size_t n = std::min(sourceKeys->size(), sourceValues->size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto& key = (*sourceKeys)[i];
+        const auto& value = (*sourceValues)[i];
+        if (!key || !value) continue;
+        bool present = false;
+        for (const auto& existing : *targetKeys)
+            if (existing && ZTString::IsEqual(*existing, *key)) {
+                present = true;
+                break;
+            }
+        if (present) continue;
+        targetKeys->push_back(std::make_shared<ZTString>(*key));
+        targetValues->push_back(std::make_shared<ZTString>(*value));
+    }
+}
+
+bool GetMaterialTypeName(ZTString& typeName, int32_t kindCode, const std::vector<ZTString>* systemTags) {
+    typeName.Clear();
+    auto hasTag = [systemTags](const char* name) {
+        if (!systemTags) return false;
+        for (const ZTString& tag : *systemTags)
+            if (ZTString::IsEqual(tag, ZTString(name), kStringFoldCase)) return true;
+        return false;
+    };
+    const char* name = nullptr;
+    switch (kindCode) {
+    case -1: case 0: case 120: case 130: case 140: case 150: case 160: name = "image"; break;
+    case 100: case 170: name = "frame_template"; break;
+    case 110: name = "balloon"; break;
+    case 171: name = "layer_template"; break;
+    case 200: name = hasTag("3DCharactor") ? "character" : hasTag("3DBG") ? "room" : "other_3dmodel"; break;
+    case 210: name = "pose"; break;
+    case 220: name = "proportion"; break;
+    case 300: name = "brush"; break;
+    case 310: name = "gradation"; break;
+    case 320: name = "other_tool"; break;
+    case 400: name = "motion"; break;
+    case 410: name = "camera_motion"; break;
+    default: break;
+    }
+    if (name) typeName = ZTString(name);
+    return !IsEmpty(typeName);
+}
+
+bool IsMaterialFileExtension(const ZTString& path) {
+    ZTString extension;
+    try {
+        GetExtension(extension, path);
+    } catch (...) {
+        return false;
+    }
+    for (const char* known : {"cfile", "layer", "canvas", "3dmodel", "pose", "bodyproportion", "tool"})
+        if (ZTString::IsEqual(extension, ZTString(known), kStringFoldCase)) return true;
+    return false;
+}
+
+bool ParseLaunchCountBytes(std::map<ZTString, int32_t, ZTStringOrder>& out, const uint8_t* bytes, size_t size) {
+    out.clear();
+    // Lines end with CR, LF or CR LF; empty lines are skipped.
+    size_t start = 0;
+    for (size_t i = 0; i <= size; ++i) {
+        if (i < size && bytes[i] != '\r' && bytes[i] != '\n') continue;
+        if (i > start) {
+            if (i - start > size_t(INT32_MAX) || !IsValidUTF8(bytes + start, int32_t(i - start))) {
+                out.clear();
+                return false;
+            }
+            ZTString line, name;
+            int64_t count = 0;
+            try {
+                UTF8ToString(line, bytes + start, int32_t(i - start));
+            } catch (...) {
+                out.clear();
+                return false;
+            }
+            if (!ParseListLine(line, name, count)) {
+                out.clear();
+                return false;
+            }
+            // The first line of a name wins.
+            out.emplace(name, int32_t(uint32_t(uint64_t(count))));
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
+void ReadLaunchCountFile(std::map<ZTString, int32_t, ZTStringOrder>& out, const ZTString& path) {
+    out.clear();
+    if (!PathExists(path)) return;
+    ZTData data;
+    {
+        // Read once: the counts and the names come from the same content even while the application writes.
+        const auto handle = OpenTextFileRetrying(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead);
+        if (!handle || !ReadWholeFile(handle, data)) return;
+    }
+    // A damaged file may only be one its application is writing: it is left as it is.
+    ParseLaunchCountBytes(out, data.GetBytes(), size_t(data.GetSize()));
+}
+
+void ReadLaunchCounts(std::map<ZTString, int32_t, ZTStringOrder>& out, const ZTString& folderName, const ZTString& applicationId) {
+    out.clear();
+    try {
+        ZTString path;
+        GetSpecialFolderPath(path, 7);
+        AppendPath(path, folderName);
+        AppendPath(path, ZTString("promenade"));
+        AppendPath(path, ZTString("bootcount"));
+        AppendPath(path, applicationId);
+        ReadLaunchCountFile(out, path);
+    } catch (...) {
+        out.clear();
+    }
+}
+
+} // namespace Zantor

@@ -1,0 +1,55 @@
+#pragma once
+// Small functions that the job bodies and completions of several kinds share. Any thread; the only state
+// they keep is the non-Japanese flag.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/foundation/ZTString.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
+
+namespace Zantor {
+
+class ZTCatalogData;
+struct SCatalogInfo;
+
+// The empty hidden file "runningjob" flags a package folder that a job works on. Setting it throws the
+// file layer's exception when it cannot be made; both do nothing for a missing folder.
+void SetRunningJobMarker(const ZTString& folder);
+void ClearRunningJobMarker(const ZTString& folder);
+// "cloudUpdate.txt" := the local time as "yyyy/mm/dd hh:mm"; failures are dropped.
+void StampCloudUpdate(const ZTString& folder);
+// Both texts decimal integers and the first the greater.
+bool IsGreaterNumber(const ZTString& first, const ZTString& second);
+// Both texts "y/m/d h:m:s" and the first strictly later.
+bool IsLaterDateTime(const ZTString& first, const ZTString& second);
+// The family's registry lists the application (identifier compared with case folded) and its install
+// path exists.
+bool IsAppInstalled(const ZTString& appId);
+// The flag := 1 while the interface language is not Japanese.
+void UpdateNonJapaneseFlag();
+int32_t GetNonJapaneseFlag();
+// "title(count)".
+void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info);
+// Puts the element's folder tags saved in the map (joined by ",") back and saves the catalog.
+bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+using ZTSharedPathList = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
+// Appends each source pair whose key is not among the target keys yet.
+void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,
+                    const ZTSharedPathList& sourceKeys, const ZTSharedPathList& sourceValues);
+
+// The catalog type name of an earlier product's material kind; false, out empty, for an unknown kind.
+bool GetMaterialTypeName(ZTString& typeName, int32_t kindCode, const std::vector<ZTString>* systemTags);
+// The path's extension is one of the earlier products' material data files.
+bool IsMaterialFileExtension(const ZTString& path);
+
+// The launch counts of one sibling application by name, from its file under the roaming application
+// data; empty when the file is missing or damaged. The file is the application's: it is only read.
+void ReadLaunchCounts(std::map<ZTString, int32_t, ZTStringOrder>& out, const ZTString& folderName, const ZTString& applicationId);
+// The same from a file's path.
+void ReadLaunchCountFile(std::map<ZTString, int32_t, ZTStringOrder>& out, const ZTString& path);
+// The same from a file's bytes; false, out empty, for a damaged file.
+bool ParseLaunchCountBytes(std::map<ZTString, int32_t, ZTStringOrder>& out, const uint8_t* bytes, size_t size);
+
+} // namespace Zantor

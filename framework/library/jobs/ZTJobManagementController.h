@@ -1,0 +1,202 @@
+#pragma once
+// The owner of the hub's background work: the job list, the common rules of adding a job, the scheduler
+// that starts at most one job at a time in a fixed order of passes, the launch of a job's phases on the
+// job thread, the row buttons of the job list, the progress report and pulse, and the clean-up of what
+// finished jobs leave. There is one controller in the process; the job kinds reach it through
+// GetInstance and fill the starter table with their starters. The controller lives on the UI thread; the
+// operations that job bodies call from their threads say so.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTTimer.h"
+#include "framework/foundation/ZTCriticalSection.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/ui/view/ZTController.h"
+
+namespace Zantor {
+
+class ZTDocumentManageModel;
+class ZTJobInfo;
+class ZTJobManagementController;
+class ZTMaterialManageModel;
+class ZTView;
+
+// Sent by the controller.
+extern ZTIdentifier JobListChangedEvent;
+extern ZTIdentifier JobEndedEvent;     // JobTitleKey, JobEventCodeKey, JobCompletedKey, JobKindKey
+extern ZTIdentifier JobProgressEvent;  // JobCountKey, JobDoneKey, JobTotalKey, JobIndeterminateKey, JobFailedKey
+extern ZTIdentifier SignInRequestEvent;  // SignInAccountKey, SignInPasswordKey, filled by the handler
+// Sent by the job list view when a row's button is released over itself: JobRowIndexKey.
+extern ZTIdentifier JobPauseButtonEvent;
+extern ZTIdentifier JobStopButtonEvent;
+extern ZTIdentifier JobPulseTimerId;
+
+extern ZTIdentifier JobTitleKey;          // ZTString
+extern ZTIdentifier JobEventCodeKey;      // int32_t
+extern ZTIdentifier JobCompletedKey;      // int32_t
+extern ZTIdentifier JobKindKey;           // int32_t
+extern ZTIdentifier JobCountKey;          // int32_t
+extern ZTIdentifier JobDoneKey;           // uint64_t
+extern ZTIdentifier JobTotalKey;          // uint64_t
+extern ZTIdentifier JobIndeterminateKey;  // uint32_t
+extern ZTIdentifier JobFailedKey;         // uint32_t
+extern ZTIdentifier JobRowIndexKey;       // int32_t
+extern ZTIdentifier SignInAccountKey;     // ZTString
+extern ZTIdentifier SignInPasswordKey;    // ZTString
+
+// The event codes of JobEndedEvent.
+enum : int32_t {
+    kJobEventStopped = -1,
+    kJobEventMaterial = 0,
+    kJobEventMaterialUpload = 1,
+    kJobEventDownload = 2,
+    kJobEventCloudUpload = 3,
+    kJobEventPrintOrder = 4,
+    kJobEventEnvBackup = 5,
+};
+
+// A kind's starters: the first phase by list position, the later phase (or the resume of a paused job)
+// by job id. Each answers whether it launched; a kind without starters stays waiting.
+struct SJobKindStarters {
+    std::function<bool(ZTJobManagementController&, int32_t index)> first;
+    std::function<bool(ZTJobManagementController&, uint64_t jobId)> later;
+};
+// The one table of the process, filled by each kind at start-up (and by tests). Kinds 0 to 13.
+void SetJobKindStarters(int32_t kind, SJobKindStarters starters);
+SJobKindStarters GetJobKindStarters(int32_t kind);
+void ClearJobKindStarters();
+
+// A body runs on the job's own thread, a completion on the UI thread with the finished job's event (its
+// result is that of ZTJob::GetResultCode: 1 returned, 3 never ran or stopped at quit, 4 failed). Both
+// get the job's record bound at the launch. Progress reports never reach a completion.
+using JobBody = std::function<void(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job)>;
+using JobCompletion = std::function<void(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job)>;
+
+struct SLaunchJobArgs {
+    JobBody body;
+    ZTEvent argument;
+    JobCompletion completion;
+    // The completion is not called once its owner is gone.
+    std::weak_ptr<void> completionOwner;
+    std::shared_ptr<ZTJobInfo> job;
+    int32_t priorityClass = 2;
+};
+// Any thread. Answers the framework job's id; ZTException code 1 without a job thread.
+uint64_t LaunchJob(const SLaunchJobArgs& args);
+
+class ZTJobManagementController : public ZTControllerT<ZTJobManagementModel, ZTController> {
+public:
+    static std::shared_ptr<ZTJobManagementController> Create();
+    // Any thread: the controller of the process, if it lives.
+    static std::shared_ptr<ZTJobManagementController> GetInstance();
+    ~ZTJobManagementController() override;
+
+    std::shared_ptr<ZTView> CreateView() override;
+    void OnViewCreated(const std::shared_ptr<ZTView>& view) override;
+
+    void SetMaterialManageModel(const std::shared_ptr<ZTMaterialManageModel>& model) { m_materialModel = model; }
+    const std::shared_ptr<ZTMaterialManageModel>& GetMaterialManageModel() const { return m_materialModel; }
+    void SetDocumentManageModel(const std::shared_ptr<ZTDocumentManageModel>& model) { m_documentModel = model; }
+    const std::shared_ptr<ZTDocumentManageModel>& GetDocumentManageModel() const { return m_documentModel; }
+    ZTCriticalSection& GetJobLock() { return m_jobLock; }
+    // The job list view inside the controller's scroll view; empty before the view exists.
+    std::shared_ptr<ZTView> GetListView();
+
+    // Notifications.
+    void NotifyJobsChanged();
+    void PostJobEvent(const ZTString& title, int32_t code, int32_t completed, int32_t kind);
+    void NotifyProgress();
+
+    // Queries (under the job lock; false without model or view).
+    bool IsAnyJobRunning();
+    bool IsNonCloudJobRunning();
+    bool IsCloudTransferRunning();
+    bool HasPausedCloudJob();
+    bool HasPausedOtherJob();
+    bool CanAddJobFor(const ZTString& path, const ZTString& id);
+    bool CanAddFileJob(const ZTString& url);
+    bool CanAddPrintJob(const ZTString& path);
+
+    // Mass requests.
+    void PauseCloudJobs(bool continueAfter);
+    void StopCloudJobs();
+
+    // Clean-up and removal.
+    void CleanupJobFiles(uint64_t jobId);
+    void CleanupPausedJobFiles();
+    void ClearJobData(uint64_t jobId);
+    void RemoveFinishedJobs();
+    void RemoveCompletedJob(uint64_t jobId);
+
+    // The common rules of adding: `fill` puts the kind record into the fresh record, `refuses` (may be
+    // empty) drops it again, answering `refusedAnswer`. With notifyChanged the list-changed event follows
+    // the append.
+    bool AddJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill,
+                      const std::function<bool(ZTJobInfo&)>& refuses, bool refusedAnswer, bool notifyChanged);
+
+    // Starts at most one job.
+    void Dispatch();
+    // The starter contract for the kinds: launches a phase of the job at the list position (its job id
+    // reset first) or of the job with the id, stores the new id and, unless it is negative, sets the
+    // running state. A launch that throws leaves the job Failed and answers false.
+    bool StartPhaseAt(int32_t index, int32_t runningState, const JobBody& body, const JobCompletion& completion);
+    bool StartPhaseOf(uint64_t jobId, int32_t runningState, const JobBody& body, const JobCompletion& completion);
+
+    // Any thread: the progress pulse of one job, +3 every 500 ms.
+    void ScheduleProgressUpdate(uint64_t jobId);
+    void CancelProgressUpdate();
+    static uint64_t GetPulseJobId();
+
+    // Job threads: signing in for a group of web calls.
+    bool EnsureSignedIn(ZTString& token, ZTString& userId);
+    bool SignInAgain(ZTString& token);
+    // Any thread: the event goes to the controller's listeners on the UI thread, and the call returns
+    // when they answered it there, with their answer written into `event`. On the UI thread a plain
+    // send. A quit, or the UI going away, while a job thread waits ends the wait with 0.
+    uint32_t SendToUIThread(ZTEvent& event);
+
+    // The row buttons and the pulse timer.
+    uint32_t OnJobListNotification(ZTEvent& event);
+
+private:
+    ZTJobManagementController();
+    bool HaveModelAndView(std::shared_ptr<ZTJobManagementModel>& model);
+    bool AnyJob(const std::function<bool(const ZTJobInfo&)>& test);
+    // Every record in list order, without the job lock.
+    void EachJob(const std::function<void(ZTJobInfo&)>& visit);
+    bool StartFirstPhase(int32_t kind, int32_t index);
+    bool StartLaterPhase(int32_t kind, uint64_t jobId);
+    bool StartPhase(const std::shared_ptr<ZTJobInfo>& job, int32_t runningState, const JobBody& body,
+                    const JobCompletion& completion);
+    void RelayoutAndRedraw();
+    void ArmPulse();
+    void DisarmPulse();
+    // Now on the UI thread, else posted there; nothing once the controller is gone.
+    void OnUIThread(void (ZTJobManagementController::*member)());
+    void OnPauseButton(int32_t index, const std::shared_ptr<ZTJobInfo>& job);
+    void OnStopButton(int32_t index, const std::shared_ptr<ZTJobInfo>& job);
+    void ShowBusyAlert();
+    bool IsUIThread() const;
+
+    std::shared_ptr<ZTMaterialManageModel> m_materialModel;
+    std::shared_ptr<ZTDocumentManageModel> m_documentModel;
+    ZTCriticalSection m_jobLock;
+    std::atomic<int32_t> m_pulseArmed{0};
+    ZTTimer m_pulseTimer;
+    uint32_t m_uiThreadId = 0;
+};
+
+// The callbacks of a job's web-service transfers, on its thread, with the job's record held weakly.
+// Code 5 starts a transfer of value2 units, code 6 reports value1 done; false stops the transfer.
+bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, const std::weak_ptr<ZTJobInfo>& job);
+bool ShouldJobTransferContinue(int32_t code, const std::weak_ptr<ZTJobInfo>& job);
+// The same for a job found by its id through the controller of the process.
+bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, uint64_t jobId);
+bool ShouldJobTransferContinue(int32_t code, uint64_t jobId);
+
+} // namespace Zantor

@@ -1,0 +1,266 @@
+// The shared job functions, the material type names of imported materials and the launch-count reader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "testkit/PythonOracle.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace packagetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(JobFunctions, NumberAndDateTimeComparisons) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool greater;
+    } numbers[] = {
+        {"10", "9", true}, {"9", "10", false}, {"7", "7", false}, {"x", "1", false}, {"1", "x", false},
+        {"20160102030405", "20150102030405", true}, {"20150102030405", "20160102030405", false},
+        {"-1", "-2", true}, {"", "0", false},
+    };
+    for (const auto& c : numbers)
+        EXPECT_EQ(IsGreaterNumber(U16(c.a), U16(c.b)), c.greater) << c.a << " > " << c.b;
+    const struct {
+        const char* a;
+        const char* b;
+        bool later;
+    } times[] = {
+        {"2015/01/02 00:00:00", "2015/01/01 23:59:59", true},
+        {"2015/01/01 23:59:59", "2015/01/02 00:00:00", false},
+        {"2015/01/02 00:00:00", "2015/01/02 00:00:00", false},
+        {"2015/01/02", "2015/01/01 00:00:00", false},
+        {"2015/1/2 3:4:5", "2015/01/02 03:04:04", true},
+        {"2015/01/02 00:00", "2015/01/01 00:00:00", false},
+        {"2015/01/02 00:00:00 x", "2015/01/01 00:00:00", false},
+        {"2016/01/01 00:00:00", "2015/12/31 23:59:59", true},
+        {"2015/01/01 00:00:01", "2015/01/01 00:00:00", true},
+        {"2015/0a/01 00:00:01", "2015/01/01 00:00:00", false},
+    };
+    for (const auto& c : times) EXPECT_EQ(IsLaterDateTime(U16(c.a), U16(c.b)), c.later) << c.a << " vs " << c.b;
+}
+
+TEST(JobFunctions, MaterialTypeNamesByKindCode) {
+    const std::vector<ZTString> both = {U16("3dbg"), U16("3DCHARACTOR")}, room = {U16("x"), U16("3DBG")};
+    const struct {
+        int32_t code;
+        const std::vector<ZTString>* tags;
+        const char* name;
+    } cases[] = {
+        {-1, nullptr, "image"}, {0, nullptr, "image"}, {120, nullptr, "image"}, {160, nullptr, "image"},
+        {100, nullptr, "frame_template"}, {170, nullptr, "frame_template"}, {110, nullptr, "balloon"},
+        {171, nullptr, "layer_template"}, {200, &both, "character"}, {200, &room, "room"},
+        {200, nullptr, "other_3dmodel"}, {210, nullptr, "pose"}, {220, nullptr, "proportion"}, {300, nullptr, "brush"},
+        {310, nullptr, "gradation"}, {320, nullptr, "other_tool"}, {400, nullptr, "motion"},
+        {410, nullptr, "camera_motion"}, {105, nullptr, ""}, {-2, &both, ""},
+    };
+    for (const auto& c : cases) {
+        ZTString name(U16("stale"));
+        EXPECT_EQ(GetMaterialTypeName(name, c.code, c.tags), *c.name != 0) << c.code;
+        EXPECT_EQ(U8(name), c.name) << c.code;
+    }
+    const struct {
+        const char* path;
+        bool material;
+    } files[] = {
+        {"C:\\m\\a.LAYER", true}, {"C:\\m\\a.Pose", true}, {"C:\\m\\a.layer.bak", false}, {"C:\\m\\a", false},
+        {"C:\\m.layer\\a", false}, {"a.bodyproportion", true}, {"a.3dmodel", true}, {"a.cfile", true},
+        {"a.canvas", true}, {"a.tool", true}, {"a.tools", false},
+    };
+    for (const auto& f : files) EXPECT_EQ(IsMaterialFileExtension(U16(f.path)), f.material) << f.path;
+}
+
+TEST(JobFunctions, MergingPathListsSkipsKnownKeysAndMissingEntries) {
+    auto list = [](std::initializer_list<const char*> texts) {
+        auto out = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
+        for (const char* t : texts) out->push_back(t ? std::make_shared<ZTString>(U16(t)) : nullptr);
+        return out;
+    };
+    auto joined = [](const ZTSharedPathList& l) {
+        std::string s;
+        for (const auto& e : *l) s += (s.empty() ? "" : "|") + (e ? U8(*e) : std::string("null"));
+        return s;
+    };
+    auto keys = list({"a"}), values = list({"A"});
+    MergeFileLists(keys, values, list({"a", "b", nullptr, "c", "b"}), list({"X", "B", "N", nullptr, "Y"}));
+    EXPECT_EQ(joined(keys), "a|b");
+    EXPECT_EQ(joined(values), "A|B");
+}
+
+TEST(JobFunctions, TheLanguageFlagFollowsTheInterfaceLanguage) {
+    UpdateNonJapaneseFlag();
+    EXPECT_EQ(GetNonJapaneseFlag(), GetUILanguage() != 2 ? 1 : 0);
+}
+
+class JobFolderTest : public PackageTest {};
+
+TEST_F(JobFolderTest, TheRunningJobMarkerIsMadeOnceAndClearedQuietly) {
+    const std::string marker = package + "/runningjob";
+    SetRunningJobMarker(Win(package));
+    ASSERT_TRUE(Exists(marker));
+    EXPECT_TRUE(IsFileHidden(Win(marker)));
+    Write(marker, "kept");
+    SetRunningJobMarker(Win(package));
+    EXPECT_EQ(Read(marker), "kept") << "an existing marker is left untouched";
+    ClearRunningJobMarker(Win(package));
+    EXPECT_FALSE(Exists(marker));
+    ClearRunningJobMarker(Win(package));
+    SetRunningJobMarker(Win(root + "/missing"));
+    EXPECT_FALSE(Exists(root + "/missing"));
+    ClearRunningJobMarker(Win(root + "/missing"));
+    // A folder of the marker's name is no marker.
+    fs::create_directories(marker);
+    ClearRunningJobMarker(Win(package));
+    EXPECT_TRUE(fs::is_directory(marker));
+}
+
+TEST_F(JobFolderTest, TheCloudStampReplacesALongerTextWithTheMinute) {
+    w32c::clock::EnableTestClock(1000000, 1425719130000);  // 2015-03-07 09:05:30 UTC
+    Write(package + "/cloudUpdate.txt", "2014/12/31 23:59 and more that is cut");
+    StampCloudUpdate(Win(package));
+    EXPECT_EQ(Read(package + "/cloudUpdate.txt"), "2015/03/07 09:05");
+    StampCloudUpdate(Win(root + "/missing"));
+    EXPECT_FALSE(Exists(root + "/missing"));
+    w32c::clock::DisableTestClock();
+}
+
+TEST_F(JobFolderTest, FolderTagsComeBackFromTheMapAndTheCatalogIsSaved) {
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    data.AddGroup(top, U16("M"), U16("character_v4"), false)->uuid = U16("model");
+    SCatalogInfo facts;
+    ASSERT_EQ(InitCatalogInfo(facts), 1);
+    ASSERT_EQ(data.ReadCatalogInfo(facts, U16("model")), 1);
+    facts.folderTags = std::make_shared<ZTStringList>();
+    facts.folderTags->push_back(std::make_shared<ZTString>(U16("old")));
+    std::map<ZTString, ZTString, ZTStringOrder> saved{{U16("other"), U16("x")}, {U16("model"), U16("a,b")}};
+    ASSERT_TRUE(RestoreFolderTags(data, facts, saved));
+    std::string tags;
+    for (const auto& t : *facts.folderTags) tags += U8(*t) + ";";
+    EXPECT_EQ(tags, "a;b;");
+    SCatalogInfo back;
+    ASSERT_EQ(InitCatalogInfo(back), 1);
+    ASSERT_EQ(data.ReadCatalogInfo(back, U16("model")), 1);
+    ASSERT_TRUE(back.folderTags);
+    EXPECT_EQ(back.folderTags->size(), 2u);
+    EXPECT_TRUE(Exists(package + "/catalog.xml")) << "the catalog was saved";
+
+    // An empty entry keeps the tags as they are and still writes and saves.
+    fs::remove(package + "/catalog.xml");
+    saved[U16("model")] = ZTString();
+    ASSERT_TRUE(RestoreFolderTags(data, facts, saved));
+    EXPECT_EQ(facts.folderTags->size(), 2u);
+    EXPECT_TRUE(Exists(package + "/catalog.xml"));
+}
+
+TEST_F(JobFolderTest, AnApplicationIsInstalledWhenRegisteredWithAnExistingPath) {
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
+    AppendPath(folder, U16("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(folder);
+    const std::string registry = w32c::ToUnixPath(folder.GetView(), false);
+    Write(root + "/velmora.exe", "");
+    Write(registry + "/velmora15.ini", "\"AppPath\"=\"" + U8(Win(root + "/velmora.exe")) + "\";");
+    Write(registry + "/brisel15.txt", "\"AppPath\"=\"" + U8(Win(root + "/gone.exe")) + "\";");
+    EXPECT_FALSE(IsAppInstalled(VelmoraAppId())) << "no registry: not installed";
+    CreateAppRegistry(U16(".:VANDREL:Quilvane:InstallPath"));
+    EXPECT_TRUE(IsAppInstalled(VelmoraAppId()));
+    // Every ASCII letter of the identifier in the other case.
+    std::u16string swapped(VelmoraAppId().GetView());
+    bool anyLetter = false;
+    for (char16_t& c : swapped) {
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32), anyLetter = true;
+        else if (c >= u'A' && c <= u'Z') c = char16_t(c + 32), anyLetter = true;
+    }
+    ASSERT_TRUE(anyLetter);
+    const ZTString folded(swapped);
+    EXPECT_TRUE(IsAppInstalled(folded)) << "the identifier is compared with case folded";
+    EXPECT_FALSE(IsAppInstalled(BriselAppId())) << "its install path is gone";
+    EXPECT_FALSE(IsAppInstalled(OstraneAppId())) << "not registered";
+    DestroyAppRegistry();
+}
+
+// Launch counts: files written by an independent writer of the format.
+class LaunchCountTest : public PackageTest {
+protected:
+    std::string FilePath(const char* app) {
+        ZTString roaming;
+        GetSpecialFolderPath(roaming, 7);
+        AppendPath(roaming, U16("Family"));
+        for (const char* part : {"promenade", "bootcount"}) AppendPath(roaming, U16(part));
+        CreateFolderTree(roaming);
+        AppendPath(roaming, U16(app));
+        return w32c::ToUnixPath(roaming.GetView(), true);
+    }
+    static std::map<std::string, int32_t> Read(const char* app) {
+        std::map<ZTString, int32_t, ZTStringOrder> counts{{U16("stale"), 1}};
+        ReadLaunchCounts(counts, U16("Family"), U16(app));
+        std::map<std::string, int32_t> out;
+        for (const auto& [k, v] : counts) out[U8(k)] = v;
+        return out;
+    }
+};
+
+TEST_F(LaunchCountTest, RecordsWrittenByAnIndependentWriterAreReadBack) {
+    // One line per request: the file's path, then the writer's records (name, count) or raw lines.
+    const std::string writer = R"PY(
+import sys
+def field(t):
+    return str(len(t.encode('utf-16-le')) // 2) + ':' + t
+for line in sys.stdin:
+    parts = line.rstrip('\n').split('\t')
+    path, sep, rest = parts[0], parts[1].encode().decode('unicode_escape'), parts[2:]
+    out = []
+    for r in rest:
+        if r.startswith('raw='):
+            out.append(r[4:])
+        else:
+            fields = r.split('|')
+            out.append(str(len(fields)) + ':' + ':'.join(field(f) for f in fields))
+    with open(path, 'wb') as f:
+        f.write(sep.join(out).encode('utf-8'))
+    print('ok')
+)PY";
+    const std::string a = FilePath("AppA"), b = FilePath("AppB"), c = FilePath("AppC"), d = FilePath("AppD"),
+                      e = FilePath("AppE");
+    const auto answers = testkit::RunPython(
+        writer, {a + "\t\\n\tblank|12\tdemo|4", b + "\t\\r\\n\tblank|12\tblank|7\traw=\t日本語:名前|3|extra",
+                 c + "\t\\r\traw=2:5:blank:2:x2\tdemo|4", d + "\t\\n\tblank|12\traw=1:5:blank",
+                 e + "\t\\n\tbig|4294967297\tneg|-1"});
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_EQ(Read("AppA"), (std::map<std::string, int32_t>{{"blank", 12}, {"demo", 4}}));
+    EXPECT_EQ(Read("AppB"), (std::map<std::string, int32_t>{{"blank", 12}, {"日本語:名前", 3}}))
+        << "the first line of a name wins; lengths count UTF-16 units";
+    EXPECT_EQ(Read("AppE"), (std::map<std::string, int32_t>{{"big", 1}, {"neg", -1}})) << "the low 32 bits";
+    // Damaged files give nothing and stay byte for byte as their application wrote them.
+    for (const auto& [app, path] : {std::pair<const char*, std::string>{"AppC", c}, {"AppD", d}}) {
+        const std::string before = packagetest::PackageTest::Read(path);
+        EXPECT_TRUE(Read(app).empty()) << app;
+        EXPECT_EQ(packagetest::PackageTest::Read(path), before) << app;
+        EXPECT_FALSE(before.empty());
+    }
+}
+
+TEST_F(LaunchCountTest, MissingAndEmptyFilesGiveAnEmptyMap) {
+    EXPECT_TRUE(Read("Nobody").empty());
+    const std::string path = FilePath("Empty");
+    Write(path, "");
+    EXPECT_TRUE(Read("Empty").empty());
+    EXPECT_TRUE(fs::exists(path));
+    Write(path, "\n\r\n\n2:1:x:1:5\n\n");
+    EXPECT_EQ(Read("Empty"), (std::map<std::string, int32_t>{{"x", 5}})) << "empty lines are skipped";
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#pragma once
+// The set-up of the job controller's tests: the real job thread, the application's message window on the
+// test's thread (it delivers job reports and posted handlers), the timer list, one
+// controller with its job list and view, and test kinds whose starters, bodies and completions the tests
+// choose. Every starter call is logged.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTJobThread.h"
+#include "framework/app/ZTPlatformServices.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/app/ZTTimer.h"
+#include "framework/app/tests/TestGate.h"
+#include "framework/app/tests/TestMessageWindow.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTCloudUploadJobInfo.h"
+#include "framework/library/jobs/ZTEnvBackupUploadJobInfo.h"
+#include "framework/library/jobs/ZTFileJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/jobs/ZTMaterialJobInfo.h"
+#include "framework/library/jobs/ZTPrintJobInfo.h"
+#include "framework/library/jobs/ui/ZTJobManagementView.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "framework/ui/controls/ZTScrollView.h"
+#include "win32compat/kernel/Clock.h"
+
+namespace jobtest {
+
+using namespace Zantor;
+
+// Gives a record the kind record its kind carries.
+inline void GiveKindRecord(ZTJobInfo& job, int32_t kind) {
+    switch (kind) {
+    case 0: case 1: case 2:
+        job.material = std::make_shared<ZTMaterialJobInfo>();
+        break;
+    case 3:
+        job.print = std::make_shared<ZTPrintJobInfo>();
+        break;
+    case 4: case 5: case 11:
+        job.upload = std::make_shared<ZTCloudUploadJobInfo>();
+        break;
+    case 6: case 7: case 12: case 13:
+        job.download = std::make_shared<ZTCloudDownloadJobInfo>();
+        break;
+    case 9:
+        job.backup = std::make_shared<ZTEnvBackupUploadJobInfo>();
+        break;
+    default:
+        break;
+    }
+}
+
+inline std::string Join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
+    return out;
+}
+
+class JobControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallPlatformServices();
+        ZTIdentifierRegistry::Create();
+        CreateEventPool();
+        CreateTimerList();
+        window = std::make_unique<apptest::TestMessageWindow>();
+        window->runPostedHandlers = true;
+        ZTJobThread::Create();
+        ClearJobKindStarters();
+        model = ZTJobManagementModel::Create();
+        controller = ZTJobManagementController::Create();
+        controller->SetModel(model);
+        ASSERT_TRUE(controller->GetView());
+        list = std::dynamic_pointer_cast<ZTJobManagementView>(controller->GetListView());
+        ASSERT_TRUE(list);
+        SetJobListModel(list, model);
+    }
+    void TearDown() override {
+        controller.reset();
+        ClearJobKindStarters();
+        if (ZTJobThread::Exists()) {
+            ZTJobThread::RequestQuit();
+            window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
+            ZTJobThread::Destroy();
+        }
+        window.reset();
+        DestroyTimerList();
+        DestroyEventPool();
+        SetPlatformServices(SPlatformServices{});
+        ResetScreenScaleForTesting();
+    }
+
+    // A record put straight into the list (no dispatch).
+    std::shared_ptr<ZTJobInfo> Put(int32_t kind, int32_t state, uint64_t id = 0) {
+        auto job = std::make_shared<ZTJobInfo>();
+        job->Reset();
+        GiveKindRecord(*job, kind);
+        job->SetKind(kind);
+        job->SetState(state);
+        job->SetJobId(id);
+        model->AddJob(job);
+        return job;
+    }
+    void ClearList() {
+        while (model->GetCount() > 0) model->RemoveJobAt(0);
+    }
+
+    // Starters of a kind that log and launch a phase with the body and completion given (the default
+    // completion marks a running job Completed and logs "done").
+    void UseKind(int32_t kind, int32_t runningState, JobBody body = nullptr, JobCompletion done = nullptr) {
+        if (!done) {
+            done = [this](ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
+                int32_t seen = job->GetState();
+                while (IsRunningJobState(seen) && !job->ChangeState(seen, kJobCompleted)) {
+                }
+                log.push_back("done " + std::to_string(ZTJob::GetResultCode(event)));
+            };
+        }
+        SetJobKindStarters(
+            kind,
+            {[this, kind, runningState, body, done](ZTJobManagementController& c, int32_t index) {
+                 log.push_back("first " + std::to_string(kind) + " at " + std::to_string(index));
+                 return c.StartPhaseAt(index, runningState, body, done);
+             },
+             [this, kind, runningState, body, done](ZTJobManagementController& c, uint64_t id) {
+                 log.push_back("later " + std::to_string(kind) + " of " + std::to_string(id));
+                 return c.StartPhaseOf(id, runningState, body, done);
+             }});
+    }
+    void UseAllKinds() {
+        for (int32_t kind = 0; kind < kJobKindCount; ++kind) UseKind(kind, kJobDownloading);
+    }
+    // Handles messages until `count` completions have logged.
+    void PumpUntilDone(size_t count) {
+        window->PumpUntil(
+            [&] {
+                size_t n = 0;
+                for (const auto& line : log) n += line.rfind("done", 0) == 0;
+                return n >= count;
+            },
+            "the completions");
+    }
+    // A row button released over itself.
+    void Press(ZTIdentifier& kind, int32_t row) {
+        ZTEvent event(kind.Get());
+        event.GetParameters().SetIntValue(JobRowIndexKey, row);
+        list->DispatchEvent(event);
+    }
+
+    std::unique_ptr<apptest::TestMessageWindow> window;
+    std::shared_ptr<ZTJobManagementModel> model;
+    std::shared_ptr<ZTJobManagementController> controller;
+    std::shared_ptr<ZTJobManagementView> list;
+    std::vector<std::string> log;
+};
+
+} // namespace jobtest
