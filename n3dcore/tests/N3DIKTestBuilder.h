@@ -87,7 +87,12 @@ struct RandomTree {
     std::vector<int> parent;
     N3DIKSkeleton skeleton;
 
-    RandomTree(uint32_t seed, int n) {
+    RandomTree(uint32_t seed, int n) : RandomTree(seed, n, {}) {}
+    // A tree of the given shape (parent of node i, -1 for node 0) with random transforms.
+    RandomTree(uint32_t seed, const std::vector<int>& shape) : RandomTree(seed, int(shape.size()), shape) {}
+
+private:
+    RandomTree(uint32_t seed, int n, const std::vector<int>& shape) {
         std::mt19937 rng(seed);
         auto unit = [&rng] { return float(rng() % 20001) / 10000.0f - 1.0f; };
         for (int i = 0; i < n; ++i) {
@@ -100,7 +105,7 @@ struct RandomTree {
             node->SetRotation(q);
             node->rotstiffness = 0.05f + 0.9f * (unit() + 1.0f) / 2.0f;
             node->id = i;
-            const int p = i == 0 ? -1 : int(rng() % uint32_t(i));
+            const int p = i == 0 ? -1 : shape.empty() ? int(rng() % uint32_t(i)) : shape[size_t(i)];
             parent.push_back(p);
             if (p < 0)
                 root.reset(node);
@@ -111,6 +116,7 @@ struct RandomTree {
         BuildSkeleton(root.get(), skeleton);
     }
 
+public:
     N3DIKBody* Body(int i) const { return skeleton.FindBody(nodes[size_t(i)]); }
     int IndexOf(const N3DIKBody* b) const { return b && b->node ? b->node->id : -1; }
     // "u-v,..." for the oracle.
@@ -127,6 +133,8 @@ struct RandomTree {
 //   simple E s t    every simple path, each "n-n-n", sorted
 //   seg E o,m ...   segment sets of a route given as (own body, mate body) per hjoint: "1,2|3|"
 //   shares x ...    stiffness sorted with share and reciprocal in float32: "stiff:share:recip" as bits
+//   vol E o,m/o,m id:x:y:z ...   minus the float32 volume of the box of the points whose bodies the route
+//                   (own body, mate body per hjoint) does not move, then the box: bits, min x y z, max x y z
 // E is "u-v,u-v" or "-".
 inline const char* kGraphOracle = R"PY(
 import sys
@@ -176,6 +184,23 @@ for line in sys.stdin:
     elif op == 'simple':
         ps = sorted(nx.all_simple_paths(g, int(w[2]), int(w[3])))
         print(' '.join('-'.join(str(x) for x in p) for p in ps))
+    elif op == 'vol':
+        moved = set()
+        for t in w[2].split('/'):
+            o, m = (int(x) for x in t.split(','))
+            moved |= far(g, o, m)
+        pts = []
+        for t in w[3:]:
+            i, x, y, z = t.split(':')
+            if int(i) not in moved:
+                pts.append([np.float32(float.fromhex(v)) for v in (x, y, z)])
+        if not pts:
+            print(' '.join([bits(0)] * 7))
+            continue
+        p = np.array(pts, dtype=np.float32)
+        lo, hi = p.min(axis=0), p.max(axis=0)
+        r = np.float32(np.float32(lo[0] - hi[0]) * np.float32(lo[1] - hi[1])) * np.float32(lo[2] - hi[2])
+        print(' '.join([bits(r)] + [bits(v) for v in lo] + [bits(v) for v in hi]))
     elif op == 'seg':
         prev = None
         segs = []
