@@ -131,6 +131,7 @@ public:
 //   far E a b       nodes of b's component once the edge a-b is removed, sorted
 //   path E s t      the shortest path
 //   simple E s t    every simple path, each "n-n-n", sorted
+//   part E d a b    where the paths from d to a and to b part: position, body, hjoints left to a and to b
 //   seg E o,m ...   segment sets of a route given as (own body, mate body) per hjoint: "1,2|3|"
 //   shares x ...    stiffness sorted with share and reciprocal in float32: "stiff:share:recip" as bits
 //   vol E o,m/o,m id:x:y:z ...   minus the float32 volume of the box of the points whose bodies the route
@@ -201,6 +202,13 @@ for line in sys.stdin:
         lo, hi = p.min(axis=0), p.max(axis=0)
         r = np.float32(np.float32(lo[0] - hi[0]) * np.float32(lo[1] - hi[1])) * np.float32(lo[2] - hi[2])
         print(' '.join([bits(r)] + [bits(v) for v in lo] + [bits(v) for v in hi]))
+    elif op == 'part':
+        d, a, b = int(w[2]), int(w[3]), int(w[4])
+        pa, pb = nx.shortest_path(g, d, a), nx.shortest_path(g, d, b)
+        k = 0
+        while k + 1 < len(pa) and k + 1 < len(pb) and pa[k + 1] == pb[k + 1]:
+            k += 1
+        print(k, pa[k], len(pa) - 1 - k, len(pb) - 1 - k)
     elif op == 'seg':
         prev = None
         segs = []
