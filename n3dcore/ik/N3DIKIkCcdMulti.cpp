@@ -153,20 +153,16 @@ bool N3DIKIkCcdMulti::Build(N3DIKBody* dragged, const std::vector<N3DIKBody*>* b
         MarkPinReferences();
         splitPending = false;
     }
-    if (refresh)
-        for (N3DIKBodyMatrix& m : bodyMatrices)
-            if (m.body) m.body->RefreshMatrix();
-    for (N3DIKBodyMatrix& m : bodyMatrices) m.Refresh();
-    for (N3DIKIkCcdSingle* r : pinRoutes)
-        if (r) r->LoadFramesFromBodies();
-    for (N3DIKIkCcdSingle* r : bridgeRoutes)
-        if (r) r->LoadFramesFromBodies();
+    ReloadFrames(refresh);
     return true;
 }
 
-void N3DIKIkCcdMulti::RefreshFrames() {
-    for (N3DIKBodyMatrix& m : bodyMatrices)
-        if (m.body) m.body->RefreshMatrix();
+void N3DIKIkCcdMulti::RefreshFrames() { ReloadFrames(true); }
+
+void N3DIKIkCcdMulti::ReloadFrames(bool fromNodes) {
+    if (fromNodes)
+        for (N3DIKBodyMatrix& m : bodyMatrices)
+            if (m.body) m.body->RefreshMatrix();
     for (N3DIKBodyMatrix& m : bodyMatrices) m.Refresh();
     for (N3DIKIkCcdSingle* r : pinRoutes)
         if (r) r->LoadFramesFromBodies();

@@ -71,6 +71,8 @@ public:
 
 private:
     N3DIKIkRootManager* RootManager() const;
+    // Body matrices (from the nodes first when asked) and the frames of every route.
+    void ReloadFrames(bool fromNodes);
     // From `from` towards the dragged body along a pin route, the first body of kind 2 before a stop body.
     N3DIKBody* FindKind2Towards(const N3DIKIkCcdSingle* route, N3DIKBody* from, const N3DIKBody* stop) const;
 };
