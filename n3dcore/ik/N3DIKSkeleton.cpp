@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "n3dcore/ik/N3DIKIkManager.h"
+#include "n3dcore/ik/N3DIKMatrix.h"
 #include "n3dcore/scene/N3DNode.h"
 
 namespace N3DCore {
@@ -35,15 +36,7 @@ M44f RigidInverse(const M44f& m) {
 
 } // namespace
 
-void MultiplyAffine(M44f& out, const M44f& a, const M44f& b) {
-    M44f r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-    for (int j = 0; j < 3; ++j) r[3][j] += b[3][j];
-    r[0][3] = r[1][3] = r[2][3] = 0.0f;
-    r[3][3] = 1.0f;
-    out = r;
-}
+void MultiplyAffine(M44f& out, const M44f& a, const M44f& b) { N3DIKMulMatrixF(a, b, out); }
 
 V3d TransformVectorDouble(const V3d& v, const M44d& m) {
     return V3d(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
