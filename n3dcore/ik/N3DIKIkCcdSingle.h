@@ -41,6 +41,14 @@ public:
     // Minus the volume of the box of the working-set bodies the route does not move.
     float FreeVolume(const N3DIKBodyMatrixList& workingSet, Imath::Box3f* bounds) const;
 
+    // CCD passes turning the route's frames so that the effector frame (the first active one) swings toward
+    // the target, then the change since the start frames written into the working set.
+    bool RunCcd(const Imath::V3f& target, const N3DIKBodyMatrixIndex& index, bool limits, bool stiffnessOrder,
+                bool stiffnessWeight, const std::vector<int32_t>* active, float passWeight, int32_t passes);
+    // Turns the body's side of the route in the working set about the joint on the body's fixed side.
+    bool RotateHjoint(N3DIKBody* body, const Imath::M44f& rotation, bool limits, bool decelerate,
+                      const N3DIKBodyMatrixIndex& index);
+
     int32_t kind;
     N3DIKBody* startBody;
     N3DIKBody* endBody;
