@@ -204,16 +204,6 @@ namespace {
 
 using Imath::V3d;
 
-// The length without underflow for vectors too short to square.
-double SafeLength(const V3d& v) {
-    const double sq = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (sq >= 4.450147717014403e-308) return std::sqrt(sq);
-    const double m = std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z)));
-    if (m == 0.0) return 0.0;
-    const V3d u = v / m;
-    return m * std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
-}
-
 V3d RowTimes(const V3d& v, const M44d& m) { return TransformVectorDouble(v, m); }
 
 void AboutPoint(M44d& r, const V3d& p) {
@@ -279,12 +269,12 @@ bool N3DIKIkCcdSingle::RunCcd(const Imath::V3f& target, const N3DIKBodyMatrixInd
             const V3d E(effector[3][0], effector[3][1], effector[3][2]);
             const V3d J = o->GetWorldPositionDouble(currentFrames[size_t(i)]);
             const V3d K = E - J, T = goal - J;
-            const double lk = SafeLength(K), lt = SafeLength(T);
+            const double lk = N3DIKLength(K), lt = N3DIKLength(T);
             if (lk * lt < 0.0001) continue;
             double angle = std::acos(std::clamp(K.dot(T) / (lk * lt), -1.0, 1.0));
             if (stiffnessWeight) angle = angle * w * passWeight;
             V3d axis = K.cross(T);
-            const double la = SafeLength(axis);
+            const double la = N3DIKLength(axis);
             if (la < 0.0001) continue;
             axis /= la;
             M44d R;
@@ -294,7 +284,7 @@ bool N3DIKIkCcdSingle::RunCcd(const Imath::V3f& target, const N3DIKBodyMatrixInd
                                            h->body, R);
                 // A limited turn that no longer swings the effector about the wanted axis is left out.
                 const V3d c = K.cross(RowTimes(K, R));
-                const double lc = SafeLength(c);
+                const double lc = N3DIKLength(c);
                 if (lc > 0.0001 && (c / lc).dot(axis) < 0.1) continue;
                 N3DIKOrthonormalizeD(R, R);
             }

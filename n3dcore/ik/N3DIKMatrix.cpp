@@ -218,6 +218,23 @@ bool N3DIKLimitRelativeRotation(const M44d& frameA, const N3DIKBody* b, bool dec
     return true;
 }
 
+namespace {
+
+template <class T>
+T SafeLength(const Imath::Vec3<T>& v, T smallest) {
+    const T sq = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (sq >= smallest) return std::sqrt(sq);
+    const T m = std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z)));
+    if (m == T(0)) return T(0);
+    const Imath::Vec3<T> u = v / m;
+    return m * std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+}
+
+} // namespace
+
+float N3DIKLength(const V3f& v) { return SafeLength(v, 2.3509887e-38f); }
+double N3DIKLength(const Imath::V3d& v) { return SafeLength(v, 4.450147717014403e-308); }
+
 float N3DIKLength2D(float x, float y) {
     const float m = std::max(std::fabs(x), std::fabs(y));
     if (m == 0.0f) return 0.0f;

@@ -45,5 +45,8 @@ bool N3DIKLimitRelativeRotation(const Imath::M44d& frameA, const N3DIKBody* b, b
                                 const Imath::M44d& frameB, const N3DIKBody* a, Imath::M44d& r);
 
 float N3DIKLength2D(float x, float y);
+// Vector lengths that do not underflow for vectors too short to square.
+float N3DIKLength(const Imath::V3f& v);
+double N3DIKLength(const Imath::V3d& v);
 
 } // namespace N3DCore

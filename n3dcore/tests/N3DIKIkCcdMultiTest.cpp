@@ -15,46 +15,7 @@ using namespace n3dtest;
 
 namespace {
 
-// A tree with its own managers and a solver on them; pins come in through a selection, as a drag's do.
-struct Rig {
-    RandomTree t;
-    N3DIKSkeletonManager skeletons;
-    N3DIKIkManager ik;
-    N3DIKIkRootManager roots;
-    N3DIKContext* owner = new N3DIKContext;
-    N3DIKIkCcdMulti solver{&ik, &skeletons, &roots};
-
-    Rig(uint32_t seed, const std::vector<int>& shape) : t(seed, shape) { Init(); }
-    Rig(uint32_t seed, int n) : t(seed, n) { Init(); }
-    ~Rig() {
-        solver.Clear();
-        owner->Release();
-    }
-    void Init() {
-        skeletons.skeletons.push_back(&t.skeleton);
-        owner->skeletonManager = &skeletons;
-        owner->ikManager = &ik;
-        owner->rootManager = &roots;
-    }
-    N3DIKBody* B(int i) { return t.Body(i); }
-    void Select(const std::vector<int>& pins) {
-        N3DSelect sel;
-        sel.maxcount = 1000;
-        for (int p : pins) sel.Add(t.nodes[size_t(p)]);
-        ASSERT_TRUE(roots.BuildFromSelection(&sel, owner));
-    }
-    bool Prepare(int dragged) { return solver.Prepare(t.nodes[size_t(dragged)], true); }
-    std::vector<int> Ends(const std::vector<N3DIKIkCcdSingle*>& routes) {
-        std::vector<int> out;
-        for (const N3DIKIkCcdSingle* r : routes) out.push_back(t.IndexOf(r->endBody));
-        return out;
-    }
-    std::vector<int> PinBodies(const std::vector<N3DIKRootEntry>& list) {
-        std::vector<int> out;
-        for (const N3DIKRootEntry& e : list) out.push_back(t.IndexOf(e.body));
-        return out;
-    }
-};
+using Rig = IKRig;
 
 // The bodies a route passes from its start to its end body; a closing hjoint past the end is left off.
 std::vector<int> RouteBodies(const RandomTree& t, const N3DIKIkCcdSingle& r) {

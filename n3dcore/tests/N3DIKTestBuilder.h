@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "n3dcore/ik/N3DIKIkCcdMulti.h"
+#include "n3dcore/ik/N3DIKIkCcdSingle.h"
+#include "n3dcore/ik/N3DIKIkManager.h"
 #include "n3dcore/ik/N3DIKSkeleton.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/tools/N3DSelector.h"
 #include "testkit/PythonOracle.h"
 
 namespace n3dtest {
@@ -124,6 +128,62 @@ public:
         std::string e;
         for (size_t i = 1; i < parent.size(); ++i) e += (e.empty() ? "" : ",") + std::to_string(parent[i]) + "-" + std::to_string(i);
         return e.empty() ? "-" : e;
+    }
+};
+
+// A tree with managers of its own and a multi-effector solver on them, reached through an owner context
+// as a scene's requests reach theirs; pins come in through a selection, as a drag's do.
+struct IKRig {
+    RandomTree t;
+    N3DCore::N3DIKSkeletonManager skeletons;
+    N3DCore::N3DIKIkManager ik;
+    N3DCore::N3DIKIkRootManager roots;
+    N3DCore::N3DIKContext* owner = new N3DCore::N3DIKContext;
+    N3DCore::N3DIKIkCcdMulti solver{&ik, &skeletons, &roots};
+
+    IKRig(uint32_t seed, const std::vector<int>& shape) : t(seed, shape) { Init(); }
+    IKRig(uint32_t seed, int n) : t(seed, n) { Init(); }
+    ~IKRig() {
+        solver.Clear();
+        owner->Release();
+    }
+    void Init() {
+        skeletons.skeletons.push_back(&t.skeleton);
+        owner->skeletonManager = &skeletons;
+        owner->ikManager = &ik;
+        owner->rootManager = &roots;
+        for (N3DNode* n : t.nodes) n->isik = true;
+    }
+    N3DIKBody* B(int i) { return t.Body(i); }
+    void Select(const std::vector<int>& pins) {
+        N3DCore::N3DSelect sel;
+        sel.maxcount = 1000;
+        for (int p : pins) sel.Add(t.nodes[size_t(p)]);
+        ASSERT_TRUE(roots.BuildFromSelection(&sel, owner));
+    }
+    bool Prepare(int dragged) { return solver.Prepare(t.nodes[size_t(dragged)], true); }
+    std::vector<int> Ends(const std::vector<N3DCore::N3DIKIkCcdSingle*>& routes) const {
+        std::vector<int> out;
+        for (const N3DCore::N3DIKIkCcdSingle* r : routes) out.push_back(t.IndexOf(r->endBody));
+        return out;
+    }
+    std::vector<int> PinBodies(const std::vector<N3DCore::N3DIKRootEntry>& list) const {
+        std::vector<int> out;
+        for (const N3DCore::N3DIKRootEntry& e : list) out.push_back(t.IndexOf(e.body));
+        return out;
+    }
+    // Every node's local rotation and translation, compared bit for bit.
+    struct Local {
+        N3DCore::Quatf q;
+        N3DCore::V3f tr;
+        bool operator==(const Local& o) const {
+            return std::memcmp(&q, &o.q, sizeof q) == 0 && std::memcmp(&tr, &o.tr, sizeof tr) == 0;
+        }
+    };
+    std::vector<Local> Locals() const {
+        std::vector<Local> v;
+        for (N3DNode* n : t.nodes) v.push_back({n->rotquat, n->trans});
+        return v;
     }
 };
 
