@@ -123,11 +123,11 @@ TEST(N3DIKMultiSolve, PinReanchoringThreshold) {
     pin.ownMatrix.setTranslation(at + V3f(4e-6f, -4e-6f, 4e-6f));
     N3DIKReanchorPin(pin);
     EXPECT_EQ(top->trans, before) << "within 5e-6 in every axis";
-    pin.ownMatrix.setTranslation(at + V3f(0, 6e-5f, 0));
+    pin.ownMatrix.setTranslation(at + V3f(0, 6e-6f, 0));
     N3DIKReanchorPin(pin);
     EXPECT_NE(top->trans, before);
-    EXPECT_NEAR(Position(t.nodes[2]).y, at.y + 6e-5f, 2e-6f) << "the pin is back on its place";
-    EXPECT_NEAR(Position(t.nodes[2]).x, at.x, 2e-6f);
+    EXPECT_NEAR(Position(t.nodes[2]).y, at.y + 6e-6f, 5e-7f) << "the pin is back on its place";
+    EXPECT_NEAR(Position(t.nodes[2]).x, at.x, 5e-7f);
 }
 
 TEST(N3DIKMultiSolve, PinWeightsOfTheOnePinCase) {
