@@ -121,6 +121,8 @@ public:
     bool Solve(const N3DIKMultiRequest& request);
     // Five short solves round a small circle about the dragged body's place, then one back to it.
     bool Settle(int32_t strength);
+    // The six targets of a settle, the dragged body's place last.
+    bool SettleTargets(int32_t strength, std::vector<Imath::V3f>& targets) const;
 
     // Steps of a solve.
     bool SelectPassRoute(int32_t u, int32_t k, int32_t n, const N3DIKPinCandidates& passStart, N3DIKPinCandidates& order,

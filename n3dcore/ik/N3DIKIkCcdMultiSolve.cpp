@@ -451,7 +451,8 @@ bool N3DIKIkCcdMulti::RotateCandidates(int32_t k, int32_t n, N3DIKBody* dragged,
     return true;
 }
 
-bool N3DIKIkCcdMulti::Settle(int32_t strength) {
+bool N3DIKIkCcdMulti::SettleTargets(int32_t strength, std::vector<V3f>& targets) const {
+    targets.clear();
     if (pins.empty() || !draggedBody) return false;
     V3f centre(0.0f);
     for (const N3DIKRootEntry& pin : pins) centre += TranslationOf(pin.ownMatrix);
@@ -473,21 +474,28 @@ bool N3DIKIkCcdMulti::Settle(int32_t strength) {
         frame = draggedBody->GetParentMatrix();
         if (!frame) return false;
     }
-    const M44f axes = *frame;
+    const M44f& axes = *frame;
     const V3f ex(axes[0][0], axes[0][1], axes[0][2]), ey(axes[1][0], axes[1][1], axes[1][2]),
         ez(axes[2][0], axes[2][1], axes[2][2]);
     const float s = (place - TranslationOf(axes)).dot(ex) > 0.0f ? r : -r;
+    targets = {middle + s * ez, middle - s * ey, middle - s * ez, middle + s * ey, middle + s * ez, place};
+    return true;
+}
+
+bool N3DIKIkCcdMulti::Settle(int32_t strength) {
+    std::vector<V3f> targets;
+    if (!SettleTargets(strength, targets)) return false;
     N3DIKMultiRequest request;
     request.limits = true;
     request.stiffnessWeight = true;
     request.restoreOnFailure = true;
     RefreshFrames();
-    for (const V3f& p : {middle + s * ez, middle - s * ey, middle - s * ez, middle + s * ey, middle + s * ez}) {
-        request.target = p;
+    for (size_t i = 0; i + 1 < targets.size(); ++i) {
+        request.target = targets[i];
         Solve(request);
         RefreshFrames();
     }
-    request.target = place;
+    request.target = targets.back();
     Solve(request);
     return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 #include "N3DIKTestBuilder.h"
@@ -259,4 +260,70 @@ TEST(N3DIKMultiSolve, AFailedSolveWithRestoreLeavesNoHalfPose) {
     request.restoreOnFailure = false;
     EXPECT_FALSE(r.solver.Solve(request));
     EXPECT_FALSE(r.Locals() == locals);
+}
+
+TEST(N3DIKMultiSolve, SettleTargetsAgreeWithNumpy) {
+    const char* model = R"PY(
+import sys
+import numpy as np
+f = np.float32
+for line in sys.stdin:
+    w = [f(float.fromhex(x)) for x in line.split()]
+    strength, npins = int(w[0]), int(w[1])
+    pins = np.array(w[2:2 + 3 * npins], dtype=np.float32).reshape(npins, 3)
+    rest = w[2 + 3 * npins:]
+    place = np.array(rest[0:3], dtype=np.float32)
+    frame = np.array(rest[3:15], dtype=np.float32).reshape(4, 3)
+    c = pins.sum(axis=0, dtype=np.float32) / f(npins)
+    d = place - c
+    t = f(strength) * f(0.17)
+    v = f(1) - t * t / f(2)
+    mid = c + v * d
+    r = t * f(np.sqrt(f(d @ d)))
+    s = r if f((place - frame[3]) @ frame[0]) > 0 else -r
+    ey, ez = frame[1], frame[2]
+    ts = [mid + s * ez, mid - s * ey, mid - s * ez, mid + s * ey, mid + s * ez, place]
+    print(' '.join('%.9g' % x for p in ts for x in p))
+)PY";
+    std::vector<std::string> questions;
+    std::vector<std::vector<V3f>> mine;
+    for (int k = 0; k < 8; ++k) {
+        Rig r(uint32_t(k) + 60u, 12 + k);
+        std::mt19937 rng{uint32_t(k) * 3u + 1u};
+        std::vector<int> pins{int(rng() % 5u), 6 + int(rng() % 5u)};
+        r.Select(pins);
+        const int dragged = 11 + k;
+        ASSERT_TRUE(r.Prepare(dragged));
+        std::vector<V3f> targets;
+        const int strength = 1 + k % 3;
+        ASSERT_TRUE(r.solver.SettleTargets(strength, targets));
+        ASSERT_EQ(targets.size(), 6u);
+        mine.push_back(targets);
+        std::string q = HexFloat(float(strength)) + " " + HexFloat(float(r.solver.pins.size()));
+        for (const N3DIKRootEntry& e : r.solver.pins)
+            for (int a = 0; a < 3; ++a) q += " " + HexFloat(e.ownMatrix[3][a]);
+        const M44f& own = r.solver.matrixIndex.at(r.B(dragged))->matrix;
+        for (int a = 0; a < 3; ++a) q += " " + HexFloat(own[3][a]);
+        N3DIKBody* parent = nullptr;
+        ASSERT_TRUE(r.B(dragged)->GetParentBody(&parent));
+        const M44f& frame = parent ? r.solver.matrixIndex.at(parent)->matrix : *r.B(dragged)->GetParentMatrix();
+        for (int row = 0; row < 4; ++row)
+            for (int a = 0; a < 3; ++a) q += " " + HexFloat(frame[row][a]);
+        questions.push_back(q);
+        EXPECT_EQ(targets[5], V3f(own[3][0], own[3][1], own[3][2])) << "the last solve goes back to the start";
+    }
+    const std::vector<std::string> answers = testkit::RunPython(model, questions);
+    ASSERT_EQ(answers.size(), questions.size());
+    for (size_t k = 0; k < answers.size(); ++k) {
+        std::istringstream s(answers[k]);
+        for (size_t i = 0; i < 6; ++i)
+            for (int a = 0; a < 3; ++a) {
+                float v = 0;
+                s >> v;
+                EXPECT_NEAR(mine[k][i][a], v, 1e-5f) << "case " << k << " target " << i;
+            }
+    }
+    N3DIKIkCcdMulti unprepared(nullptr, nullptr, nullptr);
+    std::vector<V3f> none;
+    EXPECT_FALSE(unprepared.SettleTargets(1, none));
 }
