@@ -176,7 +176,37 @@ TEST(N3DIKMultiSolve, OnePinSolveAndAlternateCalls) {
 }
 
 TEST(N3DIKMultiSolve, MultiPinSolvesAreAcceptedWithinBoundsOrRestored) {
-    int accepted = 0, restored = 0;
+    // Forward kinematics from the nodes' local transforms (every node inherits its parent's rotation, no
+    // scale, no pivot): the world positions of all nodes, one tree a line.
+    const char* fk = R"PY(
+import sys
+import numpy as np
+from scipy.spatial.transform import Rotation
+for line in sys.stdin:
+    w = line.split()
+    n = int(w[0])
+    rot, pos = [None] * n, [None] * n
+    for i in range(n):
+        p = int(w[1 + 8 * i])
+        q = [float.fromhex(x) for x in w[2 + 8 * i:6 + 8 * i]]
+        t = np.array([float.fromhex(x) for x in w[6 + 8 * i:9 + 8 * i]])
+        local = Rotation.from_quat([q[1], q[2], q[3], q[0]]).as_matrix().T
+        if p < 0:
+            rot[i], pos[i] = local, t
+        else:
+            rot[i], pos[i] = local @ rot[p], t @ rot[p] + pos[p]
+    print(' '.join('%.9g' % x for v in pos for x in v))
+)PY";
+    struct Accepted {
+        std::vector<int> pins;
+        std::vector<V3f> pinPlaces;
+        int dragged;
+        V3f start, target;
+        std::vector<V3f> cached;
+    };
+    std::vector<Accepted> accepted;
+    std::vector<std::string> questions;
+    int restored = 0;
     for (int k = 0; k < 16; ++k) {
         const int n = 20 + (k * 5) % 21;
         Rig r(uint32_t(k) * 7919u + 11u, n);
@@ -195,8 +225,11 @@ TEST(N3DIKMultiSolve, MultiPinSolvesAreAcceptedWithinBoundsOrRestored) {
         const float reach = k % 3 == 0 ? 0.0f : k % 3 == 1 ? 0.05f : 50.0f;
         const V3f target = start + reach * V3f(0.6f, -0.48f, 0.64f);
         const auto locals = r.Locals();
-        std::vector<V3f> pinPlaces;
-        for (const N3DIKRootEntry& e : r.solver.usedPins) pinPlaces.push_back(Position(e.body->node));
+        Accepted a{{}, {}, dragged, start, target, {}};
+        for (const N3DIKRootEntry& e : r.solver.usedPins) {
+            a.pins.push_back(r.t.IndexOf(e.body));
+            a.pinPlaces.push_back(Position(e.body->node));
+        }
         N3DIKMultiRequest request;
         request.target = target;
         request.restoreOnFailure = true;
@@ -206,20 +239,40 @@ TEST(N3DIKMultiSolve, MultiPinSolvesAreAcceptedWithinBoundsOrRestored) {
             ++restored;
             continue;
         }
-        ++accepted;
-        // Accepted: every pin within 0.3 of its place, the drift bounded, the dragged body closer.
+        std::string q = std::to_string(n);
+        for (int i = 0; i < n; ++i) {
+            const N3DNode* node = r.t.nodes[size_t(i)];
+            q += " " + std::to_string(r.t.parent[size_t(i)]);
+            q += " " + HexFloat(node->rotquat.r) + " " + HexFloat(node->rotquat.v.x) + " " + HexFloat(node->rotquat.v.y) +
+                 " " + HexFloat(node->rotquat.v.z);
+            q += " " + HexFloat(node->trans.x) + " " + HexFloat(node->trans.y) + " " + HexFloat(node->trans.z);
+            a.cached.push_back(Position(r.t.nodes[size_t(i)]));
+        }
+        questions.push_back(q);
+        accepted.push_back(a);
+    }
+    ASSERT_FALSE(accepted.empty());
+    EXPECT_GT(restored, 0);
+    const std::vector<std::string> answers = testkit::RunPython(fk, questions);
+    ASSERT_EQ(answers.size(), accepted.size());
+    for (size_t c = 0; c < accepted.size(); ++c) {
+        const Accepted& a = accepted[c];
+        std::istringstream s(answers[c]);
+        std::vector<V3f> world;
+        for (float x, y, z; s >> x >> y >> z;) world.emplace_back(x, y, z);
+        ASSERT_EQ(world.size(), a.cached.size());
+        for (size_t i = 0; i < world.size(); ++i) EXPECT_LT((world[i] - a.cached[i]).length(), 1e-4f) << "node " << i;
+        // Every pin within 0.3 of its place, their drift bounded, the dragged body closer to the target.
         float drift = 0.0f;
-        for (size_t i = 0; i < pinPlaces.size(); ++i) {
-            const float off = (Position(r.solver.usedPins[i].body->node) - pinPlaces[i]).length();
-            EXPECT_LE(off, 0.3f + 1e-4f) << "case " << k << " pin " << i;
+        for (size_t i = 0; i < a.pins.size(); ++i) {
+            const float off = (world[size_t(a.pins[i])] - a.pinPlaces[i]).length();
+            EXPECT_LE(off, 0.3f + 1e-4f) << "accepted solve " << c << " pin " << a.pins[i];
             drift += off;
         }
-        EXPECT_LT(drift, 1.5f * 0.75f * float(pinPlaces.size()) + 1e-3f);
-        EXPECT_LT((Position(r.t.nodes[size_t(dragged)]) - target).length(), (start - target).length() + 1e-4f)
-            << "case " << k;
+        EXPECT_LT(drift, 1.5f * 0.75f * float(a.pins.size()) + 1e-3f);
+        EXPECT_LT((world[size_t(a.dragged)] - a.target).length(), (a.start - a.target).length() + 1e-4f)
+            << "accepted solve " << c;
     }
-    EXPECT_GT(accepted, 0);
-    EXPECT_GT(restored, 0);
 }
 
 TEST(N3DIKMultiSolve, SettleRelaxesAroundTheDraggedPlace) {
