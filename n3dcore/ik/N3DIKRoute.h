@@ -4,6 +4,7 @@
 // questions the solver asks about the routes of a drag's pins. Nothing here is stored.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <Imath/ImathQuat.h>
@@ -11,6 +12,7 @@
 namespace N3DCore {
 
 class N3DNode;
+class N3DSelect;
 
 using N3DIKRoute = std::vector<N3DNode*>;
 using N3DIKRouteCodes = std::vector<int32_t>;
@@ -49,6 +51,17 @@ void ReducePins(const std::vector<N3DIKRoute>& routes, N3DNode* branchNode, std:
 
 // The number of leading nodes two routes share.
 size_t CommonRunLength(const N3DIKRoute& a, const N3DIKRoute& b);
+
+// For drawing a pose in progress: the nodes on the dragged node's routes to the selected nodes of its
+// skeleton (or up its chain when none is selected), and the nodes hanging off those routes. Either output
+// may be null.
+void GatherIKRoutes(std::vector<N3DNode*>* routeNodes, std::vector<N3DNode*>* attached, N3DNode* dragged,
+                    const N3DSelect* selection);
+// The descendants of `node` off the route, below the children of nodes that are no route node's parent.
+void CollectAttachedNodes(std::vector<N3DNode*>& out, N3DNode* node, std::set<N3DNode*>& routeSet,
+                          const std::set<N3DNode*>& parentSet);
+// Takes the descendants of `node` that are in the set out of the set and the list.
+void RemoveAttachedBelow(std::vector<N3DNode*>& list, N3DNode* node, std::set<N3DNode*>& set);
 
 // Every node of the routes with its local rotation; a node keeps its first entry.
 void SavePoseRotations(const std::vector<N3DIKRoute>& routes, N3DIKPoseRotations& saved);

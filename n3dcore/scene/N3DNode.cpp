@@ -562,6 +562,11 @@ void N3DNode::SetLocalRigidMatrix(const M44f& matrix) {
     SetRotation(Imath::extractQuat(matrix).normalized());
 }
 
+void N3DNode::SetLocalMatrix(const M44f& matrix) {
+    SetTranslation(V3f(matrix[3][0], matrix[3][1], matrix[3][2]));
+    SetRotation(Imath::extractQuat(matrix).normalized());
+}
+
 // ---- World-space edits ----
 
 M33f N3DNode::ParentLinearInverse() { return InverseOrIdentity(parent->scalematrix * parent->WorldRot<false>()); }

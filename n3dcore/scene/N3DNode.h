@@ -113,6 +113,8 @@ public:
     // Translation in the parent's scaled space.
     void SetScaledTranslation(const V3f& value);
     void SetLocalRigidMatrix(const M44f& matrix);
+    // Translation from the fourth row, rotation from the rotation part; the scale is not taken.
+    void SetLocalMatrix(const M44f& matrix);
 
     // World-space edits.
     void SetWorldRotation(const M33f& turn);
