@@ -62,6 +62,11 @@ constexpr UINT kCommandMessage = WM_APP + 9;
 
 LRESULT CALLBACK FamilyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COPYDATA) return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
+    // Family messages reach their handlers through the event pool.
+    if (msg == WM_ZTAPPLICATIONEVENT) {
+        if (std::shared_ptr<ZTEvent> event = TakeEvent(uint32_t(wParam))) return InvokePostedHandler(*event);
+        return 0;
+    }
     if (msg == kCommandMessage) {
         std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
         if (*line == "send") {
