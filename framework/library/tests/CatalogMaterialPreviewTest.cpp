@@ -29,6 +29,21 @@ SRect Covered(const std::shared_ptr<ZTVOffscreen>& image) {
     return out;
 }
 
+// Makes a file unchangeable (root only): it can then be neither removed nor replaced.
+bool MakeImmutable(const std::string& path, bool on) {
+    if (geteuid() != 0) return false;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
+
 // Makes a folder refuse new entries, also for root; false where the system offers no way.
 bool MakeFolderRefuseWrites(const std::string& dir, bool on) {
     if (geteuid() != 0) return chmod(dir.c_str(), on ? 0555 : 0755) == 0;
@@ -198,9 +213,21 @@ TEST_F(CatalogMaterialPreviewTest, ANewThumbnailIsStoredAtThreeHundredWithoutScr
     EXPECT_EQ(size, std::vector<std::string>{"300x300"});
     ASSERT_TRUE(m->GetPreview(20, 20));
 
-    // A folder that refuses the write keeps the old thumbnail byte for byte, and the cached preview.
     const std::string before = Read(dir + "/thumbnail/thumbnail.png");
     auto cached = m->GetPreview(20, 20);
+    // A target that cannot be replaced after the new picture was written keeps its bytes, and the
+    // scratch file goes.
+    if (MakeImmutable(dir + "/thumbnail/thumbnail.png", true)) {
+        WritePictures({root + "/pic3.png 64 64"});
+        m->SetThumbnail(ReadImageFileWithDefaults(Win(root + "/pic3.png")));
+        MakeImmutable(dir + "/thumbnail/thumbnail.png", false);
+        EXPECT_EQ(Read(dir + "/thumbnail/thumbnail.png"), before);
+        EXPECT_EQ(m->GetPreview(20, 20), cached);
+        names.clear();
+        for (const auto& e : fs::directory_iterator(dir + "/thumbnail")) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"thumbnail.png"});
+    }
+    // A folder that refuses the write keeps the old thumbnail byte for byte, and the cached preview.
     if (!MakeFolderRefuseWrites(dir + "/thumbnail", true)) GTEST_SKIP() << "no way to make a folder refuse writes";
     WritePictures({root + "/pic2.png 30 90"});
     m->SetThumbnail(ReadImageFileWithDefaults(Win(root + "/pic2.png")));
