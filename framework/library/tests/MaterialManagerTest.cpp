@@ -41,7 +41,7 @@ const ZTString kFamily("VANDREL");
 
 // Holds one side of the catalog lock on command: "shared" or "exclusive" answer "held" or "refused";
 // "release" lets it go ("released").
-QV_CHILD_MAIN(CatalogLockHolder) {
+QV_CHILD_MAIN(MaterialCatalogLockHolder) {
     RegisterProcessLocks(kFamily);
     ZTInterProcessLock lock{ZTString("ReadDBProcessLock")};
     bool shared = false;
@@ -84,7 +84,7 @@ LRESULT CALLBACK FamilyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // A family process with a main window of class args[0]: reports the refresh messages it receives, and
 // on "send" broadcasts both itself.
-QV_CHILD_MAIN(FamilyWindow) {
+QV_CHILD_MAIN(MaterialFamilyWindow) {
     ZTIdentifierRegistry::Create();
     CreateEventPool();
     PrepareInterProcessFolder(kFamily);
@@ -271,7 +271,7 @@ TEST_F(MaterialManagerTest, ACatalogThatCannotBeOpenedLeavesNoSideHeld) {
 TEST_F(MaterialManagerTest, ASecondProcessHoldingTheLock) {
     Make();
     Record();
-    testkit::ChildProcess sibling("CatalogLockHolder");
+    testkit::ChildProcess sibling("MaterialCatalogLockHolder");
     ASSERT_EQ(sibling.Expect(), "ready");
 
     sibling.Send("exclusive");
@@ -440,9 +440,9 @@ TEST_F(MaterialManagerTest, RefreshMessagesReachTheFamilysWindowsAndFailQuietlyA
     PostRefreshMaterialMessage(nullptr);
     PostRefreshFolderTagMessage();
     PrepareInterProcessFolder(kFamily);
-    testkit::ChildProcess listener("FamilyWindow", {"QvMaterialListener"});
+    testkit::ChildProcess listener("MaterialFamilyWindow", {"QvMaterialListener"});
     ASSERT_EQ(listener.Expect(), "ready");
-    testkit::ChildProcess sender("FamilyWindow", {"QvMaterialSender"});
+    testkit::ChildProcess sender("MaterialFamilyWindow", {"QvMaterialSender"});
     ASSERT_EQ(sender.Expect(), "ready");
     sender.Send("send");
     std::vector<std::string> heard = {listener.Expect(), listener.Expect()};
