@@ -101,6 +101,8 @@ int32_t ZTCatalogConnections::CloseWritable() {
         if (!m_processLock || m_writable.count <= 0) return 0;
         if (--m_writable.count > 0) return 1;
         committed = m_writable.db.Close();
+        // A unit rolled back after a failure does not make the next one roll back.
+        m_writable.db.SetRollbackOnClose(false);
         if (m_writable.held) m_processLock->Unlock(false);
         m_writable.held = 0;
         end = m_end;

@@ -129,8 +129,24 @@ public:
     // A new, unregistered model from the package catalog of folder.
     std::shared_ptr<ZTMaterialModel> ReadFolderRecord(const ZTString& folder, const ZTString& materialUuid);
 
+    // State flags kept in step in the model, the marker files of the package and the catalog rows. With
+    // openFlag the operation makes its own writable open; with notifyFlag it ends with
+    // MaterialChangedEvent. A busy catalog leaves the rows unwritten and sends nothing.
+    void SetUploaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetDownloaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetCreated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetUpdated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetDownloadNotYet(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetEditing(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetCloudHusk(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetCloudSyncError(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    // 1 when the stored row was found and its CatalogMetaData row written.
+    int32_t SetMaterialAlias(ZTMaterialModel& model, int32_t alias, int32_t openFlag, int32_t notifyFlag);
+
 private:
     void SendPlain(uint32_t kind);
+    // The model's MaterialModifier and CatalogMetaData rows rewritten; false when the own open failed.
+    bool WriteStateRows(ZTMaterialModel& model, int32_t openFlag);
     void FillChanged(ZTEvent& event, ZTMaterialModel& model, uint32_t mask);
 
     int32_t m_metadataFlag = 0;

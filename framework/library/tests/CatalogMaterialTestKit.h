@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/db/tests/DBTestKit.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/PythonOracle.h"
+#include "win32compat/kernel/Clock.h"
 
 namespace materialpackage {
 
@@ -94,6 +98,28 @@ for line in sys.stdin:
     }
 
     std::string material, common;
+};
+
+// With the database sources, the test clock, the family's lock names and the catalog's path in "mdb".
+class MaterialCatalogTest : public MaterialPackageTest {
+protected:
+    void SetUp() override {
+        MaterialPackageTest::SetUp();
+        dbtest::RegisterPlainSources();
+        w32c::clock::EnableTestClock();
+        ForgetInterProcessFolderForTests();
+        RegisterProcessLocks(ZTString("VANDREL"));
+        fs::create_directories(root + "/mdb");
+        catalog = root + "/mdb/CatalogMaterial.cmdb";
+    }
+    void TearDown() override {
+        ReleaseProcessLocks();
+        w32c::clock::DisableTestClock();
+        DestroyDBSourceRegistry();
+        MaterialPackageTest::TearDown();
+    }
+
+    std::string catalog;
 };
 
 } // namespace materialpackage

@@ -119,23 +119,11 @@ QV_CHILD_MAIN(MaterialFamilyWindow) {
     return 0;
 }
 
-class MaterialManagerTest : public MaterialPackageTest {
+class MaterialManagerTest : public MaterialCatalogTest {
 protected:
-    void SetUp() override {
-        MaterialPackageTest::SetUp();
-        dbtest::RegisterPlainSources();
-        w32c::clock::EnableTestClock();
-        ForgetInterProcessFolderForTests();
-        RegisterProcessLocks(kFamily);
-        fs::create_directories(root + "/mdb");
-        catalog = root + "/mdb/CatalogMaterial.cmdb";
-    }
     void TearDown() override {
         manager.reset();
-        ReleaseProcessLocks();
-        w32c::clock::DisableTestClock();
-        DestroyDBSourceRegistry();
-        MaterialPackageTest::TearDown();
+        MaterialCatalogTest::TearDown();
     }
 
     std::shared_ptr<ZTMaterialManager> Make(bool initialize = true) {
@@ -169,7 +157,6 @@ protected:
         return out;
     }
 
-    std::string catalog;
     std::shared_ptr<ZTMaterialManager> manager;
     std::vector<boost::signals2::scoped_connection> connections;
     std::mutex eventLock;
