@@ -21,27 +21,13 @@ void Mark(const ZTString& folder, const char* marker, int32_t value) {
 } // namespace
 
 bool ZTMaterialManager::WriteStateRows(ZTMaterialModel& model, int32_t openFlag) {
-    // The own open comes before the catalog lock: its wait for another process must not hold up the
-    // closes of other threads.
-    if (openFlag && !OpenWritable()) return false;
-    try {
-        ZTAutoCriticalSection guard(m_connections.GetLock());
+    return WriteInUnit(openFlag, [&](ZTDB& db) {
         std::shared_ptr<ZTMaterialModifier> record = model.MakeModifier();
-        ZTDB& db = GetWritableConnection();
         ZTMaterialModifierDB().WriteRecord(db, *record);
         ZTCatalogMaterialDBItem item;
         if (model.GetDBItem(item)) ZTCatalogMetaDBItemDB().WriteRow(db, record->GetRecordId(), item);
         model.SetModifier(record);
-    } catch (...) {
-        // Half-written rows of an own unit are not committed.
-        if (openFlag) {
-            GetWritableConnection().SetRollbackOnClose(true);
-            CloseWritable();
-        }
-        throw;
-    }
-    if (openFlag) CloseWritable();
-    return true;
+    });
 }
 
 #define QV_STATE_FLAG(Name, marker)                                                                                    \

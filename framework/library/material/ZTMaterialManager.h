@@ -16,6 +16,7 @@
 #include "framework/library/catalog/ZTModelRegistry.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
 
@@ -143,8 +144,43 @@ public:
     // 1 when the stored row was found and its CatalogMetaData row written.
     int32_t SetMaterialAlias(ZTMaterialModel& model, int32_t alias, int32_t openFlag, int32_t notifyFlag);
 
+    // Tag rows: the replacements run inside the caller's writable open.
+    void SetSystemTags(const ZTMaterialModifier& record, const ZTSystemTagItemList& items);
+    void SetFolderTags(const ZTMaterialModifier& record, const ZTFolderTagItemList& items);
+    void SetTags(const ZTMaterialModifier& record, const ZTTagItemList& items);
+    // One folder tag of a material, in its model, its package and its rows; the flags as for the state flags.
+    void AddFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
+    void RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
+    void MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle, int32_t openFlag,
+                       int32_t notifyFlag);
+    // Every row and tag mapping of the material. With its own open a failure is not reported and the
+    // half-done unit is rolled back; inside the caller's open the failure reaches the caller.
+    void RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag);
+
 private:
+    // Runs write under the catalog lock on the writable connection, inside an own writable open when
+    // openFlag is set (made before the lock is taken, so that its wait never holds up other threads). A
+    // throw rolls an own unit back, closes it and reaches the caller. False when the own open failed.
+    template <class Write>
+    bool WriteInUnit(int32_t openFlag, Write write) {
+        if (openFlag && !OpenWritable()) return false;
+        try {
+            ZTAutoCriticalSection guard(m_connections.GetLock());
+            write(GetWritableConnection());
+        } catch (...) {
+            if (openFlag) {
+                GetWritableConnection().SetRollbackOnClose(true);
+                CloseWritable();
+            }
+            throw;
+        }
+        if (openFlag) CloseWritable();
+        return true;
+    }
     void SendPlain(uint32_t kind);
+    // removed, then added (either may be null): model, package, rows, cloud sync count, notice.
+    void ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added, int32_t openFlag,
+                         int32_t notifyFlag);
     // The model's MaterialModifier and CatalogMetaData rows rewritten; false when the own open failed.
     bool WriteStateRows(ZTMaterialModel& model, int32_t openFlag);
     void FillChanged(ZTEvent& event, ZTMaterialModel& model, uint32_t mask);

@@ -156,3 +156,87 @@ TEST_F(MaterialStateFlagsTest, AliasCodesMoveInCatalogBetweenItsTwoStates) {
 }
 
 } // namespace
+
+namespace {
+
+class MaterialTagRowsTest : public MaterialStateFlagsTest {
+protected:
+    std::string Mapped() {
+        return testkit::Sqlite3(catalog, "SELECT FolderTag.Title, TableFolderTagElementMap.ElementId FROM FolderTag "
+                                         "LEFT JOIN TableFolderTagElementMap ON TagId = FolderTag._ZT_ID "
+                                         "ORDER BY FolderTag.Title, ElementId;\n");
+    }
+    int32_t Id(ZTMaterialModel& m) { return m.GetModifier() ? m.GetModifier()->GetRecordId() : -1; }
+};
+
+TEST_F(MaterialTagRowsTest, OneFolderTagAtATime) {
+    MakePackage(material + "/Plain/other", "other");
+    auto other = manager->ReadFolderRecord(Win(material + "/Plain/other"), ZTString());
+    ASSERT_TRUE(other);
+    manager->AddFolderTag(*model, U16("Tones"), 1, 1);
+    manager->AddFolderTag(*model, U16("TONES"), 1, 1);
+    manager->AddFolderTag(*other, U16("Tones"), 1, 0);
+    EXPECT_EQ(masks, (std::vector<uint32_t>{0x08u, 0x08u}));
+    ZTFolderTagItemList tags;
+    EXPECT_EQ(model->GetFolderTags(tags), 1) << "no second folder tag in another letter case";
+    const std::string a = std::to_string(Id(*model)), b = std::to_string(Id(*other));
+    EXPECT_EQ(Mapped(), "TONES|" + a + "\nTones|" + a + "\nTones|" + b + "\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+
+    // Removing a material's mapping leaves the tag that another material still has.
+    manager->RemoveFolderTag(*model, U16("TONES"), 1, 0);
+    manager->RemoveFolderTag(*model, U16("Tones"), 1, 0);
+    EXPECT_EQ(Mapped(), "TONES|\nTones|" + b + "\n");
+
+    Write(material + "/Plain/other/cloudSyncAlready", "3");
+    masks.clear();
+    manager->MoveFolderTag(*other, U16("Tones"), U16("Brushes:Round"), 1, 1);
+    EXPECT_EQ(Mapped(), "Brushes:Round|" + b + "\nTONES|\nTones|\n");
+    EXPECT_EQ(Read(material + "/Plain/other/cloudSyncAlready"), "2");
+    EXPECT_EQ(masks, std::vector<uint32_t>{0x08u});
+    EXPECT_EQ(other->HasFolderTag(U16("brushes:round")), 1);
+    EXPECT_EQ(other->HasFolderTag(U16("Tones")), 0);
+    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT FreeWord FROM MaterialInterpret WHERE ModifierID = " + b + ";\n"),
+              "item other\n");
+}
+
+TEST_F(MaterialTagRowsTest, ReplacementsAndRowRemoval) {
+    manager->SetUploaded(*model, 1, 1, 0);  // stores the rows
+    auto record = model->GetModifier();
+    ASSERT_TRUE(record);
+    auto folder = [](const char* t) {
+        auto i = std::make_shared<ZTFolderTagCloudItem>();
+        i->SetTitle(U16(t));
+        return i;
+    };
+    auto system = [](const char* t) {
+        auto i = std::make_shared<ZTSystemTagCloudItem>();
+        i->SetName(U16(t));
+        return i;
+    };
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    manager->SetFolderTags(*record, {folder("A"), folder("B")});
+    manager->SetSystemTags(*record, {system("ToneEffect")});
+    manager->SetFolderTags(*record, {folder("B")});
+    manager->CloseWritable();
+    const std::string id = std::to_string(record->GetRecordId());
+    EXPECT_EQ(Mapped(), "B|" + id + "\n") << "the tag left without elements is gone";
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    manager->SetFolderTags(*record, {});
+    manager->CloseWritable();
+    EXPECT_EQ(Mapped(), "");
+    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT Title FROM SystemTag;\n"), "ToneEffect\n");
+
+    // A manager without metadata rows keeps the CatalogMetaData row; the one with them deletes it.
+    ZTMaterialManager plain(0, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"), Win(common), Win(material));
+    plain.Initialize();
+    plain.RemoveMaterialRows(*record, 1);
+    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM MaterialModifier; SELECT COUNT(*) FROM SystemTag; "
+                                        "SELECT COUNT(*) FROM CatalogMetaData;\n"),
+              "0\n0\n1\n");
+    manager->RemoveMaterialRows(*record, 1);
+    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM CatalogMetaData;\n"), "0\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+} // namespace
