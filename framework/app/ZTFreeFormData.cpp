@@ -203,6 +203,8 @@ void RegisterFormDataFormat(uint32_t format, const ZTString& name) {
 
 bool IsRegisteredFormDataFormat(uint32_t format) {
     if (!g_table) Throw(1);
+    // Registrations may run on other threads.
+    ZTAutoCriticalSection guard(g_table->lock);
     for (const FormatEntry& e : g_table->entries)
         if (e.format == format) return true;
     return false;

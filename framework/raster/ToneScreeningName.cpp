@@ -18,9 +18,26 @@ bool GetFrameworkText(ZTString& out, uint32_t id) {
     }
 }
 
+namespace {
+
+// The text id of a screening type or composite mode 1..24; 0 for any other.
+uint32_t ScreeningTextId(int32_t type) {
+    return uint32_t(type) - 1u <= 23u ? 0x590001u + uint32_t(type - 1) : 0u;
+}
+
+} // namespace
+
 void GetToneScreeningName(ZTString& out, int32_t screeningType) {
     out = ZTString();
-    if (screeningType >= 1 && screeningType <= 24) GetFrameworkText(out, 0x590001u + uint32_t(screeningType - 1));
+    if (const uint32_t id = ScreeningTextId(screeningType)) GetFrameworkText(out, id);
+}
+
+void GetCompositeModeName(ZTString& out, int32_t mode) {
+    const uint32_t id = ScreeningTextId(mode);
+    if (id == 0) return;
+    ZTString text;
+    GetResourceString(text, id, GetFrameworkResource());
+    out = text;
 }
 
 } // namespace Zantor

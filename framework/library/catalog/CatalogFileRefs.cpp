@@ -1,5 +1,6 @@
 // File references of catalog elements, resolved into file ids or package-relative paths, and the copy of
 // a package folder without its bulk data.
+#include <initializer_list>
 #include <memory>
 
 #include "framework/app/ZTThread.h"
@@ -141,24 +142,29 @@ int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& fold
     }
 }
 
-int32_t ZTCatalogData::CopyPackageWithoutData(ZTString& destination, const ZTString& parent) const {
-    if (!GetCatalogElement()) return 0;
+namespace {
+
+// A copy of the package folder under parent holding the catalog documents and the files of the
+// reference kinds given; destination receives its path.
+int32_t CopyPackageFiles(const ZTCatalogData& data, ZTString& destination, const ZTString& parent,
+                         std::initializer_list<int32_t> kinds) {
+    if (!data.GetCatalogElement()) return 0;
     try {
         ZTString name;
-        GetFileName(name, packageFolder);
+        GetFileName(name, data.packageFolder);
         ZTString target = parent;
         AppendPath(target, name);
         if (!PathExists(target)) CreateFolderTree(target);
         destination = target;
         auto paths = std::make_shared<ZTStringList>();
-        for (int32_t kind : {1, 2, 4})
-            if (CollectFileRefsInTree(paths, nullptr, kind) == 0) return 0;
+        for (int32_t kind : kinds)
+            if (data.CollectFileRefsInTree(paths, nullptr, kind) == 0) return 0;
         for (const char* own : {"catalog.zip", "info.zip", "content.xml", "catalog.xml", "info.xml"})
-            AddPackageRelativePath(paths, ZTString(own));
+            data.AddPackageRelativePath(paths, ZTString(own));
         for (const auto& path : *paths) {
             if (!path) continue;
             ZTString from, to;
-            ResolveRelativePathInside(from, *path, packageFolder);
+            ResolveRelativePathInside(from, *path, data.packageFolder);
             ResolveRelativePathInside(to, *path, target);
             if (!PathExists(from)) continue;
             for (int attempt = 1;; ++attempt) {
@@ -178,6 +184,16 @@ int32_t ZTCatalogData::CopyPackageWithoutData(ZTString& destination, const ZTStr
     } catch (...) {
         return 0;
     }
+}
+
+} // namespace
+
+int32_t ZTCatalogData::CopyPackageWithoutData(ZTString& destination, const ZTString& parent) const {
+    return CopyPackageFiles(*this, destination, parent, {1, 2, 4});
+}
+
+int32_t ZTCatalogData::CopyPackageTo(ZTString& path, const ZTString& destination) const {
+    return CopyPackageFiles(*this, path, destination, {0, 1, 2, 3, 4});
 }
 
 } // namespace Zantor

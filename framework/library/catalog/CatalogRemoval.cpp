@@ -85,12 +85,17 @@ bool RecycleContent(const ZTCatalogData& data, const ZTStringList& references) {
 
 } // namespace
 
-bool ZTCatalogData::RemovePackageFromDisk(int32_t keepContent) {
+namespace {
+
+// The package's content and then its folder go: the folder deleted, or with recycle into the recycle
+// bin. Only for a package of the user's material or document folder named after its catalog.
+bool RemovePackage(ZTCatalogData& data, int32_t keepContent, bool recycle) {
     try {
-        Q4TCatalog* catalog = GetCatalogElement();
+        Q4TCatalog* catalog = data.GetCatalogElement();
+        const ZTString& packageFolder = data.packageFolder;
         if (!catalog || !PathExists(packageFolder) || !IsFolder(packageFolder)) return false;
         auto references = std::make_shared<ZTStringList>();
-        if (CollectFileRefsInTree(references, catalog, 5) == 0) return false;
+        if (data.CollectFileRefsInTree(references, catalog, 5) == 0) return false;
         if (!IsInUserFolder(packageFolder, MaterialFolder) && !IsInUserFolder(packageFolder, DocumentFolder))
             return false;
         ZTString name;
@@ -98,16 +103,25 @@ bool ZTCatalogData::RemovePackageFromDisk(int32_t keepContent) {
         if (name.GetView() != catalog->uuid.GetView()) return false;
         if (!keepContent) {
             try {
-                if (!RecycleContent(*this, *references)) return false;
+                if (!RecycleContent(data, *references)) return false;
             } catch (...) {
             }
         }
-        if (PathExists(packageFolder) && IsFolder(packageFolder)) DeleteFolderTree(packageFolder);
+        if (PathExists(packageFolder) && IsFolder(packageFolder)) {
+            if (recycle) RecycleFolder(packageFolder);
+            else ZTCatalogData::DeleteFolderTree(packageFolder);
+        }
         return true;
     } catch (...) {
         return false;
     }
 }
+
+} // namespace
+
+bool ZTCatalogData::RemovePackageFromDisk(int32_t keepContent) { return RemovePackage(*this, keepContent, false); }
+
+bool ZTCatalogData::MoveToRecycleBin(int32_t keepContent) { return RemovePackage(*this, keepContent, true); }
 
 void ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles) {
     try {

@@ -95,6 +95,11 @@ bool ZTCatalogData::IsV4ModelGroup(const ZTString& uuid) const {
     return group && IsV4ModelType(group->type);
 }
 
+bool ZTCatalogData::IsKnownGroupVersion(const ZTString& uuid) const {
+    const Q4TCatalogEntry* group = FindGroup(uuid);
+    return group && IsKnownArchiveVersionText(group->ver);
+}
+
 bool ZTCatalogData::IsLegacyCharacterGroup(const ZTString& uuid) const {
     const Q4TCatalogEntry* group = FindGroup(uuid);
     return group && IsIn(group->type, kLegacyCharacterTypes);

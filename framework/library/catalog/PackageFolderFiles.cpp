@@ -96,6 +96,19 @@ bool CheckUuidMarker(const ZTString& folder) { return CheckLiveMarker(folder, "u
 bool CheckRunningEditMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningedit", false); }
 bool CheckRunningJobMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningjob", true); }
 
+void CreateMarkerFile(const ZTString& folder, const ZTString& name) {
+    ZTString path = folder;
+    AppendPath(path, name);
+    if (PathExists(path)) return;
+    ZTFileHandle file(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0u);
+}
+
+void DeleteMarkerFile(const ZTString& folder, const ZTString& name) {
+    ZTString path = folder;
+    AppendPath(path, name);
+    if (PathExists(path) && !IsFolder(path)) DeleteFile(path);
+}
+
 bool HasCloudHuskMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_husk.dat"); }
 bool HasCloudCollisionMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_collision.dat"); }
 bool HasCloudLostMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_lost.dat"); }

@@ -27,6 +27,10 @@ bool HasCreatedMarker(const ZTString& folder);
 bool HasFanzineUploadedMarker(const ZTString& folder);
 void ClearFanzineUploadedMarker(const ZTString& folder);
 
+// An empty file folder\name unless something of that name exists; file failures reach the caller.
+void CreateMarkerFile(const ZTString& folder, const ZTString& name);
+// Deletes folder\name when it is a file; a folder of that name stays. File failures reach the caller.
+void DeleteMarkerFile(const ZTString& folder, const ZTString& name);
 // ---- Text files ----
 
 // File failures (a folder of the file's name: ZTFileException 103) reach the caller.

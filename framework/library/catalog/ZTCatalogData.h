@@ -99,6 +99,10 @@ public:
     int32_t CountMaterials() const;
     bool IsSingleModelCatalog() const;
     bool IsSingleLegacyModelCatalog() const;
+    // The package holds exactly one 3D object.
+    bool IsSingle3DItem() const { return IsSingleModelCatalog(); }
+    // The group's version is one of the catalog versions this program knows.
+    bool IsKnownGroupVersion(const ZTString& uuid) const;
 
     // ---- Lists for pages and uploads ----
     void ListUnsentUuids(const ZTSharedStringList& out, const ZTString& uuid) const;
@@ -160,6 +164,10 @@ public:
     // A copy of the package folder under parent with its catalog, thumbnails, descriptions and hub data
     // but no data or metadata files; destination receives its path.
     int32_t CopyPackageWithoutData(ZTString& destination, const ZTString& parent) const;
+    // The same with every file the catalog references; path receives the copy's folder.
+    int32_t CopyPackageTo(ZTString& path, const ZTString& destination) const;
+    // The folder the catalog was loaded from.
+    void GetBaseFolder(ZTString& out) const { out = packageFolder; }
 
     // ---- Server registration and upload state ----
     bool HasServerId(const ZTString& uuid) const;
@@ -290,6 +298,8 @@ public:
 
     // ---- Removal; none of them saves ----
     bool RemovePackageFromDisk(int32_t keepContent);
+    // As RemovePackageFromDisk, the folder going to the recycle bin instead of being deleted.
+    bool MoveToRecycleBin(int32_t keepContent);
     void RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
 
     // ---- Rearranging a collection catalog: result set to the new catalog, empty on failure ----

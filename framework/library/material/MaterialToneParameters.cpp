@@ -195,10 +195,16 @@ uint8_t GetTilingMode(const std::shared_ptr<ZTMaterial>& material) {
 
 void SetupToneRenderer(ZTToneRenderer& renderer, const std::shared_ptr<ZTMaterial>& material) {
     if (GetUseTone(material) == 0) return;
-    const bool fromSource = GetToneDensityType(material) == 2;
-    renderer.SetToneSettings(fromSource ? 1 : 3, 1, GetToneScreeningType(material), 1, fromSource ? 300.0 : 36.0,
-                             GetToneDensity(material), 256, 0, GetToneLine(material), GetToneAngle(material),
-                             GetToneNoiseSize(material), GetToneNoiseDW(material));
+    const int32_t densityType = GetToneDensityType(material);
+    SetMaterialToneSettings(renderer, densityType, GetToneScreeningType(material), densityType == 2 ? 300.0 : 36.0,
+                            GetToneDensity(material), GetToneLine(material), GetToneAngle(material),
+                            GetToneNoiseSize(material), GetToneNoiseDW(material));
+}
+
+void SetMaterialToneSettings(ZTToneRenderer& renderer, int32_t densityType, int32_t screeningType, double resolution,
+                             int32_t density, double lineCount, int32_t angle, int32_t noiseSize, int32_t noiseStretch) {
+    renderer.SetToneSettings(densityType == 2 ? 1 : 3, 1, screeningType, 1, resolution, density, 256, 0, lineCount,
+                             angle, noiseSize, noiseStretch);
 }
 
 } // namespace Zantor

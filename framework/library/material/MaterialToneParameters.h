@@ -51,5 +51,9 @@ void SetTilingDirection(const std::shared_ptr<ZTMaterial>& material, int32_t val
 uint8_t MakeTilingMode(uint32_t use, int32_t direction, int32_t pattern);
 uint8_t GetTilingMode(const std::shared_ptr<ZTMaterial>& material);
 void SetupToneRenderer(ZTToneRenderer& renderer, const std::shared_ptr<ZTMaterial>& material);
+// The settings every material preview gives a tone renderer; density type 2 takes the density from the
+// image.
+void SetMaterialToneSettings(ZTToneRenderer& renderer, int32_t densityType, int32_t screeningType, double resolution,
+                             int32_t density, double lineCount, int32_t angle, int32_t noiseSize, int32_t noiseStretch);
 
 } // namespace Zantor

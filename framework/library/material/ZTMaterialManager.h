@@ -1,19 +1,207 @@
 #pragma once
-// The material side's catalog manager: here its folder-tag store.
+// The one object through which the program reads and writes the user's material catalog and its
+// folder-tag store: the catalog's connections and locks, the registry of material models, the in-memory
+// folder-tag tree and the notifications to this process and to the family's other processes.
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include <boost/signals2/connection.hpp>
+
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
+#include "framework/library/catalog/ZTModelRegistry.h"
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
 
-class ZTMaterialManager : public ZTFolderTagStore {
+class ZTDB;
+class ZTMaterialModel;
+class ZTMaterialModifier;
+
+// Event kinds of the manager's event sender.
+extern ZTIdentifier MaterialsRemovedEvent;
+extern ZTIdentifier MaterialAddedEvent;
+extern ZTIdentifier MaterialsReloadEvent;
+extern ZTIdentifier MaterialSetResetEvent;
+extern ZTIdentifier FolderTagsRebuiltEvent;
+extern ZTIdentifier ModelsReleasedEvent;
+extern ZTIdentifier ModelsClearedEvent;
+extern ZTIdentifier MaterialChangedEvent;
+extern ZTIdentifier FolderTagTreeChangedEvent;
+extern ZTIdentifier FolderTagContentsRemovedEvent;
+extern ZTIdentifier CatalogWriteBeginEvent;
+extern ZTIdentifier CatalogWriteEndEvent;
+// Their parameter keys.
+extern ZTIdentifier MaterialPathParameter;
+extern ZTIdentifier MaterialUuidParameter;
+extern ZTIdentifier ChangeMaskParameter;
+extern ZTIdentifier RemovedFolderTagParameter;
+extern ZTIdentifier ModelSerialsParameter;
+extern ZTIdentifier StorageLocationsParameter;
+
+// How the registry sees a material model.
+struct SMaterialModelTraits {
+    static ZTString Path(ZTMaterialModel& model);
+    static ZTString Uuid(ZTMaterialModel& model);
+    static bool IsSame(ZTMaterialModel& a, ZTMaterialModel& b);
+};
+
+using SMaterialModelManage = SModelManage<ZTMaterialModel>;
+using ZTMaterialModelRegistry = ZTModelRegistry<ZTMaterialModel, SMaterialModelTraits>;
+using ZTMaterialBucketLock = ZTHeldBucketLock<ZTMaterialModel>;
+
+class ZTMaterialManager {
 public:
-    // The store in the material database folder, guarded by "ReadFolderDBProcessLock"; without a lock when the shared lock folder
-    // cannot be used.
+    // ZTException 2 for a catalog path at a drive or share root. Touches no file.
+    ZTMaterialManager(int32_t metadataFlag, const ZTString& catalogPath, const ZTString& folderTagPath,
+                      const ZTString& commonMaterialFolder, const ZTString& userMaterialFolder);
+    // The folder-tag store of the material database folder alone, its lock made at once; no catalog.
     ZTMaterialManager();
     ZTMaterialManager(const ZTString& folderTagPath, std::unique_ptr<ZTInterProcessLock> folderTagLock);
-    ~ZTMaterialManager() override;
+    virtual ~ZTMaterialManager();
+    ZTMaterialManager(const ZTMaterialManager&) = delete;
+    ZTMaterialManager& operator=(const ZTMaterialManager&) = delete;
+
+    // The two locks, the catalog file when missing, the material drag data kind's name.
+    void Initialize();
+
+    // Connections; every open that answered 1 is closed once.
+    int32_t OpenReadOnly();
+    int32_t OpenWritable();
+    int32_t OpenWritableSilently();
+    void CloseReadOnly();
+    // 1 unless the last close failed to commit; callers may ignore it.
+    int32_t CloseWritable();
+    int32_t IsReadOnlyOpen();
+    int32_t IsWritableOpen();
+    ZTDB& GetOpenConnection();
+    ZTDB& GetWritableConnection();
+    ZTCatalogConnections& GetConnections() noexcept { return m_connections; }
+
+    void GetCatalogPath(ZTString& out) const { out = m_catalogPath; }
+    void GetFolderTagPath(ZTString& out) const { out = m_folderTagPath; }
+    void GetCommonMaterialFolder(ZTString& out) const { out = m_commonMaterialFolder; }
+    void GetUserMaterialFolder(ZTString& out) const { out = m_userMaterialFolder; }
+    int32_t GetMetadataFlag() const noexcept { return m_metadataFlag; }
+    void GetLastFolderTagPath(ZTString& out) const { out = m_lastFolderTagPath; }
+    void SetLastFolderTagPath(const ZTString& path) { m_lastFolderTagPath = path; }
+
+    // The folder-tag store.
+    int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
+    void SaveFolderTags(const ZTFolderTagDBTrees& forest);
+    // The in-memory folder-tag tree.
+    ZTFolderTagTrees GetFolderTagTree();
+    void SetFolderTagTree(const ZTFolderTagTrees& roots);
+
+    // Notifications.
+    boost::signals2::connection ConnectEvent(uint32_t kind, const ZTEventSlot& handler);
+    ZTEventSender& GetEventSender() noexcept { return m_sender; }
+    void SendMaterialsReloadEvent();
+    void SendMaterialSetResetEvent();
+    void SendFolderTagsRebuiltEvent();
+    void SendFolderTagTreeChangedEvent();
+    void SendMaterialAddedEvent(const std::shared_ptr<ZTMaterialModel>& model);
+    void PostMaterialAddedEvent(const std::shared_ptr<ZTMaterialModel>& model);
+    void SendFolderTagContentsRemovedEvent(int32_t value);
+    void SendMaterialChangedEvent(ZTMaterialModel& model, uint32_t mask);
+    void PostMaterialChangedEvent(ZTMaterialModel& model, uint32_t mask);
+
+    // The model registry.
+    void AddModelToRegistry(const std::shared_ptr<ZTMaterialModel>& model);
+    void ReleaseModels(std::vector<std::shared_ptr<ZTMaterialModel>>& models);
+    void ClearModels();
+    std::shared_ptr<ZTMaterialModel> FindModel(const ZTString& folder, const ZTString& materialUuid);
+    std::shared_ptr<ZTMaterialModel> LookupModel(const ZTString& folder, const ZTString& materialUuid);
+    std::shared_ptr<ZTMaterialModel> FindEqualModel(ZTMaterialModel& model);
+    std::shared_ptr<SMaterialModelManage> FindModelPlace(ZTMaterialModel& model, int32_t& index,
+                                                         ZTMaterialBucketLock& holder);
+    void RemoveModelBucket(const std::shared_ptr<SMaterialModelManage>& bucket);
+    // ZTException 2 outside the registry.
+    std::shared_ptr<ZTMaterialModel> GetModelAt(int32_t index);
+    ZTMaterialModelRegistry& GetRegistry() noexcept { return m_registry; }
+    // On the open connection; the caller has an open in progress.
+    std::shared_ptr<ZTMaterialModifier> FindStoredRecord(ZTMaterialModel& model);
+    // A new, unregistered model from the package catalog of folder.
+    std::shared_ptr<ZTMaterialModel> ReadFolderRecord(const ZTString& folder, const ZTString& materialUuid);
+
+    // State flags kept in step in the model, the marker files of the package and the catalog rows. With
+    // openFlag the operation makes its own writable open; with notifyFlag it ends with
+    // MaterialChangedEvent. A busy catalog leaves the rows unwritten and sends nothing.
+    void SetUploaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetDownloaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetCreated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetUpdated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetDownloadNotYet(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetEditing(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetCloudHusk(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    void SetCloudSyncError(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    // 1 when the stored row was found and its CatalogMetaData row written.
+    int32_t SetMaterialAlias(ZTMaterialModel& model, int32_t alias, int32_t openFlag, int32_t notifyFlag);
+
+    // Tag rows: the replacements run inside the caller's writable open.
+    void SetSystemTags(const ZTMaterialModifier& record, const ZTSystemTagItemList& items);
+    void SetFolderTags(const ZTMaterialModifier& record, const ZTFolderTagItemList& items);
+    void SetTags(const ZTMaterialModifier& record, const ZTTagItemList& items);
+    // One folder tag of a material, in its model, its package and its rows; the flags as for the state flags.
+    void AddFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
+    void RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
+    void MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle, int32_t openFlag,
+                       int32_t notifyFlag);
+    // Every row and tag mapping of the material. With its own open a failure is not reported and the
+    // half-done unit is rolled back; inside the caller's open the failure reaches the caller.
+    void RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag);
+
+private:
+    // Runs write under the catalog lock on the writable connection, inside an own writable open when
+    // openFlag is set (made before the lock is taken, so that its wait never holds up other threads). A
+    // throw rolls an own unit back, closes it and reaches the caller. False when the own open failed.
+    template <class Write>
+    bool WriteInUnit(int32_t openFlag, Write write) {
+        if (openFlag && !OpenWritable()) return false;
+        try {
+            ZTAutoCriticalSection guard(m_connections.GetLock());
+            write(GetWritableConnection());
+        } catch (...) {
+            if (openFlag) {
+                GetWritableConnection().SetRollbackOnClose(true);
+                CloseWritable();
+            }
+            throw;
+        }
+        if (openFlag) CloseWritable();
+        return true;
+    }
+    void SendPlain(uint32_t kind);
+    // removed, then added (either may be null): model, package, rows, cloud sync count, notice.
+    void ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added, int32_t openFlag,
+                         int32_t notifyFlag);
+    // The model's MaterialModifier and CatalogMetaData rows rewritten; false when the own open failed.
+    bool WriteStateRows(ZTMaterialModel& model, int32_t openFlag);
+    void FillChanged(ZTEvent& event, ZTMaterialModel& model, uint32_t mask);
+
+    int32_t m_metadataFlag = 0;
+    ZTCatalogConnections m_connections;
+    ZTString m_catalogPath;
+    ZTString m_folderTagPath;
+    ZTString m_commonMaterialFolder;
+    ZTString m_userMaterialFolder;
+    std::unique_ptr<ZTFolderTagStore> m_folderTags;
+    ZTMaterialModelRegistry m_registry;
+    std::mutex m_treeLock;
+    ZTFolderTagTrees m_folderTagRoots;
+    ZTString m_lastFolderTagPath;
+    ZTEventSender m_sender;
 };
+
+// "RefreshMaterialMessage" and "RefreshFolderTagMessage" to every window of the family's processes;
+// failures are swallowed.
+void PostRefreshMaterialMessage(std::shared_ptr<ZTMaterialModel> model);
+void PostRefreshFolderTagMessage();
 
 } // namespace Zantor

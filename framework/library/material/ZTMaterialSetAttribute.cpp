@@ -22,9 +22,9 @@ std::shared_ptr<ZTString> CopyText(const std::shared_ptr<ZTString>& text) {
 }
 
 // Texts and codes are copied into a new list, tag items shared; a list holding nothing becomes null.
-std::shared_ptr<ZTSharedTextList> CopyList(const std::shared_ptr<ZTSharedTextList>& list) {
+std::shared_ptr<ZTSearchTextList> CopyList(const std::shared_ptr<ZTSearchTextList>& list) {
     if (!Holds(list)) return nullptr;
-    auto copy = std::make_shared<ZTSharedTextList>();
+    auto copy = std::make_shared<ZTSearchTextList>();
     for (const auto& text : *list) copy->push_back(CopyText(text));
     return copy;
 }
@@ -129,8 +129,8 @@ std::shared_ptr<ZTString> ZTMaterialSetAttribute::DecimalText(int32_t value) {
     return std::make_shared<ZTString>(buffer);
 }
 
-std::shared_ptr<ZTSharedTextList> ZTMaterialSetAttribute::CopyTexts(const ZTSharedTextList& texts) {
-    auto copy = std::make_shared<ZTSharedTextList>();
+std::shared_ptr<ZTSearchTextList> ZTMaterialSetAttribute::CopyTexts(const ZTSearchTextList& texts) {
+    auto copy = std::make_shared<ZTSearchTextList>();
     for (const auto& text : texts)
         if (text) copy->push_back(std::make_shared<ZTString>(*text));
     return copy;
@@ -162,8 +162,8 @@ std::shared_ptr<ZTContentTypeList> ZTMaterialSetAttribute::GetExcludedContentTyp
 }
 
 void ZTMaterialSetAttribute::AddFreeWord(const ZTString& text, bool split) {
-    if (!m_freeWords) m_freeWords = std::make_shared<ZTSharedTextList>();
-    ZTSharedTextList words;
+    if (!m_freeWords) m_freeWords = std::make_shared<ZTSearchTextList>();
+    ZTSearchTextList words;
     if (split)
         SplitSearchWords(words, text);
     else

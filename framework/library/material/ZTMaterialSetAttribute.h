@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
 
@@ -13,11 +14,8 @@ class ZTTagCloudItem;
 class ZTSystemTagCloudItem;
 class ZTFolderTagCloudItem;
 
-using ZTSharedTextList = std::vector<std::shared_ptr<ZTString>>;
+using ZTSearchTextList = std::vector<std::shared_ptr<ZTString>>;
 using ZTContentTypeList = std::vector<int32_t>;
-using ZTTagItemList = std::vector<std::shared_ptr<ZTTagCloudItem>>;
-using ZTSystemTagItemList = std::vector<std::shared_ptr<ZTSystemTagCloudItem>>;
-using ZTFolderTagItemList = std::vector<std::shared_ptr<ZTFolderTagCloudItem>>;
 
 // The material content types material files know, in their table's order.
 extern const int32_t kKnownMaterialContentTypes[11];
@@ -56,7 +54,7 @@ public:
 
     // With split, quoted phrases whole and the rest cut at spaces; every word in its search form.
     void AddFreeWord(const ZTString& text, bool split);
-    const std::shared_ptr<ZTSharedTextList>& GetFreeWords() const noexcept { return m_freeWords; }
+    const std::shared_ptr<ZTSearchTextList>& GetFreeWords() const noexcept { return m_freeWords; }
 
     void AddTag(const ZTTagCloudItem& item);
     const std::shared_ptr<ZTTagItemList>& GetTags() const noexcept { return m_tags; }
@@ -103,18 +101,18 @@ public:
     void SetStateFilter(int32_t v) noexcept { m_stateFilter = v; }
     int32_t GetStateFilter() const noexcept { return m_stateFilter; }
 
-    void SetKinds(const std::shared_ptr<ZTSharedTextList>& v) { m_kinds = v; }
-    const std::shared_ptr<ZTSharedTextList>& GetKinds() const noexcept { return m_kinds; }
-    const std::shared_ptr<ZTSharedTextList>& GetExcludedKinds() const noexcept { return m_excludedKinds; }
-    const std::shared_ptr<ZTSharedTextList>& GetExcludedAliasKinds() const noexcept { return m_excludedAliasKinds; }
+    void SetKinds(const std::shared_ptr<ZTSearchTextList>& v) { m_kinds = v; }
+    const std::shared_ptr<ZTSearchTextList>& GetKinds() const noexcept { return m_kinds; }
+    const std::shared_ptr<ZTSearchTextList>& GetExcludedKinds() const noexcept { return m_excludedKinds; }
+    const std::shared_ptr<ZTSearchTextList>& GetExcludedAliasKinds() const noexcept { return m_excludedAliasKinds; }
     // Always a new list of copies of the non-null texts, even when it stays empty.
-    void SetExcludedKinds(const ZTSharedTextList& kinds) { m_excludedKinds = CopyTexts(kinds); }
-    void SetExcludedAliasKinds(const ZTSharedTextList& kinds) { m_excludedAliasKinds = CopyTexts(kinds); }
+    void SetExcludedKinds(const ZTSearchTextList& kinds) { m_excludedKinds = CopyTexts(kinds); }
+    void SetExcludedAliasKinds(const ZTSearchTextList& kinds) { m_excludedAliasKinds = CopyTexts(kinds); }
 
 private:
     static void SetFilter(std::shared_ptr<ZTString>& member, const ZTString* value);
     static std::shared_ptr<ZTString> DecimalText(int32_t value);
-    static std::shared_ptr<ZTSharedTextList> CopyTexts(const ZTSharedTextList& texts);
+    static std::shared_ptr<ZTSearchTextList> CopyTexts(const ZTSearchTextList& texts);
 
     ZTString m_title;
     ZTString m_materialName;
@@ -122,7 +120,7 @@ private:
     std::shared_ptr<ZTString> m_rootPathFilter;
     std::shared_ptr<ZTString> m_materialFolderPathFilter;
     std::shared_ptr<ZTContentTypeList> m_contentTypes;
-    std::shared_ptr<ZTSharedTextList> m_freeWords;
+    std::shared_ptr<ZTSearchTextList> m_freeWords;
     std::shared_ptr<ZTTagItemList> m_tags;
     std::shared_ptr<ZTSystemTagItemList> m_extraSystemTagsAll;
     std::shared_ptr<ZTSystemTagItemList> m_extraSystemTagsAny;
@@ -141,9 +139,9 @@ private:
     int32_t m_inCatalog = -1;
     int32_t m_cloudSyncError = -1;
     int32_t m_stateFilter = -1;
-    std::shared_ptr<ZTSharedTextList> m_kinds;
-    std::shared_ptr<ZTSharedTextList> m_excludedKinds;
-    std::shared_ptr<ZTSharedTextList> m_excludedAliasKinds;
+    std::shared_ptr<ZTSearchTextList> m_kinds;
+    std::shared_ptr<ZTSearchTextList> m_excludedKinds;
+    std::shared_ptr<ZTSearchTextList> m_excludedAliasKinds;
 };
 
 } // namespace Zantor

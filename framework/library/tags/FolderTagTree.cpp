@@ -144,6 +144,8 @@ int32_t ZTFolderTagStore::LoadFolderTags(ZTFolderTagDBTrees& forest) {
     return LoadFolderTagStore(forest, m_path, m_lock.get());
 }
 
+void ZTFolderTagStore::SaveFolderTags(const ZTFolderTagDBTrees& forest) { SaveFolderTagStore(forest, m_path, m_lock.get()); }
+
 void SetFolderTagTitleSwitch(int32_t value) { g_titleSwitch.store(value); }
 
 int32_t GetFolderTagTitleSwitch() { return g_titleSwitch.load(); }
@@ -161,6 +163,22 @@ int32_t LoadFolderTagStore(ZTFolderTagDBTrees& forest, const ZTString& path, ZTI
         return read ? 1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+void SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock) {
+    if (!lock) return;
+    ZTInterProcessLockGuard guard(lock, false, ZTTimeSecond(kStoreLockSeconds));
+    if (!guard.IsTaken()) return;
+    ZTDB db;
+    try {
+        db.Open(kDBKindSQLite, path, 0);
+        SaveFolderTagTree(db, forest);
+        db.Close();
+    } catch (...) {
+        // A half-written tree is not kept.
+        db.SetRollbackOnClose(true);
+        db.Close();
     }
 }
 

@@ -57,6 +57,8 @@ public:
 
     // As LoadFolderTagStore with the side's store and lock.
     int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
+    // As SaveFolderTagStore with the side's store and lock.
+    void SaveFolderTags(const ZTFolderTagDBTrees& forest);
     const ZTString& GetFolderTagPath() const noexcept { return m_path; }
 
 private:
@@ -68,6 +70,10 @@ private:
 // touching forest when the file is missing or there is no lock; 0 when the lock's shared side is not had
 // within 10 seconds, the read fails or the store holds no tree. The lock is always let go before returning.
 int32_t LoadFolderTagStore(ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock);
+
+// Replaces the store's tree under the lock's exclusive side (10 seconds at most); nothing without a
+// lock, when the side is not had or on any failure, which is not reported.
+void SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock);
 
 // A lock of that name; null when the shared lock folder cannot be used.
 std::unique_ptr<ZTInterProcessLock> MakeFolderTagLock(const ZTString& lockName);

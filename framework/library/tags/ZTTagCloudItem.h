@@ -1,5 +1,8 @@
 #pragma once
 // The items by which materials and documents name their tags: text only, never a row id.
+#include <memory>
+#include <vector>
+
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -65,5 +68,9 @@ bool IsSameTagNameNoCase(const ZTSystemTagCloudItem& a, const ZTSystemTagCloudIt
 // Compares the titles.
 bool IsSameTagNameNoCase(const ZTFolderTagCloudItem& a, const ZTFolderTagCloudItem& b);
 bool IsSameFolderTagPathNoCase(const ZTFolderTagCloudItem& a, const ZTFolderTagCloudItem& b);
+
+using ZTTagItemList = std::vector<std::shared_ptr<ZTTagCloudItem>>;
+using ZTSystemTagItemList = std::vector<std::shared_ptr<ZTSystemTagCloudItem>>;
+using ZTFolderTagItemList = std::vector<std::shared_ptr<ZTFolderTagCloudItem>>;
 
 } // namespace Zantor

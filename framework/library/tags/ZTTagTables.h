@@ -177,4 +177,14 @@ void DeleteFolderTag(ZTDB& db, const ZTString& title);
 void RemoveElementFromAllFolderTags(ZTDB& db, int32_t elementId);
 int32_t GetFolderTagsOfElement(ZTDB& db, std::vector<std::shared_ptr<ZTFolderTagCloudItem>>& out, int32_t elementId);
 
+// Replaces every mapping of one kind of the element by the titles of the items, in their order: removeAll
+// drops the mappings (and the tags left without elements), add maps one title. Empty items are skipped.
+template <class Item>
+void ReplaceElementTagMappings(ZTDB& db, int32_t elementId, const std::vector<std::shared_ptr<Item>>& items,
+                               void (*removeAll)(ZTDB&, int32_t), void (*add)(ZTDB&, const ZTString&, int32_t)) {
+    removeAll(db, elementId);
+    for (const auto& item : items)
+        if (item) add(db, TagItemTitle(*item), elementId);
+}
+
 } // namespace Zantor

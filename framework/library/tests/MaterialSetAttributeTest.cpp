@@ -61,7 +61,7 @@ TEST(MaterialSetAttribute, AssignCopiesTextsDropsEmptyListsAndSharesTagItems) {
     source.SetSortKey(2);
     source.SetInCatalog(1);
     source.SetContentTypes(std::make_shared<ZTContentTypeList>(ZTContentTypeList{100}));
-    source.SetKinds(std::make_shared<ZTSharedTextList>());
+    source.SetKinds(std::make_shared<ZTSearchTextList>());
 
     ZTMaterialSetAttribute copy(source);
     EXPECT_EQ(copy.GetCatalogContentId()->GetView(), u"42");

@@ -1,0 +1,143 @@
+#include "framework/library/catalog/ZTCatalogConnections.h"
+
+#include "framework/foundation/ZTTimeSecond.h"
+#include "framework/settings/ZTInterProcessLock.h"
+
+namespace Zantor {
+
+ZTCatalogConnections::ZTCatalogConnections(const ZTString& path) : m_path(path) {}
+
+ZTCatalogConnections::~ZTCatalogConnections() {
+    ZTAutoCriticalSection guard(m_lock);
+    for (Side* side : {&m_readOnly, &m_writable}) {
+        if (side->db.IsOpen()) side->db.Close();
+        if (side->held && m_processLock) m_processLock->Unlock(side == &m_readOnly);
+        side->held = 0;
+        side->count = 0;
+    }
+}
+
+void ZTCatalogConnections::SetProcessLock(std::shared_ptr<ZTInterProcessLock> lock) {
+    ZTAutoCriticalSection guard(m_lock);
+    m_processLock = std::move(lock);
+}
+
+bool ZTCatalogConnections::HasProcessLock() {
+    ZTAutoCriticalSection guard(m_lock);
+    return m_processLock != nullptr;
+}
+
+void ZTCatalogConnections::SetWriteNotices(Notice begin, Notice end) {
+    ZTAutoCriticalSection guard(m_lock);
+    m_begin = std::move(begin);
+    m_end = std::move(end);
+}
+
+int32_t ZTCatalogConnections::Open(bool writable, bool notify) {
+    Side& side = writable ? m_writable : m_readOnly;
+    {
+        ZTAutoCriticalSection guard(m_lock);
+        if (!m_processLock) return 0;
+        if (side.count > 0) {
+            ++side.count;
+            return 1;
+        }
+    }
+    std::lock_guard<std::recursive_mutex> first(side.opening);
+    std::shared_ptr<ZTInterProcessLock> lock;
+    Notice begin, end;
+    {
+        ZTAutoCriticalSection guard(m_lock);
+        // Another thread's first open may have finished while this one waited for it.
+        if (side.count > 0) {
+            ++side.count;
+            return 1;
+        }
+        lock = m_processLock;
+        if (writable && notify) {
+            begin = m_begin;
+            end = m_end;
+        }
+    }
+    if (begin) begin();
+    const bool taken = lock->TimedLock(!writable, ZTTimeSecond(kLockSeconds));
+    bool opened = false;
+    if (taken) {
+        ZTAutoCriticalSection guard(m_lock);
+        side.held = 1;
+        try {
+            side.db.Open(kDBKindSQLite, m_path, writable ? 0 : 1);
+            side.count = 1;
+            opened = true;
+        } catch (...) {
+            lock->Unlock(!writable);
+            side.held = 0;
+        }
+    }
+    // Listeners that suspend on the begin notice wait for an end notice, also after a failure.
+    if (!opened && end) end();
+    return opened ? 1 : 0;
+}
+
+int32_t ZTCatalogConnections::OpenReadOnly() { return Open(false, false); }
+
+int32_t ZTCatalogConnections::OpenWritable(bool silent) { return Open(true, !silent); }
+
+void ZTCatalogConnections::CloseReadOnly() {
+    ZTAutoCriticalSection guard(m_lock);
+    if (!m_processLock || m_readOnly.count <= 0) return;
+    if (--m_readOnly.count > 0) return;
+    m_readOnly.db.Close();
+    if (m_readOnly.held) m_processLock->Unlock(true);
+    m_readOnly.held = 0;
+}
+
+int32_t ZTCatalogConnections::CloseWritable() {
+    std::lock_guard<std::recursive_mutex> order(m_writable.opening);
+    Notice end;
+    bool committed = true;
+    {
+        ZTAutoCriticalSection guard(m_lock);
+        if (!m_processLock || m_writable.count <= 0) return 0;
+        if (--m_writable.count > 0) return 1;
+        committed = m_writable.db.Close();
+        // A unit rolled back after a failure does not make the next one roll back.
+        m_writable.db.SetRollbackOnClose(false);
+        if (m_writable.held) m_processLock->Unlock(false);
+        m_writable.held = 0;
+        end = m_end;
+    }
+    if (end) end();
+    return committed ? 1 : 0;
+}
+
+int32_t ZTCatalogConnections::IsReadOnlyOpen() { return GetReadOnlyCount() != 0 ? 1 : 0; }
+
+int32_t ZTCatalogConnections::IsWritableOpen() { return GetWritableCount() != 0 ? 1 : 0; }
+
+int32_t ZTCatalogConnections::GetReadOnlyCount() {
+    ZTAutoCriticalSection guard(m_lock);
+    return m_readOnly.count;
+}
+
+int32_t ZTCatalogConnections::GetWritableCount() {
+    ZTAutoCriticalSection guard(m_lock);
+    return m_writable.count;
+}
+
+int32_t ZTCatalogConnections::IsSharedSideHeld() {
+    ZTAutoCriticalSection guard(m_lock);
+    return m_readOnly.held;
+}
+
+int32_t ZTCatalogConnections::IsExclusiveSideHeld() {
+    ZTAutoCriticalSection guard(m_lock);
+    return m_writable.held;
+}
+
+ZTDB& ZTCatalogConnections::GetOpenConnection() {
+    ZTAutoCriticalSection guard(m_lock);
+    return m_readOnly.count > 0 ? m_readOnly.db : m_writable.db;
+}
+
+} // namespace Zantor

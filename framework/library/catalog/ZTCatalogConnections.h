@@ -1,0 +1,82 @@
+#pragma once
+// The connections of one catalog database shared by the threads of a process: a read-only and a
+// writable connection, each opened by the first open of its kind and closed by the last close, behind
+// the shared and the exclusive side of one named inter-process lock. The catalog managers of both
+// sides hold one.
+//
+// A first open waits for its side of the inter-process lock outside the catalog lock, so that a close of
+// the other kind on another thread is never held up by it; first opens of one kind wait for each other.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "framework/db/ZTDB.h"
+#include "framework/foundation/ZTCriticalSection.h"
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTInterProcessLock;
+
+class ZTCatalogConnections {
+public:
+    using Notice = std::function<void()>;
+
+    // How long a first open waits for its side of the inter-process lock.
+    static constexpr double kLockSeconds = 10.0;
+
+    explicit ZTCatalogConnections(const ZTString& path);
+    ~ZTCatalogConnections();
+    ZTCatalogConnections(const ZTCatalogConnections&) = delete;
+    ZTCatalogConnections& operator=(const ZTCatalogConnections&) = delete;
+
+    // Until a lock is given every open answers 0 and every close does nothing.
+    void SetProcessLock(std::shared_ptr<ZTInterProcessLock> lock);
+    bool HasProcessLock();
+    // begin runs before a first writable open waits for its lock (unless silent); end after the last
+    // writable close let the lock go, and after a first writable open that failed.
+    void SetWriteNotices(Notice begin, Notice end);
+
+    // 1 when the connection is open on return.
+    int32_t OpenReadOnly();
+    int32_t OpenWritable(bool silent);
+    void CloseReadOnly();
+    // 1 unless the last close failed to commit the unit of work.
+    int32_t CloseWritable();
+
+    int32_t IsReadOnlyOpen();
+    int32_t IsWritableOpen();
+    int32_t GetReadOnlyCount();
+    int32_t GetWritableCount();
+    // Nonzero while this object holds that side of the inter-process lock.
+    int32_t IsSharedSideHeld();
+    int32_t IsExclusiveSideHeld();
+    // The read-only connection while it is open, else the writable one.
+    ZTDB& GetOpenConnection();
+    ZTDB& GetWritableConnection() noexcept { return m_writable.db; }
+    // Guards the counters and the connections; the managers' row writers hold it too.
+    ZTCriticalSection& GetLock() noexcept { return m_lock; }
+    const ZTString& GetPath() const noexcept { return m_path; }
+
+private:
+    struct Side {
+        ZTDB db;
+        int32_t count = 0;
+        int32_t held = 0;
+        // Serialises the first opens of this kind and orders the write notices.
+        std::recursive_mutex opening;
+    };
+
+    int32_t Open(bool writable, bool notify);
+
+    ZTCriticalSection m_lock;
+    std::shared_ptr<ZTInterProcessLock> m_processLock;
+    Side m_readOnly;
+    Side m_writable;
+    ZTString m_path;
+    Notice m_begin;
+    Notice m_end;
+};
+
+} // namespace Zantor

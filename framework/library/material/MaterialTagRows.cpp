@@ -1,0 +1,90 @@
+// The manager's tag rows of one material and the removal of all its rows.
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/material/ZTMaterialCatalogDB.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/tags/MaterialSystemTags.h"
+#include "framework/library/tags/ZTTagTables.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr uint32_t kFolderTagMask = 0x08;
+
+} // namespace
+
+void ZTMaterialManager::SetSystemTags(const ZTMaterialModifier& record, const ZTSystemTagItemList& items) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    ReplaceElementTagMappings(GetWritableConnection(), record.GetRecordId(), items, &RemoveElementFromAllSystemTags,
+                              &AddElementToSystemTag);
+}
+
+void ZTMaterialManager::SetFolderTags(const ZTMaterialModifier& record, const ZTFolderTagItemList& items) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    ReplaceElementTagMappings(GetWritableConnection(), record.GetRecordId(), items, &RemoveElementFromAllFolderTags,
+                              &AddElementToFolderTag);
+}
+
+void ZTMaterialManager::SetTags(const ZTMaterialModifier& record, const ZTTagItemList& items) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    ReplaceElementTagMappings(GetWritableConnection(), record.GetRecordId(), items, &RemoveElementFromAllTags,
+                              &AddElementToTag);
+}
+
+void ZTMaterialManager::ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added,
+                                        int32_t openFlag, int32_t notifyFlag) {
+    ZTString path;
+    model.GetPath(path);
+    if (removed) model.RemoveFolderTag(*removed);
+    if (added) model.AddFolderTag(*added);
+    const bool written = WriteInUnit(openFlag, [&](ZTDB& db) {
+        std::shared_ptr<ZTMaterialModifier> record = model.MakeModifier();
+        ZTMaterialModifierDB().WriteRecord(db, *record);
+        std::vector<std::shared_ptr<ZTString>> words;
+        model.CollectSearchWords(words);
+        ZTMaterialInterpretDB().WriteRow(db, record->GetRecordId(), words);
+        if (removed) RemoveElementFromFolderTag(db, *removed, record->GetRecordId());
+        if (added) AddElementToFolderTag(db, *added, record->GetRecordId());
+        model.SetModifier(record);
+    });
+    if (!written) return;
+    if (removed) DecrementCloudSyncAlready(path);
+    if (notifyFlag) SendMaterialChangedEvent(model, kFolderTagMask);
+}
+
+void ZTMaterialManager::AddFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag,
+                                     int32_t notifyFlag) {
+    ChangeFolderTag(model, nullptr, &title, openFlag, notifyFlag);
+}
+
+void ZTMaterialManager::RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag,
+                                        int32_t notifyFlag) {
+    ChangeFolderTag(model, &title, nullptr, openFlag, notifyFlag);
+}
+
+void ZTMaterialManager::MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle,
+                                      int32_t openFlag, int32_t notifyFlag) {
+    ChangeFolderTag(model, &oldTitle, &newTitle, openFlag, notifyFlag);
+}
+
+void ZTMaterialManager::RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag) {
+    if (openFlag && !OpenWritable()) return;
+    try {
+        ZTDB& db = GetWritableConnection();
+        const int32_t id = record.GetRecordId();
+        RemoveElementFromAllFolderTags(db, id);
+        RemoveElementFromAllSystemTags(db, id);
+        RemoveElementFromAllTags(db, id);
+        ZTMaterialModifierDB().DeleteRecord(db, record);
+        ZTMaterialInterpretDB().DeleteRows(db, id);
+        if (m_metadataFlag) ZTCatalogMetaDBItemDB().DeleteRows(db, id);
+    } catch (...) {
+        // Half a deletion is not committed; inside the caller's unit the caller decides.
+        if (!openFlag) throw;
+        GetWritableConnection().SetRollbackOnClose(true);
+    }
+    if (openFlag) CloseWritable();
+}
+
+} // namespace Zantor
