@@ -72,7 +72,7 @@ bool ZTBrushParameterEffector::Equals(const ZTBrushParameterEffector& other) con
     return true;
 }
 
-bool ZTBrushParameterEffector::IsSingleMonotonicInput() const {
+bool ZTBrushParameterEffector::IsMonotonicSingleSource() const {
     int32_t count = 0;
     for (const auto* graph : {(m_flags & kCurve1) ? m_graph1.get() : nullptr, (m_flags & kCurve2) ? m_graph2.get() : nullptr}) {
         if (!graph) continue;

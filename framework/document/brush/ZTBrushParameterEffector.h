@@ -35,7 +35,7 @@ public:
     double GetSourceValue(uint32_t inputs) const;
     bool Equals(const ZTBrushParameterEffector& other) const;
     // At most one input, the random one aside, and no curve among them that falls somewhere.
-    bool IsSingleMonotonicInput() const;
+    bool IsMonotonicSingleSource() const;
     void SetCurve1(float minimum, const std::shared_ptr<ZTBrushEffectorGraphData>& graph, ZTBrushStyleManager& manager);
     void SetCurve2(float minimum, const std::shared_ptr<ZTBrushEffectorGraphData>& graph, ZTBrushStyleManager& manager);
     void AssignFrom(const ZTBrushParameterEffector& source, ZTBrushStyleManager& manager, int32_t sameDocument);
@@ -49,6 +49,9 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }
     bool IsEnabled() const { return (m_flags & kEnabled) != 0; }
+    // On with no input: the base value is used unchanged.
+    bool IsPlain() const { return m_flags == kEnabled; }
+    bool HasRandom() const { return (m_flags & kRandom) != 0; }
     // index 0 to 4: the minima of the inputs 0x10, 0x20, 0x40, 0x80, 0x100.
     float GetMinimum(int32_t index) const { return m_minimum[index]; }
     void SetMinimum(int32_t index, float value) { m_minimum[index] = value; }
