@@ -146,6 +146,30 @@ TEST(BrushPlotTest, TinyDabsAndEdgeCases) {
     unit.plot.PlotDab(nan, 20, SRect{0, 0, 64, 64}, 5, 0, 1.0, 0, 0, 1, 1, 0);
     unit.plot.PlotDab(1e300, -1e300, SRect{0, 0, 64, 64}, 1e-300, 3, 0.5, nan, 1, 1, 1, 0);
     for (uint16_t x : Read16(*blank).v) ASSERT_EQ(x, 0);
+    // Tip dabs and ribbons of sizes far outside what a brush draws keep their cursors in range.
+    brushtest::BrushFile file;
+    auto tip = ZTBrushPatternImage::Create(file.owner);
+    tip->SetImage(RandomAlpha8(5, 4, 1, "tiny"));
+    for (double size : {1e-300, 1e-9, 1e9, 5e8}) {
+        for (double angle : {0.0, 45.0}) {
+            unit.plot.PlotTipDab(20, 20, SRect{0, 0, 64, 64}, size, tip, int32_t(angle) % 2, 1e-300, angle, 0, 0, 1, 1, 0);
+        }
+    }
+    SBrushRibbonDab ribbon;
+    ribbon.clip = SRect{0, 0, 64, 64};
+    ribbon.tip = tip;
+    ribbon.x1 = 10;
+    ribbon.y1 = 10;
+    ribbon.x2 = 10 + 1e-12;
+    ribbon.y2 = 10;
+    ribbon.halfWidth1 = ribbon.halfWidth2 = 1e300;
+    ribbon.angle1 = nan;
+    ribbon.alongEnd = inf;
+    ribbon.opacity = ribbon.flow = 1;
+    unit.plot.PlotRibbonDab(ribbon);
+    ribbon.halfWidth1 = ribbon.halfWidth2 = 4;
+    unit.plot.PlotRibbonDab(ribbon);
+    for (uint16_t x : Read16(*blank).v) ASSERT_LE(x, 0x8000);
     // Maximum mode: a second equal dab changes nothing; over mode moves further toward the opacity.
     for (int32_t maximum : {1, 0}) {
         auto m = Mask16(64, 64);
@@ -434,8 +458,9 @@ TEST(BrushPlotTest, RandomDabsKeepTheirInvariants) {
         std::shared_ptr<ZTVOffscreen> work;
         auto source = ZTVOffscreen::Create();
         source->InitKind(W, H, 1, order);
+        const uint32_t clear = 0;
         ZTVOffscreen::FillRect(source.get(), SRect{40, 40, 200, 200}, SVColorValue{0x80000000u, 0x40000000u, 0xFFFFFFFFu},
-                               nullptr);
+                               &clear);
         if (mode || Next(seed) % 2) {
             work = ZTVOffscreen::Create();
             work->InitKind(W, H, mode ? 2 : 1, mode ? order : 33);
@@ -510,6 +535,15 @@ TEST(BrushPlotTest, RandomDabsKeepTheirInvariants) {
             }
         if (work && mode) {
             const Values16 wv = Read16(*work);
+            // The source holds colour without alpha, so the work image's first touch leaves it empty: every
+            // value that is not 0 was drawn.
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x)
+                    for (int32_t c = 0; c < wv.channels; ++c)
+                        if (wv.At(x, y, c)) {
+                            ASSERT_TRUE(x >= dirty.left && x < dirty.right && y >= dirty.top && y < dirty.bottom)
+                                << x << "," << y << " of the work image outside the dirty rectangle";
+                        }
             if (order == 65) {
                 for (uint16_t v : wv.v) ASSERT_EQ(v, 0) << "layout 65 received a pixel";
             }
@@ -537,6 +571,32 @@ TEST(BrushPlotTest, ColourRuleTakesTheBrushColourOnEmptyPixels) {
     // Every drawn pixel was counted, transparent ones too.
     EXPECT_GT(unit.average->count, 150u);
     EXPECT_EQ(unit.average->sumAlpha, 0u);
+    // The work image's blocks are filled from the source layer on first touch, at 16 bits.
+    auto source = ZTVOffscreen::Create();
+    source->InitKind(64, 64, 1, 33);
+    {
+        ZTVOffscreenAccessor a(source.get());
+        ASSERT_TRUE(a.LockAll(1));
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                ASSERT_TRUE(a.PixelAddress(x, y));
+                a.SetPixel(0x80, 0x80, 0, 0xFF);
+            }
+    }
+    auto filled = ZTVOffscreen::Create();
+    filled->InitKind(64, 64, 2, 33);
+    unit.plot.SetTargets(source, mask, filled, nullptr, 0, 0);
+    unit.plot.SetStrokeParameters(1.0, kBlack, 0, ZTBrushPlot::kColor, 0, 0, 0, 1);
+    unit.plot.SetColor(color, ZTChannel(uint8_t(255)), 0);
+    unit.plot.PlotDab(30, 30, SRect{0, 0, 64, 64}, 4, 0, 1.0, 0, 0, 1, 1, 0);
+    const Values16 f = Read16(*filled);
+    EXPECT_EQ(f.At(60, 60, 0), 0x80 * 257);
+    EXPECT_EQ(f.At(60, 60, 1), 0x80 * 257);
+    EXPECT_EQ(f.At(60, 60, 2), 0);
+    EXPECT_EQ(f.At(60, 60, 3), 0xFFFF);
+    // Under the dab the brush colour mixes with the copied pixel.
+    EXPECT_GT(f.At(30, 30, 3), 200 * 257);
+    EXPECT_LT(f.At(30, 30, 3), 0xFFFF);
     // A work image of layout 65 receives nothing.
     auto deep = ZTVOffscreen::Create();
     deep->InitKind(64, 64, 2, 65);
