@@ -26,13 +26,34 @@ void ZTBrushHardnessEffect::SetHardness(double hardness, int32_t kind) {
         return;
     }
     kind = kind ? kUnclamped : kClamped;
-    if (std::fabs(hardness - m_hardness) <= 1e-8 && kind == m_kind && HasTable()) return;
-    m_hardness = hardness;
+    if (kind == m_kind && HasTable() && std::fabs(hardness - m_tableHardness) <= 1e-8) {
+        m_hardness = m_tableHardness;
+        return;
+    }
+    // The current table goes to the recent ones; one of those may be the table asked for.
+    if (HasTable()) {
+        SCached current{m_tableHardness, m_kind, {}, {}};
+        current.clamped.swap(m_clamped);
+        current.unclamped.swap(m_unclamped);
+        if (m_cache.size() >= kCacheSize) m_cache.erase(m_cache.begin());
+        m_cache.push_back(std::move(current));
+    }
+    m_hardness = m_tableHardness = hardness;
     m_kind = kind;
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->kind != kind || std::fabs(it->hardness - hardness) > 1e-8) continue;
+        m_hardness = m_tableHardness = it->hardness;
+        m_clamped.swap(it->clamped);
+        m_unclamped.swap(it->unclamped);
+        m_cache.erase(it);
+        return;
+    }
     // A table this large is not asked for by any brush; refused like a failed allocation.
     const size_t n = size_t(m_side) * size_t(m_side);
     if (n > (size_t(1) << 26)) throw ZTException(400, "", 0, "");
     try {
+        m_clamped.clear();
+        m_unclamped.clear();
         if (kind) m_unclamped.resize(n);
         else m_clamped.resize(n);
     } catch (const std::bad_alloc&) {
@@ -105,12 +126,6 @@ bool ZTBrushHardnessEffect::SetRowCircular(int32_t y) {
 }
 
 void ZTBrushHardnessEffect::SetRowElliptic(int32_t y) { m_row = (m_scale * y - m_scaledY) >> 8; }
-
-int32_t ZTBrushHardnessEffect::LookupCircular(int32_t x) const {
-    int64_t q = (m_scale * x - m_scaledX) >> 8;
-    if (q < 0) q = -q;
-    return q >= m_side ? 0 : Entry(m_row + q);
-}
 
 int32_t ZTBrushHardnessEffect::LookupElliptic(int32_t x) const {
     const int64_t q = (m_scale * x - m_scaledX) >> 8;

@@ -31,8 +31,17 @@ public:
     bool SetRowCircular(int32_t y);
     void SetRowElliptic(int32_t y);
     // Table values for a column of the current row; 0 outside the table.
-    int32_t LookupCircular(int32_t x) const;
+    int32_t LookupCircular(int32_t x) const {
+        int64_t q = (m_scale * x - m_scaledX) >> 8;
+        if (q < 0) q = -q;
+        return q >= m_side ? 0 : Entry(m_row + q);
+    }
     int32_t LookupElliptic(int32_t x) const;
+    // For the kernels' own loops over a circular row: the row's entries of the clamped table, and the
+    // fixed-point column mapping (q = |(scale * x - scaledX) >> 8|).
+    const uint16_t* ClampedRow() const { return m_clamped.data() + m_row; }
+    int64_t GetScale() const { return m_scale; }
+    int64_t GetScaledX() const { return m_scaledX; }
 
     // Entry (j, k) at j * side + k.
     const uint16_t* ClampedTable() const { return m_clamped.empty() ? nullptr : m_clamped.data(); }
@@ -40,12 +49,23 @@ public:
 
 private:
     void Fill();
+    // Recently used tables, so that strokes alternating between hardness values do not rebuild them.
+    struct SCached {
+        double hardness;
+        int32_t kind;
+        std::vector<uint16_t> clamped;
+        std::vector<int32_t> unclamped;
+    };
+    static constexpr size_t kCacheSize = 2;
+    std::vector<SCached> m_cache;
     int32_t Entry(int64_t index) const { return m_kind ? m_unclamped[size_t(index)] : m_clamped[size_t(index)]; }
 
     std::vector<uint16_t> m_clamped;
     int32_t m_side;
     int32_t m_shift;
     double m_hardness = -1.0;
+    // The hardness the current table was built for.
+    double m_tableHardness = -1.0;
     int32_t m_kind = 0;
     std::vector<int32_t> m_unclamped;
     int64_t m_scale = 0;

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/document/brush/SStrokePoint.h"
 #include "framework/foundation/ZTData.h"
 
 namespace Zantor {
 
 class ZTBrushEffectorGraphData;
 class ZTBrushStyleManager;
-struct SStrokePoint;
 
 class ZTBrushParameterEffector {
 public:
@@ -27,8 +27,15 @@ public:
     ZTBrushParameterEffector& operator=(const ZTBrushParameterEffector&) = default;
     virtual ~ZTBrushParameterEffector();
 
-    // The enabled bit is the caller's to test.
-    double ApplyEffectors(double base, int32_t applyRandom, const SStrokePoint& point, uint32_t& seed) const;
+    // The enabled bit is the caller's to test. Per dab: the inputs without curves are applied here.
+    double ApplyEffectors(double base, int32_t applyRandom, const SStrokePoint& point, uint32_t& seed) const {
+        if (m_flags & (kCurve1 | kCurve2)) return ApplyWithCurves(base, applyRandom, point, seed);
+        double r = base;
+        if (m_flags & kFalling) r = r * (m_minimum[2] + (1.0 - point.values[2]) * (1.0 - m_minimum[2]));
+        if (applyRandom) r = ApplyRandom(r, seed);
+        if (m_flags & kRising) r = r * (m_minimum[4] + (1.0 - m_minimum[4]) * point.values[4]);
+        return r;
+    }
     // base, times the random factor when the random input is on (the seed then advances).
     double ApplyRandom(double base, uint32_t& seed) const;
     // The minimum of the first input among 0x10, 0x20, 0x40, 0x80, 0x100 set in `inputs`; 0 for none.
@@ -59,6 +66,7 @@ public:
     const std::shared_ptr<ZTBrushEffectorGraphData>& GetGraph2() const { return m_graph2; }
 
 private:
+    double ApplyWithCurves(double base, int32_t applyRandom, const SStrokePoint& point, uint32_t& seed) const;
     void AssignCurve(const ZTBrushParameterEffector& source, uint32_t bit, ZTBrushStyleManager& manager,
                      int32_t sameDocument);
 

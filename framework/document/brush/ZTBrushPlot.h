@@ -120,6 +120,8 @@ private:
     // Span kernels: inclusive columns, one row, inside one block.
     void FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t coverage);
     void FillTipSpan(int32_t first, int32_t last, int32_t y);
+    // The mask rule alone: no work image, selection or texture, clamped hardness if any.
+    void MaskSpan(uint16_t* mask, int32_t first, int32_t last, int32_t y, int32_t d0);
     // The stroke mask and work image addresses of a span's first pixel; false when the mode has nothing to draw into.
     bool SpanTargets(int32_t first, int32_t y, uint16_t*& mask, uint8_t*& alpha, uint8_t*& color, int32_t& alphaStep,
                      int32_t& colorStep);

@@ -195,6 +195,45 @@ bool ZTBrushPlot::SpanTargets(int32_t first, int32_t y, uint16_t*& mask, uint8_t
     return mask != nullptr;
 }
 
+void ZTBrushPlot::MaskSpan(uint16_t* mask, int32_t first, int32_t last, int32_t y, int32_t d0) {
+    const int32_t O = m_opacity;
+    const int32_t n = last - first + 1;
+    // The plain, circle-table and ellipse-table members of the mask rule.
+    auto over = [O](uint16_t& m, int32_t d) {
+        const int32_t M = m;
+        if (M < O) m = uint16_t(M + (((O - M) * d) >> 15));
+    };
+    if (!m_hardnessOn) {
+        if (m_maximum) {
+            const uint16_t v = uint16_t((d0 * O) >> 15);
+            for (int32_t i = 0; i < n; ++i) mask[i] = std::max(mask[i], v);
+        } else {
+            for (int32_t i = 0; i < n; ++i) over(mask[i], d0);
+        }
+        return;
+    }
+    if (!m_elliptic) {
+        const uint16_t* row = m_hardnessEffect->ClampedRow();
+        const int64_t s = m_hardnessEffect->GetScale(), side = m_hardnessEffect->GetSide();
+        int64_t at = s * first - m_hardnessEffect->GetScaledX();
+        for (int32_t i = 0; i < n; ++i, at += s) {
+            int64_t q = at >> 8;
+            if (q < 0) q = -q;
+            if (q >= side) continue;
+            const int32_t d = (d0 * row[q]) >> 15;
+            if (m_maximum) mask[i] = std::max<uint16_t>(mask[i], uint16_t((d * O) >> 15));
+            else if (d) over(mask[i], d);
+        }
+        return;
+    }
+    (void)y;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t d = (d0 * m_hardnessEffect->LookupElliptic(first + i)) >> 15;
+        if (m_maximum) mask[i] = std::max<uint16_t>(mask[i], uint16_t((d * O) >> 15));
+        else if (d) over(mask[i], d);
+    }
+}
+
 void ZTBrushPlot::FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t coverage) {
     const int32_t d0 = int32_t((int64_t(coverage) * m_flow) >> 15);
     if (m_hardnessOn) {
@@ -210,6 +249,10 @@ void ZTBrushPlot::FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t 
         if (m_mixingMode) return;
         for (int32_t x = first; x <= last; ++x, wa += aStep, wc += cStep)
             if (Selected(x, y)) Gather(reinterpret_cast<uint16_t*>(wa), reinterpret_cast<uint16_t*>(wc));
+        return;
+    }
+    if (!m_colorMode && !wc && !m_selection && !(m_textureOn && m_texture) && (!m_hardnessOn || !m_tableKind)) {
+        MaskSpan(mask, first, last, y, std::min(d0, kFull));
         return;
     }
     const bool overMask = !m_colorMode && !wc && !m_maximum;
