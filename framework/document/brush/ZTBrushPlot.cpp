@@ -329,22 +329,25 @@ void ZTBrushPlot::PlotCircleAA(const SRect& rect, double w) {
                 inner0 = std::clamp(BrushTruncToInt32(cx - si) + 1, outer0, outer1);
                 inner1 = std::clamp(BrushTruncToInt32(cx + si), inner0, outer1);
             }
-            auto edge = [&](int32_t x) {
+            if (outer0 >= outer1) continue;
+            // One row at a time: the fringe pixels by their distance, the inner run full.
+            m_rowCoverage.resize(size_t(outer1 - outer0));
+            int32_t* cov = m_rowCoverage.data() - outer0;
+            for (int32_t x = outer0; x < outer1; ++x) {
+                if (x >= inner0 && x < inner1) {
+                    cov[x] = 0x8000;
+                    continue;
+                }
                 const double dx = x - cxc;
                 const double dist = std::sqrt(dx * dx + dy2);
-                int32_t c;
                 if (dist == 0) {
-                    c = 0x8000;
-                } else {
-                    const double v = (r - dist) / w;
-                    if (!(v > 0)) return;
-                    c = v >= 1 ? 0x8000 : BrushTruncToInt32(v * 32768);
+                    cov[x] = 0x8000;
+                    continue;
                 }
-                if (c > 0) FillShapeSpan(x, x, i, c);
-            };
-            for (int32_t x = outer0; x < inner0; ++x) edge(x);
-            if (inner0 < inner1) FillShapeSpan(inner0, inner1 - 1, i, 0x8000);
-            for (int32_t x = std::max(inner1, inner0); x < outer1; ++x) edge(x);
+                const double v = (r - dist) / w;
+                cov[x] = !(v > 0) ? 0 : v >= 1 ? 0x8000 : BrushTruncToInt32(v * 32768);
+            }
+            FillShapeSpan(outer0, outer1 - 1, i, 0, m_rowCoverage.data());
         }
     }
 }

@@ -118,10 +118,11 @@ private:
     void SampleForMixing(const SRect& rect);
 
     // Span kernels: inclusive columns, one row, inside one block.
-    void FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t coverage);
+    // coverages: one value a pixel instead of coverage (0 leaves a pixel alone).
+    void FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t coverage, const int32_t* coverages = nullptr);
     void FillTipSpan(int32_t first, int32_t last, int32_t y);
     // The mask rule alone: no work image, selection or texture, clamped hardness if any.
-    void MaskSpan(uint16_t* mask, int32_t first, int32_t last, int32_t y, int32_t d0);
+    void MaskSpan(uint16_t* mask, int32_t first, int32_t last, int32_t d0, const int32_t* coverages);
     // The stroke mask and work image addresses of a span's first pixel; false when the mode has nothing to draw into.
     bool SpanTargets(int32_t first, int32_t y, uint16_t*& mask, uint8_t*& alpha, uint8_t*& color, int32_t& alphaStep,
                      int32_t& colorStep);
@@ -200,6 +201,8 @@ private:
     int32_t m_blurRadius = 0;
     int32_t m_mixColor = 0;
     int32_t m_mixAlpha = 0;
+    // Per-pixel coverage of one row of one block, for the anti-aliased shapes.
+    std::vector<int32_t> m_rowCoverage;
 };
 
 } // namespace Zantor

@@ -195,21 +195,18 @@ bool ZTBrushPlot::SpanTargets(int32_t first, int32_t y, uint16_t*& mask, uint8_t
     return mask != nullptr;
 }
 
-void ZTBrushPlot::MaskSpan(uint16_t* mask, int32_t first, int32_t last, int32_t y, int32_t d0) {
-    const int32_t O = m_opacity;
+void ZTBrushPlot::MaskSpan(uint16_t* mask, int32_t first, int32_t last, int32_t d0, const int32_t* coverages) {
+    const int32_t O = m_opacity, F = m_flow;
     const int32_t n = last - first + 1;
+    auto density = [&](int32_t i) { return coverages ? std::min((coverages[i] * F) >> 15, kFull) : d0; };
     // The plain, circle-table and ellipse-table members of the mask rule.
-    auto over = [O](uint16_t& m, int32_t d) {
+    auto blend = [&](uint16_t& m, int32_t d) {
         const int32_t M = m;
-        if (M < O) m = uint16_t(M + (((O - M) * d) >> 15));
+        if (m_maximum) m = uint16_t(std::max(M, (d * O) >> 15));
+        else if (M < O) m = uint16_t(M + (((O - M) * d) >> 15));
     };
     if (!m_hardnessOn) {
-        if (m_maximum) {
-            const uint16_t v = uint16_t((d0 * O) >> 15);
-            for (int32_t i = 0; i < n; ++i) mask[i] = std::max(mask[i], v);
-        } else {
-            for (int32_t i = 0; i < n; ++i) over(mask[i], d0);
-        }
+        for (int32_t i = 0; i < n; ++i) blend(mask[i], density(i));
         return;
     }
     if (!m_elliptic) {
@@ -220,21 +217,18 @@ void ZTBrushPlot::MaskSpan(uint16_t* mask, int32_t first, int32_t last, int32_t 
             int64_t q = at >> 8;
             if (q < 0) q = -q;
             if (q >= side) continue;
-            const int32_t d = (d0 * row[q]) >> 15;
-            if (m_maximum) mask[i] = std::max<uint16_t>(mask[i], uint16_t((d * O) >> 15));
-            else if (d) over(mask[i], d);
+            const int32_t d = (density(i) * row[q]) >> 15;
+            if (d) blend(mask[i], d);
         }
         return;
     }
-    (void)y;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t d = (d0 * m_hardnessEffect->LookupElliptic(first + i)) >> 15;
-        if (m_maximum) mask[i] = std::max<uint16_t>(mask[i], uint16_t((d * O) >> 15));
-        else if (d) over(mask[i], d);
+        const int32_t d = (density(i) * m_hardnessEffect->LookupElliptic(first + i)) >> 15;
+        if (d) blend(mask[i], d);
     }
 }
 
-void ZTBrushPlot::FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t coverage) {
+void ZTBrushPlot::FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t coverage, const int32_t* coverages) {
     const int32_t d0 = int32_t((int64_t(coverage) * m_flow) >> 15);
     if (m_hardnessOn) {
         if (m_elliptic) m_hardnessEffect->SetRowElliptic(y);
@@ -245,20 +239,22 @@ void ZTBrushPlot::FillShapeSpan(int32_t first, int32_t last, int32_t y, int32_t 
     int32_t aStep, cStep;
     if (!SpanTargets(first, y, mask, wa, wc, aStep, cStep)) return;
     if (m_colorMode && m_sampleOnly) {
-        // Every pixel the selection allows is counted, whatever its coverage.
+        // Every covered pixel the selection allows is counted, whatever its coverage.
         if (m_mixingMode) return;
         for (int32_t x = first; x <= last; ++x, wa += aStep, wc += cStep)
-            if (Selected(x, y)) Gather(reinterpret_cast<uint16_t*>(wa), reinterpret_cast<uint16_t*>(wc));
+            if ((!coverages || coverages[x - first] > 0) && Selected(x, y))
+                Gather(reinterpret_cast<uint16_t*>(wa), reinterpret_cast<uint16_t*>(wc));
         return;
     }
     if (!m_colorMode && !wc && !m_selection && !(m_textureOn && m_texture) && (!m_hardnessOn || !m_tableKind)) {
-        MaskSpan(mask, first, last, y, std::min(d0, kFull));
+        MaskSpan(mask, first, last, std::min(d0, kFull), coverages);
         return;
     }
     const bool overMask = !m_colorMode && !wc && !m_maximum;
     for (int32_t x = first; x <= last; ++x) {
-        if (!(overMask && *mask >= m_opacity)) {
-            const int32_t d = Finish(d0, x, y);
+        const int32_t c = coverages ? coverages[x - first] : coverage;
+        if (c > 0 && !(overMask && *mask >= m_opacity)) {
+            const int32_t d = Finish(coverages ? int32_t((int64_t(c) * m_flow) >> 15) : d0, x, y);
             if (d != 0) BlendPixel(x, y, d, mask, wa, wc, false, 0, 0, 0);
         }
         if (mask) ++mask;
