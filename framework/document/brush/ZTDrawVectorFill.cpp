@@ -72,7 +72,7 @@ SRect ZTDrawVectorFill::BuildEdges() {
     add(v[n - 1], v[0]);
     for (size_t i = 0; i + 1 < n; ++i) add(v[i], v[i + 1]);
     // Active edges are taken in order of their first row; the crossings do not depend on this order.
-    std::stable_sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
+    std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
 
     int64_t minX = INT64_MAX, maxX = INT64_MIN;
     int32_t minRow = INT32_MAX, maxRow = INT32_MIN;
@@ -100,21 +100,25 @@ void ZTDrawVectorFill::StepEdges(int32_t first, int32_t last, bool collect) {
     const int32_t a = m_antiAlias ? first * 4 : first;
     const int32_t b = m_antiAlias ? last * 4 : last;
     for (int32_t d = a; d < b; ++d) {
-        while (m_nextEdge < m_edges.size() && m_edges[m_nextEdge].top <= d) m_active.push_back(m_nextEdge++);
-        const size_t rowStart = m_crossings.size();
+        while (m_nextEdge < m_edges.size() && m_edges[m_nextEdge].top <= d) m_active.push_back(m_edges[m_nextEdge++]);
         size_t kept = 0;
-        for (size_t i = 0; i < m_active.size(); ++i) {
-            SEdge& e = m_edges[m_active[i]];
-            if (d >= e.bottom) continue;
+        for (size_t i = 0; i < m_active.size(); ++i)
+            if (d < m_active[i].bottom) m_active[kept++] = m_active[i];
+        m_active.resize(kept);
+        // Kept in order of x from row to row: the order changes little, so an insertion sort is cheap.
+        for (size_t i = 1; i < kept; ++i) {
+            if (m_active[i - 1].x <= m_active[i].x) continue;
+            const SEdge e = m_active[i];
+            size_t j = i;
+            for (; j > 0 && m_active[j - 1].x > e.x; --j) m_active[j] = m_active[j - 1];
+            m_active[j] = e;
+        }
+        for (size_t i = 0; i < kept; ++i) {
+            SEdge& e = m_active[i];
             if (collect) m_crossings.push_back(SCrossing{e.x, d});
             e.x = e.nextX;
             e.nextX = d < e.bottom - 2 ? e.nextX + e.slope : e.lowerX;
-            if (d + 1 < e.bottom) m_active[kept++] = m_active[i];
         }
-        m_active.resize(kept);
-        if (collect)
-            std::stable_sort(m_crossings.begin() + ptrdiff_t(rowStart), m_crossings.end(),
-                             [](const SCrossing& p, const SCrossing& q) { return p.x < q.x; });
     }
 }
 
@@ -129,9 +133,13 @@ void ZTDrawVectorFill::FillSpans(ZTVOffscreenAccessor& accessor, int32_t left, i
         const int64_t to = std::min<int64_t>(m_crossings[i + 1].x >> 32, right);
         const int32_t row = m_crossings[i].row;
         i += 2;
-        if (from >= to || !accessor.PixelAddress(int32_t(from), row)) continue;
-        auto* p = reinterpret_cast<uint16_t*>(accessor.AlphaAddress());
-        for (int64_t x = from; x < to; ++x) *p++ = 0x8000;
+        // A span never crosses a block border.
+        const int64_t wide = accessor.GetBlockWidth();
+        for (int64_t x = from; x < to;) {
+            const int64_t end = std::min(to, (x / wide + 1) * wide);
+            if (accessor.PixelAddress(int32_t(x), row)) std::fill_n(reinterpret_cast<uint16_t*>(accessor.AlphaAddress()), end - x, uint16_t(0x8000));
+            x = end;
+        }
     }
 }
 
@@ -188,9 +196,10 @@ void ZTDrawVectorFill::Fill() {
             if (piece.bottom > prepared) {
                 StepEdges(piece.top, piece.bottom, true);
                 prepared = piece.bottom;
+                // Without anti-aliasing the band is filled at once, its spans cut at the block borders.
+                if (!m_antiAlias) FillSpans(accessor, area.left, area.right);
             }
             if (m_antiAlias) FillSpansAA(accessor, piece.left, piece.right);
-            else FillSpans(accessor, piece.left, piece.right);
         }
     }
     m_edges.clear();

@@ -47,8 +47,8 @@ private:
     int32_t m_antiAlias = 0;
     std::vector<SEdge> m_edges;
     std::vector<SCrossing> m_crossings;
-    // Edges whose rows have begun, by index, and the first edge not yet begun.
-    std::vector<size_t> m_active;
+    // Edges whose rows have begun, in order of x, and the first edge not yet begun.
+    std::vector<SEdge> m_active;
     size_t m_nextEdge = 0;
 };
 
