@@ -628,3 +628,168 @@ TEST(BrushPlotTest, MaskAndColourIgnoresFaintPixels) {
 }
 
 } // namespace
+
+namespace {
+
+// The colour, gray and alpha rules of the colour mode and the mask-and-colour rule of mask mode, under a
+// hard dab, against a Python model of the rules on random images.
+TEST(BrushPlotTest, BlendRulesEqualTheModel) {
+    const int32_t S = 64;
+    std::vector<std::string> lines;
+    std::vector<std::string> stats;
+    uint32_t seed = 99;
+    int32_t n = 0;
+    const ZTRGBColor color(uint8_t(200), uint8_t(100), uint8_t(50));
+    // The 8-bit colour plane: blue, green, red of each pixel.
+    auto colourPlane = [&](ZTVOffscreen& image) {
+        testkit::Plane p = testkit::MakePlane(S, S, 3);
+        ZTVOffscreenAccessor a(&image);
+        if (!a.LockAll(0)) return p;
+        for (int32_t y = 0; y < S; ++y)
+            for (int32_t x = 0; x < S; ++x)
+                if (a.PixelAddress(x, y))
+                    for (int32_t c = 0; c < 3; ++c) p.At(y, x)[c] = a.ColorAddress()[c];
+        return p;
+    };
+    for (int32_t order : {33, 17, 1, 0}) {
+        Unit unit;
+        const bool maskMode = order == 0;
+        auto work = ZTVOffscreen::Create();
+        work->InitKind(S, S, maskMode ? 1 : 2, maskMode ? 33 : order);
+        auto mask = Mask16(S, S);
+        Values16 w0 = Read16(*work), m0 = Read16(*mask);
+        if (!maskMode) {
+            for (auto& v : w0.v) v = uint16_t(Next(seed) * 2 + (Next(seed) & 1));
+            for (int32_t y = 0; y < S; ++y)
+                for (int32_t x = 0; x < S; ++x)
+                    if ((x + y) % 5 == 0) w0.At(x, y, 0) = 0;
+            Write16(*work, w0);
+        } else {
+            ZTVOffscreenAccessor a(work.get());
+            ASSERT_TRUE(a.LockAll(1));
+            for (int32_t y = 0; y < S; ++y)
+                for (int32_t x = 0; x < S; ++x) {
+                    ASSERT_TRUE(a.PixelAddress(x, y));
+                    for (int32_t c = 0; c < 4; ++c) a.ColorAddress()[c] = uint8_t(Next(seed));
+                }
+            for (auto& v : m0.v) v = uint16_t(Next(seed) % 3 == 0 ? 0 : Next(seed) % 0x8001);
+            Write16(*mask, m0);
+        }
+        const testkit::Plane workBefore = maskMode ? colourPlane(*work) : testkit::Plane();
+        unit.plot.SetTargets(nullptr, mask, work, nullptr, 0, 0);
+        unit.plot.SetStrokeParameters(1.0, kBlack, 0, maskMode ? ZTBrushPlot::kMask : ZTBrushPlot::kColor, 0, 1, 0, 1);
+        unit.plot.SetColor(color, ZTChannel(uint8_t(180)), 0);
+        unit.plot.PlotDab(30.3, 30.6, SRect{0, 0, S, S}, 10, 0, 1.0, 0, 0, maskMode ? 0.8 : 1.0, 0.7, 0);
+        Values16 w1, m1 = Read16(*mask);
+        testkit::Plane workAfter;
+        if (maskMode) {
+            workAfter = colourPlane(*work);
+        } else {
+            w1 = Read16(*work);
+        }
+        const std::string tag = std::to_string(n++);
+        if (maskMode) {
+            testkit::WritePlane("wb" + tag, workBefore);
+            testkit::WritePlane("wa" + tag, workAfter);
+        } else {
+            testkit::WritePlane("wb" + tag, ToPlane(w0));
+            testkit::WritePlane("wa" + tag, ToPlane(w1));
+        }
+        testkit::WritePlane("mb" + tag, ToPlane(m0));
+        testkit::WritePlane("ma" + tag, ToPlane(m1));
+        lines.push_back(tag + " " + std::to_string(order) + " " + std::to_string(maskMode ? 3 : w0.channels));
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%llu %llu %llu %llu %u", (unsigned long long)unit.average->sumAlpha,
+                      (unsigned long long)unit.average->sumRed, (unsigned long long)unit.average->sumGreen,
+                      (unsigned long long)unit.average->sumBlue, unit.average->count);
+        stats.push_back(buf);
+    }
+    const auto out = testkit::RunPythonWithPlanes(std::string(kPlanes16) + R"PY(
+import sys, math
+S = 64
+def r15(v): return int(v * 32768 + 0.50000001)
+cx, cy, r = 30.3, 30.6, 10.0
+covered = np.zeros((S, S), dtype=bool)
+L = max(math.floor(cx - r) - 1, 0); R = min(math.ceil(cx + r) + 1, S)
+for i in range(max(math.floor(cy - r) - 1, 0), min(math.ceil(cy + r) + 1, S)):
+    g = r * r - (i - (cy - 0.5)) ** 2
+    if g <= 0: continue
+    h = max(math.sqrt(g) - 0.4, 0.0)
+    if cx - h >= R or cx + h < L: continue
+    covered[i, max(L, int(cx - h)):min(R - 1, int(cx + h)) + 1] = True
+F = r15(0.7)
+d = (0x8000 * F) >> 15
+Ab = 180 * 257
+rgb16 = (200 * 257, 100 * 257, 50 * 257)
+full = [v * 0x01010101 for v in (200, 100, 50)]
+lum = min(max((0.298912 * full[0] + 0.586611 * full[1] + 0.114478 * full[2]) / 0xFFFFFFFF, 0.0), 1.0)
+gray = int(lum * 65535 + 0.50000001)
+for line in sys.stdin:
+    tag, order, ch = line.split(); order = int(order); ch = int(ch)
+    mb = load16('mb' + tag, 1)[:, :, 0]; ma = load16('ma' + tag, 1)[:, :, 0]
+    bad = 0
+    stats = [0, 0, 0, 0, 0]
+    if order == 0:
+        wb = load_plane('wb' + tag).astype(np.int64); wa = load_plane('wa' + tag).astype(np.int64)
+        O = r15(0.8)
+        cn = (50, 100, 200)
+        for y in range(S):
+            for x in range(S):
+                M = int(mb[y, x]); col = [int(v) for v in wb[y, x]]
+                if covered[y, x]:
+                    f = min(d * O, 0x40000000)
+                    if f >= 0x8000:
+                        g = f >> 15
+                        if M == 0 or g == 0x8000: hh = g
+                        else: hh = M + (((O - M) * d) >> 15) if M < O else M
+                        if g != hh and hh != 0:
+                            k = f // hh
+                            col = [min(max((k * cn[c] - (k - 0x8000) * col[c] + 0x4000) >> 15, 0), 255) for c in range(3)]
+                        else:
+                            col = list(cn)
+                        M = hh
+                bad += int(M != ma[y, x]) + int(col != [int(v) for v in wa[y, x]])
+        print(bad, 0, 0, 0, 0, 0)
+        continue
+    wb = load16('wb' + tag, ch); wa = load16('wa' + tag, ch)
+    colours = 3 if order == 33 else (1 if order == 17 else 0)
+    Cb = [rgb16[2], rgb16[1], rgb16[0]] if order == 33 else [gray]
+    for y in range(S):
+        for x in range(S):
+            A = int(wb[y, x, 0]); C = [int(v) for v in wb[y, x, 1:1 + colours]]
+            M = int(mb[y, x])
+            if covered[y, x]:
+                if A:
+                    stats[0] += A
+                    if order == 33:
+                        stats[3] += A * C[0]; stats[2] += A * C[1]; stats[1] += A * C[2]
+                    elif order == 17:
+                        stats[2] += A * C[0]
+                stats[4] += 1
+                if colours:
+                    if A:
+                        w = A * 0x8000 // (A + ((d * Ab) >> 15))
+                        C = [(w * C[c] + (0x8000 - w) * Cb[c] + 0x4000) >> 15 for c in range(colours)]
+                    else:
+                        C = list(Cb)
+                A = ((0x8000 - d) * A + d * Ab + 0x4000) >> 15
+                M = max(M, (d * A) >> 16)
+            bad += int(A != wa[y, x, 0]) + int(C != [int(v) for v in wa[y, x, 1:1 + colours]]) + int(M != ma[y, x])
+    print(bad, *stats)
+)PY",
+                                                  lines);
+    ASSERT_EQ(out.size(), lines.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        std::istringstream s(out[i]);
+        int32_t bad = -1;
+        s >> bad;
+        EXPECT_EQ(bad, 0) << lines[i];
+        std::string rest;
+        std::getline(s, rest);
+        if (lines[i].find(" 0 ") == std::string::npos) {
+            EXPECT_EQ(" " + stats[i], rest) << lines[i];
+        }
+    }
+}
+
+} // namespace
