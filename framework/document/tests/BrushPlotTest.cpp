@@ -308,21 +308,23 @@ TEST(BrushPlotTest, TipDabsFollowTheCursorModel) {
     int32_t n = 0;
     struct Case {
         double cx, cy, size, thickness, angle;
-        int32_t onHeight, mirror;
+        int32_t onHeight, mirror, antiAlias;
     };
-    const Case cases[] = {{50.3, 40.6, 12, 1, 0, 0, 0},  {60.5, 70.25, 20, 0.6, 0, 1, 0}, {50.3, 40.6, 12, 1, 0, 0, 1},
-                          {70.1, 60.9, 15, 1, 30, 0, 0}, {70.1, 60.9, 15, 0.7, 200.4, 0, 1}, {255.5, 40.3, 25, 1, 90, 0, 0},
-                          {33.3, 44.4, 3, 1, 0, 0, 0}};
+    const Case cases[] = {{50.3, 40.6, 12, 1, 0, 0, 0, 0},      {60.5, 70.25, 20, 0.6, 0, 1, 0, 0},
+                          {50.3, 40.6, 12, 1, 0, 0, 1, 0},      {70.1, 60.9, 15, 1, 30, 0, 0, 0},
+                          {70.1, 60.9, 15, 0.7, 200.4, 0, 1, 0}, {255.5, 40.3, 25, 1, 90, 0, 0, 0},
+                          {33.3, 44.4, 3, 1, 0, 0, 0, 0},       {50.3, 40.6, 12, 1, 0, 0, 0, 1},
+                          {250.7, 60.2, 30, 0.8, 0, 0, 0, 1}};
     for (const auto& c : cases) {
         auto mask = Mask16(300, 120);
         MaskStroke(unit.plot, mask);
-        unit.plot.PlotTipDab(c.cx, c.cy, SRect{0, 0, 300, 120}, c.size, tip, 0, c.thickness, c.angle, c.onHeight,
-                             c.mirror, 1, 1, 0);
+        unit.plot.PlotTipDab(c.cx, c.cy, SRect{0, 0, 300, 120}, c.size, tip, c.antiAlias, c.thickness, c.angle,
+                             c.onHeight, c.mirror, 1, 1, 0);
         const std::string name = "tipdab" + std::to_string(n++);
         testkit::WritePlane(name, ToPlane(Read16(*mask)));
         char buf[200];
-        std::snprintf(buf, sizeof buf, "%s %.17g %.17g %.17g %.17g %.17g %d %d", name.c_str(), c.cx, c.cy, c.size,
-                      c.thickness, c.angle, c.onHeight, c.mirror);
+        std::snprintf(buf, sizeof buf, "%s %.17g %.17g %.17g %.17g %.17g %d %d %d", name.c_str(), c.cx, c.cy, c.size,
+                      c.thickness, c.angle, c.onHeight, c.mirror, c.antiAlias);
         lines.push_back(buf);
     }
     const auto out = testkit::RunPythonWithPlanes(std::string(kPlanes16) + R"PY(
@@ -346,13 +348,28 @@ def put(want, x, y, a):
     want[y, x] = (32768 * d) >> 15
 for line in sys.stdin:
     f = line.split()
-    name = f[0]; cx, cy, size, th, ang = [float(v) for v in f[1:6]]; onh, mirror = int(f[6]), int(f[7])
+    name = f[0]; cx, cy, size, th, ang = [float(v) for v in f[1:6]]; onh, mirror, aa = int(f[6]), int(f[7]), int(f[8])
     got = load16(name, 1)[:, :, 0]
     want = np.zeros((H, W), dtype=np.int64)
     s = size * 2 / max(TW, TH)
     sx = s if onh else s * th; sy = s * th if onh else s
     a = int(ang + 0.50000001)
-    if a == 0 and not mirror:
+    if a == 0 and not mirror and aa:
+        # Two by two samples at the quarter points: half steps across, the second row half a row lower.
+        left, top = cx - TW * sx / 2, cy - TH * sy / 2
+        rect = enclosing(left, top, cx + TW * sx / 2, cy + TH * sy / 2)
+        du = int(32768 / sx); du = int(du / 2); step = int(32768 / sy)
+        for (bl, bt, br, bb) in blocks(*rect):
+            u0 = int((bl - left) / sx * 32768); v = int((bt - top) / sy * 32768)
+            for i in range(bt, bb):
+                v2 = v + int(step / 2)
+                u = u0
+                for x in range(bl, br):
+                    total = sample(u, v) + sample(u + du, v) + sample(u, v2) + sample(u + du, v2)
+                    want[i, x] = (32768 * ((32768 * total) // 1020)) >> 15
+                    u += 2 * du
+                v += step
+    elif a == 0 and not mirror:
         left, top = cx - TW * sx / 2, cy - TH * sy / 2
         rect = enclosing(left, top, cx + TW * sx / 2, cy + TH * sy / 2)
         du = int(32768 / sx); step = int(32768 / sy)
