@@ -810,3 +810,112 @@ for line in sys.stdin:
 }
 
 } // namespace
+
+namespace {
+
+// The mixing kernels of colour, gray and alpha-only work images under a hard dab, the smudged sample being
+// the work image itself (blur radius 0, nothing kept of a previous dab), against a Python model.
+TEST(BrushPlotTest, MixingRulesEqualTheModel) {
+    const int32_t S = 64;
+    std::vector<std::string> lines;
+    uint32_t seed = 5150;
+    int32_t n = 0;
+    const ZTRGBColor color(uint8_t(30), uint8_t(160), uint8_t(240));
+    for (int32_t order : {33, 17, 1}) {
+        for (const auto& k : {std::pair{0.3, 0.6}, std::pair{1.0, 0.0}, std::pair{0.0, 1.0}, std::pair{0.5, 0.25}}) {
+            for (int32_t alpha8 : {0, 200}) {
+                Unit unit;
+                auto work = ZTVOffscreen::Create();
+                work->InitKind(S, S, 2, order);
+                auto mask = Mask16(S, S);
+                Values16 w0 = Read16(*work);
+                for (auto& v : w0.v) v = uint16_t(Next(seed) * 2 + (Next(seed) & 1));
+                for (int32_t y = 0; y < S; ++y)
+                    for (int32_t x = 0; x < S; ++x)
+                        if ((x * 3 + y) % 7 == 0) w0.At(x, y, 0) = 0;
+                Write16(*work, w0);
+                ASSERT_TRUE(unit.blur->Allocate(64, order));
+                unit.plot.SetTargets(nullptr, mask, work, nullptr, 0, 0);
+                unit.plot.SetStrokeParameters(1.0, kBlack, 0, ZTBrushPlot::kMixing, 0, 1, 0, 1);
+                unit.plot.SetMixing(0, k.first, k.second);
+                unit.plot.SetColor(color, ZTChannel(uint8_t(alpha8)), 0);
+                unit.plot.PlotDab(30.3, 30.6, SRect{0, 0, S, S}, 10, 0, 1.0, 0, 0, 1.0, 0.7, 0);
+                const std::string tag = std::to_string(n++);
+                testkit::WritePlane("xb" + tag, ToPlane(w0));
+                testkit::WritePlane("xa" + tag, ToPlane(Read16(*work)));
+                testkit::WritePlane("xm" + tag, ToPlane(Read16(*mask)));
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "%s %d %d %.17g %.17g %d", tag.c_str(), order, w0.channels, k.first, k.second,
+                              alpha8);
+                lines.push_back(buf);
+            }
+        }
+    }
+    const auto out = testkit::RunPythonWithPlanes(std::string(kPlanes16) + R"PY(
+import sys, math
+S = 64
+def r15(v): return min(max(int(v * 32768 + 0.50000001), 0), 32768)
+def mix(k, a, b): return (k * a + (0x8000 - k) * b) >> 15
+cx, cy, r = 30.3, 30.6, 10.0
+covered = np.zeros((S, S), dtype=bool)
+L = max(math.floor(cx - r) - 1, 0); R = min(math.ceil(cx + r) + 1, S)
+for i in range(max(math.floor(cy - r) - 1, 0), min(math.ceil(cy + r) + 1, S)):
+    g = r * r - (i - (cy - 0.5)) ** 2
+    if g <= 0: continue
+    h = max(math.sqrt(g) - 0.4, 0.0)
+    if cx - h >= R or cx + h < L: continue
+    covered[i, max(L, int(cx - h)):min(R - 1, int(cx + h)) + 1] = True
+d = (0x8000 * r15(0.7)) >> 15
+full = [v * 0x01010101 for v in (30, 160, 240)]
+lum = min(max((0.298912 * full[0] + 0.586611 * full[1] + 0.114478 * full[2]) / 0xFFFFFFFF, 0.0), 1.0)
+gray = int(lum * 65535 + 0.50000001)
+for line in sys.stdin:
+    tag, order, ch, kc, ka, a8 = line.split()
+    order, ch, a8 = int(order), int(ch), int(a8)
+    kc, ka = r15(float(kc)), r15(float(ka))
+    Ab = a8 * 257
+    wb = load16('xb' + tag, ch); wa = load16('xa' + tag, ch); ma = load16('xm' + tag, 1)[:, :, 0]
+    colours = 3 if order == 33 else (1 if order == 17 else 0)
+    Cb = [240 * 257, 160 * 257, 30 * 257] if order == 33 else [gray]
+    bad = 0
+    for y in range(S):
+        for x in range(S):
+            A = int(wb[y, x, 0]); C = [int(v) for v in wb[y, x, 1:1 + colours]]
+            M = 0
+            if covered[y, x]:
+                As, Cs = A, list(C)
+                mixed = mix(ka, Ab, As)
+                Ct = list(Cb); At = Ab; X = Ab
+                if colours == 0:
+                    At = mixed
+                elif colours == 3:
+                    if As == 0 and ka != 0:
+                        At = (ka * Ab) >> 15
+                    elif Ab != 0 and kc != 0:
+                        Ct = [Cb[c] if kc >= 0x8000 else mix(kc, Cb[c], Cs[c]) for c in range(3)]; At = mixed
+                    else:
+                        Ct = list(Cs); At = 0 if As == 0 else mixed
+                else:
+                    if Ab != 0 and kc != 0:
+                        Ct = [Cb[0] if (As == 0 or kc >= 0x8000) else mix(kc, Cb[0], Cs[0])]; At = mixed
+                    else:
+                        Ct = [Cs[0]]; At = 0 if As == 0 else mixed
+                    X = At
+                if colours:
+                    if A:
+                        den = A + ((d * X) >> 15)
+                        w = A * 0x8000 // den if den > 0 else 0x8000
+                        C = [(w * C[c] + (0x8000 - w) * Ct[c] + 0x4000) >> 15 for c in range(colours)]
+                    else:
+                        C = list(Ct)
+                A = min(max(((0x8000 - d) * A + d * At + 0x4000) >> 15, 0), 0xFFFF)
+                M = (d * A) >> 16
+            bad += int(A != wa[y, x, 0]) + int(C != [int(v) for v in wa[y, x, 1:1 + colours]]) + int(M != ma[y, x])
+    print(bad)
+)PY",
+                                                  lines);
+    ASSERT_EQ(out.size(), lines.size());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], "0") << lines[i];
+}
+
+} // namespace
