@@ -171,30 +171,39 @@ void ZTBrushWaterEdge::ApplyToAlpha(int32_t x, int32_t y, int32_t& alpha) {
     alpha = A >= 32768 ? 0x8000 : int32_t(Round(A));
 }
 
+bool ZTBrushWaterEdge::AddRim(int32_t x, int32_t y, int32_t& alpha, double& share, const uint8_t*& rim) {
+    rim = nullptr;
+    if (!m_edgeAccessor) {
+        double e;
+        if (!RimValue(x, y, e) || e == 0) return false;
+        const double A = alpha + e;
+        alpha = A >= 32768 ? 0x8000 : int32_t(Round(A));
+        share = A != 0 ? e / A : 0.0;
+        return true;
+    }
+    const uint8_t* color = nullptr;
+    const int32_t v = EdgeAlpha(x, y, &color);
+    if (v == 0) return false;
+    const int32_t e = (v * 257 + 1) >> 1;
+    const int64_t A = int64_t(alpha) + e;
+    alpha = int32_t(std::min<int64_t>(A, 0x8000));
+    share = A != 0 ? double(e) / double(A) : 0.0;
+    // The rim's own colour, when the edge layer carries one.
+    if (m_colorFlag) rim = color;
+    return true;
+}
+
 void ZTBrushWaterEdge::ApplyToColorPixel(int32_t x, int32_t y, uint32_t& red, uint32_t& green, uint32_t& blue,
                                          int32_t& alpha, int32_t bytes) {
     double r;
     const uint8_t* rim = nullptr;
-    if (!m_edgeAccessor) {
-        double e;
-        if (!RimValue(x, y, e) || e == 0) return;
-        const double A = alpha + e;
-        alpha = A >= 32768 ? 0x8000 : int32_t(Round(A));
-        r = A != 0 ? e / A : 0.0;
-    } else {
-        const int32_t v = EdgeAlpha(x, y, &rim);
-        if (v == 0) return;
-        const int32_t e = (v * 257 + 1) >> 1;
-        const int64_t A = int64_t(alpha) + e;
-        alpha = int32_t(std::min<int64_t>(A, 0x8000));
-        r = A != 0 ? double(e) / double(A) : 0.0;
-        if (m_colorFlag && rim) {
-            const uint32_t scale = DepthScale(bytes);
-            const double rc[3] = {double(rim[2] * scale), double(rim[1] * scale), double(rim[0] * scale)};
-            uint32_t* c[3] = {&red, &green, &blue};
-            for (int32_t i = 0; i < 3; ++i) *c[i] = uint32_t(Round(*c[i] * (1 - r) + rc[i] * r));
-            return;
-        }
+    if (!AddRim(x, y, alpha, r, rim)) return;
+    if (rim) {
+        const uint32_t scale = DepthScale(bytes);
+        const double rc[3] = {double(rim[2] * scale), double(rim[1] * scale), double(rim[0] * scale)};
+        uint32_t* c[3] = {&red, &green, &blue};
+        for (int32_t i = 0; i < 3; ++i) *c[i] = uint32_t(Round(*c[i] * (1 - r) + rc[i] * r));
+        return;
     }
     if (m_valueReduction == 0) return;
     const double w = m_valueReduction * ReductionScale(bytes);
@@ -212,24 +221,10 @@ void ZTBrushWaterEdge::ApplyToColorPixel(int32_t x, int32_t y, uint32_t& red, ui
 void ZTBrushWaterEdge::ApplyToGrayPixel(int32_t x, int32_t y, uint32_t& channel, int32_t& alpha, int32_t bytes) {
     double r;
     const uint8_t* rim = nullptr;
-    if (!m_edgeAccessor) {
-        double e;
-        if (!RimValue(x, y, e) || e == 0) return;
-        const double A = alpha + e;
-        alpha = A >= 32768 ? 0x8000 : int32_t(Round(A));
-        r = A != 0 ? e / A : 0.0;
-    } else {
-        const int32_t v = EdgeAlpha(x, y, &rim);
-        if (v == 0) return;
-        const int32_t e = (v * 257 + 1) >> 1;
-        const int64_t A = int64_t(alpha) + e;
-        alpha = int32_t(std::min<int64_t>(A, 0x8000));
-        r = A != 0 ? double(e) / double(A) : 0.0;
-        if (m_colorFlag && rim) {
-            const double rc = double(rim[0] * DepthScale(bytes));
-            channel = uint32_t(Round(channel * (1 - r) + rc * r));
-            return;
-        }
+    if (!AddRim(x, y, alpha, r, rim)) return;
+    if (rim) {
+        channel = uint32_t(Round(channel * (1 - r) + double(rim[0] * DepthScale(bytes)) * r));
+        return;
     }
     if (m_valueReduction == 0) return;
     const double v = channel - m_valueReduction * ReductionScale(bytes) * r;

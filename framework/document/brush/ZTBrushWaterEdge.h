@@ -56,6 +56,9 @@ private:
     // The edge layer's alpha and the address of its colour at (x, y); 0 where it has no data.
     int32_t EdgeAlpha(int32_t x, int32_t y, const uint8_t** color);
     void ClearQueues();
+    // Steps shared by the colour and gray pixels: the rim's alpha added, its share of the new alpha, and the
+    // rim's colour from the edge layer when it has one.
+    bool AddRim(int32_t x, int32_t y, int32_t& alpha, double& share, const uint8_t*& rim);
 
     std::unique_ptr<ZTVOffscreenAccessor> m_map;
     std::unique_ptr<ZTVOffscreenAccessor> m_edgeAccessor;

@@ -176,6 +176,32 @@ TEST(BrushWaterEdgeTest, DarkensSixteenBitColourAndBlursTheRim) {
     red = 1000;
     edge.ApplyToColorPixel(30, 30, red, green, blue, alpha, 2);
     EXPECT_EQ(red, 1000u);
+    // A gray pixel loses value reduction x share.
+    uint32_t gray = 200;
+    alpha = 0x8000;
+    edge.ApplyToGrayPixel(10, 10, gray, alpha, 1);
+    EXPECT_EQ(gray, 150u);
+    edge.EndRect();
+
+    // With a colour image the rim takes the edge layer's colour by its share.
+    auto colourEdge = ZTVOffscreen::Create();
+    colourEdge->InitKind(64, 64, 1, 33);
+    {
+        ZTVOffscreenAccessor a(colourEdge.get());
+        ASSERT_TRUE(a.LockAll(1));
+        ASSERT_TRUE(a.PixelAddress(10, 10));
+        a.SetPixel(255, 10, 20, 200);
+    }
+    auto colourImage = ZTVOffscreen::Create();
+    colourImage->InitKind(64, 64, 1, 33);
+    edge.SetImages(map, colourImage, colourEdge, SRect{0, 0, 64, 64});
+    edge.BeginRect(SRect{0, 0, 64, 64});
+    red = green = blue = 0;
+    alpha = 0x8000;
+    edge.ApplyToColorPixel(10, 10, red, green, blue, alpha, 1);
+    EXPECT_EQ(red, 100u);
+    EXPECT_EQ(green, 10u);
+    EXPECT_EQ(blue, 5u);
     edge.EndRect();
 
     // A square stroke: the blurred rim reaches outside it, where the amount becomes 1.
