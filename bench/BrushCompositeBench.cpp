@@ -1,5 +1,6 @@
 // The brush compositor's companions: the separable Gaussian blur of the watercolour edge beside a plain
-// separable loop with the same integer weights.
+// separable loop with the same integer weights, and the watercolour rim at two radii (its cost should grow
+// with the radius, not with its square).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/document/brush/ZTBrushWaterEdge.h"
 #include "framework/document/brush/ZTFilterGaussBlur.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -78,11 +80,44 @@ void BM_SeparableLoop(benchmark::State& state) {
     }
 }
 
+// The rim of a round stroke of radius 100, asked pixel by pixel along rows as the compositor does.
+void BM_WaterEdge(benchmark::State& state) {
+    auto map = ZTVOffscreen::Create();
+    map->InitAlpha(256, 256, 2);
+    {
+        ZTVOffscreenAccessor a(map.get());
+        a.LockAll(1);
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x) {
+                a.PixelAddress(x, y);
+                const int32_t dx = x - 128, dy = y - 128;
+                *reinterpret_cast<uint16_t*>(a.AlphaAddress()) = dx * dx + dy * dy < 10000 ? 0x6000 : 0;
+            }
+    }
+    ZTBrushWaterEdge edge;
+    edge.SetParameters(double(state.range(0)), 0.8, 0, 0);
+    edge.SetImages(map, nullptr, nullptr, SRect{0, 0, 256, 256});
+    int64_t sum = 0;
+    for (auto _ : state) {
+        edge.BeginRect(SRect{0, 0, 256, 256});
+        for (int32_t y = 28; y < 228; ++y)
+            for (int32_t x = 28; x < 228; ++x) {
+                int32_t alpha = 0x4000;
+                edge.ApplyToAlpha(x, y, alpha);
+                sum += alpha;
+            }
+        edge.EndRect();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 200 * 200);
+}
+
 } // namespace
 
+BENCHMARK(BM_WaterEdge)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussBlur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeparableLoop)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_GaussBlur", "BM_SeparableLoop"}});
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_GaussBlur", "BM_SeparableLoop"}, {"BM_WaterEdge/32", "BM_WaterEdge/4"}});
 }
