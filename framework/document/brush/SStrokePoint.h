@@ -20,4 +20,7 @@ struct SStrokePoint {
     uint8_t flags = 0;
 };
 
+// The dab input the brush style evaluates: the stroke point itself.
+using ZTBrushDabInput = SStrokePoint;
+
 } // namespace Zantor

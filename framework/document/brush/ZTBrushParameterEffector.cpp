@@ -26,8 +26,8 @@ uint32_t IdOf(const std::shared_ptr<ZTBrushEffectorGraphData>& graph) { return g
 
 ZTBrushParameterEffector::~ZTBrushParameterEffector() = default;
 
-double ZTBrushParameterEffector::ApplyEffectors(double base, int32_t applyRandom, const SStrokePoint& point,
-                                                uint32_t& seed) const {
+double ZTBrushParameterEffector::ApplyWithCurves(double base, int32_t applyRandom, const SStrokePoint& point,
+                                                 uint32_t& seed) const {
     double r = base;
     if ((m_flags & kCurve1) && m_graph1) {
         const double c = m_graph1->Evaluate(point.values[0]);
@@ -72,7 +72,7 @@ bool ZTBrushParameterEffector::Equals(const ZTBrushParameterEffector& other) con
     return true;
 }
 
-bool ZTBrushParameterEffector::IsSingleMonotonicInput() const {
+bool ZTBrushParameterEffector::IsMonotonicSingleSource() const {
     int32_t count = 0;
     for (const auto* graph : {(m_flags & kCurve1) ? m_graph1.get() : nullptr, (m_flags & kCurve2) ? m_graph2.get() : nullptr}) {
         if (!graph) continue;

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/document/brush/SStrokePoint.h"
 #include "framework/foundation/ZTData.h"
 
 namespace Zantor {
 
 class ZTBrushEffectorGraphData;
 class ZTBrushStyleManager;
-struct SStrokePoint;
 
 class ZTBrushParameterEffector {
 public:
@@ -27,15 +27,22 @@ public:
     ZTBrushParameterEffector& operator=(const ZTBrushParameterEffector&) = default;
     virtual ~ZTBrushParameterEffector();
 
-    // The enabled bit is the caller's to test.
-    double ApplyEffectors(double base, int32_t applyRandom, const SStrokePoint& point, uint32_t& seed) const;
+    // The enabled bit is the caller's to test. Per dab: the inputs without curves are applied here.
+    double ApplyEffectors(double base, int32_t applyRandom, const SStrokePoint& point, uint32_t& seed) const {
+        if (m_flags & (kCurve1 | kCurve2)) return ApplyWithCurves(base, applyRandom, point, seed);
+        double r = base;
+        if (m_flags & kFalling) r = r * (m_minimum[2] + (1.0 - point.values[2]) * (1.0 - m_minimum[2]));
+        if (applyRandom) r = ApplyRandom(r, seed);
+        if (m_flags & kRising) r = r * (m_minimum[4] + (1.0 - m_minimum[4]) * point.values[4]);
+        return r;
+    }
     // base, times the random factor when the random input is on (the seed then advances).
     double ApplyRandom(double base, uint32_t& seed) const;
     // The minimum of the first input among 0x10, 0x20, 0x40, 0x80, 0x100 set in `inputs`; 0 for none.
     double GetSourceValue(uint32_t inputs) const;
     bool Equals(const ZTBrushParameterEffector& other) const;
     // At most one input, the random one aside, and no curve among them that falls somewhere.
-    bool IsSingleMonotonicInput() const;
+    bool IsMonotonicSingleSource() const;
     void SetCurve1(float minimum, const std::shared_ptr<ZTBrushEffectorGraphData>& graph, ZTBrushStyleManager& manager);
     void SetCurve2(float minimum, const std::shared_ptr<ZTBrushEffectorGraphData>& graph, ZTBrushStyleManager& manager);
     void AssignFrom(const ZTBrushParameterEffector& source, ZTBrushStyleManager& manager, int32_t sameDocument);
@@ -49,6 +56,9 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }
     bool IsEnabled() const { return (m_flags & kEnabled) != 0; }
+    // On with no input: the base value is used unchanged.
+    bool IsPlain() const { return m_flags == kEnabled; }
+    bool HasRandom() const { return (m_flags & kRandom) != 0; }
     // index 0 to 4: the minima of the inputs 0x10, 0x20, 0x40, 0x80, 0x100.
     float GetMinimum(int32_t index) const { return m_minimum[index]; }
     void SetMinimum(int32_t index, float value) { m_minimum[index] = value; }
@@ -56,6 +66,7 @@ public:
     const std::shared_ptr<ZTBrushEffectorGraphData>& GetGraph2() const { return m_graph2; }
 
 private:
+    double ApplyWithCurves(double base, int32_t applyRandom, const SStrokePoint& point, uint32_t& seed) const;
     void AssignCurve(const ZTBrushParameterEffector& source, uint32_t bit, ZTBrushStyleManager& manager,
                      int32_t sameDocument);
 

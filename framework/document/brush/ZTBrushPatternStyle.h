@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/db/ZTElement.h"
+#include "framework/document/brush/ZTVectorDraw.h"
 
 namespace Zantor {
 
@@ -15,13 +16,8 @@ class ZTDB;
 class ZTDBTable;
 class ZTVOffscreen;
 
-// The caller's selection state, one per stroke.
-struct SBrushPatternState {
-    uint32_t seed = 0;
-    uint32_t counter = 0;
-    // The shuffled order of order type 5.
-    std::shared_ptr<std::vector<int32_t>> order;
-};
+// Selection works on the stroke's random state: its seed, dab counter and shuffled order.
+using SBrushPatternState = SBrushRandomState;
 
 class ZTBrushPatternStyle : public ZTElement {
 public:

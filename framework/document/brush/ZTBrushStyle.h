@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "framework/db/ZTElement.h"
+#include "framework/document/brush/SBrushDab.h"
+#include "framework/document/brush/SStrokePoint.h"
 #include "framework/document/brush/ZTBrushParameterEffector.h"
+#include "framework/foundation/SRect.h"
 
 namespace Zantor {
 
@@ -17,6 +20,7 @@ class ZTBrushStyleManager;
 class ZTDB;
 class ZTDBTable;
 class ZTDBTableRow;
+struct SBrushRandomState;
 
 // The paper texture of a brush, copied as one unit by the drawing code.
 struct SBrushTextureSetting {
@@ -63,6 +67,46 @@ public:
     static std::shared_ptr<ZTBrushStyle> Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                               const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
                                               ZTBrushStyleManager& manager, uint32_t& next);
+
+    // ---- Dabs of a stroke (ZTBrushStyleDab.cpp) ----
+    // One dab; leaves the distance to the next one in the state.
+    void ComputeDab(const SStrokePoint& point, double lineWidth, int32_t twoLevel, int32_t samplingAllowed,
+                    SBrushDab& dab, SBrushRandomState& state) const;
+    void ComputeSpray(const SStrokePoint& point, double lineWidth, double dabAngle, SBrushSprayParameters& spray,
+                      SBrushRandomState& state) const;
+    // dab is a copy of the dab's record, adjusted for the particle at position.
+    void ComputeSprayParticle(const SStrokePoint& point, SBrushDab& dab, const SPointD& position,
+                              double sprayRotation, int32_t samplingAllowed, SBrushRandomState& state) const;
+    // The next dab of a tip stretched from dab to dab; dab.ribbon must point at the drawer's state.
+    void ComputeConnectedDab(const SStrokePoint& point, double lineWidth, int32_t dabCounter, int32_t twoLevel,
+                             SBrushDab& dab, int32_t& mirror, int32_t& turn, SBrushRandomState& state,
+                             std::shared_ptr<ZTBrushPatternImage>& tip, int32_t& carry, double& alongEnd) const;
+    void QueryStrokeModes(int32_t twoLevel, SBrushStrokeModes& modes) const;
+    bool HasMultipleTips() const;
+    // Only when the texture is on; the target is left as it was otherwise.
+    void CopyTextureSetting(SBrushTextureSetting& target) const;
+    void PrepareTipSequence(SBrushRandomState& state) const;
+
+    // ---- Per-dab evaluators (ZTBrushStyleEvaluators.cpp) ----
+    // plainTarget: anti-aliasing, watercolour, water edges, blur and "StyleFlag" 0x4 do not count.
+    int32_t NeedsStrokeDirection() const;
+    void GetShapeSummary(double& rotation, double& thickness, int32_t& antiAliasLevel, uint32_t& sizeEffectorOn,
+                         uint32_t& thicknessSource20, uint32_t& rotationFollowsInputAngle) const;
+    double GetEffectiveHardness() const;
+    double GetStrokeSize(double size) const;
+    void GetEndFactors(const ZTBrushDabInput& input, double& sizeFactor, double& flowFactor) const;
+    // bound: an upper bound for bounding rectangles; else the reach of hit tests and outlines.
+    double GetDabExtent(const ZTBrushDabInput& input, double size, int32_t bound) const;
+    double GetDabSize(const ZTBrushDabInput& input, double size) const;
+    double GetThickness(const ZTBrushDabInput& input) const;
+    double GetRotation(const ZTBrushDabInput& input) const;
+    // From the dab centre to one edge of a stroke going in the unit direction (dx, dy).
+    SPointD GetEdgeOffset(const ZTBrushDabInput& input, double size, double dx, double dy, int32_t useDabSize) const;
+    int32_t HasDenseDabs() const;
+    int32_t IsLargeDab(double size, int32_t plainTarget) const;
+    int32_t CanDrawAsSolidStroke(int32_t plainTarget) const;
+    void GetColorMixValues(const ZTBrushDabInput& input, int32_t plainTarget, ZTBrushColorMix& mix,
+                           SBrushRandomState& state) const;
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
 

@@ -131,16 +131,16 @@ TEST(BrushEffectorTest, EqualityAndMonotonicInputs) {
 
     E m;
     m.SetFlags(0x41);
-    EXPECT_TRUE(m.IsSingleMonotonicInput());
+    EXPECT_TRUE(m.IsMonotonicSingleSource());
     m.SetFlags(0x141);
-    EXPECT_FALSE(m.IsSingleMonotonicInput());
+    EXPECT_FALSE(m.IsMonotonicSingleSource());
     m.SetFlags(0xC1);  // random input doesn't count
-    EXPECT_TRUE(m.IsSingleMonotonicInput());
+    EXPECT_TRUE(m.IsMonotonicSingleSource());
     m.SetFlags(0x1);
     m.SetCurve2(0, Graph({{0, 0}, {0.5, 1}, {1, 0.5}}), *manager);
-    EXPECT_FALSE(m.IsSingleMonotonicInput());
+    EXPECT_FALSE(m.IsMonotonicSingleSource());
     m.SetFlags(0x1 | 0x10);  // curve bit without graph does not count
-    EXPECT_TRUE(m.IsSingleMonotonicInput());
+    EXPECT_TRUE(m.IsMonotonicSingleSource());
 }
 
 TEST(BrushEffectorTest, AssignFromSharesOrFindsCurvesAndClearKeepsMinima) {
