@@ -13,6 +13,7 @@
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCNnbBoneTreeManager.h"
 #include "velkor/mannequin/VKCNnbDeformBone.h"
+#include "velkor/mannequin/tests/MannequinTestKit.h"
 
 using namespace Velkor;
 
@@ -22,20 +23,7 @@ using Zantor::ZTString;
 
 const VKDName& Humanoid(uint32_t number) { return GetHumanoidBoneNameById(number); }
 
-// Parent number of each standard bone 2002 to 2068 (2001 is the root).
-uint32_t ParentOf(uint32_t n) {
-    switch (n) {
-    case 2002: return 2001;
-    case 2003: case 2004: case 2060: case 2065: return 2002;  // hips end, spine and both legs
-    case 2010: return 2008;                                    // the jaw under the head
-    case 2012: case 2036: return 2006;                         // the shoulders
-    default: break;
-    }
-    // Finger roots hang from the hands; every other bone follows the one before it.
-    if (n >= 2016 && n <= 2035 && (n - 2016) % 4 == 0) return 2015;
-    if (n >= 2040 && n <= 2059 && (n - 2040) % 4 == 0) return 2039;
-    return n - 1;
-}
+uint32_t ParentOf(uint32_t n) { return mannequintest::StandardBoneParent(n); }
 
 std::shared_ptr<VKCNnbDeformBone> StandardSkeleton() {
     std::vector<VKDPresetNode> description;
