@@ -178,10 +178,9 @@ VKCPoseMapper::BonePtr VKCPoseMapper::GetFollowingDestinationBone(const BonePtr&
 
 // Transfer.
 
-void VKCPoseMapper::GatherRotations(const BonePtr& root, NnbRotationMap& rotations, NnbBoneSet& set) {
+void VKCPoseMapper::StartRotations(NnbRotationMap& rotations, NnbBoneSet& set) {
     rotations.clear();
     set.clear();
-    PreOrder(root, [&](const BonePtr& bone) { rotations.emplace(bone, bone->GetWorldRotation()); });
 }
 
 void VKCPoseMapper::WriteRotations(const BonePtr& root, const NnbRotationMap& rotations, const NnbBoneSet& set) {
@@ -217,7 +216,7 @@ void VKCPoseMapper::CollectTrunkBones() {
 }
 
 void VKCPoseMapper::MapPoseToDestination() {
-    GatherRotations(m_dstRoot, m_dstRotations, m_dstSet);
+    StartRotations(m_dstRotations, m_dstSet);
     if (m_groupRoot) {
         if (const auto hips = m_groupRoot->GetPairChildren(); !hips.empty()) {
             hips.front()->TransferHips();
@@ -243,7 +242,7 @@ bool VKCPoseMapper::MapPoseToSource(const BonePtr& root) {
     if (m_hipsPair && !m_hipsPair->GetBones(0).empty())
         anchor = m_anchorMode == 1 ? m_hipsPair->GetBones(0).back() : m_hipsPair->GetBones(0).front();
     const V3d before = anchor ? anchor->GetWorldPosition() : V3d(0.0, 0.0, 0.0);
-    GatherRotations(m_srcRoot, m_srcRotations, m_srcSet);
+    StartRotations(m_srcRotations, m_srcSet);
     if (m_groupRoot) m_groupRoot->MapReverse();
     for (const auto& [destination, copy] : m_addedBones) SetSourceRotation(copy, destination->GetWorldRotation());
     if (!m_trunkBones.empty() && m_hipsPair && !m_hipsPair->GetBones(0).empty()) {

@@ -83,7 +83,7 @@ public:
     const std::vector<BonePtr>& GetRegisteredBones() const noexcept { return m_registeredBones; }
 
 private:
-    static void GatherRotations(const BonePtr& root, NnbRotationMap& rotations, NnbBoneSet& set);
+    static void StartRotations(NnbRotationMap& rotations, NnbBoneSet& set);
     static void WriteRotations(const BonePtr& root, const NnbRotationMap& rotations, const NnbBoneSet& set);
     static BonePtr FindIn(const BonePtr& root, const VKDName& name, bool byText);
 
