@@ -92,22 +92,24 @@ struct Setup {
 };
 
 // The spine as the root group, arms, fingers and legs below it.
+// A pair of standard bones and their twins in the character.
+std::shared_ptr<VKIBoneGroupPair> TwinPair(const Character& character, int32_t longFormat, const std::vector<uint32_t>& numbers) {
+    auto p = VKCBoneGroupPair::Create();
+    p->SetLongFormat(longFormat);
+    std::vector<VKDName> src, dst;
+    for (uint32_t n : numbers) {
+        src.push_back(Humanoid(n));
+        for (const auto& [number, bone] : character.standardTwins)
+            if (number == n) dst.push_back(bone->GetName());
+    }
+    p->SetSrcNames(src);
+    p->SetDstNames(dst);
+    return p;
+}
+
 Setup MakeSetup(int characterBones) {
     Setup s{StandardSkeleton(), MakeCharacter(characterBones), nullptr};
-    std::unordered_map<uint32_t, VKDName> twin;
-    for (const auto& [n, bone] : s.character.standardTwins) twin.emplace(n, bone->GetName());
-    const auto pair = [&](int32_t longFormat, std::vector<uint32_t> numbers) {
-        auto p = VKCBoneGroupPair::Create();
-        p->SetLongFormat(longFormat);
-        std::vector<VKDName> src, dst;
-        for (uint32_t n : numbers) {
-            src.push_back(Humanoid(n));
-            dst.push_back(twin.at(n));
-        }
-        p->SetSrcNames(src);
-        p->SetDstNames(dst);
-        return p;
-    };
+    const auto pair = [&](int32_t longFormat, std::vector<uint32_t> numbers) { return TwinPair(s.character, longFormat, numbers); };
     auto root = pair(1, {2002, 2004, 2005, 2006, 2007, 2008});
     for (uint32_t arm : {2012u, 2036u}) {
         auto a = pair(0, {arm, arm + 1, arm + 2, arm + 3});
@@ -188,20 +190,7 @@ struct MapperSetup {
 
 MapperSetup MakeMapperSetup(int characterBones) {
     MapperSetup m{MakeSetup(characterBones), nullptr, nullptr, nullptr};
-    std::unordered_map<uint32_t, VKDName> twin;
-    for (const auto& [n, bone] : m.s.character.standardTwins) twin.emplace(n, bone->GetName());
-    const auto pair = [&](std::vector<uint32_t> numbers) {
-        auto p = VKCBoneGroupPair::Create();
-        p->SetLongFormat(0);
-        std::vector<VKDName> src, dst;
-        for (uint32_t n : numbers) {
-            src.push_back(Humanoid(n));
-            dst.push_back(twin.at(n));
-        }
-        p->SetSrcNames(src);
-        p->SetDstNames(dst);
-        return p;
-    };
+    const auto pair = [&](std::vector<uint32_t> numbers) { return TwinPair(m.s.character, 0, numbers); };
     auto root = pair({2002});
     auto hips = pair({2004});
     root->AddChild(hips);
