@@ -29,6 +29,13 @@ double Distance(const M33d& a, const M33d& b) {
     return d;
 }
 
+M33d Upper33(const M44d& m) {
+    M33d r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
+    return r;
+}
+
 M33d LocalRotation(const NnbBonePtr& bone) {
     const M33d w = bone->GetWorldRotation();
     const auto parent = bone->GetParent();
@@ -708,4 +715,62 @@ TEST(VelkorPoseMapper, LookupsRestTablesAndAnchor) {
     }
     // Fitting comes later.
     EXPECT_FALSE(rig.mapper->FitSourceSkeleton(rig.srcTree, 1));
+}
+
+TEST(VelkorPoseMapper, BoneTransformsThroughTheAttachmentOfAChain) {
+    ChainRig rig;
+    rig.Make();
+    ASSERT_TRUE(rig.Setup());
+    const auto foot = rig.names("leftfoot_bb_");
+    V3d position(9, 9, 9);
+    M33d rotation(3.0);
+    ASSERT_TRUE(rig.mapper->ComputeBoneTransform(foot, 1.0, nullptr, position, rotation));
+    // All rest rotations are the identity here, and the foot's joint lands on the character's leg.
+    EXPECT_LT(Distance(rotation, M33d()), 1e-12);
+    M44d in;
+    in.setEulerAngles(V3d(0.2, -0.1, 0.4));
+    in.translate(V3d(1, 2, 3));
+    M44d out, back;
+    ASSERT_TRUE(rig.mapper->ComputeBoneMatrix(foot, 1.0, in, nullptr, out, 1.0));
+    EXPECT_EQ(out, in * M44d(rotation, position));
+    ASSERT_TRUE(rig.mapper->ComputeInverseBoneMatrix(foot, 1.0, back, out, 1.0));
+    EXPECT_LT(Distance(Upper33(back), Upper33(in)), 1e-12);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[3][k], in[3][k], 1e-12);
+    // The translation scale and the divisor.
+    M44d scaled;
+    ASSERT_TRUE(rig.mapper->ComputeBoneMatrix(foot, 1.0, in, nullptr, scaled, 2.0));
+    M44d doubled = in;
+    for (int k = 0; k < 3; ++k) doubled[3][k] *= 2.0;
+    EXPECT_EQ(scaled, doubled * M44d(rotation, position));
+    ASSERT_TRUE(rig.mapper->ComputeInverseBoneMatrix(foot, 1.0, back, out, 4.0));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[3][k], in[3][k] / 4.0, 1e-12);
+
+    // Refusals leave the outputs alone.
+    M44d untouched(5.0);
+    EXPECT_FALSE(rig.mapper->ComputeBoneMatrix(VKDName(Zantor::ZTString("Nowhere")), 1.0, in, nullptr, untouched, 1.0));
+    EXPECT_EQ(untouched, M44d(5.0));
+    const auto leg = rig.Leg();
+    NnbBonePtr target = rig.Dst("Toe");
+    EXPECT_FALSE(leg->MapAttachment(rig.Src("lefttoebase_bb_"), V3d(0, 0, 0), target, position, rotation)) << "the last bone";
+    EXPECT_EQ(target, rig.Dst("Toe"));
+    EXPECT_FALSE(leg->MapAttachment(rig.Src("leftfoot_bb_"), V3d(0, -5, 50), target, position, rotation)) << "beyond the end";
+    EXPECT_EQ(target, nullptr);
+    EXPECT_FALSE(leg->MapAttachment(nullptr, V3d(0, 0, 0), target, position, rotation));
+}
+
+TEST(VelkorPoseMapper, TrunkBonesLieBetweenTheRootAndTheHipsChains) {
+    ChainRig rig;
+    rig.dstRows.push_back({"Prop", "root_group_", {1, 0, 0}});
+    rig.dstRows.push_back({"PropTip", "Prop", {0, 1, 0}});
+    rig.Make();
+    ASSERT_TRUE(rig.Setup());
+    rig.Mapper().CollectTrunkBones();
+    std::vector<std::string> trunk;
+    for (const auto& bone : rig.Mapper().GetTrunkBones()) trunk.push_back(Text(bone->GetName()));
+    EXPECT_EQ(trunk, (std::vector<std::string>{"Waist", "Prop", "PropTip"}));
+    // A turn of the Nnb hips turns the trunk bones through the two rest poses.
+    rig.Src("hips_bb_")->SetLocalRotation(AxisAngle(V3d(0, 1, 0), 0.5).toMatrix33());
+    rig.mapper->MapPoseToDestination();
+    EXPECT_LT(Distance(rig.Dst("Prop")->GetWorldRotation(), AxisAngle(V3d(0, 1, 0), 0.5).toMatrix33()), 1e-12);
+    EXPECT_LT(Distance(rig.Dst("Pelvis")->GetWorldRotation(), AxisAngle(V3d(0, 1, 0), 0.5).toMatrix33()), 1e-12);
 }
