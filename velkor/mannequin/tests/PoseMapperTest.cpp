@@ -694,6 +694,16 @@ TEST(VelkorPoseMapper, LookupsRestTablesAndAnchor) {
     M44d found;
     EXPECT_TRUE(m.GetRestMatrix(VKDName(Zantor::ZTString("Shin")), found, 1));
     EXPECT_EQ(found, Find(rig.destination, "Shin")->GetWorldLocation().ToMatrix());
+    {
+        // Two entries of one identifier: the first is kept.
+        auto rest = rig.info->GetDstNameMatrices();
+        rest.push_back({rig.names("Shin"), M44d(7.0)});
+        rest.insert(rest.begin(), {rig.names("Shin"), M44d().translate(V3d(4, 5, 6))});
+        rig.info->SetDstNameMatrices(rest);
+        const VKCPoseMapper twice(*rig.info);
+        ASSERT_TRUE(twice.GetRestMatrix(rig.names("Shin"), found, 1));
+        EXPECT_EQ(found, M44d().translate(V3d(4, 5, 6)));
+    }
     M33d untouched(2.0);
     EXPECT_FALSE(m.GetRestRotation(VKDName(Zantor::ZTString("Nowhere")), untouched, 1));
     EXPECT_EQ(untouched, M33d(2.0));
