@@ -1,9 +1,11 @@
 // The bone mapping's costs against their anchors: building the Nnb bone tree manager for a 67-bone
 // standard skeleton onto 60-, 200- and 500-bone characters against one pre-order walk of both skeletons
 // filling a hash map by identifier; a segment attachment carried to the character against one Imath 4x4
-// inverse and two products.
+// inverse and two products; a pose carried by the pose mapper onto those characters and back against one
+// forward-kinematics pass over the character computing every bone's world rotation.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCNnbBoneTreeManager.h"
 #include "velkor/mannequin/VKCNnbDeformBone.h"
+#include "velkor/mannequin/VKCNnbItemBones.h"
+#include "velkor/mannequin/VKCPoseMapper.h"
+#include "velkor/mannequin/tests/MannequinTestKit.h"
 
 using namespace Velkor;
 
@@ -22,20 +27,7 @@ using Zantor::ZTString;
 
 const VKDName& Humanoid(uint32_t number) { return GetHumanoidBoneNameById(number); }
 
-// Parent number of each standard bone 2002 to 2068 (2001 is the root).
-uint32_t ParentOf(uint32_t n) {
-    switch (n) {
-    case 2002: return 2001;
-    case 2003: case 2004: case 2060: case 2065: return 2002;  // hips end, spine and both legs
-    case 2010: return 2008;                                    // the jaw under the head
-    case 2012: case 2036: return 2006;                         // the shoulders
-    default: break;
-    }
-    // Finger roots hang from the hands; every other bone follows the one before it.
-    if (n >= 2016 && n <= 2035 && (n - 2016) % 4 == 0) return 2015;
-    if (n >= 2040 && n <= 2059 && (n - 2040) % 4 == 0) return 2039;
-    return n - 1;
-}
+uint32_t ParentOf(uint32_t n) { return mannequintest::StandardBoneParent(n); }
 
 std::shared_ptr<VKCNnbDeformBone> StandardSkeleton() {
     std::vector<VKDPresetNode> description;
@@ -100,22 +92,24 @@ struct Setup {
 };
 
 // The spine as the root group, arms, fingers and legs below it.
+// A pair of standard bones and their twins in the character.
+std::shared_ptr<VKIBoneGroupPair> TwinPair(const Character& character, int32_t longFormat, const std::vector<uint32_t>& numbers) {
+    auto p = VKCBoneGroupPair::Create();
+    p->SetLongFormat(longFormat);
+    std::vector<VKDName> src, dst;
+    for (uint32_t n : numbers) {
+        src.push_back(Humanoid(n));
+        for (const auto& [number, bone] : character.standardTwins)
+            if (number == n) dst.push_back(bone->GetName());
+    }
+    p->SetSrcNames(src);
+    p->SetDstNames(dst);
+    return p;
+}
+
 Setup MakeSetup(int characterBones) {
     Setup s{StandardSkeleton(), MakeCharacter(characterBones), nullptr};
-    std::unordered_map<uint32_t, VKDName> twin;
-    for (const auto& [n, bone] : s.character.standardTwins) twin.emplace(n, bone->GetName());
-    const auto pair = [&](int32_t longFormat, std::vector<uint32_t> numbers) {
-        auto p = VKCBoneGroupPair::Create();
-        p->SetLongFormat(longFormat);
-        std::vector<VKDName> src, dst;
-        for (uint32_t n : numbers) {
-            src.push_back(Humanoid(n));
-            dst.push_back(twin.at(n));
-        }
-        p->SetSrcNames(src);
-        p->SetDstNames(dst);
-        return p;
-    };
+    const auto pair = [&](int32_t longFormat, std::vector<uint32_t> numbers) { return TwinPair(s.character, longFormat, numbers); };
     auto root = pair(1, {2002, 2004, 2005, 2006, 2007, 2008});
     for (uint32_t arm : {2012u, 2036u}) {
         auto a = pair(0, {arm, arm + 1, arm + 2, arm + 3});
@@ -186,6 +180,91 @@ void BM_ImathInverseAndTwoProducts(benchmark::State& state) {
 }
 BENCHMARK(BM_ImathInverseAndTwoProducts);
 
+// The pose mapper's pairs: the root from the skeleton's root to the hips, the hips pair, the spine under
+// it with the arms and fingers, and the legs.
+struct MapperSetup {
+    Setup s;
+    std::shared_ptr<VKIPoseMapper> mapper;
+    std::shared_ptr<VKINnbBoneNode> sourceTree, destinationTree;
+};
+
+MapperSetup MakeMapperSetup(int characterBones) {
+    MapperSetup m{MakeSetup(characterBones), nullptr, nullptr, nullptr};
+    const auto pair = [&](std::vector<uint32_t> numbers) { return TwinPair(m.s.character, 0, numbers); };
+    auto root = pair({2002});
+    auto hips = pair({2004});
+    root->AddChild(hips);
+    auto spine = pair({2005, 2006, 2007, 2008});
+    hips->AddChild(spine);
+    for (uint32_t shoulder : {2012u, 2036u}) {
+        auto arm = pair({shoulder + 1, shoulder + 2, shoulder + 3});
+        for (uint32_t finger = shoulder + 4; finger < shoulder + 24; finger += 4) arm->AddChild(pair({finger + 1, finger + 2}));
+        spine->AddChild(arm);
+    }
+    hips->AddChild(pair({2061, 2062, 2063}));
+    hips->AddChild(pair({2066, 2067}));
+    auto info = VKCBoneMappingInfo::Create(root);
+    info->SetSrcNameMatrices(m.s.info->GetSrcNameMatrices());
+    info->SetDstNameMatrices(m.s.info->GetDstNameMatrices());
+    m.sourceTree = BuildSourceBoneTree(m.s.source);
+    m.destinationTree = BuildDestinationBoneTree(m.s.character.root);
+    m.mapper = CreatePoseMapper(info);
+    if (!m.mapper->Setup(m.sourceTree, m.destinationTree)) m.mapper.reset();
+    // A pose of its own on every source bone below the hips.
+    std::mt19937_64 engine(5);
+    std::uniform_real_distribution<double> turn(-0.4, 0.4);
+    for (auto it = m.sourceTree->BeginSubtree(); !(it == m.sourceTree->EndSubtree()); ++it) {
+        if (!(*it)->GetParent()) continue;
+        Quatd q;
+        q.setAxisAngle(V3d(turn(engine), 1.0, turn(engine)).normalized(), turn(engine));
+        (*it)->SetLocalRotation(q.toMatrix33());
+    }
+    return m;
+}
+
+void BM_MapPoseToDestination(benchmark::State& state) {
+    const MapperSetup m = MakeMapperSetup(int(state.range(0)));
+    if (!m.mapper) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    for (auto _ : state) m.mapper->MapPoseToDestination();
+}
+BENCHMARK(BM_MapPoseToDestination)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_MapPoseToSource(benchmark::State& state) {
+    const MapperSetup m = MakeMapperSetup(int(state.range(0)));
+    if (!m.mapper) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    bool ok = true;
+    for (auto _ : state) ok = m.mapper->MapPoseToSource(m.sourceTree) && ok;
+    if (!ok) state.SkipWithError("the pose was not carried");
+}
+BENCHMARK(BM_MapPoseToSource)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// Every bone's world rotation from the local ones, parents first, over the character's bones.
+void BM_ForwardKinematicsPass(benchmark::State& state) {
+    const MapperSetup m = MakeMapperSetup(int(state.range(0)));
+    std::vector<std::pair<std::shared_ptr<VKINode>, M33d>> stack;
+    std::vector<M33d> world;
+    for (auto _ : state) {
+        world.clear();
+        stack.assign(1, {m.s.character.root, M33d()});
+        while (!stack.empty()) {
+            auto [bone, parentWorld] = std::move(stack.back());
+            stack.pop_back();
+            const M33d w = bone->GetLocation().GetRotationMatrix() * parentWorld;
+            world.push_back(w);
+            for (const auto& child : bone->GetChildren()) stack.emplace_back(child, w);
+        }
+        benchmark::DoNotOptimize(world.data());
+    }
+    state.counters["bones"] = double(world.size());
+}
+BENCHMARK(BM_ForwardKinematicsPass)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -193,5 +272,11 @@ int main(int argc, char** argv) {
                                    {{"BM_BuildNnbBoneTreeManager/60", "BM_WalkBothSkeletonsIntoHashMap/60"},
                                     {"BM_BuildNnbBoneTreeManager/200", "BM_WalkBothSkeletonsIntoHashMap/200"},
                                     {"BM_BuildNnbBoneTreeManager/500", "BM_WalkBothSkeletonsIntoHashMap/500"},
-                                    {"BM_MapAttachInfo", "BM_ImathInverseAndTwoProducts"}});
+                                    {"BM_MapAttachInfo", "BM_ImathInverseAndTwoProducts"},
+                                    {"BM_MapPoseToDestination/60", "BM_ForwardKinematicsPass/60"},
+                                    {"BM_MapPoseToDestination/200", "BM_ForwardKinematicsPass/200"},
+                                    {"BM_MapPoseToDestination/500", "BM_ForwardKinematicsPass/500"},
+                                    {"BM_MapPoseToSource/60", "BM_ForwardKinematicsPass/60"},
+                                    {"BM_MapPoseToSource/200", "BM_ForwardKinematicsPass/200"},
+                                    {"BM_MapPoseToSource/500", "BM_ForwardKinematicsPass/500"}});
 }

@@ -140,6 +140,12 @@ bool IsHumanoidBoneName(const VKDName& name) {
     return std::any_of(names.begin(), names.end(), [&](const VKDName& n) { return n.Equals(name); });
 }
 
+bool IsHipsBoneName(const VKDName& name) { return name.Equals(GetHumanoidBoneNameById(kHipsBone)); }
+
+bool IsShoulderBoneName(const VKDName& name) {
+    return name.Equals(GetHumanoidBoneNameById(kLeftShoulderBone)) || name.Equals(GetHumanoidBoneNameById(kRightShoulderBone));
+}
+
 VKDName GetHumanoidBoneName(const Zantor::ZTString& text) {
     for (const VKDName& name : HumanoidBoneNames())
         if (Zantor::ZTString::IsEqual(name.GetText(0), text, 0)) return name;

@@ -17,6 +17,8 @@ enum HumanoidBoneNumber : uint32_t {
     kRootGroupBone = 2001,
     kHipsBone = 2002,
     kHipsEndBone = 2003,
+    kLeftShoulderBone = 2012,
+    kRightShoulderBone = 2036,
     kHeadEndBone = 2009,
     kJawBone = 2010,
     kJawEndBone = 2011,
@@ -40,6 +42,9 @@ const std::array<VKDName, kHumanoidBoneNameCount>& HumanoidBoneNames();
 const VKDName& GetHumanoidBoneNameById(uint32_t number);
 // True when the identifier is among the 69; texts are ignored.
 bool IsHumanoidBoneName(const VKDName& name);
+// "hips_bb_"; "leftshoulder_bb_" or "rightshoulder_bb_". By identifier.
+bool IsHipsBoneName(const VKDName& name);
+bool IsShoulderBoneName(const VKDName& name);
 // The jaw, the end bones and the fourth finger joints: humanoid bones a pose does not drive.
 bool IsPoseExcludedBoneName(const VKDName& name);
 // The 52 posable humanoid bones in number order: all but "root_group_" and the excluded ones.

@@ -96,8 +96,8 @@ VKCNnbBoneTreeManager::VKCNnbBoneTreeManager(std::shared_ptr<VKIBoneMappingInfo>
         }
     }
     if (m_info) {
-        LoadRestMatrices(m_info->GetSrcNameMatrices(), m_sourceRest);
-        LoadRestMatrices(m_info->GetDstNameMatrices(), m_destinationRest);
+        m_sourceRest.Load(m_info->GetSrcNameMatrices(), true);
+        m_destinationRest.Load(m_info->GetDstNameMatrices(), true);
     }
     BuildMaps();
     m_building = false;
@@ -105,32 +105,44 @@ VKCNnbBoneTreeManager::VKCNnbBoneTreeManager(std::shared_ptr<VKIBoneMappingInfo>
     m_index[1].clear();
 }
 
-void VKCNnbBoneTreeManager::LoadRestMatrices(const std::vector<VKDNameMatrix>& list, RestTable& table) {
-    table.entries.clear();
-    table.byName.clear();
-    table.entries.reserve(list.size());
-    table.byName.reserve(list.size());
+void VKCRestMatrixTable::Load(const std::vector<VKDNameMatrix>& list, bool generatedRootsAsRootGroup) {
+    m_entries.clear();
+    m_byName.clear();
+    m_entries.reserve(list.size());
+    m_byName.reserve(list.size());
     const VKDName& rootGroup = GetHumanoidBoneNameById(kRootGroupBone);
     for (const auto& entry : list) {
-        const VKDName& name = IsGeneratedRootName(entry.name.GetText(0)) ? rootGroup : entry.name;
-        if (table.byName.emplace(name, table.entries.size()).second) table.entries.push_back({name, entry.matrix});
+        const VKDName& name =
+            generatedRootsAsRootGroup && IsGeneratedRootName(entry.name.GetText(0)) ? rootGroup : entry.name;
+        if (m_byName.emplace(name, m_entries.size()).second) m_entries.push_back({name, entry.matrix});
     }
 }
 
-bool VKCNnbBoneTreeManager::LookupRestMatrix(const VKDName& name, int side, M44d& out) const {
-    const RestTable& table = side == 0 ? m_sourceRest : m_destinationRest;
-    const auto it = table.byName.find(name);
-    if (it != table.byName.end()) {
-        out = table.entries[it->second].matrix;
+bool VKCRestMatrixTable::Lookup(const VKDName& name, M44d& out) const {
+    const auto it = m_byName.find(name);
+    if (it != m_byName.end()) {
+        out = m_entries[it->second].matrix;
         return true;
     }
-    for (const auto& entry : table.entries) {
+    for (const auto& entry : m_entries) {
         if (entry.name.TextEquals(name)) {
             out = entry.matrix;
             return true;
         }
     }
     return false;
+}
+
+bool IsRigidRestMatrix(const M44d& matrix) {
+    V3d scale, shear;
+    if (!Imath::extractScalingAndShear(matrix, scale, shear, false)) return false;
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(scale[k] - 1.0) > 0.01 || std::fabs(shear[k]) > 0.01) return false;
+    return true;
+}
+
+bool VKCNnbBoneTreeManager::LookupRestMatrix(const VKDName& name, int side, M44d& out) const {
+    return (side == 0 ? m_sourceRest : m_destinationRest).Lookup(name, out);
 }
 
 BonePtr VKCNnbBoneTreeManager::FindBone(const VKDName& name, int side) const {
@@ -224,11 +236,7 @@ bool VKCNnbBoneTreeManager::BuildChain(VKDBoneChain& chain, const PairPtr& pair,
 
     for (const auto& bone : chain.bones) {
         M44d m;
-        if (!LookupRestMatrix(bone->GetName(), side, m)) return false;
-        V3d scale, shear;
-        if (!Imath::extractScalingAndShear(m, scale, shear, false)) return false;
-        for (int k = 0; k < 3; ++k)
-            if (std::fabs(scale[k] - 1.0) > 0.01 || std::fabs(shear[k]) > 0.01) return false;
+        if (!LookupRestMatrix(bone->GetName(), side, m) || !IsRigidRestMatrix(m)) return false;
         chain.restMatrices.push_back(m);
     }
 

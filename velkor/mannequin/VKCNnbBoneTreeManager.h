@@ -31,6 +31,23 @@ struct VKDBoneChain {
     std::vector<double> parameters;
 };
 
+// Rest matrices of one skeleton by bone name: the first entry of an identifier wins; a lookup by
+// identifier falls back on the first entry of the same slot-0 text, in load order.
+class VKCRestMatrixTable {
+public:
+    // With generatedRootsAsRootGroup a generated root name stands for "root_group_".
+    void Load(const std::vector<VKDNameMatrix>& list, bool generatedRootsAsRootGroup);
+    // Leaves out alone when the name is not found.
+    bool Lookup(const VKDName& name, M44d& out) const;
+
+private:
+    std::vector<VKDNameMatrix> m_entries;
+    std::unordered_map<VKDName, size_t, VKDNameHash> m_byName;
+};
+
+// Scale factors within 0.01 of 1 and shear factors within 0.01 of 0: a rest matrix a chain can use.
+bool IsRigidRestMatrix(const M44d& matrix);
+
 class VKCNnbBoneTreeManager final : public VKIBoneTreeManager {
 public:
     using BonePtr = std::shared_ptr<VKINode>;
@@ -111,12 +128,6 @@ public:
     void GetHumanoidBoneNames(std::vector<VKDName>& names) const override { GetMappedStandardBoneNames(names); }
 
 private:
-    struct RestTable {
-        std::vector<VKDNameMatrix> entries;
-        std::unordered_map<VKDName, size_t, VKDNameHash> byName;
-    };
-
-    void LoadRestMatrices(const std::vector<VKDNameMatrix>& list, RestTable& table);
     void BuildMaps();
     bool PairStep(const std::shared_ptr<VKIBoneGroupPair>& root);
     void NameMatching();
@@ -129,8 +140,8 @@ private:
     std::shared_ptr<VKIBoneMappingInfo> m_info;
     BonePtr m_sourceRoot;
     BonePtr m_destinationRoot;
-    RestTable m_sourceRest;
-    RestTable m_destinationRest;
+    VKCRestMatrixTable m_sourceRest;
+    VKCRestMatrixTable m_destinationRest;
     std::unordered_map<const VKINode*, uint32_t> m_sourceOrder;
     std::unordered_map<const VKINode*, uint32_t> m_destinationOrder;
     // Only while the constructor builds: the first bone of each identifier per side.

@@ -28,6 +28,21 @@ inline std::string Short(const VKDName& name) {
     return s;
 }
 
+// Parent number of each bone 2002 to 2068 of the standard skeleton (2001 is its root).
+inline uint32_t StandardBoneParent(uint32_t n) {
+    switch (n) {
+    case 2002: return 2001;
+    case 2003: case 2004: case 2060: case 2065: return 2002;  // hips end, spine and both legs
+    case 2010: return 2008;                                    // the jaw under the head
+    case 2012: case 2036: return 2006;                         // the shoulders
+    default: break;
+    }
+    // Finger roots hang from the hands; every other bone follows the one before it.
+    if (n >= 2016 && n <= 2035 && (n - 2016) % 4 == 0) return 2015;
+    if (n >= 2040 && n <= 2059 && (n - 2040) % 4 == 0) return 2039;
+    return n - 1;
+}
+
 // The fixed humanoid name for a "_bb_" or "root_group_" text, else one made once per text.
 class NameBook {
 public:
