@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/graphics/ZTColorConversion.h"
+#include "framework/ui/app/ZTIntegerSettings.h"
 #include "framework/ui/color/ZTColorChipCtrl.h"
 #include "framework/ui/color/ZTColorPickerCtrl.h"
 #include "framework/ui/controls/ZTEditBox.h"
@@ -15,6 +16,9 @@ namespace {
 
 constexpr uint32_t kFull = 4294967295u;
 constexpr uint32_t kPickerViewId = 0xE0013;
+constexpr uint32_t kAxisCodes[6] = {0x48787831, 0x48787832, 0x48787833, 0x52474231, 0x52474232, 0x52474233};
+const char* const kSettingsCategory = "colorpickerdialogbox";
+const char* const kSettingKeys[4] = {"samplertype", "huewheel", "colorset", "radiobutton"};
 
 // Sets the flag for a scope and puts back what it was.
 class Updating {
@@ -246,6 +250,44 @@ int32_t ZTColorPickerDialogBoxImpl::GetPickerMode() const {
     case 3: case 4: return 18;
     default: return -1;
     }
+}
+
+void ZTColorPickerDialogBoxImpl::SetColorSets(const std::vector<std::shared_ptr<ZTColorSet>>& sets) {
+    m_colorSets = sets;
+    if (m_colorSets.empty()) return;
+    m_fifthSet = m_colorSets.back();
+    m_colorSets.pop_back();
+}
+
+void ZTColorPickerDialogBoxImpl::SetSamplerType(int32_t type) {
+    if (type >= 0 && type <= 4) m_samplerType = type;
+}
+
+void ZTColorPickerDialogBoxImpl::SetAxisChannel(int64_t index) {
+    if (index >= 0 && index <= 5) m_axis = kAxisCodes[index];
+}
+
+ZTColorPickerDialogBoxImpl::SSettings ZTColorPickerDialogBoxImpl::LoadSettings(ZTIntegerSettings& store) {
+    SSettings s;
+    int64_t* const values[4] = {&s.samplerType, &s.hueWheel, &s.colorSet, &s.radioButton};
+    for (int i = 0; i < 4; ++i) {
+        int64_t v = 0;
+        if (store.GetInteger(ZTString(kSettingsCategory), ZTString(kSettingKeys[i]), v)) *values[i] = v;
+    }
+    return s;
+}
+
+void ZTColorPickerDialogBoxImpl::SaveSettings(ZTIntegerSettings& store, const SSettings& s) {
+    const int64_t values[4] = {s.samplerType, s.hueWheel, s.colorSet, s.radioButton};
+    for (int i = 0; i < 4; ++i) store.SetInteger(ZTString(kSettingsCategory), ZTString(kSettingKeys[i]), values[i]);
+}
+
+void ZTColorPickerDialogBoxImpl::ApplySettings(const SSettings& s) {
+    m_samplerType = s.samplerType >= 0 && s.samplerType <= 4 ? int32_t(s.samplerType) : 0;
+    static const uint32_t models[3] = {HueModelHSV, HueModelHLS, HueModelLCh};
+    if (s.hueWheel >= 0 && s.hueWheel <= 2) m_hueModel = models[s.hueWheel];
+    m_colorSetIndex = s.colorSet >= 0 && s.colorSet < int64_t(m_colorSets.size()) ? s.colorSet : 0;
+    SetAxisChannel(s.radioButton);
 }
 
 void ZTColorPickerDialogBoxImpl::UpdatePicker() {

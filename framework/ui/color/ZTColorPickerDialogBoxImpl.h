@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <boost/rational.hpp>
 
@@ -14,6 +15,8 @@
 
 namespace Zantor {
 
+class ZTColorSet;
+class ZTIntegerSettings;
 class ZTView;
 
 // The position of a channel in its range, 0 to 1, exactly.
@@ -100,6 +103,24 @@ public:
     // -1 for a combination the dialog does not offer.
     int32_t GetPickerMode() const;
 
+    // The last set of a non-empty list is the fifth sampler type's and leaves the list.
+    void SetColorSets(const std::vector<std::shared_ptr<ZTColorSet>>& sets);
+    const std::vector<std::shared_ptr<ZTColorSet>>& GetColorSets() const noexcept { return m_colorSets; }
+    const std::shared_ptr<ZTColorSet>& GetFifthSet() const noexcept { return m_fifthSet; }
+    // Values outside 0..4 and 0..5 are ignored.
+    void SetSamplerType(int32_t type);
+    void SetAxisChannel(int64_t index);
+
+    // The four stored choices as read; a missing key reads 0.
+    struct SSettings {
+        int64_t samplerType = 0, hueWheel = 0, colorSet = 0, radioButton = 0;
+    };
+    static SSettings LoadSettings(ZTIntegerSettings& store);
+    static void SaveSettings(ZTIntegerSettings& store, const SSettings& settings);
+    // The stored choices made safe to use: a sampler type outside 0..4 is 0, a hue wheel outside 0..2 keeps
+    // the model, a set index outside the list is 0, an axis outside 0..5 keeps the axis.
+    void ApplySettings(const SSettings& settings);
+
     void SetRootView(const std::shared_ptr<ZTView>& root) { m_rootView = root; }
     std::shared_ptr<ZTView> GetRootView() const { return m_rootView.lock(); }
 
@@ -120,10 +141,12 @@ public:
     uint32_t GetHueModel() const noexcept { return m_hueModel; }
     void SetHueModel(uint32_t model) noexcept { m_hueModel = model; }
     int32_t GetSamplerType() const noexcept { return m_samplerType; }
-    void SetSamplerType(int32_t type) noexcept { m_samplerType = type; }
     uint32_t GetAxis() const noexcept { return m_axis; }
     void SetAxis(uint32_t axis) noexcept { m_axis = axis; }
     bool IsUpdating() const noexcept { return m_updating != 0; }
+    uint32_t GetExtended() const noexcept { return m_extended; }
+    void SetExtended(uint32_t flag) noexcept { m_extended = flag; }
+    int64_t GetColorSetIndex() const noexcept { return m_colorSetIndex; }
 
 private:
     template <size_t N>
@@ -132,6 +155,11 @@ private:
     bool ReadFields(const std::shared_ptr<ZTView>& root, std::array<ZTColorRatio, N>& ratios, int32_t first);
     // Every group but the one entered, from the colour as it now stands.
     void RecomputeFromColor(bool rgb, bool hsv, bool hls, bool cmyk, bool lab);
+
+    std::vector<std::shared_ptr<ZTColorSet>> m_colorSets;
+    std::shared_ptr<ZTColorSet> m_fifthSet;
+    uint32_t m_extended = 0;
+    int64_t m_colorSetIndex = 0;
 
     ZTColorSaver m_color;
     std::array<ZTColorRatio, 3> m_rgbRatios;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 
 #include "framework/app/ZTCursorTable.h"
@@ -12,7 +13,9 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTColorConversion.h"
 #include "framework/platform/PlatformServicesWin.h"
+#include "framework/ui/app/ZTIntegerSettings.h"
 #include "framework/ui/color/ZTColorChipCtrl.h"
+#include "framework/ui/color/ZTColorSet.h"
 #include "framework/ui/color/ZTColorPickerDialogBoxImpl.h"
 #include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/tests/ControlsTestKit.h"
@@ -318,7 +321,7 @@ TEST_F(ColorDialogModelTest, PickerModesBySamplerAxisAndModel) {
         {0, 0x48787831, 3, 6, 11}, {0, 0x48787832, 4, 8, 10}, {0, 0x48787833, 5, 7, 9},
         {0, 0x52474231, 12, 12, 12}, {0, 0x52474232, 13, 13, 13}, {0, 0x52474233, 14, 14, 14},
         {1, 0x52474231, 1, 0, 2}, {2, 0x48787831, 15, 16, 17}, {3, 0, 18, 18, 18}, {4, 0x12345678, 18, 18, 18},
-        {0, 0x48787834, -1, -1, -1}, {5, 0x48787831, -1, -1, -1}, {-1, 0x48787831, -1, -1, -1},
+        {0, 0x48787834, -1, -1, -1},
     };
     for (const Case& c : cases) {
         model.SetSamplerType(c.sampler);
@@ -332,6 +335,77 @@ TEST_F(ColorDialogModelTest, PickerModesBySamplerAxisAndModel) {
     }
     model.SetHueModel(0x41424344);
     EXPECT_EQ(model.GetPickerMode(), -1);
+    model.SetHueModel(HueModelHSV);
+    model.SetSamplerType(4);
+    model.SetSamplerType(5);
+    model.SetSamplerType(-1);
+    EXPECT_EQ(model.GetSamplerType(), 4) << "out of range: ignored";
+}
+
+namespace {
+
+class MapSettings : public ZTIntegerSettings {
+public:
+    std::map<std::string, int64_t> values;
+    bool GetInteger(const ZTString& category, const ZTString& key, int64_t& out) override {
+        const auto it = values.find(testkit::Units(category) + "/" + testkit::Units(key));
+        if (it == values.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool SetInteger(const ZTString& category, const ZTString& key, int64_t value) override {
+        values[testkit::Units(category) + "/" + testkit::Units(key)] = value;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ColorDialogSettings, ColourSetsAndStoredChoicesAreCorrectedOnLoad) {
+    ZTColorPickerDialogBoxImpl model;
+    auto a = MakeColorSet(), b = MakeColorSet(), c = MakeColorSet();
+    model.SetColorSets({a, b, c});
+    ASSERT_EQ(model.GetColorSets().size(), 2u);
+    EXPECT_EQ(model.GetColorSets()[0], a);
+    EXPECT_EQ(model.GetColorSets()[1], b);
+    EXPECT_EQ(model.GetFifthSet(), c);
+    model.SetColorSets({});
+    EXPECT_TRUE(model.GetColorSets().empty());
+    EXPECT_EQ(model.GetFifthSet(), c) << "an empty list keeps the fifth set";
+    model.SetColorSets({a, b, c});
+
+    MapSettings store;
+    auto loaded = ZTColorPickerDialogBoxImpl::LoadSettings(store);
+    EXPECT_EQ(loaded.samplerType, 0);
+    EXPECT_EQ(loaded.radioButton, 0) << "missing keys read 0";
+    struct Case {
+        int64_t sampler, wheel, set, radio;
+        int32_t wantSampler;
+        uint32_t wantModel;
+        int64_t wantSet;
+        uint32_t wantAxis;
+    } cases[] = {
+        {2, 1, 1, 4, 2, HueModelHLS, 1, 0x52474232},
+        {7, 2, 2, 9, 0, HueModelLCh, 0, 0x52474232},     // bad sampler, set and axis; LCh only from storage
+        {-1, 5, -3, 0, 0, HueModelLCh, 0, 0x48787831},    // a bad wheel keeps the model
+        {4, 0, 0, 5, 4, HueModelHSV, 0, 0x52474233},
+    };
+    for (const Case& k : cases) {
+        store.values = {{"colorpickerdialogbox/samplertype", k.sampler}, {"colorpickerdialogbox/huewheel", k.wheel},
+                        {"colorpickerdialogbox/colorset", k.set}, {"colorpickerdialogbox/radiobutton", k.radio}};
+        model.ApplySettings(ZTColorPickerDialogBoxImpl::LoadSettings(store));
+        EXPECT_EQ(model.GetSamplerType(), k.wantSampler) << k.sampler;
+        EXPECT_EQ(model.GetHueModel(), k.wantModel) << k.wheel;
+        EXPECT_EQ(model.GetColorSetIndex(), k.wantSet) << k.set;
+        EXPECT_EQ(model.GetAxis(), k.wantAxis) << k.radio;
+    }
+    store.values.clear();
+    ZTColorPickerDialogBoxImpl::SaveSettings(store, {3, 1, 1, 2});
+    EXPECT_EQ(store.values.size(), 4u);
+    EXPECT_EQ(store.values["colorpickerdialogbox/samplertype"], 3);
+    EXPECT_EQ(store.values["colorpickerdialogbox/huewheel"], 1);
+    EXPECT_EQ(store.values["colorpickerdialogbox/colorset"], 1);
+    EXPECT_EQ(store.values["colorpickerdialogbox/radiobutton"], 2);
 }
 
 TEST_F(ColorDialogModelTest, NothingHappensOnceTheRootViewHasGone) {
