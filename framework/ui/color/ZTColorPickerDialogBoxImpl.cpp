@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSender.h"
 #include "framework/graphics/ZTColorConversion.h"
 #include "framework/ui/app/ZTIntegerSettings.h"
 #include "framework/ui/color/ZTColorChipCtrl.h"
@@ -100,7 +102,29 @@ bool ParseColorHexEntry(const ZTString& text, uint32_t& rgb) {
     return true;
 }
 
-ZTColorPickerDialogBoxImpl::ZTColorPickerDialogBoxImpl() {
+ZTIdentifier ZTColorPickerDialogBoxImpl::ConfigureQueryId;
+ZTIdentifier ZTColorPickerDialogBoxImpl::ColorSetsKey;
+ZTIdentifier ZTColorPickerDialogBoxImpl::ExtendedKey;
+ZTIdentifier ZTColorPickerDialogBoxImpl::PreferenceKey;
+ZTIdentifier ZTColorPickerDialogBoxImpl::PlacementKey;
+
+ZTColorPickerDialogBoxImpl::SConfiguration ZTColorPickerDialogBoxImpl::Configure() {
+    SConfiguration out;
+    ZTEvent query(ConfigureQueryId.Get());
+    if (!m_eventSender->Send(query)) return out;
+    const ZTEncyclopedia& answer = query.GetParameters();
+    std::vector<std::shared_ptr<ZTColorSet>> sets;
+    answer.GetValue(ColorSetsKey.Get(), sets);
+    SetColorSets(sets);
+    uint32_t extended = 0;
+    answer.GetUIntValue(ExtendedKey.Get(), extended);
+    m_extended = extended;
+    answer.GetValue(PreferenceKey.Get(), out.store);
+    answer.GetStringValue(PlacementKey.Get(), out.placementKey);
+    return out;
+}
+
+ZTColorPickerDialogBoxImpl::ZTColorPickerDialogBoxImpl() : m_eventSender(std::make_shared<ZTEventSender>()) {
     m_rgbRatios.fill(ZTColorRatio(0));
     m_hsvRatios.fill(ZTColorRatio(0));
     m_hlsRatios.fill(ZTColorRatio(0));

@@ -9,6 +9,7 @@
 
 #include <boost/rational.hpp>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/color/ZTColorSaver.h"
@@ -16,6 +17,7 @@
 namespace Zantor {
 
 class ZTColorSet;
+class ZTEventSender;
 class ZTIntegerSettings;
 class ZTView;
 
@@ -59,8 +61,24 @@ enum ColorViewSource { SourceAll = 0, SourcePicker = 1, SourceChip = 2, SourceHu
 
 class ZTColorPickerDialogBoxImpl {
 public:
+    // The query an application answers to configure the dialog, and what it puts in the event: a
+    // std::vector of shared ZTColorSet, a uint32 flag, a shared ZTIntegerSettings and a ZTString.
+    static ZTIdentifier ConfigureQueryId;
+    static ZTIdentifier ColorSetsKey;
+    static ZTIdentifier ExtendedKey;
+    static ZTIdentifier PreferenceKey;
+    static ZTIdentifier PlacementKey;
+
     ZTColorPickerDialogBoxImpl();
     ~ZTColorPickerDialogBoxImpl();
+
+    const std::shared_ptr<ZTEventSender>& GetEventSender() const noexcept { return m_eventSender; }
+    // What the run needs beside the colour; without an answer the sets and the flag keep their values.
+    struct SConfiguration {
+        std::shared_ptr<ZTIntegerSettings> store;
+        ZTString placementKey;
+    };
+    SConfiguration Configure();
 
     // Ratios of 32-bit channels.
     static std::array<ZTColorRatio, 3> ToRatios(const ZTRGBColor& c);
@@ -156,6 +174,7 @@ private:
     // Every group but the one entered, from the colour as it now stands.
     void RecomputeFromColor(bool rgb, bool hsv, bool hls, bool cmyk, bool lab);
 
+    std::shared_ptr<ZTEventSender> m_eventSender;
     std::vector<std::shared_ptr<ZTColorSet>> m_colorSets;
     std::shared_ptr<ZTColorSet> m_fifthSet;
     uint32_t m_extended = 0;

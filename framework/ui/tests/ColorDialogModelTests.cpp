@@ -11,6 +11,8 @@
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSender.h"
 #include "framework/graphics/ZTColorConversion.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/ui/app/ZTIntegerSettings.h"
@@ -418,4 +420,55 @@ TEST_F(ColorDialogModelTest, NothingHappensOnceTheRootViewHasGone) {
     EXPECT_NO_THROW(other.OnRGBFieldChanged());
     EXPECT_NO_THROW(other.OnHexFieldChanged());
     EXPECT_NO_THROW(other.SetColor(RgbSaver(1, 2, 3), SourceAll));
+}
+
+TEST(ColorDialogSettings, TheConfigurationQuery) {
+    ZTIdentifierRegistry::Create();
+    {
+        ZTColorPickerDialogBoxImpl model;
+        auto a = MakeColorSet(), b = MakeColorSet(), c = MakeColorSet(), d = MakeColorSet();
+        model.SetColorSets({a, d});
+        model.SetExtended(1);
+        auto unanswered = model.Configure();
+        EXPECT_EQ(unanswered.store, nullptr);
+        EXPECT_TRUE(IsEmpty(unanswered.placementKey));
+        EXPECT_EQ(model.GetColorSets().size(), 1u) << "no answer: the sets and the flag keep their values";
+        EXPECT_EQ(model.GetFifthSet(), d);
+        EXPECT_EQ(model.GetExtended(), 1u);
+
+        auto store = std::make_shared<MapSettings>();
+        int queries = 0;
+        auto connection = model.GetEventSender()->ConnectKind(
+            [&](ZTEvent& event) {
+                ++queries;
+                auto& p = event.GetParameters();
+                p.SetValue(ZTColorPickerDialogBoxImpl::ColorSetsKey.Get(),
+                           std::vector<std::shared_ptr<ZTColorSet>>{a, b, c});
+                p.SetUnsignedValue(ZTColorPickerDialogBoxImpl::ExtendedKey.Get(), 1);
+                p.SetValue(ZTColorPickerDialogBoxImpl::PreferenceKey.Get(), std::shared_ptr<ZTIntegerSettings>(store));
+                p.SetStringValue(ZTColorPickerDialogBoxImpl::PlacementKey.Get(), ZTString("colorpicker"));
+                return 1u;
+            },
+            ZTColorPickerDialogBoxImpl::ConfigureQueryId.Get());
+        model.SetExtended(0);
+        auto answered = model.Configure();
+        EXPECT_EQ(queries, 1);
+        ASSERT_EQ(model.GetColorSets().size(), 2u);
+        EXPECT_EQ(model.GetColorSets()[0], a);
+        EXPECT_EQ(model.GetColorSets()[1], b);
+        EXPECT_EQ(model.GetFifthSet(), c);
+        EXPECT_EQ(model.GetExtended(), 1u);
+        EXPECT_EQ(answered.store, store);
+        EXPECT_EQ(testkit::Units(answered.placementKey), "colorpicker");
+        connection.disconnect();
+
+        // An answer without the list empties it and keeps the fifth set; without the flag it is 0.
+        auto bare = model.GetEventSender()->ConnectKind([](ZTEvent&) { return 1u; },
+                                                        ZTColorPickerDialogBoxImpl::ConfigureQueryId.Get());
+        model.Configure();
+        EXPECT_TRUE(model.GetColorSets().empty());
+        EXPECT_EQ(model.GetFifthSet(), c);
+        EXPECT_EQ(model.GetExtended(), 0u);
+    }
+    ZTIdentifierRegistry::Destroy();
 }
