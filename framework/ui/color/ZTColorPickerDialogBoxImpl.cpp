@@ -454,7 +454,29 @@ void ZTColorPickerDialogBoxImpl::OnHexFieldChanged() {
 
 void ZTColorPickerDialogBoxImpl::OnHexFieldEdited() { UpdateHexField(); }
 
-void ZTColorPickerDialogBoxImpl::OnChipChanged() {
+void ZTColorPickerDialogBoxImpl::OnPickerColorChanged() {
+    const auto root = GetRootView();
+    if (!root || m_updating) return;
+    Updating guard(m_updating);
+    const auto picker = root->FindViewById(kPickerViewId);
+    switch (GetColorPickerMode(picker)) {
+    case 0: case 6: case 7: case 8: case 16:
+        m_hlsRatios = ToRatios(GetColorPickerHLSColor(picker));
+        ApplyHLSRatios(SourcePicker);
+        break;
+    case 1: case 3: case 4: case 5: case 15:
+        m_hsvRatios = ToRatios(GetColorPickerHSVColor(picker));
+        ApplyHSVRatios(SourcePicker);
+        break;
+    case 12: case 13: case 14: case 18:
+        m_rgbRatios = ToRatios(GetColorPickerRGBColor(picker));
+        ApplyRGBRatios(SourcePicker);
+        break;
+    default: break;
+    }
+}
+
+void ZTColorPickerDialogBoxImpl::OnChipColorChanged() {
     const auto root = GetRootView();
     if (!root || m_updating) return;
     Updating guard(m_updating);

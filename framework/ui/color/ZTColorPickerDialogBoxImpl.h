@@ -115,8 +115,10 @@ public:
     void OnCMYKFieldChanged();
     void OnHexFieldChanged();
     void OnHexFieldEdited();
+    // The picker's notice, taken in the model its mode works in.
+    void OnPickerColorChanged();
     // The chip's notice: applied only when the dialog is not writing to it.
-    void OnChipChanged();
+    void OnChipColorChanged();
 
     // -1 for a combination the dialog does not offer.
     int32_t GetPickerMode() const;

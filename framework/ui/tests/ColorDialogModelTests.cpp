@@ -16,7 +16,10 @@
 #include "framework/graphics/ZTColorConversion.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/ui/app/ZTIntegerSettings.h"
+#include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTTimer.h"
 #include "framework/ui/color/ZTColorChipCtrl.h"
+#include "framework/ui/color/ZTColorPickerCtrl.h"
 #include "framework/ui/color/ZTColorSet.h"
 #include "framework/ui/color/ZTColorPickerDialogBoxImpl.h"
 #include "framework/ui/controls/ZTEditBox.h"
@@ -55,7 +58,7 @@ protected:
         model.SetRootView(root);
         chipNotice = chip->ConnectSenderHandler(
             [this](ZTEvent&) {
-                model.OnChipChanged();
+                model.OnChipColorChanged();
                 return 0u;
             },
             ZTColorChipCtrl::ColorChangedId);
@@ -312,6 +315,46 @@ TEST_F(ColorDialogModelTest, APressOnTheChipReappliesTheOpeningColour) {
     // The model's own writes to the chip are not applied back.
     model.SetColor(RgbSaver(0x40404040u, 0, 0), SourceAll);
     EXPECT_EQ(Fields(ChannelR, 3), "64 0 0");
+}
+
+TEST_F(ColorDialogModelTest, ThePickersColourIsTakenInTheModelOfItsMode) {
+    CreateTimerList();
+    CreateApplicationColors();
+    {
+        auto picker = ZTColorPickerCtrl::Create();
+        picker->SetIdentifier(0xE0013);
+        root->AddSubview(picker);
+        picker->SetFrame(SRect{0, 0, 300, 200});
+        auto notice = picker->ConnectSenderHandler(
+            [this](ZTEvent&) {
+                model.OnPickerColorChanged();
+                return 0u;
+            },
+            ZTColorPickerCtrl::ColorChangedId);
+        model.SetColor(RgbSaver(0, 0, 0), SourceAll);
+        // Mode 3 (HSV): the picker's HSV colour becomes the HSV ratios, the rest follow.
+        const ZTHSVColor hsv(0x55555555u, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        SetColorPickerHSVColor(picker, hsv);
+        model.OnPickerColorChanged();
+        EXPECT_EQ(model.GetHSVRatios()[0], ZTColorRatio(int64_t(GetColorPickerHSVColor(picker).GetHue()), 4294967295))
+            << "exactly what the picker answers";
+        EXPECT_EQ(Fields(ChannelR, 3), "0 255 0");
+        EXPECT_EQ(Text(ColorHexFieldId), "00FF00");
+        EXPECT_EQ(model.GetColor().GetPrimaryForm(), ColorFormHSV);
+        // Mode 12 (RGB).
+        SetColorPickerMode(picker, 12);
+        SetColorPickerRGBColor(picker, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)));
+        model.OnPickerColorChanged();
+        EXPECT_EQ(Text(ColorHexFieldId), "010203");
+        EXPECT_EQ(model.GetColor().GetPrimaryForm(), ColorFormRGB);
+        // A mode of no model changes nothing.
+        SetColorPickerMode(picker, 2);
+        model.OnPickerColorChanged();
+        EXPECT_EQ(Text(ColorHexFieldId), "010203");
+        picker->RemoveFromParent();
+    }
+    DestroyApplicationColors();
+    DestroyTimerList();
 }
 
 TEST_F(ColorDialogModelTest, PickerModesBySamplerAxisAndModel) {
