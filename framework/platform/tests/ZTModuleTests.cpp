@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/foundation/ZTException.h"
+#include "framework/platform/CompositionWin.h"
 #include "framework/platform/ZTModule.h"
 #include "win32compat/Windows.h"
 
@@ -68,4 +69,21 @@ TEST(ZTModule, UnloadableLibrariesThrowCodeOneAndLeaveNothingLoaded) {
         EXPECT_EQ(CodeOfMaking(path), 1) << std::string(path.begin(), path.end());
         EXPECT_FALSE(PluginMapped());
     }
+}
+
+// The composition query: a library that cannot load, or one without the entry, answers false without
+// throwing, and a failed load is not tried again.
+TEST(Composition, WithoutTheLibraryOrItsEntryItIsOff) {
+    Legacy::SCompositionQuery missing(ZTString("dwmapi"));
+    EXPECT_FALSE(missing.HasTriedLoading());
+    EXPECT_FALSE(missing.IsEnabled());
+    EXPECT_TRUE(missing.HasTriedLoading());
+    EXPECT_FALSE(missing.IsEnabled()) << "the failure is remembered";
+    EXPECT_FALSE(missing.IsLoaded());
+
+    // A library of the program folder that loads but has no such entry.
+    Legacy::SCompositionQuery noEntry(ZTString(ProgramFolderWindows() + u"QvTestPlugin.dll"));
+    EXPECT_FALSE(noEntry.IsEnabled());
+    EXPECT_TRUE(noEntry.IsLoaded()) << "it loaded; the entry is what is missing";
+    EXPECT_FALSE(Legacy::IsDwmCompositionEnabled());
 }

@@ -35,8 +35,10 @@ std::shared_ptr<ZTColorPickerCtrl::Impl> MakeKind(int32_t mode, ZTColorPickerCtr
     return MakeOtherPickerKind(mode, owner);
 }
 
+} // namespace
+
 // The area's cursor is ours to provide: nothing else registers it, and a lookup of a missing key throws.
-std::shared_ptr<ZTCursor> AreaCursor() {
+std::shared_ptr<ZTCursor> ZTColorPickerCtrl::GetAreaCursor() {
     try {
         return GetFrameworkCursor(ZTColorPickerCtrl::AreaCursorId);
     } catch (const ZTException& e) {
@@ -45,8 +47,6 @@ std::shared_ptr<ZTCursor> AreaCursor() {
     SetFrameworkCursor(ZTColorPickerCtrl::AreaCursorId, GetFrameworkCursor(CursorKey3));
     return GetFrameworkCursor(ZTColorPickerCtrl::AreaCursorId);
 }
-
-} // namespace
 
 std::shared_ptr<ZTColorPickerCtrl> ZTColorPickerCtrl::Create() {
     auto picker = std::make_shared<ZTColorPickerCtrl>();
@@ -86,7 +86,7 @@ void ZTColorPickerCtrl::ApplyCursor(int32_t part) {
     if (part == Impl::SliderPartNone || part == Impl::SliderPartSlider)
         SetCursor(GetFrameworkCursor(CursorKey1));
     else if (part == Impl::SliderPartArea)
-        SetCursor(AreaCursor());
+        SetCursor(GetAreaCursor());
     else
         SetCursor(nullptr);
 }

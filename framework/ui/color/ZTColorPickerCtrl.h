@@ -11,6 +11,7 @@
 namespace Zantor {
 
 class ZTColorSet;
+class ZTCursor;
 
 class ZTColorPickerCtrl : public ZTView {
 public:
@@ -18,6 +19,8 @@ public:
 
     static ZTIdentifier ColorChangedId;
     static ZTIdentifier AreaCursorId;
+    // The cursor over a colour area, registered under AreaCursorId on first use.
+    static std::shared_ptr<ZTCursor> GetAreaCursor();
 
     static std::shared_ptr<ZTColorPickerCtrl> Create();
     ZTColorPickerCtrl();

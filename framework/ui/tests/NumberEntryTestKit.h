@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
