@@ -40,7 +40,7 @@ std::vector<std::string> Markers(const std::string& name) {
 TEST(HubNotifications, ThreeMessagesLeaveOneMarker) {
     HubProcess hub({}, {"DISPLAY="});
     HWND window = hub.WaitForWindow();
-    ASSERT_NE(window, nullptr) << hub.Stderr();
+    ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
     // This process joins the family as another application and sends.
     Zantor::ZTIdentifierRegistry::Create();
     Zantor::ForgetInterProcessFolderForTests();

@@ -32,7 +32,7 @@ std::string DockStore() {
 void RunAndClose() {
     HubProcess hub({}, {"DISPLAY="});
     HWND window = hub.WaitForWindow();
-    ASSERT_NE(window, nullptr) << hub.Stderr();
+    ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
     PostMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_EQ(hub.WaitExit(), 0) << hub.Stderr();
 }

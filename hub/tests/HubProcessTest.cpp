@@ -29,7 +29,7 @@ TEST(HubProcess, StartsHeadlessShowsItsMainWindowAndQuitsOnClose) {
 TEST(HubProcess, QuitsOnSignalsAsOnTheCloseBox) {
     for (int signal : {SIGTERM, SIGINT}) {
         HubProcess hub({}, {"DISPLAY="});
-        ASSERT_NE(hub.WaitForWindow(), nullptr) << hub.Stderr();
+        ASSERT_NE(hub.WaitForWindow(), nullptr) << hub.Stderr() << hub.DescribeWindows();
         ASSERT_EQ(kill(hub.Pid(), signal), 0);
         EXPECT_EQ(hub.WaitExit(), 0) << "signal " << signal << ": " << hub.Stderr();
         EXPECT_TRUE(hub.GroupEmpty());
@@ -39,7 +39,7 @@ TEST(HubProcess, QuitsOnSignalsAsOnTheCloseBox) {
 TEST(HubProcess, ASecondStartHandsOverAndEndsWithMinusOne) {
     HubProcess first({}, {"DISPLAY="});
     HWND window = first.WaitForWindow();
-    ASSERT_NE(window, nullptr) << first.Stderr();
+    ASSERT_NE(window, nullptr) << first.Stderr() << first.DescribeWindows();
     {
         HubProcess second({"-url", "quilvane:open"}, {"DISPLAY="});
         EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
@@ -67,7 +67,7 @@ const std::string kSharedConfig = "VANDREL/QuilvaneVer2_0_0/Preference/Config.sq
 void RunAndClose(const char* what) {
     HubProcess hub({}, {"DISPLAY="});
     HWND window = hub.WaitForWindow();
-    ASSERT_NE(window, nullptr) << what << ": " << hub.Stderr();
+    ASSERT_NE(window, nullptr) << what << ": " << hub.Stderr() << hub.DescribeWindows();
     PostMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_EQ(hub.WaitExit(), 0) << what << ": " << hub.Stderr();
 }
