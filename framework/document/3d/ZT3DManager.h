@@ -1,0 +1,62 @@
+#pragma once
+// The 3D scene of one 3D layer: camera, frustum, viewport, the view's place on the canvas, display
+// switches, the main light and the ordered models, stored as one row of the manager table with its models
+// chained in the model-info table.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/document/3d/ZT3DModelInfo.h"
+
+namespace Zantor {
+
+class ZTVOffscreen;
+
+class ZT3DManager : public ZTElement {
+public:
+    static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes, int32_t kind,
+                                                         uint32_t ownerKeys);
+    static std::shared_ptr<ZT3DManager> Create(const std::shared_ptr<ZTElement>& owner, int32_t kind);
+    // Empty when the table or the row is missing.
+    static std::shared_ptr<ZT3DManager> Load(ZTDB& db, const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
+                                             int32_t kind);
+    void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElement>& owner,
+                    int32_t kind);
+    void CopyFrom(const ZT3DManager& other);
+
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+    int32_t GetTableKind() const { return m_kind; }
+    const std::shared_ptr<ZTVOffscreen>& GetViewImage() const { return m_viewImage; }
+
+    std::vector<std::shared_ptr<ZT3DModelInfo>> models;
+    float cameraPosition[3] = {}, cameraTarget[3] = {}, cameraUp[3] = {};
+    float frustum[6] = {};          // near, far, left, right, top, bottom
+    float temporaryFrustum[6] = {}; // the same, shifted to the canvas position being drawn
+    int32_t viewportWidth = 0, viewportHeight = 0;
+    double canvasRect[4] = {};      // left, top, right, bottom
+    double axisPoint[2] = {};
+    int32_t cameraPers = 0;
+    float cameraPersFloat = 0.0f;
+    int32_t cameraRoll = 0;
+    float cameraRollFloat = 0.0f;
+    float light0[4] = {1.2f, 1.0f, 1.4f, 0.0f};
+    uint32_t IsDispGrid = 0, IsLighting = 0, IsFastDrawMode = 0;
+    uint32_t drawSwitches[8] = {1, 1, 0, 0, 1, 1, 0, 0};
+    uint32_t IsUseManipulator = 1, IsAngleLimit = 1, IsDrawShadow = 0;
+    // Words set by the layer's parameter code; two of them travel with a copy.
+    int32_t copiedWord = 0, copiedWordB = -1;
+    int32_t drawMode = 1;
+    float spareValue = 100.0f;
+    int32_t currentModel = 0;
+    int32_t forceShadow = 0, clearSwitches = 0, fixedSettings = 0;
+
+private:
+    using ZTElement::ZTElement;
+    std::weak_ptr<ZT3DManager> m_self;
+    std::shared_ptr<ZTVOffscreen> m_viewImage;
+    int32_t m_kind = 0;
+};
+
+const ZTString& ManagerTableName(int32_t kind);
+
+} // namespace Zantor
