@@ -10,7 +10,10 @@
 
 namespace Zantor {
 
+class ZTProgress;
 class ZTVOffscreen;
+class ZT3DModelDataLoader;
+class ZTOpenGLOffscreen;
 
 class ZT3DManager : public ZTElement {
 public:
@@ -23,6 +26,56 @@ public:
     void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElement>& owner,
                     int32_t kind);
     void CopyFrom(const ZT3DManager& other);
+
+    // ---- the link to the 3D engine; every routine does nothing (0) without a ready operation host ----
+    // Makes the engine match the record; 1 when another manager drove the engine since this one's last Sync.
+    int32_t Sync(int32_t argument);
+    void Draw(int32_t multisample);
+    void LoadModels(ZT3DModelDataLoader& loader, const std::shared_ptr<ZTProgress>& progress);
+    void SyncModelData(ZT3DModelDataLoader& loader, const std::shared_ptr<ZTProgress>& progress);
+    void EndModelDraws();
+    int32_t LoadModelForInfo(ZT3DModelInfo& model, int32_t id, int32_t fromPath);
+    // The draw settings record handed to the engine.
+    void MakeDrawSettings(int32_t settings[15]) const;
+
+    int32_t GetCurrentModel(std::shared_ptr<ZT3DModelInfo>& out);
+    int32_t GetCurrentModelType();
+    void GetCurrentModelFacial(int32_t& category, int32_t& eyes, int32_t& mouth);
+    void SetCurrentModelPart(int32_t part, int32_t value);
+    void SetCurrentModelAngleState(int32_t value, int32_t state);
+    void PushCurrentModelParts();
+    void PushAllModelsParts();
+    void PushChangedModelsParts();
+    void PushScales();
+    void PushCurrentModelScale();
+    void PushModelPoses(int32_t argument, int32_t& changed);
+    void PushCurrentModelPose(int32_t mode, int32_t option, int32_t argument, int32_t extra);
+    void ReadBackCurrentModelPose(int32_t replace);
+    void FetchCurrentModelPartNames();
+    void FetchCurrentModelPartNamesSecond();
+    void FetchCurrentModelName();
+    void PrepareCurrentModel();
+    void SelectCurrentModel();
+    void ApplyCurrentModelLegacyRotation();
+    void PushCurrentModelRootTranslations();
+    void MarkAllModelsForRebuild();
+    void MarkCurrentModelForRebuild();
+    void RebuildMarkedModels();
+    void RebuildCurrentModel();
+    void ListVisibleModels(std::vector<int32_t>& handles) const;
+    void ListEditableModels(std::vector<int32_t>& handles) const;
+
+    // Camera, view and per-model values to the engine.
+    void ApplyCamera();
+    void ApplyViewportSize();
+    void ApplyWorkingFrustum();
+    void ApplyLighting();
+    void ApplyModelOutlineWidths();
+    void ApplyModelOutlineColors();
+    void PrepareAllModels();
+    int32_t ModelHasNnbNodes(const ZT3DModelInfo& model);
+    void ResolveFacialCategory(ZT3DModelInfo& model);
+    void ReadBackView(const std::shared_ptr<ZTVOffscreen>& image);
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
     int32_t GetTableKind() const { return m_kind; }
@@ -52,6 +105,9 @@ public:
 
 private:
     using ZTElement::ZTElement;
+    ZT3DModelInfo* Current() const;
+    void ApplyModelValues(ZTOpenGLOffscreen& host);
+    void ReadRootNodeVector(ZTOpenGLOffscreen& host, ZT3DModelInfo& model);
     std::weak_ptr<ZT3DManager> m_self;
     std::shared_ptr<ZTVOffscreen> m_viewImage;
     int32_t m_kind = 0;
