@@ -1,0 +1,118 @@
+#pragma once
+// The 3D scene of one 3D layer: camera, frustum, viewport, the view's place on the canvas, display
+// switches, the main light and the ordered models, stored as one row of the manager table with its models
+// chained in the model-info table.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/document/3d/ZT3DModelInfo.h"
+
+namespace Zantor {
+
+class ZTProgress;
+class ZTVOffscreen;
+class ZT3DModelDataLoader;
+class ZTOpenGLOffscreen;
+
+class ZT3DManager : public ZTElement {
+public:
+    static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes, int32_t kind,
+                                                         uint32_t ownerKeys);
+    static std::shared_ptr<ZT3DManager> Create(const std::shared_ptr<ZTElement>& owner, int32_t kind);
+    // Empty when the table or the row is missing.
+    static std::shared_ptr<ZT3DManager> Load(ZTDB& db, const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
+                                             int32_t kind);
+    void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElement>& owner,
+                    int32_t kind);
+    void CopyFrom(const ZT3DManager& other);
+
+    // ---- the link to the 3D engine; every routine does nothing (0) without a ready operation host ----
+    // Makes the engine match the record; 1 when another manager drove the engine since this one's last Sync.
+    int32_t Sync(int32_t argument);
+    void Draw(int32_t multisample);
+    void LoadModels(ZT3DModelDataLoader& loader, const std::shared_ptr<ZTProgress>& progress);
+    void SyncModelData(ZT3DModelDataLoader& loader, const std::shared_ptr<ZTProgress>& progress);
+    void EndModelDraws();
+    int32_t LoadModelForInfo(ZT3DModelInfo& model, int32_t id, int32_t fromPath);
+    // The draw settings record handed to the engine.
+    void MakeDrawSettings(int32_t settings[15]) const;
+
+    int32_t GetCurrentModel(std::shared_ptr<ZT3DModelInfo>& out);
+    int32_t GetCurrentModelType();
+    void GetCurrentModelFacial(int32_t& category, int32_t& eyes, int32_t& mouth);
+    void SetCurrentModelPart(int32_t part, int32_t value);
+    void SetCurrentModelAngleState(int32_t value, int32_t state);
+    void PushCurrentModelParts();
+    void PushAllModelsParts();
+    void PushChangedModelsParts();
+    void PushScales();
+    void PushCurrentModelScale();
+    void PushModelPoses(int32_t argument, int32_t& changed);
+    void PushCurrentModelPose(int32_t mode, int32_t option, int32_t argument, int32_t extra);
+    void ReadBackCurrentModelPose(int32_t replace);
+    void FetchCurrentModelPartNames();
+    void FetchCurrentModelPartNamesSecond();
+    void FetchCurrentModelName();
+    void PrepareCurrentModel();
+    void SelectCurrentModel();
+    void ApplyCurrentModelLegacyRotation();
+    void PushCurrentModelRootTranslations();
+    void MarkAllModelsForRebuild();
+    void MarkCurrentModelForRebuild();
+    void RebuildMarkedModels();
+    void RebuildCurrentModel();
+    void ListVisibleModels(std::vector<int32_t>& handles) const;
+    void ListEditableModels(std::vector<int32_t>& handles) const;
+
+    // Camera, view and per-model values to the engine.
+    void ApplyCamera();
+    void ApplyViewportSize();
+    void ApplyWorkingFrustum();
+    void ApplyLighting();
+    void ApplyModelOutlineWidths();
+    void ApplyModelOutlineColors();
+    void PrepareAllModels();
+    int32_t ModelHasNnbNodes(const ZT3DModelInfo& model);
+    void ResolveFacialCategory(ZT3DModelInfo& model);
+    void ReadBackView(const std::shared_ptr<ZTVOffscreen>& image);
+
+    std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+    int32_t GetTableKind() const { return m_kind; }
+    const std::shared_ptr<ZTVOffscreen>& GetViewImage() const { return m_viewImage; }
+
+    std::vector<std::shared_ptr<ZT3DModelInfo>> models;
+    float cameraPosition[3] = {}, cameraTarget[3] = {}, cameraUp[3] = {};
+    float frustum[6] = {};          // near, far, left, right, top, bottom
+    float temporaryFrustum[6] = {}; // the same, shifted to the canvas position being drawn
+    int32_t viewportWidth = 0, viewportHeight = 0;
+    double canvasRect[4] = {};      // left, top, right, bottom
+    double axisPoint[2] = {};
+    int32_t cameraPers = 0;
+    float cameraPersFloat = 0.0f;
+    int32_t cameraRoll = 0;
+    float cameraRollFloat = 0.0f;
+    float light0[4] = {1.2f, 1.0f, 1.4f, 0.0f};
+    uint32_t IsDispGrid = 0, IsLighting = 0, IsFastDrawMode = 0;
+    uint32_t drawSwitches[8] = {1, 1, 0, 0, 1, 1, 0, 0};
+    uint32_t IsUseManipulator = 1, IsAngleLimit = 1, IsDrawShadow = 0;
+    // Words set by the layer's parameter code; two of them travel with a copy.
+    int32_t copiedWord = 0, copiedWordB = -1;
+    int32_t drawMode = 1;
+    float spareValue = 100.0f;
+    int32_t currentModel = 0;
+    int32_t forceShadow = 0, clearSwitches = 0, fixedSettings = 0;
+
+private:
+    using ZTElement::ZTElement;
+    ZT3DModelInfo* Current() const;
+    void ApplyModelValues(ZTOpenGLOffscreen& host);
+    void ReadRootNodeVector(ZTOpenGLOffscreen& host, ZT3DModelInfo& model);
+    std::weak_ptr<ZT3DManager> m_self;
+    std::shared_ptr<ZTVOffscreen> m_viewImage;
+    int32_t m_kind = 0;
+};
+
+const ZTString& ManagerTableName(int32_t kind);
+
+} // namespace Zantor
