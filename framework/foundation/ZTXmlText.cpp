@@ -164,6 +164,39 @@ void SetXmlAttribute(DOMElement* element, const char* name, const ZTXmlText& val
     SetXmlAttribute(element, name, value.GetString());
 }
 
+DOMElement* XmlAppendChild(DOMElement* element, const char* name) {
+    if (!element) return nullptr;
+    DOMDocument* document = element->getOwnerDocument();
+    if (!document) return nullptr;
+    DOMElement* child = nullptr;
+    {
+        const XmlName xmlName(name);
+        child = document->createElement(xmlName.Get());
+    }
+    element->appendChild(child);
+    return child;
+}
+
+void XmlSetAttribute(DOMElement* element, const char* name, const XMLCh* value) {
+    const XmlName xmlName(name);
+    element->setAttribute(xmlName.Get(), value);
+}
+
+bool IsXmlText(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20) {
+            if (c != u'\t' && c != u'\n' && c != u'\r') return false;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SetXmlAttributeBool(DOMElement* element, const char* name, bool value) {
     SetXmlAttribute(element, name, ZTString(value ? "1" : "0"));
 }

@@ -5,6 +5,7 @@
 #include <xercesc/util/XercesDefs.hpp>
 
 #include <string>
+#include <string_view>
 
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTString.h"
@@ -55,6 +56,16 @@ void SetXmlAttributeInt(xercesc::DOMElement* element, const char* name, int valu
 void SetXmlElementText(xercesc::DOMElement* element, const ZTString& text);
 void SetXmlElementTextBool(xercesc::DOMElement* element, bool value);
 void SetXmlElementTextInt(xercesc::DOMElement* element, int value);
+
+// A new element of that name, appended as the last child; null for a null element or one outside a
+// document.
+xercesc::DOMElement* XmlAppendChild(xercesc::DOMElement* element, const char* name);
+// The value in the library's own text.
+void XmlSetAttribute(xercesc::DOMElement* element, const char* name, const XMLCh* value);
+
+// True when XML 1.0 can hold the text: no control character but tab, line feed and carriage return, no
+// unpaired surrogate, neither U+FFFE nor U+FFFF. The library's writer throws halfway through others.
+bool IsXmlText(std::u16string_view text);
 
 // Writes the document pretty-printed, then releases it, whatever happened. False when the file could not
 // be written.

@@ -237,11 +237,13 @@ Quatf& N3DNode::GetWorldRotationQuat(Quatf& out) {
     return out;
 }
 
-V3f N3DNode::GetRotationEulerXYZ() {
+V3f ExtractEulerAngles(const M33f& rotation) {
     Imath::Eulerf e(Imath::Eulerf::XYZ);
-    e.extract(LocalRot<false>());
+    e.extract(rotation);
     return V3f(e.x, e.y, e.z);
 }
+
+V3f N3DNode::GetRotationEulerXYZ() { return ExtractEulerAngles(LocalRot<false>()); }
 
 const M44f& N3DNode::GetLocalRigidMatrix() {
     M44f& r = Results().localRigidMatrix;

@@ -34,6 +34,9 @@ struct N3DLimitPlane {
 // Pseudo-angle of the direction (c, s): exact at multiples of pi/4, monotonic around the circle.
 float AngleFromDirection(float s, float c);
 
+// The XYZ Euler angles of a rotation, as the node's own angles are read.
+Imath::V3f ExtractEulerAngles(const Imath::M33f& rotation);
+
 class N3DNode {
 public:
     N3DNode();

@@ -194,6 +194,42 @@ TEST_F(Xml, SettersWriteTheSystemsTexts) {
     EXPECT_EQ(std::u16string(child->getTextContent()), u"a < b");
 }
 
+TEST_F(Xml, AppendedChildrenGoLastAndPlainValuesAsGiven) {
+    document = NewDocument(u"root");
+    DOMElement* root = document->getDocumentElement();
+    DOMElement* first = XmlAppendChild(root, "first");
+    DOMElement* second = XmlAppendChild(root, "second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(root->getFirstChild(), first);
+    EXPECT_EQ(root->getLastChild(), second);
+    EXPECT_EQ(std::u16string(second->getTagName()), u"second");
+    EXPECT_EQ(XmlAppendChild(nullptr, "x"), nullptr);
+    XmlSetAttribute(first, "v", u"a & \u00e9");
+    EXPECT_EQ(std::u16string(first->getAttribute(u"v")), u"a & \u00e9");
+}
+
+TEST(XmlText, WhatXml10CanHold) {
+    const struct {
+        std::u16string text;
+        bool ok;
+    } cases[] = {
+        {u"", true},
+        {u"a\tb\nc\r", true},
+        {u"\x01", false},
+        {u"\x1f", false},
+        {u"\xd83d\xde00", true},
+        {u"\xd83d", false},
+        {u"\xde00x", false},
+        {u"x\xd83dy", false},
+        {u"\xfffe", false},
+        {u"\xffff", false},
+        {u"\xfffd<&>", true},
+        {u"\x7f\x80", true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsXmlText(cases[i].text), cases[i].ok) << "case " << i;
+}
+
 TEST_F(Xml, WrittenFilesReadBackWithXmllint) {
     DOMDocument* doc = NewDocument(u"catalog");
     DOMElement* root = doc->getDocumentElement();
