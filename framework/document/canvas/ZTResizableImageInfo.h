@@ -2,6 +2,7 @@
 // The free-transform record of a layer (kept as layer parameter 100, 2100 or 2101): where the layer's
 // content lands on the canvas, as a matrix from canvas to target pixels at scale 1, plus the values the
 // light-table references read. Image-material layers grow it into their full placement.
+#include <array>
 #include <cstdint>
 
 #include "framework/foundation/SRect.h"
@@ -22,7 +23,8 @@ public:
     bool HasMatrix() const noexcept { return m_hasMatrix; }
 
     double values[3] = {0, 0, 0};
-    ZTUuid referenceUuid;
+    // Nil until set; the UUID type alone would make a fresh one.
+    ZTUuid referenceUuid{std::array<uint8_t, 16>{}.data(), 16};
     SRect area{0, 0, 0, 0};
 
 private:
