@@ -1,0 +1,233 @@
+#include "framework/document/render/ZT2DLT.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/foundation/ZTParallelLoop.h"
+#include "framework/raster/ZTLuminance.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+
+namespace Zantor {
+
+namespace {
+
+// Filled by the first construction; later ones only read it.
+SLineKernel g_kernels[4];
+bool g_kernelsFilled = false;
+
+void FillKernels() {
+    const SLineKernel kernels[4] = {
+        {{-1, -1, -1, -1, 2, -1, 1, 1, 1}, 1},
+        {{1, 1, 1, -1, 2, -1, -1, -1, -1}, 1},
+        {{-1, -1, 1, -1, 2, 1, -1, -1, 1}, 1},
+        {{1, -1, -1, 1, 2, -1, 1, -1, -1}, 1},
+    };
+    std::copy(std::begin(kernels), std::end(kernels), g_kernels);
+    g_kernelsFilled = true;
+}
+
+// The coverage of a source pixel: its alpha, or for colour and grey images the darkness times the alpha.
+uint8_t CoverageAt(ZTVOffscreenAccessor& source, int32_t x, int32_t y) {
+    if (!source.PixelAddress(x, y)) return 0;
+    const uint32_t a = *source.AlphaAddress();
+    const uint8_t* color = source.ColorAddress();
+    if (!color || a == 0) return uint8_t(a);
+    const int32_t order = source.GetChannelOrder();
+    uint32_t v;
+    if (order & 0x10)
+        v = color[0];
+    else
+        v = uint32_t(255 * Luminance(color[2], color[1], color[0], 255));
+    return uint8_t((255 - std::min<uint32_t>(v, 255)) * a / 255);
+}
+
+std::shared_ptr<ZTVOffscreen> AlphaImage(int32_t w, int32_t h) {
+    auto image = ZTVOffscreen::Create();
+    if (!image) return nullptr;
+    image->InitAlpha(w, h, 1);
+    if (image->GetWidth() != w || image->GetHeight() != h) return nullptr;
+    return image;
+}
+
+void PlaneToImage(const std::vector<uint8_t>& plane, int32_t w, int32_t h, ZTVOffscreen& image) {
+    ZTVOffscreenAccessor a(&image);
+    if (!a.Lock(1, SRect{0, 0, w, h})) return;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (plane[size_t(y) * w + x] && a.PixelAddress(x, y)) a.SetAlpha(plane[size_t(y) * w + x]);
+}
+
+void Over(ZTVOffscreen& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, ZTVOffscreen& source,
+          int32_t sx, int32_t sy, int32_t mode = 0, int32_t opacity = 256) {
+    ZTVOffscreen::CompositeGray(&destination, dx, dy, w, h, &source, sx, sy, mode, opacity, 0, 0, 0u);
+}
+
+bool Overlaps(const SRect& a, const SRect& b) {
+    SRect r = a;
+    return r.Intersect(b);
+}
+
+SRect Grown(SRect r, int32_t d) {
+    r.Inflate(d, d);
+    return r;
+}
+
+} // namespace
+
+ZT2DLT::ZT2DLT() {
+    if (!g_kernelsFilled) FillKernels();
+}
+
+ZT2DLT::~ZT2DLT() = default;
+
+const SLineKernel& ZT2DLT::Kernel(int32_t pass) {
+    if (!g_kernelsFilled) FillKernels();
+    return g_kernels[std::clamp(pass, 1, 4) - 1];
+}
+
+void ZT2DLT::ApplyKernelPass(const SLineKernel& kernel, const uint8_t* padded, int32_t w, int32_t h,
+                             int32_t threshold, int32_t reduction, uint8_t* out) {
+    const int32_t divisor = kernel.divisor < 1 ? 1 : kernel.divisor;
+    const int32_t stride = w + 2;
+    const int32_t* k = kernel.weights;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* r0 = padded + size_t(y) * stride;
+        const uint8_t* r1 = r0 + stride;
+        const uint8_t* r2 = r1 + stride;
+        uint8_t* o = out + size_t(y) * w;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t sum = k[0] * r0[x] + k[1] * r0[x + 1] + k[2] * r0[x + 2] + k[3] * r1[x] + k[4] * r1[x + 1] +
+                                k[5] * r1[x + 2] + k[6] * r2[x] + k[7] * r2[x + 1] + k[8] * r2[x + 2];
+            const int32_t v = std::clamp(sum / divisor, 0, 255);
+            if (v > threshold) {
+                const int32_t n = int32_t(std::ldexp(double(v), -reduction)) & 0xFF;
+                o[x] = uint8_t(std::max<int32_t>(o[x], n));
+            }
+        }
+    }
+}
+
+void ZT2DLT::ApplyThickness(const std::shared_ptr<ZTVOffscreen>& image, int32_t thickness, int32_t reduction) {
+    if (!image || thickness == 0) return;
+    const double r = std::ldexp(double(std::abs(thickness)), -reduction);
+    const int32_t n = int32_t(std::ceil(r));
+    const auto copy = ZTVOffscreen::Clone(image);
+    if (!copy) return;
+    const int32_t mode = thickness < 0 ? 27 : 0;
+    static const int32_t kOffsets[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    const int32_t w = image->GetWidth(), h = image->GetHeight();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t opacity = int32_t(std::min(1.0, r - i) * 256);
+        if (opacity < 1) break;
+        const int32_t dx = kOffsets[i % 8][0], dy = kOffsets[i % 8][1];
+        Over(*image, dx, dy, w, h, *copy, 0, 0, mode, opacity);
+    }
+}
+
+int32_t ZT2DLT::RunKernelPiece(const std::shared_ptr<ZTVOffscreen>& target, const std::shared_ptr<ZTVOffscreen>& source,
+                               const SRect& rect, int32_t reduction, const int32_t enable[4], int32_t threshold,
+                               int32_t areaFlag, uint32_t areaLevel, int32_t thickness) {
+    if (!target || !source) return 1;
+    const SRect r = thickness != 0 ? Grown(rect, 1) : rect;
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 1;
+    auto a = AlphaImage(w, h), b = AlphaImage(w, h);
+    if (!a || !b) return 0;
+    // The padded source, its ring beyond the image repeating the outermost pixels.
+    const int32_t pw = w + 2, ph = h + 2;
+    std::vector<uint8_t> padded(size_t(pw) * ph);
+    {
+        const int32_t sw = source->GetWidth(), sh = source->GetHeight();
+        if (sw <= 0 || sh <= 0) return 1;
+        ZTVOffscreenAccessor in(source.get());
+        const SRect sourceRect{std::clamp(r.left - 1, 0, sw - 1), std::clamp(r.top - 1, 0, sh - 1),
+                               std::clamp(r.right + 1, 1, sw), std::clamp(r.bottom + 1, 1, sh)};
+        if (!in.Lock(0, sourceRect)) return 1;
+        for (int32_t j = 0; j < ph; ++j)
+            for (int32_t i = 0; i < pw; ++i)
+                padded[size_t(j) * pw + i] = CoverageAt(in, std::clamp(r.left - 1 + i, 0, sw - 1),
+                                                        std::clamp(r.top - 1 + j, 0, sh - 1));
+    }
+    // The caller's flags switch on passes 3, 1, 4 and 2.
+    static const int32_t kPassOfFlag[4] = {3, 1, 4, 2};
+    bool enabled[5] = {false, false, false, false, false};
+    for (int32_t f = 0; f < 4; ++f) enabled[kPassOfFlag[f]] = enable[f] != 0;
+    std::vector<uint8_t> pass(size_t(w) * h, 0);
+    for (int32_t k = 1; k <= 4; ++k) {
+        if (!enabled[k]) continue;
+        // The pass image is not cleared between passes.
+        ApplyKernelPass(Kernel(k), padded.data(), w, h, threshold, reduction, pass.data());
+        b->FreeAllBlockData();
+        PlaneToImage(pass, w, h, *b);
+        Over(*a, 0, 0, w, h, *b, 0, 0);
+    }
+    if (areaFlag) {
+        const uint32_t high = areaLevel >> 24;
+        const uint32_t level = high == 0 ? 1 : high;
+        std::vector<uint8_t> solid(size_t(w) * h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                solid[size_t(y) * w + x] = padded[size_t(y + 1) * pw + x + 1] >= level ? 255 : 0;
+        auto f = AlphaImage(w, h);
+        if (!f) return 0;
+        PlaneToImage(solid, w, h, *f);
+        Over(*a, 0, 0, w, h, *f, 0, 0);
+    }
+    if (thickness != 0) {
+        // Responses beyond the image come from the repeated ring; lines do not spread from there.
+        SRect outside = source->GetBounds();
+        outside.Offset(-r.left, -r.top);
+        for (const SRect& part : {SRect{0, 0, w, std::max(0, outside.top)}, SRect{0, 0, std::max(0, outside.left), h},
+                                  SRect{std::min(w, outside.right), 0, w, h}, SRect{0, std::min(h, outside.bottom), w, h}})
+            if (part.IsNotEmpty()) ZTVOffscreen::ClearRect(a.get(), part);
+        ApplyThickness(a, thickness, reduction);
+    }
+    const int32_t from = thickness != 0 ? 1 : 0;
+    Over(*target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, *a, from, from);
+    return 1;
+}
+
+int32_t ZT2DLT::ExtractLinesByKernels(const SLineKernelSettings& s) {
+    if (!s.target || !s.source) return 1;
+    SRect data;
+    if (!s.source->GetDataBounds(data)) return 1;
+    data.Inflate(1, 1);
+    if (!Overlaps(data, s.rect)) return 1;
+    const int32_t margin = s.thickness != 0 ? 2 : 1;
+    SRect g = Grown(s.rect, margin);
+    g.left = std::max(g.left, 0), g.top = std::max(g.top, 0);
+    g.right = std::min(g.right, s.source->GetWidth()), g.bottom = std::min(g.bottom, s.source->GetHeight());
+    if (ZTVBlockGetter(s.target.get(), g, 1).BlockCount() <= 1)
+        return RunKernelPiece(s.target, s.source, s.rect, s.reduction, s.enable, s.threshold, s.areaFlag, s.areaLevel,
+                              s.thickness);
+    if (ZTVBlockGetter(s.target.get(), s.rect, 1).BlockCount() > 1) return 1;
+    const SRect& r = s.rect;
+    const int32_t xm = r.left + (r.right - r.left) / 2, ym = r.top + (r.bottom - r.top) / 2;
+    std::vector<SRect> pieces;
+    const bool wide = g.right - g.left >= 257, tall = g.bottom - g.top >= 257;
+    if (wide && tall)
+        pieces = {{r.left, r.top, xm, ym}, {xm, r.top, r.right, ym}, {r.left, ym, xm, r.bottom}, {xm, ym, r.right, r.bottom}};
+    else if (wide)
+        pieces = {{r.left, r.top, xm, r.bottom}, {xm, r.top, r.right, r.bottom}};
+    else
+        pieces = {{r.left, r.top, r.right, ym}, {r.left, ym, r.right, r.bottom}};
+    std::vector<std::shared_ptr<ZTVOffscreen>> targets(pieces.size()), sources(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        targets[i] = ZTVOffscreen::Clone(s.target);
+        sources[i] = ZTVOffscreen::Clone(s.source);
+    }
+    ZTParallelLoop::For(int32_t(pieces.size()), [&](int32_t i) {
+        RunKernelPiece(targets[size_t(i)], sources[size_t(i)], pieces[size_t(i)], s.reduction, s.enable, s.threshold,
+                       s.areaFlag, s.areaLevel, s.thickness);
+    });
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const SRect& p = pieces[i];
+        ZTVOffscreen::CopyRect(s.target.get(), p.left, p.top, p.right - p.left, p.bottom - p.top, targets[i].get(),
+                               p.left, p.top, 0);
+    }
+    return 1;
+}
+
+} // namespace Zantor

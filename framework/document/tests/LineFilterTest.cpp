@@ -1,0 +1,147 @@
+// Line extraction by directional kernels against scipy's correlation, the piece planning and its
+// parallel run, and thickening and thinning.
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "framework/document/render/ZT2DLT.h"
+#include "framework/foundation/ZTParallelLoop.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+#include "RenderTestKit.h"
+#include "testkit/PythonOracle.h"
+
+using namespace Zantor;
+
+namespace {
+
+std::shared_ptr<ZTVOffscreen> Coverage(int32_t w, int32_t h, uint32_t seed) {
+    auto image = rendertest::MakeImage(w, h, 1, 1);
+    std::mt19937 random(seed);
+    ZTVOffscreenAccessor a(image.get());
+    EXPECT_EQ(1, a.Lock(1, SRect{0, 0, w, h}));
+    // Discs of full and partial coverage over a faint noise.
+    std::vector<std::array<int32_t, 4>> discs;
+    for (int32_t i = 0; i < 12; ++i)
+        discs.push_back({int32_t(random() % w), int32_t(random() % h), int32_t(5 + random() % 30),
+                         int32_t(random() % 2 ? 255 : 90 + random() % 100)});
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t v = random() % 8 == 0 ? random() % 40 : 0;
+            for (const auto& d : discs)
+                if ((x - d[0]) * (x - d[0]) + (y - d[1]) * (y - d[1]) <= d[2] * d[2]) v = uint32_t(d[3]);
+            if (v && a.PixelAddress(x, y)) a.SetAlpha(v);
+        }
+    return image;
+}
+
+std::vector<uint32_t> Alphas(ZTVOffscreen& image, const SRect& r) {
+    std::vector<uint32_t> out;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) out.push_back(rendertest::ReadPixel(image, x, y).alpha);
+    return out;
+}
+
+std::string Join(const std::vector<uint32_t>& v) {
+    std::ostringstream out;
+    for (uint32_t x : v) out << x << ' ';
+    return out.str();
+}
+
+const char* const kCorrelateOracle = R"(
+import sys
+import numpy as np
+from scipy import ndimage
+for line in sys.stdin:
+    f = line.split()
+    w, h, t = int(f[0]), int(f[1]), int(f[2])
+    k = np.array([int(x) for x in f[3:12]]).reshape(3, 3)
+    img = np.array([int(x) for x in f[12:]], dtype=np.int64).reshape(h, w)
+    v = np.clip(ndimage.correlate(img, k, mode='nearest'), 0, 255)
+    print(' '.join(str(int(x)) for x in np.where(v > t, v, 0).ravel()))
+)";
+
+} // namespace
+
+TEST(RenderLineFilterTest, EachKernelEqualsScipyCorrelation) {
+    const int32_t w = 200, h = 180;
+    const auto source = Coverage(w, h, 3);
+    const auto pixels = Alphas(*source, SRect{0, 0, w, h});
+    // Flag f switches on pass 3, 1, 4, 2; each run has one flag on.
+    const int32_t passOfFlag[4] = {3, 1, 4, 2};
+    const int32_t thresholds[4] = {0, 60, 254, 10};
+    std::vector<std::string> lines;
+    for (int32_t f = 0; f < 4; ++f) {
+        std::ostringstream line;
+        line << w << ' ' << h << ' ' << thresholds[f] << ' ';
+        for (int32_t weight : ZT2DLT::Kernel(passOfFlag[f]).weights) line << weight << ' ';
+        lines.push_back(line.str() + Join(pixels));
+    }
+    const auto answers = testkit::RunPython(kCorrelateOracle, lines);
+    ASSERT_EQ(4u, answers.size());
+    ZT2DLT filter;
+    for (int32_t f = 0; f < 4; ++f) {
+        auto target = rendertest::MakeImage(w, h, 1, 1);
+        SLineKernelSettings s;
+        s.target = target;
+        s.source = source;
+        s.rect = SRect{0, 0, w, h};
+        s.enable[f] = 1;
+        s.threshold = thresholds[f];
+        ASSERT_EQ(1, filter.ExtractLinesByKernels(s));
+        EXPECT_EQ(answers[size_t(f)] + ' ', Join(Alphas(*target, s.rect))) << "flag " << f;
+    }
+}
+
+TEST(RenderLineFilterTest, ParallelPiecesEqualOnePieceForAnyWorkerCount) {
+    const auto source = Coverage(512, 512, 5);
+    const SRect rect{0, 0, 256, 256};
+    const int32_t enable[4] = {1, 1, 1, 1};
+    ZT2DLT filter;
+    auto direct = rendertest::MakeImage(512, 512, 1, 1);
+    ASSERT_EQ(1, filter.RunKernelPiece(direct, source, rect, 0, enable, 20, 1, 0xC0000000u, 2));
+    const auto want = Alphas(*direct, SRect{0, 0, 260, 260});
+    for (int32_t workers : {1, 2, 8}) {
+        ZTParallelLoop::SetWorkerCount(workers);
+        auto target = rendertest::MakeImage(512, 512, 1, 1);
+        SLineKernelSettings s;
+        s.target = target, s.source = source, s.rect = rect;
+        for (int32_t& e : s.enable) e = 1;
+        s.threshold = 20, s.areaFlag = 1, s.areaLevel = 0xC0000000u, s.thickness = 2;
+        ASSERT_EQ(1, filter.ExtractLinesByKernels(s));
+        EXPECT_TRUE(want == Alphas(*target, SRect{0, 0, 260, 260})) << workers << " workers";
+    }
+    ZTParallelLoop::SetWorkerCount(0);
+    // Two blocks whose grown rectangle also spans two are refused; no data gives no change.
+    auto target = rendertest::MakeImage(512, 512, 1, 1);
+    SLineKernelSettings s;
+    s.target = target, s.source = source, s.rect = SRect{200, 10, 300, 60};
+    s.enable[0] = 1;
+    EXPECT_EQ(1, filter.ExtractLinesByKernels(s));
+    s.source = rendertest::MakeImage(512, 512, 1, 1);
+    s.rect = SRect{0, 0, 100, 100};
+    EXPECT_EQ(1, filter.ExtractLinesByKernels(s));
+    SRect bounds;
+    EXPECT_FALSE(target->GetDataBounds(bounds));
+}
+
+TEST(RenderLineFilterTest, ThicknessOneDirectionPerPass) {
+    struct Case {
+        int32_t thickness, reduction;
+        std::vector<int32_t> lit;  // x of the lit pixels on row 5 before
+        uint32_t at6;              // alpha of (6, 5) after
+    } cases[] = {{1, 0, {5}, 255}, {-1, 0, {5, 6}, 0}, {1, 1, {5}, 128}, {0, 0, {5}, 0}};
+    for (const auto& c : cases) {
+        auto image = rendertest::MakeImage(16, 16, 1, 1);
+        {
+            ZTVOffscreenAccessor a(image.get());
+            ASSERT_EQ(1, a.Lock(1, SRect{0, 0, 16, 16}));
+            for (int32_t x : c.lit)
+                if (a.PixelAddress(x, 5)) a.SetAlpha(255);
+        }
+        ZT2DLT::ApplyThickness(image, c.thickness, c.reduction);
+        EXPECT_NEAR(double(c.at6), double(rendertest::ReadPixel(*image, 6, 5).alpha), 1.0) << c.thickness << '/' << c.reduction;
+        EXPECT_EQ(0u, rendertest::ReadPixel(*image, 5, 6).alpha) << "one direction per pass";
+    }
+}
