@@ -145,3 +145,126 @@ TEST(RenderLineFilterTest, ThicknessOneDirectionPerPass) {
         EXPECT_EQ(0u, rendertest::ReadPixel(*image, 5, 6).alpha) << "one direction per pass";
     }
 }
+
+namespace {
+
+const char* const kEdgeOracle = R"(
+import sys, math
+import numpy as np
+from scipy import ndimage
+for line in sys.stdin:
+    f = line.split()
+    w, h, rl, rh = int(f[0]), int(f[1]), float(f[2]), float(f[3])
+    i0 = np.array([int(x) for x in f[4:]], dtype=np.int64).reshape(h, w)
+    p = 255 - np.pad(i0, 1, mode='edge')
+    gx = (p[1:-1, 2:] - p[1:-1, :-2])
+    gy = (p[2:, 1:-1] - p[:-2, 1:-1])
+    m = np.floor(np.sqrt(gx.astype(float) ** 2 + gy.astype(float) ** 2) + 0.5).astype(np.int64)
+    cand = i0.copy()
+    for y in range(1, h - 1):
+        for x in range(1, w - 1):
+            c = float(m[y, x]); ix = int(gx[y, x]); iy = int(gy[y, x])
+            if m[y, x] == 0:
+                cand[y, x] = 0; continue
+            a = -ix / c; b = iy / c
+            L, R, Up, Dn = float(m[y, x-1]), float(m[y, x+1]), float(m[y-1, x]), float(m[y+1, x])
+            UL, UR, DL, DR = float(m[y-1, x-1]), float(m[y-1, x+1]), float(m[y+1, x-1]), float(m[y+1, x+1])
+            if ix < 0 and iy < 0:
+                if abs(iy) < abs(ix): d1 = a*(R-c) + b*(R-DR); d2 = b*(L-UL) + a*(L-c)
+                else: d1 = a*(DR-Dn) + b*(c-Dn); d2 = a*(UL-Up) + b*(c-Up)
+            elif ix < 0:
+                if abs(ix) < iy: d1 = b*(Up-c) + a*(UR-Up); d2 = a*(DL-Dn) + b*(Dn-c)
+                else: d1 = a*(R-c) + b*(UR-R); d2 = b*(DL-L) + a*(L-c)
+            elif iy < 0:
+                if ix < abs(iy): d1 = a*(Dn-DL) + b*(c-Dn); d2 = a*(Up-UR) + b*(c-Up)
+                else: d1 = a*(c-L) + b*(L-DL); d2 = b*(R-UR) + a*(c-R)
+            else:
+                if ix < iy: d1 = a*(Up-UL) + b*(Up-c); d2 = a*(Dn-DR) + b*(Dn-c)
+                else: d1 = a*(c-L) + b*(UL-L); d2 = b*(DR-R) + a*(c-R)
+            cand[y, x] = 0 if (d1 > 0 or d2 > 0 or d2 == 0) else 128
+    is_c = cand == 128
+    hist = np.bincount(m[is_c], minlength=32768)
+    total = int(hist[1:].sum()); nz = np.nonzero(hist[1:])[0]
+    top = int(nz[-1]) + 1 if len(nz) else 0
+    high = 1
+    if top - 1 > 1:
+        goal = int(rh * total + 0.5); r = 1; cnt = int(hist[1])
+        while cnt < goal:
+            r += 1; cnt += int(hist[r])
+            if r >= top - 1: break
+        high = r
+    low = int(high * rl + 0.5)
+    mask = is_c & ((m > low) | (m >= high))
+    lab, n = ndimage.label(mask, structure=np.ones((3, 3)))
+    seeds = np.unique(lab[is_c & (m >= high)])
+    acc = np.isin(lab, seeds[seeds > 0])
+    print(' '.join(str(int(v)) for v in np.where(acc, 255, 0)[1:-1, 1:-1].ravel()))
+)";
+
+} // namespace
+
+TEST(RenderLineFilterTest, EdgeMethodEqualsNumpyModel) {
+    const int32_t w = 120, h = 100;
+    const auto source = Coverage(w, h, 9);
+    // The working area has one pixel of margin beyond the image, which reads as no coverage.
+    std::vector<uint32_t> padded(size_t(w + 2) * (h + 2), 0);
+    const auto inner = Alphas(*source, SRect{0, 0, w, h});
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) padded[size_t(y + 1) * (w + 2) + x + 1] = inner[size_t(y) * w + x];
+    const auto answers =
+        testkit::RunPython(kEdgeOracle, {std::to_string(w + 2) + ' ' + std::to_string(h + 2) + " 0.3 0.8 " + Join(padded)});
+    ASSERT_EQ(1u, answers.size());
+    ZT2DLT filter;
+    auto target = rendertest::MakeImage(w, h, 1, 1);
+    SLineEdgeSettings s;
+    s.target = target, s.source = source, s.rect = SRect{0, 0, w, h};
+    s.lowRatio = 0.3, s.highRatio = 0.8;
+    ASSERT_EQ(1, filter.ExtractEdges(s));
+    const auto got = Alphas(*target, s.rect);
+    EXPECT_EQ(answers[0] + ' ', Join(got));
+    EXPECT_NE(std::string::npos, Join(got).find("255")) << "the fixture draws lines";
+    // A flat image has no gradients and no lines.
+    auto flat = rendertest::MakeImage(w, h, 1, 1);
+    const ZTChannel full(uint8_t(200));
+    ZTVOffscreen::FillRect(flat.get(), SRect{0, 0, w, h}, ZTRGBColor(), &full);
+    ZT2DLT fresh;
+    auto empty = rendertest::MakeImage(w, h, 1, 1);
+    s.target = empty, s.source = flat;
+    ASSERT_EQ(1, fresh.ExtractEdges(s));
+    EXPECT_EQ(200u, rendertest::ReadPixel(*flat, 60, 50).alpha);
+    EXPECT_EQ(std::string::npos, Join(Alphas(*empty, SRect{1, 1, w - 1, h - 1})).find("255"));
+}
+
+TEST(RenderLineFilterTest, HistogramByStripsEqualsTheOnePieceCount) {
+    const auto source = Coverage(300, 600, 13);
+    ZT2DLT strips, whole;
+    ASSERT_EQ(1, strips.PrepareEdgeHistogram(source, 0.5, 0.5, 0));
+    ASSERT_EQ(1, whole.RunEdgePiece(1, nullptr, source, source->GetBounds(), 0, source->GetBounds(), 0.5, 0.5, 0, 0, 0,
+                                    0, 0));
+    ASSERT_TRUE(strips.IsHistogramValid() && whole.IsHistogramValid());
+    EXPECT_TRUE(strips.GetHistogram() == whole.GetHistogram());
+    uint64_t counted = 0;
+    for (uint32_t c : whole.GetHistogram()) counted += c;
+    EXPECT_GT(counted, 100u);
+    EXPECT_EQ(1, strips.PrepareEdgeHistogram(nullptr, 0, 0, 0));
+}
+
+TEST(RenderLineFilterTest, EdgePiecesGiveTheSamePixelsForAnyWorkerCount) {
+    const auto source = Coverage(512, 512, 21);
+    ZT2DLT filter;
+    ASSERT_EQ(1, filter.PrepareEdgeHistogram(source, 0.4, 0.7, 0));
+    std::vector<uint32_t> first;
+    for (int32_t workers : {1, 2, 8}) {
+        ZTParallelLoop::SetWorkerCount(workers);
+        auto target = rendertest::MakeImage(512, 512, 1, 1);
+        SLineEdgeSettings s;
+        s.target = target, s.source = source, s.rect = SRect{0, 0, 256, 256};
+        s.lowRatio = 0.4, s.highRatio = 0.7, s.thickness = 1, s.areaFlag = 1, s.areaLevel = 0xFF000000u;
+        ASSERT_EQ(1, filter.ExtractEdges(s));
+        const auto got = Alphas(*target, SRect{0, 0, 256, 256});
+        if (first.empty()) first = got;
+        EXPECT_TRUE(first == got) << workers << " workers";
+    }
+    ZTParallelLoop::SetWorkerCount(0);
+    EXPECT_NE(std::string::npos, Join(first).find("255"));
+}
