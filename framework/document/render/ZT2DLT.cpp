@@ -482,4 +482,26 @@ int32_t ZT2DLT::ExtractEdges(const SLineEdgeSettings& s) {
     return 1;
 }
 
+void ComposeLineImage(const std::shared_ptr<ZTVOffscreen>& target, const std::shared_ptr<ZTVOffscreen>& overlay,
+                      const std::shared_ptr<ZTVOffscreen>& lines, const SRect& rect) {
+    if (!target || !lines) return;
+    SRect area = rect;
+    if (lines->GetChannelDepth() == 1 && area.Intersect(lines->GetBounds()) && area.Intersect(target->GetBounds())) {
+        ZTVOffscreenAccessor in(lines.get()), out(target.get());
+        if (in.Lock(0, area) && out.Lock(1, area)) {
+            ZTVBlockGetter blocks(in, 1);
+            SRect piece;
+            while (blocks.NextBlock(piece)) {
+                if (!lines->IsBlockAllocatedAt(piece.left, piece.top)) continue;
+                for (int32_t y = piece.top; y < piece.bottom; ++y)
+                    for (int32_t x = piece.left; x < piece.right; ++x) {
+                        const uint32_t a = in.PixelAddress(x, y) ? *in.AlphaAddress() : 0;
+                        if (out.PixelAddress(x, y)) out.SetPixel(a, 255, 255, 255);
+                    }
+            }
+        }
+    }
+    if (overlay) Over(*target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, *overlay, rect.left, rect.top);
+}
+
 } // namespace Zantor

@@ -105,4 +105,9 @@ private:
     int32_t m_histogramValid = 0;
 };
 
+// Writes the line image's alpha into the grey target over the rectangle, its colour white there, then the
+// overlay (when given) over it.
+void ComposeLineImage(const std::shared_ptr<ZTVOffscreen>& target, const std::shared_ptr<ZTVOffscreen>& overlay,
+                      const std::shared_ptr<ZTVOffscreen>& lines, const SRect& rect);
+
 } // namespace Zantor

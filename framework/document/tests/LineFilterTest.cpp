@@ -268,3 +268,21 @@ TEST(RenderLineFilterTest, EdgePiecesGiveTheSamePixelsForAnyWorkerCount) {
     ZTParallelLoop::SetWorkerCount(0);
     EXPECT_NE(std::string::npos, Join(first).find("255"));
 }
+
+TEST(RenderLineFilterTest, ComposedLinesAreWhiteWithTheLineCoverage) {
+    auto target = rendertest::MakeImage(300, 40, 1, 17);
+    auto lines = rendertest::MakeImage(300, 40, 1, 1);
+    {
+        ZTVOffscreenAccessor a(lines.get());
+        ASSERT_EQ(1, a.Lock(1, SRect{0, 0, 300, 40}));
+        for (int32_t x : {10, 270, 290})
+            if (a.PixelAddress(x, 5)) a.SetAlpha(200);
+    }
+    ComposeLineImage(target, nullptr, lines, SRect{0, 0, 280, 40});
+    const auto lit = rendertest::ReadPixel(*target, 10, 5), beyond = rendertest::ReadPixel(*target, 290, 5);
+    EXPECT_EQ(200u, lit.alpha);
+    EXPECT_EQ(255u, lit.c[0]);
+    EXPECT_EQ(200u, rendertest::ReadPixel(*target, 270, 5).alpha);
+    EXPECT_EQ(0u, beyond.alpha);  // outside the rectangle
+    EXPECT_EQ(0u, rendertest::ReadPixel(*target, 11, 5).alpha);
+}
