@@ -286,3 +286,27 @@ TEST(RenderLineFilterTest, ComposedLinesAreWhiteWithTheLineCoverage) {
     EXPECT_EQ(0u, beyond.alpha);  // outside the rectangle
     EXPECT_EQ(0u, rendertest::ReadPixel(*target, 11, 5).alpha);
 }
+
+TEST(RenderLineFilterTest, ColourSourcesCountTheirDarknessAsCoverage) {
+    auto source = rendertest::MakeImage(16, 16, 1, 33);
+    {
+        ZTVOffscreenAccessor a(source.get());
+        ASSERT_EQ(1, a.Lock(1, SRect{0, 0, 16, 16}));
+        const uint32_t grey[3] = {0, 255, 128};
+        for (int32_t i = 0; i < 3; ++i)
+            if (a.PixelAddress(5 + i, 5)) a.SetPixel(255, grey[i], grey[i], grey[i]);
+    }
+    const int32_t off[4] = {0, 0, 0, 0};
+    struct Case {
+        uint32_t level;
+        uint32_t want[3];
+    } cases[] = {{0, {255, 0, 255}}, {0xFF000000u, {255, 0, 0}}};
+    for (const auto& c : cases) {
+        auto target = rendertest::MakeImage(16, 16, 1, 1);
+        ZT2DLT filter;
+        ASSERT_EQ(1, filter.RunKernelPiece(target, source, SRect{0, 0, 16, 16}, 0, off, 0, 1, c.level, 0));
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(c.want[i], rendertest::ReadPixel(*target, 5 + i, 5).alpha) << c.level << " pixel " << i;
+        EXPECT_EQ(0u, rendertest::ReadPixel(*target, 4, 5).alpha);
+    }
+}
