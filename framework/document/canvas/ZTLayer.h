@@ -22,6 +22,7 @@ class ZTDB;
 class ZTDBTable;
 class ZTMipmap;
 class ZTProgress;
+class ZTResizableImageInfo;
 class ZTThumbnail;
 class ZTVOffscreen;
 
@@ -169,6 +170,8 @@ public:
     template <class T>
     void SetParameter(uint32_t id, const T& value) { m_parameters.Set(id, value); }
     bool GetParameterUInt(uint32_t id, uint32_t& out) const { return m_parameters.Get(id, out); }
+    // The free-transform record under 100, 2100 or 2101; empty when absent or of another type.
+    std::shared_ptr<ZTResizableImageInfo> GetResizableImageInfo(uint32_t id) const;
     bool GetParameterInt(uint32_t id, int32_t& out) const { return m_parameters.Get(id, out); }
     bool GetParameterColor(uint32_t id, ZTRGBColor& out) const { return m_parameters.Get(id, out); }
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }

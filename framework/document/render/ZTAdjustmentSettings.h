@@ -57,8 +57,17 @@ struct SAdjustmentThreshold {
     int32_t threshold = 127;
 };
 
+// Copies own their gradation: a copy of the nodes, never the same object.
 struct SAdjustmentGradientMap {
     std::shared_ptr<ZTGradation> gradation;
+
+    SAdjustmentGradientMap() = default;
+    SAdjustmentGradientMap(const SAdjustmentGradientMap& other);
+    // From a record without a gradation nothing changes.
+    SAdjustmentGradientMap& operator=(const SAdjustmentGradientMap& other);
+    SAdjustmentGradientMap(SAdjustmentGradientMap&&) noexcept = default;
+    SAdjustmentGradientMap& operator=(SAdjustmentGradientMap&&) noexcept = default;
+    ~SAdjustmentGradientMap() = default;
 };
 
 struct SAdjustmentTextureMap {};
