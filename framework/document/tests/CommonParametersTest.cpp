@@ -13,6 +13,7 @@
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/ProjectTestKit.h"
+#include "framework/raster/ZTVOffscreen.h"
 
 using namespace projecttest;
 using namespace Zantor::LayerParam;
