@@ -12,6 +12,7 @@
 namespace Zantor {
 
 class ZTColorManagement;
+class ZTComicStoryInfo;
 class ZTDB;
 class ZTDBTable;
 class ZTDBTableRow;
@@ -130,6 +131,8 @@ public:
     bool GetParameterInt(uint32_t id, int32_t& out) const { return m_parameters.Get(id, out); }
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
+    bool GetComicStoryInfo(uint32_t id, std::shared_ptr<ZTComicStoryInfo>& out) const { return m_parameters.Get(id, out); }
+    void SetComicStoryInfo(uint32_t id, const std::shared_ptr<ZTComicStoryInfo>& info) { m_parameters.Set(id, info); }
 
     // ---- save passes and previews ----
     bool UpdateShowImageArea(int32_t mode, bool withImage);
