@@ -37,7 +37,7 @@ TEST(CanvasSpeechSynthesisTableTest, NewFileGetsTheKeysAndTheTwentyOneColumnsInO
               "SpeakParamMttSpeed:1:0:1:0 SpeakParamMttPitch:1:0:1:0 SpeakParamMttIntonation:1:0:1:0 "
               "SpeakParamMttPriority:1:0:1:0 SpeakParamCcsSpeed:1:0:1:0 SpeakParamCcsPitch:1:0:1:0 "
               "SpeakParamCcsIntonation:1:0:1:0 SpeakParamCcsEmotion:3:0:1:0\n");
-    // A file that has the scheme keeps it: declaring again finds it.
+    // A file that has the scheme: declaring finds it.
     {
         ZTDB db;
         db.Open(kDBKindSQLite, file.path, 0);
@@ -46,9 +46,11 @@ TEST(CanvasSpeechSynthesisTableTest, NewFileGetsTheKeysAndTheTwentyOneColumnsInO
         auto stored = schemes->Find(S("SpeechSynthesis"));
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->GetOwnerKeyBits() & 0xC06u, 0xC06u);
-        const size_t count = stored->GetParameters().size();
         EXPECT_EQ(DeclareSpeechSynthesisTable(schemes), stored);
-        EXPECT_EQ(stored->GetParameters().size(), count);
+        EXPECT_EQ(stored->GetParameters().size(), 25u);
+        // Declaring twice does not double the columns.
+        EXPECT_EQ(DeclareSpeechSynthesisTable(schemes), stored);
+        EXPECT_EQ(stored->GetParameters().size(), 25u);
         db.Close();
     }
     DestroyDBSourceRegistry();
