@@ -20,12 +20,14 @@ void Segment(std::vector<SPointD>& points, double x0, double y0, double x1, doub
 } // namespace
 
 ZTCropFrame::ZTCropFrame(int32_t unit) : m_unit(unit) {
-    SLength* all[] = {&m_settings.width,          &m_settings.height,         &m_settings.ditch,
-                      &m_settings.cropOffsetX,    &m_settings.cropOffsetY,    &m_settings.innerWidth,
-                      &m_settings.innerHeight,    &m_settings.innerOffsetX,   &m_settings.innerOffsetY,
-                      &m_settings.safeMarginLeft, &m_settings.safeMarginTop,  &m_settings.safeMarginRight,
-                      &m_settings.safeMarginBottom, &m_mergeDitch};
-    for (SLength* length : all) *length = SLength{0.0, unit};
+    for (SLength* length : AllLengths()) *length = SLength{0.0, unit};
+}
+
+std::array<SLength*, 14> ZTCropFrame::AllLengths() {
+    SCropFrameSettings& s = m_settings;
+    return {&s.width,         &s.height,         &s.ditch,          &s.cropOffsetX,    &s.cropOffsetY,
+            &s.innerWidth,    &s.innerHeight,    &s.innerOffsetX,   &s.innerOffsetY,   &s.safeMarginLeft,
+            &s.safeMarginTop, &s.safeMarginRight, &s.safeMarginBottom, &m_mergeDitch};
 }
 
 ZTCropFrame::~ZTCropFrame() = default;
@@ -40,12 +42,7 @@ void ZTCropFrame::CopyFrom(const ZTCropFrame& other) {
 }
 
 void ZTCropFrame::ConvertUnit(int32_t unit, double resolution) {
-    SLength* all[] = {&m_settings.width,          &m_settings.height,         &m_settings.ditch,
-                      &m_settings.cropOffsetX,    &m_settings.cropOffsetY,    &m_settings.innerWidth,
-                      &m_settings.innerHeight,    &m_settings.innerOffsetX,   &m_settings.innerOffsetY,
-                      &m_settings.safeMarginLeft, &m_settings.safeMarginTop,  &m_settings.safeMarginRight,
-                      &m_settings.safeMarginBottom, &m_mergeDitch};
-    for (SLength* length : all) *length = SLength{ConvertLength(*length, unit, resolution), unit};
+    for (SLength* length : AllLengths()) *length = SLength{ConvertLength(*length, unit, resolution), unit};
     m_unit = unit;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The printed page inside a canvas: finished size, bleed ("ditch"), inner frame, offsets, safe margins and
 // the gutter of two-page spreads, with the geometry that places the page and draws its trim marks.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
                                const SPointD& offset, std::vector<SPointD>& points) const;
 
 private:
+    // The thirteen settings lengths and the merge ditch.
+    std::array<SLength*, 14> AllLengths();
     bool IsMirrored(bool secondPage) const;
     // Page width and gutter shift of the page the geometry works in.
     void PageWidth(const SLength& canvasWidth, double resolution, bool secondPage, double& u, double& v) const;
