@@ -276,6 +276,12 @@ TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassTh
     SetResourceLanguage(+[]() -> int32_t { return 3; });
     InstallResourceServices();
     ZTResourceManager::Create();
+    struct Resources {
+        ~Resources() {
+            DestroyResourceManager();
+            SetResourceLanguage(nullptr);
+        }
+    } resources;
     testkit::ColorFolder();
     testkit::ScopedDisplayProfile display{u""};
     testkit::RegisterIccTemporaryFolder();
@@ -302,6 +308,4 @@ TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassTh
     // A stored name is not read back: bytes without a description are named after their file.
     EXPECT_EQ(Ask("SELECT substr(CanvasSrcProfileName, 1, 15), hex(CanvasSrcProfile), CanvasRenderingIntent FROM Canvas;\n"),
               "tempIccProfile_|0102|3\n");
-    DestroyResourceManager();
-    SetResourceLanguage(nullptr);
 }
