@@ -276,3 +276,27 @@ TEST_F(CanvasCropFrameParametersTest, SetCropFrameComposesFlagsAndUnits) {
         EXPECT_EQ(IsCanvasCropFrameShown(canvas), 1u);
     }
 }
+
+TEST_F(CanvasCropFrameParametersTest, AHalfCropOffsetSurvivesAnIntegerColumn) {
+    {
+        Project project;
+        auto canvas = NewCanvas(project, 300, 200);
+        SaveCanvas(file, project, canvas);
+    }
+    // A file whose offset column has the declared INTEGER type.
+    Ask("ALTER TABLE Canvas ADD COLUMN CropFrameCropOffsetX INTEGER;\n");
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        opened.canvas->SetParameter(CanvasParam::kCropFrame, SampleFrame());
+        opened.canvas->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask("SELECT type FROM pragma_table_info('Canvas') WHERE name = 'CropFrameCropOffsetX';\n"), "INTEGER\n");
+    EXPECT_EQ(Ask("SELECT typeof(CropFrameCropOffsetX), CropFrameCropOffsetX FROM Canvas;\n"), "real|2.5\n");
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto frame = GetCanvasCropFrame(opened.canvas);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetSettings().cropOffsetX.value, 2.5);
+}
