@@ -1,7 +1,9 @@
 #include "framework/document/canvas/ZTCanvas.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
@@ -12,6 +14,17 @@
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTLayerRender.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTExportStream.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/graphics/ZTImageFile.h"
+#include "framework/graphics/color/ZTColorManagement.h"
+#include "framework/graphics/color/ZTICCProfile.h"
+#include "framework/graphics/color/ZTToneCurves.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -27,16 +40,73 @@ const ZTString kUnit("CanvasUnit"), kWidth("CanvasWidth"), kHeight("CanvasHeight
     kDoSimulate("CanvasDoSimulateColor"), kProgressStep("CanvasProgressStep"), kDoublePage("CanvasDoublePage"),
     kToneLine("CanvasDefaultToneLine");
 
-// The colour management columns in writing order, with their data types.
-const struct {
-    const char* name;
-    int32_t type;
-} kProfileColumns[ZTCanvas::kProfileColumnCount] = {
-    {"CanvasSrcProfileName", 3},          {"CanvasSrcProfile", 4},           {"CanvasDstProfileName", 3},
-    {"CanvasDstProfile", 4},              {"CanvasRenderingIntent", 1},      {"CanvasUseLibraryType", 1},
-    {"CanvasSimulateSrcProfileName", 3},  {"CanvasSimulateSrcProfile", 4},   {"CanvasSimulateDstProfileName", 3},
-    {"CanvasSimulateDstProfile", 4},      {"CanvasSimulateRenderingIntent", 1}, {"CanvasSimulateUseLibraryType", 1},
-    {"CanvasUseColorAdjustment", 1},      {"CanvasColorAdjustmentToneCurve", 4}, {"CanvasColorAdjustmentLevel", 4}};
+const ZTCanvas::ProfileColumns kDisplayColumns = {
+    ZTString("CanvasSrcProfileName"), ZTString("CanvasSrcProfile"),      ZTString("CanvasDstProfileName"),
+    ZTString("CanvasDstProfile"),     ZTString("CanvasRenderingIntent"), ZTString("CanvasUseLibraryType")};
+const ZTCanvas::ProfileColumns kProofColumns = {
+    ZTString("CanvasSimulateSrcProfileName"), ZTString("CanvasSimulateSrcProfile"),
+    ZTString("CanvasSimulateDstProfileName"), ZTString("CanvasSimulateDstProfile"),
+    ZTString("CanvasSimulateRenderingIntent"), ZTString("CanvasSimulateUseLibraryType")};
+const ZTCanvas::AdjustmentColumns kAdjustmentColumns = {ZTString("CanvasUseColorAdjustment"),
+                                                        ZTString("CanvasColorAdjustmentToneCurve"),
+                                                        ZTString("CanvasColorAdjustmentLevel")};
+const int32_t kProfileColumnTypes[6] = {3, 4, 3, 4, 1, 1};
+
+// Temporary profile files, removed when the last colour management using them goes: copies of an object
+// share its files, so a copied canvas keeps its profiles after the source is released.
+struct STemporaryProfiles {
+    std::vector<ZTString> paths;
+    ~STemporaryProfiles() {
+        for (const ZTString& path : paths) {
+            try {
+                if (PathExists(path)) DeleteFile(path);
+            } catch (...) {
+                // A file removed or locked by someone else is left; a destructor cannot report it.
+            }
+        }
+    }
+};
+
+struct SProfileFilesDeleter {
+    std::shared_ptr<STemporaryProfiles> files;
+    void operator()(ZTColorManagement* object) const { delete object; }
+};
+
+std::shared_ptr<ZTColorManagement> MakeColorManagement(std::shared_ptr<STemporaryProfiles> files) {
+    return std::shared_ptr<ZTColorManagement>(new ZTColorManagement, SProfileFilesDeleter{std::move(files)});
+}
+
+std::shared_ptr<ZTColorManagement> CopyColorManagement(const std::shared_ptr<ZTColorManagement>& source) {
+    const auto* owner = std::get_deleter<SProfileFilesDeleter>(source);
+    auto copy = MakeColorManagement(owner ? owner->files : nullptr);
+    copy->Assign(source);
+    return copy;
+}
+
+// The whole file, or null when the path is empty or names nothing.
+std::shared_ptr<ZTData> ReadProfileFile(const ZTString& path) {
+    if (path.GetLength() == 0 || !PathExists(path) || IsFolder(path)) return nullptr;
+    ZTImportStream in(std::make_shared<ZTFileStream>(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0));
+    const int64_t size = in.GetStreamSize();
+    if (size > INT32_MAX) throw ZTFileException(2, "", 0, "", path);
+    auto data = std::make_shared<ZTData>();
+    uint8_t* bytes = data->SetSize(int32_t(size));
+    if (size > 0) in.ReadBytes(bytes, int32_t(size));
+    return data;
+}
+
+void WriteProfile(ZTDBTableRow& row, const ZTString& nameColumn, const ZTString& bytesColumn, const ZTString& path) {
+    auto bytes = ReadProfileFile(path);
+    if (!bytes) {
+        row.SetValue(nameColumn, ZTDBVariant());
+        row.SetValue(bytesColumn, ZTDBVariant());
+        return;
+    }
+    auto name = std::make_shared<ZTString>();
+    if (!GetICCProfileDescription(*name, path) || name->GetLength() == 0) GetFileTitle(*name, path);
+    row.SetValue(nameColumn, ZTDBVariant(name));
+    row.SetValue(bytesColumn, ZTDBVariant(bytes));
+}
 
 int32_t ToPixels(const SLength& length, double resolution) {
     return RoundToNearest(ConvertLength(length, 0, resolution));
@@ -90,9 +160,9 @@ void ZTCanvas::DeclareTable(ZTElementScheme& canvas, const std::shared_ptr<ZTEle
     canvas.AddParameter(kWhite, 1, 0, 0, 0);
     canvas.AddLinkedParameter(kRoot, layer, 4, 1, 0);
     canvas.AddParameter(kCurrent, 1, 0, 1, 0);
-    for (int32_t i = 0; i < 6; ++i) canvas.AddParameter(ZTString(kProfileColumns[i].name), kProfileColumns[i].type, 0, 0, 0);
+    for (int32_t i = 0; i < 6; ++i) canvas.AddParameter(kDisplayColumns[i], kProfileColumnTypes[i], 0, 0, 0);
     canvas.AddParameter(kDoSimulate, 1, 0, 0, 0);
-    for (int32_t i = 6; i < 12; ++i) canvas.AddParameter(ZTString(kProfileColumns[i].name), kProfileColumns[i].type, 0, 0, 0);
+    for (int32_t i = 0; i < 6; ++i) canvas.AddParameter(kProofColumns[i], kProfileColumnTypes[i], 0, 0, 0);
     canvas.AddParameter(kProgressStep, 1, 0, 0, 0);
     canvas.AddParameter(kDoublePage, 1, 0, 0, 0);
 }
@@ -111,14 +181,9 @@ void ZTCanvas::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool a
         row.SetValue(kCurrent, ZTDBVariant(current && !GetLinkOption(current) ? current->GetMainId() : 0u));
     }
     row.SetValue(kDoSimulate, ZTDBVariant(m_doSimulateColor));
-    for (int32_t i = 0; i < kProfileColumnCount; ++i) {
-        const ZTString column(kProfileColumns[i].name);
-        const StoredValue& v = m_profile[i];
-        if (auto* n = std::get_if<int64_t>(&v)) row.SetValue(column, ZTDBVariant(*n));
-        else if (auto* d = std::get_if<double>(&v)) row.SetValue(column, ZTDBVariant(*d));
-        else if (auto* s = std::get_if<ZTString>(&v)) row.SetValue(column, ZTDBVariant(*s));
-        else if (auto* b = std::get_if<ZTData>(&v)) row.SetValue(column, ZTDBVariant(*b));
-    }
+    WriteColorManagement(m_colorManagement, row, kDisplayColumns);
+    WriteColorManagement(m_simulateColorManagement, row, kProofColumns);
+    WriteColorAdjustment(m_simulateColorManagement, row, kAdjustmentColumns);
     row.SetValue(kTypeIndex, ZTDBVariant(m_colorType.index));
     row.SetValue(kBlack, ZTDBVariant(m_colorType.black));
     row.SetValue(kWhite, ZTDBVariant(m_colorType.white));
@@ -143,15 +208,25 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     row.GetValue(kRoot, &rootId);
     row.GetValue(kCurrent, &currentId);
     row.GetValue(kDoSimulate, &doSimulate);
-    int64_t numbers[kProfileColumnCount] = {};
-    auto texts = std::make_shared<ZTString[]>(kProfileColumnCount);
-    auto blobs = std::make_shared<ZTData[]>(kProfileColumnCount);
-    for (int32_t i = 0; i < kProfileColumnCount; ++i) {
-        const ZTString column(kProfileColumns[i].name);
-        if (kProfileColumns[i].type == 1) row.GetValue(column, &numbers[i]);
-        else if (kProfileColumns[i].type == 3) row.GetValue(column, &texts[i]);
-        else row.GetValue(column, &blobs[i]);
+    // Display and proof: names, profiles, intent and library type; then the adjustment.
+    ZTString names[2][2];
+    ZTData profiles[2][2];
+    int32_t intents[2] = {1, 1}, libraries[2] = {2, 2};
+    const ProfileColumns* groups[2] = {&kDisplayColumns, &kProofColumns};
+    for (int32_t g = 0; g < 2; ++g) {
+        const ProfileColumns& c = *groups[g];
+        row.GetValue(c[0], &names[g][0]);
+        row.GetValue(c[1], &profiles[g][0]);
+        row.GetValue(c[2], &names[g][1]);
+        row.GetValue(c[3], &profiles[g][1]);
+        row.GetValue(c[4], &intents[g]);
+        row.GetValue(c[5], &libraries[g]);
     }
+    uint32_t useAdjustment = 0;
+    ZTData curve, level;
+    row.GetValue(kAdjustmentColumns[0], &useAdjustment);
+    row.GetValue(kAdjustmentColumns[1], &curve);
+    row.GetValue(kAdjustmentColumns[2], &level);
     row.GetValue(kTypeIndex, &type.index);
     row.GetValue(kBlack, &type.black);
     row.GetValue(kWhite, &type.white);
@@ -168,17 +243,12 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     m_resolution = resolution;
     m_channelBytes = channelBytes;
     m_doublePage = doublePage;
-    for (int32_t i = 0; i < kProfileColumnCount; ++i) {
-        const ZTString column(kProfileColumns[i].name);
-        if (row.GetReadResult(column) != 1) m_profile[i] = std::monostate{};
-        else if (kProfileColumns[i].type == 1) m_profile[i] = numbers[i];
-        else if (kProfileColumns[i].type == 3) m_profile[i] = texts[i];
-        else m_profile[i] = blobs[i];
-    }
-    // Without proof profiles there is nothing to simulate.
-    const bool hasSimulate = !std::holds_alternative<std::monostate>(m_profile[7]) ||
-                             !std::holds_alternative<std::monostate>(m_profile[9]);
-    m_doSimulateColor = hasSimulate ? doSimulate : 0;
+    m_colorManagement = ReadColorManagement(row, kDisplayColumns, intents[0], libraries[0], profiles[0][0], profiles[0][1]);
+    m_simulateColorManagement =
+        ReadColorManagement(row, kProofColumns, intents[1], libraries[1], profiles[1][0], profiles[1][1]);
+    // Without proof settings there is nothing to simulate.
+    m_doSimulateColor = m_simulateColorManagement ? doSimulate : 0;
+    ReadColorAdjustment(row, m_simulateColorManagement, kAdjustmentColumns, useAdjustment, curve, level);
     if (row.GetReadResult(kTypeIndex) != 1) {
         type = row.GetReadResult(kChannelOrder) == 1 ? CanvasColorTypeFromPixelFlags(channelOrder) : SCanvasColorType{};
         type.toneLine = 60.0;
@@ -321,6 +391,10 @@ void ZTCanvas::Unload(int32_t level) {
         ZTProjectParameterManager::BroadcastReleaseCanvasRuntimeData(self);
         m_keptMipmap = GetMipmap();
     }
+    if (level <= 0) {
+        m_colorManagement.reset();
+        m_simulateColorManagement.reset();
+    }
     m_loadLevel = level;
     m_layerManager.reset();
     m_selectArea.reset();
@@ -387,9 +461,125 @@ std::shared_ptr<ZTCanvas> ZTCanvas::Duplicate(const std::shared_ptr<ZTCanvas>& s
     }
     copy->m_selectArea = ZTSelectArea::Create(copy);
     copy->m_extension = ZTProjectParameterManager::CreateByCallback();
-    for (int32_t i = 0; i < kProfileColumnCount; ++i) copy->m_profile[i] = source->m_profile[i];
+    copy->SetColorManagement(source->m_colorManagement, false);
+    copy->SetSimulateColorManagement(source->m_simulateColorManagement);
     copy->m_doSimulateColor = source->m_doSimulateColor;
     return copy;
+}
+
+// ---- colour management --------------------------------------------------------------------------------
+
+void ZTCanvas::SetColorManagement(const std::shared_ptr<ZTColorManagement>& source, bool deriveProof) {
+    m_colorManagement = source ? CopyColorManagement(source) : nullptr;
+    if (!deriveProof) return;
+    m_simulateColorManagement.reset();
+    if (!m_colorManagement) return;
+    const int32_t space = m_colorManagement->GetFirstColorSpace();
+    if (space == 6) {
+        // A CMYK document proofs through the display pair turned round.
+        auto proof = CopyColorManagement(m_colorManagement);
+        ZTString first, second;
+        m_colorManagement->GetFirstProfile(first);
+        m_colorManagement->GetSecondProfile(second);
+        proof->SetFirstProfile(second);
+        proof->SetSecondProfile(first);
+        m_simulateColorManagement = proof;
+    } else if (space == 2) {
+        m_simulateColorManagement = CopyColorManagement(m_colorManagement);
+    }
+}
+
+void ZTCanvas::SetSimulateColorManagement(const std::shared_ptr<ZTColorManagement>& source) {
+    m_simulateColorManagement = source ? CopyColorManagement(source) : nullptr;
+}
+
+std::shared_ptr<ZTColorManagement> ZTCanvas::ReadColorManagement(const ZTDBTableRow& row, const ProfileColumns& columns,
+                                                                 int32_t intent, int32_t libraryType,
+                                                                 const ZTData& sourceProfile,
+                                                                 const ZTData& destinationProfile) {
+    const bool hasSource = row.GetReadResult(columns[0]) == 1 && row.GetReadResult(columns[1]) == 1;
+    const bool hasDestination = row.GetReadResult(columns[2]) == 1 && row.GetReadResult(columns[3]) == 1;
+    if (!hasSource && !hasDestination) return nullptr;
+    auto files = std::make_shared<STemporaryProfiles>();
+    auto object = MakeColorManagement(files);
+    object->SetRenderingIntent(row.GetReadResult(columns[4]) == 1 ? intent : 1);
+    object->SetModuleKind(row.GetReadResult(columns[5]) == 1 ? libraryType : 2);
+    // Each read takes fresh names, so files another canvas still uses are never overwritten.
+    ZTString path;
+    if (hasSource && WriteExtractedProfile(sourceProfile.GetBytes(), size_t(sourceProfile.GetSize()), path)) {
+        files->paths.push_back(path);
+        object->SetFirstProfile(path);
+    }
+    if (hasDestination &&
+        WriteExtractedProfile(destinationProfile.GetBytes(), size_t(destinationProfile.GetSize()), path)) {
+        files->paths.push_back(path);
+        object->SetSecondProfile(path);
+    }
+    object->Update();
+    return object;
+}
+
+void ZTCanvas::WriteColorManagement(const std::shared_ptr<ZTColorManagement>& colorManagement, ZTDBTableRow& row,
+                                    const ProfileColumns& columns) {
+    if (!colorManagement) {
+        for (const ZTString& column : columns) row.SetValue(column, ZTDBVariant());
+        return;
+    }
+    row.SetValue(columns[4], ZTDBVariant(colorManagement->GetRenderingIntent()));
+    row.SetValue(columns[5], ZTDBVariant(colorManagement->GetModuleKind()));
+    ZTString path;
+    colorManagement->GetFirstProfile(path);
+    WriteProfile(row, columns[0], columns[1], path);
+    colorManagement->GetSecondProfile(path);
+    WriteProfile(row, columns[2], columns[3], path);
+}
+
+void ZTCanvas::ReadColorAdjustment(const ZTDBTableRow& row, const std::shared_ptr<ZTColorManagement>& proof,
+                                   const AdjustmentColumns& columns, uint32_t useFlag, const ZTData& curve,
+                                   const ZTData& level) {
+    if (!proof) return;
+    for (const ZTString& column : columns)
+        if (row.GetReadResult(column) != 1) return;
+    auto curves = std::make_unique<SToneCurves>();
+    auto levels = std::make_unique<SToneLevels>();
+    ResetToneCurves(*curves);
+    ResetToneLevels(*levels);
+    auto read = [](const ZTData& bytes, auto&& reader) {
+        auto stream = std::make_shared<ZTDataStream>();
+        ZTData copy(bytes);
+        stream->SwapData(copy);
+        ZTImportStream in(stream);
+        reader(in);
+    };
+    read(curve, [&](ZTImportStream& in) { ReadToneCurves(*curves, in); });
+    read(level, [&](ZTImportStream& in) { ReadToneLevels(*levels, in); });
+    proof->SetToneSettings(int32_t(useFlag), *curves, *levels);
+}
+
+void ZTCanvas::WriteColorAdjustment(const std::shared_ptr<ZTColorManagement>& proof, ZTDBTableRow& row,
+                                    const AdjustmentColumns& columns) {
+    if (!proof) {
+        for (const ZTString& column : columns) row.SetValue(column, ZTDBVariant());
+        return;
+    }
+    int32_t flag = 0;
+    auto curves = std::make_unique<SToneCurves>();
+    auto levels = std::make_unique<SToneLevels>();
+    proof->GetToneSettings(flag, *curves, *levels);
+    auto write = [](auto&& writer) {
+        auto stream = std::make_shared<ZTDataStream>();
+        {
+            ZTExportStream out(stream);
+            writer(out);
+            out.Flush();
+        }
+        auto data = std::make_shared<ZTData>();
+        stream->SwapData(*data);
+        return data;
+    };
+    row.SetValue(columns[0], ZTDBVariant(uint32_t(flag)));
+    row.SetValue(columns[1], ZTDBVariant(write([&](ZTExportStream& out) { WriteToneCurves(*curves, out); })));
+    row.SetValue(columns[2], ZTDBVariant(write([&](ZTExportStream& out) { WriteToneLevels(*levels, out); })));
 }
 
 // ---- element and fields ---------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 // colour type, the canvas-level parameters, and, by load level, the layer tree or a composite mipmap.
 #include <cstdint>
 #include <memory>
-#include <variant>
 
 #include "framework/db/ZTElement.h"
 #include "framework/document/canvas/ZTParameterMap.h"
@@ -13,8 +12,10 @@
 namespace Zantor {
 
 class ZTColorManagement;
+class ZTComicStoryInfo;
 class ZTDB;
 class ZTDBTable;
+class ZTDBTableRow;
 class ZTLayerManager;
 class ZTMipmap;
 class ZTProgress;
@@ -34,9 +35,10 @@ SCanvasColorType CanvasColorTypeFromPixelFlags(int32_t flags);
 
 class ZTCanvas : public ZTElement {
 public:
-    // The colour profile and adjustment columns, kept as read and written back unchanged.
-    static constexpr int32_t kProfileColumnCount = 15;
-    using StoredValue = std::variant<std::monostate, int64_t, double, ZTString, ZTData>;
+    // Source name, source profile, destination name, destination profile, rendering intent, library type.
+    using ProfileColumns = ZTString[6];
+    // Use flag, tone curve, level.
+    using AdjustmentColumns = ZTString[3];
 
     ~ZTCanvas() override;
 
@@ -93,7 +95,28 @@ public:
     int32_t CountLayers() const;
     std::shared_ptr<ZTVOffscreen> GetPreviewImage() const { return m_previewImage; }
     bool CopyPreviewImage(ZTVOffscreen& target) const;
-    const StoredValue& GetProfileValue(int32_t index) const { return m_profile[index]; }
+    uint32_t GetDoSimulateColor() const { return m_doSimulateColor; }
+    void SetDoSimulateColor(uint32_t on) { m_doSimulateColor = on; }
+
+    // ---- colour management ----
+    // The display and the proof settings; either may be absent.
+    std::shared_ptr<ZTColorManagement> GetColorManagement() const { return m_colorManagement; }
+    std::shared_ptr<ZTColorManagement> GetSimulateColorManagement() const { return m_simulateColorManagement; }
+    // Own copies of the source's settings; with deriveProof the proof settings follow from the display ones.
+    void SetColorManagement(const std::shared_ptr<ZTColorManagement>& source, bool deriveProof);
+    void SetSimulateColorManagement(const std::shared_ptr<ZTColorManagement>& source);
+    // Stored profiles become temporary files that live as long as the object made from them.
+    static std::shared_ptr<ZTColorManagement> ReadColorManagement(const ZTDBTableRow& row, const ProfileColumns& columns,
+                                                                  int32_t intent, int32_t libraryType,
+                                                                  const ZTData& sourceProfile,
+                                                                  const ZTData& destinationProfile);
+    static void WriteColorManagement(const std::shared_ptr<ZTColorManagement>& colorManagement, ZTDBTableRow& row,
+                                     const ProfileColumns& columns);
+    static void ReadColorAdjustment(const ZTDBTableRow& row, const std::shared_ptr<ZTColorManagement>& proof,
+                                    const AdjustmentColumns& columns, uint32_t useFlag, const ZTData& curve,
+                                    const ZTData& level);
+    static void WriteColorAdjustment(const std::shared_ptr<ZTColorManagement>& proof, ZTDBTableRow& row,
+                                     const AdjustmentColumns& columns);
 
     // ---- parameters ----
     ZTParameterMap& Parameters() { return m_parameters; }
@@ -108,6 +131,8 @@ public:
     bool GetParameterInt(uint32_t id, int32_t& out) const { return m_parameters.Get(id, out); }
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
+    bool GetComicStoryInfo(uint32_t id, std::shared_ptr<ZTComicStoryInfo>& out) const { return m_parameters.Get(id, out); }
+    void SetComicStoryInfo(uint32_t id, const std::shared_ptr<ZTComicStoryInfo>& info) { m_parameters.Set(id, info); }
 
     // ---- save passes and previews ----
     bool UpdateShowImageArea(int32_t mode, bool withImage);
@@ -140,7 +165,8 @@ private:
     uint32_t m_doSimulateColor = 0;
     uint32_t m_stateFlags = 0;
     std::shared_ptr<ZTVOffscreen> m_previewImage;
-    StoredValue m_profile[kProfileColumnCount];
+    std::shared_ptr<ZTColorManagement> m_colorManagement;
+    std::shared_ptr<ZTColorManagement> m_simulateColorManagement;
 };
 
 } // namespace Zantor

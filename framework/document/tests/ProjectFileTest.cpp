@@ -9,6 +9,12 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/graphics/color/ZTColorManagement.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/app/ZTModuleInfo.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "testkit/ColorProfiles.h"
+#include "testkit/IccTemporaryFolder.h"
 #include "testkit/PythonOracle.h"
 
 using namespace projecttest;
@@ -80,7 +86,8 @@ TEST_F(ProjectFileTest, WrittenProjectReadsBackAndPassesTheTool) {
                   "AND name NOT LIKE '%Profile%' AND name NOT LIKE '%Intent' AND name NOT LIKE '%LibraryType';\n"),
               "CanvasUnit:INTEGER CanvasWidth:REAL CanvasHeight:REAL CanvasResolution:REAL CanvasChannelBytes:INTEGER "
               "CanvasDefaultChannelOrder:INTEGER CanvasRootFolder:INTEGER CanvasCurrentLayer:INTEGER "
-              "CanvasDoSimulateColor:INTEGER CanvasDefaultColorTypeIndex:INTEGER CanvasDefaultColorBlackChecked:INTEGER "
+              "CanvasDoSimulateColor:INTEGER CanvasUseColorAdjustment: CanvasColorAdjustmentToneCurve: "
+              "CanvasColorAdjustmentLevel: CanvasDefaultColorTypeIndex:INTEGER CanvasDefaultColorBlackChecked:INTEGER "
               "CanvasDefaultColorWhiteChecked:INTEGER CanvasDefaultToneLine:REAL CanvasDoublePage:INTEGER\n");
     // The tree through its links, pre-order, children bottom first.
     EXPECT_EQ(Ask("SELECT LayerName, LayerFirstChildIndex, LayerNextIndex FROM Layer ORDER BY rowid;\n"),
@@ -265,12 +272,22 @@ TEST_F(ProjectFileTest, BrokenTreesAndCanvasValuesFailTheOpen) {
 }
 
 TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassThrough) {
+    // The colour settings fall back on the framework's default profiles for what the row lacks.
+    SetResourceLanguage(+[]() -> int32_t { return 3; });
+    InstallResourceServices();
+    ZTResourceManager::Create();
+    struct Resources {
+        ~Resources() {
+            DestroyResourceManager();
+            SetResourceLanguage(nullptr);
+        }
+    } resources;
+    testkit::ColorFolder();
+    testkit::ScopedDisplayProfile display{u""};
+    testkit::RegisterIccTemporaryFolder();
     WriteSample();
     // Columns of a file written with profiles.
-    Ask("ALTER TABLE Canvas ADD COLUMN CanvasSrcProfileName TEXT;\nALTER TABLE Canvas ADD COLUMN CanvasSrcProfile BLOB;\n"
-        "ALTER TABLE Canvas ADD COLUMN CanvasRenderingIntent INTEGER;\n"
-        "ALTER TABLE Canvas ADD COLUMN CanvasDstProfileName TEXT;\n"
-        "UPDATE Canvas SET CanvasSrcProfileName = 'display', CanvasSrcProfile = x'0102', CanvasRenderingIntent = 3;\n");
+    Ask("UPDATE Canvas SET CanvasSrcProfileName = 'display', CanvasSrcProfile = x'0102', CanvasRenderingIntent = 3;\n");
     {
         OpenedProject opened(file, 3);
         ASSERT_TRUE(opened.canvas);
@@ -282,13 +299,13 @@ TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassTh
     {
         OpenedProject opened(file, 3);
         ASSERT_TRUE(opened.canvas);
-        const int64_t* intent = std::get_if<int64_t>(&opened.canvas->GetProfileValue(4));
-        ASSERT_TRUE(intent);
-        EXPECT_EQ(*intent, 3);
+        auto display = opened.canvas->GetColorManagement();
+        ASSERT_TRUE(display);
+        EXPECT_EQ(display->GetRenderingIntent(), 3);
         opened.canvas->NotifyChanged();
         opened.Save();
     }
-    EXPECT_EQ(Ask("SELECT CanvasSrcProfileName, hex(CanvasSrcProfile), CanvasRenderingIntent, CanvasDstProfileName IS NULL "
-                  "FROM Canvas;\n"),
-              "display|0102|3|1\n");
+    // A stored name is not read back: bytes without a description are named after their file.
+    EXPECT_EQ(Ask("SELECT substr(CanvasSrcProfileName, 1, 15), hex(CanvasSrcProfile), CanvasRenderingIntent FROM Canvas;\n"),
+              "tempIccProfile_|0102|3\n");
 }
