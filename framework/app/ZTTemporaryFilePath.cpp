@@ -202,29 +202,58 @@ bool IsSideFileName(const ZTString& name, const ZTString& targetName) {
     return targetName.GetLength() == 0 || rest.substr(0, dot) == targetName.GetView();
 }
 
+namespace {
+
+// Deletes the side file at entry when no living writer holds it.
+void SweepIfStale(const ZTString& entry) {
+    const std::string host = HostPath(entry);
+    if (host.empty() || IsLiving(host)) return;
+    const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    // The lock is free only when the writer that made the file is gone; the name must still be that file,
+    // not one made since.
+    struct stat held, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        lstat(host.c_str(), &named) == 0 && IsSameFile(held, named)) {
+        try {
+            DeleteFile(entry);
+        } catch (...) {
+        }
+    }
+    close(fd);
+}
+
+} // namespace
+
 void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName) {
     try {
         if (!PathExists(folder) || !IsFolder(folder)) return;
+        if (targetName.GetLength() > 0) {
+            // Writers take the first free counter, so a target's side files sit at its first counters: probing
+            // them keeps a save's start independent of how many files share the folder (an archive unpacked
+            // file by file into one folder stays linear).
+            constexpr uint32_t kGapsBeforeStop = 8, kLastCounter = 4096;
+            ZTString name;
+            for (uint32_t n = 0, gaps = 0; n < kLastCounter && gaps < kGapsBeforeStop; ++n) {
+                FormatSideFileName(name, targetName, n);
+                ZTString entry(folder);
+                AppendPath(entry, name);
+                const std::string host = HostPath(entry);
+                struct stat st;
+                if (host.empty() || lstat(host.c_str(), &st) != 0) {
+                    ++gaps;
+                    continue;
+                }
+                gaps = 0;
+                SweepIfStale(entry);
+            }
+            return;
+        }
         ZTFilePathEnumerator entries(folder);
         ZTString entry, name;
         while (entries.Next(entry)) {
             GetFileName(name, entry);
-            if (!IsSideFileName(name, targetName)) continue;
-            const std::string host = HostPath(entry);
-            if (host.empty() || IsLiving(host)) continue;
-            const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-            if (fd < 0) continue;
-            // The lock is free only when the writer that made the file is gone; the name must still be
-            // that file, not one made since.
-            struct stat held, named;
-            if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                lstat(host.c_str(), &named) == 0 && IsSameFile(held, named)) {
-                try {
-                    DeleteFile(entry);
-                } catch (...) {
-                }
-            }
-            close(fd);
+            if (IsSideFileName(name)) SweepIfStale(entry);
         }
     } catch (...) {
     }

@@ -50,7 +50,8 @@ void FormatSideFileName(ZTString& out, const ZTString& targetName, uint32_t n);
 // True for a side file name (of targetName's side files only, unless targetName is empty).
 bool IsSideFileName(const ZTString& name, const ZTString& targetName = ZTString());
 // Deletes the side files in folder (of targetName only, unless it is empty) that no living writer holds;
-// errors are ignored.
+// errors are ignored. A target's side files are looked for at its first counters, up to eight missing in a
+// row.
 void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName = ZTString());
 
 // Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...),

@@ -292,6 +292,22 @@ TEST_F(ZTTemporaryFilePathTest, SideFilesOfKilledWritersGoWhenTheNextSaveStarts)
     }
 }
 
+// A save's start looks for its target's side files at the first counters, past a few free ones, without
+// reading the folder; a full sweep of the folder finds the rest.
+TEST_F(ZTTemporaryFilePathTest, ASavesStartFindsSideFilesAtItsFirstCounters) {
+    const ZTString target = P(R"(C:\d\page.txt)");
+    Put(P(R"(C:\d\page.txt.3.saving)"), "stale");
+    Put(P(R"(C:\d\page.txt.1f.saving)"), "far");
+    {
+        ZTTemporaryFilePath t(target);
+        EXPECT_EQ(U8(t.GetWritePath()), R"(C:\d\page.txt.0.saving)");
+        EXPECT_FALSE(PathExists(P(R"(C:\d\page.txt.3.saving)")));
+        EXPECT_TRUE(PathExists(P(R"(C:\d\page.txt.1f.saving)"))) << "past eight free counters";
+    }
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_FALSE(PathExists(P(R"(C:\d\page.txt.1f.saving)")));
+}
+
 // A writer that writes its side file safely in turn puts a new file at its name; it is still that
 // writer's while the writer lives.
 TEST_F(ZTTemporaryFilePathTest, ASideFileRewrittenSafelyStaysItsWritersOwn) {

@@ -223,7 +223,7 @@ TEST_F(ChunkContainerTest, ASaveRemovesTheSideFilesKilledSavesLeft) {
     WriteHostFile(file.host, container);
     const std::string folder = file.host.substr(0, file.host.rfind('/') + 1);
     WriteHostFile(folder + "left.quil.5.saving", container.substr(0, 200));  // a killed save's partial output
-    WriteHostFile(folder + "left.quil.1a.saving", container);
+    WriteHostFile(folder + "left.quil.a.saving", container);
     WriteHostFile(folder + "left_5", container);                  // the user's own files
     WriteHostFile(folder + "left.quil.saving", container);
     WriteHostFile(folder + "other.quil.5.saving", container);     // another file's save
@@ -234,7 +234,7 @@ TEST_F(ChunkContainerTest, ASaveRemovesTheSideFilesKilledSavesLeft) {
     }
     const auto exists = [&](const char* name) { return std::filesystem::exists(folder + name); };
     EXPECT_FALSE(exists("left.quil.5.saving"));
-    EXPECT_FALSE(exists("left.quil.1a.saving"));
+    EXPECT_FALSE(exists("left.quil.a.saving"));
     for (const char* kept : {"left_5", "left.quil.saving", "other.quil.5.saving", "left.quil"})
         EXPECT_TRUE(exists(kept)) << kept;
     EXPECT_EQ(Walk(file.host).verdict, "ok");
