@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/BenchRatioReporter.h"
+#include "bench/BenchTextFonts.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/document/text/ZTAttributedStringFromRichText.h"
 #include "framework/document/text/ZTGlyphImageStorage.h"
@@ -26,25 +27,12 @@ using P = ZTTextLayoutParameter;
 
 namespace {
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 struct Setup {
     std::shared_ptr<ZTAttributedString> text;
     Setup() {
         static char prefix[] = "/tmp/scaledtextbench.XXXXXX";
-        if (mkdtemp(prefix)) setenv("QUILVANE_PREFIX", prefix, 1);
-        setenv("QUILVANE_FONT_DIRS", (std::string(kDejaVu) + ":" + kGothic).c_str(), 1);
-        ZTIdentifierRegistry::Create();
-        auto list = std::make_shared<ZTFontList>();
-        for (const char* face : {"DejaVu Sans", "IPAGothic"}) {
-            auto f = std::make_shared<ZTMixedFont>(nullptr, std::make_shared<ZTString>(face));
-            f->AddFontInfo(0, ZTFont(ZTString(face), 12, 0), 100);
-            list->AddEntry(f);
-        }
-        ZTFontList::Install(list);
-        SetResourceLanguage([] { return int32_t(3); });
-        ZTResourceManager::Create();
+        InstallBenchTextFonts(prefix);
         std::u16string units;
         const std::u16string words[] = {u"Scaled ", u"text ", u"layouts ", u"draw ", u"glyphs, ", u"edges "};
         for (size_t i = 0; units.size() < 1000; ++i) {

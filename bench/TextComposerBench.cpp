@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/BenchRatioReporter.h"
+#include "bench/BenchTextFonts.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/document/text/composer/ZTQVText.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -20,25 +21,12 @@ using namespace Zantor;
 
 namespace {
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 struct Setup {
     std::u16string text;
     Setup() {
         static char prefix[] = "/tmp/textcomposerbench.XXXXXX";
-        if (mkdtemp(prefix)) setenv("QUILVANE_PREFIX", prefix, 1);
-        setenv("QUILVANE_FONT_DIRS", (std::string(kDejaVu) + ":" + kGothic).c_str(), 1);
-        ZTIdentifierRegistry::Create();
-        auto list = std::make_shared<ZTFontList>();
-        for (const char* face : {"DejaVu Sans", "IPAGothic"}) {
-            auto f = std::make_shared<ZTMixedFont>(nullptr, std::make_shared<ZTString>(face));
-            f->AddFontInfo(0, ZTFont(ZTString(face), 12, 0), 100);
-            list->AddEntry(f);
-        }
-        ZTFontList::Install(list);
-        SetResourceLanguage([] { return int32_t(3); });
-        ZTResourceManager::Create();
+        InstallBenchTextFonts(prefix);
         const std::u16string words[] = {u"text ", u"\u3042\u3044\u3046", u"\u3001", u"\u65E5\u672C\u8A9E",
                                         u"layout ", u"\u300C\u30AB\u30CA\u300D", u"42 "};
         for (size_t i = 0; text.size() < 5000; ++i) {
