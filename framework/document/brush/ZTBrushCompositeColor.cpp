@@ -5,7 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/document/brush/ZTBrushCompositeKernels.h"
 #include "framework/raster/ZTBlendOperators.h"
@@ -373,8 +377,125 @@ constexpr auto MakeTable(std::index_sequence<M...>) {
     else return std::array<Fn, kModes>{&RunMode<N, int32_t(M), Bare>...};
 }
 
+#if defined(__SSE2__)
+// Four pixels at a time where all four are partly covered over backdrops that take the weight as it is
+// (opaque, or anything but transparent under the lock); the same integers as the scalar loop. Answers how
+// many pixels it did; it stops at the first group it cannot take.
+template <bool AlphaWritable>
+bool NormalFull4(const SKernelSetup& st, const uint16_t* mask, uint8_t* dA, uint8_t* dC, const uint8_t* bA,
+                 const uint8_t* bC) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask));
+    // 1..0x7FFF are the positive 16-bit values.
+    if ((_mm_movemask_epi8(_mm_cmpgt_epi16(c, zero)) & 0xFF) != 0xFF) return false;
+    uint32_t e;
+    std::memcpy(&e, bA, 4);
+    if (AlphaWritable ? e != 0xFFFFFFFFu
+                      : ((e & 0xFF) == 0 || (e & 0xFF00) == 0 || (e & 0xFF0000) == 0 || (e >> 24) == 0))
+        return false;
+    const __m128i source = _mm_set_epi16(0, int16_t(st.brush[2]), int16_t(st.brush[1]), int16_t(st.brush[0]), 0,
+                                         int16_t(st.brush[2]), int16_t(st.brush[1]), int16_t(st.brush[0]));
+    const __m128i sourceBytes = _mm_set1_epi32(st.brush[0] | st.brush[1] << 8 | st.brush[2] << 16);
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i half = _mm_set1_epi32(0x4000);
+    const __m128i kc = _mm_unpacklo_epi16(_mm_sub_epi16(_mm_set1_epi16(int16_t(-32768)), c), c);
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bC));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dC));
+    const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+    auto blend = [&](__m128i pixel, __m128i weight) {
+        return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pixel, weight), half), 15);
+    };
+    const __m128i r0 = blend(_mm_unpacklo_epi16(lo, source), _mm_shuffle_epi32(kc, 0x00));
+    const __m128i r1 = blend(_mm_unpackhi_epi16(lo, source), _mm_shuffle_epi32(kc, 0x55));
+    const __m128i r2 = blend(_mm_unpacklo_epi16(hi, source), _mm_shuffle_epi32(kc, 0xAA));
+    const __m128i r3 = blend(_mm_unpackhi_epi16(hi, source), _mm_shuffle_epi32(kc, 0xFF));
+    const __m128i mixed = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+    // Pixels that already hold the brush colour keep it, and the fourth byte is never written.
+    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(d, colourBytes), sourceBytes);
+    const __m128i take = _mm_andnot_si128(same, colourBytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dC), _mm_or_si128(_mm_and_si128(take, mixed), _mm_andnot_si128(take, d)));
+    if constexpr (AlphaWritable) std::memset(dA, 255, 4);
+    return true;
+}
+#endif
+
+// Normal mode at full opacity without colour image, mask, texture or edge: the most frequent stroke, in a
+// loop of its own that walks the planes directly.
+template <int32_t N, bool AlphaWritable>
+void NormalFull(const SKernelSetup& st, const SPart& p) {
+    const int32_t width = p.rect.right - p.rect.left;
+    const int32_t s0 = st.brush[0], s1 = st.brush[1], s2 = st.brush[2];
+    const int32_t dStep = p.dst.colorStep, bStep = p.back.colorStep;
+    for (int32_t row = 0; row < p.rect.bottom - p.rect.top; ++row) {
+        const auto* mask = reinterpret_cast<const uint16_t*>(p.mask.alpha + ptrdiff_t(row) * p.mask.alphaRow);
+        uint8_t* dA = p.dst.alpha + ptrdiff_t(row) * p.dst.alphaRow;
+        uint8_t* dC = p.dst.color + ptrdiff_t(row) * p.dst.colorRow;
+        const uint8_t* bA = p.back.alpha + ptrdiff_t(row) * p.back.alphaRow;
+        const uint8_t* bC = p.back.color + ptrdiff_t(row) * p.back.colorRow;
+        int32_t i = 0;
+        int32_t simdEnd = 0;
+#if defined(__SSE2__)
+        if (N == 3 && dStep == 4 && bStep == 4) simdEnd = width & ~3;
+#endif
+        for (; i < width; ++i, dC += dStep, bC += bStep) {
+#if defined(__SSE2__)
+            if constexpr (N == 3) {
+                if (i < simdEnd && (i & 3) == 0 && NormalFull4<AlphaWritable>(st, mask + i, dA + i, dC, bA + i, bC)) {
+                    i += 3;
+                    dC += 3 * dStep;
+                    bC += 3 * bStep;
+                    continue;
+                }
+            }
+#endif
+            const int32_t c = mask[i];
+            if (c == 0) continue;
+            if (c >= kFull) {
+                dC[0] = uint8_t(s0);
+                if constexpr (N == 3) dC[1] = uint8_t(s1), dC[2] = uint8_t(s2);
+                if constexpr (AlphaWritable) dA[i] = 255;
+                continue;
+            }
+            const int32_t E = bA[i];
+            int32_t w = c;
+            if constexpr (AlphaWritable) {
+                if (E == 0) {
+                    dC[0] = uint8_t(s0);
+                    if constexpr (N == 3) dC[1] = uint8_t(s1), dC[2] = uint8_t(s2);
+                    dA[i] = uint8_t(Alpha8(c));
+                    continue;
+                }
+                if (E == 255) {
+                    dA[i] = 255;
+                } else {
+                    const int32_t ao = ((kFull - c) * E + c * 255 + 0x4000) >> 15;
+                    dA[i] = uint8_t(ao);
+                    w = c * 255 / ao;
+                }
+            } else if (E == 0) {
+                continue;
+            }
+            const int32_t k = kFull - w;
+            if constexpr (N == 3) {
+                if (dC[0] == s0 && dC[1] == s1 && dC[2] == s2) continue;
+                dC[0] = uint8_t((bC[0] * k + w * s0 + 0x4000) >> 15);
+                dC[1] = uint8_t((bC[1] * k + w * s1 + 0x4000) >> 15);
+                dC[2] = uint8_t((bC[2] * k + w * s2 + 0x4000) >> 15);
+            } else {
+                if (dC[0] == s0) continue;
+                dC[0] = uint8_t((bC[0] * k + w * s0 + 0x4000) >> 15);
+            }
+        }
+    }
+}
+
 template <int32_t N>
 void Run(const SKernelSetup& st, const SPart& part, bool empty) {
+    if (!empty && st.mode == 0 && st.bare && st.opacity == kFull && part.back.alpha) {
+        if (st.alphaWritable) NormalFull<N, true>(st, part);
+        else NormalFull<N, false>(st, part);
+        return;
+    }
     static constexpr auto kModeBare = MakeTable<N, false, true>(std::make_index_sequence<kModes>{});
     static constexpr auto kMode = MakeTable<N, false, false>(std::make_index_sequence<kModes>{});
     static constexpr auto kFillBare = MakeTable<N, true, true>(std::make_index_sequence<kModes>{});

@@ -157,6 +157,54 @@ TEST(BrushCompositeTest, CompositingTwiceOverABaseGivesTheSamePixels) {
     }
 }
 
+// Normal mode at full opacity has a loop of its own (four pixels at a time over opaque runs); a mask image
+// of 255 everywhere changes no weight but takes the general loop.
+TEST(BrushCompositeTest, NormalAtFullOpacityEqualsTheGeneralLoop) {
+    const int32_t w = 300, h = 40;
+    Lcg g{31};
+    auto mask = StrokeMask(w, h);
+    auto base = Image8(w, h, 33);
+    {
+        ZTVOffscreenAccessor m(mask.get()), b(base.get());
+        ASSERT_TRUE(m.LockAll(1));
+        ASSERT_TRUE(b.LockAll(1));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                ASSERT_TRUE(m.PixelAddress(x, y));
+                ASSERT_TRUE(b.PixelAddress(x, y));
+                // Long opaque, partly covered runs with a few of everything else.
+                const int32_t pick = g.Below(40);
+                *reinterpret_cast<uint16_t*>(m.AlphaAddress()) =
+                    uint16_t(pick == 0 ? 0 : pick == 1 ? 0x8000 : pick == 2 ? 0x7FFF : 1 + g.Below(0x7FFF));
+                *b.AlphaAddress() = uint8_t(g.Below(30) == 0 ? g.Below(256) : 255);
+                const bool brush = g.Below(10) == 0;
+                b.ColorAddress()[0] = uint8_t(brush ? 30 : g.Below(256));
+                b.ColorAddress()[1] = uint8_t(brush ? 90 : g.Below(256));
+                b.ColorAddress()[2] = uint8_t(brush ? 200 : g.Below(256));
+                b.ColorAddress()[3] = uint8_t(g.Below(256));
+            }
+    }
+    auto limit = Image8(w, h, 1);
+    WritePlane8(*limit, testkit::MakePlane(h, w, 1, 255));
+    ZTBrushComposite c(nullptr, nullptr);
+    for (int32_t lock : {0, 1})
+        for (bool withBase : {true, false}) {
+            auto fast = Copy(base), general = Copy(base);
+            // Without a base, the destination is its own backdrop; with one, a destination already holding
+            // the brush colour keeps it.
+            if (withBase) {
+                Comp(c, SSimple{}, fast, 1, base, mask, SRect{0, 0, w, h});
+                Comp(c, SSimple{}, general, 1, base, mask, SRect{0, 0, w, h});
+            }
+            SSimple s;
+            s.lock = lock;
+            Comp(c, s, fast, 1, withBase ? base : nullptr, mask, SRect{0, 0, w, h});
+            Comp(c, s, general, 1, withBase ? base : nullptr, mask, SRect{0, 0, w, h}, nullptr, limit);
+            EXPECT_TRUE(SamePixels(*fast, *general)) << "lock " << lock << " base " << withBase;
+            EXPECT_FALSE(SamePixels(*fast, *base));
+        }
+}
+
 TEST(BrushCompositeTest, NormalFillOnAnEmptyBackdropWritesTheBrushDirectly) {
     ZTBrushComposite c(nullptr, nullptr);
     auto mask = StrokeMask(40, 8);
