@@ -251,7 +251,7 @@ bool ZTBrushComposite::PositionBlock(SPart& part, const SRect& piece, bool needS
     if (m_colorAccessor) {
         part.hasColorImage = true;
         const int32_t cx = m_colorOffset ? x + m_colorOffsetX : x, cy = m_colorOffset ? y + m_colorOffsetY : y;
-        part.color = PlaneAt(*m_colorAccessor, cx, cy);
+        if (!m_colorBeyond) part.color = PlaneAt(*m_colorAccessor, cx, cy);
     }
     if (m_baseAccessor) part.back = PlaneAt(*m_baseAccessor, x, y);
     return true;
@@ -259,7 +259,7 @@ bool ZTBrushComposite::PositionBlock(SPart& part, const SRect& piece, bool needS
 
 void ZTBrushComposite::BlockPass(const SRect& rect) {
     // A colour image that ends inside a piece has its pixels only where it reaches.
-    if (m_colorAccessor && !m_colorOffset) {
+    if (m_colorAccessor && !m_colorOffset && !m_colorBeyond) {
         const SRect bounds = m_colorImage->GetBounds();
         if (!Contains(bounds, rect)) {
             SRect inside = rect;
@@ -269,11 +269,11 @@ void ZTBrushComposite::BlockPass(const SRect& rect) {
                                         {rect.left, inside.bottom, rect.right, rect.bottom},
                                         {rect.left, inside.top, inside.left, inside.bottom},
                                         {inside.right, inside.top, rect.right, inside.bottom}};
-                ZTVOffscreenAccessor* color = m_colorAccessor;
-                m_colorAccessor = nullptr;
+                // Beyond its edge the colour image has no data, as in a block never written.
+                m_colorBeyond = 1;
                 for (const SRect& p : parts)
                     if (p.left < p.right && p.top < p.bottom) BlockPass(p);
-                m_colorAccessor = color;
+                m_colorBeyond = 0;
                 return;
             }
         }

@@ -92,6 +92,8 @@ private:
     double m_textureDensity = 0.0;
     int32_t m_red = 0, m_green = 0, m_blue = 0;
     int32_t m_colorOffsetX = 0, m_colorOffsetY = 0;
+    // Set while the block pass works on the parts of a rectangle that the colour image does not reach.
+    int32_t m_colorBeyond = 0;
 };
 
 } // namespace Zantor

@@ -283,6 +283,34 @@ TEST(BrushCompositeTest, ModeThirtyOneWithColourOffsetReachesBeyondTheColourImag
     }
 }
 
+// A colour image smaller than the rectangle: beyond its edge there is no colour data, so the normal kernels
+// take black and the others the brush colour.
+TEST(BrushCompositeTest, ColourImageEndingInsideTheRectangle) {
+    ZTBrushComposite c(nullptr, nullptr);
+    auto mask = StrokeMask(300, 80);
+    SetMask(*mask, SRect{0, 0, 300, 80}, 0x8000);
+    auto colour = Image8(100, 50, 33);
+    WritePlane8(*colour, testkit::MakePlane(50, 100, 4, 255));
+    auto base = Image8(300, 80, 33);
+    WritePlane8(*base, testkit::MakePlane(80, 300, 4, 128));
+    for (int32_t mode : {0, 2}) {
+        auto destination = Copy(base);
+        SSimple s;
+        s.mode = mode;
+        Comp(c, s, destination, 1, base, mask, SRect{0, 0, 300, 80}, colour);
+        // Multiply at full weight over alpha 128: ((65025 - (255 - b) E) s + 32512) / 65025.
+        auto multiply = [](int32_t v) { return ((65025 - 127 * 128) * v + 32512) / 65025; };
+        const int32_t inside = mode == 0 ? 255 : multiply(255);
+        const auto in = Pixel8(*destination, 50, 20);
+        EXPECT_EQ(in, (std::vector<int32_t>{255, inside, inside, inside})) << mode;
+        for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{200, 10}, {50, 70}, {250, 70}}) {
+            const auto got = Pixel8(*destination, x, y);
+            if (mode == 0) EXPECT_EQ(got, (std::vector<int32_t>{255, 0, 0, 0})) << x << ", " << y;
+            else EXPECT_EQ(got, (std::vector<int32_t>{255, multiply(30), multiply(90), multiply(200)})) << x << ", " << y;
+        }
+    }
+}
+
 TEST(BrushCompositeTest, MaskImageWithoutDataLeavesThatPart) {
     ZTBrushComposite c(nullptr, nullptr);
     auto mask = StrokeMask(600, 40);
