@@ -1,11 +1,47 @@
 #include "framework/library/document/ZTDocumentManager.h"
 
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTFreeFormData.h"
+#include "framework/db/ZTDB.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTCatalogDocumentDBItem.h"
+#include "framework/library/document/ZTDocumentCatalogDB.h"
+#include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTKanaComposition.h"
+#include "framework/library/tags/MaterialSystemTags.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
 
 namespace Zantor {
 
+ZTIdentifier ZTDocumentManager::BeginWriteEvent;
+ZTIdentifier ZTDocumentManager::EndWriteEvent;
+ZTIdentifier ZTDocumentManager::CatalogChangedEvent;
+ZTIdentifier ZTDocumentManager::FolderTagsChangedEvent;
+ZTIdentifier ZTDocumentManager::FolderTagsEditedEvent;
+ZTIdentifier ZTDocumentManager::DocumentChangedEvent;
+ZTIdentifier ZTDocumentManager::DocumentStatusChangedEvent;
+ZTIdentifier ZTDocumentManager::FolderTagRowDeletedEvent;
+ZTIdentifier ZTDocumentManager::DocumentsRemovedEvent;
+ZTIdentifier ZTDocumentManager::ModelsReleasedEvent;
+ZTIdentifier ZTDocumentManager::DocumentsResetEvent;
+ZTIdentifier ZTDocumentManager::PathParameter;
+ZTIdentifier ZTDocumentManager::DocumentUuidParameter;
+ZTIdentifier ZTDocumentManager::ChangeMaskParameter;
+ZTIdentifier ZTDocumentManager::FolderTagRowParameter;
+ZTIdentifier ZTDocumentManager::DocumentModelsParameter;
+ZTIdentifier ZTDocumentManager::DragAndDropDataKind;
+
 namespace {
+
+const char kCatalogLockName[] = "ReadDBProcessLockD";
+const char kFolderTagLockName[] = "ReadFolderDBProcessLockD";
 
 ZTString DocumentFolderTagPath() {
     ZTString path;
@@ -17,14 +53,369 @@ ZTString DocumentFolderTagPath() {
     return path;
 }
 
+std::shared_ptr<ZTInterProcessLock> MakeCatalogLock() {
+    try {
+        return std::make_shared<ZTInterProcessLock>(ZTString(kCatalogLockName));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const ZTString& CheckedCatalogPath(const ZTString& path) {
+    if (IsRootPath(path)) throw ZTException(2, "", 0, "");
+    return path;
+}
+
+bool SameText(const std::shared_ptr<ZTString>& a, const std::shared_ptr<ZTString>& b) {
+    const std::u16string_view x = a ? a->GetView() : std::u16string_view(), y = b ? b->GetView() : std::u16string_view();
+    return x == y;
+}
+
+std::shared_ptr<ZTString> CopyOf(const ZTSharedText& text) {
+    return text ? std::make_shared<ZTString>(*text) : nullptr;
+}
+
+// The two forms a document path is compared in: kana composed, and kana composed in colon form.
+void PathForms(ZTString& plain, ZTString& colons, const ZTString& path) {
+    ComposeKanaSoundMarks(plain, path);
+    ZTString colon;
+    BackslashesToColons(colon, path);
+    ComposeKanaSoundMarks(colons, colon);
+}
+
 } // namespace
 
+ZTString SDocumentModelTraits::Path(ZTDocumentModel& model) {
+    ZTString path;
+    model.GetPath(path);
+    return path;
+}
+
+ZTString SDocumentModelTraits::Uuid(ZTDocumentModel& model) {
+    ZTString uuid;
+    model.GetDocumentUuid(uuid);
+    return uuid;
+}
+
+bool SDocumentModelTraits::IsSame(ZTDocumentModel& a, ZTDocumentModel& b) {
+    const SDocumentIdentity x = a.GetIdentity(), y = b.GetIdentity();
+    return IsSamePath(Path(a), Path(b)) && SameText(x.catalogUuid, y.catalogUuid) &&
+           SameText(x.documentUuid, y.documentUuid) && x.catalogContentId == y.catalogContentId &&
+           x.documentContentId == y.documentContentId;
+}
+
+ZTDocumentManager::ZTDocumentManager(const ZTString& catalogPath, const ZTString& folderTagPath,
+                                     const ZTString& rootFolder)
+    : m_connections(CheckedCatalogPath(catalogPath)),
+      m_catalogPath(catalogPath),
+      m_folderTagPath(folderTagPath),
+      m_rootFolder(rootFolder) {
+    m_connections.SetWriteNotices([this] { SendPlain(BeginWriteEvent.Get()); },
+                                  [this] { SendPlain(EndWriteEvent.Get()); });
+}
+
 ZTDocumentManager::ZTDocumentManager()
-    : ZTDocumentManager(DocumentFolderTagPath(), MakeFolderTagLock(ZTString("ReadFolderDBProcessLockD"))) {}
+    : ZTDocumentManager(DocumentFolderTagPath(), MakeFolderTagLock(ZTString(kFolderTagLockName))) {}
 
 ZTDocumentManager::ZTDocumentManager(const ZTString& folderTagPath, std::unique_ptr<ZTInterProcessLock> folderTagLock)
-    : ZTFolderTagStore(folderTagPath, std::move(folderTagLock)) {}
+    : m_connections(ZTString()),
+      m_folderTagPath(folderTagPath),
+      m_folderTags(std::make_unique<ZTFolderTagStore>(folderTagPath, std::move(folderTagLock))) {}
 
-ZTDocumentManager::~ZTDocumentManager() = default;
+ZTDocumentManager::~ZTDocumentManager() { m_cache.Clear(); }
+
+void ZTDocumentManager::Initialize() {
+    m_connections.SetProcessLock(MakeCatalogLock());
+    m_folderTags = std::make_unique<ZTFolderTagStore>(m_folderTagPath, MakeFolderTagLock(ZTString(kFolderTagLockName)));
+    if (!PathExists(m_catalogPath)) {
+        if (OpenWritable()) CloseWritable();
+    }
+    try {
+        const uint32_t kind = DragAndDropDataKind.Get();
+        if (!IsRegisteredFormDataFormat(kind)) RegisterFormDataFormat(kind, ZTString("DocumentDragAndDropData"));
+    } catch (...) {
+        // Without the data-kind registry (no shell) documents are not dragged; the catalog still works.
+    }
+}
+
+int32_t ZTDocumentManager::OpenReadOnly() { return m_connections.OpenReadOnly(); }
+int32_t ZTDocumentManager::OpenWritable() { return m_connections.OpenWritable(false); }
+void ZTDocumentManager::CloseReadOnly() { m_connections.CloseReadOnly(); }
+int32_t ZTDocumentManager::CloseWritable() { return m_connections.CloseWritable(); }
+int32_t ZTDocumentManager::IsReadOnlyOpen() { return m_connections.IsReadOnlyOpen(); }
+int32_t ZTDocumentManager::IsWritableOpen() { return m_connections.IsWritableOpen(); }
+ZTDB& ZTDocumentManager::GetOpenConnection() { return m_connections.GetOpenConnection(); }
+ZTDB& ZTDocumentManager::GetWritableConnection() { return m_connections.GetWritableConnection(); }
+
+int32_t ZTDocumentManager::LoadFolderTags(ZTFolderTagDBTrees& forest) {
+    return m_folderTags ? m_folderTags->LoadFolderTags(forest) : 0;
+}
+
+void ZTDocumentManager::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
+    if (m_folderTags) m_folderTags->SaveFolderTags(forest);
+}
+
+// ---- Events ----
+
+boost::signals2::connection ZTDocumentManager::ConnectEvent(uint32_t kind, const ZTEventSlot& handler) {
+    return m_sender.ConnectKind(handler, kind);
+}
+
+void ZTDocumentManager::SendPlain(uint32_t kind) {
+    ZTEvent event(kind);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::NotifyCatalogChanged() { SendPlain(CatalogChangedEvent.Get()); }
+void ZTDocumentManager::NotifyFolderTagsChanged() { SendPlain(FolderTagsChangedEvent.Get()); }
+void ZTDocumentManager::NotifyFolderTagsEdited() { SendPlain(FolderTagsEditedEvent.Get()); }
+
+void ZTDocumentManager::NotifyFolderTagRowDeleted(int32_t row) {
+    ZTEvent event(FolderTagRowDeletedEvent.Get());
+    event.GetParameters().SetIntValue(FolderTagRowParameter.Get(), row);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::PostDocumentChanged(const std::shared_ptr<ZTDocumentModel>& model) {
+    if (!model || !PathExists(SDocumentModelTraits::Path(*model))) return;
+    m_sender.PostEvent(ZTEvent(DocumentChangedEvent.Get()));
+}
+
+void ZTDocumentManager::FillStatus(ZTEvent& event, ZTDocumentModel& model, uint32_t mask) {
+    event.GetParameters().SetStringValue(PathParameter.Get(), SDocumentModelTraits::Path(model));
+    event.GetParameters().SetStringValue(DocumentUuidParameter.Get(), SDocumentModelTraits::Uuid(model));
+    event.GetParameters().SetUnsignedValue(ChangeMaskParameter.Get(), mask);
+}
+
+void ZTDocumentManager::NotifyStatusChanged(ZTDocumentModel& model, uint32_t mask) {
+    ZTEvent event(DocumentStatusChangedEvent.Get());
+    FillStatus(event, model, mask);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::PostStatusChanged(ZTDocumentModel& model, uint32_t mask) {
+    ZTEvent event(DocumentStatusChangedEvent.Get());
+    FillStatus(event, model, mask);
+    m_sender.PostEvent(event);
+}
+
+void ZTDocumentManager::SendDocumentsRemoved(const std::shared_ptr<std::vector<int32_t>>& serials) {
+    ZTEvent event(DocumentsRemovedEvent.Get());
+    event.GetParameters().SetValue(DocumentModelsParameter.Get(), serials);
+    m_sender.Send(event);
+}
+
+// ---- Rows of single documents ----
+
+bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    try {
+        std::shared_ptr<ZTDocumentModifier> modifier = model.GetModifier();
+        if (!modifier) return false;
+        if (HasCloudHuskMarker(SDocumentModelTraits::Path(model))) return false;
+        ZTString path;
+        model.GetDocumentPath(path);
+        if (IsEmpty(path) || !PathExists(path)) return false;
+        ZTString plain, colons;
+        PathForms(plain, colons, path);
+        ZTDBTable table;
+        if (!db.OpenExistingTable(table, kDocumentModifierTable)) return true;
+        std::vector<int64_t> ids;
+        table.GetRowIds(ids);
+        const ZTString column("DocumentPath");
+        for (int64_t id : ids) {
+            if (id == modifier->GetElementId()) continue;
+            ZTDBTableRow row;
+            table.AttachRow(row, id);
+            ZTString value;
+            row.GetValue(column, &value);
+            row.ReadValues();
+            row.ClearRequests();
+            if (IsEmpty(value)) continue;
+            ZTString otherPlain, otherColons;
+            PathForms(otherPlain, otherColons, value);
+            if (IsSamePath(otherPlain, plain) || IsSamePath(otherColons, colons)) return false;
+        }
+        return true;
+    } catch (...) {
+        // A walk that did not end cannot vouch for the path: removal would recycle files another row names.
+        return false;
+    }
+}
+
+bool ZTDocumentManager::RemoveDocumentRows(const ZTDocumentModifier& modifier, bool openItself) {
+    if (openItself && !OpenWritable()) return false;
+    bool removed = true;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        ZTDB& db = GetWritableConnection();
+        const int32_t id = modifier.GetElementId();
+        RemoveElementFromAllFolderTags(db, id);
+        RemoveElementFromAllSystemTags(db, id);
+        RemoveElementFromAllTags(db, id);
+        RemoveDocumentRow(db, modifier);
+        RemoveDocumentFreeWords(db, id);
+        RemoveDocumentMetaData(db, id);
+    } catch (...) {
+        removed = false;
+        // Half a removal is not committed.
+        if (openItself) GetWritableConnection().SetRollbackOnClose(true);
+    }
+    if (openItself && !CloseWritable()) removed = false;
+    return removed;
+}
+
+void ZTDocumentManager::SetDocumentTags(const ZTDocumentModifier& modifier, const ZTTagItemList& tags) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    ReplaceElementTagMappings(GetWritableConnection(), modifier.GetElementId(), tags, &RemoveElementFromAllTags,
+                              &AddElementToTag);
+}
+
+template <class Write>
+void ZTDocumentManager::WriteTagRows(ZTDocumentModel& model, bool openItself, Write write) {
+    std::shared_ptr<ZTDocumentModifier> modifier = model.MakeModifier();
+    if (!modifier) return;
+    // The own open waits for the inter-process lock before the connection lock is taken.
+    if (openItself && !OpenWritable()) return;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        ZTDB& db = GetWritableConnection();
+        AddDocumentRow(db, *modifier);
+        ZTStringList words;
+        model.GetSearchWords(words);
+        SetDocumentFreeWords(db, modifier->GetElementId(), words);
+        write(db, modifier->GetElementId());
+        model.SetModifier(modifier);
+    } catch (...) {
+        if (openItself) {
+            GetWritableConnection().SetRollbackOnClose(true);
+            CloseWritable();
+        }
+        throw;
+    }
+    if (openItself) CloseWritable();
+}
+
+void ZTDocumentManager::AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
+    ZTCatalogDocumentDBItem before, after;
+    model.GetCatalogMetaData(before);
+    model.AddSystemTag(title);
+    model.GetCatalogMetaData(after);
+    WriteTagRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        AddElementToSystemTag(db, title, id);
+        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
+    });
+    if (notify) NotifyStatusChanged(model, kSystemTagsChanged);
+}
+
+void ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
+    ZTCatalogDocumentDBItem before, after;
+    model.GetCatalogMetaData(before);
+    model.RemoveSystemTag(title);
+    model.GetCatalogMetaData(after);
+    WriteTagRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        RemoveElementFromSystemTag(db, title, id);
+        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
+    });
+    if (notify) NotifyStatusChanged(model, kSystemTagsChanged);
+}
+
+void ZTDocumentManager::MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle,
+                                      bool openItself, bool notify) {
+    model.RemoveFolderTag(fromTitle);
+    model.AddFolderTag(toTitle);
+    WriteTagRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        RemoveElementFromFolderTag(db, fromTitle, id);
+        AddElementToFolderTag(db, toTitle, id);
+    });
+    if (notify) NotifyStatusChanged(model, kFolderTagChanged);
+}
+
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::ReadModifier(ZTDocumentModel& model) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    try {
+        std::shared_ptr<ZTDocumentModifier> modifier = model.MakeModifier();
+        if (FindDocumentRow(GetOpenConnection(), *modifier)) return modifier;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::ReadFolderRecord(const ZTString& folder,
+                                                                     const ZTString& documentUuid) {
+    try {
+        ZTCatalogData data;
+        if (data.Open(&folder, 1, documentUuid) == 0) return nullptr;
+        SCatalogInfo info;
+        if (InitCatalogInfo(info) == 0 || data.ReadCatalogInfo(info, documentUuid) == 0) return nullptr;
+        ZTString dataPath;
+        data.GetMainDataPath(dataPath);
+        SDocumentIdentity ids;
+        ids.catalogUuid = CopyOf(info.catalogUuid);
+        ids.catalogContentId = uint32_t(info.contentId);
+        ids.catalogUserId = uint32_t(info.userId);
+        ids.documentUuid = CopyOf(info.uuid);
+        ids.documentContentId = uint32_t(info.elementId);
+        ids.documentUserId = uint32_t(info.elementUserId);
+        ids.parentUuid = CopyOf(info.ornUuid);
+        return ZTDocumentModel::Create(folder, dataPath, ids);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// ---- The model cache ----
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindEqualModel(ZTDocumentModel& model) {
+    return m_cache.FindEqual(model);
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::LookupModel(const ZTString& path, const ZTString& documentUuid) {
+    return m_cache.Find(path, documentUuid);
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindModel(const ZTString& path, const ZTString& documentUuid) {
+    return LookupModel(path, documentUuid);
+}
+
+std::shared_ptr<ZTDocumentManager::SDocumentModelManage> ZTDocumentManager::FindModelManage(ZTDocumentModel& model,
+                                                                                            int32_t& index,
+                                                                                            BucketLock& lockHolder) {
+    return m_cache.FindPlace(model, index, lockHolder);
+}
+
+void ZTDocumentManager::RemoveModelManage(const std::shared_ptr<SDocumentModelManage>& record) {
+    m_cache.RemoveBucket(record);
+}
+
+void ZTDocumentManager::KeepModel(const std::shared_ptr<ZTDocumentModel>& model) { m_cache.Add(model); }
+
+void ZTDocumentManager::AddModel(const std::shared_ptr<ZTDocumentModel>& model, bool notify) {
+    if (!model || FindEqualModel(*model)) return;
+    KeepModel(model);
+    if (notify) SendPlain(DocumentChangedEvent.Get());
+}
+
+void ZTDocumentManager::ReleaseModels(ModelList& models) {
+    ModelCache::SReleased released;
+    if (!m_cache.Release(models, released)) return;
+    ZTEvent event(ModelsReleasedEvent.Get());
+    event.GetParameters().SetValue(DocumentModelsParameter.Get(), released.serials);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::ReleaseAllModels() {
+    m_cache.Clear();
+    SendPlain(DocumentsResetEvent.Get());
+}
+
+int32_t PostRefreshDocumentMessage() {
+    try {
+        SendToFamilyWindows(ZTString("RefreshDocumentMessage"));
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
 
 } // namespace Zantor
