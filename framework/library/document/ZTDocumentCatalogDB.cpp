@@ -194,20 +194,19 @@ int32_t ZTDocumentModifierDB::FindRow(ZTDocumentModifier& record) {
     return found ? ReadRow(record, row) : 0;
 }
 
-void ZTDocumentModifierDB::RemoveRows(std::vector<int32_t>& ids, const ZTDocumentModifier& record) {
+bool ZTDocumentModifierDB::RemoveRows(std::vector<int32_t>& ids, const ZTDocumentModifier& record) {
     ids.clear();
-    if (record.GetElementId() != kDocumentNoElement) {
-        m_table.DeleteRowById(record.GetElementId());
-        return;
-    }
+    if (record.GetElementId() != kDocumentNoElement) return m_table.DeleteRowById(record.GetElementId());
     SetKeyTerms(record);
     std::vector<int64_t> rows;
     m_table.GetRowIds(rows);
     m_table.ClearConditions();
+    bool all = true;
     for (int64_t id : rows) {
-        m_table.DeleteRowById(id);
+        all = m_table.DeleteRowById(id) && all;
         ids.push_back(int32_t(id));
     }
+    return all;
 }
 
 // ---- DocumentInterpret ----
@@ -231,10 +230,11 @@ void ZTDocumentInterpretDB::WriteRow(ZTDBTableRow& row, int32_t elementId, const
     row.ClearRequests();
 }
 
-void ZTDocumentInterpretDB::DeleteRows(int32_t elementId) {
+bool ZTDocumentInterpretDB::DeleteRows(int32_t elementId) {
     m_table.SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(elementId)));
-    m_table.DeleteRows();
+    const bool deleted = m_table.DeleteRows();
     m_table.ClearConditions();
+    return deleted;
 }
 
 // ---- CatalogMetaData ----
@@ -300,10 +300,11 @@ void ZTCatalogDocumentMetaDBItemDB::WriteRow(ZTDBTableRow& row, int32_t elementI
     row.ClearRequests();
 }
 
-void ZTCatalogDocumentMetaDBItemDB::DeleteRows(int32_t elementId) {
+bool ZTCatalogDocumentMetaDBItemDB::DeleteRows(int32_t elementId) {
     m_table.SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(elementId)));
-    m_table.DeleteRows();
+    const bool deleted = m_table.DeleteRows();
     m_table.ClearConditions();
+    return deleted;
 }
 
 // ---- Wrappers ----
@@ -334,9 +335,9 @@ void ReplaceDocumentRow(ZTDB& db, ZTDocumentModifier& old, ZTDocumentModifier& r
     binder.WriteRow(row, replacement);
 }
 
-void RemoveDocumentRow(ZTDB& db, const ZTDocumentModifier& record) {
+bool RemoveDocumentRow(ZTDB& db, const ZTDocumentModifier& record) {
     std::vector<int32_t> ids;
-    ZTDocumentModifierDB(db).RemoveRows(ids, record);
+    return ZTDocumentModifierDB(db).RemoveRows(ids, record);
 }
 
 void MakeDocumentFreeWord(ZTString& out, const ZTStringList& words) {
@@ -358,13 +359,15 @@ int32_t SetDocumentFreeWords(ZTDB& db, int32_t elementId, const ZTStringList& wo
     return 0;
 }
 
-void RemoveDocumentFreeWords(ZTDB& db, int32_t elementId) { ZTDocumentInterpretDB(db).DeleteRows(elementId); }
+bool RemoveDocumentFreeWords(ZTDB& db, int32_t elementId) { return ZTDocumentInterpretDB(db).DeleteRows(elementId); }
 
 int32_t SetDocumentMetaData(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item) {
     ZTCatalogDocumentMetaDBItemDB(db).SetMetaData(elementId, item);
     return 0;
 }
 
-void RemoveDocumentMetaData(ZTDB& db, int32_t elementId) { ZTCatalogDocumentMetaDBItemDB(db).DeleteRows(elementId); }
+bool RemoveDocumentMetaData(ZTDB& db, int32_t elementId) {
+    return ZTCatalogDocumentMetaDBItemDB(db).DeleteRows(elementId);
+}
 
 } // namespace Zantor

@@ -36,7 +36,8 @@ public:
     int32_t ReadRow(ZTDocumentModifier& record, ZTDBTableRow& row);
     int32_t FindRow(ZTDocumentModifier& record);
     // The ids deleted by key (none when the record has an element id).
-    void RemoveRows(std::vector<int32_t>& ids, const ZTDocumentModifier& record);
+    // False when a delete failed.
+    bool RemoveRows(std::vector<int32_t>& ids, const ZTDocumentModifier& record);
 
     ZTDBTable& GetTable() noexcept { return m_table; }
 
@@ -53,7 +54,8 @@ public:
 
     int32_t SetFreeWord(int32_t elementId, const ZTString& text);
     void WriteRow(ZTDBTableRow& row, int32_t elementId, const ZTString* text);
-    void DeleteRows(int32_t elementId);
+    // False when the delete failed.
+    bool DeleteRows(int32_t elementId);
 
 private:
     ZTDBTable m_table;
@@ -67,7 +69,8 @@ public:
 
     int32_t SetMetaData(int32_t elementId, const ZTCatalogDocumentDBItem& item);
     void WriteRow(ZTDBTableRow& row, int32_t elementId, const ZTCatalogDocumentDBItem& item);
-    void DeleteRows(int32_t elementId);
+    // False when the delete failed.
+    bool DeleteRows(int32_t elementId);
 
 private:
     ZTDBTable m_table;
@@ -79,13 +82,14 @@ void UpdateDocumentRow(ZTDB& db, const ZTDocumentModifier& key, ZTDocumentModifi
 int32_t ReadDocumentRowById(ZTDB& db, ZTDocumentModifier& record, int32_t elementId);
 int32_t FindDocumentRow(ZTDB& db, ZTDocumentModifier& record);
 void ReplaceDocumentRow(ZTDB& db, ZTDocumentModifier& old, ZTDocumentModifier& replacement);
-void RemoveDocumentRow(ZTDB& db, const ZTDocumentModifier& record);
+// The removals answer false when a delete failed.
+bool RemoveDocumentRow(ZTDB& db, const ZTDocumentModifier& record);
 // "DocumentInterpret": the words in their search form, the empty ones left out, joined by tabs.
 void MakeDocumentFreeWord(ZTString& out, const ZTStringList& words);
 int32_t SetDocumentFreeWords(ZTDB& db, int32_t elementId, const ZTStringList& words);
-void RemoveDocumentFreeWords(ZTDB& db, int32_t elementId);
+bool RemoveDocumentFreeWords(ZTDB& db, int32_t elementId);
 // "CatalogMetaData".
 int32_t SetDocumentMetaData(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item);
-void RemoveDocumentMetaData(ZTDB& db, int32_t elementId);
+bool RemoveDocumentMetaData(ZTDB& db, int32_t elementId);
 
 } // namespace Zantor

@@ -253,14 +253,12 @@ bool ZTDocumentManager::RemoveDocumentRows(const ZTDocumentModifier& modifier, b
         RemoveElementFromAllFolderTags(db, id);
         RemoveElementFromAllSystemTags(db, id);
         RemoveElementFromAllTags(db, id);
-        RemoveDocumentRow(db, modifier);
-        RemoveDocumentFreeWords(db, id);
-        RemoveDocumentMetaData(db, id);
+        removed = RemoveDocumentRow(db, modifier) && RemoveDocumentFreeWords(db, id) && RemoveDocumentMetaData(db, id);
     } catch (...) {
         removed = false;
-        // Half a removal is not committed.
-        if (openItself) GetWritableConnection().SetRollbackOnClose(true);
     }
+    // Half a removal is not committed: the rows it left would name files the removal recycles.
+    if (!removed && openItself) GetWritableConnection().SetRollbackOnClose(true);
     if (openItself && !CloseWritable()) removed = false;
     return removed;
 }
@@ -348,8 +346,17 @@ std::shared_ptr<ZTDocumentModel> ZTDocumentManager::ReadFolderRecord(const ZTStr
         if (data.Open(&folder, 1, documentUuid) == 0) return nullptr;
         SCatalogInfo info;
         if (InitCatalogInfo(info) == 0 || data.ReadCatalogInfo(info, documentUuid) == 0) return nullptr;
-        ZTString dataPath;
-        data.GetMainDataPath(dataPath);
+        ZTString reference, dataPath;
+        data.GetMainDataPath(reference);
+        // Kept only inside the package: the catalog may come from the web service.
+        if (!IsEmpty(reference)) {
+            try {
+                if (IsRelativePath(reference)) ResolveRelativePathInside(dataPath, reference, folder);
+                else if (IsPathTextInside(reference, folder)) dataPath = reference;
+            } catch (...) {
+                dataPath.Clear();
+            }
+        }
         SDocumentIdentity ids;
         ids.catalogUuid = CopyOf(info.catalogUuid);
         ids.catalogContentId = uint32_t(info.contentId);
