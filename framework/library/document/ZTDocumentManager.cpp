@@ -270,18 +270,15 @@ void ZTDocumentManager::SetDocumentTags(const ZTDocumentModifier& modifier, cons
 }
 
 template <class Write>
-void ZTDocumentManager::WriteTagRows(ZTDocumentModel& model, bool openItself, Write write) {
+bool ZTDocumentManager::WriteDocumentRows(ZTDocumentModel& model, bool openItself, Write write) {
     std::shared_ptr<ZTDocumentModifier> modifier = model.MakeModifier();
-    if (!modifier) return;
+    if (!modifier) return true;
     // The own open waits for the inter-process lock before the connection lock is taken.
-    if (openItself && !OpenWritable()) return;
+    if (openItself && !OpenWritable()) return false;
     try {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         ZTDB& db = GetWritableConnection();
         AddDocumentRow(db, *modifier);
-        ZTStringList words;
-        model.GetSearchWords(words);
-        SetDocumentFreeWords(db, modifier->GetElementId(), words);
         write(db, modifier->GetElementId());
         model.SetModifier(modifier);
     } catch (...) {
@@ -292,18 +289,30 @@ void ZTDocumentManager::WriteTagRows(ZTDocumentModel& model, bool openItself, Wr
         throw;
     }
     if (openItself) CloseWritable();
+    return true;
 }
+
+namespace {
+
+void SetFreeWordsOf(ZTDocumentModel& model, ZTDB& db, int32_t id) {
+    ZTStringList words;
+    model.GetSearchWords(words);
+    SetDocumentFreeWords(db, id, words);
+}
+
+} // namespace
 
 void ZTDocumentManager::AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
     ZTCatalogDocumentDBItem before, after;
     model.GetCatalogMetaData(before);
     model.AddSystemTag(title);
     model.GetCatalogMetaData(after);
-    WriteTagRows(model, openItself, [&](ZTDB& db, int32_t id) {
+    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        SetFreeWordsOf(model, db, id);
         AddElementToSystemTag(db, title, id);
         if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
     });
-    if (notify) NotifyStatusChanged(model, kSystemTagsChanged);
+    if (written && notify) NotifyStatusChanged(model, kSystemTagsChanged);
 }
 
 void ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
@@ -311,22 +320,77 @@ void ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& 
     model.GetCatalogMetaData(before);
     model.RemoveSystemTag(title);
     model.GetCatalogMetaData(after);
-    WriteTagRows(model, openItself, [&](ZTDB& db, int32_t id) {
+    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        SetFreeWordsOf(model, db, id);
         RemoveElementFromSystemTag(db, title, id);
         if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
     });
-    if (notify) NotifyStatusChanged(model, kSystemTagsChanged);
+    if (written && notify) NotifyStatusChanged(model, kSystemTagsChanged);
 }
 
 void ZTDocumentManager::MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle,
                                       bool openItself, bool notify) {
     model.RemoveFolderTag(fromTitle);
     model.AddFolderTag(toTitle);
-    WriteTagRows(model, openItself, [&](ZTDB& db, int32_t id) {
+    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        SetFreeWordsOf(model, db, id);
         RemoveElementFromFolderTag(db, fromTitle, id);
         AddElementToFolderTag(db, toTitle, id);
     });
-    if (notify) NotifyStatusChanged(model, kFolderTagChanged);
+    if (written && notify) NotifyStatusChanged(model, kFolderTagChanged);
+}
+
+// ---- Status flags ----
+
+namespace {
+
+void Mark(const ZTString& folder, const char* marker, int32_t value) {
+    if (value) CreateMarkerFile(folder, ZTString(marker));
+    else DeleteMarkerFile(folder, ZTString(marker));
+}
+
+} // namespace
+
+void ZTDocumentManager::FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask) {
+    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        ZTCatalogDocumentDBItem item;
+        if (model.GetCatalogMetaData(item)) SetDocumentMetaData(db, id, item);
+    });
+    if (written && notify) NotifyStatusChanged(model, mask);
+}
+
+#define QV_DOCUMENT_STATUS(Name, ModelCall, marker, mask)                                                             \
+    void ZTDocumentManager::Name(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {              \
+        ZTString folder;                                                                                               \
+        model.GetPath(folder);                                                                                         \
+        model.ModelCall(value);                                                                                        \
+        Mark(folder, marker, value);                                                                                   \
+        FinishStatus(model, openItself, notify, mask);                                                                 \
+    }
+QV_DOCUMENT_STATUS(SetUploaded, SetUploaded, "uploaded2.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetDownloaded, SetDownloaded, "downloaded.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetCreated, SetCreated, "created.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetEditing, SetEditing, "editing.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetCloudHusk, SetCloudPlaceholder, "cloud_husk.dat", kPlaceholderChanged)
+QV_DOCUMENT_STATUS(SetCloudSync, SetCloudSync, "cloud_sync.dat", kCloudSyncChanged)
+#undef QV_DOCUMENT_STATUS
+
+void ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {
+    ZTString folder;
+    model.GetPath(folder);
+    model.SetCloudSyncError(value);
+    const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
+    if (value == 1) {
+        CreateMarkerFile(folder, collision);
+        DeleteMarkerFile(folder, lost);
+    } else if (value == 2) {
+        CreateMarkerFile(folder, lost);
+        DeleteMarkerFile(folder, collision);
+    } else if (value == 0) {
+        DeleteMarkerFile(folder, collision);
+        DeleteMarkerFile(folder, lost);
+    }
+    FinishStatus(model, openItself, notify, kCloudSyncChanged);
 }
 
 std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::ReadModifier(ZTDocumentModel& model) {

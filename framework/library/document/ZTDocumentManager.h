@@ -64,6 +64,9 @@ public:
     // Change-mask bits of DocumentStatusChangedEvent.
     static constexpr uint32_t kSystemTagsChanged = 0x4;
     static constexpr uint32_t kFolderTagChanged = 0x8;
+    static constexpr uint32_t kStateChanged = 0x20;
+    static constexpr uint32_t kPlaceholderChanged = 0x80;
+    static constexpr uint32_t kCloudSyncChanged = 0x100;
 
     // ZTException 2 for a catalog path at a drive or share root. Touches no file.
     ZTDocumentManager(const ZTString& catalogPath, const ZTString& folderTagPath, const ZTString& rootFolder);
@@ -127,6 +130,17 @@ public:
     void RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify);
     void MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle, bool openItself,
                        bool notify);
+    // Status flags kept in step in the model, the package's marker files and the catalog rows; a busy
+    // catalog leaves the rows unwritten and sends nothing. File failures reach the caller first.
+    void SetUploaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetDownloaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetCreated(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetEditing(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetCloudHusk(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetCloudSync(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    // 1 collision, 2 lost, 0 neither; another value changes no marker.
+    void SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+
     // On the open connection; null when the row is not found or on any failure.
     std::shared_ptr<ZTDocumentModifier> ReadModifier(ZTDocumentModel& model);
     // A new, uncached model from the package catalog of folder.
@@ -149,10 +163,13 @@ public:
 private:
     void SendPlain(uint32_t kind);
     void FillStatus(ZTEvent& event, ZTDocumentModel& model, uint32_t mask);
-    // Under the connection lock, with a modifier of the model: the optional own open, the document's
-    // DocumentModifier and DocumentInterpret rows, then write, then the modifier handed back.
+    // Under the connection lock, with a modifier of the model: the optional own open (made before the lock
+    // is taken), the document's DocumentModifier row, then write, then the modifier handed back. A throw
+    // rolls an own unit back and reaches the caller. False when the own open failed.
     template <class Write>
-    void WriteTagRows(ZTDocumentModel& model, bool openItself, Write write);
+    bool WriteDocumentRows(ZTDocumentModel& model, bool openItself, Write write);
+    // The status rows written and the event sent, as every status setter ends.
+    void FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask);
 
     ZTCatalogConnections m_connections;
     ZTString m_catalogPath;

@@ -404,6 +404,86 @@ TEST_F(DocumentManagerTest, SystemTagsRewriteTheMetaDataOnlyWhenFavoriteChanges)
     EXPECT_EQ(item.GetFavorite(), 1);
 }
 
+TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
+    auto model = Model(documents + "/St", "st");
+    Register(*model);
+    const std::string dir = documents + "/St/";
+    using Setter = void (ZTDocumentManager::*)(ZTDocumentModel&, int32_t, bool, bool);
+    struct Case {
+        const char* name;
+        Setter set;
+        int32_t value;
+        std::vector<const char*> before;  // markers present before the call
+        const char* present;              // markers present after, among the seven, joined by ","
+        const char* column;               // the row's column and its value after
+        const char* stored;
+        uint32_t mask;
+    } cases[] = {
+        {"uploaded", &ZTDocumentManager::SetUploaded, 1, {}, "uploaded2.dat", "Uploaded", "1", 32},
+        {"uploaded off", &ZTDocumentManager::SetUploaded, 0, {"uploaded2.dat"}, "", "Uploaded", "0", 32},
+        {"downloaded", &ZTDocumentManager::SetDownloaded, 1, {}, "downloaded.dat", "Downloaded", "1", 32},
+        {"created", &ZTDocumentManager::SetCreated, 1, {}, "created.dat", "Created", "1", 32},
+        {"editing", &ZTDocumentManager::SetEditing, 1, {}, "editing.dat", "Editing", "1", 32},
+        {"sync", &ZTDocumentManager::SetCloudSync, 1, {}, "cloud_sync.dat", "CloudSync", "1", 256},
+        {"husk", &ZTDocumentManager::SetCloudHusk, 1, {}, "cloud_husk.dat", "Alias", "101", 128},
+        {"husk off", &ZTDocumentManager::SetCloudHusk, 0, {"cloud_husk.dat"}, "", "Alias", "1", 128},
+        {"lost", &ZTDocumentManager::SetCloudSyncError, 2, {"cloud_collision.dat"}, "cloud_lost.dat", "CloudSyncError",
+         "2", 256},
+        {"collision", &ZTDocumentManager::SetCloudSyncError, 1, {"cloud_lost.dat"}, "cloud_collision.dat",
+         "CloudSyncError", "1", 256},
+        {"no error", &ZTDocumentManager::SetCloudSyncError, 0, {"cloud_lost.dat", "cloud_collision.dat"}, "",
+         "CloudSyncError", "0", 256},
+        {"unknown error", &ZTDocumentManager::SetCloudSyncError, 5, {"cloud_lost.dat"}, "cloud_lost.dat",
+         "CloudSyncError", "5", 256},
+    };
+    const char* markers[] = {"uploaded2.dat",  "downloaded.dat",      "created.dat",   "editing.dat",
+                             "cloud_husk.dat", "cloud_collision.dat", "cloud_lost.dat", "cloud_sync.dat"};
+    for (const Case& c : cases) {
+        for (const char* m : markers) fs::remove(dir + m);
+        for (const char* m : c.before) Write(dir + m, "");
+        ((*manager).*c.set)(*model, c.value, true, true);
+        std::string present;
+        for (const char* m : markers)
+            if (Exists(dir + m)) present += (present.empty() ? "" : ",") + std::string(m);
+        EXPECT_EQ(present, c.present) << c.name;
+        EXPECT_EQ(Sql(std::string("SELECT ") + c.column + " FROM CatalogMetaData;"), std::string(c.stored) + "\n")
+            << c.name;
+        EXPECT_EQ(Events(), "status") << c.name;
+        EXPECT_EQ(Mask(), c.mask) << c.name;
+        ZTString path;
+        last.GetParameters().GetStringValue(ZTDocumentManager::PathParameter.Get(), path);
+        EXPECT_TRUE(IsSamePath(path, Win(documents + "/St"))) << c.name;
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier;"), "1\n") << "the same row rewritten each time";
+
+    // Busy: the marker and the model change, the rows do not, and nothing is sent.
+    {
+        testkit::ChildProcess sibling("CatalogSideLockHolder", {"ReadDBProcessLockD"});
+        ASSERT_EQ(sibling.Expect(), "ready");
+        sibling.Send("exclusive");
+        ASSERT_EQ(sibling.Expect(), "held");
+        manager->SetEditing(*model, 0, true, true);
+        sibling.Send("release");
+        ASSERT_EQ(sibling.Expect(), "released");
+    }
+    EXPECT_FALSE(Exists(dir + "editing.dat"));
+    EXPECT_EQ(Sql("SELECT Editing FROM CatalogMetaData;"), "1\n");
+    EXPECT_EQ(Events(), "");
+    ZTCatalogDocumentDBItem item;
+    model->GetCatalogMetaData(item);
+    EXPECT_EQ(item.GetEditing(), 0);
+
+    // Inside the caller's open: one close commits both.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    manager->SetCreated(*model, 0, false, false);
+    manager->SetDownloaded(*model, 0, false, false);
+    EXPECT_EQ(manager->IsWritableOpen(), 1);
+    EXPECT_EQ(Sql("SELECT Created || Downloaded FROM CatalogMetaData;"), "11\n") << "not committed yet";
+    ASSERT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(Sql("SELECT Created || Downloaded FROM CatalogMetaData;"), "00\n");
+    EXPECT_EQ(Events(), "");
+}
+
 TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
     // Models are numbered process-wide: take the boundaries of the next hundred.
     std::vector<std::shared_ptr<ZTDocumentModel>> made;
