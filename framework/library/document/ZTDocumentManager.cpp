@@ -75,6 +75,18 @@ std::shared_ptr<ZTString> CopyOf(const ZTSharedText& text) {
     return text ? std::make_shared<ZTString>(*text) : nullptr;
 }
 
+SDocumentIdentity IdentityOf(const SCatalogInfo& info) {
+    SDocumentIdentity ids;
+    ids.catalogUuid = CopyOf(info.catalogUuid);
+    ids.catalogContentId = uint32_t(info.contentId);
+    ids.catalogUserId = uint32_t(info.userId);
+    ids.documentUuid = CopyOf(info.uuid);
+    ids.documentContentId = uint32_t(info.elementId);
+    ids.documentUserId = uint32_t(info.elementUserId);
+    ids.parentUuid = CopyOf(info.ornUuid);
+    return ids;
+}
+
 // The two forms a document path is compared in: kana composed, and kana composed in colon form.
 void PathForms(ZTString& plain, ZTString& colons, const ZTString& path) {
     ComposeKanaSoundMarks(plain, path);
@@ -270,17 +282,32 @@ void ZTDocumentManager::SetDocumentTags(const ZTDocumentModifier& modifier, cons
 }
 
 template <class Write>
-bool ZTDocumentManager::WriteDocumentRows(ZTDocumentModel& model, bool openItself, Write write) {
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteDocumentRows(ZTDocumentModel& model, bool openItself,
+                                                                         Write write,
+                                                                         const ZTDocumentModifier* previous,
+                                                                         const SCatalogInfo* facts) {
     std::shared_ptr<ZTDocumentModifier> modifier = model.MakeModifier();
-    if (!modifier) return true;
+    if (!modifier) return nullptr;
+    if (facts) {
+        if (facts->name) modifier->SetName(*facts->name);
+        modifier->SetIdentity(IdentityOf(*facts));
+    }
     // The own open waits for the inter-process lock before the connection lock is taken.
-    if (openItself && !OpenWritable()) return false;
+    if (openItself && !OpenWritable()) return nullptr;
     try {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         ZTDB& db = GetWritableConnection();
-        AddDocumentRow(db, *modifier);
-        write(db, modifier->GetElementId());
-        model.SetModifier(modifier);
+        if (previous) {
+            ZTDocumentModifier key(*previous);
+            ReplaceDocumentRow(db, key, *modifier);
+        } else {
+            AddDocumentRow(db, *modifier);
+        }
+        // Rows keyed by no element would belong to nobody.
+        if (modifier->GetElementId() != kDocumentNoElement) {
+            write(db, modifier->GetElementId());
+            model.SetModifier(modifier);
+        }
     } catch (...) {
         if (openItself) {
             GetWritableConnection().SetRollbackOnClose(true);
@@ -289,7 +316,7 @@ bool ZTDocumentManager::WriteDocumentRows(ZTDocumentModel& model, bool openItsel
         throw;
     }
     if (openItself) CloseWritable();
-    return true;
+    return modifier;
 }
 
 namespace {
@@ -307,7 +334,7 @@ void ZTDocumentManager::AddSystemTag(ZTDocumentModel& model, const ZTString& tit
     model.GetCatalogMetaData(before);
     model.AddSystemTag(title);
     model.GetCatalogMetaData(after);
-    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
         SetFreeWordsOf(model, db, id);
         AddElementToSystemTag(db, title, id);
         if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
@@ -320,7 +347,7 @@ void ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& 
     model.GetCatalogMetaData(before);
     model.RemoveSystemTag(title);
     model.GetCatalogMetaData(after);
-    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
         SetFreeWordsOf(model, db, id);
         RemoveElementFromSystemTag(db, title, id);
         if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
@@ -332,12 +359,170 @@ void ZTDocumentManager::MoveFolderTag(ZTDocumentModel& model, const ZTString& fr
                                       bool openItself, bool notify) {
     model.RemoveFolderTag(fromTitle);
     model.AddFolderTag(toTitle);
-    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
         SetFreeWordsOf(model, db, id);
         RemoveElementFromFolderTag(db, fromTitle, id);
         AddElementToFolderTag(db, toTitle, id);
     });
     if (written && notify) NotifyStatusChanged(model, kFolderTagChanged);
+}
+
+// ---- Registration and update ----
+
+template <class Adjust>
+void ZTDocumentManager::WriteRegistrationRows(ZTDB& db, ZTDocumentModel& model, int32_t id, Adjust adjust) {
+    SetFreeWordsOf(model, db, id);
+    ZTTagItemList tags;
+    model.GetTags(tags);
+    ReplaceElementTagMappings(db, id, tags, &RemoveElementFromAllTags, &AddElementToTag);
+    ZTSystemTagItemList systemTags;
+    model.GetSystemTags(systemTags);
+    ReplaceElementTagMappings(db, id, systemTags, &RemoveElementFromAllSystemTags, &AddElementToSystemTag);
+    ZTFolderTagItemList folderTags;
+    model.GetFolderTags(folderTags);
+    ReplaceElementTagMappings(db, id, folderTags, &RemoveElementFromAllFolderTags, &AddElementToFolderTag);
+    ZTCatalogDocumentDBItem item;
+    if (!model.GetCatalogMetaData(item)) return;
+    adjust(item);
+    SetDocumentMetaData(db, id, item);
+    model.SetCatalogMetaData(item);
+}
+
+template <class Write>
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteRowsOrNothing(ZTDocumentModel& model, bool openWritable,
+                                                                          Write write,
+                                                                          const ZTDocumentModifier* previous,
+                                                                          const SCatalogInfo* facts) {
+    try {
+        return WriteDocumentRows(model, openWritable, write, previous, facts);
+    } catch (...) {
+        // The own unit was rolled back: nothing of the document was written.
+        if (openWritable) return nullptr;
+        throw;
+    }
+}
+
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteModelRows(ZTDocumentModel& model, bool openWritable) {
+    return WriteRowsOrNothing(model, openWritable, [&](ZTDB& db, int32_t id) {
+        WriteRegistrationRows(db, model, id, [](ZTCatalogDocumentDBItem&) {});
+    });
+}
+
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteNewDocumentRows(ZTDocumentModel& model,
+                                                                           const SCatalogInfo&, bool openWritable,
+                                                                           int32_t entryKind, bool inCatalog,
+                                                                           bool created, bool downloaded,
+                                                                           bool downloadNotYet) {
+    return WriteRowsOrNothing(model, openWritable, [&](ZTDB& db, int32_t id) {
+        WriteRegistrationRows(db, model, id, [&](ZTCatalogDocumentDBItem& item) {
+            item.SetAlias(entryKind);
+            item.SetUploaded(0);
+            item.SetDownloaded(downloaded ? 1 : 0);
+            item.SetEditing(0);
+            item.SetCreated(created ? 1 : 0);
+            item.SetDownloadNotYet(downloadNotYet ? 1 : 0);
+            const bool placeholder = IsCloudPlaceholderKind(entryKind) || entryKind == 200 || entryKind == 201;
+            item.SetInCatalog(!inCatalog ? 0 : placeholder ? 2 : 1);
+        });
+    });
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::AddDocument(const ZTString& folder, const ZTString& documentPath,
+                                                                const SCatalogInfo& info, bool openWritable,
+                                                                int32_t entryKind, bool inCatalog, bool created,
+                                                                bool downloaded, bool downloadNotYet, bool notify) {
+    std::shared_ptr<ZTDocumentModel> model = ZTDocumentModel::Create(folder, documentPath, IdentityOf(info));
+    if (!model) return nullptr;
+    if (IsCloudPlaceholderKind(entryKind)) CreateMarkerFile(folder, ZTString("cloud_husk.dat"));
+    if (!WriteNewDocumentRows(*model, info, openWritable, entryKind, inCatalog, created, downloaded, downloadNotYet))
+        return nullptr;
+    if (!inCatalog) {
+        if (created) CreateMarkerFile(folder, ZTString("created.dat"));
+        if (downloaded) CreateMarkerFile(folder, ZTString("downloaded.dat"));
+        if (downloadNotYet) CreateMarkerFile(folder, ZTString("downloadnotyet.dat"));
+    }
+    if (!FindEqualModel(*model)) KeepModel(model);
+    if (notify) SendPlain(DocumentChangedEvent.Get());
+    return model;
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindOrCreateModel(const ZTString& folder,
+                                                                      const ZTString& documentUuid, bool openWritable,
+                                                                      bool notify) {
+    if (std::shared_ptr<ZTDocumentModel> kept = LookupModel(folder, documentUuid)) return kept;
+    std::shared_ptr<ZTDocumentModel> model = ReadFolderRecord(folder, documentUuid);
+    if (!model || !WriteModelRows(*model, openWritable)) return nullptr;
+    KeepModel(model);
+    if (notify) {
+        ZTEvent event(DocumentChangedEvent.Get());
+        event.GetParameters().SetStringValue(PathParameter.Get(), folder);
+        m_sender.Send(event);
+    }
+    return model;
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindOrCreateModelByUuid(const ZTString& folder,
+                                                                            const ZTString& documentUuid,
+                                                                            bool openWritable, bool notify) {
+    if (IsEmpty(documentUuid)) return nullptr;
+    return FindOrCreateModel(folder, documentUuid, openWritable, notify);
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::MakeModel(const ZTDocumentModifier& record, bool notify) {
+    ZTString path, folder, documentPath;
+    if (!record.GetPath(path) || IsEmpty(path)) return nullptr;
+    try {
+        if (IsRelativePath(path)) {
+            ZTString root;
+            GetNamedString(DocumentFolder.Get(), root);
+            ResolveRelativePath(folder, path, root);
+        } else {
+            folder = path;
+        }
+        if (!PathExists(folder)) return nullptr;
+        record.GetDocumentPath(documentPath);
+        std::shared_ptr<ZTDocumentModel> model = ZTDocumentModel::Create(folder, documentPath, record.GetIdentity());
+        if (std::shared_ptr<ZTDocumentModel> kept = FindEqualModel(*model)) return kept;
+        model->SetModifier(std::make_shared<ZTDocumentModifier>(record));
+        KeepModel(model);
+        if (notify) SendPlain(DocumentChangedEvent.Get());
+        return model;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int32_t ZTDocumentManager::Update(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                                  const ZTDocumentModifier* previous, bool openWritable, int32_t changeKind) {
+    try {
+        model.UpdateCatalogDocument(data, info);
+        if (info.name) model.SetName(*info.name);
+        const std::shared_ptr<ZTDocumentModifier> written = WriteRowsOrNothing(
+            model, openWritable,
+            [&](ZTDB& db, int32_t id) { WriteRegistrationRows(db, model, id, [](ZTCatalogDocumentDBItem&) {}); },
+            previous, &info);
+        if (!written) return 0;
+        if (previous) model.SetIdentity(IdentityOf(info));
+        DecrementCloudSyncAlready(SDocumentModelTraits::Path(model));
+        model.ResetCatalogDocument();
+    } catch (...) {
+        if (openWritable) return 0;
+        throw;
+    }
+    if (changeKind == 0) NotifyStatusChanged(model, 0x23);
+    else if (changeKind == 1) NotifyStatusChanged(model, kFolderTagChanged);
+    return 1;
+}
+
+int32_t ZTDocumentManager::UpdateDocument(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                                          bool openWritable, int32_t changeKind) {
+    return Update(model, data, info, nullptr, openWritable, changeKind);
+}
+
+int32_t ZTDocumentManager::UpdateDocumentFrom(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                                              const ZTDocumentModifier& previous, bool openWritable,
+                                              int32_t changeKind) {
+    return Update(model, data, info, &previous, openWritable, changeKind);
 }
 
 // ---- Status flags ----
@@ -352,7 +537,7 @@ void Mark(const ZTString& folder, const char* marker, int32_t value) {
 } // namespace
 
 void ZTDocumentManager::FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask) {
-    const bool written = WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
         ZTCatalogDocumentDBItem item;
         if (model.GetCatalogMetaData(item)) SetDocumentMetaData(db, id, item);
     });
@@ -421,15 +606,7 @@ std::shared_ptr<ZTDocumentModel> ZTDocumentManager::ReadFolderRecord(const ZTStr
                 dataPath.Clear();
             }
         }
-        SDocumentIdentity ids;
-        ids.catalogUuid = CopyOf(info.catalogUuid);
-        ids.catalogContentId = uint32_t(info.contentId);
-        ids.catalogUserId = uint32_t(info.userId);
-        ids.documentUuid = CopyOf(info.uuid);
-        ids.documentContentId = uint32_t(info.elementId);
-        ids.documentUserId = uint32_t(info.elementUserId);
-        ids.parentUuid = CopyOf(info.ornUuid);
-        return ZTDocumentModel::Create(folder, dataPath, ids);
+        return ZTDocumentModel::Create(folder, dataPath, IdentityOf(info));
     } catch (...) {
         return nullptr;
     }

@@ -24,6 +24,8 @@ namespace Zantor {
 class ZTDB;
 class ZTDocumentModel;
 class ZTDocumentModifier;
+class ZTCatalogData;
+struct SCatalogInfo;
 
 // How the model cache sees a document model.
 struct SDocumentModelTraits {
@@ -141,6 +143,30 @@ public:
     // 1 collision, 2 lost, 0 neither; another value changes no marker.
     void SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
 
+    // Registration and update. With openWritable the operation makes its own writable open, and a failed
+    // write rolls that unit back and gives an empty result; inside the caller's open the failure reaches
+    // the caller.
+    std::shared_ptr<ZTDocumentModel> AddDocument(const ZTString& folder, const ZTString& documentPath,
+                                                 const SCatalogInfo& info, bool openWritable, int32_t entryKind,
+                                                 bool inCatalog, bool created, bool downloaded, bool downloadNotYet,
+                                                 bool notify);
+    std::shared_ptr<ZTDocumentModifier> WriteNewDocumentRows(ZTDocumentModel& model, const SCatalogInfo& info,
+                                                             bool openWritable, int32_t entryKind, bool inCatalog,
+                                                             bool created, bool downloaded, bool downloadNotYet);
+    std::shared_ptr<ZTDocumentModifier> WriteModelRows(ZTDocumentModel& model, bool openWritable);
+    std::shared_ptr<ZTDocumentModel> FindOrCreateModel(const ZTString& folder, const ZTString& documentUuid,
+                                                       bool openWritable, bool notify);
+    std::shared_ptr<ZTDocumentModel> FindOrCreateModelByUuid(const ZTString& folder, const ZTString& documentUuid,
+                                                             bool openWritable, bool notify);
+    // From a catalog row read back; no row is written.
+    std::shared_ptr<ZTDocumentModel> MakeModel(const ZTDocumentModifier& record, bool notify);
+    // changeKind 0 sends the status event with mask 0x23, 1 with mask 8, -1 nothing. 1 done, 0 failed.
+    int32_t UpdateDocument(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info, bool openWritable,
+                           int32_t changeKind);
+    // The same into the row of previous, which keeps its element id.
+    int32_t UpdateDocumentFrom(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                               const ZTDocumentModifier& previous, bool openWritable, int32_t changeKind);
+
     // On the open connection; null when the row is not found or on any failure.
     std::shared_ptr<ZTDocumentModifier> ReadModifier(ZTDocumentModel& model);
     // A new, uncached model from the package catalog of folder.
@@ -167,7 +193,21 @@ private:
     // is taken), the document's DocumentModifier row, then write, then the modifier handed back. A throw
     // rolls an own unit back and reaches the caller. False when the own open failed.
     template <class Write>
-    bool WriteDocumentRows(ZTDocumentModel& model, bool openItself, Write write);
+    // previous: the row to overwrite instead of the row of the record's key; facts: the name and identity
+    // the record takes instead of the model's.
+    std::shared_ptr<ZTDocumentModifier> WriteDocumentRows(ZTDocumentModel& model, bool openItself, Write write,
+                                                          const ZTDocumentModifier* previous = nullptr,
+                                                          const SCatalogInfo* facts = nullptr);
+    // Free words, the three tag mappings and the CatalogMetaData row (adjusted by adjust) of a written row.
+    template <class Adjust>
+    void WriteRegistrationRows(ZTDB& db, ZTDocumentModel& model, int32_t elementId, Adjust adjust);
+    // As WriteDocumentRows, a failure inside an own open giving null.
+    template <class Write>
+    std::shared_ptr<ZTDocumentModifier> WriteRowsOrNothing(ZTDocumentModel& model, bool openWritable, Write write,
+                                                           const ZTDocumentModifier* previous = nullptr,
+                                                           const SCatalogInfo* facts = nullptr);
+    int32_t Update(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                   const ZTDocumentModifier* previous, bool openWritable, int32_t changeKind);
     // The status rows written and the event sent, as every status setter ends.
     void FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask);
 

@@ -484,6 +484,132 @@ TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
     EXPECT_EQ(Events(), "");
 }
 
+TEST_F(DocumentManagerTest, RegistrationWritesOneRowPerDocument) {
+    const std::string dir = documents + "/Reg";
+    MakeDocument(dir, "reg");
+    EditFacts(dir, [](SCatalogInfo& info) {
+        info.name = std::make_shared<ZTString>("Registered 3");
+        info.tags = std::make_shared<ZTStringList>(ZTStringList{std::make_shared<ZTString>("blue")});
+        info.systemTags = std::make_shared<ZTStringList>(ZTStringList{std::make_shared<ZTString>("Favorite")});
+        info.folderTags = std::make_shared<ZTStringList>(ZTStringList{std::make_shared<ZTString>("Work")});
+    });
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    info.catalogUuid = std::make_shared<ZTString>("reg");
+    info.uuid = std::make_shared<ZTString>("");
+    const ZTString folder = Win(dir), file = Win(dir + "/page.qvd");
+    auto first = manager->AddDocument(folder, file, info, true, 1, false, true, true, false, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Events(), "changed");
+    auto second = manager->AddDocument(folder, file, info, true, 1, false, true, false, false, false);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first) << "each call answers its own model";
+    EXPECT_EQ(manager->FindEqualModel(*second), first) << "the cache keeps the first";
+    EXPECT_EQ(Sql("SELECT count(*), DocumentName, NatDocumentName FROM DocumentModifier;"),
+              "1|Registered 3|registered 00000003\n");
+    EXPECT_EQ(Sql("SELECT FreeWord FROM DocumentInterpret;"), "registered 3\tblue\n");
+    EXPECT_EQ(Sql("SELECT Alias, InCatalog, Created, Downloaded, Favorite FROM CatalogMetaData;"), "1|0|1|0|1\n");
+    EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM TableTagElementMap) || (SELECT count(*) FROM "
+                  "TableSystemTagElementMap) || (SELECT count(*) FROM TableFolderTagElementMap);"),
+              "111\n");
+    EXPECT_TRUE(Exists(dir + "/created.dat"));
+    EXPECT_TRUE(Exists(dir + "/downloaded.dat")) << "made by the first call";
+
+    // A placeholder inside a catalog of catalogs.
+    const std::string husk = documents + "/Husk";
+    MakeDocument(husk, "husk", 1);
+    info.catalogUuid = std::make_shared<ZTString>("husk");
+    info.uuid = std::make_shared<ZTString>("it-husk");
+    ASSERT_TRUE(manager->AddDocument(Win(husk), ZTString(), info, true, 100, true, true, true, true, false));
+    EXPECT_TRUE(Exists(husk + "/cloud_husk.dat"));
+    for (const char* marker : {"created.dat", "downloaded.dat", "downloadnotyet.dat"})
+        EXPECT_FALSE(Exists(husk + "/" + marker)) << marker << ": not inside a catalog";
+    EXPECT_EQ(Sql("SELECT m.Alias, m.InCatalog, m.Created, m.DownloadNotYet FROM CatalogMetaData m JOIN "
+                  "DocumentModifier d ON d._ZT_ID = m.ModifierID WHERE d.CatalogUuid = 'husk';"),
+              "100|2|1|1\n");
+
+    // A kept model: nothing written, nothing sent.
+    const std::string before = Sql("SELECT * FROM DocumentModifier;");
+    EXPECT_EQ(manager->FindOrCreateModel(folder, ZTString(), true, true), first);
+    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(Sql("SELECT * FROM DocumentModifier;"), before);
+
+    // Models from rows read back.
+    ZTDocumentModifier row;
+    row.SetPath(ZTString(".\\Reg"));
+    row.SetIdentity(SDocumentIdentity{std::make_shared<ZTString>("other"), 0, 0, std::make_shared<ZTString>(""), 0,
+                                      0, nullptr});
+    auto made = manager->MakeModel(row, true);
+    ASSERT_TRUE(made) << "a relative path under the documents root";
+    ZTString path;
+    made->GetPath(path);
+    EXPECT_TRUE(IsSamePath(path, folder)) << U8(path);
+    EXPECT_EQ(Events(), "changed");
+    EXPECT_EQ(manager->MakeModel(row, true), made) << "an equal kept model";
+    row.SetPath(Win(documents + "/Gone"));
+    EXPECT_EQ(manager->MakeModel(row, true), nullptr) << "a vanished absolute folder";
+    EXPECT_EQ(Events(), "");
+}
+
+TEST_F(DocumentManagerTest, AFailedRegistrationLeavesTheCatalogAsItWas) {
+    auto kept = Model(documents + "/K", "k");
+    Register(*kept);
+    const std::string dump = "SELECT * FROM DocumentModifier; SELECT * FROM CatalogMetaData; SELECT * FROM "
+                             "DocumentInterpret; SELECT * FROM TableTagElementMap;";
+    const std::string before = Sql(dump);
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON DocumentInterpret BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    const std::string dir = documents + "/New";
+    MakeDocument(dir, "new");
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    info.catalogUuid = std::make_shared<ZTString>("new");
+    info.uuid = std::make_shared<ZTString>("");
+    EXPECT_EQ(manager->AddDocument(Win(dir), Win(dir + "/page.qvd"), info, true, 1, false, true, false, false, true),
+              nullptr);
+    EXPECT_EQ(Events(), "");
+    EXPECT_FALSE(Exists(dir + "/created.dat"));
+    EXPECT_EQ(Sql(dump), before) << "row for row as before";
+    EXPECT_EQ(manager->LookupModel(Win(dir), ZTString()), nullptr);
+
+    // Inside the caller's open the failure reaches the caller.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    auto model = manager->ReadFolderRecord(Win(dir), ZTString());
+    ASSERT_TRUE(model);
+    EXPECT_ANY_THROW(manager->WriteModelRows(*model, false));
+    manager->GetWritableConnection().SetRollbackOnClose(true);
+    manager->CloseWritable();
+    EXPECT_EQ(Sql(dump), before);
+}
+
+TEST_F(DocumentManagerTest, UpdatesRewriteTheRowsAndSendByTheirKind) {
+    auto model = Model(documents + "/U", "u");
+    Register(*model);
+    const int32_t id = model->GetModifier()->GetElementId();
+    ZTCatalogData data;
+    const ZTString folder = Win(documents + "/U");
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    ASSERT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
+    info.name = std::make_shared<ZTString>("Renamed");
+    EXPECT_EQ(manager->UpdateDocument(*model, data, info, true, -1), 1);
+    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(Sql("SELECT _ZT_ID, DocumentName FROM DocumentModifier;"), std::to_string(id) + "|Renamed\n");
+    EXPECT_EQ(manager->UpdateDocument(*model, data, info, true, 0), 1);
+    EXPECT_EQ(Events(), "status");
+    EXPECT_EQ(Mask(), 0x23u);
+
+    // Into the previous row: the element id stays although the key changed.
+    auto previous = model->GetModifier();
+    info.catalogUuid = std::make_shared<ZTString>("changed");
+    EXPECT_EQ(manager->UpdateDocumentFrom(*model, data, info, *previous, true, 1), 1);
+    EXPECT_EQ(Mask(), 8u);
+    EXPECT_EQ(Sql("SELECT _ZT_ID, CatalogUuid FROM DocumentModifier;"), std::to_string(id) + "|changed\n");
+    ZTString uuid;
+    model->GetCatalogUuid(uuid);
+    EXPECT_EQ(U8(uuid), "changed") << "the model takes the new identity";
+}
+
 TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
     // Models are numbered process-wide: take the boundaries of the next hundred.
     std::vector<std::shared_ptr<ZTDocumentModel>> made;
