@@ -11,7 +11,9 @@
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/document/ZTDocumentCatalogDB.h"
 #include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/ZTKanaComposition.h"
 #include "framework/library/tags/MaterialSystemTags.h"
 #include "framework/library/tags/ZTTagTables.h"
@@ -523,6 +525,144 @@ int32_t ZTDocumentManager::UpdateDocumentFrom(ZTDocumentModel& model, ZTCatalogD
                                               const ZTDocumentModifier& previous, bool openWritable,
                                               int32_t changeKind) {
     return Update(model, data, info, &previous, openWritable, changeKind);
+}
+
+// ---- Removal ----
+
+namespace {
+
+// Null when the configuration cannot be had.
+std::shared_ptr<SAppConfig> LoadConfiguration() {
+    std::shared_ptr<SAppConfig> config;
+    try {
+        LoadAppConfig(config);
+    } catch (...) {
+        config.reset();
+    }
+    return config;
+}
+
+} // namespace
+
+bool ZTDocumentManager::RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentModifier& record,
+                                     ZTCatalogDocumentDBItem& item, bool keepAsCloud, bool memberHandling) {
+    ZTDB& db = GetWritableConnection();
+    const ZTString folder = SDocumentModelTraits::Path(model);
+    const int32_t id = record.GetElementId();
+    if (keepAsCloud) {
+        if (!OpenCatalogData(folder, 1, ZTString())) return false;
+        item.SetAlias(201);
+        SetDocumentMetaData(db, id, item);
+        model.SetCatalogMetaData(item);
+        return true;
+    }
+    RemoveElementFromAllFolderTags(db, id);
+    RemoveElementFromAllSystemTags(db, id);
+    RemoveElementFromAllTags(db, id);
+    RemoveDocumentRow(db, record);
+    RemoveDocumentFreeWords(db, id);
+    RemoveDocumentMetaData(db, id);
+    if (!memberHandling) return true;
+    ZTCatalogDocumentDBItem now;
+    model.GetCatalogMetaData(now);
+    if (!now.IsInCatalog()) return true;
+    std::shared_ptr<ZTCatalogData> data = OpenCatalogData(folder, 1, ZTString());
+    if (!data) return false;
+    ZTString uuid;
+    model.GetDocumentUuid(uuid);
+    data->RemoveElement(uuid, 0);
+    data->Save();
+    return true;
+}
+
+int32_t ZTDocumentManager::RemoveDocuments(ModelList& models, int32_t, bool openWritable, bool notify,
+                                           bool keepCloud) {
+    auto serials = std::make_shared<std::vector<int32_t>>();
+    const std::shared_ptr<SAppConfig> config = LoadConfiguration();
+    if (!config) return 0;
+    const bool useCloud = config->useCloudSync != 0;
+    if (openWritable && !OpenWritable()) return 0;
+    int32_t result = 1;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        for (std::shared_ptr<ZTDocumentModel>& entry : models) {
+            if (!entry) continue;
+            // Only cached models are removed.
+            if (!m_cache.Remove(*entry)) continue;
+            std::shared_ptr<ZTDocumentModifier> rows = ReadModifier(*entry);
+            if (!rows) {
+                entry.reset();
+                result = 0;
+                break;
+            }
+            if (!entry->GetModifier()) entry->SetModifier(rows);
+            ZTCatalogDocumentDBItem item;
+            if (!entry->GetCatalogMetaData(item)) {
+                result = 0;
+                break;
+            }
+            const bool keepAsCloud = useCloud && keepCloud && item.GetCloudSync() != 0;
+            if (!PathExists(SDocumentModelTraits::Path(*entry))) continue;
+            if (!RemoveRowsOf(*entry, *rows, item, keepAsCloud, true)) continue;
+            if (notify) serials->push_back(entry->GetSerialNumber());
+            const bool unique = IsDocumentPathUnique(GetWritableConnection(), *entry);
+            if (unique) entry->RecyclePackage(0, 0);
+            if (useCloud) {
+                ZTString catalogUuid;
+                entry->GetCatalogUuid(catalogUuid);
+                RemoveFromCatalogCloudUpdateList(catalogUuid);
+            }
+            entry.reset();
+        }
+    } catch (...) {
+        result = 0;
+    }
+    if (openWritable) CloseWritable();
+    if (result && notify && !serials->empty()) SendDocumentsRemoved(serials);
+    return result;
+}
+
+int32_t ZTDocumentManager::RemoveDocument(const ZTString& folder, const ZTString& documentUuid, bool openWritable,
+                                          bool notify, int32_t extra, bool keepCloud) {
+    if (std::shared_ptr<ZTDocumentModel> kept = LookupModel(folder, documentUuid)) {
+        if (!kept->IsCatalogDocumentUnloaded()) {
+            ModelList list{kept};
+            return RemoveDocuments(list, extra, openWritable, notify, keepCloud);
+        }
+    }
+    const std::shared_ptr<SAppConfig> config = LoadConfiguration();
+    if (!config) return 0;
+    const bool useCloud = config->useCloudSync != 0;
+    std::shared_ptr<ZTDocumentModel> model = ReadFolderRecord(folder, documentUuid);
+    if (!model) return 0;
+    if (openWritable && !OpenWritable()) return 0;
+    auto serials = std::make_shared<std::vector<int32_t>>();
+    int32_t result = 0;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        model->GetCatalogDocument();
+        if (notify) serials->push_back(model->GetSerialNumber());
+        std::shared_ptr<ZTDocumentModifier> rows = ReadModifier(*model);
+        ZTCatalogDocumentDBItem item;
+        if (rows && model->GetCatalogMetaData(item) && PathExists(folder)) {
+            if (!model->GetModifier()) model->SetModifier(rows);
+            const bool keepAsCloud = useCloud && keepCloud && item.GetCloudSync() != 0;
+            if (RemoveRowsOf(*model, *rows, item, keepAsCloud, false)) {
+                if (IsDocumentPathUnique(GetWritableConnection(), *model)) model->RecyclePackage(0, 0);
+                if (useCloud) {
+                    ZTString catalogUuid;
+                    model->GetCatalogUuid(catalogUuid);
+                    RemoveFromCatalogCloudUpdateList(catalogUuid);
+                }
+                result = 1;
+            }
+        }
+    } catch (...) {
+        result = 0;
+    }
+    if (openWritable) CloseWritable();
+    if (result && notify && !serials->empty()) SendDocumentsRemoved(serials);
+    return result;
 }
 
 // ---- Status flags ----

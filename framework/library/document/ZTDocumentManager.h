@@ -25,6 +25,7 @@ class ZTDB;
 class ZTDocumentModel;
 class ZTDocumentModifier;
 class ZTCatalogData;
+class ZTCatalogDocumentDBItem;
 struct SCatalogInfo;
 
 // How the model cache sees a document model.
@@ -167,6 +168,14 @@ public:
     int32_t UpdateDocumentFrom(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
                                const ZTDocumentModifier& previous, bool openWritable, int32_t changeKind);
 
+    // Removal: out of the cache and the catalog (or, with cloud sync on, keepCloud and a synchronised
+    // document, kept as a cloud-only row of entry kind 201), its files recycled unless another row names
+    // its document file. Only cached models are removed; their entries are emptied. 1 when the whole list
+    // was handled.
+    int32_t RemoveDocuments(ModelList& models, int32_t extra, bool openWritable, bool notify, bool keepCloud);
+    int32_t RemoveDocument(const ZTString& folder, const ZTString& documentUuid, bool openWritable, bool notify,
+                           int32_t extra, bool keepCloud);
+
     // On the open connection; null when the row is not found or on any failure.
     std::shared_ptr<ZTDocumentModifier> ReadModifier(ZTDocumentModel& model);
     // A new, uncached model from the package catalog of folder.
@@ -206,6 +215,10 @@ private:
     std::shared_ptr<ZTDocumentModifier> WriteRowsOrNothing(ZTDocumentModel& model, bool openWritable, Write write,
                                                            const ZTDocumentModifier* previous = nullptr,
                                                            const SCatalogInfo* facts = nullptr);
+    // The rows of one document deleted or kept as cloud-only; false when the package's catalog, needed for
+    // it, does not open.
+    bool RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentModifier& record, ZTCatalogDocumentDBItem& item,
+                      bool keepAsCloud, bool memberHandling);
     int32_t Update(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
                    const ZTDocumentModifier* previous, bool openWritable, int32_t changeKind);
     // The status rows written and the event sent, as every status setter ends.

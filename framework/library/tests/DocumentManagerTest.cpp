@@ -19,6 +19,8 @@
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/net/CloudFeature.h"
 #include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/tests/DocumentTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
@@ -225,16 +227,20 @@ class DocumentManagerTest : public DocumentPackageTest {
 protected:
     void SetUp() override {
         DocumentPackageTest::SetUp();
+        fs::create_directories(root + "/pref");
+        SetNamedString(PreferenceFolder.Get(), Win(root + "/pref"));
+        CreatePreferenceManager();
         manager = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
                                                       Win(documents));
         manager->Initialize();
         using M = ZTDocumentManager;
         for (ZTIdentifier* kind : {&M::DocumentChangedEvent, &M::DocumentStatusChangedEvent, &M::ModelsReleasedEvent,
-                                   &M::DocumentsResetEvent})
+                                   &M::DocumentsResetEvent, &M::DocumentsRemovedEvent})
             connections.emplace_back(manager->ConnectEvent(kind->Get(), [this, kind](ZTEvent& e) {
                 const std::string name = kind == &M::DocumentChangedEvent         ? "changed"
                                          : kind == &M::DocumentStatusChangedEvent ? "status"
                                          : kind == &M::ModelsReleasedEvent        ? "released"
+                                         : kind == &M::DocumentsRemovedEvent      ? "removed"
                                                                                   : "reset";
                 events += (events.empty() ? "" : ",") + name;
                 last = e;
@@ -244,6 +250,7 @@ protected:
     void TearDown() override {
         connections.clear();
         manager.reset();
+        DestroyPreferenceManager();
         DocumentPackageTest::TearDown();
     }
     std::string Events() {
@@ -608,6 +615,106 @@ TEST_F(DocumentManagerTest, UpdatesRewriteTheRowsAndSendByTheirKind) {
     ZTString uuid;
     model->GetCatalogUuid(uuid);
     EXPECT_EQ(U8(uuid), "changed") << "the model takes the new identity";
+}
+
+TEST_F(DocumentManagerTest, RemovalStrikesRowsAndRecyclesFilesNoOtherRowNames) {
+    auto kept = [&](const std::string& uuid) {
+        MakeDocument(documents + "/" + uuid, uuid);
+        auto model = manager->FindOrCreateModel(Win(documents + "/" + uuid), ZTString(), true, false);
+        EXPECT_TRUE(model) << uuid;
+        return model;
+    };
+    auto alone = kept("alone"), shared = kept("shared"), vanished = kept("vanished");
+    ZTString sharedFile;
+    shared->GetDocumentPath(sharedFile);
+    std::string colons = U8(sharedFile);
+    for (char& c : colons)
+        if (c == '\\') c = ':';
+    Sql("INSERT INTO DocumentModifier (DocumentName, DocumentUuid, Path, DocumentPath) VALUES ('twin', 'x', '.:T', '" +
+        colons + "');");
+    fs::remove_all(documents + "/vanished");
+    auto stranger = ZTDocumentModel::Create(Win(documents + "/alone"), ZTString(), SDocumentIdentity{});
+    ZTDocumentManager::ModelList list{alone, stranger, shared, vanished};
+    const std::vector<int32_t> announced{alone->GetSerialNumber(), shared->GetSerialNumber()};
+    EXPECT_EQ(manager->RemoveDocuments(list, 0, true, true, false), 1);
+    EXPECT_EQ(Events(), "removed");
+    EXPECT_EQ(Serials(), announced) << "the vanished one is not announced";
+    EXPECT_EQ(list[0], nullptr);
+    EXPECT_NE(list[1], nullptr) << "not cached: left as it is";
+    EXPECT_EQ(list[2], nullptr);
+    EXPECT_NE(list[3], nullptr) << "a vanished folder is skipped";
+    EXPECT_EQ(manager->FindEqualModel(*list[3]), nullptr) << "but leaves the cache";
+    EXPECT_FALSE(Exists(documents + "/alone")) << "recycled";
+    EXPECT_TRUE(Exists(documents + "/shared/page.qvd")) << "another row names the file";
+    EXPECT_EQ(Sql("SELECT group_concat(DocumentName, ',') FROM DocumentModifier ORDER BY _ZT_ID;"),
+              "Item vanished,twin\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM CatalogMetaData;"), "1\n");
+}
+
+TEST_F(DocumentManagerTest, RemovalAnnouncesAndReadsUncachedFolders) {
+    MakeDocument(documents + "/one", "one");
+    auto one = manager->FindOrCreateModel(Win(documents + "/one"), ZTString(), true, false);
+    ASSERT_TRUE(one);
+    one->GetCatalogDocument();
+    const int32_t serial = one->GetSerialNumber();
+    ZTString uuid;
+    one->GetDocumentUuid(uuid);
+    EXPECT_EQ(manager->RemoveDocument(Win(documents + "/one"), uuid, true, true, 0, false), 1);
+    EXPECT_EQ(Events(), "removed");
+    EXPECT_EQ(Serials(), std::vector<int32_t>{serial});
+    EXPECT_FALSE(Exists(documents + "/one"));
+
+    // Not cached: the folder's catalog gives the model.
+    MakeDocument(documents + "/two", "two");
+    ASSERT_TRUE(manager->FindOrCreateModel(Win(documents + "/two"), ZTString(), true, false));
+    manager->ReleaseAllModels();
+    Events();
+    EXPECT_EQ(manager->RemoveDocument(Win(documents + "/two"), ZTString(), true, false, 0, false), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier;"), "0\n");
+    fs::create_directories(documents + "/broken");
+    Write(documents + "/broken/catalog.xml", "not a catalog");
+    EXPECT_EQ(manager->RemoveDocument(Win(documents + "/broken"), ZTString(), true, false, 0, false), 0);
+    EXPECT_TRUE(Exists(documents + "/broken/catalog.xml"));
+}
+
+TEST_F(DocumentManagerTest, CloudSyncKeepsSynchronisedDocumentsAsCloudRows) {
+    SetConfigWriterFlag(1);
+    SetCloudFeatureOn(true);
+    auto config = std::make_shared<SAppConfig>();
+    config->useCloudSync = 1;
+    WriteAppConfig(config);
+    std::shared_ptr<SAppConfig> loaded;
+    LoadAppConfig(loaded);
+    if (!loaded || loaded->useCloudSync != 1) {
+        SetCloudFeatureOn(false);
+        SetConfigWriterFlag(0);
+        GTEST_SKIP() << "no configuration store in this set-up";
+    }
+    MakeDocument(documents + "/plain", "plain");
+    MakeDocument(documents + "/synced", "synced");
+    Write(documents + "/synced/cloud_sync.dat", "");
+    auto plain = manager->FindOrCreateModel(Win(documents + "/plain"), ZTString(), true, false);
+    auto synced = manager->FindOrCreateModel(Win(documents + "/synced"), ZTString(), true, false);
+    ASSERT_TRUE(plain && synced);
+    ZTDocumentManager::ModelList list{plain, synced};
+    EXPECT_EQ(manager->RemoveDocuments(list, 0, true, false, true), 1);
+    EXPECT_EQ(Sql("SELECT d.DocumentName, m.Alias, m.CloudSync FROM DocumentModifier d JOIN CatalogMetaData m ON "
+                  "m.ModifierID = d._ZT_ID;"),
+              "Item synced|201|1\n")
+        << "the decision is taken per document";
+    EXPECT_FALSE(Exists(documents + "/synced/page.qvd")) << "its files still go to the recycle bin";
+
+    // Sync off in the configuration: struck like any other.
+    config->useCloudSync = 0;
+    WriteAppConfig(config);
+    MakeDocument(documents + "/again", "again");
+    Write(documents + "/again/cloud_sync.dat", "");
+    auto again = manager->FindOrCreateModel(Win(documents + "/again"), ZTString(), true, false);
+    ZTDocumentManager::ModelList one{again};
+    EXPECT_EQ(manager->RemoveDocuments(one, 0, true, false, true), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier WHERE DocumentName = 'Item again';"), "0\n");
+    SetCloudFeatureOn(false);
+    SetConfigWriterFlag(0);
 }
 
 TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
