@@ -678,6 +678,12 @@ TEST_F(DocumentManagerTest, RemovalAnnouncesAndReadsUncachedFolders) {
 }
 
 TEST_F(DocumentManagerTest, CloudSyncKeepsSynchronisedDocumentsAsCloudRows) {
+    struct Restore {
+        ~Restore() {
+            SetCloudFeatureOn(false);
+            SetConfigWriterFlag(0);
+        }
+    } restore;
     SetConfigWriterFlag(1);
     SetCloudFeatureOn(true);
     auto config = std::make_shared<SAppConfig>();
@@ -685,11 +691,8 @@ TEST_F(DocumentManagerTest, CloudSyncKeepsSynchronisedDocumentsAsCloudRows) {
     WriteAppConfig(config);
     std::shared_ptr<SAppConfig> loaded;
     LoadAppConfig(loaded);
-    if (!loaded || loaded->useCloudSync != 1) {
-        SetCloudFeatureOn(false);
-        SetConfigWriterFlag(0);
-        GTEST_SKIP() << "no configuration store in this set-up";
-    }
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->useCloudSync, 1u) << "the configuration says cloud sync is on";
     MakeDocument(documents + "/plain", "plain");
     MakeDocument(documents + "/synced", "synced");
     Write(documents + "/synced/cloud_sync.dat", "");
@@ -713,8 +716,6 @@ TEST_F(DocumentManagerTest, CloudSyncKeepsSynchronisedDocumentsAsCloudRows) {
     ZTDocumentManager::ModelList one{again};
     EXPECT_EQ(manager->RemoveDocuments(one, 0, true, false, true), 1);
     EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier WHERE DocumentName = 'Item again';"), "0\n");
-    SetCloudFeatureOn(false);
-    SetConfigWriterFlag(0);
 }
 
 TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
