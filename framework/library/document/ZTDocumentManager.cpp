@@ -5,7 +5,10 @@
 #include "framework/db/ZTDB.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
@@ -663,6 +666,23 @@ int32_t ZTDocumentManager::RemoveDocument(const ZTString& folder, const ZTString
     if (openWritable) CloseWritable();
     if (result && notify && !serials->empty()) SendDocumentsRemoved(serials);
     return result;
+}
+
+// ---- Package folders ----
+
+void ZTDocumentManager::CollectDocumentFolders(const ZTString& folder, ZTStringList& list,
+                                               const std::shared_ptr<ZTProgress>& progress) {
+    if (!PathExists(folder)) return;
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);) {
+        if (progress) ProgressUpdate(progress);
+        if (IsLinkPath(path) || !IsFolder(path)) continue;
+        ZTString name;
+        GetFileName(name, path);
+        if (name.GetView() == u"DocumentDownload" || name.GetView() == u"Update") continue;
+        if (HasCatalogFile(path)) list.push_back(std::make_shared<ZTString>(path));
+        CollectDocumentFolders(path, list, progress);
+    }
 }
 
 // ---- Status flags ----

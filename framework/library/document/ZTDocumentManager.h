@@ -25,6 +25,7 @@ class ZTDB;
 class ZTDocumentModel;
 class ZTDocumentModifier;
 class ZTCatalogData;
+class ZTProgress;
 class ZTCatalogDocumentDBItem;
 struct SCatalogInfo;
 
@@ -175,6 +176,11 @@ public:
     int32_t RemoveDocuments(ModelList& models, int32_t extra, bool openWritable, bool notify, bool keepCloud);
     int32_t RemoveDocument(const ZTString& folder, const ZTString& documentUuid, bool openWritable, bool notify,
                            int32_t extra, bool keepCloud);
+
+    // Appends the package folders below folder in depth-first pre-order (an outer package before the ones
+    // nested in it), never entering "DocumentDownload" or "Update" (exact names) nor passing a link.
+    static void CollectDocumentFolders(const ZTString& folder, ZTStringList& list,
+                                       const std::shared_ptr<ZTProgress>& progress = nullptr);
 
     // On the open connection; null when the row is not found or on any failure.
     std::shared_ptr<ZTDocumentModifier> ReadModifier(ZTDocumentModel& model);

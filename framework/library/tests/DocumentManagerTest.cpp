@@ -718,6 +718,28 @@ TEST_F(DocumentManagerTest, CloudSyncKeepsSynchronisedDocumentsAsCloudRows) {
     EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier WHERE DocumentName = 'Item again';"), "0\n");
 }
 
+TEST_F(DocumentManagerTest, PackageFoldersAreCollectedInPreOrderSkippingDownloadsAndUpdates) {
+    const std::string base = root + "/walk";
+    MakeDocument(base + "/a", "a");
+    MakeDocument(base + "/a/inner", "inner");
+    MakeDocument(base + "/b/deep/c", "c");
+    MakeDocument(base + "/DocumentDownload/d", "d");
+    MakeDocument(base + "/b/Update/e", "e");
+    MakeDocument(base + "/update/f", "f");
+    fs::create_directories(base + "/z");
+    fs::create_symlink(base + "/a", base + "/z/link");
+    Write(base + "/b/catalog.txt", "not a package");
+    ZTStringList list;
+    ZTDocumentManager::CollectDocumentFolders(Win(base), list);
+    std::string found;
+    const std::string prefix = U8(Win(base));
+    for (const auto& p : list) found += (found.empty() ? "" : " ") + U8(*p).substr(prefix.size() + 1);
+    EXPECT_EQ(found, "a a\\inner b\\deep\\c update\\f") << "links are not passed";
+    ZTStringList none;
+    ZTDocumentManager::CollectDocumentFolders(Win(root + "/missing"), none);
+    EXPECT_TRUE(none.empty());
+}
+
 TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
     // Models are numbered process-wide: take the boundaries of the next hundred.
     std::vector<std::shared_ptr<ZTDocumentModel>> made;
