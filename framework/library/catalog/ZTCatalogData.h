@@ -101,6 +101,7 @@ public:
     bool IsSingleLegacyModelCatalog() const;
     // The package holds exactly one 3D object.
     bool IsSingle3DItem() const { return IsSingleModelCatalog(); }
+    bool IsGroupedContent() const { return IsSingleModelCatalog(); }
     // The group's version is one of the catalog versions this program knows.
     bool IsKnownGroupVersion(const ZTString& uuid) const;
 
@@ -129,6 +130,8 @@ public:
     Q4TCatalogCloud* GetCloudElement();
     Q4TCatalogCloudFiles* GetCloudFilesElement();
     bool GetCloudContentId(ZTString& out);
+    // The cloud document's "revision"; 0, out untouched, when the package has no cloud document.
+    int32_t GetCloudRevision(ZTString& out);
     // A "material" group answers its first item's uuid (the group's own when it holds none); out is
     // unchanged for an unknown uuid.
     void GetMaterialItemUuid(ZTString& out, const ZTString& uuid) const;
@@ -300,6 +303,8 @@ public:
     bool RemovePackageFromDisk(int32_t keepContent);
     // As RemovePackageFromDisk, the folder going to the recycle bin instead of being deleted.
     bool MoveToRecycleBin(int32_t keepContent);
+    // The document side's name of the same removal.
+    bool RecyclePackage(int32_t keepContent) { return MoveToRecycleBin(keepContent); }
     void RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
 
     // ---- Rearranging a collection catalog: result set to the new catalog, empty on failure ----
