@@ -23,6 +23,10 @@
 #include "framework/app/ZTTimerEventParameter.h"
 #include "framework/db/ZTDBSourceRegistration.h"
 #include "framework/db/ZTDBVariant.h"
+#include "framework/document/items/ZTFilePlugInManager.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/gl/ZTOpenGLSharedResource.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTDictionary.h"
 #include "framework/foundation/ZTException.h"
@@ -31,6 +35,7 @@
 #include "framework/graphics/ZTCommandShortcut.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialParameterFactory.h"
 #include "framework/net/SignInState.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTNotificationMarkers.h"
@@ -211,10 +216,18 @@ RDApplication::~RDApplication() {
         } catch (...) {
         }
         DestroyPreferenceManager();
+        DeleteMaterialParameterManager();
         ClearUserAgent();
         DestroyApplicationGrayout();
         DestroyProcessWindowRegistry();
+        ZTProjectParameterManager::DestroyGlobal();
+        ZTTemporaryVector::DestroyGlobal();
+        DestroyImageProjectParameterManager();
+        DestroyFilePlugInManager();
         DestroyLaunchNotice();
+        // A quit that was not asked for (the start failed) leaves the manager installed.
+        ReleaseRenderingManager();
+        ZTOpenGLSharedResource::DestroyGlobal();
         CleanupCryptoLibrary();
     } catch (...) {
     }
@@ -352,6 +365,7 @@ uint32_t RDApplication::HandleQuitRequest(ZTEvent& event) {
     for (uintptr_t key : {kConfigRefreshTimerKey, kRiskCheckTimerKey, kUpdateCheckTimerKey, kNotificationTimerKey})
         m_timer.Stop(key);
     m_bootArguments.disconnect();
+    ReleaseRenderingManager();
     return 0;
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/db/ZTDBVariant.h"
@@ -11,8 +14,11 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
+#include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTSwapFile.h"
+#include "framework/document/render/ZTRendererSettings.h"
 #include "framework/settings/ZTPreference.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDModuleSettings.h"
 #include "hub/services/RDUserFolders.h"
@@ -124,7 +130,7 @@ bool SetUpSwapMemory() {
         return false;
     }
     if (!store) return false;
-    (void)GetSwapMemoryLimit(*store);
+    const uint64_t limit = GetSwapMemoryLimit(*store);
     ZTString volume;
     try {
         if (!store->GetValue(ZTString("Performance"), ZTString("SwapfileVolume"), ZTDBRecvVariant(&volume))) volume.Clear();
@@ -143,6 +149,32 @@ bool SetUpSwapMemory() {
         RemoveStaleSwapFiles(folders, ZTString(kHubModuleGuid));
     } catch (...) {
     }
+    bool ready = false;
+    try {
+        ready = Zantor::SetUpSwapMemory(GetSwapMemory(), int64_t(limit), folders, int64_t(67108864), int64_t(2147483648),
+                                        ZTString(kHubModuleGuid), GetRendererTaskCount(), 1);
+    } catch (...) {
+        ready = false;
+    }
+    if (!ready) {
+        ZTString text;
+        try {
+            GetResourceString(text, 0x150001, GetHubModule());
+        } catch (...) {
+        }
+        ZTData bytes;
+        StringToUTF8(bytes, text);
+        std::fprintf(stderr, "%.*s\n", int(bytes.GetSize()), reinterpret_cast<const char*>(bytes.GetBytes()));
+        // Without a display an alert could not be answered.
+        if (const char* display = std::getenv("DISPLAY"); display && *display) {
+            try {
+                ShowResourceAlert(0x150001, 1, 5, 0, GetHubModule());
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+    SetRendererCoreCount(std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency())));
     return true;
 }
 
