@@ -241,7 +241,12 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     GetNamedString(WebWhiteListFolderId, whiteList);
     RDModuleSettings::GetWebWhiteListFileName(whiteListName);
     AppendPath(whiteList, whiteListName);
-    ReadWebWhiteListVersion(m_whiteListVersion, whiteList);
+    {
+        ZTString version;
+        ReadWebWhiteListVersion(version, whiteList);
+        std::lock_guard<std::mutex> hold(m_whiteListLock);
+        m_whiteListVersion = version;
+    }
     StartBackgroundTasks();
 
     if (start.GetCount() == 0) {

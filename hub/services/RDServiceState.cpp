@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "framework/foundation/ZTStringFormatParameter.h"
@@ -180,6 +181,42 @@ bool SetUpSwapMemory() {
 
 void GetCloudPreinRevision(ZTString& out) { out = Copy(g_cloudPreinRevision); }
 void SetCloudPreinRevision(const ZTString& text) { Replace(g_cloudPreinRevision, text); }
+namespace {
+std::mutex g_loginLock;
+std::optional<SPrefetchedLoginState> g_login;
+} // namespace
+
+void SetPrefetchedLoginState(const SPrefetchedLoginState& state) {
+    SPrefetchedLoginState copy;
+    copy.signedIn = state.signedIn;
+    copy.firstPoints = Copy(state.firstPoints);
+    copy.secondPoints = Copy(state.secondPoints);
+    copy.handle = Copy(state.handle);
+    copy.capacity = Copy(state.capacity);
+    copy.use = Copy(state.use);
+    std::lock_guard<std::mutex> hold(g_loginLock);
+    g_login = std::move(copy);
+}
+
+bool GetPrefetchedLoginState(SPrefetchedLoginState& out) {
+    std::lock_guard<std::mutex> hold(g_loginLock);
+    if (!g_login) return false;
+    out.signedIn = g_login->signedIn;
+    out.firstPoints = Copy(g_login->firstPoints);
+    out.secondPoints = Copy(g_login->secondPoints);
+    out.handle = Copy(g_login->handle);
+    out.capacity = Copy(g_login->capacity);
+    out.use = Copy(g_login->use);
+    return true;
+}
+
+void ClearPrefetchedLoginState() {
+    std::lock_guard<std::mutex> hold(g_loginLock);
+    g_login.reset();
+}
+
+bool RequestPointBalances(ZTString&, ZTString&) { return false; }
+
 bool IsInfoPageShown() { return g_infoPageShown.load() != 0; }
 void SetInfoPageShown() { g_infoPageShown.store(1); }
 bool IsMaterialCatalogNew() { return g_materialCatalogNew.load() != 0; }
