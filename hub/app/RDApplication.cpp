@@ -36,6 +36,7 @@
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialParameterFactory.h"
+#include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTNotificationMarkers.h"
@@ -246,6 +247,29 @@ void RDApplication::StartRiskCheckTimer(int32_t seconds) { StartKeyedTimer(kRisk
 void RDApplication::StartNotificationTimer(int32_t seconds) { StartKeyedTimer(kNotificationTimerKey, int64_t(seconds) * 1000); }
 void RDApplication::StartConfigRefreshTimer() { StartKeyedTimer(kConfigRefreshTimerKey, 600000); }
 
+void RDApplication::RefreshCheckIntervals() {
+    int32_t risk = 0, updates = 0, third = 0, notification = 0;
+    GetCheckIntervals(risk, updates, third, notification);
+    FetchServiceSettings();
+    int32_t newRisk = 0, newUpdates = 0, newNotification = 0;
+    GetCheckIntervals(newRisk, newUpdates, third, newNotification);
+    if (newRisk != risk) {
+        m_timer.Stop(kRiskCheckTimerKey);
+        StartRiskCheckTimer(newRisk);
+    }
+    if (IsModuleSwitchOn() && newUpdates != updates) {
+        FetchServiceSettings();
+        if (m_controller) m_controller->CheckForUpdates();
+        m_timer.Stop(kUpdateCheckTimerKey);
+        StartUpdateCheckTimer(newUpdates);
+    }
+    if (newNotification != notification) {
+        if (m_controller) m_controller->RefreshNotificationState(), m_controller->ShowNotificationCounts();
+        m_timer.Stop(kNotificationTimerKey);
+        StartNotificationTimer(newNotification);
+    }
+}
+
 void RDApplication::CreateUserFolders() { BuildUserFolderTree(); }
 
 void RDApplication::ConnectNotifications(uint32_t (*handler)(const ZTString& name), int32_t) {
@@ -334,6 +358,8 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
             if (m_controller && IsModuleSwitchOn()) m_controller->CheckForUpdates();
         } else if (key == kNotificationTimerKey) {
             if (m_controller) m_controller->RefreshNotificationState(), m_controller->ShowNotificationCounts();
+        } else if (key == kConfigRefreshTimerKey) {
+            RefreshCheckIntervals();
         }
         return 0;
     }

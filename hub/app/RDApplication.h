@@ -79,6 +79,8 @@ private:
     void ReplayNotificationMarkers();
     uint32_t HandleQuitRequest(ZTEvent& event);
     void StartKeyedTimer(uintptr_t key, int64_t milliseconds);
+    // Fetches the interval configuration again and restarts the checks whose interval changed.
+    void RefreshCheckIntervals();
 
     std::shared_ptr<ZTWindow> m_mainWindow;
     ZTCommandDispatcher m_commands;
