@@ -75,8 +75,6 @@ TEST_F(SwapSetUp, TheConfiguredVolumeHoldsTheSwapFileAndTheRendererTakesTheProce
     AppendPath(volume, ZTString("swapvolume"));
     CreateFolderTree(volume);
     SetVolume(volume);
-    ZTString drive;
-    GetSpecialFolderPath(drive, kSpecialFolderSystemDrive);
     ASSERT_TRUE(InitializeSwapMemory());
     SetRendererCoreCount(1);
     EXPECT_TRUE(SetUpSwapMemory());
