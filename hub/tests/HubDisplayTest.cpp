@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTApplicationColor.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/platform/PlatformServicesWin.h"
+#include "framework/ui/app/ZTInterfaceColorScheme.h"
 #include "hub/tests/HubProcess.h"
 #include "testkit/XvfbServer.h"
 #include "win32compat/testing/TestSettings.h"
@@ -136,7 +138,19 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
 
     HubProcess hub({}, {"DISPLAY=" + server_.Name()});
     ASSERT_TRUE(hub.Started());
-    const uint32_t face = Rgb(242, 242, 242);
+    // The hub sets four colours of the table, then selects the dark control scheme, which rewrites them;
+    // the bar (colour 5) and the information pane (colour 1) come out the same.
+    Zantor::CreateApplicationColors();
+    Zantor::ZTApplicationColor::SetColor(5, Zantor::ZTRGBColor(uint8_t(242), uint8_t(242), uint8_t(242)));
+    Zantor::ZTApplicationColor::SetColor(1, Zantor::ZTRGBColor(uint8_t(242), uint8_t(242), uint8_t(242)));
+    Zantor::CreateInterfaceColorScheme();
+    Zantor::SetInterfaceColorScheme(2, -10);
+    const Zantor::ZTRGBColor barColor = Zantor::ZTApplicationColor::GetColor(5);
+    const uint32_t face = Rgb(int(barColor.GetRed8()), int(barColor.GetGreen8()), int(barColor.GetBlue8()));
+    const Zantor::ZTRGBColor paneColor = Zantor::ZTApplicationColor::GetColor(1);
+    ASSERT_EQ(Rgb(int(paneColor.GetRed8()), int(paneColor.GetGreen8()), int(paneColor.GetBlue8())), face);
+    Zantor::DestroyInterfaceColorScheme();
+    Zantor::DestroyApplicationColors();
     struct Found {
         int top = -1, dividerLeft = -1, dividerRight = -1;
     } found;
@@ -184,7 +198,7 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
         if (s.At(x, panesTop - bar / 2) == face) clientLeft = x;
     ASSERT_GE(clientLeft, 0);
     EXPECT_EQ((found.dividerLeft + found.dividerRight) / 2 - clientLeft, divider);
-    // The information pane in its background (colour 1, the same grey), the menu pane black at 100 over it.
+    // The information pane in its background (colour 1, the bar's colour), the menu pane black at 100 over it.
     const int infoColumn = found.dividerRight + 40;
     for (int y = panesTop; y < s.height - 40; y += 37) EXPECT_EQ(s.At(infoColumn, y), face) << y;
     const uint32_t menu = s.At(found.dividerLeft - 40, panesTop + 4);
