@@ -1,0 +1,355 @@
+// The manager's registration of materials: the rows of a new package and its state values, models made
+// from folders and records, rewrites after a package changed, and a unit that fails midway, all read
+// back with the sqlite3 tool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/tests/CatalogMaterialTestKit.h"
+#include "testkit/SqliteTool.h"
+
+using namespace Zantor;
+using namespace materialpackage;
+
+namespace {
+
+class MaterialRegistrationTest : public MaterialCatalogTest {
+protected:
+    void SetUp() override {
+        MaterialCatalogTest::SetUp();
+        manager = MakeManager(1);
+        added = manager->ConnectEvent(MaterialAddedEvent.Get(), [this](ZTEvent& e) {
+            ZTString path;
+            e.GetParameters().GetStringValue(MaterialPathParameter.Get(), path);
+            addedPaths.push_back(packagetest::U8(path));
+            return 1u;
+        });
+        changed = manager->ConnectEvent(MaterialChangedEvent.Get(), [this](ZTEvent& e) {
+            uint32_t mask = 0;
+            e.GetParameters().GetUIntValue(ChangeMaskParameter.Get(), mask);
+            masks.push_back(mask);
+            return 1u;
+        });
+    }
+    void TearDown() override {
+        added.disconnect();
+        changed.disconnect();
+        manager.reset();
+        MaterialCatalogTest::TearDown();
+    }
+    std::shared_ptr<ZTMaterialManager> MakeManager(int32_t metadataFlag) {
+        auto m = std::make_shared<ZTMaterialManager>(metadataFlag, Win(catalog),
+                                                     Win(root + "/mdb/MaterialFolderTag.mfta"), Win(common),
+                                                     Win(material));
+        m->Initialize();
+        return m;
+    }
+    // A package whose facts carry tags, system tags and folder tags.
+    void MakeTaggedPackage(const std::string& dir, const std::string& uuid) {
+        MakePackage(dir, uuid);
+        EditFacts(dir, [&](SCatalogInfo& info) {
+            info.tags->push_back(std::make_shared<ZTString>(U16("tag-" + uuid)));
+            info.systemTags->push_back(std::make_shared<ZTString>(U16("ToneEffect")));
+            info.folderTags->push_back(std::make_shared<ZTString>(U16("Shelf:" + uuid)));
+        });
+    }
+    static SCatalogInfo FactsOf(const std::string& dir) {
+        ZTCatalogData d;
+        const ZTString path = Win(dir);
+        SCatalogInfo info;
+        EXPECT_EQ(d.Open(&path, 1, ZTString()), 1);
+        EXPECT_EQ(InitCatalogInfo(info), 1);
+        EXPECT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        return info;
+    }
+    std::string Sql(const std::string& sql) { return testkit::Sqlite3(catalog, sql + "\n"); }
+    // Every row of every table, and the tables' columns, in a stable order.
+    std::string Everything() {
+        return Sql(".schema\n.dump");
+    }
+    std::vector<std::string> Markers(const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".dat") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::shared_ptr<ZTMaterialManager> manager;
+    boost::signals2::connection added, changed;
+    std::vector<std::string> addedPaths;
+    std::vector<uint32_t> masks;
+};
+
+TEST_F(MaterialRegistrationTest, AddMaterialWritesTheStateValuesAndMarkers) {
+    struct Case {
+        const char* name;
+        int32_t alias, inCatalog, created, downloaded, notYet;
+        const char* stored;  // MaterialAlias|InCatalog|Uploaded|Downloaded|Editing|Created|DownloadNotYet
+        std::vector<std::string> markers;
+    } cases[] = {
+        {"placeholder, not in a catalog", 403, 0, 0, 0, 0, "403|0|0|0|0|0|0", {"cloud_husk.dat"}},
+        {"placeholder in a catalog", 403, 1, 0, 0, 0, "403|2|0|0|0|0|0", {"cloud_husk.dat"}},
+        {"install in a catalog", 2, 1, 0, 0, 0, "2|1|0|0|0|0|0", {}},
+        {"created in a catalog", 0, 1, 1, 0, 0, "0|1|0|0|0|1|0", {}},
+        {"kept placeholder in a catalog", 201, 1, 0, 1, 0, "201|2|0|1|0|0|0", {}},
+        {"all three markers", 0, 0, 1, 1, 1, "0|0|0|1|0|1|1", {"created.dat", "downloaded.dat", "downloadnotyet.dat"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = material + "/Plain/p" + std::to_string(n);
+        const std::string uuid = "u" + std::to_string(n++);
+        MakeTaggedPackage(dir, uuid);
+        // Fields the operation does not own keep what the package's catalog material says.
+        Write(dir + "/uploaded2.dat", "");
+        addedPaths.clear();
+        auto model = manager->AddMaterial(Win(dir), FactsOf(dir), 1, c.alias, c.inCatalog, c.created, c.downloaded,
+                                          c.notYet, 1);
+        ASSERT_TRUE(model) << c.name;
+        const std::string id = std::to_string(model->GetModifier()->GetRecordId());
+        EXPECT_EQ(Sql("SELECT MaterialAlias, InCatalog, Uploaded, Downloaded, Editing, Created, DownloadNotYet FROM "
+                      "CatalogMetaData WHERE ModifierID = " + id + ";"),
+                  std::string(c.stored) + "\n")
+            << c.name;
+        auto markers = Markers(dir);
+        markers.erase(std::remove(markers.begin(), markers.end(), "uploaded2.dat"), markers.end());
+        EXPECT_EQ(markers, c.markers) << c.name;
+        ZTCatalogMaterialDBItem item;
+        ASSERT_EQ(model->GetDBItem(item), 1);
+        EXPECT_EQ(item.GetMaterialAlias(), c.alias) << "the model holds what was written";
+        EXPECT_EQ(addedPaths, std::vector<std::string>{""}) << c.name << ": one notice without parameters";
+        EXPECT_EQ(manager->FindModel(Win(dir), SMaterialModelTraits::Uuid(*model)), model) << c.name;
+        // The whole row set, keyed by the record id.
+        EXPECT_EQ(Sql("SELECT Tag.Title FROM Tag JOIN TableTagElementMap ON TagId = Tag._ZT_ID WHERE ElementId = " +
+                      id + "; SELECT SystemTag.Title FROM SystemTag JOIN TableSystemTagElementMap ON TagId = "
+                           "SystemTag._ZT_ID WHERE ElementId = " + id + "; SELECT FolderTag.Title FROM FolderTag "
+                           "JOIN TableFolderTagElementMap ON TagId = FolderTag._ZT_ID WHERE ElementId = " + id +
+                      "; SELECT COUNT(*) FROM MaterialInterpret WHERE ModifierID = " + id + ";"),
+                  "tag-" + uuid + "\nToneEffect\nShelf:" + uuid + "\n1\n")
+            << c.name;
+    }
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier; SELECT COUNT(*) FROM CatalogMetaData;"), "6\n6\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+    // An equal model already managed stays the managed one; the new model is still answered.
+    const std::string dir = material + "/Plain/p0";
+    const ZTString uuid = *FactsOf(dir).uuid;
+    auto managed = manager->FindModel(Win(dir), uuid);
+    ASSERT_TRUE(managed);
+    auto again = manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, managed);
+    EXPECT_EQ(manager->FindModel(Win(dir), uuid), managed);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "6\n") << "the same row, rewritten";
+}
+
+TEST_F(MaterialRegistrationTest, WithoutMetadataRowsNothingIsRegistered) {
+    auto plain = MakeManager(0);
+    const std::string dir = material + "/Plain/none";
+    MakeTaggedPackage(dir, "none");
+    EXPECT_FALSE(plain->AddMaterial(Win(dir), FactsOf(dir), 1, 403, 0, 1, 1, 1, 1));
+    EXPECT_FALSE(plain->FindOrCreateModel(Win(dir), ZTString(), 1, 1));
+    EXPECT_TRUE(Markers(dir).empty());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM sqlite_master WHERE name = 'MaterialModifier';"), "0\n");
+    // Models of records are made whatever the flag.
+    auto record = std::make_shared<ZTMaterialModifier>(1);
+    record->SetPath(Win(dir), 0);
+    EXPECT_TRUE(plain->MakeModel(record, 0));
+}
+
+TEST_F(MaterialRegistrationTest, MakeModelResolvesRecordPathsAndManagesOneModel) {
+    fs::create_directories(material + "/Plain/mine");
+    fs::create_directories(common + "/Plain/mine");
+    fs::create_directories(root + "/Elsewhere/abs");
+    struct Case {
+        const char* path;
+        int32_t pathType;
+        std::string folder;  // empty: no model
+    } cases[] = {
+        {".\\Plain\\mine", 0, material + "/Plain/mine"},
+        {".\\Plain\\mine", 1, common + "/Plain/mine"},
+        {".\\Plain\\.\\x\\..\\mine", 7, material + "/Plain/mine"},
+        {"..\\Material\\Plain\\mine", 0, material + "/Plain/mine"},
+        {"", 0, ""},
+        {".\\Plain\\gone", 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto record = std::make_shared<ZTMaterialModifier>(1);
+        record->SetPath(U16(c.path), c.pathType);
+        record->SetCatalogIds(std::make_shared<ZTString>(U16("c" + std::to_string(n++))), 0, 0, nullptr, 0, 0,
+                              nullptr);
+        addedPaths.clear();
+        auto model = manager->MakeModel(record, 1);
+        if (c.folder.empty()) {
+            EXPECT_FALSE(model) << c.path;
+            EXPECT_TRUE(addedPaths.empty()) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(model) << c.path;
+        ZTString path;
+        model->GetPath(path);
+        EXPECT_EQ(packagetest::U8(path), packagetest::U8(Win(c.folder))) << c.path;
+        EXPECT_EQ(addedPaths.size(), 1u) << c.path;
+    }
+    const std::string rows = Everything();
+    // An absolute stored path is used as it stands.
+    auto record = std::make_shared<ZTMaterialModifier>(1);
+    record->SetPath(Win(root + "/Elsewhere/abs"), 0);
+    addedPaths.clear();
+    auto first = manager->MakeModel(record, 1);
+    ASSERT_TRUE(first);
+    ZTString path;
+    first->GetPath(path);
+    EXPECT_EQ(packagetest::U8(path), packagetest::U8(Win(root + "/Elsewhere/abs")));
+    EXPECT_EQ(first->GetModifier()->GetRecordId(), record->GetRecordId());
+    EXPECT_NE(first->GetModifier(), record) << "the model keeps a copy of the record";
+    // The same record again: the managed model, no second notice.
+    EXPECT_EQ(manager->MakeModel(record, 1), first);
+    EXPECT_EQ(addedPaths.size(), 1u);
+    EXPECT_EQ(Everything(), rows) << "making models writes nothing";
+
+    // RegisterModel: an equal model changes nothing.
+    auto twin = ZTMaterialModel::Create(Win(root + "/Elsewhere/abs"), SMaterialCatalogIds());
+    manager->RegisterModel(twin, 1);
+    EXPECT_EQ(addedPaths.size(), 1u);
+    auto fresh = ZTMaterialModel::Create(Win(material + "/Plain/mine"), SMaterialCatalogIds());
+    manager->RegisterModel(fresh, 1);
+    EXPECT_EQ(addedPaths.size(), 2u);
+}
+
+TEST_F(MaterialRegistrationTest, FindOrCreateStoresOnceAndNamesTheFolder) {
+    const std::string dir = material + "/Plain/found";
+    MakeTaggedPackage(dir, "found");
+    auto model = manager->FindOrCreateModel(Win(dir), ZTString(), 1, 1);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(addedPaths, std::vector<std::string>{packagetest::U8(Win(dir))});
+    EXPECT_EQ(Sql("SELECT MaterialName FROM MaterialModifier; SELECT COUNT(*) FROM CatalogMetaData; SELECT Title "
+                  "FROM FolderTag;"),
+              "Item found\n1\nShelf:found\n");
+    const std::string before = Everything();
+    EXPECT_EQ(manager->FindOrCreateModel(Win(dir), SMaterialModelTraits::Uuid(*model), 1, 1), model);
+    EXPECT_EQ(addedPaths.size(), 1u);
+    EXPECT_EQ(Everything(), before) << "a managed model writes nothing";
+    EXPECT_FALSE(manager->FindOrCreateModel(Win(material + "/Plain/missing"), ZTString(), 1, 1));
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+TEST_F(MaterialRegistrationTest, UpdateAndReplaceRewriteTheRows) {
+    const std::string dir = material + "/Plain/upd";
+    MakeTaggedPackage(dir, "upd");
+    auto model = manager->FindOrCreateModel(Win(dir), ZTString(), 1, 0);
+    ASSERT_TRUE(model);
+    const int32_t id = model->GetModifier()->GetRecordId();
+    Write(dir + "/cloudSyncAlready", "5");
+    EditFacts(dir, [](SCatalogInfo& info) {
+        info.name = std::make_shared<ZTString>(U16("Renamed"));
+        info.folderTags->clear();
+        info.folderTags->push_back(std::make_shared<ZTString>(U16("Moved")));
+    });
+    auto data = OpenCatalogData(Win(dir), 1, ZTString());
+    ASSERT_TRUE(data);
+    SCatalogInfo info = FactsOf(dir);
+    struct Case {
+        int32_t kind;
+        std::vector<uint32_t> masks;
+    } cases[] = {{-1, {}}, {0, {0x23}}, {1, {0x08}}, {2, {}}};
+    int runs = 0;
+    for (const Case& c : cases) {
+        masks.clear();
+        EXPECT_EQ(manager->UpdateMaterial(model, data, info, 1, c.kind), 1) << c.kind;
+        ++runs;
+        EXPECT_EQ(masks, c.masks) << c.kind;
+    }
+    EXPECT_EQ(Sql("SELECT _ZT_ID, MaterialName FROM MaterialModifier; SELECT Title FROM FolderTag;"),
+              std::to_string(id) + "|Renamed\nMoved\n");
+    EXPECT_EQ(Read(dir + "/cloudSyncAlready"), std::to_string(5 - runs));
+    ZTString name;
+    model->GetName(name);
+    EXPECT_EQ(packagetest::U8(name), "Renamed");
+
+    // Replace: the row the old record finds takes the new identity.
+    auto old = std::make_shared<ZTMaterialModifier>(*model->GetModifier());
+    info.catalogUuid = std::make_shared<ZTString>(U16("new-catalog"));
+    masks.clear();
+    EXPECT_EQ(manager->ReplaceMaterial(model, data, info, old, 1, 0), 1);
+    EXPECT_EQ(Sql("SELECT _ZT_ID, CatalogUuid FROM MaterialModifier;"), std::to_string(id) + "|new-catalog\n");
+    EXPECT_EQ(packagetest::U8(SMaterialModelTraits::Uuid(*model)), packagetest::U8(*info.uuid));
+    ZTString catalogUuid;
+    model->GetCatalogUuid(catalogUuid);
+    EXPECT_EQ(packagetest::U8(catalogUuid), "new-catalog");
+    EXPECT_EQ(masks, std::vector<uint32_t>{0x23});
+
+    // An old record that finds no row: nothing is written, nothing keyed by the id of no record.
+    auto stranger = std::make_shared<ZTMaterialModifier>(1);
+    stranger->SetCatalogIds(std::make_shared<ZTString>(U16("nobody")), 0, 0, nullptr, 0, 0, nullptr);
+    const std::string before = Everything();
+    masks.clear();
+    EXPECT_EQ(manager->ReplaceMaterial(model, data, info, stranger, 1, 0), 0);
+    EXPECT_EQ(Everything(), before);
+    EXPECT_TRUE(masks.empty());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialInterpret WHERE ModifierID = -2147483648;"), "0\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+TEST_F(MaterialRegistrationTest, AWriteThatFailsMidwayLeavesNothingBehind) {
+    // One stored material, so that every table exists, then a trigger that refuses folder-tag mappings.
+    const std::string first = material + "/Plain/first";
+    MakeTaggedPackage(first, "first");
+    ASSERT_TRUE(manager->FindOrCreateModel(Win(first), ZTString(), 1, 0));
+    Sql("CREATE TRIGGER refuse AFTER INSERT ON TableFolderTagElementMap BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END;");
+    const std::string before = Everything();
+    ASSERT_NE(before.find("refuse"), std::string::npos);
+
+    const std::string dir = material + "/Plain/second";
+    MakeTaggedPackage(dir, "second");
+    addedPaths.clear();
+    // Its own unit: rolled back whole; no marker, no model, no notice.
+    EXPECT_FALSE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 403, 0, 1, 1, 0, 1));
+    EXPECT_EQ(Everything(), before);
+    EXPECT_TRUE(Markers(dir).empty());
+    EXPECT_FALSE(manager->FindModel(Win(dir), *FactsOf(dir).uuid));
+    EXPECT_TRUE(addedPaths.empty());
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+    EXPECT_FALSE(manager->FindOrCreateModel(Win(dir), ZTString(), 1, 1));
+    EXPECT_EQ(Everything(), before);
+
+    // A folder-tag move and a row removal in their own units: nothing half done either.
+    auto model = manager->FindModel(Win(first), *FactsOf(first).uuid);
+    ASSERT_TRUE(model);
+    EXPECT_ANY_THROW(manager->MoveFolderTag(*model, U16("Shelf:first"), U16("Elsewhere"), 1, 1));
+    EXPECT_EQ(Everything(), before);
+    EXPECT_TRUE(masks.empty());
+
+    // A removal refused at its free words: the tag mappings it took out first come back.
+    Sql("CREATE TRIGGER keep BEFORE DELETE ON MaterialInterpret BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    const std::string withBoth = Everything();
+    manager->RemoveMaterialRows(*model->GetModifier(), 1);
+    EXPECT_EQ(Everything(), withBoth);
+    Sql("DROP TRIGGER keep;");
+
+    // Inside the caller's unit the failure reaches the caller, who decides.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    EXPECT_ANY_THROW(manager->AddMaterial(Win(dir), FactsOf(dir), 0, 0, 0, 0, 0, 0, 1));
+    EXPECT_EQ(manager->GetConnections().GetWritableCount(), 1);
+    manager->GetWritableConnection().SetRollbackOnClose(true);
+    manager->CloseWritable();
+    EXPECT_EQ(Everything(), before);
+
+    // Once the trigger is gone the same call stores the material, in a unit that commits.
+    Sql("DROP TRIGGER refuse;");
+    EXPECT_TRUE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 0, 0, 0, 1));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier; SELECT COUNT(*) FROM TableFolderTagElementMap;"),
+              "2\n2\n");
+}
+
+} // namespace
