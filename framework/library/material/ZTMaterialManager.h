@@ -182,6 +182,16 @@ public:
                             const SCatalogInfo& info, const std::shared_ptr<ZTMaterialModifier>& old,
                             int32_t openFlag, int32_t notifyKind);
 
+    // Removal: rows deleted and files recycled, or rows kept with a removed-install (302, 503) or
+    // placeholder (200, 201) code. The caller's entries are cleared as the models are handled. With its
+    // own open each material is its own unit of work; a run that stops still reports the models it handled.
+    int32_t RemoveMaterials(std::vector<std::shared_ptr<ZTMaterialModel>>& models, int32_t openFlag,
+                            int32_t notifyFlag, int32_t keepPlaceholder);
+    int32_t RemoveMaterial(const ZTString& folder, const ZTString& materialUuid, int32_t openFlag, int32_t notifyFlag,
+                           int32_t keepPlaceholder);
+    bool RemoveMaterialFolder(const ZTString& folder, const ZTString& materialUuid, int32_t openFlag,
+                              int32_t notifyFlag);
+
 private:
     // Runs write under the catalog lock on the writable connection, inside an own writable open when
     // openFlag is set (made before the lock is taken, so that its wait never holds up other threads). A
@@ -203,6 +213,18 @@ private:
         return true;
     }
     void SendPlain(uint32_t kind);
+    // Every row and tag mapping of record's id, on the writable connection.
+    void DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& record);
+    void SendMaterialsRemovedEvent(const std::vector<int32_t>& serials,
+                                   const std::vector<std::shared_ptr<SMaterialStorageLocation>>& locations);
+    // The single-model removals: inside an own unit when asked, body decides for the model's record,
+    // item, folder and package catalog (false: nothing done); a throw rolls an own unit back.
+    using SingleRemoval = std::function<bool(const ZTMaterialModifier&, ZTCatalogMaterialDBItem&, const ZTString&,
+                                             ZTCatalogData&)>;
+    bool RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t openFlag, int32_t notifyFlag,
+                         const SingleRemoval& body);
+    // The registry without model; an emptied bucket goes with it.
+    void TakeOutOfRegistry(ZTMaterialModel& model);
     // The row writers; state (null for StoreModelRows) sets a new material's state values in its item.
     std::shared_ptr<ZTMaterialModifier> StoreRows(ZTMaterialModel& model, int32_t openFlag,
                                                   const std::function<void(ZTCatalogMaterialDBItem&)>& state);

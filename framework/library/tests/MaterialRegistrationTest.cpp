@@ -4,18 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/app/ZTEvent.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
+#include "framework/net/CloudFeature.h"
+#include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/SqliteTool.h"
+#include "win32compat/kernel/DataRoot.h"
 
 using namespace Zantor;
 using namespace materialpackage;
@@ -350,6 +356,211 @@ TEST_F(MaterialRegistrationTest, AWriteThatFailsMidwayLeavesNothingBehind) {
     EXPECT_TRUE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 0, 0, 0, 1));
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier; SELECT COUNT(*) FROM TableFolderTagElementMap;"),
               "2\n2\n");
+}
+
+// Removal, with the hub's configuration in a preference folder of the data root.
+class MaterialRemovalTest : public MaterialRegistrationTest {
+protected:
+    void SetUp() override {
+        MaterialRegistrationTest::SetUp();
+        fs::create_directories(root + "/pref");
+        SetNamedString(PreferenceFolder.Get(), Win(root + "/pref"));
+        SetNamedString(DefaultDataFolder.Get(), Win(root));
+        SetConfigWriterFlag(1);
+        SetCloudFeatureOn(true);
+        CreatePreferenceManager();
+        removed = manager->ConnectEvent(MaterialsRemovedEvent.Get(), [this](ZTEvent& e) {
+            std::shared_ptr<std::vector<int32_t>> serials;
+            std::shared_ptr<std::vector<std::shared_ptr<SMaterialStorageLocation>>> locations;
+            e.GetParameters().GetValue(ModelSerialsParameter.Get(), serials);
+            e.GetParameters().GetValue(StorageLocationsParameter.Get(), locations);
+            std::string text;
+            for (size_t i = 0; serials && locations && i < serials->size() && i < locations->size(); ++i)
+                text += (text.empty() ? "" : ",") + std::to_string((*serials)[i]) + "@" +
+                        packagetest::U8((*locations)[i]->path) + "#" + packagetest::U8((*locations)[i]->uuid);
+            events.push_back(text);
+            return 1u;
+        });
+    }
+    void TearDown() override {
+        removed.disconnect();
+        DestroyPreferenceManager();
+        SetCloudFeatureOn(false);
+        SetConfigWriterFlag(0);
+        MaterialRegistrationTest::TearDown();
+    }
+    void Configure(uint32_t material, uint32_t backup) {
+        auto record = std::make_shared<SAppConfig>();
+        record->useCloudSync = material || backup;
+        record->useCloudSyncMaterial = material;
+        record->useCloudSyncPrefBackup = backup;
+        WriteAppConfig(record);
+    }
+    // A stored material at dir; cloud names the content id of its cloud data (none when empty).
+    std::shared_ptr<ZTMaterialModel> Stored(const std::string& dir, const std::string& cloud, int32_t typeCode = 0,
+                                            const std::function<void(SCatalogInfo&)>& facts = nullptr) {
+        MakePackage(dir, fs::path(dir).filename().string(), typeCode);
+        if (facts) EditFacts(dir, facts);
+        if (!cloud.empty()) Write(dir + "/cloud.xml", "<cloud><cloudcontentid>" + cloud + "</cloudcontentid></cloud>");
+        return manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 0, 0, 0, 0);
+    }
+    static std::string Recycled() {
+        std::vector<std::string> names;
+        const std::string bin = w32c::DataRoot() + "/recycle";
+        if (fs::exists(bin))
+            for (const auto& slot : fs::directory_iterator(bin))
+                for (const auto& e : fs::directory_iterator(slot.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
+        return out;
+    }
+    std::string RowsOf(int32_t id) {
+        return Sql("SELECT COUNT(*) FROM MaterialModifier WHERE _ZT_ID = " + std::to_string(id) +
+                   "; SELECT MaterialAlias FROM CatalogMetaData WHERE ModifierID = " + std::to_string(id) + ";");
+    }
+    static std::string Location(ZTMaterialModel& m) {
+        return std::to_string(m.GetSerialNumber()) + "@" + packagetest::U8(SMaterialModelTraits::Path(m)) + "#" +
+               packagetest::U8(SMaterialModelTraits::Uuid(m));
+    }
+
+    boost::signals2::connection removed;
+    std::vector<std::string> events;
+};
+
+TEST_F(MaterialRemovalTest, EachMaterialEitherGoesOrStaysWithItsCode) {
+    auto type = [](const char* t) {
+        return [t](SCatalogInfo& info) { info.type = std::make_shared<ZTString>(U16(t)); };
+    };
+    auto systemTag = [](const char* t) {
+        return [t](SCatalogInfo& info) { info.systemTags->push_back(std::make_shared<ZTString>(U16(t))); };
+    };
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* cloud;
+        int32_t typeCode;
+        std::function<void(SCatalogInfo&)> facts;
+        uint32_t syncMaterial, syncBackup;
+        int32_t keep;
+        const char* rows;  // what the sqlite3 tool finds: "1\n<alias>\n" or "0\n"
+        bool recycled;
+    } cases[] = {
+        {"plain user material", "Plain", "", 0, nullptr, 1, 0, 1, "0\n", true},
+        {"install without cloud data", "Install", "", 0, nullptr, 0, 0, 0, "1\n302\n", true},
+        {"install with cloud data", "Install", "c-1", 0, nullptr, 0, 0, 0, "1\n503\n", true},
+        {"second install folder", "Install2", "", 0, nullptr, 0, 0, 0, "1\n503\n", true},
+        {"kept placeholder", "Plain", "c-2", 0, nullptr, 1, 0, 1, "1\n200\n", false},
+        {"kept catalog of catalogs", "Plain", "c-3", 1, nullptr, 1, 0, 1, "1\n201\n", false},
+        {"placeholder not asked for", "Plain", "c-4", 0, nullptr, 1, 0, 0, "0\n", true},
+        {"no sync setting: the flag does nothing", "Plain", "c-5", 0, nullptr, 0, 0, 1, "0\n", true},
+        {"content id 0 is no identity", "Plain", "0", 0, nullptr, 1, 0, 1, "0\n", true},
+        {"backup of a frame template", "Plain", "c-6", 0, type("frame_template"), 0, 1, 1, "1\n200\n", false},
+        {"backup of a paper texture", "Plain", "c-7", 0, systemTag("PaperTexture"), 0, 1, 1, "1\n200\n", false},
+        {"letter case of the tag counts", "Plain", "c-8", 0, systemTag("papertexture"), 0, 1, 1, "0\n", true},
+        {"backup of another kind", "Plain", "c-9", 0, type("tone"), 0, 1, 1, "0\n", true},
+    };
+    int n = 0;
+    std::vector<std::string> recycled;
+    for (const Case& c : cases) {
+        const std::string name = "m" + std::to_string(n++);
+        const std::string dir = material + "/" + c.folder + "/" + name;
+        Configure(c.syncMaterial, c.syncBackup);
+        auto model = Stored(dir, c.cloud, c.typeCode, c.facts);
+        ASSERT_TRUE(model) << c.name;
+        const int32_t id = model->GetModifier()->GetRecordId();
+        const std::string location = Location(*model);
+        std::vector<std::shared_ptr<ZTMaterialModel>> list{model};
+        events.clear();
+        EXPECT_EQ(manager->RemoveMaterials(list, 1, 1, c.keep), 1) << c.name;
+        EXPECT_FALSE(list[0]) << c.name << ": the entry is cleared";
+        EXPECT_FALSE(manager->FindModel(Win(dir), SMaterialModelTraits::Uuid(*model))) << c.name;
+        EXPECT_EQ(RowsOf(id), c.rows) << c.name;
+        EXPECT_EQ(Exists(dir), !c.recycled) << c.name;
+        if (c.recycled) recycled.push_back(name);
+        EXPECT_EQ(events, std::vector<std::string>{location}) << c.name;
+        EXPECT_EQ(manager->IsWritableOpen(), 0) << c.name;
+    }
+    // The recycle bin holds exactly the recycled packages.
+    std::sort(recycled.begin(), recycled.end());
+    std::string names;
+    for (const auto& name : recycled) names += (names.empty() ? "" : " ") + name;
+    EXPECT_EQ(Recycled(), names);
+}
+
+TEST_F(MaterialRemovalTest, ARunThatStopsStillReportsWhatItRemoved) {
+    Configure(0, 0);
+    auto a = Stored(material + "/Plain/a", "");
+    auto b = Stored(material + "/Plain/b", "");
+    auto c = Stored(material + "/Plain/c", "");
+    ASSERT_TRUE(a && b && c);
+    // A model whose material has no rows in the catalog.
+    MakePackage(material + "/Plain/stray", "stray");
+    auto stray = manager->ReadFolderRecord(Win(material + "/Plain/stray"), ZTString());
+    ASSERT_TRUE(stray);
+    const std::string expected = Location(*a) + "," + Location(*b);
+    std::vector<std::shared_ptr<ZTMaterialModel>> list{a, b, stray, c};
+    EXPECT_EQ(manager->RemoveMaterials(list, 1, 1, 0), 0);
+    EXPECT_EQ(events, std::vector<std::string>{expected}) << "the views drop the two that are gone";
+    EXPECT_FALSE(list[0]);
+    EXPECT_FALSE(list[1]);
+    EXPECT_FALSE(list[2]);
+    EXPECT_EQ(list[3], c) << "the model after the stop is not handled";
+    EXPECT_EQ(Sql("SELECT Path FROM MaterialModifier;"), ".:Plain:c\n");
+    EXPECT_FALSE(Exists(material + "/Plain/a"));
+    EXPECT_TRUE(Exists(material + "/Plain/c"));
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+    // Without the notify flag nothing is sent.
+    events.clear();
+    std::vector<std::shared_ptr<ZTMaterialModel>> last{c};
+    EXPECT_EQ(manager->RemoveMaterials(last, 1, 0, 0), 1);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "0\n");
+}
+
+TEST_F(MaterialRemovalTest, OneMaterialByFolderAndAFolderWithoutSpecialCases) {
+    Configure(1, 0);
+    // Unregistered: read from the folder; an install keeps its rows with 302.
+    const std::string install = material + "/Install/inst";
+    auto model = Stored(install, "");
+    ASSERT_TRUE(model);
+    const int32_t id = model->GetModifier()->GetRecordId();
+    const ZTString uuid = SMaterialModelTraits::Uuid(*model);
+    std::vector<std::shared_ptr<ZTMaterialModel>> drop{model};
+    model.reset();
+    manager->ReleaseModels(drop);
+    EXPECT_EQ(manager->RemoveMaterial(Win(install), uuid, 1, 1, 1), 1);
+    EXPECT_EQ(RowsOf(id), "1\n302\n");
+    EXPECT_FALSE(Exists(install));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find("#" + packagetest::U8(uuid)), std::string::npos) << events[0];
+    // Nothing stored for the folder: 0 and no event.
+    events.clear();
+    MakePackage(material + "/Plain/never", "never");
+    EXPECT_EQ(manager->RemoveMaterial(Win(material + "/Plain/never"), ZTString(), 1, 1, 0), 0);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(Exists(material + "/Plain/never"));
+
+    // A kept placeholder through the folder path: rows stay with 200, files stay.
+    const std::string synced = material + "/Plain/synced";
+    auto kept = Stored(synced, "c-1");
+    const int32_t keptId = kept->GetModifier()->GetRecordId();
+    EXPECT_EQ(manager->RemoveMaterial(Win(synced), SMaterialModelTraits::Uuid(*kept), 1, 0, 1), 1)
+        << "a managed model goes through the list removal";
+    EXPECT_EQ(RowsOf(keptId), "1\n200\n");
+    EXPECT_TRUE(Exists(synced));
+
+    // The folder removal has no special cases: an install's rows go too.
+    const std::string other = material + "/Install/other";
+    auto second = Stored(other, "");
+    const int32_t secondId = second->GetModifier()->GetRecordId();
+    events.clear();
+    EXPECT_TRUE(manager->RemoveMaterialFolder(Win(other), SMaterialModelTraits::Uuid(*second), 1, 1));
+    EXPECT_EQ(RowsOf(secondId), "0\n");
+    EXPECT_FALSE(Exists(other));
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(manager->RemoveMaterialFolder(Win(material + "/Plain/none"), ZTString(), 1, 1));
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 
 } // namespace
