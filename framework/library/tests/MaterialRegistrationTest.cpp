@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/MaterialKinds.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -19,6 +21,7 @@
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "framework/net/CloudFeature.h"
+#include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -561,6 +564,147 @@ TEST_F(MaterialRemovalTest, OneMaterialByFolderAndAFolderWithoutSpecialCases) {
     EXPECT_EQ(events.size(), 1u);
     EXPECT_FALSE(manager->RemoveMaterialFolder(Win(material + "/Plain/none"), ZTString(), 1, 1));
     EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+ZTSystemTagItemList Tags(std::initializer_list<const char*> titles) {
+    ZTSystemTagItemList tags;
+    for (const char* t : titles) {
+        auto item = std::make_shared<ZTSystemTagCloudItem>();
+        item->SetName(U16(t));
+        tags.push_back(item);
+    }
+    return tags;
+}
+
+class MaterialKindsTest : public MaterialRegistrationTest {
+protected:
+    void SetUp() override {
+        MaterialRegistrationTest::SetUp();
+        // Each label id reads "L" and its last two hexadecimal digits.
+        std::map<uint32_t, std::string> strings;
+        char text[8];
+        for (uint32_t id = 0x1B008F; id <= 0x1B00A9; ++id) {
+            std::snprintf(text, sizeof text, "L%02X", unsigned(id & 0xFF));
+            strings[id] = text;
+        }
+        nettest::InstallFrameworkStrings(strings);
+    }
+    void TearDown() override {
+        nettest::UninstallFrameworkStrings();
+        MaterialRegistrationTest::TearDown();
+    }
+    static std::string KindOf(const std::string& dir) {
+        SCatalogInfo info = FactsOf(dir);
+        return info.materialKind ? packagetest::U8(*info.materialKind) : "<null>";
+    }
+};
+
+TEST_F(MaterialKindsTest, KindNamesAndLabelsOfTagLists) {
+    struct Case {
+        std::initializer_list<const char*> tags;
+        const char* name;
+        const char* label;
+    } cases[] = {
+        {{}, "", "L9B"},
+        {{"PageTemplate"}, "frame_template", "L8F"},
+        {{"PageTemplate", "ToneEffect"}, "", "L8F"},
+        {{"LayerTemplate"}, "layer_template", "L90"},
+        {{"layertemplate"}, "layer_template", "L9B"},
+        {{"Balloon", "VectorLayer"}, "balloon", "L99"},
+        {{"Balloon"}, "balloon", "L99"},
+        {{"Balloon", "Gradation"}, "image", "L9B"},
+        {{"Balloon", "Gradation", "Resizable"}, "image", "L9A"},
+        {{"BrushTool", "PageTemplate"}, "", "L9D"},
+        {{"PageTemplate", "BrushTool"}, "", "L8F"},
+        {{"PaperTexture", "BrushPattern"}, "", "L9A (L97/L98)"},
+        {{"BrushPattern", "ToneEffect"}, "", "L9A (L98)"},
+        {{"Animation", "Motion"}, "animation", "L9C"},
+        {{"3DItem"}, "other_3dmodel", "L92"},
+        {{"3DItem", "3DPose"}, "", "L92"},
+        {{"3dbg"}, "room", "L9B"},
+        {{"3DBodyProportion"}, "proportion", "L96"},
+        {{"ToneScreening_3", "Resizable"}, "image", "L9A"},
+        {{"x_ToneLine_60", "Monochrome"}, "image", "L9B"},
+        {{"Catalog"}, "", "LA9"},
+        {{"WorkSpace", "3DModel"}, "", "LA5"},
+        {{"Sky"}, "", "L9B"},
+    };
+    for (const Case& c : cases) {
+        const ZTSystemTagItemList tags = Tags(c.tags);
+        std::string list;
+        for (const char* t : c.tags) list += std::string(t) + " ";
+        ZTString name("left over"), label("left over");
+        EXPECT_EQ(GetMaterialKindName(name, tags), *c.name ? 1 : 0) << list;
+        EXPECT_EQ(packagetest::U8(name), c.name) << list;
+        MakeMaterialKindLabel(label, tags);
+        EXPECT_EQ(packagetest::U8(label), c.label) << list;
+    }
+    EXPECT_EQ(HasSystemTag(Tags({"a", "PaperTexture"}), U16("papertexture")), 1);
+    EXPECT_EQ(HasSystemTag(Tags({}), U16("PaperTexture")), 0);
+}
+
+TEST_F(MaterialKindsTest, ApplyMaterialKindRewritesThePackageAndTheRows) {
+    const std::string dir = material + "/Plain/kind";
+    MakePackage(dir, "kind");
+    EditFacts(dir, [](SCatalogInfo& info) { info.systemTags->push_back(std::make_shared<ZTString>(U16("PageTemplate"))); });
+    auto model = manager->FindOrCreateModel(Win(dir), ZTString(), 1, 0);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(Sql("SELECT MaterialKind IS NULL FROM CatalogMetaData;"), "1\n") << "no kind named yet";
+    EXPECT_EQ(KindOf(dir), "");
+    masks.clear();
+    ApplyMaterialKind(manager, model);
+    EXPECT_EQ(KindOf(dir), "frame_template");
+    EXPECT_NE(Read(dir + "/zeldata/layerData.xml").find("<data>frame_template</data>"), std::string::npos);
+    EXPECT_EQ(Sql("SELECT MaterialKind FROM CatalogMetaData;"), "frame_template\n");
+    EXPECT_EQ(masks, std::vector<uint32_t>{0x23}) << "the rewrite's notice";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+
+    // Tags that give no kind: nothing is touched.
+    const std::string plain = material + "/Plain/nokind";
+    MakePackage(plain, "nokind");
+    auto other = manager->FindOrCreateModel(Win(plain), ZTString(), 1, 0);
+    ASSERT_TRUE(other);
+    const std::string before = Read(plain + "/catalog.xml") + Read(plain + "/zeldata/layerData.xml");
+    const std::string rows = Everything();
+    ApplyMaterialKind(manager, other);
+    ApplyMaterialKind(manager, nullptr);
+    EXPECT_EQ(Read(plain + "/catalog.xml") + Read(plain + "/zeldata/layerData.xml"), before);
+    EXPECT_EQ(Everything(), rows);
+    // A package that is gone: the failure reaches the caller.
+    fs::remove_all(dir);
+    EXPECT_ANY_THROW(ApplyMaterialKind(manager, model));
+}
+
+TEST_F(MaterialKindsTest, WhichCatalogsMayBeEdited) {
+    auto readOnly = [](SCatalogInfo& info) { info.readOnly = 1; };
+    struct Case {
+        const char* folder;
+        std::function<void(SCatalogInfo&)> facts;
+        int32_t editable;
+    } cases[] = {
+        {"Plain/w", nullptr, 1},
+        {"Plain/ro", readOnly, 0},
+        {"Plain/frame", [&](SCatalogInfo& i) { readOnly(i); i.materialKind = std::make_shared<ZTString>(U16("frame_template")); }, 1},
+        {"Plain/layer", [&](SCatalogInfo& i) { readOnly(i); i.materialKind = std::make_shared<ZTString>(U16("layer_template")); }, 1},
+        {"Plain/kindcase", [&](SCatalogInfo& i) { readOnly(i); i.materialKind = std::make_shared<ZTString>(U16("Frame_Template")); }, 0},
+        {"Plain/paper", [&](SCatalogInfo& i) { readOnly(i); i.systemTags->push_back(std::make_shared<ZTString>(U16("PaperTexture"))); }, 1},
+        {"Plain/brush", [&](SCatalogInfo& i) { readOnly(i); i.systemTags->push_back(std::make_shared<ZTString>(U16("BrushPattern"))); }, 1},
+        {"Install/frame", [](SCatalogInfo& i) { i.materialKind = std::make_shared<ZTString>(U16("frame_template")); }, 0},
+        {"Install2/w", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = material + "/" + c.folder;
+        MakePackage(dir, fs::path(dir).filename().string());
+        if (c.facts) EditFacts(dir, c.facts);
+        ZTCatalogData data;
+        const ZTString path = Win(dir);
+        ASSERT_EQ(data.Open(&path, 1, ZTString()), 1);
+        EXPECT_EQ(IsCatalogEditable(data), c.editable) << c.folder;
+        auto model = ZTMaterialModel::Create(path, SMaterialCatalogIds());
+        EXPECT_EQ(model->IsCatalogEditable(), c.editable) << c.folder;
+    }
+    auto missing = ZTMaterialModel::Create(Win(material + "/Plain/none"), SMaterialCatalogIds());
+    EXPECT_EQ(missing->IsCatalogEditable(), 0);
 }
 
 } // namespace
