@@ -19,6 +19,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "framework/net/CloudFeature.h"
 #include "framework/net/tests/NetTestKit.h"
@@ -158,6 +159,22 @@ TEST_F(MaterialRegistrationTest, AddMaterialWritesTheStateValuesAndMarkers) {
     EXPECT_NE(again, managed);
     EXPECT_EQ(manager->FindModel(Win(dir), uuid), managed);
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "6\n") << "the same row, rewritten";
+}
+
+TEST_F(MaterialRegistrationTest, ContentIdsFromTwoToTheThirtyFirstOnAreFoundByTheirSearchText) {
+    const std::string dir = material + "/Plain/big";
+    MakePackage(dir, "big");
+    SCatalogInfo info = FactsOf(dir);
+    info.contentId = int32_t(3000000000u);
+    info.elementId = int32_t(0xFFFFFFF9u);
+    ASSERT_TRUE(manager->AddMaterial(Win(dir), info, 1, 0, 0, 0, 0, 0, 0));
+    ZTMaterialSetAttribute search;
+    search.SetCatalogContentId(int32_t(3000000000u));
+    search.SetMaterialContentId(-7);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogContentId = '" +
+                  packagetest::U8(*search.GetCatalogContentId()) + "' AND MaterialContentId = '" +
+                  packagetest::U8(*search.GetMaterialContentId()) + "';"),
+              "1\n");
 }
 
 TEST_F(MaterialRegistrationTest, WithoutMetadataRowsNothingIsRegistered) {
