@@ -202,6 +202,10 @@ public:
                        const ZTString& version);
     bool CreateCatalog(const ZTString& folder, const ZTString& uuid, int32_t typeCode, const ZTString& name,
                        const ZTString& version);
+    bool CreateCatalogWithUuid(const ZTString& folder, const ZTString& uuid, int32_t typeCode, const ZTString& name,
+                               const ZTString& version) {
+        return CreateCatalog(folder, uuid, typeCode, name, version);
+    }
     Q4TCatalogGroup* AddGroup(Q4TCatalogElement* parent, const ZTString& name, const ZTString& type, bool withInfo);
     Q4TCatalogItem* AddItem(Q4TCatalogElement* group, const ZTString& name, const ZTString& type, bool withInfo);
     // Refuses a destination that is the moved element or lies inside it.
@@ -267,6 +271,8 @@ public:
     int32_t ReplaceFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,
                             int32_t deleteOld, int32_t document);
     bool RemoveFileEntries(const ZTSharedStringList& ids, int32_t deleteFiles);
+    // The element's references of kind become paths: in place of its list of that kind, or as a new one.
+    int32_t SetFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths, int32_t document);
 
     // ---- Putting a package into a collection catalog; rebasing a document's data ----
     int32_t AddPackageToCatalog(const ZTString& sourceFolder);
