@@ -151,19 +151,6 @@ public:
 
     void Clear() { Empty(); }
 
-    // Takes the model out whoever else holds it; false when it is not registered.
-    bool Remove(Model& model) {
-        int32_t index = -1;
-        HeldLock held;
-        BucketPtr bucket = FindPlace(model, index, held);
-        if (!bucket) return false;
-        bucket->models.erase(bucket->models.begin() + index);
-        const bool emptied = bucket->models.empty();
-        held.Reset();
-        if (emptied) RemoveBucketIfEmpty(bucket);
-        return true;
-    }
-
     ModelPtr Find(const ZTString& path, const ZTString& uuid) {
         const ZTString parent = ParentOfPath(path);
         ZTAutoCriticalSection guard(m_lock);

@@ -153,25 +153,6 @@ std::shared_ptr<ZTStringList> ZTDocumentSetAttribute::CopyTexts(const ZTStringLi
     return copy;
 }
 
-bool GetDocumentKindName(int32_t code, ZTString& out) {
-    out.Clear();
-    static const struct {
-        int32_t code;
-        const char* name;
-    } kKinds[] = {{100, "velmorapage"},     {102, "quilvaneformat"},   {110, "velmorawork"},
-                  {111, "velmorawork2"},    {120, "briselwork"},       {130, "gulvanework"},
-                  {131, "gulvanecharacter"}, {132, "gulvanebg"},        {133, "gulvaneobject"},
-                  {140, "ostranework"},     {141, "ostranecharacter"}, {142, "ostranefeature"},
-                  {143, "ostranebg"},       {144, "ostraneobject"},    {150, "tamvoro"},
-                  {151, "tdv"}};
-    for (const auto& kind : kKinds)
-        if (kind.code == code) {
-            out = ZTString(kind.name);
-            return true;
-        }
-    return false;
-}
-
 bool IsSameDocumentKind(const ZTString& a, const ZTString& b) { return ZTString::IsEqual(a, b, kStringFoldCase); }
 
 bool AppendUniqueStrings(ZTStringList& dst, const ZTStringList& src) {

@@ -8,6 +8,7 @@
 
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/DocumentKindName.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
@@ -137,9 +138,6 @@ private:
     std::shared_ptr<ZTStringList> m_excludedKinds;
 };
 
-// The kind name the catalog's Kind column holds for a document kind code; false, out empty, for a code
-// without one.
-bool GetDocumentKindName(int32_t code, ZTString& out);
 // Kind names compared as the catalogs and the browser spell them: ignoring case.
 bool IsSameDocumentKind(const ZTString& a, const ZTString& b);
 // Appends each entry of src whose text dst lacks (case-sensitive), in order; true when dst then has as
