@@ -6,6 +6,8 @@
 
 namespace Velkor {
 
+using Imath::V3f;
+
 void VKCDeformSourceFilter::GetOutput(VKDVertexData& output) {
     if (!m_source) {
         output.positions.clear();
@@ -53,6 +55,22 @@ void VKCShapeMeshFilter::GetOutput(VKDVertexData& output) {
     output.normals = m_cache.normals;
 }
 
+void VKCSkinMeshFilter::BuildLayout(size_t count) {
+    m_firstInfluence.assign(count + 1, 0);
+    for (const auto& skin : m_skins)
+        if (skin && skin->GetSourceSkin())
+            for (const auto& entry : skin->GetSourceSkin()->GetWeights())
+                if (entry.first < count) ++m_firstInfluence[entry.first + 1];
+    for (size_t v = 0; v < count; ++v) m_firstInfluence[v + 1] += m_firstInfluence[v];
+    m_influences.resize(m_firstInfluence[count]);
+    std::vector<uint32_t> next(m_firstInfluence.begin(), m_firstInfluence.end() - 1);
+    for (size_t k = 0; k < m_skins.size(); ++k)
+        if (m_skins[k] && m_skins[k]->GetSourceSkin())
+            for (const auto& [vertex, weight] : m_skins[k]->GetSourceSkin()->GetWeights())
+                if (vertex < count) m_influences[next[vertex]++] = {uint32_t(k), weight};
+    m_layoutCount = count;
+}
+
 void VKCSkinMeshFilter::GetOutput(VKDVertexData& output) {
     auto& positions = output.positions;
     auto& normals = output.normals;
@@ -63,25 +81,35 @@ void VKCSkinMeshFilter::GetOutput(VKDVertexData& output) {
     }
     const uint32_t n = GetVertexCount();
     m_input->GetOutput(m_scratch);
-    positions.assign(n, Imath::V3f(0.0f, 0.0f, 0.0f));
-    normals.assign(n, Imath::V3f(0.0f, 0.0f, 0.0f));
+    positions.assign(n, V3f(0.0f, 0.0f, 0.0f));
+    normals.assign(n, V3f(0.0f, 0.0f, 0.0f));
     const auto& p = m_scratch.positions;
     const auto& q = m_scratch.normals;
+    // Vertex numbers come from files: those past the lists are left out.
     const size_t count = std::min<size_t>(n, p.size());
-    for (const auto& skin : m_skins) {
-        if (!skin || !skin->GetSourceSkin()) continue;
-        const M44d m = skin->GetMatrix();
-        for (const auto& [vertex, w] : skin->GetSourceSkin()->GetWeights()) {
-            if (vertex >= count) continue;
-            const double x = p[vertex].x, y = p[vertex].y, z = p[vertex].z;
+    if (m_layoutCount != count) BuildLayout(count);
+    m_matrices.resize(m_skins.size());
+    for (size_t k = 0; k < m_skins.size(); ++k)
+        if (m_skins[k] && m_skins[k]->GetSourceSkin()) m_matrices[k] = m_skins[k]->GetMatrix();
+    for (size_t vertex = 0; vertex < count; ++vertex) {
+        const uint32_t end = m_firstInfluence[vertex + 1];
+        uint32_t i = m_firstInfluence[vertex];
+        if (i == end) continue;
+        const double x = p[vertex].x, y = p[vertex].y, z = p[vertex].z;
+        const bool hasNormal = vertex < q.size();
+        const double a = hasNormal ? q[vertex].x : 0.0, b = hasNormal ? q[vertex].y : 0.0,
+                     c = hasNormal ? q[vertex].z : 0.0;
+        V3f& out = positions[vertex];
+        V3f& normal = normals[vertex];
+        for (; i < end; ++i) {
+            const M44d& m = m_matrices[m_influences[i].first];
+            const double w = m_influences[i].second;
+            // A row vector through M with the projective divide; the normal through M itself.
             const double d = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
-            Imath::V3f& out = positions[vertex];
             out.x = float(double(out.x) + w * ((x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / d));
             out.y = float(double(out.y) + w * ((x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / d));
             out.z = float(double(out.z) + w * ((x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]) / d));
-            if (vertex >= q.size()) continue;
-            const double a = q[vertex].x, b = q[vertex].y, c = q[vertex].z;
-            Imath::V3f& normal = normals[vertex];
+            if (!hasNormal) continue;
             normal.x = float(double(normal.x) + w * (a * m[0][0] + b * m[1][0] + c * m[2][0]));
             normal.y = float(double(normal.y) + w * (a * m[0][1] + b * m[1][1] + c * m[2][1]));
             normal.z = float(double(normal.z) + w * (a * m[0][2] + b * m[1][2] + c * m[2][2]));

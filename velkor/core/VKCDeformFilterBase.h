@@ -58,14 +58,28 @@ private:
 
 class VKCSkinMeshFilter final : public VKCDeformFilterBase {
 public:
-    void AddSkin(const std::shared_ptr<VKCDeformSkin>& skin) { m_skins.push_back(skin); }
+    void AddSkin(const std::shared_ptr<VKCDeformSkin>& skin) {
+        m_skins.push_back(skin);
+        m_layoutCount = kNoLayout;
+    }
     const std::vector<std::shared_ptr<VKCDeformSkin>>& GetSkins() const noexcept { return m_skins; }
     // Weights as stored, not normalised: a vertex no skin weights ends at the origin.
     void GetOutput(VKDVertexData& output) override;
 
 private:
+    static constexpr size_t kNoLayout = ~size_t(0);
+
+    void BuildLayout(size_t count);
+
     std::vector<std::shared_ptr<VKCDeformSkin>> m_skins;
     VKDVertexData m_scratch;
+    // The stored skins' weights (which never change) turned vertex by vertex, each vertex's influences in
+    // skin order: the sums come out as a pass skin after skin gives them, over memory read in order.
+    // Made for one vertex count.
+    size_t m_layoutCount = kNoLayout;
+    std::vector<uint32_t> m_firstInfluence;
+    std::vector<std::pair<uint32_t, double>> m_influences;
+    std::vector<M44d> m_matrices;
 };
 
 class VKCShapeDeformFilter final : public VKIItemDeformFilter {

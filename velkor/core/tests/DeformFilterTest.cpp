@@ -476,6 +476,15 @@ TEST(VelkorSkinFilter, WeightsAsStoredMoveVerticesAndUnweightedOnesGoToTheOrigin
         EXPECT_EQ(out.positions, c.wantPositions) << c.what;
         EXPECT_EQ(out.normals, c.wantNormals) << c.what;
     }
+    // A skin added after a run takes part in the next.
+    Chain chain({V3f(0, 0, 0)}, {V3f(0, 0, 1)});
+    Rig rig;
+    VKCSkinMeshFilter growing;
+    growing.AddSkin(rig.Skin({{0, 0.5}}, Translate(2, 0, 0)));
+    EXPECT_EQ(chain.Run(growing).positions[0], V3f(1, 0, 0));
+    growing.AddSkin(rig.Skin({{0, 0.5}}, Translate(0, 2, 0)));
+    EXPECT_EQ(chain.Run(growing).positions[0], V3f(1, 1, 0));
+
     VKCSkinMeshFilter alone;
     VKDVertexData out{{V3f(1, 1, 1)}, {V3f(1, 1, 1)}};
     alone.GetOutput(out);
