@@ -381,3 +381,26 @@ TEST_F(N3DSceneDrawerTest, TextureWrapClampsOnlyForOne) {
 }
 
 } // namespace n3ddrawertest
+
+namespace n3ddrawertest {
+
+TEST_F(N3DSceneDrawerTest, ClearUsesTheClearColourUnlessSwitchedOff) {
+    auto centre = [] {
+        uint8_t rgba[4];
+        ::glReadPixels(50, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    };
+    ::glClearColor(0, 0, 0, 1);
+    ::glClear(GL_COLOR_BUFFER_BIT);
+    drawer_->clearColour = {1.0f, 0.0f, 1.0f, 1.0f};
+    drawer_->Clear(false, true);  // depth only
+    EXPECT_EQ(centre(), (std::vector<int>{0, 0, 0}));
+    drawer_->Clear(true, false);
+    EXPECT_EQ(centre(), (std::vector<int>{255, 0, 255}));
+    drawer_->clearColour = {0.0f, 1.0f, 0.0f, 1.0f};
+    drawer_->clearBuffers = false;
+    drawer_->Clear(true, true);
+    EXPECT_EQ(centre(), (std::vector<int>{255, 0, 255}));
+}
+
+} // namespace n3ddrawertest
