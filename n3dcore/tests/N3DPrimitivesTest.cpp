@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "n3dcore/draw/N3DPrimitives.h"
 #include "n3dcore/scene/N3DBonePerspective.h"
 #include "n3dcore/tests/N3DFeedback.h"
+#include "testkit/PythonOracle.h"
 
 namespace n3dprimtest {
 
@@ -354,6 +357,86 @@ TEST_F(N3DPrimitivesTest, PushAndPopAllMatricesKeepTheMatrixMode) {
     PopAllMatrices();
     EXPECT_TRUE(n3dfeedback::GLStacks::Now() == before);
     ::glMatrixMode(GL_MODELVIEW);
+}
+
+} // namespace n3dprimtest
+
+namespace n3dprimtest {
+
+// The sweep's arc read back through feedback against numpy: the start projected onto the cone, turned the
+// negative way about the axis in 5-degree steps, and the end.
+TEST_F(N3DPrimitivesTest, RotationSweepArcsMatchNumpy) {
+    struct Case {
+        V3f n, s, e;
+        float h;
+    } cases[] = {
+        {V3f(0, 0, 1), V3f(1, 0, 0), V3f(0, -1, 0), 0.0f},
+        {V3f(0.6f, 0, 0.8f), V3f(0, 1, 0), V3f(0.8f, 0.1f, -0.6f).normalized(), 0.3f},
+        {V3f(1, 1, 1).normalized(), V3f(1, 0, 0), V3f(0, 0.1f, 1).normalized(), -0.2f},  // off a whole number of steps
+        {V3f(0, 1, 0), V3f(1, 0.5f, 0).normalized(), V3f(-1, 0.5f, 0.1f).normalized(), 0.5f},
+    };
+    std::vector<std::string> requests;
+    std::vector<std::vector<V3f>> arcs;
+    for (const Case& c : cases) {
+        CentredView();
+        ::glScalef(100, 100, 100);
+        const auto list = Record([&] { DrawRotationSweep(nullptr, c.n, c.h, c.s, c.e, false); }, "sweep");
+        // The arc is the line strip before the last two lines (start, origin, end).
+        std::vector<V3f> arc;
+        std::vector<const FeedbackPrimitive*> lines;
+        for (const auto& p : list)
+            if (p.kind == 'l') lines.push_back(&p);
+        ASSERT_GE(lines.size(), 3u);
+        auto world = [](const n3dfeedback::FeedbackVertex& v) {
+            return V3f((v.x - 300) / 100, (v.y - 300) / 100, (1 - 2 * v.z) * 1000 / 100);
+        };
+        for (size_t i = 0; i + 2 < lines.size(); ++i) arc.push_back(world(lines[i]->vertices[0]));
+        arc.push_back(world(lines[lines.size() - 3]->vertices[1]));
+        std::ostringstream line;
+        line.precision(9);
+        line << c.n.x << " " << c.n.y << " " << c.n.z << " " << c.s.x << " " << c.s.y << " " << c.s.z << " " << c.e.x
+             << " " << c.e.y << " " << c.e.z << " " << c.h << " " << arc.size();
+        for (const V3f& p : arc) line << " " << p.x << " " << p.y << " " << p.z;
+        requests.push_back(line.str());
+        arcs.push_back(arc);
+    }
+    const std::string script = R"(
+import sys
+import numpy as np
+
+def onto(d, n, h):
+    c = d @ n
+    k = np.sqrt(1 - h * h) / np.sqrt(1 - c * c)
+    return (h - k * c) * n + k * d
+
+def turn(p, n, a):
+    # Rodrigues: p turned by a about the unit axis n (right-handed).
+    return p * np.cos(a) + np.cross(n, p) * np.sin(a) + n * (n @ p) * (1 - np.cos(a))
+
+for line in sys.stdin:
+    t = [float(v) for v in line.split()]
+    n, s, e, h, count = np.array(t[0:3]), np.array(t[3:6]), np.array(t[6:9]), t[9], int(t[10])
+    got = np.array(t[11:]).reshape(-1, 3)
+    u, v = s - (s @ n) * n, e - (e @ n) * n
+    phi = np.arccos(np.clip(u @ v / (np.linalg.norm(u) * np.linalg.norm(v)), -1, 1))
+    if n @ np.cross(u, v) > 0:
+        phi = 2 * np.pi - phi
+    steps = 1 + int(np.floor(phi / np.radians(5)))
+    p, q = onto(s, n, h), onto(e, n, h)
+    want = [turn(p, n, -np.radians(5) * k) for k in range(steps)] + [q]
+    error = np.abs(np.array(want) - got).max() if len(want) == count else 1e9
+    print(len(want), error)
+)";
+    const auto answers = testkit::RunPython(script, requests);
+    ASSERT_EQ(answers.size(), requests.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        std::istringstream words(answers[i]);
+        size_t count = 0;
+        double error = 1e9;
+        words >> count >> error;
+        EXPECT_EQ(count, arcs[i].size()) << i;
+        EXPECT_LT(error, 2e-4) << i;
+    }
 }
 
 } // namespace n3dprimtest
