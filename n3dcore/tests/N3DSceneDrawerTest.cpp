@@ -304,10 +304,10 @@ TEST_F(N3DSceneDrawerTest, EveryPassLeavesTheStacksBalanced) {
     mesh->boundNode = nullptr;
     N3DObjectLayer* layer = Layer({mesh});
     layer->SetRoot(root);
-    N3DSelect selection;
-    selection.maxcount = 10;
+    N3DSelect selection, meshes;  // nodes, and the meshes of the first set
+    selection.maxcount = meshes.maxcount = 10;
     selection.Add(joint);
-    selection.Add(mesh);
+    meshes.Add(mesh);
     const std::vector<N3DNode*> highlight{joint};
     for (int style = 0; style < 3; ++style)
         for (int wire = 0; wire < 2; ++wire) {
@@ -318,7 +318,7 @@ TEST_F(N3DSceneDrawerTest, EveryPassLeavesTheStacksBalanced) {
             Feedback feedback;
             BalancedStacks stacks("style " + std::to_string(style) + " wire " + std::to_string(wire));
             feedback.Start();
-            drawer_->Draw(&scene_, &selection, &selection, &selection, &selection, nullptr, nullptr, true);
+            drawer_->Draw(&scene_, &meshes, &selection, &selection, &selection, nullptr, nullptr, true);
             drawer_->DrawUnlit(&scene_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
             drawer_->DrawWithBoundingBoxes(&scene_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
             drawer_->DrawShadows(&scene_, nullptr, false, style == 2);
