@@ -34,6 +34,16 @@ V3f Transformed(const V3f& p, const M44f& m) {
 
 } // namespace
 
+bool DeformMeshTriangle(const CNodePerVertexList& influences, const int32_t v[3], V3f p[3], const M44f& camera,
+                        const M44f& back, int32_t cullMode) {
+    N3DVertexBones bones[3];
+    for (int k = 0; k < 3; ++k) {
+        if (v[k] < 0 || size_t(v[k]) >= influences.entries.size()) return false;
+        bones[k] = BonesOf(influences.entries[size_t(v[k])]);
+    }
+    return DeformTriangleBlended(p[0], p[1], p[2], 0, 1, 2, bones, camera, back, cullMode);
+}
+
 void N3DMeshDrawContext::Init(N3DMesh* mesh, bool wantPositions, bool wantNormals, bool wantOutlineNormals) {
     *this = N3DMeshDrawContext();
     if (!mesh) return;

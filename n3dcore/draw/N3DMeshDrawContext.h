@@ -16,6 +16,11 @@ class N3DBonePerspective;
 class N3DMesh;
 class CNodePerVertexList;
 
+// The triangle of vertices v, its corners p, moved to their blended per-bone screen positions with the
+// vertices' influences; false when an influence is missing or the perspective rejects the triangle.
+bool DeformMeshTriangle(const CNodePerVertexList& influences, const int32_t v[3], Imath::V3f p[3],
+                        const Imath::M44f& camera, const Imath::M44f& back, int32_t cullMode);
+
 class N3DMeshDrawContext {
 public:
     void Init(N3DMesh* mesh, bool wantPositions, bool wantNormals, bool wantOutlineNormals);

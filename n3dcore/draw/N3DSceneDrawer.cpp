@@ -20,6 +20,7 @@
 #include "n3dcore/scene/N3DBonePerspective.h"
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DScene.h"
+#include "n3dcore/tools/N3DPickRenderer.h"
 #include "n3dcore/tools/N3DSelector.h"
 
 namespace N3DCore {
@@ -485,10 +486,16 @@ void N3DSceneDrawer::HalfTonePass(N3DObjectLayer* layer, N3DMaterial* overrideMa
     highlightNodes = saved;
 }
 
-bool N3DSceneDrawer::DrawPickImage(N3DScene* /*scene*/, N3DCamera* camera, N3DSelector* selector) {
+bool N3DSceneDrawer::DrawPickImage(N3DScene* scene, N3DCamera* camera, N3DSelector* selector) {
     if (!selector || !selector->picking) return false;
     // A pick frame draws nothing visible; the pick renderer answers the selector's hits.
     if (!camera) return true;
+    N3DPickRenderer picker;
+    picker.Init(selector, cullMode, wireframe, boxBones, pickFallback, highlightNodes);
+    if (!picker.SetupView(camera->GetViewMatrix(), camera->GetProjectionMatrix())) return true;
+    picker.PickBones(scene, boneSizeFactor, boneMaxWidth, camera);
+    if (showMeshes) picker.PickLayerMeshes(scene, pickByLayer, camera);
+    picker.Finish();
     return true;
 }
 

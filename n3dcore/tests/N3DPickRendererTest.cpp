@@ -7,6 +7,7 @@
 #include "n3dcore/mesh/N3DMesh.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/scene/N3DCamera.h"
+#include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tools/N3DPickRenderer.h"
 
@@ -132,6 +133,83 @@ TEST_F(N3DRayPickTest, HiddenMeshesAndLayersAndNoCamera) {
     EXPECT_EQ(ClassifyTriangleByPlane(V3f(0, 0, 0), V3f(1, 0, 1), V3f(0, 1, 1), Imath::Plane3f(V3f(0, 0, 1), 0.5f)), 0);
     EXPECT_EQ(ClassifyTriangleByPlane(V3f(0, 0, 0), V3f(1, 0, 0), V3f(0, 1, 0), Imath::Plane3f(V3f(0, 0, 1), 0.5f)), -1);
     EXPECT_TRUE(GetMeshWorldBox(mesh_).intersects(V3f(0, 0, -5)));
+}
+
+} // namespace n3dpicktest
+
+#include "n3dcore/draw/N3DSceneDrawer.h"
+#include "n3dcore/tools/N3DSelector.h"
+
+namespace n3dpicktest {
+
+// A bone from the origin along +x and a square mesh of node m at x = -3..-1, seen from z = 10.
+class N3DPickImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = new N3DNode;
+        bone_ = new N3DNode;
+        meshNode_ = new N3DNode;
+        root_->isskeleton = bone_->isskeleton = true;
+        bone_->isbbone = true;
+        root_->AddChild(bone_);
+        root_->AddChild(meshNode_);
+        bone_->SetTranslation(V3f(3, 0, 0));
+        auto* mesh = new N3DMesh;
+        mesh->positions = {V3f(-3, -1, 0), V3f(-1, -1, 0), V3f(-1, 1, 0), V3f(-3, 1, 0)};
+        mesh->indices = {0, 1, 2, 0, 2, 3};
+        mesh->boundNode = meshNode_;
+        mesh->trianglesByNode[meshNode_] = {0, 1};
+        auto* layer = new N3DObjectLayer;
+        layer->SetRoot(root_);
+        layer->meshes.push_back(mesh);
+        scene_.AddLayer(layer);
+        camera_.SetLookAt(V3f(0, 0, 10), V3f(0, 0, 0), V3f(0, 1, 0));
+        camera_.SetViewport(100, 100);
+        camera_.SetPerspective(0.1f, 100.0f, 0.0f, 0.8f, 1.0f);
+    }
+    // The item of the nearest hit under a viewport pixel, null for none.
+    void* PickAt(float x, float y) {
+        N3DSelector selector;
+        selector.picking = true;
+        selector.pointerX = x;
+        selector.pointerY = y;
+        selector.pickWidth = selector.pickHeight = 3;
+        selector.viewportWidth = selector.viewportHeight = 100;
+        selector.hitBuffer.assign(512, 0);
+        drawer_.Draw(&scene_, nullptr, nullptr, nullptr, nullptr, &selector, &camera_, false);
+        const int32_t at = selector.FindNearestHit();
+        return at < 0 ? nullptr : selector.GetNameItem(selector.hitBuffer[size_t(at) + 3]);
+    }
+    N3DScene scene_;
+    N3DCamera camera_;
+    N3DSceneDrawer drawer_;
+    N3DNode* root_ = nullptr;
+    N3DNode* bone_ = nullptr;
+    N3DNode* meshNode_ = nullptr;
+};
+
+TEST_F(N3DPickImageTest, BonesAndMeshesAnswerWithTheirNodes) {
+    const V3f onBone = camera_.WorldToScreen(V3f(1.5f, 0, 0));
+    const V3f onMesh = camera_.WorldToScreen(V3f(-2, 0.5f, 0));
+    const V3f nothing = camera_.WorldToScreen(V3f(0, 3, 0));
+    EXPECT_EQ(PickAt(onBone.x, onBone.y), bone_);
+    EXPECT_EQ(PickAt(onMesh.x, onMesh.y), meshNode_);
+    EXPECT_EQ(PickAt(nothing.x, nothing.y), nullptr);
+    // Unselectable nodes and hidden layers give nothing; a bone under a non-skeleton parent is not named.
+    meshNode_->isselect = false;
+    EXPECT_EQ(PickAt(onMesh.x, onMesh.y), nullptr);
+    meshNode_->isselect = true;
+    root_->isskeleton = false;
+    EXPECT_EQ(PickAt(onBone.x, onBone.y), nullptr);
+    root_->isskeleton = true;
+    drawer_.pickFallback = true;  // no bones at all
+    EXPECT_EQ(PickAt(onBone.x, onBone.y), nullptr);
+    drawer_.pickFallback = false;
+    drawer_.boxBones = true;  // the parent's box: empty here
+    EXPECT_EQ(PickAt(onBone.x, onBone.y), nullptr);
+    drawer_.boxBones = false;
+    scene_.GetLayer(0)->visible = false;
+    EXPECT_EQ(PickAt(onMesh.x, onMesh.y), nullptr);
 }
 
 } // namespace n3dpicktest

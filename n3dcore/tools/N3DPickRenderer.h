@@ -2,6 +2,7 @@
 // Picking by a ray: the nearest mesh triangle under a viewport point or along a segment, and the pick
 // matrix of a pick rectangle.
 #include <cstdint>
+#include <vector>
 
 #include <Imath/ImathBox.h>
 #include <Imath/ImathLine.h>
@@ -12,9 +13,48 @@
 namespace N3DCore {
 
 class N3DBonePerspective;
+class N3DBonePerspectiveRecord;
 class N3DCamera;
 class N3DMesh;
+class N3DNode;
 class N3DScene;
+class N3DSelector;
+
+// Draws pickable items into a selector's software pick context for one pick: bones (shapes or boxes)
+// named by their node, mesh triangles named by the node they belong to.
+class N3DPickRenderer {
+public:
+    void Init(N3DSelector* selector, int32_t cullMode, bool wireframe, bool boxBones, bool fallback,
+              const std::vector<N3DNode*>* highlightNodes);
+    bool SetupView(const Imath::M44f& view, const Imath::M44f& projection);
+    Imath::M44f GetPickProjection(const Imath::M44f& projection) const;
+    bool Finish();
+    void BeginItem(void* item);
+
+    int32_t PickBones(N3DScene* scene, float sizeFactor, float maximumWidth, N3DCamera* camera);
+    void PickNodeTree(N3DNode* node, float sizeFactor, float maximumWidth, bool showAll, bool recursive,
+                      N3DBonePerspective* perspective);
+    int32_t PickBone(N3DNode* node, float sizeFactor, float maximumWidth, bool solid,
+                     const N3DBonePerspectiveRecord* record);
+    void PickBoneShape(const Imath::V3f& nodePosition, const Imath::M33f& orientation, const Imath::V3f& parentPosition,
+                       bool solid, float sizeFactor, float maximumWidth, const N3DBonePerspectiveRecord* record);
+    void PickBox(const Imath::Box3f& box, const Imath::M44f* matrix, bool solid, const N3DBonePerspectiveRecord* record);
+    void PickBoxCorners(const Imath::Box3f& box, const Imath::M44f* matrix, bool wire,
+                        const N3DBonePerspectiveRecord* record);
+    int32_t PickLayerMeshes(N3DScene* scene, bool allLayers, N3DCamera* camera);
+    void PickMeshTriangles(N3DMesh* mesh, N3DNode* node, bool firstChild, N3DBonePerspective* perspective);
+
+    N3DSelector* selector = nullptr;
+    int32_t cullMode = 0;
+    bool wireframe = false;
+    bool boxBones = false;
+    bool fallback = false;
+    const std::vector<N3DNode*>* highlightNodes = nullptr;
+
+private:
+    // The point moved through the record's camera; false when it cannot be.
+    bool Deform(Imath::V3f& p, const N3DBonePerspectiveRecord* record) const;
+};
 
 // The projection followed by the pick matrix of the rectangle around (x, y) (OpenGL window coordinates);
 // the projection unchanged for an empty rectangle.
