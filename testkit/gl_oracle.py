@@ -14,7 +14,8 @@
 #       cleared frame with the pixel rectangles [x0, x1) x [y0, y1) (y from the bottom) painted over, saved
 #   draw name {scene as JSON}           -> width height; the frame (top row first, RGBA) saved as plane name
 #       The scene is drawn with fixed-function calls alone into a frame buffer object without multisampling
-#       (colour RGBA8, depth 24, stencil 8); see draw_scene for its fields.
+#       (colour RGBA8, depth 24, stencil 8); see draw_scene for its fields. An item with "passes" is a 3D
+#       core drawer reference (draw_passes): its lights, material and passes are issued call by call.
 # Arrays are OpenGL's column-major arrays, which read row by row are the row-vector matrices of the caller.
 import os
 import sys
@@ -397,6 +398,103 @@ def fill(name, t):
     out([w, h])
 
 
+HALFTONE = np.array([0x33 if (row // 2) % 2 == 0 else 0xCC for row in range(32) for _ in range(4)], dtype=np.uint8)
+
+
+def draw_passes(item):
+    # The 3D core's scene drawer in its own terms: lights set under the view (two-sided, no local viewer),
+    # a material, then passes over one triangle list ("pos", "nrm" and "snrm" per corner, in model space).
+    # A pass: lit (else "color"), cull 0 none / 1 back / 2 front, poly 0 fill / 1 line, width, stipple,
+    # offset [factor, units, line, fill], stencil (each pixel once), blend, shell ("nrm" or "snrm": corners
+    # pushed along them by width / |modelview scale| / 10, the modelview's row lengths making the scale),
+    # subset (triangle numbers; all when missing or empty).
+    GL.glMatrixMode(GL.GL_PROJECTION)
+    GL.glLoadMatrixf(f32(item["projection"]))
+    GL.glMatrixMode(GL.GL_MODELVIEW)
+    GL.glLoadMatrixf(f32(item["view"]))
+    GL.glLightModeli(GL.GL_LIGHT_MODEL_LOCAL_VIEWER, 0)
+    GL.glLightModeli(GL.GL_LIGHT_MODEL_TWO_SIDE, 1)
+    GL.glLightModelfv(GL.GL_LIGHT_MODEL_AMBIENT, f32(item["ambient"]))
+    for i, light in enumerate(item["lights"]):
+        lid = GL.GL_LIGHT0 + i
+        GL.glLightfv(lid, GL.GL_POSITION, f32(light["position"]))
+        GL.glLightfv(lid, GL.GL_AMBIENT, f32([0, 0, 0, 0]))
+        GL.glLightfv(lid, GL.GL_DIFFUSE, f32(light["diffuse"]))
+        GL.glLightfv(lid, GL.GL_SPECULAR, f32(light["specular"]))
+        if light["position"][3] != 0:
+            GL.glLightfv(lid, GL.GL_SPOT_DIRECTION, f32([0, 0, -1]))
+            GL.glLightf(lid, GL.GL_SPOT_CUTOFF, 180.0)
+            for pname, v in zip((GL.GL_CONSTANT_ATTENUATION, GL.GL_LINEAR_ATTENUATION,
+                                 GL.GL_QUADRATIC_ATTENUATION), light["attenuation"]):
+                GL.glLightf(lid, pname, v)
+    GL.glMultMatrixf(f32(item["model"]))
+    mv = np.array(GL.glGetFloatv(GL.GL_MODELVIEW_MATRIX), dtype=np.float64).reshape(4, 4)
+    scale = float(np.linalg.norm([np.linalg.norm(mv[r, :3]) for r in range(3)]))
+    mat = item["material"]
+    for name, key in ((GL.GL_AMBIENT, "ambient"), (GL.GL_DIFFUSE, "diffuse"), (GL.GL_SPECULAR, "specular"),
+                      (GL.GL_EMISSION, "emission")):
+        GL.glMaterialfv(GL.GL_FRONT_AND_BACK, name, f32(mat[key]))
+    GL.glMaterialf(GL.GL_FRONT_AND_BACK, GL.GL_SHININESS, mat["shininess"])
+    pos = np.array(item["pos"], dtype=np.float64).reshape(-1, 3)
+    GL.glEnable(GL.GL_DEPTH_TEST)
+    GL.glDepthFunc(GL.GL_LEQUAL)
+    GL.glEnable(GL.GL_NORMALIZE)
+    for p in item["passes"]:
+        GL.glPushAttrib(GL.GL_ALL_ATTRIB_BITS)
+        if p["cull"]:
+            GL.glEnable(GL.GL_CULL_FACE)
+            GL.glCullFace(GL.GL_BACK if p["cull"] == 1 else GL.GL_FRONT)
+        else:
+            GL.glDisable(GL.GL_CULL_FACE)
+        GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_LINE if p["poly"] else GL.GL_FILL)
+        GL.glLineWidth(p["width"])
+        if p["blend"]:
+            GL.glEnable(GL.GL_BLEND)
+            GL.glBlendFunc(GL.GL_SRC_ALPHA, GL.GL_ONE_MINUS_SRC_ALPHA)
+        else:
+            GL.glDisable(GL.GL_BLEND)
+        if p["stipple"]:
+            GL.glEnable(GL.GL_POLYGON_STIPPLE)
+            GL.glPolygonStipple(HALFTONE)
+        if p["offset"]:
+            GL.glPolygonOffset(p["offset"][0], p["offset"][1])
+            if p["offset"][2]:
+                GL.glEnable(GL.GL_POLYGON_OFFSET_LINE)
+            if p["offset"][3]:
+                GL.glEnable(GL.GL_POLYGON_OFFSET_FILL)
+        if p["stencil"]:
+            GL.glClearStencil(0)
+            GL.glClear(GL.GL_STENCIL_BUFFER_BIT)
+            GL.glEnable(GL.GL_STENCIL_TEST)
+            GL.glStencilFunc(GL.GL_EQUAL, 0, 0xFFFFFFFF)
+            GL.glStencilOp(GL.GL_KEEP, GL.GL_KEEP, GL.GL_INCR)
+        corners = pos
+        if p.get("shell"):
+            normals = np.array(item[p["shell"]], dtype=np.float64).reshape(-1, 3)
+            corners = pos + (p["shellWidth"] / scale / 10.0) * normals
+        if p["lit"]:
+            GL.glEnable(GL.GL_LIGHTING)
+            for i in range(len(item["lights"])):
+                GL.glEnable(GL.GL_LIGHT0 + i)
+        else:
+            GL.glDisable(GL.GL_LIGHTING)
+            GL.glColor4fv(f32(p["color"]))
+        nrm = np.array(item["nrm"], dtype=np.float32).reshape(-1, 3)
+        drawn = range(len(corners))
+        if p.get("subset"):
+            drawn = [3 * t + c for t in p["subset"] for c in range(3)]
+        GL.glBegin(GL.GL_TRIANGLES)
+        for k in drawn:
+            if p["lit"]:
+                GL.glNormal3fv(nrm[k])
+            GL.glVertex3fv(np.array(corners[k], dtype=np.float32))
+        GL.glEnd()
+        GL.glPopAttrib()
+    GL.glDisable(GL.GL_DEPTH_TEST)
+    GL.glDisable(GL.GL_NORMALIZE)
+    GL.glDisable(GL.GL_BLEND)
+
+
 def draw_scene(name, scene):
     # Fields: width, height, clear (RGBA), projection, view (16 each), lighting {on, ambient {on, color,
     # intensity}, directional [...], point [...]} with lights {on, fixed, diffuse, diffuseIntensity,
@@ -436,12 +534,16 @@ def draw_scene(name, scene):
     GL.glEnable(GL.GL_BLEND)
     GL.glBlendFuncSeparate(GL.GL_SRC_ALPHA, GL.GL_ONE_MINUS_SRC_ALPHA, GL.GL_ONE, GL.GL_ONE_MINUS_SRC_ALPHA)
     GL.glBlendEquationSeparate(GL.GL_FUNC_ADD, GL.GL_FUNC_ADD)
+    if scene.get("plainBlend"):
+        GL.glBlendFunc(GL.GL_SRC_ALPHA, GL.GL_ONE_MINUS_SRC_ALPHA)
     GL.glClearColor(*scene["clear"])
     GL.glClearDepth(1.0)
     GL.glClearStencil(0)
     GL.glClear(GL.GL_COLOR_BUFFER_BIT | GL.GL_DEPTH_BUFFER_BIT | GL.GL_STENCIL_BUFFER_BIT)
     for item in scene["items"]:
-        if "pos" in item:
+        if "passes" in item:
+            draw_passes(item)
+        elif "pos" in item:
             draw_mesh(item, scene, textures, proj2d)
         else:
             draw_rect(item, textures, proj2d)

@@ -37,6 +37,10 @@ public:
     bool SetCurrentLayer(N3DObjectLayer* layer, bool notify);
     N3DObjectLayer* GetCurrentLayer() const { return m_currentLayer; }
     const std::vector<N3DObjectLayer*>& GetLayers() const { return m_layers; }
+    // Null for an index outside the list.
+    N3DObjectLayer* GetLayer(int32_t index) const {
+        return index >= 0 && size_t(index) < m_layers.size() ? m_layers[size_t(index)] : nullptr;
+    }
 
     // Lookups over the layers: the current layer's, or every layer's when there is none.
     N3DObjectLayer* FindLayerOfNode(N3DNode* node, bool alsoBound) const;

@@ -102,6 +102,10 @@ TEST(N3DScene, LayersAndCurrentLayer) {
         scene.AddLayer(nullptr);
         scene.AddLayer(second);
         EXPECT_EQ(scene.GetLayers().size(), 2u);
+        EXPECT_EQ(scene.GetLayer(0), first);
+        EXPECT_EQ(scene.GetLayer(1), second);
+        EXPECT_EQ(scene.GetLayer(2), nullptr);
+        EXPECT_EQ(scene.GetLayer(-1), nullptr);
         EXPECT_FALSE(scene.SelectLayerById(second->GetId() + 100, true));
         EXPECT_TRUE(log.empty());
         EXPECT_TRUE(scene.SelectLayerById(second->GetId(), false));

@@ -1,0 +1,81 @@
+#include "n3dcore/readers/N3DLWLibraryAccess.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lightwave/LWObjectContext.h"
+#include "lightwave/LWSceneContext.h"
+#include "lightwave/LWScenePath.h"
+#include "n3dcore/N3DCommonOperator.h"
+
+namespace N3DCore {
+
+LWObjectContext* ReadLWObjectWithLibrary(const LWReadSettings* settings, const char* path) {
+    LWObjectContext* context = LWObjectContextCreate(0);
+    if (!context) return nullptr;
+    LWReadSettings defaults;
+    std::memset(&defaults, 0, sizeof defaults);
+    defaults.uvChannelA = 1;
+    defaults.uvChannelB = 1;
+    if (!settings) settings = &defaults;
+    if (path && context->ops.ObjectRead) {
+        if (context->ops.ObjectRead(context, path, 2, settings) == 0) return context;
+        if (context->ops.ObjectRead(context, path, 1, settings) == 0) return context;
+    }
+    LWObjectContextDestroy(&context);
+    return nullptr;
+}
+
+bool ResolveLWScenePath(LWSceneContext* scene, const char* name, N3DString& out) {
+    if (!GetCommonOperator() || !scene || !name || !*name) return false;
+    char root[LW_PATH_SIZE];
+    LWSceneRoot(scene->fileName, scene->settings ? scene->settings->searchFolder : nullptr, root, sizeof root);
+    // The library's own rule for the objects a scene opens: a relative name inside the root first, an
+    // absolute one as it stands, and only a plain file that lies inside the root.
+    char opened[LW_PATH_SIZE];
+    FILE* file = LWSceneOpenObjectFile(root, name, opened, sizeof opened);
+    if (!file) return false;
+    std::fclose(file);
+    out = N3DString(std::string(opened));
+    return true;
+}
+
+LWObjectContext* FindLoadedLWObject(LWSceneContext* scene, const char* name) {
+    if (!scene || !name) return nullptr;
+    for (LWSceneItem* item = scene->ops.FirstItem(scene, LW_SCENE_OBJECT, nullptr); item;
+         item = scene->ops.NextItem(scene, item)) {
+        if (item->kind != LW_SCENE_OBJECT) continue;
+        auto* object = static_cast<LWSceneObject*>(item->record);
+        if (object && object->object && std::strcmp(object->FileName, name) == 0) return object->object;
+    }
+    return nullptr;
+}
+
+bool IsNotFinite(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return ((bits >> 52) & 0x7FF) == 0x7FF;
+}
+
+bool GetLWChannelVector(LWSceneContext* scene, LWSceneItem* item, int32_t group, double out[3]) {
+    const double rest = group == 6 ? 1.0 : 0.0;
+    out[0] = out[1] = out[2] = rest;
+    if (!scene || !item) return false;
+    const auto finite = [](const double v[3]) { return !IsNotFinite(v[0]) && !IsNotFinite(v[1]) && !IsNotFinite(v[2]); };
+    double v[3] = {rest, rest, rest};
+    scene->ops.GetItemVector(scene, item, group, 0.0, v);
+    if (finite(v)) {
+        std::memcpy(out, v, sizeof v);
+        return true;
+    }
+    const double frameTime = scene->FramesPerSecond > 0 ? scene->CurrentFrame / scene->FramesPerSecond : 0.0;
+    v[0] = v[1] = v[2] = rest;
+    scene->ops.GetItemVector(scene, item, group, frameTime, v);
+    if (finite(v)) {
+        std::memcpy(out, v, sizeof v);
+        return true;
+    }
+    return false;
+}
+
+} // namespace N3DCore
