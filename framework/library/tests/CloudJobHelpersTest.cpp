@@ -28,13 +28,6 @@ namespace {
 ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
 ZTString T(const char* utf8) { return ZTString(utf8); }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteAll(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -51,15 +44,6 @@ std::string Sha1Hex(const std::string& bytes) {
         std::snprintf(two, sizeof two, "%02x", md[i]);
         out += two;
     }
-    return out;
-}
-
-// Every file below a folder with its bytes, for before/after comparisons.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    std::map<std::string, std::string> out;
-    if (!fs::exists(folder)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) out[fs::relative(e.path(), folder).string()] = ReadAll(e.path().string());
     return out;
 }
 
@@ -87,7 +71,7 @@ protected:
             std::string unixPath = w32c::ToUnixPath(path.GetView(), true);
             ++digestsAsked;
             event.GetParameters().SetStringValue(
-                FileDigestKey, fs::is_regular_file(unixPath) ? ZTString(Sha1Hex(ReadAll(unixPath)).c_str()) : ZTString());
+                FileDigestKey, fs::is_regular_file(unixPath) ? ZTString(Sha1Hex(ReadBytes(unixPath)).c_str()) : ZTString());
             return 1;
         });
         controller->GetEventSender().ConnectKind(*digest, ComputeFileDigestEvent.Get());
@@ -297,14 +281,14 @@ TEST_F(CloudHelpers, AFetchReplacesTheFileOnlyWhenItArrivedWhole) {
                   return 503;
               }),
               503);
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(ReadBytes(target), "old");
     EXPECT_EQ(Snapshot(package).size(), 1u);
     EXPECT_EQ(FetchFileWhole(W(target), [](const ZTString& write) {
                   std::ofstream(w32c::ToUnixPath(write.GetView(), true), std::ios::binary) << "new";
                   return 1;
               }),
               1);
-    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(ReadBytes(target), "new");
     // A new file appears only whole.
     EXPECT_EQ(FetchFileWhole(W(package + "/b.png"), [](const ZTString&) { return 0; }), 0);
     EXPECT_FALSE(fs::exists(package + "/b.png"));

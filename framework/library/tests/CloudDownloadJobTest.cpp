@@ -1,0 +1,398 @@
+// The cloud download job against the fake web service, on the real job thread and the real clock: new
+// contents land whole in fresh package folders, updates move in from a stage or not at all, stops and
+// service faults end the job as they should, and nothing from the service escapes its root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/CloudDownloadJob.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/tests/JobTestKit.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/LoopbackServer.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace jobtest;
+using packagetest::U8;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kToken = "tok-1";
+const std::string kTokenRoute =
+    R"("/token": {"responses": [{"json": "{\"auth_token\": \"tok-1\", \"expires_in\": 3600, \"account_info\": {}}"}]})";
+
+ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
+std::string U(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
+
+std::string Base64(const std::string& bytes) {
+    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const uint32_t v = uint8_t(bytes[i]) << 16;
+        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8;
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string Key(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "0000%04x-aaaa-4bbb-8ccc-%012x", n, n);
+    return text;
+}
+
+struct SFile {
+    std::string key, bytes, date;
+};
+struct SContent {
+    std::string key, name, type = "material", revision = "12", subPath;
+    int husk = 0;
+    long size = 0;
+    std::vector<SFile> files;
+};
+
+class CloudDownloadJob : public JobControllerTest {
+protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        SetUpTemporaryRoot(ZTString("{5D2A7C41-9E3B-4F60-8A17-C4B2E90D3F58}"));
+        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        ResetSignInState();
+        ResetServerConfiguration();
+        const char* https = testkit::LoopbackServer::kHttps;
+        nettest::InstallFrameworkStrings({{kSignInAddressId, server->Url(https, "/login")},
+                                          {kTokenAddressId, server->Url(https, "/token")},
+                                          {kWebAPIBaseAddressId, server->Url(https, "/api/")},
+                                          {kServerConfigurationAddressId, server->Url(https, "/config/%s.xml")},
+                                          {0x33002D, "Signing in failed."}});
+        SetUILocale(ZTString("ja"));
+        SetLanguageCode(ZTString("jpn"));
+        Routes("");
+        SetAuthToken(ZTString(kToken));
+        root = w32c::DriveC() + "/clouddl";
+        fs::remove_all(root);
+        fs::create_directories(root + "/Material");
+        fs::create_directories(root + "/Document");
+        CreateNamedStrings();
+        SetNamedString(MaterialFolder.Get(), W(root + "/Material"));
+        SetNamedString(DocumentFolder.Get(), W(root + "/Document"));
+        fs::create_directories(root + "/Preference");
+        SetNamedString(PreferenceFolder.Get(), W(root + "/Preference"));
+        CreatePreferenceManager();
+        WriteAppConfig(std::make_shared<SAppConfig>());
+        InstallCloudDownloadStarters();
+        SCloudDownloadServices services;
+        services.findLocalCopy = [this](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+            auto it = registered.find(U8(c.key));
+            if (it == registered.end()) return false;
+            out.folder = W(it->second);
+            out.alias = aliases.count(U8(c.key)) ? aliases[U8(c.key)] : 0;
+            return true;
+        };
+        // Registration stands in for the catalogs: what each pass handed over.
+        services.registerPass = [this](ZTJobInfo& job) {
+            const auto& d = *job.download;
+            for (size_t i = 0; i < d.newMaterialFolders.size(); ++i) Register("new", *d.newMaterialFolders[i], d.newMaterialFlags[i]);
+            for (size_t i = 0; i < d.newDocumentFolders.size(); ++i) Register("newdoc", *d.newDocumentFolders[i], d.newDocumentFlags[i]);
+            for (const auto& f : d.updatedMaterialFolders) passes.push_back("updated " + U(*f));
+            for (const auto& f : d.materialConflicts) passes.push_back("conflict " + U(*f));
+        };
+        SetCloudDownloadServices(services);
+    }
+    void TearDown() override {
+        SetCloudDownloadServices(SCloudDownloadServices{});
+        DestroyPreferenceManager();
+        fs::remove_all(root);
+        controller.reset();
+        server.reset();
+        nettest::UninstallFrameworkStrings();
+        ReleaseTemporaryRoot();
+        ResetSignInState();
+        ResetServerConfiguration();
+        JobControllerTest::TearDown();
+    }
+
+    void Register(const char* what, const ZTString& folder, int32_t placeholder) {
+        const std::string unixFolder = U(folder);
+        ZTCatalogData catalog;
+        ZTString f(folder);
+        std::string key;
+        if (catalog.Open(&f, 1, ZTString()) == 1) {
+            SCatalogCloudInfo cloud;
+            if (catalog.ReadCloudInfo(cloud) == 1) key = U8(cloud.key);
+        }
+        registered[key] = unixFolder;
+        passes.push_back(std::string(what) + " " + key + (placeholder ? " placeholder" : ""));
+    }
+
+    void Routes(const std::string& more) { server->SetRoutes("{" + kTokenRoute + (more.empty() ? "" : ", " + more) + "}"); }
+
+    // POSTs JSON to the fake's set-up address through Debian's Python (one call per batch).
+    void Post(const std::string& what, const std::string& json) {
+        const std::string file = root + "/../seed.json";
+        std::ofstream(file, std::ios::binary) << json;
+        const std::string url = server->Url(testkit::LoopbackServer::kHttp, "/fake/" + what);
+        ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                         "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
+                                         "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
+                                         url, file}))
+            << what;
+    }
+    static std::string FilesJson(const std::vector<SFile>& files) {
+        std::string out = "{";
+        for (size_t i = 0; i < files.size(); ++i)
+            out += (i ? "," : "") + nettest::Json(files[i].key) + ": {\"b64\": \"" + Base64(files[i].bytes) +
+                   "\", \"date\": " + nettest::Json(files[i].date.empty() ? "2016/01/01 00:00:00" : files[i].date) + "}";
+        return out + "}";
+    }
+    void Seed(const std::vector<SContent>& contents) {
+        std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+        for (size_t i = 0; i < contents.size(); ++i) {
+            const SContent& c = contents[i];
+            json += std::string(i ? "," : "") + "{\"key\": " + nettest::Json(c.key) + ", \"name\": " + nettest::Json(c.name) +
+                    ", \"content_type\": " + nettest::Json(c.type) + ", \"revision\": " + nettest::Json(c.revision) +
+                    ", \"sub_path\": " + nettest::Json(c.subPath) + ", \"data_version\": \"2.0.2\", \"husk\": " +
+                    std::to_string(c.husk) + ", \"size\": " + std::to_string(c.size) + ", \"files\": " + FilesJson(c.files) + "}";
+        }
+        Post("seed", json + "]}");
+    }
+    void Change(const std::string& key, const std::string& revision, const std::vector<SFile>& files,
+                const std::vector<std::string>& removed = {}) {
+        std::string list;
+        for (const auto& r : removed) list += (list.empty() ? "" : ",") + nettest::Json(r);
+        Post("change", "{\"key\": " + nettest::Json(key) + ", \"revision\": " + nettest::Json(revision) +
+                           ", \"files\": " + FilesJson(files) + ", \"remove\": [" + list + "]}");
+    }
+
+    // The packed catalog and info files of a package, as their bytes.
+    std::pair<std::string, std::string> CatalogBytes(const std::string& key) {
+        const std::string folder = root + "/make/" + key;
+        fs::create_directories(folder);
+        ZTCatalogData data;
+        EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(key.c_str()), 0, ZTString("Cat"), ZTString("2.0.2")));
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), true);
+        data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        // The cloud keeps catalogs packed.
+        EXPECT_TRUE(data.SavePacked());
+        std::pair<std::string, std::string> bytes{ReadBytes(folder + "/catalog.zip"), ReadBytes(folder + "/info.zip")};
+        EXPECT_FALSE(bytes.second.empty());
+        fs::remove_all(root + "/make");
+        return bytes;
+    }
+    SContent Material(int n, const std::string& subPath = "") {
+        SContent c;
+        c.key = Key(n);
+        c.name = "m" + std::to_string(n);
+        c.subPath = subPath;
+        const auto catalog = CatalogBytes(c.key);
+        c.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""}, {"data/a.png", "pixels of " + c.key, ""},
+                   {"thumbnail/thumbnail.png", "thumb " + c.key, ""}};
+        return c;
+    }
+
+    // Handles messages, looking at the condition at least every 20 ms, for at most 60 s.
+    bool PollUntil(const std::function<bool()>& done) {
+        const uint64_t start = w32c::clock::MonotonicMs();
+        MSG message;
+        while (w32c::clock::MonotonicMs() - start < 60000) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            if (done()) return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return false;
+    }
+
+    // Runs the job that was just added to its end.
+    std::shared_ptr<ZTJobInfo> RunToEnd() {
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        EXPECT_TRUE(job);
+        if (!job) return job;
+        window->PumpUntil([&] { return job->ended.load() != 0 || job->GetState() == kJobPaused; }, "the download's end",
+                          120000);
+        return job;
+    }
+
+    settingstest::WithDatabaseSources sources;
+    std::unique_ptr<testkit::LoopbackServer> server;
+    std::string root;
+    std::map<std::string, std::string> registered;
+    std::map<std::string, int32_t> aliases;
+    std::vector<std::string> passes;
+};
+
+TEST_F(CloudDownloadJob, EveryContentLandsWholeInAFreshFolder) {
+    std::vector<SContent> contents;
+    for (int n = 0; n < 5; ++n) contents.push_back(Material(n, n == 0 ? "12/34" : ""));
+    contents[3].husk = 1;
+    contents[3].size = 1LL << 40;  // over any placeholder limit
+    contents[4].key = "../../../../escape";
+    Seed(contents);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    EXPECT_EQ(job->GetProgressTotal(), 5u);
+    ASSERT_EQ(registered.size(), 4u) << Join(passes);
+    EXPECT_EQ(registered[Key(0)], root + "/Material/12/34/" + Key(0)) << "the cloud's place";
+    for (int n = 0; n < 4; ++n) {
+        const std::string folder = registered[Key(n)];
+        ASSERT_FALSE(folder.empty()) << n;
+        EXPECT_EQ(fs::path(folder).filename(), Key(n));
+        const auto files = Snapshot(folder);
+        EXPECT_EQ(files.count("runningjob"), 0u) << "the marker went with the pass";
+        EXPECT_EQ(files.at("thumbnail/thumbnail.png"), "thumb " + Key(n));
+        if (n == 3) {
+            EXPECT_EQ(files.count("data/a.png"), 0u) << "a placeholder keeps only catalog and thumbnails";
+        } else {
+            EXPECT_EQ(files.at("data/a.png"), "pixels of " + Key(n));
+        }
+        // The catalog records what came down, with stamps for the next sync.
+        ZTCatalogData catalog;
+        ZTString f = W(folder);
+        ASSERT_EQ(catalog.Open(&f, 1, ZTString()), 1);
+        SCatalogCloudInfo cloud;
+        ASSERT_EQ(catalog.ReadCloudInfoWithFiles(cloud), 1);
+        EXPECT_EQ(U8(cloud.revision), "12");
+        EXPECT_EQ(U8(cloud.key), Key(n));
+        for (const auto& e : cloud.files)
+            if (U8(e.path) == ".\\data\\a.png" && n != 3) {
+                EXPECT_EQ(U8(e.serverDate), "2016/01/01 00:00:00");
+                EXPECT_EQ(U8(e.localDate).size(), 14u);
+            }
+    }
+    EXPECT_EQ(passes.back().find("placeholder") == std::string::npos, true);
+    bool placeholderSeen = false;
+    for (const auto& p : passes) placeholderSeen |= p == "new " + Key(3) + " placeholder";
+    EXPECT_TRUE(placeholderSeen) << Join(passes);
+    // The hostile key wrote nothing anywhere.
+    EXPECT_FALSE(fs::exists(root + "/escape"));
+    EXPECT_FALSE(fs::exists(w32c::DriveC() + "/escape"));
+    size_t packages = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        packages += e.is_directory() && e.path().filename().string().size() == 36;
+    EXPECT_EQ(packages, 4u);
+}
+
+TEST_F(CloudDownloadJob, AnUpdateFetchesOnlyWhatChangedAndMovesItInWhole) {
+    SContent c = Material(7);
+    c.files.push_back({"data/gone.png", "soon gone", ""});
+    Seed({c});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(7)];
+    ASSERT_FALSE(folder.empty());
+    const auto first = Snapshot(folder);
+
+    // Same revision: nothing is fetched.
+    const size_t before = server->Captures().size();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    for (size_t i = before; i < server->Captures().size(); ++i)
+        EXPECT_NE(server->Captures()[i].path.rfind("/api/cfile/", 0), 0u) << "nothing fetched at an equal revision";
+    EXPECT_EQ(Snapshot(folder), first);
+
+    // Revision 13: one file changed, one gone, one unchanged.
+    Change(Key(7), "13", {{"data/a.png", "new pixels", "2017/01/01 00:00:00"}}, {"data/gone.png"});
+    const size_t mark = server->Captures().size();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    std::vector<std::string> fetched;
+    for (size_t i = mark; i < server->Captures().size(); ++i)
+        if (server->Captures()[i].path.rfind("/api/cfile/", 0) == 0) fetched.push_back(server->Captures()[i].query);
+    EXPECT_EQ(Join(fetched), "path=data/a%2epng");
+    const auto after = Snapshot(folder);
+    EXPECT_EQ(after.at("data/a.png"), "new pixels");
+    EXPECT_EQ(after.count("data/gone.png"), 0u) << "a file gone from the cloud is deleted";
+    EXPECT_EQ(after.at("thumbnail/thumbnail.png"), first.at("thumbnail/thumbnail.png"));
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+    EXPECT_FALSE(fs::exists(U(stage)));
+    EXPECT_EQ(passes.back(), "updated " + folder);
+
+    // A file the user changed since: a conflict, nothing touched.
+    std::ofstream(folder + "/data/a.png", std::ios::binary | std::ios::trunc) << "the user's pixels";
+    fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(48));
+    Change(Key(7), "14", {{"data/a.png", "newer pixels", "2018/01/01 00:00:00"}});
+    const auto edited = Snapshot(folder);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(passes.back(), "conflict " + folder);
+    EXPECT_EQ(Snapshot(folder), edited);
+}
+
+TEST_F(CloudDownloadJob, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
+    Seed({Material(9)});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(9)];
+    const auto installed = Snapshot(folder);
+    Change(Key(9), "13", {{"data/a.png", std::string(256 * 1024, 'n'), "2017/01/01 00:00:00"},
+                          {"thumbnail/thumbnail.png", "new thumb", "2017/01/01 00:00:00"}});
+    // The first file comes slowly, so the stop meets it inside.
+    Routes(R"("/api/cfile/*": {"responses": [{"body": ")" + std::string(64 * 1024, 'n') +
+           R"(", "slow_body_ms": 20}], "then_service": true})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    // Nothing is posted while a file comes down: the record is looked at between short waits.
+    ASSERT_TRUE(PollUntil([&] { return job->GetStepDone() >= 1 || job->ended.load(); })) << "the first file";
+    EXPECT_EQ(job->ended.load(), 0);
+    ASSERT_TRUE(job->RequestState(JobStates({kJobDownloading}), kJobCancelling));
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the stop", 60000);
+    EXPECT_EQ(job->GetState(), kJobCancelled);
+    EXPECT_EQ(Snapshot(folder), installed) << "byte-identical";
+
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+    EXPECT_FALSE(fs::exists(U(stage)));
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << e.path();
+}
+
+TEST_F(CloudDownloadJob, ServiceFaultsEndOrSkipAsTheyShould) {
+    Seed({Material(20), Material(21)});
+    // A file the service no longer has is skipped; the content still comes down.
+    Routes(R"("/api/cfile/*": {"responses": [{"status": 404}], "then_service": true})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    // The content whose catalog went missing is passed over, unregistered; the other comes down.
+    EXPECT_EQ(registered.size(), 1u) << Join(passes);
+    // An unavailable service fails the job.
+    Routes(R"("/api/content": {"responses": [{"status": 503}]})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    // A kind-6 job for a key not yet finished is not added twice.
+    Routes("");
+    const int32_t count = model->GetCount();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(20).c_str()), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(20).c_str()), ZTString(), ZTString(), 0, 0, 0));
+    EXPECT_LE(model->GetCount(), count + 1);
+    RunToEnd();
+}
+
+} // namespace
