@@ -11,6 +11,8 @@
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/CloudDownloadJob.h"
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
@@ -18,12 +20,16 @@
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/tests/JobTestKit.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "framework/net/CloudFileDownload.h"
 #include "framework/net/ServerConfiguration.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -73,6 +79,48 @@ struct SContent {
     long size = 0;
     std::vector<SFile> files;
 };
+
+// A second process that does what a pass does with a content's files, until it is killed: a new content
+// (args: "new", material root, resource folder, content id, key, sub-path) gets its folder, its marker and
+// each file whole; an update (args: "update", package folder, resource folder, content id) stages its
+// files beside the package.
+QV_CHILD_MAIN(cloud_download_pass) {
+    ZTIdentifierRegistry::Create();
+    CreateNamedStrings();
+    ZTResourceManager::Create(W(args.at(2)));
+    SetUILocale(ZTString("ja"));
+    SetLanguageCode(ZTString("jpn"));
+    const ZTString contentId(args.at(3).c_str());
+    auto fetch = [&](const ZTString& target, const char* key) {
+        ZTString message;
+        return FetchFileWhole(target, [&](const ZTString& write) {
+            return DownloadCloudFile(message, write, ZTString(kToken), contentId, ZTString(key), false, false, 0, nullptr);
+        });
+    };
+    if (args.at(0) == "new") {
+        SetNamedString(MaterialFolder.Get(), W(args.at(1)));
+        SCloudContentInfo content;
+        content.key = ZTString(args.at(4).c_str());
+        content.subPath = ZTString(args.at(5).c_str());
+        ZTString folder;
+        if (!PlanNewContentFolder(folder, content, false)) return 2;
+        CreateFolderTree(folder);
+        SetRunningJobMarker(folder);
+        if (fetch(JoinedPath(folder, {"catalog.zip"}), "catalog.zip") != 1) return 3;
+        testkit::ChildSend("fetching");
+        CreateFolderTree(JoinedPath(folder, {"data"}));
+        fetch(JoinedPath(folder, {"data", "a.png"}), "data/a.png");
+        return 0;
+    }
+    ZTPackageUpdateStage stage(W(args.at(1)));
+    ZTString staged;
+    if (!stage.Prepare(staged, JoinedPath(W(args.at(1)), {"thumbnail", "thumbnail.png"}))) return 2;
+    if (fetch(staged, "thumbnail/thumbnail.png") != 1) return 3;
+    if (!stage.Prepare(staged, JoinedPath(W(args.at(1)), {"data", "a.png"}))) return 2;
+    testkit::ChildSend("fetching");
+    fetch(staged, "data/a.png");
+    return 0;
+}
 
 class CloudDownloadJob : public JobControllerTest {
 protected:
@@ -393,6 +441,53 @@ TEST_F(CloudDownloadJob, ServiceFaultsEndOrSkipAsTheyShould) {
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(20).c_str()), ZTString(), ZTString(), 0, 0, 0));
     EXPECT_LE(model->GetCount(), count + 1);
     RunToEnd();
+}
+
+TEST_F(CloudDownloadJob, AKilledPassLeavesOnlyWholeFilesAndTheRerunRegistersOnce) {
+    SContent c = Material(30, "55/66");
+    Seed({c});
+    const std::string folder = root + "/Material/55/66/" + Key(30);
+    const std::string slow = R"("/api/cfile/*": {"responses": [{"service": true}, {"body": ")" +
+                             std::string(64 * 1024, 'k') + R"(", "slow_body_ms": 50}], "then_service": true})";
+    auto killMidFile = [&](const std::vector<std::string>& args) {
+        Routes(slow);
+        const size_t before = server->Captures().size();
+        testkit::ChildProcess child("cloud_download_pass", args);
+        ASSERT_EQ(child.Expect(60000), "fetching");
+        // The second file's request has arrived: its body is on its way.
+        ASSERT_TRUE(PollUntil([&] { return server->Captures().size() >= before + 2; }));
+        child.Kill();
+        child.Wait();
+        Routes("");
+    };
+    const std::string resources = testkit::CurrentPrefix() + "/resource";
+    killMidFile({"new", root + "/Material", resources, "c1", Key(30), "55/66"});
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ReadBytes(folder + "/catalog.zip"), c.files[0].bytes) << "the file before the kill is whole";
+    EXPECT_FALSE(fs::exists(folder + "/data/a.png")) << "the file being fetched never appears half";
+    EXPECT_TRUE(registered.empty());
+
+    // The next run takes the folder the killed one left, and registers the content once.
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[Key(30)], folder);
+    EXPECT_EQ(std::count_if(passes.begin(), passes.end(), [](const std::string& p) { return p.rfind("new ", 0) == 0; }), 1);
+    const auto installed = Snapshot(folder);
+    EXPECT_EQ(installed.at("data/a.png"), c.files[2].bytes);
+    for (const auto& [name, bytes] : installed) EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
+
+    // Killed inside an update: the package stays byte-identical, the next stage sweeps what was left.
+    Change(Key(30), "13", {{"data/a.png", "new", "2017/01/01 00:00:00"}, {"thumbnail/thumbnail.png", "t", "2017/01/01 00:00:00"}});
+    killMidFile({"update", folder, resources, "c1"});
+    EXPECT_EQ(Snapshot(folder), installed);
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+    EXPECT_TRUE(fs::exists(U(stage)));
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_FALSE(fs::exists(U(stage)));
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "new");
 }
 
 } // namespace
