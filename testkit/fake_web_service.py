@@ -12,7 +12,8 @@
 #   other services   /svc/<locale>/catalog, info, item, material/a, material/b, fanzine
 #   test set-up      /fake/seed (POST, JSON): {"owner", "contents": [{"key", "name", "content_type", "revision",
 #                    "husk", "size", "sub_path", "data_version", "files": {key: {"b64", "date"}}}]} adds contents;
-#                    /fake/change (POST, JSON): {"key", "revision", "files": {...}, "remove": [keys]} changes one
+#                    /fake/change (POST, JSON): {"key", "revision", "data_version", "files": {...}, "remove": [keys]}
+#                    changes one
 #   print host       /print/<locale>/request announces, /print/upload takes the parts and reassembles them
 #                    into <data folder>/print-<request id>.json ({"size", "sha256"})
 # Scripted faults come first: a routes entry (exact path, or a prefix ending with "*") answers its scripted
@@ -489,8 +490,9 @@ def fake_control(r, rest):
                 for key in spec.get("remove", []):
                     c["files"].pop(key, None)
                 put_files(c, spec.get("files", {}))
-                if "revision" in spec:
-                    c["revision"] = str(spec["revision"])
+                for k in ("revision", "data_version"):
+                    if k in spec:
+                        c[k] = str(spec[k])
                 commit_change()
                 return ok("{}", "application/json")
         return status(404)

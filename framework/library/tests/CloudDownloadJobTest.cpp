@@ -74,7 +74,7 @@ struct SFile {
     std::string key, bytes, date;
 };
 struct SContent {
-    std::string key, name, type = "material", revision = "12", subPath;
+    std::string key, name, type = "material", revision = "12", subPath, dataVersion = "2.0.2";
     int husk = 0;
     long size = 0;
     std::vector<SFile> files;
@@ -223,7 +223,7 @@ protected:
             const SContent& c = contents[i];
             json += std::string(i ? "," : "") + "{\"key\": " + nettest::Json(c.key) + ", \"name\": " + nettest::Json(c.name) +
                     ", \"content_type\": " + nettest::Json(c.type) + ", \"revision\": " + nettest::Json(c.revision) +
-                    ", \"sub_path\": " + nettest::Json(c.subPath) + ", \"data_version\": \"2.0.2\", \"husk\": " +
+                    ", \"sub_path\": " + nettest::Json(c.subPath) + ", \"data_version\": " + nettest::Json(c.dataVersion) + ", \"husk\": " +
                     std::to_string(c.husk) + ", \"size\": " + std::to_string(c.size) + ", \"files\": " + FilesJson(c.files) + "}";
         }
         Post("seed", json + "]}");
@@ -488,6 +488,62 @@ TEST_F(CloudDownloadJob, AKilledPassLeavesOnlyWholeFilesAndTheRerunRegistersOnce
     ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
     EXPECT_FALSE(fs::exists(U(stage)));
     EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "new");
+}
+
+TEST_F(CloudDownloadJob, ThreePagesOfContentsArePublishedEveryTenContents) {
+    // 250 contents listed 100 at a time; every 25th can be placed, the others carry a data version this
+    // program cannot read and are only counted.
+    std::vector<SContent> contents;
+    for (int n = 0; n < 250; ++n) {
+        SContent c;
+        c.key = Key(1000 + n);
+        c.name = "c" + std::to_string(n);
+        if (n % 25 == 0) {
+            const auto catalog = CatalogBytes(c.key);
+            c.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""},
+                       {"thumbnail/thumbnail.png", "t" + std::to_string(n), ""}};
+        }
+        contents.push_back(c);
+    }
+    for (int n = 0; n < 250; ++n)
+        if (n % 25 != 0) contents[size_t(n)].dataVersion = "9.9.9";
+    Seed(contents);
+    std::vector<std::string> publications;
+    SCloudDownloadServices services = GetCloudDownloadServices();
+    auto registerPass = services.registerPass;
+    services.registerPass = [&, registerPass](ZTJobInfo& job) {
+        registerPass(job);
+        job.download->changeFlags[3] = 1;
+    };
+    ZTJobInfo* running = nullptr;
+    services.publisher.materialAdded = [](const std::shared_ptr<ZTMaterialModel>&) {};
+    services.publisher.materialChanged = [](const std::shared_ptr<ZTMaterialModel>&) {};
+    services.publisher.materialsReloaded = [] {};
+    services.publisher.documentAdded = [](const std::shared_ptr<ZTDocumentModel>&) {};
+    services.publisher.documentChanged = [](const std::shared_ptr<ZTDocumentModel>&) {};
+    services.publisher.documentsReloaded = [] {};
+    services.publisher.catalogChanged = [&] {
+        publications.push_back(std::to_string(running->download->listingOffset) + "+" +
+                               std::to_string(running->download->indexInPage));
+    };
+    SetCloudDownloadServices(services);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    running = model->GetJobAt(model->GetCount() - 1).get();
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(job->GetProgressTotal(), 250u);
+    EXPECT_EQ(job->GetProgressDone(), 250u);
+    EXPECT_EQ(registered.size(), 10u);
+    // Newest first: a placed content is published at the next tenth entry of its page; the one at a page's
+    // hundredth entry waits for the tenth of the next page, and the listing's end publishes the last one.
+    EXPECT_EQ(Join(publications), "0+30; 0+50; 0+80; 100+10; 100+30; 100+50; 100+80; 200+10; 200+30; 200+50");
+    std::vector<std::string> pages;
+    for (const auto& cap : server->Captures())
+        if (cap.path == "/api/content" && cap.query.find("limit=100") != std::string::npos) pages.push_back(cap.query);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[1].find("offset=100"), std::string::npos);
+    EXPECT_NE(pages[2].find("offset=200"), std::string::npos);
+    for (int n : {0, 100, 225}) EXPECT_EQ(ReadBytes(registered[Key(1000 + n)] + "/thumbnail/thumbnail.png"), "t" + std::to_string(n));
 }
 
 } // namespace
