@@ -180,9 +180,27 @@ struct SPass {
     void UpdateContent(const SCloudLocalCopy& copy);
 };
 
-// A fresh folder for the content. A candidate that exists is drawn again; one that a killed run of this
-// download left (it still carries "runningjob" and no catalog names the key) is taken again.
+// An existing folder named by the content's key that an earlier, unfinished download of it left: it still
+// carries "runningjob", or it holds no catalog, or its catalog is this content's. (The lookup found no
+// catalog entry for the key.)
+bool IsLeftByThisContent(const ZTString& folder, const SCloudContentInfo& content) {
+    if (!FolderExists(folder)) return false;
+    ZTString marker(folder);
+    AppendPath(marker, ZTString("runningjob"));
+    if (FileExists(marker) || !HasCatalogFile(folder)) return true;
+    ZTCatalogData catalog;
+    ZTString path(folder);
+    SCatalogInfo info;
+    if (catalog.Open(&path, 0, ZTString()) != 1 || InitCatalogInfo(info) != 1 ||
+        catalog.ReadCatalogInfo(info, ZTString()) != 1 || !info.catalogUuid)
+        return false;
+    return ZTString::IsEqual(*info.catalogUuid, content.key);
+}
+
+// A fresh folder for the content: a candidate that exists is drawn again (a fixed place gives the same
+// one, so it is judged at once); one that this content's unfinished download left is taken again.
 bool ChooseNewFolder(ZTString& out, const SCloudContentInfo& content, bool document) {
+    ZTString previous;
     for (int32_t i = 0; i < kFolderTries; ++i) {
         ZTString candidate;
         if (!PlanNewContentFolder(candidate, content, document)) return false;
@@ -191,12 +209,12 @@ bool ChooseNewFolder(ZTString& out, const SCloudContentInfo& content, bool docum
             out = candidate;
             return true;
         }
-        ZTString marker(candidate);
-        AppendPath(marker, ZTString("runningjob"));
-        if (FolderExists(candidate) && FileExists(marker)) {
+        if (ZTString::IsEqual(candidate, previous) || i + 1 == kFolderTries) {
+            if (!IsLeftByThisContent(candidate, content)) return false;
             out = candidate;
             return true;
         }
+        previous = candidate;
     }
     return false;
 }
@@ -473,10 +491,9 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         if (!SignIn()) return;
         const int32_t r = Download(staged, file->path);
         if (r != 1) {
+            // The update is given up whole: the package keeps its files and its cloud information.
             if (Stopping(job)) rec.listingFinished = 1;
             else if (IsFatalServiceResult(r) || kind == kJobCloudDownloadOne) Fail();
-            // A file the service no longer has is left as it is; the others still move in.
-            if (r == 404 && kind == kJobCloudDownloadAll && !Stopping(job)) continue;
             return;
         }
         fetched.push_back(file->path);

@@ -381,10 +381,20 @@ TEST_F(CloudDownloadJob, AnUpdateFetchesOnlyWhatChangedAndMovesItInWhole) {
     EXPECT_FALSE(fs::exists(U(stage)));
     EXPECT_EQ(passes.back(), "updated " + folder);
 
+    // A file the service cannot give: the update is given up whole, the package stays as it was.
+    Change(Key(7), "14", {{"data/a.png", "pixels 14", "2017/06/01 00:00:00"}, {"thumbnail/thumbnail.png", "t14", "2017/06/01 00:00:00"}});
+    Routes(R"("/api/cfile/*": {"responses": [{"service": true}, {"status": 404}], "then_service": true})");
+    const size_t passCount = passes.size();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    Routes("");
+    EXPECT_EQ(Snapshot(folder), after);
+    EXPECT_EQ(passes.size(), passCount) << "nothing to register";
+
     // A file the user changed since: a conflict, nothing touched.
     std::ofstream(folder + "/data/a.png", std::ios::binary | std::ios::trunc) << "the user's pixels";
     fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(48));
-    Change(Key(7), "14", {{"data/a.png", "newer pixels", "2018/01/01 00:00:00"}});
+    Change(Key(7), "15", {{"data/a.png", "newer pixels", "2018/01/01 00:00:00"}});
     const auto edited = Snapshot(folder);
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
     ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
