@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "framework/app/ZTJob.h"
+#include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -18,6 +19,7 @@
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
+#include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/StorageFolders.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -373,6 +375,15 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     const SCatalogCloudInfo recorded = local;
     ZTString documentFolder;
     if (document) catalog.ReadDocumentFolder(documentFolder);
+    // The folder a downloaded catalog names for its data must lie inside the document root.
+    if (!IsEmpty(documentFolder)) {
+        ZTString documentRoot;
+        GetNamedString(DocumentFolder.Get(), documentRoot);
+        if (IsEmpty(documentRoot) || !IsPathTextInside(documentFolder, documentRoot)) {
+            FailKind6();
+            return;
+        }
+    }
 
     bool update;
     const bool remoteNewer = IsGreaterNumber(content.revision, local.revision);
@@ -917,6 +928,22 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
                 FailEnded(*controller, *job, event);
                 return 0;
             }
+        }
+    }
+    // The follow-up opens the package's main data file: only one inside its own folders.
+    if (kind == kJobCloudDownloadOne && rec.passHandled && IsDocumentType(rec) && !IsEmpty(rec.followUp) &&
+        !IsEmpty(rec.currentFolder) && IsEmpty(rec.mainDataPath)) {
+        try {
+            ZTCatalogData catalog;
+            ZTString folder(rec.currentFolder), path, documentFolder;
+            if (catalog.Open(&folder, 0, ZTString()) == 1) {
+                catalog.GetMainDataPath(path);
+                catalog.ReadDocumentFolder(documentFolder);
+                if (!IsEmpty(path) && (IsPathTextInside(path, rec.currentFolder) ||
+                                       (!IsEmpty(documentFolder) && IsPathTextInside(path, documentFolder))))
+                    rec.mainDataPath = path;
+            }
+        } catch (...) {
         }
     }
     const int32_t index = rec.indexInPage;

@@ -556,4 +556,33 @@ TEST_F(CloudDownloadJob, ThreePagesOfContentsArePublishedEveryTenContents) {
     for (int n : {0, 100, 225}) EXPECT_EQ(ReadBytes(registered[Key(1000 + n)] + "/thumbnail/thumbnail.png"), "t" + std::to_string(n));
 }
 
+TEST_F(CloudDownloadJob, ADocumentsDataStaysInsideTheDocumentRoot) {
+    SContent d = Material(40);
+    d.type = "content";
+    d.files.push_back({"doc/main.quil", "the document", ""});
+    Seed({d});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(40)];
+    ASSERT_EQ(folder.rfind(root + "/Document/", 0), 0u) << folder;
+    // The data file went to the document data folder that the package names.
+    const std::string named = U(ZTString(ReadBytes(folder + "/documentFolder.txt").c_str()));
+    ASSERT_EQ(named.rfind(root + "/Document/DocumentDownload/", 0), 0u) << named;
+    EXPECT_EQ(ReadBytes(named + "/doc/main.quil"), "the document");
+    EXPECT_FALSE(fs::exists(folder + "/doc/main.quil"));
+
+    // A catalog that names a folder outside the document root gets no update there.
+    std::ofstream(folder + "/cloud_sync.dat") << "";
+    const std::string outside = root + "/outside";
+    fs::create_directories(outside);
+    std::ofstream(folder + "/documentFolder.txt", std::ios::binary | std::ios::trunc) << U8(W(outside));
+    Change(Key(40), "13", {{"doc/main.quil", "changed", "2017/01/01 00:00:00"}});
+    const auto before = Snapshot(folder);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_TRUE(Snapshot(outside).empty());
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_EQ(ReadBytes(named + "/doc/main.quil"), "the document");
+}
+
 } // namespace
