@@ -237,13 +237,28 @@ protected:
     }
 
     // The packed catalog and info files of a package, as their bytes.
-    std::pair<std::string, std::string> CatalogBytes(const std::string& key) {
+    std::pair<std::string, std::string> CatalogBytes(const std::string& key, const char* dataFile = nullptr) {
         const std::string folder = root + "/make/" + key;
         fs::create_directories(folder);
         ZTCatalogData data;
         EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(key.c_str()), 0, ZTString("Cat"), ZTString("2.0.2")));
         Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), true);
-        data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        Q4TCatalogItem* item = data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        if (dataFile) {
+            Q4TCatalogArchive* archive = data.documents.GetArchive();
+            auto* files = dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")));
+            if (!files) {
+                files = new Q4TCatalogFiles;
+                archive->AddChild(files);
+            }
+            SCatalogFileEntry entry;
+            entry.mime = ZTString("application/octet-stream");
+            entry.paths.push_back(ZTString(dataFile));
+            files->entries[ZTString("f1")] = entry;
+            auto* refs = new Q4TCatalogData;
+            refs->fileRefs.push_back(ZTString("f1"));
+            item->AddChild(refs);
+        }
         // The cloud keeps catalogs packed.
         EXPECT_TRUE(data.SavePacked());
         std::pair<std::string, std::string> bytes{ReadBytes(folder + "/catalog.zip"), ReadBytes(folder + "/info.zip")};
@@ -583,6 +598,46 @@ TEST_F(CloudDownloadJob, ADocumentsDataStaysInsideTheDocumentRoot) {
     EXPECT_TRUE(Snapshot(outside).empty());
     EXPECT_EQ(Snapshot(folder), before);
     EXPECT_EQ(ReadBytes(named + "/doc/main.quil"), "the document");
+}
+
+TEST_F(CloudDownloadJob, ASingleDocumentAsksForItsFollowUp) {
+    SContent d;
+    d.key = Key(50);
+    d.name = "d50";
+    d.type = "content";
+    const auto catalog = CatalogBytes(d.key, ".\\doc\\main.quil");
+    d.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""}, {"doc/main.quil", "pages", ""}};
+    SContent other = d;
+    other.key = Key(51);
+    other.files[0].bytes = CatalogBytes(other.key, ".\\doc\\main.quil").first;
+    Seed({d, other});
+    std::vector<std::string> followUps;
+    ZTEventSlot slot([&](ZTEvent& event) -> uint32_t {
+        std::string line;
+        for (ZTIdentifier* key : {&FollowUpFolderKey, &FollowUpDataPathKey, &FollowUpNameKey, &FollowUpWordKey,
+                                  &FollowUpArgumentKey}) {
+            ZTString text;
+            event.GetParameters().GetStringValue(*key, text);
+            line += (line.empty() ? "" : "|") + U8(text);
+        }
+        followUps.push_back(line);
+        return 1;
+    });
+    controller->GetEventSender().ConnectKind(slot, DownloadFollowUpEvent.Get());
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(d.key.c_str()), ZTString("epub"), ZTString("arg"), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    window->PumpUntil([&] { return !followUps.empty(); }, "the follow-up");
+    ASSERT_EQ(followUps.size(), 1u);
+    const std::string folder = registered[d.key];
+    const std::string named = U(ZTString(ReadBytes(folder + "/documentFolder.txt").c_str()));
+    EXPECT_EQ(followUps[0], U8(W(folder)) + "|" + U8(W(named + "/doc/main.quil")) + "|Item|epub|arg");
+    // Without a follow-up word nothing is asked.
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(other.key.c_str()), ZTString(), ZTString(), 0, 0, 0));
+    EXPECT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(registered.count(other.key), 1u);
+    window->PumpUntil([&] { return true; }, "posted events");
+    EXPECT_EQ(followUps.size(), 1u);
 }
 
 } // namespace
