@@ -640,4 +640,25 @@ TEST_F(CloudDownloadJob, ASingleDocumentAsksForItsFollowUp) {
     EXPECT_EQ(followUps.size(), 1u);
 }
 
+TEST_F(CloudDownloadJob, AnOccupiedFixedPlaceIsTakenOnlyWhenItIsTheContentsOwn) {
+    Seed({Material(60, "77/88")});
+    const std::string folder = root + "/Material/77/88/" + Key(60);
+    // Another package's catalog stands there: the content is passed over, the folder untouched.
+    const auto foreign = CatalogBytes(Key(61));
+    fs::create_directories(folder);
+    std::ofstream(folder + "/catalog.zip", std::ios::binary) << foreign.first;
+    std::ofstream(folder + "/info.zip", std::ios::binary) << foreign.second;
+    const auto before = Snapshot(folder);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_TRUE(registered.empty()) << Join(passes);
+    EXPECT_EQ(Snapshot(folder), before);
+    // A folder without a catalog (a download that never finished) is taken again.
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/data");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(registered[Key(60)], folder);
+}
+
 } // namespace
