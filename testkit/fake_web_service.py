@@ -10,6 +10,10 @@
 #   file host        /cfiles/<id>/<file key>
 #   storage host     /storage/<ticket>: checks the hidden fields the add step handed out, answers 204
 #   other services   /svc/<locale>/catalog, info, item, material/a, material/b, fanzine
+#   test set-up      /fake/seed (POST, JSON): {"owner", "contents": [{"key", "name", "content_type", "revision",
+#                    "husk", "size", "sub_path", "data_version", "files": {key: {"b64", "date"}}}]} adds contents;
+#                    /fake/change (POST, JSON): {"key", "revision", "data_version", "files": {...}, "remove": [keys]}
+#                    changes one
 #   print host       /print/<locale>/request announces, /print/upload takes the parts and reassembles them
 #                    into <data folder>/print-<request id>.json ({"size", "sha256"})
 # Scripted faults come first: a routes entry (exact path, or a prefix ending with "*") answers its scripted
@@ -457,7 +461,45 @@ def config(r, rest):
               % (xml_text(r.url("/list/")), xml_text(r.url("/cfiles/"))))
 
 
-HOSTS = [("/api/", web_api), ("/alt/", web_api), ("/list/", list_host), ("/svc/", services), ("/print/", print_host),
+def fake_control(r, rest):
+    import base64
+    spec = json.loads(r.body.decode("utf-8") or "{}")
+
+    def put_files(c, files):
+        for key, f in files.items():
+            add_file(c, key, base64.b64decode(f.get("b64", "")))
+            if f.get("date"):
+                c["files"][key]["date"] = f["date"]
+        c["size"] = max(int(c.get("size", 0)), sum(len(x["bytes"]) for x in c["files"].values()))
+
+    if rest == "seed":
+        ids = []
+        for s in spec.get("contents", []):
+            c = new_content(spec.get("owner", ""), [], s.get("content_type", "material"))
+            for k in ("key", "name", "revision", "sub_path", "data_version"):
+                c[k] = str(s.get(k, c[k]))
+            c["husk"], c["size"] = int(s.get("husk", 0)), int(s.get("size", 0))
+            put_files(c, s.get("files", {}))
+            state.contents[c["id"]] = c
+            ids.append(c["id"])
+        commit_change()
+        return ok(json.dumps(ids), "application/json")
+    if rest == "change":
+        for c in state.contents.values():
+            if c["key"] == spec.get("key"):
+                for key in spec.get("remove", []):
+                    c["files"].pop(key, None)
+                put_files(c, spec.get("files", {}))
+                for k in ("revision", "data_version"):
+                    if k in spec:
+                        c[k] = str(spec[k])
+                commit_change()
+                return ok("{}", "application/json")
+        return status(404)
+    return status(404)
+
+
+HOSTS = [("/fake/", fake_control), ("/api/", web_api), ("/alt/", web_api), ("/list/", list_host), ("/svc/", services), ("/print/", print_host),
          ("/config/", config)]
 
 

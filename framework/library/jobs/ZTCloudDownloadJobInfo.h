@@ -68,6 +68,16 @@ struct ZTCloudDownloadJobInfo {
     std::vector<SCloudContentInfo> listingPage;
     int32_t catalogChanged = 0;
     int32_t keepMode = 0;
+    // The add operation's switches: no cloud placeholders, update whatever the revisions say.
+    int32_t noPlaceholder = 0;
+    int32_t force = 0;
+    // The pass's content and what the local lookup found of it.
+    SCloudContentInfo currentContent;
+    int32_t placeholderCopy = 0;
+    int32_t aliasCopy = 0;
+    // The document data folder of a new document content, and its main data file.
+    ZTString documentDataFolder;
+    ZTString mainDataPath;
 };
 
 } // namespace Zantor

@@ -139,6 +139,15 @@ public:
     bool AddJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill,
                       const std::function<bool(ZTJobInfo&)>& refuses, bool refusedAnswer, bool notifyChanged);
 
+    // The cloud downloads: kind 6 for a target key, else kind 7. A kind-6 job for a key that an unfinished
+    // kind-6 job already has is not added; the answer is 1 all the same.
+    bool AddCloudDownloadJob(const ZTString& targetKey, const ZTString& followUp, const ZTString& followUpArgument,
+                             int32_t noPlaceholder, int32_t force, int32_t keepMode);
+    bool HasCloudDownloadJobFor(const ZTString& key);
+    // The preparation run of the job at the index; a pass (or the resume of a paused job) by id.
+    bool StartCloudDownloadJobAt(int32_t index);
+    bool StartCloudDownloadJob(uint64_t jobId);
+
     // Starts at most one job.
     void Dispatch();
     // The starter contract for the kinds: launches a phase of the job at the list position (its job id

@@ -5,7 +5,11 @@
 // choose. Every starter call is logged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,22 @@ inline void GiveKindRecord(ZTJobInfo& job, int32_t kind) {
     default:
         break;
     }
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every file below a folder with its bytes, by relative path, for before/after comparisons.
+inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    if (!std::filesystem::exists(folder)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[std::filesystem::relative(e.path(), folder).string()] = ReadBytes(e.path().string());
+    return out;
 }
 
 inline std::string Join(const std::vector<std::string>& parts) {

@@ -1,0 +1,308 @@
+#include "framework/library/jobs/CloudJobHelpers.h"
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/MaterialTypes.h"
+#include "framework/net/CloudFileDownload.h"
+#include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/ZTCatalogDateTime.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/StorageFolders.h"
+#include "framework/library/material/ZTMaterialManager.h"
+
+namespace Zantor {
+
+ZTIdentifier ComputeFileDigestEvent;
+ZTIdentifier FileDigestKey;
+ZTIdentifier CatalogChangedEvent;
+
+namespace {
+
+bool IsStopping(const ZTJobInfo& job) {
+    const int32_t state = job.GetState();
+    return state == kJobCancelling || state == kJobStopping;
+}
+
+bool IsNonEmptyFile(const ZTString& path) {
+    try {
+        return !IsEmpty(path) && PathExists(path) && !IsFolder(path) && GetFileSizeOfPath(path) > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+const SCloudFileInfo* FindByPath(const std::vector<SCloudFileInfo>& files, const ZTString& path) {
+    for (const auto& f : files)
+        if (ZTString::IsEqual(f.path, path)) return &f;
+    return nullptr;
+}
+
+// The local file of a recorded entry: inside the package folder, else (document types) inside the folder
+// the catalog's "documentFolder.txt" names. Empty when neither holds a path that stays inside.
+ZTString LocateLocalFile(const ZTString& folder, const ZTCatalogData* catalog, const int32_t typeFlags[2],
+                         const ZTString& relative) {
+    ZTString path;
+    if (ResolveCloudFilePath(path, folder, relative) && PathExists(path)) return path;
+    if (catalog && (typeFlags[0] || typeFlags[1])) {
+        ZTString documentFolder, other;
+        try {
+            if (catalog->ReadDocumentFolder(documentFolder) && ResolveCloudFilePath(other, documentFolder, relative))
+                return other;
+        } catch (...) {
+        }
+    }
+    return path;
+}
+
+// Whether the local file differs from what the entry recorded at the last transfer.
+bool ChangedSinceRecorded(const ZTString& localPath, const ZTString& folder, const SCloudFileInfo& recorded,
+                          bool byDigestOnly, bool byTimeOnly) {
+    if (IsCatalogTransferFile(localPath, folder)) {
+        if (byTimeOnly) return false;
+        ZTString xmlPath(localPath);
+        ZipNameToXmlName(xmlPath);
+        return !ZTString::IsEqual(RequestFileDigest(xmlPath), recorded.hash);
+    }
+    if (byDigestOnly) return false;
+    return IsGreaterNumber(FileTimeStamp(localPath), recorded.localDate);
+}
+
+bool IsHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+} // namespace
+
+void DeleteListedFiles(const std::vector<std::shared_ptr<ZTString>>& list) {
+    for (const auto& entry : list) {
+        if (!entry || IsEmpty(*entry)) continue;
+        try {
+            if (PathExists(*entry) && !IsFolder(*entry)) DeleteFile(*entry);
+        } catch (...) {
+        }
+    }
+}
+
+ZTString RequestFileDigest(const ZTString& path) {
+    auto controller = ZTJobManagementController::GetInstance();
+    if (!controller) return ZTString();
+    ZTEvent event(ComputeFileDigestEvent.Get());
+    event.GetParameters().SetStringValue(FileDigestKey, path);
+    controller->SendToUIThread(event);
+    ZTString digest;
+    event.GetParameters().GetStringValue(FileDigestKey, digest);
+    // An event nobody answered still holds the path.
+    if (ZTString::IsEqual(digest, path)) return ZTString();
+    return digest;
+}
+
+ZTString FileTimeStamp(const ZTString& path) {
+    ZTString out;
+    try {
+        SDateTime creation, access, write;
+        GetFileTimes(creation, access, write, path);
+        FormatCompactDateTime(out, write);
+    } catch (...) {
+        out.Clear();
+    }
+    return out;
+}
+
+int32_t HasNewerLocalFiles(const ZTJobInfo& job, const ZTString& folder, const ZTCatalogData* catalog,
+                           const int32_t typeFlags[2], const std::vector<SCloudFileInfo>& recordedFiles,
+                           const std::vector<SCloudFileInfo>& cloudFiles,
+                           const std::vector<SCloudFileInfo>* previousFiles) {
+    for (const auto& recorded : recordedFiles) {
+        if (IsStopping(job)) return -1;
+        const ZTString local = LocateLocalFile(folder, catalog, typeFlags, recorded.path);
+        if (!IsNonEmptyFile(local)) continue;
+        const SCloudFileInfo* current = FindByPath(cloudFiles, recorded.path);
+        const ZTString cloudTime = current ? current->serverDate : ZTString();
+        bool changed = false;
+        if (!IsEmpty(cloudTime)) {
+            if (IsEmpty(recorded.serverDate) || !IsLaterDateTime(cloudTime, recorded.serverDate)) continue;
+            changed = ChangedSinceRecorded(local, folder, recorded, false, false);
+        } else if (IsCatalogTransferFile(local, folder)) {
+            changed = !IsEmpty(recorded.hash) && ChangedSinceRecorded(local, folder, recorded, true, false);
+        } else {
+            changed = !IsEmpty(recorded.localDate) && ChangedSinceRecorded(local, folder, recorded, false, true);
+        }
+        if (changed) return 1;
+    }
+    if (previousFiles) {
+        for (const auto& current : cloudFiles) {
+            if (IsStopping(job)) return -1;
+            if (FindByPath(recordedFiles, current.path)) continue;
+            const SCloudFileInfo* previous = FindByPath(*previousFiles, current.path);
+            if (previous && !IsEmpty(previous->serverDate) && IsLaterDateTime(current.serverDate, previous->serverDate))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+SJobCatalogPublisher MakeMaterialPublisher(const std::shared_ptr<ZTMaterialManager>& manager) {
+    SJobCatalogPublisher publisher;
+    if (manager) {
+        publisher.materialAdded = [manager](const std::shared_ptr<ZTMaterialModel>& model) {
+            manager->SendMaterialAddedEvent(model);
+        };
+        publisher.materialChanged = [manager](const std::shared_ptr<ZTMaterialModel>& model) {
+            if (model) manager->SendMaterialChangedEvent(*model, 0xFFFF);
+        };
+        publisher.materialsReloaded = [manager] { manager->SendMaterialsReloadEvent(); };
+    }
+    publisher.folderTagsRefreshed = [] { PostRefreshFolderTagMessage(); };
+    publisher.catalogChanged = [] {
+        if (auto controller = ZTJobManagementController::GetInstance()) {
+            ZTEvent event(CatalogChangedEvent.Get());
+            controller->SendToUIThread(event);
+        }
+    };
+    return publisher;
+}
+
+namespace {
+
+bool HasMaterialSide(const SJobCatalogPublisher& p) {
+    return p.materialAdded && p.materialChanged && p.materialsReloaded;
+}
+
+bool HasDocumentSide(const SJobCatalogPublisher& p) {
+    return p.documentAdded && p.documentChanged && p.documentsReloaded;
+}
+
+void PublishMaterialLists(ZTCloudDownloadJobInfo& record, const SJobCatalogPublisher& publisher) {
+    for (const auto& model : record.addedMaterials) publisher.materialAdded(model);
+    for (const auto& model : record.changedMaterials) publisher.materialChanged(model);
+    record.addedMaterials.clear();
+    record.changedMaterials.clear();
+}
+
+} // namespace
+
+void PublishMaterialChanges(ZTJobInfo& job, const SJobCatalogPublisher& publisher) {
+    if (!job.download || !HasMaterialSide(publisher)) return;
+    ZTCloudDownloadJobInfo& record = *job.download;
+    PublishMaterialLists(record, publisher);
+    if (record.changeFlags[0]) {
+        publisher.materialsReloaded();
+        record.changeFlags[0] = 0;
+    }
+    if (record.changeFlags[1]) {
+        if (publisher.folderTagsRefreshed) publisher.folderTagsRefreshed();
+        record.changeFlags[1] = 0;
+    }
+}
+
+void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publisher) {
+    if (!job.download || !HasMaterialSide(publisher) || !HasDocumentSide(publisher)) return;
+    ZTCloudDownloadJobInfo& record = *job.download;
+    PublishMaterialLists(record, publisher);
+    for (const auto& model : record.addedDocuments) publisher.documentAdded(model);
+    for (const auto& model : record.changedDocuments) publisher.documentChanged(model);
+    record.addedDocuments.clear();
+    record.changedDocuments.clear();
+    if (record.changeFlags[0]) {
+        publisher.materialsReloaded();
+        record.changeFlags[0] = 0;
+    }
+    if (record.changeFlags[2]) {
+        publisher.documentsReloaded();
+        record.changeFlags[2] = 0;
+    }
+    if (record.changeFlags[1]) {
+        if (publisher.folderTagsRefreshed) publisher.folderTagsRefreshed();
+        record.changeFlags[1] = 0;
+    }
+    if (record.changeFlags[3]) {
+        if (publisher.catalogChanged) publisher.catalogChanged();
+        record.changeFlags[3] = 0;
+    }
+}
+
+int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer) {
+    try {
+        ZTTemporaryFilePath side(finalPath);
+        if (IsEmpty(side.GetWritePath())) return 0;
+        const int32_t result = transfer(side.GetWritePath());
+        if (result != 1) return result;
+        if (!IsAcceptedDownload(side.GetWritePath())) return 0;
+        side.Commit();
+        return PathExists(finalPath) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// ---- Paths from the service ----
+
+bool IsCloudKeyText(const ZTString& key) {
+    const std::u16string_view text = key.GetView();
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != u'-' : !IsHexDigit(text[i])) return false;
+    }
+    return true;
+}
+
+bool JoinCloudKeyFolder(ZTString& out, const ZTString& base, const ZTString& key) {
+    out.Clear();
+    if (IsEmpty(base) || !IsCloudKeyText(key)) return false;
+    out = base;
+    AppendPath(out, key);
+    return true;
+}
+
+bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool document) {
+    out.Clear();
+    ZTString place, root;
+    if (document) {
+        PickDocumentFolder(place);
+        GetNamedString(DocumentFolder.Get(), root);
+    } else {
+        PickMaterialFolder(place, content.subPath);
+        GetNamedString(MaterialFolder.Get(), root);
+    }
+    ZTString folder;
+    if (IsEmpty(root) || !JoinCloudKeyFolder(folder, place, content.key) || !IsPathTextInside(folder, root)) return false;
+    out = folder;
+    return true;
+}
+
+bool ResolveCloudFilePath(ZTString& out, const ZTString& folder, const ZTString& relative) {
+    out.Clear();
+    const std::u16string_view text = relative.GetView();
+    if (IsEmpty(folder) || text.empty()) return false;
+    for (char16_t c : text)
+        if (c < 0x20 || c == u':' || c == 0x7F) return false;
+    if (text[0] == u'\\' || text[0] == u'/') return false;
+    ZTString dotted;
+    if (text[0] == u'.' && (text.size() == 1 || text[1] == u'\\' || text[1] == u'/' || text[1] == u'.')) {
+        dotted = relative;
+    } else {
+        dotted = ZTString(".\\");
+        dotted.Append(relative);
+    }
+    try {
+        ZTString resolved;
+        ResolveRelativePathInside(resolved, dotted, folder);
+        // The folder itself is no file of it.
+        if (!IsPathTextInside(resolved, folder)) return false;
+        out = resolved;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace Zantor

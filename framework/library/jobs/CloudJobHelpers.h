@@ -1,0 +1,89 @@
+#pragma once
+// What the cloud jobs share around the catalogs: scratch-file deletion, the test whether the user changed a
+// package's files since its last transfer, the publication of the catalog changes a job collected, and the
+// mapping of what the service sends (keys, sub-paths, relative file paths) onto local paths, which keeps
+// every path inside its root or refuses it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/net/CloudContentInfo.h"
+
+namespace Zantor {
+
+class ZTCatalogData;
+class ZTJobInfo;
+class ZTMaterialManager;
+class ZTMaterialModel;
+class ZTDocumentModel;
+
+// A job thread asks the UI for a file's SHA-1 (lower-case hexadecimal) with the path under FileDigestKey;
+// the answer replaces it under the same key, an unreadable file giving an empty text.
+extern ZTIdentifier ComputeFileDigestEvent;
+extern ZTIdentifier FileDigestKey;  // ZTString
+// Catalog content changed: pages that show it refresh.
+extern ZTIdentifier CatalogChangedEvent;
+
+// Every non-empty path of the list that is an existing file is deleted; folders and missing paths stay.
+void DeleteListedFiles(const std::vector<std::shared_ptr<ZTString>>& list);
+
+// The digest of the file through the controller of the process; empty when nobody answered or the file
+// cannot be read. Any thread.
+ZTString RequestFileDigest(const ZTString& path);
+// The file's modification time as 14 digits "yyyymmddhhmmss" (local time); empty when it cannot be read.
+ZTString FileTimeStamp(const ZTString& path);
+
+// 1 when a file of the local copy changed since its last transfer while the cloud holds a newer version of
+// it (or changed where the cloud list does not date it), 0 when not, -1 when the job's cancel was
+// requested meanwhile. typeFlags: the document content-type flags of the caller.
+int32_t HasNewerLocalFiles(const ZTJobInfo& job, const ZTString& folder, const ZTCatalogData* catalog,
+                           const int32_t typeFlags[2], const std::vector<SCloudFileInfo>& recordedFiles,
+                           const std::vector<SCloudFileInfo>& cloudFiles,
+                           const std::vector<SCloudFileInfo>* previousFiles);
+
+// The notifications a job's catalog changes go out through. The material side has a manager here; the
+// document side and the catalog-changed event are filled by whoever owns them (the controller's owner
+// sets the document hooks once the document manager exists).
+struct SJobCatalogPublisher {
+    std::function<void(const std::shared_ptr<ZTMaterialModel>&)> materialAdded;
+    std::function<void(const std::shared_ptr<ZTMaterialModel>&)> materialChanged;
+    std::function<void()> materialsReloaded;
+    std::function<void(const std::shared_ptr<ZTDocumentModel>&)> documentAdded;
+    std::function<void(const std::shared_ptr<ZTDocumentModel>&)> documentChanged;
+    std::function<void()> documentsReloaded;
+    std::function<void()> folderTagsRefreshed;
+    std::function<void()> catalogChanged;
+};
+// The publisher over a material manager (added, changed with every bit, reloaded; the folder-tag broadcast)
+// and the controller of the process (the catalog-changed event). Document hooks stay empty.
+SJobCatalogPublisher MakeMaterialPublisher(const std::shared_ptr<ZTMaterialManager>& manager);
+// The material side of the record's collected changes; nothing without its download record.
+void PublishMaterialChanges(ZTJobInfo& job, const SJobCatalogPublisher& publisher);
+// Both sides, the reloads and, when flagged, the catalog-changed event; nothing when either side's hooks
+// are missing.
+void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publisher);
+
+// A file from the network written whole or not at all: `transfer` writes into a side file beside finalPath,
+// which replaces the final file only when the transfer answered 1 (and it was accepted as the file); any
+// other answer, or a failed replacement (0), leaves the final file as it was. Answers the transfer's code.
+int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer);
+
+// ---- Paths from the service ----
+
+// The key is a UUID in its 36-unit text form (8-4-4-4-12 hexadecimal digits).
+bool IsCloudKeyText(const ZTString& key);
+// The folder of a cloud content: base + the key; false for a key not in UUID text form.
+bool JoinCloudKeyFolder(ZTString& out, const ZTString& base, const ZTString& key);
+// A fresh folder for a new cloud content: the material root + the content's sub-path (when it is two plain
+// names) or a drawn place, or the document root + a drawn place; then + the key. False, out empty, for a
+// key not in UUID text form or a result that would not lie inside its root.
+bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool document);
+// folder joined with a relative file path of the service ("a/b", ".\\a\\b"); false, out empty, for an
+// absolute, drive or share path, an empty one, a ".." that leaves the folder, a dots-only name, a colon
+// or a control character: such a file is neither fetched nor deleted.
+bool ResolveCloudFilePath(ZTString& out, const ZTString& folder, const ZTString& relative);
+
+} // namespace Zantor

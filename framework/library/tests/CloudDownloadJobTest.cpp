@@ -1,0 +1,664 @@
+// The cloud download job against the fake web service, on the real job thread and the real clock: new
+// contents land whole in fresh package folders, updates move in from a stage or not at all, stops and
+// service faults end the job as they should, and nothing from the service escapes its root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/CloudDownloadJob.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/tests/JobTestKit.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "framework/net/CloudFileDownload.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/net/SignInState.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/LoopbackServer.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace jobtest;
+using packagetest::U8;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kToken = "tok-1";
+const std::string kTokenRoute =
+    R"("/token": {"responses": [{"json": "{\"auth_token\": \"tok-1\", \"expires_in\": 3600, \"account_info\": {}}"}]})";
+
+ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
+std::string U(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
+
+std::string Base64(const std::string& bytes) {
+    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const uint32_t v = uint8_t(bytes[i]) << 16;
+        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8;
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string Key(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "0000%04x-aaaa-4bbb-8ccc-%012x", n, n);
+    return text;
+}
+
+struct SFile {
+    std::string key, bytes, date;
+};
+struct SContent {
+    std::string key, name, type = "material", revision = "12", subPath, dataVersion = "2.0.2";
+    int husk = 0;
+    long size = 0;
+    std::vector<SFile> files;
+};
+
+// A second process that does what a pass does with a content's files, until it is killed: a new content
+// (args: "new", material root, resource folder, content id, key, sub-path) gets its folder, its marker and
+// each file whole; an update (args: "update", package folder, resource folder, content id) stages its
+// files beside the package.
+QV_CHILD_MAIN(cloud_download_pass) {
+    ZTIdentifierRegistry::Create();
+    CreateNamedStrings();
+    ZTResourceManager::Create(W(args.at(2)));
+    SetUILocale(ZTString("ja"));
+    SetLanguageCode(ZTString("jpn"));
+    const ZTString contentId(args.at(3).c_str());
+    auto fetch = [&](const ZTString& target, const char* key) {
+        ZTString message;
+        return FetchFileWhole(target, [&](const ZTString& write) {
+            return DownloadCloudFile(message, write, ZTString(kToken), contentId, ZTString(key), false, false, 0, nullptr);
+        });
+    };
+    if (args.at(0) == "new") {
+        SetNamedString(MaterialFolder.Get(), W(args.at(1)));
+        SCloudContentInfo content;
+        content.key = ZTString(args.at(4).c_str());
+        content.subPath = ZTString(args.at(5).c_str());
+        ZTString folder;
+        if (!PlanNewContentFolder(folder, content, false)) return 2;
+        CreateFolderTree(folder);
+        SetRunningJobMarker(folder);
+        if (fetch(JoinedPath(folder, {"catalog.zip"}), "catalog.zip") != 1) return 3;
+        testkit::ChildSend("fetching");
+        CreateFolderTree(JoinedPath(folder, {"data"}));
+        fetch(JoinedPath(folder, {"data", "a.png"}), "data/a.png");
+        return 0;
+    }
+    ZTPackageUpdateStage stage(W(args.at(1)));
+    ZTString staged;
+    if (!stage.Prepare(staged, JoinedPath(W(args.at(1)), {"thumbnail", "thumbnail.png"}))) return 2;
+    if (fetch(staged, "thumbnail/thumbnail.png") != 1) return 3;
+    if (!stage.Prepare(staged, JoinedPath(W(args.at(1)), {"data", "a.png"}))) return 2;
+    testkit::ChildSend("fetching");
+    fetch(staged, "data/a.png");
+    return 0;
+}
+
+class CloudDownloadJob : public JobControllerTest {
+protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        SetUpTemporaryRoot(ZTString("{5D2A7C41-9E3B-4F60-8A17-C4B2E90D3F58}"));
+        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        ResetSignInState();
+        ResetServerConfiguration();
+        const char* https = testkit::LoopbackServer::kHttps;
+        nettest::InstallFrameworkStrings({{kSignInAddressId, server->Url(https, "/login")},
+                                          {kTokenAddressId, server->Url(https, "/token")},
+                                          {kWebAPIBaseAddressId, server->Url(https, "/api/")},
+                                          {kServerConfigurationAddressId, server->Url(https, "/config/%s.xml")},
+                                          {0x33002D, "Signing in failed."}});
+        SetUILocale(ZTString("ja"));
+        SetLanguageCode(ZTString("jpn"));
+        Routes("");
+        SetAuthToken(ZTString(kToken));
+        root = w32c::DriveC() + "/clouddl";
+        fs::remove_all(root);
+        fs::create_directories(root + "/Material");
+        fs::create_directories(root + "/Document");
+        CreateNamedStrings();
+        SetNamedString(MaterialFolder.Get(), W(root + "/Material"));
+        SetNamedString(DocumentFolder.Get(), W(root + "/Document"));
+        fs::create_directories(root + "/Preference");
+        SetNamedString(PreferenceFolder.Get(), W(root + "/Preference"));
+        CreatePreferenceManager();
+        WriteAppConfig(std::make_shared<SAppConfig>());
+        InstallCloudDownloadStarters();
+        SCloudDownloadServices services;
+        services.findLocalCopy = [this](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+            auto it = registered.find(U8(c.key));
+            if (it == registered.end()) return false;
+            out.folder = W(it->second);
+            out.alias = aliases.count(U8(c.key)) ? aliases[U8(c.key)] : 0;
+            return true;
+        };
+        // Registration stands in for the catalogs: what each pass handed over.
+        services.registerPass = [this](ZTJobInfo& job) {
+            const auto& d = *job.download;
+            for (size_t i = 0; i < d.newMaterialFolders.size(); ++i) Register("new", *d.newMaterialFolders[i], d.newMaterialFlags[i]);
+            for (size_t i = 0; i < d.newDocumentFolders.size(); ++i) Register("newdoc", *d.newDocumentFolders[i], d.newDocumentFlags[i]);
+            for (const auto& f : d.updatedMaterialFolders) passes.push_back("updated " + U(*f));
+            for (const auto& f : d.materialConflicts) passes.push_back("conflict " + U(*f));
+        };
+        SetCloudDownloadServices(services);
+    }
+    void TearDown() override {
+        SetCloudDownloadServices(SCloudDownloadServices{});
+        DestroyPreferenceManager();
+        fs::remove_all(root);
+        controller.reset();
+        server.reset();
+        nettest::UninstallFrameworkStrings();
+        ReleaseTemporaryRoot();
+        ResetSignInState();
+        ResetServerConfiguration();
+        JobControllerTest::TearDown();
+    }
+
+    void Register(const char* what, const ZTString& folder, int32_t placeholder) {
+        const std::string unixFolder = U(folder);
+        ZTCatalogData catalog;
+        ZTString f(folder);
+        std::string key;
+        if (catalog.Open(&f, 1, ZTString()) == 1) {
+            SCatalogCloudInfo cloud;
+            if (catalog.ReadCloudInfo(cloud) == 1) key = U8(cloud.key);
+        }
+        registered[key] = unixFolder;
+        passes.push_back(std::string(what) + " " + key + (placeholder ? " placeholder" : ""));
+    }
+
+    void Routes(const std::string& more) { server->SetRoutes("{" + kTokenRoute + (more.empty() ? "" : ", " + more) + "}"); }
+
+    // POSTs JSON to the fake's set-up address through Debian's Python (one call per batch).
+    void Post(const std::string& what, const std::string& json) {
+        const std::string file = root + "/../seed.json";
+        std::ofstream(file, std::ios::binary) << json;
+        const std::string url = server->Url(testkit::LoopbackServer::kHttp, "/fake/" + what);
+        ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                         "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
+                                         "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
+                                         url, file}))
+            << what;
+    }
+    static std::string FilesJson(const std::vector<SFile>& files) {
+        std::string out = "{";
+        for (size_t i = 0; i < files.size(); ++i)
+            out += (i ? "," : "") + nettest::Json(files[i].key) + ": {\"b64\": \"" + Base64(files[i].bytes) +
+                   "\", \"date\": " + nettest::Json(files[i].date.empty() ? "2016/01/01 00:00:00" : files[i].date) + "}";
+        return out + "}";
+    }
+    void Seed(const std::vector<SContent>& contents) {
+        std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+        for (size_t i = 0; i < contents.size(); ++i) {
+            const SContent& c = contents[i];
+            json += std::string(i ? "," : "") + "{\"key\": " + nettest::Json(c.key) + ", \"name\": " + nettest::Json(c.name) +
+                    ", \"content_type\": " + nettest::Json(c.type) + ", \"revision\": " + nettest::Json(c.revision) +
+                    ", \"sub_path\": " + nettest::Json(c.subPath) + ", \"data_version\": " + nettest::Json(c.dataVersion) + ", \"husk\": " +
+                    std::to_string(c.husk) + ", \"size\": " + std::to_string(c.size) + ", \"files\": " + FilesJson(c.files) + "}";
+        }
+        Post("seed", json + "]}");
+    }
+    void Change(const std::string& key, const std::string& revision, const std::vector<SFile>& files,
+                const std::vector<std::string>& removed = {}) {
+        std::string list;
+        for (const auto& r : removed) list += (list.empty() ? "" : ",") + nettest::Json(r);
+        Post("change", "{\"key\": " + nettest::Json(key) + ", \"revision\": " + nettest::Json(revision) +
+                           ", \"files\": " + FilesJson(files) + ", \"remove\": [" + list + "]}");
+    }
+
+    // The packed catalog and info files of a package, as their bytes.
+    std::pair<std::string, std::string> CatalogBytes(const std::string& key, const char* dataFile = nullptr) {
+        const std::string folder = root + "/make/" + key;
+        fs::create_directories(folder);
+        ZTCatalogData data;
+        EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(key.c_str()), 0, ZTString("Cat"), ZTString("2.0.2")));
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), true);
+        Q4TCatalogItem* item = data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        if (dataFile) {
+            Q4TCatalogArchive* archive = data.documents.GetArchive();
+            auto* files = dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")));
+            if (!files) {
+                files = new Q4TCatalogFiles;
+                archive->AddChild(files);
+            }
+            SCatalogFileEntry entry;
+            entry.mime = ZTString("application/octet-stream");
+            entry.paths.push_back(ZTString(dataFile));
+            files->entries[ZTString("f1")] = entry;
+            auto* refs = new Q4TCatalogData;
+            refs->fileRefs.push_back(ZTString("f1"));
+            item->AddChild(refs);
+        }
+        // The cloud keeps catalogs packed.
+        EXPECT_TRUE(data.SavePacked());
+        std::pair<std::string, std::string> bytes{ReadBytes(folder + "/catalog.zip"), ReadBytes(folder + "/info.zip")};
+        EXPECT_FALSE(bytes.second.empty());
+        fs::remove_all(root + "/make");
+        return bytes;
+    }
+    SContent Material(int n, const std::string& subPath = "") {
+        SContent c;
+        c.key = Key(n);
+        c.name = "m" + std::to_string(n);
+        c.subPath = subPath;
+        const auto catalog = CatalogBytes(c.key);
+        c.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""}, {"data/a.png", "pixels of " + c.key, ""},
+                   {"thumbnail/thumbnail.png", "thumb " + c.key, ""}};
+        return c;
+    }
+
+    // Handles messages, looking at the condition at least every 20 ms, for at most 60 s.
+    bool PollUntil(const std::function<bool()>& done) {
+        const uint64_t start = w32c::clock::MonotonicMs();
+        MSG message;
+        while (w32c::clock::MonotonicMs() - start < 60000) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            if (done()) return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return false;
+    }
+
+    // Runs the job that was just added to its end.
+    std::shared_ptr<ZTJobInfo> RunToEnd() {
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        EXPECT_TRUE(job);
+        if (!job) return job;
+        window->PumpUntil([&] { return job->ended.load() != 0 || job->GetState() == kJobPaused; }, "the download's end",
+                          120000);
+        return job;
+    }
+
+    settingstest::WithDatabaseSources sources;
+    std::unique_ptr<testkit::LoopbackServer> server;
+    std::string root;
+    std::map<std::string, std::string> registered;
+    std::map<std::string, int32_t> aliases;
+    std::vector<std::string> passes;
+};
+
+TEST_F(CloudDownloadJob, EveryContentLandsWholeInAFreshFolder) {
+    std::vector<SContent> contents;
+    for (int n = 0; n < 5; ++n) contents.push_back(Material(n, n == 0 ? "12/34" : ""));
+    contents[3].husk = 1;
+    contents[3].size = 1LL << 40;  // over any placeholder limit
+    contents[4].key = "../../../../escape";
+    Seed(contents);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    EXPECT_EQ(job->GetProgressTotal(), 5u);
+    ASSERT_EQ(registered.size(), 4u) << Join(passes);
+    EXPECT_EQ(registered[Key(0)], root + "/Material/12/34/" + Key(0)) << "the cloud's place";
+    for (int n = 0; n < 4; ++n) {
+        const std::string folder = registered[Key(n)];
+        ASSERT_FALSE(folder.empty()) << n;
+        EXPECT_EQ(fs::path(folder).filename(), Key(n));
+        const auto files = Snapshot(folder);
+        EXPECT_EQ(files.count("runningjob"), 0u) << "the marker went with the pass";
+        EXPECT_EQ(files.at("thumbnail/thumbnail.png"), "thumb " + Key(n));
+        if (n == 3) {
+            EXPECT_EQ(files.count("data/a.png"), 0u) << "a placeholder keeps only catalog and thumbnails";
+        } else {
+            EXPECT_EQ(files.at("data/a.png"), "pixels of " + Key(n));
+        }
+        // The catalog records what came down, with stamps for the next sync.
+        ZTCatalogData catalog;
+        ZTString f = W(folder);
+        ASSERT_EQ(catalog.Open(&f, 1, ZTString()), 1);
+        SCatalogCloudInfo cloud;
+        ASSERT_EQ(catalog.ReadCloudInfoWithFiles(cloud), 1);
+        EXPECT_EQ(U8(cloud.revision), "12");
+        EXPECT_EQ(U8(cloud.key), Key(n));
+        for (const auto& e : cloud.files)
+            if (U8(e.path) == ".\\data\\a.png" && n != 3) {
+                EXPECT_EQ(U8(e.serverDate), "2016/01/01 00:00:00");
+                EXPECT_EQ(U8(e.localDate).size(), 14u);
+            }
+    }
+    EXPECT_EQ(passes.back().find("placeholder") == std::string::npos, true);
+    bool placeholderSeen = false;
+    for (const auto& p : passes) placeholderSeen |= p == "new " + Key(3) + " placeholder";
+    EXPECT_TRUE(placeholderSeen) << Join(passes);
+    // The hostile key wrote nothing anywhere.
+    EXPECT_FALSE(fs::exists(root + "/escape"));
+    EXPECT_FALSE(fs::exists(w32c::DriveC() + "/escape"));
+    size_t packages = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        packages += e.is_directory() && e.path().filename().string().size() == 36;
+    EXPECT_EQ(packages, 4u);
+}
+
+TEST_F(CloudDownloadJob, AnUpdateFetchesOnlyWhatChangedAndMovesItInWhole) {
+    SContent c = Material(7);
+    c.files.push_back({"data/gone.png", "soon gone", ""});
+    Seed({c});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(7)];
+    ASSERT_FALSE(folder.empty());
+    const auto first = Snapshot(folder);
+
+    // Same revision: nothing is fetched.
+    const size_t before = server->Captures().size();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    for (size_t i = before; i < server->Captures().size(); ++i)
+        EXPECT_NE(server->Captures()[i].path.rfind("/api/cfile/", 0), 0u) << "nothing fetched at an equal revision";
+    EXPECT_EQ(Snapshot(folder), first);
+
+    // Revision 13: one file changed, one gone, one unchanged.
+    Change(Key(7), "13", {{"data/a.png", "new pixels", "2017/01/01 00:00:00"}}, {"data/gone.png"});
+    const size_t mark = server->Captures().size();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    std::vector<std::string> fetched;
+    for (size_t i = mark; i < server->Captures().size(); ++i)
+        if (server->Captures()[i].path.rfind("/api/cfile/", 0) == 0) fetched.push_back(server->Captures()[i].query);
+    EXPECT_EQ(Join(fetched), "path=data/a%2epng");
+    const auto after = Snapshot(folder);
+    EXPECT_EQ(after.at("data/a.png"), "new pixels");
+    EXPECT_EQ(after.count("data/gone.png"), 0u) << "a file gone from the cloud is deleted";
+    EXPECT_EQ(after.at("thumbnail/thumbnail.png"), first.at("thumbnail/thumbnail.png"));
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+    EXPECT_FALSE(fs::exists(U(stage)));
+    EXPECT_EQ(passes.back(), "updated " + folder);
+
+    // A file the service cannot give: the update is given up whole, the package stays as it was.
+    Change(Key(7), "14", {{"data/a.png", "pixels 14", "2017/06/01 00:00:00"}, {"thumbnail/thumbnail.png", "t14", "2017/06/01 00:00:00"}});
+    Routes(R"("/api/cfile/*": {"responses": [{"service": true}, {"status": 404}], "then_service": true})");
+    const size_t passCount = passes.size();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    Routes("");
+    EXPECT_EQ(Snapshot(folder), after);
+    EXPECT_EQ(passes.size(), passCount) << "nothing to register";
+
+    // A file the user changed since: a conflict, nothing touched.
+    std::ofstream(folder + "/data/a.png", std::ios::binary | std::ios::trunc) << "the user's pixels";
+    fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(48));
+    Change(Key(7), "15", {{"data/a.png", "newer pixels", "2018/01/01 00:00:00"}});
+    const auto edited = Snapshot(folder);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(passes.back(), "conflict " + folder);
+    EXPECT_EQ(Snapshot(folder), edited);
+}
+
+TEST_F(CloudDownloadJob, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
+    Seed({Material(9)});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(9)];
+    const auto installed = Snapshot(folder);
+    Change(Key(9), "13", {{"data/a.png", std::string(256 * 1024, 'n'), "2017/01/01 00:00:00"},
+                          {"thumbnail/thumbnail.png", "new thumb", "2017/01/01 00:00:00"}});
+    // The first file comes slowly, so the stop meets it inside.
+    Routes(R"("/api/cfile/*": {"responses": [{"body": ")" + std::string(64 * 1024, 'n') +
+           R"(", "slow_body_ms": 20}], "then_service": true})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    // Nothing is posted while a file comes down: the record is looked at between short waits.
+    ASSERT_TRUE(PollUntil([&] { return job->GetStepDone() >= 1 || job->ended.load(); })) << "the first file";
+    EXPECT_EQ(job->ended.load(), 0);
+    ASSERT_TRUE(job->RequestState(JobStates({kJobDownloading}), kJobCancelling));
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the stop", 60000);
+    EXPECT_EQ(job->GetState(), kJobCancelled);
+    EXPECT_EQ(Snapshot(folder), installed) << "byte-identical";
+
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+    EXPECT_FALSE(fs::exists(U(stage)));
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << e.path();
+}
+
+TEST_F(CloudDownloadJob, ServiceFaultsEndOrSkipAsTheyShould) {
+    Seed({Material(20), Material(21)});
+    // A file the service no longer has is skipped; the content still comes down.
+    Routes(R"("/api/cfile/*": {"responses": [{"status": 404}], "then_service": true})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    // The content whose catalog went missing is passed over, unregistered; the other comes down.
+    EXPECT_EQ(registered.size(), 1u) << Join(passes);
+    // An unavailable service fails the job.
+    Routes(R"("/api/content": {"responses": [{"status": 503}]})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    // A kind-6 job for a key not yet finished is not added twice.
+    Routes("");
+    const int32_t count = model->GetCount();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(20).c_str()), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(20).c_str()), ZTString(), ZTString(), 0, 0, 0));
+    EXPECT_LE(model->GetCount(), count + 1);
+    RunToEnd();
+}
+
+TEST_F(CloudDownloadJob, AKilledPassLeavesOnlyWholeFilesAndTheRerunRegistersOnce) {
+    SContent c = Material(30, "55/66");
+    Seed({c});
+    const std::string folder = root + "/Material/55/66/" + Key(30);
+    const std::string slow = R"("/api/cfile/*": {"responses": [{"service": true}, {"body": ")" +
+                             std::string(64 * 1024, 'k') + R"(", "slow_body_ms": 50}], "then_service": true})";
+    auto killMidFile = [&](const std::vector<std::string>& args) {
+        Routes(slow);
+        const size_t before = server->Captures().size();
+        testkit::ChildProcess child("cloud_download_pass", args);
+        ASSERT_EQ(child.Expect(60000), "fetching");
+        // The second file's request has arrived: its body is on its way.
+        ASSERT_TRUE(PollUntil([&] { return server->Captures().size() >= before + 2; }));
+        child.Kill();
+        child.Wait();
+        Routes("");
+    };
+    const std::string resources = testkit::CurrentPrefix() + "/resource";
+    killMidFile({"new", root + "/Material", resources, "c1", Key(30), "55/66"});
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ReadBytes(folder + "/catalog.zip"), c.files[0].bytes) << "the file before the kill is whole";
+    EXPECT_FALSE(fs::exists(folder + "/data/a.png")) << "the file being fetched never appears half";
+    EXPECT_TRUE(registered.empty());
+
+    // The next run takes the folder the killed one left, and registers the content once.
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[Key(30)], folder);
+    EXPECT_EQ(std::count_if(passes.begin(), passes.end(), [](const std::string& p) { return p.rfind("new ", 0) == 0; }), 1);
+    const auto installed = Snapshot(folder);
+    EXPECT_EQ(installed.at("data/a.png"), c.files[2].bytes);
+    for (const auto& [name, bytes] : installed) EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
+
+    // Killed inside an update: the package stays byte-identical, the next stage sweeps what was left.
+    Change(Key(30), "13", {{"data/a.png", "new", "2017/01/01 00:00:00"}, {"thumbnail/thumbnail.png", "t", "2017/01/01 00:00:00"}});
+    killMidFile({"update", folder, resources, "c1"});
+    EXPECT_EQ(Snapshot(folder), installed);
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+    EXPECT_TRUE(fs::exists(U(stage)));
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_FALSE(fs::exists(U(stage)));
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "new");
+}
+
+TEST_F(CloudDownloadJob, ThreePagesOfContentsArePublishedEveryTenContents) {
+    // 250 contents listed 100 at a time; every 25th can be placed, the others carry a data version this
+    // program cannot read and are only counted.
+    std::vector<SContent> contents;
+    for (int n = 0; n < 250; ++n) {
+        SContent c;
+        c.key = Key(1000 + n);
+        c.name = "c" + std::to_string(n);
+        if (n % 25 == 0) {
+            const auto catalog = CatalogBytes(c.key);
+            c.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""},
+                       {"thumbnail/thumbnail.png", "t" + std::to_string(n), ""}};
+        }
+        contents.push_back(c);
+    }
+    for (int n = 0; n < 250; ++n)
+        if (n % 25 != 0) contents[size_t(n)].dataVersion = "9.9.9";
+    Seed(contents);
+    std::vector<std::string> publications;
+    SCloudDownloadServices services = GetCloudDownloadServices();
+    auto registerPass = services.registerPass;
+    services.registerPass = [&, registerPass](ZTJobInfo& job) {
+        registerPass(job);
+        job.download->changeFlags[3] = 1;
+    };
+    ZTJobInfo* running = nullptr;
+    services.publisher.materialAdded = [](const std::shared_ptr<ZTMaterialModel>&) {};
+    services.publisher.materialChanged = [](const std::shared_ptr<ZTMaterialModel>&) {};
+    services.publisher.materialsReloaded = [] {};
+    services.publisher.documentAdded = [](const std::shared_ptr<ZTDocumentModel>&) {};
+    services.publisher.documentChanged = [](const std::shared_ptr<ZTDocumentModel>&) {};
+    services.publisher.documentsReloaded = [] {};
+    services.publisher.catalogChanged = [&] {
+        publications.push_back(std::to_string(running->download->listingOffset) + "+" +
+                               std::to_string(running->download->indexInPage));
+    };
+    SetCloudDownloadServices(services);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    running = model->GetJobAt(model->GetCount() - 1).get();
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(job->GetProgressTotal(), 250u);
+    EXPECT_EQ(job->GetProgressDone(), 250u);
+    EXPECT_EQ(registered.size(), 10u);
+    // Newest first: a placed content is published at the next tenth entry of its page; the one at a page's
+    // hundredth entry waits for the tenth of the next page, and the listing's end publishes the last one.
+    EXPECT_EQ(Join(publications), "0+30; 0+50; 0+80; 100+10; 100+30; 100+50; 100+80; 200+10; 200+30; 200+50");
+    std::vector<std::string> pages;
+    for (const auto& cap : server->Captures())
+        if (cap.path == "/api/content" && cap.query.find("limit=100") != std::string::npos) pages.push_back(cap.query);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[1].find("offset=100"), std::string::npos);
+    EXPECT_NE(pages[2].find("offset=200"), std::string::npos);
+    for (int n : {0, 100, 225}) EXPECT_EQ(ReadBytes(registered[Key(1000 + n)] + "/thumbnail/thumbnail.png"), "t" + std::to_string(n));
+}
+
+TEST_F(CloudDownloadJob, ADocumentsDataStaysInsideTheDocumentRoot) {
+    SContent d = Material(40);
+    d.type = "content";
+    d.files.push_back({"doc/main.quil", "the document", ""});
+    Seed({d});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(40)];
+    ASSERT_EQ(folder.rfind(root + "/Document/", 0), 0u) << folder;
+    // The data file went to the document data folder that the package names.
+    const std::string named = U(ZTString(ReadBytes(folder + "/documentFolder.txt").c_str()));
+    ASSERT_EQ(named.rfind(root + "/Document/DocumentDownload/", 0), 0u) << named;
+    EXPECT_EQ(ReadBytes(named + "/doc/main.quil"), "the document");
+    EXPECT_FALSE(fs::exists(folder + "/doc/main.quil"));
+
+    // A catalog that names a folder outside the document root gets no update there.
+    std::ofstream(folder + "/cloud_sync.dat") << "";
+    const std::string outside = root + "/outside";
+    fs::create_directories(outside);
+    std::ofstream(folder + "/documentFolder.txt", std::ios::binary | std::ios::trunc) << U8(W(outside));
+    Change(Key(40), "13", {{"doc/main.quil", "changed", "2017/01/01 00:00:00"}});
+    const auto before = Snapshot(folder);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_TRUE(Snapshot(outside).empty());
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_EQ(ReadBytes(named + "/doc/main.quil"), "the document");
+}
+
+TEST_F(CloudDownloadJob, ASingleDocumentAsksForItsFollowUp) {
+    SContent d;
+    d.key = Key(50);
+    d.name = "d50";
+    d.type = "content";
+    const auto catalog = CatalogBytes(d.key, ".\\doc\\main.quil");
+    d.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""}, {"doc/main.quil", "pages", ""}};
+    SContent other = d;
+    other.key = Key(51);
+    other.files[0].bytes = CatalogBytes(other.key, ".\\doc\\main.quil").first;
+    Seed({d, other});
+    std::vector<std::string> followUps;
+    ZTEventSlot slot([&](ZTEvent& event) -> uint32_t {
+        std::string line;
+        for (ZTIdentifier* key : {&FollowUpFolderKey, &FollowUpDataPathKey, &FollowUpNameKey, &FollowUpWordKey,
+                                  &FollowUpArgumentKey}) {
+            ZTString text;
+            event.GetParameters().GetStringValue(*key, text);
+            line += (line.empty() ? "" : "|") + U8(text);
+        }
+        followUps.push_back(line);
+        return 1;
+    });
+    controller->GetEventSender().ConnectKind(slot, DownloadFollowUpEvent.Get());
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(d.key.c_str()), ZTString("epub"), ZTString("arg"), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    window->PumpUntil([&] { return !followUps.empty(); }, "the follow-up");
+    ASSERT_EQ(followUps.size(), 1u);
+    const std::string folder = registered[d.key];
+    const std::string named = U(ZTString(ReadBytes(folder + "/documentFolder.txt").c_str()));
+    EXPECT_EQ(followUps[0], U8(W(folder)) + "|" + U8(W(named + "/doc/main.quil")) + "|Item|epub|arg");
+    // Without a follow-up word nothing is asked.
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(other.key.c_str()), ZTString(), ZTString(), 0, 0, 0));
+    EXPECT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(registered.count(other.key), 1u);
+    window->PumpUntil([&] { return true; }, "posted events");
+    EXPECT_EQ(followUps.size(), 1u);
+}
+
+TEST_F(CloudDownloadJob, AnOccupiedFixedPlaceIsTakenOnlyWhenItIsTheContentsOwn) {
+    Seed({Material(60, "77/88")});
+    const std::string folder = root + "/Material/77/88/" + Key(60);
+    // Another package's catalog stands there: the content is passed over, the folder untouched.
+    const auto foreign = CatalogBytes(Key(61));
+    fs::create_directories(folder);
+    std::ofstream(folder + "/catalog.zip", std::ios::binary) << foreign.first;
+    std::ofstream(folder + "/info.zip", std::ios::binary) << foreign.second;
+    const auto before = Snapshot(folder);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_TRUE(registered.empty()) << Join(passes);
+    EXPECT_EQ(Snapshot(folder), before);
+    // A folder without a catalog (a download that never finished) is taken again.
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/data");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    EXPECT_EQ(registered[Key(60)], folder);
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+// The cloud jobs' shared helpers: scratch deletion, the local-change test with digests answered on the UI
+// thread, publication of collected changes, paths from the service kept inside their roots, whole-file
+// fetches and the staged update of an installed package.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/app/ZTNamedString.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
+#include "framework/library/tests/JobTestKit.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace jobtest;
+using packagetest::U8;
+namespace fs = std::filesystem;
+
+namespace {
+
+ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
+ZTString T(const char* utf8) { return ZTString(utf8); }
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string Sha1Hex(const std::string& bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha1(), nullptr);
+    std::string out;
+    char two[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", md[i]);
+        out += two;
+    }
+    return out;
+}
+
+SCloudFileInfo Entry(const char* path, const char* serverDate, const std::string& localDate = "",
+                     const std::string& hash = "") {
+    SCloudFileInfo e;
+    e.path = T(path);
+    e.serverDate = T(serverDate);
+    e.localDate = ZTString(localDate.c_str());
+    e.hash = ZTString(hash.c_str());
+    return e;
+}
+
+class CloudHelpers : public JobControllerTest {
+protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        root = w32c::DriveC() + "/cloudhelpers";
+        fs::remove_all(root);
+        package = root + "/Material/12/34/pkg";
+        fs::create_directories(package);
+        digest = std::make_unique<ZTEventSlot>([this](ZTEvent& event) -> uint32_t {
+            ZTString path;
+            event.GetParameters().GetStringValue(FileDigestKey, path);
+            std::string unixPath = w32c::ToUnixPath(path.GetView(), true);
+            ++digestsAsked;
+            event.GetParameters().SetStringValue(
+                FileDigestKey, fs::is_regular_file(unixPath) ? ZTString(Sha1Hex(ReadBytes(unixPath)).c_str()) : ZTString());
+            return 1;
+        });
+        controller->GetEventSender().ConnectKind(*digest, ComputeFileDigestEvent.Get());
+    }
+    void TearDown() override {
+        ZTPackageUpdateStage::FailMoveForTesting(-1);
+        digest.reset();
+        fs::remove_all(root);
+        JobControllerTest::TearDown();
+    }
+    std::string root, package;
+    std::unique_ptr<ZTEventSlot> digest;
+    int digestsAsked = 0;
+};
+
+TEST_F(CloudHelpers, ListedFilesAreDeletedButFoldersAndMissingPathsStay) {
+    WriteAll(root + "/a.tmp", "a");
+    fs::create_directories(root + "/folder");
+    std::vector<std::shared_ptr<ZTString>> list = {
+        std::make_shared<ZTString>(W(root + "/a.tmp")), nullptr, std::make_shared<ZTString>(),
+        std::make_shared<ZTString>(W(root + "/folder")), std::make_shared<ZTString>(W(root + "/missing"))};
+    DeleteListedFiles(list);
+    EXPECT_FALSE(fs::exists(root + "/a.tmp"));
+    EXPECT_TRUE(fs::is_directory(root + "/folder"));
+}
+
+TEST_F(CloudHelpers, TheDigestIsAskedOnTheUIThreadAndMatchesSha1sum) {
+    WriteAll(package + "/catalog.xml", "<catalog/>\n");
+    const ZTString got = RequestFileDigest(W(package + "/catalog.xml"));
+    FILE* pipe = popen(("sha1sum '" + package + "/catalog.xml'").c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char line[128] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, pipe));
+    pclose(pipe);
+    EXPECT_EQ(std::string(line).substr(0, 40), U8(got));
+    EXPECT_TRUE(IsEmpty(RequestFileDigest(W(package + "/missing.xml"))));
+}
+
+TEST_F(CloudHelpers, LocalChangesAgainstTheRecordedTransfer) {
+    auto job = Put(7, kJobDownloading);
+    const int32_t noTypes[2] = {0, 0};
+    WriteAll(package + "/data/a.png", "pixels");
+    WriteAll(package + "/catalog.xml", "<catalog/>");
+    const std::string stamp = U8(FileTimeStamp(W(package + "/data/a.png")));
+    ASSERT_EQ(stamp.size(), 14u);
+    const std::string catalogDigest = Sha1Hex("<catalog/>");
+    const ZTString folder = W(package);
+
+    // Nothing usable locally: no change.
+    WriteAll(package + "/empty.bin", "");
+    EXPECT_EQ(HasNewerLocalFiles(*job, folder, nullptr, noTypes,
+                                 {Entry(".\\empty.bin", "2015/01/01 00:00:00", "1"), Entry(".\\gone.bin", "2015/01/01 00:00:00", "1")},
+                                 {Entry(".\\empty.bin", "2016/01/01 00:00:00"), Entry(".\\gone.bin", "2016/01/01 00:00:00")}, nullptr),
+              0);
+
+    const struct {
+        const char* name;
+        std::vector<SCloudFileInfo> recorded, cloud;
+        int32_t expected;
+    } cases[] = {
+        {"untouched file, newer cloud", {Entry(".\\data\\a.png", "2015/01/01 00:00:00", stamp)},
+         {Entry(".\\data\\a.png", "2016/01/01 00:00:00")}, 0},
+        {"touched file, newer cloud", {Entry(".\\data\\a.png", "2015/01/01 00:00:00", "20000101000000")},
+         {Entry(".\\data\\a.png", "2016/01/01 00:00:00")}, 1},
+        {"touched file, same cloud time", {Entry(".\\data\\a.png", "2016/01/01 00:00:00", "20000101000000")},
+         {Entry(".\\data\\a.png", "2016/01/01 00:00:00")}, 0},
+        {"touched file, never dated by the cloud", {Entry(".\\data\\a.png", "", "20000101000000")}, {}, 1},
+        {"touched file without a recorded stamp", {Entry(".\\data\\a.png", "")}, {}, 0},
+        {"catalog with its digest", {Entry(".\\catalog.zip", "2015/01/01 00:00:00", "1", catalogDigest)},
+         {Entry(".\\catalog.zip", "2016/01/01 00:00:00")}, 0},
+        {"catalog edited", {Entry(".\\catalog.zip", "2015/01/01 00:00:00", "99999999999999", "0000")},
+         {Entry(".\\catalog.zip", "2016/01/01 00:00:00")}, 1},
+        {"a hostile recorded path is never looked at", {Entry("..\\..\\..\\pkg\\data\\a.png", "", "1")}, {}, 0},
+    };
+    // "catalog.zip" is judged by "catalog.xml", which stands.
+    WriteAll(package + "/catalog.zip", "zip");
+    for (const auto& c : cases)
+        EXPECT_EQ(HasNewerLocalFiles(*job, folder, nullptr, noTypes, c.recorded, c.cloud, nullptr), c.expected) << c.name;
+    EXPECT_GT(digestsAsked, 0);
+
+    // A cloud file no local entry names, dated later than the previous listing.
+    const std::vector<SCloudFileInfo> previous = {Entry(".\\new.png", "2015/01/01 00:00:00")};
+    EXPECT_EQ(HasNewerLocalFiles(*job, folder, nullptr, noTypes, {}, {Entry(".\\new.png", "2016/01/01 00:00:00")}, &previous), 1);
+    EXPECT_EQ(HasNewerLocalFiles(*job, folder, nullptr, noTypes, {}, {Entry(".\\new.png", "2015/01/01 00:00:00")}, &previous), 0);
+
+    // A stop request at the first entry.
+    job->SetState(kJobStopping);
+    EXPECT_EQ(HasNewerLocalFiles(*job, folder, nullptr, noTypes, cases[1].recorded, cases[1].cloud, nullptr), -1);
+}
+
+TEST_F(CloudHelpers, PublicationEmptiesTheListsAndClearsTheFlags) {
+    auto job = Put(7, kJobDownloading);
+    std::vector<std::string> seen;
+    SJobCatalogPublisher p;
+    p.materialAdded = [&](const std::shared_ptr<ZTMaterialModel>&) { seen.push_back("m+"); };
+    p.materialChanged = [&](const std::shared_ptr<ZTMaterialModel>&) { seen.push_back("m~"); };
+    p.materialsReloaded = [&] { seen.push_back("m reload"); };
+    p.folderTagsRefreshed = [&] { seen.push_back("tags"); };
+    job->download->addedMaterials.resize(2);
+    job->download->changedMaterials.resize(1);
+    job->download->changeFlags[0] = job->download->changeFlags[1] = 1;
+    PublishMaterialChanges(*job, p);
+    EXPECT_EQ(Join(seen), "m+; m+; m~; m reload; tags");
+    EXPECT_TRUE(job->download->addedMaterials.empty() && job->download->changedMaterials.empty());
+    EXPECT_EQ(job->download->changeFlags[0] + job->download->changeFlags[1], 0);
+
+    // Both sides: nothing without the document hooks, then everything once.
+    seen.clear();
+    job->download->addedDocuments.resize(1);
+    job->download->changeFlags[2] = job->download->changeFlags[3] = 1;
+    PublishJobCatalogChanges(*job, p);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(job->download->addedDocuments.size(), 1u);
+    p.documentAdded = [&](const std::shared_ptr<ZTDocumentModel>&) { seen.push_back("d+"); };
+    p.documentChanged = [&](const std::shared_ptr<ZTDocumentModel>&) { seen.push_back("d~"); };
+    p.documentsReloaded = [&] { seen.push_back("d reload"); };
+    p.catalogChanged = [&] { seen.push_back("catalog"); };
+    PublishJobCatalogChanges(*job, p);
+    EXPECT_EQ(Join(seen), "d+; d reload; catalog");
+    EXPECT_EQ(job->download->changeFlags[2] + job->download->changeFlags[3], 0);
+}
+
+TEST_F(CloudHelpers, WhatTheServiceSendsStaysInsideItsRootOrIsRefused) {
+    const ZTString base = T("C:\\data\\Material\\12\\34\\pkg");
+    const struct {
+        const char* relative;
+        const char* expected;  // null: refused
+    } files[] = {
+        {"data/a.png", "C:\\data\\Material\\12\\34\\pkg\\data\\a.png"},
+        {".\\data\\a.png", "C:\\data\\Material\\12\\34\\pkg\\data\\a.png"},
+        {"catalog.zip", "C:\\data\\Material\\12\\34\\pkg\\catalog.zip"},
+        {".hidden", "C:\\data\\Material\\12\\34\\pkg\\.hidden"},
+        {"a/./b", "C:\\data\\Material\\12\\34\\pkg\\a\\b"},
+        {"..\\x", nullptr}, {"../x", nullptr}, {"a/../../x", nullptr}, {"a/../b", "C:\\data\\Material\\12\\34\\pkg\\b"},
+        {"/etc/passwd", nullptr}, {"\\Windows\\x", nullptr}, {"C:\\x", nullptr}, {"C:x", nullptr},
+        {"\\\\server\\share\\x", nullptr}, {"Z:/etc/passwd", nullptr}, {"", nullptr}, {".", nullptr},
+        {"...", nullptr}, {"a/ . /b", nullptr}, {"a\x01b", nullptr}, {"data/a.png:stream", nullptr},
+    };
+    for (const auto& c : files) {
+        ZTString out;
+        const bool ok = ResolveCloudFilePath(out, base, T(c.relative));
+        EXPECT_EQ(ok, c.expected != nullptr) << c.relative;
+        if (c.expected) EXPECT_EQ(U8(out), c.expected) << c.relative;
+        else EXPECT_TRUE(IsEmpty(out)) << c.relative;
+    }
+    const struct {
+        const char* key;
+        bool ok;
+    } keys[] = {
+        {"0123abcd-4567-89ef-ABCD-0123456789ab", true}, {"0123abcd-4567-89ef-abcd-0123456789a", false},
+        {"0123abcd-4567-89ef-abcd-0123456789abc", false}, {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\x", false},
+        {"0123abcd_4567-89ef-abcd-0123456789ab", false}, {"0123abcd-4567-89ef-abcd-0123456789a/", false},
+        {"", false}, {"0123abcg-4567-89ef-abcd-0123456789ab", false},
+    };
+    for (const auto& c : keys) {
+        ZTString folder;
+        EXPECT_EQ(JoinCloudKeyFolder(folder, T("C:\\m"), T(c.key)), c.ok) << c.key;
+        if (c.ok) {
+            EXPECT_EQ(U8(folder), std::string("C:\\m\\") + c.key);
+        }
+    }
+    // New content folders: the cloud's place when it is two plain names, else a drawn one; always + the key.
+    CreateNamedStrings();
+    SetNamedString(MaterialFolder.Get(), T("C:\\data\\Material"));
+    SetNamedString(DocumentFolder.Get(), T("C:\\data\\Document"));
+    const char* key = "0123abcd-4567-89ef-abcd-0123456789ab";
+    const struct {
+        const char* subPath;
+        const char* key;
+        bool document;
+        const char* expected;  // "*": a drawn place; null: refused
+    } places[] = {
+        {"12/34", key, false, "C:\\data\\Material\\12\\34\\0123abcd-4567-89ef-abcd-0123456789ab"},
+        {"ab/cd", key, false, "C:\\data\\Material\\ab\\cd\\0123abcd-4567-89ef-abcd-0123456789ab"},
+        {"12/34", key, true, "*"}, {"", key, false, "*"}, {"12", key, false, "*"}, {"12/34/56", key, false, "*"},
+        {"../34", key, false, "*"}, {"12/..", key, false, "*"}, {"..\\..\\x/y", key, false, "*"},
+        {"C:/34", key, false, "*"}, {"12/34", "../../../etc", false, nullptr}, {"12/34", "", false, nullptr},
+        {".../34", key, false, nullptr}, {"12/ . ", key, false, nullptr},
+    };
+    for (const auto& c : places) {
+        SCloudContentInfo content;
+        content.subPath = T(c.subPath);
+        content.key = T(c.key);
+        ZTString out;
+        const bool ok = PlanNewContentFolder(out, content, c.document);
+        EXPECT_EQ(ok, c.expected != nullptr) << c.subPath << " " << c.key;
+        if (!c.expected) continue;
+        const std::string got = U8(out);
+        if (std::string(c.expected) == "*") {
+            const std::string base = c.document ? "C:\\data\\Document\\" : "C:\\data\\Material\\";
+            ASSERT_EQ(got.size(), base.size() + 6 + 36) << got;
+            EXPECT_EQ(got.substr(0, base.size()), base);
+            EXPECT_TRUE(std::isdigit(got[base.size()]) && got[base.size() + 2] == '\\' && got[base.size() + 5] == '\\') << got;
+            EXPECT_EQ(got.substr(got.size() - 36), key);
+        } else {
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
+TEST_F(CloudHelpers, AFetchReplacesTheFileOnlyWhenItArrivedWhole) {
+    const std::string target = package + "/data/a.png";
+    WriteAll(target, "old");
+    // Half a file and a failure: the old file stays, no side file is left.
+    EXPECT_EQ(FetchFileWhole(W(target), [](const ZTString& write) {
+                  std::ofstream(w32c::ToUnixPath(write.GetView(), true), std::ios::binary) << "ne";
+                  return 503;
+              }),
+              503);
+    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(Snapshot(package).size(), 1u);
+    EXPECT_EQ(FetchFileWhole(W(target), [](const ZTString& write) {
+                  std::ofstream(w32c::ToUnixPath(write.GetView(), true), std::ios::binary) << "new";
+                  return 1;
+              }),
+              1);
+    EXPECT_EQ(ReadBytes(target), "new");
+    // A new file appears only whole.
+    EXPECT_EQ(FetchFileWhole(W(package + "/b.png"), [](const ZTString&) { return 0; }), 0);
+    EXPECT_FALSE(fs::exists(package + "/b.png"));
+    EXPECT_EQ(Snapshot(package).size(), 1u);
+}
+
+TEST_F(CloudHelpers, AStagedUpdateMovesInWholeOrNotAtAll) {
+    WriteAll(package + "/catalog.xml", "old catalog");
+    WriteAll(package + "/data/a.png", "old a");
+    WriteAll(package + "/data/keep.png", "kept");
+    const auto before = Snapshot(package);
+    ZTString stageFolder;
+    ZTPackageUpdateStage::StageFolderOf(stageFolder, W(package));
+    const std::string stageUnix = w32c::ToUnixPath(stageFolder.GetView(), true);
+    EXPECT_EQ(fs::path(stageUnix).parent_path(), fs::path(package).parent_path()) << "beside the package";
+
+    auto stageFiles = [&](ZTPackageUpdateStage& stage) {
+        const char* names[][2] = {{"catalog.xml", "new catalog"}, {"data/a.png", "new a"}, {"data/sub/b.png", "new b"}};
+        for (const auto& n : names) {
+            ZTString staged, final;
+            ASSERT_TRUE(ResolveCloudFilePath(final, W(package), T(n[0])));
+            ASSERT_TRUE(stage.Prepare(staged, final));
+            WriteAll(w32c::ToUnixPath(staged.GetView(), true), n[1]);
+        }
+    };
+    // Given up: nothing changes, the stage goes.
+    {
+        ZTPackageUpdateStage stage(W(package));
+        EXPECT_TRUE(fs::is_directory(stageUnix));
+        EXPECT_TRUE(IsFileHidden(stageFolder));
+        stageFiles(stage);
+        ZTString staged;
+        EXPECT_FALSE(stage.Prepare(staged, W(root + "/Material/12/34/other/x"))) << "outside the package";
+        EXPECT_FALSE(stage.Prepare(staged, W(package))) << "the package folder itself";
+    }
+    EXPECT_EQ(Snapshot(package), before);
+    EXPECT_FALSE(fs::exists(stageUnix));
+
+    // A move refused midway: every file as it was.
+    for (int failAt : {0, 1, 2}) {
+        ZTPackageUpdateStage stage(W(package));
+        stageFiles(stage);
+        ZTPackageUpdateStage::FailMoveForTesting(failAt);
+        EXPECT_FALSE(stage.Commit()) << failAt;
+        ZTPackageUpdateStage::FailMoveForTesting(-1);
+        EXPECT_EQ(Snapshot(package), before) << "failing move " << failAt;
+    }
+    EXPECT_FALSE(fs::exists(stageUnix));
+
+    // A stage left by a killed run is swept by the next one.
+    WriteAll(stageUnix + "/new/0", "left over");
+    {
+        ZTPackageUpdateStage stage(W(package));
+        EXPECT_FALSE(fs::exists(stageUnix + "/new/0"));
+        stageFiles(stage);
+        ASSERT_TRUE(stage.Commit());
+        EXPECT_EQ(stage.GetCommittedCount(), 3u);
+    }
+    EXPECT_FALSE(fs::exists(stageUnix));
+    const auto after = Snapshot(package);
+    EXPECT_EQ(after.at("catalog.xml"), "new catalog");
+    EXPECT_EQ(after.at("data/a.png"), "new a");
+    EXPECT_EQ(after.at("data/sub/b.png"), "new b");
+    EXPECT_EQ(after.at("data/keep.png"), "kept");
+    EXPECT_EQ(after.size(), 4u);
+}
+
+} // namespace
