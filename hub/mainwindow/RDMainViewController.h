@@ -80,7 +80,7 @@ public:
     void RefreshMenuOutputCount() {}
     void CheckForUpdates() {}
     void RefreshNotificationState() {}
-    void ShowNotificationCounts() {}
+    void ShowNotificationCounts();
     void RestoreLoginAreaState();
 
     uint32_t HandleAreaEvent(ZTEvent& event);
