@@ -120,7 +120,7 @@ uint32_t RDCloudBarView::Draw(ZTEvent& event) {
     const int32_t g = ScaleX(12);
     ZTFont small(*font);
     small.SetSize(font->GetSize() * 0.9);
-    int32_t contentWidth = ScaleX(6) + (hasIcon ? icon.GetWidth() : 0);
+    int32_t contentWidth = hasIcon ? ScaleX(6) + icon.GetWidth() : 0;
     if (text.GetLength() != 0) {
         int32_t tw = 0, th = 0;
         small.MeasureText(text, 0, tw, th);
