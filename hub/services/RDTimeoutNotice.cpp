@@ -46,12 +46,14 @@ uint32_t OnTimeoutNoticeCommand(ZTEvent& event) {
     const uint32_t kind = event.GetKind();
     if (kind != CommandQueryEvent && kind != CommandExecuteEvent) return 0;
     ZTCommandEventParameter command(event);
-    if (WebMoveCommand() != command.GetCommand()) return 0;
+    const uint32_t id = command.GetCommand();
+    // "ok" ends the window too: the framework's window leaves that command to its owner.
+    if (WebMoveCommand() != id && OkCommand != id) return 0;
     if (kind == CommandQueryEvent) {
         command.SetEnabled(1);
         command.WriteTo(event);
     } else if (auto window = g_notice.lock()) {
-        window->EndModal(intptr_t(WebMoveCommand().Get()));
+        window->EndModal(intptr_t(id));
     }
     return 1;
 }
@@ -118,11 +120,11 @@ int32_t RDWaitDialogBox::Run(const ZTString& message) {
     if (message.GetLength() != 0) {
         if (auto text = view->FindViewById(kWaitText)) {
             SetStaticText(text, message);
-            SSize needed{0, 0};
+            SRect needed{0, 0, 0, 0};
             const SRect now = text->GetFrame();
-            if (text->GetPreferredSize(needed)) {
-                const int32_t dw = std::max(0, needed.width - (now.right - now.left));
-                const int32_t dh = std::max(0, needed.height - (now.bottom - now.top));
+            if (GetStaticTextFittingRect(text, needed)) {
+                const int32_t dw = std::max(0, (needed.right - needed.left) - (now.right - now.left));
+                const int32_t dh = std::max(0, (needed.bottom - needed.top) - (now.bottom - now.top));
                 if (dw > 0 || dh > 0) {
                     SRect f = m_window->GetFrame();
                     f.left -= dw / 2;
