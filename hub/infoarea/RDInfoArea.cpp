@@ -16,6 +16,12 @@ namespace Zantor::Rhodane {
 ZTIdentifier SelectPageEvent;
 ZTIdentifier MarkPageEvent;
 ZTIdentifier PageNumberKey;
+ZTIdentifier SignedInEvent;
+ZTIdentifier SignInRenewedEvent;
+ZTIdentifier CloudSyncSignInEvent;
+ZTIdentifier SignedOutEvent;
+ZTIdentifier LoginStateChangedEvent;
+ZTIdentifier ResetCloudDownloadCountEvent;
 
 namespace {
 constexpr uint32_t kModalViewTitle = 0x170003;

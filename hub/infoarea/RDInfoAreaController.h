@@ -15,6 +15,12 @@ namespace Zantor::Rhodane {
 extern ZTIdentifier SelectPageEvent;
 extern ZTIdentifier MarkPageEvent;
 extern ZTIdentifier PageNumberKey;
+extern ZTIdentifier SignedInEvent;
+extern ZTIdentifier SignInRenewedEvent;
+extern ZTIdentifier CloudSyncSignInEvent;
+extern ZTIdentifier SignedOutEvent;
+extern ZTIdentifier LoginStateChangedEvent;
+extern ZTIdentifier ResetCloudDownloadCountEvent;
 
 class RDInfoAreaController : public ZTControllerT<RDInfoAreaModel, ZTController> {
 public:

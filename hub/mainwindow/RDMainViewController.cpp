@@ -16,6 +16,9 @@
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMenuArea.h"
+#include "hub/services/RDLoginState.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
 
 namespace Zantor::Rhodane {
 
@@ -140,7 +143,8 @@ void RDMainViewController::Attach(const std::shared_ptr<ZTView>& view) {
         m_infoView->SetVisible(true);
         m_split->AddSubview(m_infoView);
         for (const ZTIdentifier* kind : {&SelectPageEvent, &MarkPageEvent, &UpdaterLaunchedEvent, &JobsChangedEvent,
-                                         &JobListEvent})
+                                         &JobListEvent, &SignedInEvent, &SignInRenewedEvent, &CloudSyncSignInEvent,
+                                         &SignedOutEvent, &LoginStateChangedEvent, &ResetCloudDownloadCountEvent})
             m_infoController->GetEventSender().ConnectKind(handler, kind->Get());
     }
     m_split->Layout();
@@ -182,6 +186,15 @@ bool RDMainViewController::ConfirmQuitCloudSettings() {
 }
 bool RDMainViewController::ConfirmQuitCloudSync() { return !m_infoController || m_infoController->ConfirmQuitCloudSync(); }
 bool RDMainViewController::CleanUpBeforeQuit() { return !m_infoController || m_infoController->CleanUpBeforeQuit(); }
+
+void RDMainViewController::RefreshNotificationState() {
+    ZTString token;
+    GetAuthToken(token);
+    if (token.GetLength() == 0) return;
+    int32_t notification = 0, directMessage = 0;
+    if (FetchNotificationState(notification, directMessage, token) != 1) notification = directMessage = 0;
+    SetNotificationState(notification, directMessage);
+}
 
 void RDMainViewController::ShowNotificationCounts() {
     if (m_loginController) m_loginController->ShowNotificationMarks();
@@ -230,6 +243,13 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
     } else if (kind == MarkPageEvent) {
         if (!event.GetParameters().GetIntValue(PageNumberKey, page)) page = -1;
         MarkPage(page);
+    } else if (kind == SignedInEvent || kind == SignInRenewedEvent || kind == CloudSyncSignInEvent ||
+               kind == SignedOutEvent) {
+        if (m_loginController) m_loginController->Refresh(kind == CloudSyncSignInEvent ? 1 : 0);
+        RefreshNotificationState();
+        ShowNotificationCounts();
+    } else if (kind == LoginStateChangedEvent) {
+        if (m_loginController) m_loginController->Refresh(0);
     } else if (kind == SignInRequestedEvent) {
         if (m_infoController) m_infoController->SignInAndReload(m_currentPage);
     } else if (kind == SignOutRequestedEvent) {

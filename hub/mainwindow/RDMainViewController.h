@@ -79,7 +79,7 @@ public:
     void UpdateDocumentControls() {}
     void RefreshMenuOutputCount() {}
     void CheckForUpdates() {}
-    void RefreshNotificationState() {}
+    void RefreshNotificationState();
     void ShowNotificationCounts();
     void RestoreLoginAreaState();
 
