@@ -11,6 +11,7 @@
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/text/ZTFont.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenPolygon.h"
 #include "framework/ui/controls/ZTControlSupport.h"
@@ -19,60 +20,6 @@
 namespace Zantor::Rhodane {
 
 namespace {
-
-struct SCategory {
-    const char16_t* name;
-    uint32_t picture;
-};
-
-const SCategory kCategories[] = {
-    {u"All", 0x1B0031},
-    {u"Balloon", 0x1B002D},
-    {u"EffectLine", 0x1B0030},
-    {u"DrawnText", 0x1B002E},
-    {u"Manpu", 0x1B002F},
-    {u"3DCharactor", 0x1B002A},
-    {u"3DItem", 0x1B002B},
-    {u"3DBG", 0x1B002C},
-    {u"Monochrome", 0x1B000D},
-    {u"Comic", 0x1B000E},
-    {u"Color", 0x1B000C},
-    {u"Image", 0x1B000F},
-    {u"3D", 0x1B0010},
-    {u"ColorPattern", 0x1B0011},
-    {u"ColorEffect", 0x1B0012},
-    {u"ColorBackGround", 0x1B0013},
-    {u"ColorTexture", 0x1B0014},
-    {u"MonochromeBasic", 0x1B0015},
-    {u"MonochromeGradation", 0x1B0016},
-    {u"MonochromeWeb", 0x1B0017},
-    {u"MonochromePattern", 0x1B0018},
-    {u"MonochromeBackGround", 0x1B001A},
-    {u"MonochromeTexture", 0x1B001B},
-    {u"MonochromeEffect", 0x1B0019},
-    {u"ImageIllust", 0x1B001C},
-    {u"ImagePicture", 0x1B001D},
-    {u"3DBodyProportion", 0x1B001E},
-    {u"3DPose", 0x1B001F},
-    {u"BrushPattern", 0x1B0020},
-    {u"TrashBox", 0x1B0007},
-    {u"Download", 0x1B0032},
-    {u"Motion", 0x1B0021},
-    {u"MotionCharacter", 0x1B0022},
-    {u"MotionCamera", 0x1B0023},
-    {u"Tessard", 0},
-    {u"Moldrin4", 0},
-    {u"Moldrin3", 0},
-    {u"Tone", 0},
-    {u"Material", 0},
-    {u"Template", 0},
-    {u"CharacterPartsRoot", 0x1B0024},
-    {u"CharacterPartsFace", 0x1B0025},
-    {u"CharacterPartsBody", 0x1B0026},
-    {u"CharacterPartsHair", 0x1B0027},
-    {u"CharacterTextureRoot", 0x1B0028},
-    {u"CharacterTextureFace", 0x1B0029},
-};
 
 // Sines of whole degrees 0 to 360.
 const std::array<double, 361>& SineTable() {
@@ -89,23 +36,9 @@ int32_t Down(double v) { return int32_t(std::floor(v + 1e-8)); }
 
 } // namespace
 
-bool FindCategoryPicture(uint32_t& picture, const ZTString& name) {
-    for (const SCategory& c : kCategories)
-        if (name.GetView() == std::u16string_view(c.name)) {
-            picture = c.picture;
-            return true;
-        }
-    return false;
-}
+bool FindCategoryPicture(uint32_t& picture, const ZTString& name) { return FindMaterialCategoryPicture(picture, name); }
 
-bool FindCategoryName(ZTString& name, uint32_t picture) {
-    for (const SCategory& c : kCategories)
-        if (c.picture == picture) {
-            name = ZTString(std::u16string_view(c.name));
-            return true;
-        }
-    return false;
-}
+bool FindCategoryName(ZTString& name, uint32_t picture) { return FindMaterialCategoryName(name, picture); }
 
 void GetRoundedRectSampling(int32_t r, int32_t& factor, int32_t& step) {
     if (r > 64) factor = 3, step = 1;
