@@ -14,7 +14,7 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/tests/ImageTestKit.h"
 #include "framework/ui/controls/ZTPushButton.h"
-#include "hub/mainwindow/RDFlatButton.h"
+#include "hub/services/RDFlatButton.h"
 #include "hub/services/RDHubPictures.h"
 #include "hub/services/RDImageRoutines.h"
 #include "hub/tests/LoginAreaTestKit.h"

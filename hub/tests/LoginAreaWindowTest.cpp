@@ -32,6 +32,8 @@
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
+#include "hub/services/RDCatalogNameDialog.h"
+#include "framework/ui/controls/ZTEditBox.h"
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDTimeoutNotice.h"
 #include "testkit/ScriptedModal.h"
@@ -359,6 +361,48 @@ TEST_F(TimeoutNotice, TheWaitDialogClosesAtTheTickAfterItsJobEndedAndKeepsItsSiz
     EXPECT_GT(after.right - after.left, before.right - before.left) << "grown for the long line";
     EXPECT_LE(std::abs((after.left + after.right) - (before.left + before.right)), 1) << "centred";
     g_waitOwner = nullptr;
+}
+
+// ---- the catalog name dialog ----
+
+using CatalogNameDialog = LoginAreaWindow;
+
+TEST_F(CatalogNameDialog, TheProposedNameIsSelectedTypingReplacesItAndFortyCharactersAreTheMost) {
+    testkit::ScriptedModal script;
+    std::string shown, title;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        auto dialog = ZTWindow::FromPlatformWindow(record);
+        ASSERT_TRUE(dialog);
+        title = Utf8(dialog->GetTitle());
+        ZTString text;
+        GetEditBoxText(dialog->FindViewById(0x30003), text);
+        shown = Utf8(text);
+        // Typing replaces the selected proposal.
+        ti::Type(u"Inks");
+        ClickButton(record, 0x30004);
+    });
+    ZTString name("Catalog 1");
+    EXPECT_EQ(AskCatalogName(name), 1);
+    EXPECT_EQ(shown, "Catalog 1");
+    EXPECT_EQ(title, "New catalog");
+    EXPECT_EQ(Utf8(name), "Inks");
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        ti::Type(std::u16string(45, u'a'));
+        ClickButton(record, 0x30004);
+    });
+    EXPECT_EQ(AskCatalogName(name), 1);
+    EXPECT_EQ(Utf8(name), std::string(40, 'a'));
+}
+
+TEST_F(CatalogNameDialog, TheCloseBoxAnswersTwoAndLeavesTheName) {
+    testkit::ScriptedModal script;
+    script.Then([](Legacy::SPlatformWindow* record) {
+        ti::Type(u"other");
+        ZTWindow::FromPlatformWindow(record)->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+    });
+    ZTString name("Catalog 2");
+    EXPECT_EQ(AskCatalogName(name), 2);
+    EXPECT_EQ(Utf8(name), "Catalog 2");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "hub/mainwindow/RDFlatButton.h"
+#include "hub/services/RDFlatButton.h"
 
 #include <cmath>
 
