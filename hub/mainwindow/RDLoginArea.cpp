@@ -213,9 +213,18 @@ std::shared_ptr<RDLoginAreaController> CreateLoginAreaController() {
 RDLoginAreaController::RDLoginAreaController() = default;
 RDLoginAreaController::~RDLoginAreaController() = default;
 
+// The views may outlive the controller in a window's tree: their handlers hold it weakly.
+std::function<uint32_t(ZTEvent&)> RDLoginAreaController::WeakHandler() {
+    std::weak_ptr<ZTController> weak = GetSelf();
+    return [weak](ZTEvent& e) -> uint32_t {
+        auto self = std::static_pointer_cast<RDLoginAreaController>(weak.lock());
+        return self ? self->HandleEvent(e) : 0;
+    };
+}
+
 std::shared_ptr<ZTView> RDLoginAreaController::CreateView() {
     auto view = CreateLoginAreaView();
-    auto handler = [this](ZTEvent& e) { return HandleEvent(e); };
+    const auto handler = WeakHandler();
     view->ConnectSenderHandler(handler, OpenPageLinkEvent);
     view->ConnectSenderHandler(handler, CloudBarClickedNotification);
     return view;
@@ -323,7 +332,7 @@ void RDLoginAreaController::Attach(const std::shared_ptr<ZTView>& view) {
     BuildLeftControls(m_out);
     BuildLeftControls(m_in);
 
-    auto handler = [this](ZTEvent& e) { return HandleEvent(e); };
+    const auto handler = WeakHandler();
     for (const ZTIdentifier* command : {&SignInCommand, &UserMenuCommand, &GildoPointsCommand, &GoldPointsCommand,
                                         &SoftwareRiskCommand, &OpenModalPageCommand})
         view->ConnectCommandHandler(handler, command->Get());
@@ -333,8 +342,13 @@ void RDLoginAreaController::Attach(const std::shared_ptr<ZTView>& view) {
               r->riskButton})
             if (button) {
                 ZTPushButton* raw = button.get();
-                button->GetEventSender().ConnectKind([this, raw](ZTEvent& e) { return DrawAreaButton(e, *raw); },
-                                                     DrawEvent);
+                std::weak_ptr<ZTController> weak = GetSelf();
+                button->GetEventSender().ConnectKind(
+                    [weak, raw](ZTEvent& e) -> uint32_t {
+                        auto self = std::static_pointer_cast<RDLoginAreaController>(weak.lock());
+                        return self ? self->DrawAreaButton(e, *raw) : 0;
+                    },
+                    DrawEvent);
             }
     view->GetEventSender().ConnectKind(handler, FrameChangedEvent);
     Refresh(0);

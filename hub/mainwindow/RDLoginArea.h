@@ -3,6 +3,7 @@
 // for the signed-in state, of which one is visible. Only Refresh changes the state; sign-in and sign-out
 // are requests to the main window's controller.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,7 @@ private:
     void FitRow(const SLoginAreaRow& row, bool signedIn);
     void RunUserMenu();
     void RunSoftwareRiskCheck();
+    std::function<uint32_t(ZTEvent&)> WeakHandler();
 
     SLoginAreaRow m_out;
     SLoginAreaRow m_in;
