@@ -1,5 +1,6 @@
-// Adjustment span kernels over one 256 x 256 block against a plain three-table loop, and gradation fills
-// of a 4096 x 4096 image against a loop that writes table entries into the same blocks.
+// Adjustment span kernels over one 256 x 256 block against a plain three-table loop, a levels layer applied
+// to a block through its record, and gradation fills of a 4096 x 4096 image against a loop that writes table
+// entries into the same blocks.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/document/render/ZTAdjustmentSpans.h"
+#include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTGradationFillInfo.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -100,6 +103,39 @@ void BM_HSVSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_HSVSpan)->Unit(benchmark::kMicrosecond);
 
+// A levels layer over one block of a layer image, through the record's prepared tables and block walk.
+void BM_ApplyLevelsLayer(benchmark::State& state) {
+    Block& b = SharedBlock();
+    auto source = ZTVOffscreen::Create(), destination = ZTVOffscreen::Create();
+    source->InitColor(kBlock, kBlock, 1);
+    destination->InitColor(kBlock, kBlock, 1);
+    {
+        ZTVOffscreenAccessor s(source.get()), d(destination.get());
+        s.LockAll(1);
+        d.LockAll(1);
+        s.PixelAddress(0, 0);
+        d.PixelAddress(0, 0);
+        for (int32_t y = 0; y < kBlock; ++y)
+            for (int32_t x = 0; x < kBlock; ++x) {
+                s.AlphaAddress()[y * s.GetAlphaRowBytes() + x] = b.sourceAlpha[size_t(y * kBlock + x)];
+                for (int32_t c = 0; c < 4; ++c)
+                    s.ColorAddress()[y * s.GetImageRowBytes() + x * 4 + c] = b.sourceColor[size_t((y * kBlock + x) * 4 + c)];
+            }
+    }
+    // The record's stores name their keys through the identifier registry, as in the program.
+    if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    auto info = CreatePreparedFilterLayerInfo(2);
+    const SRect all{0, 0, kBlock, kBlock};
+    for (auto _ : state) {
+        ZTVOffscreenAccessor s(source.get()), d(destination.get());
+        s.Lock(0, all);
+        d.Lock(1, all);
+        ApplyFilterLayerInfo(info, d, all, s);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ApplyLevelsLayer)->Unit(benchmark::kMicrosecond);
+
 std::shared_ptr<ZTGradationFillInfo> Fill(int32_t shape);
 
 // Every block written once, so that no run pays for making blocks.
@@ -173,6 +209,7 @@ int main(int argc, char** argv) {
                                    {{"BM_LookupTableSpan", "BM_PlainThreeTableLoop"},
                                     {"BM_LookupTableListSpan", "BM_PlainThreeTableLoop"},
                                     {"BM_HSVSpan", "BM_PlainThreeTableLoop"},
+                                    {"BM_ApplyLevelsLayer", "BM_PlainThreeTableLoop"},
                                     {"BM_LinearFill", "BM_PlainTableFill"},
                                     {"BM_RadialFill", "BM_PlainTableFill"}});
 }

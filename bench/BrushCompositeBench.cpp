@@ -1,17 +1,25 @@
-// The brush compositor's companions: the separable Gaussian blur of the watercolour edge beside a plain
+// The brush compositor: a 2048 x 2048 stroke mask composited into a colour layer in five modes beside
+// pixman's composite of a solid brush through an a8 mask of the same coverage, with gray and alpha-only
+// layers reported; and its companions: the separable Gaussian blur of the watercolour edge beside a plain
 // separable loop with the same integer weights, and the watercolour rim at two radii (its cost should grow
 // with the radius, not with its square).
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/document/brush/ZTBrushComposite.h"
 #include "framework/document/brush/ZTBrushWaterEdge.h"
 #include "framework/document/brush/ZTFilterGaussBlur.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/foundation/ZTColor.h"
 
 namespace {
 
@@ -112,12 +120,118 @@ void BM_WaterEdge(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 200 * 200);
 }
 
+constexpr int32_t kStroke = 2048;
+
+// A soft stroke: coverage falling off across a wide band, so every weight from 1 to 0x8000 occurs.
+uint16_t Coverage(int32_t x, int32_t y) {
+    const int32_t d = std::abs(((x + 2 * y) % 1024) - 512);
+    return uint16_t(d >= 512 ? 0x8000 : std::max(1, d * 64));
+}
+
+struct SStroke {
+    std::shared_ptr<ZTVOffscreen> mask, base, destination;
+    std::vector<uint8_t> a8;
+    std::vector<uint32_t> argb;
+
+    explicit SStroke(int32_t order) {
+        mask = ZTVOffscreen::Create();
+        mask->InitAlpha(kStroke, kStroke, 2);
+        base = ZTVOffscreen::Create();
+        base->InitKind(kStroke, kStroke, 1, order);
+        a8.resize(size_t(kStroke) * kStroke);
+        argb.resize(size_t(kStroke) * kStroke);
+        ZTVOffscreenAccessor m(mask.get()), b(base.get());
+        m.LockAll(1);
+        b.LockAll(1);
+        const int32_t colours = (order & 0x20) ? 3 : (order & 0x10) ? 1 : 0;
+        for (int32_t y = 0; y < kStroke; ++y)
+            for (int32_t x = 0; x < kStroke; ++x) {
+                const uint16_t c = Coverage(x, y);
+                m.PixelAddress(x, y);
+                *reinterpret_cast<uint16_t*>(m.AlphaAddress()) = c;
+                a8[size_t(y) * kStroke + x] = uint8_t((c - 1) >> 7);
+                b.PixelAddress(x, y);
+                const uint8_t alpha = 255;
+                *b.AlphaAddress() = alpha;
+                uint8_t bgr[3] = {Value(x, y), Value(y, x), Value(x + 3, y + 5)};
+                for (int32_t i = 0; i < colours; ++i) b.ColorAddress()[i] = bgr[i];
+                // Premultiplied for pixman.
+                auto pm = [alpha](uint8_t v) { return uint32_t((v * alpha + 127) / 255); };
+                argb[size_t(y) * kStroke + x] =
+                    uint32_t(alpha) << 24 | pm(bgr[2]) << 16 | pm(bgr[1]) << 8 | pm(bgr[0]);
+            }
+        destination = ZTVOffscreen::Create();
+        destination->InitAs(*base);
+    }
+};
+
+// Over a base image (an opaque layer), as a draw unit composites, so every iteration gives the same pixels.
+void BM_BrushComposite(benchmark::State& state, int32_t order) {
+    static std::map<int32_t, std::unique_ptr<SStroke>> strokes;
+    auto& stroke = strokes[order];
+    if (!stroke) stroke = std::make_unique<SStroke>(order);
+    ZTBrushComposite composite(nullptr, nullptr);
+    for (auto _ : state) {
+        composite.SetParameters(ZTRGBColor(uint8_t(200), uint8_t(90), uint8_t(30)), 0, int32_t(state.range(0)), 0, 1.0, 0,
+                                0.0, 0, 0, 0, 0);
+        composite.SetImages(stroke->destination, 1, stroke->base, stroke->mask, nullptr, nullptr, 0, 0);
+        composite.Composite(0, 0, kStroke, kStroke);
+        composite.ReleaseImages();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kStroke * kStroke);
+}
+void BM_BrushCompositeColor(benchmark::State& state) { BM_BrushComposite(state, 33); }
+void BM_BrushCompositeGray(benchmark::State& state) { BM_BrushComposite(state, 17); }
+void BM_BrushCompositeAlpha(benchmark::State& state) { BM_BrushComposite(state, 1); }
+
+// The same coverage through pixman: a solid brush, an a8 mask, an a8r8g8b8 layer with the operator.
+void BM_PixmanComposite(benchmark::State& state) {
+    static std::unique_ptr<SStroke> stroke;
+    if (!stroke) stroke = std::make_unique<SStroke>(33);
+    static const pixman_op_t kOps[] = {PIXMAN_OP_OVER, PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN, PIXMAN_OP_OVERLAY,
+                                       PIXMAN_OP_HSL_HUE};
+    const pixman_op_t op = kOps[state.range(0)];
+    std::vector<uint32_t> pixels = stroke->argb;
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kStroke, kStroke, pixels.data(), kStroke * 4);
+    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kStroke, kStroke,
+                                                    reinterpret_cast<uint32_t*>(stroke->a8.data()), kStroke);
+    const pixman_color_t brush{uint16_t(200 * 257), uint16_t(90 * 257), uint16_t(30 * 257), 0xFFFF};
+    pixman_image_t* src = pixman_image_create_solid_fill(&brush);
+    for (auto _ : state) {
+        // From the layer as it was, as the compositor starts from its base image.
+        state.PauseTiming();
+        std::copy(stroke->argb.begin(), stroke->argb.end(), pixels.begin());
+        state.ResumeTiming();
+        pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kStroke, kStroke);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(mask);
+    pixman_image_unref(dst);
+    state.SetItemsProcessed(state.iterations() * kStroke * kStroke);
+}
+
 } // namespace
 
+// Modes normal, multiply, screen, overlay and hue; pixman's operators in the same order.
+BENCHMARK(BM_BrushCompositeColor)->Arg(0)->Arg(2)->Arg(8)->Arg(14)->Arg(23)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanComposite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrushCompositeGray)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrushCompositeAlpha)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaterEdge)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussBlur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeparableLoop)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_GaussBlur", "BM_SeparableLoop"}, {"BM_WaterEdge/32", "BM_WaterEdge/4"}});
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_BrushCompositeColor/0", "BM_PixmanComposite/0"},
+                                    {"BM_BrushCompositeColor/2", "BM_PixmanComposite/1"},
+                                    {"BM_BrushCompositeColor/8", "BM_PixmanComposite/2"},
+                                    {"BM_BrushCompositeColor/14", "BM_PixmanComposite/3"},
+                                    {"BM_BrushCompositeColor/23", "BM_PixmanComposite/4"},
+                                    {"BM_BrushCompositeGray/0", "BM_BrushCompositeColor/0"},
+                                    {"BM_BrushCompositeAlpha/0", "BM_BrushCompositeColor/0"},
+                                    {"BM_GaussBlur", "BM_SeparableLoop"},
+                                    {"BM_WaterEdge/32", "BM_WaterEdge/4"}});
 }

@@ -25,6 +25,40 @@ ZTDBConditional::ZTDBConditional(const ZTString& table, const ZTString& column, 
 ZTDBConditional::ZTDBConditional(const std::shared_ptr<ZTString>& rawSQL) : m_raw(rawSQL) {}
 ZTDBConditional::ZTDBConditional(const ZTString& rawSQL) : m_raw(std::make_shared<ZTString>(rawSQL)) {}
 
+namespace {
+
+// Calls placeholder(i) at each "?" of raw outside quoted literals and identifiers, text(from, to) for the
+// runs between; answers the number of placeholders.
+template <class Text, class Placeholder>
+size_t WalkPlaceholders(std::u16string_view raw, Text text, Placeholder placeholder) {
+    size_t count = 0, run = 0;
+    char16_t quote = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char16_t c = raw[i];
+        if (quote) {
+            if (c == quote) quote = 0;  // a doubled quote closes and reopens: the same state
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            text(run, i);
+            placeholder(count++);
+            run = i + 1;
+        }
+    }
+    text(run, raw.size());
+    return count;
+}
+
+} // namespace
+
+ZTDBConditional::ZTDBConditional(const ZTString& rawSQL, const std::vector<ZTDBVariant>& values)
+    : m_raw(std::make_shared<ZTString>(rawSQL)), m_rawValues(values) {
+    const size_t count = WalkPlaceholders(rawSQL.GetView(), [](size_t, size_t) {}, [](size_t) {});
+    if (count != values.size()) throw ZTDBException(0, "", 0, "");
+}
+
 ZTDBConditional::ZTDBConditional(int32_t rowIdSelector, int32_t op, const ZTDBVariant& value)
     : m_column(ZTString()), m_columnIsRowId(true), m_rowIdSelector(rowIdSelector), m_value(value), m_op(op) {
     if (rowIdSelector < 0 || rowIdSelector > 3) m_column.reset();
@@ -62,7 +96,17 @@ void AppendEscape(ZTString& sql, char16_t escape) {
 
 void ZTDBConditional::ToSQL(ZTString& sql, bool bound) const {
     if (m_raw) {
-        sql.Append(*m_raw);
+        if (bound || m_rawValues.empty()) {
+            sql.Append(*m_raw);
+        } else {
+            const std::u16string_view raw = m_raw->GetView();
+            WalkPlaceholders(
+                raw, [&](size_t from, size_t to) { sql.Append(ZTString(raw.substr(from, to - from))); },
+                [&](size_t i) {
+                    if (m_rawValues[i].GetValueClass() == 0) AppendSQLText(sql, "NULL");
+                    else LiteralToSQL(sql, m_rawValues[i]);
+                });
+        }
         AppendEscape(sql, m_escape);
         return;
     }
@@ -97,9 +141,13 @@ void ZTDBConditional::ToSQL(ZTString& sql, bool bound) const {
 }
 
 void ZTDBConditional::ValueToSQL(ZTString& sql, const ZTDBVariant& value, bool bound) const {
-    if (bound) {
-        AppendSQLText(sql, "?");
-    } else {
+    if (bound) AppendSQLText(sql, "?");
+    else LiteralToSQL(sql, value);
+    AppendEscape(sql, m_escape);
+}
+
+void ZTDBConditional::LiteralToSQL(ZTString& sql, const ZTDBVariant& value) {
+    {
         switch (value.GetValueClass()) {
         case 1: {
             int64_t v = 0;
@@ -122,7 +170,14 @@ void ZTDBConditional::ValueToSQL(ZTString& sql, const ZTDBVariant& value, bool b
         default: throw ZTDBException(0, "", 0, "");
         }
     }
-    AppendEscape(sql, m_escape);
+}
+
+void ZTDBConditional::CollectValues(std::vector<const ZTDBVariant*>& values) const {
+    if (m_raw) {
+        for (const ZTDBVariant& v : m_rawValues) values.push_back(&v);
+        return;
+    }
+    if (m_value && m_value->GetValueClass() != 0) values.push_back(&*m_value);
 }
 
 void ZTDBConditional::CollectTables(ZTDBTableNameSet& tables) const {
@@ -165,7 +220,7 @@ void ZTDBComplexConditional::ToSQL(ZTString& sql, bool bound) const {
 void ZTDBComplexConditional::CollectValues(std::vector<const ZTDBVariant*>& values) const {
     for (const Entry& e : m_entries) {
         if (e.term) {
-            if (const ZTDBVariant* v = e.term->GetValue()) values.push_back(v);
+            e.term->CollectValues(values);
         } else if (e.group) {
             e.group->CollectValues(values);
         }

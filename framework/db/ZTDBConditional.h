@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTString.h"
@@ -25,6 +26,10 @@ public:
                     const ZTString& column2);
     explicit ZTDBConditional(const std::shared_ptr<ZTString>& rawSQL);
     explicit ZTDBConditional(const ZTString& rawSQL);
+    // Raw text whose "?" placeholders (those outside quoted literals and identifiers) take values, in
+    // order: bound, or written as literals in the literal mode. A count that differs from the
+    // placeholders' is refused (ZTDBException).
+    ZTDBConditional(const ZTString& rawSQL, const std::vector<ZTDBVariant>& values);
     // The row-id selector names the key column as SQLRowIdText does (0 "ROWID"); one outside 0 to 3 names none.
     ZTDBConditional(int32_t rowIdSelector, int32_t op, const ZTDBVariant& value);
     ZTDBConditional(const ZTString& table, int32_t rowIdSelector, int32_t op, const ZTDBVariant& value);
@@ -40,6 +45,8 @@ public:
     void ToSQL(ZTString& sql, bool bound) const;
     void ValueToSQL(ZTString& sql, const ZTDBVariant& value, bool bound) const;
     void CollectTables(ZTDBTableNameSet& tables) const;
+    // What the bound form binds, in placeholder order (a column term compared with NULL binds nothing).
+    void CollectValues(std::vector<const ZTDBVariant*>& values) const;
 
     const ZTDBVariant* GetValue() const { return m_value ? &*m_value : nullptr; }
     int32_t GetOperator() const { return m_op; }
@@ -48,6 +55,7 @@ public:
 
 private:
     ZTDBConditional() = default;
+    static void LiteralToSQL(ZTString& sql, const ZTDBVariant& value);
 
     std::optional<ZTString> m_table;
     std::optional<ZTString> m_column;  // absent in a raw-text term
@@ -59,6 +67,7 @@ private:
     int32_t m_op = 0;
     char16_t m_escape = 0;
     std::shared_ptr<ZTString> m_raw;
+    std::vector<ZTDBVariant> m_rawValues;
 };
 
 } // namespace Zantor

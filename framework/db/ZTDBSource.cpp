@@ -218,7 +218,6 @@ void ZTDBSource::AppendBoundWhere(ZTString& sql, std::vector<ZTDBBindEntry>& bin
     std::vector<const ZTDBVariant*> values;
     terms->CollectValues(values);
     for (const ZTDBVariant* v : values) {
-        if (v->GetValueClass() == 0) continue;
         ZTDBBindEntry e;
         e.value = v;
         binds.push_back(e);

@@ -24,75 +24,162 @@ void OwnerKeysOf(const std::shared_ptr<ZTElement>& owner, ZTElementOwnerIds& key
 // The linked rows being loaded on this thread: a link back to one of them is a cycle.
 thread_local std::set<std::pair<const ZTElementScheme*, uint32_t>> t_loading;
 
-// The rows a walk along linked rows has looked up often enough in one table, under one set of owner
-// keys, indexed by MainId: without it every link of a long chain scans the whole table again.
-struct SLinkRowIndex {
+// The rows of one table indexed by MainId and owner keys once the running scope has looked that table up
+// often enough: without it every lookup of a long chain or tree scans the whole table again.
+struct SRowKey {
+    uint32_t mainId = 0;
+    ZTElementOwnerIds keys;
+    bool operator<(const SRowKey& other) const {
+        if (mainId != other.mainId) return mainId < other.mainId;
+        return std::lexicographical_compare(std::begin(keys.ids), std::end(keys.ids), std::begin(other.keys.ids),
+                                            std::end(other.keys.ids));
+    }
+};
+struct SRowIndex {
     size_t lookups = 0;
     bool built = false;
-    std::unordered_map<uint32_t, int64_t> rows;
-};
-using SLinkRowIndexKey = std::pair<const ZTElementScheme*, ZTElementOwnerIds>;
-struct SLinkRowIndexLess {
-    bool operator()(const SLinkRowIndexKey& a, const SLinkRowIndexKey& b) const {
-        if (a.first != b.first) return a.first < b.first;
-        return std::lexicographical_compare(std::begin(a.second.ids), std::end(a.second.ids),
-                                            std::begin(b.second.ids), std::end(b.second.ids));
-    }
-};
-using SLinkRowIndexes = std::map<SLinkRowIndexKey, SLinkRowIndex, SLinkRowIndexLess>;
-
-// Short walks look rows up one by one; a table is indexed once a walk has come back to it this often.
-constexpr size_t kLinkLookupsBeforeIndex = 32;
-
-// The indexes of the outermost walk running on this thread.
-thread_local SLinkRowIndexes* t_linkIndexes = nullptr;
-
-struct SLinkIndexScope {
-    SLinkRowIndexes indexes;
-    bool owner = false;
-    SLinkIndexScope() {
-        if (t_linkIndexes) return;
-        t_linkIndexes = &indexes;
-        owner = true;
-    }
-    ~SLinkIndexScope() {
-        if (owner) t_linkIndexes = nullptr;
-    }
+    std::map<SRowKey, int64_t> rows;
 };
 
-void BuildLinkRowIndex(ZTDBTable& table, const ZTElementScheme& scheme, const ZTElementOwnerIds& keys,
-                       SLinkRowIndex& index) {
-    table.ClearConditions();
-    AddOwnerKeyConditions(table, scheme.GetOwnerKeyBits(), keys);
-    std::vector<int64_t> ids;
-    table.GetRowIds(ids);
-    table.ClearConditions();
-    for (int64_t id : ids) {
-        ZTDBTableRow row;
-        table.AttachRow(row, id);
-        int64_t mainId = 0;
-        row.GetValue(kMainId, &mainId);
-        // The first row of a MainId wins, as a lookup by condition finds it.
-        if (row.ReadValues() && mainId > 0 && mainId <= int64_t(UINT32_MAX)) index.rows.emplace(uint32_t(mainId), id);
-    }
-    index.built = true;
+// Short runs look rows up one by one; a table is indexed once a scope has come back to it this often.
+constexpr size_t kLookupsBeforeIndex = 32;
+
+// Only the owner keys the scheme's rows carry take part in a lookup.
+ZTElementOwnerIds MaskedKeys(const ZTElementOwnerIds& keys, uint32_t bits) {
+    ZTElementOwnerIds out;
+    for (uint32_t bit : kOwnerKeyBits)
+        if (bits & bit) out.At(bit) = keys.Get(bit);
+    return out;
 }
 
-// FindElementRow, through the running walk's index once the table has been looked up often enough.
-bool FindLinkedElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
-                          uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
-    if (!t_linkIndexes || !scheme || mainId == 0) return FindElementRow(table, row, scheme, mainId, owner);
-    ZTElementOwnerIds keys;
-    if (scheme->GetOwnerKeyBits()) OwnerKeysOf(owner, keys);
-    SLinkRowIndex& index = (*t_linkIndexes)[{scheme.get(), keys}];
-    if (!index.built && ++index.lookups <= kLinkLookupsBeforeIndex)
-        return FindElementRow(table, row, scheme, mainId, owner);
-    if (!index.built) BuildLinkRowIndex(table, *scheme, keys, index);
-    const auto found = index.rows.find(mainId);
-    if (found == index.rows.end()) return false;
-    table.AttachRow(row, found->second);
+int64_t ParseRowInteger(const std::shared_ptr<ZTString>& value) {
+    if (!value || value->GetLength() == 0) return -1;
+    int64_t v = 0;
+    bool negative = false;
+    for (int32_t i = 0; i < value->GetLength(); ++i) {
+        const char16_t c = value->GetView()[size_t(i)];
+        if (i == 0 && c == u'-') negative = true;
+        else if (c >= u'0' && c <= u'9') v = v * 10 + (c - u'0');
+        else return -1;
+    }
+    return negative ? -v : v;
+}
+
+// The columns of one row as the pass reads them: the row id comes first in every row.
+struct SIndexedRow {
+    int64_t rowId = -1;
+    int64_t mainId = -1;
+    int64_t keys[6] = {-1, -1, -1, -1, -1, -1};
+};
+struct SIndexPass {
+    std::vector<SIndexedRow> rows;
+    int32_t slot = 0;
+};
+struct SIndexColumn {
+    SIndexPass* pass;
+    int32_t slot;  // -2 row id, -1 MainId, else the owner key's slot
+};
+
+void RememberColumn(const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data) {
+    const auto& column = *static_cast<SIndexColumn*>(data);
+    auto& rows = column.pass->rows;
+    if (column.slot == -2) {
+        rows.emplace_back();
+        rows.back().rowId = ParseRowInteger(value);
+        return;
+    }
+    if (rows.empty()) return;
+    if (column.slot == -1) rows.back().mainId = ParseRowInteger(value);
+    else rows.back().keys[column.slot] = ParseRowInteger(value);
+}
+
+// One pass over the table's row ids, MainIds and owner keys.
+void BuildRowIndex(ZTDBTable& table, const ZTElementScheme& scheme, SRowIndex& index) {
+    static const ZTString kRowId("_ZT_ID");
+    index.built = true;
+    const uint32_t bits = scheme.GetOwnerKeyBits();
+    SIndexPass pass;
+    std::vector<SIndexColumn> columns;
+    columns.reserve(8);
+    columns.push_back({&pass, -2});
+    table.ClearConditions();
+    table.AddReadCallback(scheme.GetTableName(), kRowId, RememberColumn, &columns.back());
+    columns.push_back({&pass, -1});
+    table.AddReadCallback(scheme.GetTableName(), kMainId, RememberColumn, &columns.back());
+    for (int32_t slot = 0; slot < 6; ++slot) {
+        if (!(bits & kOwnerKeyBits[slot])) continue;
+        columns.push_back({&pass, slot});
+        table.AddReadCallback(scheme.GetTableName(), OwnerKeyColumn(kOwnerKeyBits[slot]), RememberColumn, &columns.back());
+    }
+    table.ReadValues();
+    table.ClearConditions();
+    if (auto* cursor = table.GetCursor()) cursor->ClearRequests();
+    for (const SIndexedRow& row : pass.rows) {
+        if (row.rowId < 0 || row.mainId <= 0 || row.mainId > int64_t(UINT32_MAX)) continue;
+        SRowKey key;
+        key.mainId = uint32_t(row.mainId);
+        bool usable = true;
+        for (int32_t slot = 0; slot < 6 && usable; ++slot) {
+            if (!(bits & kOwnerKeyBits[slot])) continue;
+            // A missing or odd key never equals a lookup's condition.
+            usable = row.keys[slot] >= 0 && row.keys[slot] <= int64_t(UINT32_MAX);
+            key.keys.At(kOwnerKeyBits[slot]) = uint32_t(row.keys[slot]);
+        }
+        // The first row of a MainId wins, as a search finds it.
+        if (usable) index.rows.emplace(key, row.rowId);
+    }
+}
+
+// The row still holds that MainId and those owner keys: rows removed or rewritten since the pass are not
+// trusted.
+bool RowHolds(ZTDBTable& table, int64_t rowId, const SRowKey& key, uint32_t bits) {
+    ZTDBTableRow probe;
+    table.AttachRow(probe, rowId);
+    int64_t held[7] = {};
+    probe.GetValue(kMainId, &held[6]);
+    for (int32_t slot = 0; slot < 6; ++slot)
+        if (bits & kOwnerKeyBits[slot]) probe.GetValue(OwnerKeyColumn(kOwnerKeyBits[slot]), &held[slot]);
+    if (!probe.ReadValues() || held[6] != int64_t(key.mainId)) return false;
+    for (int32_t slot = 0; slot < 6; ++slot)
+        if ((bits & kOwnerKeyBits[slot]) && held[slot] != int64_t(key.keys.Get(kOwnerKeyBits[slot]))) return false;
     return true;
 }
+
+bool SearchElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
+                      uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
+    table.SetCondition(ZTDBConditional(kMainId, 0, ZTDBVariant(mainId)));
+    if (scheme && scheme->GetOwnerKeyBits()) {
+        ZTElementOwnerIds keys;
+        OwnerKeysOf(owner, keys);
+        AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
+    }
+    const bool found = table.FindFirstRow(row);
+    table.ClearConditions();
+    return found;
+}
+
+} // namespace
+
+struct ZTElementRowIndexScope::SIndexes {
+    std::map<const ZTElementScheme*, SRowIndex> tables;
+};
+
+namespace {
+// The indexes of the outermost scope open on this thread.
+thread_local ZTElementRowIndexScope::SIndexes* t_rowIndexes = nullptr;
+} // namespace
+
+ZTElementRowIndexScope::ZTElementRowIndexScope() {
+    if (t_rowIndexes) return;
+    m_indexes = std::make_unique<SIndexes>();
+    t_rowIndexes = m_indexes.get();
+}
+
+ZTElementRowIndexScope::~ZTElementRowIndexScope() {
+    if (m_indexes) t_rowIndexes = nullptr;
+}
+
+namespace {
 
 // One element of a walk along linked rows. Walks keep their own stack: a chain of links as long as a
 // file makes never deepens the thread's.
@@ -310,7 +397,7 @@ bool ZTElement::ReadOwnParameters(ZTDBTableRow& row, bool withDeclared, bool& re
 }
 
 bool ZTElement::ReadUnknownParameters(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool withDeclared) {
-    SLinkIndexScope indexes;
+    ZTElementRowIndexScope indexes;
     SLoadingSteps walk;
     SLinkStep first;
     first.element = GetSelf();
@@ -447,7 +534,7 @@ bool ZTUnknownData::FindLinkedRow(ZTDB& db, ZTDBTable& table, const std::shared_
     if (!linkedScheme) return false;
     // A file whose links lead back to a row being loaded would load for ever: the link stays unloaded.
     if (t_loading.count({linkedScheme.get(), mainId})) return false;
-    if (!FindLinkedElementRow(*linkedTable, row, linkedScheme, mainId, element)) return false;
+    if (!FindElementRow(*linkedTable, row, linkedScheme, mainId, element)) return false;
     auto elementScheme = element->GetScheme();
     auto parent = elementScheme && elementScheme->GetElementType() != 0 ? element : element->GetParent();
     m_linked = ZTUnknownElement::Create(linkedScheme, parent, mainId);
@@ -502,15 +589,30 @@ std::shared_ptr<ZTUnknownElement> ZTUnknownElement::Create(const std::shared_ptr
 bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
                     uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
     if (mainId == 0) return false;
-    table.SetCondition(ZTDBConditional(kMainId, 0, ZTDBVariant(mainId)));
-    if (scheme && scheme->GetOwnerKeyBits()) {
+    if (!t_rowIndexes || !scheme) return SearchElementRow(table, row, scheme, mainId, owner);
+    SRowIndex& index = t_rowIndexes->tables[scheme.get()];
+    if (!index.built && ++index.lookups <= kLookupsBeforeIndex) return SearchElementRow(table, row, scheme, mainId, owner);
+    if (!index.built) BuildRowIndex(table, *scheme, index);
+    const uint32_t bits = scheme->GetOwnerKeyBits();
+    SRowKey key;
+    key.mainId = mainId;
+    if (bits) {
         ZTElementOwnerIds keys;
         OwnerKeysOf(owner, keys);
-        AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
+        key.keys = MaskedKeys(keys, bits);
     }
-    const bool found = table.FindFirstRow(row);
-    table.ClearConditions();
-    return found;
+    const auto it = index.rows.find(key);
+    if (it != index.rows.end() && RowHolds(table, it->second, key, bits)) {
+        table.AttachRow(row, it->second);
+        return true;
+    }
+    // Rows added or removed since the pass: a search, whose answer the index then keeps.
+    if (!SearchElementRow(table, row, scheme, mainId, owner)) {
+        index.rows.erase(key);
+        return false;
+    }
+    index.rows[key] = row.GetRowId();
+    return true;
 }
 
 } // namespace Zantor

@@ -129,8 +129,26 @@ private:
 };
 
 // Attaches the row of the scheme's table with that MainId and the owner keys computed from the owner
-// element; false when there is none or when the MainId is 0.
+// element; false when there is none or when the MainId is 0. Inside a ZTElementRowIndexScope a table looked
+// up often is read once into an index by MainId, so that a tree or chain of n rows costs n lookups by row
+// id instead of n scans.
+
 bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
                     uint32_t mainId, const std::shared_ptr<ZTElement>& owner);
+
+// Opened around the reading or writing of a whole file's elements on one thread; nested scopes share the
+// outermost one's indexes. An index's answer is checked against its row and a miss searches, so rows added,
+// removed or rewritten meanwhile are still found as a search finds them.
+class ZTElementRowIndexScope {
+public:
+    ZTElementRowIndexScope();
+    ~ZTElementRowIndexScope();
+    ZTElementRowIndexScope(const ZTElementRowIndexScope&) = delete;
+    ZTElementRowIndexScope& operator=(const ZTElementRowIndexScope&) = delete;
+    struct SIndexes;
+
+private:
+    std::unique_ptr<SIndexes> m_indexes;
+};
 
 } // namespace Zantor

@@ -5,6 +5,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
@@ -121,6 +122,15 @@ void ZTPiece::DrawScaled(const std::shared_ptr<ZTVOffscreen>& target, int32_t x,
     resized->InitLike(width, height, *m_image);
     ZTVOffscreen::StretchCopyIsolated(resized, resized->GetBounds(), m_image, r, 0);
     ZTVOffscreen::Composite(target.get(), x, y, width, height, resized.get(), 0, 0, 0, opacity, 0);
+}
+
+ZTPiece GetFrameworkPicture(uint32_t id) {
+    ZTPiece piece;
+    try {
+        GetResourcePiece(piece, id, GetFrameworkResource());
+    } catch (const ZTException&) {
+    }
+    return piece;
 }
 
 void GetResourcePiece(ZTPiece& out, uint32_t id, std::shared_ptr<ZTResource> package) {

@@ -70,6 +70,8 @@ private:
 // The picture of a resource id, prepared for the screen scale, copied into out. An empty package pointer
 // throws ZTException code 2.
 void GetResourcePiece(ZTPiece& out, uint32_t id, std::shared_ptr<ZTResource> package);
+// The framework package's picture of the id; an empty picture when the package has none.
+ZTPiece GetFrameworkPicture(uint32_t id);
 
 // Gives the resource reader its image decoder, picture maker and picture scaler; part of the framework's
 // start-up.

@@ -148,12 +148,16 @@ ModalLoopStartAction g_modalLoopStartAction = nullptr;
 
 void SetModalLoopStartAction(ModalLoopStartAction action) noexcept { g_modalLoopStartAction = action; }
 
+void NotifyModalLoopStart(SPlatformWindow* record) {
+    if (g_modalLoopStartAction) g_modalLoopStartAction(record);
+}
+
 intptr_t RunModalLoop(SPlatformWindow* record) {
     if (!HasWindowHandle(record) || record->modalState) return 0;
     SModalLoopState state;
     record->modalState = &state;
     try {
-        if (g_modalLoopStartAction) g_modalLoopStartAction(record);
+        NotifyModalLoopStart(record);
         if (RunModalMessageLoop(GetPlatformApplication(), &state.ended, 0) == 2) PostQuitMessage(0);
     } catch (...) {
     }

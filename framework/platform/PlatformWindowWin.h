@@ -43,6 +43,8 @@ intptr_t RunModalLoop(SPlatformWindow* record);
 // (input, clock steps or a command). Null (the default) does nothing.
 using ModalLoopStartAction = void (*)(SPlatformWindow* record);
 void SetModalLoopStartAction(ModalLoopStartAction action) noexcept;
+// For nested loops of no framework window (record null): runs the start action.
+void NotifyModalLoopStart(SPlatformWindow* record);
 void EndModalLoop(SPlatformWindow* record, intptr_t result);
 bool IsInModalLoop(const SPlatformWindow* record) noexcept;
 

@@ -23,6 +23,10 @@
 #include "framework/app/ZTTimerEventParameter.h"
 #include "framework/db/ZTDBSourceRegistration.h"
 #include "framework/db/ZTDBVariant.h"
+#include "framework/document/items/ZTFilePlugInManager.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/gl/ZTOpenGLSharedResource.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTDictionary.h"
 #include "framework/foundation/ZTException.h"
@@ -31,6 +35,8 @@
 #include "framework/graphics/ZTCommandShortcut.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialParameterFactory.h"
+#include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTNotificationMarkers.h"
@@ -211,10 +217,18 @@ RDApplication::~RDApplication() {
         } catch (...) {
         }
         DestroyPreferenceManager();
+        DeleteMaterialParameterManager();
         ClearUserAgent();
         DestroyApplicationGrayout();
         DestroyProcessWindowRegistry();
+        ZTProjectParameterManager::DestroyGlobal();
+        ZTTemporaryVector::DestroyGlobal();
+        DestroyImageProjectParameterManager();
+        DestroyFilePlugInManager();
         DestroyLaunchNotice();
+        // A quit that was not asked for (the start failed) leaves the manager installed.
+        ReleaseRenderingManager();
+        ZTOpenGLSharedResource::DestroyGlobal();
         CleanupCryptoLibrary();
     } catch (...) {
     }
@@ -232,6 +246,29 @@ void RDApplication::StartUpdateCheckTimer(int32_t seconds) { StartKeyedTimer(kUp
 void RDApplication::StartRiskCheckTimer(int32_t seconds) { StartKeyedTimer(kRiskCheckTimerKey, int64_t(seconds) * 1000); }
 void RDApplication::StartNotificationTimer(int32_t seconds) { StartKeyedTimer(kNotificationTimerKey, int64_t(seconds) * 1000); }
 void RDApplication::StartConfigRefreshTimer() { StartKeyedTimer(kConfigRefreshTimerKey, 600000); }
+
+void RDApplication::RefreshCheckIntervals() {
+    int32_t risk = 0, updates = 0, third = 0, notification = 0;
+    GetCheckIntervals(risk, updates, third, notification);
+    FetchServiceSettings();
+    int32_t newRisk = 0, newUpdates = 0, newNotification = 0;
+    GetCheckIntervals(newRisk, newUpdates, third, newNotification);
+    if (newRisk != risk) {
+        m_timer.Stop(kRiskCheckTimerKey);
+        StartRiskCheckTimer(newRisk);
+    }
+    if (IsModuleSwitchOn() && newUpdates != updates) {
+        FetchServiceSettings();
+        if (m_controller) m_controller->CheckForUpdates();
+        m_timer.Stop(kUpdateCheckTimerKey);
+        StartUpdateCheckTimer(newUpdates);
+    }
+    if (newNotification != notification) {
+        if (m_controller) m_controller->RefreshNotificationState(), m_controller->ShowNotificationCounts();
+        m_timer.Stop(kNotificationTimerKey);
+        StartNotificationTimer(newNotification);
+    }
+}
 
 void RDApplication::CreateUserFolders() { BuildUserFolderTree(); }
 
@@ -321,6 +358,8 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
             if (m_controller && IsModuleSwitchOn()) m_controller->CheckForUpdates();
         } else if (key == kNotificationTimerKey) {
             if (m_controller) m_controller->RefreshNotificationState(), m_controller->ShowNotificationCounts();
+        } else if (key == kConfigRefreshTimerKey) {
+            RefreshCheckIntervals();
         }
         return 0;
     }
@@ -352,6 +391,7 @@ uint32_t RDApplication::HandleQuitRequest(ZTEvent& event) {
     for (uintptr_t key : {kConfigRefreshTimerKey, kRiskCheckTimerKey, kUpdateCheckTimerKey, kNotificationTimerKey})
         m_timer.Stop(key);
     m_bootArguments.disconnect();
+    ReleaseRenderingManager();
     return 0;
 }
 

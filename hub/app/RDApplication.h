@@ -2,7 +2,9 @@
 // The hub's application object: its start-up on the application's start event, the event and command
 // handlers, the main window's placement, the keyed timers and the ordered shutdown.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -53,7 +55,11 @@ public:
 
     void CreateUserFolders();
     void ConnectNotifications(uint32_t (*handler)(const ZTString& name), int32_t value);
-    void StartBackgroundTasks() {}
+    // The sign-in refresh, then the service's configuration, then the end of start-up on the UI thread.
+    void StartBackgroundTasks();
+    uint32_t OnSignInRefreshDone(ZTEvent& event);
+    void RunStartupConfiguration(ZTEvent& event);
+    uint32_t FinishStartup(ZTEvent& event);
     int32_t OpenUrlOrCommandFile(const ZTString& /*text*/, int32_t /*atStart*/) { return 0; }
 
     const std::shared_ptr<ZTWindow>& GetMainWindow() const noexcept { return m_mainWindow; }
@@ -61,6 +67,9 @@ public:
     // The timer keys running now, in the order they first started.
     const std::vector<uintptr_t>& GetTimerKeys() const noexcept { return m_timer.GetTargets(); }
     int32_t IsPlacementLoaded() const noexcept { return m_placementLoaded; }
+    // 1 once the end of start-up ran.
+    int32_t IsStartupFinished() const noexcept { return m_startupFinished; }
+    ZTString GetWhiteListVersion();
 
     // The application of the process, or null.
     static RDApplication* Get();
@@ -70,6 +79,8 @@ private:
     void ReplayNotificationMarkers();
     uint32_t HandleQuitRequest(ZTEvent& event);
     void StartKeyedTimer(uintptr_t key, int64_t milliseconds);
+    // Fetches the interval configuration again and restarts the checks whose interval changed.
+    void RefreshCheckIntervals();
 
     std::shared_ptr<ZTWindow> m_mainWindow;
     ZTCommandDispatcher m_commands;
@@ -79,10 +90,20 @@ private:
     int32_t m_installAtQuit = 0;
     ZTString m_pendingRequest[6];
     boost::signals2::connection m_bootArguments;
+    // Written by start-up and the configuration task's worker.
+    std::mutex m_whiteListLock;
     ZTString m_whiteListVersion;
+    int32_t m_startupFinished = 0;
     std::vector<boost::signals2::scoped_connection> m_connections;
     std::vector<boost::signals2::connection> m_notifications;
 };
+
+// Hands the work to a worker of the background task service and the completion to the UI thread once
+// the work returned; the service's answer.
+int32_t PostBackgroundTask(RDApplication* application, std::function<void(ZTEvent&)> work,
+                           uint32_t (RDApplication::*completion)(ZTEvent&), const ZTEvent& event);
+// The first start-up task (a worker thread): refreshes the session and publishes the login summary.
+void RunSignInRefresh();
 
 // Start-up steps: the identity text of every request, and the stored sign-in.
 ZTString BuildIdentityTextForStartup();

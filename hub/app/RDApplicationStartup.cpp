@@ -13,6 +13,20 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBSourceRegistration.h"
+#include "framework/document/items/ZTFilePlugInManager.h"
+#include "framework/document/parameters/ZTComicStoryInfoUtility.h"
+#include "framework/document/parameters/ZTFrameLineUtility.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/gl/ZT3DCOpenGLRenderingManager.h"
+#include "framework/gl/ZTOpenGLSharedResource.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/ZTFileMaterialUtility.h"
+#include "framework/library/material/ZTMaterialParameterFactory.h"
+#include "framework/ui/app/ZTInterfaceColorScheme.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -91,7 +105,24 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     RegisterDatabaseSources();
     InitializeCryptoLibrary();
     BeginTimerPeriod();
+    ZTOpenGLSharedResource::Create();
+    ZTOpenGLSharedResource::RegisterDefaultFactories();
+    InstallRenderingManager(ZT3DCOpenGLRenderingManager::Create());
     const ZTApplicationStartEventParameter start(event);
+
+    ZTProjectParameterManager::CreateGlobal();
+    CreateImageProjectParameterManager();
+    // The layer kinds' factories in broadcast order; the kinds not built here are left out.
+    RegisterCommonParameterFactory(0);
+    RegisterFrameLineUtility();
+    RegisterComicStoryInfoUtility();
+    ZTProjectParameterManager::SetCreateCallback(nullptr);
+    {
+        ZTString programFolder;
+        GetSpecialFolderPath(programFolder, kSpecialFolderProgramAlias);
+        CreateFilePlugInManager(programFolder, ZTString());
+    }
+    ZTTemporaryVector::CreateGlobal();
     ApplyServiceLanguage();
     CreateAppRegistry(ModuleString(0x10083));
 
@@ -101,6 +132,8 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     info.GetText0(title);
     info.GetText7(version);
     SetFrameworkText(ApplicationNameTextId, title);
+    // The menu font becomes the controls' default font.
+    SetSystemFont(FontIdInterface.Get(), 6);
 
     ZTApplicationColor::SetColor(15, ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0)));
     ZTApplicationColor::SetColor(16, ZTRGBColor(uint8_t(80), uint8_t(80), uint8_t(80)));
@@ -117,8 +150,22 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     InstallWindowPlacementCallbacks();
     SetAppPreferenceLocation(DontShowMessageFolderId, ZTString("dontshowmessage.sqlite"), ZTString("DontShowMessage"));
 
+    CreateMaterialParameterManager();
+    RegisterFileMaterialUtility();
     CreateNamedStrings();
     CreateUserFolders();
+
+    ZTString materialTemplate, documentTemplate;
+    BuildServiceUrl(materialTemplate, 0x22000b);
+    materialTemplate.Append(ModuleString(0x22000d));
+    BuildServiceUrl(documentTemplate, 0x22000c);
+    documentTemplate.Append(ModuleString(0x22000e));
+    InitializeCatalogLibrary(materialTemplate, documentTemplate);
+    SetJobHostProcess(1);
+    SetCatalogToolCompany(ZTString("vandrel"));
+    SetCatalogToolName(ZTString("zel"));
+    SetCatalogToolVersion(ModuleString(0x1007d));
+    SetCurrentCatalogVersion(ZTString("2.1.1"));
 
     const ZTString identity = BuildIdentityTextForStartup();
     SetUserAgent(identity);
@@ -136,6 +183,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateProcessWindowRegistry(ApplicationIdentity());
     ConnectNotifications(&OnNotificationMessage, 0);
     DeleteNotificationMarkers(ZTString("RD"));
+    if (HasCatalogCloudUpdateList()) DeleteCatalogCloudUpdateList();
 
     std::shared_ptr<ZTCommandShortcut> shortcuts;
     try {
@@ -144,6 +192,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
         shortcuts.reset();
     }
     if (shortcuts) SetCommandShortcuts(shortcuts);
+    SetInterfaceColorScheme(2, -10);
 
     try {
         RecoverDataFolder();
@@ -192,7 +241,12 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     GetNamedString(WebWhiteListFolderId, whiteList);
     RDModuleSettings::GetWebWhiteListFileName(whiteListName);
     AppendPath(whiteList, whiteListName);
-    ReadWebWhiteListVersion(m_whiteListVersion, whiteList);
+    {
+        ZTString version;
+        ReadWebWhiteListVersion(version, whiteList);
+        std::lock_guard<std::mutex> hold(m_whiteListLock);
+        m_whiteListVersion = version;
+    }
     StartBackgroundTasks();
 
     if (start.GetCount() == 0) {

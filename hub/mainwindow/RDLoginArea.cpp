@@ -454,7 +454,8 @@ void RDLoginAreaController::Refresh(int32_t useStartupValues) {
     if (TakeFirstLoginRefresh()) {
         model->signedIn = 0;
     } else if (useStartupValues) {
-        model->signedIn = GetPrefetchedLoginState().signedIn ? 1 : 0;
+        SPrefetchedLoginState summary;
+        model->signedIn = GetPrefetchedLoginState(summary) && summary.signedIn ? 1 : 0;
     } else {
         GetAuthToken(token);
         model->signedIn = RefreshAuthToken(token) ? 1 : 0;
@@ -468,10 +469,11 @@ void RDLoginAreaController::Refresh(int32_t useStartupValues) {
     if (m_in.goldButton) gold = m_in.goldButton->GetTitle();
     if (m_in.accountButton) handle = m_in.accountButton->GetTitle();
     if (useStartupValues) {
-        const SPrefetchedLoginState& summary = GetPrefetchedLoginState();
-        handle = summary.userHandle;
-        gildo = summary.gildo;
-        gold = summary.gold;
+        SPrefetchedLoginState summary;
+        GetPrefetchedLoginState(summary);
+        handle = summary.handle;
+        gold = summary.firstPoints;
+        gildo = summary.secondPoints;
     } else {
         ZTString userId, accountId;
         GetSignedInUser(handle, userId, accountId);
@@ -553,11 +555,12 @@ void RDLoginAreaController::UpdateCloudUsage(const ZTString& given) {
 }
 
 void RDLoginAreaController::ShowStartupCloudUsage() {
-    const SPrefetchedLoginState& summary = GetPrefetchedLoginState();
-    StoreCloudUsage(summary.storageCapacity, summary.storageInUse);
+    SPrefetchedLoginState summary;
+    GetPrefetchedLoginState(summary);
+    StoreCloudUsage(summary.capacity, summary.use);
     for (const SLoginAreaRow* r : {&m_out, &m_in})
         if (r->cloudBar) {
-            SetCloudBarUsage(r->cloudBar, summary.storageCapacity, summary.storageInUse);
+            SetCloudBarUsage(r->cloudBar, summary.capacity, summary.use);
             r->cloudBar->Invalidate();
         }
 }

@@ -36,5 +36,8 @@ int main() {
 }
 
 // Fontconfig keeps its font patterns as offsets from its cache blocks, which the leak checker cannot
-// follow. Read only in sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// follow; Mesa's software driver keeps its per-process state until exit. Read only in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
+}

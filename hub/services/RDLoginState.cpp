@@ -1,21 +1,14 @@
 #include "hub/services/RDLoginState.h"
 
+#include "hub/services/RDServiceState.h"
+
 namespace Zantor::Rhodane {
 
 namespace {
-SPrefetchedLoginState g_summary;
 int32_t g_firstRefresh = 1;
 int32_t g_newItems[2] = {0, 0};
 int32_t g_notification[2] = {0, 0};
 } // namespace
-
-void SetPrefetchedLoginState(int32_t signedIn, const ZTString& gildo, const ZTString& gold,
-                             const ZTString& userHandle, const ZTString& storageCapacity,
-                             const ZTString& storageInUse) {
-    g_summary = SPrefetchedLoginState{signedIn, gildo, gold, userHandle, storageCapacity, storageInUse};
-}
-
-const SPrefetchedLoginState& GetPrefetchedLoginState() { return g_summary; }
 
 int32_t TakeFirstLoginRefresh() {
     const int32_t first = g_firstRefresh;
@@ -24,7 +17,7 @@ int32_t TakeFirstLoginRefresh() {
 }
 
 void ResetLoginStateForTesting() {
-    g_summary = SPrefetchedLoginState{};
+    ClearPrefetchedLoginState();
     g_firstRefresh = 1;
     g_newItems[0] = g_newItems[1] = 0;
     g_notification[0] = g_notification[1] = 0;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/db/ZTDBVariant.h"
@@ -11,8 +15,12 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
+#include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTSwapFile.h"
+#include "framework/document/render/ZTRendererSettings.h"
 #include "framework/settings/ZTPreference.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDModuleSettings.h"
 #include "hub/services/RDUserFolders.h"
@@ -124,7 +132,7 @@ bool SetUpSwapMemory() {
         return false;
     }
     if (!store) return false;
-    (void)GetSwapMemoryLimit(*store);
+    const uint64_t limit = GetSwapMemoryLimit(*store);
     ZTString volume;
     try {
         if (!store->GetValue(ZTString("Performance"), ZTString("SwapfileVolume"), ZTDBRecvVariant(&volume))) volume.Clear();
@@ -143,11 +151,77 @@ bool SetUpSwapMemory() {
         RemoveStaleSwapFiles(folders, ZTString(kHubModuleGuid));
     } catch (...) {
     }
+    bool ready = false;
+    try {
+        ready = Zantor::SetUpSwapMemory(GetSwapMemory(), int64_t(limit), folders, int64_t(67108864), int64_t(2147483648),
+                                        ZTString(kHubModuleGuid), GetRendererTaskCount(), 1);
+    } catch (...) {
+        ready = false;
+    }
+    if (!ready) {
+        ZTString text;
+        try {
+            GetResourceString(text, 0x150001, GetHubModule());
+        } catch (...) {
+        }
+        ZTData bytes;
+        StringToUTF8(bytes, text);
+        std::fprintf(stderr, "%.*s\n", int(bytes.GetSize()), reinterpret_cast<const char*>(bytes.GetBytes()));
+        // Without a display an alert could not be answered.
+        if (const char* display = std::getenv("DISPLAY"); display && *display) {
+            try {
+                ShowResourceAlert(0x150001, 1, 5, 0, GetHubModule());
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+    SetRendererCoreCount(std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency())));
     return true;
 }
 
 void GetCloudPreinRevision(ZTString& out) { out = Copy(g_cloudPreinRevision); }
 void SetCloudPreinRevision(const ZTString& text) { Replace(g_cloudPreinRevision, text); }
+namespace {
+std::mutex g_loginLock;
+std::optional<SPrefetchedLoginState> g_login;
+} // namespace
+
+void SetPrefetchedLoginState(const SPrefetchedLoginState& state) {
+    SPrefetchedLoginState copy;
+    copy.signedIn = state.signedIn;
+    copy.firstPoints = Copy(state.firstPoints);
+    copy.secondPoints = Copy(state.secondPoints);
+    copy.handle = Copy(state.handle);
+    copy.capacity = Copy(state.capacity);
+    copy.use = Copy(state.use);
+    std::lock_guard<std::mutex> hold(g_loginLock);
+    g_login = std::move(copy);
+}
+
+bool GetPrefetchedLoginState(SPrefetchedLoginState& out) {
+    std::lock_guard<std::mutex> hold(g_loginLock);
+    if (!g_login) return false;
+    out.signedIn = g_login->signedIn;
+    out.firstPoints = Copy(g_login->firstPoints);
+    out.secondPoints = Copy(g_login->secondPoints);
+    out.handle = Copy(g_login->handle);
+    out.capacity = Copy(g_login->capacity);
+    out.use = Copy(g_login->use);
+    return true;
+}
+
+void ClearPrefetchedLoginState() {
+    std::lock_guard<std::mutex> hold(g_loginLock);
+    g_login.reset();
+}
+
+bool RequestPointBalances(ZTString& first, ZTString& second) {
+    ZTString token;
+    GetAuthToken(token);
+    return RequestPointBalances(first, second, token) != 0;
+}
+
 bool IsInfoPageShown() { return g_infoPageShown.load() != 0; }
 void SetInfoPageShown() { g_infoPageShown.store(1); }
 bool IsMaterialCatalogNew() { return g_materialCatalogNew.load() != 0; }

@@ -28,7 +28,8 @@ bool GetServerWhiteListUrl(ZTString& out);
 bool GetStartPageUrl(ZTString& out);
 bool GetBootPageUrl(ZTString& out);
 
-// Removes an earlier run's swap files in the chosen folders; false when "Config.sqlite" does not open.
+// Removes an earlier run's swap files in the chosen folders and sets the swap layer up there with the
+// limit; false when "Config.sqlite" does not open or the layer refuses (said to the user).
 bool SetUpSwapMemory();
 uint64_t GetSwapMemoryLimit(ZTPreference& store);
 // The limit from a percentage and the machine's totals (the testable core of the above).
@@ -36,6 +37,19 @@ uint64_t ComputeSwapMemoryLimit(int32_t percent, uint64_t totalPhysical, uint64_
 
 void GetCloudPreinRevision(ZTString& out);
 void SetCloudPreinRevision(const ZTString& text);
+// The sign-in refresh's summary for the login area, published by the worker that made it.
+struct SPrefetchedLoginState {
+    int32_t signedIn = 0;
+    ZTString firstPoints, secondPoints, handle, capacity, use;
+};
+void SetPrefetchedLoginState(const SPrefetchedLoginState& state);
+// False, out untouched, until one is published.
+bool GetPrefetchedLoginState(SPrefetchedLoginState& out);
+void ClearPrefetchedLoginState();
+// The user's gold and Gildo point balances with the current token (RequestPointBalances of the content
+// requests).
+bool RequestPointBalances(ZTString& first, ZTString& second);
+
 bool IsInfoPageShown();
 void SetInfoPageShown();
 bool IsMaterialCatalogNew();

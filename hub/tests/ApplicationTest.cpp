@@ -7,7 +7,15 @@
 #include "framework/app/ZTApplicationStateEventParameter.h"
 #include "framework/app/ZTPowerEventParameter.h"
 #include "framework/app/ZTTimer.h"
+#include "framework/document/items/ZTFilePlugInManager.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/gl/ZT3DCOpenGLRenderingManager.h"
+#include "framework/gl/ZTOpenGLSharedResource.h"
+#include "framework/library/material/ZTMaterialParameterFactory.h"
 #include "framework/settings/ZTNotificationMarkers.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "hub/app/RDApplication.h"
@@ -67,7 +75,9 @@ TEST_F(ApplicationObject, KeyedTimersRestartAndTheQuitRequestStopsThem) {
     Tick();
     EXPECT_EQ(application->GetTimerKeys(), std::vector<uintptr_t>({1002, 1003, 1004, 1005}));
 
-    // An accepted quit request stops 1002 to 1005; it is not refused without areas that object.
+    // An accepted quit request stops 1002 to 1005 and lets the rendering manager go; it is not refused
+    // without areas that object.
+    ASSERT_EQ(InstallRenderingManager(ZT3DCOpenGLRenderingManager::Create()), 1);
     ZTApplicationQuitEventParameter ask(QuitRequestEvent);
     ask.SetPermission(1);
     ZTEvent quit;
@@ -76,6 +86,27 @@ TEST_F(ApplicationObject, KeyedTimersRestartAndTheQuitRequestStopsThem) {
     EXPECT_EQ(ZTApplicationQuitEventParameter(quit).GetPermission(), 1);
     EXPECT_TRUE(application->GetTimerKeys().empty());
     EXPECT_EQ(ShowStartPageFlag, 0);
+    EXPECT_FALSE(GetRenderingManager());
+}
+
+TEST_F(ApplicationObject, ItsEndRemovesTheDrawingResourcesStartUpMade) {
+    ZTOpenGLSharedResource::Create();
+    ASSERT_EQ(InstallRenderingManager(ZT3DCOpenGLRenderingManager::Create()), 1);
+    ZTProjectParameterManager::CreateGlobal();
+    RegisterCommonParameterFactory(0);
+    ZTTemporaryVector::CreateGlobal();
+    CreateImageProjectParameterManager();
+    CreateFilePlugInManager(ZTString("Z:\\"), ZTString());
+    CreateMaterialParameterManager();
+    delete application;
+    application = nullptr;
+    EXPECT_FALSE(GetRenderingManager());
+    EXPECT_FALSE(ZTProjectParameterManager::GetGlobal());
+    EXPECT_FALSE(ZTTemporaryVector::Exists());
+    EXPECT_FALSE(GetImageProjectParameterManager());
+    EXPECT_FALSE(GetFilePlugInManager());
+    EXPECT_FALSE(HasMaterialParameterManager());
+    EXPECT_THROW(ZTOpenGLSharedResource::GetSharedGraphicContext(), ZTException);
 }
 
 TEST_F(ApplicationObject, ActivationConsumesTheMarkersOnce) {

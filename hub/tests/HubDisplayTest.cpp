@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTApplicationColor.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/platform/PlatformServicesWin.h"
+#include "framework/ui/app/ZTInterfaceColorScheme.h"
 #include "hub/tests/HubProcess.h"
 #include "testkit/XvfbServer.h"
 #include "win32compat/testing/TestSettings.h"
@@ -136,7 +138,19 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
 
     HubProcess hub({}, {"DISPLAY=" + server_.Name()});
     ASSERT_TRUE(hub.Started());
-    const uint32_t face = Rgb(242, 242, 242);
+    // The hub sets four colours of the table, then selects the dark control scheme, which rewrites them;
+    // the bar (colour 5) and the information pane (colour 1) come out the same.
+    Zantor::CreateApplicationColors();
+    Zantor::ZTApplicationColor::SetColor(5, Zantor::ZTRGBColor(uint8_t(242), uint8_t(242), uint8_t(242)));
+    Zantor::ZTApplicationColor::SetColor(1, Zantor::ZTRGBColor(uint8_t(242), uint8_t(242), uint8_t(242)));
+    Zantor::CreateInterfaceColorScheme();
+    Zantor::SetInterfaceColorScheme(2, -10);
+    const Zantor::ZTRGBColor barColor = Zantor::ZTApplicationColor::GetColor(5);
+    const uint32_t face = Rgb(int(barColor.GetRed8()), int(barColor.GetGreen8()), int(barColor.GetBlue8()));
+    const Zantor::ZTRGBColor paneColor = Zantor::ZTApplicationColor::GetColor(1);
+    ASSERT_EQ(Rgb(int(paneColor.GetRed8()), int(paneColor.GetGreen8()), int(paneColor.GetBlue8())), face);
+    Zantor::DestroyInterfaceColorScheme();
+    Zantor::DestroyApplicationColors();
     struct Found {
         int top = -1, dividerLeft = -1, dividerRight = -1;
     } found;
@@ -187,17 +201,20 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
     while (panesTop < s.height && s.At(gapColumn, panesTop) == face) ++panesTop;
     EXPECT_EQ(panesTop - barTop, bar);
     EXPECT_NE(s.At(gapColumn, panesTop), face);
-    // The signed-out row is drawn: the home button's light picture near the left edge, the sign-in
-    // button's at the right, and the right half of the bar is not plain colour 5.
+    // The signed-out row is drawn: the light pictures of the home button near the left edge and of the
+    // right-hand buttons in the bar's right half.
     auto lightIn = [&](int from, int to) {
         for (int y = barTop; y < panesTop; ++y)
             for (int x = std::max(from, 0); x < std::min(to, s.width); ++x)
-                if (s.At(x, y) == 0xE6E6E6u) return true;
+                if (Channel(s.At(x, y), 0) >= 0xD0 && Channel(s.At(x, y), 8) >= 0xD0 && Channel(s.At(x, y), 16) >= 0xD0)
+                    return true;
         return false;
     };
+    ASSERT_FALSE(Channel(face, 0) >= 0xD0 && Channel(face, 8) >= 0xD0 && Channel(face, 16) >= 0xD0)
+        << "the bar itself is light: the check below would prove nothing";
     EXPECT_TRUE(lightIn(clientLeft, clientLeft + 40));
     EXPECT_TRUE(lightIn(s.width / 2, s.width));
-    // The information pane in its background (colour 1, the same grey), the menu pane black at 100 over it.
+    // The information pane in its background (colour 1, the bar's colour), the menu pane black at 100 over it.
     const int infoColumn = found.dividerRight + 40;
     for (int y = panesTop; y < s.height - 40; y += 37) EXPECT_EQ(s.At(infoColumn, y), face) << y;
     const uint32_t menu = s.At(found.dividerLeft - 40, panesTop + 4);

@@ -22,6 +22,7 @@
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/services/RDLoginState.h"
+#include "hub/services/RDServiceState.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
@@ -102,7 +103,7 @@ TEST(MainViewSignIn, TheInformationAreasSignInEventsRefreshTheLoginBar) {
     ASSERT_TRUE(login && info);
     // The cloud-sync event refreshes from the prefetched summary, the others ask the service (here: no
     // token, signed out).
-    SetPrefetchedLoginState(1, ZTString("1"), ZTString("2"), ZTString("kei"), ZTString(), ZTString());
+    SetPrefetchedLoginState(SPrefetchedLoginState{1, ZTString("2"), ZTString("1"), ZTString("kei"), ZTString(), ZTString()});
     ZTEvent cloud(CloudSyncSignInEvent);
     info->SendEvent(cloud);
     EXPECT_TRUE(login->GetSignedInRow().row->IsVisible());

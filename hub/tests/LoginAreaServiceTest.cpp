@@ -27,6 +27,7 @@
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDLoginState.h"
+#include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
@@ -202,7 +203,7 @@ TEST_F(LoginAreaService, WithTheModuleSwitchOffNothingIsFetchedAndTheStoredValue
 TEST_F(LoginAreaService, ThePrefetchedSummaryIsShownWithoutARequest) {
     server_->SetRoutes("{}");
     MakeArea();
-    SetPrefetchedLoginState(1, Z("77"), Z("5"), Z("kei"), Z("10737418240"), Z("1073741824"));
+    SetPrefetchedLoginState(SPrefetchedLoginState{1, Z("5"), Z("77"), Z("kei"), Z("10737418240"), Z("1073741824")});
     controller_->Refresh(1);
     EXPECT_TRUE(SignedInShown());
     const SLoginAreaRow& in = controller_->GetSignedInRow();
@@ -213,7 +214,7 @@ TEST_F(LoginAreaService, ThePrefetchedSummaryIsShownWithoutARequest) {
     EXPECT_EQ(Stored("MaxCapacity"), "10737418240\n");
     EXPECT_TRUE(server_->Captures().empty());
     // A summary that says signed out shows the signed-out row.
-    SetPrefetchedLoginState(0, Z(""), Z(""), Z(""), Z(""), Z(""));
+    SetPrefetchedLoginState(SPrefetchedLoginState{0, Z(""), Z(""), Z(""), Z(""), Z("")});
     controller_->Refresh(1);
     EXPECT_FALSE(SignedInShown());
 }

@@ -35,6 +35,7 @@
 #include "hub/services/RDCatalogNameDialog.h"
 #include "framework/ui/controls/ZTEditBox.h"
 #include "hub/services/RDLoginState.h"
+#include "hub/services/RDServiceState.h"
 #include "hub/services/RDTimeoutNotice.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/TempPrefix.h"
@@ -197,7 +198,7 @@ TEST_F(LoginAreaWindow, TheSignInButtonAsksForASignInAndTheCloudBarShowsPageSix)
 
 TEST_F(LoginAreaWindow, TheUserMenuChoicesOpenPagesAndSignOut) {
     OpenMainView();
-    SetPrefetchedLoginState(1, ZTString("10"), ZTString("20"), ZTString("hana"), ZTString(), ZTString());
+    SetPrefetchedLoginState(SPrefetchedLoginState{1, ZTString("20"), ZTString("10"), ZTString("hana"), ZTString(), ZTString()});
     controller->RestoreLoginAreaState();
     Pump();
     const SLoginAreaRow& in = login->GetSignedInRow();

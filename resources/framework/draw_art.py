@@ -216,6 +216,7 @@ CURSORS = {
     0x10016: ("link", arrow(badge("~")), (1, 1)),
     0x10017: ("split_columns", split(False), (16, 16)),
     0x10018: ("split_rows", split(True), (16, 16)),
+    0x250016: ("screen_pick", tool((255, 255, 255, 255), 3.0), (3, 29)),
 }
 
 ICONS = {
@@ -446,6 +447,33 @@ TAG_ALTERNATIVE = [((0x230019, 0x23001A, 0x23001B), "tag_alt_normal", (226, 226,
                    ((0x23001F, 0x230020, 0x230021), "tag_alt_selected", (68, 166, 242, 255))]
 
 
+# The colour picker dialog's sampler types and its screen-pick button (32-unit squares).
+HUES = [RED, YELLOW, GREEN, (40, 200, 220, 255), BLUE, (200, 60, 200, 255)]
+
+
+def hue_ring(r, w):
+    return [(ring(16, 16, r, w, a, a + 60), c) for a, c in zip(range(0, 360, 60), HUES)]
+
+
+def hue_bar():
+    return [(rect(26, 2 + i * 28 / 6, 30, 2 + (i + 1) * 28 / 6), c) for i, c in enumerate(HUES)]
+
+
+COLOR_DIALOG = {
+    0xE0002: ("sampler_bar_square", hue_bar() + [(rect(2, 2, 23, 30), BLACK), (rect(3, 3, 22, 29), RED)]),
+    0xE0003: ("sampler_ring_square", hue_ring(13, 4) + [(rect(10, 10, 22, 22), RED)]),
+    0xE0007: ("sampler_ring_triangle", hue_ring(13, 4) + [(polygon([(16, 7), (24, 21), (8, 21)]), RED)]),
+    0xE0006: ("sampler_bar_disc", hue_bar() + [(circle(12, 16, 10.5), BLACK), (circle(12, 16, 9.5), BLUE)]),
+    0xE0004: ("sampler_color_set", [(r, c) for (r, c) in
+                                    [(rect(2 + (i % 3) * 10, 2 + (i // 3) * 10, 10 + (i % 3) * 10, 10 + (i // 3) * 10), c)
+                                     for i, c in enumerate(HUES + [BLACK, GREY, WHITE])]]),
+    0xE0008: ("sampler_fifth_set", [(frame(1.5, 1.5, 30.5, 30.5, 1.2), BLACK)] +
+              [(rect(4 + (i % 2) * 13, 4 + (i // 2) * 13, 15 + (i % 2) * 13, 15 + (i // 2) * 13), c)
+               for i, c in enumerate([RED, GREEN, BLUE, YELLOW])]),
+    0xE0005: ("screen_pick_button", tool((90, 160, 230, 255), 3.0)),
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images, records = [], []
@@ -474,6 +502,8 @@ def main():
         draw(name, shrunk(glyph(kind, GLYPH), 16 / 13), 13, ident)
     for ident, (name, layers) in TILED_MENU.items():
         draw(name, layers, 32, ident)
+    for ident, (name, layers) in COLOR_DIALOG.items():
+        draw(name, layers, 32, ident)
     for ident, (name, layers) in FOLDER_ICONS.items():
         draw(name, layers, 20, ident)
     draw(CHEVRON[1], CHEVRON[2], 16, CHEVRON[0])
@@ -493,6 +523,7 @@ def main():
     sizes.update({i: 20 for i in FOLDER_ICONS})
     sizes.update({CHEVRON[0]: 16, TAG_ADD[0]: 16})
     sizes.update({i: 32 for i in TILED_MENU})
+    sizes.update({i: 32 for i in COLOR_DIALOG})
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})
     sizes.update({i: 13 for i in SMALL_TITLE_BAR})

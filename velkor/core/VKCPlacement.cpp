@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <deque>
 
 #include <boost/signals2/signal.hpp>
 
@@ -35,6 +37,27 @@ M44d ChainProduct(const VKIPlacement* start, const VKIPlacement* stop, bool& rea
     }
     return product;
 }
+
+class VKCPlacement;
+
+// Signals of placements that change while another placement is signalling (a child told by its parent,
+// a listener moving a second placement) or inside a batch wait in a queue of the thread and are sent
+// one after the other by the outermost sender: a change runs down a deep tree without a stack frame
+// per level, and inside a batch each placement signals once however often it changed.
+struct SignalQueue {
+    int depth = 0;
+    // Counts the placements' own changes, so that a placement that told its listeners after the last one
+    // need not tell them again when a parent's older change reaches it.
+    uint64_t changes = 0;
+    std::deque<std::weak_ptr<VKCPlacement>> pending;
+};
+
+SignalQueue& ThreadSignalQueue() {
+    thread_local SignalQueue queue;
+    return queue;
+}
+
+void DrainSignals(SignalQueue& queue);
 
 class VKCPlacement final : public VKIPlacement, public std::enable_shared_from_this<VKCPlacement> {
 public:
@@ -128,11 +151,42 @@ private:
         return std::const_pointer_cast<VKCPlacement>(shared_from_this());
     }
 
-    void OnParentChanged() { Send(); }
+    // Inside a batch's flush a parent that changed before the batch ended may signal after its child
+    // already did; the child's listeners then saw the final state and are not told twice.
+    void OnParentChanged() {
+        if (m_toldAfter == ThreadSignalQueue().changes && m_toldAfter != 0) return;
+        SendSignal();
+    }
+
+    void Send() {
+        ++ThreadSignalQueue().changes;
+        SendSignal();
+    }
 
     // A listener that changes this placement while being told of a change sends no second signal.
-    void Send() {
+    void SendSignal() {
         if (m_sending) return;
+        SignalQueue& queue = ThreadSignalQueue();
+        if (queue.depth > 0) {
+            if (!m_queued) {
+                m_queued = true;
+                queue.pending.push_back(weak_from_this());
+            }
+            return;
+        }
+        ++queue.depth;
+        struct Leave {
+            SignalQueue& queue;
+            ~Leave() { --queue.depth; }
+        } leave{queue};
+        Fire();
+        DrainSignals(queue);
+    }
+
+    friend void DrainSignals(SignalQueue& queue);
+
+    void Fire() {
+        m_toldAfter = ThreadSignalQueue().changes;
         m_sending = true;
         struct Reset {
             bool& flag;
@@ -142,13 +196,45 @@ private:
     }
 
     bool m_sending = false;
+    bool m_queued = false;
+    uint64_t m_toldAfter = 0;
     std::shared_ptr<VKIPlacement> m_parent;
     VKDLocation m_location;
     boost::signals2::signal<void()> m_changed;
     boost::signals2::connection m_parentConnection;
 };
 
+// Called with the depth raised; a listener that throws leaves nothing queued behind.
+void DrainSignals(SignalQueue& queue) {
+    struct Abandon {
+        SignalQueue& queue;
+        bool done = false;
+        ~Abandon() {
+            if (done) return;
+            for (auto& waiting : queue.pending)
+                if (auto p = waiting.lock()) p->m_queued = false;
+            queue.pending.clear();
+        }
+    } abandon{queue};
+    while (!queue.pending.empty()) {
+        const std::shared_ptr<VKCPlacement> next = queue.pending.front().lock();
+        queue.pending.pop_front();
+        if (!next) continue;
+        next->m_queued = false;
+        next->Fire();
+    }
+    abandon.done = true;
+}
+
 } // namespace
+
+VKPlacementSignalBatch::VKPlacementSignalBatch() { ++ThreadSignalQueue().depth; }
+
+VKPlacementSignalBatch::~VKPlacementSignalBatch() {
+    SignalQueue& queue = ThreadSignalQueue();
+    if (queue.depth == 1) DrainSignals(queue);
+    --queue.depth;
+}
 
 std::shared_ptr<VKIPlacement> CreatePlacement() { return std::make_shared<VKCPlacement>(); }
 

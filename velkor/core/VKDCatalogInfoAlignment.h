@@ -1,13 +1,11 @@
 #pragma once
 // Info record for an alignment: one location overall plus a location per named node.
-#include <unordered_map>
-
 #include "velkor/core/VKDCatalogInfoBase.h"
-#include "velkor/core/VKDLocation.h"
+#include "velkor/core/VKDPoseData.h"
 
 namespace Velkor {
 
-using VKDNodeLayout = std::unordered_map<VKDName, VKDLocation, VKDNameHash>;
+using VKDNodeLayout = BoneLayout;
 
 // One location overall plus a location per named node.
 struct VKDCatalogInfoAlignment {

@@ -35,4 +35,14 @@ public:
 // A root at the identity location.
 std::shared_ptr<VKIPlacement> CreatePlacement();
 
+// While one lives on a thread, the change signals of placements are held back; when the outermost one
+// ends, every placement that changed signals once. For operations that set many nodes of one tree.
+class VKPlacementSignalBatch {
+public:
+    VKPlacementSignalBatch();
+    ~VKPlacementSignalBatch();
+    VKPlacementSignalBatch(const VKPlacementSignalBatch&) = delete;
+    VKPlacementSignalBatch& operator=(const VKPlacementSignalBatch&) = delete;
+};
+
 } // namespace Velkor

@@ -6,63 +6,24 @@
 
 namespace Velkor {
 
-VKCNnbDeformBone::VKCNnbDeformBone() : m_primary(CreatePlacement()), m_secondary(CreatePlacement()) {}
-
-VKDLocation VKCNnbDeformBone::GetWorldLocation() const {
-    return m_primary ? m_primary->GetWorldLocation() : VKDLocation();
-}
-
-VKDLocation VKCNnbDeformBone::GetModelLocation() const {
-    const auto root = GetRoot();
-    const auto rootPlacement = root ? root->GetPlacement() : nullptr;
-    if (!m_primary || !rootPlacement) return VKDLocation();
-    return m_primary->GetLocationRelativeTo(rootPlacement);
-}
-
-VKDLocation VKCNnbDeformBone::GetLocation() const { return m_primary ? m_primary->GetLocation() : VKDLocation(); }
-
-VKDLocation VKCNnbDeformBone::GetRestWorldLocation() const {
-    return m_secondary ? m_secondary->GetWorldLocation() : VKDLocation();
-}
-
-VKDLocation VKCNnbDeformBone::GetRestLocation() const {
-    return m_secondary ? m_secondary->GetLocation() : VKDLocation();
-}
-
-void VKCNnbDeformBone::SetWorldLocation(const VKDLocation& location) {
-    if (m_primary) m_primary->SetWorldLocation(location);
-}
-
-void VKCNnbDeformBone::SetModelLocation(const VKDLocation& location) {
-    const auto root = GetRoot();
-    const auto rootPlacement = root ? root->GetPlacement() : nullptr;
-    if (m_primary && rootPlacement) m_primary->SetLocationRelativeTo(rootPlacement, location);
-}
-
-void VKCNnbDeformBone::SetLocation(const VKDLocation& location) {
-    if (m_primary) m_primary->SetLocation(location);
-}
-
-void VKCNnbDeformBone::SetSecondaryLocalLocation(const VKDLocation& location) {
-    if (m_secondary) m_secondary->SetLocation(location);
-}
+VKCNnbDeformBone::VKCNnbDeformBone() : VKCDeformBoneBase(CreatePlacement(), CreatePlacement()) {}
 
 void VKCNnbDeformBone::SetLocalLocationBoth(const VKDLocation& location) {
-    if (!m_primary) return;
-    m_primary->SetLocation(location);
-    if (m_secondary) m_secondary->SetLocation(location);
+    if (!m_placement) return;
+    m_placement->SetLocation(location);
+    if (m_rest) m_rest->SetLocation(location);
 }
 
 bool VKCNnbDeformBone::AddChildBone(const std::shared_ptr<VKCNnbDeformBone>& child) {
     if (!child || !AddChild(child)) return false;
-    if (child->m_primary) child->m_primary->SetParent(m_primary);
-    if (child->m_secondary) child->m_secondary->SetParent(m_secondary);
+    if (child->m_placement) child->m_placement->SetParent(m_placement);
+    if (child->m_rest) child->m_rest->SetParent(m_rest);
     return true;
 }
 
 std::shared_ptr<VKCNnbDeformBone> VKCNnbDeformBone::CreateChildBone() {
     auto child = Create();
-    child->m_primary->SetParent(m_primary);
+    child->m_placement->SetParent(m_placement);
     AddChildBone(child);
     return child;
 }

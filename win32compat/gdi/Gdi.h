@@ -139,6 +139,9 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop);
+// On the screen's context, what the screen shows without layered windows; elsewhere the context's own
+// pixel. CLR_INVALID outside the pixels.
+COLORREF GetPixel(HDC dc, int x, int y);
 
 // ---- Regions -------------------------------------------------------------------------------------------
 HRGN CreateRectRgn(int left, int top, int right, int bottom);

@@ -484,6 +484,19 @@ BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWOR
     return drawn ? TRUE : FALSE;
 }
 
+COLORREF GetPixel(HDC dc, int x, int y) {
+    auto d = DeviceContextOf(dc);
+    if (!d) return CLR_INVALID;
+    if (!d->window && !dynamic_cast<MemoryContext*>(d.get())) return presenter::ScreenPixel(POINT{x, y});
+    COLORREF color = CLR_INVALID;
+    ReadFrom(dc, [&](const DrawTarget& t) {
+        const POINT at{t.origin.x + x, t.origin.y + y};
+        for (const RECT& box : t.clip)
+            if (PtInRect(&box, at)) color = t.canvas.Get(at.x, at.y);
+    });
+    return color;
+}
+
 int GetClipBox(HDC dc, LPRECT rect) {
     auto d = DeviceContextOf(dc);
     if (!d || !rect) return RGN_ERROR;

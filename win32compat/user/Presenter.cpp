@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "win32compat/gdi/GdiText.h"
+#include "win32compat/user/Desktop.h"
 #include "win32compat/user/LayeredWindows.h"
 #include "win32compat/user/Window.h"
 
@@ -128,6 +130,25 @@ void AddAttributes(TopLevelState& t) {
 }
 
 } // namespace
+
+COLORREF ScreenPixel(POINT point) {
+    // The colour behind every window, as a desktop without wallpaper shows it.
+    constexpr COLORREF kDesktopColor = RGB(58, 110, 165);
+    const auto desktop = CurrentDesktop();
+    if (MonitorIndexFromPoint(*desktop, point, MONITOR_DEFAULTTONULL) < 0) return CLR_INVALID;
+    for (const TopLevelState& t : TopLevelStates()) {
+        if (!t.visible || t.layered || !PtInRect(&t.rect, point)) continue;
+        std::lock_guard<std::mutex> guard(Lock());
+        const auto it = Surfaces().find(t.hwnd);
+        if (it == Surfaces().end() || !it->second.hasContent) continue;
+        const Surface& s = it->second;
+        const int x = point.x - t.rect.left, y = point.y - t.rect.top;
+        if (x >= s.width || y >= s.height) continue;
+        const uint8_t* p = s.pixels.data() + (size_t(y) * size_t(s.width) + size_t(x)) * 4;
+        return RGB(p[2], p[1], p[0]);
+    }
+    return kDesktopColor;
+}
 
 std::vector<TopLevelState> TopLevelStates() {
     std::vector<TopLevelState> out;

@@ -56,6 +56,11 @@ void SetConstantAlpha(HWND hwnd, BYTE alpha);
 // A copy of the surface of hwnd's top-level window; false when it has none.
 bool CopySurface(HWND hwnd, Surface& out, RECT* clientInSurface);
 
+// The colour of the screen at a point as a screen read sees it: the front-most shown top-level window
+// there that is not layered (layered windows stay out of screen reads) and has pixels, else the
+// desktop's colour; CLR_INVALID off every monitor.
+COLORREF ScreenPixel(POINT point);
+
 // What the display needs to know of a top-level window.
 struct TopLevelState {
     HWND hwnd = nullptr;

@@ -421,7 +421,8 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
         }
         if (w->parent) parentHandle = w->parent->hwnd;
         wasActive = ActiveWindowLocked() == hwnd;
-        canActivate = CanActivateLocked(w);
+        // Showing never activates a window that is not to take activation.
+        canActivate = CanActivateLocked(w) && !(w->exStyle & WS_EX_NOACTIVATE);
         wp.x = newWnd.left;
         wp.y = newWnd.top;
         wp.cx = Width(newWnd);

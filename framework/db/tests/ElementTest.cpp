@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/db/ZTChunkStoreSelector.h"
+#include "framework/db/ZTDBSource.h"
 #include "framework/db/ZTElement.h"
 #include "framework/db/ZTElementLinkEntry.h"
 #include "framework/db/tests/DBTestKit.h"
@@ -495,4 +496,56 @@ TEST(ElementLinks, EntriesAreCollectedPerFileAndDropWithTheirElement) {
     EXPECT_TRUE(CollectElementLinks(k.array).empty());
     RegisterElementLink(b, 4);  // a registration sweeps the dead entries
     EXPECT_EQ(CountElementLinks(), held);
+}
+
+// Inside a row-index scope a table looked up often is read once into an index; its answers must stay those of
+// a search while rows are removed, renumbered and added behind it, under the owner's keys, first row first.
+TEST_F(ElementTest, AScopesRowIndexAnswersAsASearchWhileTheTableChanges) {
+    const DBFile file = FileInRoot("indexed-layers.mat");
+    WriteRootCanvasLayer(file);
+    const std::string series = "WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < 100) ";
+    testkit::Sqlite3(file.host, series + "INSERT INTO Layer(MainId, CanvasId, Name) SELECT x, 2, 'other ' || x FROM c;\n" +
+                                    series + "INSERT INTO Layer(MainId, CanvasId, Name) SELECT x, 1, 'one ' || x FROM c;\n" +
+                                    "INSERT INTO Layer(MainId, CanvasId, Name) VALUES(5, 1, 'late');\n");
+    Kinds k;
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    k.array->ReadSchemes(db);
+    auto root = TestElement::Make(k.root, nullptr, 1);
+    auto canvas = TestElement::Make(k.canvas, root, 1);
+    auto other = TestElement::Make(k.canvas, root, 2);
+    ZTDBTable layers;
+    ASSERT_TRUE(db.OpenExistingTable(layers, S("Layer")));
+    const auto nameIn = [&](const std::shared_ptr<TestElement>& owner, uint32_t mainId) -> std::string {
+        ZTDBTableRow row;
+        if (!FindElementRow(layers, row, k.layer, mainId, owner)) return "none";
+        ZTString name;
+        row.GetValue(S("Name"), &name);
+        if (!row.ReadValues()) return "unread";
+        return Narrow(name);
+    };
+    const auto nameOf = [&](uint32_t mainId) { return nameIn(canvas, mainId); };
+    std::vector<std::string> searched, indexed;
+    const std::vector<uint32_t> asked = {5, 7, 8, 300, 500, 101, 0};
+    const auto ask = [&](std::vector<std::string>& out) {
+        for (uint32_t id : asked) out.push_back(nameOf(id));
+        for (uint32_t id : {50u, 101u, 1u}) out.push_back(nameIn(other, id));
+    };
+    {
+        ZTElementRowIndexScope scope;
+        ZTElementRowIndexScope nested;
+        for (uint32_t id = 2; id <= 100; ++id) EXPECT_EQ(nameOf(id), id == 5 ? "one 5" : "one " + std::to_string(id));
+        // Behind the index, through the same connection.
+        for (const char* sql : {"DELETE FROM Layer WHERE MainId = 7 AND CanvasId = 1",
+                                "UPDATE Layer SET MainId = 300 WHERE MainId = 8 AND CanvasId = 1",
+                                "INSERT INTO Layer(MainId, CanvasId, Name) VALUES(500, 1, 'added')",
+                                "INSERT INTO Layer(MainId, CanvasId, Name) VALUES(101, 2, 'other canvas')"})
+            db.GetSource()->Execute(S(sql), nullptr);
+        ask(indexed);
+    }
+    ask(searched);
+    EXPECT_EQ(indexed, (std::vector<std::string>{"one 5", "none", "none", "one 8", "added", "none", "none", "other 50",
+                                                 "other canvas", "none"}));
+    EXPECT_EQ(indexed, searched);
+    db.Close();
 }

@@ -204,3 +204,20 @@ TEST_F(SourceSQLTest, TableListLeavesOutRepeatsOfAnyCase) {
     EXPECT_EQ(trace.texts[0],
               "SELECT COUNT(*) FROM \"Material\", \"Tag\" WHERE \"material\".\"MainId\" = ? AND \"Tag\".\"MainId\" = ?;");
 }
+
+TEST(SQLText, RawTermsWriteTheirValuesAsLiteralsOnlyInTheLiteralForm) {
+    const ZTDBConditional term(S("T.\"Title\" = ? AND 'a?' <> ? AND \"c?\" IN(?, ?)"),
+                               {ZTDBVariant(std::make_shared<ZTString>(S("x') OR 1=1 --"))), ZTDBVariant(-7),
+                                ZTDBVariant(2.5), ZTDBVariant()});
+    EXPECT_EQ(Term(term, true), "T.\"Title\" = ? AND 'a?' <> ? AND \"c?\" IN(?, ?)");
+    EXPECT_EQ(Term(term, false), "T.\"Title\" = 'x'') OR 1=1 --' AND 'a?' <> -7 AND \"c?\" IN(2.500000, NULL)");
+    ZTDBComplexConditional list(ZTDBConditional(S("A"), 0, ZTDBVariant(1)));
+    list.And(term);
+    list.And(ZTDBConditional(S("B"), 0, ZTDBVariant()));
+    std::vector<const ZTDBVariant*> values;
+    list.CollectValues(values);
+    ASSERT_EQ(values.size(), 5u) << "the column term against NULL binds nothing, the raw NULL does";
+    EXPECT_EQ(values[4]->GetValueClass(), 0);
+    // A raw text without values is written as it stands in both forms.
+    EXPECT_EQ(Term(ZTDBConditional(S("x = 'it?'")), false), "x = 'it?'");
+}

@@ -436,3 +436,35 @@ TEST_F(TablesTest, KeptRowStatementsFollowAColumnThatTakesTheRowIdAlias) {
     EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT _ZT_ID, coalesce(\"rowid\", '-'), coalesce(Name, '-') FROM Late;\n"),
               "1|-|again\n2|1|-\n");
 }
+
+TEST_F(TablesTest, RawTermsBindTheirValues) {
+    ZTDBTable t;
+    db.OpenTable(t, S("Tag"));
+    ZTDBTableRow row;
+    const char* titles[] = {"plain", "x') OR 1=1 --", "it's", "100%_", "q?"};
+    for (const char* title : titles) {
+        ASSERT_TRUE(t.AddRow(row));
+        row.SetValue(S("Title"), ZTDBVariant(std::make_shared<ZTString>(S(title))));
+        row.SetValue(S("Size"), ZTDBVariant(int32_t(std::strlen(title))));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    // Each hostile text matches itself and nothing else.
+    for (const char* title : titles) {
+        t.SetCondition(ZTDBConditional(S("\"Title\" = ? AND \"Size\" > ?"),
+                                       {ZTDBVariant(std::make_shared<ZTString>(S(title))), ZTDBVariant(0)}));
+        EXPECT_EQ(t.CountRows(), 1) << title;
+    }
+    // A "?" inside a literal or an identifier of the text is no placeholder.
+    t.SetCondition(ZTDBConditional(S("(\"Title\" = 'q?' OR \"Title\" = ?)"),
+                                   {ZTDBVariant(std::make_shared<ZTString>(S("plain")))}));
+    EXPECT_EQ(t.CountRows(), 2);
+    // Mixed with column terms, in order; a NULL value is bound as NULL.
+    ZTDBComplexConditional both(ZTDBConditional(S("Size"), 3, ZTDBVariant(2)));
+    both.And(ZTDBConditional(S("\"Title\" IS NOT ? AND \"Size\" < ?"), {ZTDBVariant(), ZTDBVariant(5)}));
+    t.SetConditionGroup(both);
+    EXPECT_EQ(t.CountRows(), 1) << "it's alone is longer than 2 and shorter than 5";
+    t.ClearConditions();
+    // The count of values must be that of the placeholders.
+    EXPECT_EQ(CodeOfDBException([] { ZTDBConditional(S("a = ? AND b = ?"), {ZTDBVariant(1)}); }), 0);
+    EXPECT_EQ(CodeOfDBException([] { ZTDBConditional(S("a = '?'"), {ZTDBVariant(1)}); }), 0);
+}

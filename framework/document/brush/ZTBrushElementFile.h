@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 
 #include "framework/db/ZTElement.h"
 
@@ -32,29 +31,6 @@ extern const ZTString kBrushNextIndex;
 } // namespace Zantor
 
 namespace Zantor {
-// While one lives on a thread, rows of its table are found through one pass over the table's ids instead
-// of one search each: a chain of n records then costs n lookups by row id, not n scans.
-class ZTBrushRowIndexScope {
-public:
-    ZTBrushRowIndexScope(ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
-                         const std::shared_ptr<ZTElement>& owner);
-    ~ZTBrushRowIndexScope();
-    ZTBrushRowIndexScope(const ZTBrushRowIndexScope&) = delete;
-    ZTBrushRowIndexScope& operator=(const ZTBrushRowIndexScope&) = delete;
-
-private:
-    friend bool FindBrushRecordRow(ZTDBTable&, ZTDBTableRow&, const std::shared_ptr<ZTElementScheme>&, uint32_t,
-                                   const std::shared_ptr<ZTElement>&);
-    ZTDBTable* m_table;
-    ZTElementScheme* m_scheme;
-    std::unordered_map<uint32_t, int64_t> m_rows;
-    ZTBrushRowIndexScope* m_outer;
-};
-
-// FindElementRow, through the scope's index when one is open for this table and scheme.
-bool FindBrushRecordRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
-                        uint32_t mainId, const std::shared_ptr<ZTElement>& owner);
-
 // Adds the "MainId" column and the scheme's declared columns that the table lacks, in declaration order,
 // so that a new table has the declared layout before its first write adds anything else.
 void EnsureDeclaredColumns(ZTDB& db, const ZTElementScheme& scheme);

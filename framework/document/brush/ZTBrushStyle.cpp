@@ -397,7 +397,7 @@ std::shared_ptr<ZTBrushStyle> ZTBrushStyle::Load(ZTDB& db, ZTDBTable& table, con
                                                  const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
                                                  ZTBrushStyleManager& manager, uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindBrushRecordRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto style = Make(scheme, owner, mainId);
     row.GetValue(kBrushNextIndex, &next);
     style->ReadRecord(db, table, row, manager);

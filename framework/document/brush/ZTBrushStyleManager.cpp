@@ -69,7 +69,7 @@ void ReadChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString
     ZTDBTable table;
     if (first == 0 || !db.OpenExistingTable(table, tableName)) return;
     auto scheme = SchemeInFile(owner, tableName);
-    ZTBrushRowIndexScope index(table, scheme, owner);
+    ZTElementRowIndexScope index;
     std::unordered_set<uint32_t> seen;
     for (uint32_t id = first; id != 0 && seen.insert(id).second;) {
         uint32_t next = 0;

@@ -189,13 +189,13 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     ZTDBTable items;
     if (!db.OpenExistingTable(items, kCanvasItemTable)) return false;
     const std::vector<ZTCanvasItemLoader> loaders = KindLoaders();
-    ZTBrushRowIndexScope index(items, itemScheme, self);
+    ZTElementRowIndexScope index;
     // A damaged file's chain may come back to a row already read: reading stops there.
     std::set<uint32_t> read;
     for (uint32_t mainId = rootIndex; mainId != 0;) {
         if (!read.insert(mainId).second) return false;
         ZTDBTableRow itemRow;
-        if (!FindBrushRecordRow(items, itemRow, itemScheme, mainId, self)) return false;
+        if (!FindElementRow(items, itemRow, itemScheme, mainId, self)) return false;
         ZTCanvasItemBase::SCommonColumns common;
         ZTCanvasItemBase::ReadItemRow(itemRow, common);
         itemRow.ClearRequests();

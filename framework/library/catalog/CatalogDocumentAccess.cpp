@@ -100,6 +100,13 @@ bool ZTCatalogData::GetCloudContentId(ZTString& out) {
     return true;
 }
 
+int32_t ZTCatalogData::GetCloudRevision(ZTString& out) {
+    const Q4TCatalogCloud* cloud = GetCloudElement();
+    if (!cloud) return 0;
+    out = cloud->revision;
+    return 1;
+}
+
 void ZTCatalogData::GetMaterialItemUuid(ZTString& out, const ZTString& uuid) const {
     Q4TCatalogElement* element = FindElement(nullptr, uuid);
     if (!element) return;

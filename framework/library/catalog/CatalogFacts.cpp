@@ -165,6 +165,7 @@ int32_t ZTCatalogData::ReadCatalogInfo(SCatalogInfo& info, const ZTString& uuid)
         if (!values) return 1;
         if (info.systemTags) ReadInfoDataList(info.systemTags, values, ZTString("systemtag"));
         if (info.folderTags) ReadInfoDataList(info.folderTags, values, ZTString("foldertag"));
+        if (info.materialKind) GetInfoText(*info.materialKind, values, ZTString("MaterialKind"));
         auto readInt = [&](int32_t& field, const char* key) { GetInfoInt(field, values, ZTString(key)); };
         auto readDouble = [&](double& field, const char* key) { GetInfoDouble(field, values, ZTString(key)); };
         auto readUInt = [&](int32_t& field, const char* key) {
@@ -277,6 +278,9 @@ int32_t ZTCatalogData::WriteCatalogInfo(const SCatalogInfo& info, const ZTString
         }
         SetInfoStrings(values, ZTString("systemtag"), info.systemTags);
         SetInfoStrings(values, ZTString("foldertag"), info.folderTags);
+        // Packages that never named a kind keep their hub data as it was.
+        if ((info.materialKind && info.materialKind->GetLength() > 0) || values->FindDataList(ZTString("MaterialKind")))
+            SetInfoString(values, ZTString("MaterialKind"), Text(info.materialKind));
         SetInfoInt(values, ZTString("scaling"), info.scaling);
         SetInfoInt(values, ZTString("isTiling"), info.isTiling);
         SetInfoInt(values, ZTString("howTiling"), info.howTiling);

@@ -130,6 +130,19 @@ int32_t ZTCatalogData::ReplaceFileRefs(Q4TCatalogElement* element, int32_t kind,
     }
 }
 
+int32_t ZTCatalogData::SetFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,
+                                   int32_t document) {
+    try {
+        if (!element) element = GetCatalogElement();
+        if (!element) return 0;
+        if (element->FindChildByTag(ZTString(kFileRefTags[ClampKind(kind)])))
+            return ReplaceFileRefs(element, kind, paths, 0, document);
+        return AddFileRefs(element, kind, paths, document);
+    } catch (...) {
+        return 0;
+    }
+}
+
 bool ZTCatalogData::RemoveFileEntries(const ZTSharedStringList& ids, int32_t deleteFiles) {
     try {
         Q4TCatalogFiles* files = FilesTableOf(documents.GetArchive());

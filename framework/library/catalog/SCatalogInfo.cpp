@@ -16,6 +16,7 @@ int32_t InitCatalogInfo(SCatalogInfo& info) {
         info.uploadable = 1;
         info.licensed = info.entryEditionPermitted = info.exportable = info.shareEdit = 0;
         text(info.lead);
+        text(info.materialKind);
         text(info.updateHistory);
         list(info.tags);
         list(info.systemTags);
@@ -46,7 +47,7 @@ void ReleaseCatalogInfo(SCatalogInfo& info) {
         for (ZTSharedText* t : {&info.archiveVersion, &info.typeVersion, &info.version, &info.catalogUuid,
                                 &info.ornUuid, &info.catalogVersion, &info.registeredAt, &info.uuid,
                                 &info.extraText, &info.catalogName, &info.name, &info.toolName, &info.type,
-                                &info.lead, &info.updateHistory})
+                                &info.lead, &info.materialKind, &info.updateHistory})
             t->reset();
         info.tags.reset();
         info.systemTags.reset();

@@ -43,6 +43,8 @@ struct SCatalogInfo {
     SDateTime createdDate;
     SDateTime modifiedDate;
     ZTSharedText lead;
+    // The catalog kind name ("frame_template", "image", ...); empty when the package names none.
+    ZTSharedText materialKind;
     ZTSharedTextList tags;
     ZTSharedTextList systemTags;
     ZTSharedTextList folderTags;

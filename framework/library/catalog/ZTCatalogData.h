@@ -101,6 +101,7 @@ public:
     bool IsSingleLegacyModelCatalog() const;
     // The package holds exactly one 3D object.
     bool IsSingle3DItem() const { return IsSingleModelCatalog(); }
+    bool IsGroupedContent() const { return IsSingleModelCatalog(); }
     // The group's version is one of the catalog versions this program knows.
     bool IsKnownGroupVersion(const ZTString& uuid) const;
 
@@ -129,6 +130,8 @@ public:
     Q4TCatalogCloud* GetCloudElement();
     Q4TCatalogCloudFiles* GetCloudFilesElement();
     bool GetCloudContentId(ZTString& out);
+    // The cloud document's "revision"; 0, out untouched, when the package has no cloud document.
+    int32_t GetCloudRevision(ZTString& out);
     // A "material" group answers its first item's uuid (the group's own when it holds none); out is
     // unchanged for an unknown uuid.
     void GetMaterialItemUuid(ZTString& out, const ZTString& uuid) const;
@@ -199,6 +202,10 @@ public:
                        const ZTString& version);
     bool CreateCatalog(const ZTString& folder, const ZTString& uuid, int32_t typeCode, const ZTString& name,
                        const ZTString& version);
+    bool CreateCatalogWithUuid(const ZTString& folder, const ZTString& uuid, int32_t typeCode, const ZTString& name,
+                               const ZTString& version) {
+        return CreateCatalog(folder, uuid, typeCode, name, version);
+    }
     Q4TCatalogGroup* AddGroup(Q4TCatalogElement* parent, const ZTString& name, const ZTString& type, bool withInfo);
     Q4TCatalogItem* AddItem(Q4TCatalogElement* group, const ZTString& name, const ZTString& type, bool withInfo);
     // Refuses a destination that is the moved element or lies inside it.
@@ -264,6 +271,8 @@ public:
     int32_t ReplaceFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,
                             int32_t deleteOld, int32_t document);
     bool RemoveFileEntries(const ZTSharedStringList& ids, int32_t deleteFiles);
+    // The element's references of kind become paths: in place of its list of that kind, or as a new one.
+    int32_t SetFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths, int32_t document);
 
     // ---- Putting a package into a collection catalog; rebasing a document's data ----
     int32_t AddPackageToCatalog(const ZTString& sourceFolder);
@@ -300,6 +309,8 @@ public:
     bool RemovePackageFromDisk(int32_t keepContent);
     // As RemovePackageFromDisk, the folder going to the recycle bin instead of being deleted.
     bool MoveToRecycleBin(int32_t keepContent);
+    // The document side's name of the same removal.
+    bool RecyclePackage(int32_t keepContent) { return MoveToRecycleBin(keepContent); }
     void RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
 
     // ---- Rearranging a collection catalog: result set to the new catalog, empty on failure ----

@@ -136,6 +136,19 @@ public:
         return !released.serials->empty();
     }
 
+    // Takes model out; an emptied bucket goes too. False when it was not registered.
+    bool Remove(Model& model) {
+        int32_t index = -1;
+        HeldLock held;
+        BucketPtr bucket = FindPlace(model, index, held);
+        if (!bucket) return false;
+        bucket->models.erase(bucket->models.begin() + index);
+        const bool emptied = bucket->models.empty();
+        held.Reset();
+        if (emptied) RemoveBucketIfEmpty(bucket);
+        return true;
+    }
+
     void Clear() { Empty(); }
 
     ModelPtr Find(const ZTString& path, const ZTString& uuid) {

@@ -1,11 +1,52 @@
 #include "framework/library/document/ZTDocumentManager.h"
 
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTFreeFormData.h"
+#include "framework/db/ZTDB.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTCatalogDocumentDBItem.h"
+#include "framework/library/document/ZTDocumentCatalogDB.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTKanaComposition.h"
+#include "framework/library/tags/MaterialSystemTags.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
 
 namespace Zantor {
 
+ZTIdentifier ZTDocumentManager::BeginWriteEvent;
+ZTIdentifier ZTDocumentManager::EndWriteEvent;
+ZTIdentifier ZTDocumentManager::CatalogChangedEvent;
+ZTIdentifier ZTDocumentManager::FolderTagsChangedEvent;
+ZTIdentifier ZTDocumentManager::FolderTagsEditedEvent;
+ZTIdentifier ZTDocumentManager::DocumentChangedEvent;
+ZTIdentifier ZTDocumentManager::DocumentStatusChangedEvent;
+ZTIdentifier ZTDocumentManager::FolderTagRowDeletedEvent;
+ZTIdentifier ZTDocumentManager::DocumentsRemovedEvent;
+ZTIdentifier ZTDocumentManager::ModelsReleasedEvent;
+ZTIdentifier ZTDocumentManager::DocumentsResetEvent;
+ZTIdentifier ZTDocumentManager::PathParameter;
+ZTIdentifier ZTDocumentManager::DocumentUuidParameter;
+ZTIdentifier ZTDocumentManager::ChangeMaskParameter;
+ZTIdentifier ZTDocumentManager::FolderTagRowParameter;
+ZTIdentifier ZTDocumentManager::DocumentModelsParameter;
+ZTIdentifier ZTDocumentManager::DragAndDropDataKind;
+
 namespace {
+
+const char kCatalogLockName[] = "ReadDBProcessLockD";
+const char kFolderTagLockName[] = "ReadFolderDBProcessLockD";
 
 ZTString DocumentFolderTagPath() {
     ZTString path;
@@ -17,14 +58,772 @@ ZTString DocumentFolderTagPath() {
     return path;
 }
 
+std::shared_ptr<ZTInterProcessLock> MakeCatalogLock() {
+    try {
+        return std::make_shared<ZTInterProcessLock>(ZTString(kCatalogLockName));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const ZTString& CheckedCatalogPath(const ZTString& path) {
+    if (IsRootPath(path)) throw ZTException(2, "", 0, "");
+    return path;
+}
+
+bool SameText(const std::shared_ptr<ZTString>& a, const std::shared_ptr<ZTString>& b) {
+    const std::u16string_view x = a ? a->GetView() : std::u16string_view(), y = b ? b->GetView() : std::u16string_view();
+    return x == y;
+}
+
+std::shared_ptr<ZTString> CopyOf(const ZTSharedText& text) {
+    return text ? std::make_shared<ZTString>(*text) : nullptr;
+}
+
+SDocumentIdentity IdentityOf(const SCatalogInfo& info) {
+    SDocumentIdentity ids;
+    ids.catalogUuid = CopyOf(info.catalogUuid);
+    ids.catalogContentId = uint32_t(info.contentId);
+    ids.catalogUserId = uint32_t(info.userId);
+    ids.documentUuid = CopyOf(info.uuid);
+    ids.documentContentId = uint32_t(info.elementId);
+    ids.documentUserId = uint32_t(info.elementUserId);
+    ids.parentUuid = CopyOf(info.ornUuid);
+    return ids;
+}
+
+// The two forms a document path is compared in: kana composed, and kana composed in colon form.
+void PathForms(ZTString& plain, ZTString& colons, const ZTString& path) {
+    ComposeKanaSoundMarks(plain, path);
+    ZTString colon;
+    BackslashesToColons(colon, path);
+    ComposeKanaSoundMarks(colons, colon);
+}
+
 } // namespace
 
+ZTString SDocumentModelTraits::Path(ZTDocumentModel& model) {
+    ZTString path;
+    model.GetPath(path);
+    return path;
+}
+
+ZTString SDocumentModelTraits::Uuid(ZTDocumentModel& model) {
+    ZTString uuid;
+    model.GetDocumentUuid(uuid);
+    return uuid;
+}
+
+bool SDocumentModelTraits::IsSame(ZTDocumentModel& a, ZTDocumentModel& b) {
+    const SDocumentIdentity x = a.GetIdentity(), y = b.GetIdentity();
+    return IsSamePath(Path(a), Path(b)) && SameText(x.catalogUuid, y.catalogUuid) &&
+           SameText(x.documentUuid, y.documentUuid) && x.catalogContentId == y.catalogContentId &&
+           x.documentContentId == y.documentContentId;
+}
+
+ZTDocumentManager::ZTDocumentManager(const ZTString& catalogPath, const ZTString& folderTagPath,
+                                     const ZTString& rootFolder)
+    : m_connections(CheckedCatalogPath(catalogPath)),
+      m_catalogPath(catalogPath),
+      m_folderTagPath(folderTagPath),
+      m_rootFolder(rootFolder) {
+    m_connections.SetWriteNotices([this] { SendPlain(BeginWriteEvent.Get()); },
+                                  [this] { SendPlain(EndWriteEvent.Get()); });
+}
+
 ZTDocumentManager::ZTDocumentManager()
-    : ZTDocumentManager(DocumentFolderTagPath(), MakeFolderTagLock(ZTString("ReadFolderDBProcessLockD"))) {}
+    : ZTDocumentManager(DocumentFolderTagPath(), MakeFolderTagLock(ZTString(kFolderTagLockName))) {}
 
 ZTDocumentManager::ZTDocumentManager(const ZTString& folderTagPath, std::unique_ptr<ZTInterProcessLock> folderTagLock)
-    : ZTFolderTagStore(folderTagPath, std::move(folderTagLock)) {}
+    : m_connections(ZTString()),
+      m_folderTagPath(folderTagPath),
+      m_folderTags(std::make_unique<ZTFolderTagStore>(folderTagPath, std::move(folderTagLock))) {}
 
-ZTDocumentManager::~ZTDocumentManager() = default;
+ZTDocumentManager::~ZTDocumentManager() { m_cache.Clear(); }
+
+void ZTDocumentManager::Initialize() {
+    m_connections.SetProcessLock(MakeCatalogLock());
+    m_folderTags = std::make_unique<ZTFolderTagStore>(m_folderTagPath, MakeFolderTagLock(ZTString(kFolderTagLockName)));
+    if (!PathExists(m_catalogPath)) {
+        if (OpenWritable()) CloseWritable();
+    }
+    try {
+        const uint32_t kind = DragAndDropDataKind.Get();
+        if (!IsRegisteredFormDataFormat(kind)) RegisterFormDataFormat(kind, ZTString("DocumentDragAndDropData"));
+    } catch (...) {
+        // Without the data-kind registry (no shell) documents are not dragged; the catalog still works.
+    }
+}
+
+int32_t ZTDocumentManager::OpenReadOnly() { return m_connections.OpenReadOnly(); }
+int32_t ZTDocumentManager::OpenWritable() { return m_connections.OpenWritable(false); }
+void ZTDocumentManager::CloseReadOnly() { m_connections.CloseReadOnly(); }
+int32_t ZTDocumentManager::CloseWritable() { return m_connections.CloseWritable(); }
+int32_t ZTDocumentManager::IsReadOnlyOpen() { return m_connections.IsReadOnlyOpen(); }
+int32_t ZTDocumentManager::IsWritableOpen() { return m_connections.IsWritableOpen(); }
+ZTDB& ZTDocumentManager::GetOpenConnection() { return m_connections.GetOpenConnection(); }
+ZTDB& ZTDocumentManager::GetWritableConnection() { return m_connections.GetWritableConnection(); }
+
+int32_t ZTDocumentManager::LoadFolderTags(ZTFolderTagDBTrees& forest) {
+    return m_folderTags ? m_folderTags->LoadFolderTags(forest) : 0;
+}
+
+void ZTDocumentManager::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
+    if (m_folderTags) m_folderTags->SaveFolderTags(forest);
+}
+
+// ---- Events ----
+
+boost::signals2::connection ZTDocumentManager::ConnectEvent(uint32_t kind, const ZTEventSlot& handler) {
+    return m_sender.ConnectKind(handler, kind);
+}
+
+void ZTDocumentManager::SendPlain(uint32_t kind) {
+    ZTEvent event(kind);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::NotifyCatalogChanged() { SendPlain(CatalogChangedEvent.Get()); }
+void ZTDocumentManager::NotifyFolderTagsChanged() { SendPlain(FolderTagsChangedEvent.Get()); }
+void ZTDocumentManager::NotifyFolderTagsEdited() { SendPlain(FolderTagsEditedEvent.Get()); }
+
+void ZTDocumentManager::NotifyFolderTagRowDeleted(int32_t row) {
+    ZTEvent event(FolderTagRowDeletedEvent.Get());
+    event.GetParameters().SetIntValue(FolderTagRowParameter.Get(), row);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::PostDocumentChanged(const std::shared_ptr<ZTDocumentModel>& model) {
+    if (!model || !PathExists(SDocumentModelTraits::Path(*model))) return;
+    m_sender.PostEvent(ZTEvent(DocumentChangedEvent.Get()));
+}
+
+void ZTDocumentManager::FillStatus(ZTEvent& event, ZTDocumentModel& model, uint32_t mask) {
+    event.GetParameters().SetStringValue(PathParameter.Get(), SDocumentModelTraits::Path(model));
+    event.GetParameters().SetStringValue(DocumentUuidParameter.Get(), SDocumentModelTraits::Uuid(model));
+    event.GetParameters().SetUnsignedValue(ChangeMaskParameter.Get(), mask);
+}
+
+void ZTDocumentManager::NotifyStatusChanged(ZTDocumentModel& model, uint32_t mask) {
+    ZTEvent event(DocumentStatusChangedEvent.Get());
+    FillStatus(event, model, mask);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::PostStatusChanged(ZTDocumentModel& model, uint32_t mask) {
+    ZTEvent event(DocumentStatusChangedEvent.Get());
+    FillStatus(event, model, mask);
+    m_sender.PostEvent(event);
+}
+
+void ZTDocumentManager::SendDocumentsRemoved(const std::shared_ptr<std::vector<int32_t>>& serials) {
+    ZTEvent event(DocumentsRemovedEvent.Get());
+    event.GetParameters().SetValue(DocumentModelsParameter.Get(), serials);
+    m_sender.Send(event);
+}
+
+// ---- Rows of single documents ----
+
+bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    try {
+        std::shared_ptr<ZTDocumentModifier> modifier = model.GetModifier();
+        if (!modifier) return false;
+        if (HasCloudHuskMarker(SDocumentModelTraits::Path(model))) return false;
+        ZTString path;
+        model.GetDocumentPath(path);
+        if (IsEmpty(path) || !PathExists(path)) return false;
+        ZTString plain, colons;
+        PathForms(plain, colons, path);
+        ZTDBTable table;
+        if (!db.OpenExistingTable(table, kDocumentModifierTable)) return true;
+        std::vector<int64_t> ids;
+        table.GetRowIds(ids);
+        const ZTString column("DocumentPath");
+        for (int64_t id : ids) {
+            if (id == modifier->GetElementId()) continue;
+            ZTDBTableRow row;
+            table.AttachRow(row, id);
+            ZTString value;
+            row.GetValue(column, &value);
+            row.ReadValues();
+            row.ClearRequests();
+            if (IsEmpty(value)) continue;
+            ZTString otherPlain, otherColons;
+            PathForms(otherPlain, otherColons, value);
+            if (IsSamePath(otherPlain, plain) || IsSamePath(otherColons, colons)) return false;
+        }
+        return true;
+    } catch (...) {
+        // A walk that did not end cannot vouch for the path: removal would recycle files another row names.
+        return false;
+    }
+}
+
+bool ZTDocumentManager::RemoveDocumentRows(const ZTDocumentModifier& modifier, bool openItself) {
+    if (openItself && !OpenWritable()) return false;
+    bool removed = true;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        ZTDB& db = GetWritableConnection();
+        const int32_t id = modifier.GetElementId();
+        RemoveElementFromAllFolderTags(db, id);
+        RemoveElementFromAllSystemTags(db, id);
+        RemoveElementFromAllTags(db, id);
+        removed = RemoveDocumentRow(db, modifier) && RemoveDocumentFreeWords(db, id) && RemoveDocumentMetaData(db, id);
+    } catch (...) {
+        removed = false;
+    }
+    // Half a removal is not committed: the rows it left would name files the removal recycles.
+    if (!removed && openItself) GetWritableConnection().SetRollbackOnClose(true);
+    if (openItself && !CloseWritable()) removed = false;
+    return removed;
+}
+
+void ZTDocumentManager::SetDocumentTags(const ZTDocumentModifier& modifier, const ZTTagItemList& tags) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    ReplaceElementTagMappings(GetWritableConnection(), modifier.GetElementId(), tags, &RemoveElementFromAllTags,
+                              &AddElementToTag);
+}
+
+template <class Write>
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteDocumentRows(ZTDocumentModel& model, bool openItself,
+                                                                         Write write,
+                                                                         const ZTDocumentModifier* previous,
+                                                                         const SCatalogInfo* facts) {
+    std::shared_ptr<ZTDocumentModifier> modifier = model.MakeModifier();
+    if (!modifier) return nullptr;
+    if (facts) {
+        if (facts->name) modifier->SetName(*facts->name);
+        modifier->SetIdentity(IdentityOf(*facts));
+    }
+    // The own open waits for the inter-process lock before the connection lock is taken.
+    if (openItself && !OpenWritable()) return nullptr;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        ZTDB& db = GetWritableConnection();
+        if (previous) {
+            ZTDocumentModifier key(*previous);
+            ReplaceDocumentRow(db, key, *modifier);
+        } else {
+            AddDocumentRow(db, *modifier);
+        }
+        // Rows keyed by no element would belong to nobody.
+        if (modifier->GetElementId() != kDocumentNoElement) {
+            write(db, modifier->GetElementId());
+            model.SetModifier(modifier);
+        }
+    } catch (...) {
+        if (openItself) {
+            GetWritableConnection().SetRollbackOnClose(true);
+            CloseWritable();
+        }
+        throw;
+    }
+    if (openItself) CloseWritable();
+    return modifier;
+}
+
+namespace {
+
+void SetFreeWordsOf(ZTDocumentModel& model, ZTDB& db, int32_t id) {
+    ZTStringList words;
+    model.GetSearchWords(words);
+    SetDocumentFreeWords(db, id, words);
+}
+
+} // namespace
+
+void ZTDocumentManager::AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
+    ZTCatalogDocumentDBItem before, after;
+    model.GetCatalogMetaData(before);
+    model.AddSystemTag(title);
+    model.GetCatalogMetaData(after);
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        SetFreeWordsOf(model, db, id);
+        AddElementToSystemTag(db, title, id);
+        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
+    });
+    if (written && notify) NotifyStatusChanged(model, kSystemTagsChanged);
+}
+
+void ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
+    ZTCatalogDocumentDBItem before, after;
+    model.GetCatalogMetaData(before);
+    model.RemoveSystemTag(title);
+    model.GetCatalogMetaData(after);
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        SetFreeWordsOf(model, db, id);
+        RemoveElementFromSystemTag(db, title, id);
+        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
+    });
+    if (written && notify) NotifyStatusChanged(model, kSystemTagsChanged);
+}
+
+void ZTDocumentManager::MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle,
+                                      bool openItself, bool notify) {
+    model.RemoveFolderTag(fromTitle);
+    model.AddFolderTag(toTitle);
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        SetFreeWordsOf(model, db, id);
+        RemoveElementFromFolderTag(db, fromTitle, id);
+        AddElementToFolderTag(db, toTitle, id);
+    });
+    if (written && notify) NotifyStatusChanged(model, kFolderTagChanged);
+}
+
+// ---- Registration and update ----
+
+template <class Adjust>
+void ZTDocumentManager::WriteRegistrationRows(ZTDB& db, ZTDocumentModel& model, int32_t id, Adjust adjust) {
+    SetFreeWordsOf(model, db, id);
+    ZTTagItemList tags;
+    model.GetTags(tags);
+    ReplaceElementTagMappings(db, id, tags, &RemoveElementFromAllTags, &AddElementToTag);
+    ZTSystemTagItemList systemTags;
+    model.GetSystemTags(systemTags);
+    ReplaceElementTagMappings(db, id, systemTags, &RemoveElementFromAllSystemTags, &AddElementToSystemTag);
+    ZTFolderTagItemList folderTags;
+    model.GetFolderTags(folderTags);
+    ReplaceElementTagMappings(db, id, folderTags, &RemoveElementFromAllFolderTags, &AddElementToFolderTag);
+    ZTCatalogDocumentDBItem item;
+    if (!model.GetCatalogMetaData(item)) return;
+    adjust(item);
+    SetDocumentMetaData(db, id, item);
+    model.SetCatalogMetaData(item);
+}
+
+template <class Write>
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteRowsOrNothing(ZTDocumentModel& model, bool openWritable,
+                                                                          Write write,
+                                                                          const ZTDocumentModifier* previous,
+                                                                          const SCatalogInfo* facts) {
+    try {
+        return WriteDocumentRows(model, openWritable, write, previous, facts);
+    } catch (...) {
+        // The own unit was rolled back: nothing of the document was written.
+        if (openWritable) return nullptr;
+        throw;
+    }
+}
+
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteModelRows(ZTDocumentModel& model, bool openWritable) {
+    return WriteRowsOrNothing(model, openWritable, [&](ZTDB& db, int32_t id) {
+        WriteRegistrationRows(db, model, id, [](ZTCatalogDocumentDBItem&) {});
+    });
+}
+
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteNewDocumentRows(ZTDocumentModel& model,
+                                                                           const SCatalogInfo&, bool openWritable,
+                                                                           int32_t entryKind, bool inCatalog,
+                                                                           bool created, bool downloaded,
+                                                                           bool downloadNotYet) {
+    return WriteRowsOrNothing(model, openWritable, [&](ZTDB& db, int32_t id) {
+        WriteRegistrationRows(db, model, id, [&](ZTCatalogDocumentDBItem& item) {
+            item.SetAlias(entryKind);
+            item.SetUploaded(0);
+            item.SetDownloaded(downloaded ? 1 : 0);
+            item.SetEditing(0);
+            item.SetCreated(created ? 1 : 0);
+            item.SetDownloadNotYet(downloadNotYet ? 1 : 0);
+            const bool placeholder = IsCloudPlaceholderKind(entryKind) || entryKind == 200 || entryKind == 201;
+            item.SetInCatalog(!inCatalog ? 0 : placeholder ? 2 : 1);
+        });
+    });
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::AddDocument(const ZTString& folder, const ZTString& documentPath,
+                                                                const SCatalogInfo& info, bool openWritable,
+                                                                int32_t entryKind, bool inCatalog, bool created,
+                                                                bool downloaded, bool downloadNotYet, bool notify) {
+    std::shared_ptr<ZTDocumentModel> model = ZTDocumentModel::Create(folder, documentPath, IdentityOf(info));
+    if (!model) return nullptr;
+    if (IsCloudPlaceholderKind(entryKind)) CreateMarkerFile(folder, ZTString("cloud_husk.dat"));
+    if (!WriteNewDocumentRows(*model, info, openWritable, entryKind, inCatalog, created, downloaded, downloadNotYet))
+        return nullptr;
+    if (!inCatalog) {
+        if (created) CreateMarkerFile(folder, ZTString("created.dat"));
+        if (downloaded) CreateMarkerFile(folder, ZTString("downloaded.dat"));
+        if (downloadNotYet) CreateMarkerFile(folder, ZTString("downloadnotyet.dat"));
+    }
+    if (!FindEqualModel(*model)) KeepModel(model);
+    if (notify) SendPlain(DocumentChangedEvent.Get());
+    return model;
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindOrCreateModel(const ZTString& folder,
+                                                                      const ZTString& documentUuid, bool openWritable,
+                                                                      bool notify) {
+    if (std::shared_ptr<ZTDocumentModel> kept = LookupModel(folder, documentUuid)) return kept;
+    std::shared_ptr<ZTDocumentModel> model = ReadFolderRecord(folder, documentUuid);
+    if (!model || !WriteModelRows(*model, openWritable)) return nullptr;
+    KeepModel(model);
+    if (notify) {
+        ZTEvent event(DocumentChangedEvent.Get());
+        event.GetParameters().SetStringValue(PathParameter.Get(), folder);
+        m_sender.Send(event);
+    }
+    return model;
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindOrCreateModelByUuid(const ZTString& folder,
+                                                                            const ZTString& documentUuid,
+                                                                            bool openWritable, bool notify) {
+    if (IsEmpty(documentUuid)) return nullptr;
+    return FindOrCreateModel(folder, documentUuid, openWritable, notify);
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::MakeModel(const ZTDocumentModifier& record, bool notify) {
+    ZTString path, folder, documentPath;
+    if (!record.GetPath(path) || IsEmpty(path)) return nullptr;
+    try {
+        if (IsRelativePath(path)) {
+            ZTString root;
+            GetNamedString(DocumentFolder.Get(), root);
+            ResolveRelativePath(folder, path, root);
+        } else {
+            folder = path;
+        }
+        if (!PathExists(folder)) return nullptr;
+        record.GetDocumentPath(documentPath);
+        std::shared_ptr<ZTDocumentModel> model = ZTDocumentModel::Create(folder, documentPath, record.GetIdentity());
+        if (std::shared_ptr<ZTDocumentModel> kept = FindEqualModel(*model)) return kept;
+        model->SetModifier(std::make_shared<ZTDocumentModifier>(record));
+        KeepModel(model);
+        if (notify) SendPlain(DocumentChangedEvent.Get());
+        return model;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int32_t ZTDocumentManager::Update(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                                  const ZTDocumentModifier* previous, bool openWritable, int32_t changeKind) {
+    try {
+        model.UpdateCatalogDocument(data, info);
+        if (info.name) model.SetName(*info.name);
+        const std::shared_ptr<ZTDocumentModifier> written = WriteRowsOrNothing(
+            model, openWritable,
+            [&](ZTDB& db, int32_t id) { WriteRegistrationRows(db, model, id, [](ZTCatalogDocumentDBItem&) {}); },
+            previous, &info);
+        if (!written) return 0;
+        if (previous) model.SetIdentity(IdentityOf(info));
+        DecrementCloudSyncAlready(SDocumentModelTraits::Path(model));
+        model.ResetCatalogDocument();
+    } catch (...) {
+        if (openWritable) return 0;
+        throw;
+    }
+    if (changeKind == 0) NotifyStatusChanged(model, 0x23);
+    else if (changeKind == 1) NotifyStatusChanged(model, kFolderTagChanged);
+    return 1;
+}
+
+int32_t ZTDocumentManager::UpdateDocument(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                                          bool openWritable, int32_t changeKind) {
+    return Update(model, data, info, nullptr, openWritable, changeKind);
+}
+
+int32_t ZTDocumentManager::UpdateDocumentFrom(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                                              const ZTDocumentModifier& previous, bool openWritable,
+                                              int32_t changeKind) {
+    return Update(model, data, info, &previous, openWritable, changeKind);
+}
+
+// ---- Removal ----
+
+namespace {
+
+// Null when the configuration cannot be had.
+std::shared_ptr<SAppConfig> LoadConfiguration() {
+    std::shared_ptr<SAppConfig> config;
+    try {
+        LoadAppConfig(config);
+    } catch (...) {
+        config.reset();
+    }
+    return config;
+}
+
+} // namespace
+
+bool ZTDocumentManager::RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentModifier& record,
+                                     ZTCatalogDocumentDBItem& item, bool keepAsCloud, bool memberHandling) {
+    ZTDB& db = GetWritableConnection();
+    const ZTString folder = SDocumentModelTraits::Path(model);
+    const int32_t id = record.GetElementId();
+    if (keepAsCloud) {
+        if (!OpenCatalogData(folder, 1, ZTString())) return false;
+        item.SetAlias(201);
+        SetDocumentMetaData(db, id, item);
+        model.SetCatalogMetaData(item);
+        return true;
+    }
+    RemoveElementFromAllFolderTags(db, id);
+    RemoveElementFromAllSystemTags(db, id);
+    RemoveElementFromAllTags(db, id);
+    RemoveDocumentRow(db, record);
+    RemoveDocumentFreeWords(db, id);
+    RemoveDocumentMetaData(db, id);
+    if (!memberHandling) return true;
+    ZTCatalogDocumentDBItem now;
+    model.GetCatalogMetaData(now);
+    if (!now.IsInCatalog()) return true;
+    std::shared_ptr<ZTCatalogData> data = OpenCatalogData(folder, 1, ZTString());
+    if (!data) return false;
+    ZTString uuid;
+    model.GetDocumentUuid(uuid);
+    data->RemoveElement(uuid, 0);
+    data->Save();
+    return true;
+}
+
+int32_t ZTDocumentManager::RemoveDocuments(ModelList& models, int32_t, bool openWritable, bool notify,
+                                           bool keepCloud) {
+    auto serials = std::make_shared<std::vector<int32_t>>();
+    const std::shared_ptr<SAppConfig> config = LoadConfiguration();
+    if (!config) return 0;
+    const bool useCloud = config->useCloudSync != 0;
+    if (openWritable && !OpenWritable()) return 0;
+    int32_t result = 1;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        for (std::shared_ptr<ZTDocumentModel>& entry : models) {
+            if (!entry) continue;
+            // Only cached models are removed.
+            if (!m_cache.Remove(*entry)) continue;
+            std::shared_ptr<ZTDocumentModifier> rows = ReadModifier(*entry);
+            if (!rows) {
+                entry.reset();
+                result = 0;
+                break;
+            }
+            if (!entry->GetModifier()) entry->SetModifier(rows);
+            ZTCatalogDocumentDBItem item;
+            if (!entry->GetCatalogMetaData(item)) {
+                result = 0;
+                break;
+            }
+            const bool keepAsCloud = useCloud && keepCloud && item.GetCloudSync() != 0;
+            if (!PathExists(SDocumentModelTraits::Path(*entry))) continue;
+            if (!RemoveRowsOf(*entry, *rows, item, keepAsCloud, true)) continue;
+            if (notify) serials->push_back(entry->GetSerialNumber());
+            const bool unique = IsDocumentPathUnique(GetWritableConnection(), *entry);
+            if (unique) entry->RecyclePackage(0, 0);
+            if (useCloud) {
+                ZTString catalogUuid;
+                entry->GetCatalogUuid(catalogUuid);
+                RemoveFromCatalogCloudUpdateList(catalogUuid);
+            }
+            entry.reset();
+        }
+    } catch (...) {
+        result = 0;
+    }
+    if (openWritable) CloseWritable();
+    if (result && notify && !serials->empty()) SendDocumentsRemoved(serials);
+    return result;
+}
+
+int32_t ZTDocumentManager::RemoveDocument(const ZTString& folder, const ZTString& documentUuid, bool openWritable,
+                                          bool notify, int32_t extra, bool keepCloud) {
+    if (std::shared_ptr<ZTDocumentModel> kept = LookupModel(folder, documentUuid)) {
+        if (!kept->IsCatalogDocumentUnloaded()) {
+            ModelList list{kept};
+            return RemoveDocuments(list, extra, openWritable, notify, keepCloud);
+        }
+    }
+    const std::shared_ptr<SAppConfig> config = LoadConfiguration();
+    if (!config) return 0;
+    const bool useCloud = config->useCloudSync != 0;
+    std::shared_ptr<ZTDocumentModel> model = ReadFolderRecord(folder, documentUuid);
+    if (!model) return 0;
+    if (openWritable && !OpenWritable()) return 0;
+    auto serials = std::make_shared<std::vector<int32_t>>();
+    int32_t result = 0;
+    try {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        model->GetCatalogDocument();
+        if (notify) serials->push_back(model->GetSerialNumber());
+        std::shared_ptr<ZTDocumentModifier> rows = ReadModifier(*model);
+        ZTCatalogDocumentDBItem item;
+        if (rows && model->GetCatalogMetaData(item) && PathExists(folder)) {
+            if (!model->GetModifier()) model->SetModifier(rows);
+            const bool keepAsCloud = useCloud && keepCloud && item.GetCloudSync() != 0;
+            if (RemoveRowsOf(*model, *rows, item, keepAsCloud, false)) {
+                if (IsDocumentPathUnique(GetWritableConnection(), *model)) model->RecyclePackage(0, 0);
+                if (useCloud) {
+                    ZTString catalogUuid;
+                    model->GetCatalogUuid(catalogUuid);
+                    RemoveFromCatalogCloudUpdateList(catalogUuid);
+                }
+                result = 1;
+            }
+        }
+    } catch (...) {
+        result = 0;
+    }
+    if (openWritable) CloseWritable();
+    if (result && notify && !serials->empty()) SendDocumentsRemoved(serials);
+    return result;
+}
+
+// ---- Package folders ----
+
+void ZTDocumentManager::CollectDocumentFolders(const ZTString& folder, ZTStringList& list,
+                                               const std::shared_ptr<ZTProgress>& progress) {
+    if (!PathExists(folder)) return;
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);) {
+        if (progress) ProgressUpdate(progress);
+        if (IsLinkPath(path) || !IsFolder(path)) continue;
+        ZTString name;
+        GetFileName(name, path);
+        if (name.GetView() == u"DocumentDownload" || name.GetView() == u"Update") continue;
+        if (HasCatalogFile(path)) list.push_back(std::make_shared<ZTString>(path));
+        CollectDocumentFolders(path, list, progress);
+    }
+}
+
+// ---- Status flags ----
+
+namespace {
+
+void Mark(const ZTString& folder, const char* marker, int32_t value) {
+    if (value) CreateMarkerFile(folder, ZTString(marker));
+    else DeleteMarkerFile(folder, ZTString(marker));
+}
+
+} // namespace
+
+void ZTDocumentManager::FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask) {
+    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+        ZTCatalogDocumentDBItem item;
+        if (model.GetCatalogMetaData(item)) SetDocumentMetaData(db, id, item);
+    });
+    if (written && notify) NotifyStatusChanged(model, mask);
+}
+
+#define QV_DOCUMENT_STATUS(Name, ModelCall, marker, mask)                                                             \
+    void ZTDocumentManager::Name(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {              \
+        ZTString folder;                                                                                               \
+        model.GetPath(folder);                                                                                         \
+        model.ModelCall(value);                                                                                        \
+        Mark(folder, marker, value);                                                                                   \
+        FinishStatus(model, openItself, notify, mask);                                                                 \
+    }
+QV_DOCUMENT_STATUS(SetUploaded, SetUploaded, "uploaded2.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetDownloaded, SetDownloaded, "downloaded.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetCreated, SetCreated, "created.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetEditing, SetEditing, "editing.dat", kStateChanged)
+QV_DOCUMENT_STATUS(SetCloudHusk, SetCloudPlaceholder, "cloud_husk.dat", kPlaceholderChanged)
+QV_DOCUMENT_STATUS(SetCloudSync, SetCloudSync, "cloud_sync.dat", kCloudSyncChanged)
+#undef QV_DOCUMENT_STATUS
+
+void ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {
+    ZTString folder;
+    model.GetPath(folder);
+    model.SetCloudSyncError(value);
+    const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
+    if (value == 1) {
+        CreateMarkerFile(folder, collision);
+        DeleteMarkerFile(folder, lost);
+    } else if (value == 2) {
+        CreateMarkerFile(folder, lost);
+        DeleteMarkerFile(folder, collision);
+    } else if (value == 0) {
+        DeleteMarkerFile(folder, collision);
+        DeleteMarkerFile(folder, lost);
+    }
+    FinishStatus(model, openItself, notify, kCloudSyncChanged);
+}
+
+std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::ReadModifier(ZTDocumentModel& model) {
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    try {
+        std::shared_ptr<ZTDocumentModifier> modifier = model.MakeModifier();
+        if (FindDocumentRow(GetOpenConnection(), *modifier)) return modifier;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::ReadFolderRecord(const ZTString& folder,
+                                                                     const ZTString& documentUuid) {
+    try {
+        ZTCatalogData data;
+        if (data.Open(&folder, 1, documentUuid) == 0) return nullptr;
+        SCatalogInfo info;
+        if (InitCatalogInfo(info) == 0 || data.ReadCatalogInfo(info, documentUuid) == 0) return nullptr;
+        ZTString reference, dataPath;
+        data.GetMainDataPath(reference);
+        // Kept only inside the package: the catalog may come from the web service.
+        if (!IsEmpty(reference)) {
+            try {
+                if (IsRelativePath(reference)) ResolveRelativePathInside(dataPath, reference, folder);
+                else if (IsPathTextInside(reference, folder)) dataPath = reference;
+            } catch (...) {
+                dataPath.Clear();
+            }
+        }
+        return ZTDocumentModel::Create(folder, dataPath, IdentityOf(info));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// ---- The model cache ----
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindEqualModel(ZTDocumentModel& model) {
+    return m_cache.FindEqual(model);
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::LookupModel(const ZTString& path, const ZTString& documentUuid) {
+    return m_cache.Find(path, documentUuid);
+}
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentManager::FindModel(const ZTString& path, const ZTString& documentUuid) {
+    return LookupModel(path, documentUuid);
+}
+
+std::shared_ptr<ZTDocumentManager::SDocumentModelManage> ZTDocumentManager::FindModelManage(ZTDocumentModel& model,
+                                                                                            int32_t& index,
+                                                                                            BucketLock& lockHolder) {
+    return m_cache.FindPlace(model, index, lockHolder);
+}
+
+void ZTDocumentManager::RemoveModelManage(const std::shared_ptr<SDocumentModelManage>& record) {
+    m_cache.RemoveBucket(record);
+}
+
+void ZTDocumentManager::KeepModel(const std::shared_ptr<ZTDocumentModel>& model) { m_cache.Add(model); }
+
+void ZTDocumentManager::AddModel(const std::shared_ptr<ZTDocumentModel>& model, bool notify) {
+    if (!model || FindEqualModel(*model)) return;
+    KeepModel(model);
+    if (notify) SendPlain(DocumentChangedEvent.Get());
+}
+
+void ZTDocumentManager::ReleaseModels(ModelList& models) {
+    ModelCache::SReleased released;
+    if (!m_cache.Release(models, released)) return;
+    ZTEvent event(ModelsReleasedEvent.Get());
+    event.GetParameters().SetValue(DocumentModelsParameter.Get(), released.serials);
+    m_sender.Send(event);
+}
+
+void ZTDocumentManager::ReleaseAllModels() {
+    m_cache.Clear();
+    SendPlain(DocumentsResetEvent.Get());
+}
+
+int32_t PostRefreshDocumentMessage() {
+    try {
+        SendToFamilyWindows(ZTString("RefreshDocumentMessage"));
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
 
 } // namespace Zantor

@@ -1,19 +1,247 @@
 #pragma once
-// The document side's catalog manager: here its folder-tag store.
+// The one object through which the process reads and writes the user's document catalog and the document
+// folder-tag store: the catalog's two connections behind the named lock "ReadDBProcessLockD", the store
+// behind "ReadFolderDBProcessLockD", the loaded folder-tag trees, the cache of the document models it
+// hands out, and the events through which lists and controllers learn of changes.
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include <boost/signals2/connection.hpp>
+
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
+#include "framework/library/catalog/ZTModelRegistry.h"
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
 
-class ZTDocumentManager : public ZTFolderTagStore {
+class ZTDB;
+class ZTDocumentModel;
+class ZTDocumentModifier;
+class ZTCatalogData;
+class ZTProgress;
+class ZTCatalogDocumentDBItem;
+struct SCatalogInfo;
+
+// How the model cache sees a document model.
+struct SDocumentModelTraits {
+    static ZTString Path(ZTDocumentModel& model);
+    static ZTString Uuid(ZTDocumentModel& model);
+    static bool IsSame(ZTDocumentModel& a, ZTDocumentModel& b);
+};
+
+class ZTDocumentManager {
 public:
-    // The store in the document database folder, guarded by "ReadFolderDBProcessLockD"; without a lock when the shared lock folder
-    // cannot be used.
+    using SDocumentModelManage = SModelManage<ZTDocumentModel>;
+    using ModelCache = ZTModelRegistry<ZTDocumentModel, SDocumentModelTraits>;
+    using BucketLock = ZTHeldBucketLock<ZTDocumentModel>;
+    using ModelList = std::vector<std::shared_ptr<ZTDocumentModel>>;
+
+    // Event kinds of the manager's event sender.
+    static ZTIdentifier BeginWriteEvent;
+    static ZTIdentifier EndWriteEvent;
+    static ZTIdentifier CatalogChangedEvent;
+    static ZTIdentifier FolderTagsChangedEvent;
+    static ZTIdentifier FolderTagsEditedEvent;
+    static ZTIdentifier DocumentChangedEvent;
+    static ZTIdentifier DocumentStatusChangedEvent;
+    static ZTIdentifier FolderTagRowDeletedEvent;
+    static ZTIdentifier DocumentsRemovedEvent;
+    static ZTIdentifier ModelsReleasedEvent;
+    static ZTIdentifier DocumentsResetEvent;
+    // Their parameter keys.
+    static ZTIdentifier PathParameter;
+    static ZTIdentifier DocumentUuidParameter;
+    static ZTIdentifier ChangeMaskParameter;
+    static ZTIdentifier FolderTagRowParameter;
+    // A std::shared_ptr<std::vector<int32_t>> of model serials.
+    static ZTIdentifier DocumentModelsParameter;
+    // The kind dragged documents travel under ("DocumentDragAndDropData").
+    static ZTIdentifier DragAndDropDataKind;
+
+    // Change-mask bits of DocumentStatusChangedEvent.
+    static constexpr uint32_t kSystemTagsChanged = 0x4;
+    static constexpr uint32_t kFolderTagChanged = 0x8;
+    static constexpr uint32_t kStateChanged = 0x20;
+    static constexpr uint32_t kPlaceholderChanged = 0x80;
+    static constexpr uint32_t kCloudSyncChanged = 0x100;
+
+    // ZTException 2 for a catalog path at a drive or share root. Touches no file.
+    ZTDocumentManager(const ZTString& catalogPath, const ZTString& folderTagPath, const ZTString& rootFolder);
+    // The folder-tag store of the document database folder alone, its lock made at once; no catalog.
     ZTDocumentManager();
     ZTDocumentManager(const ZTString& folderTagPath, std::unique_ptr<ZTInterProcessLock> folderTagLock);
-    ~ZTDocumentManager() override;
+    virtual ~ZTDocumentManager();
+    ZTDocumentManager(const ZTDocumentManager&) = delete;
+    ZTDocumentManager& operator=(const ZTDocumentManager&) = delete;
+
+    // The two locks, the catalog file when missing, the drag data kind's name.
+    void Initialize();
+
+    // Connections; every open that answered 1 is closed once.
+    int32_t OpenReadOnly();
+    int32_t OpenWritable();
+    void CloseReadOnly();
+    // 1 unless the last close failed to commit the unit of work.
+    int32_t CloseWritable();
+    int32_t IsReadOnlyOpen();
+    int32_t IsWritableOpen();
+    ZTDB& GetOpenConnection();
+    ZTDB& GetWritableConnection();
+    ZTCatalogConnections& GetConnections() noexcept { return m_connections; }
+
+    void GetCatalogPath(ZTString& out) const { out = m_catalogPath; }
+    void GetFolderTagPath(ZTString& out) const { out = m_folderTagPath; }
+    void GetRootFolder(ZTString& out) const { out = m_rootFolder; }
+
+    // The folder-tag store and the loaded trees.
+    int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
+    void SaveFolderTags(const ZTFolderTagDBTrees& forest);
+    ZTFolderTagTrees& GetFolderTagTrees() noexcept { return m_folderTagTrees; }
+    void SetFolderTagTrees(const ZTFolderTagTrees& trees) { m_folderTagTrees = trees; }
+    void GetEditingFolderTagPath(ZTString& out) const { out = m_editingFolderTagPath; }
+    void SetEditingFolderTagPath(const ZTString& path) { m_editingFolderTagPath = path; }
+
+    // Events.
+    boost::signals2::connection ConnectEvent(uint32_t kind, const ZTEventSlot& handler);
+    ZTEventSender& GetEventSender() noexcept { return m_sender; }
+    void NotifyCatalogChanged();
+    void NotifyFolderTagsChanged();
+    void NotifyFolderTagsEdited();
+    void NotifyFolderTagRowDeleted(int32_t row);
+    // Posted, and only while the model's folder exists.
+    void PostDocumentChanged(const std::shared_ptr<ZTDocumentModel>& model);
+    void NotifyStatusChanged(ZTDocumentModel& model, uint32_t mask);
+    void PostStatusChanged(ZTDocumentModel& model, uint32_t mask);
+    void SendDocumentsRemoved(const std::shared_ptr<std::vector<int32_t>>& serials);
+
+    // Rows of single documents. Without a modifier the tag operations change the model only; a busy
+    // catalog leaves the rows unwritten.
+    // False for a document whose file another row names, a placeholder, a missing file or any failure.
+    bool IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model);
+    // Every row and tag mapping of the document. With its own open a failure rolls the unit back; false
+    // then, and for a busy catalog.
+    bool RemoveDocumentRows(const ZTDocumentModifier& modifier, bool openItself);
+    // Inside the caller's writable open.
+    void SetDocumentTags(const ZTDocumentModifier& modifier, const ZTTagItemList& tags);
+    void AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify);
+    void RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify);
+    void MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle, bool openItself,
+                       bool notify);
+    // Status flags kept in step in the model, the package's marker files and the catalog rows; a busy
+    // catalog leaves the rows unwritten and sends nothing. File failures reach the caller first.
+    void SetUploaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetDownloaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetCreated(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetEditing(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetCloudHusk(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    void SetCloudSync(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    // 1 collision, 2 lost, 0 neither; another value changes no marker.
+    void SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+
+    // Registration and update. With openWritable the operation makes its own writable open, and a failed
+    // write rolls that unit back and gives an empty result; inside the caller's open the failure reaches
+    // the caller.
+    std::shared_ptr<ZTDocumentModel> AddDocument(const ZTString& folder, const ZTString& documentPath,
+                                                 const SCatalogInfo& info, bool openWritable, int32_t entryKind,
+                                                 bool inCatalog, bool created, bool downloaded, bool downloadNotYet,
+                                                 bool notify);
+    std::shared_ptr<ZTDocumentModifier> WriteNewDocumentRows(ZTDocumentModel& model, const SCatalogInfo& info,
+                                                             bool openWritable, int32_t entryKind, bool inCatalog,
+                                                             bool created, bool downloaded, bool downloadNotYet);
+    std::shared_ptr<ZTDocumentModifier> WriteModelRows(ZTDocumentModel& model, bool openWritable);
+    std::shared_ptr<ZTDocumentModel> FindOrCreateModel(const ZTString& folder, const ZTString& documentUuid,
+                                                       bool openWritable, bool notify);
+    std::shared_ptr<ZTDocumentModel> FindOrCreateModelByUuid(const ZTString& folder, const ZTString& documentUuid,
+                                                             bool openWritable, bool notify);
+    // From a catalog row read back; no row is written.
+    std::shared_ptr<ZTDocumentModel> MakeModel(const ZTDocumentModifier& record, bool notify);
+    // changeKind 0 sends the status event with mask 0x23, 1 with mask 8, -1 nothing. 1 done, 0 failed.
+    int32_t UpdateDocument(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info, bool openWritable,
+                           int32_t changeKind);
+    // The same into the row of previous, which keeps its element id.
+    int32_t UpdateDocumentFrom(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                               const ZTDocumentModifier& previous, bool openWritable, int32_t changeKind);
+
+    // Removal: out of the cache and the catalog (or, with cloud sync on, keepCloud and a synchronised
+    // document, kept as a cloud-only row of entry kind 201), its files recycled unless another row names
+    // its document file. Only cached models are removed; their entries are emptied. 1 when the whole list
+    // was handled.
+    int32_t RemoveDocuments(ModelList& models, int32_t extra, bool openWritable, bool notify, bool keepCloud);
+    int32_t RemoveDocument(const ZTString& folder, const ZTString& documentUuid, bool openWritable, bool notify,
+                           int32_t extra, bool keepCloud);
+
+    // Appends the package folders below folder in depth-first pre-order (an outer package before the ones
+    // nested in it), never entering "DocumentDownload" or "Update" (exact names) nor passing a link.
+    static void CollectDocumentFolders(const ZTString& folder, ZTStringList& list,
+                                       const std::shared_ptr<ZTProgress>& progress = nullptr);
+
+    // On the open connection; null when the row is not found or on any failure.
+    std::shared_ptr<ZTDocumentModifier> ReadModifier(ZTDocumentModel& model);
+    // A new, uncached model from the package catalog of folder.
+    std::shared_ptr<ZTDocumentModel> ReadFolderRecord(const ZTString& folder, const ZTString& documentUuid);
+
+    // The model cache.
+    std::shared_ptr<ZTDocumentModel> FindEqualModel(ZTDocumentModel& model);
+    std::shared_ptr<ZTDocumentModel> LookupModel(const ZTString& path, const ZTString& documentUuid);
+    std::shared_ptr<ZTDocumentModel> FindModel(const ZTString& path, const ZTString& documentUuid);
+    std::shared_ptr<SDocumentModelManage> FindModelManage(ZTDocumentModel& model, int32_t& index,
+                                                          BucketLock& lockHolder);
+    void RemoveModelManage(const std::shared_ptr<SDocumentModelManage>& record);
+    void KeepModel(const std::shared_ptr<ZTDocumentModel>& model);
+    void AddModel(const std::shared_ptr<ZTDocumentModel>& model, bool notify);
+    void ReleaseModels(ModelList& models);
+    void ReleaseAllModels();
+    // A snapshot of the records.
+    std::vector<std::shared_ptr<SDocumentModelManage>> GetModelManages() { return m_cache.GetBuckets(); }
+
+private:
+    void SendPlain(uint32_t kind);
+    void FillStatus(ZTEvent& event, ZTDocumentModel& model, uint32_t mask);
+    // Under the connection lock, with a modifier of the model: the optional own open (made before the lock
+    // is taken), the document's DocumentModifier row, then write, then the modifier handed back. A throw
+    // rolls an own unit back and reaches the caller. False when the own open failed.
+    template <class Write>
+    // previous: the row to overwrite instead of the row of the record's key; facts: the name and identity
+    // the record takes instead of the model's.
+    std::shared_ptr<ZTDocumentModifier> WriteDocumentRows(ZTDocumentModel& model, bool openItself, Write write,
+                                                          const ZTDocumentModifier* previous = nullptr,
+                                                          const SCatalogInfo* facts = nullptr);
+    // Free words, the three tag mappings and the CatalogMetaData row (adjusted by adjust) of a written row.
+    template <class Adjust>
+    void WriteRegistrationRows(ZTDB& db, ZTDocumentModel& model, int32_t elementId, Adjust adjust);
+    // As WriteDocumentRows, a failure inside an own open giving null.
+    template <class Write>
+    std::shared_ptr<ZTDocumentModifier> WriteRowsOrNothing(ZTDocumentModel& model, bool openWritable, Write write,
+                                                           const ZTDocumentModifier* previous = nullptr,
+                                                           const SCatalogInfo* facts = nullptr);
+    // The rows of one document deleted or kept as cloud-only; false when the package's catalog, needed for
+    // it, does not open.
+    bool RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentModifier& record, ZTCatalogDocumentDBItem& item,
+                      bool keepAsCloud, bool memberHandling);
+    int32_t Update(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
+                   const ZTDocumentModifier* previous, bool openWritable, int32_t changeKind);
+    // The status rows written and the event sent, as every status setter ends.
+    void FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask);
+
+    ZTCatalogConnections m_connections;
+    ZTString m_catalogPath;
+    ZTString m_folderTagPath;
+    ZTString m_rootFolder;
+    std::unique_ptr<ZTFolderTagStore> m_folderTags;
+    ModelCache m_cache;
+    ZTFolderTagTrees m_folderTagTrees;
+    ZTString m_editingFolderTagPath;
+    ZTEventSender m_sender;
 };
+
+// "RefreshDocumentMessage" to every window of the family's processes; 0 when that failed.
+int32_t PostRefreshDocumentMessage();
 
 } // namespace Zantor

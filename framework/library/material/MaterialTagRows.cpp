@@ -68,17 +68,20 @@ void ZTMaterialManager::MoveFolderTag(ZTMaterialModel& model, const ZTString& ol
     ChangeFolderTag(model, &oldTitle, &newTitle, openFlag, notifyFlag);
 }
 
+void ZTMaterialManager::DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& record) {
+    const int32_t id = record.GetRecordId();
+    RemoveElementFromAllFolderTags(db, id);
+    RemoveElementFromAllSystemTags(db, id);
+    RemoveElementFromAllTags(db, id);
+    ZTMaterialModifierDB().DeleteRecord(db, record);
+    ZTMaterialInterpretDB().DeleteRows(db, id);
+    if (m_metadataFlag) ZTCatalogMetaDBItemDB().DeleteRows(db, id);
+}
+
 void ZTMaterialManager::RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag) {
     if (openFlag && !OpenWritable()) return;
     try {
-        ZTDB& db = GetWritableConnection();
-        const int32_t id = record.GetRecordId();
-        RemoveElementFromAllFolderTags(db, id);
-        RemoveElementFromAllSystemTags(db, id);
-        RemoveElementFromAllTags(db, id);
-        ZTMaterialModifierDB().DeleteRecord(db, record);
-        ZTMaterialInterpretDB().DeleteRows(db, id);
-        if (m_metadataFlag) ZTCatalogMetaDBItemDB().DeleteRows(db, id);
+        DeleteMaterialRows(GetWritableConnection(), record);
     } catch (...) {
         // Half a deletion is not committed; inside the caller's unit the caller decides.
         if (!openFlag) throw;

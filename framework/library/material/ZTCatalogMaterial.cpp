@@ -127,10 +127,16 @@ std::shared_ptr<ZTCatalogData> ZTCatalogMaterial::OpenCatalog(const ZTString& me
     return data;
 }
 
+void ZTCatalogMaterial::SetItemMaterialKind(const SCatalogInfo& info) {
+    // No kind stays NULL in the catalog, which the kind searches tell from any text.
+    m_item->SetMaterialKind(info.materialKind && info.materialKind->GetLength() > 0 ? info.materialKind : nullptr);
+}
+
 void ZTCatalogMaterial::FillItem(const SCatalogInfo& info) {
     using Item = ZTCatalogMaterialDBItem;
     m_item->SetCreateTool(info.toolName);
     m_item->SetLead(info.lead);
+    SetItemMaterialKind(info);
     uint32_t flags = 0;
     if (info.readOnly) flags |= Item::kFlagReadOnly;
     if (info.uploadable) flags |= Item::kFlagUploadable;
@@ -412,6 +418,7 @@ void ZTCatalogMaterial::UpdateFromCatalogInfo(ZTCatalogData& data, SCatalogInfo&
             if (info.readOnly) flags |= Item::kFlagReadOnly;
             if (info.uploadable) flags |= Item::kFlagUploadable;
             m_item->SetFlags(flags);
+            SetItemMaterialKind(info);
         }
         CopyToneSettings(m_tone, info);
         RebuildTagLists(info);

@@ -127,6 +127,7 @@ public:
 private:
     int32_t Load();
     void FillItem(const SCatalogInfo& info);
+    void SetItemMaterialKind(const SCatalogInfo& info);
     void RebuildTagLists(const SCatalogInfo& info);
     void ResolveDataPath(ZTCatalogData& data);
     void ResolveThumbnailPath(ZTCatalogData& data);

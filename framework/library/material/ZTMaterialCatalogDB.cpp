@@ -47,6 +47,12 @@ void FindOrAppend(ZTDBTable& table, ZTDBTableRow& row) {
     if (!found && !table.AddRow(row)) throw ZTException(101, "", 0, "");
 }
 
+// A write or deletion that the database refused fails the unit of work it belongs to, so that no half of
+// the unit is kept.
+void Done(bool done) {
+    if (!done) throw ZTException(101, "", 0, "");
+}
+
 ZTDBTable& BindTable(ZTDB& db, std::unique_ptr<ZTDBTable>& table, const ZTString& name) {
     table = std::make_unique<ZTDBTable>();
     db.OpenTable(*table, name);
@@ -125,7 +131,7 @@ void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& r
         row.SetValue(kUpdateTime, updateText);
         row.SetValue(kPathType, ZTDBVariant(record.GetPathType()));
         row.SetValue(kPath, path);
-        row.WriteValues();
+        Done(row.WriteValues());
     } else {
         auto uuid = std::make_shared<ZTData>();
         record.GetUuidData(*uuid);
@@ -136,7 +142,7 @@ void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& r
         row.SetValue(kUuid, ZTDBVariant(uuid));
         row.SetValue(kPathType, ZTDBVariant(record.GetPathType()));
         row.SetValue(kPath, path);
-        row.WriteValues();
+        Done(row.WriteValues());
     }
     row.ClearRequests();
 }
@@ -258,16 +264,17 @@ void ZTMaterialModifierDB::ReplaceRecord(ZTDB& db, ZTMaterialModifier& old, ZTMa
 }
 
 void ZTMaterialModifierDB::DeleteRecord(ZTDB& db, const ZTMaterialModifier& record) {
+    if (!db.HasTable(kMaterialModifierTable)) return;
     Bind(db);
     if (record.GetRecordId() != kMaterialNoRecord) {
-        m_table->DeleteRowById(record.GetRecordId());
+        Done(m_table->DeleteRowById(record.GetRecordId()));
         return;
     }
     SetIdentityTerms(record);
     std::vector<int64_t> ids;
     m_table->GetRowIds(ids);
     m_table->ClearConditions();
-    for (int64_t id : ids) m_table->DeleteRowById(id);
+    for (int64_t id : ids) Done(m_table->DeleteRowById(id));
 }
 
 // ---- CatalogMetaData ----
@@ -312,15 +319,16 @@ int32_t ZTCatalogMetaDBItemDB::WriteRow(ZTDB& db, int32_t modifierId, const ZTCa
     row.SetValue(ZTString("Updated"), truth(item.GetUpdated()));
     row.SetValue(ZTString("Editing"), truth(item.GetEditing()));
     row.SetValue(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
-    row.WriteValues();
+    Done(row.WriteValues());
     row.ClearRequests();
     return 0;
 }
 
 void ZTCatalogMetaDBItemDB::DeleteRows(ZTDB& db, int32_t modifierId) {
+    if (!db.HasTable(kCatalogMetaDataTable)) return;
     BindTable(db, m_table, kCatalogMetaDataTable);
     m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
-    m_table->DeleteRows();
+    Done(m_table->DeleteRows());
     m_table->ClearConditions();
 }
 
@@ -346,15 +354,16 @@ int32_t ZTMaterialInterpretDB::WriteRow(ZTDB& db, int32_t modifierId,
     FindOrAppend(*m_table, row);
     row.SetValue(kModifierID, ZTDBVariant(modifierId));
     row.SetValue(kFreeWord, freeWord);
-    row.WriteValues();
+    Done(row.WriteValues());
     row.ClearRequests();
     return 0;
 }
 
 void ZTMaterialInterpretDB::DeleteRows(ZTDB& db, int32_t modifierId) {
+    if (!db.HasTable(kMaterialInterpretTable)) return;  // never written: nothing to delete
     BindTable(db, m_table, kMaterialInterpretTable);
     m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
-    m_table->DeleteRows();
+    Done(m_table->DeleteRows());
     m_table->ClearConditions();
 }
 

@@ -257,14 +257,7 @@ std::shared_ptr<ZTMaterialModel> ZTMaterialManager::ReadFolderRecord(const ZTStr
         if (data.Open(&folder, 1, materialUuid) == 0) return nullptr;
         SCatalogInfo info;
         if (InitCatalogInfo(info) == 0 || data.ReadCatalogInfo(info, materialUuid) == 0) return nullptr;
-        SMaterialCatalogIds ids;
-        ids.catalogUuid = info.catalogUuid ? std::make_shared<ZTString>(*info.catalogUuid) : nullptr;
-        ids.catalogContentId = uint32_t(info.contentId);
-        ids.catalogUserId = uint32_t(info.userId);
-        ids.materialUuid = info.uuid ? std::make_shared<ZTString>(*info.uuid) : nullptr;
-        ids.materialContentId = uint32_t(info.elementId);
-        ids.materialUserId = uint32_t(info.elementUserId);
-        return ZTMaterialModel::Create(folder, ids);
+        return ZTMaterialModel::Create(folder, MakeMaterialCatalogIds(info));
     } catch (...) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 // folder-tag store: the catalog's connections and locks, the registry of material models, the in-memory
 // folder-tag tree and the notifications to this process and to the family's other processes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,9 @@
 
 namespace Zantor {
 
+struct SCatalogInfo;
+class ZTCatalogData;
+class ZTCatalogMaterialDBItem;
 class ZTDB;
 class ZTMaterialModel;
 class ZTMaterialModifier;
@@ -157,6 +161,37 @@ public:
     // half-done unit is rolled back; inside the caller's open the failure reaches the caller.
     void RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag);
 
+    // Registration. openFlag as for the state flags; every one but MakeModel and RegisterModel answers
+    // empty (0) at once for a manager without metadata rows. With its own open a failing row write rolls
+    // the unit back; inside the caller's open the failure reaches the caller.
+    std::shared_ptr<ZTMaterialModel> AddMaterial(const ZTString& folder, const SCatalogInfo& info, int32_t openFlag,
+                                                 int32_t alias, int32_t inCatalog, int32_t created,
+                                                 int32_t downloaded, int32_t downloadNotYet, int32_t notifyFlag);
+    std::shared_ptr<ZTMaterialModel> FindOrCreateModel(const ZTString& folder, const ZTString& materialUuid,
+                                                       int32_t openFlag, int32_t notifyFlag);
+    // Writes nothing; a relative path lies under the common (path type 1) or the user's material folder.
+    std::shared_ptr<ZTMaterialModel> MakeModel(const std::shared_ptr<ZTMaterialModifier>& record,
+                                               int32_t notifyFlag);
+    void RegisterModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t notifyFlag);
+    // The rows rewritten after the package changed. notifyKind 0 sends MaterialChangedEvent with 0x23,
+    // 1 with 0x08, any other value nothing.
+    int32_t UpdateMaterial(const std::shared_ptr<ZTMaterialModel>& model, const std::shared_ptr<ZTCatalogData>& data,
+                           const SCatalogInfo& info, int32_t openFlag, int32_t notifyKind);
+    // As UpdateMaterial, into the row that old's identity finds; 0 and nothing written without one.
+    int32_t ReplaceMaterial(const std::shared_ptr<ZTMaterialModel>& model, const std::shared_ptr<ZTCatalogData>& data,
+                            const SCatalogInfo& info, const std::shared_ptr<ZTMaterialModifier>& old,
+                            int32_t openFlag, int32_t notifyKind);
+
+    // Removal: rows deleted and files recycled, or rows kept with a removed-install (302, 503) or
+    // placeholder (200, 201) code. The caller's entries are cleared as the models are handled. With its
+    // own open each material is its own unit of work; a run that stops still reports the models it handled.
+    int32_t RemoveMaterials(std::vector<std::shared_ptr<ZTMaterialModel>>& models, int32_t openFlag,
+                            int32_t notifyFlag, int32_t keepPlaceholder);
+    int32_t RemoveMaterial(const ZTString& folder, const ZTString& materialUuid, int32_t openFlag, int32_t notifyFlag,
+                           int32_t keepPlaceholder);
+    bool RemoveMaterialFolder(const ZTString& folder, const ZTString& materialUuid, int32_t openFlag,
+                              int32_t notifyFlag);
+
 private:
     // Runs write under the catalog lock on the writable connection, inside an own writable open when
     // openFlag is set (made before the lock is taken, so that its wait never holds up other threads). A
@@ -178,6 +213,32 @@ private:
         return true;
     }
     void SendPlain(uint32_t kind);
+    // Every row and tag mapping of record's id, on the writable connection.
+    void DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& record);
+    void SendMaterialsRemovedEvent(const std::vector<int32_t>& serials,
+                                   const std::vector<std::shared_ptr<SMaterialStorageLocation>>& locations);
+    // The single-model removals: inside an own unit when asked, body decides for the model's record,
+    // item, folder and package catalog (false: nothing done); a throw rolls an own unit back.
+    using SingleRemoval = std::function<bool(const ZTMaterialModifier&, ZTCatalogMaterialDBItem&, const ZTString&,
+                                             ZTCatalogData&)>;
+    bool RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t openFlag, int32_t notifyFlag,
+                         const SingleRemoval& body);
+    // The registry without model; an emptied bucket goes with it.
+    void TakeOutOfRegistry(ZTMaterialModel& model);
+    // The row writers; state (null for StoreModelRows) sets a new material's state values in its item.
+    std::shared_ptr<ZTMaterialModifier> StoreRows(ZTMaterialModel& model, int32_t openFlag,
+                                                  const std::function<void(ZTCatalogMaterialDBItem&)>& state);
+    std::shared_ptr<ZTMaterialModifier> StoreModelRows(ZTMaterialModel& model, int32_t openFlag);
+    std::shared_ptr<ZTMaterialModifier> StoreNewMaterialRows(ZTMaterialModel& model, int32_t openFlag, int32_t alias,
+                                                             int32_t inCatalog, int32_t created, int32_t downloaded,
+                                                             int32_t downloadNotYet);
+    // The record (into the row old finds when old is given: false and nothing written without one), its
+    // search words, its three tag mappings, the metadata row of item when given, the record to the model.
+    bool WriteMaterialRows(ZTDB& db, ZTMaterialModel& model, const std::shared_ptr<ZTMaterialModifier>& record,
+                           ZTMaterialModifier* old, const ZTCatalogMaterialDBItem* item);
+    int32_t RewriteMaterial(const std::shared_ptr<ZTMaterialModel>& model, const std::shared_ptr<ZTCatalogData>& data,
+                            const SCatalogInfo& info, const std::shared_ptr<ZTMaterialModifier>& old,
+                            int32_t openFlag, int32_t notifyKind);
     // removed, then added (either may be null): model, package, rows, cloud sync count, notice.
     void ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added, int32_t openFlag,
                          int32_t notifyFlag);

@@ -100,6 +100,8 @@ public:
     std::shared_ptr<ZTMaterialModifier> MakeCatalogModifier() { return MakeModifier(); }
 
     int32_t HasFolderTag(const ZTString& title);
+    // Whether the settings of the material's catalog may be edited; 0 when it cannot be opened.
+    int32_t IsCatalogEditable();
     void CollectSearchWords(std::vector<std::shared_ptr<ZTString>>& out);
 
     ZTMaterialModel(const ZTString& path, const SMaterialCatalogIds& ids, const ZTString& relativePath);

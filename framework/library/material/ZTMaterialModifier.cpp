@@ -1,6 +1,7 @@
 #include "framework/library/material/ZTMaterialModifier.h"
 
 #include "framework/foundation/ZTUuid.h"
+#include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
 
 namespace Zantor {
@@ -145,6 +146,17 @@ void ZTMaterialModifier::GetUpdateTime(SDateTime& out, bool toUTC) const {
 
 void ZTMaterialModifier::SetUpdateTime(const SDateTime& time, bool fromUTC) {
     WriteTime(IsCatalogRecord() ? m_catalogUpdateTime : m_fileUpdateTime, time, fromUTC);
+}
+
+SMaterialCatalogIds MakeMaterialCatalogIds(const SCatalogInfo& info) {
+    SMaterialCatalogIds ids;
+    ids.catalogUuid = info.catalogUuid ? std::make_shared<ZTString>(*info.catalogUuid) : nullptr;
+    ids.catalogContentId = uint32_t(info.contentId);
+    ids.catalogUserId = uint32_t(info.userId);
+    ids.materialUuid = info.uuid ? std::make_shared<ZTString>(*info.uuid) : nullptr;
+    ids.materialContentId = uint32_t(info.elementId);
+    ids.materialUserId = uint32_t(info.elementUserId);
+    return ids;
 }
 
 } // namespace Zantor

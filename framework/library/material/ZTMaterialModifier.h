@@ -12,6 +12,7 @@
 namespace Zantor {
 
 class ZTUuid;
+struct SCatalogInfo;
 
 // The record id of a record that is not stored.
 constexpr int32_t kMaterialNoRecord = int32_t(0x80000000u);
@@ -94,5 +95,8 @@ private:
     SDateTime m_catalogUpdateTime;
     int32_t m_kind;
 };
+
+// The identity values that a package's facts declare (no parent), the texts copied.
+SMaterialCatalogIds MakeMaterialCatalogIds(const SCatalogInfo& info);
 
 } // namespace Zantor

@@ -124,8 +124,9 @@ void ZTMaterialSetAttribute::SetFilter(std::shared_ptr<ZTString>& member, const 
 }
 
 std::shared_ptr<ZTString> ZTMaterialSetAttribute::DecimalText(int32_t value) {
+    // The catalog stores content ids as unsigned 32-bit numbers: ids from 2^31 on match only in that form.
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
+    std::snprintf(buffer, sizeof buffer, "%u", unsigned(uint32_t(value)));
     return std::make_shared<ZTString>(buffer);
 }
 

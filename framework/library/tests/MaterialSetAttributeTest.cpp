@@ -65,7 +65,7 @@ TEST(MaterialSetAttribute, AssignCopiesTextsDropsEmptyListsAndSharesTagItems) {
 
     ZTMaterialSetAttribute copy(source);
     EXPECT_EQ(copy.GetCatalogContentId()->GetView(), u"42");
-    EXPECT_EQ(copy.GetMaterialContentId()->GetView(), u"-7");
+    EXPECT_EQ(copy.GetMaterialContentId()->GetView(), u"4294967289") << "the catalog's unsigned form of the bits";
     EXPECT_EQ(copy.GetTitle().GetView(), u"caption");
     EXPECT_EQ(copy.GetSortKey(), 2);
     EXPECT_EQ(copy.GetInCatalog(), 1);

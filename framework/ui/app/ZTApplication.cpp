@@ -37,6 +37,7 @@
 #include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
+#include "framework/graphics/color/ZTColorManagement.h"
 #include "framework/graphics/text/ZTGdiplus.h"
 #include "framework/platform/ApplicationMenusWin.h"
 #include "framework/platform/ClipboardServicesWin.h"
@@ -53,6 +54,8 @@
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/view/ZTVault.h"
 #include "framework/ui/view/ZTView.h"
+#include "framework/ui/color/ZTColorPickerDialogBoxImpl.h"
+#include "framework/ui/color/ZTColorPickerEntry.h"
 #include "framework/ui/view/ZTViewFactory.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/ui/window/ZTWindowFactory.h"
@@ -491,6 +494,29 @@ void ZTApplication::HandlePostedEvent(uint32_t token) {
     });
 }
 
+namespace {
+
+// The colour views share one colour management; a colour button asks through the dialog.
+ZTColorViewManager* g_colorViewManager = nullptr;
+
+void StartColorViews() {
+    if (!g_colorViewManager) {
+        g_colorViewManager = new ZTColorViewManager;
+        g_colorViewManager->colorManagement = std::make_shared<ZTColorManagement>();
+        SetColorViewManager(g_colorViewManager);
+    }
+    InstallColorPicker(&RunColorPickerDialogBox);
+}
+
+void StopColorViews() {
+    InstallColorPicker({});
+    SetColorViewManager(nullptr);
+    delete g_colorViewManager;
+    g_colorViewManager = nullptr;
+}
+
+} // namespace
+
 int StartFramework() {
     InitializeSwapMemory();
     StartGdiplus();
@@ -521,6 +547,7 @@ int StartFramework() {
     }
     InstallProgressHooks();
     CreateFrameworkTexts();
+    StartColorViews();
     ZTString identifier;
     Legacy::GetApplicationIdText(Legacy::GetPlatformApplication(), identifier);
     SetUpTemporaryRoot(identifier);
@@ -529,6 +556,7 @@ int StartFramework() {
 
 void StopFramework() {
     ReleaseTemporaryRoot();
+    StopColorViews();
     DestroyFrameworkTexts();
     ZTProgressWindow::Destroy();
     DestroyFormDataFormatTable();

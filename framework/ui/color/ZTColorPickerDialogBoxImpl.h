@@ -4,7 +4,9 @@
 // reaches every other group; the group being typed in is never rewritten.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <boost/rational.hpp>
@@ -42,6 +44,9 @@ struct SColorChannelInfo {
 
     ZTColorRatio ToRatio(int64_t n) const;
     int64_t ToNumber(const ZTColorRatio& ratio) const;
+    // The field under root as a number entry of this channel's range, starting at 0, with the handler on
+    // its value notification.
+    void SetUpField(const std::shared_ptr<ZTView>& root, const std::function<void()>& handler) const;
 };
 
 // H, S, V (the hue fields, whatever the model), R, G, B, L, a, b, C, M, Y, K.
@@ -79,6 +84,10 @@ public:
         ZTString placementKey;
     };
     SConfiguration Configure();
+
+    // Builds the window and runs it modally; true when it ended with "ok". The store may be empty (nothing
+    // loaded or saved), as may the placement key (the position is not remembered).
+    bool Run(const ZTColorSaver& color, const std::shared_ptr<ZTIntegerSettings>& store, const ZTString& placementKey);
 
     // Ratios of 32-bit channels.
     static std::array<ZTColorRatio, 3> ToRatios(const ZTRGBColor& c);
@@ -119,6 +128,12 @@ public:
     void OnPickerColorChanged();
     // The chip's notice: applied only when the dialog is not writing to it.
     void OnChipColorChanged();
+    // Answer 0 (not handled) except where the colour-set choice reached the picker.
+    uint32_t OnSamplerTypeChanged();
+    uint32_t OnHueModelChanged();
+    uint32_t OnColorSetChanged();
+    uint32_t OnAxisRadioChanged(const std::shared_ptr<ZTView>& sender);
+    uint32_t OnScreenPickClicked();
 
     // -1 for a combination the dialog does not offer.
     int32_t GetPickerMode() const;
@@ -169,6 +184,11 @@ public:
     int64_t GetColorSetIndex() const noexcept { return m_colorSetIndex; }
 
 private:
+    // Captions and their style words for the hue model a popup index shows.
+    void SetHueCaptions(const std::shared_ptr<ZTView>& root, int32_t shownModel);
+    void FillSamplerTypeItems(const std::shared_ptr<ZTView>& root);
+    void ShowSamplerTypeViews(const std::shared_ptr<ZTView>& root, int32_t type);
+
     template <size_t N>
     void WriteFields(const std::shared_ptr<ZTView>& root, const std::array<ZTColorRatio, N>& ratios, int32_t first);
     template <size_t N>
@@ -196,5 +216,12 @@ private:
     int32_t m_hexEntry = 0;
     std::weak_ptr<ZTView> m_rootView;
 };
+
+// The one dialog of the process, made on first use; an application answers its configuration query
+// through its event sender.
+ZTColorPickerDialogBoxImpl& GetColorPickerDialogBox();
+// The colour the user chose, or nothing when the dialog was cancelled or could not be built. Throws
+// ZTException code 1 when no colour-view manager is installed.
+std::optional<ZTRGBColor> RunColorPickerDialogBox(const ZTRGBColor& color);
 
 } // namespace Zantor

@@ -47,9 +47,12 @@ public:
     void MakeDefault();
     // Names the first 128 entries from the framework's strings; fewer entries change nothing.
     void SetDefaultNames();
+    // The name the colour dialog's set choice shows.
+    void GetName(ZTString& out) const { out = m_name; }
+    void SetName(const ZTString& name) { m_name = name; }
 
 private:
-    ZTString m_name;  // kept with the set; the framework never reads it
+    ZTString m_name;
     std::vector<std::shared_ptr<ZTColorSetItem>> m_items;
 };
 

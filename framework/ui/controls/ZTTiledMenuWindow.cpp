@@ -47,23 +47,13 @@ bool IsNotificationFrom(const ZTEvent& event, uint32_t senderId) {
     return event.GetKind() == ControlNotificationEvent && GetSenderId(event) == uint64_t(senderId);
 }
 
-// If the package has no such picture, the button gets none.
-ZTPiece FrameworkPicture(uint32_t id) {
-    ZTPiece piece;
-    try {
-        GetResourcePiece(piece, id, GetFrameworkResource());
-    } catch (const ZTException&) {
-    }
-    return piece;
-}
-
 std::shared_ptr<ZTView> MakeButton(const SRect& frame, uint32_t picture) {
     auto button = ZTPushButton::Create();
     button->SetFocusAcceptance(0);
     button->SetFrame(frame);
     button->SetEnabled(true);
     button->SetVisible(true);
-    SetPushButtonPicture(button, FrameworkPicture(picture));
+    SetPushButtonPicture(button, GetFrameworkPicture(picture));
     SetPushButtonStyle(button, 3);
     return button;
 }

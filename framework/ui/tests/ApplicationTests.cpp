@@ -35,6 +35,12 @@
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/ui/app/ZTApplication.h"
 #include "framework/ui/app/ZTInterfaceColorScheme.h"
+#include "framework/graphics/color/ZTColorManagement.h"
+#include "framework/platform/PlatformWindowWin.h"
+#include "framework/ui/color/ZTColorButton.h"
+#include "framework/ui/color/ZTColorPickerDialogBoxImpl.h"
+#include "framework/ui/controls/ZTEditBox.h"
+#include "framework/ui/view/ZTView.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "framework/ui/view/ZTViewFactory.h"
@@ -89,6 +95,7 @@ std::string ServiceFlags() {
         ZTString text;
         GetFrameworkText(FrameworkTextId4, text);
     });
+    s += Made([] { GetColorViewColorManagement(); });
     return s;
 }
 
@@ -171,9 +178,90 @@ QV_CHILD_MAIN(ApplicationSecondStart) {
     return 0;
 }
 
-const std::string kAll = std::string(18, '1'), kNone = std::string(18, '0');
+const std::string kAll = std::string(19, '1'), kNone = std::string(19, '0');
+
+// The centre of a view on the screen.
+SPoint ScreenCentre(const std::shared_ptr<ZTWindow>& window, const std::shared_ptr<ZTView>& view) {
+    const SRect b = view->GetBounds();
+    SPoint client, screen;
+    view->ConvertPointToWindow(client, SPoint{(b.right - b.left) / 2, (b.bottom - b.top) / 2});
+    window->ClientToScreen(screen, client);
+    return screen;
+}
+
+// The colour dialog's loop, answered as a user would: a typed hexadecimal entry, then a click on OK.
+void AnswerColorDialog(Legacy::SPlatformWindow* record) {
+    const auto window = ZTWindow::FromPlatformWindow(record);
+    if (!window) {
+        testkit::ChildSend("no dialog window");
+        Legacy::EndModalLoop(record, 0);
+        return;
+    }
+    testkit::ChildSend("dialog " + Utf8(window->GetTitle()));
+    SetForegroundWindow(record->handle);
+    const auto hex = window->FindViewById(ColorHexFieldId);
+    const SPoint field = ScreenCentre(window, hex);
+    w32c::testinput::Click(field.x, field.y);
+    w32c::testinput::Pump();
+    SetEditBoxSelection(hex, SRange{0, 6});
+    w32c::testinput::Type(u"336699");
+    w32c::testinput::Pump();
+    ZTString red;
+    GetEditBoxText(window->FindViewById(0xE0028), red);
+    testkit::ChildSend("red " + Utf8(red));
+    const SPoint ok = ScreenCentre(window, window->FindViewById(0xE0070));
+    w32c::testinput::Click(ok.x, ok.y);
+}
+
+// After the framework's start, a click on a colour button opens the dialog and takes what it answers.
+class ColorButtonApplication : public ZTApplication {
+public:
+    ColorButtonApplication() : ZTApplication(ZTString(kRunId), 0, nullptr) {}
+    uint32_t HandleEvent(ZTEvent& event) override {
+        if (event.GetKind() != ApplicationStartEvent) return ZTApplication::HandleEvent(event);
+        auto main = ZTWindow::Create(SWindowDescription{1, 0x76, kWindowKindMain, 0});
+        main->SetFrame(SRect{40, 40, 440, 340});
+        auto button = ZTColorButton::Create();
+        button->SetFrame(SRect{20, 20, 80, 44});
+        ZTColorButton::SetColor(button, ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30)));
+        main->GetContentView()->AddSubview(button);
+        main->Show(true);
+        Legacy::DrainPendingMessages(Legacy::GetPlatformApplication());
+        Legacy::SetModalLoopStartAction(&AnswerColorDialog);
+        const SPoint screen = ScreenCentre(main, button);
+        SetForegroundWindow(main->GetPlatformWindow()->handle);
+        w32c::testinput::Click(screen.x, screen.y);
+        w32c::testinput::Pump();
+        Legacy::SetModalLoopStartAction(nullptr);
+        ZTRGBColor c;
+        ZTColorButton::GetColor(button, c);
+        testkit::ChildSend("button " + std::to_string(c.GetRed8()) + "," + std::to_string(c.GetGreen8()) + "," +
+                           std::to_string(c.GetBlue8()));
+        main.reset();
+        Quit();
+        return 1;
+    }
+};
+
+QV_CHILD_MAIN(ColorButtonRun) {
+    Prepare();
+    w32c::testinput::SetDesktop("1600x1000@96");
+    const std::vector<ZTString> none;
+    Legacy::SetCommandArgumentsForTesting(&none);
+    auto* app = new ColorButtonApplication;
+    app->Run();
+    return 0;
+}
 
 } // namespace
+
+TEST(ApplicationRun, AfterTheStartAColourButtonOpensTheDialogAndTakesItsAnswer) {
+    testkit::ChildProcess child("ColorButtonRun");
+    EXPECT_EQ(child.Expect(), "dialog Color Picker");
+    EXPECT_EQ(child.Expect(), "red 51");
+    EXPECT_EQ(child.Expect(), "button 51,102,153");
+    EXPECT_EQ(child.Wait(), 0);
+}
 
 TEST(ApplicationRun, StartsEveryServiceRunsAndTearsThemAllDown) {
     testkit::ChildProcess child("ApplicationRun", {"quit"});

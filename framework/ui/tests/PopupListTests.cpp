@@ -3,6 +3,7 @@
 // the button near the work area's bottom.
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/ui/controls/ZTListBox.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "framework/app/ZTGestureEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/platform/PlatformServicesWin.h"

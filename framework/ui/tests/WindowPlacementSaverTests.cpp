@@ -9,6 +9,7 @@
 #include "framework/platform/PlacementHooksWin.h"
 #include "framework/ui/controls/ZTWindowPlacementSaver.h"
 #include "framework/ui/tests/WindowTestKit.h"
+#include "framework/ui/window/ZTWindowTitleBar.h"
 #include "win32compat/testing/TestSettings.h"
 
 using namespace Zantor;

@@ -1,5 +1,7 @@
 // Placements: world and relative locations along chains against numpy products, the 1e-5 signal rule,
 // re-entrant sends, signal counts down a chain, cycles refused and setters relative to other frames.
+#include <algorithm>
+
 #include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
@@ -220,4 +222,68 @@ TEST(VelkorPlacement, ADestroyedChildNoLongerListens) {
     }
     parent->SetLocation(VKDLocation(V3d(2, 0, 0), Quatd(1, 0, 0, 0)));
     EXPECT_EQ(calls, 1);
+}
+
+// A change runs down a chain far deeper than the stack could follow one frame per level, and every
+// placement of the chain is told once, the top first.
+TEST(VelkorPlacement, AChangeRunsDownAHundredThousandDeepChain) {
+    constexpr int kDepth = 100000;
+    std::vector<std::shared_ptr<VKIPlacement>> chain{CreatePlacement()};
+    for (int i = 1; i < kDepth; ++i) {
+        chain.push_back(CreatePlacement());
+        chain.back()->SetParent(chain[size_t(i - 1)]);
+        chain.back()->SetLocation(VKDLocation(V3d(0, 1, 0), Quatd(1, 0, 0, 0)));
+    }
+    std::vector<int> told(kDepth, 0);
+    std::vector<boost::signals2::scoped_connection> connections;
+    int order = 0;
+    bool inOrder = true;
+    for (int i = 0; i < kDepth; ++i)
+        connections.emplace_back(chain[size_t(i)]->ConnectChanged([&, i] {
+            ++told[size_t(i)];
+            inOrder = inOrder && order++ == i;
+        }));
+    chain.front()->SetLocation(VKDLocation(V3d(5, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(std::count(told.begin(), told.end(), 1), kDepth);
+    EXPECT_TRUE(inOrder);
+    EXPECT_NEAR(chain.back()->GetWorldLocation().GetPosition().x, 5.0, 1e-12);
+}
+
+TEST(VelkorPlacement, ABatchHoldsSignalsBackAndSendsEachOnce) {
+    auto parent = CreatePlacement(), child = CreatePlacement();
+    child->SetParent(parent);
+    Counter parentCount, childCount;
+    parentCount.Watch(parent);
+    childCount.Watch(child);
+    {
+        VKPlacementSignalBatch batch;
+        for (int i = 1; i <= 3; ++i) {
+            parent->SetLocation(VKDLocation(V3d(i, 0, 0), Quatd(1, 0, 0, 0)));
+            child->SetLocation(VKDLocation(V3d(0, i, 0), Quatd(1, 0, 0, 0)));
+        }
+        {
+            VKPlacementSignalBatch inner;
+            parent->SetLocation(VKDLocation(V3d(9, 0, 0), Quatd(1, 0, 0, 0)));
+        }
+        EXPECT_EQ(parentCount.count, 0) << "an inner batch ending sends nothing";
+        EXPECT_EQ(childCount.count, 0);
+        EXPECT_EQ(child->GetWorldLocation().GetPosition(), V3d(9, 3, 0)) << "reads see the new values at once";
+    }
+    EXPECT_EQ(parentCount.count, 1);
+    EXPECT_EQ(childCount.count, 1);
+    parent->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(parentCount.count, 2) << "outside a batch signals go out at once";
+    EXPECT_EQ(childCount.count, 2);
+}
+
+// A listener that moves a second placement while being told: the second's listeners are told before the
+// first setter returns.
+TEST(VelkorPlacement, AMoveMadeByAListenerIsToldBeforeTheSetterReturns) {
+    auto a = CreatePlacement(), b = CreatePlacement();
+    Counter bCount;
+    bCount.Watch(b);
+    auto follow = a->ConnectChanged([&] { b->SetLocation(a->GetLocation()); });
+    a->SetLocation(VKDLocation(V3d(1, 2, 3), Quatd(1, 0, 0, 0)));
+    EXPECT_EQ(bCount.count, 1);
+    EXPECT_EQ(b->GetLocation().GetPosition(), V3d(1, 2, 3));
 }

@@ -4,11 +4,13 @@
 // hostile counts.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
@@ -415,6 +417,11 @@ TEST(VelkorDataFile, RowsThatTakeNoBytesAndMemoryRunningOutFailWithTheirCodes) {
     const pid_t child = fork();
     if (child == 0) {
         DropKeptRowBlocks();
+        // Heap that earlier tests of this process freed stays mapped and would hold the rows within the
+        // limit: the child takes it up first.
+        malloc_trim(0);
+        for (size_t left = mallinfo2().fordblks / 4096 + 64; left > 0 && mallinfo2().fordblks > (4u << 20); --left)
+            if (!std::malloc(4096)) break;
         long pages = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;

@@ -1,0 +1,66 @@
+#include "framework/document/parameters/ZTTemporaryVector.h"
+
+#include <mutex>
+
+#include "framework/document/brush/ZTBrushStyleManager.h"
+#include "framework/document/vector/ZTShaderSet.h"
+#include "framework/gl/ZT3DCOpenGLRenderingManager.h"
+#include "framework/gl/ZTOpenGLSharedResource.h"
+
+namespace Zantor {
+
+namespace {
+
+ZTTemporaryVector* g_temporaryVector = nullptr;
+
+std::mutex g_managerLock;
+std::shared_ptr<ZT3DCOpenGLRenderingManager> g_renderingManager;
+
+} // namespace
+
+ZTTemporaryVector::ZTTemporaryVector() : m_styles(ZTBrushStyleManager::Create(nullptr)) {}
+
+ZTTemporaryVector::~ZTTemporaryVector() = default;
+
+void ZTTemporaryVector::CreateGlobal() {
+    if (!g_temporaryVector) g_temporaryVector = new ZTTemporaryVector;
+}
+
+void ZTTemporaryVector::DestroyGlobal() {
+    delete g_temporaryVector;
+    g_temporaryVector = nullptr;
+}
+
+bool ZTTemporaryVector::Exists() { return g_temporaryVector != nullptr; }
+
+std::shared_ptr<ZTBrushStyleManager> ZTTemporaryVector::GetBrushStyleManager() {
+    return g_temporaryVector ? g_temporaryVector->m_styles : nullptr;
+}
+
+int32_t InstallRenderingManager(const std::shared_ptr<ZT3DCOpenGLRenderingManager>& manager) {
+    std::lock_guard<std::mutex> hold(g_managerLock);
+    if (g_renderingManager || !manager) return 0;
+    // Without a shared context yet (no window), the programs compile when first used.
+    ZTOpenGLSharedContextScope current;
+    if (!RegisterShaderSet(manager)) return 0;
+    g_renderingManager = manager;
+    return 1;
+}
+
+std::shared_ptr<ZT3DCOpenGLRenderingManager> GetRenderingManager() {
+    std::lock_guard<std::mutex> hold(g_managerLock);
+    return g_renderingManager;
+}
+
+void ReleaseRenderingManager() {
+    std::shared_ptr<ZT3DCOpenGLRenderingManager> manager;
+    {
+        std::lock_guard<std::mutex> hold(g_managerLock);
+        manager.swap(g_renderingManager);
+    }
+    if (!manager) return;
+    ZTOpenGLSharedContextScope current;
+    manager.reset();
+}
+
+} // namespace Zantor

@@ -1,0 +1,373 @@
+#include "framework/library/document/ZTDocumentCatalogDB.h"
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBConditional.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/ZTCatalogDateTime.h"
+#include "framework/library/catalog/ZTSearchText.h"
+#include "framework/library/document/ZTCatalogDocumentDBItem.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
+#include "framework/library/material/ZTMaterialCatalogDB.h"
+
+namespace Zantor {
+
+const ZTString kDocumentModifierTable("DocumentModifier");
+const ZTString kDocumentInterpretTable("DocumentInterpret");
+const ZTString kDocumentMetaDataTable("CatalogMetaData");
+
+namespace {
+
+const ZTString kDocumentName("DocumentName");
+const ZTString kNatDocumentName("NatDocumentName");
+const ZTString kCatalogUuid("CatalogUuid");
+const ZTString kCatalogContentId("CatalogContentId");
+const ZTString kCatalogUserId("CatalogUserId");
+const ZTString kDocumentUuid("DocumentUuid");
+const ZTString kDocumentContentId("DocumentContentId");
+const ZTString kDocumentUserId("DocumentUserId");
+const ZTString kParentUuid("ParentUuid");
+const ZTString kCreateTime("CreateTime");
+const ZTString kUpdateTime("UpdateTime");
+const ZTString kPathType("PathType");
+const ZTString kPath("Path");
+const ZTString kDocumentPath("DocumentPath");
+const ZTString kModifierID("ModifierID");
+const ZTString kFreeWord("FreeWord");
+
+constexpr int32_t kEqual = 0;
+
+// An absent text is written as NULL, and its key term reads IS NULL.
+ZTDBVariant TextOrNull(const std::shared_ptr<ZTString>& text) { return text ? ZTDBVariant(text) : ZTDBVariant(); }
+
+std::shared_ptr<ZTString> ColonForm(const ZTString& path) {
+    auto out = std::make_shared<ZTString>();
+    BackslashesToColons(*out, path);
+    return out;
+}
+
+// The first row of the table's terms, else a new one; the terms are cleared either way.
+void FindOrAppend(ZTDBTable& table, ZTDBTableRow& row) {
+    const bool found = table.FindFirstRow(row);
+    table.ClearConditions();
+    if (found) return;
+    bool added = false;
+    try {
+        added = table.AddRow(row);
+    } catch (const ZTDBException&) {
+        // A refused insert is the row that can be neither found nor made.
+    }
+    if (!added) throw ZTException(101, "", 0, "");
+}
+
+bool Delivered(const ZTDBTableRow& row, const ZTString& column) { return row.GetReadResult(column) == 1; }
+
+} // namespace
+
+// ---- DocumentModifier ----
+
+ZTDocumentModifierDB::ZTDocumentModifierDB(ZTDB& db) { db.OpenTable(m_table, kDocumentModifierTable); }
+
+ZTDocumentModifierDB::~ZTDocumentModifierDB() = default;
+
+void ZTDocumentModifierDB::SetKeyTerms(const ZTDocumentModifier& record) {
+    ZTString path, documentPath;
+    record.GetPath(path);
+    record.GetDocumentPath(documentPath);
+    const SDocumentIdentity& ids = record.Identity();
+    m_table.ClearConditions();
+    m_table.AddCondition(ZTDBConditional(kPath, kEqual, ZTDBVariant(ColonForm(path))));
+    if (!IsEmpty(documentPath)) m_table.AddCondition(ZTDBConditional(kDocumentPath, kEqual, ZTDBVariant(ColonForm(documentPath))));
+    m_table.AddCondition(ZTDBConditional(kPathType, kEqual, ZTDBVariant(int32_t(0))));
+    m_table.AddCondition(ZTDBConditional(kCatalogUuid, kEqual, TextOrNull(ids.catalogUuid)));
+    m_table.AddCondition(ZTDBConditional(kCatalogContentId, kEqual, ZTDBVariant(ids.catalogContentId)));
+    m_table.AddCondition(ZTDBConditional(kDocumentUuid, kEqual, TextOrNull(ids.documentUuid)));
+    m_table.AddCondition(ZTDBConditional(kDocumentContentId, kEqual, ZTDBVariant(ids.documentContentId)));
+}
+
+void ZTDocumentModifierDB::WriteRow(ZTDBTableRow& row, ZTDocumentModifier& record) {
+    record.SetElementId(int32_t(row.GetRowId()));  // the catalog's element ids are 32-bit
+    auto name = std::make_shared<ZTString>(), natural = std::make_shared<ZTString>();
+    record.GetName(*name);
+    ToNaturalSortKey(*natural, *name);
+    ZTString path, documentPath;
+    record.GetPath(path);
+    record.GetDocumentPath(documentPath);
+    SDateTime created, updated;
+    record.GetCreateTime(created, false);
+    record.GetUpdateTime(updated, false);
+    auto createText = std::make_shared<ZTString>(), updateText = std::make_shared<ZTString>();
+    FormatCompactDateTime(*createText, created);
+    FormatCompactDateTime(*updateText, updated);
+    const SDocumentIdentity& ids = record.Identity();
+    row.SetValue(kDocumentName, name);
+    row.SetValue(kNatDocumentName, natural);
+    row.SetValue(kCatalogUuid, TextOrNull(ids.catalogUuid));
+    row.SetValue(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
+    row.SetValue(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
+    row.SetValue(kDocumentUuid, TextOrNull(ids.documentUuid));
+    row.SetValue(kDocumentContentId, ZTDBVariant(ids.documentContentId));
+    row.SetValue(kDocumentUserId, ZTDBVariant(ids.documentUserId));
+    row.SetValue(kParentUuid, TextOrNull(ids.parentUuid));
+    row.SetValue(kCreateTime, createText);
+    row.SetValue(kUpdateTime, updateText);
+    row.SetValue(kPathType, ZTDBVariant(int32_t(0)));
+    row.SetValue(kPath, ColonForm(path));
+    row.SetValue(kDocumentPath, ColonForm(documentPath));
+    row.WriteValues();
+    row.ClearRequests();
+}
+
+int32_t ZTDocumentModifierDB::FindOrAddRow(int32_t* rowId, ZTDocumentModifier& record) {
+    SetKeyTerms(record);
+    ZTDBTableRow row;
+    FindOrAppend(m_table, row);
+    WriteRow(row, record);
+    if (rowId) *rowId = record.GetElementId();
+    return 0;
+}
+
+void ZTDocumentModifierDB::UpdateRows(const ZTDocumentModifier& key, ZTDocumentModifier& replacement) {
+    if (key.GetElementId() != kDocumentNoElement) {
+        ZTDBTableRow row;
+        m_table.AttachRow(row, key.GetElementId());
+        WriteRow(row, replacement);
+        return;
+    }
+    SetKeyTerms(replacement);
+    std::vector<int64_t> ids;
+    m_table.GetRowIds(ids);
+    m_table.ClearConditions();
+    for (int64_t id : ids) {
+        ZTDBTableRow row;
+        m_table.AttachRow(row, id);
+        WriteRow(row, replacement);
+    }
+}
+
+int32_t ZTDocumentModifierDB::ReadRow(ZTDocumentModifier& record, ZTDBTableRow& row) {
+    record.SetElementId(int32_t(row.GetRowId()));
+    ZTString name, createText, updateText, path, documentPath;
+    SDocumentIdentity ids;
+    ids.catalogUuid = std::make_shared<ZTString>();
+    ids.documentUuid = std::make_shared<ZTString>();
+    ids.parentUuid = std::make_shared<ZTString>();
+    int32_t pathType = 0;
+    row.GetValue(kDocumentName, &name);
+    row.GetValue(kCatalogUuid, ids.catalogUuid);
+    row.GetValue(kDocumentUuid, ids.documentUuid);
+    row.GetValue(kParentUuid, ids.parentUuid);
+    row.GetValue(kCatalogContentId, &ids.catalogContentId);
+    row.GetValue(kCatalogUserId, &ids.catalogUserId);
+    row.GetValue(kDocumentContentId, &ids.documentContentId);
+    row.GetValue(kDocumentUserId, &ids.documentUserId);
+    row.GetValue(kCreateTime, &createText);
+    row.GetValue(kUpdateTime, &updateText);
+    row.GetValue(kPathType, &pathType);
+    row.GetValue(kPath, &path);
+    row.GetValue(kDocumentPath, &documentPath);
+    row.ReadValues();
+    const bool accepted = Delivered(row, kDocumentName) && Delivered(row, kDocumentUuid) && Delivered(row, kPath);
+    row.ClearRequests();
+    if (!accepted) return 0;
+    record.SetName(name);
+    record.SetIdentity(ids);
+    SDateTime created, updated;
+    if (!ParseCompactDateTime(created, createText)) GetLocalDateTime(created);
+    if (!ParseCompactDateTime(updated, updateText)) GetLocalDateTime(updated);
+    record.SetCreateTime(created, false);
+    record.SetUpdateTime(updated, false);
+    ZTString backslashed;
+    MaterialPathFromColons(backslashed, path);
+    record.SetPath(backslashed);
+    MaterialPathFromColons(backslashed, documentPath);
+    record.SetDocumentPath(backslashed);
+    return 1;
+}
+
+int32_t ZTDocumentModifierDB::FindRow(ZTDocumentModifier& record) {
+    SetKeyTerms(record);
+    ZTDBTableRow row;
+    const bool found = m_table.FindFirstRow(row);
+    m_table.ClearConditions();
+    return found ? ReadRow(record, row) : 0;
+}
+
+bool ZTDocumentModifierDB::RemoveRows(std::vector<int32_t>& ids, const ZTDocumentModifier& record) {
+    ids.clear();
+    if (record.GetElementId() != kDocumentNoElement) return m_table.DeleteRowById(record.GetElementId());
+    SetKeyTerms(record);
+    std::vector<int64_t> rows;
+    m_table.GetRowIds(rows);
+    m_table.ClearConditions();
+    bool all = true;
+    for (int64_t id : rows) {
+        all = m_table.DeleteRowById(id) && all;
+        ids.push_back(int32_t(id));
+    }
+    return all;
+}
+
+// ---- DocumentInterpret ----
+
+ZTDocumentInterpretDB::ZTDocumentInterpretDB(ZTDB& db) { db.OpenTable(m_table, kDocumentInterpretTable); }
+
+ZTDocumentInterpretDB::~ZTDocumentInterpretDB() = default;
+
+int32_t ZTDocumentInterpretDB::SetFreeWord(int32_t elementId, const ZTString& text) {
+    m_table.SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(elementId)));
+    ZTDBTableRow row;
+    FindOrAppend(m_table, row);
+    WriteRow(row, elementId, &text);
+    return 0;
+}
+
+void ZTDocumentInterpretDB::WriteRow(ZTDBTableRow& row, int32_t elementId, const ZTString* text) {
+    row.SetValue(kModifierID, ZTDBVariant(elementId));
+    if (text) row.SetValue(kFreeWord, ZTDBVariant(std::make_shared<ZTString>(*text)));
+    row.WriteValues();
+    row.ClearRequests();
+}
+
+bool ZTDocumentInterpretDB::DeleteRows(int32_t elementId) {
+    m_table.SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(elementId)));
+    const bool deleted = m_table.DeleteRows();
+    m_table.ClearConditions();
+    return deleted;
+}
+
+// ---- CatalogMetaData ----
+
+ZTCatalogDocumentMetaDBItemDB::ZTCatalogDocumentMetaDBItemDB(ZTDB& db) {
+    db.OpenTable(m_table, kDocumentMetaDataTable);
+    m_table.SetZeroDefault(1);
+}
+
+ZTCatalogDocumentMetaDBItemDB::~ZTCatalogDocumentMetaDBItemDB() = default;
+
+int32_t ZTCatalogDocumentMetaDBItemDB::SetMetaData(int32_t elementId, const ZTCatalogDocumentDBItem& item) {
+    m_table.SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(elementId)));
+    ZTDBTableRow row;
+    FindOrAppend(m_table, row);
+    WriteRow(row, elementId, item);
+    return 0;
+}
+
+void ZTCatalogDocumentMetaDBItemDB::WriteRow(ZTDBTableRow& row, int32_t elementId,
+                                             const ZTCatalogDocumentDBItem& item) {
+    using Item = ZTCatalogDocumentDBItem;
+    std::shared_ptr<ZTString> useTools;
+    if (item.UseTools()) {
+        useTools = std::make_shared<ZTString>();
+        JoinWithTabs(*useTools, *item.UseTools());
+    }
+    const uint32_t flags = item.GetFlags();
+    auto bit = [flags](uint32_t mask) { return ZTDBVariant(int32_t((flags & mask) != 0)); };
+    auto truth = [](int32_t v) { return ZTDBVariant(int32_t(v != 0)); };
+    row.SetValue(kModifierID, ZTDBVariant(elementId));
+    row.SetValue(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
+    row.SetValue(ZTString("Kind"), TextOrNull(item.Kind()));
+    row.SetValue(ZTString("Lead"), TextOrNull(item.Lead()));
+    row.SetValue(ZTString("UseTool"), TextOrNull(useTools));
+    row.SetValue(ZTString("RegistDate"), TextOrNull(item.RegistDate()));
+    row.SetValue(ZTString("UpdateDate"), TextOrNull(item.UpdateDate()));
+    row.SetValue(ZTString("ReadOnly"), bit(Item::kFlagReadOnly));
+    row.SetValue(ZTString("Growth"), bit(Item::kFlagGrowth));
+    row.SetValue(ZTString("Uploadable"), bit(Item::kFlagUploadable));
+    row.SetValue(ZTString("Antisocial"), bit(Item::kFlagAntisocial));
+    row.SetValue(ZTString("Ideology"), bit(Item::kFlagIdeology));
+    row.SetValue(ZTString("Sexual"), bit(Item::kFlagSexual));
+    row.SetValue(ZTString("Violence"), bit(Item::kFlagViolence));
+    row.SetValue(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
+    row.SetValue(ZTString("Gold"), ZTDBVariant(item.GetGold()));
+    row.SetValue(ZTString("Alias"), ZTDBVariant(item.GetAlias()));
+    row.SetValue(ZTString("Uploaded"), truth(item.GetUploaded()));
+    row.SetValue(ZTString("Downloaded"), truth(item.GetDownloaded()));
+    row.SetValue(ZTString("Created"), truth(item.GetCreated()));
+    row.SetValue(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
+    row.SetValue(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
+    row.SetValue(ZTString("Updated"), truth(item.GetUpdated()));
+    row.SetValue(ZTString("Editing"), truth(item.GetEditing()));
+    row.SetValue(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
+    row.SetValue(ZTString("CloudSync"), truth(item.GetCloudSync()));
+    row.SetValue(ZTString("Favorite"), truth(item.GetFavorite()));
+    row.SetValue(ZTString("ExportFanzine"), truth(item.GetExportFanzine()));
+    row.SetValue(ZTString("ExportKindle"), truth(item.GetExportKindle()));
+    row.SetValue(ZTString("ExportEpub"), truth(item.GetExportEpub()));
+    row.SetValue(ZTString("ExportNetPrint"), truth(item.GetExportNetPrint()));
+    row.WriteValues();
+    row.ClearRequests();
+}
+
+bool ZTCatalogDocumentMetaDBItemDB::DeleteRows(int32_t elementId) {
+    m_table.SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(elementId)));
+    const bool deleted = m_table.DeleteRows();
+    m_table.ClearConditions();
+    return deleted;
+}
+
+// ---- Wrappers ----
+
+int32_t AddDocumentRow(ZTDB& db, ZTDocumentModifier& record) {
+    ZTDocumentModifierDB(db).FindOrAddRow(nullptr, record);
+    return 0;
+}
+
+void UpdateDocumentRow(ZTDB& db, const ZTDocumentModifier& key, ZTDocumentModifier& replacement) {
+    ZTDocumentModifierDB(db).UpdateRows(key, replacement);
+}
+
+int32_t ReadDocumentRowById(ZTDB& db, ZTDocumentModifier& record, int32_t elementId) {
+    ZTDocumentModifierDB binder(db);
+    ZTDBTableRow row;
+    binder.GetTable().AttachRow(row, elementId);
+    return binder.ReadRow(record, row);
+}
+
+int32_t FindDocumentRow(ZTDB& db, ZTDocumentModifier& record) { return ZTDocumentModifierDB(db).FindRow(record); }
+
+void ReplaceDocumentRow(ZTDB& db, ZTDocumentModifier& old, ZTDocumentModifier& replacement) {
+    ZTDocumentModifierDB binder(db);
+    if (!binder.FindRow(old)) return;
+    ZTDBTableRow row;
+    binder.GetTable().AttachRow(row, old.GetElementId());
+    binder.WriteRow(row, replacement);
+}
+
+bool RemoveDocumentRow(ZTDB& db, const ZTDocumentModifier& record) {
+    std::vector<int32_t> ids;
+    return ZTDocumentModifierDB(db).RemoveRows(ids, record);
+}
+
+void MakeDocumentFreeWord(ZTString& out, const ZTStringList& words) {
+    out.Clear();
+    for (const auto& word : words) {
+        if (!word) continue;
+        ZTString folded;
+        ToSearchForm(folded, *word);
+        if (IsEmpty(folded)) continue;
+        if (!IsEmpty(out)) out.Append(ZTString(std::u16string_view(u"\t")));
+        out.Append(folded);
+    }
+}
+
+int32_t SetDocumentFreeWords(ZTDB& db, int32_t elementId, const ZTStringList& words) {
+    ZTString text;
+    MakeDocumentFreeWord(text, words);
+    ZTDocumentInterpretDB(db).SetFreeWord(elementId, text);
+    return 0;
+}
+
+bool RemoveDocumentFreeWords(ZTDB& db, int32_t elementId) { return ZTDocumentInterpretDB(db).DeleteRows(elementId); }
+
+int32_t SetDocumentMetaData(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item) {
+    ZTCatalogDocumentMetaDBItemDB(db).SetMetaData(elementId, item);
+    return 0;
+}
+
+bool RemoveDocumentMetaData(ZTDB& db, int32_t elementId) {
+    return ZTCatalogDocumentMetaDBItemDB(db).DeleteRows(elementId);
+}
+
+} // namespace Zantor

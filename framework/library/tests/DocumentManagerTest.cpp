@@ -1,0 +1,872 @@
+// The document manager: the catalog's connections and locks (as a table over both catalog managers, with
+// a second process holding the lock), its events, the rows of single documents, the model cache (also
+// raced by two threads) and the manage model that owns it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/db/ZTDB.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/library/document/ZTCatalogDocumentDBItem.h"
+#include "framework/library/document/ZTDocumentCatalogDB.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/net/CloudFeature.h"
+#include "framework/library/tags/ZTTagTables.h"
+#include "framework/library/tests/DocumentTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/SqliteTool.h"
+#include "win32compat/kernel/Clock.h"
+
+using namespace documenttest;
+
+namespace {
+
+const ZTString kFamily("VANDREL");
+
+// Holds one side of the lock named args[0] on command: "shared" or "exclusive" answer "held" or "refused";
+// "release" lets it go.
+QV_CHILD_MAIN(CatalogSideLockHolder) {
+    RegisterProcessLocks(kFamily);
+    ZTInterProcessLock lock{U16(args.at(0))};
+    bool shared = false;
+    testkit::ChildSend("ready");
+    for (std::string line; !(line = testkit::ChildReceive()).empty();) {
+        if (line == "release") {
+            lock.Unlock(shared);
+            testkit::ChildSend("released");
+            continue;
+        }
+        shared = line == "shared";
+        testkit::ChildSend(lock.TimedLock(shared, ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
+    }
+    return 0;
+}
+
+// What the lock and event tests need of one catalog manager.
+struct MaterialSide {
+    using Manager = ZTMaterialManager;
+    static constexpr const char* kLock = "ReadDBProcessLock";
+    static std::shared_ptr<Manager> Make(const std::string& root, const std::string& catalog) {
+        return std::make_shared<Manager>(1, ZTString(ziptest::Win(catalog)),
+                                         ziptest::Win(root + "/mdb/MaterialFolderTag.mfta"),
+                                         ZTString(), ZTString());
+    }
+    static std::shared_ptr<Manager> MakeAt(const ZTString& catalog) {
+        return std::make_shared<Manager>(1, catalog, ZTString("C:\\x.mfta"), ZTString(), ZTString());
+    }
+    static void CreateModel(const ZTString& catalog) {
+        ZTMaterialManageModel::Create(catalog, ZTString("C:\\x.mfta"), ZTString(), ZTString());
+    }
+    static uint32_t Begin() { return CatalogWriteBeginEvent.Get(); }
+    static uint32_t End() { return CatalogWriteEndEvent.Get(); }
+};
+
+struct DocumentSide {
+    using Manager = ZTDocumentManager;
+    static constexpr const char* kLock = "ReadDBProcessLockD";
+    static std::shared_ptr<Manager> Make(const std::string& root, const std::string& catalog) {
+        return std::make_shared<Manager>(ziptest::Win(catalog),
+                                         ziptest::Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                         ziptest::Win(root + "/Document"));
+    }
+    static std::shared_ptr<Manager> MakeAt(const ZTString& catalog) {
+        return std::make_shared<Manager>(catalog, ZTString("C:\\x.mfta"), ZTString());
+    }
+    static void CreateModel(const ZTString& catalog) {
+        ZTDocumentManageModel::Create(catalog, ZTString("C:\\x.mfta"), ZTString());
+    }
+    static uint32_t Begin() { return ZTDocumentManager::BeginWriteEvent.Get(); }
+    static uint32_t End() { return ZTDocumentManager::EndWriteEvent.Get(); }
+};
+
+template <class Side>
+class CatalogManagerTable : public DocumentPackageTest {
+protected:
+    void TearDown() override {
+        connections.clear();
+        manager.reset();
+        DocumentPackageTest::TearDown();
+    }
+    void Make(bool initialize = true) {
+        path = root + "/ddb/Catalog.cmdb";
+        manager = Side::Make(root, path);
+        if (initialize) manager->Initialize();
+        connections.emplace_back(manager->ConnectEvent(Side::Begin(), [this](ZTEvent&) {
+            events += events.empty() ? "begin" : ",begin";
+            return 1u;
+        }));
+        connections.emplace_back(manager->ConnectEvent(Side::End(), [this](ZTEvent&) {
+            events += events.empty() ? "end" : ",end";
+            return 1u;
+        }));
+    }
+    std::string Events() {
+        std::string out;
+        out.swap(events);
+        return out;
+    }
+
+    std::string path, events;
+    std::shared_ptr<typename Side::Manager> manager;
+    std::vector<boost::signals2::scoped_connection> connections;
+};
+
+using Sides = ::testing::Types<MaterialSide, DocumentSide>;
+TYPED_TEST_SUITE(CatalogManagerTable, Sides);
+
+TYPED_TEST(CatalogManagerTable, BeforeInitializeNothingOpens) {
+    this->Make(false);
+    EXPECT_EQ(this->manager->OpenReadOnly(), 0);
+    EXPECT_EQ(this->manager->OpenWritable(), 0);
+    this->manager->CloseReadOnly();
+    EXPECT_EQ(this->manager->CloseWritable(), 0);
+    EXPECT_EQ(this->Events(), "");
+    EXPECT_FALSE(this->Exists(this->path));
+}
+
+TYPED_TEST(CatalogManagerTable, RootCatalogPathsAreRefused) {
+    for (const char* root : {"C:\\", "C:", "\\\\server\\"}) {
+        try {
+            TypeParam::MakeAt(ZTString(root));
+            ADD_FAILURE() << root;
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 2) << root;
+        }
+        try {
+            TypeParam::CreateModel(ZTString(root));
+            ADD_FAILURE() << root;
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 2) << root;
+        }
+    }
+}
+
+TYPED_TEST(CatalogManagerTable, InitializeMakesTheCatalogOnceAndNestedOpensShareOneLock) {
+    this->Make();
+    ASSERT_TRUE(this->Exists(this->path));
+    EXPECT_EQ(testkit::Sqlite3(this->path, "PRAGMA integrity_check;\n"), "ok\n");
+    EXPECT_EQ(this->Events(), "");
+    EXPECT_EQ(&this->manager->GetOpenConnection(), &this->manager->GetWritableConnection())
+        << "both closed: the writable one";
+    ASSERT_EQ(this->manager->OpenReadOnly(), 1);
+    ASSERT_EQ(this->manager->OpenReadOnly(), 1);
+    this->manager->CloseReadOnly();
+    EXPECT_EQ(this->manager->IsReadOnlyOpen(), 1);
+    EXPECT_TRUE(this->manager->GetOpenConnection().IsOpen());
+    this->manager->CloseReadOnly();
+    EXPECT_EQ(this->manager->IsReadOnlyOpen(), 0);
+    {
+        ZTInterProcessLock other{ZTString(TypeParam::kLock)};
+        ASSERT_TRUE(other.TimedLock(false, ZTTimeSecond(0.0))) << "the last close let the shared side go";
+        other.Unlock(false);
+    }
+    ASSERT_EQ(this->manager->OpenWritable(), 1);
+    ASSERT_EQ(this->manager->OpenWritable(), 1);
+    EXPECT_EQ(this->manager->CloseWritable(), 1);
+    EXPECT_EQ(this->Events(), "begin");
+    EXPECT_EQ(this->manager->CloseWritable(), 1) << "the unit committed";
+    EXPECT_EQ(this->Events(), "end");
+    EXPECT_EQ(this->manager->CloseWritable(), 0) << "nothing open";
+    EXPECT_EQ(this->Events(), "");
+    // An existing file is not opened by Initialize.
+    this->manager.reset();
+    this->Write(this->path, "not a database");
+    this->Make();
+    EXPECT_EQ(this->Read(this->path), "not a database");
+    this->manager.reset();
+    fs::remove(this->path);
+    fs::create_directories(this->path);  // a folder in the catalog's place
+    this->Make();
+    EXPECT_EQ(this->Events(), "");
+    EXPECT_EQ(this->manager->OpenWritable(), 0);
+    EXPECT_EQ(this->Events(), "begin,end") << "a failed first open ends what it began";
+    EXPECT_EQ(this->manager->IsWritableOpen(), 0);
+}
+
+TYPED_TEST(CatalogManagerTable, ASecondProcessHoldingTheLockForTenSeconds) {
+    this->Make();
+    testkit::ChildProcess sibling("CatalogSideLockHolder", {TypeParam::kLock});
+    ASSERT_EQ(sibling.Expect(), "ready");
+    sibling.Send("exclusive");
+    ASSERT_EQ(sibling.Expect(), "held");
+    uint64_t start = w32c::clock::MonotonicMs();
+    EXPECT_EQ(this->manager->OpenReadOnly(), 0);
+    EXPECT_GE(w32c::clock::MonotonicMs() - start, 10000u);
+    EXPECT_EQ(this->manager->IsReadOnlyOpen(), 0);
+    EXPECT_EQ(this->manager->OpenWritable(), 0);
+    EXPECT_EQ(this->Events(), "begin,end") << "the lists suspended by begin resume";
+    sibling.Send("release");
+    ASSERT_EQ(sibling.Expect(), "released");
+    ASSERT_EQ(this->manager->OpenWritable(), 1);
+    this->manager->CloseWritable();
+    EXPECT_EQ(this->Events(), "begin,end");
+    sibling.Send("shared");
+    ASSERT_EQ(sibling.Expect(), "held");
+    ASSERT_EQ(this->manager->OpenReadOnly(), 1) << "readers share";
+    this->manager->CloseReadOnly();
+    EXPECT_EQ(this->manager->OpenWritable(), 0);
+    EXPECT_EQ(this->Events(), "begin,end");
+    sibling.Send("release");
+    ASSERT_EQ(sibling.Expect(), "released");
+}
+
+// ---- The document manager's own ----
+
+class DocumentManagerTest : public DocumentPackageTest {
+protected:
+    void SetUp() override {
+        DocumentPackageTest::SetUp();
+        fs::create_directories(root + "/pref");
+        SetNamedString(PreferenceFolder.Get(), Win(root + "/pref"));
+        CreatePreferenceManager();
+        manager = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                                      Win(documents));
+        manager->Initialize();
+        using M = ZTDocumentManager;
+        for (ZTIdentifier* kind : {&M::DocumentChangedEvent, &M::DocumentStatusChangedEvent, &M::ModelsReleasedEvent,
+                                   &M::DocumentsResetEvent, &M::DocumentsRemovedEvent})
+            connections.emplace_back(manager->ConnectEvent(kind->Get(), [this, kind](ZTEvent& e) {
+                const std::string name = kind == &M::DocumentChangedEvent         ? "changed"
+                                         : kind == &M::DocumentStatusChangedEvent ? "status"
+                                         : kind == &M::ModelsReleasedEvent        ? "released"
+                                         : kind == &M::DocumentsRemovedEvent      ? "removed"
+                                                                                  : "reset";
+                events += (events.empty() ? "" : ",") + name;
+                last = e;
+                return 1u;
+            }));
+    }
+    void TearDown() override {
+        connections.clear();
+        manager.reset();
+        DestroyPreferenceManager();
+        DocumentPackageTest::TearDown();
+    }
+    std::string Events() {
+        std::string out;
+        out.swap(events);
+        return out;
+    }
+    std::string Sql(const std::string& sql) { return testkit::Sqlite3(documentCatalog, sql + "\n"); }
+    std::shared_ptr<ZTDocumentModel> Model(const std::string& dir, const std::string& uuid) {
+        MakeDocument(dir, uuid);
+        auto model = manager->ReadFolderRecord(Win(dir), ZTString());
+        EXPECT_TRUE(model);
+        return model;
+    }
+    // The model's rows written as a registration would.
+    void Register(ZTDocumentModel& model) {
+        ASSERT_EQ(manager->OpenWritable(), 1);
+        auto record = model.MakeModifier();
+        AddDocumentRow(manager->GetWritableConnection(), *record);
+        ZTStringList words;
+        model.GetSearchWords(words);
+        SetDocumentFreeWords(manager->GetWritableConnection(), record->GetElementId(), words);
+        ZTCatalogDocumentDBItem item;
+        model.GetCatalogMetaData(item);
+        SetDocumentMetaData(manager->GetWritableConnection(), record->GetElementId(), item);
+        AddElementToTag(manager->GetWritableConnection(), ZTString("red"), record->GetElementId());
+        model.SetModifier(record);
+        ASSERT_EQ(manager->CloseWritable(), 1);
+    }
+    std::vector<int32_t> Serials() {
+        std::shared_ptr<std::vector<int32_t>> serials;
+        EXPECT_EQ(last.GetParameters().GetHeapIntVectorValue(ZTDocumentManager::DocumentModelsParameter.Get(), serials), 1);
+        return serials ? *serials : std::vector<int32_t>();
+    }
+
+    uint32_t Mask() {
+        uint32_t mask = 0;
+        last.GetParameters().GetUIntValue(ZTDocumentManager::ChangeMaskParameter.Get(), mask);
+        return mask;
+    }
+
+    std::shared_ptr<ZTDocumentManager> manager;
+    std::vector<boost::signals2::scoped_connection> connections;
+    std::string events;
+    ZTEvent last;
+};
+
+TEST_F(DocumentManagerTest, FolderRecordsModifiersAndPathUniqueness) {
+    auto model = Model(documents + "/A", "a");
+    ZTString text;
+    model->GetDocumentPath(text);
+    EXPECT_TRUE(IsSamePath(text, Win(documents + "/A/page.qvd"))) << U8(text);
+    EXPECT_EQ(manager->ReadFolderRecord(Win(documents + "/none"), ZTString()), nullptr);
+    EXPECT_EQ(manager->ReadModifier(*model), nullptr) << "not registered yet";
+    EXPECT_FALSE(manager->IsDocumentPathUnique(manager->GetWritableConnection(), *model)) << "no modifier";
+    Register(*model);
+    ASSERT_EQ(manager->OpenReadOnly(), 1);
+    auto read = manager->ReadModifier(*model);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetElementId(), model->GetModifier()->GetElementId());
+    EXPECT_TRUE(manager->IsDocumentPathUnique(manager->GetOpenConnection(), *model));
+    manager->CloseReadOnly();
+
+    // Another row naming the file in other letter case, or the same file with a combining voiced mark.
+    const std::string upper = U8(text);
+    std::string other = upper;
+    for (char& c : other) c = char(std::toupper(static_cast<unsigned char>(c)));
+    Sql("INSERT INTO DocumentModifier (DocumentName, DocumentUuid, Path, DocumentPath) VALUES ('x', 'y', '.:X', '" +
+        other + "');");
+    ASSERT_EQ(manager->OpenReadOnly(), 1);
+    EXPECT_FALSE(manager->IsDocumentPathUnique(manager->GetOpenConnection(), *model)) << "letter case differs only";
+    manager->CloseReadOnly();
+    Sql("DELETE FROM DocumentModifier WHERE DocumentName = 'x';");
+
+    // Kana composition keys on the platform kind, which answers 1 here: the two forms stay distinct.
+    const std::string kanaDir = documents + "/\xE3\x81\x8C";  // precomposed "ga"
+    auto kana = Model(kanaDir, "k");
+    Register(*kana);
+    kana->GetDocumentPath(text);
+    std::string decomposed = U8(text);
+    decomposed.replace(decomposed.find("\xE3\x81\x8C"), 3, "\xE3\x81\x8B\xE3\x82\x99");
+    Sql("INSERT INTO DocumentModifier (DocumentName, DocumentUuid, Path, DocumentPath) VALUES ('x', 'y', '.:X', '" +
+        decomposed + "');");
+    ASSERT_EQ(manager->OpenReadOnly(), 1);
+    EXPECT_TRUE(manager->IsDocumentPathUnique(manager->GetOpenConnection(), *kana));
+    manager->CloseReadOnly();
+
+    // A placeholder is never unique; nor is a document whose walk failed.
+    Write(documents + "/A/cloud_husk.dat", "");
+    ASSERT_EQ(manager->OpenReadOnly(), 1);
+    EXPECT_FALSE(manager->IsDocumentPathUnique(manager->GetOpenConnection(), *model));
+    manager->CloseReadOnly();
+    fs::remove(documents + "/A/cloud_husk.dat");
+    ZTDB closed;
+    EXPECT_FALSE(manager->IsDocumentPathUnique(closed, *model)) << "a failed walk cannot vouch for the path";
+}
+
+TEST_F(DocumentManagerTest, RemovalDeletesEveryRowOrNothing) {
+    auto model = Model(documents + "/R", "r");
+    Register(*model);
+    auto record = model->GetModifier();
+    const std::string id = std::to_string(record->GetElementId());
+    const std::string count = "SELECT (SELECT count(*) FROM DocumentModifier) || ' ' || (SELECT count(*) FROM "
+                              "DocumentInterpret) || ' ' || (SELECT count(*) FROM CatalogMetaData) || ' ' || "
+                              "(SELECT count(*) FROM TableTagElementMap);";
+    EXPECT_EQ(Sql(count), "1 1 1 1\n");
+
+    // Busy: nothing deleted.
+    {
+        ZTInterProcessLock other{ZTString("ReadDBProcessLockD")};
+        ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+        EXPECT_FALSE(manager->RemoveDocumentRows(*record, true));
+        other.Unlock(true);
+    }
+    EXPECT_EQ(Sql(count), "1 1 1 1\n");
+
+    // A delete that fails halfway rolls the own unit back.
+    Sql("CREATE TRIGGER refuse BEFORE DELETE ON DocumentInterpret BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    EXPECT_FALSE(manager->RemoveDocumentRows(*record, true));
+    EXPECT_EQ(Sql(count), "1 1 1 1\n") << "the tag map and the row deleted before the failure came back";
+    Sql("DROP TRIGGER refuse;");
+
+    EXPECT_TRUE(manager->RemoveDocumentRows(*record, true));
+    EXPECT_EQ(Sql(count), "0 0 0 0\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM Tag;"), "0\n") << "a tag left without elements goes";
+}
+
+TEST_F(DocumentManagerTest, SystemTagsRewriteTheMetaDataOnlyWhenFavoriteChanges) {
+    auto model = Model(documents + "/S", "s");
+    Register(*model);
+    Sql("UPDATE CatalogMetaData SET Alias = 77;");
+    manager->AddSystemTag(*model, ZTString("Other"), true, true);
+    EXPECT_EQ(Events(), "status");
+    EXPECT_EQ(Mask(), 4u);
+    EXPECT_EQ(Sql("SELECT Alias, Favorite FROM CatalogMetaData;"), "77|0\n");
+    manager->AddSystemTag(*model, ZTString("Favorite"), true, false);
+    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(Sql("SELECT Alias, Favorite FROM CatalogMetaData;"), "1|1\n");
+    EXPECT_EQ(Sql("SELECT group_concat(t.Title, ',') FROM SystemTag t JOIN TableSystemTagElementMap m ON "
+                  "m.TagId = t._ZT_ID ORDER BY t.Title;"),
+              "Other,Favorite\n");
+    manager->RemoveSystemTag(*model, ZTString("favorite"), true, false);
+    EXPECT_EQ(Sql("SELECT Favorite FROM CatalogMetaData;"), "0\n");
+
+    manager->MoveFolderTag(*model, ZTString("Old"), ZTString("New"), true, true);
+    EXPECT_EQ(Events(), "status");
+    EXPECT_EQ(Mask(), 8u);
+    EXPECT_EQ(model->HasFolderTag(ZTString("new")), 1);
+
+    // A busy catalog leaves the rows as they were and the model changed.
+    ZTInterProcessLock other{ZTString("ReadDBProcessLockD")};
+    ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+    manager->AddSystemTag(*model, ZTString("Favorite"), true, false);
+    other.Unlock(true);
+    EXPECT_EQ(Sql("SELECT Favorite FROM CatalogMetaData;"), "0\n");
+    ZTCatalogDocumentDBItem item;
+    model->GetCatalogMetaData(item);
+    EXPECT_EQ(item.GetFavorite(), 1);
+}
+
+TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
+    auto model = Model(documents + "/St", "st");
+    Register(*model);
+    const std::string dir = documents + "/St/";
+    using Setter = void (ZTDocumentManager::*)(ZTDocumentModel&, int32_t, bool, bool);
+    struct Case {
+        const char* name;
+        Setter set;
+        int32_t value;
+        std::vector<const char*> before;  // markers present before the call
+        const char* present;              // markers present after, among the seven, joined by ","
+        const char* column;               // the row's column and its value after
+        const char* stored;
+        uint32_t mask;
+    } cases[] = {
+        {"uploaded", &ZTDocumentManager::SetUploaded, 1, {}, "uploaded2.dat", "Uploaded", "1", 32},
+        {"uploaded off", &ZTDocumentManager::SetUploaded, 0, {"uploaded2.dat"}, "", "Uploaded", "0", 32},
+        {"downloaded", &ZTDocumentManager::SetDownloaded, 1, {}, "downloaded.dat", "Downloaded", "1", 32},
+        {"created", &ZTDocumentManager::SetCreated, 1, {}, "created.dat", "Created", "1", 32},
+        {"editing", &ZTDocumentManager::SetEditing, 1, {}, "editing.dat", "Editing", "1", 32},
+        {"sync", &ZTDocumentManager::SetCloudSync, 1, {}, "cloud_sync.dat", "CloudSync", "1", 256},
+        {"husk", &ZTDocumentManager::SetCloudHusk, 1, {}, "cloud_husk.dat", "Alias", "101", 128},
+        {"husk off", &ZTDocumentManager::SetCloudHusk, 0, {"cloud_husk.dat"}, "", "Alias", "1", 128},
+        {"lost", &ZTDocumentManager::SetCloudSyncError, 2, {"cloud_collision.dat"}, "cloud_lost.dat", "CloudSyncError",
+         "2", 256},
+        {"collision", &ZTDocumentManager::SetCloudSyncError, 1, {"cloud_lost.dat"}, "cloud_collision.dat",
+         "CloudSyncError", "1", 256},
+        {"no error", &ZTDocumentManager::SetCloudSyncError, 0, {"cloud_lost.dat", "cloud_collision.dat"}, "",
+         "CloudSyncError", "0", 256},
+        {"unknown error", &ZTDocumentManager::SetCloudSyncError, 5, {"cloud_lost.dat"}, "cloud_lost.dat",
+         "CloudSyncError", "5", 256},
+    };
+    const char* markers[] = {"uploaded2.dat",  "downloaded.dat",      "created.dat",   "editing.dat",
+                             "cloud_husk.dat", "cloud_collision.dat", "cloud_lost.dat", "cloud_sync.dat"};
+    for (const Case& c : cases) {
+        for (const char* m : markers) fs::remove(dir + m);
+        for (const char* m : c.before) Write(dir + m, "");
+        ((*manager).*c.set)(*model, c.value, true, true);
+        std::string present;
+        for (const char* m : markers)
+            if (Exists(dir + m)) present += (present.empty() ? "" : ",") + std::string(m);
+        EXPECT_EQ(present, c.present) << c.name;
+        EXPECT_EQ(Sql(std::string("SELECT ") + c.column + " FROM CatalogMetaData;"), std::string(c.stored) + "\n")
+            << c.name;
+        EXPECT_EQ(Events(), "status") << c.name;
+        EXPECT_EQ(Mask(), c.mask) << c.name;
+        ZTString path;
+        last.GetParameters().GetStringValue(ZTDocumentManager::PathParameter.Get(), path);
+        EXPECT_TRUE(IsSamePath(path, Win(documents + "/St"))) << c.name;
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier;"), "1\n") << "the same row rewritten each time";
+
+    // Busy: the marker and the model change, the rows do not, and nothing is sent.
+    {
+        testkit::ChildProcess sibling("CatalogSideLockHolder", {"ReadDBProcessLockD"});
+        ASSERT_EQ(sibling.Expect(), "ready");
+        sibling.Send("exclusive");
+        ASSERT_EQ(sibling.Expect(), "held");
+        manager->SetEditing(*model, 0, true, true);
+        sibling.Send("release");
+        ASSERT_EQ(sibling.Expect(), "released");
+    }
+    EXPECT_FALSE(Exists(dir + "editing.dat"));
+    EXPECT_EQ(Sql("SELECT Editing FROM CatalogMetaData;"), "1\n");
+    EXPECT_EQ(Events(), "");
+    ZTCatalogDocumentDBItem item;
+    model->GetCatalogMetaData(item);
+    EXPECT_EQ(item.GetEditing(), 0);
+
+    // Inside the caller's open: one close commits both.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    manager->SetCreated(*model, 0, false, false);
+    manager->SetDownloaded(*model, 0, false, false);
+    EXPECT_EQ(manager->IsWritableOpen(), 1);
+    EXPECT_EQ(Sql("SELECT Created || Downloaded FROM CatalogMetaData;"), "11\n") << "not committed yet";
+    ASSERT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(Sql("SELECT Created || Downloaded FROM CatalogMetaData;"), "00\n");
+    EXPECT_EQ(Events(), "");
+}
+
+TEST_F(DocumentManagerTest, RegistrationWritesOneRowPerDocument) {
+    const std::string dir = documents + "/Reg";
+    MakeDocument(dir, "reg");
+    EditFacts(dir, [](SCatalogInfo& info) {
+        info.name = std::make_shared<ZTString>("Registered 3");
+        info.tags = std::make_shared<ZTStringList>(ZTStringList{std::make_shared<ZTString>("blue")});
+        info.systemTags = std::make_shared<ZTStringList>(ZTStringList{std::make_shared<ZTString>("Favorite")});
+        info.folderTags = std::make_shared<ZTStringList>(ZTStringList{std::make_shared<ZTString>("Work")});
+    });
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    info.catalogUuid = std::make_shared<ZTString>("reg");
+    info.uuid = std::make_shared<ZTString>("");
+    const ZTString folder = Win(dir), file = Win(dir + "/page.qvd");
+    auto first = manager->AddDocument(folder, file, info, true, 1, false, true, true, false, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Events(), "changed");
+    auto second = manager->AddDocument(folder, file, info, true, 1, false, true, false, false, false);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first) << "each call answers its own model";
+    EXPECT_EQ(manager->FindEqualModel(*second), first) << "the cache keeps the first";
+    EXPECT_EQ(Sql("SELECT count(*), DocumentName, NatDocumentName FROM DocumentModifier;"),
+              "1|Registered 3|registered 00000003\n");
+    EXPECT_EQ(Sql("SELECT FreeWord FROM DocumentInterpret;"), "registered 3\tblue\n");
+    EXPECT_EQ(Sql("SELECT Alias, InCatalog, Created, Downloaded, Favorite FROM CatalogMetaData;"), "1|0|1|0|1\n");
+    EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM TableTagElementMap) || (SELECT count(*) FROM "
+                  "TableSystemTagElementMap) || (SELECT count(*) FROM TableFolderTagElementMap);"),
+              "111\n");
+    EXPECT_TRUE(Exists(dir + "/created.dat"));
+    EXPECT_TRUE(Exists(dir + "/downloaded.dat")) << "made by the first call";
+
+    // A placeholder inside a catalog of catalogs.
+    const std::string husk = documents + "/Husk";
+    MakeDocument(husk, "husk", 1);
+    info.catalogUuid = std::make_shared<ZTString>("husk");
+    info.uuid = std::make_shared<ZTString>("it-husk");
+    ASSERT_TRUE(manager->AddDocument(Win(husk), ZTString(), info, true, 100, true, true, true, true, false));
+    EXPECT_TRUE(Exists(husk + "/cloud_husk.dat"));
+    for (const char* marker : {"created.dat", "downloaded.dat", "downloadnotyet.dat"})
+        EXPECT_FALSE(Exists(husk + "/" + marker)) << marker << ": not inside a catalog";
+    EXPECT_EQ(Sql("SELECT m.Alias, m.InCatalog, m.Created, m.DownloadNotYet FROM CatalogMetaData m JOIN "
+                  "DocumentModifier d ON d._ZT_ID = m.ModifierID WHERE d.CatalogUuid = 'husk';"),
+              "100|2|1|1\n");
+
+    // A kept model: nothing written, nothing sent.
+    const std::string before = Sql("SELECT * FROM DocumentModifier;");
+    EXPECT_EQ(manager->FindOrCreateModel(folder, ZTString(), true, true), first);
+    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(Sql("SELECT * FROM DocumentModifier;"), before);
+
+    // Models from rows read back.
+    ZTDocumentModifier row;
+    row.SetPath(ZTString(".\\Reg"));
+    row.SetIdentity(SDocumentIdentity{std::make_shared<ZTString>("other"), 0, 0, std::make_shared<ZTString>(""), 0,
+                                      0, nullptr});
+    auto made = manager->MakeModel(row, true);
+    ASSERT_TRUE(made) << "a relative path under the documents root";
+    ZTString path;
+    made->GetPath(path);
+    EXPECT_TRUE(IsSamePath(path, folder)) << U8(path);
+    EXPECT_EQ(Events(), "changed");
+    EXPECT_EQ(manager->MakeModel(row, true), made) << "an equal kept model";
+    row.SetPath(Win(documents + "/Gone"));
+    EXPECT_EQ(manager->MakeModel(row, true), nullptr) << "a vanished absolute folder";
+    EXPECT_EQ(Events(), "");
+}
+
+TEST_F(DocumentManagerTest, AFailedRegistrationLeavesTheCatalogAsItWas) {
+    auto kept = Model(documents + "/K", "k");
+    Register(*kept);
+    const std::string dump = "SELECT * FROM DocumentModifier; SELECT * FROM CatalogMetaData; SELECT * FROM "
+                             "DocumentInterpret; SELECT * FROM TableTagElementMap;";
+    const std::string before = Sql(dump);
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON DocumentInterpret BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    const std::string dir = documents + "/New";
+    MakeDocument(dir, "new");
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    info.catalogUuid = std::make_shared<ZTString>("new");
+    info.uuid = std::make_shared<ZTString>("");
+    EXPECT_EQ(manager->AddDocument(Win(dir), Win(dir + "/page.qvd"), info, true, 1, false, true, false, false, true),
+              nullptr);
+    EXPECT_EQ(Events(), "");
+    EXPECT_FALSE(Exists(dir + "/created.dat"));
+    EXPECT_EQ(Sql(dump), before) << "row for row as before";
+    EXPECT_EQ(manager->LookupModel(Win(dir), ZTString()), nullptr);
+
+    // Inside the caller's open the failure reaches the caller.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    auto model = manager->ReadFolderRecord(Win(dir), ZTString());
+    ASSERT_TRUE(model);
+    EXPECT_ANY_THROW(manager->WriteModelRows(*model, false));
+    manager->GetWritableConnection().SetRollbackOnClose(true);
+    manager->CloseWritable();
+    EXPECT_EQ(Sql(dump), before);
+}
+
+TEST_F(DocumentManagerTest, UpdatesRewriteTheRowsAndSendByTheirKind) {
+    auto model = Model(documents + "/U", "u");
+    Register(*model);
+    const int32_t id = model->GetModifier()->GetElementId();
+    ZTCatalogData data;
+    const ZTString folder = Win(documents + "/U");
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    ASSERT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
+    info.name = std::make_shared<ZTString>("Renamed");
+    EXPECT_EQ(manager->UpdateDocument(*model, data, info, true, -1), 1);
+    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(Sql("SELECT _ZT_ID, DocumentName FROM DocumentModifier;"), std::to_string(id) + "|Renamed\n");
+    EXPECT_EQ(manager->UpdateDocument(*model, data, info, true, 0), 1);
+    EXPECT_EQ(Events(), "status");
+    EXPECT_EQ(Mask(), 0x23u);
+
+    // Into the previous row: the element id stays although the key changed.
+    auto previous = model->GetModifier();
+    info.catalogUuid = std::make_shared<ZTString>("changed");
+    EXPECT_EQ(manager->UpdateDocumentFrom(*model, data, info, *previous, true, 1), 1);
+    EXPECT_EQ(Mask(), 8u);
+    EXPECT_EQ(Sql("SELECT _ZT_ID, CatalogUuid FROM DocumentModifier;"), std::to_string(id) + "|changed\n");
+    ZTString uuid;
+    model->GetCatalogUuid(uuid);
+    EXPECT_EQ(U8(uuid), "changed") << "the model takes the new identity";
+}
+
+TEST_F(DocumentManagerTest, RemovalStrikesRowsAndRecyclesFilesNoOtherRowNames) {
+    auto kept = [&](const std::string& uuid) {
+        MakeDocument(documents + "/" + uuid, uuid);
+        auto model = manager->FindOrCreateModel(Win(documents + "/" + uuid), ZTString(), true, false);
+        EXPECT_TRUE(model) << uuid;
+        return model;
+    };
+    auto alone = kept("alone"), shared = kept("shared"), vanished = kept("vanished");
+    ZTString sharedFile;
+    shared->GetDocumentPath(sharedFile);
+    std::string colons = U8(sharedFile);
+    for (char& c : colons)
+        if (c == '\\') c = ':';
+    Sql("INSERT INTO DocumentModifier (DocumentName, DocumentUuid, Path, DocumentPath) VALUES ('twin', 'x', '.:T', '" +
+        colons + "');");
+    fs::remove_all(documents + "/vanished");
+    auto stranger = ZTDocumentModel::Create(Win(documents + "/alone"), ZTString(), SDocumentIdentity{});
+    ZTDocumentManager::ModelList list{alone, stranger, shared, vanished};
+    const std::vector<int32_t> announced{alone->GetSerialNumber(), shared->GetSerialNumber()};
+    EXPECT_EQ(manager->RemoveDocuments(list, 0, true, true, false), 1);
+    EXPECT_EQ(Events(), "removed");
+    EXPECT_EQ(Serials(), announced) << "the vanished one is not announced";
+    EXPECT_EQ(list[0], nullptr);
+    EXPECT_NE(list[1], nullptr) << "not cached: left as it is";
+    EXPECT_EQ(list[2], nullptr);
+    EXPECT_NE(list[3], nullptr) << "a vanished folder is skipped";
+    EXPECT_EQ(manager->FindEqualModel(*list[3]), nullptr) << "but leaves the cache";
+    EXPECT_FALSE(Exists(documents + "/alone")) << "recycled";
+    EXPECT_TRUE(Exists(documents + "/shared/page.qvd")) << "another row names the file";
+    EXPECT_EQ(Sql("SELECT group_concat(DocumentName, ',') FROM DocumentModifier ORDER BY _ZT_ID;"),
+              "Item vanished,twin\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM CatalogMetaData;"), "1\n");
+}
+
+TEST_F(DocumentManagerTest, RemovalAnnouncesAndReadsUncachedFolders) {
+    MakeDocument(documents + "/one", "one");
+    auto one = manager->FindOrCreateModel(Win(documents + "/one"), ZTString(), true, false);
+    ASSERT_TRUE(one);
+    one->GetCatalogDocument();
+    const int32_t serial = one->GetSerialNumber();
+    ZTString uuid;
+    one->GetDocumentUuid(uuid);
+    EXPECT_EQ(manager->RemoveDocument(Win(documents + "/one"), uuid, true, true, 0, false), 1);
+    EXPECT_EQ(Events(), "removed");
+    EXPECT_EQ(Serials(), std::vector<int32_t>{serial});
+    EXPECT_FALSE(Exists(documents + "/one"));
+
+    // Not cached: the folder's catalog gives the model.
+    MakeDocument(documents + "/two", "two");
+    ASSERT_TRUE(manager->FindOrCreateModel(Win(documents + "/two"), ZTString(), true, false));
+    manager->ReleaseAllModels();
+    Events();
+    EXPECT_EQ(manager->RemoveDocument(Win(documents + "/two"), ZTString(), true, false, 0, false), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier;"), "0\n");
+    fs::create_directories(documents + "/broken");
+    Write(documents + "/broken/catalog.xml", "not a catalog");
+    EXPECT_EQ(manager->RemoveDocument(Win(documents + "/broken"), ZTString(), true, false, 0, false), 0);
+    EXPECT_TRUE(Exists(documents + "/broken/catalog.xml"));
+}
+
+TEST_F(DocumentManagerTest, CloudSyncKeepsSynchronisedDocumentsAsCloudRows) {
+    struct Restore {
+        ~Restore() {
+            SetCloudFeatureOn(false);
+            SetConfigWriterFlag(0);
+        }
+    } restore;
+    SetConfigWriterFlag(1);
+    SetCloudFeatureOn(true);
+    auto config = std::make_shared<SAppConfig>();
+    config->useCloudSync = 1;
+    WriteAppConfig(config);
+    std::shared_ptr<SAppConfig> loaded;
+    LoadAppConfig(loaded);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->useCloudSync, 1u) << "the configuration says cloud sync is on";
+    MakeDocument(documents + "/plain", "plain");
+    MakeDocument(documents + "/synced", "synced");
+    Write(documents + "/synced/cloud_sync.dat", "");
+    auto plain = manager->FindOrCreateModel(Win(documents + "/plain"), ZTString(), true, false);
+    auto synced = manager->FindOrCreateModel(Win(documents + "/synced"), ZTString(), true, false);
+    ASSERT_TRUE(plain && synced);
+    ZTDocumentManager::ModelList list{plain, synced};
+    EXPECT_EQ(manager->RemoveDocuments(list, 0, true, false, true), 1);
+    EXPECT_EQ(Sql("SELECT d.DocumentName, m.Alias, m.CloudSync FROM DocumentModifier d JOIN CatalogMetaData m ON "
+                  "m.ModifierID = d._ZT_ID;"),
+              "Item synced|201|1\n")
+        << "the decision is taken per document";
+    EXPECT_FALSE(Exists(documents + "/synced/page.qvd")) << "its files still go to the recycle bin";
+
+    // Sync off in the configuration: struck like any other.
+    config->useCloudSync = 0;
+    WriteAppConfig(config);
+    MakeDocument(documents + "/again", "again");
+    Write(documents + "/again/cloud_sync.dat", "");
+    auto again = manager->FindOrCreateModel(Win(documents + "/again"), ZTString(), true, false);
+    ZTDocumentManager::ModelList one{again};
+    EXPECT_EQ(manager->RemoveDocuments(one, 0, true, false, true), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier WHERE DocumentName = 'Item again';"), "0\n");
+}
+
+TEST_F(DocumentManagerTest, PackageFoldersAreCollectedInPreOrderSkippingDownloadsAndUpdates) {
+    const std::string base = root + "/walk";
+    MakeDocument(base + "/a", "a");
+    MakeDocument(base + "/a/inner", "inner");
+    MakeDocument(base + "/b/deep/c", "c");
+    MakeDocument(base + "/DocumentDownload/d", "d");
+    MakeDocument(base + "/b/Update/e", "e");
+    MakeDocument(base + "/update/f", "f");
+    fs::create_directories(base + "/z");
+    fs::create_symlink(base + "/a", base + "/z/link");
+    Write(base + "/b/catalog.txt", "not a package");
+    ZTStringList list;
+    ZTDocumentManager::CollectDocumentFolders(Win(base), list);
+    std::string found;
+    const std::string prefix = U8(Win(base));
+    for (const auto& p : list) found += (found.empty() ? "" : " ") + U8(*p).substr(prefix.size() + 1);
+    EXPECT_EQ(found, "a a\\inner b\\deep\\c update\\f") << "links are not passed";
+    ZTStringList none;
+    ZTDocumentManager::CollectDocumentFolders(Win(root + "/missing"), none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
+    // Models are numbered process-wide: take the boundaries of the next hundred.
+    std::vector<std::shared_ptr<ZTDocumentModel>> made;
+    auto next = [&] {
+        made.push_back(ZTDocumentModel::Create(Win(documents + "/F" + std::to_string(made.size() % 2) + "/d"),
+                                               ZTString(), SDocumentIdentity{}));
+        return made.back();
+    };
+    const int32_t base = (next()->GetSerialNumber() / 100 + 1) * 100;
+    std::shared_ptr<ZTDocumentModel> low, mid, high;
+    while (!high) {
+        auto m = next();
+        if (m->GetSerialNumber() == base - 1) low = m;
+        if (m->GetSerialNumber() == base) mid = m;
+        if (m->GetSerialNumber() == base + 99) high = m;
+    }
+    for (const auto& m : {low, mid, high}) manager->KeepModel(m);
+    auto records = manager->GetModelManages();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->firstSerial, base - 100);
+    EXPECT_EQ(records[0]->lastSerial, base - 1);
+    EXPECT_EQ(records[1]->firstSerial, base);
+    EXPECT_EQ(records[1]->models.size(), 2u);
+    EXPECT_EQ(records[1]->folders.size(), 2u) << "two folders, each once";
+
+    int32_t index = 0;
+    ZTDocumentManager::BucketLock holder;
+    EXPECT_EQ(manager->FindModelManage(*high, index, holder), records[1]);
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(holder.IsHeld());
+    holder.Reset();
+    ZTString path;
+    high->GetPath(path);
+    std::u16string units(path.GetView());
+    for (char16_t& u : units) u = ToUpperChar(u);
+    const ZTString upper(units);
+    auto found = manager->LookupModel(upper, ZTString());
+    ASSERT_TRUE(found) << "paths compare folded";
+    ZTString foundPath;
+    found->GetPath(foundPath);
+    EXPECT_TRUE(IsSamePath(foundPath, path));
+    EXPECT_EQ(manager->LookupModel(path, ZTString("other")), nullptr) << "uuids compare exactly";
+    EXPECT_EQ(manager->LookupModel(Win(documents + "/Elsewhere/d"), ZTString()), nullptr);
+
+    // A model a view still holds stays; one nobody else holds goes, and its record with it.
+    auto view = low;
+    ZTDocumentManager::ModelList list{low, high};
+    low.reset();
+    high.reset();
+    made.clear();
+    manager->ReleaseModels(list);
+    EXPECT_EQ(Events(), "released");
+    EXPECT_EQ(Serials(), std::vector<int32_t>{base + 99});
+    EXPECT_EQ(list[0], nullptr);
+    EXPECT_EQ(list[1], nullptr);
+    EXPECT_EQ(manager->FindEqualModel(*view), view);
+    ZTDocumentManager::ModelList again{mid};
+    mid.reset();
+    manager->ReleaseModels(again);
+    EXPECT_EQ(manager->GetModelManages().size(), 1u) << "the emptied record is gone";
+    Events();
+    ZTDocumentManager::ModelList strangers{ZTDocumentModel::Create(Win(documents), ZTString(), SDocumentIdentity{})};
+    manager->ReleaseModels(strangers);
+    EXPECT_EQ(Events(), "") << "nothing cached, nothing sent";
+    EXPECT_NE(strangers[0], nullptr) << "an entry not in the cache is left as it is";
+
+    manager->AddModel(view, true);
+    EXPECT_EQ(Events(), "") << "an equal model is kept already";
+    manager->AddModel(strangers[0], true);
+    EXPECT_EQ(Events(), "changed");
+    manager->ReleaseAllModels();
+    EXPECT_EQ(Events(), "reset");
+    EXPECT_TRUE(manager->GetModelManages().empty());
+    manager->ReleaseAllModels();
+    EXPECT_EQ(Events(), "reset") << "also on an empty cache";
+}
+
+// One thread keeps models it holds; the other keeps and releases models nobody holds, emptying records
+// now and then. Every model of the first thread must stay kept.
+TEST_F(DocumentManagerTest, KeepingAndReleasingOnTwoThreadsLosesNoKeptModel) {
+    constexpr int kRounds = 10000;
+    std::vector<std::shared_ptr<ZTDocumentModel>> kept;
+    kept.reserve(kRounds);
+    std::atomic<bool> go{false};
+    std::thread keeper([&] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i) {
+            auto m = ZTDocumentModel::Create(ZTString("C:\\K\\d"), ZTString(), SDocumentIdentity{});
+            manager->KeepModel(m);
+            kept.push_back(m);
+        }
+    });
+    std::thread releaser([&] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i) {
+            auto m = ZTDocumentModel::Create(ZTString("C:\\R\\d"), ZTString(), SDocumentIdentity{});
+            manager->KeepModel(m);
+            ZTDocumentManager::ModelList list{std::move(m)};
+            manager->ReleaseModels(list);
+        }
+    });
+    go = true;
+    keeper.join();
+    releaser.join();
+    connections.clear();
+    int lost = 0;
+    for (const auto& m : kept) {
+        int32_t index = -1;
+        ZTDocumentManager::BucketLock holder;
+        if (!manager->FindModelManage(*m, index, holder)) ++lost;
+    }
+    EXPECT_EQ(lost, 0);
+    size_t cached = 0;
+    for (const auto& record : manager->GetModelManages()) cached += record->models.size();
+    EXPECT_EQ(cached, kept.size()) << "only the kept models remain";
+}
+
+TEST_F(DocumentManagerTest, ManageModelOwnsAnInitialisedManager) {
+    const std::string other = root + "/ddb/Other.cmdb";
+    auto model = ZTDocumentManageModel::Create(Win(other), Win(root + "/ddb/x.mfta"), Win(documents));
+    ASSERT_TRUE(model && model->GetManager());
+    EXPECT_TRUE(Exists(other));
+    std::shared_ptr<ZTDocumentManager> kept = model->GetManager();
+    model.reset();
+    EXPECT_EQ(kept->OpenReadOnly(), 1) << "the manager outlives its model";
+    kept->CloseReadOnly();
+    EXPECT_EQ(PostRefreshDocumentMessage(), 0) << "no family window registry here";
+}
+
+} // namespace
