@@ -1,12 +1,14 @@
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/ZTResource.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/infoarea/RDInfoAreaView.h"
+#include "hub/documents/RDDocumentManagerModel.h"
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
@@ -45,6 +47,17 @@ void RDInfoAreaModel::OpenMaterialManageModel() {
         m_material.reset();
     }
     if (m_material) RDMaterialManagerModel::Provide(m_material);
+}
+
+void RDInfoAreaModel::OpenDocumentManageModel() {
+    ZTString root, catalog, folderTags;
+    try {
+        GetDocumentCatalogPaths(root, catalog, folderTags);
+        m_document = ZTDocumentManageModel::Create(catalog, folderTags, root);
+    } catch (...) {
+        m_document.reset();
+    }
+    if (m_document) RDDocumentManagerModel::Provide(m_document);
 }
 
 std::shared_ptr<RDInfoAreaModel> CreateInfoAreaModel() {

@@ -20,8 +20,7 @@ public:
 
     void OpenManageModels();
     void OpenMaterialManageModel();
-    // The document catalog's manage model has not landed: the slot stays empty.
-    void OpenDocumentManageModel() {}
+    void OpenDocumentManageModel();
 
     const std::shared_ptr<ZTMaterialManageModel>& GetMaterialManageModel() const noexcept { return m_material; }
     const std::shared_ptr<ZTDocumentManageModel>& GetDocumentManageModel() const noexcept { return m_document; }

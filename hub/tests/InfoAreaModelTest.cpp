@@ -1,5 +1,5 @@
-// The information area's model opens the material catalog of a fresh data root and hands it to the
-// process-wide manager model, which keeps the first; the modal view window opens nothing for an empty
+// The information area's model opens both catalogs of a fresh data root and hands them to the
+// process-wide manager models, which keep the first; the modal view window opens nothing for an empty
 // view; the main window's controller refreshes the login bar on the sign-in events.
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "hub/infoarea/RDInfoAreaView.h"
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMainViewController.h"
+#include "hub/documents/RDDocumentManagerModel.h"
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDServiceState.h"
@@ -46,9 +47,11 @@ protected:
         InitUserFolders(ZTString("QuilvaneData"), ZTString("VANDREL"), 1, 0);
         RegisterProcessLocks(ZTString("VANDREL"));
         RDMaterialManagerModel::Reset();
+        RDDocumentManagerModel::Reset();
     }
     void TearDown() override {
         RDMaterialManagerModel::Reset();
+        RDDocumentManagerModel::Reset();
         ReleaseProcessLocks();
         DestroyPreferenceManager();
         SetProgramFilePathForTests(ZTString());
@@ -68,17 +71,27 @@ TEST_F(InfoAreaModel, OpensTheMaterialCatalogOfAFreshDataRootOnceAndTheManagerKe
     ASSERT_FALSE(fs::exists(Host(catalog)));
     // The folders as start-up makes them.
     fs::create_directories(fs::path(Host(catalog)).parent_path());
+    {
+        ZTString documents, documentCatalog, documentTags;
+        GetDocumentCatalogPaths(documents, documentCatalog, documentTags);
+        fs::create_directories(fs::path(Host(documentCatalog)).parent_path());
+    }
     auto model = CreateInfoAreaModel();
     ASSERT_TRUE(model->GetMaterialManageModel());
     EXPECT_TRUE(fs::exists(Host(catalog))) << Host(catalog);
     EXPECT_EQ(fs::path(Host(catalog)).filename(), "CatalogMaterial.cmdb");
     EXPECT_EQ(RDMaterialManagerModel::GetManageModel(), model->GetMaterialManageModel());
-    // The document side's manage model has not landed: its slot stays empty.
-    EXPECT_EQ(model->GetDocumentManageModel(), nullptr);
+    ZTString documents, documentCatalog, documentTags;
+    GetDocumentCatalogPaths(documents, documentCatalog, documentTags);
+    ASSERT_TRUE(model->GetDocumentManageModel());
+    EXPECT_TRUE(fs::exists(Host(documentCatalog))) << Host(documentCatalog);
+    EXPECT_EQ(fs::path(Host(documentCatalog)).filename(), "CatalogDocument.cmdb");
+    EXPECT_EQ(RDDocumentManagerModel::GetManageModel(), model->GetDocumentManageModel());
     auto second = CreateInfoAreaModel();
     ASSERT_TRUE(second->GetMaterialManageModel());
     EXPECT_NE(second->GetMaterialManageModel(), model->GetMaterialManageModel());
     EXPECT_EQ(RDMaterialManagerModel::GetManageModel(), model->GetMaterialManageModel()) << "the first is kept";
+    EXPECT_EQ(RDDocumentManagerModel::GetManageModel(), model->GetDocumentManageModel()) << "the first is kept";
 }
 
 TEST(InfoAreaView, AnEmptyViewOpensNoModalWindowAndTheViewStartsEmpty) {
