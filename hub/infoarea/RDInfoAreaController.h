@@ -15,6 +15,12 @@ namespace Zantor::Rhodane {
 extern ZTIdentifier SelectPageEvent;
 extern ZTIdentifier MarkPageEvent;
 extern ZTIdentifier PageNumberKey;
+extern ZTIdentifier SignedInEvent;
+extern ZTIdentifier SignInRenewedEvent;
+extern ZTIdentifier CloudSyncSignInEvent;
+extern ZTIdentifier SignedOutEvent;
+extern ZTIdentifier LoginStateChangedEvent;
+extern ZTIdentifier ResetCloudDownloadCountEvent;
 
 class RDInfoAreaController : public ZTControllerT<RDInfoAreaModel, ZTController> {
 public:
@@ -30,6 +36,14 @@ public:
     bool ConfirmQuitCloudSync() { return true; }
     bool CleanUpBeforeQuit() { return true; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
+    // Least forms until the sign-in flow lands: they record what was asked.
+    void SignInAndReload(int32_t page) { m_signInPage = page; ++m_signIns; }
+    void SignOut() { ++m_signOuts; }
+    void OpenModalPageWindow() { ++m_modalPageWindows; }
+    int32_t GetSignInCount() const noexcept { return m_signIns; }
+    int32_t GetSignInPage() const noexcept { return m_signInPage; }
+    int32_t GetSignOutCount() const noexcept { return m_signOuts; }
+    int32_t GetModalPageWindowCount() const noexcept { return m_modalPageWindows; }
     // Null: no job controller yet.
     std::shared_ptr<ZTController> GetJobManagementController() const { return nullptr; }
 
@@ -40,6 +54,7 @@ public:
 private:
     int32_t m_page = 0;
     int32_t m_modal = 0;
+    int32_t m_signIns = 0, m_signInPage = 0, m_signOuts = 0, m_modalPageWindows = 0;
     ZTString m_address;
 };
 

@@ -3,7 +3,6 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/ui/controls/ZTScrollView.h"
-#include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMenuArea.h"
 
 namespace Zantor::Rhodane {
@@ -22,24 +21,6 @@ std::shared_ptr<T> MadeController() {
     return controller;
 }
 } // namespace
-
-std::shared_ptr<RDLoginAreaView> RDLoginAreaView::Create() {
-    auto view = std::shared_ptr<RDLoginAreaView>(new RDLoginAreaView());
-    ZTView::CompleteCreation(view);
-    return view;
-}
-
-uint32_t RDLoginAreaView::Draw(ZTEvent& event) {
-    ZTDrawEventParameter draw(event);
-    if (const auto& context = draw.GetGraphicContext()) {
-        const SRect b = GetBounds();
-        context->FillRect(b.left, b.top, b.right, b.bottom, draw.GetColor(5), ZTChannel(uint8_t(255)));
-    }
-    return ZTView::Draw(event);
-}
-
-std::shared_ptr<RDLoginAreaModel> CreateLoginAreaModel() { return MadeModel<RDLoginAreaModel>(); }
-std::shared_ptr<RDLoginAreaController> CreateLoginAreaController() { return MadeController<RDLoginAreaController>(); }
 
 std::shared_ptr<ZTView> RDMenuAreaController::CreateView() {
     auto view = ZTView::Create();

@@ -16,6 +16,9 @@
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMenuArea.h"
+#include "hub/services/RDLoginState.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
 
 namespace Zantor::Rhodane {
 
@@ -104,6 +107,9 @@ void RDMainViewController::Attach(const std::shared_ptr<ZTView>& view) {
     m_loginView->SetVisible(true);
     if (auto login = std::dynamic_pointer_cast<RDLoginAreaView>(m_loginView)) login->SetModel(m_loginModel);
     view->AddSubview(m_loginView);
+    for (const ZTIdentifier* kind : {&SignInRequestedEvent, &SignOutRequestedEvent, &OpenModalPageWindowEvent,
+                                     &OpenServicePageEvent, &OpenPageLinkEvent, &SoftwareRiskAnswerEvent})
+        m_loginController->GetEventSender().ConnectKind(handler, kind->Get());
     m_loginView->GetEventSender().ConnectKind(handler, CommandQueryEvent);
     m_loginView->GetEventSender().ConnectKind(handler, CommandExecuteEvent);
 
@@ -137,7 +143,8 @@ void RDMainViewController::Attach(const std::shared_ptr<ZTView>& view) {
         m_infoView->SetVisible(true);
         m_split->AddSubview(m_infoView);
         for (const ZTIdentifier* kind : {&SelectPageEvent, &MarkPageEvent, &UpdaterLaunchedEvent, &JobsChangedEvent,
-                                         &JobListEvent})
+                                         &JobListEvent, &SignedInEvent, &SignInRenewedEvent, &CloudSyncSignInEvent,
+                                         &SignedOutEvent, &LoginStateChangedEvent, &ResetCloudDownloadCountEvent})
             m_infoController->GetEventSender().ConnectKind(handler, kind->Get());
     }
     m_split->Layout();
@@ -179,6 +186,19 @@ bool RDMainViewController::ConfirmQuitCloudSettings() {
 }
 bool RDMainViewController::ConfirmQuitCloudSync() { return !m_infoController || m_infoController->ConfirmQuitCloudSync(); }
 bool RDMainViewController::CleanUpBeforeQuit() { return !m_infoController || m_infoController->CleanUpBeforeQuit(); }
+
+void RDMainViewController::RefreshNotificationState() {
+    ZTString token;
+    GetAuthToken(token);
+    if (token.GetLength() == 0) return;
+    int32_t notification = 0, directMessage = 0;
+    if (FetchNotificationState(notification, directMessage, token) != 1) notification = directMessage = 0;
+    SetNotificationState(notification, directMessage);
+}
+
+void RDMainViewController::ShowNotificationCounts() {
+    if (m_loginController) m_loginController->ShowNotificationMarks();
+}
 
 void RDMainViewController::RestoreLoginAreaState() {
     if (m_loginController) m_loginController->Refresh(1);
@@ -223,6 +243,26 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
     } else if (kind == MarkPageEvent) {
         if (!event.GetParameters().GetIntValue(PageNumberKey, page)) page = -1;
         MarkPage(page);
+    } else if (kind == SignedInEvent || kind == SignInRenewedEvent || kind == CloudSyncSignInEvent ||
+               kind == SignedOutEvent) {
+        if (m_loginController) m_loginController->Refresh(kind == CloudSyncSignInEvent ? 1 : 0);
+        RefreshNotificationState();
+        ShowNotificationCounts();
+    } else if (kind == LoginStateChangedEvent) {
+        if (m_loginController) m_loginController->Refresh(0);
+    } else if (kind == SignInRequestedEvent) {
+        if (m_infoController) m_infoController->SignInAndReload(m_currentPage);
+    } else if (kind == SignOutRequestedEvent) {
+        if (m_infoController) m_infoController->SignOut();
+    } else if (kind == OpenServicePageEvent || kind == OpenPageLinkEvent) {
+        ZTString address;
+        if (!event.GetParameters().GetStringValue(kind == OpenServicePageEvent ? PageUrlKey : PageLinkKey, address))
+            address.Clear();
+        if (m_infoController) m_infoController->OpenAddress(address);
+    } else if (kind == OpenModalPageWindowEvent) {
+        if (m_infoController) m_infoController->OpenModalPageWindow();
+    } else if (kind == SoftwareRiskAnswerEvent) {
+        // The risk-information text is emptied before every hand-over: with nothing to show, nothing opens.
     } else if (kind == UpdaterLaunchedEvent || kind == JobsChangedEvent || kind == JobListEvent) {
         ZTEvent relayed(kind);
         if (kind == JobListEvent) relayed.GetParameters() = event.GetParameters();

@@ -79,8 +79,8 @@ public:
     void UpdateDocumentControls() {}
     void RefreshMenuOutputCount() {}
     void CheckForUpdates() {}
-    void RefreshNotificationState() {}
-    void ShowNotificationCounts() {}
+    void RefreshNotificationState();
+    void ShowNotificationCounts();
     void RestoreLoginAreaState();
 
     uint32_t HandleAreaEvent(ZTEvent& event);

@@ -20,6 +20,7 @@
 #include "framework/document/render/ZTRendererSettings.h"
 #include "framework/settings/ZTPreference.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDModuleSettings.h"
 #include "hub/services/RDUserFolders.h"
@@ -215,7 +216,11 @@ void ClearPrefetchedLoginState() {
     g_login.reset();
 }
 
-bool RequestPointBalances(ZTString&, ZTString&) { return false; }
+bool RequestPointBalances(ZTString& first, ZTString& second) {
+    ZTString token;
+    GetAuthToken(token);
+    return RequestPointBalances(first, second, token) != 0;
+}
 
 bool IsInfoPageShown() { return g_infoPageShown.load() != 0; }
 void SetInfoPageShown() { g_infoPageShown.store(1); }

@@ -46,7 +46,8 @@ void SetPrefetchedLoginState(const SPrefetchedLoginState& state);
 // False, out untouched, until one is published.
 bool GetPrefetchedLoginState(SPrefetchedLoginState& out);
 void ClearPrefetchedLoginState();
-// The user's two point balances from the service. The content requests are not built here: no balances.
+// The user's gold and Gildo point balances with the current token (RequestPointBalances of the content
+// requests).
 bool RequestPointBalances(ZTString& first, ZTString& second);
 
 bool IsInfoPageShown();

@@ -181,23 +181,39 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
     EXPECT_EQ(Utf8Name(display_, window), "Quilvane");
 
     const Shot s = Take(display_, window);
-    // Down a column of the menu pane: the title bar, then exactly `bar` rows of the login bar in colour 5,
-    // then the pane.
+    // The bar's top rows are plain colour 5 across the client area (its buttons stand 3 rows lower): the
+    // first such row below the title bar gives the bar's top and the client area's left edge.
     const int menuColumn = found.dividerLeft - 40;
     int barTop = -1;
     for (int row = 0; row < s.height && barTop < 0; ++row)
         if (s.At(menuColumn, row) == face) barTop = row;
     ASSERT_GE(barTop, 0);
-    int panesTop = barTop;
-    while (panesTop < s.height && s.At(menuColumn, panesTop) == face) ++panesTop;
-    EXPECT_EQ(panesTop - barTop, bar);
-    EXPECT_NE(s.At(menuColumn, panesTop), face);
-    // The divider's centre lies `divider` pixels from the client area's left edge, where the bar begins.
     int clientLeft = -1;
     for (int x = 0; x < menuColumn && clientLeft < 0; ++x)
-        if (s.At(x, panesTop - bar / 2) == face) clientLeft = x;
+        if (s.At(x, barTop) == face) clientLeft = x;
     ASSERT_GE(clientLeft, 0);
+    // The divider's centre lies `divider` pixels from the client area's left edge.
     EXPECT_EQ((found.dividerLeft + found.dividerRight) / 2 - clientLeft, divider);
+    // Down the gap between the home button and the first tab: exactly `bar` rows of colour 5, then the
+    // menu pane.
+    const int gapColumn = clientLeft + 2 + 138 + 7;
+    int panesTop = barTop;
+    while (panesTop < s.height && s.At(gapColumn, panesTop) == face) ++panesTop;
+    EXPECT_EQ(panesTop - barTop, bar);
+    EXPECT_NE(s.At(gapColumn, panesTop), face);
+    // The signed-out row is drawn: the light pictures of the home button near the left edge and of the
+    // right-hand buttons in the bar's right half.
+    auto lightIn = [&](int from, int to) {
+        for (int y = barTop; y < panesTop; ++y)
+            for (int x = std::max(from, 0); x < std::min(to, s.width); ++x)
+                if (Channel(s.At(x, y), 0) >= 0xD0 && Channel(s.At(x, y), 8) >= 0xD0 && Channel(s.At(x, y), 16) >= 0xD0)
+                    return true;
+        return false;
+    };
+    ASSERT_FALSE(Channel(face, 0) >= 0xD0 && Channel(face, 8) >= 0xD0 && Channel(face, 16) >= 0xD0)
+        << "the bar itself is light: the check below would prove nothing";
+    EXPECT_TRUE(lightIn(clientLeft, clientLeft + 40));
+    EXPECT_TRUE(lightIn(s.width / 2, s.width));
     // The information pane in its background (colour 1, the bar's colour), the menu pane black at 100 over it.
     const int infoColumn = found.dividerRight + 40;
     for (int y = panesTop; y < s.height - 40; y += 37) EXPECT_EQ(s.At(infoColumn, y), face) << y;

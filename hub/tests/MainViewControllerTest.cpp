@@ -15,6 +15,8 @@
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/mainwindow/RDMenuArea.h"
+#include "framework/ui/view/ZTVault.h"
+#include "framework/ui/controls/ZTPushButton.h"
 #include "testkit/RecordingGraphicContext.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -77,6 +79,15 @@ TEST_F(MainViewController, BuildsTheBarAboveTheSplitPanes) {
     EXPECT_EQ(split->GetFrame(), (SRect{0, bar, 1200, 900}));
 }
 
+// The page whose tab the login area marks in its signed-out row: 4, 5 or 0.
+int32_t MarkedTab(const RDLoginAreaController& login) {
+    uint32_t on = 0;
+    const SLoginAreaRow& row = login.GetSignedOutRow();
+    if (row.documentTab && row.documentTab->GetVault().GetUIntValue(SelectedTabProperty, on) && on == 1) return 4;
+    if (row.contentTab && row.contentTab->GetVault().GetUIntValue(SelectedTabProperty, on) && on == 1) return 5;
+    return 0;
+}
+
 TEST_F(MainViewController, MenuKindsAndPagesMapBothWays) {
     const std::pair<uint32_t, int32_t> kinds[] = {{1, 13}, {5, 17}, {6, -1}, {7, -1}, {8, 18}, {11, 21}, {12, -1}, {1000, -1}};
     for (const auto& [kind, page] : kinds) EXPECT_EQ(PageOfMenuKind(kind), page) << kind;
@@ -86,13 +97,13 @@ TEST_F(MainViewController, MenuKindsAndPagesMapBothWays) {
     controller->SelectPage(15);
     EXPECT_EQ(controller->GetCurrentPage(), 15);
     EXPECT_EQ(controller->GetMenuAreaController()->GetMarkedKind(), 3u);
-    EXPECT_EQ(controller->GetLoginAreaController()->GetMarkedPage(), 0);
-    controller->SelectPage(4);
-    EXPECT_EQ(controller->GetLoginAreaController()->GetMarkedPage(), 4);
+    EXPECT_EQ(MarkedTab(*controller->GetLoginAreaController()), 0);
+    controller->SelectPage(5);
+    EXPECT_EQ(MarkedTab(*controller->GetLoginAreaController()), 5);
     EXPECT_EQ(controller->GetMenuAreaController()->GetMarkedKind(), 1000u);
     controller->OpenUrlInInfoArea(ZTString("https://example.org/a"));
     EXPECT_EQ(controller->GetCurrentPage(), 0);
-    EXPECT_EQ(controller->GetLoginAreaController()->GetMarkedPage(), 0);
+    EXPECT_EQ(MarkedTab(*controller->GetLoginAreaController()), 0);
 }
 
 TEST_F(MainViewController, TheStartPageButtonIsGuardedForThreeSeconds) {

@@ -283,4 +283,16 @@ void GetMaterialFolderTitleFromAlternate(ZTString& out, const ZTString& text, co
     }
 }
 
+bool FindMaterialCategoryPicture(uint32_t& picture, const ZTString& name) {
+    const SIconRow* row = IconOfName(kMaterialSide, name);
+    if (row) picture = row->picture;
+    return row != nullptr;
+}
+
+bool FindMaterialCategoryName(ZTString& name, uint32_t picture) {
+    const SIconRow* row = IconOfPicture(kMaterialSide, picture);
+    if (row) name = ZTString(std::u16string_view(row->name));
+    return row != nullptr;
+}
+
 } // namespace Zantor

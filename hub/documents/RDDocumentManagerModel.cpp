@@ -1,0 +1,17 @@
+#include "hub/documents/RDDocumentManagerModel.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+std::shared_ptr<ZTDocumentManageModel> g_model;
+}
+
+void RDDocumentManagerModel::Provide(const std::shared_ptr<ZTDocumentManageModel>& model) {
+    if (!g_model) g_model = model;
+}
+
+std::shared_ptr<ZTDocumentManageModel> RDDocumentManagerModel::GetManageModel() { return g_model; }
+
+void RDDocumentManagerModel::Reset() { g_model.reset(); }
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,409 @@
+// The login bar in a real window of the stand-in, driven by input injected at the platform layer: the
+// sign-in button asks for a sign-in, a click on the cloud bar shows page 6, the user menu's choices, and
+// the software-risk button while offline shows the time-out notice. Then the time-out notice and the wait
+// dialog on their own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/app/ZTTimer.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/net/SignInState.h"
+#include "framework/platform/PlacementHooksWin.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/tests/ViewFactoriesTestKit.h"
+#include "framework/ui/tests/WindowTestKit.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "framework/ui/window/ZTSash.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/mainwindow/RDCloudBarView.h"
+#include "hub/mainwindow/RDLoginArea.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "hub/services/RDApplicationGrayout.h"
+#include "hub/services/RDCatalogNameDialog.h"
+#include "framework/ui/controls/ZTEditBox.h"
+#include "hub/services/RDLoginState.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/services/RDTimeoutNotice.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/TempPrefix.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+namespace ti = w32c::testinput;
+
+namespace {
+
+std::string Utf8(const ZTString& s) { return texttest::Utf8(s); }
+
+// A recording stand-in for the shell's opener: each target a line of its log, and a line on a FIFO that
+// the test waits for (at most 30 s each).
+class RecordingOpener {
+public:
+    RecordingOpener() {
+        const std::string root = testkit::CurrentPrefix();
+        script_ = root + "/opener.sh";
+        log_ = root + "/opener.log";
+        fifo_ = root + "/opener.fifo";
+        std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log_ << "'\necho x > '" << fifo_ << "'\n";
+        chmod(script_.c_str(), 0700);
+        mkfifo(fifo_.c_str(), 0600);
+        fd_ = open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+        setenv("QUILVANE_OPENER", script_.c_str(), 1);
+    }
+    ~RecordingOpener() {
+        unsetenv("QUILVANE_OPENER");
+        if (fd_ >= 0) close(fd_);
+    }
+    // The targets once `count` openers have run.
+    std::vector<std::string> Wait(int count) {
+        int seen = 0;
+        while (seen < count) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 30000) != 1) break;
+            char buffer[16];
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            for (ssize_t i = 0; i < n; ++i) seen += buffer[i] == '\n';
+        }
+        EXPECT_EQ(seen, count) << "the opener ran too few times";
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string script_, log_, fifo_;
+    int fd_ = -1;
+};
+
+class LoginAreaWindow : public wintest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ti::SetDesktop("1600x1000@96");
+        ResetScreenScaleForTesting();
+        InitializeScreenResolution();
+        factories.emplace();
+        InstallResourceImageServices();
+        texttest::EnsureTestFace();
+        SetFont(FontIdInterface, texttest::TestFont());
+        Legacy::InstallPlacementHooks([](const ZTString&) { return false; }, [](const ZTString&) {},
+                                      [](const ZTString&, const SRect&) { return 1; },
+                                      [](const ZTString&, SRect&) { return false; },
+                                      [](const ZTString&, int32_t) { return 1; },
+                                      [](const ZTString&, int32_t&) { return false; });
+        ResetLoginStateForTesting();
+        ResetSignInState();
+        SetUILocale(ZTString("en-us"));
+        CreateApplicationGrayout();
+    }
+    void TearDown() override {
+        DestroyApplicationGrayout();
+        if (controller) controller->GetView()->RemoveFromParent();
+        controller.reset();
+        ResetLoginStateForTesting();
+        ResetSignInState();
+        Legacy::RemovePlacementHooks();
+        WindowTest::TearDown();
+        factories.reset();
+        ResetScreenScaleForTesting();
+    }
+
+    // The main window's view in a window of its own.
+    void OpenMainView() {
+        window = Shown(1, 0x1, 1, 0, SRect{100, 100, 1300, 700});
+        controller = CreateMainViewController();
+        auto view = controller->GetView();
+        view->SetFrame(window->GetContentView()->GetBounds());
+        view->SetResizeFlags(15);
+        view->SetVisible(true);
+        window->GetContentView()->AddSubview(view);
+        Pump();
+        login = controller->GetLoginAreaController().get();
+        info = controller->GetInfoAreaController().get();
+    }
+
+    void ClickOn(const std::shared_ptr<ZTView>& view) {
+        ASSERT_TRUE(view && view->IsEffectivelyVisible());
+        const SRect b = view->GetBounds();
+        SPoint at{0, 0};
+        ASSERT_TRUE(view->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    }
+
+    // A count of the events of one kind the login area's controller sends.
+    int32_t& Count(const ZTIdentifier& kind) {
+        auto& n = counts.emplace_back(std::make_unique<int32_t>(0));
+        int32_t* p = n.get();
+        connections.emplace_back(login->GetEventSender().ConnectKind(
+            [p](ZTEvent&) -> uint32_t {
+                ++*p;
+                return 0;
+            },
+            kind.Get()));
+        return *p;
+    }
+
+    std::optional<factorytest::ViewFactories> factories;
+    std::shared_ptr<ZTWindow> window;
+    std::shared_ptr<RDMainViewController> controller;
+    RDLoginAreaController* login = nullptr;
+    RDInfoAreaController* info = nullptr;
+    std::vector<std::unique_ptr<int32_t>> counts;
+    std::vector<boost::signals2::scoped_connection> connections;
+};
+
+TEST_F(LoginAreaWindow, TheSignInButtonAsksForASignInAndTheCloudBarShowsPageSix) {
+    OpenMainView();
+    int32_t& requests = Count(SignInRequestedEvent);
+    const SLoginAreaRow& out = login->GetSignedOutRow();
+    ASSERT_TRUE(out.row->IsVisible());
+    ClickOn(out.accountButton);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(info->GetSignInCount(), 1) << "the main window's controller passes the request on";
+    EXPECT_EQ(login->GetTypedModel()->signedIn, 0) << "a request changes no state";
+    ClickOn(out.cloudBar);
+    EXPECT_EQ(info->GetShownPage(), 6);
+    EXPECT_EQ(controller->GetCurrentPage(), 6);
+    // A press that leaves the bar before the release is no click.
+    const SRect b = out.cloudBar->GetBounds();
+    SPoint inside{0, 0}, away{0, 0};
+    out.cloudBar->ConvertPointToScreen(inside, SPoint{b.left + 5, b.top + 5});
+    out.cloudBar->ConvertPointToScreen(away, SPoint{b.left + 5, b.bottom + 40});
+    controller->SelectPage(3);
+    ti::MoveTo(inside.x, inside.y);
+    ti::ButtonDown();
+    Pump();
+    ti::MoveTo(away.x, away.y);
+    ti::ButtonUp();
+    Pump();
+    EXPECT_EQ(info->GetShownPage(), 3);
+}
+
+TEST_F(LoginAreaWindow, TheUserMenuChoicesOpenPagesAndSignOut) {
+    OpenMainView();
+    SetPrefetchedLoginState(SPrefetchedLoginState{1, ZTString("20"), ZTString("10"), ZTString("hana"), ZTString(), ZTString()});
+    controller->RestoreLoginAreaState();
+    Pump();
+    const SLoginAreaRow& in = login->GetSignedInRow();
+    ASSERT_TRUE(in.row->IsVisible());
+    int32_t& signOuts = Count(SignOutRequestedEvent);
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    auto choose = [&](int entry) {
+        script.Then([entry](Legacy::SPlatformWindow*) {
+            for (int i = 0; i < entry; ++i) ti::Key(VK_DOWN);
+            ti::Key(VK_RETURN);
+        });
+        ClickOn(in.accountButton);
+    };
+    // No choice: nothing.
+    script.Then([](Legacy::SPlatformWindow*) { ti::Key(VK_ESCAPE); });
+    ClickOn(in.accountButton);
+    EXPECT_EQ(signOuts, 0);
+    EXPECT_EQ(Utf8(info->GetOpenedAddress()), "");
+    choose(3);
+    EXPECT_EQ(Utf8(info->GetOpenedAddress()), "https://service.quilvane.invalid/en-us/profile");
+    choose(4);
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_EQ(info->GetSignOutCount(), 1);
+    choose(1);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/mypage"}));
+    // The user information page, then a refresh that finds no valid token.
+    choose(2);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/mypage",
+                                                        "https://service.quilvane.invalid/en-us/user"}));
+    EXPECT_FALSE(in.row->IsVisible());
+}
+
+TEST_F(LoginAreaWindow, TheRiskButtonWhileOfflineShowsTheTimeoutNoticeAndItsPageOpens) {
+    OpenMainView();
+    login->ShowSoftwareRiskNotice(ZTString());
+    Pump();
+    int32_t& answers = Count(SoftwareRiskAnswerEvent);
+    SetOffline(1);
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    std::string title;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        auto notice = ZTWindow::FromPlatformWindow(record);
+        ASSERT_TRUE(notice);
+        title = Utf8(notice->GetTitle());
+        auto button = notice->FindViewById(0xF0003);
+        ASSERT_TRUE(button);
+        const SRect b = button->GetBounds();
+        SPoint at{0, 0};
+        button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+        ti::Click(at.x, at.y);
+    });
+    ClickOn(login->GetSignedOutRow().riskButton);
+    EXPECT_EQ(title, "Connection");
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}));
+    EXPECT_EQ(answers, 0) << "no risk information to ask about";
+    SetOffline(0);
+}
+
+// ---- the notice and the wait dialog alone ----
+
+// A click injected on a button of the modal window.
+void ClickButton(Legacy::SPlatformWindow* record, uint32_t id) {
+    auto window = ZTWindow::FromPlatformWindow(record);
+    ASSERT_TRUE(window);
+    auto button = window->FindViewById(id);
+    ASSERT_TRUE(button) << std::hex << id;
+    const SRect b = button->GetBounds();
+    SPoint at{0, 0};
+    button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    ti::Click(at.x, at.y);
+}
+
+using TimeoutNotice = LoginAreaWindow;
+
+TEST_F(TimeoutNotice, TheCloseBoxAndOkGiveOneWebmoveTwoAndAMissingLayoutThree) {
+    testkit::ScriptedModal script;
+    script.Then([](Legacy::SPlatformWindow* record) {
+        ZTWindow::FromPlatformWindow(record)->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+    });
+    EXPECT_EQ(ShowTimeoutNotice(), 1);
+    script.Then([](Legacy::SPlatformWindow* record) { ClickButton(record, 0xF0004); });
+    EXPECT_EQ(ShowTimeoutNotice(), 1);
+    uint32_t enabled = 0;
+    int32_t waiting = 0;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        waiting = IsWaiting();
+        auto notice = ZTWindow::FromPlatformWindow(record);
+        auto button = notice->FindViewById(0xF0003);
+        enabled = button->IsCommandEnabled(GetPushButtonCommand(button));
+        ClickButton(record, 0xF0003);
+    });
+    EXPECT_EQ(ShowTimeoutNotice(), 2);
+    EXPECT_EQ(enabled, 1u) << "the notice enables its command";
+    EXPECT_EQ(waiting, 1) << "inside a wait scope";
+    EXPECT_EQ(IsWaiting(), 0);
+    // Without the hub's package there is no layout.
+    DestroyResourceManager();
+    EXPECT_EQ(ShowTimeoutNotice(), 3);
+    ZTResourceManager::Create();
+}
+
+ZTController* g_waitOwner = nullptr;
+
+// The information area's 1.0 s timer as the platform's: its tick reports that the awaited job ended.
+void CALLBACK ReportJobEnded(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    ZTEvent close(WaitDialogCloseEvent);
+    if (g_waitOwner) g_waitOwner->SendEvent(close);
+}
+
+TEST_F(TimeoutNotice, TheWaitDialogClosesAtTheTickAfterItsJobEndedAndKeepsItsSize) {
+    auto owner = std::make_shared<ZTController>();
+    ZTController::CompleteCreation(owner);
+    g_waitOwner = owner.get();
+    RDWaitDialogBox box;
+    box.WatchController(owner);
+    testkit::ScriptedModal script;
+    SRect content{0, 0, 0, 0};
+    int32_t waiting = 0;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        auto dialog = ZTWindow::FromPlatformWindow(record);
+        ASSERT_TRUE(dialog);
+        if (auto view = dialog->FindViewById(0x110002)) content = view->GetFrame();
+        waiting = IsWaiting();
+        // The job ends now; the timer reports it at its next tick, 1.0 s on.
+        SetTimer(nullptr, 0, 1000, &ReportJobEnded);
+        w32c::clock::Advance(1000);
+    });
+    EXPECT_EQ(box.Run(ZTString()), 0);
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(content.right - content.left, 320);
+    EXPECT_EQ(content.bottom - content.top, 80);
+    // Without a dialog the close event is ignored.
+    ZTEvent late(WaitDialogCloseEvent);
+    EXPECT_EQ(box.OnEvent(late), 0u);
+    // A message replaces the layout's text; the window keeps its centre.
+    std::string shown;
+    SRect before{0, 0, 0, 0}, after{0, 0, 0, 0};
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        auto dialog = ZTWindow::FromPlatformWindow(record);
+        ASSERT_TRUE(dialog);
+        ZTString text;
+        if (auto view = std::dynamic_pointer_cast<ZTStaticText>(dialog->FindViewById(0x110003)))
+            text = view->GetText();
+        shown = Utf8(text);
+        after = dialog->GetFrame();
+        SetTimer(nullptr, 0, 1000, &ReportJobEnded);
+        w32c::clock::Advance(1000);
+    });
+    const std::string message(120, 'W');
+    EXPECT_EQ(box.Run(ZTString(message.c_str())), 0);
+    EXPECT_EQ(shown, message);
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        before = ZTWindow::FromPlatformWindow(record)->GetFrame();
+        SetTimer(nullptr, 0, 1000, &ReportJobEnded);
+        w32c::clock::Advance(1000);
+    });
+    EXPECT_EQ(box.Run(ZTString()), 0);
+    EXPECT_GT(after.right - after.left, before.right - before.left) << "grown for the long line";
+    EXPECT_LE(std::abs((after.left + after.right) - (before.left + before.right)), 1) << "centred";
+    g_waitOwner = nullptr;
+}
+
+// ---- the catalog name dialog ----
+
+using CatalogNameDialog = LoginAreaWindow;
+
+TEST_F(CatalogNameDialog, TheProposedNameIsSelectedTypingReplacesItAndFortyCharactersAreTheMost) {
+    testkit::ScriptedModal script;
+    std::string shown, title;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        auto dialog = ZTWindow::FromPlatformWindow(record);
+        ASSERT_TRUE(dialog);
+        title = Utf8(dialog->GetTitle());
+        ZTString text;
+        GetEditBoxText(dialog->FindViewById(0x30003), text);
+        shown = Utf8(text);
+        // Typing replaces the selected proposal.
+        ti::Type(u"Inks");
+        ClickButton(record, 0x30004);
+    });
+    ZTString name("Catalog 1");
+    EXPECT_EQ(AskCatalogName(name), 1);
+    EXPECT_EQ(shown, "Catalog 1");
+    EXPECT_EQ(title, "New catalog");
+    EXPECT_EQ(Utf8(name), "Inks");
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        ti::Type(std::u16string(45, u'a'));
+        ClickButton(record, 0x30004);
+    });
+    EXPECT_EQ(AskCatalogName(name), 1);
+    EXPECT_EQ(Utf8(name), std::string(40, 'a'));
+}
+
+TEST_F(CatalogNameDialog, TheCloseBoxAnswersTwoAndLeavesTheName) {
+    testkit::ScriptedModal script;
+    script.Then([](Legacy::SPlatformWindow* record) {
+        ti::Type(u"other");
+        ZTWindow::FromPlatformWindow(record)->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+    });
+    ZTString name("Catalog 2");
+    EXPECT_EQ(AskCatalogName(name), 2);
+    EXPECT_EQ(Utf8(name), "Catalog 2");
+}
+
+} // namespace

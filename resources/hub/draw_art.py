@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Draws the hub's pictures into common/art/ as PNG files and writes art.images.txt and art.records.txt.
+
+Plain shapes at 1x: the count badges, the badge digits and the login bar's button pictures. Run it again
+after changing a shape; the PNG files are what the package build reads.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "common", "art")
+
+# Seven segments of a 7 x 10 digit: a top, b top right, c bottom right, d bottom, e bottom left, f top left,
+# g middle.
+SEGMENTS = {0: "abcdef", 1: "bc", 2: "abged", 3: "abgcd", 4: "fgbc", 5: "afgcd", 6: "afgedc", 7: "abc",
+            8: "abcdefg", 9: "abcdfg"}
+
+
+def write_png(path, width, height, pixels):
+    raw = b"".join(b"\0" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def image(width, height, inside, color):
+    px = []
+    for y in range(height):
+        for x in range(width):
+            px += list(color) + [255] if inside(x, y) else [0, 0, 0, 0]
+    return px
+
+
+def badge(width, color):
+    r = 8
+    def inside(x, y):
+        cx = min(max(x + 0.5, r), width - r)
+        return (x + 0.5 - cx) ** 2 + (y + 0.5 - r) ** 2 <= r * r
+    return image(width, 16, inside, color)
+
+
+def digit(d):
+    on = SEGMENTS[d]
+    def inside(x, y):
+        return (("a" in on and y == 0 and 1 <= x <= 5) or ("d" in on and y == 9 and 1 <= x <= 5)
+                or ("g" in on and y in (4, 5) and 1 <= x <= 5) or ("f" in on and x == 0 and 1 <= y <= 4)
+                or ("b" in on and x == 6 and 1 <= y <= 4) or ("e" in on and x == 0 and 5 <= y <= 8)
+                or ("c" in on and x == 6 and 5 <= y <= 8))
+    return image(7, 10, inside, (255, 255, 255))
+
+
+def icon(shape):
+    return image(16, 16, shape, (230, 230, 230))
+
+
+ICONS = {
+    0xB0007: ("jobs", lambda x, y: 2 <= x <= 13 and y in (3, 4, 7, 8, 11, 12)),
+    0xB0008: ("info", lambda x, y: (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 42 and not (7 <= x <= 8 and (y == 5 or 7 <= y <= 11))),
+    0xB0009: ("help", lambda x, y: 3 <= x <= 12 and 3 <= y <= 12 and not (5 <= x <= 10 and 5 <= y <= 10)),
+    0xB000A: ("tools", lambda x, y: abs(x - y) <= 1 or (x <= 4 and y <= 4)),
+    0xB000B: ("user", lambda x, y: (x - 7.5) ** 2 + (y - 5) ** 2 <= 9 or (y >= 10 and 2 <= x <= 13)),
+    0xB000C: ("gold", lambda x, y: (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 36),
+    0xB000D: ("gildo", lambda x, y: 2 <= x <= 13 and 4 <= y <= 11 and not (4 <= x <= 11 and 6 <= y <= 9)),
+    0xB000E: ("risk", lambda x, y: y >= 2 and abs(x - 7.5) <= (y - 1) / 2 and not (7 <= x <= 8 and (6 <= y <= 10 or y == 12))),
+    0xB000F: ("home", lambda x, y: (y <= 7 and abs(x - 7.5) <= y) or (y > 7 and 3 <= x <= 12 and y <= 14)),
+}
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    images, records = [], []
+
+    def add(pid, name, width, height, px):
+        write_png(os.path.join(OUT, name + ".png"), width, height, px)
+        images.append("0x%X = art/%s.png" % (pid, name))
+        records.append('record picture 0x%X "ZTPiece" {\n    1 uint32 0x%X\n    2 rect 0 0 %d %d\n    3 int32 1\n}'
+                       % (pid, pid, width, height))
+
+    add(0x60002, "badge_narrow", 16, 16, badge(16, (0xE0, 0x30, 0x30)))
+    add(0x60003, "badge_wide", 23, 16, badge(23, (0xE0, 0x30, 0x30)))
+    add(0x60004, "badge_narrow_other", 16, 16, badge(16, (0x30, 0x80, 0xE0)))
+    add(0x60005, "badge_wide_other", 23, 16, badge(23, (0x30, 0x80, 0xE0)))
+    for d in range(10):
+        add(0x6000A + d, "digit_%d" % d, 7, 10, digit(d))
+    for pid, (name, shape) in sorted(ICONS.items()):
+        add(pid, name, 16, 16, icon(shape))
+    with open(os.path.join(HERE, "common", "art.images.txt"), "w") as f:
+        f.write("# Written by draw_art.py.\n" + "\n".join(images) + "\n")
+    with open(os.path.join(HERE, "common", "art.records.txt"), "w") as f:
+        f.write("# Written by draw_art.py: pictures over the images of art.images.txt.\n" + "\n".join(records) + "\n")
+
+
+main()
