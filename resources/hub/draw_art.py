@@ -5,10 +5,12 @@ Plain shapes at 1x: the count badges, the badge digits and the login bar's butto
 after changing a shape; the PNG files are what the package build reads.
 """
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# One PNG writer for every package's art: the framework's.
+sys.path.insert(0, os.path.join(HERE, "..", "framework"))
+import draw_art as framework_art  # noqa: E402
 OUT = os.path.join(HERE, "common", "art")
 
 # Seven segments of a 7 x 10 digit: a top, b top right, c bottom right, d bottom, e bottom left, f top left,
@@ -18,15 +20,7 @@ SEGMENTS = {0: "abcdef", 1: "bc", 2: "abged", 3: "abgcd", 4: "fgbc", 5: "afgcd",
 
 
 def write_png(path, width, height, pixels):
-    raw = b"".join(b"\0" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    framework_art.write_png(path, width, pixels, height)
 
 
 def image(width, height, inside, color):
