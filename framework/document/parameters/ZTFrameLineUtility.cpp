@@ -10,6 +10,7 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/canvas/ZTPlugInEntryGuard.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/foundation/ZTDataStream.h"
@@ -310,20 +311,18 @@ std::shared_ptr<ZTCanvas> CanvasOfLive(ZTWrapCanvas* handle) {
 void SetCropFrameEntry(ZTWrapCanvas* handle, int32_t unit, double width, double height, double bleed,
                        double innerWidth, double innerHeight, double innerOffsetX, double innerOffsetY,
                        int32_t finishedSize, int32_t merge, double mergeBleed) {
-    try {
+    PlugInEntry::Guarded([&] {
         auto canvas = CanvasOfLive(handle);
         if (!canvas) return;
         SetCanvasCropFrame(canvas, handle->GetModifiedFlag(), unit, width, height, bleed, innerWidth, innerHeight,
                            innerOffsetX, innerOffsetY, finishedSize, merge, mergeBleed);
-    } catch (...) {
-    }
+    });
 }
 
 void SetCropFrameShowEntry(ZTWrapCanvas* handle, int32_t shown) {
-    try {
+    PlugInEntry::Guarded([&] {
         if (auto canvas = CanvasOfLive(handle)) canvas->SetParameterUInt(CanvasParam::kCropFrameShow, uint32_t(shown));
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace
