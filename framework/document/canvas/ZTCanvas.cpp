@@ -120,6 +120,11 @@ bool IsPlausibleLength(const SLength& length, double resolution) {
 }
 } // namespace
 
+bool ZTCanvas::IsReadableSetup(const SLength& width, const SLength& height, double resolution, int32_t channelBytes) {
+    return std::isfinite(resolution) && resolution > 0 && IsPlausibleLength(width, resolution) &&
+           IsPlausibleLength(height, resolution) && (channelBytes == 1 || channelBytes == 2);
+}
+
 int32_t CanvasPixelFlags(const SCanvasColorType& type) {
     return PixelFlagsFromColorType(type.index, type.black, type.white);
 }
@@ -235,9 +240,7 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     ReadUnknownParameters(db, table, row, false);
     height.unit = width.unit;
     // Values from the file size images and divide by the resolution: refuse what no canvas can hold.
-    if (!std::isfinite(resolution) || !(resolution > 0) || !IsPlausibleLength(width, resolution) ||
-        !IsPlausibleLength(height, resolution) || (channelBytes != 1 && channelBytes != 2))
-        return false;
+    if (!IsReadableSetup(width, height, resolution, channelBytes)) return false;
     m_width = width;
     m_height = height;
     m_resolution = resolution;

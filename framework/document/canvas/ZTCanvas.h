@@ -52,6 +52,8 @@ public:
     // ---- lifecycle ----
     static std::shared_ptr<ZTCanvas> Create(const std::shared_ptr<ZTElement>& owner);
     void Setup(const SLength& width, const SLength& height, double resolution, int32_t channelBytes);
+    // What a stored canvas row may hold; anything else is refused on reading.
+    static bool IsReadableSetup(const SLength& width, const SLength& height, double resolution, int32_t channelBytes);
     void SetupFromImage(const std::shared_ptr<ZTVOffscreen>& image, int32_t unit, double resolution,
                         const ZTString& layerName, bool buildMipmaps);
     // Empty when no row matches or when the row or the layer tree cannot be read whole.

@@ -151,6 +151,7 @@ public:
     int32_t GetOpacity() const { return m_opacity; }
     int32_t GetComposite() const { return m_composite; }
     void SetComposite(int32_t value) { m_composite = value; }
+    uint32_t GetUsePaletteColor() const { return m_usePalette; }
     void SetUsePaletteColor(uint32_t value) { m_usePalette = value; }
     const ZTRGBColor& GetPaletteColor() const { return m_palette; }
     void SetPaletteColor(const ZTRGBColor& color) { m_palette = color; }

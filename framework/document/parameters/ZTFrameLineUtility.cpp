@@ -10,6 +10,8 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/canvas/ZTPlugInEntryGuard.h"
+#include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTException.h"
@@ -296,6 +298,39 @@ void SetCanvasCropFrame(const std::shared_ptr<ZTCanvas>& canvas, uint32_t spread
     auto frame = CreateCanvasCropFrame(canvas, s, flags);
     if (merge) frame->SetMergeDitch(mergeBleed, kind);
     if (canvas->GetWidth().unit != kind) frame->ConvertUnit(canvas->GetWidth().unit, canvas->GetResolution());
+}
+
+// ---- plug-in entries: no throw crosses into a plug-in ----
+
+namespace {
+
+std::shared_ptr<ZTCanvas> CanvasOfLive(ZTWrapCanvas* handle) {
+    return handle && ZTPlugInHandle::IsLive(handle) ? handle->GetCanvas() : nullptr;
+}
+
+void SetCropFrameEntry(ZTWrapCanvas* handle, int32_t unit, double width, double height, double bleed,
+                       double innerWidth, double innerHeight, double innerOffsetX, double innerOffsetY,
+                       int32_t finishedSize, int32_t merge, double mergeBleed) {
+    PlugInEntry::Guarded([&] {
+        auto canvas = CanvasOfLive(handle);
+        if (!canvas) return;
+        SetCanvasCropFrame(canvas, handle->GetModifiedFlag(), unit, width, height, bleed, innerWidth, innerHeight,
+                           innerOffsetX, innerOffsetY, finishedSize, merge, mergeBleed);
+    });
+}
+
+void SetCropFrameShowEntry(ZTWrapCanvas* handle, int32_t shown) {
+    PlugInEntry::Guarded([&] {
+        if (auto canvas = CanvasOfLive(handle)) canvas->SetParameterUInt(CanvasParam::kCropFrameShow, uint32_t(shown));
+    });
+}
+
+} // namespace
+
+void ZTFrameLineUtility::RegisterCanvasOperations(SCanvasOperationTable* table) {
+    if (!table) return;
+    table->SetCropFrame = &SetCropFrameEntry;
+    table->SetCropFrameShow = &SetCropFrameShowEntry;
 }
 
 } // namespace Zantor

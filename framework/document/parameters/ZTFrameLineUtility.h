@@ -25,6 +25,7 @@ public:
     bool ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row, int32_t value,
                               std::shared_ptr<void> second, std::shared_ptr<void> third) override;
     void DeclareCanvasParameters(std::shared_ptr<ZTElementScheme> scheme) override;
+    void RegisterCanvasOperations(SCanvasOperationTable* table) override;
 };
 
 void RegisterFrameLineUtility();

@@ -17,9 +17,10 @@ class ZTLayer;
 class ZTLayerObject;
 class ZTUuid;
 class ZTLayerCopyParameterInfo;
-struct SCanvasOperationTable;
+struct SCanvasFunctionsForPlugIn;
 struct SLayerFunctionsForPlugIn;
-// The plug-ins' layer function table under the name the factories know it by.
+// The plug-ins' canvas and layer function tables under the names the factories know them by.
+using SCanvasOperationTable = SCanvasFunctionsForPlugIn;
 using SLayerOperationTable = SLayerFunctionsForPlugIn;
 
 class ZTProjectParameterFactory {

@@ -413,7 +413,7 @@ TEST_F(CommonParametersTest, PlugInEntriesActOnTheWrappedLayer) {
     BuildLayerFunctionsForPlugIn(table);
     EXPECT_EQ(table.size, sizeof(SLayerFunctionsForPlugIn));
     ASSERT_TRUE(table.GetDrawColor && table.SetDrawColor && table.SetReferLayer && table.SetDraftLayer);
-    EXPECT_EQ(table.CreateLayer, nullptr);
+    EXPECT_NE(table.CreateLayer, nullptr);
     EXPECT_EQ(table.TextFunctions, nullptr);
     ZTWrapLayer handle(layer, canvas);
     uint32_t rgb[3] = {9, 9, 9};
