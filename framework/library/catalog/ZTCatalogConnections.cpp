@@ -1,5 +1,6 @@
 #include "framework/library/catalog/ZTCatalogConnections.h"
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/settings/ZTInterProcessLock.h"
 
@@ -109,6 +110,94 @@ int32_t ZTCatalogConnections::CloseWritable() {
     }
     if (end) end();
     return committed ? 1 : 0;
+}
+
+ZTString ZTCatalogConnections::GetRebuildPath() const {
+    ZTString path(m_path);
+    path.Append(ZTString(".rebuild"));
+    return path;
+}
+
+namespace {
+
+// The new file and its journal; a crashed earlier rebuild may have left them.
+void DeleteRebuildFiles(const ZTString& path) {
+    ZTString journal(path);
+    journal.Append(ZTString("-journal"));
+    for (const ZTString* file : {&path, static_cast<const ZTString*>(&journal)})
+        if (PathExists(*file) && !IsFolder(*file)) DeleteFile(*file);
+}
+
+} // namespace
+
+int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
+    if (OpenWritable(false) != 1) return 2;
+    const ZTString beside = GetRebuildPath();
+    {
+        std::lock_guard<std::recursive_mutex> order(m_writable.opening);
+        Notice end;
+        bool failed = false;
+        {
+            ZTAutoCriticalSection guard(m_lock);
+            // Shared with another open of this process: the file cannot be swapped under it.
+            if (m_writable.count != 1) {
+                --m_writable.count;
+                return 2;
+            }
+            try {
+                // Reading the old catalog rolls back a unit a crashed writer left in its journal, so that
+                // no journal of the old file stands beside the new one.
+                m_writable.db.HasTable(ZTString("sqlite_master"));
+                m_writable.db.Close();
+                DeleteRebuildFiles(beside);
+                m_writable.db.Open(kDBKindSQLite, beside, 0);
+            } catch (...) {
+                if (m_writable.db.IsOpen()) m_writable.db.Close();
+                m_writable.count = 0;
+                if (m_writable.held) m_processLock->Unlock(false);
+                m_writable.held = 0;
+                end = m_end;
+                failed = true;
+            }
+        }
+        if (failed) {
+            if (end) end();
+            return 0;
+        }
+    }
+    bool filled = false;
+    try {
+        filled = fill();
+    } catch (...) {
+        filled = false;
+    }
+    std::lock_guard<std::recursive_mutex> order(m_writable.opening);
+    Notice end;
+    int32_t result = 0;
+    {
+        ZTAutoCriticalSection guard(m_lock);
+        if (!filled) m_writable.db.SetRollbackOnClose(true);
+        const bool committed = m_writable.db.Close();
+        m_writable.db.SetRollbackOnClose(false);
+        m_writable.count = 0;
+        try {
+            if (filled && committed) {
+                ReplaceFile(m_path, beside);
+                result = 1;
+            }
+        } catch (...) {
+            result = 0;
+        }
+        try {
+            if (result != 1) DeleteRebuildFiles(beside);
+        } catch (...) {
+        }
+        if (m_writable.held) m_processLock->Unlock(false);
+        m_writable.held = 0;
+        end = m_end;
+    }
+    if (end) end();
+    return result;
 }
 
 int32_t ZTCatalogConnections::IsReadOnlyOpen() { return GetReadOnlyCount() != 0 ? 1 : 0; }

@@ -45,6 +45,16 @@ public:
     // 1 unless the last close failed to commit the unit of work.
     int32_t CloseWritable();
 
+    // Builds the catalog anew in a file beside it and moves that over the old one in one rename, holding
+    // the exclusive side of the lock from the first step to the last: a crash or a failed fill leaves the
+    // old catalog as it was, and no sibling reads a half-built one. The writable opens made inside fill
+    // share the new file. 2 when the catalog could not be opened for writing (also while this process
+    // has it open already), 0 when the new file did not open, fill threw or answered false, or the new
+    // file was not committed or moved, 1 when it replaced the old one.
+    int32_t RebuildBeside(const std::function<bool()>& fill);
+    // Where RebuildBeside builds.
+    ZTString GetRebuildPath() const;
+
     int32_t IsReadOnlyOpen();
     int32_t IsWritableOpen();
     int32_t GetReadOnlyCount();

@@ -685,6 +685,79 @@ void ZTDocumentManager::CollectDocumentFolders(const ZTString& folder, ZTStringL
     }
 }
 
+// ---- Rebuild ----
+
+namespace {
+
+// The document file of the package's own element, kept inside the package unless the package names its
+// document folder; empty when the catalog gives none.
+bool ReadRebuildFacts(const ZTString& folder, SCatalogInfo& info, ZTString& documentFile) {
+    ZTCatalogData data;
+    if (data.Open(&folder, 1, ZTString()) == 0) return false;
+    if (InitCatalogInfo(info) == 0 || data.ReadCatalogInfo(info, ZTString()) == 0) return false;
+    const Q4TCatalogElement* element = data.FindElement(nullptr, info.uuid ? *info.uuid : ZTString());
+    if (!element) return false;
+    auto refs = std::make_shared<ZTStringList>();
+    if (data.CollectFileRefs(refs, element, 0) == 0 || refs->empty() || !refs->front()) return false;
+    data.ResolvePath(documentFile, *refs->front());
+    if (IsRelativePath(documentFile)) {
+        try {
+            ResolveRelativePathInside(documentFile, *refs->front(), folder);
+        } catch (...) {
+            documentFile.Clear();
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& progress,
+                                          const std::shared_ptr<ZTStringList>& errors, bool notify) {
+    const int32_t result = m_connections.RebuildBeside([&] {
+        ZTString root;
+        GetNamedString(DocumentFolder.Get(), root);
+        ZTStringList folders;
+        CollectDocumentFolders(root, folders, progress);
+        if (progress) ProgressSetRange(progress, static_cast<int64_t>(folders.size()));
+        int64_t number = 0;
+        for (const std::shared_ptr<ZTString>& entry : folders) {
+            const ZTString& folder = *entry;
+            if (progress) {
+                ProgressSetPosition(progress, ++number);
+                ProgressUpdate(progress);
+            }
+            SCatalogInfo info;
+            ZTString documentFile;
+            bool failed = true;
+            try {
+                failed = !ReadRebuildFacts(folder, info, documentFile);
+            } catch (...) {
+            }
+            if (failed) {
+                if (errors) errors->push_back(std::make_shared<ZTString>(folder));
+                continue;
+            }
+            const auto has = [&folder](const char* name) { return PathExists(JoinedPath(folder, {name})); };
+            if (!(!IsEmpty(documentFile) && PathExists(documentFile)) && !HasCloudHuskMarker(folder)) continue;
+            std::shared_ptr<ZTDocumentModel> model =
+                AddDocument(folder, documentFile, info, true, 1, false, false, false, false, false);
+            if (!model) continue;
+            if (has("uploaded.dat") || has("uploaded2.dat")) SetUploaded(*model, 1, false, false);
+            if (has("downloaded.dat")) SetDownloaded(*model, 1, false, false);
+            if (info.contentId == 0 || has("created.dat")) SetCreated(*model, 1, false, false);
+            if (has("editing.dat")) SetEditing(*model, 1, false, false);
+            if (has("cloud_husk.dat")) SetCloudHusk(*model, 1, false, false);
+            if (has("cloud_lost.dat")) SetCloudSyncError(*model, 2, false, false);
+            else if (has("cloud_collision.dat")) SetCloudSyncError(*model, 1, false, false);
+            if (has("cloud_sync.dat")) SetCloudSync(*model, 1, false, false);
+        }
+        return true;
+    });
+    if (result == 1 && notify) NotifyCatalogChanged();
+    return result;
+}
+
 // ---- Status flags ----
 
 namespace {

@@ -177,6 +177,12 @@ public:
     int32_t RemoveDocument(const ZTString& folder, const ZTString& documentUuid, bool openWritable, bool notify,
                            int32_t extra, bool keepCloud);
 
+    // The catalog built anew from the package folders below the documents root, in a file beside the old
+    // one that replaces it only when the walk ran to the end; the exclusive side of the lock is held
+    // throughout. Folders that could not be registered go to errors. 2 when the catalog could not be
+    // opened for writing, 0 when the rebuild failed (the old catalog stays), 1 when it ran to the end.
+    int32_t RebuildCatalog(const std::shared_ptr<ZTProgress>& progress, const std::shared_ptr<ZTStringList>& errors,
+                           bool notify);
     // Appends the package folders below folder in depth-first pre-order (an outer package before the ones
     // nested in it), never entering "DocumentDownload" or "Update" (exact names) nor passing a link.
     static void CollectDocumentFolders(const ZTString& folder, ZTStringList& list,

@@ -7,10 +7,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "framework/app/ZTEvent.h"
 #include "framework/db/ZTDB.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/document/ZTDocumentCatalogDB.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
@@ -50,6 +53,49 @@ QV_CHILD_MAIN(CatalogSideLockHolder) {
         shared = line == "shared";
         testkit::ChildSend(lock.TimedLock(shared, ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
     }
+    return 0;
+}
+
+// A progress that, at the second package folder of a rebuild, answers "middle" and waits for a line
+// the parent never sends: it kills the process there.
+class PausingProgress : public ZTProgress {
+public:
+    PausingProgress() : ZTProgress(0, true) {}
+
+protected:
+    bool PollCancel() override {
+        // The next refresh polls again.
+        w32c::clock::Advance(100);
+        if (GetPosition() == 2 && !m_paused) {
+            m_paused = true;
+            testkit::ChildSend("middle");
+            testkit::ChildReceive();
+        }
+        return false;
+    }
+
+private:
+    bool m_paused = false;
+};
+
+// Rebuilds the document catalog args[1] (folder-tag store args[2]) from the documents root args[0],
+// answering the result unless stopped in the middle.
+QV_CHILD_MAIN(DocumentCatalogRebuilder) {
+    xercesc::XMLPlatformUtils::Initialize("en_US");
+    SetUpTemporaryRoot(ZTString("{6C1F3A90-2B4D-4E8F-9A71-05D3C2B8E4F6}"));
+    ZTIdentifierRegistry::Create();
+    CreateNamedStrings();
+    dbtest::RegisterPlainSources();
+    w32c::clock::EnableTestClock();
+    RegisterProcessLocks(kFamily);
+    SetCurrentCatalogVersion(ZTString("2.0.5"));
+    SetNamedString(DocumentFolder.Get(), ziptest::Win(args.at(0)));
+    SetNamedString(DocumentUpdateFolder.Get(), ziptest::Win(args.at(0) + "/Update"));
+    ZTDocumentManager manager(ziptest::Win(args.at(1)), ziptest::Win(args.at(2)), ziptest::Win(args.at(0)));
+    manager.Initialize();
+    testkit::ChildSend("ready");
+    const int32_t result = manager.RebuildCatalog(std::make_shared<PausingProgress>(), nullptr, false);
+    testkit::ChildSend(std::to_string(result));
     return 0;
 }
 
@@ -738,6 +784,124 @@ TEST_F(DocumentManagerTest, PackageFoldersAreCollectedInPreOrderSkippingDownload
     ZTStringList none;
     ZTDocumentManager::CollectDocumentFolders(Win(root + "/missing"), none);
     EXPECT_TRUE(none.empty());
+}
+
+TEST_F(DocumentManagerTest, RebuildRegistersEveryPackageBelowTheRootFromItsMarkers) {
+    // A row whose folder is gone does not come back.
+    auto gone = Model(documents + "/Vanished", "vanished");
+    Register(*gone);
+    fs::remove_all(documents + "/Vanished");
+    // Package folder, catalog uuid, whether its data file stays, the markers it carries.
+    const struct {
+        const char* dir;
+        const char* uuid;
+        bool data;
+        std::vector<const char*> markers;
+    } packages[] = {
+        {"A", "a", true, {}},
+        {"A/Inner", "inner", true, {}},
+        {"DocumentDownload/D", "d", true, {}},
+        {"Update/U", "u", true, {}},
+        {"b/DocumentDownload/D2", "d2", true, {}},
+        {"b/Update/U2", "u2", true, {}},
+        {"update/L", "lower", true, {}},
+        {"Husk", "husk", false, {"cloud_husk.dat", "cloud_sync.dat"}},
+        {"NoData", "nodata", false, {}},
+        {"Both", "both", true, {"cloud_lost.dat", "cloud_collision.dat"}},
+        {"Old", "old", true, {"uploaded.dat", "editing.dat", "downloaded.dat"}},
+    };
+    for (const auto& p : packages) {
+        const std::string dir = documents + "/" + p.dir;
+        MakeDocument(dir, p.uuid);
+        if (!p.data) fs::remove(dir + "/page.qvd");
+        for (const char* m : p.markers) Write(dir + "/" + m, "");
+    }
+    fs::create_directories(documents + "/Broken");
+    Write(documents + "/Broken/catalog.xml", "<not a catalog");
+
+    int changed = 0;
+    boost::signals2::scoped_connection watch = manager->ConnectEvent(
+        ZTDocumentManager::CatalogChangedEvent.Get(), [&changed](ZTEvent&) { return ++changed, 1u; });
+    auto errors = std::make_shared<ZTStringList>();
+    EXPECT_EQ(manager->RebuildCatalog(nullptr, errors, true), 1);
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(errors->size(), 1u);
+    EXPECT_TRUE(IsSamePath(*errors->front(), Win(documents + "/Broken")));
+    EXPECT_EQ(Sql("SELECT d.DocumentName, m.Alias, m.Uploaded, m.Downloaded, m.Created, m.Editing, m.CloudSync, "
+                  "m.CloudSyncError FROM DocumentModifier d JOIN CatalogMetaData m ON m.ModifierID = d._ZT_ID "
+                  "ORDER BY d._ZT_ID;"),
+              "Item a|1|0|0|1|0|0|0\n"
+              "Item inner|1|0|0|1|0|0|0\n"
+              "Item both|1|0|0|1|0|0|2\n"
+              "Item husk|101|0|0|1|0|1|0\n"
+              "Item old|1|1|1|1|1|0|0\n"
+              "Item lower|1|0|0|1|0|0|0\n")
+        << "walk order: A, A\\Inner, Both, Broken, Husk, NoData, Old, update\\L";
+    EXPECT_FALSE(Exists(documentCatalog + ".rebuild"));
+}
+
+TEST_F(DocumentManagerTest, ARefusedKilledOrFailedRebuildKeepsTheOldCatalog) {
+    auto kept = Model(documents + "/Kept", "kept");
+    Register(*kept);
+    MakeDocument(documents + "/A", "a");
+    MakeDocument(documents + "/B", "b");
+    MakeDocument(documents + "/C", "c");
+    const std::string before = Sql(".dump");
+    ASSERT_NE(before.find("Item kept"), std::string::npos);
+
+    {
+        testkit::ChildProcess sibling("CatalogSideLockHolder", {"ReadDBProcessLockD"});
+        ASSERT_EQ(sibling.Expect(), "ready");
+        sibling.Send("shared");
+        ASSERT_EQ(sibling.Expect(), "held");
+        EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 2);
+        sibling.Send("release");
+        ASSERT_EQ(sibling.Expect(), "released");
+    }
+    EXPECT_EQ(Sql(".dump"), before) << "a sibling reading";
+
+    {
+        testkit::ChildProcess rebuilder("DocumentCatalogRebuilder",
+                                        {documents, documentCatalog, root + "/ddb/DocumentFolderTag.mfta"});
+        ASSERT_EQ(rebuilder.Expect(), "ready");
+        ASSERT_EQ(rebuilder.Expect(), "middle");
+        EXPECT_TRUE(Exists(documentCatalog + ".rebuild")) << "the new catalog is built beside the old one";
+        EXPECT_EQ(Sql(".dump"), before) << "while the rebuild runs";
+        rebuilder.Kill();
+        EXPECT_EQ(rebuilder.Wait(), 128 + 9);
+    }
+    EXPECT_EQ(Sql(".dump"), before) << "after a kill in the middle";
+    EXPECT_EQ(manager->OpenWritable(), 1) << "the killed rebuilder left the lock";
+    ASSERT_EQ(manager->CloseWritable(), 1);
+
+    // A fill that fails or throws, and a rebuild while this process has the catalog open.
+    ZTCatalogConnections& connections = manager->GetConnections();
+    for (bool throws : {false, true}) {
+        EXPECT_EQ(connections.RebuildBeside([&] {
+            EXPECT_EQ(connections.IsExclusiveSideHeld(), 1);
+            EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 2) << "nested";
+            const std::string late = documents + (throws ? "/Late1" : "/Late0");
+            MakeDocument(late, throws ? "late1" : "late0");
+            EXPECT_TRUE(manager->FindOrCreateModel(Win(late), ZTString(), true, false)) << "written to the new file";
+            if (throws) throw ZTException(1, "", 0, "");
+            return false;
+        }), 0) << throws;
+        EXPECT_EQ(Sql(".dump"), before) << throws;
+        EXPECT_FALSE(Exists(documentCatalog + ".rebuild")) << throws;
+        EXPECT_EQ(connections.IsExclusiveSideHeld(), 0) << throws;
+        EXPECT_EQ(connections.GetWritableCount(), 0) << throws;
+    }
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 2) << "this process has it open";
+    ASSERT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(Sql(".dump"), before);
+
+    // A stale new file of the killed rebuild is no obstacle to the next.
+    Write(documentCatalog + ".rebuild", "stale");
+    EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 1);
+    EXPECT_EQ(Sql("SELECT DocumentName FROM DocumentModifier ORDER BY _ZT_ID;"),
+              "Item a\nItem b\nItem c\nItem kept\nItem late0\nItem late1\n");
+    EXPECT_FALSE(Exists(documentCatalog + ".rebuild"));
 }
 
 TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
