@@ -105,9 +105,11 @@ protected:
     std::unique_ptr<SToneLevels> levels = std::make_unique<SToneLevels>();
 };
 
-// Description of an ICC profile: the 'desc' tag, as text or as the first multi-language record.
+// Description of an ICC profile: the 'desc' tag, as text or as the first multi-language record, and as
+// Pillow's colour management reads it (tab separated).
 const char* const kOracle = R"(
 import hashlib, struct, sys
+from PIL import ImageCms
 def desc(data):
     count = struct.unpack('>I', data[128:132])[0]
     for i in range(count):
@@ -127,7 +129,9 @@ for line in sys.stdin.read().split('\n'):
         continue
     path, stored = line.split(' ')
     data = open(path, 'rb').read()
-    print(hashlib.sha256(data).hexdigest() == hashlib.sha256(bytes.fromhex(stored)).hexdigest(), desc(data))
+    pillow = ImageCms.getProfileDescription(ImageCms.getOpenProfile(path)).rstrip('\n')
+    print(hashlib.sha256(data).hexdigest() == hashlib.sha256(bytes.fromhex(stored)).hexdigest(),
+          desc(data) + '\t' + pillow)
 )";
 
 } // namespace
@@ -151,10 +155,12 @@ TEST_F(CanvasColorProfileTest, ProfilesAndAdjustmentAreStoredWholeAndReopen) {
     ASSERT_EQ(answers.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         const std::string column = std::string(stored[i].first) + "Name";
-        const std::string name = answers[i].substr(answers[i].find(' ') + 1);
+        const std::string names = answers[i].substr(answers[i].find(' ') + 1);
+        const std::string name = names.substr(0, names.find('\t')), pillow = names.substr(names.find('\t') + 1);
         EXPECT_EQ(answers[i].substr(0, 4), "True") << stored[i].first;
         EXPECT_FALSE(name.empty());
-        EXPECT_EQ(Ask("SELECT " + column + " FROM Canvas;\n"), name + "\n") << column;
+        EXPECT_EQ(name, pillow) << stored[i].first << ": the tag parser and Pillow agree";
+        EXPECT_EQ(Ask("SELECT " + column + " FROM Canvas;\n"), pillow + "\n") << column;
     }
     EXPECT_EQ(Ask("SELECT CanvasRenderingIntent, CanvasUseLibraryType, CanvasSimulateRenderingIntent, "
                   "CanvasSimulateUseLibraryType, CanvasUseColorAdjustment, length(CanvasColorAdjustmentToneCurve), "
