@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <exception>
 #include <numbers>
 
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/graphics/ZTGif.h"
+#include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/text/ZTFont.h"
@@ -16,6 +22,8 @@
 #include "framework/raster/ZTVOffscreenPolygon.h"
 #include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/platform/ZTSystemDialogs.h"
+#include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
 
@@ -128,6 +136,49 @@ void DrawIconTextButton(const std::weak_ptr<ZTView>& weak, const ZTDrawEventPara
     if (x >= 0 && title.GetLength() != 0)
         context->DrawTextInRect(x == 0 ? b.left : x, b.top, b.right - margin, b.bottom, title, *font,
                                 hasIcon ? kAlignMiddle | 1u : kAlignCenter | kAlignMiddle, 0, draw.GetColor(6), alpha);
+}
+
+std::shared_ptr<ZTVOffscreen> DecodeImage(ZTImageFile& decoder, ZTImageFileParameter& parameter, int32_t kind,
+                                          bool convertKind, int32_t depth, bool convertDepth, int32_t copyMode,
+                                          bool admitInk, double* resolution) {
+    try {
+        return Zantor::DecodeImage(decoder, parameter, convertKind, kind, convertDepth, depth, copyMode != 0,
+                                   admitInk, false, resolution);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<ZTVOffscreen> ReadGifImage(ZTImportStream& stream, int64_t start, int32_t byteCount, int32_t kind,
+                                           bool convertKind, int32_t depth, bool convertDepth, int32_t copyMode,
+                                           double* resolution) {
+    if (start < 0 || start > INT32_MAX || byteCount < 0) return nullptr;
+    try {
+        ZTGif gif;
+        std::unique_ptr<ZTImageFileParameter> parameter(gif.CreateParameter());
+        // The reader starts where the stream stands; the bound keeps it inside the range.
+        parameter->SetImportStream(&stream, int32_t(start), byteCount);
+        const std::unique_ptr<ZTImportStream> bounded = OpenBoundedImport(*parameter);
+        bounded->Seek(start);
+        parameter->SetImportStream(bounded.get(), int32_t(start), byteCount);
+        return DecodeImage(gif, *parameter, kind, convertKind, depth, convertDepth, copyMode, false, resolution);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool ChooseImageFile(ZTString& path, const ZTString& filter) {
+    constexpr uint32_t kTitle = 0x1F0001;
+    ZTString title;
+    GetResourceString(title, kTitle, GetHubModule());
+    int32_t filterIndex = 0;
+    ZTString chosen;
+    if (!RunOpenFileDialog(chosen, filterIndex, ZTString(), filter, ZTString(), 0, title) || chosen.GetLength() == 0) {
+        path = ZTString();
+        return false;
+    }
+    path = chosen;
+    return true;
 }
 
 } // namespace Zantor::Rhodane
