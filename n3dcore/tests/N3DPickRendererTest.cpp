@@ -215,6 +215,7 @@ TEST_F(N3DPickImageTest, BonesAndMeshesAnswerWithTheirNodes) {
 } // namespace n3dpicktest
 
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "n3dcore/ik/N3DGizmoGeometry.h"
@@ -239,6 +240,12 @@ protected:
         auxiliary_->trans = V3f(-2, -2, 0);
         auxiliary_->endPoint = V3f(2, -2.5f, 0.5f);
         layer_->auxiliaryNodes.push_back(auxiliary_);
+        root_->bounds = Imath::Box3f(V3f(0, -0.5f, -0.5f), V3f(3, 0.5f, 0.5f));
+        // Only the bone is one; else the mesh node would be picked as the root's box too.
+        layer_->showAllBones = false;
+        child_ = new N3DNode;
+        meshNode_->AddChild(child_);
+        highlight_ = {bone_};
         // Off the bone's axis, so that no face is seen edge-on.
         camera_.SetLookAt(V3f(0.7f, 0.4f, 10), V3f(0.2f, 0.1f, 0), V3f(0, 1, 0));
     }
@@ -255,7 +262,8 @@ protected:
         N3DSelector selector;
         Prepare(selector, x, y, size);
         N3DPickRenderer picker;
-        picker.Init(&selector, 1, false, false, false, nullptr);
+        picker.Init(&selector, 1, false, variant_ == kBoxBones, variant_ == kFallback,
+                    variant_ == kHighlight ? &highlight_ : nullptr);
         EXPECT_TRUE(picker.SetupView(camera_.GetViewMatrix(), camera_.GetProjectionMatrix()));
         picker.PickBones(&scene_, 1.0f, 6.0f, &camera_);
         picker.PickLayerMeshes(&scene_, false, &camera_);
@@ -282,8 +290,10 @@ protected:
             std::vector<V3f> points;
         };
         std::vector<Prim> prims;
-        items = {bone_, meshNode_, attached_, auxiliary_, const_cast<int*>(&arrow_)};
-        {
+        items = {bone_, meshNode_, attached_, auxiliary_, const_cast<int*>(&arrow_), child_};
+        if (variant_ == kBoxBones) {
+            prims.push_back({0, 2, {root_->bounds.min, root_->bounds.max}});
+        } else if (variant_ != kFallback) {
             V3f a[4], b[4];
             const Imath::M33f frame = root_->GetRotationChain();
             const V3f from = root_->GetWorldPosition(), to = bone_->GetWorldPosition();
@@ -295,8 +305,12 @@ protected:
                 prims.push_back({0, 0, {to, b[i], b[n]}});
             }
         }
-        prims.push_back({1, 0, {V3f(-3, -1, -1), V3f(2, -1, -1), V3f(2, 1, -1)}});
-        prims.push_back({1, 0, {V3f(-3, -1, -1), V3f(2, 1, -1), V3f(-3, 1, -1)}});
+        // Triangle 0 belongs to the mesh node (named by its first child when falling back), triangle 1 to
+        // the bone when highlighting.
+        if (variant_ != kHighlight)
+            prims.push_back({variant_ == kFallback ? 5 : 1, 0, {V3f(-3, -1, -1), V3f(2, -1, -1), V3f(2, 1, -1)}});
+        prims.push_back({variant_ == kHighlight ? 0 : variant_ == kFallback ? 5 : 1, 0,
+                         {V3f(-3, -1, -1), V3f(2, 1, -1), V3f(-3, 1, -1)}});
         for (const V3f& p : {attached_->points[0], attached_->points[1]}) {
             // Fourteen pixels of radius at the point's depth.
             const float r = 14.0f / camera_.GetPixelsPerUnitAtPoint(p);
@@ -322,6 +336,24 @@ protected:
         }
         return o.str();
     }
+    // The picks the oracle test goes through: bone shapes, bone boxes, a highlight list of the bone, and
+    // falling back to meshes without a bound node.
+    enum { kShapes, kBoxBones, kHighlight, kFallback };
+    void SetVariant(int variant) {
+        variant_ = variant;
+        N3DMesh* mesh = layer_->meshes[0];
+        mesh->trianglesByNode.clear();
+        mesh->trianglesByNode[meshNode_] = {0, 1};
+        mesh->boundNode = meshNode_;
+        if (variant == kHighlight) {
+            mesh->trianglesByNode[meshNode_] = {0};
+            mesh->trianglesByNode[bone_] = {1};
+        }
+        if (variant == kFallback) mesh->boundNode = nullptr;
+    }
+    int variant_ = kShapes;
+    std::vector<N3DNode*> highlight_;
+    N3DNode* child_ = nullptr;
     N3DObjectLayer* layer_ = nullptr;
     N3DAttachedNode* attached_ = nullptr;
     N3DAuxiliaryNode* auxiliary_ = nullptr;
@@ -338,39 +370,45 @@ TEST_F(N3DPickPassesTest, HitsAgreeWithOpenGLSelection) {
         for (int j = 0; j < 12; ++j) pointers.push_back({6.0f + 8.0f * float(i), 5.0f + 8.0f * float(j), (i + j) % 3 ? 3.0f : 7.0f});
     std::vector<std::string> requests;
     std::vector<void*> items;
-    for (const Pointer& p : pointers) requests.push_back(Request(p.x, p.y, p.size, items));
-    const auto answers = testkit::RunGlOracle(requests);
-    ASSERT_EQ(answers.size(), pointers.size());
-    std::map<void*, int> nearestCounts;
-    for (size_t i = 0; i < pointers.size(); ++i) {
-        const Pointer& p = pointers[i];
-        const std::vector<double>& a = answers[i];
-        ASSERT_GE(a.size(), 17u);
-        std::map<void*, double> gl;
-        const size_t records = size_t(a[16]);
-        ASSERT_GE(a.size(), 17 + 2 * records);
-        for (size_t k = 0; k < records; ++k) {
-            void* item = items[size_t(a[17 + 2 * k])];
-            const double depth = a[18 + 2 * k];
-            if (!gl.count(item) || depth < gl[item]) gl[item] = depth;
-        }
-        const std::map<void*, double> ours = Pick(p.x, p.y, p.size);
-        ASSERT_EQ(ours.size(), gl.size()) << "pointer " << p.x << " " << p.y;
-        void* nearestOurs = nullptr;
-        void* nearestGl = nullptr;
-        for (const auto& [item, depth] : gl) {
-            ASSERT_EQ(ours.count(item), 1u) << "pointer " << p.x << " " << p.y;
-            EXPECT_NEAR(ours.at(item), depth, 1e-5) << "pointer " << p.x << " " << p.y << " item "
-                                                    << (std::find(items.begin(), items.end(), item) - items.begin());
-            if (!nearestGl || depth < gl[nearestGl]) nearestGl = item;
-        }
-        for (const auto& [item, depth] : ours)
-            if (!nearestOurs || depth < ours.at(nearestOurs)) nearestOurs = item;
-        EXPECT_EQ(nearestOurs, nearestGl) << "pointer " << p.x << " " << p.y;
-        if (nearestGl) nearestCounts[nearestGl]++;
+    for (int variant : {kShapes, kBoxBones, kHighlight, kFallback}) {
+        SetVariant(variant);
+        for (const Pointer& p : pointers) requests.push_back(Request(p.x, p.y, p.size, items));
     }
-    // Every kind of item is the nearest somewhere.
-    for (void* item : items) EXPECT_GT(nearestCounts[item], 0) << "item " << (std::find(items.begin(), items.end(), item) - items.begin());
+    const auto answers = testkit::RunGlOracle(requests);
+    ASSERT_EQ(answers.size(), 4 * pointers.size());
+    // The items that are the nearest somewhere, per variant (indices into items).
+    const std::set<size_t> expected[4] = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 2, 3, 4}, {2, 3, 4, 5}};
+    for (int variant : {kShapes, kBoxBones, kHighlight, kFallback}) {
+        SetVariant(variant);
+        std::set<size_t> nearest;
+        for (size_t i = 0; i < pointers.size(); ++i) {
+            const Pointer& p = pointers[i];
+            const std::vector<double>& a = answers[size_t(variant) * pointers.size() + i];
+            ASSERT_GE(a.size(), 17u);
+            std::map<void*, double> gl;
+            const size_t records = size_t(a[16]);
+            ASSERT_GE(a.size(), 17 + 2 * records);
+            for (size_t k = 0; k < records; ++k) {
+                void* item = items[size_t(a[17 + 2 * k])];
+                const double depth = a[18 + 2 * k];
+                if (!gl.count(item) || depth < gl[item]) gl[item] = depth;
+            }
+            const std::map<void*, double> ours = Pick(p.x, p.y, p.size);
+            ASSERT_EQ(ours.size(), gl.size()) << "variant " << variant << " pointer " << p.x << " " << p.y;
+            void* nearestOurs = nullptr;
+            void* nearestGl = nullptr;
+            for (const auto& [item, depth] : gl) {
+                ASSERT_EQ(ours.count(item), 1u) << "variant " << variant << " pointer " << p.x << " " << p.y;
+                EXPECT_NEAR(ours.at(item), depth, 1e-5) << "variant " << variant << " pointer " << p.x << " " << p.y;
+                if (!nearestGl || depth < gl[nearestGl]) nearestGl = item;
+            }
+            for (const auto& [item, depth] : ours)
+                if (!nearestOurs || depth < ours.at(nearestOurs)) nearestOurs = item;
+            EXPECT_EQ(nearestOurs, nearestGl) << "variant " << variant << " pointer " << p.x << " " << p.y;
+            if (nearestGl) nearest.insert(size_t(std::find(items.begin(), items.end(), nearestGl) - items.begin()));
+        }
+        EXPECT_EQ(nearest, expected[variant]) << "variant " << variant;
+    }
 }
 
 TEST_F(N3DPickPassesTest, AttachedPointsNeedTheirMarksCountAndSwitch) {
