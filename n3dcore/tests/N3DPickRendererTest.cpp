@@ -219,6 +219,7 @@ TEST_F(N3DPickImageTest, BonesAndMeshesAnswerWithTheirNodes) {
 #include <sstream>
 
 #include "n3dcore/ik/N3DGizmoGeometry.h"
+#include "n3dcore/scene/N3DBonePerspective.h"
 #include "testkit/GlOracle.h"
 
 namespace n3dpicktest {
@@ -511,6 +512,41 @@ TEST_F(N3DPickPassesTest, NodeMeshesAndCircles) {
         picker.Finish();
         EXPECT_EQ(selector.hitCount, hit ? 1 : 0) << at.y;
     }
+}
+
+TEST_F(N3DPickPassesTest, ArrowsAndCirclesThroughABoneCamera) {
+    // A record whose camera sees the world moved by +2 in x: what it draws shows up 2 units to the right.
+    N3DBonePerspective perspective;
+    N3DBonePerspectiveRecord record(&perspective, nullptr);
+    M44f shift;
+    shift.setTranslation(V3f(2, 0, 0));
+    record.view = shift * camera_.GetViewMatrix();
+    record.projection = camera_.GetProjectionMatrix();
+    const V3f tail(-1, -2, 0), head(1, -2, 0);
+    auto hits = [&](const V3f& at, int what, const N3DBonePerspectiveRecord* r) {
+        const V3f s = camera_.WorldToScreen(at);
+        N3DSelector selector;
+        Prepare(selector, s.x, s.y, 3);
+        N3DPickRenderer picker;
+        picker.Init(&selector, 0, false, false, false, nullptr);
+        picker.SetupView(camera_.GetViewMatrix(), camera_.GetProjectionMatrix());
+        picker.BeginItem(&selector);
+        if (what == 0)
+            picker.PickArrowProjected(tail, head, nullptr, 0.25f, 0.1f, r);
+        else
+            picker.PickCircle(V3f(0, -2, 0), V3f(1, 0, 0), V3f(0, 1, 0), 1.0f, 0.0f, 6.2831855f, r);
+        picker.Finish();
+        return selector.hitCount;
+    };
+    const V3f onShaft(-0.5f, -2, 0), onRim(1, -2, 0), moved(2, 0, 0);
+    EXPECT_EQ(hits(onShaft, 0, nullptr), 1);
+    EXPECT_EQ(hits(onShaft + moved, 0, nullptr), 0);
+    EXPECT_EQ(hits(onShaft + moved, 0, &record), 1);
+    EXPECT_EQ(hits(onShaft - V3f(0.5f, 0, 0), 0, &record), 0);
+    EXPECT_EQ(hits(onRim, 1, nullptr), 1);
+    EXPECT_EQ(hits(onRim + moved, 1, nullptr), 0);
+    EXPECT_EQ(hits(onRim + moved, 1, &record), 1);
+    EXPECT_EQ(hits(V3f(-1, -2, 0), 1, &record), 0);
 }
 
 } // namespace n3dpicktest
