@@ -495,6 +495,10 @@ bool N3DSceneDrawer::DrawPickImage(N3DScene* scene, N3DCamera* camera, N3DSelect
     if (!picker.SetupView(camera->GetViewMatrix(), camera->GetProjectionMatrix())) return true;
     picker.PickBones(scene, boneSizeFactor, boneMaxWidth, camera);
     if (showMeshes) picker.PickLayerMeshes(scene, pickByLayer, camera);
+    if (pickNodes) {
+        picker.PickAttachedNodePoints(scene, camera);
+        if (showSkeletons) picker.PickAuxiliaryNodes(scene, camera);
+    }
     picker.Finish();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <Imath/ImathVec.h>
 
 #include "n3dcore/N3DString.h"
+#include "n3dcore/scene/N3DNode.h"
 
 namespace N3DCore {
 
@@ -19,6 +20,8 @@ class N3DCamera;
 class N3DLayerBinding;
 class N3DMaterial;
 class N3DMesh;
+class N3DAttachedNode;
+class N3DAuxiliaryNode;
 class N3DNode;
 class N3DPose;
 class N3DTextureOwner;
@@ -172,10 +175,28 @@ public:
     std::vector<N3DString> workCopies;
     bool attachedPointsAbsolute = true;
     std::unique_ptr<N3DLayerBinding> binding;
-    std::vector<N3DNode*> attachedNodes;
+    std::vector<N3DAttachedNode*> attachedNodes;
     bool updateFlag = false;
-    std::vector<N3DNode*> auxiliaryNodes;
+    std::vector<N3DAuxiliaryNode*> auxiliaryNodes;
     std::unique_ptr<N3DBonePerspective> bonePerspective;
+};
+
+// A node of a layer outside its root's tree that carries marked points, picked as small circles.
+class N3DAttachedNode : public N3DNode {
+public:
+    std::vector<Imath::V3f> points;
+    // One per point; a point is picked only when its mark is set.
+    std::vector<uint8_t> marks;
+    // The count the points were recorded with; points of another count are not picked.
+    int32_t storedPointCount = 0;
+    bool pickable = true;
+};
+
+// A node of a layer outside its root's tree, picked as the segment from its end point to its translation.
+class N3DAuxiliaryNode : public N3DNode {
+public:
+    Imath::V3f endPoint{0.0f, 0.0f, 0.0f};
+    bool pickable = true;
 };
 
 class N3DObjectLayerFactory {

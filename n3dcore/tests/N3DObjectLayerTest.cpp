@@ -224,7 +224,7 @@ TEST(N3DScene, LookupsOverLayers) {
     EXPECT_EQ(scene.GetRoot(0), a->root);
     EXPECT_EQ(scene.GetRoot(1), nullptr);
     EXPECT_EQ(scene.FindLayerOfNode(na, false), a);
-    auto* attached = new N3DNode;
+    auto* attached = new N3DAttachedNode;
     b->attachedNodes.push_back(attached);
     EXPECT_EQ(scene.FindLayerOfNode(attached, false), b);
     // b is bound to a layer that owns another tree.

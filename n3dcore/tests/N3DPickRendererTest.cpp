@@ -213,3 +213,340 @@ TEST_F(N3DPickImageTest, BonesAndMeshesAnswerWithTheirNodes) {
 }
 
 } // namespace n3dpicktest
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "n3dcore/ik/N3DGizmoGeometry.h"
+#include "n3dcore/scene/N3DBonePerspective.h"
+#include "testkit/GlOracle.h"
+
+namespace n3dpicktest {
+
+// One of every pickable item: the bone in front of a wider mesh square, an attached node with marked points,
+// an auxiliary node and an arrow the test picks itself.
+class N3DPickPassesTest : public N3DPickImageTest {
+protected:
+    void SetUp() override {
+        N3DPickImageTest::SetUp();
+        layer_ = scene_.GetLayer(0);
+        layer_->meshes[0]->positions = {V3f(-3, -1, -1), V3f(2, -1, -1), V3f(2, 1, -1), V3f(-3, 1, -1)};
+        attached_ = new N3DAttachedNode;
+        attached_->points = {V3f(0, 2, 0), V3f(2, 2.5f, 1), V3f(-2, 2, 0)};
+        attached_->marks = {1, 1, 0};
+        attached_->storedPointCount = 3;
+        layer_->attachedNodes.push_back(attached_);
+        auxiliary_ = new N3DAuxiliaryNode;
+        auxiliary_->trans = V3f(-2, -2, 0);
+        auxiliary_->endPoint = V3f(2, -2.5f, 0.5f);
+        layer_->auxiliaryNodes.push_back(auxiliary_);
+        root_->bounds = Imath::Box3f(V3f(0, -0.5f, -0.5f), V3f(3, 0.5f, 0.5f));
+        // Only the bone is one; else the mesh node would be picked as the root's box too.
+        layer_->showAllBones = false;
+        child_ = new N3DNode;
+        meshNode_->AddChild(child_);
+        highlight_ = {bone_};
+        // Off the bone's axis, so that no face is seen edge-on.
+        camera_.SetLookAt(V3f(0.7f, 0.4f, 10), V3f(0.2f, 0.1f, 0), V3f(0, 1, 0));
+    }
+    void Prepare(N3DSelector& selector, float x, float y, float size) {
+        selector.picking = true;
+        selector.pointerX = x;
+        selector.pointerY = y;
+        selector.pickWidth = selector.pickHeight = size;
+        selector.viewportWidth = selector.viewportHeight = 100;
+        selector.hitBuffer.assign(1024, 0);
+    }
+    // Every pass of the pick image plus the arrow; item -> nearest depth (0..1).
+    std::map<void*, double> Pick(float x, float y, float size) {
+        N3DSelector selector;
+        Prepare(selector, x, y, size);
+        N3DPickRenderer picker;
+        picker.Init(&selector, 1, false, variant_ == kBoxBones, variant_ == kFallback,
+                    variant_ == kHighlight ? &highlight_ : nullptr);
+        EXPECT_TRUE(picker.SetupView(camera_.GetViewMatrix(), camera_.GetProjectionMatrix()));
+        picker.PickBones(&scene_, 1.0f, 6.0f, &camera_);
+        picker.PickLayerMeshes(&scene_, false, &camera_);
+        picker.PickAttachedNodePoints(&scene_, &camera_);
+        picker.PickAuxiliaryNodes(&scene_, &camera_);
+        picker.BeginItem(&arrow_);
+        picker.PickArrow(arrowTail_, arrowHead_, nullptr, 0.25f, 0.1f);
+        picker.Finish();
+        return Hits(selector);
+    }
+    static std::map<void*, double> Hits(const N3DSelector& selector) {
+        std::map<void*, double> hits;
+        for (int32_t k = 0; k < selector.hitCount; ++k) {
+            void* item = selector.GetNameItem(selector.hitBuffer[size_t(4 * k + 3)]);
+            const double depth = uint32_t(selector.hitBuffer[size_t(4 * k + 1)]) / 4294967294.0;
+            if (!hits.count(item) || depth < hits[item]) hits[item] = depth;
+        }
+        return hits;
+    }
+    // The same items as plain primitives for OpenGL's selection mode, named by their index in items.
+    std::string Request(float x, float y, float size, std::vector<void*>& items) const {
+        struct Prim {
+            int name, kind;
+            std::vector<V3f> points;
+        };
+        std::vector<Prim> prims;
+        items = {bone_, meshNode_, attached_, auxiliary_, const_cast<int*>(&arrow_), child_};
+        if (variant_ == kBoxBones) {
+            prims.push_back({0, 2, {root_->bounds.min, root_->bounds.max}});
+        } else if (variant_ != kFallback) {
+            V3f a[4], b[4];
+            const Imath::M33f frame = root_->GetRotationChain();
+            const V3f from = root_->GetWorldPosition(), to = bone_->GetWorldPosition();
+            BuildBoneQuads(a, b, from, to, &frame, 1.0f, 6.0f);
+            for (int i = 0; i < 4; ++i) {
+                const int n = (i + 1) % 4;
+                prims.push_back({0, 0, {a[i], a[n], b[n], b[i]}});
+                prims.push_back({0, 0, {from, a[n], a[i]}});
+                prims.push_back({0, 0, {to, b[i], b[n]}});
+            }
+        }
+        // Triangle 0 belongs to the mesh node (named by its first child when falling back), triangle 1 to
+        // the bone when highlighting.
+        if (variant_ != kHighlight)
+            prims.push_back({variant_ == kFallback ? 5 : 1, 0, {V3f(-3, -1, -1), V3f(2, -1, -1), V3f(2, 1, -1)}});
+        prims.push_back({variant_ == kHighlight ? 0 : variant_ == kFallback ? 5 : 1, 0,
+                         {V3f(-3, -1, -1), V3f(2, 1, -1), V3f(-3, 1, -1)}});
+        for (const V3f& p : {attached_->points[0], attached_->points[1]}) {
+            // Fourteen pixels of radius at the point's depth.
+            const float r = 14.0f / camera_.GetPixelsPerUnitAtPoint(p);
+            V3f arc[33];
+            BuildArcPoints(arc, 32, p, V3f(1, 0, 0), V3f(0, 0, 1), r, 0.0f, 6.2831855f);
+            for (int k = 0; k < 32; ++k) prims.push_back({2, 1, {arc[k], arc[k + 1]}});
+        }
+        prims.push_back({3, 1, {auxiliary_->endPoint, auxiliary_->trans}});
+        V3f head[4];
+        BuildArrowHeadQuad(head, arrowTail_, arrowHead_, nullptr, 0.25f, 0.1f);
+        prims.push_back({4, 1, {arrowTail_, arrowHead_}});
+        for (int i = 0; i < 4; ++i) prims.push_back({4, 0, {head[i], arrowHead_, head[(i + 1) % 4]}});
+        std::ostringstream o;
+        o.precision(9);
+        const M44f p = camera_.GetProjectionMatrix(), mv = camera_.GetViewMatrix();
+        o << "select 0 0 100 100 " << x << ' ' << y << ' ' << size << ' ' << size << " 1";
+        for (int i = 0; i < 16; ++i) o << ' ' << p.getValue()[i];
+        for (int i = 0; i < 16; ++i) o << ' ' << mv.getValue()[i];
+        o << ' ' << prims.size();
+        for (const Prim& prim : prims) {
+            o << ' ' << prim.name << ' ' << prim.kind << ' ' << prim.points.size();
+            for (const V3f& v : prim.points) o << ' ' << v.x << ' ' << v.y << ' ' << v.z;
+        }
+        return o.str();
+    }
+    // The picks the oracle test goes through: bone shapes, bone boxes, a highlight list of the bone, and
+    // falling back to meshes without a bound node.
+    enum { kShapes, kBoxBones, kHighlight, kFallback };
+    void SetVariant(int variant) {
+        variant_ = variant;
+        N3DMesh* mesh = layer_->meshes[0];
+        mesh->trianglesByNode.clear();
+        mesh->trianglesByNode[meshNode_] = {0, 1};
+        mesh->boundNode = meshNode_;
+        if (variant == kHighlight) {
+            mesh->trianglesByNode[meshNode_] = {0};
+            mesh->trianglesByNode[bone_] = {1};
+        }
+        if (variant == kFallback) mesh->boundNode = nullptr;
+    }
+    int variant_ = kShapes;
+    std::vector<N3DNode*> highlight_;
+    N3DNode* child_ = nullptr;
+    N3DObjectLayer* layer_ = nullptr;
+    N3DAttachedNode* attached_ = nullptr;
+    N3DAuxiliaryNode* auxiliary_ = nullptr;
+    int arrow_ = 0;
+    V3f arrowTail_{-3, -3.5f, 0}, arrowHead_{1, -3.5f, 2};
+};
+
+TEST_F(N3DPickPassesTest, HitsAgreeWithOpenGLSelection) {
+    struct Pointer {
+        float x, y, size;
+    };
+    std::vector<Pointer> pointers;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) pointers.push_back({6.0f + 8.0f * float(i), 5.0f + 8.0f * float(j), (i + j) % 3 ? 3.0f : 7.0f});
+    std::vector<std::string> requests;
+    std::vector<void*> items;
+    for (int variant : {kShapes, kBoxBones, kHighlight, kFallback}) {
+        SetVariant(variant);
+        for (const Pointer& p : pointers) requests.push_back(Request(p.x, p.y, p.size, items));
+    }
+    const auto answers = testkit::RunGlOracle(requests);
+    ASSERT_EQ(answers.size(), 4 * pointers.size());
+    // The items that are the nearest somewhere, per variant (indices into items).
+    const std::set<size_t> expected[4] = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 2, 3, 4}, {2, 3, 4, 5}};
+    for (int variant : {kShapes, kBoxBones, kHighlight, kFallback}) {
+        SetVariant(variant);
+        std::set<size_t> nearest;
+        for (size_t i = 0; i < pointers.size(); ++i) {
+            const Pointer& p = pointers[i];
+            const std::vector<double>& a = answers[size_t(variant) * pointers.size() + i];
+            ASSERT_GE(a.size(), 17u);
+            std::map<void*, double> gl;
+            const size_t records = size_t(a[16]);
+            ASSERT_GE(a.size(), 17 + 2 * records);
+            for (size_t k = 0; k < records; ++k) {
+                void* item = items[size_t(a[17 + 2 * k])];
+                const double depth = a[18 + 2 * k];
+                if (!gl.count(item) || depth < gl[item]) gl[item] = depth;
+            }
+            const std::map<void*, double> ours = Pick(p.x, p.y, p.size);
+            ASSERT_EQ(ours.size(), gl.size()) << "variant " << variant << " pointer " << p.x << " " << p.y;
+            void* nearestOurs = nullptr;
+            void* nearestGl = nullptr;
+            for (const auto& [item, depth] : gl) {
+                ASSERT_EQ(ours.count(item), 1u) << "variant " << variant << " pointer " << p.x << " " << p.y;
+                EXPECT_NEAR(ours.at(item), depth, 1e-5) << "variant " << variant << " pointer " << p.x << " " << p.y;
+                if (!nearestGl || depth < gl[nearestGl]) nearestGl = item;
+            }
+            for (const auto& [item, depth] : ours)
+                if (!nearestOurs || depth < ours.at(nearestOurs)) nearestOurs = item;
+            EXPECT_EQ(nearestOurs, nearestGl) << "variant " << variant << " pointer " << p.x << " " << p.y;
+            if (nearestGl) nearest.insert(size_t(std::find(items.begin(), items.end(), nearestGl) - items.begin()));
+        }
+        EXPECT_EQ(nearest, expected[variant]) << "variant " << variant;
+    }
+}
+
+TEST_F(N3DPickPassesTest, AttachedPointsNeedTheirMarksCountAndSwitch) {
+    const V3f marked = camera_.WorldToScreen(attached_->points[0]);
+    const V3f unmarked = camera_.WorldToScreen(attached_->points[2]);
+    // A circle of fourteen pixels' radius in the ground plane: its rim is hit, its middle is not.
+    EXPECT_EQ(Pick(marked.x + 14, marked.y, 3).count(attached_), 1u);
+    EXPECT_EQ(Pick(marked.x - 14, marked.y, 3).count(attached_), 1u);
+    EXPECT_EQ(Pick(marked.x, marked.y, 3).count(attached_), 0u);
+    EXPECT_EQ(Pick(unmarked.x - 14, unmarked.y, 3).count(attached_), 0u);
+    attached_->storedPointCount = 2;  // points that no longer match their record
+    EXPECT_EQ(Pick(marked.x + 14, marked.y, 3).count(attached_), 0u);
+    attached_->storedPointCount = 3;
+    attached_->pickable = false;
+    EXPECT_EQ(Pick(marked.x + 14, marked.y, 3).count(attached_), 0u);
+    attached_->pickable = true;
+    // Scaled points, shifted back by the scaled root translation: p' = 2p - t.
+    root_->trans = V3f(1, 0, 0);
+    layer_->attachedPointScale = 2.0f;
+    layer_->attachedPointsAbsolute = false;
+    const V3f scaled = camera_.WorldToScreen(2.0f * attached_->points[0] - root_->trans);
+    EXPECT_EQ(Pick(scaled.x + 14, scaled.y, 3).count(attached_), 1u);
+    EXPECT_EQ(Pick(marked.x + 14, marked.y, 3).count(attached_), 0u);
+    layer_->attachedPointsAbsolute = true;  // scaled only
+    const V3f absolute = camera_.WorldToScreen(2.0f * attached_->points[0]);
+    EXPECT_EQ(Pick(absolute.x + 14, absolute.y, 3).count(attached_), 1u);
+    layer_->pickable = false;
+    EXPECT_EQ(Pick(absolute.x + 14, absolute.y, 3).count(attached_), 0u);
+}
+
+TEST_F(N3DPickPassesTest, AuxiliaryNodesAndTheDrawersPickImage) {
+    const V3f onSegment = camera_.WorldToScreen(0.5f * (auxiliary_->trans + auxiliary_->endPoint));
+    EXPECT_EQ(Pick(onSegment.x, onSegment.y, 3).count(auxiliary_), 1u);
+    auxiliary_->pickable = false;
+    EXPECT_EQ(Pick(onSegment.x, onSegment.y, 3).count(auxiliary_), 0u);
+    auxiliary_->pickable = true;
+    // The drawer picks attached points when nodes are pickable, auxiliary nodes only with skeletons shown.
+    const V3f rim = camera_.WorldToScreen(attached_->points[0]) + V3f(14, 0, 0);
+    N3DSceneDrawer drawer;
+    auto drawerHits = [&](float x, float y) {
+        N3DSelector selector;
+        Prepare(selector, x, y, 3);
+        drawer.Draw(&scene_, nullptr, nullptr, nullptr, nullptr, &selector, &camera_, false);
+        return Hits(selector);
+    };
+    EXPECT_EQ(drawerHits(rim.x, rim.y).count(attached_), 1u);
+    EXPECT_EQ(drawerHits(onSegment.x, onSegment.y).count(auxiliary_), 0u);
+    drawer.showSkeletons = true;
+    EXPECT_EQ(drawerHits(onSegment.x, onSegment.y).count(auxiliary_), 1u);
+    drawer.pickNodes = false;
+    EXPECT_EQ(drawerHits(onSegment.x, onSegment.y).count(auxiliary_), 0u);
+    EXPECT_EQ(drawerHits(rim.x, rim.y).count(attached_), 0u);
+}
+
+TEST_F(N3DPickPassesTest, NodeMeshesAndCircles) {
+    auto pickNode = [&](N3DNode* node, bool useParent, bool boundOnly, float x, float y) {
+        N3DSelector selector;
+        Prepare(selector, x, y, 3);
+        N3DPickRenderer picker;
+        picker.Init(&selector, 0, false, false, false, nullptr);
+        picker.SetupView(camera_.GetViewMatrix(), camera_.GetProjectionMatrix());
+        picker.PickNodeMeshes(&scene_, node, useParent, boundOnly, &camera_);
+        picker.Finish();
+        return Hits(selector);
+    };
+    const V3f onMesh = camera_.WorldToScreen(V3f(-2, 0.5f, -1));
+    // As a skeleton node but no bone, only a layer that shows every bone tests it.
+    meshNode_->isskeleton = true;
+    layer_->showAllBones = false;
+    EXPECT_TRUE(pickNode(meshNode_, false, false, onMesh.x, onMesh.y).empty());
+    meshNode_->isskeleton = false;
+    EXPECT_EQ(pickNode(meshNode_, false, false, onMesh.x, onMesh.y).count(meshNode_), 1u);
+    EXPECT_EQ(pickNode(meshNode_, false, true, onMesh.x, onMesh.y).count(meshNode_), 1u);
+    meshNode_->isskeleton = true;
+    layer_->showAllBones = true;
+    EXPECT_EQ(pickNode(meshNode_, false, false, onMesh.x, onMesh.y).count(meshNode_), 1u);
+    EXPECT_TRUE(pickNode(bone_, false, false, onMesh.x, onMesh.y).empty()) << "the bone owns no triangles";
+    auto* child = new N3DNode;
+    meshNode_->AddChild(child);
+    EXPECT_TRUE(pickNode(child, false, false, onMesh.x, onMesh.y).empty());
+    EXPECT_EQ(pickNode(child, true, false, onMesh.x, onMesh.y).count(meshNode_), 1u) << "the parent's triangles";
+    EXPECT_TRUE(pickNode(root_, false, false, onMesh.x, onMesh.y).empty());
+    meshNode_->isselect = false;
+    EXPECT_TRUE(pickNode(meshNode_, false, false, onMesh.x, onMesh.y).empty());
+    meshNode_->isselect = true;
+    layer_->meshes[0]->boundNode = nullptr;
+    EXPECT_TRUE(pickNode(meshNode_, false, true, onMesh.x, onMesh.y).empty()) << "bound meshes only";
+    EXPECT_EQ(pickNode(meshNode_, false, false, onMesh.x, onMesh.y).count(meshNode_), 1u);
+
+    // A half circle in the view plane: its arc is hit, the missing half is not; a record's camera moves it.
+    N3DSelector selector;
+    const V3f top = camera_.WorldToScreen(V3f(0, 2, 0)), bottom = camera_.WorldToScreen(V3f(0, -2, 0));
+    for (const auto& [at, hit] : {std::pair{top, true}, std::pair{bottom, false}}) {
+        Prepare(selector, at.x, at.y, 3);
+        N3DPickRenderer picker;
+        picker.Init(&selector, 0, false, false, false, nullptr);
+        picker.SetupView(camera_.GetViewMatrix(), camera_.GetProjectionMatrix());
+        picker.BeginItem(&selector);
+        picker.PickCircle(V3f(0), V3f(1, 0, 0), V3f(0, 1, 0), 2.0f, -1.5707964f, 1.5707964f, nullptr);
+        picker.Finish();
+        EXPECT_EQ(selector.hitCount, hit ? 1 : 0) << at.y;
+    }
+}
+
+TEST_F(N3DPickPassesTest, ArrowsAndCirclesThroughABoneCamera) {
+    // A record whose camera sees the world moved by +2 in x: what it draws shows up 2 units to the right.
+    N3DBonePerspective perspective;
+    N3DBonePerspectiveRecord record(&perspective, nullptr);
+    M44f shift;
+    shift.setTranslation(V3f(2, 0, 0));
+    record.view = shift * camera_.GetViewMatrix();
+    record.projection = camera_.GetProjectionMatrix();
+    const V3f tail(-1, -2, 0), head(1, -2, 0);
+    auto hits = [&](const V3f& at, int what, const N3DBonePerspectiveRecord* r) {
+        const V3f s = camera_.WorldToScreen(at);
+        N3DSelector selector;
+        Prepare(selector, s.x, s.y, 3);
+        N3DPickRenderer picker;
+        picker.Init(&selector, 0, false, false, false, nullptr);
+        picker.SetupView(camera_.GetViewMatrix(), camera_.GetProjectionMatrix());
+        picker.BeginItem(&selector);
+        if (what == 0)
+            picker.PickArrowProjected(tail, head, nullptr, 0.25f, 0.1f, r);
+        else
+            picker.PickCircle(V3f(0, -2, 0), V3f(1, 0, 0), V3f(0, 1, 0), 1.0f, 0.0f, 6.2831855f, r);
+        picker.Finish();
+        return selector.hitCount;
+    };
+    const V3f onShaft(-0.5f, -2, 0), onRim(1, -2, 0), moved(2, 0, 0);
+    EXPECT_EQ(hits(onShaft, 0, nullptr), 1);
+    EXPECT_EQ(hits(onShaft + moved, 0, nullptr), 0);
+    EXPECT_EQ(hits(onShaft + moved, 0, &record), 1);
+    EXPECT_EQ(hits(onShaft - V3f(0.5f, 0, 0), 0, &record), 0);
+    EXPECT_EQ(hits(onRim, 1, nullptr), 1);
+    EXPECT_EQ(hits(onRim + moved, 1, nullptr), 0);
+    EXPECT_EQ(hits(onRim + moved, 1, &record), 1);
+    EXPECT_EQ(hits(V3f(-1, -2, 0), 1, &record), 0);
+}
+
+} // namespace n3dpicktest

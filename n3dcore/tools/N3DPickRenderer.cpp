@@ -86,9 +86,8 @@ bool N3DPickRenderer::Deform(V3f& p, const N3DBonePerspectiveRecord* record) con
     if (!record || !selector) return true;
     const N3DPickContext& context = selector->context;
     const M44f bone = record->view * GetPickProjection(record->projection);
-    const M44f camera = context.GetMatrix() * context.GetProjection();
-    const M44f back = InvertProjectionMatrix(context.GetProjection()) * context.GetMatrix().inverse();
-    return DeformPoint(p, bone, camera, back);
+    return DeformPointComposed(p, bone, context.GetMatrix(), context.GetProjection(),
+                               InvertProjectionMatrix(context.GetProjection()), context.GetMatrix().inverse());
 }
 
 int32_t N3DPickRenderer::PickBones(N3DScene* scene, float sizeFactor, float maximumWidth, N3DCamera* camera) {
@@ -257,6 +256,119 @@ void N3DPickRenderer::PickMeshTriangles(N3DMesh* mesh, N3DNode* node, bool first
         }
     }
     context.PopMatrix();
+}
+
+void N3DPickRenderer::PickNodeMeshes(N3DScene* scene, N3DNode* node, bool useParent, bool boundOnly,
+                                     N3DCamera* camera) {
+    if (!scene || !node || !node->isselect || !selector) return;
+    if (useParent && node->GetParent()) node = node->GetParent();
+    for (N3DObjectLayer* layer : scene->GetLayers()) {
+        if (!layer || !layer->IsVisible()) continue;
+        if (!layer->showAllBones && !node->isbbone && node->isskeleton) continue;
+        N3DBonePerspective* perspective = PreparePerspective(layer, camera);
+        for (int32_t m = 0, count = layer->GetMeshCount(); m < count; ++m) {
+            N3DMesh* mesh = layer->GetMesh(m);
+            if (mesh && (!boundOnly || mesh->boundNode)) PickMeshTriangles(mesh, node, false, perspective);
+        }
+    }
+}
+
+int32_t N3DPickRenderer::PickAttachedNodePoints(N3DScene* scene, N3DCamera* camera) {
+    if (!scene || !selector) return 0;
+    N3DPickContext& context = selector->context;
+    const int32_t before = context.GetCurrentHits();
+    for (N3DObjectLayer* layer : scene->GetLayers()) {
+        if (!layer || !layer->IsVisible() || !layer->pickable) continue;
+        const float scale = layer->attachedPointScale;
+        V3f offset(0.0f);
+        if (scale > 0.0f && layer->root && !layer->attachedPointsAbsolute)
+            offset = scale * layer->root->trans - layer->root->trans;
+        for (N3DAttachedNode* node : layer->attachedNodes) {
+            if (!node || !node->pickable) continue;
+            context.PushMatrix();
+            context.MultMatrix(M44f());
+            BeginItem(node);
+            if (node->points.size() == size_t(std::max(node->storedPointCount, 0))) {
+                for (size_t k = 0; k < node->points.size(); ++k) {
+                    if (k >= node->marks.size() || !node->marks[k]) continue;
+                    V3f p = node->points[k];
+                    if (scale > 0.0f) {
+                        p *= scale;
+                        if (!layer->attachedPointsAbsolute) p -= offset;
+                    }
+                    // Seven pixels across wherever the point lies.
+                    float r = 7.0f * 0.5f;
+                    if (camera) r *= 4.0f / camera->GetPixelsPerUnitAtPoint(p);
+                    PickCircle(p, V3f(r, 0, 0), V3f(0, 0, r), 1.0f, 0.0f, 6.2831855f, nullptr);
+                }
+            }
+            context.PopMatrix();
+        }
+    }
+    return context.GetCurrentHits() - before;
+}
+
+int32_t N3DPickRenderer::PickAuxiliaryNodes(N3DScene* scene, N3DCamera* /*camera*/) {
+    if (!scene || !selector) return 0;
+    N3DPickContext& context = selector->context;
+    const int32_t before = context.GetCurrentHits();
+    for (N3DObjectLayer* layer : scene->GetLayers()) {
+        if (!layer || !layer->IsVisible() || !layer->pickable) continue;
+        for (N3DAuxiliaryNode* node : layer->auxiliaryNodes) {
+            if (!node || !node->pickable) continue;
+            BeginItem(node);
+            context.TestLine(node->endPoint, node->trans);
+            context.PopMatrix();
+        }
+    }
+    return context.GetCurrentHits() - before;
+}
+
+void N3DPickRenderer::PickCircle(const V3f& centre, const V3f& axisA, const V3f& axisB, float radius, float startAngle,
+                                 float endAngle, const N3DBonePerspectiveRecord* record) {
+    if (!selector) return;
+    N3DPickContext& context = selector->context;
+    V3f points[33];
+    BuildArcPoints(points, 32, centre, axisA, axisB, radius, startAngle, endAngle);
+    const M44f savedMatrix = context.GetMatrix();
+    const M44f savedProjection = context.GetProjection();
+    if (record && record->perspective) {
+        context.SetProjection(GetPickProjection(record->projection));
+        context.SetMatrix(record->perspective->model * record->view);
+    }
+    for (int k = 0; k < 32; ++k) context.TestLine(points[k], points[k + 1]);
+    if (record && record->perspective) {
+        context.SetProjection(savedProjection);
+        context.SetMatrix(savedMatrix);
+    }
+}
+
+void N3DPickRenderer::PickArrow(const V3f& tail, const V3f& head, const Imath::M33f* frame, float headLength,
+                                float headWidth) {
+    if (!selector) return;
+    V3f corners[4] = {head, head, head, head};
+    BuildArrowHeadQuad(corners, tail, head, frame, headLength, headWidth);
+    N3DPickContext& context = selector->context;
+    context.TestLine(tail, head);
+    for (int i = 0; i < 4; ++i) context.TestTriangle(corners[i], head, corners[(i + 1) % 4]);
+}
+
+void N3DPickRenderer::PickArrowProjected(const V3f& tail, const V3f& head, const Imath::M33f* frame, float headLength,
+                                         float headWidth, const N3DBonePerspectiveRecord* record) {
+    if (!selector) return;
+    if (!record) {
+        PickArrow(tail, head, frame, headLength, headWidth);
+        return;
+    }
+    V3f corners[4] = {head, head, head, head};
+    BuildArrowHeadQuad(corners, tail, head, frame, headLength, headWidth);
+    V3f from = tail, to = head;
+    for (V3f& p : corners)
+        if (!Deform(p, record)) return;
+    if (!Deform(from, record) || !Deform(to, record)) return;
+    N3DPickContext& context = selector->context;
+    context.TestLine(from, to);
+    for (int i = 0; i < 4; ++i) context.TestTriangle(corners[i], to, corners[(i + 1) % 4]);
 }
 
 N3DRayPlanes BuildRayPlanes(const Imath::Line3f& ray) {

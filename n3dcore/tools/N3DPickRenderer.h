@@ -43,6 +43,18 @@ public:
                         const N3DBonePerspectiveRecord* record);
     int32_t PickLayerMeshes(N3DScene* scene, bool allLayers, N3DCamera* camera);
     void PickMeshTriangles(N3DMesh* mesh, N3DNode* node, bool firstChild, N3DBonePerspective* perspective);
+    // The triangles of one node (or of its parent) in every layer where it counts as a bone.
+    void PickNodeMeshes(N3DScene* scene, N3DNode* node, bool useParent, bool boundOnly, N3DCamera* camera);
+    // The marked points of the attached nodes as small circles of a fixed size on screen.
+    int32_t PickAttachedNodePoints(N3DScene* scene, N3DCamera* camera);
+    int32_t PickAuxiliaryNodes(N3DScene* scene, N3DCamera* camera);
+    // The arc centre + radius (sin a axisA + cos a axisB) as 32 segments.
+    void PickCircle(const Imath::V3f& centre, const Imath::V3f& axisA, const Imath::V3f& axisB, float radius,
+                    float startAngle, float endAngle, const N3DBonePerspectiveRecord* record);
+    void PickArrow(const Imath::V3f& tail, const Imath::V3f& head, const Imath::M33f* frame, float headLength,
+                   float headWidth);
+    void PickArrowProjected(const Imath::V3f& tail, const Imath::V3f& head, const Imath::M33f* frame, float headLength,
+                            float headWidth, const N3DBonePerspectiveRecord* record);
 
     N3DSelector* selector = nullptr;
     int32_t cullMode = 0;
