@@ -457,3 +457,136 @@ TEST_F(MaterialEnumeratorTest, SortingByNameFollowsTheNaturalColumnThenTheName) 
 }
 
 } // namespace
+
+namespace {
+
+std::string Names(const ZTTagItemList& list) {
+    std::string s;
+    for (const auto& t : list) s += (s.empty() ? "" : ",") + materialtest::Utf8(t->GetName());
+    return s;
+}
+std::string Names(const ZTSystemTagItemList& list) {
+    std::string s;
+    for (const auto& t : list) s += (s.empty() ? "" : ",") + materialtest::Utf8(t->GetName());
+    return s;
+}
+
+std::shared_ptr<ZTSystemTagItemList> SystemTags(std::initializer_list<const char*> names) {
+    auto list = std::make_shared<ZTSystemTagItemList>();
+    for (const char* n : names) {
+        list->push_back(std::make_shared<ZTSystemTagCloudItem>());
+        list->back()->SetName(U16(n));
+    }
+    return list;
+}
+
+class MaterialTagCollectionTest : public MaterialEnumeratorTest {
+protected:
+    // Three materials: the first tagged a and b, the second b, the third c; system tags x, y, w on the first.
+    void SetUp() override {
+        MaterialEnumeratorTest::SetUp();
+        WriteCatalog(1, 3);
+        Sql("DELETE FROM TableTagElementMap; DELETE FROM TableSystemTagElementMap; DELETE FROM SystemTag;"
+            "INSERT INTO SystemTag(_ZT_ID, Title) VALUES(1,'x'),(2,'y'),(3,'w'),(4,'z');"
+            "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT _ZT_ID, 1 FROM Tag WHERE Title IN ('a','b');"
+            "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT _ZT_ID, 2 FROM Tag WHERE Title = 'b';"
+            "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT _ZT_ID, 3 FROM Tag WHERE Title = 'c';"
+            "INSERT INTO TableSystemTagElementMap(TagId, ElementId) VALUES(1,1),(2,1),(3,1);");
+    }
+};
+
+TEST_F(MaterialTagCollectionTest, TheFirstPassLeavesTheTagsOutTheSecondKeepsThem) {
+    ZTMaterialSetAttribute a;
+    ZTTagCloudItem tag;
+    tag.SetName(U16("a"));
+    a.AddTag(tag);
+    ZTMaterialEnumerator e(manager);
+    e.SetAttribute(a);
+    EXPECT_TRUE(e.HasTagConditions());
+    ZTTagItemList filtered, all;
+    EXPECT_EQ(e.CollectTags(&filtered, &all, nullptr, nullptr, true, {}, true, true), 1);
+    EXPECT_EQ(Names(filtered), "a,b,c");
+    EXPECT_EQ(Names(all), "a,b");
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0) << "the call closes what it opened";
+}
+
+TEST_F(MaterialTagCollectionTest, SystemTagsTheSearchRequiresAreNotOfferedAgain) {
+    ZTMaterialSetAttribute a;
+    a.SetSystemTagsAll(SystemTags({"X"}));
+    a.SetSystemTagsAny(SystemTags({"y", "z"}));
+    ZTSystemTagItemList collected = *SystemTags({"x", "y", "w"});
+    ZTMaterialEnumerator::RemoveSelectedSystemTags(a, collected, false);
+    EXPECT_EQ(Names(collected), "w");
+    collected = *SystemTags({"x", "y", "z", "w"});
+    ZTMaterialEnumerator::RemoveSelectedSystemTags(a, collected, false);
+    EXPECT_EQ(Names(collected), "y,z,w") << "two any-of tags present stay";
+    collected = *SystemTags({"x", "y", "w"});
+    ZTMaterialEnumerator::RemoveSelectedSystemTags(a, collected, true);
+    EXPECT_EQ(Names(collected), "y,w");
+
+    // Through the catalog, whose titles match with letter case: the first material carries x, y and w.
+    a.SetSystemTagsAll(SystemTags({"x"}));
+    ZTMaterialEnumerator e(manager);
+    e.SetAttribute(a);
+    ZTSystemTagItemList filtered, all;
+    EXPECT_EQ(e.CollectTags(nullptr, nullptr, &filtered, &all, true, {}, false, true), 1);
+    EXPECT_EQ(Names(filtered), "w");
+    EXPECT_EQ(Names(all), "w,y");
+}
+
+TEST_F(MaterialTagCollectionTest, CodesForNoListNoMatchCancelAndAClosedCatalog) {
+    ZTMaterialEnumerator e(manager);
+    EXPECT_FALSE(e.HasTagConditions());
+    EXPECT_EQ(e.CollectTags(nullptr, nullptr, nullptr, nullptr, true, {}, false, false), -1);
+    ZTTagItemList filtered, all;
+    EXPECT_EQ(e.CollectTags(&filtered, nullptr, nullptr, nullptr, false, {}, false, false), -1)
+        << "without its own open the catalog must be open";
+
+    ZTMaterialSetAttribute none;
+    const ZTString missing("missing");
+    none.SetCatalogUuid(&missing);
+    e.SetAttribute(none);
+    EXPECT_EQ(e.CollectTags(&filtered, &all, nullptr, nullptr, true, {}, false, false), 2);
+    EXPECT_TRUE(filtered.empty() && all.empty());
+
+    ZTMaterialSetAttribute a;
+    ZTTagCloudItem tag;
+    tag.SetName(U16("b"));
+    a.AddTag(tag);
+    e.SetAttribute(a);
+    int asked = 0;
+    // Asked before each of the three steps of the first pass; the fourth question opens the second.
+    EXPECT_EQ(e.CollectTags(&filtered, &all, nullptr, nullptr, true, [&] { return ++asked <= 3; }, true, true), 0);
+    EXPECT_EQ(Names(filtered), "a,b,c");
+    EXPECT_TRUE(all.empty());
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+}
+
+TEST_F(MaterialEnumeratorTest, AHalfOfFourThousandMaterialsComesWholeWithItsTags) {
+    WriteCatalog(1, 0);
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+        "INSERT INTO MaterialModifier(_ZT_ID, MaterialName, MaterialUuid, Path, PathType) "
+        "SELECT i, 'm', 'u' || i, 'C::p', 0 FROM n;"
+        "INSERT INTO Tag(Title) SELECT 'even' || (_ZT_ID % 50) FROM MaterialModifier WHERE _ZT_ID <= 50;"
+        "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT t._ZT_ID, m._ZT_ID FROM MaterialModifier m "
+        "JOIN Tag t ON t.Title = 'even' || (m._ZT_ID % 50) WHERE m._ZT_ID % 2 = 0;"
+        "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT _ZT_ID, 0 FROM Tag WHERE Title = 'a';"
+        "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT t._ZT_ID, m._ZT_ID FROM MaterialModifier m, Tag t "
+        "WHERE t.Title = 'a' AND m._ZT_ID % 2 = 0;");
+    ZTMaterialSetAttribute a;
+    ZTTagCloudItem tag;
+    tag.SetName(U16("a"));
+    a.AddTag(tag);
+    ZTMaterialEnumerator e(manager);
+    e.SetAttribute(a);
+    std::vector<int32_t> ids;
+    ASSERT_TRUE(e.GetMatchIds(ids, true));
+    ASSERT_EQ(ids.size(), 2000u);
+    for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], int32_t(2 * (i + 1)));
+    ZTTagItemList all;
+    EXPECT_EQ(e.CollectTags(nullptr, &all, nullptr, nullptr, true, {}, true, true), 1);
+    // "a" and the 25 even remainders; the odd ones are on no matching material.
+    EXPECT_EQ(all.size(), 26u) << Names(all);
+}
+
+} // namespace
