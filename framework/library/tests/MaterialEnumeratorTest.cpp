@@ -460,15 +460,19 @@ TEST_F(MaterialEnumeratorTest, SortingByNameFollowsTheNaturalColumnThenTheName) 
 
 namespace {
 
-std::string Names(const ZTTagItemList& list) {
+template <class Item>
+std::string Names(const std::vector<std::shared_ptr<Item>>& list) {
     std::string s;
     for (const auto& t : list) s += (s.empty() ? "" : ",") + materialtest::Utf8(t->GetName());
     return s;
 }
-std::string Names(const ZTSystemTagItemList& list) {
-    std::string s;
-    for (const auto& t : list) s += (s.empty() ? "" : ",") + materialtest::Utf8(t->GetName());
-    return s;
+
+ZTMaterialSetAttribute WithTag(const char* name) {
+    ZTMaterialSetAttribute a;
+    ZTTagCloudItem tag;
+    tag.SetName(U16(name));
+    a.AddTag(tag);
+    return a;
 }
 
 std::shared_ptr<ZTSystemTagItemList> SystemTags(std::initializer_list<const char*> names) {
@@ -496,12 +500,8 @@ protected:
 };
 
 TEST_F(MaterialTagCollectionTest, TheFirstPassLeavesTheTagsOutTheSecondKeepsThem) {
-    ZTMaterialSetAttribute a;
-    ZTTagCloudItem tag;
-    tag.SetName(U16("a"));
-    a.AddTag(tag);
     ZTMaterialEnumerator e(manager);
-    e.SetAttribute(a);
+    e.SetAttribute(WithTag("a"));
     EXPECT_TRUE(e.HasTagConditions());
     ZTTagItemList filtered, all;
     EXPECT_EQ(e.CollectTags(&filtered, &all, nullptr, nullptr, true, {}, true, true), 1);
@@ -573,12 +573,8 @@ TEST_F(MaterialEnumeratorTest, AHalfOfFourThousandMaterialsComesWholeWithItsTags
         "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT _ZT_ID, 0 FROM Tag WHERE Title = 'a';"
         "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT t._ZT_ID, m._ZT_ID FROM MaterialModifier m, Tag t "
         "WHERE t.Title = 'a' AND m._ZT_ID % 2 = 0;");
-    ZTMaterialSetAttribute a;
-    ZTTagCloudItem tag;
-    tag.SetName(U16("a"));
-    a.AddTag(tag);
     ZTMaterialEnumerator e(manager);
-    e.SetAttribute(a);
+    e.SetAttribute(WithTag("a"));
     std::vector<int32_t> ids;
     ASSERT_TRUE(e.GetMatchIds(ids, true));
     ASSERT_EQ(ids.size(), 2000u);
