@@ -586,3 +586,24 @@ TEST_F(MaterialEnumeratorTest, AHalfOfFourThousandMaterialsComesWholeWithItsTags
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MaterialEnumeratorTest, MissingTablesMatchNothing) {
+    WriteCatalog(2, 4);
+    Sql("DROP TABLE MaterialInterpret;");
+    ZTMaterialSetAttribute words;
+    words.AddFreeWord(U16("red"), false);
+    EXPECT_EQ(Join(Ids(words)), "");
+    EXPECT_EQ(Join(Ids(ZTMaterialSetAttribute())), "1 2 3 4") << "without words the table is not needed";
+    Sql("DROP TABLE MaterialModifier;");
+    ZTMaterialEnumerator e(manager);
+    e.SetAttribute(ZTMaterialSetAttribute());
+    ZTMaterialModifier record(1);
+    EXPECT_FALSE(e.Next(record, true));
+    EXPECT_EQ(e.Count(true), 0);
+    ZTTagItemList all;
+    EXPECT_EQ(e.CollectTags(nullptr, &all, nullptr, nullptr, true, {}, false, false), 2);
+}
+
+} // namespace
