@@ -230,3 +230,62 @@ TEST(EdgeSmoothTest, EmptyOverlapOrMismatchedImagesDoNothing) {
     SmoothOffscreenEdges(target, source, target->GetBounds(), false);
     EXPECT_TRUE(target->IsBlockAllocated(0));
 }
+
+TEST(EdgeSmoothTest, ColumnStairsRunFromTheBottomAndSkipSinglePixelSteps) {
+    // The row case turned: column 1 is the stepped line, column 0 the line before it, positions counted
+    // from the bottom row upwards. Single-pixel steps are left to the row pass.
+    struct Case {
+        int32_t d;
+        std::vector<double> weights;
+    };
+    const Case cases[] = {{1, {}}, {3, {2.0 / 3, 23.0 / 24}}, {4, {0.625, 0.875}}};
+    for (const Case& c : cases) {
+        const int32_t h = c.d + 4;
+        std::vector<uint8_t> grey(size_t(2 * h), 240);
+        const auto at = [&](int32_t column, int32_t position) -> uint8_t& {
+            return grey[size_t(h - 1 - position) * 2 + size_t(column)];
+        };
+        for (int32_t p = 0; p <= c.d; ++p) at(0, p) = 0;
+        at(1, 0) = 0;
+        const auto source = GreyImage(2, h, grey);
+        const auto out = Pixels(*Smoothed(source, source->GetBounds()), source->GetBounds());
+        std::vector<uint8_t> want = grey;
+        const auto wantAt = [&](int32_t column, int32_t position) -> uint8_t& {
+            return want[size_t(h - 1 - position) * 2 + size_t(column)];
+        };
+        for (size_t k = 0; k < c.weights.size(); ++k) {
+            wantAt(1, 1 + int32_t(k)) = uint8_t(240 * c.weights[k] + 0.50000001);
+            wantAt(0, c.d - int32_t(k)) = uint8_t(240 * (1 - c.weights[k]) + 0.50000001);
+        }
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(out[i].red, want[i]) << "d " << c.d << " pixel " << i % 2 << "," << i / 2;
+    }
+}
+
+TEST(EdgeSmoothTest, OneRowBumpBendsTowardsTheSideItLeans) {
+    // Row 1 holds a light run [2, 6) under a dark row; below it the light starts inside the run and goes
+    // on past it, so the run's far half bends towards the dark pixel after it.
+    const int32_t w = 10;
+    SEdgeSmoothWork work(17, 1);
+    work.stride = w;
+    work.runTable.assign(size_t(3 * w), {});
+    work.runIndex.assign(size_t(3 * w), 0);
+    auto src = ZTBitmap::Create(), res = ZTBitmap::Create(), mark = ZTBitmap::Create();
+    for (auto* b : {&src, &res, &mark}) (*b)->InitKind(w, 3, 1, 17);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool light = (y == 1 && x >= 2 && x < 6) || (y == 2 && x >= 4);
+            const uint32_t g = light ? 240 : 0;
+            work.WritePixel(*src, x, y, {g, g, g, 255});
+            work.WritePixel(*res, x, y, work.Empty());
+            work.WritePixel(*mark, x, y, work.Empty());
+        }
+    work.SmoothLines(false, *src, *res, *mark, SRect{0, 0, w, 3}, 0, 3);
+    const auto colourOnly = [](uint32_t g) { return SEdgeSmoothPixel{g, g, g, 0}; };
+    EXPECT_EQ(work.ReadPixel(*res, 2, 1), colourOnly(180));  // the step below, d = 2: 0.75
+    EXPECT_EQ(work.ReadPixel(*res, 3, 1), work.Empty());
+    EXPECT_EQ(work.ReadPixel(*res, 4, 1), colourOnly(195));  // bend, h = 2: 0.8125
+    EXPECT_EQ(work.ReadPixel(*res, 5, 1), colourOnly(135));  // 0.5625
+    EXPECT_EQ(work.ReadPixel(*res, 1, 1), work.Empty());
+    EXPECT_EQ(work.ReadPixel(*res, 6, 1), work.Empty());
+}
