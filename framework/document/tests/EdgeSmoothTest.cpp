@@ -176,7 +176,7 @@ TEST(EdgeSmoothTest, UniformImagesAreUnchanged) {
 TEST(EdgeSmoothTest, StripBordersLeaveNoSeam) {
     // A field of steep and shallow stairs; smoothed once where strip borders cut it and once shifted so
     // that they fall elsewhere, the rectangle's pixels must agree.
-    const int32_t w = 140, h = 300;
+    const int32_t w = 140, h = 540;
     std::vector<uint8_t> pattern(size_t(w) * h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
@@ -190,7 +190,7 @@ TEST(EdgeSmoothTest, StripBordersLeaveNoSeam) {
         return Pixels(*Smoothed(source, r), r);
     };
     const auto plain = place(0, 0);
-    const auto down = place(0, 100);   // row strips now break at rect row 156, not 256
+    const auto down = place(0, 100);   // row strips now break at rect rows 156 and 412, not 256 and 512
     const auto right = place(200, 0);  // column strips break at rect column 56
     int32_t changed = 0;
     for (size_t i = 0; i < plain.size(); ++i) {
@@ -288,4 +288,23 @@ TEST(EdgeSmoothTest, OneRowBumpBendsTowardsTheSideItLeans) {
     EXPECT_EQ(work.ReadPixel(*res, 5, 1), colourOnly(135));  // 0.5625
     EXPECT_EQ(work.ReadPixel(*res, 1, 1), work.Empty());
     EXPECT_EQ(work.ReadPixel(*res, 6, 1), work.Empty());
+}
+
+TEST(EdgeSmoothTest, AStairCrossingThreeStripsRampsAlikeInEach) {
+    // Shallow stairs, four pixels per row, repeating every 16 rows: away from the columns' ends (where runs
+    // are cut short), every row must come out as the row 128 below it, the rows at strip borders too.
+    const int32_t w = 48, h = 600;
+    std::vector<uint8_t> grey(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) grey[size_t(y) * w + x] = (x + 4 * y) % 64 < 32 ? 220 : 30;
+    const auto source = GreyImage(w, h, grey);
+    const auto out = Pixels(*Smoothed(source, source->GetBounds()), source->GetBounds());
+    int32_t changed = 0;
+    for (int32_t y = 64; y + 128 < h - 64; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            if (out[i].red != grey[i]) ++changed;
+            ASSERT_EQ(out[i], out[i + size_t(128) * w]) << "pixel " << x << "," << y;
+        }
+    EXPECT_GT(changed, 300);
 }
