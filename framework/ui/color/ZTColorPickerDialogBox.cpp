@@ -318,12 +318,10 @@ uint32_t ZTColorPickerDialogBoxImpl::OnHueModelChanged() {
     if (m >= 0 && m <= 2) m_hueModel = models[m];
     if (m >= 0 && m <= 2) SetHueCaptions(root, m);
     if (!m_updating) FillSamplerTypeItems(root);
-    int32_t saved = m_updating;
-    m_updating = 1;
+    Updating guard(m_updating);
     SetColorPickerMode(root->FindViewById(kPickerPlace), GetPickerMode());
     UpdatePicker();
     UpdateHueFields();
-    m_updating = saved;
     return 0;
 }
 

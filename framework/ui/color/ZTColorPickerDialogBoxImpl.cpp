@@ -22,17 +22,6 @@ constexpr uint32_t kAxisCodes[6] = {0x48787831, 0x48787832, 0x48787833, 0x524742
 const char* const kSettingsCategory = "colorpickerdialogbox";
 const char* const kSettingKeys[4] = {"samplertype", "huewheel", "colorset", "radiobutton"};
 
-// Sets the flag for a scope and puts back what it was.
-class Updating {
-public:
-    explicit Updating(int32_t& flag) : m_flag(flag), m_saved(flag) { m_flag = 1; }
-    ~Updating() { m_flag = m_saved; }
-
-private:
-    int32_t& m_flag;
-    int32_t m_saved;
-};
-
 ZTColorRatio ChannelRatio(uint32_t channel) { return ZTColorRatio(int64_t(channel), int64_t(kFull)); }
 
 uint32_t RatioChannel(const ZTColorRatio& ratio) {

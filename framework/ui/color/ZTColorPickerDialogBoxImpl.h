@@ -184,6 +184,19 @@ public:
     int64_t GetColorSetIndex() const noexcept { return m_colorSetIndex; }
 
 private:
+    // Sets the flag for a scope and puts back what it was.
+    class Updating {
+    public:
+        explicit Updating(int32_t& flag) : m_flag(flag), m_saved(flag) { m_flag = 1; }
+        ~Updating() { m_flag = m_saved; }
+        Updating(const Updating&) = delete;
+        Updating& operator=(const Updating&) = delete;
+
+    private:
+        int32_t& m_flag;
+        int32_t m_saved;
+    };
+
     // Captions and their style words for the hue model a popup index shows.
     void SetHueCaptions(const std::shared_ptr<ZTView>& root, int32_t shownModel);
     void FillSamplerTypeItems(const std::shared_ptr<ZTView>& root);
