@@ -49,6 +49,10 @@ struct SRect {
 
     bool IsEmpty() const noexcept { return left >= right || top >= bottom; }
     bool IsNotEmpty() const noexcept { return !IsEmpty(); }
+    // Right and bottom are outside, so adjacent rectangles never both hold a point.
+    bool ContainsPoint(const SPoint& p) const noexcept {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
 
     SPoint Center() const noexcept;
     void Offset(int32_t dx, int32_t dy) noexcept;

@@ -26,6 +26,16 @@ TEST(SRect, EmptinessUsesExclusiveEdges) {
     EXPECT_TRUE((SRectD{NAN, 0, 1, 1}).IsEmpty());
 }
 
+TEST(SRect, ContainsPointHoldsTheLeftAndTopEdgesOnly) {
+    const SRect r{2, 3, 5, 7};
+    const struct { SPoint p; bool inside; } cases[] = {
+        {{2, 3}, true},  {{4, 6}, true},  {{5, 3}, false}, {{2, 7}, false},
+        {{1, 4}, false}, {{3, 2}, false}, {{5, 7}, false}, {{4, 3}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(r.ContainsPoint(c.p), c.inside) << c.p.x << "," << c.p.y;
+    EXPECT_FALSE((SRect{4, 4, 4, 9}).ContainsPoint(SPoint{4, 5}));
+}
+
 TEST(SRect, CenterRoundsTowardMinusInfinity) {
     EXPECT_EQ((SRect{-3, -3, 0, 0}).Center(), (SPoint{-2, -2}));
     EXPECT_EQ((SRect{0, 0, 3, 5}).Center(), (SPoint{1, 2}));

@@ -59,7 +59,6 @@ bool PieceShown(const ZTPiece& piece) { return piece.GetImage() && piece.GetWidt
 
 bool Meets(SRect r, const SRect& bounds) { return r.Intersect(bounds); }
 
-bool Inside(const SRect& r, const SPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 } // namespace
 
@@ -226,7 +225,7 @@ std::pair<size_t, size_t> ZTListBox::RowsBetween(int32_t top, int32_t bottom) co
 
 int32_t ZTListBox::HitTestItem(const SPoint& point) {
     const SRect b = GetBounds();
-    if (!Inside(b, point)) return -1;
+    if (!b.ContainsPoint(point)) return -1;
     const SPoint s = ScrollPosition();
     const SPoint p{point.x + s.x, point.y + s.y};
     SSize content{0, 0};
@@ -235,7 +234,7 @@ int32_t ZTListBox::HitTestItem(const SPoint& point) {
     const auto [first, last] = RowsBetween(p.y, p.y + 1);
     for (size_t i = first; i < last; ++i) {
         const SRect& r = m_rows[i].row;
-        if (narrower ? Inside(r, p) : (p.y >= r.top && p.y < r.bottom && p.x >= b.left && p.x < b.right))
+        if (narrower ? r.ContainsPoint(p) : (p.y >= r.top && p.y < r.bottom && p.x >= b.left && p.x < b.right))
             return int32_t(i);
     }
     return -1;
@@ -244,13 +243,13 @@ int32_t ZTListBox::HitTestItem(const SPoint& point) {
 bool ZTListBox::IsPointInIcon(const SPoint& point, int32_t index) {
     if (!IsValid(index)) return false;
     const SPoint s = ScrollPosition();
-    return Inside(m_rows[size_t(index)].icon, SPoint{point.x + s.x, point.y + s.y});
+    return m_rows[size_t(index)].icon.ContainsPoint(SPoint{point.x + s.x, point.y + s.y});
 }
 
 bool ZTListBox::IsPointInCheckBox(const SPoint& point, int32_t index) {
     if (!IsValid(index)) return false;
     const SPoint s = ScrollPosition();
-    return Inside(m_rows[size_t(index)].checkBox, SPoint{point.x + s.x, point.y + s.y});
+    return m_rows[size_t(index)].checkBox.ContainsPoint(SPoint{point.x + s.x, point.y + s.y});
 }
 
 // ---- drawing ----
@@ -347,7 +346,7 @@ void ZTListBox::ToggleCheck(int32_t index, int32_t onCheckBox, int32_t onIcon) {
 uint32_t ZTListBox::HandleMouseMove(ZTEvent& event) {
     const ZTMouseEventParameter mouse(event);
     const SPoint p = mouse.GetPoint();
-    if (event.GetKind() != MouseExitedEvent && Inside(GetBounds(), p)) SetHover(HitTestItem(p));
+    if (event.GetKind() != MouseExitedEvent && GetBounds().ContainsPoint(p)) SetHover(HitTestItem(p));
     else SetHover(-1);
     return 1;
 }
@@ -357,7 +356,7 @@ uint32_t ZTListBox::HandleLeftButton(ZTEvent& event) {
     const ZTMouseEventParameter mouse(event);
     const SPoint p = mouse.GetPoint();
     if (kind == LeftButtonDownEvent || kind == LeftButtonDoubleClickEvent) {
-        if (!Inside(GetBounds(), p)) {
+        if (!GetBounds().ContainsPoint(p)) {
             SetHover(-1);
             return 1;
         }

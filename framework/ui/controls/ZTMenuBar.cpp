@@ -104,7 +104,7 @@ int32_t ZTMenuBar::ItemAt(const SPoint& p) const {
     for (size_t i = 0; i < m_items.size(); ++i) {
         const SMenuBarItem& t = m_items[i];
         const SRect& r = t.titleRect;
-        if (t.item && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return t.separator ? -1 : int32_t(i);
+        if (t.item && r.ContainsPoint(p)) return t.separator ? -1 : int32_t(i);
     }
     return -1;
 }

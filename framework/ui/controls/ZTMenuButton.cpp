@@ -111,7 +111,7 @@ uint32_t ZTMenuButton::HandleMouse(ZTEvent& event) {
     } else if (kind == MouseEnteredEvent) {
         const SPoint p = ZTMouseEventParameter(event).GetPoint();
         const SRect b = GetBounds();
-        SetHover(p.x >= b.left && p.x < b.right && p.y >= b.top && p.y < b.bottom);
+        SetHover(b.ContainsPoint(p));
     } else if (kind == MouseExitedEvent) {
         SetHover(false);
     }

@@ -24,7 +24,6 @@ ZTIdentifier kParamTiledMenuItemIndex;
 
 namespace {
 
-bool Contains(const SRect& r, const SPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 ZTMenuTilingView* TilingViewOf(const std::shared_ptr<ZTView>& scrollView) {
     return dynamic_cast<ZTMenuTilingView*>(ZTScrollView::GetContentView(scrollView).get());
@@ -292,7 +291,7 @@ uint32_t ZTMenuTilingView::Draw(ZTEvent& event) {
 
 const STiledMenuItem* ZTMenuTilingView::TileAt(const SPoint& p, bool usableOnly) const {
     for (const auto& tile : m_items) {
-        if (!Contains(tile.rectangle, p)) continue;
+        if (!tile.rectangle.ContainsPoint(p)) continue;
         if (usableOnly && !(tile.menuItem->GetSubmenu() || tile.menuItem->GetCommand())) continue;
         return &tile;
     }

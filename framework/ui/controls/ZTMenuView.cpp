@@ -211,7 +211,7 @@ void ZTMenuView::RebuildItems() {
 int32_t ZTMenuView::ItemAt(const SPoint& point) const {
     for (size_t i = 0; i < m_items.size(); ++i) {
         const SRect& r = m_items[i].itemRect;
-        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) return int32_t(i);
+        if (r.ContainsPoint(point)) return int32_t(i);
     }
     return -1;
 }

@@ -56,7 +56,6 @@ int32_t TextWidth(const ZTListBoxItem& item, const std::shared_ptr<ZTFont>& inte
     return w;
 }
 
-bool PopupInside(const SRect& r, const SPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 } // namespace
 
@@ -486,7 +485,7 @@ uint32_t ZTPopupButton::HandleMouse(ZTEvent& event) {
     const ZTMouseEventParameter mouse(event);
     const SPoint p = mouse.GetPoint();
     const auto self = GetSelf();
-    if (kind == MouseEnteredEvent && PopupInside(GetBounds(), p)) {
+    if (kind == MouseEnteredEvent && GetBounds().ContainsPoint(p)) {
         if (!m_hover) {
             m_hover = 1;
             Invalidate();
@@ -503,7 +502,7 @@ uint32_t ZTPopupButton::HandleMouse(ZTEvent& event) {
         int32_t hit = -1;
         if (rects)
             for (size_t i = 0; i < rects->size() && hit < 0; ++i)
-                if (PopupInside((*rects)[i], p)) hit = int32_t(i);
+                if ((*rects)[i].ContainsPoint(p)) hit = int32_t(i);
         if (hit != m_hoveredSegment) {
             m_hoveredSegment = hit;
             Invalidate();
@@ -530,7 +529,7 @@ uint32_t ZTPopupButton::HandleMouse(ZTEvent& event) {
         GetViewRectList(self, kPropertyPopupButtonSegmentRects, rects);
         if (!rects) return 1;
         for (size_t i = 0; i < rects->size(); ++i) {
-            if (!PopupInside((*rects)[i], p)) continue;
+            if (!(*rects)[i].ContainsPoint(p)) continue;
             if (s == 1 && i + 1 == rects->size()) {
                 SetFocus();
                 OpenList(false);

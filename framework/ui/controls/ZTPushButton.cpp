@@ -310,7 +310,7 @@ bool TrackButtonEvent(bool& clicked, const std::shared_ptr<ZTView>& view, ZTEven
         const ZTMouseEventParameter mouse(event);
         const SPoint p = mouse.GetPoint();
         const SRect b = view->GetBounds();
-        const bool inside = p.x >= b.left && p.x < b.right && p.y >= b.top && p.y < b.bottom;
+        const bool inside = b.ContainsPoint(p);
         if (kind == MouseMovedEvent || kind == MouseEnteredEvent) {
             SetButtonHover(view, inside);
         } else if (kind == MouseExitedEvent) {

@@ -190,7 +190,6 @@ SScrollBarGeometry ZTScrollBar::GetGeometry() {
 }
 
 namespace {
-bool BarContains(const SRect& r, const SPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 } // namespace
 
 uint32_t ZTScrollBar::PartAt(const SPoint& point) {
@@ -201,7 +200,7 @@ uint32_t ZTScrollBar::PartAt(const SPoint& point) {
                                                         {&g.pageDown, kScrollBarPartPageDown},
                                                         {&g.thumb, kScrollBarPartThumb}};
     for (const auto& [rect, part] : parts)
-        if (BarContains(*rect, point)) return part;
+        if (rect->ContainsPoint(point)) return part;
     return 0;
 }
 

@@ -562,7 +562,7 @@ uint32_t ZTTextInput::HandleMouseButton(ZTEvent& event) {
     const SPoint point = mouse.GetPoint();
     SRect bounds;
     GetOwnerBounds(bounds);
-    const bool inside = point.x >= bounds.left && point.x < bounds.right && point.y >= bounds.top && point.y < bounds.bottom;
+    const bool inside = bounds.ContainsPoint(point);
     SPoint text;
     ViewToText(text, point.x, point.y);
     if (kind == LeftButtonDownEvent && !m_tracking && inside) {
@@ -603,7 +603,7 @@ uint32_t ZTTextInput::HandleMouseMove(ZTEvent& event) {
         SRect bounds;
         GetOwnerBounds(bounds);
         const bool inside =
-            point.x >= bounds.left && point.x < bounds.right && point.y >= bounds.top && point.y < bounds.bottom;
+            bounds.ContainsPoint(point);
         if (!inside) StartAutoScroll(point.x, point.y);
         else StopTimer();
     }

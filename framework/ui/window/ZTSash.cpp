@@ -31,7 +31,7 @@ std::shared_ptr<ZTView> ZTSash::GetGestureTargetView() { return m_gestureTarget.
 bool ZTSash::HitTest(int32_t& code, const SPoint& point) {
     code = 0;
     const SRect bounds = GetBounds();
-    return point.x >= bounds.left && point.x < bounds.right && point.y >= bounds.top && point.y < bounds.bottom;
+    return bounds.ContainsPoint(point);
 }
 
 std::shared_ptr<ZTCursor> ZTSash::GetCursorAt(const SPoint& point) {

@@ -146,7 +146,7 @@ void ZTSash::RefreshCursorFor(ZTView* view) {
     view->ConvertRectToWindow(area, view->GetBounds());
     SPoint pointer;
     if (!window->GetPointerPosition(pointer)) return;
-    const bool inside = pointer.x >= area.left && pointer.x < area.right && pointer.y >= area.top && pointer.y < area.bottom;
+    const bool inside = area.ContainsPoint(pointer);
     if (window->HasMouseCapture() || inside) window->RefreshCursor(area);
 }
 

@@ -63,7 +63,6 @@ int32_t FrameworkCodeOfPart(int32_t part, bool folded) {
     return 11;
 }
 
-bool HitPointInside(const SRect& r, const SPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 uint32_t MouseKindOfCode(int32_t code) {
     const ZTIdentifier* kinds[] = {&MouseMovedEvent,          &MouseEnteredEvent,         &MouseExitedEvent,
@@ -232,11 +231,11 @@ int32_t ZTWindow::ComputeHitCode(const SPoint& point, int32_t platformCode) {
         int32_t part = 0;
         view->HitTest(part, local);
         code = FrameworkCodeOfPart(part, IsFolded());
-    } else if (m_captionArea.IsNotEmpty() && HitPointInside(m_captionArea, point)) {
+    } else if (m_captionArea.IsNotEmpty() && m_captionArea.ContainsPoint(point)) {
         // The caption region the root handed over, outside its holes, acts as title bar.
         bool excluded = false;
         if (m_captionExcluded)
-            for (const SRect& hole : *m_captionExcluded) excluded = excluded || HitPointInside(hole, point);
+            for (const SRect& hole : *m_captionExcluded) excluded = excluded || hole.ContainsPoint(point);
         if (!excluded) code = 2;
     }
     ZTHitTestEventParameter parameter(HitTestEvent);

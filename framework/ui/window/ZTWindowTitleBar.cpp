@@ -319,7 +319,7 @@ uint32_t ZTWindowTitleBar::HandleLeftButton(ZTEvent& event) {
     }
     const SPoint point = mouse.GetPoint();
     const SRect b = GetBounds();
-    const bool inside = point.x >= b.left && point.x < b.right && point.y >= b.top && point.y < b.bottom;
+    const bool inside = b.ContainsPoint(point);
     if (!m_pressPending && inside) {
         m_pressPending = 1;
         ConvertPointToScreen(m_pressPoint, point);
