@@ -158,10 +158,16 @@ void ReadXMLAttribute(ZTString& out, const DOMElement* element, const char* name
     Cut(out, View(element->getAttribute(reinterpret_cast<const XMLCh*>(wide.c_str()))));
 }
 
-int64_t ParseWholeNumber(const ZTString& text) {
+bool ReadWholeNumber(int64_t& out, const ZTString& text) {
     ZTRational value(0);
-    if (!ParseDecimal(value, text)) return 0;
-    return value.numerator() / value.denominator();
+    if (!ParseDecimal(value, text)) return false;
+    out = value.numerator() / value.denominator();
+    return true;
+}
+
+int64_t ParseWholeNumber(const ZTString& text) {
+    int64_t value = 0;
+    return ReadWholeNumber(value, text) ? value : 0;
 }
 
 void ReadXMLElementText(ZTString& out, const DOMElement& element) { out = ElementText(element); }

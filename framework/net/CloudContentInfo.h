@@ -62,6 +62,14 @@ void GetXMLElementTextByTag(ZTString& out, const xercesc::DOMDocument* document,
 void ReadXMLAttribute(ZTString& out, const xercesc::DOMElement* element, const char* name);
 // Decimal text read as a whole number, any fractional digits dropped; 0 for non-numeric text.
 int64_t ParseWholeNumber(const ZTString& text);
+// The same, false (out untouched) for non-numeric text.
+bool ReadWholeNumber(int64_t& out, const ZTString& text);
+inline bool ReadWholeNumber(int32_t& out, const ZTString& text) {
+    int64_t value = 0;
+    if (!ReadWholeNumber(value, text)) return false;
+    out = int32_t(value);
+    return true;
+}
 // The element's text: its first text-node child, cut; empty without one.
 void ReadXMLElementText(ZTString& out, const xercesc::DOMElement& element);
 bool IsXMLData(const ZTData& data);

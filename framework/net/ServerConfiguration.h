@@ -38,6 +38,10 @@ int32_t GetRiskPollInterval();
 int32_t GetUpdatesPollInterval();
 int32_t GetRiskTimeout();
 int32_t GetUpdatesTimeout();
+// The fixed time-outs, in seconds, of the software-risk request and of the small status and content
+// requests, whatever the settings say.
+inline int32_t GetRiskRequestTimeout() { return 6; }
+inline int32_t GetServiceRequestTimeout() { return 6; }
 int64_t GetHuskSizeLimit();
 
 int32_t FetchNotificationState(int32_t& hasNotification, int32_t& hasDirectMessage, const ZTString& token);

@@ -20,20 +20,6 @@ SCloudFileInfo Entry(const std::string& key) {
     return f;
 }
 
-// The text fields of a captured multipart body, in order.
-std::vector<std::pair<std::string, std::string>> TextFields(const std::string& body) {
-    std::vector<std::pair<std::string, std::string>> fields;
-    const std::string open = "Content-Disposition: form-data; name=\"";
-    for (size_t at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
-        const size_t nameEnd = body.find('"', at + open.size());
-        if (body.compare(nameEnd, 3, "\"\r\n") != 0) continue;  // a file part
-        const size_t valueStart = nameEnd + 5, valueEnd = body.find("\r\n--", valueStart);
-        fields.emplace_back(body.substr(at + open.size(), nameEnd - at - open.size()),
-                            body.substr(valueStart, valueEnd - valueStart));
-    }
-    return fields;
-}
-
 class CloudUpload : public CloudServiceTest {
 protected:
     // Writes a local file and sends it through add and file part, the latter by the file's local path.
@@ -156,9 +142,9 @@ TEST_F(CloudUpload, AnExistingContentIsBegunChangedAndCommittedUnderItsNewRevisi
     EXPECT_EQ(FilesOf(listed), (std::map<std::string, std::string>{{"keep.png", "1"}, {"old.png", "9"}}));
     const auto removes = Requests("/api/upload/removes/");
     ASSERT_EQ(removes.size(), 1u);
-    EXPECT_EQ(TextFields(removes[0].Body()), (std::vector<std::pair<std::string, std::string>>{{"removes[]", "gone.png"}}));
+    EXPECT_EQ(nettest::MultipartTextFields(removes[0].Body()), (std::vector<std::pair<std::string, std::string>>{{"removes[]", "gone.png"}}));
     const auto commits = Requests("/api/upload/commit/");
-    EXPECT_EQ(TextFields(commits.back().Body()),
+    EXPECT_EQ(nettest::MultipartTextFields(commits.back().Body()),
               (std::vector<std::pair<std::string, std::string>>{
                   {"name", "Book"}, {"data_version", "3"}, {"cfile_keys[]", "old.png"}, {"revision", "1"}}));
 
@@ -185,7 +171,7 @@ TEST_F(CloudUpload, PostFieldsArriveWholeInTheirOrder) {
     EXPECT_FALSE(IsEmpty(record.resourceId));
     EXPECT_FALSE(IsEmpty(record.contentId));
     auto post = Requests("/api/upload/post").back();
-    EXPECT_EQ(TextFields(post.Body()), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(nettest::MultipartTextFields(post.Body()), (std::vector<std::pair<std::string, std::string>>{
                                            {"content_type", "material"},
                                            {"content_sub_type", "sub"},
                                            {"name", "a&b=c d \xF0\x9D\x84\x9E"},
@@ -201,7 +187,7 @@ TEST_F(CloudUpload, PostFieldsArriveWholeInTheirOrder) {
                          Z("sub"), true, 1, false),
               1);
     post = Requests("/api/upload/post").back();
-    const auto fields = TextFields(post.Body());
+    const auto fields = nettest::MultipartTextFields(post.Body());
     EXPECT_EQ(fields[0].second, "content");
     EXPECT_EQ(fields[4].second, "0");
     EXPECT_EQ(post.Body().find("thumbnail"), std::string::npos);
@@ -305,7 +291,7 @@ TEST_F(CloudUpload, FileTransfersTakeTheirAnswerAndRetryTheirOwnCodes) {
         ASSERT_EQ(sent.size(), c.tries) << c.responses;
         EXPECT_FALSE(sent[0].HasHeader("X-QUIL-AUTH-TOKEN"));
         EXPECT_FALSE(sent[0].HasHeader("X-ZEL-LANG"));
-        EXPECT_EQ(TextFields(sent[0].Body()), (std::vector<std::pair<std::string, std::string>>{{"k", "v 1"}, {"p", "&="}}));
+        EXPECT_EQ(nettest::MultipartTextFields(sent[0].Body()), (std::vector<std::pair<std::string, std::string>>{{"k", "v 1"}, {"p", "&="}}));
     }
     ZTString message;
     const size_t before = server_->Captures().size();
@@ -334,7 +320,7 @@ TEST_F(CloudUpload, ACommitAnsweredLateOr504IsNotRetried) {
         EXPECT_EQ(waited.Get(), 0u);
         EXPECT_EQ(Requests(std::string("/api/upload/commit/c/") + resource).size(), resource[0] == 'l' ? 2u : 1u);
     }
-    EXPECT_EQ(TextFields(Requests("/api/upload/commit/c/busy")[0].Body()),
+    EXPECT_EQ(nettest::MultipartTextFields(Requests("/api/upload/commit/c/busy")[0].Body()),
               (std::vector<std::pair<std::string, std::string>>{
                   {"name", ""}, {"data_version", ""}, {"cfile_keys[]", "a"}, {"cfile_keys[]", "b/c"}, {"cfile_keys[]", "d"}}));
 }

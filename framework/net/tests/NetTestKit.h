@@ -88,6 +88,20 @@ inline std::string Sha256Hex(const std::string& bytes) {
 
 // "<length> <SHA-256>" of the multipart body a POST of these fields and file parts sends, as the loopback
 // server's hash-only captures and echoes report it; empty when the body cannot be built.
+// The text fields of a captured multipart body, in order.
+inline std::vector<std::pair<std::string, std::string>> MultipartTextFields(const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    const std::string open = "Content-Disposition: form-data; name=\"";
+    for (size_t at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
+        const size_t nameEnd = body.find('"', at + open.size());
+        if (body.compare(nameEnd, 3, "\"\r\n") != 0) continue;  // a file part
+        const size_t valueStart = nameEnd + 5, valueEnd = body.find("\r\n--", valueStart);
+        fields.emplace_back(body.substr(at + open.size(), nameEnd - at - open.size()),
+                            body.substr(valueStart, valueEnd - valueStart));
+    }
+    return fields;
+}
+
 inline std::string MultipartBodyDigest(const Zantor::ZTStringList& names, const Zantor::ZTStringList& values,
                                        const Zantor::ZTHTTPFilePartMap& files) {
     Zantor::ZTNetworkHTTPRequest r(Zantor::ZTString("https://127.0.0.1/"));
