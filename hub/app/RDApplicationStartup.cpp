@@ -247,6 +247,11 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
         std::lock_guard<std::mutex> hold(m_whiteListLock);
         m_whiteListVersion = version;
     }
+    {
+        RDWebViewFilterList entries;
+        LoadWebWhiteList(entries, whiteList);
+        if (!entries.empty()) SetWebViewFilters(entries);
+    }
     StartBackgroundTasks();
 
     if (start.GetCount() == 0) {

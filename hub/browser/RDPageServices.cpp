@@ -2,11 +2,14 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <memory>
+
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTXmlParser.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/net/CloudContentInfo.h"
+#include "framework/net/CloudRequestSupport.h"
 #include "framework/net/ServerConfiguration.h"
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/services/RDHubModule.h"
@@ -43,27 +46,65 @@ bool GetSyncErrorHelpUrl(ZTString& out) { return BuildGuidePageUrl(out, ZTString
 bool GetSupportUrl(ZTString& out) { return BuildGuidePageUrl(out, ZTString(kSupportTemplate)); }
 bool GetCatalogGuideUrl(ZTString& out) { return BuildGuidePageUrl(out, ZTString(kCatalogGuideTemplate)); }
 
-void ReadWebWhiteListVersion(ZTString& out, const ZTString& path) {
-    out = ZTString("0");
-    try {
-        if (!PathExists(path)) return;
+namespace {
+
+// The packed list's document, unpacked beside the file for the read; empty for a missing or unreadable
+// file. The unpacked copy is removed when the read ends.
+struct SWhiteListDocument {
+    std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> document{nullptr, [](xercesc::DOMDocument* d) {
+                                                                                         if (d) d->release();
+                                                                                     }};
+    const xercesc::DOMElement* root = nullptr;
+
+    bool Read(const ZTString& path) {
+        if (!PathExists(path)) return false;
         ZTString unpackedPath(path);
         unpackedPath.Append(ZTString(".unpacked"));
         RDTemporaryFilePath unpacked(unpackedPath);
-        if (!UnpackFileTo(unpacked.GetPath(), path)) return;
+        if (!UnpackFileTo(unpacked.GetPath(), path)) return false;
         ZTData bytes;
         {
             ZTFileStream file(unpacked.GetPath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0);
             const int64_t size = file.GetSize();
-            if (size < 0 || size > (int64_t(1) << 30)) return;
+            if (size < 0 || size > (int64_t(1) << 30)) return false;
             uint8_t* target = bytes.SetSize(int32_t(size));
             if (size > 0) file.Read(target, int32_t(size));
         }
         auto parser = CreateXmlParser();
-        xercesc::DOMDocument* document = parser->ParseMemory(bytes.GetBytes(), size_t(bytes.GetSize()));
-        if (!document) return;
-        if (const xercesc::DOMElement* root = document->getDocumentElement()) ReadXMLAttribute(out, root, "version");
-        document->release();
+        document.reset(parser->ParseMemory(bytes.GetBytes(), size_t(bytes.GetSize())));
+        root = document ? document->getDocumentElement() : nullptr;
+        return root != nullptr;
+    }
+};
+
+} // namespace
+
+void ReadWebWhiteListVersion(ZTString& out, const ZTString& path) {
+    out = ZTString("0");
+    try {
+        SWhiteListDocument list;
+        if (list.Read(path)) ReadXMLAttribute(out, list.root, "version");
+    } catch (...) {
+    }
+}
+
+void LoadWebWhiteList(RDWebViewFilterList& out, const ZTString& path) {
+    out.clear();
+    try {
+        SWhiteListDocument list;
+        if (!list.Read(path)) return;
+        for (const xercesc::DOMElement* e = list.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+            if (!TagIs(*e, u"server")) continue;
+            auto record = std::make_shared<RDWebViewFilter>();
+            GetXmlElementText(e, record->pattern);
+            ZTString flag;
+            ReadXMLAttribute(flag, e, "showbar");
+            record->showBar = flag.GetView() == u"1" ? 1 : 0;
+            ReadXMLAttribute(flag, e, "addtoken");
+            record->addToken = flag.GetView() == u"1" ? 1 : 0;
+            ReadXMLAttribute(record->version, e, "ver");
+            out.push_back(std::move(record));
+        }
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/foundation/ZTString.h"
+#include "hub/browser/RDWebViewFilter.h"
 
 namespace Zantor {
 class ZTView;
@@ -31,5 +32,8 @@ bool GetCatalogGuideUrl(ZTString& out);
 // The root's "version" of the packed list: "0" for a missing or unreadable file, empty without the
 // attribute.
 void ReadWebWhiteListVersion(ZTString& out, const ZTString& path);
+// The packed list's "server" entries in order (only "1" turns a flag on); empty for a missing or
+// unreadable file, and the entries read before a failure stay.
+void LoadWebWhiteList(RDWebViewFilterList& out, const ZTString& path);
 
 } // namespace Zantor::Rhodane

@@ -184,4 +184,37 @@ TEST(WhiteListVersion, ThePackedListsRootVersionOrZero) {
     }
 }
 
+TEST(WhiteListEntries, TheServersOfThePackedListWithTheirFlags) {
+    ZTIdentifierRegistry::Create();
+    const std::string dir = testkit::CurrentPrefix() + "/drive_c";
+    mkdir(dir.c_str(), 0700);
+    const std::string path = dir + "/webWhiteList.xml";
+    WriteText(path, "<?xml version=\"1.0\"?><list version=\"8\"><server showbar=\"1\" addtoken=\"1\" ver=\"1.2.0\">"
+                    "https://a\\.invalid/.*</server><note>x</note><server showbar=\"true\" addtoken=\"0\">"
+                    "https://b\\.invalid/.*</server><Server showbar=\"1\">c</Server><server/></list>");
+    ASSERT_TRUE(PackFileInPlace(WinPath(path)));
+    RDWebViewFilterList entries;
+    LoadWebWhiteList(entries, WinPath(path));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(U(entries[0]->pattern), "https://a\\.invalid/.*");
+    EXPECT_EQ(entries[0]->showBar, 1);
+    EXPECT_EQ(entries[0]->addToken, 1);
+    EXPECT_EQ(U(entries[0]->version), "1.2.0");
+    EXPECT_EQ(U(entries[1]->pattern), "https://b\\.invalid/.*");
+    EXPECT_EQ(entries[1]->showBar, 0) << "only \"1\" turns the bar on";
+    EXPECT_EQ(entries[1]->addToken, 0);
+    EXPECT_EQ(entries[1]->version.GetLength(), 0);
+    EXPECT_EQ(entries[2]->pattern.GetLength(), 0);
+    EXPECT_FALSE(PathExists(WinPath(path + ".unpacked")));
+
+    // A missing or unreadable file empties the list.
+    LoadWebWhiteList(entries, WinPath(dir + "/missing.xml"));
+    EXPECT_TRUE(entries.empty());
+    WriteText(dir + "/broken.xml", "<list><server>a</server>");
+    ASSERT_TRUE(PackFileInPlace(WinPath(dir + "/broken.xml")));
+    entries.push_back(std::make_shared<RDWebViewFilter>());
+    LoadWebWhiteList(entries, WinPath(dir + "/broken.xml"));
+    EXPECT_TRUE(entries.empty());
+}
+
 } // namespace pageservicestest
