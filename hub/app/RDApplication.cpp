@@ -254,6 +254,7 @@ void RDApplication::RefreshCheckIntervals() {
     int32_t newRisk = 0, newUpdates = 0, newNotification = 0;
     GetCheckIntervals(newRisk, newUpdates, third, newNotification);
     if (newRisk != risk) {
+        CheckSoftwareRisks(0);
         m_timer.Stop(kRiskCheckTimerKey);
         StartRiskCheckTimer(newRisk);
     }
@@ -354,6 +355,8 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
         if (key == kPowerTimerKey) {
             m_timer.Stop(kPowerTimerKey);
             if (m_controller) m_controller->CheckForUpdates();
+        } else if (key == kRiskCheckTimerKey) {
+            CheckSoftwareRisks(0);
         } else if (key == kUpdateCheckTimerKey) {
             if (m_controller && IsModuleSwitchOn()) m_controller->CheckForUpdates();
         } else if (key == kNotificationTimerKey) {

@@ -25,6 +25,7 @@ class ZTWindow;
 namespace Zantor::Rhodane {
 
 class RDMainViewController;
+class RDWebViewFilter;
 
 extern int32_t HubOpenCount;
 extern int32_t ShowStartPageFlag;
@@ -60,6 +61,11 @@ public:
     uint32_t OnSignInRefreshDone(ZTEvent& event);
     void RunStartupConfiguration(ZTEvent& event);
     uint32_t FinishStartup(ZTEvent& event);
+    // Fetches the risk entries newer than the stored list's date and stores them; shows the notice for the
+    // first one that applies to the hub (all stored ones when forced).
+    void CheckSoftwareRisks(int32_t force);
+    // The risk list (fetched and stored only, when refreshing the cache), then the siblings' update state.
+    void RefreshInstalledSoftwareState(int32_t refreshRiskCache, int32_t fetchRisks);
     int32_t OpenUrlOrCommandFile(const ZTString& /*text*/, int32_t /*atStart*/) { return 0; }
 
     const std::shared_ptr<ZTWindow>& GetMainWindow() const noexcept { return m_mainWindow; }
@@ -93,6 +99,7 @@ private:
     // Written by start-up and the configuration task's worker.
     std::mutex m_whiteListLock;
     ZTString m_whiteListVersion;
+    std::vector<std::shared_ptr<RDWebViewFilter>> m_whiteList;
     int32_t m_startupFinished = 0;
     std::vector<boost::signals2::scoped_connection> m_connections;
     std::vector<boost::signals2::connection> m_notifications;

@@ -251,6 +251,8 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
         RDWebViewFilterList entries;
         LoadWebWhiteList(entries, whiteList);
         if (!entries.empty()) SetWebViewFilters(entries);
+        std::lock_guard<std::mutex> hold(m_whiteListLock);
+        m_whiteList = std::move(entries);
     }
     StartBackgroundTasks();
 

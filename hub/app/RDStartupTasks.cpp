@@ -1,6 +1,9 @@
 // The two background tasks of start-up and the end of start-up that runs when the second has returned.
+#include <algorithm>
+
 #include "framework/app/ZTBackgroundTaskService.h"
 #include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
@@ -9,7 +12,12 @@
 #include "hub/browser/RDPageServices.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/mainwindow/RDMainViewController.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "hub/services/RDInstalledSoftware.h"
 #include "hub/services/RDModuleSettings.h"
+#include "hub/services/RDServiceRequests.h"
+#include "hub/services/RDSoftwareRisks.h"
+#include "hub/services/RDTextUtilities.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
 
@@ -18,6 +26,38 @@ namespace Zantor::Rhodane {
 namespace {
 
 bool IsEmptyText(const ZTString& s) { return s.GetLength() == 0; }
+
+const char* const kHubApplicationId = "quilvane15";
+
+bool AnyShown(const SSoftwareRiskList& risks) {
+    for (const auto& risk : risks)
+        if (risk && risk->riskLevel != 0) return true;
+    return false;
+}
+
+// Steps 1 and 2 of the risk check: the entries newer than the stored list's date, stored.
+SSoftwareRiskList FetchNewSoftwareRisks() {
+    ZTString date;
+    GetSoftwareRiskListDate(date);
+    ZTString newDate = date;
+    SSoftwareRiskList entries;
+    if (RequestSoftwareRisks(newDate, entries, date) && !entries.empty()) SaveSoftwareRisks(entries, newDate);
+    return entries;
+}
+
+// The stored print-service file, replaced only by a new document from the service.
+void RefreshPrintServiceInfo() {
+    ZTString path;
+    GetNamedString(PrintCoInfoFolder, path);
+    if (IsEmptyText(path)) return;
+    AppendPath(path, ZTString("PrintCoInfo.xml"));
+    ZTString version;
+    ReadXmlDocumentVersion(version, path);
+    if (IsEmptyText(version)) version = ZTString("100");
+    ZTTemporaryFilePath download(path);
+    if (IsEmptyText(download.GetWritePath())) return;
+    if (RequestPrintCompanyInfo(version, download.GetWritePath()) == 2) download.Commit();
+}
 
 } // namespace
 
@@ -66,9 +106,45 @@ uint32_t RDApplication::OnSignInRefreshDone(ZTEvent&) {
     return 1;
 }
 
+void RDApplication::CheckSoftwareRisks(int32_t force) {
+    const SSoftwareRiskList entries = FetchNewSoftwareRisks();
+    if (force || !entries.empty()) {
+        SSoftwareRiskList matches;
+        if (force) FindHubSoftwareRisks(matches, ZTString(kHubApplicationId));
+        else FindSoftwareRisks(matches, entries, ZTString(kHubApplicationId));
+        if (AnyShown(matches) && m_controller) m_controller->ShowSoftwareRiskNotice();
+    }
+    SetRiskCheckRun(1);
+}
+
+void RDApplication::RefreshInstalledSoftwareState(int32_t refreshRiskCache, int32_t fetchRisks) {
+    if (fetchRisks) {
+        if (refreshRiskCache) FetchNewSoftwareRisks();
+        else CheckSoftwareRisks(1);
+    }
+    if (!IsModuleSwitchOn()) return;
+    SServerSendSoftwareList siblings;
+    try {
+        BuildInstalledSoftwareList(siblings);
+    } catch (...) {
+        siblings.clear();
+    }
+    int32_t before[4] = {};
+    GetSiblingNoticeFlags(before[0], before[1], before[2], before[3]);
+    int32_t updates = 0, flags[4] = {};
+    if (!RequestSiblingUpdates(updates, flags[0], flags[1], flags[2], flags[3], siblings)) return;
+    SetSiblingUpdateCount(updates);
+    SetSiblingNoticeFlags(flags[0], flags[1], flags[2], flags[3]);
+    if (!refreshRiskCache && !std::equal(flags, flags + 4, before) && m_controller)
+        if (auto view = m_controller->GetView()) view->Invalidate();
+}
+
 void RDApplication::RunStartupConfiguration(ZTEvent&) {
     // Each request gives up on its own when the service is offline or fails; the next step still runs.
+    // Nothing here touches a view: the worker only fetches and stores.
+    RefreshInstalledSoftwareState(1, 1);
     FetchServiceSettings();
+    if (IsSecondModuleSwitchOn()) RefreshPrintServiceInfo();
     ZTString whiteList, whiteListName;
     GetNamedString(WebWhiteListFolderId, whiteList);
     RDModuleSettings::GetWebWhiteListFileName(whiteListName);
@@ -80,10 +156,20 @@ void RDApplication::RunStartupConfiguration(ZTEvent&) {
         std::lock_guard<std::mutex> hold(m_whiteListLock);
         m_whiteListVersion = read;
     }
+    RDWebViewFilterList entries;
+    LoadWebWhiteList(entries, whiteList);
+    {
+        std::lock_guard<std::mutex> hold(m_whiteListLock);
+        m_whiteList = std::move(entries);
+    }
     FetchServerConfiguration();
 }
 
 uint32_t RDApplication::FinishStartup(ZTEvent&) {
+    {
+        std::lock_guard<std::mutex> hold(m_whiteListLock);
+        if (!m_whiteList.empty()) SetWebViewFilters(m_whiteList);
+    }
     if (m_controller && !IsInfoPageShown()) m_controller->SelectPage(2);
     if (m_controller) m_controller->ShowNotificationCounts();
     StartConfigRefreshTimer();
@@ -92,6 +178,11 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
     StartRiskCheckTimer(risk);
     StartUpdateCheckTimer(updates);
     StartNotificationTimer(notification);
+    if (m_controller) {
+        SSoftwareRiskList matches;
+        FindHubSoftwareRisks(matches, ZTString(kHubApplicationId));
+        if (AnyShown(matches) || IsOffline()) m_controller->ShowSoftwareRiskNotice();
+    }
     if (m_controller) {
         if (auto view = m_controller->GetView()) view->Invalidate();
     }

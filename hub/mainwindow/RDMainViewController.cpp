@@ -182,6 +182,11 @@ void RDMainViewController::OpenUrlInInfoArea(const ZTString& address) {
     MarkPage(0);
 }
 
+void RDMainViewController::ShowSoftwareRiskNotice() {
+    m_riskInformation.Clear();
+    if (m_loginController) m_loginController->ShowSoftwareRiskNotice(m_riskInformation);
+}
+
 bool RDMainViewController::ConfirmQuitCloudSettings() {
     return !m_infoController || m_infoController->ConfirmQuitCloudSettings();
 }

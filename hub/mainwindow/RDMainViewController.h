@@ -82,6 +82,8 @@ public:
     void RefreshNotificationState();
     void ShowNotificationCounts();
     void RestoreLoginAreaState();
+    // Shows the login area's software-risk buttons, with no risk text of its own.
+    void ShowSoftwareRiskNotice();
 
     uint32_t HandleAreaEvent(ZTEvent& event);
     uint32_t HandlePlacementEvent(ZTEvent& event);

@@ -32,6 +32,9 @@ namespace {
 // The shared values are the UI thread's; the flags are atomics all the same, since the start-up tasks
 // run on workers.
 std::atomic<int32_t> g_infoPageShown{0};
+std::atomic<int32_t> g_siblingFlags[4] = {0, 0, 0, 0};
+std::atomic<int32_t> g_siblingUpdates{0};
+std::atomic<int32_t> g_riskCheckRun{0};
 std::atomic<int32_t> g_materialCatalogNew{0};
 std::atomic<int32_t> g_cloudPreinstallMode{0};
 
@@ -221,6 +224,23 @@ bool RequestPointBalances(ZTString& first, ZTString& second) {
     GetAuthToken(token);
     return RequestPointBalances(first, second, token) != 0;
 }
+
+void SetSiblingNoticeFlags(int32_t velmora, int32_t brisel, int32_t ostrane, int32_t gulvane) {
+    const int32_t flags[] = {velmora, brisel, ostrane, gulvane};
+    for (int i = 0; i < 4; ++i) g_siblingFlags[i] = flags[i] != 0 ? 1 : 0;
+}
+
+void GetSiblingNoticeFlags(int32_t& velmora, int32_t& brisel, int32_t& ostrane, int32_t& gulvane) {
+    velmora = g_siblingFlags[0];
+    brisel = g_siblingFlags[1];
+    ostrane = g_siblingFlags[2];
+    gulvane = g_siblingFlags[3];
+}
+
+void SetSiblingUpdateCount(int32_t count) { g_siblingUpdates = count; }
+int32_t GetSiblingUpdateCount() { return g_siblingUpdates; }
+int32_t HasRiskCheckRun() { return g_riskCheckRun; }
+void SetRiskCheckRun(int32_t flag) { g_riskCheckRun = flag != 0 ? 1 : 0; }
 
 bool IsInfoPageShown() { return g_infoPageShown.load() != 0; }
 void SetInfoPageShown() { g_infoPageShown.store(1); }

@@ -50,6 +50,16 @@ void ClearPrefetchedLoginState();
 // requests).
 bool RequestPointBalances(ZTString& first, ZTString& second);
 
+// The installed-software refresh's answer: the siblings' update count and one notice flag each (Velmora,
+// Brisel, Ostrane, Gulvane), written from the start-up worker and read by the menu area.
+void SetSiblingNoticeFlags(int32_t velmora, int32_t brisel, int32_t ostrane, int32_t gulvane);
+void GetSiblingNoticeFlags(int32_t& velmora, int32_t& brisel, int32_t& ostrane, int32_t& gulvane);
+void SetSiblingUpdateCount(int32_t count);
+int32_t GetSiblingUpdateCount();
+// 1 once a software-risk check has run in this process.
+int32_t HasRiskCheckRun();
+void SetRiskCheckRun(int32_t flag);
+
 bool IsInfoPageShown();
 void SetInfoPageShown();
 bool IsMaterialCatalogNew();

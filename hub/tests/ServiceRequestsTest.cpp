@@ -11,6 +11,12 @@
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
+#include "framework/db/ZTDBSourceRegistration.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "hub/app/RDApplication.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/services/RDSoftwareRisks.h"
+#include "hub/services/RDUserFolders.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/net/SignInState.h"
@@ -56,11 +62,12 @@ protected:
 
     // A hub package of the given version whose service addresses name the loopback server; the framework's
     // addresses stay those the fixture installed.
-    void InstallHub(const std::string& version, const std::string& moduleSwitch) {
+    void InstallHub(const std::string& version, const std::string& moduleSwitch, const std::string& second = "0") {
         std::map<uint32_t, std::string> strings{
+            {0x200002, second},
             {0x10002, "Quilvane"}, {0x10003, "Quilvane"}, {0x10004, version},
             {0x10005, ".:VANDREL:Quilvane:" + version}, {0x10006, ".:VANDREL:Quilvane"}, {0x10007, "QuilvaneFamily"},
-            {0x200001, moduleSwitch},
+            {0x200001, moduleSwitch}, {0x200008, "en-us"},
         };
         const std::pair<uint32_t, const char*> addresses[] = {
             {0x220008, "getmetadata.xml"}, {0x220009, "getDownloadItems.xml"}, {0x22000A, "checkVersion.xml"},
@@ -415,6 +422,93 @@ TEST_F(ServiceRequests, PlainDownloadsWriteTheFile) {
     ASSERT_TRUE(DownloadFileWithProgress(nettest::WinPath(second), Z(Url("/files/a.png")), 77, progress));
     EXPECT_EQ(nettest::ReadFile(second), "PNGDATA");
     EXPECT_GT(reports, 0);
+}
+
+// The application's checks over these requests: the software-risk list kept in "AppRisk.sqlite", the
+// siblings' update state and the print-service file of the start-up task.
+class InstalledSoftwareChecks : public ServiceRequests {
+protected:
+    void SetUp() override {
+        ServiceRequests::SetUp();
+        RegisterDatabaseSources();
+        const std::string root = testkit::CurrentPrefix();
+        for (const char* name : {"/Notification", "/WhiteList", "/PrintCoInfo"}) mkdir((root + name).c_str(), 0700);
+        SetNamedString(NotificationFolderId, nettest::WinPath(root + "/Notification"));
+        SetNamedString(WebWhiteListFolderId, nettest::WinPath(root + "/WhiteList"));
+        SetNamedString(PrintCoInfoFolder, nettest::WinPath(root + "/PrintCoInfo"));
+        ResetStoredSoftwareRisks();
+        SetSiblingNoticeFlags(0, 0, 0, 0);
+        SetSiblingUpdateCount(0);
+        SetRiskCheckRun(0);
+        application = std::make_unique<RDApplication>(nullptr);
+    }
+    void TearDown() override {
+        application.reset();
+        ResetStoredSoftwareRisks();
+        ReleaseDatabaseRegistries();
+        ServiceRequests::TearDown();
+    }
+    void Routes(const std::map<std::string, std::string>& answers) {
+        std::string json = "{";
+        for (const auto& [name, answer] : answers)
+            json += (json.size() > 1 ? ", " : "") + Json("/svc/ja/" + name) + ": {\"responses\": [" + answer + "]}";
+        server_->SetRoutes(json + "}");
+    }
+    std::unique_ptr<RDApplication> application;
+};
+
+TEST_F(InstalledSoftwareChecks, TheStartUpRefreshStoresTheRiskListAndTheSiblingsState) {
+    Routes({{"risks.xml", XmlAnswer("<r errno=\"0\"><riskdata datetime=\"2026-12-01 10:00:00\"><data id=\"4\" "
+                                    "risk_level=\"1\"><software>quilvane</software></data></riskdata></r>")},
+            {"siblingUpdates.xml", XmlAnswer("<r errno=\"0\"><update>5</update><velmora>2</velmora>"
+                                             "<gulvane>0</gulvane></r>")}});
+    application->RefreshInstalledSoftwareState(1, 1);
+    SSoftwareRiskList stored;
+    GetStoredSoftwareRisks(stored);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->riskId, 4);
+    EXPECT_TRUE(PathExists(nettest::WinPath(testkit::CurrentPrefix() + "/Notification/AppRisk.sqlite")));
+    EXPECT_EQ(HasRiskCheckRun(), 0) << "refreshing the cache is not the check";
+    int32_t flags[4];
+    GetSiblingNoticeFlags(flags[0], flags[1], flags[2], flags[3]);
+    EXPECT_EQ(std::vector<int32_t>(flags, flags + 4), (std::vector<int32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(GetSiblingUpdateCount(), 5);
+    EXPECT_TRUE(Fields(Sent("risks.xml").back()).empty()) << "no stored list: no date";
+
+    // The periodic check asks for what is newer than the stored list and marks that it ran; a failed
+    // sibling request leaves the flags as they were.
+    Routes({{"risks.xml", XmlAnswer("<r errno=\"0\"/>")}, {"siblingUpdates.xml", "{\"status\": 503}"}});
+    application->CheckSoftwareRisks(0);
+    EXPECT_EQ(Fields(Sent("risks.xml").back()), (FieldList{{"last_datetime", "2026-12-01 10:00:00"}}));
+    EXPECT_EQ(HasRiskCheckRun(), 1);
+    application->RefreshInstalledSoftwareState(0, 0);
+    GetSiblingNoticeFlags(flags[0], flags[1], flags[2], flags[3]);
+    EXPECT_EQ(flags[0], 1);
+    EXPECT_EQ(GetSiblingUpdateCount(), 5);
+}
+
+TEST_F(InstalledSoftwareChecks, ThePrintServiceFileIsAskedWithItsVersionAndReplacedOnlyByANewDocument) {
+    InstallHub("2.1.0", "1", "1");
+    const std::string held = testkit::CurrentPrefix() + "/PrintCoInfo/PrintCoInfo.xml";
+    Routes({{"PrintCoInfo.xml", XmlAnswer("<info version=\"4\">new</info>")}});
+    ZTEvent event;
+    application->RunStartupConfiguration(event);
+    EXPECT_EQ(Sent("PrintCoInfo.xml").back().query, "ver=100") << "without a stored file";
+    EXPECT_EQ(nettest::ReadFile(held), Xml("<info version=\"4\">new</info>"));
+
+    nettest::WriteFile(held, Xml("<info version=\"3\">held</info>"));
+    for (const std::string& answer : {XmlAnswer("<info errno=\"0\"/>"), XmlAnswer("<info errno=\"9999\"/>"),
+                                      std::string("{\"status\": 500}")}) {
+        Routes({{"PrintCoInfo.xml", answer}});
+        application->RunStartupConfiguration(event);
+        EXPECT_EQ(Sent("PrintCoInfo.xml").back().query, "ver=3") << answer;
+        EXPECT_EQ(nettest::ReadFile(held), Xml("<info version=\"3\">held</info>")) << answer;
+    }
+    // With the second switch off the file is not asked for.
+    InstallHub("2.1.0", "1", "0");
+    const size_t before = Sent("PrintCoInfo.xml").size();
+    application->RunStartupConfiguration(event);
+    EXPECT_EQ(Sent("PrintCoInfo.xml").size(), before);
 }
 
 } // namespace
