@@ -5,6 +5,7 @@
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTTimerEventParameter.h"
 #include "framework/foundation/ZTClock.h"
