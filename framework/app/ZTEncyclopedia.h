@@ -12,6 +12,8 @@
 
 namespace Zantor {
 
+class ZTDocumentModel;
+
 class ZTEncyclopedia {
 public:
     ZTEncyclopedia();
@@ -60,6 +62,9 @@ public:
     int GetInt64Value(uint32_t id, int64_t& out) const { return GetValue(id, out); }
     void SetStringValue(uint32_t id, const ZTString& value) { SetValue(id, value); }
     int GetStringValue(uint32_t id, ZTString& out) const { return GetValue(id, out); }
+    // The shared pointer itself is stored: the reader shares the stored model.
+    void SetDocumentModelValue(uint32_t id, const std::shared_ptr<ZTDocumentModel>& value) { SetValue(id, value); }
+    int GetDocumentModelValue(uint32_t id, std::shared_ptr<ZTDocumentModel>& out) const { return GetValue(id, out); }
     void SetPointValue(uint32_t id, const SPoint& value) { SetValue(id, value); }
     int GetPointValue(uint32_t id, SPoint& out) const { return GetValue(id, out); }
 

@@ -4,6 +4,7 @@
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "hub/mainwindow/RDMenuArea.h"
+#include "hub/mainwindow/RDMenuList.h"
 
 namespace Zantor::Rhodane {
 
@@ -26,7 +27,7 @@ std::shared_ptr<ZTView> RDMenuAreaController::CreateView() {
     auto view = ZTView::Create();
     const SRect b{0, 0, ScaleX(200), ScaleY(600)};
     view->SetFrame(b);
-    m_menuView = ZTScrollView::Create();
+    m_menuView = std::dynamic_pointer_cast<ZTScrollView>(CreateMenuList());
     m_menuView->SetFrame(SRect{b.left + ScaleX(8), b.top + ScaleY(8), b.right - ScaleX(8), b.bottom - ScaleY(8)});
     m_menuView->SetResizeFlags(15);
     m_menuView->SetVisible(true);
@@ -48,7 +49,10 @@ uint32_t RDMenuAreaController::HandleAreaEvent(ZTEvent& event) {
     return 0;
 }
 
-void RDMenuAreaController::MarkPage(int32_t page) { m_markedKind = MenuKindOfPage(page); }
+void RDMenuAreaController::MarkPage(int32_t page) {
+    m_markedKind = MenuKindOfPage(page);
+    SelectMenuEntryByNumber(m_menuView, int32_t(m_markedKind));
+}
 
 std::shared_ptr<RDMenuAreaModel> CreateMenuAreaModel() { return MadeModel<RDMenuAreaModel>(); }
 std::shared_ptr<RDMenuAreaController> CreateMenuAreaController() { return MadeController<RDMenuAreaController>(); }

@@ -63,6 +63,21 @@ ICONS = {
     0xB000D: ("gildo", lambda x, y: 2 <= x <= 13 and 4 <= y <= 11 and not (4 <= x <= 11 and 6 <= y <= 9)),
     0xB000E: ("risk", lambda x, y: y >= 2 and abs(x - 7.5) <= (y - 1) / 2 and not (7 <= x <= 8 and (6 <= y <= 10 or y == 12))),
     0xB000F: ("home", lambda x, y: (y <= 7 and abs(x - 7.5) <= y) or (y > 7 and 3 <= x <= 12 and y <= 14)),
+    # The launch rows: the side button, then the siblings' main buttons.
+    0x8000E: ("launch_side", lambda x, y: abs(x - 7.5) + abs(y - 7.5) <= 6 and not abs(x - 7.5) + abs(y - 7.5) <= 3),
+    0x8000F: ("launch_velmora", lambda x, y: abs(x - 7.5) <= (15 - y) / 2 and y >= 2),
+    0x80010: ("launch_brisel", lambda x, y: 2 <= x <= 13 and 2 <= y <= 13 and (x <= 4 or y <= 4 or y >= 11)),
+    0x80011: ("launch_ostrane", lambda x, y: 16 <= (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 42),
+    0x80012: ("launch_gulvane", lambda x, y: 2 <= y <= 13 and (x in (2, 3, 12, 13) or y in (12, 13))),
+    # The menu list's entries.
+    0x80013: ("menu_materials", lambda x, y: 2 <= x <= 13 and 2 <= y <= 13 and (x + y) % 4 < 2),
+    0x80014: ("menu_settings", lambda x, y: 9 <= (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 36 or (7 <= x <= 8)),
+    0x80016: ("menu_documents", lambda x, y: 3 <= x <= 12 and 1 <= y <= 14 and not (5 <= x <= 10 and y in (4, 7, 10))),
+    0x80017: ("menu_store", lambda x, y: 2 <= x <= 13 and 5 <= y <= 13 or (y in (2, 3, 4) and x in (5, 10))),
+    0x80018: ("menu_cloud", lambda x, y: (x - 5) ** 2 + (y - 9) ** 2 <= 12 or (x - 10) ** 2 + (y - 8) ** 2 <= 16),
+    0x80019: ("menu_works", lambda x, y: 1 <= x <= 14 and 3 <= y <= 12 and not (3 <= x <= 12 and 5 <= y <= 10)),
+    0x8001A: ("menu_community", lambda x, y: (x - 5) ** 2 + (y - 6) ** 2 <= 6 or (x - 11) ** 2 + (y - 6) ** 2 <= 6 or y >= 11),
+    0x8001B: ("menu_downloads", lambda x, y: (7 <= x <= 8 and y <= 9) or (y >= 6 and abs(x - 7.5) <= 10 - y) or y == 14),
 }
 
 
@@ -80,6 +95,10 @@ def main():
     add(0x60003, "badge_wide", 23, 16, badge(23, (0xE0, 0x30, 0x30)))
     add(0x60004, "badge_narrow_other", 16, 16, badge(16, (0x30, 0x80, 0xE0)))
     add(0x60005, "badge_wide_other", 23, 16, badge(23, (0x30, 0x80, 0xE0)))
+    # The menu list's count badges and the launch rows' notice badge.
+    add(0x60006, "badge_menu_narrow", 23, 16, badge(23, (0xE0, 0x30, 0x30)))
+    add(0x60007, "badge_menu_wide", 23, 16, badge(23, (0xE0, 0x50, 0x30)))
+    add(0x60008, "badge_launch", 16, 16, badge(16, (0xE0, 0x30, 0x30)))
     for d in range(10):
         add(0x6000A + d, "digit_%d" % d, 7, 10, digit(d))
     for pid, (name, shape) in sorted(ICONS.items()):

@@ -295,6 +295,9 @@ public:
     // Properties and resources.
     ZTVault& GetVault() const { return *m_vault; }
     const std::shared_ptr<ZTVault>& GetVaultPtr() const noexcept { return m_vault; }
+    // Store through the view's vault; ZTException code 2 for an empty pointer.
+    static void SetUIntProperty(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value);
+    static void SetIntProperty(const std::shared_ptr<ZTView>& view, uint32_t id, int32_t value);
 
     // Cursor.
     void SetCursor(const std::shared_ptr<ZTCursor>& cursor);

@@ -124,8 +124,31 @@ bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStr
     return StoreTyped(view, id, value);
 }
 
-bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) { return StoreTyped(view, id, value); }
+bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) {
+    if (!view) return false;
+    ZTView::SetUIntProperty(view, id, value);
+    return true;
+}
+bool SetViewUIntValue(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) {
+    if (!view) return false;
+    view->GetVault().SetUIntValue(id, value);
+    return true;
+}
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out) { return GetTyped(view, id, out); }
+bool GetViewUIntOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out) {
+    return GetTypedOrZero(view, id, out, uint32_t{0});
+}
+bool SetViewInt(const std::shared_ptr<ZTView>& view, uint32_t id, int32_t value) {
+    if (!view) return false;
+    ZTView::SetIntProperty(view, id, value);
+    return true;
+}
+bool GetViewInt(const std::shared_ptr<ZTView>& view, uint32_t id, int32_t& out) { return GetTyped(view, id, out); }
+bool EraseViewValue(const std::shared_ptr<ZTView>& view, uint32_t id) {
+    if (!view) return false;
+    view->GetVault().Erase(id);
+    return true;
+}
 
 bool SetViewWeakReference(const std::shared_ptr<ZTView>& view, uint32_t id, const std::shared_ptr<ZTView>& object) {
     return StoreTyped(view, id, std::weak_ptr<ZTView>(object));

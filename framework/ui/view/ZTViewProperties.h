@@ -56,9 +56,18 @@ bool SetViewStringAndRedraw(const std::shared_ptr<ZTView>& view, uint32_t id, co
 // Stores directly: no comparison, no redraw.
 bool SetViewString(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTString& value);
 
-// Unsigned values: stored without comparing and without redrawing.
+// Unsigned and signed 32-bit values: stored without comparing and without redrawing. SetViewUInt goes
+// through ZTView::SetUIntProperty and stores what SetViewUIntValue stores. The readers match the type
+// exactly: an int is never read as an unsigned, nor the reverse.
 bool SetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value);
+bool SetViewUIntValue(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value);
 bool GetViewUInt(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out);
+// As GetViewUInt, but a present view without the value sets out to 0.
+bool GetViewUIntOrZero(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t& out);
+bool SetViewInt(const std::shared_ptr<ZTView>& view, uint32_t id, int32_t value);
+bool GetViewInt(const std::shared_ptr<ZTView>& view, uint32_t id, int32_t& out);
+// Removes whatever is stored under the id.
+bool EraseViewValue(const std::shared_ptr<ZTView>& view, uint32_t id);
 
 bool SetViewStringList(const std::shared_ptr<ZTView>& view, uint32_t id, const ZTStringListPtr& texts);
 // Holds just a weak pointer to the object (read it back with ZTVault::GetViewReferenceValue).

@@ -8,6 +8,7 @@
 #include "framework/app/ZTHotKeyEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTToolTipEventParameter.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/ui/view/ZTVault.h"
@@ -21,6 +22,16 @@ namespace Zantor {
 void ZTView::SetPropertyValue(uint32_t id, std::any& value) { m_vault->SetDirect(id, value); }
 const std::any& ZTView::GetPropertyValue(uint32_t id) { return m_vault->GetDirect(id); }
 void ZTView::ErasePropertyValue(uint32_t id) { m_vault->EraseDirect(id); }
+
+void ZTView::SetUIntProperty(const std::shared_ptr<ZTView>& view, uint32_t id, uint32_t value) {
+    if (!view) throw ZTException(2, __FILE__, __LINE__, "no view");
+    view->GetVault().SetUIntValue(id, value);
+}
+
+void ZTView::SetIntProperty(const std::shared_ptr<ZTView>& view, uint32_t id, int32_t value) {
+    if (!view) throw ZTException(2, __FILE__, __LINE__, "no view");
+    view->GetVault().SetTyped(id, value);
+}
 
 // ---- Resources ----
 
