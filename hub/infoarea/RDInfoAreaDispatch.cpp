@@ -162,15 +162,14 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
             return true;
         }
         if (!IsNavigationAllowed(text)) return true;
-        std::shared_ptr<RDWebViewContainerView> modal;
+        // A modal page that cannot be shown leaves the area as it is.
         try {
-            modal = CreateWebViewContainer();
+            if (auto modal = CreateWebViewContainer()) {
+                OpenUrlInWebView(modal, text);
+                RunModalViewWindow(modal);
+            }
         } catch (...) {
-            return true;
         }
-        if (!modal) return true;
-        OpenUrlInWebView(modal, text);
-        RunModalViewWindow(modal);
         return true;
     }
     if (id == kCmdCloseModalView) return true;

@@ -33,6 +33,7 @@
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "win32compat/kernel/Paths.h"
 #include "framework/net/SignInState.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ScriptedModal.h"
@@ -452,17 +453,67 @@ TEST_F(InfoAreaController, ResettingTheWorkContextEmptiesItAndLoginWithAPageCode
     EXPECT_EQ(bridge_.Record().find("afterLogin"), std::string::npos);
 }
 
-TEST_F(InfoAreaController, AHeldFreshTokenNeedsNoSignIn) {
-    UseStrings(false);
+TEST_F(InfoAreaController, SignInFromTheAreaRefreshesAHeldTokenAndSignsInOnlyWhenNoneIsHeld) {
+    testkit::LoopbackServer server("loopback_http_server.py");
+    setenv("QUILVANE_CA_FILE", server.CAFile().c_str(), 1);
+    browsertest::InstallPackages({{kSignInAddressId, server.Url(testkit::LoopbackServer::kHttps, "/login")},
+                                  {kTokenAddressId, server.Url(testkit::LoopbackServer::kHttps, "/token")}},
+                                 InfoAreaHubStrings(false, kBase));
+    const std::string reply = R"({\"auth_token\": \"tok-1\", \"expires_in\": 3600, )"
+                              R"(\"account_info\": {\"quil_user_id\": 42, \"quil_user_handle\": \"hana\"}})";
+    server.SetRoutes("{\"/login\": {\"responses\": [{\"json\": \"" + reply + "\"}]}, \"/token\": {\"responses\": "
+                     "[{\"json\": \"" + reply + "\"}]}}");
     auto c = Controller();
     EventCounter heard(*c, {&kEventLoginChanged});
     ZTString token, page;
     int32_t jump = 7;
-    SetSignInAccountName(ZTString());
     EXPECT_EQ(c->EnsureLoggedIn(token, page, jump), 0) << "no token and nobody to sign in";
     EXPECT_EQ(jump, 0);
+    SetSignInAccountName(Z("hana"));
+    SetSignInPassword(Z("secret"));
+    EXPECT_EQ(c->EnsureLoggedIn(token, page, jump), 1);
+    EXPECT_EQ(U(token), "tok-1");
+    EXPECT_EQ(jump, 0);
+    EXPECT_EQ(page.GetLength(), 0);
     Pump();
-    EXPECT_EQ(heard.Count(kEventLoginChanged), 0);
+    EXPECT_EQ(heard.Count(kEventLoginChanged), 1) << "one sign-in, one login change";
+    // Now held: refreshed, with no sign-in and nothing posted.
+    token.Clear();
+    EXPECT_EQ(c->EnsureLoggedIn(token, page, jump), 1);
+    EXPECT_EQ(U(token), "tok-1");
+    Pump();
+    EXPECT_EQ(heard.Count(kEventLoginChanged), 1);
+    int logins = 0, refreshes = 0;
+    for (const auto& capture : server.Captures()) {
+        logins += capture.path == "/login" ? 1 : 0;
+        refreshes += capture.path == "/token" ? 1 : 0;
+    }
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(refreshes, 1) << "the held token's time was reset, so it is renewed";
+    unsetenv("QUILVANE_CA_FILE");
+}
+
+TEST_F(InfoAreaController, TheModalViewOpensOnlyAllowedAddresses) {
+    UseStrings(true);
+    auto c = Controller();
+    c->ReplacePageView(c->GetView());
+    auto view = c->GetPageView();
+    CreateApplicationGrayout();
+    testkit::ScriptedModal script;
+    ZTEvent refused;
+    refused.GetParameters().SetStringValue(ParamModalUrl, Z("https://other.invalid/m"));
+    EXPECT_EQ(view->NotifyWith(kCmdModalView.Get(), refused), 0u);
+    int loops = 0;
+    script.Then([&loops](Legacy::SPlatformWindow* record) {
+        ++loops;
+        Legacy::EndModalLoop(record, 0);
+    });
+    ZTEvent allowed;
+    allowed.GetParameters().SetStringValue(ParamModalUrl, Z("https://127.0.0.1:8443/app/modal"));
+    view->NotifyWith(kCmdModalView.Get(), allowed);
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(c->GetPageView(), view) << "the area's page stays";
+    DestroyApplicationGrayout();
 }
 
 // The controller with its model on a data root of its own (catalogs, configuration store, the update
