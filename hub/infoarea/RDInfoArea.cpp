@@ -5,7 +5,6 @@
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/ui/window/ZTWindow.h"
-#include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/infoarea/RDInfoAreaView.h"
 #include "hub/documents/RDDocumentManagerModel.h"
@@ -14,16 +13,6 @@
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
-
-ZTIdentifier SelectPageEvent;
-ZTIdentifier MarkPageEvent;
-ZTIdentifier PageNumberKey;
-ZTIdentifier SignedInEvent;
-ZTIdentifier SignInRenewedEvent;
-ZTIdentifier CloudSyncSignInEvent;
-ZTIdentifier SignedOutEvent;
-ZTIdentifier LoginStateChangedEvent;
-ZTIdentifier ResetCloudDownloadCountEvent;
 
 namespace {
 constexpr uint32_t kModalViewTitle = 0x170003;
@@ -108,21 +97,6 @@ void RunModalViewWindow(const std::shared_ptr<ZTView>& view) {
         window->Close();
     }
     g_modalView.reset();
-}
-
-std::shared_ptr<ZTView> RDInfoAreaController::CreateView() { return RDInfoAreaView::Create(); }
-
-bool RDInfoAreaController::ShowPage(int32_t page) {
-    m_page = page;
-    return true;
-}
-
-void RDInfoAreaController::OpenAddress(const ZTString& address) { m_address = address; }
-
-std::shared_ptr<RDInfoAreaController> CreateInfoAreaController() {
-    auto controller = std::make_shared<RDInfoAreaController>();
-    ZTController::CompleteCreation(controller);
-    return controller;
 }
 
 } // namespace Zantor::Rhodane

@@ -1,15 +1,34 @@
 #pragma once
-// The information area's controller. First-run form: it shows its view, accepts every page, lets the
-// application quit, and has no job controller.
+// The information area's controller: it owns the area's page view, the material and document windows,
+// the job list and the cloud-sync timer, switches the area's pages and carries out the commands that
+// the area's pages and windows send through one dispatcher. UI thread only. The members of one topic
+// have a file of their own (pages, dispatch, navigation, sign-in, plug-in pages; the import side's
+// members live under hub/import).
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTController.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 
+namespace Zantor {
+class ZTCatalogData;
+class ZTDocumentManageModel;
+class ZTEvent;
+class ZTJobManagementBaseController;
+class ZTJobManagementBaseModel;
+class ZTJobManagementController;
+class ZTMaterialManageModel;
+} // namespace Zantor
+
 namespace Zantor::Rhodane {
+
+class RDWebViewContainerView;
 
 // Events the controller raises for the main window's controller.
 extern ZTIdentifier SelectPageEvent;
@@ -21,40 +40,167 @@ extern ZTIdentifier CloudSyncSignInEvent;
 extern ZTIdentifier SignedOutEvent;
 extern ZTIdentifier LoginStateChangedEvent;
 extern ZTIdentifier ResetCloudDownloadCountEvent;
+// A local page finished loading; the cloud settings changed.
+extern ZTIdentifier PageLoadedEvent;
+extern ZTIdentifier CloudChangedEvent;
+// The sign-in changed: the main window refreshes its login area, cloud bar and launch buttons.
+extern ZTIdentifier& kEventLoginChanged;
+extern ZTIdentifier& kEventPageLoaded;
+extern ZTIdentifier& kEventCloudChanged;
+
+// Timer targets of the controller's timer.
+enum : uintptr_t { kCloudSyncTimerTarget = 4000, kJobsFinishedTimerTarget = 4001, kSuspendJobsTimerTarget = 4002 };
+// Sent once no cloud job is active while the update launch waits (timer target 4001).
+extern ZTIdentifier JobsFinishedEvent;
+// 1 unless the interface language is Japanese; the background jobs read it.
+int32_t IsNonJapaneseInterface();
+
+// Page kinds of ShowPage.
+enum : int32_t {
+    kPageOnline = 1,
+    kPageBoot = 2,
+    kPageStart = 3,
+    kPageDocuments = 4,
+    kPageMaterials = 5,
+    kPageCloudIndex = 6,
+    kPageCloudSetting = 7,
+    kPageVelmoraIndex = 10,
+    kPageBlankView = 14,
+    kPageServiceList = 15,
+};
 
 class RDInfoAreaController : public ZTControllerT<RDInfoAreaModel, ZTController> {
 public:
-    RDInfoAreaController() = default;
-    ~RDInfoAreaController() override = default;
+    RDInfoAreaController();
+    ~RDInfoAreaController() override;
 
+    // Makes the area's view and binds the dispatcher on it for the update command.
     std::shared_ptr<ZTView> CreateView() override;
+    void OnViewCreated(const std::shared_ptr<ZTView>& view) override { Attach(view); }
+    // Builds the job list, the description handlers and the cloud-sync timer inside the area's view.
+    void Attach(const std::shared_ptr<ZTView>& view);
 
+    // The dispatcher of every command the area's pages and windows send (control notifications only):
+    // nonzero when handled.
+    virtual uint32_t HandleCommand(ZTEvent& event);
+    // A fresh, hidden page view of the parent's size with the dispatcher bound for every page command.
+    void ReplacePageView(const std::shared_ptr<ZTView>& parent);
+    // Shows the view and hides every other child of the area (show false: the other way round).
+    void ShowOnlyView(const std::shared_ptr<ZTView>& view, bool show);
+    // Forgets the package the current command works on.
+    void ResetWorkContext();
+    virtual uint32_t OnTimer(ZTEvent& event);
+
+    // Page switching: kind 1 to 21, or -1 with an address.
+    void ShowPage(int32_t kind, const ZTString& address);
+    // 1 when shown, 0 when the current page may not be left now.
+    int32_t ShowPageKind(int32_t kind);
+    void OnOpenAddress(const ZTString& address);
+    int32_t OnShowServicePage15();
+
+    // 1 with the token, or 1 with the jump flag set when a page was shown instead; 0 signed out.
+    int32_t EnsureLoggedIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
+    // The login button: signs in, then refreshes the page of the page code and the cloud jobs.
+    void Login(int32_t pageCode);
+
+    // Link commands of the sibling applications.
+    void ShowPlugInPage(const ZTString& plugInId);
+    void HandlePlugInError(const ZTString& code, const ZTString& plugInId, const ZTString& seriesId);
+
+    // Members of the import side (their bodies are under hub/import).
+    void PostCodeEvent(int32_t code);
+    void PostCodeEvent2(int32_t code);
+    // True when the shown page may be left now.
+    bool ConfirmLeavePage();
+    // Removes the generated local page's files and forgets its folder.
+    void ClearPageWorkFolder();
+    std::shared_ptr<ZTMaterialManageModel> GetMaterialManageModel() const;
+    std::shared_ptr<ZTDocumentManageModel> GetDocumentManageModel() const;
+    uint32_t ForwardDescriptionEvent(ZTEvent& event);
+
+    // The main window's entries.
     // False, showing nothing, when the area refuses to leave its page now.
-    bool ShowPage(int32_t page);
+    bool ShowPage(int32_t page) { return ShowPageKind(page) != 0; }
     void OpenAddress(const ZTString& address);
     bool ConfirmQuitCloudSettings() { return true; }
     bool ConfirmQuitCloudSync() { return true; }
     bool CleanUpBeforeQuit() { return true; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
-    // Least forms until the sign-in flow lands: they record what was asked.
-    void SignInAndReload(int32_t page) { m_signInPage = page; ++m_signIns; }
+    void SignInAndReload(int32_t page) { Login(page); }
+    // Least forms until the sign-out and modal page window land: they record what was asked.
     void SignOut() { ++m_signOuts; }
     void OpenModalPageWindow() { ++m_modalPageWindows; }
-    int32_t GetSignInCount() const noexcept { return m_signIns; }
-    int32_t GetSignInPage() const noexcept { return m_signInPage; }
     int32_t GetSignOutCount() const noexcept { return m_signOuts; }
     int32_t GetModalPageWindowCount() const noexcept { return m_modalPageWindows; }
-    // Null: no job controller yet.
-    std::shared_ptr<ZTController> GetJobManagementController() const { return nullptr; }
+    // The job list's controller of the cloud jobs; null before Attach made the job list.
+    std::shared_ptr<ZTJobManagementController> GetJobManagementController() const;
 
-    int32_t GetShownPage() const noexcept { return m_page; }
+    // The kind last asked of ShowPage, the address last asked of OpenAddress.
+    int32_t GetShownPage() const noexcept { return m_shownKind; }
     const ZTString& GetOpenedAddress() const noexcept { return m_address; }
     int32_t IsPageModal() const noexcept { return m_modal; }
 
+    // State readers.
+    const std::shared_ptr<RDWebViewContainerView>& GetPageView() const noexcept { return pageView; }
+    int32_t GetPageMode() const noexcept { return pageMode; }
+    const ZTString& GetPendingPageUrl() const noexcept { return pendingPageUrl; }
+    int32_t GetOpenUrlInPageView() const noexcept { return openUrlInPageView; }
+    const std::shared_ptr<ZTJobManagementBaseController>& GetJobListController() const noexcept {
+        return jobListController;
+    }
+    const std::shared_ptr<ZTView>& GetJobListView() const noexcept { return jobListView; }
+
+    // Fields; the material and document controllers, the page sub-mode and flag, the work context and
+    // the local page fields are filled by the page openers and the windows' attachment.
+    std::shared_ptr<ZTController> materialController;
+    std::shared_ptr<ZTController> documentController;
+    int32_t pageMode = 0;
+    int32_t pageSubMode = 0;
+    int32_t pageFlag = 0;
+    std::shared_ptr<ZTCatalogData> workCatalog;
+    std::shared_ptr<ZTCatalogData> workItem;
+    ZTString workPath;
+    ZTString workUuid;
+    std::vector<std::shared_ptr<ZTString>> workList;
+    ZTString previewBackTarget;
+    ZTString temporaryFilePath;
+    ZTString localPageFolder;
+    ZTString descriptionText;
+    std::shared_ptr<RDWebViewContainerView> pageView;
+    std::shared_ptr<ZTStringList> materialGroupLists[4];
+    std::shared_ptr<ZTJobManagementBaseModel> jobListModel;
+    std::shared_ptr<ZTJobManagementBaseController> jobListController;
+    std::shared_ptr<ZTView> jobListView;
+    ZTTimer timer;
+    ZTString pendingPageUrl;
+    int32_t openUrlInPageView = 0;
+    int32_t startLoginResult = 2;
+    int32_t startLoggedIn = 0;
+    int32_t startKeepFlag = 0;
+    int32_t editContentId = 0;
+    int32_t detailEntryFlag = 0;
+
 private:
-    int32_t m_page = 0;
+    // The branches of the dispatcher, by topic; each answers whether the id was its own.
+    bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    // Shows the address in a fresh page view.
+    void ShowAddressInPageView(const ZTString& address);
+    // The page that sent a command is one of the hub's own pages or a service page on the token list.
+    bool IsCallingPageTrusted(const ZTEvent& event) const;
+    // The sign-in itself; result 1 signed in, 2 nothing signed in, 0 offline.
+    int32_t RunSignIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
+    void RunLogin(int32_t pageCode);
+    uint32_t RunTimer(ZTEvent& event);
+    void RunCloudSync();
+    void SwitchPage(int32_t kind, const ZTString& address);
+    void ShowServiceAddress(int32_t kind, const ZTString& address);
+    void ShowLocalPage(int32_t kind, const ZTString& name);
+
+    // The dispatcher's connections on the current page view, cut when it is replaced.
+    std::vector<boost::signals2::connection> m_pageConnections;
+    int32_t m_shownKind = 0;
     int32_t m_modal = 0;
-    int32_t m_signIns = 0, m_signInPage = 0, m_signOuts = 0, m_modalPageWindows = 0;
+    int32_t m_signOuts = 0, m_modalPageWindows = 0;
     ZTString m_address;
 };
 

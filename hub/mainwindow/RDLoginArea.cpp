@@ -10,6 +10,7 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/context/ZTGraphicContext.h"

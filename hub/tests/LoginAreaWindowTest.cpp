@@ -28,6 +28,7 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/ui/window/ZTSash.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/tests/PostedEventsKit.h"
 #include "hub/mainwindow/RDCloudBarView.h"
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMainViewController.h"
@@ -172,11 +173,19 @@ protected:
 TEST_F(LoginAreaWindow, TheSignInButtonAsksForASignInAndTheCloudBarShowsPageSix) {
     OpenMainView();
     int32_t& requests = Count(SignInRequestedEvent);
+    hubtest::PostedEvents posted;
+    int32_t loginChanges = 0;
+    boost::signals2::scoped_connection heard = info->GetEventSender().ConnectKind(
+        [&loginChanges](ZTEvent&) -> uint32_t {
+            ++loginChanges;
+            return 0;
+        },
+        kEventLoginChanged.Get());
     const SLoginAreaRow& out = login->GetSignedOutRow();
     ASSERT_TRUE(out.row->IsVisible());
     ClickOn(out.accountButton);
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(info->GetSignInCount(), 1) << "the main window's controller passes the request on";
+    EXPECT_EQ(loginChanges, 1) << "the main window's controller passes the request on to the area's login";
     EXPECT_EQ(login->GetTypedModel()->signedIn, 0) << "a request changes no state";
     ClickOn(out.cloudBar);
     EXPECT_EQ(info->GetShownPage(), 6);

@@ -1,0 +1,206 @@
+// The information area's command dispatcher and its navigation, sign-in and page-address branches.
+#include "framework/app/ZTEvent.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/ui/view/ZTView.h"
+#include "framework/ui/view/ZTViewProperties.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/settings/ZTStartupServices.h"
+#include "hub/browser/RDPageBridge.h"
+#include "hub/browser/RDPageCommandParameters.h"
+#include "hub/browser/RDWebViewContainerView.h"
+#include "hub/browser/RDWebViewFilter.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaView.h"
+#include "hub/services/RDUserFolders.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr const char16_t* kStartPageFileName = u"start_index.html";
+
+bool IsAsciiLetterOrDigit(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A page may name only a file that lies directly in the page folder.
+bool IsBareLocalPageName(const ZTString& name) {
+    const std::u16string_view text = name.GetView();
+    constexpr std::u16string_view kExtension = u".html";
+    if (text.size() <= kExtension.size() || !EqualsNoCase(text.substr(text.size() - kExtension.size()), kExtension))
+        return false;
+    if (text.find(u"..") != std::u16string_view::npos) return false;
+    for (char16_t c : text)
+        if (!IsAsciiLetterOrDigit(c) && c != u'_' && c != u'-' && c != u'.') return false;
+    return true;
+}
+
+// An http or https address with a host, without spaces or control characters.
+bool IsParsedWebAddress(const ZTString& url) {
+    if (!IsWebUrl(url)) return false;
+    const std::u16string_view text = url.GetView();
+    const size_t start = text.find(u"://") + 3;
+    const size_t hostEnd = text.find_first_of(u"/?#", start);
+    const std::u16string_view authority = text.substr(start, hostEnd == std::u16string_view::npos ? text.npos : hostEnd - start);
+    if (authority.empty() || authority.front() == u':' || authority.front() == u'@') return false;
+    for (char16_t c : text)
+        if (c <= u' ' || c == 0x7F || c == u'\\') return false;
+    return true;
+}
+
+} // namespace
+
+uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
+    if (event.GetKind() != ControlNotificationEvent.Get()) return 0;
+    const uint32_t id = uint32_t(GetSenderId(event));
+    if (id == 0) return 0;
+    uint32_t result = 0;
+    if (HandleNavigationCommand(id, event, result)) return result;
+    // The other topics' branches come with their operations; until then their ids answer 0, as an id
+    // without a branch does.
+    return 0;
+}
+
+void RDInfoAreaController::ShowAddressInPageView(const ZTString& address) {
+    ReplacePageView(GetView());
+    if (!pageView) return;
+    OpenUrlInWebView(pageView, address);
+    ShowOnlyView(pageView, true);
+}
+
+bool RDInfoAreaController::IsCallingPageTrusted(const ZTEvent& event) const {
+    ZTString origin;
+    if (auto sender = GetSenderView(event)) {
+        std::weak_ptr<ZTView> browser;
+        if (GetViewLinkedView(browser, sender, PropBrowserView))
+            if (auto board = browser.lock()) board->SendBoardCommand(origin, ZTString("origin"));
+    }
+    if (origin.GetLength() == 0) origin = pendingPageUrl;
+    return origin.GetLength() != 0 && IsTrustedPageOrigin(origin);
+}
+
+bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result) {
+    result = 0;
+    ZTString text;
+    if (id == kCmdCloudSettingLogin) {
+        if (!GetLoginUrlParameter(text, event)) {
+            result = 1;
+            return true;
+        }
+        if (IsNavigationAllowed(text)) ShowAddressInPageView(text);
+        return true;
+    }
+    if (id == kCmdLoginCompleted) {
+        PostEvent(ZTEvent(kEventLoginChanged));
+        return true;
+    }
+    if (id == kCmdJumpToUrl) {
+        // The upload-setting page of the current material takes the place of the upload service's
+        // address once the page openers are there; until then every allowed address is shown.
+        if (GetJumpUrlParameter(text, event) && IsNavigationAllowed(text)) ShowAddressInPageView(text);
+        return true;
+    }
+    if (id == kCmdSetActiveMenu || id == kCmdGoStartPage) {
+        int32_t code = -1;
+        if (!GetPageCodeParameter(code, event)) return true;
+        if (id == kCmdSetActiveMenu)
+            PostCodeEvent(code);
+        else
+            PostCodeEvent2(code);
+        result = 1;
+        return true;
+    }
+    if (id == kCmdGoCloudEnv) {
+        if (GetOpenUrlParameter(text, event) && IsNavigationAllowed(text)) ShowAddressInPageView(text);
+        result = 1;
+        return true;
+    }
+    if (id == kCmdGoLocalHtml) {
+        result = 1;
+        if (!GetLocalHtmlParameter(text, event)) return true;
+        if (EqualsNoCase(text.GetView(), kStartPageFileName)) {
+            ShowPageKind(kPageStart);
+            return true;
+        }
+        if (!IsBareLocalPageName(text)) return true;
+        ZTString path, slashed;
+        try {
+            GetNamedString(InstallHtmlFolderId, path);
+        } catch (...) {
+            return true;
+        }
+        AppendPath(path, text);
+        if (!PathExists(path) || IsFolder(path)) return true;
+        BackslashesToSlashes(slashed, path);
+        ReplacePageView(GetView());
+        if (!pageView) return true;
+        OpenLocalFileInWebView(pageView, slashed);
+        ShowOnlyView(pageView, true);
+        return true;
+    }
+    if (id == kCmdBackDataIndex) {
+        // The project index and material index pages return here once their openers are there.
+        result = 1;
+        return true;
+    }
+    if (id == kCmdModalView) {
+        if (!GetModalUrlParameter(text, event)) {
+            result = 1;
+            return true;
+        }
+        if (!IsNavigationAllowed(text)) return true;
+        // A modal page that cannot be shown leaves the area as it is.
+        try {
+            if (auto modal = CreateWebViewContainer()) {
+                OpenUrlInWebView(modal, text);
+                RunModalViewWindow(modal);
+            }
+        } catch (...) {
+        }
+        return true;
+    }
+    if (id == kCmdCloseModalView) return true;
+    if (id == kCmdLocalPageLoaded) {
+        PostEvent(ZTEvent(kEventPageLoaded));
+        if (event.GetParameters().GetStringValue(ParamPageUrl, text)) pendingPageUrl = text;
+        return true;
+    }
+    if (id == kCmdWebPageLoaded || id == kCmdOpenUrl) {
+        // The calling page is judged before its own address is recorded.
+        const bool trusted = id == kCmdOpenUrl && IsCallingPageTrusted(event);
+        int32_t flag = 0;
+        if (event.GetParameters().GetIntValue(ParamInPageView, flag)) openUrlInPageView = flag;
+        if (event.GetParameters().GetStringValue(ParamPageUrl, text)) pendingPageUrl = text;
+        if (id == kCmdWebPageLoaded) return true;
+        const ZTString address = pendingPageUrl;
+        if (openUrlInPageView == 0) {
+            if (trusted && IsParsedWebAddress(address) && IsNavigationAllowed(address)) OpenWithShell(address);
+            return true;
+        }
+        if (IsNavigationAllowed(address)) {
+            if (!pageView) ReplacePageView(GetView());
+            if (pageView) {
+                OpenUrlInWebView(pageView, address);
+                ShowOnlyView(pageView, true);
+            }
+        }
+        openUrlInPageView = 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace Zantor::Rhodane
