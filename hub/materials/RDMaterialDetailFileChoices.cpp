@@ -73,7 +73,7 @@ ZTString TemporaryTarget(const ZTString& chosen) {
     return target;
 }
 
-void ChoiceAlert(uint32_t id) { ShowResourceAlert(id, 1, 1, 0, GetHubModule()); }
+void ChoiceAlert(uint32_t id) { ShowResourceAlert(id, 1, 4, 0, GetHubModule()); }
 
 // The frame image with the picture scaled into its window, written after the target's extension.
 bool WriteFramedThumbnail(const ZTString& target, const std::shared_ptr<ZTVOffscreen>& picture) {
@@ -158,13 +158,12 @@ void ChooseMaterialDetailThumbnail(const PageViewRef& view) {
 }
 
 uint32_t ChooseMaterialDetailArchive(const PageViewRef& view) {
-    ZTString chosen;
-    if (view.expired() || !ChooseDetailFile(chosen, kArchiveDialogTitle, kArchiveFilter)) return 0;
+    ZTString folder, chosen;
+    GetStoredMaterialDetailMaterialPath(view, folder);
+    // An empty folder name would unpack wherever the process runs.
+    if (view.expired() || folder.GetLength() == 0) return 0;
+    if (!ChooseDetailFile(chosen, kArchiveDialogTitle, kArchiveFilter)) return 0;
     try {
-        ZTString folder;
-        GetStoredMaterialDetailMaterialPath(view, folder);
-        // An empty folder name would unpack wherever the process runs.
-        if (folder.GetLength() == 0) return 0;
         if (PathExists(folder)) {
             GetSpecialFolderPath(folder, kSpecialFolderTemporary);
             AppendPath(folder, NewUuidText());

@@ -44,7 +44,8 @@ bool IsOnFixedDrive(const ZTString& folder) {
     } catch (...) {
         return false;
     }
-    for (const auto& fixed : *GetFixedDriveRoots())
+    const auto roots = GetFixedDriveRoots();
+    for (const auto& fixed : *roots)
         if (fixed && ZTString::IsEqual(*fixed, root, kStringFoldCase)) return true;
     return false;
 }
