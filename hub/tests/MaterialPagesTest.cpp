@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -810,6 +812,89 @@ TEST_F(MaterialFileChoices, AnArchiveUnpacksIntoANewFolderAndNeverWritesOutsideI
     PageSends("chooseMaterialTar");
     EXPECT_EQ(td::Requests().size(), asked);
     EXPECT_TRUE(TakeCalls().empty());
+}
+
+// ---- the page files ----
+
+// The page folder of the checkout, found upward from the program folder.
+std::string PageSourceFolder() {
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    std::string at = bin ? bin : ".";
+    for (int up = 0; up < 4; ++up, at += "/..") {
+        struct stat st {};
+        if (stat((at + "/resources/pages/material_detail.html").c_str(), &st) == 0) return at + "/resources/pages";
+    }
+    return "";
+}
+
+// The page with the scripts it loads.
+std::string PageWithScripts(const std::string& folder, const std::string& page) {
+    std::string text = browsertest::ReadText(folder + "/" + page);
+    const std::regex script(R"re(<script src="([^"]+)")re");
+    std::string all = text;
+    for (std::sregex_iterator it(text.begin(), text.end(), script), end; it != end; ++it)
+        all += browsertest::ReadText(folder + "/" + (*it)[1].str());
+    return all;
+}
+
+TEST(MaterialPageFiles, EveryFunctionTheHubCallsAndEveryCommandThePageSendsIsThere) {
+    const std::string folder = PageSourceFolder();
+    ASSERT_FALSE(folder.empty()) << "resources/pages not found above " << std::getenv("QV_TEST_BIN_DIR");
+    const ZTJSONValue table = Json(R"({
+      "material_detail.html": {
+        "functions": ["setMaterialPath", "setContentId", "getContentId", "setTitle", "getTitle", "setLocalTitle",
+          "getLocalTitle", "setCreatedTool", "getCreatedTool", "setMaterialType", "setThumbnailPath",
+          "setMovieThumbnailPath", "setLead", "getLead", "setDescription", "getDescription", "setTempSavedIcon",
+          "setUploadedIcon", "setGrowthId", "setMode", "setUpdateHistory", "getUpdateHistory", "setVersion",
+          "setMaterialGroup", "setMaterialNumber", "addTag", "clearTagList", "getTagList", "getDescriptionFileList",
+          "setGrowth", "getGrowth", "goJudge", "initializeComplete", "getSelectUuids", "getCatalogList",
+          "getDownloadUuids", "setFaceTitle", "setFaceGroup", "afterLogin", "imageInserted"],
+        "commands": ["initializeMaterialDetail", "closeMaterial", "detailMaterial", "goEdit", "goGulvaneBtn",
+          "goOstraneBtn", "updateTagList", "getUpdate", "goDetailGrowth"]},
+      "material_edit.html": {
+        "functions": ["setTitle", "getTitle", "getLead", "getDescription", "getTagList", "getDescriptionFileList",
+          "getUpdateHistory", "addTag", "clearTagList", "goJudge", "initializeComplete", "imageInserted"],
+        "commands": ["initializeMaterialDetail", "chooseMaterialThumbnail", "chooseMaterialTar", "selectImage",
+          "updateTagList", "confirmEditNonSave", "closeMaterial"]},
+      "material_index.html": {
+        "functions": ["setMaterial", "setMaterialThumbnailPath", "setMaterialType", "setCloudStatus", "setMode",
+          "setContentId", "getContentId", "initializeComplete"],
+        "commands": ["initializeMaterialIndex", "backMaterial", "goMaterialDetail", "goEdit", "goGulvaneBtn",
+          "goOstraneBtn", "getCloudData", "syncCloudData", "goCloudDownloadUser"]},
+      "material_growth.html": {
+        "functions": ["setContentId", "getContentId", "setTitle", "getTitle", "setMaterialType", "setCreatedTool",
+          "getCreatedTool", "setThumbnailPath", "setMovieThumbnailPath", "getGrowthMessage", "setParentMaterial",
+          "setGrowth", "getGrowth", "setMode", "setMaterialGroup", "initializeComplete", "setFaceTitle",
+          "setFaceGroup"],
+        "commands": ["initializeGrowthDetail", "close", "detailMaterial", "goGulvaneBtn", "uploadGrowth"]},
+      "common_setting.html": {
+        "functions": ["setLocationPath", "set"],
+        "commands": ["getCommonLocation", "insertLocationPath", "changeCommonLocation"]}})");
+    const ZTJSONObject pages = table.GetObject();
+    for (const ZTString& pageKey : pages.GetKeys()) {
+        const std::string page = U(pageKey), text = PageWithScripts(folder, page);
+        const ZTJSONObject wants = pages.GetValue(pageKey).GetObject();
+        const ZTJSONArray functions = wants.GetValue(ZTString("functions")).GetArray();
+        for (int32_t i = 0; i < functions.GetCount(); ++i) {
+            const std::string name = U(functions.GetValue(i).GetString());
+            EXPECT_TRUE(std::regex_search(text, std::regex("function " + name + "\\(")))
+                << page << " lacks the function " << name;
+        }
+        const ZTJSONArray commands = wants.GetValue(ZTString("commands")).GetArray();
+        for (int32_t i = 0; i < commands.GetCount(); ++i) {
+            const std::string name = U(commands.GetValue(i).GetString());
+            EXPECT_TRUE(text.find("data-command=\"" + name + "\"") != std::string::npos ||
+                        text.find("qvSend(\"" + name + "\"") != std::string::npos)
+                << page << " never sends " << name;
+        }
+        // Whatever the page is given goes in as text: markup is parsed only inside a detached text area,
+        // which unescapes the group cells and can make no element.
+        std::string rest = std::regex_replace(text, std::regex(R"(area\.innerHTML)"), "");
+        EXPECT_EQ(rest.find("innerHTML"), std::string::npos) << page;
+        EXPECT_EQ(rest.find("outerHTML"), std::string::npos) << page;
+        EXPECT_EQ(text.find("insertAdjacentHTML"), std::string::npos) << page;
+        EXPECT_EQ(text.find("document.write"), std::string::npos) << page;
+    }
 }
 
 } // namespace materialpagestest
