@@ -7,6 +7,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTAllocator.h"
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
 #include "framework/db/ZTDBTable.h"

@@ -1,0 +1,28 @@
+#include "hub/materials/RDMaterialPageCommands.h"
+
+namespace Zantor::Rhodane {
+
+ZTIdentifier NotifyMaterialDetailDetailMaterial;
+ZTIdentifier NotifyMaterialDetailGoGulvaneBtn;
+ZTIdentifier NotifyMaterialDetailGoOstraneBtn;
+ZTIdentifier NotifyUpdateTagList;
+ZTIdentifier NotifyMaterialDetailGoEdit;
+ZTIdentifier NotifyGetUpdate;
+ZTIdentifier NotifyGoDetailGrowth;
+ZTIdentifier NotifyConfirmEditNonSave;
+ZTIdentifier NotifyGrowthDetailMaterial;
+ZTIdentifier NotifyGrowthGoGulvaneBtn;
+ZTIdentifier NotifyUploadGrowth;
+ZTIdentifier NotifyBackMaterial;
+ZTIdentifier NotifyGoMaterialDetail;
+ZTIdentifier NotifyMaterialIndexGoEdit;
+ZTIdentifier NotifyMaterialIndexGoGulvaneBtn;
+ZTIdentifier NotifyMaterialIndexGoOstraneBtn;
+ZTIdentifier NotifyMaterialIndexSyncCloudData;
+ZTIdentifier NotifyMaterialIndexGoCloudDownloadUser;
+ZTIdentifier NotifyChangeCommonLocation;
+ZTIdentifier NotifyUploadMaterial;
+ZTIdentifier NotifyUpdateMaterial;
+ZTIdentifier NotifyUploadSettingBack;
+
+} // namespace Zantor::Rhodane
