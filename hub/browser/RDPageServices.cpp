@@ -88,23 +88,26 @@ void ReadWebWhiteListVersion(ZTString& out, const ZTString& path) {
     }
 }
 
+void ReadWebWhiteListEntries(RDWebViewFilterList& out, const xercesc::DOMElement& root) {
+    for (const xercesc::DOMElement* e = root.getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        if (!TagIs(*e, u"server")) continue;
+        auto record = std::make_shared<RDWebViewFilter>();
+        GetXmlElementText(e, record->pattern);
+        ZTString flag;
+        ReadXMLAttribute(flag, e, "showbar");
+        record->showBar = flag.GetView() == u"1" ? 1 : 0;
+        ReadXMLAttribute(flag, e, "addtoken");
+        record->addToken = flag.GetView() == u"1" ? 1 : 0;
+        ReadXMLAttribute(record->version, e, "ver");
+        out.push_back(std::move(record));
+    }
+}
+
 void LoadWebWhiteList(RDWebViewFilterList& out, const ZTString& path) {
     out.clear();
     try {
         SWhiteListDocument list;
-        if (!list.Read(path)) return;
-        for (const xercesc::DOMElement* e = list.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-            if (!TagIs(*e, u"server")) continue;
-            auto record = std::make_shared<RDWebViewFilter>();
-            GetXmlElementText(e, record->pattern);
-            ZTString flag;
-            ReadXMLAttribute(flag, e, "showbar");
-            record->showBar = flag.GetView() == u"1" ? 1 : 0;
-            ReadXMLAttribute(flag, e, "addtoken");
-            record->addToken = flag.GetView() == u"1" ? 1 : 0;
-            ReadXMLAttribute(record->version, e, "ver");
-            out.push_back(std::move(record));
-        }
+        if (list.Read(path)) ReadWebWhiteListEntries(out, *list.root);
     } catch (...) {
     }
 }

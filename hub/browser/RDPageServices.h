@@ -1,10 +1,16 @@
 #pragma once
 // Small services of the hub's web side: the page's modal-state signals, the addresses of the service's
 // guide pages, and the version of the web white-list file read at start-up.
+#include <xercesc/util/XercesDefs.hpp>
+
 #include <memory>
 
 #include "framework/foundation/ZTString.h"
 #include "hub/browser/RDWebViewFilter.h"
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+XERCES_CPP_NAMESPACE_END
 
 namespace Zantor {
 class ZTView;
@@ -35,5 +41,7 @@ void ReadWebWhiteListVersion(ZTString& out, const ZTString& path);
 // The packed list's "server" entries in order (only "1" turns a flag on); empty for a missing or
 // unreadable file, and the entries read before a failure stay.
 void LoadWebWhiteList(RDWebViewFilterList& out, const ZTString& path);
+// Appends the root's "server" entries.
+void ReadWebWhiteListEntries(RDWebViewFilterList& out, const xercesc::DOMElement& root);
 
 } // namespace Zantor::Rhodane

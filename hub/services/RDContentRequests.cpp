@@ -123,6 +123,66 @@ int32_t RequestPointBalances(ZTString& gold, ZTString& gildo, const ZTString& to
 
 void ResetPointBalanceCache() { g_points = SPointCache{}; }
 
+int32_t ReadCheckVersionReply(const SXMLReply& reply, std::vector<int32_t>& newer) {
+    newer.clear();
+    if (!reply.root) return 0;
+    if (!reply.Succeeded()) return 1;
+    ForEachChildElement(*reply.root, [&](const xercesc::DOMElement& e) {
+        if (!TagIs(e, u"content_id")) return;
+        int32_t id = 0;
+        if (!ReadWholeNumber(id, TextOf(e))) id = 0;
+        newer.push_back(id);
+    });
+    return 1;
+}
+
+int32_t ReadDownloadItemsReply(const SXMLReply& reply, ZTString& uuids, const ZTString& contentId) {
+    uuids.Clear();
+    if (!reply.root) return 0;
+    if (!reply.Succeeded()) return 1;
+    for (const xercesc::DOMElement* e = reply.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        if (TagIs(*e, u"contentId")) {
+            if (TextOf(*e).GetView() != contentId.GetView()) return 0;
+        } else if (TagIs(*e, u"uuids")) {
+            uuids = TextOf(*e);
+        }
+    }
+    return 1;
+}
+
+int32_t ReadUpdatesReply(const SXMLReply& reply, int32_t& materials, int32_t& makerInfo, int32_t& myInfo,
+                         int32_t& addOns, int32_t& cloudDownloads) {
+    if (!reply.root) return 0;
+    if (!reply.Succeeded()) return 1;
+    const struct {
+        const char16_t* tag;
+        int32_t* out;
+    } fields[] = {{u"material", &materials},
+                  {u"vandrel_info", &makerInfo},
+                  {u"my_info", &myInfo},
+                  {u"addition", &addOns},
+                  {u"cloudDownload", &cloudDownloads}};
+    for (const xercesc::DOMElement* e = reply.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        for (const auto& field : fields) {
+            if (!TagIs(*e, field.tag)) continue;
+            if (!ReadWholeNumber(*field.out, TextOf(*e))) return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t ReadContentMetadataReply(const SXMLReply& reply) {
+    if (!reply.root) return 0;
+    ZTString text;
+    if (reply.Succeeded()) {
+        reply.Text(text, "status");
+        const std::u16string_view s = text.GetView();
+        return s == u"ok" ? 1 : s == u"versionup" ? 2 : s == u"judging" ? 3 : 4;
+    }
+    reply.Text(text, "error");
+    return text.GetView() == u"Not material" ? 5 : 0;
+}
+
 int32_t RequestCheckVersion(std::vector<int32_t>& newer, const std::map<uint32_t, ZTString>& contentIds) {
     newer.clear();
     if (contentIds.empty()) return 1;
@@ -142,14 +202,7 @@ int32_t RequestCheckVersion(std::vector<int32_t>& newer, const std::map<uint32_t
         address.Append(query);
         SFileReply reply;
         if (!reply.GetAddress(address, nullptr, 6, "checkVersion.xml")) return 0;
-        if (!reply.xml.Succeeded()) return 1;
-        ForEachChildElement(*reply.xml.root, [&](const xercesc::DOMElement& e) {
-            if (!TagIs(e, u"content_id")) return;
-            int32_t id = 0;
-            if (!ReadWholeNumber(id, TextOf(e))) id = 0;
-            newer.push_back(id);
-        });
-        return 1;
+        return ReadCheckVersionReply(reply.xml, newer);
     } catch (...) {
         newer.clear();
         return 0;
@@ -161,19 +214,7 @@ int32_t RequestDownloadItems(ZTString& uuids, const ZTString& contentId, const Z
     try {
         SFileReply reply;
         if (!reply.Get(kDownloadItemsAddressId, "contentid", contentId, &token, 300, "getDownloadItems.xml")) return 0;
-        if (!reply.xml.Succeeded()) return 1;
-        int32_t result = 1;
-        for (const xercesc::DOMElement* e = reply.xml.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-            if (TagIs(*e, u"contentId")) {
-                if (TextOf(*e).GetView() != contentId.GetView()) {
-                    result = 0;
-                    break;
-                }
-            } else if (TagIs(*e, u"uuids")) {
-                uuids = TextOf(*e);
-            }
-        }
-        return result;
+        return ReadDownloadItemsReply(reply.xml, uuids, contentId);
     } catch (...) {
         return 0;
     }
@@ -187,22 +228,7 @@ int32_t RequestUpdates(int32_t& materials, int32_t& makerInfo, int32_t& myInfo, 
         SFileReply reply;
         if (!reply.Get(kUpdatesAddressId, "datetime", date, nullptr, GetServiceRequestTimeout(), "getUpdates.xml"))
             return 0;
-        if (!reply.xml.Succeeded()) return 1;
-        const struct {
-            const char16_t* tag;
-            int32_t* out;
-        } fields[] = {{u"material", &materials},
-                      {u"vandrel_info", &makerInfo},
-                      {u"my_info", &myInfo},
-                      {u"addition", &addOns},
-                      {u"cloudDownload", &cloudDownloads}};
-        for (const xercesc::DOMElement* e = reply.xml.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-            for (const auto& field : fields) {
-                if (!TagIs(*e, field.tag)) continue;
-                if (!ReadWholeNumber(*field.out, TextOf(*e))) return 0;
-            }
-        }
-        return 1;
+        return ReadUpdatesReply(reply.xml, materials, makerInfo, myInfo, addOns, cloudDownloads);
     } catch (...) {
         return 0;
     }
@@ -212,14 +238,7 @@ int32_t RequestContentMetadata(const ZTString& contentId) {
     try {
         SFileReply reply;
         if (!reply.Get(kMetadataAddressId, "contentid", contentId, nullptr, 20, "getmetadata.xml")) return 0;
-        ZTString text;
-        if (reply.xml.Succeeded()) {
-            reply.xml.Text(text, "status");
-            const std::u16string_view s = text.GetView();
-            return s == u"ok" ? 1 : s == u"versionup" ? 2 : s == u"judging" ? 3 : 4;
-        }
-        reply.xml.Text(text, "error");
-        return text.GetView() == u"Not material" ? 5 : 0;
+        return ReadContentMetadataReply(reply.xml);
     } catch (...) {
         return 0;
     }

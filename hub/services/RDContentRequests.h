@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
+#include "framework/net/CloudRequestSupport.h"
 #include "framework/net/ZTNetworkHTTPRequest.h"
 
 namespace Zantor::Rhodane {
@@ -26,6 +27,12 @@ int32_t RequestUpdates(int32_t& materials, int32_t& makerInfo, int32_t& myInfo, 
 // 1 ok, 2 a version is coming, 3 being judged, 4 another state, 5 not a material; 0 failure.
 int32_t RequestContentMetadata(const ZTString& contentId);
 int32_t RequestDeleteFanzine(const ZTString& token, const ZTString& uuid);
+// The reading halves, for a reply already parsed (0 for one without a root).
+int32_t ReadCheckVersionReply(const SXMLReply& reply, std::vector<int32_t>& newer);
+int32_t ReadDownloadItemsReply(const SXMLReply& reply, ZTString& uuids, const ZTString& contentId);
+int32_t ReadUpdatesReply(const SXMLReply& reply, int32_t& materials, int32_t& makerInfo, int32_t& myInfo,
+                         int32_t& addOns, int32_t& cloudDownloads);
+int32_t ReadContentMetadataReply(const SXMLReply& reply);
 // A plain file download (300 s a phase); true when the file exists afterwards.
 bool DownloadFile(const ZTString& targetPath, const ZTString& url, const ZTHTTPProgressFunction& progress);
 // The same with a 20 s time-out; the caller's value reaches its callback with each report.

@@ -99,6 +99,56 @@ bool IsTimeout(int32_t code) { return code == 504 || code == 1000; }
 
 } // namespace
 
+int32_t ReadSiblingUpdatesReply(const SXMLReply& reply, int32_t& updates, int32_t& velmora, int32_t& brisel,
+                                int32_t& ostrane, int32_t& gulvane) {
+    if (!reply.root || !reply.Succeeded()) return 0;
+    int32_t* const flags[] = {&velmora, &brisel, &ostrane, &gulvane};
+    int32_t result = 0;
+    ForEachChildElement(*reply.root, [&](const xercesc::DOMElement& e) {
+        int32_t value = 0;
+        if (TagIs(e, u"update")) {
+            if (ReadWholeNumber(value, ElementText(e))) {
+                updates = value;
+                result = 1;
+            }
+            return;
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            const std::string_view word(kSiblingWords[i]);
+            if (!TagIs(e, std::u16string(word.begin(), word.end()))) continue;
+            if (ReadWholeNumber(value, ElementText(e))) {
+                result = 1;
+                if (value > 0) *flags[i] = 1;
+            }
+        }
+    });
+    return result;
+}
+
+void ReadSoftwareRisksReply(const SXMLReply& reply, ZTString& lastDate, SSoftwareRiskList& risks) {
+    if (!reply.root || !reply.Succeeded()) return;
+    ForEachChildElement(*reply.root, [&](const xercesc::DOMElement& riskData) {
+        if (!TagIs(riskData, u"riskdata")) return;
+        ZTString stamp;
+        GetXmlAttribute(&riskData, "datetime", stamp);
+        if (stamp.GetLength() != 0) lastDate = stamp;
+        ForEachChildElement(riskData, [&](const xercesc::DOMElement& data) {
+            if (!TagIs(data, u"data")) return;
+            auto risk = std::make_shared<SSoftwareRisk>();
+            ReadRiskRecord(*risk, data);
+            risks.push_back(risk);
+        });
+    });
+}
+
+int32_t ReadPrintCompanyReply(const SXMLReply& reply) {
+    if (!reply.root) return 0;
+    ZTString errorNumber;
+    if (!GetXmlAttribute(reply.root, "errno", errorNumber) || errorNumber.GetLength() == 0) return 2;
+    const std::u16string_view e = errorNumber.GetView();
+    return e == u"0" ? 1 : e == u"9999" ? 0 : 2;
+}
+
 int32_t ReportInstalledVersions(ZTData& reply, const SServerSendSoftwareList& siblings) {
     reply = ZTData();
     if (IsOffline()) return 0;
@@ -147,28 +197,7 @@ int32_t RequestSiblingUpdates(int32_t& updates, int32_t& velmora, int32_t& brise
         if (!Post(kSiblingUpdatesAddressId, fields, kTimeout, received, code) || received.GetSize() == 0) return 0;
         SXMLReply reply;
         if (!reply.Read(received)) return 2;
-        if (!reply.Succeeded()) return 0;
-        int32_t* const flags[] = {&velmora, &brisel, &ostrane, &gulvane};
-        int32_t result = 0;
-        ForEachChildElement(*reply.root, [&](const xercesc::DOMElement& e) {
-            int32_t value = 0;
-            if (TagIs(e, u"update")) {
-                if (ReadWholeNumber(value, ElementText(e))) {
-                    updates = value;
-                    result = 1;
-                }
-                return;
-            }
-            for (int32_t i = 0; i < 4; ++i) {
-                const std::string_view word(kSiblingWords[i]);
-                if (!TagIs(e, std::u16string(word.begin(), word.end()))) continue;
-                if (ReadWholeNumber(value, ElementText(e))) {
-                    result = 1;
-                    if (value > 0) *flags[i] = 1;
-                }
-            }
-        });
-        return result;
+        return ReadSiblingUpdatesReply(reply, updates, velmora, brisel, ostrane, gulvane);
     } catch (...) {
         return 0;
     }
@@ -193,20 +222,7 @@ int32_t RequestSoftwareRisks(ZTString& lastDate, SSoftwareRiskList& risks, const
         }
         SXMLReply reply;
         if (received.GetSize() == 0 || !IsXMLData(received) || !reply.Read(received)) return fail();
-        if (reply.Succeeded()) {
-            ForEachChildElement(*reply.root, [&](const xercesc::DOMElement& riskData) {
-                if (!TagIs(riskData, u"riskdata")) return;
-                ZTString stamp;
-                GetXmlAttribute(&riskData, "datetime", stamp);
-                if (stamp.GetLength() != 0) lastDate = stamp;
-                ForEachChildElement(riskData, [&](const xercesc::DOMElement& data) {
-                    if (!TagIs(data, u"data")) return;
-                    auto risk = std::make_shared<SSoftwareRisk>();
-                    ReadRiskRecord(*risk, data);
-                    risks.push_back(risk);
-                });
-            });
-        }
+        ReadSoftwareRisksReply(reply, lastDate, risks);
         g_riskRequestMade = true;
         return 1;
     } catch (...) {
@@ -227,10 +243,7 @@ int32_t RequestPrintCompanyInfo(const ZTString& version, const ZTString& targetP
             return 0;
         SXMLReply reply;
         if (!reply.ReadFile(targetPath)) return 0;
-        ZTString errorNumber;
-        if (!GetXmlAttribute(reply.root, "errno", errorNumber) || errorNumber.GetLength() == 0) return 2;
-        const std::u16string_view e = errorNumber.GetView();
-        return e == u"0" ? 1 : e == u"9999" ? 0 : 2;
+        return ReadPrintCompanyReply(reply);
     } catch (...) {
         return 0;
     }

@@ -6,6 +6,7 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/net/CloudRequestSupport.h"
 #include "hub/services/RDInstalledSoftware.h"
 #include "hub/services/RDSoftwareRisks.h"
 
@@ -24,6 +25,12 @@ int32_t RequestSoftwareRisks(ZTString& lastDate, SSoftwareRiskList& risks, const
 // 1: the held file (of that version) is current, or offline; 2: a new file was written to the path;
 // 0: failure.
 int32_t RequestPrintCompanyInfo(const ZTString& version, const ZTString& targetPath);
+
+// The reading halves, for a reply already parsed; the requests' answers for the same document.
+int32_t ReadSiblingUpdatesReply(const SXMLReply& reply, int32_t& updates, int32_t& velmora, int32_t& brisel,
+                                int32_t& ostrane, int32_t& gulvane);
+void ReadSoftwareRisksReply(const SXMLReply& reply, ZTString& lastDate, SSoftwareRiskList& risks);
+int32_t ReadPrintCompanyReply(const SXMLReply& reply);
 
 void ResetSoftwareRiskFirstCallForTesting();
 
