@@ -137,54 +137,52 @@ TEST_F(InfoAreaController, OnlyNotificationsAreServedAndTheCloseModalCommandAnsw
     EXPECT_EQ(c->GetPageView(), nullptr) << "nothing of the above made a page view";
 }
 
-// One row per kind: the address the page view is told to open ("" none), whether a fresh page view is
-// made, and whether the module switch is needed.
-struct SKindRow {
-    int32_t kind;
-    std::string address;
-    bool freshView;
-    bool needsSwitch;
-};
+// One row per kind: the address the page view is told to open ("" none, "local:" a page of the page
+// folder, "service:" an address on the test's service base), whether a fresh page view is made, and
+// whether the module switch is needed.
+constexpr const char* kKindCases = R"([
+    {"kind": 1, "address": "local:online.html", "fresh": true, "switch": false},
+    {"kind": 2, "address": "local:offline.html", "fresh": true, "switch": false},
+    {"kind": 3, "address": "local:offline.html", "fresh": true, "switch": false},
+    {"kind": 4, "address": "", "fresh": false, "switch": false},
+    {"kind": 5, "address": "", "fresh": false, "switch": false},
+    {"kind": 6, "address": "local:start_cloud_index.html", "fresh": true, "switch": true},
+    {"kind": 7, "address": "local:cloud_setting.html", "fresh": true, "switch": true},
+    {"kind": 8, "address": "service:/app/unchanged", "fresh": true, "switch": true},
+    {"kind": 9, "address": "service:/app/en-us/p9", "fresh": true, "switch": true},
+    {"kind": 10, "address": "local:start_velmora_index.html", "fresh": true, "switch": true},
+    {"kind": 11, "address": "local:start_brisel_index.html", "fresh": true, "switch": true},
+    {"kind": 12, "address": "local:start_ostrane_index.html", "fresh": true, "switch": true},
+    {"kind": 13, "address": "", "fresh": true, "switch": false},
+    {"kind": 14, "address": "", "fresh": true, "switch": true},
+    {"kind": 15, "address": "service:/app/en-us/p15", "fresh": true, "switch": true},
+    {"kind": 16, "address": "service:/app/en-us/p16", "fresh": true, "switch": false},
+    {"kind": 17, "address": "service:/app/en-us/p17", "fresh": true, "switch": false},
+    {"kind": 18, "address": "local:start_kindle_index.html", "fresh": true, "switch": true},
+    {"kind": 19, "address": "local:start_epub_index.html", "fresh": true, "switch": true},
+    {"kind": 20, "address": "local:start_fanzine_index.html", "fresh": true, "switch": true},
+    {"kind": 21, "address": "local:start_pixiv_index.html", "fresh": true, "switch": true},
+    {"kind": 22, "address": "", "fresh": false, "switch": false}
+])";
 
 TEST_F(InfoAreaController, EachPageKindOpensItsAddressOrNothingByTheModuleSwitch) {
-    const std::string b = kBase;
-    const std::vector<SKindRow> rows{
-        {1, "local:online.html", true, false},
-        {2, "local:offline.html", true, false},
-        {3, "local:offline.html", true, false},
-        {4, "", false, false},
-        {5, "", false, false},
-        {6, "local:start_cloud_index.html", true, true},
-        {7, "local:cloud_setting.html", true, true},
-        {8, b + "/app/unchanged", true, true},
-        {9, b + "/app/en-us/p9", true, true},
-        {10, "local:start_velmora_index.html", true, true},
-        {11, "local:start_brisel_index.html", true, true},
-        {12, "local:start_ostrane_index.html", true, true},
-        {13, "", true, false},
-        {14, "", true, true},
-        {15, b + "/app/en-us/p15", true, true},
-        {16, b + "/app/en-us/p16", true, false},
-        {17, b + "/app/en-us/p17", true, false},
-        {18, "local:start_kindle_index.html", true, true},
-        {19, "local:start_epub_index.html", true, true},
-        {20, "local:start_fanzine_index.html", true, true},
-        {21, "local:start_pixiv_index.html", true, true},
-        {22, "", false, false},
-    };
+    const std::vector<CaseRow> rows = CaseTable(kKindCases);
+    ASSERT_EQ(rows.size(), 22u);
     for (bool moduleSwitch : {true, false}) {
         UseStrings(moduleSwitch);
         auto c = Controller();
-        for (const SKindRow& row : rows) {
-            SCOPED_TRACE("kind " + std::to_string(row.kind) + (moduleSwitch ? " switch on" : " switch off"));
+        for (const CaseRow& row : rows) {
+            const int32_t kind = std::stoi(row.at("kind"));
+            SCOPED_TRACE("kind " + row.at("kind") + (moduleSwitch ? " switch on" : " switch off"));
             c->pageMode = 7;
             auto before = c->GetPageView();
             bridge_.ClearRecord();
-            EXPECT_EQ(c->ShowPageKind(row.kind), 1);
+            EXPECT_EQ(c->ShowPageKind(kind), 1);
             Pump();
-            const bool shows = row.freshView && (moduleSwitch || !row.needsSwitch);
-            std::string address = row.address;
+            const bool shows = row.at("fresh") == "true" && (moduleSwitch || row.at("switch") == "false");
+            std::string address = row.at("address");
             if (address.rfind("local:", 0) == 0) address = LocalPageUrl(address.substr(6));
+            if (address.rfind("service:", 0) == 0) address = kBase + address.substr(8);
             EXPECT_EQ(Jumps(), shows && !address.empty() ? std::vector<std::string>{address} : std::vector<std::string>{});
             if (shows) {
                 EXPECT_NE(c->GetPageView(), before);
@@ -194,7 +192,7 @@ TEST_F(InfoAreaController, EachPageKindOpensItsAddressOrNothingByTheModuleSwitch
                 EXPECT_EQ(address.find('\\'), std::string::npos);
             } else {
                 EXPECT_EQ(c->GetPageView(), before) << "no web view is touched";
-                const bool windowKind = row.kind == 4 || row.kind == 5;
+                const bool windowKind = kind == 4 || kind == 5;
                 EXPECT_EQ(c->GetPageMode(), windowKind ? 0 : 7);
             }
         }
@@ -346,25 +344,25 @@ TEST_F(InfoAreaController, PageLoadsRecordTheAddressAndALocalLoadPostsThePageLoa
     EXPECT_EQ(heard.Count(kEventLoginChanged), 1);
 }
 
-// The plug-in link commands: code, identifier and series; the alert that shows (its text), the page.
-struct SPlugInRow {
-    std::string code, id, series, alert, page;
-};
+// The plug-in link commands: code, identifier and series; whether an alert shows, the page ("plugin:" and
+// "series:" the two service pages, "" none).
+constexpr const char* kPlugInCases = R"([
+    {"code": "-205", "id": "x.y.z", "series": "", "alert": true, "page": "series:x.y"},
+    {"code": "-205", "id": "single", "series": "", "alert": true, "page": "series:"},
+    {"code": "-101", "id": "x.y.z", "series": "", "alert": false, "page": "plugin:x.y.z"},
+    {"code": "7", "id": "x.y.z", "series": "", "alert": true, "page": "plugin:x.y.z"},
+    {"code": "7", "id": "x.y.z", "series": "s.t", "alert": true, "page": "series:s.t"},
+    {"code": "-101", "id": "a/../b", "series": "", "alert": false, "page": ""},
+    {"code": "-101", "id": "a..b", "series": "", "alert": false, "page": ""},
+    {"code": "-205", "id": "x.y/z", "series": "", "alert": true, "page": "series:x"},
+    {"code": "-101", "id": "x.y/z", "series": "", "alert": false, "page": ""}
+])";
 
 TEST_F(InfoAreaController, PlugInErrorsShowTheirAlertAndThePluginOrSeriesPage) {
     UseStrings(true);
     const std::string plugin = std::string(kBase) + "/app/en-us/plugin/", series = std::string(kBase) + "/app/en-us/series/";
-    const std::vector<SPlugInRow> rows{
-        {"-205", "x.y.z", "", "The plug-in is missing.", series + "x.y"},
-        {"-205", "single", "", "The plug-in is missing.", series},
-        {"-101", "x.y.z", "", "", plugin + "x.y.z"},
-        {"7", "x.y.z", "", "The plug-in failed with 7.", plugin + "x.y.z"},
-        {"7", "x.y.z", "s.t", "The plug-in series failed.", series + "s.t"},
-        {"-101", "a/../b", "", "", ""},
-        {"-101", "a..b", "", "", ""},
-        {"-205", "x.y/z", "", "The plug-in is missing.", series + "x"},
-        {"-101", "x.y/z", "", "", ""},
-    };
+    const std::vector<CaseRow> rows = CaseTable(kPlugInCases);
+    ASSERT_EQ(rows.size(), 9u);
     texttest::EnsureTestFace();
     CreateFontManager();
     SetFont(FontIdInterface, texttest::TestFont());
@@ -379,24 +377,28 @@ TEST_F(InfoAreaController, PlugInErrorsShowTheirAlertAndThePluginOrSeriesPage) {
         SetIconKindPicture(kind->Get(), ZTPiece(image));
     auto c = Controller();
     testkit::ScriptedModal script;
-    for (const SPlugInRow& row : rows) {
-        SCOPED_TRACE(row.code + " " + row.id + " " + row.series);
+    for (const CaseRow& row : rows) {
+        SCOPED_TRACE(row.at("code") + " " + row.at("id") + " " + row.at("series"));
+        const bool alert = row.at("alert") == "true";
+        std::string page = row.at("page");
+        if (page.rfind("plugin:", 0) == 0) page = plugin + page.substr(7);
+        if (page.rfind("series:", 0) == 0) page = series + page.substr(7);
         int alerts = 0;
-        if (!row.alert.empty())
+        if (alert)
             script.Then([&alerts](Legacy::SPlatformWindow* record) {
                 ++alerts;
                 Legacy::EndModalLoop(record, 1);
             });
         auto before = c->GetPageView();
         bridge_.ClearRecord();
-        c->HandlePlugInError(Z(row.code), Z(row.id), Z(row.series));
+        c->HandlePlugInError(Z(row.at("code")), Z(row.at("id")), Z(row.at("series")));
         Pump();
-        EXPECT_EQ(alerts, row.alert.empty() ? 0 : 1);
-        if (row.page.empty()) {
+        EXPECT_EQ(alerts, alert ? 1 : 0);
+        if (page.empty()) {
             EXPECT_EQ(c->GetPageView(), before);
             EXPECT_TRUE(Jumps().empty());
         } else {
-            EXPECT_EQ(Jumps(), std::vector<std::string>{row.page});
+            EXPECT_EQ(Jumps(), std::vector<std::string>{page});
             EXPECT_TRUE(c->GetPageView()->IsVisible());
         }
     }

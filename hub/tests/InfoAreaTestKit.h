@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "framework/app/ZTEventPool.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTJSONValue.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTThread.h"
@@ -35,6 +37,34 @@ using namespace Zantor;
 using namespace Zantor::Rhodane;
 using browsertest::U;
 using browsertest::Z;
+
+// A case table: a JSON array of objects, each value read as text (numbers and booleans as written).
+using CaseRow = std::map<std::string, std::string>;
+inline std::vector<CaseRow> CaseTable(const std::string& json) {
+    auto stream = std::make_shared<ZTDataStream>();
+    stream->Write(json.data(), int32_t(json.size()));
+    stream->Seek(0);
+    ZTJSONValue value;
+    std::vector<CaseRow> rows;
+    EXPECT_TRUE(ReadJSON(value, stream) && value.GetType() == ZTJSONValue::kTypeArray) << "case table";
+    if (value.GetType() != ZTJSONValue::kTypeArray) return rows;
+    const ZTJSONArray array = value.GetArray();
+    for (int32_t i = 0; i < array.GetCount(); ++i) {
+        const ZTJSONObject object = array.GetValue(i).GetObject();
+        CaseRow row;
+        for (const ZTString& key : object.GetKeys()) {
+            const ZTJSONValue v = object.GetValue(key);
+            if (v.GetType() == ZTJSONValue::kTypeString)
+                row[U(key)] = U(v.GetString());
+            else if (v.GetType() == ZTJSONValue::kTypeBoolean)
+                row[U(key)] = v.GetBoolean() ? "true" : "false";
+            else
+                row[U(key)] = std::to_string(v.GetInteger());
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 // Counts the events of some kinds a controller sends, posted ones included.
 class EventCounter {
