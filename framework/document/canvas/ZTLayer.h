@@ -20,6 +20,7 @@ namespace Zantor {
 
 class ZTDB;
 class ZTDBTable;
+class ZTLayerEffectInfo;
 class ZTMipmap;
 class ZTProgress;
 class ZTResizableImageInfo;
@@ -178,6 +179,12 @@ public:
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
     void SetParameterColor(uint32_t id, const ZTRGBColor& value) { m_parameters.Set(id, value); }
+    bool GetParameterLayerEffectInfo(uint32_t id, std::shared_ptr<ZTLayerEffectInfo>& out) const {
+        return m_parameters.Get(id, out);
+    }
+    void SetParameterLayerEffectInfo(uint32_t id, const std::shared_ptr<ZTLayerEffectInfo>& value) {
+        m_parameters.Set(id, value);
+    }
     bool GetPreviewRenderColorType(uint32_t id, SPreviewRenderColorType& out) const { return m_parameters.Get(id, out); }
     void SetPreviewRenderColorType(uint32_t id, const SPreviewRenderColorType& value) { m_parameters.Set(id, value); }
     // Empty when absent or of another type.
