@@ -20,6 +20,7 @@ namespace Zantor {
 
 class ZTDB;
 class ZTDBTable;
+class ZTGradationFillInfo;
 class ZTLayerEffectInfo;
 class ZTMonochromeFillInfo;
 class ZTMipmap;
@@ -194,6 +195,15 @@ public:
     }
     void SetMonochromeFillInfo(const std::shared_ptr<ZTMonochromeFillInfo>& info) {
         m_parameters.Set(LayerParam::kMonochromeFill, info);
+    }
+    // The gradation fill record under 800; empty when absent or of another type.
+    std::shared_ptr<ZTGradationFillInfo> GetGradationFillInfo() const {
+        std::shared_ptr<ZTGradationFillInfo> info;
+        m_parameters.Get(LayerParam::kGradationFill, info);
+        return info;
+    }
+    void SetGradationFillInfo(const std::shared_ptr<ZTGradationFillInfo>& info) {
+        m_parameters.Set(LayerParam::kGradationFill, info);
     }
     bool GetPreviewRenderColorType(uint32_t id, SPreviewRenderColorType& out) const { return m_parameters.Get(id, out); }
     void SetPreviewRenderColorType(uint32_t id, const SPreviewRenderColorType& value) { m_parameters.Set(id, value); }

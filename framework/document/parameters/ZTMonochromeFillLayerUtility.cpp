@@ -34,15 +34,6 @@ const ZTString kColumn("MonochromeFillInfo");
 
 ZTString C(const char* name) { return ZTString(name); }
 
-// Kind 1, alpha full, blue, green and red of the colour at full scale.
-ZTVInitColorData InitColorOf(const ZTRGBColor& color) {
-    ZTVInitColorData init;
-    init.DoInitialize = 1;
-    init.AlphaValue = 0xFFFFFFFFu;
-    init.ImageValues = {color.GetBlue(), color.GetGreen(), color.GetRed(), 0};
-    return init;
-}
-
 bool HasColumn(const ZTElementScheme& scheme, const ZTString& label) {
     for (const auto& p : scheme.GetParameters())
         if (p && p->GetLabel().GetView() == label.GetView()) return true;
@@ -162,6 +153,14 @@ bool ZTMonochromeFillLayerUtility::IsLayerDrawable(std::shared_ptr<ZTLayer> laye
     return IsMonochromeFillDrawColorMode(layer) == 0;
 }
 
+ZTVInitColorData FillInitColor(const ZTRGBColor& color) {
+    ZTVInitColorData init;
+    init.DoInitialize = 1;
+    init.AlphaValue = 0xFFFFFFFFu;
+    init.ImageValues = {color.GetBlue(), color.GetGreen(), color.GetRed(), 0};
+    return init;
+}
+
 void RegisterMonochromeFillLayerUtility() {
     ZTProjectParameterManager::RegisterFactory(std::make_shared<ZTMonochromeFillLayerUtility>());
 }
@@ -190,7 +189,7 @@ void SetMonochromeFillColor(const std::shared_ptr<ZTLayer>& layer, const ZTRGBCo
     auto info = GetMonochromeFillInfo(layer);
     if (!info) return;
     info->color = info->useDrawColor ? ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0)) : color;
-    const ZTVInitColorData init = InitColorOf(info->color);
+    const ZTVInitColorData init = FillInitColor(info->color);
     if (auto mipmap = layer->GetRenderMipmap()) {
         for (int32_t i = 0; i < mipmap->GetLevelCount(); ++i) {
             auto image = mipmap->GetLevel(i);
@@ -213,7 +212,7 @@ std::shared_ptr<ZTLayer> BuildMonochromeFillLayer(const std::shared_ptr<ZTCanvas
     if (!layer) return nullptr;
     auto offscreen = ZTVOffscreen::CreateElement(layer);
     offscreen->InitKind(width, height, 1, 33);
-    offscreen->SetInitColor(InitColorOf(ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0))));
+    offscreen->SetInitColor(FillInitColor(ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0))));
     layer->SetRenderOffscreen(offscreen, true);
     layer->UpdateMipmapsToQuarter(offscreen->GetBounds(), false);
     layer->SetUpdateState(2);

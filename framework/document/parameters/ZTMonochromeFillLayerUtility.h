@@ -10,6 +10,7 @@
 #include "framework/document/parameters/ZTProjectParameterFactory.h"
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/raster/ZTVInitColorData.h"
 
 namespace Zantor {
 
@@ -40,6 +41,9 @@ public:
 };
 
 void RegisterMonochromeFillLayerUtility();
+
+// The initial-colour record of a fill showing the colour: opaque, blue, green and red at full scale.
+ZTVInitColorData FillInitColor(const ZTRGBColor& color);
 
 std::shared_ptr<ZTMonochromeFillInfo> GetMonochromeFillInfo(const std::shared_ptr<ZTLayer>& layer);
 int32_t IsMonochromeFillDrawColorMode(const std::shared_ptr<ZTLayer>& layer);

@@ -145,10 +145,11 @@ uint32_t DefaultMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t x, i
 }
 
 uint32_t DefaultFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t x, int32_t y, uint32_t& out,
-                                   std::shared_ptr<ZTProgress> progress) {
+                                   std::shared_ptr<ZTProgress>) {
     if (!layer) return 0;
+    // The common fix step; the layer's FixOffsetAndExpand is what calls this operation.
     bool changed = false;
-    layer->FixOffsetAndExpand(x, y, changed, progress);
+    layer->ResizeOffscreensToCanvas(x, y, changed);
     if (changed) out = 1;
     return 1;
 }

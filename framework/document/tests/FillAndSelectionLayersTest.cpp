@@ -173,6 +173,12 @@ TEST_F(FillAndSelectionLayersTest, FillBlocksLevelsAndThumbnailsShowTheColour) {
     SetLayerDrawColorEnable(layer, 1);
     MonochromeFillDrawRenderThumbnail(layer, thumbnail, SRect{0, 0, 64, 64}, 0, 0, 0);
     EXPECT_EQ(ReadPixel(*thumbnail, 0, 0).c[2], 90u);
+    // The layer's own move steps run through the plain operations the kind installed.
+    bool grew = false;
+    layer->FixOffsetAndExpand(600, 300, grew, nullptr);
+    EXPECT_FALSE(grew) << "the image covers the canvas already";
+    uint32_t moved = 0;
+    EXPECT_EQ(DefaultMoveOffsetAndExpand(layer, 600, 300, 0, moved), 1u);
     FillLayerSetRenderThumbnailInfo(layer);
     ASSERT_TRUE(layer->GetRenderThumbnail());
     EXPECT_EQ(layer->GetRenderThumbnail()->GetFixMode(), 0);
