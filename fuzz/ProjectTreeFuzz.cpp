@@ -20,6 +20,7 @@
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/tests/ProjectRoot.h"
+#include "fuzz/ProjectFuzzKit.h"
 #include "framework/foundation/ZTException.h"
 #include "win32compat/Windows.h"
 
@@ -30,18 +31,15 @@ namespace {
 std::string g_base, g_work;
 ZTString g_basePath, g_workPath;
 
-ZTString Framework(const std::string& host) { return ZTString(std::u16string_view(w32c::ToWindowsPath(host))); }
+using projectfuzz::Framework;
 
 bool Ready() {
-    char folder[] = "/tmp/qvprojectfuzz-XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    setenv("QUILVANE_PREFIX", folder, 1);
-    g_base = std::string(folder) + "/base.clip";
-    g_work = std::string(folder) + "/work.clip";
+    const std::string folder = projectfuzz::MakeRoot("/tmp/qvprojectfuzz-XXXXXX");
+    if (folder.empty()) return false;
+    g_base = folder + "/base.clip";
+    g_work = folder + "/work.clip";
     g_basePath = Framework(g_base);
     g_workPath = Framework(g_work);
-    InitDBSourceRegistry();
-    RegisterDBSourceKind(kDBKindSQLite, CreateSQLiteSource, IsSQLiteFile);
     ZTProjectParameterManager::CreateGlobal();
     RegisterCommonParameterFactory(0);
     // Root: F (A, B), C, with reduced levels on A; A carries common parameters and three objects.
@@ -181,10 +179,6 @@ void Damage(Input& in) {
     sqlite3_close(db);
 }
 
-std::shared_ptr<ZTCanvas> OpenTree(ZTDB& db, projecttest::Project& project) {
-    return ZTCanvas::Open(db, project.root, project.Canvas(), 1, 3, false);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -193,26 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::copy_file(g_base, g_work, std::filesystem::copy_options::overwrite_existing);
     Input in{data, size};
     Damage(in);
-    try {
-        {
-            ZTDB db;
-            db.Open(kDBKindSQLite, g_workPath, 0);
-            projecttest::Project project(db);
-            auto canvas = OpenTree(db, project);
-            if (canvas) {
-                project.schemes->FlushRemovals(db, false);
-                canvas->Save(db, false, false);
-                project.schemes->WriteSchemes(db, false);
-            }
-            db.Close();
-        }
-        ZTDB db;
-        db.Open(kDBKindSQLite, g_workPath, 1);
-        projecttest::Project project(db);
-        OpenTree(db, project);
-        db.Close();
-    } catch (const ZTException&) {
-        // Refused input from the database layer is an answer, not a fault.
-    }
+    projectfuzz::OpenSaveReopen(g_workPath);
     return 0;
 }

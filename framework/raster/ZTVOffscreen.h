@@ -39,6 +39,10 @@ public:
     static std::shared_ptr<ZTVOffscreen> Create();
     // Empty for an empty source; else a new image sharing the source's blocks (copied on the first write).
     static std::shared_ptr<ZTVOffscreen> Clone(const std::shared_ptr<ZTVOffscreen>& source);
+    // A free-standing (never an element) copy that shares the source's blocks: Clone.
+    static std::shared_ptr<ZTVOffscreen> CreateSharedCopy(const std::shared_ptr<ZTVOffscreen>& source) {
+        return Clone(source);
+    }
     virtual ~ZTVOffscreen();
     ZTVOffscreen(const ZTVOffscreen&) = delete;
     ZTVOffscreen& operator=(const ZTVOffscreen&) = delete;

@@ -414,7 +414,6 @@ std::shared_ptr<ZTLayer> ZTLayer::DuplicateWithMask(const std::shared_ptr<ZTElem
 bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer) {
     return layer && layer->HasParameter(LayerParam::kSelectArea);
 }
-bool HasLayerEffect(const std::shared_ptr<ZTLayer>& layer) { return layer && layer->HasParameter(LayerParam::kLayerEffect); }
 bool IsMonochromeFillLayer(const std::shared_ptr<ZTLayer>& layer) {
     return layer && layer->HasParameter(LayerParam::kMonochromeFill);
 }

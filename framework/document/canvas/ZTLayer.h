@@ -20,6 +20,9 @@ namespace Zantor {
 
 class ZTDB;
 class ZTDBTable;
+class ZTGradationFillInfo;
+class ZTLayerEffectInfo;
+class ZTMonochromeFillInfo;
 class ZTMipmap;
 class ZTProgress;
 class ZTResizableImageInfo;
@@ -178,6 +181,30 @@ public:
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
     void SetParameterColor(uint32_t id, const ZTRGBColor& value) { m_parameters.Set(id, value); }
+    bool GetParameterLayerEffectInfo(uint32_t id, std::shared_ptr<ZTLayerEffectInfo>& out) const {
+        return m_parameters.Get(id, out);
+    }
+    void SetParameterLayerEffectInfo(uint32_t id, const std::shared_ptr<ZTLayerEffectInfo>& value) {
+        m_parameters.Set(id, value);
+    }
+    // The monochrome fill record under 900; empty when absent or of another type.
+    std::shared_ptr<ZTMonochromeFillInfo> GetMonochromeFillInfo() const {
+        std::shared_ptr<ZTMonochromeFillInfo> info;
+        m_parameters.Get(LayerParam::kMonochromeFill, info);
+        return info;
+    }
+    void SetMonochromeFillInfo(const std::shared_ptr<ZTMonochromeFillInfo>& info) {
+        m_parameters.Set(LayerParam::kMonochromeFill, info);
+    }
+    // The gradation fill record under 800; empty when absent or of another type.
+    std::shared_ptr<ZTGradationFillInfo> GetGradationFillInfo() const {
+        std::shared_ptr<ZTGradationFillInfo> info;
+        m_parameters.Get(LayerParam::kGradationFill, info);
+        return info;
+    }
+    void SetGradationFillInfo(const std::shared_ptr<ZTGradationFillInfo>& info) {
+        m_parameters.Set(LayerParam::kGradationFill, info);
+    }
     bool GetPreviewRenderColorType(uint32_t id, SPreviewRenderColorType& out) const { return m_parameters.Get(id, out); }
     void SetPreviewRenderColorType(uint32_t id, const SPreviewRenderColorType& value) { m_parameters.Set(id, value); }
     // Empty when absent or of another type.
@@ -266,6 +293,16 @@ public:
     bool ResizeOffscreensToCanvas(int32_t width, int32_t height, bool& changed);
     void FixOffsetAndExpand(int32_t width, int32_t height, bool& changed, const std::shared_ptr<ZTProgress>& progress);
     void FixOffsetAndExpandNow(int32_t width, int32_t height, bool& changed) { FixOffsetAndExpand(width, height, changed, nullptr); }
+    // The common move step: the layer's own images grow to cover the canvas (0, 0, width, height); 1.
+    uint32_t MoveOffsetAndExpand(int32_t width, int32_t height, uint32_t word, uint32_t& changed);
+    // 0 with out untouched for an empty rect; else 1 and out = rect moved by move and grown by grow (a
+    // component <= 0 extends the left or top side, a positive one the right or bottom side).
+    static uint32_t RenderBoundForLayerMove(const SRect& rect, const SPoint& move, const SPoint& grow, SRect& out);
+    // Carries a changed rectangle of the render or mask image into its reduced levels and thumbnail,
+    // which are left up to date over it; out is the rectangle. Nothing for another image.
+    void UpdateMipmapRect(SRect& out, const SRect& rect, const std::shared_ptr<ZTVOffscreen>& offscreen);
+    // Every level of that image stale over rect, level 0 included, to be drawn again.
+    void UpdateMipmapRectForced(SRect& out, const SRect& rect, const std::shared_ptr<ZTVOffscreen>& offscreen);
 
     void AddDependentMipmap(const std::shared_ptr<ZTMipmap>& mipmap);
     void RemoveDependentMipmap(const std::shared_ptr<ZTMipmap>& mipmap);

@@ -236,6 +236,54 @@ void ZTLayer::SetThumbnailFixMode(int32_t mode, bool mask) {
     if (t) t->SetFixMode(mode);
 }
 
+uint32_t ZTLayer::MoveOffsetAndExpand(int32_t width, int32_t height, uint32_t, uint32_t& changed) {
+    bool grew = false;
+    ExpandOffscreensToCanvas(width, height, grew);
+    if (grew) changed = 1;
+    return 1;
+}
+
+uint32_t ZTLayer::RenderBoundForLayerMove(const SRect& rect, const SPoint& move, const SPoint& grow, SRect& out) {
+    if (rect.IsEmpty()) return 0;
+    SRect r = rect;
+    r.Offset(move.x, move.y);
+    (grow.x <= 0 ? r.left : r.right) += grow.x;
+    (grow.y <= 0 ? r.top : r.bottom) += grow.y;
+    out = r;
+    return 1;
+}
+
+namespace {
+void CarryIntoLevels(const std::shared_ptr<ZTMipmap>& mipmap, const SRect& rect) {
+    mipmap->InvalidateRect(rect, false);
+    SRect r = rect;
+    for (int32_t level = 1; level < mipmap->GetLevelCount(); ++level) {
+        r = SRect{r.left >> 1, r.top >> 1, int32_t((int64_t(r.right) + 1) >> 1), int32_t((int64_t(r.bottom) + 1) >> 1)};
+        mipmap->UpdateLevelWithColorType(r, level, 256);
+    }
+}
+} // namespace
+
+void ZTLayer::UpdateMipmapRect(SRect& out, const SRect& rect, const std::shared_ptr<ZTVOffscreen>& offscreen) {
+    out = rect;
+    const bool render = offscreen && offscreen == m_renderOffscreen;
+    if (!render && !(offscreen && offscreen == m_maskOffscreen)) return;
+    const auto& mipmap = render ? m_renderMipmap : m_maskMipmap;
+    if (mipmap) CarryIntoLevels(mipmap, rect);
+    NotifyDependentMipmaps(rect);
+    Refresh(render ? m_renderThumbnail : m_maskThumbnail);
+}
+
+void ZTLayer::UpdateMipmapRectForced(SRect& out, const SRect& rect, const std::shared_ptr<ZTVOffscreen>& offscreen) {
+    out = rect;
+    const bool render = offscreen && offscreen == m_renderOffscreen;
+    if (!render && !(offscreen && offscreen == m_maskOffscreen)) return;
+    // Level 0 itself is to be drawn again, so every level waits for it.
+    if (const auto& mipmap = render ? m_renderMipmap : m_maskMipmap) mipmap->InvalidateRect(rect, true);
+    NotifyDependentMipmaps(rect);
+    Refresh(render ? m_renderThumbnail : m_maskThumbnail);
+}
+
 bool ZTLayer::ExpandOffscreensToCanvas(int32_t width, int32_t height, bool& changed) {
     SPoint shift{0, 0};
     if (!(m_type & LayerBits::kTypeRenderOwn) &&

@@ -192,6 +192,7 @@ enum Id : uint32_t {
     kBankItemUuid = 1900,
     kFolderCompositeGroup = 2000,
     kLinkOption = 2010,
+    kPlacementTransform = 2100,
     kLayerObjectList = 2200,
     kCurrentLayerObjectUUID = 2201,
     kEnableSelectLayerObject = 2202,

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/render/ZTFillInfoForm.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTMath.h"
@@ -58,6 +60,18 @@ void ZTGradationFillInfo::AssignGradationFillInfo(const ZTGradationFillInfo& sou
     colorMode = source.colorMode;
     color = source.color;
     DropTable();
+}
+
+std::shared_ptr<ZTResizableImageInfo> ZTGradationFillInfo::GetPlacementTransform(const std::shared_ptr<ZTLayer>& layer) {
+    // No layer kind here makes animation folders, so the layer's own transform is the one in force.
+    return layer ? layer->GetResizableImageInfo(LayerParam::kPlacementTransform) : nullptr;
+}
+
+bool GetLayerPlacementMatrix(const std::shared_ptr<ZTLayer>& layer, double scale, double matrix[6]) {
+    const double identity[6] = {1, 0, 0, 0, 1, 0};
+    std::copy(identity, identity + 6, matrix);
+    auto transform = ZTGradationFillInfo::GetPlacementTransform(layer);
+    return transform && transform->GetMatrix(matrix, scale) != 0;
 }
 
 void ZTGradationFillInfo::SetHoldB(int32_t value) {

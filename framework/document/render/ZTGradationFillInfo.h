@@ -12,7 +12,9 @@
 namespace Zantor {
 
 class ZTData;
+class ZTLayer;
 class ZTProgress;
+class ZTResizableImageInfo;
 class ZTVOffscreen;
 
 class ZTGradationFillInfo {
@@ -54,6 +56,16 @@ public:
     void RenderPreview(const std::shared_ptr<ZTVOffscreen>& target, int32_t left, int32_t top, int32_t right,
                        int32_t bottom);
 
+    // Run-time words of the layer kind: holdB is the moving flag, holdA the second mode word.
+    bool IsMoving() const noexcept { return holdB != 0; }
+    void SetMoving(int32_t value) { SetHoldB(value); }
+    int32_t GetModeWord() const noexcept { return holdA; }
+    bool IsSingleColor() const noexcept { return colorMode == 1; }
+    ZTRGBColor GetSingleColor() const { return color; }
+    int32_t GetShape() const noexcept { return shape; }
+    // The layer's placement transform (parameter 2100); empty when it holds none.
+    static std::shared_ptr<ZTResizableImageInfo> GetPlacementTransform(const std::shared_ptr<ZTLayer>& layer);
+
     // The cached table; empty until a draw fills it.
     std::shared_ptr<const SGradationTableVector> GetCachedTable() const;
     void DropTable();
@@ -80,6 +92,9 @@ private:
     mutable std::mutex m_tableLock;
     std::shared_ptr<const SGradationTableVector> m_table;
 };
+
+// The placement transform at the scale as a canvas-to-target matrix; identity and false when there is none.
+bool GetLayerPlacementMatrix(const std::shared_ptr<ZTLayer>& layer, double scale, double matrix[6]);
 
 std::shared_ptr<ZTGradationFillInfo> CreateGradationFillInfo();
 std::shared_ptr<ZTGradationFillInfo> CloneGradationFillInfo(const ZTGradationFillInfo& source);

@@ -1,6 +1,7 @@
 #include "framework/document/render/ZTMipmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementLinkEntry.h"
 #include "framework/document/render/ZTMipmapInfo.h"
+#include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -29,6 +31,27 @@ std::shared_ptr<ZTElementScheme> SchemeOf(const std::shared_ptr<ZTElement>& owne
 SRect HalveRect(const SRect& r) {
     auto up = [](int32_t v) { return int32_t((int64_t(v) + (v & 1)) / 2); };
     return SRect{r.left >> 1, r.top >> 1, up(r.right), up(r.bottom)};
+}
+
+// The ten words of the preview record in the block compositor's order.
+SBlockRenderColorType BlockColorTypeOf(const SPreviewColorRecord& r) {
+    SBlockRenderColorType t;
+    t.PreviewColorTypeIndex = r.render.index;
+    t.PreviewColorTypeBlackChecked = int32_t(r.render.black);
+    t.PreviewColorTypeWhiteChecked = int32_t(r.render.white);
+    t.PreviewColorTypeColorToAlpha = int32_t(r.render.colorToAlpha);
+    t.PreviewColorTypeThresholdImage = r.render.imageThreshold;
+    t.PreviewColorTypeThresholdAlpha = r.render.alphaThreshold;
+    t.PreviewColorTypeApplyOpacity = int32_t(r.render.applyOpacity);
+    t.AlphaThresholdOn = int32_t(r.render.mask);
+    t.PreviewMaskBinarize = int32_t(r.mask.binarize);
+    t.PreviewMaskThreshold = r.mask.threshold;
+    return t;
+}
+
+SRect ShiftLeft(const SRect& r, int32_t n) {
+    auto s = [n](int32_t v) { return int32_t(std::clamp<int64_t>(int64_t(v) * (int64_t(1) << n), INT32_MIN, INT32_MAX)); };
+    return SRect{s(r.left), s(r.top), s(r.right), s(r.bottom)};
 }
 } // namespace
 
@@ -179,6 +202,13 @@ std::shared_ptr<ZTVOffscreen> ZTMipmap::GetImageForScale(double scale) {
     return size_t(level) < m_levels.size() ? m_levels[size_t(level)]->GetOffscreen() : nullptr;
 }
 
+double ZTMipmap::GetImageScale(const std::shared_ptr<ZTVOffscreen>& image) {
+    ZTAutoCriticalSection hold(m_lock);
+    for (const auto& level : m_levels)
+        if (image && level->GetOffscreen() == image) return level->GetScale();
+    return 100.0;
+}
+
 void ZTMipmap::ResetToBase(const std::shared_ptr<ZTVOffscreen>& image) {
     ZTAutoCriticalSection hold(m_lock);
     for (auto& level : m_levels) level->MarkRemoved();
@@ -267,6 +297,88 @@ void ZTMipmap::InvalidateRect(const SRect& rect, bool withBase) {
         r = HalveRect(r);
         mark(m_levels[i]->GetOffscreen(), r);
     }
+}
+
+void ZTMipmap::InvalidateLevels(bool skipBase) {
+    ZTAutoCriticalSection hold(m_lock);
+    for (size_t i = skipBase ? 1 : 0; i < m_levels.size(); ++i)
+        if (auto image = m_levels[i]->GetOffscreen()) image->MarkAllUpdated();
+}
+
+bool ZTMipmap::AreLevelsUpToDate(int32_t coarse, int32_t fine, const SRect& rect) {
+    ZTAutoCriticalSection hold(m_lock);
+    SRect r = rect;
+    for (int32_t level = coarse; level >= fine; --level) {
+        auto image = level >= 0 && size_t(level) < m_levels.size() ? m_levels[size_t(level)]->GetOffscreen() : nullptr;
+        if (image && !image->IsRectClean(r.left, r.top, r.right, r.bottom)) return false;
+        r = ShiftLeft(r, 1);
+    }
+    return true;
+}
+
+void ZTMipmap::ReduceStaleBlocks(const SRect& rect, int32_t level, const SPreviewColorRecord* record,
+                                 int32_t opacity, bool asMask) {
+    if (level < 0 || size_t(level) >= m_levels.size()) return;
+    auto destination = m_levels[size_t(level)]->GetOffscreen();
+    auto base = m_levels[0]->GetOffscreen();
+    if (!destination || !base) return;
+    const double factor = m_levels[size_t(level)]->GetScale() * 0.01;
+    SBlockRenderColorType colorType;
+    std::shared_ptr<ZTVOffscreen> source = base;
+    if (record) {
+        colorType = BlockColorTypeOf(*record);
+        // The conversion goes into a copy that shares level 0's blocks until it writes them.
+        source = ZTVOffscreen::CreateSharedCopy(base);
+        if (!source) return;
+    }
+    SRect area = rect;
+    if (!area.Intersect(destination->GetBounds())) return;
+    const int32_t across = destination->GetBlocksAcross();
+    const int32_t c0 = area.left >> 8, c1 = std::min(across, int32_t((int64_t(area.right) + 255) >> 8));
+    const int32_t r0 = area.top >> 8, r1 = std::min(destination->GetBlocksDown(), int32_t((int64_t(area.bottom) + 255) >> 8));
+    for (int32_t row = r0; row < r1; ++row) {
+        for (int32_t col = c0; col < c1; ++col) {
+            const int32_t index = col + row * across;
+            const SRect stale = destination->BlockUpdateRect(index);
+            SRect overlap = stale;
+            if (stale.IsEmpty() || !overlap.Intersect(rect)) continue;
+            if (record) {
+                SRect region = ShiftLeft(stale, level);
+                if (region.Intersect(source->GetBounds()) &&
+                    ZTVOffscreen::ApplyColorType(source.get(), colorType, region, opacity, asMask ? 1 : 0) != 1)
+                    continue;
+            }
+            if (ZTVOffscreen::ReducePow2(destination.get(), stale, source.get(), factor) != 1) continue;
+            ZTVOffscreen::DiscardBlockIfUniform(destination.get(), index);
+            destination->MarkBlockClean(index);
+        }
+    }
+}
+
+void ZTMipmap::UpdateLevelFromBase(const SRect& rect, int32_t level) {
+    ZTAutoCriticalSection hold(m_lock);
+    ReduceStaleBlocks(rect, level, nullptr, 256, false);
+}
+
+void ZTMipmap::UpdateLevelFromBaseThrough(const SRect& rect, int32_t level, const SPreviewColorRecord& record,
+                                          int32_t opacity, bool asMask) {
+    ZTAutoCriticalSection hold(m_lock);
+    const bool converts = (asMask && record.mask.binarize != 0) || record.render.index != 0;
+    ReduceStaleBlocks(rect, level, converts ? &record : nullptr, opacity, asMask);
+}
+
+void ZTMipmap::UpdateLevelWithColorType(const SRect& rect, int32_t level, int32_t opacity) {
+    const SPreviewColorRecord record = GetColorType();
+    if (record.render.index == 1 || record.render.index == 2) UpdateLevelFromBaseThrough(rect, level, record, opacity, false);
+    else UpdateLevelFromBase(rect, level);
+}
+
+void ZTMipmap::UpdateMaskLevel(const SRect& rect, int32_t level) {
+    const SPreviewColorRecord record = GetColorType();
+    if (record.mask.binarize == 0) return UpdateLevelFromBase(rect, level);
+    SPreviewColorRecord maskOnly;
+    maskOnly.mask = record.mask;
+    UpdateLevelFromBaseThrough(rect, level, maskOnly, 256, true);
 }
 
 void ZTMipmap::UpdateLevelsInRect(int32_t target, int32_t sourceLevel, const SRect& rect,

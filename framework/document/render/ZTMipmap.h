@@ -50,6 +50,8 @@ public:
     int32_t FindLevelForScale(double scale);
     // The image of FindLevelForScale; empty without levels.
     std::shared_ptr<ZTVOffscreen> GetImageForScale(double scale);
+    // The scale (percent) of the level showing image; 100 when no level does.
+    double GetImageScale(const std::shared_ptr<ZTVOffscreen>& image);
     bool AreLevelsChanged() const { return m_levelsChanged != 0; }
     // The colour-type record the reduced levels are made through; the layer model keeps it in step.
     void SetColorType(const SPreviewColorRecord& record);
@@ -66,6 +68,22 @@ public:
 
     // rect in level-0 pixels; each reduced level marks its halved rectangle stale, level 0 only with base.
     void InvalidateRect(const SRect& rect, bool withBase);
+    // Every block of every level stale, level 0 left alone with skipBase.
+    void InvalidateLevels(bool skipBase);
+    // Levels coarse down to fine (coarse >= fine) hold no stale block under rect, given at level `coarse`
+    // and doubled for each finer level; a level without an image passes.
+    bool AreLevelsUpToDate(int32_t coarse, int32_t fine, const SRect& rect);
+    // Each stale block of the level under rect (level pixels) is reduced again from level 0 over its whole
+    // stale region and marked up to date; a block another thread holds stays stale.
+    void UpdateLevelFromBase(const SRect& rect, int32_t level);
+    // The same, with level 0 seen through the colour-type record (by its mask part with asMask) at the
+    // opacity; level 0 itself is left as it is. A record that changes nothing: UpdateLevelFromBase.
+    void UpdateLevelFromBaseThrough(const SRect& rect, int32_t level, const SPreviewColorRecord& record,
+                                    int32_t opacity, bool asMask);
+    // Through the mipmap's own colour type when it is grey or monochrome.
+    void UpdateLevelWithColorType(const SRect& rect, int32_t level, int32_t opacity);
+    // Through the mask part of the mipmap's colour type when it binarises.
+    void UpdateMaskLevel(const SRect& rect, int32_t level);
     // Brings levels source + 1 .. target up to date over rect (in target-level pixels), each from the one
     // before; source null: level `sourceLevel`'s image.
     void UpdateLevelsInRect(int32_t target, int32_t sourceLevel, const SRect& rect,
@@ -73,6 +91,9 @@ public:
 
 private:
     using ZTElement::ZTElement;
+    // Under m_lock; record null: level 0 as it is.
+    void ReduceStaleBlocks(const SRect& rect, int32_t level, const SPreviewColorRecord* record, int32_t opacity,
+                           bool asMask);
     std::shared_ptr<ZTVOffscreen> MakeHalfImage(const std::shared_ptr<ZTVOffscreen>& source, double scale, bool fill);
 
     std::weak_ptr<ZTMipmap> m_self;
