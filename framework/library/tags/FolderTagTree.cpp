@@ -173,23 +173,28 @@ bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool c
     if (!lock || (!create && !PathExists(path))) return false;
     ZTInterProcessLockGuard guard(lock, false, ZTTimeSecond(kStoreLockSeconds));
     if (!guard.IsTaken()) return false;
-    ZTDB db;
-    try {
-        db.Open(kDBKindSQLite, path, 0);
-    } catch (...) {
-        return false;
-    }
-    try {
-        ZTFolderTagDBTrees forest;
-        bool read = false;
+    ZTFolderTagDBTrees forest;
+    bool read = false;
+    if (PathExists(path)) {
+        // Read on a connection of its own, closed before the write: the hold of the lock, not the
+        // connection, keeps other processes out in between.
+        ZTDB reader;
         try {
-            read = LoadFolderTagTree(db, forest);
+            reader.Open(kDBKindSQLite, path, 1);
+            read = LoadFolderTagTree(reader, forest);
+            reader.Close();
         } catch (...) {
             // An unreadable tree counts as none; writing replaces it.
             forest.clear();
+            read = false;
         }
-        RunHeldHook();
-        if (update(forest, read)) SaveFolderTagTree(db, forest);
+    }
+    RunHeldHook();
+    if (!update(forest, read)) return true;
+    ZTDB db;
+    try {
+        db.Open(kDBKindSQLite, path, 0);
+        SaveFolderTagTree(db, forest);
         db.Close();
         return true;
     } catch (...) {
