@@ -16,6 +16,7 @@
 #include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/catalog/ZTModelRegistry.h"
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/FolderTagTreeBuilders.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 
@@ -103,8 +104,35 @@ public:
     // The folder-tag store and the loaded trees.
     int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
     void SaveFolderTags(const ZTFolderTagDBTrees& forest);
+    // Reads, changes and writes back the store under one hold of its lock's exclusive side.
+    bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
+    // The loaded trees are used on the thread that owns them (the one that made the manager, normally the
+    // UI thread); other threads sync through the stored form kept from the last replacement, and their
+    // replacements are posted to that thread.
     ZTFolderTagTrees& GetFolderTagTrees() noexcept { return m_folderTagTrees; }
-    void SetFolderTagTrees(const ZTFolderTagTrees& trees) { m_folderTagTrees = trees; }
+    void SetFolderTagTrees(const ZTFolderTagTrees& trees);
+    bool IsFolderTagTreeThread() const { return m_treeOwner.IsOwnerThread(); }
+    void TakeFolderTagTreeOwnership() { m_treeOwner.TakeOwnership(); }
+    ZTFolderTagDBTrees GetFolderTagStoredForm() const { return m_treeOwner.GetStoredForm(); }
+    // Lookups in the loaded trees (the paths of Zantor::FindFolderTagNode).
+    std::shared_ptr<SFolderTagTreeItem> FindFolderTagByPath(const ZTString& path);
+    std::shared_ptr<SFolderTagTreeItem> FindFolderTagOrRoot(const ZTString& path);
+    std::shared_ptr<SFolderTagTreeItem> FindFolderTagForItem(const ZTFolderTagCloudItem& item);
+    std::shared_ptr<SFolderTagTreeItem> GetFirstRootFolderTag();
+    std::shared_ptr<SFolderTagTreeItem> FindFolderTagParent(const std::shared_ptr<SFolderTagTreeItem>& start,
+                                                            const std::shared_ptr<SFolderTagTreeItem>& target);
+    bool RemoveFolderTagItem(const std::shared_ptr<SFolderTagTreeItem>& target);
+    void CollectFolderTagItems(const std::shared_ptr<SFolderTagTreeItem>& item, ZTFolderTagTrees& out);
+    int32_t GetFolderTagPaths(const std::shared_ptr<SFolderTagTreeItem>& item, ZTString& titlePath,
+                              ZTString& alternatePath);
+    int32_t CollectFolderTagPaths(const std::shared_ptr<SFolderTagTreeItem>& item, ZTStringList& titlePaths,
+                                  ZTStringList& alternatePaths);
+    // The trees made anew from the first folder tag of every package below the documents root: the default
+    // trees with those paths added, stored once when complete, set on self and announced. 0 when the
+    // catalog could not be opened or the walk failed; the store and the trees keep what they held.
+    int32_t RemakeFolderTags(const std::shared_ptr<ZTDocumentManager>& self,
+                             const std::shared_ptr<ZTStringList>& skipTypes,
+                             const std::shared_ptr<ZTProgress>& progress);
     void GetEditingFolderTagPath(ZTString& out) const { out = m_editingFolderTagPath; }
     void SetEditingFolderTagPath(const ZTString& path) { m_editingFolderTagPath = path; }
 
@@ -188,6 +216,14 @@ public:
     static void CollectDocumentFolders(const ZTString& folder, ZTStringList& list,
                                        const std::shared_ptr<ZTProgress>& progress = nullptr);
 
+    // Catalogs of an earlier release lack columns of the current row layout. -1 when the catalog cannot be
+    // read or has neither table, 0 when a column is missing, 1 when all are there (names compared ignoring
+    // case).
+    int32_t CheckCatalogColumns();
+    // Rewrites every row whose package can still be read through the current row writers, in one unit of
+    // work; rows that fail keep their values. Nothing is reported.
+    void MigrateCatalog(const std::shared_ptr<ZTProgress>& progress);
+
     // On the open connection; null when the row is not found or on any failure.
     std::shared_ptr<ZTDocumentModifier> ReadModifier(ZTDocumentModel& model);
     // A new, uncached model from the package catalog of folder.
@@ -243,6 +279,7 @@ private:
     std::unique_ptr<ZTFolderTagStore> m_folderTags;
     ModelCache m_cache;
     ZTFolderTagTrees m_folderTagTrees;
+    ZTFolderTagTreeOwner m_treeOwner;
     ZTString m_editingFolderTagPath;
     ZTEventSender m_sender;
 };

@@ -62,6 +62,11 @@ struct Reader {
 
 void ParseMaterialDragData(std::vector<std::shared_ptr<ZTString>>& paths,
                            std::vector<std::shared_ptr<ZTString>>& uuids, const ZTData& data) {
+    ParseDragData(paths, uuids, data);
+}
+
+void ParseDragData(std::vector<std::shared_ptr<ZTString>>& paths, std::vector<std::shared_ptr<ZTString>>& uuids,
+                   const ZTData& data) {
     Reader r{data.GetBytes(), uint64_t(data.GetSize() > 0 ? data.GetSize() : 0)};
     if (r.Left() < 4) return;
     const uint32_t pathCount = r.Count();
@@ -77,22 +82,31 @@ void ParseMaterialDragData(std::vector<std::shared_ptr<ZTString>>& paths,
 
 std::shared_ptr<ZTFreeFormData> MakeMaterialDragData(const std::vector<std::shared_ptr<ZTString>>& paths,
                                                      const std::vector<std::shared_ptr<ZTString>>& uuids) {
+    return MakeDragDataOfKind(MaterialDragAndDropDataKind.Get(), paths, uuids);
+}
+
+std::shared_ptr<ZTFreeFormData> MakeDragDataOfKind(uint32_t kind, const std::vector<std::shared_ptr<ZTString>>& paths,
+                                                   const std::vector<std::shared_ptr<ZTString>>& uuids) {
     auto bytes = std::make_shared<ZTData>();
     AppendTexts(*bytes, paths);
     AppendTexts(*bytes, uuids);
     std::vector<std::shared_ptr<ZTString>> readPaths, readUuids;
-    ParseMaterialDragData(readPaths, readUuids, *bytes);
+    ParseDragData(readPaths, readUuids, *bytes);
     if (readPaths.size() != paths.size() || readUuids.size() != uuids.size()) return nullptr;
-    return std::make_shared<ZTFreeFormData>(MaterialDragAndDropDataKind.Get(), bytes);
+    return std::make_shared<ZTFreeFormData>(kind, bytes);
 }
 
 void ReadMaterialDragData(std::vector<std::shared_ptr<ZTString>>& paths,
                           std::vector<std::shared_ptr<ZTString>>& uuids, const ZTDropTargetEventParameter& drag) {
-    const uint32_t kind = MaterialDragAndDropDataKind.Get();
+    ReadDragDataOfKind(MaterialDragAndDropDataKind.Get(), paths, uuids, drag);
+}
+
+void ReadDragDataOfKind(uint32_t kind, std::vector<std::shared_ptr<ZTString>>& paths,
+                        std::vector<std::shared_ptr<ZTString>>& uuids, const ZTDropTargetEventParameter& drag) {
     if (!drag.HasFormat(kind)) return;
     ZTData bytes;
     drag.GetData(bytes, kind);
-    ParseMaterialDragData(paths, uuids, bytes);
+    ParseDragData(paths, uuids, bytes);
 }
 
 } // namespace Zantor

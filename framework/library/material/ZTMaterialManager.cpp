@@ -10,6 +10,7 @@
 #include "framework/library/material/ZTMaterialCatalogDB.h"
 #include "framework/library/material/ZTMaterialDragData.h"
 #include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 
@@ -148,8 +149,17 @@ ZTFolderTagTrees ZTMaterialManager::GetFolderTagTree() {
 }
 
 void ZTMaterialManager::SetFolderTagTree(const ZTFolderTagTrees& roots) {
-    std::lock_guard<std::mutex> guard(m_treeLock);
-    m_folderTagRoots = roots;
+    {
+        std::lock_guard<std::mutex> guard(m_treeLock);
+        m_folderTagRoots = roots;
+    }
+    ZTFolderTagDBTrees stored;
+    MaterialFolderTagDBTreesOf(stored, roots);
+    m_treeOwner.SetStoredForm(std::move(stored));
+}
+
+bool ZTMaterialManager::UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update) {
+    return m_folderTags ? m_folderTags->UpdateFolderTags(create, update) : false;
 }
 
 boost::signals2::connection ZTMaterialManager::ConnectEvent(uint32_t kind, const ZTEventSlot& handler) {

@@ -16,6 +16,7 @@
 #include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/catalog/ZTModelRegistry.h"
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/FolderTagTreeBuilders.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 
@@ -27,6 +28,7 @@ class ZTCatalogMaterialDBItem;
 class ZTDB;
 class ZTMaterialModel;
 class ZTMaterialModifier;
+class ZTProgress;
 
 // Event kinds of the manager's event sender.
 extern ZTIdentifier MaterialsRemovedEvent;
@@ -99,9 +101,57 @@ public:
     // The folder-tag store.
     int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
     void SaveFolderTags(const ZTFolderTagDBTrees& forest);
-    // The in-memory folder-tag tree.
+    // Reads, changes and writes back the store under one hold of its lock's exclusive side.
+    bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
+    // The in-memory folder-tag tree. Its roots and entries are used on the thread that owns them (the one
+    // that made the manager, normally the UI thread); other threads sync through the stored form kept
+    // from the last replacement, and their replacements are posted to that thread.
     ZTFolderTagTrees GetFolderTagTree();
     void SetFolderTagTree(const ZTFolderTagTrees& roots);
+    ZTFolderTagTrees& GetFolderTagTreeRoots() noexcept { return m_folderTagRoots; }
+    ZTFolderTagTrees& GetFolderTagTrees() noexcept { return m_folderTagRoots; }
+    void SetFolderTagTrees(const ZTFolderTagTrees& roots) { SetFolderTagTree(roots); }
+    bool IsFolderTagTreeThread() const { return m_treeOwner.IsOwnerThread(); }
+    void TakeFolderTagTreeOwnership() { m_treeOwner.TakeOwnership(); }
+    ZTFolderTagDBTrees GetFolderTagStoredForm() const { return m_treeOwner.GetStoredForm(); }
+    // FolderTagsRebuiltEvent.
+    void NotifyFolderTagsChanged() { SendFolderTagsRebuiltEvent(); }
+    void GetEditingFolderTagPath(ZTString& out) const { out = m_editingFolderTagPath; }
+    void SetEditingFolderTagPath(const ZTString& path) { m_editingFolderTagPath = path; }
+
+    // Lookups and edits of the in-memory tree; "path" is an entry's alternate title.
+    std::shared_ptr<SFolderTagTreeItem> GetTopFolderTagItem();
+    std::shared_ptr<SFolderTagTreeItem> FindFolderTagItemByPath(const ZTString& path);
+    std::shared_ptr<SFolderTagTreeItem> FindFolderTagItem(const ZTString& path);
+    std::shared_ptr<SFolderTagTreeItem> FindFolderTagItemForTag(const ZTFolderTagCloudItem& tag);
+    std::shared_ptr<SFolderTagTreeItem> FindParentFolderTagItem(const std::shared_ptr<SFolderTagTreeItem>& start,
+                                                                const std::shared_ptr<SFolderTagTreeItem>& item);
+    int32_t RemoveFolderTagItem(const std::shared_ptr<SFolderTagTreeItem>& item);
+    int32_t DetachFolderTagItem(const std::shared_ptr<SFolderTagTreeItem>& item) { return RemoveFolderTagItem(item); }
+    int32_t IsTitleUsedAmongChildren(const std::shared_ptr<SFolderTagTreeItem>& parent, const ZTString& name,
+                                     const std::shared_ptr<SFolderTagTreeItem>& excluded);
+    int32_t GetFolderTagPath(const std::shared_ptr<SFolderTagTreeItem>& item, ZTString& titlePath, ZTString& path);
+    int32_t CollectFolderTagPaths(const std::shared_ptr<SFolderTagTreeItem>& item, ZTStringList& titlePaths,
+                                  ZTStringList& paths);
+    int32_t InsertFolderTagItem(const std::shared_ptr<SFolderTagTreeItem>& parent,
+                                const std::shared_ptr<SFolderTagTreeItem>& sibling,
+                                const std::shared_ptr<SFolderTagTreeItem>& item);
+    int32_t AddChildFolderTagItem(const std::shared_ptr<SFolderTagTreeItem>& parent,
+                                  const std::shared_ptr<SFolderTagTreeItem>& item, int32_t putFirst);
+
+    // The package folders below folder (depth first, an outer package before those inside it), passing no
+    // link and, unless includeAll, no folder named "Install", "Install2", "Alias", "Update" or
+    // "UpdateCatalog" (exact names).
+    static void CollectPackageFolders(const ZTString& folder, const std::shared_ptr<ZTStringList>& list,
+                                      int32_t includeAll);
+    static void CollectPackageFoldersWithProgress(const ZTString& folder, const std::shared_ptr<ZTStringList>& list,
+                                                  int32_t includeAll, const std::shared_ptr<ZTProgress>& progress);
+    // The tree made anew from the first folder tag of every package below the user's material folder:
+    // the default tree with those paths added, set on self, then FolderTagsRebuiltEvent. 0 when the catalog
+    // could not be opened or the walk failed (the tree is left as it was).
+    int32_t RebuildFolderTagTree(const std::shared_ptr<ZTMaterialManager>& self,
+                                 const std::shared_ptr<ZTStringList>& leaveOut,
+                                 const std::shared_ptr<ZTProgress>& progress);
 
     // Notifications.
     boost::signals2::connection ConnectEvent(uint32_t kind, const ZTEventSlot& handler);
@@ -256,6 +306,8 @@ private:
     ZTMaterialModelRegistry m_registry;
     std::mutex m_treeLock;
     ZTFolderTagTrees m_folderTagRoots;
+    ZTFolderTagTreeOwner m_treeOwner;
+    ZTString m_editingFolderTagPath;
     ZTString m_lastFolderTagPath;
     ZTEventSender m_sender;
 };

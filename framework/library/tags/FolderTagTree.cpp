@@ -1,6 +1,7 @@
 #include "framework/library/tags/FolderTagTree.h"
 
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 #include "framework/db/ZTDB.h"
@@ -19,6 +20,18 @@ namespace {
 std::atomic<int32_t> g_titleSwitch{1};
 
 constexpr double kStoreLockSeconds = 10.0;
+
+std::mutex g_heldHookLock;
+std::function<void()> g_heldHook;
+
+void RunHeldHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_heldHookLock);
+        hook = g_heldHook;
+    }
+    if (hook) hook();
+}
 
 const ZTString kTreeTable("TagCloudList");
 const ZTString kParentId("ParentId");
@@ -145,6 +158,51 @@ int32_t ZTFolderTagStore::LoadFolderTags(ZTFolderTagDBTrees& forest) {
 }
 
 void ZTFolderTagStore::SaveFolderTags(const ZTFolderTagDBTrees& forest) { SaveFolderTagStore(forest, m_path, m_lock.get()); }
+
+bool ZTFolderTagStore::UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update) {
+    return UpdateFolderTagStore(m_path, m_lock.get(), create, update);
+}
+
+void SetFolderTagStoreHeldHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(g_heldHookLock);
+    g_heldHook = std::move(hook);
+}
+
+bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool create,
+                          const ZTFolderTagStoreUpdate& update) {
+    if (!lock || (!create && !PathExists(path))) return false;
+    ZTInterProcessLockGuard guard(lock, false, ZTTimeSecond(kStoreLockSeconds));
+    if (!guard.IsTaken()) return false;
+    ZTFolderTagDBTrees forest;
+    bool read = false;
+    if (PathExists(path)) {
+        // Read on a connection of its own, closed before the write: the hold of the lock, not the
+        // connection, keeps other processes out in between.
+        ZTDB reader;
+        try {
+            reader.Open(kDBKindSQLite, path, 1);
+            read = LoadFolderTagTree(reader, forest);
+            reader.Close();
+        } catch (...) {
+            // An unreadable tree counts as none; writing replaces it.
+            forest.clear();
+            read = false;
+        }
+    }
+    RunHeldHook();
+    if (!update(forest, read)) return true;
+    ZTDB db;
+    try {
+        db.Open(kDBKindSQLite, path, 0);
+        SaveFolderTagTree(db, forest);
+        db.Close();
+        return true;
+    } catch (...) {
+        db.SetRollbackOnClose(true);
+        db.Close();
+        return false;
+    }
+}
 
 void SetFolderTagTitleSwitch(int32_t value) { g_titleSwitch.store(value); }
 

@@ -2,6 +2,7 @@
 // The stored form of a folder-tag tree and its table, the process-wide switch that picks the labels of its built-in
 // folders, and the reading of a side's folder-tag store.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,10 @@ int32_t GetFolderTagTitleSwitch();
 
 // A side's folder-tag store and the inter-process lock that guards it; the catalog managers of both sides
 // hold one.
+// Changes what a store holds: forest is what was read (empty and read false for a store without a tree or
+// one that could not be read); answering true writes forest back.
+using ZTFolderTagStoreUpdate = std::function<bool(ZTFolderTagDBTrees& forest, bool read)>;
+
 class ZTFolderTagStore {
 public:
     ZTFolderTagStore(const ZTString& path, std::unique_ptr<ZTInterProcessLock> lock);
@@ -59,6 +64,8 @@ public:
     int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
     // As SaveFolderTagStore with the side's store and lock.
     void SaveFolderTags(const ZTFolderTagDBTrees& forest);
+    // As UpdateFolderTagStore with the side's store and lock.
+    bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
     const ZTString& GetFolderTagPath() const noexcept { return m_path; }
 
 private:
@@ -74,6 +81,16 @@ int32_t LoadFolderTagStore(ZTFolderTagDBTrees& forest, const ZTString& path, ZTI
 // Replaces the store's tree under the lock's exclusive side (10 seconds at most); nothing without a
 // lock, when the side is not had or on any failure, which is not reported.
 void SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock);
+
+// Reads, updates and writes back the store under one hold of the lock's exclusive side (10 seconds at
+// most), so that no other process writes between the read and the write. A missing file is made when
+// create is set, else nothing is called. False when the side was not had, the file is missing (and not
+// to be made) or the store could not be opened or written; a failed write keeps what the store held.
+bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool create,
+                          const ZTFolderTagStoreUpdate& update);
+// Called on the updating thread once the store was read under the hold; empty by default. Lets a test
+// start another process while the hold lasts.
+void SetFolderTagStoreHeldHook(std::function<void()> hook);
 
 // A lock of that name; null when the shared lock folder cannot be used.
 std::unique_ptr<ZTInterProcessLock> MakeFolderTagLock(const ZTString& lockName);

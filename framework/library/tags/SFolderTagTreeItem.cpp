@@ -283,6 +283,8 @@ void GetMaterialFolderTitleFromAlternate(ZTString& out, const ZTString& text, co
     }
 }
 
+ZTString GetFolderTagModuleText(uint32_t id) { return Text(id); }
+
 bool FindMaterialCategoryPicture(uint32_t& picture, const ZTString& name) {
     const SIconRow* row = IconOfName(kMaterialSide, name);
     if (row) picture = row->picture;

@@ -69,6 +69,9 @@ void GetDocumentFolderTitleFromAlternate(ZTString& out, const ZTString& text);
 // title (in its alternate form) picks which.
 void GetMaterialFolderTitleFromAlternate(ZTString& out, const ZTString& text, const ZTString& parentTitle);
 
+// A text of the framework's package (the built-in folder names among them).
+ZTString GetFolderTagModuleText(uint32_t id);
+
 // The material category table both ways (exact names, first match): false when absent; a found name may
 // have picture 0 (none of its own).
 bool FindMaterialCategoryPicture(uint32_t& picture, const ZTString& name);

@@ -1,0 +1,166 @@
+#include "framework/library/tags/FolderTagAdding.h"
+
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
+
+namespace Zantor {
+
+namespace {
+
+const ZTString kAddingSeparator(":");
+
+bool AddPathBelow(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path, const ZTString* itemTitle,
+                  int32_t depth) {
+    if (!item || path.GetLength() == 0 || depth > kFolderTagTreeDepthLimit) return false;
+    ZTStringList pieces;
+    ZTString::Split(pieces, path, kAddingSeparator);
+    const ZTString first = pieces.empty() || !pieces.front() ? path : *pieces.front();
+    ZTStringList rest(pieces.size() > 1 ? pieces.begin() + 1 : pieces.end(), pieces.end());
+    ZTString restPath;
+    if (!rest.empty()) ZTString::Join(restPath, rest, kAddingSeparator);
+    auto child = FindFolderTagDBChild(*item, first);
+    if (!child && itemTitle) {
+        ZTString title;
+        GetMaterialFolderTitleFromAlternate(title, first, *itemTitle);
+        if (title.GetLength() != 0) child = FindFolderTagDBChild(*item, title);
+    }
+    if (!child) {
+        child = NewUserFolderTagDBItem(first);
+        item->children.push_back(child);
+    }
+    if (restPath.GetLength() == 0) return true;
+    return AddPathBelow(child, restPath, itemTitle ? &first : nullptr, depth + 1);
+}
+
+bool AddDiskFolder(const std::shared_ptr<SFolderTagTreeDBItem>& parent, const ZTString& folder,
+                   const ZTFolderMarkerList* markers, bool matchByName, bool parentIsFolder, int32_t depth) {
+    if (!parent || !PathExists(folder) || depth > kFolderTagTreeDepthLimit) return false;
+    std::vector<ZTString> folders;
+    bool leaf = false;
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);) {
+        if (IsLinkPath(path)) continue;
+        ZTString name;
+        GetFileName(name, path);
+        if (IsFolder(path)) {
+            if (IsFileHidden(path) || name.GetView() == u"Object" || name.GetView() == u"Objects") continue;
+            folders.push_back(path);
+            continue;
+        }
+        if (!markers) continue;
+        for (const auto& marker : *markers) {
+            if (!marker) continue;
+            if (matchByName ? IsSamePath(name, *marker) : HasExtension(path, *marker)) leaf = true;
+        }
+    }
+    if (leaf) return true;
+    std::shared_ptr<SFolderTagTreeDBItem> node = parent;
+    if (!parentIsFolder) {
+        ZTString name;
+        GetFileName(name, folder);
+        node = FindFolderTagDBChild(*parent, name);
+        if (!node) {
+            node = NewUserFolderTagDBItem(name);
+            parent->children.push_back(node);
+        }
+    }
+    for (const auto& sub : folders)
+        if (!AddDiskFolder(node, sub, markers, matchByName, false, depth + 1)) return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<SFolderTagTreeDBItem> NewUserFolderTagDBItem(const ZTString& title) {
+    auto node = std::make_shared<SFolderTagTreeDBItem>();
+    node->Title = std::make_shared<ZTString>(title);
+    node->IsRoot = 0;
+    node->IsEditable = 1;
+    node->IsSystem = 0;
+    node->IconId = std::make_shared<ZTString>();
+    node->Uuid = std::make_shared<ZTUuid>();
+    return node;
+}
+
+std::shared_ptr<SFolderTagTreeDBItem> FindFolderTagDBChild(const SFolderTagTreeDBItem& item, const ZTString& title) {
+    for (const auto& child : item.children)
+        if (child && child->Title && ZTString::IsEqual(*child->Title, title, kStringFoldCase)) return child;
+    return nullptr;
+}
+
+std::shared_ptr<SFolderTagTreeDBItem> FirstStoredFolderTagRoot(const ZTFolderTagDBTrees& stored) {
+    for (const auto& tree : stored)
+        if (tree && tree->IsRoot) return tree;
+    return nullptr;
+}
+
+std::shared_ptr<SFolderTagTreeDBItem> FindFolderTagDBParent(const std::shared_ptr<SFolderTagTreeDBItem>& root,
+                                                            const ZTString& parentTitle) {
+    if (!root) return nullptr;
+    if (root->Title && ZTString::IsEqual(*root->Title, parentTitle, kStringFoldCase)) return root;
+    return FindFolderTagDBChild(*root, parentTitle);
+}
+
+bool EnsureFolderTagDBPath(const std::shared_ptr<SFolderTagTreeDBItem>& parent, const ZTString& path,
+                           std::ptrdiff_t placeBelowParent) {
+    if (!parent) return false;
+    ZTStringList titles;
+    ZTString::Split(titles, path, kAddingSeparator);
+    bool added = false;
+    std::shared_ptr<SFolderTagTreeDBItem> node = parent;
+    for (const auto& title : titles) {
+        if (!title || title->GetLength() == 0) continue;
+        if (auto child = FindFolderTagDBChild(*node, *title)) {
+            node = child;
+            continue;
+        }
+        auto child = NewUserFolderTagDBItem(*title);
+        auto& kids = node->children;
+        if (node == parent && placeBelowParent >= 0 && size_t(placeBelowParent) <= kids.size())
+            kids.insert(kids.begin() + placeBelowParent, child);
+        else
+            kids.push_back(child);
+        node = child;
+        added = true;
+    }
+    return added;
+}
+
+bool AddDocumentFolderTagPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path) {
+    try {
+        return AddPathBelow(item, path, nullptr, 0);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool AddMaterialFolderTagPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path,
+                              const ZTString& itemTitle) {
+    try {
+        return AddPathBelow(item, path, &itemTitle, 0);
+    } catch (...) {
+        return false;
+    }
+}
+
+void FindOrAddFolderTagDBChild(const std::shared_ptr<SFolderTagTreeDBItem>& item, uint32_t titleId,
+                               const ZTString& iconName, bool system) {
+    if (!item) return;
+    const ZTString title = GetFolderTagModuleText(titleId);
+    if (FindFolderTagDBChild(*item, title)) return;
+    auto node = NewUserFolderTagDBItem(title);
+    node->IconId = std::make_shared<ZTString>(iconName);
+    node->IsEditable = system ? 0 : 1;
+    node->IsSystem = system ? 1 : 0;
+    item->children.push_back(node);
+}
+
+bool AddFolderTagsFromDiskFolder(const std::shared_ptr<SFolderTagTreeDBItem>& parent, const ZTString& folder,
+                                 const ZTFolderMarkerList* markers, bool matchByName, bool parentIsFolder) {
+    return AddDiskFolder(parent, folder, markers, matchByName, parentIsFolder, 0);
+}
+
+} // namespace Zantor
