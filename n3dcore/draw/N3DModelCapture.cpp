@@ -151,6 +151,28 @@ bool IsUsableBox(const Box3f& box) {
 
 } // namespace
 
+bool GetCaptureFramingCube(const Box3f& bounds, const N3DCaptureOptions& options, Box3f& cube) {
+    if (!IsUsableBox(bounds)) return false;
+    const Box3f& b = bounds;
+    float s = (std::abs(b.max.x - b.min.x) + std::abs(b.max.y - b.min.y) + std::abs(b.max.z - b.min.z)) / 3.0f;
+    if (!(s > 0.0f) || !std::isfinite(s)) return false;
+    if (options.limitSize && float(options.sizeLimit) < s) s = s / 10.0f;
+    const float h = s * 0.5f;
+    const V3f c((b.max.x + b.min.x) * 0.5f, (b.max.y + b.min.y) * 0.5f, (b.max.z + b.min.z) * 0.5f);
+    cube = Box3f(V3f(c.x - h, c.y - h, c.z - h), V3f(c.x + h, c.y + h, c.z + h));
+    return true;
+}
+
+// The bounds of the layer's visible meshes, as the capture's scene will see them.
+static Box3f VisibleMeshBounds(N3DObjectLayer& layer) {
+    Box3f box;
+    for (int32_t i = 0, count = layer.GetMeshCount(); i < count; ++i) {
+        N3DMesh* mesh = layer.GetMesh(i);
+        if (mesh && mesh->visible) box.extendBy(mesh->GetWorldBounds());
+    }
+    return box;
+}
+
 bool RenderCapture(const std::shared_ptr<Zantor::ZTVOffscreen>& image, N3DObjectLayer* layer,
                    Zantor::ZTOpenGLOffscreen* offscreen, const N3DCaptureOptions& options) {
     if (!image || !layer || !offscreen) return false;
@@ -183,15 +205,10 @@ bool RenderCapture(const std::shared_ptr<Zantor::ZTVOffscreen>& image, N3DObject
     Box3f box;
     if (drawer->showSkeletons) box.extendBy(manager.scene->GetSkeletonBounds());
     if (drawer->showMeshes) box.extendBy(manager.scene->GetMeshBounds(true));
+    Box3f cube;
     // Nothing to frame: the camera could only be placed from infinite values.
-    if (!IsUsableBox(box)) return false;
-    float s = (std::abs(box.max.x - box.min.x) + std::abs(box.max.y - box.min.y) + std::abs(box.max.z - box.min.z)) /
-              3.0f;
-    if (!(s > 0.0f)) return false;
-    if (options.limitSize && float(options.sizeLimit) < s) s = s / 10.0f;
-    const float h = s * 0.5f;
-    const V3f c((box.max.x + box.min.x) * 0.5f, (box.max.y + box.min.y) * 0.5f, (box.max.z + box.min.z) * 0.5f);
-    const Box3f cube(V3f(c.x - h, c.y - h, c.z - h), V3f(c.x + h, c.y + h, c.z + h));
+    if (!GetCaptureFramingCube(box, options, cube)) return false;
+    const V3f c = cube.center();
     camera->FrameBox(cube, 1.0f);
     if (options.turn == 1)
         camera->OrbitAbout(-0.7853982f, 0.0f, c);
@@ -215,6 +232,9 @@ std::shared_ptr<Zantor::ZTVOffscreen> CaptureModelImage(const ZTString& path, in
     layer->ResolveTexturePaths(N3DString(), N3DString(), true);
     COpenGLTextureFactory factory;
     layer->PrepareTextures(GetTextureCache(), &factory);
+    // A model that cannot be framed is refused before any context is made.
+    Box3f cube;
+    if (!GetCaptureFramingCube(VisibleMeshBounds(*layer), options, cube)) return nullptr;
 
     const bool existed = Zantor::GetCurrent3DOperation() != nullptr;
     struct CreatedHost {

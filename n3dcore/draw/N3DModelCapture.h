@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include <Imath/ImathBox.h>
+
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTString.h"
 #include "n3dcore/N3DString.h"
@@ -61,6 +63,11 @@ N3DObjectLayer* LoadModelFile(const Zantor::ZTString& path);
 // visible mesh or when no offscreen context can be had.
 std::shared_ptr<Zantor::ZTVOffscreen> CaptureModelImage(const Zantor::ZTString& path, int width, int height,
                                                          const N3DCaptureOptions& options);
+
+// The cube the capture frames for the model's bounds: of the bounds' mean extent (a tenth of it above the
+// size limit when the limit is on) about their centre. False for empty bounds, bounds of no extent and
+// bounds with infinite values.
+bool GetCaptureFramingCube(const Imath::Box3f& bounds, const N3DCaptureOptions& options, Imath::Box3f& cube);
 
 // Draws the layer into the offscreen context, which the caller has made current, and fills the image. False
 // when the model has nothing visible to frame. The layer is back in the caller's hands afterwards.
