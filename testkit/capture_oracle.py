@@ -1,0 +1,250 @@
+#!/usr/bin/python3
+# A reference rendering of the 3D core's model thumbnail, drawn from the model file alone: pywavefront
+# reads the OBJ file and its materials, numpy places the camera as the capture does, and the frame is
+# drawn with fixed-function OpenGL on Mesa into a 4-sample buffer, then compared with the capture's image.
+# One JSON request per input line; one answer line per request:
+#   {"obj": path, "ours": plane name, "width", "height", "lighting", "wireframe", "edge", "turn",
+#    "background": [r, g, b], "limit", "sizeLimit"}
+#   -> fraction of pixels within 2 of the reference in every channel, the largest difference, and the
+#      number of reference pixels the model covers.
+# The capture's fixed start: its scene's two default lights and ambient, the 3D core's default material
+# for a model without a material library, and the start camera of its scene manager (eye (0, 100, 460)
+# looking down -z, 45 degrees across, the frustum sized for a 140 x 330 view and then for the image).
+import ctypes
+import json
+import math
+import os
+import sys
+
+os.environ["PYOPENGL_PLATFORM"] = "egl"
+os.environ["EGL_PLATFORM"] = "surfaceless"
+os.environ["GALLIUM_DRIVER"] = "llvmpipe"
+os.environ["LIBGL_ALWAYS_SOFTWARE"] = "1"
+
+import numpy as np  # noqa: E402
+import pywavefront  # noqa: E402
+from OpenGL import EGL  # noqa: E402
+
+
+def make_context():
+    dpy = EGL.eglGetDisplay(EGL.EGL_DEFAULT_DISPLAY)
+    major, minor = EGL.EGLint(), EGL.EGLint()
+    if not EGL.eglInitialize(dpy, ctypes.pointer(major), ctypes.pointer(minor)):
+        sys.exit("eglInitialize failed")
+    attrs = (EGL.EGLint * 7)(EGL.EGL_SURFACE_TYPE, EGL.EGL_PBUFFER_BIT, EGL.EGL_RENDERABLE_TYPE,
+                             EGL.EGL_OPENGL_BIT, EGL.EGL_DEPTH_SIZE, 24, EGL.EGL_NONE)
+    cfg, n = EGL.EGLConfig(), EGL.EGLint()
+    if not EGL.eglChooseConfig(dpy, attrs, ctypes.pointer(cfg), 1, ctypes.pointer(n)) or n.value < 1:
+        sys.exit("no pbuffer configuration")
+    surface = EGL.eglCreatePbufferSurface(dpy, cfg, (EGL.EGLint * 5)(EGL.EGL_WIDTH, 16, EGL.EGL_HEIGHT, 16,
+                                                                       EGL.EGL_NONE))
+    EGL.eglBindAPI(EGL.EGL_OPENGL_API)
+    ctx = EGL.eglCreateContext(dpy, cfg, EGL.EGL_NO_CONTEXT, None)
+    if not EGL.eglMakeCurrent(dpy, surface, surface, ctx):
+        sys.exit("eglMakeCurrent failed")
+
+
+make_context()
+from OpenGL import GL  # noqa: E402
+
+F = np.float32
+SIDE = 512  # the offscreen context's size
+LIGHTS = [((1.2, 1.0, 1.4), 0.8), ((-1.0, -0.2, -2.0), 0.6)]  # direction, grey level; diffuse intensity 2
+AMBIENT = (0.4, 0.4, 0.4, 1.0)
+DEFAULT_MATERIAL = {"diffuse": [0.8, 0.8, 0.8, 1.0], "ambient": [0.2, 0.2, 0.2, 1.0],
+                    "specular": [1.0, 1.0, 1.0, 1.0], "emission": [0.0, 0.0, 0.0, 1.0], "shininess": 20.0}
+
+
+def look_at(eye, target, up):
+    z = eye - target
+    x = np.cross(up, z)
+    y = np.cross(z, x)
+    x, y, z = (v / np.linalg.norm(v) for v in (x, y, z))
+    # Row-vector form, which read as OpenGL's column-major array is the usual view matrix.
+    return np.array([[x[0], y[0], z[0], 0], [x[1], y[1], z[1], 0], [x[2], y[2], z[2], 0],
+                     [-x @ eye, -y @ eye, -z @ eye, 1]], dtype=F)
+
+
+def frustum(r, t, n, f):
+    return np.array([[n / r, 0, 0, 0], [0, n / t, 0, 0], [0, 0, -(f + n) / (f - n), -1],
+                     [0, 0, -2 * f * n / (f - n), 0]], dtype=F)
+
+
+def camera(vertices, width, height, turn, limit, size_limit):
+    lo, hi = vertices.min(axis=0), vertices.max(axis=0)
+    s = F(np.abs(hi - lo).sum() / F(3))
+    if limit and F(size_limit) < s:
+        s = s / F(10)
+    h = s * F(0.5)
+    c = ((hi + lo) * F(0.5)).astype(F)
+    diagonal = F(np.linalg.norm(np.array([2 * h] * 3, dtype=F)))
+    # The start frustum: 45 degrees across at near 2, cut to the output rectangle of a 140 x 330 view
+    # (margins 30 and 60), whose half extent the image's square view keeps.
+    start_right = F(2.0) * F(math.tan(math.pi / 8))
+    half = F(80.0 / 140.0) * start_right
+    aspect = F(width) / F(height)
+    if aspect > 1:
+        top, right = half, half * aspect
+    else:
+        right, top = half, half / aspect
+    s_extent = (top * 2) if aspect > 1 else (right * 2)
+    eye = c + np.array([0, 0, diagonal * (F(2.0) / s_extent + F(0.5))], dtype=F)
+    near, far = diagonal * F(0.01), diagonal * F(100.0)
+    right, top = right * near / F(2.0), top * near / F(2.0)
+    yaw = {1: -0.7853982, 2: 0.7853982}.get(turn)
+    if yaw is not None:
+        a = F(yaw)
+        d = eye - c
+        eye = c + np.array([d[0] * math.cos(a) + d[2] * math.sin(a), d[1],
+                            -d[0] * math.sin(a) + d[2] * math.cos(a)], dtype=F)
+    return look_at(eye, c, np.array([0, 1, 0], dtype=F)), frustum(right, top, near, far)
+
+
+def material_of(m, has_library):
+    if not has_library:
+        return DEFAULT_MATERIAL
+    out = dict(DEFAULT_MATERIAL)
+    out.update({"diffuse": list(m.diffuse[:3]) + [1.0], "ambient": list(m.ambient[:3]) + [1.0],
+                "specular": list(m.specular[:3]) + [1.0], "shininess": min(max(m.shininess, 0.0), 128.0)})
+    return out
+
+
+def corners(m):
+    # The material's triangles as corner positions and normals (face normals when the file has none).
+    fmt = m.vertex_format.split("_")
+    size = sum(int(part[1]) for part in fmt)
+    data = np.array(m.vertices, dtype=F).reshape(-1, size)
+    at, pos, nrm = 0, None, None
+    for part in fmt:
+        n = int(part[1])
+        if part[0] == "V":
+            pos = data[:, at:at + n]
+        elif part[0] == "N":
+            nrm = data[:, at:at + n]
+        at += n
+    if nrm is None:
+        tri = pos.reshape(-1, 3, 3)
+        face = np.cross(tri[:, 1] - tri[:, 0], tri[:, 2] - tri[:, 0])
+        face /= np.maximum(np.linalg.norm(face, axis=1, keepdims=True), 1e-30)
+        nrm = np.repeat(face, 3, axis=0)
+    return pos, nrm
+
+
+def draw(req):
+    scene = pywavefront.Wavefront(req["obj"], collect_faces=True, create_materials=True, parse=True)
+    has_library = bool(scene.mtllibs)
+    vertices = np.array(scene.vertices, dtype=F)[:, :3]
+    w, h = req["width"], req["height"]
+    view, projection = camera(vertices, w, h, req["turn"], req["limit"], req["sizeLimit"])
+
+    fbo = GL.glGenFramebuffers(1)
+    GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, fbo)
+    color, depth = GL.glGenRenderbuffers(2)
+    GL.glBindRenderbuffer(GL.GL_RENDERBUFFER, color)
+    GL.glRenderbufferStorageMultisample(GL.GL_RENDERBUFFER, 4, GL.GL_RGBA, SIDE, SIDE)
+    GL.glFramebufferRenderbuffer(GL.GL_FRAMEBUFFER, GL.GL_COLOR_ATTACHMENT0, GL.GL_RENDERBUFFER, color)
+    GL.glBindRenderbuffer(GL.GL_RENDERBUFFER, depth)
+    GL.glRenderbufferStorageMultisample(GL.GL_RENDERBUFFER, 4, GL.GL_DEPTH_COMPONENT24, SIDE, SIDE)
+    GL.glFramebufferRenderbuffer(GL.GL_FRAMEBUFFER, GL.GL_DEPTH_ATTACHMENT, GL.GL_RENDERBUFFER, depth)
+    if GL.glCheckFramebufferStatus(GL.GL_FRAMEBUFFER) != GL.GL_FRAMEBUFFER_COMPLETE:
+        sys.exit("incomplete multisample frame buffer")
+
+    bg = [v * F(1.0 / 255.0) for v in req["background"]]
+    GL.glClearColor(bg[0], bg[1], bg[2], 1.0)
+    GL.glClear(GL.GL_COLOR_BUFFER_BIT | GL.GL_DEPTH_BUFFER_BIT)
+    GL.glViewport(0, 0, w, h)
+    GL.glMatrixMode(GL.GL_PROJECTION)
+    GL.glLoadMatrixf(projection)
+    GL.glMatrixMode(GL.GL_MODELVIEW)
+    GL.glLoadMatrixf(view)
+    GL.glLightModeli(GL.GL_LIGHT_MODEL_LOCAL_VIEWER, 0)
+    GL.glLightModeli(GL.GL_LIGHT_MODEL_TWO_SIDE, 1)
+    GL.glLightModelfv(GL.GL_LIGHT_MODEL_AMBIENT, np.array(AMBIENT, dtype=F))
+    for i, (direction, grey) in enumerate(LIGHTS):
+        GL.glLightfv(GL.GL_LIGHT0 + i, GL.GL_POSITION, np.array(list(direction) + [0.0], dtype=F))
+        GL.glLightfv(GL.GL_LIGHT0 + i, GL.GL_AMBIENT, np.zeros(4, dtype=F))
+        GL.glLightfv(GL.GL_LIGHT0 + i, GL.GL_DIFFUSE, np.array([grey * 2] * 3 + [1.0], dtype=F))
+        GL.glLightfv(GL.GL_LIGHT0 + i, GL.GL_SPECULAR, np.array([grey] * 3 + [1.0], dtype=F))
+    GL.glDepthFunc(GL.GL_LEQUAL)
+    GL.glEnable(GL.GL_DEPTH_TEST)
+    GL.glEnable(GL.GL_ALPHA_TEST)
+    GL.glAlphaFunc(GL.GL_GREATER, 0.0)
+    GL.glEnable(GL.GL_BLEND)
+    GL.glBlendFunc(GL.GL_SRC_ALPHA, GL.GL_ONE_MINUS_SRC_ALPHA)
+    GL.glEnable(GL.GL_NORMALIZE)
+    wire = req["wireframe"]
+    if wire:
+        GL.glDisable(GL.GL_CULL_FACE)
+    else:
+        GL.glEnable(GL.GL_CULL_FACE)
+        GL.glCullFace(GL.GL_BACK)
+
+    black = {"diffuse": [0, 0, 0, 1], "ambient": [0, 0, 0, 1], "specular": [0, 0, 0, 1],
+             "emission": [0, 0, 0, 1], "shininess": 20.0}
+    # Materials in name order, as the model reader keeps them; each draws its own triangles.
+    materials = sorted(scene.materials.values(), key=lambda m: m.name)
+    everything = [corners(m) for m in materials if m.vertices]
+
+    def pass_(mat, pos, nrm, lines):
+        for name, key in ((GL.GL_AMBIENT, "ambient"), (GL.GL_DIFFUSE, "diffuse"), (GL.GL_SPECULAR, "specular"),
+                          (GL.GL_EMISSION, "emission")):
+            GL.glMaterialfv(GL.GL_FRONT_AND_BACK, name, np.array(mat[key], dtype=F))
+        GL.glMaterialf(GL.GL_FRONT_AND_BACK, GL.GL_SHININESS, mat["shininess"])
+        GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_LINE if lines else GL.GL_FILL)
+        lit = req["lighting"]
+        if lit:
+            GL.glEnable(GL.GL_LIGHTING)
+            for i in range(len(LIGHTS)):
+                GL.glEnable(GL.GL_LIGHT0 + i)
+        else:
+            GL.glDisable(GL.GL_LIGHTING)
+        GL.glColor3f(1.0, 1.0, 1.0)
+        GL.glBegin(GL.GL_TRIANGLES)
+        for p, n in zip(pos, nrm):
+            if lit:
+                GL.glNormal3fv(n)
+            GL.glVertex3fv(p)
+        GL.glEnd()
+        GL.glDisable(GL.GL_LIGHTING)
+
+    for m, (pos, nrm) in zip([m for m in materials if m.vertices], everything):
+        pass_(black if wire else material_of(m, has_library), pos, nrm, wire)
+    if req["edge"]:
+        # The line pass draws the whole mesh in file order once per material entry.
+        pos = np.concatenate([vertices[np.array(f)] for mesh in scene.mesh_list for f in mesh.faces])
+        tri = pos.reshape(-1, 3, 3)
+        face = np.cross(tri[:, 1] - tri[:, 0], tri[:, 2] - tri[:, 0])
+        nrm = np.repeat(face, 3, axis=0)
+        for _ in everything:
+            pass_(black, pos, nrm, True)
+    GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_FILL)
+
+    plain = GL.glGenFramebuffers(1)
+    GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, plain)
+    resolved = GL.glGenRenderbuffers(1)
+    GL.glBindRenderbuffer(GL.GL_RENDERBUFFER, resolved)
+    GL.glRenderbufferStorage(GL.GL_RENDERBUFFER, GL.GL_RGBA8, SIDE, SIDE)
+    GL.glFramebufferRenderbuffer(GL.GL_FRAMEBUFFER, GL.GL_COLOR_ATTACHMENT0, GL.GL_RENDERBUFFER, resolved)
+    GL.glBindFramebuffer(GL.GL_READ_FRAMEBUFFER, fbo)
+    GL.glBindFramebuffer(GL.GL_DRAW_FRAMEBUFFER, plain)
+    GL.glBlitFramebuffer(0, 0, SIDE, SIDE, 0, 0, SIDE, SIDE, GL.GL_COLOR_BUFFER_BIT, GL.GL_NEAREST)
+    GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, plain)
+    GL.glPixelStorei(GL.GL_PACK_ALIGNMENT, 1)
+    raw = GL.glReadPixels(0, 0, w, h, GL.GL_RGBA, GL.GL_UNSIGNED_BYTE)
+    ref = np.frombuffer(raw, dtype=np.uint8).reshape(h, w, 4)[::-1].astype(np.int32)
+    GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, 0)
+    GL.glDeleteFramebuffers(2, [fbo, plain])
+    GL.glDeleteRenderbuffers(3, [color, depth, resolved])
+    for cap in (GL.GL_DEPTH_TEST, GL.GL_ALPHA_TEST, GL.GL_BLEND, GL.GL_NORMALIZE, GL.GL_CULL_FACE):
+        GL.glDisable(cap)
+
+    ours = load_plane(req["ours"]).astype(np.int32)[:, :, :3]  # noqa: F821 (from the plane prelude)
+    d = np.abs(ours - ref[:, :, :3]).max(axis=2)
+    covered = int((np.abs(ref[:, :, :3] - np.array(req["background"])).max(axis=2) > 0).sum())
+    print(repr(float((d <= 2).mean())), int(d.max()), covered)
+
+
+for line in sys.stdin:
+    if line.strip():
+        draw(json.loads(line))
+        sys.stdout.flush()
