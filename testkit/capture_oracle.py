@@ -7,6 +7,14 @@
 #    "background": [r, g, b], "limit", "sizeLimit"}
 #   -> fraction of pixels within 2 of the reference in every channel, the largest difference, and the
 #      number of reference pixels the model covers.
+#   {"coverage": model file, exported to OBJ triangles by "assimp export" (taken as it is with "export": false),
+#    "bounds": OBJ file whose vertices give
+#    the framing (the triangles file when missing), "axes": [sx, sy, sz] applied to the triangles, "cull" (1:
+#    counter-clockwise triangles on screen face the viewer, -1: clockwise ones, 0: both),
+#    "ours", "width", "height", "turn", "background", "limit", "sizeLimit"}
+#   -> intersection over union of the capture's covered pixels (any colour but the background) and the
+#      pixels with a sample inside a (front-facing, with cull) triangle, at the 4 standard sample positions,
+#      then the two pixel counts.
 # The capture's fixed start: its scene's two default lights and ambient, the 3D core's default material
 # for a model without a material library, and the start camera of its scene manager (eye (0, 100, 460)
 # looking down -z, 45 degrees across, the frustum sized for a 140 x 330 view and then for the image).
@@ -14,6 +22,7 @@ import ctypes
 import json
 import math
 import os
+import subprocess
 import sys
 
 os.environ["PYOPENGL_PLATFORM"] = "egl"
@@ -244,7 +253,55 @@ def draw(req):
     print(repr(float((d <= 2).mean())), int(d.max()), covered)
 
 
+def obj_vertices(path):
+    with open(path, encoding="latin-1") as f:
+        return np.array([[float(t) for t in line.split()[1:4]] for line in f if line.startswith("v ")], dtype=F)
+
+
+SAMPLES = ((0.375, 0.125), (0.875, 0.375), (0.125, 0.625), (0.625, 0.875))
+
+
+def coverage(req):
+    axes = np.array(req.get("axes", [1, 1, 1]), dtype=F)
+    exported = req["coverage"]
+    if req.get("export", True):
+        exported = PREFIX + "/" + req["ours"] + ".obj"  # noqa: F821 (from the plane prelude)
+        subprocess.run(["/usr/bin/assimp", "export", req["coverage"], exported], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    scene = pywavefront.Wavefront(exported, collect_faces=True, create_materials=True, parse=True)
+    points = np.array(scene.vertices, dtype=F)[:, :3] * axes
+    bounds = obj_vertices(req["bounds"]) if req.get("bounds") else points
+    w, h = req["width"], req["height"]
+    view, projection = camera(bounds, w, h, req["turn"], req["limit"], req["sizeLimit"])
+    clip = np.hstack([points, np.ones((len(points), 1), dtype=F)]).astype(np.float64) @ view @ projection
+    win = np.stack([(clip[:, 0] / clip[:, 3] + 1) * 0.5 * w, (clip[:, 1] / clip[:, 3] + 1) * 0.5 * h], axis=1)
+    hit = np.zeros((h, w), bool)  # bottom row first
+    for mesh in scene.mesh_list:
+        for face in mesh.faces:
+            if np.any(clip[list(face), 3] <= 0):
+                continue
+            a, b, c = win[face[0]], win[face[1]], win[face[2]]
+            area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+            if area == 0 or float(req["cull"]) * area < 0:
+                continue
+            x0, x1 = int(max(0, np.floor(min(a[0], b[0], c[0])))), int(min(w - 1, np.ceil(max(a[0], b[0], c[0]))))
+            y0, y1 = int(max(0, np.floor(min(a[1], b[1], c[1])))), int(min(h - 1, np.ceil(max(a[1], b[1], c[1]))))
+            if x0 > x1 or y0 > y1:
+                continue
+            ys, xs = np.mgrid[y0:y1 + 1, x0:x1 + 1]
+            for sx, sy in SAMPLES:
+                px, py = xs + sx, ys + sy
+                e = [((q[0] - p[0]) * (py - p[1]) - (q[1] - p[1]) * (px - p[0])) * np.sign(area)
+                     for p, q in ((a, b), (b, c), (c, a))]
+                hit[y0:y1 + 1, x0:x1 + 1] |= (e[0] >= 0) & (e[1] >= 0) & (e[2] >= 0)
+    ours = load_plane(req["ours"]).astype(np.int32)[:, :, :3]  # noqa: F821 (from the plane prelude)
+    mine = np.abs(ours - np.array(req["background"])).max(axis=2)[::-1] > 0
+    union = int((mine | hit).sum())
+    print(repr(float((mine & hit).sum() / union) if union else 0.0), int(mine.sum()), int(hit.sum()))
+
+
 for line in sys.stdin:
     if line.strip():
-        draw(json.loads(line))
+        request = json.loads(line)
+        coverage(request) if "coverage" in request else draw(request)
         sys.stdout.flush()
