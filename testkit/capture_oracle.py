@@ -54,7 +54,7 @@ def make_context():
 
 
 make_context()
-from OpenGL import GL  # noqa: E402
+from OpenGL import GL, GLU  # noqa: E402
 
 F = np.float32
 SIDE = 512  # the offscreen context's size
@@ -118,25 +118,52 @@ def material_of(m, has_library):
     return out
 
 
+def texture_of(m, folder):
+    # The material's diffuse map, found by its last path component in the model's folder (the library may
+    # write Windows separators), uploaded as the 3D core does: bottom row first, mipmapped by GLU.
+    if not m.texture:
+        return 0
+    name = str(m.texture._path).replace("\\", "/").split("/")[-1]
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return 0
+    from PIL import Image
+    image = Image.open(path).convert("RGBA").transpose(Image.FLIP_TOP_BOTTOM)
+    texture = GL.glGenTextures(1)
+    GL.glBindTexture(GL.GL_TEXTURE_2D, texture)
+    GL.glPixelStorei(GL.GL_UNPACK_ALIGNMENT, 1)
+    GLU.gluBuild2DMipmaps(GL.GL_TEXTURE_2D, GL.GL_RGBA, image.width, image.height, GL.GL_RGBA, GL.GL_UNSIGNED_BYTE,
+                          np.asarray(image, dtype=np.uint8))
+    GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_MIN_FILTER, GL.GL_LINEAR_MIPMAP_LINEAR)
+    GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_MAG_FILTER, GL.GL_LINEAR)
+    GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_WRAP_S, GL.GL_REPEAT)
+    GL.glTexParameteri(GL.GL_TEXTURE_2D, GL.GL_TEXTURE_WRAP_T, GL.GL_REPEAT)
+    GL.glBindTexture(GL.GL_TEXTURE_2D, 0)
+    return texture
+
+
 def corners(m):
-    # The material's triangles as corner positions and normals (face normals when the file has none).
+    # The material's triangles as corner positions, normals (face normals when the file has none) and
+    # texture coordinates (None without them).
     fmt = m.vertex_format.split("_")
     size = sum(int(part[1]) for part in fmt)
     data = np.array(m.vertices, dtype=F).reshape(-1, size)
-    at, pos, nrm = 0, None, None
+    at, pos, nrm, tex = 0, None, None, None
     for part in fmt:
         n = int(part[1])
         if part[0] == "V":
             pos = data[:, at:at + n]
         elif part[0] == "N":
             nrm = data[:, at:at + n]
+        elif part[0] == "T":
+            tex = data[:, at:at + n]
         at += n
     if nrm is None:
         tri = pos.reshape(-1, 3, 3)
         face = np.cross(tri[:, 1] - tri[:, 0], tri[:, 2] - tri[:, 0])
         face /= np.maximum(np.linalg.norm(face, axis=1, keepdims=True), 1e-30)
         nrm = np.repeat(face, 3, axis=0)
-    return pos, nrm
+    return pos, nrm, tex
 
 
 def draw(req):
@@ -194,7 +221,7 @@ def draw(req):
     materials = sorted(scene.materials.values(), key=lambda m: m.name)
     everything = [corners(m) for m in materials if m.vertices]
 
-    def pass_(mat, pos, nrm, lines):
+    def pass_(mat, pos, nrm, lines, tex=None, texture=0):
         for name, key in ((GL.GL_AMBIENT, "ambient"), (GL.GL_DIFFUSE, "diffuse"), (GL.GL_SPECULAR, "specular"),
                           (GL.GL_EMISSION, "emission")):
             GL.glMaterialfv(GL.GL_FRONT_AND_BACK, name, np.array(mat[key], dtype=F))
@@ -207,17 +234,29 @@ def draw(req):
                 GL.glEnable(GL.GL_LIGHT0 + i)
         else:
             GL.glDisable(GL.GL_LIGHTING)
+        textured = bool(texture) and tex is not None
+        if textured:
+            GL.glEnable(GL.GL_TEXTURE_2D)
+            GL.glBindTexture(GL.GL_TEXTURE_2D, texture)
         GL.glColor3f(1.0, 1.0, 1.0)
         GL.glBegin(GL.GL_TRIANGLES)
-        for p, n in zip(pos, nrm):
+        for k, (p, n) in enumerate(zip(pos, nrm)):
             if lit:
                 GL.glNormal3fv(n)
+            if textured:
+                GL.glTexCoord2fv(tex[k])
             GL.glVertex3fv(p)
         GL.glEnd()
         GL.glDisable(GL.GL_LIGHTING)
+        GL.glDisable(GL.GL_TEXTURE_2D)
+        GL.glBindTexture(GL.GL_TEXTURE_2D, 0)
 
-    for m, (pos, nrm) in zip([m for m in materials if m.vertices], everything):
-        pass_(black if wire else material_of(m, has_library), pos, nrm, wire)
+    folder = os.path.dirname(req["obj"])
+    textures = []
+    for m, (pos, nrm, tex) in zip([m for m in materials if m.vertices], everything):
+        texture = 0 if wire else texture_of(m, folder)
+        textures += [texture] if texture else []
+        pass_(black if wire else material_of(m, has_library), pos, nrm, wire, tex, texture)
     if req["edge"]:
         # The line pass draws the whole mesh in file order once per material entry.
         pos = np.concatenate([vertices[np.array(f)] for mesh in scene.mesh_list for f in mesh.faces])
@@ -227,6 +266,8 @@ def draw(req):
         for _ in everything:
             pass_(black, pos, nrm, True)
     GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_FILL)
+    if textures:
+        GL.glDeleteTextures(textures)
 
     plain = GL.glGenFramebuffers(1)
     GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, plain)

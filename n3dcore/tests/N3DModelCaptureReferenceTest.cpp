@@ -1,6 +1,6 @@
-// Captures of model files against a reference rendering drawn from the file alone (pywavefront, numpy and
+// Captures of model files against a reference rendering drawn from the file alone (pywavefront, PIL, numpy and
 // fixed-function OpenGL on Mesa in a 4-sample buffer, testkit/capture_oracle.py): the framing, the turn,
-// the default lights, the materials, the shaded pass and the black line pass.
+// the default lights, the materials and their textures, the shaded pass and the black line pass.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -101,9 +101,10 @@ protected:
 TEST_F(N3DModelCaptureReferenceTest, CapturesEqualTheReferenceRendering) {
     const std::string box = std::string(testkit::kAssimpModels) + "/OBJ/box.obj";
     const std::string gem = WriteGeneratedModel();
+    const std::string spider = std::string(testkit::kAssimpModels) + "/OBJ/spider.obj";
     std::vector<Case> cases;
-    for (const std::string& path : {box, gem}) {
-        const std::string stem = path == box ? "box" : "gem";
+    for (const std::string& path : {box, gem, spider}) {
+        const std::string stem = path == box ? "box" : path == gem ? "gem" : "spider";
         N3DCaptureOptions converter;
         cases.push_back({stem + " as the converter asks", path, converter});
         N3DCaptureOptions unlit = converter;
