@@ -14,6 +14,7 @@
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
 #include "n3dcore/tools/N3DSceneManager.h"
 #include "n3dcore/tools/N3DToolManager.h"
+#include "n3dcore/tests/N3DReaderTestKit.h"
 #include "testkit/PythonOracle.h"
 
 namespace {
@@ -637,6 +638,25 @@ TEST_F(N3DSceneManagerTest, StoreOfAllLayersKeepsTheCurrentLayer) {
     manager_.EnsureStoredPose();
     EXPECT_EQ(manager_.scene->GetCurrentLayer(), a);
     EXPECT_EQ(manager_.storedPoses.count(a->GetId()), 1u);
+}
+
+TEST_F(N3DSceneManagerTest, SavePoseWritesEveryRootWithItsNameAndTags) {
+    N3DObjectLayer* layer = AddLayer();
+    layer->root->GetChildren()[0]->SetTranslation(V3f(0.5f, 1.5f, 2.5f));
+    const Zantor::ZTString path = readertest::TempPath("saved.pose");
+    ASSERT_TRUE(manager_.SavePose(path, Zantor::ZTString("Standing"), {N3DString("tag one"), N3DString("two")}));
+    const std::string text = filetest::Content(path);
+    // The document names the pose, its tags and both nodes of the tree (checked by an XML parser).
+    const auto answer = testkit::RunPython(
+        "import sys\nimport xml.etree.ElementTree as ET\n"
+        "root = ET.fromstring(sys.stdin.read())\n"
+        "text = ET.tostring(root, encoding='unicode')\n"
+        "print(int('Standing' in text), int('tag one' in text), int('hips_bb_' in text), int('root' in text))\n",
+        {text});
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0], "1 1 1 1");
+    // Nowhere to write: false.
+    EXPECT_FALSE(manager_.SavePose(readertest::TempPath("missing\\folder\\saved.pose"), Zantor::ZTString("x"), {}));
 }
 
 } // namespace
