@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide tool manager: keeps which buttons are held, remaps a modified left button to the
 // middle or right one and hands pointer input to its current tool. Tools work on one scene manager; a
-// tool whose scene manager is gone ignores events.
+// tool whose scene manager is gone ignores events. The base tool navigates the camera: the left drag
+// orbits, the right one dollies (zooms the frustum with the third modifier), the middle one pans.
 #include <cstdint>
 #include <map>
 
@@ -37,6 +38,9 @@ public:
     N3DSceneManager* sceneManager = nullptr;
 
 protected:
+    // A drag's common start: false (nothing happens) without a scene manager, without motion, or while the
+    // button's drag has not passed the threshold; otherwise the operation is published.
+    bool BeginDrag(int32_t operation, int32_t dx, int32_t dy, bool* started);
     void Record(int32_t x, int32_t y) {
         lastX = x;
         lastY = y;
