@@ -5,6 +5,8 @@
 
 #include "framework/gl/ZTOpenGLTexture.h"
 #include "n3dcore/N3DScopedLock.h"
+#include "n3dcore/draw/N3DPrimitives.h"
+#include "n3dcore/ik/N3DDirectTurning.h"
 #include "n3dcore/ik/N3DIKIkManager.h"
 #include "n3dcore/ik/N3DIKRoute.h"
 #include "n3dcore/ik/N3DIkCcd.h"
@@ -321,6 +323,87 @@ void N3DSceneManager::UpdateRouteHighlights() {
         set->RemoveAll(selection);
         set->RemoveAll(hoverSet);
     }
+}
+
+void N3DSceneManager::DrawForPick(N3DScene* target, N3DCamera* view) {
+    N3DSceneDrawer* d = GetDrawer();
+    if (!highlightNodes.empty() && target && target->FindLayerById(highlightLayerId)) d->highlightNodes = &highlightNodes;
+    d->Draw(target, &selectionA, &selection, &multiSet, &hoverSet, &selector, view, false);
+    d->highlightNodes = nullptr;
+}
+
+void N3DSceneManager::PickAt(N3DCamera* view, N3DSelect* set, N3DScene* target, int32_t x, int32_t y, bool toggle,
+                             bool pickByLayer) {
+    if (!view) return;
+    N3DSceneDrawer* d = GetDrawer();
+    const auto pass = [&]() {
+        PushAllMatrices();
+        d->pickByLayer = pickByLayer;
+        selector.picking = true;
+        selector.hitBuffer.assign(1000, 0);
+        selector.pointerX = float(x);
+        selector.pointerY = float(y);
+        selector.pickWidth = selector.pickHeight = 16.0f;
+        selector.viewportWidth = view->GetViewportWidth();
+        selector.viewportHeight = view->GetViewportHeight();
+        selector.ClearNames();
+        DrawForPick(target, view);
+        selector.picking = false;
+        PopAllMatrices();
+        return ApplyPickResult(set, &selector, view, target, toggle);
+    };
+    const int32_t first = pass();
+    d->pickByLayer = false;
+    if (first != -1) return;
+    d->pickFallback = true;
+    const int32_t second = pass();
+    d->pickByLayer = false;
+    d->pickFallback = false;
+    if (set && second == -1) set->Clear();
+}
+
+int32_t N3DSceneManager::ApplyPickResult(N3DSelect* set, N3DSelector* picker, N3DCamera* view, N3DScene* target,
+                                         bool toggle) {
+    if (!picker) return -1;
+    N3DSelect picked;
+    picked.maxcount = 1000;
+    const int32_t result = picker->PickNearest(view, picked);
+    if (result < 0 || !set) return result;
+    N3DNode* node = static_cast<N3DNode*>(picked.GetFirst());
+    if (!node) return result;
+    if (toggle && set->Contains(node)) {
+        for (int32_t i = 0; i < set->GetCount(); ++i) {
+            if (set->GetAt(i) == node) {
+                set->RemoveAt(i);
+                break;
+            }
+        }
+        return result;
+    }
+    if (set->GetCount() >= set->maxcount) set->RemoveFirst();
+    if (target && set->GetCount() > 0 &&
+        target->FindLayerOfNode(static_cast<N3DNode*>(set->GetFirst()), false) != target->FindLayerOfNode(node, false))
+        set->Clear();
+    set->Add(node);
+    return result;
+}
+
+bool N3DSceneManager::TwistSelection(int32_t, int32_t, int32_t steps) {
+    if (selection.GetCount() == 0) return false;
+    for (int32_t i = 0; i < selection.GetCount(); ++i) {
+        N3DNode* node = static_cast<N3DNode*>(selection.GetAt(i));
+        TwistJoint(node, scene->FindLayerOfNode(node, false), float(steps) * 0.19634955f, true, twistMode != 0);
+    }
+    if (mainManipulator) mainManipulator->InvalidateSolvers();
+    if (rootManipulator) rootManipulator->InvalidateSolvers();
+    for (N3DOpenGLManipulator* extra : extraManipulators) {
+        if (extra) extra->InvalidateSolvers();
+    }
+    if (mainManipulator) mainManipulator->SetNeedsUpdate(true, false);
+    if (N3DIKIkRootManager* roots = N3DIKIkRootManager::GetInstance(ikOwner)) roots->stale = true;
+    InvalidateAllLayers();
+    needsRedraw = 1;
+    return true;
 }
 
 // ---- invalidation --------------------------------------------------------------------------------------------

@@ -121,8 +121,17 @@ public:
     N3DOpenGLManipulator* GetManipulatorWithSelection();
     bool HasExtraManipulator(const N3DOpenGLManipulator* manipulator) const;
     void SetActiveManipulator(const N3DOpenGLManipulator* manipulator);
-    // Fills the two IK route highlight sets; empties them while the route gathering is not available.
+    // Fills the two IK route highlight sets from the routes between the hover node and the IK effectors.
     void UpdateRouteHighlights();
+    // Picks the node under the viewport point into the set (replacing, or toggling); when nothing is hit a
+    // second pass falls back to naming meshes by their first child, and a miss there empties the set.
+    void PickAt(N3DCamera* view, N3DSelect* set, N3DScene* target, int32_t x, int32_t y, bool toggle,
+                bool pickByLayer);
+    // The selector's nearest hit into the set; its record's position in the pick buffer, -1 for none.
+    int32_t ApplyPickResult(N3DSelect* set, N3DSelector* picker, N3DCamera* view, N3DScene* target, bool toggle);
+    void DrawForPick(N3DScene* target, N3DCamera* view);
+    // Turns every selected node's joint by steps sixteenths of a half turn; false without a selection.
+    bool TwistSelection(int32_t a, int32_t b, int32_t steps);
 
     void InvalidateIK();
     void InvalidateLayerOfNode(N3DNode* node);
