@@ -76,6 +76,53 @@ void N3DSceneDrawer::DeleteDisplayList() {
     displayList = 0;
 }
 
+void N3DSceneDrawer::CopySettingsFrom(const N3DSceneDrawer& other) {
+    if (&other == this) return;
+    lightCount = other.lightCount;
+    lighting = other.lighting;
+    wireframe = other.wireframe;
+    showSkeletons = other.showSkeletons;
+    showMeshes = other.showMeshes;
+    outlines = other.outlines;
+    outlineOnly = other.outlineOnly;
+    layerOutlines = other.layerOutlines;
+    textures = other.textures;
+    useMaterialColour = other.useMaterialColour;
+    toonShading = other.toonShading;
+    altShading = other.altShading;
+    extraShading = other.extraShading;
+    solidBoxes = other.solidBoxes;
+    pickFallback = other.pickFallback;
+    alphaTest = other.alphaTest;
+    blending = other.blending;
+    boneJointBoxes = other.boneJointBoxes;
+    layerSkeletons = other.layerSkeletons;
+    polygonOutlines = other.polygonOutlines;
+    clearBuffers = other.clearBuffers;
+    pickByLayer = other.pickByLayer;
+    alphaReference = other.alphaReference;
+    textureFilter = other.textureFilter;
+    shaderMode = other.shaderMode;
+    boxBones = other.boxBones;
+    outlineStyle = other.outlineStyle;
+    outlineWidth = other.outlineWidth;
+    outlineColour = other.outlineColour;
+    boneMaxWidth = other.boneMaxWidth;
+    pickNodes = other.pickNodes;
+    cullMode = other.cullMode;
+    boneColour = other.boneColour;
+    boneSizeFactor = other.boneSizeFactor;
+    solidBackground = other.solidBackground;
+    clearColour = other.clearColour;
+    gridColour = other.gridColour;
+    gridCountX = other.gridCountX;
+    gridCountZ = other.gridCountZ;
+    gridSpacingX = other.gridSpacingX;
+    gridSpacingZ = other.gridSpacingZ;
+    displayListMode = other.displayListMode;
+}
+
+
 int32_t SetupSceneLights(N3DScene* scene) {
     if (!scene) return 0;
     gl::glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 0);
@@ -503,6 +550,30 @@ bool N3DSceneDrawer::DrawPickImage(N3DScene* scene, N3DCamera* camera, N3DSelect
     return true;
 }
 
+void N3DSceneDrawer::DrawMaterialOrder(N3DScene* scene, const N3DMaterialOrderMap& map, N3DMaterial* replacement,
+                                       bool useProjected) {
+    for (const auto& [key, entries] : map) {
+        for (const N3DDrawEntry& entry : entries) {
+            float width = outlineWidth;
+            N3DRGBA color = outlineColour;
+            bool noTextures = false;
+            if (layerOutlines) {
+                if (N3DObjectLayer* owner = FirstLayerWithMesh(scene, entry.mesh)) {
+                    const N3DLayerLook look = LayerLook(owner);
+                    width = look.width;
+                    color = look.color;
+                    noTextures = look.noTextures;
+                }
+            }
+            const bool projected = useProjected && entry.projected;
+            if (replacement)
+                DrawMesh(entry.mesh, replacement, replacement, width, color, projected, false, 0);
+            else
+                DrawMesh(entry.mesh, entry.material, entry.overrideMaterial, width, color, projected, noTextures, 0);
+        }
+    }
+}
+
 void N3DSceneDrawer::Draw(N3DScene* scene, N3DSelect* selectionA, N3DSelect* selectionB, N3DSelect* selectionC,
                           N3DSelect* selectionD, N3DSelector* selector, N3DCamera* camera, bool refresh) {
     if (!scene) return;
@@ -524,23 +595,7 @@ void N3DSceneDrawer::Draw(N3DScene* scene, N3DSelect* selectionA, N3DSelect* sel
             if (highlightNodes) HalfTonePass(layer, overrideMaterial, IsProjected(layer));
             GroupMeshesByMaterialOrder(map, layer, overrideMaterial);
         }
-        for (auto& [key, entries] : map) {
-            for (const N3DDrawEntry& entry : entries) {
-                float width = outlineWidth;
-                N3DRGBA color = outlineColour;
-                bool noTextures = false;
-                if (layerOutlines) {
-                    if (N3DObjectLayer* owner = FirstLayerWithMesh(scene, entry.mesh)) {
-                        const N3DLayerLook look = LayerLook(owner);
-                        width = look.width;
-                        color = look.color;
-                        noTextures = look.noTextures;
-                    }
-                }
-                DrawMesh(entry.mesh, entry.material, entry.overrideMaterial, width, color, entry.projected, noTextures,
-                         0);
-            }
-        }
+        DrawMaterialOrder(scene, map, nullptr, true);
         for (N3DObjectLayer* layer : visible) {
             const bool projected = IsProjected(layer);
             for (int32_t m = 0, count = layer->GetMeshCount(); m < count; ++m) {

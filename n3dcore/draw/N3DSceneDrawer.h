@@ -64,6 +64,9 @@ public:
     virtual void DrawNodeBone(N3DNode* node, bool solid, const N3DBonePerspectiveRecord* record);
     virtual void DrawNodeBoneDefault(N3DNode* node, bool solid);
 
+    // Every setting of the other drawer; the shader, the display list and the highlight list stay this one's.
+    void CopySettingsFrom(const N3DSceneDrawer& other);
+
     void DrawUnlit(N3DScene* scene, N3DSelect* selectionA, N3DSelect* selectionB, N3DSelect* selectionC,
                    N3DSelect* selectionD, N3DSelector* selector, N3DCamera* camera, bool refresh);
     void Clear(bool color, bool depth);
@@ -152,10 +155,17 @@ public:
     int32_t displayListMode = 0;
     std::unique_ptr<N3DShader> shader;
 
+protected:
+    // The entries of the map in key order: each with its own materials, or with the replacement as both
+    // material and override; the outline width and colour come from the mesh's first layer when
+    // per-layer outlines are on. Without useProjected every mesh is drawn with its own transform.
+    void DrawMaterialOrder(N3DScene* scene, const N3DMaterialOrderMap& map, N3DMaterial* replacement,
+                           bool useProjected);
+    void HalfTonePass(N3DObjectLayer* layer, N3DMaterial* overrideMaterial, bool projected);
+
 private:
     int32_t ChosenSlot() const;
     void DeleteDisplayList();
-    void HalfTonePass(N3DObjectLayer* layer, N3DMaterial* overrideMaterial, bool projected);
     void SetFilters();
 };
 

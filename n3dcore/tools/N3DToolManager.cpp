@@ -1,0 +1,174 @@
+#include "n3dcore/tools/N3DToolManager.h"
+
+#include <cmath>
+#include <memory>
+
+#include "n3dcore/scene/N3DCamera.h"
+#include "n3dcore/scene/N3DNotify.h"
+#include "n3dcore/tools/N3DSceneManager.h"
+
+namespace N3DCore {
+
+namespace {
+// A drag starts once the pointer is more than this far from where the button went down.
+constexpr float kDragThreshold = 7.0f;
+} // namespace
+
+void N3DToolCommon::OnMouseMove(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void N3DToolCommon::OnTwistStep(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void N3DToolCommon::OnLeftButton(int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t) { Record(x, y); }
+void N3DToolCommon::OnRightButton(int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t) { Record(x, y); }
+void N3DToolCommon::OnMiddleButton(int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t) { Record(x, y); }
+
+bool N3DToolCommon::BeginDrag(int32_t operation, int32_t dx, int32_t dy, bool* started) {
+    if (!sceneManager || (dx == 0 && dy == 0)) return false;
+    sceneManager->toolOperation = operation;
+    sceneManager->toolSubOperation = 0;
+    if (!started || *started) return true;
+    if (std::sqrt(float(dx) * float(dx) + float(dy) * float(dy)) > kDragThreshold) *started = true;
+    return *started;
+}
+
+void N3DToolCommon::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third, float) {
+    const int32_t dx = x - lastX, dy = y - lastY;
+    if (!BeginDrag(1, dx, dy, &leftDragStarted)) return;
+    N3DCamera* camera = sceneManager->GetCamera();
+    if (!camera) {
+        Record(x, y);
+        return;
+    }
+    if (camera->GetFrustum().orthographic()) {
+        OnMiddleDrag(x, y, first, second, third);
+        return;
+    }
+    sceneManager->toolSubOperation = 4;
+    camera->Orbit(float(dx) * -0.004f, float(dy) * -0.004f);
+    sceneManager->needsRedraw = 1;
+    SendNotify(2000, nullptr);
+    Record(x, y);
+}
+
+void N3DToolCommon::OnRightDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t third, float) {
+    const int32_t dx = x - lastX, dy = y - lastY;
+    if (!BeginDrag(2, dx, dy, &rightDragStarted)) return;
+    N3DCamera* camera = sceneManager->GetCamera();
+    if (camera) {
+        // Equal motions up and down cancel: up multiplies by 1 + t, down divides by it.
+        const float t = float(dy) * 0.005f;
+        const float factor = dy < 0 ? 1.0f - t : 1.0f / (1.0f + t);
+        if (third) {
+            sceneManager->toolSubOperation = 7;
+            camera->ZoomFrustum(factor);
+        } else {
+            sceneManager->toolSubOperation = 6;
+            camera->Dolly(factor);
+        }
+        sceneManager->needsRedraw = 1;
+    }
+    Record(x, y);
+}
+
+void N3DToolCommon::OnMiddleDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+    const int32_t dx = x - lastX, dy = y - lastY;
+    if (!BeginDrag(3, dx, dy, nullptr)) return;
+    if (N3DCamera* camera = sceneManager->GetCamera()) {
+        sceneManager->toolSubOperation = 5;
+        const float s = 1.0f / camera->GetPixelsPerUnit(camera->GetDistance());
+        camera->Translate((camera->GetRightAxis() * float(-dx) + camera->GetUpAxis() * float(dy)) * s);
+        sceneManager->needsRedraw = 1;
+    }
+    Record(x, y);
+}
+
+N3DToolManager::N3DToolManager() { CreateTools(); }
+
+N3DToolManager::~N3DToolManager() {
+    for (auto& [id, tool] : tools) delete tool;
+    tools.clear();
+    currentTool = nullptr;
+}
+
+void N3DToolManager::CreateTools() {}
+
+void N3DToolManager::AddTool(int32_t id, N3DToolCommon* tool) {
+    if (!tool) return;
+    auto it = tools.find(id);
+    if (it != tools.end()) {
+        if (currentTool == it->second) currentTool = tool;
+        delete it->second;
+        it->second = tool;
+    } else {
+        tools.emplace(id, tool);
+    }
+    if (!currentTool) currentTool = tool;
+}
+
+void N3DToolManager::SetSceneManager(N3DSceneManager* manager) {
+    if (!manager) return;
+    for (auto& [id, tool] : tools) tool->sceneManager = manager;
+}
+
+void N3DToolManager::ForgetSceneManager(const N3DSceneManager* manager) {
+    for (auto& [id, tool] : tools) {
+        if (tool->sceneManager == manager) tool->sceneManager = nullptr;
+    }
+}
+
+void N3DToolManager::OnMouseMove(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third) {
+    if (currentTool) currentTool->OnMouseMove(x, y, first, second, third);
+}
+
+void N3DToolManager::OnMouseDrag(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third, float speed) {
+    if (!currentTool) return;
+    if (currentTool->leftHeld) currentTool->OnLeftDrag(x, y, first, second, third, speed);
+    if (currentTool->rightHeld) currentTool->OnRightDrag(x, y, first, second, third, speed);
+    if (currentTool->middleHeld) currentTool->OnMiddleDrag(x, y, first, second, third);
+}
+
+void N3DToolManager::OnTwistStep(int32_t a, int32_t step, int32_t x, int32_t y, int32_t e, int32_t twistManipulators,
+                                 int32_t g) {
+    if (currentTool) currentTool->OnTwistStep(a, step, x, y, e, twistManipulators, g);
+}
+
+void N3DToolManager::OnMouseButton(int32_t button, int32_t phase, int32_t x, int32_t y, int32_t first, int32_t second,
+                                   int32_t third) {
+    N3DToolCommon* tool = currentTool;
+    if (!tool) return;
+    const bool pressed = phase != 1;
+    tool->lastX = x;
+    tool->lastY = y;
+    if (!third) {
+        if (button == 0 && second) button = 2;
+        if (button == 0 && first) button = 1;
+    }
+    if (button == 0) {
+        tool->leftHeld = pressed;
+        if (pressed) tool->leftDragStarted = false;
+        tool->OnLeftButton(phase, x, y, first, second, third);
+    } else if (button == 2) {
+        tool->rightHeld = pressed;
+        if (pressed) tool->rightDragStarted = false;
+        tool->OnRightButton(phase, x, y, first, second, third);
+    } else if (button == 1) {
+        tool->middleHeld = pressed;
+        tool->OnMiddleButton(phase, x, y, first, second, third);
+    }
+    if (!pressed) tool->leftHeld = tool->rightHeld = tool->middleHeld = false;
+}
+
+namespace {
+std::unique_ptr<N3DToolManager>& ToolManagerSlot() {
+    static std::unique_ptr<N3DToolManager> manager;
+    return manager;
+}
+} // namespace
+
+N3DToolManager* GetToolManager(int32_t /*argument*/) {
+    std::unique_ptr<N3DToolManager>& slot = ToolManagerSlot();
+    if (!slot) slot = std::make_unique<N3DToolManager>();
+    return slot.get();
+}
+
+N3DToolManager* FindToolManager() { return ToolManagerSlot().get(); }
+
+} // namespace N3DCore
