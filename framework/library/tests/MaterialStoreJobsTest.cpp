@@ -1,0 +1,329 @@
+// The file job, the print order and the material download against the fake web service, on the real job
+// thread and the real clock: what lands on disk, what the service received, and what is left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/db/tests/DBTestKit.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/library/ZipWriter.h"
+#include "framework/library/catalog/PackageJobSupport.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/jobs/MaterialJobs.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tests/JobTestKit.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/LoopbackServer.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace jobtest;
+using packagetest::U8;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kToken = "tok-1";
+
+ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
+std::string U(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
+
+class MaterialStoreJobs : public JobControllerTest {
+protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        SetUpTemporaryRoot(ZTString("{8C1E5A92-3D47-4B6F-A0E8-51F2C9B7D463}"));
+        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        ResetSignInState();
+        ResetServerConfiguration();
+        const char* https = testkit::LoopbackServer::kHttps;
+        nettest::InstallFrameworkStrings({{kContentCatalogAddressId, server->Url(https, "/svc/%s/catalog")},
+                                          {kContentInfoAddressId, server->Url(https, "/svc/%s/info")},
+                                          {kContentItemAddressId, server->Url(https, "/svc/%s/item")},
+                                          {kPrintUploadAddressId, server->Url(https, "/print/%s/request")},
+                                          {0x180085, "Downloads"},
+                                          {0x18008C, "Store"}});
+        SetUILocale(ZTString("ja"));
+        SetLanguageCode(ZTString("jpn"));
+        SetAuthToken(ZTString(kToken));
+        root = w32c::DriveC() + "/storejobs";
+        fs::remove_all(root);
+        for (const char* d : {"/Material/Update", "/Material/UpdateCatalog", "/mdb", "/Downloads", "/pkg/output/print/data"})
+            fs::create_directories(root + d);
+        CreateNamedStrings();
+        SetNamedString(MaterialFolder.Get(), W(root + "/Material"));
+        SetNamedString(MaterialUpdateFolder.Get(), W(root + "/Material/Update"));
+        SetNamedString(MaterialUpdateCatalogFolder.Get(), W(root + "/Material/UpdateCatalog"));
+        dbtest::RegisterPlainSources();
+        ForgetInterProcessFolderForTests();
+        RegisterProcessLocks(ZTString("VANDREL"));
+        manage = ZTMaterialManageModel::Create(W(root + "/mdb/CatalogMaterial.cmdb"), W(root + "/mdb/MaterialFolderTag.mfta"),
+                                               W(root + "/Common"), W(root + "/Material"));
+        controller->SetMaterialManageModel(manage);
+        InstallMaterialJobStarters();
+        // The shell's opener records what it was asked to open.
+        opened = root + "/../opened.txt";
+        fs::remove(opened);
+        const std::string opener = root + "/../opener.sh";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
+        fs::permissions(opener, fs::perms::owner_all);
+        setenv("QUILVANE_OPENER", opener.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("QUILVANE_OPENER");
+        controller.reset();
+        manage.reset();
+        ReleaseProcessLocks();
+        DestroyDBSourceRegistry();
+        server.reset();
+        nettest::UninstallFrameworkStrings();
+        fs::remove_all(root);
+        ReleaseTemporaryRoot();
+        ResetSignInState();
+        ResetServerConfiguration();
+        JobControllerTest::TearDown();
+    }
+
+    void Post(const std::string& what, const std::string& json) {
+        const std::string file = root + "/../post.json";
+        std::ofstream(file, std::ios::binary) << json;
+        const std::string url = server->Url(testkit::LoopbackServer::kHttp, "/fake/" + what);
+        ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                         "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
+                                         "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
+                                         url, file}))
+            << what;
+    }
+    // Serves bytes at a path of the fake; answers its https address.
+    std::string Serve(const std::string& path, const std::string& bytes) {
+        Post("static", "{\"path\": " + nettest::Json(path) + ", \"b64\": \"" + Base64(bytes) + "\"}");
+        return server->Url(testkit::LoopbackServer::kHttps, path);
+    }
+    // A zip archive made by python's zipfile: entries "name" (a folder when it ends in "/") with text.
+    std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string out = root + "/../made.zip";
+        std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
+        for (const auto& [name, text] : entries) script += "z.writestr(" + nettest::Json(name) + "," + nettest::Json(text) + ")\n";
+        script += "z.close()\n";
+        EXPECT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c", script, out}));
+        return ReadBytes(out);
+    }
+    // What the opener recorded, once it has recorded count lines (it runs on its own).
+    std::vector<std::string> Opened(size_t count = 0) {
+        if (count)
+            window->PumpUntil([&] { return Opened().size() >= count; }, "the opener", 20000);
+        std::vector<std::string> lines;
+        std::ifstream in(opened);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::shared_ptr<ZTJobInfo> Last() { return model->GetJobAt(model->GetCount() - 1); }
+    void WaitEnded(const std::shared_ptr<ZTJobInfo>& job) {
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the job's end", 120000);
+    }
+    // Files below a folder whose name holds text.
+    static std::vector<std::string> Named(const std::string& folder, const std::string& text) {
+        std::vector<std::string> out;
+        if (!fs::exists(folder)) return out;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.path().filename().string().find(text) != std::string::npos) out.push_back(e.path().string());
+        return out;
+    }
+    size_t Requests(const std::string& prefix) {
+        size_t n = 0;
+        for (const auto& c : server->Captures()) n += c.path.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    std::unique_ptr<testkit::LoopbackServer> server;
+    std::shared_ptr<ZTMaterialManageModel> manage;
+    std::string root, opened;
+};
+
+// ---- The file job ----
+
+TEST_F(MaterialStoreJobs, AZipIsDownloadedWholeExtractedAndItsFolderOpened) {
+    const std::string url = Serve("/dl/pack.zip", Zip({{"top.txt", "t"}, {"visible/a.txt", "a"}, {"visible/b/c.txt", "c"}}));
+    // A folder of the archive's title stands there already: the next free name is taken.
+    fs::create_directories(root + "/Downloads/pack");
+    ASSERT_TRUE(controller->CanAddFileJob(ZTString(url.c_str())));
+    ASSERT_TRUE(controller->AddFileJob(W(root + "/Downloads/pack.zip"), ZTString(url.c_str()), 1, 1));
+    auto job = Last();
+    EXPECT_FALSE(controller->CanAddFileJob(ZTString(url.c_str())));
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(ReadBytes(root + "/Downloads/pack_0/visible/b/c.txt"), "c");
+    EXPECT_TRUE(fs::exists(root + "/Downloads/pack.zip"));
+    const auto opened = Opened(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("pack_0"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[0].find("visible"), std::string::npos) << opened[0];
+    EXPECT_TRUE(Named(root + "/Downloads", ".saving").empty());
+    EXPECT_TRUE(controller->CanAddFileJob(ZTString(url.c_str())));
+}
+
+TEST_F(MaterialStoreJobs, ArchivesThatCannotGiveAFolderFailAndWriteNothingOutside) {
+    std::string damaged = Zip({{"d/x.txt", std::string(4000, 'x')}});
+    damaged[damaged.size() / 3] ^= 0x55;
+    struct SCase {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"plain.zip", "this is not an archive"},
+        {"damaged.zip", damaged},
+        {"files.zip", Zip({{"a.txt", "a"}, {"b.txt", "b"}})},
+        {"hostile.zip", Zip({{"../../escaped.txt", "e"}, {"/abs.txt", "e"}, {"..\\back.txt", "e"}})},
+    };
+    for (const auto& c : cases) {
+        const std::string url = Serve(std::string("/dl/") + c.name, c.bytes);
+        ASSERT_TRUE(controller->AddFileJob(W(root + "/Downloads/" + c.name), ZTString(url.c_str()), 1, 1));
+        auto job = Last();
+        WaitEnded(job);
+        EXPECT_EQ(job->GetState(), kJobFailed) << c.name;
+        // The failed job's download is removed with it.
+        EXPECT_FALSE(fs::exists(root + "/Downloads/" + c.name)) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(root + "/escaped.txt"));
+    EXPECT_FALSE(fs::exists(root + "/Downloads/../escaped.txt"));
+    EXPECT_FALSE(fs::exists(w32c::DriveC() + "/escaped.txt"));
+    EXPECT_TRUE(Opened().empty());
+}
+
+TEST_F(MaterialStoreJobs, APausedFileJobResumesWhereItStopped) {
+    const std::string url = Serve("/dl/slow.zip", Zip({{"folder/a.txt", std::string(2000, 'a')}}));
+    server->SetRoutes(R"({"/dl/slow.zip": {"responses": [{"service": true, "delay_ms": 300}]}})");
+    ASSERT_TRUE(controller->AddFileJob(W(root + "/Downloads/slow.zip"), ZTString(url.c_str()), 1, 0));
+    auto job = Last();
+    ASSERT_EQ(job->GetState(), kJobDownloading);
+    Press(JobPauseButtonEvent, 0);
+    EXPECT_EQ(job->GetState(), kJobPaused);
+    // The download goes on; its completion leaves the job paused and reports it.
+    int pausedReports = 0;
+    ZTEventSlot slot([&](ZTEvent&) -> uint32_t {
+        pausedReports += job->GetState() == kJobPaused && job->GetProgressDone() == 1;
+        return 0;
+    });
+    auto connection = controller->GetEventSender().ConnectKind(slot, JobProgressEvent.Get());
+    window->PumpUntil([&] { return pausedReports > 0; }, "the paused download's end", 60000);
+    connection.disconnect();
+    EXPECT_EQ(job->GetState(), kJobPaused);
+    EXPECT_FALSE(fs::exists(root + "/Downloads/slow/folder/a.txt"));
+    Press(JobPauseButtonEvent, 0);
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(ReadBytes(root + "/Downloads/slow/folder/a.txt"), std::string(2000, 'a'));
+    EXPECT_EQ(Requests("/dl/slow.zip"), 1u);
+}
+
+TEST_F(MaterialStoreJobs, WithoutExtractionTheDownloadsFolderIsOpened) {
+    const std::string url = Serve("/dl/notes.txt", "plain text");
+    ASSERT_TRUE(controller->AddFileJob(W(root + "/Downloads/notes.txt"), ZTString(url.c_str()), 0, 1));
+    auto job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(ReadBytes(root + "/Downloads/notes.txt"), "plain text");
+    const auto opened = Opened(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("Downloads"), std::string::npos);
+    // Asked to extract, the same file fails.
+    ASSERT_TRUE(controller->AddFileJob(W(root + "/Downloads/notes2.txt"), ZTString(url.c_str()), 1, 1));
+    job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+}
+
+// ---- The print order ----
+
+TEST_F(MaterialStoreJobs, APrintOrderIsSentInPartsThatTheServiceReassembles) {
+    // Stored, the archive is the file plus its zip records: sizes that land on both sides of one part.
+    const std::string probe = root + "/pkg/output/print/data/probe.cwp";
+    std::ofstream(probe) << "x";
+    ZTStringList one;
+    one.push_back(std::make_shared<ZTString>(W(probe)));
+    ZipPaths(W(root + "/../probe.zip"), one);
+    const uint64_t overhead = fs::file_size(root + "/../probe.zip") - 1;
+    fs::remove(probe);
+    // Deflated data of random bytes does not shrink: write bytes python draws, then measure the archive.
+    struct SCase {
+        uint64_t archiveTarget;
+        int parts;
+    } cases[] = {{kPrintPartSize, 1}, {kPrintPartSize + 1, 2}};
+    for (const auto& c : cases) {
+        (void)overhead;
+        fs::remove_all(root + "/pkg/output/print/data");
+        fs::create_directories(root + "/pkg/output/print/data");
+        const std::string file = root + "/pkg/output/print/data/book.cwp";
+        // Grow the file until the archive has exactly the size wanted.
+        uint64_t size = c.archiveTarget > 400 ? c.archiveTarget - 400 : 1;
+        std::string archiveBytes;
+        for (int tries = 0; tries < 8; ++tries) {
+            ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                             "import sys,random;random.seed(7);open(sys.argv[1],'wb').write(random.randbytes(int(sys.argv[2])))",
+                                             file, std::to_string(size)}));
+            const std::string made = root + "/../measure.zip";
+            fs::remove(made);
+            ZTStringList list;
+            list.push_back(std::make_shared<ZTString>(W(file)));
+            ZipPaths(W(made), list);
+            const uint64_t got = fs::file_size(made);
+            if (got == c.archiveTarget) break;
+            size = size + c.archiveTarget - got;
+        }
+        ASSERT_TRUE(controller->AddPrintOrderJob(W(root + "/pkg"), ZTString("Book"), ZTString(kToken)));
+        auto job = Last();
+        WaitEnded(job);
+        ASSERT_EQ(job->GetState(), kJobCompleted) << c.archiveTarget << " " << Requests("/print/ja/request") << " "
+                                                   << Requests("/print/upload") << " " << fs::file_size(file);
+        EXPECT_EQ(job->print->partCount, c.parts);
+        // The service put the parts back together into the archive it was announced.
+        const std::string requestFile = server->DataFolder();
+        bool found = false;
+        for (const auto& e : fs::directory_iterator(requestFile)) {
+            if (e.path().filename().string().rfind("print-", 0) != 0) continue;
+            const std::string text = ReadBytes(e.path().string());
+            if (text.find("\"size\": " + std::to_string(c.archiveTarget) + ",") != std::string::npos) found = true;
+        }
+        EXPECT_TRUE(found) << c.archiveTarget;
+        EXPECT_FALSE(fs::exists(root + "/pkg/runningjob"));
+    }
+    ZTString temporary;
+    GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
+    for (const auto& e : fs::directory_iterator(U(temporary))) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.size() > 36 && name[8] == '-' && name[13] == '-') << "left in the temporary folder: " << name;
+    }
+}
+
+TEST_F(MaterialStoreJobs, APrintOrderWithoutItsFileFailsBeforeAnythingIsSent) {
+    fs::remove_all(root + "/pkg/output/print/data");
+    ASSERT_TRUE(controller->AddPrintOrderJob(W(root + "/pkg"), ZTString("Empty"), ZTString(kToken)));
+    auto job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(Requests("/print/"), 0u);
+    // A project file outside the package is not sent either.
+    fs::create_directories(root + "/elsewhere");
+    std::ofstream(root + "/elsewhere/x.cwp") << "secret";
+    fs::create_directories(root + "/pkg/output/print/data");
+    fs::create_symlink(root + "/elsewhere/x.cwp", root + "/pkg/output/print/data/x.cwp");
+    ASSERT_TRUE(controller->AddPrintOrderJob(W(root + "/pkg"), ZTString("Other"), ZTString(kToken)));
+    job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(Requests("/print/"), 0u);
+}
+
+} // namespace
