@@ -186,7 +186,7 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
         DeleteFile(flags);
     }
     m.catalog = OpenCatalogData(catalogFolder, ownUpdate ? 0 : m.updateFlag, ZTString());
-    if (!m.catalog || !m.catalog->bound) return false;
+    if (!m.catalog || !m.catalog->GetCatalogElement()) return false;
     SCatalogInfo facts;
     if (!InitCatalogInfo(facts) || m.catalog->ReadCatalogInfo(facts, ZTString()) != 1) return false;
     if (facts.name) job.SetTitle(*facts.name);
@@ -221,7 +221,7 @@ bool MoveUpdateIn(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     }
     if (m.previousCatalog) m.previousCatalog->DeleteCaches();
     m.catalog = OpenCatalogData(m.packageFolder, ownUpdate ? 0 : m.updateFlag, ZTString());
-    return m.catalog && m.catalog->bound;
+    return m.catalog && m.catalog->GetCatalogElement();
 }
 
 } // namespace

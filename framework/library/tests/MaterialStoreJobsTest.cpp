@@ -11,7 +11,9 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/library/ZipWriter.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackageJobSupport.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/MaterialJobs.h"
@@ -26,6 +28,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -74,6 +77,7 @@ protected:
                                                W(root + "/Common"), W(root + "/Material"));
         controller->SetMaterialManageModel(manage);
         InstallMaterialJobStarters();
+        SetCurrentCatalogVersion(ZTString("2.0.5"));
         // The shell's opener records what it was asked to open.
         opened = root + "/../opened.txt";
         fs::remove(opened);
@@ -84,6 +88,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("QUILVANE_OPENER");
+        SetCurrentCatalogVersion(ZTString("1.0.0"));
         controller.reset();
         manage.reset();
         ReleaseProcessLocks();
@@ -146,6 +151,75 @@ protected:
         size_t n = 0;
         for (const auto& c : server->Captures()) n += c.path.rfind(prefix, 0) == 0;
         return n;
+    }
+
+    // A store package: its catalog and info documents as the services answer them, and its files by id.
+    struct SStorePackage {
+        std::string uuid, catalog, info;
+        std::vector<std::string> items;
+        std::map<std::string, std::string> bytesOfId, pathOfId;
+    };
+    SStorePackage MakeStorePackage(int n, int32_t typeCode, int items) {
+        SStorePackage p;
+        char uuid[40];
+        std::snprintf(uuid, sizeof uuid, "1111%04x-aaaa-4bbb-8ccc-%012x", n, n);
+        p.uuid = uuid;
+        const std::string dir = root + "/make/" + p.uuid;
+        fs::create_directories(dir);
+        ZTCatalogData d;
+        EXPECT_TRUE(d.CreateCatalog(W(dir), ZTString(uuid), typeCode, ZTString("Pack"), ZTString("2.0.2")));
+        Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("material"), false);
+        group->uuid = ZTString((std::string("6") + (p.uuid.c_str() + 1)).c_str());
+        for (int i = 0; i < items; ++i) {
+            Q4TCatalogItem* item = d.AddItem(group, ZTString(("Item " + std::to_string(i)).c_str()), ZTString("tone"), false);
+            char id[40];
+            std::snprintf(id, sizeof id, "2222%04x-aaaa-4bbb-8ccc-%012x", n, i);
+            item->uuid = ZTString(id);
+            p.items.push_back(id);
+            const std::string name = "data" + std::to_string(i) + ".bin";
+            std::ofstream(dir + "/" + name) << "bytes of " << id;
+            EXPECT_EQ(d.AddFileRefs(item, 0, packagetest::List({(".\\" + name).c_str()}), 0), 1);
+        }
+        EXPECT_TRUE(d.Save());
+        auto ids = std::make_shared<ZTStringList>(), paths = std::make_shared<ZTStringList>();
+        EXPECT_EQ(d.CollectFileRefIdsInTree(ids, nullptr, 5), 1);
+        EXPECT_EQ(d.CollectFileRefsInTree(paths, nullptr, 5), 1);
+        for (size_t i = 0; i < ids->size() && i < paths->size(); ++i) {
+            ZTString full;
+            ResolveRelativePathInside(full, *(*paths)[i], W(dir));
+            p.bytesOfId[U8(*(*ids)[i])] = ReadBytes(U(full));
+            p.pathOfId[U8(*(*ids)[i])] = U8(*(*paths)[i]);
+        }
+        p.catalog = ReadBytes(dir + "/catalog.xml");
+        p.info = ReadBytes(dir + "/info.xml");
+        // The information service's reply is the document itself, marked as a success.
+        const size_t end = p.info.find('>', p.info.find("<", p.info.find("?>") + 2));
+        if (end != std::string::npos) p.info.insert(p.info.at(end - 1) == '/' ? end - 1 : end, " errno=\"0\"");
+        fs::remove_all(this->root + "/make");
+        return p;
+    }
+    // Puts the package into the fake as content "c<n>" (the first seeded content is c1).
+    void Publish(const SStorePackage& p) {
+        std::string files;
+        for (const auto& [id, bytes] : p.bytesOfId)
+            files += (files.empty() ? "" : ",") + nettest::Json(id) + ": {\"b64\": \"" + Base64(bytes) + "\"}";
+        Post("seed", "{\"owner\": \"tok-1\", \"contents\": [{\"key\": " + nettest::Json(p.uuid) +
+                         ", \"name\": \"Pack\", \"catalog_b64\": \"" + Base64(p.catalog) + "\", \"info_b64\": \"" +
+                         Base64(p.info) + "\", \"files\": {" + files + "}}]}");
+    }
+    std::string Sql(const std::string& sql) { return testkit::Sqlite3(root + "/mdb/CatalogMaterial.cmdb", sql + "\n"); }
+    bool AddDownload(const std::string& folder, int32_t update, const std::string& contentId, const std::string& folderName,
+                     const std::string& selection = "") {
+        return controller->AddMaterialDownloadJob(folder.empty() ? ZTString() : W(folder), update, ZTString(kToken),
+                                                  ZTString("42"), ZTString(contentId.c_str()), ZTString(),
+                                                  ZTString(folderName.c_str()), ZTString(selection.c_str()), ZTString(), 0,
+                                                  0, 0, 0);
+    }
+    // The package folder a new download made under the material root.
+    std::string NewFolder(const std::string& name) {
+        for (const auto& e : fs::recursive_directory_iterator(root + "/Material"))
+            if (e.is_directory() && e.path().filename() == name) return e.path().string();
+        return "";
     }
 
     std::unique_ptr<testkit::LoopbackServer> server;
@@ -324,6 +398,177 @@ TEST_F(MaterialStoreJobs, APrintOrderWithoutItsFileFailsBeforeAnythingIsSent) {
     WaitEnded(job);
     EXPECT_EQ(job->GetState(), kJobFailed);
     EXPECT_EQ(Requests("/print/"), 0u);
+}
+
+// ---- The material download ----
+
+TEST_F(MaterialStoreJobs, ANewPackageIsDownloadedInstalledAndRegistered) {
+    const SStorePackage p = MakeStorePackage(1, 0, 3);
+    Publish(p);
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-1"));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    const std::string folder = NewFolder("pack-1");
+    ASSERT_FALSE(folder.empty());
+    for (const auto& [id, bytes] : p.bytesOfId) {
+        ZTString full;
+        ResolveRelativePathInside(full, ZTString(p.pathOfId.at(id).c_str()), W(folder));
+        EXPECT_EQ(ReadBytes(U(full)), bytes) << id;
+    }
+    EXPECT_FALSE(fs::exists(folder + "/runningjob"));
+    EXPECT_TRUE(Named(root + "/Material", ".saving").empty());
+    // One request per file.
+    EXPECT_EQ(Requests("/svc/ja/item"), p.bytesOfId.size());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
+    // The package carries the download folder tag with its second level.
+    ZTCatalogData d;
+    const ZTString f = W(folder);
+    ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_EQ(InitCatalogInfo(info), 1);
+    ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+    ASSERT_TRUE(info.folderTags);
+    ASSERT_EQ(info.folderTags->size(), 1u);
+    EXPECT_EQ(U8(*info.folderTags->front()), "Downloads:Store");
+    EXPECT_TRUE(fs::exists(folder + "/downloaded.dat"));
+}
+
+TEST_F(MaterialStoreJobs, ACatalogOfCatalogsTakesAnInstallStepPerFolder) {
+    const SStorePackage p = MakeStorePackage(2, 1, 3);
+    Publish(p);
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-2"));
+    auto job = Last();
+    uint64_t installTotal = 0;
+    window->PumpUntil([&] {
+        if (job->GetState() == kJobProcessing) installTotal = job->GetProgressTotal();
+        return job->ended.load() != 0;
+    }, "the download's end", 120000);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(job->GetProgressDone(), 4u);
+    EXPECT_TRUE(installTotal == 0 || installTotal == 4u) << installTotal;
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "4\n");
+}
+
+TEST_F(MaterialStoreJobs, ASelectionFetchesTheFilesOfItsItemsOnce) {
+    const SStorePackage p = MakeStorePackage(3, 0, 3);
+    Publish(p);
+    const std::string selection = "{" + p.items[0] + "},{" + p.items[2] + "},{" + p.items[0] + "}";
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-3", selection));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    const std::string folder = NewFolder("pack-3");
+    EXPECT_TRUE(fs::exists(folder + "/data0.bin"));
+    EXPECT_FALSE(fs::exists(folder + "/data1.bin"));
+    EXPECT_TRUE(fs::exists(folder + "/data2.bin"));
+    EXPECT_EQ(Requests("/svc/ja/item"), 2u);
+}
+
+TEST_F(MaterialStoreJobs, ADownloadPausedBetweenFilesResumesAtTheNextFile) {
+    const SStorePackage p = MakeStorePackage(4, 0, 3);
+    Publish(p);
+    server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true, "delay_ms": 300}]}})");
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-4"));
+    auto job = Last();
+    window->PumpUntil([&] { return job->GetState() == kJobDownloading && job->GetProgressTotal() == 3; }, "the files' count", 60000);
+    Press(JobPauseButtonEvent, 0);
+    EXPECT_EQ(job->GetState(), kJobPaused);
+    int pausedReports = 0;
+    ZTEventSlot slot([&](ZTEvent&) -> uint32_t {
+        pausedReports += job->GetState() == kJobPaused;
+        return 0;
+    });
+    auto connection = controller->GetEventSender().ConnectKind(slot, JobProgressEvent.Get());
+    window->PumpUntil([&] { return pausedReports > 0; }, "the held job", 60000);
+    connection.disconnect();
+    const uint64_t fetched = job->GetProgressDone();
+    EXPECT_LT(fetched, 3u);
+    EXPECT_EQ(Requests("/svc/ja/item"), fetched);
+    Press(JobPauseButtonEvent, 0);
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(Requests("/svc/ja/item"), 3u);
+}
+
+TEST_F(MaterialStoreJobs, ACancelledNewInstallLeavesNoneOfItsFiles) {
+    const SStorePackage p = MakeStorePackage(5, 0, 3);
+    Publish(p);
+    server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true}, {"service": true, "delay_ms": 1500}], "then_service": true}})");
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-5"));
+    auto job = Last();
+    window->PumpUntil([&] { return Requests("/svc/ja/item") >= 2; }, "the second file", 60000);
+    Press(JobStopButtonEvent, 0);
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCancelled);
+    const std::string folder = NewFolder("pack-5");
+    ASSERT_FALSE(folder.empty());
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << Join(left);
+    // The catalog holds no row: it may not even have the table yet.
+    if (Sql("SELECT COUNT(*) FROM sqlite_master WHERE name = 'MaterialModifier';") == "1\n") {
+        EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "0\n");
+    }
+}
+
+TEST_F(MaterialStoreJobs, ACancelledOrFailedUpdateLeavesTheInstalledPackageAsItWas) {
+    const SStorePackage p = MakeStorePackage(6, 0, 3);
+    Publish(p);
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-6"));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted);
+    const std::string folder = NewFolder("pack-6");
+    // Changed files on the service side: the installed package must not take any of them halfway.
+    for (const char* name : {"data0.bin", "data1.bin", "data2.bin"}) std::ofstream(folder + "/" + name) << "installed " << name;
+    const auto before = Snapshot(folder);
+    server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true}, {"service": true, "delay_ms": 1500}], "then_service": true}})");
+    ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-6"));
+    job = Last();
+    const size_t installed = Requests("/svc/ja/item");
+    window->PumpUntil([&] { return Requests("/svc/ja/item") >= installed + 2; }, "the update's second file", 60000);
+    Press(JobStopButtonEvent, model->GetCount() - 1);
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCancelled);
+    EXPECT_TRUE(Snapshot(folder) == before) << "the installed package changed";
+    ZTString stage;
+    GetMaterialUpdateStageFolder(stage, W(folder));
+    EXPECT_FALSE(fs::exists(U(stage)));
+    EXPECT_TRUE(Named(root + "/Material", ".saving").empty());
+    // A file the service fails: the same.
+    server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true}, {"status": 500}]}})");
+    ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-6"));
+    job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_TRUE(Snapshot(folder) == before) << "the installed package changed";
+    // Whole, the update goes in.
+    server->SetRoutes("{}");
+    ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-6"));
+    job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    for (const auto& [id, bytes] : p.bytesOfId) {
+        ZTString full;
+        ResolveRelativePathInside(full, ZTString(p.pathOfId.at(id).c_str()), W(folder));
+        EXPECT_EQ(ReadBytes(U(full)), bytes) << id;
+    }
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
+}
+
+TEST_F(MaterialStoreJobs, AHostileFolderNameOrFilePathWritesNothingOutside) {
+    const SStorePackage p = MakeStorePackage(7, 0, 1);
+    Publish(p);
+    for (const char* name : {"..", "../escape", "a\\..\\..\\b", "c:x", ""}) {
+        ASSERT_TRUE(AddDownload("", 0, "c1", name));
+        auto job = Last();
+        WaitEnded(job);
+        EXPECT_EQ(job->GetState(), kJobFailed) << name;
+    }
+    EXPECT_EQ(Requests("/svc/ja/catalog"), 0u);
+    EXPECT_FALSE(fs::exists(root + "/escape"));
 }
 
 } // namespace
