@@ -55,24 +55,19 @@ ZTString FirstVisibleFolder(const ZTString& folder) {
 
 bool ZTJobManagementController::AddFileJob(const ZTString& destinationPath, const ZTString& sourceUrl,
                                            int32_t extractArchive, int32_t openFolder) {
-    try {
-        return AddJobRecord(
-            kJobMaterial,
-            [&](ZTJobInfo& job) {
-                auto file = std::make_shared<ZTFileJobInfo>();
-                file->destinationPath = destinationPath;
-                file->sourceUrl = sourceUrl;
-                file->extractArchive = extractArchive;
-                file->openFolder = openFolder;
-                job.file = file;
-                ZTString title;
-                GetFileName(title, destinationPath);
-                job.SetTitle(title);
-            },
-            nullptr, false, true);
-    } catch (...) {
-        return false;
-    }
+    return AddPlainJobRecord(
+        kJobMaterial,
+        [&](ZTJobInfo& job) {
+            auto file = std::make_shared<ZTFileJobInfo>();
+            file->destinationPath = destinationPath;
+            file->sourceUrl = sourceUrl;
+            file->extractArchive = extractArchive;
+            file->openFolder = openFolder;
+            job.file = file;
+            ZTString title;
+            GetFileName(title, destinationPath);
+            job.SetTitle(title);
+        });
 }
 
 bool ZTJobManagementController::StartFileDownload(uint64_t jobId) {
@@ -172,7 +167,7 @@ void FileDownloadJobBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) 
             // The destination appears only whole.
             ZTTemporaryFilePath side(job->file->destinationPath);
             if (!IsEmpty(side.GetWritePath())) {
-                result = DownloadURLToFile(side.GetWritePath(), job->file->sourceUrl, job->GetJobId(),
+                result = DownloadURLToFile(side.GetWritePath(), job->file->sourceUrl, ZTJob::GetJobId(event),
                                            [weak](int32_t code, int64_t done, int64_t total, uint64_t) -> int32_t {
                                                return OnJobTransferProgress(code, done, total, weak) ? 1 : 0;
                                            });

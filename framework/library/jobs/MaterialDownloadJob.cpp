@@ -234,30 +234,25 @@ bool ZTJobManagementController::AddMaterialDownloadJob(const ZTString& folder, i
                                                        const ZTString& selection, const ZTString& updateNumber,
                                                        int32_t storedNumber, int32_t storedNumber2,
                                                        int32_t updatePackageFlag, int32_t storedNumber3) {
-    try {
-        return AddJobRecord(
-            kJobMaterial,
-            [&](ZTJobInfo& job) {
-                auto m = std::make_shared<ZTMaterialJobInfo>();
-                m->packageFolder = folder;
-                m->updateFlag = updateFlag;
-                m->authToken = token;
-                m->contentId = contentId;
-                m->storedText = storedText;
-                m->folderName = folderName;
-                m->selection = selection;
-                m->updateNumber = updateNumber;
-                m->storedNumbers[0] = storedNumber;
-                m->storedNumbers[1] = storedNumber2;
-                m->storedNumbers[2] = storedNumber3;
-                m->updatePackageFlag = updatePackageFlag;
-                job.material = m;
-                job.SetArgumentText(userId);
-            },
-            nullptr, false, true);
-    } catch (...) {
-        return false;
-    }
+    return AddPlainJobRecord(
+        kJobMaterial,
+        [&](ZTJobInfo& job) {
+            auto m = std::make_shared<ZTMaterialJobInfo>();
+            m->packageFolder = folder;
+            m->updateFlag = updateFlag;
+            m->authToken = token;
+            m->contentId = contentId;
+            m->storedText = storedText;
+            m->folderName = folderName;
+            m->selection = selection;
+            m->updateNumber = updateNumber;
+            m->storedNumbers[0] = storedNumber;
+            m->storedNumbers[1] = storedNumber2;
+            m->storedNumbers[2] = storedNumber3;
+            m->updatePackageFlag = updatePackageFlag;
+            job.material = m;
+            job.SetArgumentText(userId);
+        });
 }
 
 bool ZTJobManagementController::StartMaterialDownloadJob(int32_t index) {
@@ -275,13 +270,7 @@ bool ZTJobManagementController::StartMaterialDownloadJob(int32_t index) {
         m->packageFolders.clear();
         m->stage.reset();
     }
-    job->SetJobId(0);
-    job->SetState(kJobDownloading);
-    job->SetSavedState(kJobDownloading);
-    job->SetProgressTotal(0);
-    job->SetProgressDone(0);
-    job->SetStepTotal(0);
-    job->SetStepDone(0);
+    ResetForStart(*job, kJobDownloading);
     InvalidateView(GetListView());
     if (job->material)
         return StartPhaseAt(index, -1, MaterialDownloadJobBody,
@@ -397,7 +386,7 @@ void MaterialFileDownloadStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInf
         const std::weak_ptr<ZTJobInfo> weak(job);
         ZTString message;
         const int32_t result = FetchFileWhole(target, [&](const ZTString& write) {
-            return DownloadContentItem(message, write, m.authToken, m.contentId, *fileId, job->GetJobId(),
+            return DownloadContentItem(message, write, m.authToken, m.contentId, *fileId, ZTJob::GetJobId(event),
                                        [weak](int32_t code, int64_t a, int64_t b, uint64_t) -> int32_t {
                                            return OnJobTransferProgress(code, a, b, weak) ? 1 : 0;
                                        });

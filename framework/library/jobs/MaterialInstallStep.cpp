@@ -235,7 +235,7 @@ void MaterialInstallStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
         if (m.updatePackageFlag) {
             job->SetProgressTotal(0);
             job->SetProgressDone(0);
-            controller->ScheduleProgressUpdate(job->GetJobId());
+            controller->ScheduleProgressUpdate(ZTJob::GetJobId(event));
             ZTString temporary, name;
             GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
             ZTUuid().ToString(name);

@@ -16,6 +16,8 @@ ZTIdentifier CatalogOfCatalogsAddedEvent;
 ZTIdentifier DownloadFolderTagsCreatedEvent;
 ZTIdentifier CatalogOfCatalogsInstalledEvent;
 ZTIdentifier CatalogOfCatalogsNewEvent;
+ZTIdentifier CatalogOfCatalogsUploadedEvent;
+ZTIdentifier CatalogOfCatalogsReplacedEvent;
 ZTIdentifier kPrintOrderFinishedEvent;
 ZTIdentifier MaterialJobCatalogKey;
 ZTIdentifier MaterialJobContentIdKey;
@@ -25,6 +27,9 @@ void InstallMaterialJobStarters() {
     SetJobKindStarters(kJobMaterial,
                        {[](ZTJobManagementController& c, int32_t index) { return c.StartMaterialDownloadJob(index); },
                         [](ZTJobManagementController& c, uint64_t id) { return c.ResumeMaterialDownloadJob(id); }});
+    SetJobKindStarters(kJobMaterialUpload,
+                       {[](ZTJobManagementController& c, int32_t index) { return c.StartMaterialUploadJob(index); },
+                        nullptr});
     SetJobKindStarters(kJobPrintOrder,
                        {[](ZTJobManagementController& c, int32_t index) { return c.StartPrintOrderJob(index); },
                         nullptr});
@@ -132,6 +137,16 @@ bool EndIfHeld(ZTJobManagementController& c, ZTJobInfo& job, ZTEvent& event) {
     InvalidateView(c.GetListView());
     c.NotifyProgress();
     return true;
+}
+
+void ResetForStart(ZTJobInfo& job, int32_t state) {
+    job.SetJobId(0);
+    job.SetState(state);
+    job.SetSavedState(state);
+    job.SetProgressTotal(0);
+    job.SetProgressDone(0);
+    job.SetStepTotal(0);
+    job.SetStepDone(0);
 }
 
 bool SetRunningState(ZTJobInfo& job, int32_t state) {

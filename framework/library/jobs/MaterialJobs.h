@@ -30,13 +30,16 @@ extern ZTIdentifier CatalogOfCatalogsAddedEvent;
 extern ZTIdentifier DownloadFolderTagsCreatedEvent;
 extern ZTIdentifier CatalogOfCatalogsInstalledEvent;
 extern ZTIdentifier CatalogOfCatalogsNewEvent;
+// When an upload of a catalog of catalogs ends.
+extern ZTIdentifier CatalogOfCatalogsUploadedEvent;
+extern ZTIdentifier CatalogOfCatalogsReplacedEvent;
 // When a print order ends well; nothing acts on it.
 extern ZTIdentifier kPrintOrderFinishedEvent;
 extern ZTIdentifier MaterialJobCatalogKey;
 extern ZTIdentifier MaterialJobContentIdKey;
 extern ZTIdentifier MaterialJobTitleKey;
 
-// Puts the starters of kinds 0 and 3 into the controller's table.
+// Puts the starters of kinds 0, 1 and 3 into the controller's table.
 void InstallMaterialJobStarters();
 
 // The phases, as the starters bind them.
@@ -60,6 +63,14 @@ void MaterialFileDownloadStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInf
 int32_t MaterialFileDownloadStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
 void MaterialInstallStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
 int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+
+void MaterialUploadJobBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+int32_t MaterialUploadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+// The packing's callback (1 begin, 2 entry, 3 end) and the upload's (2 begin, 3 bytes sent); 0 stops them.
+int32_t MaterialPackProgress(int32_t kind, int64_t done, int64_t total, uint64_t jobId);
+int32_t MaterialUploadProgress(int32_t kind, int64_t done, int64_t total, uint64_t jobId);
+// Set as the job's notice when a package of another owner is not uploaded.
+constexpr uint32_t kNotOwnPackageText = 0x330038;
 
 // The hidden folder beside a package that an update's files are fetched into.
 void GetMaterialUpdateStageFolder(ZTString& out, const ZTString& packageFolder);
@@ -94,6 +105,8 @@ void EndFailedTransfer(ZTEvent& event, ZTJobInfo& job);
 // A completion meeting a cancel (the job ends, its files deleted) or a pause (it waits for the resume,
 // result 3); false for any other state.
 bool EndIfHeld(ZTJobManagementController& c, ZTJobInfo& job, ZTEvent& event);
+// A starter's fresh start: id 0, the state and saved state, every counter 0.
+void ResetForStart(ZTJobInfo& job, int32_t state);
 // A state the body may set: replaced only while no pause or cancel came meanwhile.
 bool SetRunningState(ZTJobInfo& job, int32_t state);
 } // namespace materialjobs

@@ -67,34 +67,24 @@ bool WritePart(ZTFileHandle& archive, const ZTString& partPath, uint64_t count) 
 
 bool ZTJobManagementController::AddPrintOrderJob(const ZTString& packageFolder, const ZTString& title,
                                                  const ZTString& token) {
-    try {
-        return AddJobRecord(
-            kJobPrintOrder,
-            [&](ZTJobInfo& job) {
-                auto print = std::make_shared<ZTPrintJobInfo>();
-                print->packageFolder = packageFolder;
-                print->authToken = token;
-                print->partCount = 0;
-                FindNewestPrintProject(print->printFile, packageFolder);
-                job.print = print;
-                job.SetTitle(title);
-            },
-            nullptr, false, true);
-    } catch (...) {
-        return false;
-    }
+    return AddPlainJobRecord(
+        kJobPrintOrder,
+        [&](ZTJobInfo& job) {
+            auto print = std::make_shared<ZTPrintJobInfo>();
+            print->packageFolder = packageFolder;
+            print->authToken = token;
+            print->partCount = 0;
+            FindNewestPrintProject(print->printFile, packageFolder);
+            job.print = print;
+            job.SetTitle(title);
+        });
 }
 
 bool ZTJobManagementController::StartPrintOrderJob(int32_t index) {
     const std::shared_ptr<ZTJobManagementModel> model = GetTypedModel();
     const std::shared_ptr<ZTJobInfo> job = model ? model->GetJobAt(index) : nullptr;
     if (!job) return false;
-    job->SetState(kJobPreparing);
-    job->SetSavedState(kJobPreparing);
-    job->SetProgressTotal(0);
-    job->SetProgressDone(0);
-    job->SetStepTotal(0);
-    job->SetStepDone(0);
+    ResetForStart(*job, kJobPreparing);
     return StartPhaseAt(index, -1, PrintOrderJobBody,
                         [](ZTEvent& e, const std::shared_ptr<ZTJobInfo>& j) { PrintOrderJobDone(e, j); });
 }
@@ -114,7 +104,8 @@ void PrintOrderJobBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
         if (job->GetState() != kJobCancelled) ZTJob::SetResultCode(event, 4);
     };
     ZTPrintJobInfo& print = *job->print;
-    const uint64_t jobId = job->GetJobId();
+    // The record's id may not be stored yet while the body starts; the event has it.
+    const uint64_t jobId = ZTJob::GetJobId(event);
     try {
         if (PathExists(print.packageFolder) && IsFolder(print.packageFolder)) SetRunningJobMarker(print.packageFolder);
         controller->ScheduleProgressUpdate(jobId);

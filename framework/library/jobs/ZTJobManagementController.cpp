@@ -562,6 +562,14 @@ bool ZTJobManagementController::AddJobRecord(int32_t kind, const std::function<v
     return true;
 }
 
+bool ZTJobManagementController::AddPlainJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill) {
+    try {
+        return AddJobRecord(kind, fill, nullptr, false, true);
+    } catch (...) {
+        return false;
+    }
+}
+
 // ---- Scheduling and launching ----
 
 bool ZTJobManagementController::StartFirstPhase(int32_t kind, int32_t index) {

@@ -140,6 +140,8 @@ public:
     // the append.
     bool AddJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill,
                       const std::function<bool(ZTJobInfo&)>& refuses, bool refusedAnswer, bool notifyChanged);
+    // AddJobRecord for a kind that refuses nothing; an exception answers false.
+    bool AddPlainJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill);
 
     // The cloud downloads: kind 6 for a target key, else kind 7. A kind-6 job for a key that an unfinished
     // kind-6 job already has is not added; the answer is 1 all the same.
@@ -162,7 +164,14 @@ public:
     bool AddPrintOrderJob(const ZTString& packageFolder, const ZTString& title, const ZTString& token);
     bool StartPrintOrderJob(int32_t index);
 
-    // The material download (kind 0).
+    // The material download (kind 0) and upload (kind 1).
+    bool AddMaterialUploadJob(const ZTString& folder, const ZTString& title, const ZTString& token,
+                              const ZTString& contentId, const ZTString& folderName, const ZTString& userId,
+                              const ZTString& updateItem, const ZTString& uploadField,
+                              const std::vector<std::shared_ptr<ZTString>>& fieldNames,
+                              const std::vector<std::shared_ptr<ZTString>>& fieldValues,
+                              const ZTHTTPFilePartMap& fileParts);
+    bool StartMaterialUploadJob(int32_t index);
     bool AddMaterialDownloadJob(const ZTString& folder, int32_t updateFlag, const ZTString& token,
                                 const ZTString& userId, const ZTString& contentId, const ZTString& storedText,
                                 const ZTString& folderName, const ZTString& selection, const ZTString& updateNumber,

@@ -57,6 +57,9 @@ protected:
                                           {kContentInfoAddressId, server->Url(https, "/svc/%s/info")},
                                           {kContentItemAddressId, server->Url(https, "/svc/%s/item")},
                                           {kPrintUploadAddressId, server->Url(https, "/print/%s/request")},
+                                          {kMaterialUploadAddressId, server->Url(https, "/svc/%s/material/a")},
+                                          {kMaterialUploadOtherAddressId, server->Url(https, "/svc/%s/material/b")},
+                                          {kNotOwnPackageText, "Not yours."},
                                           {0x180085, "Downloads"},
                                           {0x18008C, "Store"}});
         SetUILocale(ZTString("ja"));
@@ -222,6 +225,58 @@ protected:
         return "";
     }
 
+    // A package of the library under the material root, of an owner and published under a content id (0:
+    // never); answers its item's uuid.
+    std::string MakeLocalPackage(const std::string& dir, int n, int32_t owner, int32_t contentId) {
+        fs::create_directories(dir);
+        char uuid[40], item[40];
+        std::snprintf(uuid, sizeof uuid, "3333%04x-aaaa-4bbb-8ccc-%012x", n, n);
+        std::snprintf(item, sizeof item, "4444%04x-aaaa-4bbb-8ccc-%012x", n, n);
+        {
+            ZTCatalogData d;
+            EXPECT_TRUE(d.CreateCatalog(W(dir), ZTString(uuid), 0, ZTString("Mine"), ZTString("2.0.2")));
+            Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("material"), false);
+            Q4TCatalogItem* it = d.AddItem(group, ZTString("Item"), ZTString("tone"), false);
+            it->uuid = ZTString(item);
+            std::ofstream(dir + "/data.bin") << "my own data " << n;
+            EXPECT_EQ(d.AddFileRefs(it, 0, packagetest::List({".\\data.bin"}), 0), 1);
+            EXPECT_TRUE(d.Save());
+        }
+        ZTCatalogData d;
+        const ZTString f = W(dir);
+        EXPECT_EQ(d.Open(&f, 1, ZTString()), 1);
+        SCatalogInfo info;
+        EXPECT_EQ(InitCatalogInfo(info), 1);
+        EXPECT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        info.userId = owner;
+        info.contentId = contentId;
+        EXPECT_EQ(d.WriteCatalogInfo(info, ZTString()), 1);
+        d.GetCatalogElement()->userId = ZTString(std::to_string(owner).c_str());
+        d.GetCatalogElement()->contentId = ZTString(std::to_string(contentId).c_str());
+        EXPECT_TRUE(d.Save());
+        return item;
+    }
+    // The service answers the package's own documents when asked for the content's catalog and info.
+    void AnswerDocumentsOf(const std::string& dir) {
+        std::string info = ReadBytes(dir + "/info.xml");
+        const size_t end = info.find('>', info.find("<", info.find("?>") + 2));
+        info.insert(info.at(end - 1) == '/' ? end - 1 : end, " errno=\"0\"");
+        documentRoutes = "\"/svc/ja/catalog\": {\"responses\": [{\"body\": " + nettest::Json(ReadBytes(dir + "/catalog.xml")) +
+                         "}]}, \"/svc/ja/info\": {\"responses\": [{\"body\": " + nettest::Json(info) + "}]}";
+        server->SetRoutes("{" + documentRoutes + "}");
+    }
+    bool AddUpload(const std::string& dir, const std::string& item, const std::string& contentId,
+                   const ZTHTTPFilePartMap& parts = {}) {
+        std::vector<std::shared_ptr<ZTString>> names{std::make_shared<ZTString>(u"name")};
+        std::vector<std::shared_ptr<ZTString>> values{std::make_shared<ZTString>(u"Mine")};
+        return controller->AddMaterialUploadJob(W(dir), ZTString("Mine"), ZTString(kToken), ZTString(contentId.c_str()),
+                                                ZTString(item.c_str()), ZTString("42"), ZTString(), ZTString(), names,
+                                                values, parts);
+    }
+    // The material's Uploaded flag, as its marker in the package shows it.
+    static std::string UploadedFlag(const std::string& dir) { return fs::exists(dir + "/uploaded2.dat") ? "1\n" : "0\n"; }
+
+    std::string documentRoutes;
     std::unique_ptr<testkit::LoopbackServer> server;
     std::shared_ptr<ZTMaterialManageModel> manage;
     std::string root, opened;
@@ -569,6 +624,101 @@ TEST_F(MaterialStoreJobs, AHostileFolderNameOrFilePathWritesNothingOutside) {
     }
     EXPECT_EQ(Requests("/svc/ja/catalog"), 0u);
     EXPECT_FALSE(fs::exists(root + "/escape"));
+}
+
+// ---- The material upload ----
+
+TEST_F(MaterialStoreJobs, ANewPackageIsPackedUploadedAndMarkedUploaded) {
+    const std::string dir = root + "/Material/01/02/mine";
+    const std::string item = MakeLocalPackage(dir, 1, 0, 0);
+    AnswerDocumentsOf(dir);
+    ASSERT_TRUE(AddUpload(dir, item, "0"));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << U8(job->GetNoticeText());
+    EXPECT_EQ(Requests("/svc/ja/material/a"), 1u);
+    EXPECT_EQ(Requests("/svc/ja/material/b"), 0u);
+    bool packed = false;
+    for (const auto& c : server->Captures())
+        if (c.path == "/svc/ja/material/a")
+            packed = c.Body().find("name=\"material_file\"") != std::string::npos &&
+                     c.Body().find("name=\"name\"\r\n\r\nMine") != std::string::npos;
+    EXPECT_TRUE(packed);
+    EXPECT_EQ(UploadedFlag(dir), "1\n");
+    EXPECT_FALSE(fs::exists(dir + "/runningjob"));
+    ZTString temporary;
+    GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
+    EXPECT_TRUE(Named(U(temporary), "___final").empty());
+}
+
+TEST_F(MaterialStoreJobs, AnUploadedPackageGoesAsAReplacementOfItsContent) {
+    const std::string dir = root + "/Material/01/03/mine";
+    const std::string item = MakeLocalPackage(dir, 2, 42, 77);
+    AnswerDocumentsOf(dir);
+    ASSERT_TRUE(AddUpload(dir, item, "77"));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << U8(job->GetNoticeText());
+    EXPECT_EQ(Requests("/svc/ja/material/b"), 1u);
+    EXPECT_EQ(Requests("/svc/ja/material/a"), 0u);
+    EXPECT_EQ(UploadedFlag(dir), "1\n");
+}
+
+TEST_F(MaterialStoreJobs, APackageOfAnotherOwnerOrWithAForeignFilePartIsNotSent) {
+    const std::string theirs = root + "/Material/01/04/theirs";
+    const std::string item = MakeLocalPackage(theirs, 3, 99, 5);
+    ASSERT_TRUE(AddUpload(theirs, item, "5"));
+    auto job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_FALSE(U8(job->GetNoticeText()).empty());
+    EXPECT_EQ(Requests("/svc/ja/material"), 0u);
+    EXPECT_EQ(UploadedFlag(theirs), "0\n");
+    // A page naming a file outside the package and the temporary folder sends nothing.
+    const std::string mine = root + "/Material/01/05/mine";
+    const std::string own = MakeLocalPackage(mine, 4, 0, 0);
+    fs::create_directories(root + "/private");
+    std::ofstream(root + "/private/secret.png") << "secret";
+    ASSERT_TRUE(AddUpload(mine, own, "0", {{ZTString("thumbnail"), W(root + "/private/secret.png")}}));
+    job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(Requests("/svc/ja/material"), 0u);
+    EXPECT_EQ(UploadedFlag(mine), "0\n");
+}
+
+TEST_F(MaterialStoreJobs, ACancelAfterTheLastByteDoesNotCancelTheUpload) {
+    const std::string dir = root + "/Material/01/06/mine";
+    const std::string item = MakeLocalPackage(dir, 5, 0, 0);
+    AnswerDocumentsOf(dir);
+    server->SetRoutes("{" + documentRoutes + R"(, "/svc/ja/material/a": {"responses": [{"service": true, "delay_ms": 1500}]}})");
+    ASSERT_TRUE(AddUpload(dir, item, "0"));
+    auto job = Last();
+    window->PumpUntil([&] { return Requests("/svc/ja/material/a") == 1; }, "the whole upload", 60000);
+    // The request as the row's stop button makes it, which refuses once the bar is full.
+    ASSERT_TRUE(job->RequestState(JobStates({kJobUploading}), kJobCancelled));
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(UploadedFlag(dir), "1\n");
+}
+
+// ---- Downloaded, installed and uploaded again ----
+
+TEST_F(MaterialStoreJobs, APackageDownloadedFromTheStoreIsUploadedByItsOwner) {
+    const SStorePackage p = MakeStorePackage(8, 0, 2);
+    Publish(p);
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-8"));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted);
+    const std::string folder = NewFolder("pack-8");
+    AnswerDocumentsOf(folder);
+    ASSERT_TRUE(AddUpload(folder, p.items[0], "0"));
+    job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << U8(job->GetNoticeText());
+    EXPECT_EQ(Requests("/svc/ja/material/a"), 1u);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
 }
 
 } // namespace
