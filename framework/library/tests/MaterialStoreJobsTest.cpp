@@ -10,6 +10,7 @@
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackageJobSupport.h"
@@ -27,7 +28,9 @@
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempPrefix.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -42,6 +45,49 @@ constexpr const char* kToken = "tok-1";
 
 ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
 std::string U(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
+
+// A second process that runs a material download on its own job controller until it is killed (args: the
+// data root of the test, the resource folder, the content id, the folder name).
+QV_CHILD_MAIN(material_download) {
+    // The XML library, once for the process, as the program's start-up does.
+    InitializeXml();
+    InstallPlatformServices();
+    ZTIdentifierRegistry::Create();
+    CreateEventPool();
+    CreateTimerList();
+    apptest::TestMessageWindow window;
+    window.runPostedHandlers = true;
+    ZTJobThread::Create();
+    SetUpTemporaryRoot(ZTString("{8C1E5A92-3D47-4B6F-A0E8-51F2C9B7D463}"));
+    CreateNamedStrings();
+    ZTResourceManager::Create(W(args.at(1)));
+    SetUILocale(ZTString("ja"));
+    SetLanguageCode(ZTString("jpn"));
+    SetAuthToken(ZTString(kToken));
+    const std::string root = args.at(0);
+    SetNamedString(MaterialFolder.Get(), W(root + "/Material"));
+    dbtest::RegisterPlainSources();
+    RegisterProcessLocks(ZTString("VANDREL"));
+    SetCurrentCatalogVersion(ZTString("2.0.5"));
+    auto model = ZTJobManagementModel::Create();
+    auto controller = ZTJobManagementController::Create();
+    controller->SetModel(model);
+    SetJobListModel(std::dynamic_pointer_cast<ZTJobManagementView>(controller->GetListView()), model);
+    controller->SetMaterialManageModel(ZTMaterialManageModel::Create(
+        W(root + "/mdb/CatalogMaterial.cmdb"), W(root + "/mdb/MaterialFolderTag.mfta"), W(root + "/Common"), W(root + "/Material")));
+    InstallMaterialJobStarters();
+    if (!controller->AddMaterialDownloadJob(ZTString(), 0, ZTString(kToken), ZTString("42"), ZTString(args.at(2).c_str()),
+                                            ZTString(), ZTString(args.at(3).c_str()), ZTString(), ZTString(), 0, 0, 0, 0))
+        return 2;
+    testkit::ChildSend("started");
+    auto job = model->GetJobAt(0);
+    // Told once the files are being fetched.
+    window.PumpUntil([&] { return job->GetProgressTotal() > 0 || job->ended.load() != 0; }, "the files", 120000);
+    testkit::ChildSend("fetching");
+    window.PumpUntil([&] { return job->ended.load() != 0; }, "the download", 120000);
+    testkit::ChildSend("ended " + std::to_string(job->GetState()) + " " + U8(job->GetErrorText()));
+    return 0;
+}
 
 class MaterialStoreJobs : public JobControllerTest {
 protected:
@@ -718,6 +764,47 @@ TEST_F(MaterialStoreJobs, APackageDownloadedFromTheStoreIsUploadedByItsOwner) {
     WaitEnded(job);
     ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << U8(job->GetNoticeText());
     EXPECT_EQ(Requests("/svc/ja/material/a"), 1u);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
+}
+
+// ---- A killed download ----
+
+TEST_F(MaterialStoreJobs, AKilledDownloadLeavesOnlyWholeFilesAndNothingRegistered) {
+    const SStorePackage p = MakeStorePackage(9, 0, 3);
+    Publish(p);
+    // The first file comes slowly: the kill lands inside it, once its side file is there.
+    server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"body": ")" + std::string(64 * 1024, 'k') +
+                      R"(", "slow_body_ms": 500}], "then_service": true}})");
+    {
+        testkit::ChildProcess child("material_download", {root, testkit::CurrentPrefix() + "/resource", "c1", "pack-9"});
+        ASSERT_EQ(child.Expect(60000), "started");
+        ASSERT_EQ(child.Expect(60000), "fetching");
+        child.Kill();
+        child.Wait();
+    }
+    const std::string folder = NewFolder("pack-9");
+    ASSERT_FALSE(folder.empty());
+    // What stands under a file's own name is whole; the file being fetched never appears.
+    size_t whole = 0;
+    for (const auto& [id, bytes] : p.bytesOfId) {
+        const std::string path = folder + "/" + p.pathOfId.at(id);
+        std::string unix = path;
+        std::replace(unix.begin(), unix.end(), '\\', '/');
+        if (!fs::exists(unix)) continue;
+        EXPECT_EQ(ReadBytes(unix), bytes) << id;
+        ++whole;
+    }
+    EXPECT_EQ(whole, 0u);
+    EXPECT_TRUE(fs::exists(folder + "/catalog.xml"));
+    if (Sql("SELECT COUNT(*) FROM sqlite_master WHERE name = 'MaterialModifier';") == "1\n") {
+        EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "0\n");
+    }
+    // Run again, the package is registered once, and the side file the killed run left is swept.
+    server->SetRoutes("{}");
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-9"));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
 }
 
