@@ -11,7 +11,10 @@
 #   storage host     /storage/<ticket>: checks the hidden fields the add step handed out, answers 204
 #   other services   /svc/<locale>/catalog, info, item, material/a, material/b, fanzine
 #   test set-up      /fake/seed (POST, JSON): {"owner", "contents": [{"key", "name", "content_type", "revision",
-#                    "husk", "size", "sub_path", "data_version", "files": {key: {"b64", "date"}}}]} adds contents;
+#                    "husk", "size", "sub_path", "data_version", "files": {key: {"b64", "date"}},
+#                    "catalog_b64", "info_b64"}]} adds contents (the last two: the documents the catalog and
+#                    info services answer for it); /fake/static (POST, JSON): {"path", "b64"} serves the bytes at
+#                    that path;
 #                    /fake/change (POST, JSON): {"key", "revision", "data_version", "files": {...}, "remove": [keys]}
 #                    changes one
 #   print host       /print/<locale>/request announces, /print/upload takes the parts and reassembles them
@@ -49,6 +52,7 @@ class State:
         self.resources = {}    # resource id -> upload resource
         self.tickets = {}      # storage ticket -> (resource id, file key, [(name, value)])
         self.prints = {}       # request id -> {"total", "filesize", "ticket", "parts"}
+        self.static = {}       # path -> bytes put there by /fake/static
 
     def new_id(self, prefix):
         n = self.next_id
@@ -418,10 +422,14 @@ def services(r, rest):
     if kind == "catalog":
         if c is None:
             return ok(error_xml(2001, "content not found", "error"))
+        if "catalog_doc" in c:
+            return ok(c["catalog_doc"])
         return ok(reply_xml(0, content_xml(c), "catalog"))
     if kind == "info":
         if c is None:
             return ok(error_xml(2001, "content not found", "error"))
+        if "info_doc" in c:
+            return ok(c["info_doc"])
         return ok(reply_xml(0, "<uuid>%s</uuid><name>%s</name>" % (xml_text(first(f, "uuid")), xml_text(c["name"])),
                             "info"))
     idref = first(f, "idref")
@@ -479,11 +487,17 @@ def fake_control(r, rest):
             for k in ("key", "name", "revision", "sub_path", "data_version"):
                 c[k] = str(s.get(k, c[k]))
             c["husk"], c["size"] = int(s.get("husk", 0)), int(s.get("size", 0))
+            for k in ("catalog", "info"):
+                if s.get(k + "_b64"):
+                    c[k + "_doc"] = base64.b64decode(s[k + "_b64"])
             put_files(c, s.get("files", {}))
             state.contents[c["id"]] = c
             ids.append(c["id"])
         commit_change()
         return ok(json.dumps(ids), "application/json")
+    if rest == "static":
+        state.static[spec["path"]] = base64.b64decode(spec.get("b64", ""))
+        return ok("{}", "application/json")
     if rest == "change":
         for c in state.contents.values():
             if c["key"] == spec.get("key"):
@@ -505,6 +519,8 @@ HOSTS = [("/fake/", fake_control), ("/api/", web_api), ("/alt/", web_api), ("/li
 
 def serve_request(r):
     with state_lock:
+        if r.path in state.static:
+            return ok(state.static[r.path], "application/octet-stream")
         for prefix, answer in HOSTS:
             if r.path.startswith(prefix):
                 return answer(r, r.path[len(prefix):])

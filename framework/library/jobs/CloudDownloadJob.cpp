@@ -47,15 +47,6 @@ constexpr int32_t kFolderTries = 10000;
 std::mutex gServicesLock;
 SCloudDownloadServices gServices;
 
-ZTString ModuleText(uint32_t id) {
-    ZTString out;
-    try {
-        GetResourceString(out, id, GetFrameworkResource());
-    } catch (...) {
-    }
-    return out;
-}
-
 bool IsStopState(int32_t s) { return s == kJobCancelling || s == kJobStopping; }
 bool IsPauseState(int32_t s) { return s == kJobPausing || s == kJobPausingThenNext; }
 bool Stopping(const ZTJobInfo& job) { return IsStopState(job.GetState()); }
@@ -124,7 +115,7 @@ struct SPass {
     bool SignIn() {
         ZTString userId;
         if (controller.EnsureSignedIn(rec.token, userId)) return true;
-        job.SetNoticeText(ModuleText(kSignInFailedText));
+        job.SetNoticeText(GetFrameworkModuleText(kSignInFailedText));
         Fail();
         return false;
     }
@@ -515,7 +506,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         if (open > 0) {
             if (services.isAnyFamilyWindowAlive && services.isAnyFamilyWindowAlive()) {
                 if (kind == kJobCloudDownloadOne) {
-                    job.SetErrorText(ModuleText(kDocumentOpenText));
+                    job.SetErrorText(GetFrameworkModuleText(kDocumentOpenText));
                     Fail();
                 }
                 return;
@@ -775,7 +766,7 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
     if (job->GetKind() == kJobCloudDownloadOne) controller->ScheduleProgressUpdate(job->GetJobId());
     ZTString userId;
     if (!controller->EnsureSignedIn(job->download->token, userId)) {
-        job->SetNoticeText(ModuleText(kSignInFailedText));
+        job->SetNoticeText(GetFrameworkModuleText(kSignInFailedText));
         ZTJob::SetResultCode(event, 4);
         return;
     }

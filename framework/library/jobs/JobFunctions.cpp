@@ -8,6 +8,8 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTTextLineFile.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTFileHandle.h"
@@ -20,6 +22,15 @@
 #include "framework/settings/ZTAppRegistry.h"
 
 namespace Zantor {
+
+ZTString GetFrameworkModuleText(uint32_t id) {
+    ZTString out;
+    try {
+        GetResourceString(out, id, GetFrameworkResource());
+    } catch (...) {
+    }
+    return out;
+}
 
 namespace {
 

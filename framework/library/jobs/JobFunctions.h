@@ -20,6 +20,8 @@ void SetRunningJobMarker(const ZTString& folder);
 void ClearRunningJobMarker(const ZTString& folder);
 // "cloudUpdate.txt" := the local time as "yyyy/mm/dd hh:mm"; failures are dropped.
 void StampCloudUpdate(const ZTString& folder);
+// A module string of the framework's resources; empty when it cannot be read.
+ZTString GetFrameworkModuleText(uint32_t id);
 // Both texts decimal integers and the first the greater.
 bool IsGreaterNumber(const ZTString& first, const ZTString& second);
 // Both texts "y/m/d h:m:s" and the first strictly later.

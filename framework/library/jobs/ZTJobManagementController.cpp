@@ -19,6 +19,7 @@
 #include "framework/library/jobs/ZTFileJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTMaterialJobInfo.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/jobs/ZTPrintJobInfo.h"
 #include "framework/library/jobs/ui/ZTJobManagementView.h"
 #include "framework/net/SignInState.h"
@@ -446,6 +447,8 @@ void ZTJobManagementController::ClearJobData(uint64_t jobId) {
         m->formFieldValues.clear();
         m->packageFacts = SCatalogInfo{};
         m->folderFacts = SCatalogInfo{};
+        // An update not moved in by now is given up: the stage goes, the package stays as it was.
+        m->stage.reset();
         return;
     }
     if (const auto& f = job->file) {
@@ -557,6 +560,14 @@ bool ZTJobManagementController::AddJobRecord(int32_t kind, const std::function<v
     NotifyProgress();
     Dispatch();
     return true;
+}
+
+bool ZTJobManagementController::AddPlainJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill) {
+    try {
+        return AddJobRecord(kind, fill, nullptr, false, true);
+    } catch (...) {
+        return false;
+    }
 }
 
 // ---- Scheduling and launching ----

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTIdentifier.h"
@@ -16,6 +17,7 @@
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
 #include "framework/ui/view/ZTController.h"
 
 namespace Zantor {
@@ -138,6 +140,8 @@ public:
     // the append.
     bool AddJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill,
                       const std::function<bool(ZTJobInfo&)>& refuses, bool refusedAnswer, bool notifyChanged);
+    // AddJobRecord for a kind that refuses nothing; an exception answers false.
+    bool AddPlainJobRecord(int32_t kind, const std::function<void(ZTJobInfo&)>& fill);
 
     // The cloud downloads: kind 6 for a target key, else kind 7. A kind-6 job for a key that an unfinished
     // kind-6 job already has is not added; the answer is 1 all the same.
@@ -147,6 +151,36 @@ public:
     // The preparation run of the job at the index; a pass (or the resume of a paused job) by id.
     bool StartCloudDownloadJobAt(int32_t index);
     bool StartCloudDownloadJob(uint64_t jobId);
+
+    // The file job: a kind-0 job holding a file record.
+    bool AddFileJob(const ZTString& destinationPath, const ZTString& sourceUrl, int32_t extractArchive,
+                    int32_t openFolder);
+    bool StartFileDownload(uint64_t jobId);
+    bool StartFileExtraction(uint64_t jobId);
+    // A paused file job goes on where it stopped: a finished download goes on to its extraction.
+    bool ResumeFileJob(uint64_t jobId);
+
+    // The print order (kind 3).
+    bool AddPrintOrderJob(const ZTString& packageFolder, const ZTString& title, const ZTString& token);
+    bool StartPrintOrderJob(int32_t index);
+
+    // The material download (kind 0) and upload (kind 1).
+    bool AddMaterialUploadJob(const ZTString& folder, const ZTString& title, const ZTString& token,
+                              const ZTString& contentId, const ZTString& folderName, const ZTString& userId,
+                              const ZTString& updateItem, const ZTString& uploadField,
+                              const std::vector<std::shared_ptr<ZTString>>& fieldNames,
+                              const std::vector<std::shared_ptr<ZTString>>& fieldValues,
+                              const ZTHTTPFilePartMap& fileParts);
+    bool StartMaterialUploadJob(int32_t index);
+    bool AddMaterialDownloadJob(const ZTString& folder, int32_t updateFlag, const ZTString& token,
+                                const ZTString& userId, const ZTString& contentId, const ZTString& storedText,
+                                const ZTString& folderName, const ZTString& selection, const ZTString& updateNumber,
+                                int32_t storedNumber, int32_t storedNumber2, int32_t updatePackageFlag,
+                                int32_t storedNumber3);
+    bool StartMaterialDownloadJob(int32_t index);
+    bool ResumeMaterialDownloadJob(uint64_t jobId);
+    bool StartMaterialFileDownloadStep(uint64_t jobId);
+    bool StartMaterialInstallStep(uint64_t jobId);
 
     // Starts at most one job.
     void Dispatch();

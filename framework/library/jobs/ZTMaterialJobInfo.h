@@ -14,19 +14,27 @@ namespace Zantor {
 
 class ZTCatalogData;
 class ZTMaterialModel;
+class ZTPackageUpdateStage;
 
 struct ZTMaterialJobInfo {
     ZTString authToken;
     // "0" for a package never published.
     ZTString contentId;
     ZTString updateNumber;
+    ZTString updateItem;
     ZTString folderName;
+    // Items chosen for download, "," separated, each a uuid inside one leading and one trailing unit.
+    ZTString selection;
+    ZTString uploadField;
     int32_t updateFlag = 0;
     // Set when the update number is not empty: the job applies an update package.
     int32_t updatePackageFlag = 0;
+    int32_t ownPackageFlag = 0;
+    int32_t sharedEditFlag = 0;
     ZTString packageFolder;
     std::shared_ptr<ZTCatalogData> catalog;
     std::shared_ptr<ZTCatalogData> previousCatalog;
+    int64_t itemCounter = 0;
     std::map<ZTString, ZTString, ZTStringOrder> savedFolderTags;
     std::vector<std::shared_ptr<ZTMaterialModel>> addedModels;
     std::vector<std::shared_ptr<ZTMaterialModel>> updatedModels;
@@ -35,6 +43,7 @@ struct ZTMaterialJobInfo {
     std::shared_ptr<std::vector<std::shared_ptr<ZTString>>> fileIds;
     std::vector<std::shared_ptr<ZTString>> changedItems;
     std::vector<std::shared_ptr<ZTString>> packageFolders;
+    int32_t folderTagsChanged = 0;
     std::shared_ptr<ZTMaterialModel> materialModel;
     SCatalogInfo packageFacts;
     SCatalogInfo folderFacts;
@@ -43,6 +52,14 @@ struct ZTMaterialJobInfo {
     std::map<ZTString, ZTString, ZTStringOrder> fileParts;
     ZTString archivePath;
     ZTString workFolder;
+    ZTString updateTarget;
+    // What the caller keeps with the job; no step reads them.
+    ZTString storedText;
+    int32_t storedNumbers[3] = {0, 0, 0};
+    // An update's catalog, info and files, fetched beside the package and moved in after the last file.
+    std::shared_ptr<ZTPackageUpdateStage> stage;
+    // The owner id of the installed package before an update.
+    int32_t installedOwnerId = 0;
 };
 
 } // namespace Zantor

@@ -1,0 +1,354 @@
+// The material download's last phase: one step per package folder (the root first, then each member of
+// a catalog of catalogs) whose completion registers the folder in the material catalog, or, for an update
+// package, one step that applies it. The catalog stays open for writing from the first registration to
+// the job's end.
+#include "framework/app/ZTJob.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/library/catalog/PackageJobSupport.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/jobs/MaterialJobs.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ZTMaterialJobInfo.h"
+#include "framework/library/material/StorageFolders.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/ui/view/ZTView.h"
+
+namespace Zantor {
+
+using namespace materialjobs;
+
+namespace {
+
+constexpr uint32_t kDownloadFolderTagText = 0x180085;
+constexpr uint32_t kDownloadSubFolderTagText = 0x18008C;
+constexpr uint32_t kUpdateConflictText = 0x33002A;
+constexpr uint32_t kChangedCode = 35;
+
+struct SInstallFailure {};
+
+void Require(bool condition) {
+    if (!condition) throw SInstallFailure{};
+}
+
+bool ParseDecimal(const ZTString& text, int64_t& out) {
+    if (IsEmpty(text)) return false;
+    out = 0;
+    for (char16_t unit : text.GetView()) {
+        if (unit < u'0' || unit > u'9') return false;
+        out = out * 10 + (unit - u'0');
+        if (out > INT32_MAX) return false;
+    }
+    return true;
+}
+
+ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
+
+int32_t OwnId(const ZTJobInfo& job) {
+    int64_t id = 0;
+    return ParseDecimal(job.GetArgumentText(), id) ? int32_t(id) : -1;
+}
+
+// The registered material of a catalog uuid and item uuid, when there is one.
+bool FindRegistered(ZTMaterialManager& manager, const std::shared_ptr<ZTMaterialManager>& shared,
+                    const SCatalogInfo& facts) {
+    (void)manager;
+    ZTMaterialSetAttribute attribute;
+    const ZTString catalogUuid = Text(facts.catalogUuid), itemUuid = Text(facts.uuid);
+    attribute.SetCatalogUuid(&catalogUuid);
+    attribute.SetMaterialUuid(&itemUuid);
+    ZTMaterialEnumerator enumerator(shared);
+    enumerator.SetAttribute(attribute);
+    ZTMaterialModifier record(1);
+    return enumerator.Next(record, false);
+}
+
+void SetSingleFolderTag(SCatalogInfo& facts, const ZTString& path) {
+    facts.folderTags = std::make_shared<ZTStringList>();
+    facts.folderTags->push_back(std::make_shared<ZTString>(path));
+}
+
+// The folder tag of an item registered as a new download. The tree operation that would add the
+// "name-id" level below the download tag is not part of this library yet: the item gets the download tag.
+void SetDownloadFolderTags(SCatalogInfo& facts) {
+    ZTString tag = GetFrameworkModuleText(kDownloadFolderTagText);
+    SetSingleFolderTag(facts, tag);
+}
+
+void SendCatalogEvent(ZTJobManagementController& c, const ZTIdentifier& kind, const ZTMaterialJobInfo& m,
+                      const SCatalogInfo& facts) {
+    ZTEvent event(kind.Get());
+    auto& p = event.GetParameters();
+    p.SetStringValue(MaterialJobCatalogKey, Text(facts.catalogUuid));
+    p.SetUnsignedValue(MaterialJobContentIdKey, uint32_t(facts.contentId));
+    ZTString title;
+    if (m.catalog) FormatCatalogTitleWithCount(title, *m.catalog, facts);
+    p.SetStringValue(MaterialJobTitleKey, title);
+    c.SendEvent(event);
+}
+
+void CloseWritableIfOpen(const std::shared_ptr<ZTMaterialManager>& manager) {
+    if (manager && manager->IsWritableOpen()) manager->CloseWritable();
+}
+
+// Registers a member folder (main done above 0).
+void RegisterMember(ZTJobInfo& job, ZTMaterialJobInfo& m, const std::shared_ptr<ZTMaterialManager>& manager) {
+    SCatalogInfo& facts = m.folderFacts;
+    const ZTString itemUuid = Text(facts.uuid);
+    if (FindRegistered(*manager, manager, facts)) {
+        RestoreFolderTags(*m.catalog, facts, m.savedFolderTags);
+        auto model = manager->FindOrCreateModel(m.packageFolder, itemUuid, 0, 0);
+        Require(model != nullptr);
+        Require(manager->UpdateMaterial(model, m.catalog, facts, 0, 2) == 1);
+        m.updatedModels.push_back(model);
+        return;
+    }
+    if (!m.catalog->IsDataAbsent(itemUuid)) {
+        SetDownloadFolderTags(facts);
+        Require(m.catalog->WriteCatalogInfo(facts, itemUuid) == 1);
+        Require(m.catalog->SavePacked());
+        auto model = manager->AddMaterial(m.packageFolder, facts, 0, 1, 1, facts.userId == OwnId(job), 1, 0, 0);
+        Require(model != nullptr);
+        m.addedModels.push_back(model);
+    }
+}
+
+// Registers the package root (main done 0).
+void RegisterRoot(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m,
+                  const std::shared_ptr<ZTMaterialManager>& manager) {
+    SCatalogInfo& facts = m.folderFacts;
+    const bool ofCatalogs = m.catalog->IsTypeCatalog();
+    const bool own = facts.userId == OwnId(job);
+    if (m.updateFlag) {
+        RestoreFolderTags(*m.catalog, facts, m.savedFolderTags);
+        m.materialModel = manager->FindOrCreateModel(m.packageFolder, Text(facts.uuid), 0, 0);
+        Require(m.materialModel != nullptr);
+        const ZTString uuid = Text(facts.catalogUuid);
+        if (ofCatalogs)
+            DeleteMaterialUpdateCatalogFiles(uuid);
+        else
+            DeleteMaterialUpdateFiles(uuid);
+        Require(manager->UpdateMaterial(m.materialModel, m.catalog, facts, 0, 2) == 1);
+        manager->SetDownloadNotYet(*m.materialModel, m.catalog->HasMissingFile(ZTString()) ? 1 : 0, 0, 0);
+        if (own && facts.contentId) manager->SetUploaded(*m.materialModel, 1, 0, 0);
+        m.updatedModels.push_back(m.materialModel);
+        Require(m.catalog->SavePacked());
+        if (ofCatalogs) SendCatalogEvent(c, CatalogOfCatalogsUpdatedEvent, m, facts);
+        return;
+    }
+    if (!ofCatalogs) {
+        ZTString path = GetFrameworkModuleText(kDownloadFolderTagText);
+        path.Append(ZTString(u":"));
+        path.Append(GetFrameworkModuleText(kDownloadSubFolderTagText));
+        SetSingleFolderTag(facts, path);
+    }
+    Require(m.catalog->WriteCatalogInfo(facts, ZTString()) == 1);
+    Require(m.catalog->SavePacked());
+    const int32_t missing = m.catalog->HasMissingFile(ZTString()) ? 1 : 0;
+    m.materialModel = manager->AddMaterial(m.packageFolder, facts, 0, ofCatalogs ? 1 : 0, 0, own ? 1 : 0, 1, missing, 0);
+    Require(m.materialModel != nullptr);
+    if (own && facts.contentId) manager->SetUploaded(*m.materialModel, 1, 0, 0);
+    m.addedModels.push_back(m.materialModel);
+    if (ofCatalogs) SendCatalogEvent(c, CatalogOfCatalogsAddedEvent, m, facts);
+}
+
+void Finish(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m,
+            const std::shared_ptr<ZTMaterialManager>& manager) {
+    c.CancelProgressUpdate();
+    CloseWritableIfOpen(manager);
+    for (const auto& model : m.addedModels)
+        if (model) manager->SendMaterialAddedEvent(model);
+    if (!m.updatePackageFlag)
+        for (const auto& model : m.updatedModels)
+            if (model) manager->SendMaterialChangedEvent(*model, kChangedCode);
+    if (m.folderTagsChanged) {
+        manager->SendMaterialsReloadEvent();
+        PostRefreshFolderTagMessage();
+    }
+    const bool ofCatalogs = m.catalog && m.catalog->IsTypeCatalog();
+    job.SetState(kJobCompleted);
+    if (m.folderTagsChanged) {
+        ZTEvent event(DownloadFolderTagsCreatedEvent.Get());
+        c.SendEvent(event);
+    }
+    if (ofCatalogs) {
+        ZTEvent installed(CatalogOfCatalogsInstalledEvent.Get());
+        c.SendEvent(installed);
+        if (!m.updateFlag && !m.updatePackageFlag) {
+            ZTEvent added(CatalogOfCatalogsNewEvent.Get());
+            c.SendEvent(added);
+        }
+    }
+    EndCompleted(c, job, kJobEventMaterial);
+}
+
+} // namespace
+
+bool ZTJobManagementController::StartMaterialInstallStep(uint64_t jobId) {
+    const std::shared_ptr<ZTJobManagementModel> model = GetTypedModel();
+    const std::shared_ptr<ZTJobInfo> job = model ? model->FindJob(jobId) : nullptr;
+    if (!job || !job->material) return false;
+    ZTMaterialJobInfo& m = *job->material;
+    if (job->GetState() != kJobProcessing) {
+        m.packageFolders.clear();
+        m.packageFolders.push_back(std::make_shared<ZTString>());
+        bool listed = m.catalog != nullptr;
+        if (listed && m.catalog->IsTypeCatalog()) {
+            auto items = std::make_shared<ZTStringList>();
+            listed = m.catalog->ListItemFolders(items, 0);
+            for (const auto& item : *items)
+                if (item) m.packageFolders.push_back(std::make_shared<ZTString>(*item));
+        }
+        if (!listed) {
+            job->SetState(kJobFailed);
+            job->ended.store(1);
+            PostJobEvent(job->GetTitle(), kJobEventMaterial, 0, job->GetKind());
+            NotifyProgress();
+            return false;
+        }
+        job->SetProgressTotal(m.packageFolders.size());
+        job->SetProgressDone(0);
+        job->SetSavedState(kJobProcessing);
+        job->SetState(kJobProcessing);
+        InvalidateView(GetListView());
+    }
+    return StartPhaseOf(jobId, -1, MaterialInstallStepBody,
+                        [](ZTEvent& e, const std::shared_ptr<ZTJobInfo>& j) { MaterialInstallStepDone(e, j); });
+}
+
+void MaterialInstallStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
+    if (!BeginBody(event, job, [](const ZTJobInfo& j) { return j.material && j.material->catalog; }, true)) return;
+    const auto controller = Controller();
+    ZTMaterialJobInfo& m = *job->material;
+    try {
+        SetRunningState(*job, kJobProcessing);
+        job->SetStepLabel(ZTString());
+        if (m.updatePackageFlag) {
+            job->SetProgressTotal(0);
+            job->SetProgressDone(0);
+            controller->ScheduleProgressUpdate(ZTJob::GetJobId(event));
+            ZTString temporary, name;
+            GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
+            ZTUuid().ToString(name);
+            m.workFolder = temporary;
+            AppendPath(m.workFolder, name);
+            // Nothing fetches the update package yet: without one the step fails and changes nothing.
+            CreateFolder(m.workFolder);
+            int64_t number = 0;
+            Require(ExtractPackageArchive(m.archivePath, m.workFolder) == 1);
+            Require(ParseDecimal(m.updateNumber, number));
+            int32_t conflict = 0;
+            auto changed = std::make_shared<ZTStringList>();
+            const bool applied = m.catalog->ApplyUpdatePackage(conflict, changed, m.updateTarget, m.workFolder,
+                                                               int32_t(number));
+            for (const auto& c : *changed)
+                if (c) m.changedItems.push_back(std::make_shared<ZTString>(*c));
+            if (applied && conflict) job->SetNoticeText(GetFrameworkModuleText(kUpdateConflictText));
+            Require(applied && !conflict);
+            return;
+        }
+        Require(PathExists(m.packageFolder) && IsFolder(m.packageFolder));
+        const uint64_t done = job->GetProgressDone();
+        Require(done < m.packageFolders.size() && m.packageFolders[size_t(done)]);
+        m.folderFacts = SCatalogInfo{};
+        Require(InitCatalogInfo(m.folderFacts) && m.catalog->ReadCatalogInfo(m.folderFacts, *m.packageFolders[size_t(done)]) == 1);
+        m.catalog->ClearModifyFlags();
+        m.folderFacts.createdDate = SDateTime{};
+        m.folderFacts.modifiedDate = SDateTime{};
+    } catch (...) {
+        job->SetState(kJobFailed);
+        m.materialModel.reset();
+        ZTJob::SetResultCode(event, 4);
+    }
+}
+
+int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
+    const auto controller = Controller();
+    if (!controller) return 0;
+    const std::shared_ptr<ZTMaterialManager> manager = MaterialManager(*controller);
+    if (!manager || !controller->GetTypedModel() || !controller->GetView()) {
+        CloseWritableIfOpen(manager);
+        controller->CancelProgressUpdate();
+        ZTJob::SetResultCode(event, 4);
+        controller->Dispatch();
+        return 0;
+    }
+    if (!job || !job->material || !controller->GetTypedModel()->FindJob(job->GetJobId())) {
+        CloseWritableIfOpen(manager);
+        controller->CancelProgressUpdate();
+        if (job) {
+            controller->CleanupJobFiles(job->GetJobId());
+            controller->ClearJobData(job->GetJobId());
+        }
+        ZTJob::SetResultCode(event, 4);
+        InvalidateView(controller->GetListView());
+        controller->Dispatch();
+        return 0;
+    }
+    ZTMaterialJobInfo& m = *job->material;
+    if (job->GetState() == kJobCancelled) {
+        CloseWritableIfOpen(manager);
+        controller->CancelProgressUpdate();
+        // What was registered so far stays registered.
+        EndCancelled(*controller, *job, event, true);
+        return 0;
+    }
+    try {
+        Require(ZTJob::GetResultCode(event) == ZTJob::kResultFinished);
+        if (!manager->IsWritableOpen()) Require(manager->OpenWritable() == 1);
+        if (m.updatePackageFlag) {
+            for (const auto& path : m.changedItems) {
+                if (!path) continue;
+                SCatalogInfo facts;
+                Require(InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, *path) == 1);
+                if (FindRegistered(*manager, manager, facts)) continue;
+                SetDownloadFolderTags(facts);
+                Require(m.catalog->WriteCatalogInfo(facts, *path) == 1);
+                Require(m.catalog->SavePacked());
+                auto model = manager->AddMaterial(m.packageFolder, facts, 0, 1, 1, 0, 1, 0, 0);
+                Require(model != nullptr);
+                m.addedModels.push_back(model);
+            }
+            if (m.changedItems.empty() && !IsEmpty(m.updateTarget)) {
+                SCatalogInfo facts;
+                const bool found = InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, m.updateTarget) == 1 &&
+                                   FindRegistered(*manager, manager, facts);
+                if (!found) job->SetNoticeText(GetFrameworkModuleText(kUpdateConflictText));
+                Require(found);
+            }
+            Finish(*controller, *job, m, manager);
+            controller->CleanupJobFiles(job->GetJobId());
+            return 1;
+        }
+        if (job->GetProgressDone() == 0)
+            RegisterRoot(*controller, *job, m, manager);
+        else
+            RegisterMember(*job, m, manager);
+        job->AddProgressDone(1);
+        if (job->GetProgressDone() != job->GetProgressTotal()) {
+            Require(controller->StartMaterialInstallStep(job->GetJobId()));
+            InvalidateView(controller->GetListView());
+            controller->NotifyProgress();
+            return 1;
+        }
+        Finish(*controller, *job, m, manager);
+        return 1;
+    } catch (...) {
+    }
+    CloseWritableIfOpen(manager);
+    controller->CancelProgressUpdate();
+    m.materialModel.reset();
+    EndFailed(*controller, *job, event, kJobEventMaterial, true);
+    return 0;
+}
+
+} // namespace Zantor
