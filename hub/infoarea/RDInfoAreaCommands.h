@@ -1,7 +1,7 @@
 #pragma once
 // The command ids that the information area's dispatcher serves: the page commands of the main, project
 // and material pages (bound on every page view) and the notifications of the material and document
-// windows. Ids the browser already declares are the same records under these names.
+// windows. Ids the browser and the page modules already declare are the same records under these names.
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
@@ -37,7 +37,7 @@ extern ZTIdentifier kCmdBackAddition;
 extern ZTIdentifier kCmdRestoreEnv;
 extern ZTIdentifier kCmdAdminDownload;
 extern ZTIdentifier kCmdDoProjectFile;
-extern ZTIdentifier kCmdSaveDocument;
+extern ZTIdentifier& kCmdSaveDocument;
 extern ZTIdentifier kCmdCloudSettingLogin;
 extern ZTIdentifier kCmdCloudSyncSettingChanged;
 extern ZTIdentifier kCmdCloudAutoSettingChanged;
@@ -45,60 +45,60 @@ extern ZTIdentifier kCmdQueryCloudSettingChange;
 extern ZTIdentifier kCmdCloudSettingApplied;
 
 // Project pages.
-extern ZTIdentifier kCmdBackProject;
-extern ZTIdentifier kCmdEditProject;
-extern ZTIdentifier kCmdViewFanzine;
-extern ZTIdentifier kCmdViewKindle;
-extern ZTIdentifier kCmdViewEpub;
-extern ZTIdentifier kCmdViewPrint;
-extern ZTIdentifier kCmdOpenSaveFolder;
-extern ZTIdentifier kCmdProjectGoVelmoraBtn;
-extern ZTIdentifier kCmdProjectGoVelmoraRcBtn;
-extern ZTIdentifier kCmdProjectGoBriselBtn;
-extern ZTIdentifier kCmdProjectGoGulvaneBtn;
-extern ZTIdentifier kCmdProjectGoOstraneBtn;
-extern ZTIdentifier kCmdProjectSyncCloudData;
-extern ZTIdentifier kCmdProjectGoCloudDownloadUser;
-extern ZTIdentifier kCmdCloudSync;
-extern ZTIdentifier kCmdOutputFanzine;
-extern ZTIdentifier kCmdOpenFanzineFolder;
-extern ZTIdentifier kCmdOpenFanzine3dPreview;
-extern ZTIdentifier kCmdUploadFanzine;
-extern ZTIdentifier kCmdViewFanzineWeb;
-extern ZTIdentifier kCmdCopyWebViewUrl;
-extern ZTIdentifier kCmdDeleteFanzine;
-extern ZTIdentifier kCmdOutputKindle;
-extern ZTIdentifier kCmdOpenKindleFolder;
-extern ZTIdentifier kCmdOpenKindlePreview;
-extern ZTIdentifier kCmdOutputEpub;
-extern ZTIdentifier kCmdOpenEpubFolder;
-extern ZTIdentifier kCmdOutputPrint;
-extern ZTIdentifier kCmdGoPrint;
-extern ZTIdentifier kCmdCloseDocument;
+extern ZTIdentifier& kCmdBackProject;
+extern ZTIdentifier& kCmdEditProject;
+extern ZTIdentifier& kCmdViewFanzine;
+extern ZTIdentifier& kCmdViewKindle;
+extern ZTIdentifier& kCmdViewEpub;
+extern ZTIdentifier& kCmdViewPrint;
+extern ZTIdentifier& kCmdOpenSaveFolder;
+extern ZTIdentifier& kCmdProjectGoVelmoraBtn;
+extern ZTIdentifier& kCmdProjectGoVelmoraRcBtn;
+extern ZTIdentifier& kCmdProjectGoBriselBtn;
+extern ZTIdentifier& kCmdProjectGoGulvaneBtn;
+extern ZTIdentifier& kCmdProjectGoOstraneBtn;
+extern ZTIdentifier& kCmdProjectSyncCloudData;
+extern ZTIdentifier& kCmdProjectGoCloudDownloadUser;
+extern ZTIdentifier& kCmdCloudSync;
+extern ZTIdentifier& kCmdOutputFanzine;
+extern ZTIdentifier& kCmdOpenFanzineFolder;
+extern ZTIdentifier& kCmdOpenFanzine3dPreview;
+extern ZTIdentifier& kCmdUploadFanzine;
+extern ZTIdentifier& kCmdViewFanzineWeb;
+extern ZTIdentifier& kCmdCopyWebViewUrl;
+extern ZTIdentifier& kCmdDeleteFanzine;
+extern ZTIdentifier& kCmdOutputKindle;
+extern ZTIdentifier& kCmdOpenKindleFolder;
+extern ZTIdentifier& kCmdOpenKindlePreview;
+extern ZTIdentifier& kCmdOutputEpub;
+extern ZTIdentifier& kCmdOpenEpubFolder;
+extern ZTIdentifier& kCmdOutputPrint;
+extern ZTIdentifier& kCmdGoPrint;
+extern ZTIdentifier& kCmdCloseDocument;
 
 // Material pages.
-extern ZTIdentifier kCmdMaterialDetailDetailMaterial;
-extern ZTIdentifier kCmdMaterialDetailGoGulvaneBtn;
-extern ZTIdentifier kCmdMaterialDetailGoOstraneBtn;
-extern ZTIdentifier kCmdUpdateTagList;
-extern ZTIdentifier kCmdGoDetailGrowth;
-extern ZTIdentifier kCmdGetUpdate;
-extern ZTIdentifier kCmdMaterialDetailGoEdit;
-extern ZTIdentifier kCmdConfirmEditNonSave;
-extern ZTIdentifier kCmdBackMaterial;
-extern ZTIdentifier kCmdGoMaterialDetail;
-extern ZTIdentifier kCmdMaterialIndexGoEdit;
-extern ZTIdentifier kCmdMaterialIndexGoGulvaneBtn;
-extern ZTIdentifier kCmdMaterialIndexGoOstraneBtn;
-extern ZTIdentifier kCmdMaterialIndexSyncCloudData;
-extern ZTIdentifier kCmdMaterialIndexGoCloudDownloadUser;
-extern ZTIdentifier kCmdGrowthDetailMaterial;
-extern ZTIdentifier kCmdUploadGrowth;
-extern ZTIdentifier kCmdGrowthGoGulvaneBtn;
-extern ZTIdentifier kCmdChangeCommonLocation;
-extern ZTIdentifier kCmdUploadMaterial;
-extern ZTIdentifier kCmdUpdateMaterial;
-extern ZTIdentifier kCmdUploadSettingBack;
+extern ZTIdentifier& kCmdMaterialDetailDetailMaterial;
+extern ZTIdentifier& kCmdMaterialDetailGoGulvaneBtn;
+extern ZTIdentifier& kCmdMaterialDetailGoOstraneBtn;
+extern ZTIdentifier& kCmdUpdateTagList;
+extern ZTIdentifier& kCmdGoDetailGrowth;
+extern ZTIdentifier& kCmdGetUpdate;
+extern ZTIdentifier& kCmdMaterialDetailGoEdit;
+extern ZTIdentifier& kCmdConfirmEditNonSave;
+extern ZTIdentifier& kCmdBackMaterial;
+extern ZTIdentifier& kCmdGoMaterialDetail;
+extern ZTIdentifier& kCmdMaterialIndexGoEdit;
+extern ZTIdentifier& kCmdMaterialIndexGoGulvaneBtn;
+extern ZTIdentifier& kCmdMaterialIndexGoOstraneBtn;
+extern ZTIdentifier& kCmdMaterialIndexSyncCloudData;
+extern ZTIdentifier& kCmdMaterialIndexGoCloudDownloadUser;
+extern ZTIdentifier& kCmdGrowthDetailMaterial;
+extern ZTIdentifier& kCmdUploadGrowth;
+extern ZTIdentifier& kCmdGrowthGoGulvaneBtn;
+extern ZTIdentifier& kCmdChangeCommonLocation;
+extern ZTIdentifier& kCmdUploadMaterial;
+extern ZTIdentifier& kCmdUpdateMaterial;
+extern ZTIdentifier& kCmdUploadSettingBack;
 extern ZTIdentifier& kCmdViewCatalogItem;
 extern ZTIdentifier& kCmdViewCatalog;
 extern ZTIdentifier& kCmdSaveMaterial;
