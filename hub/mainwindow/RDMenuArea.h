@@ -1,10 +1,12 @@
 #pragma once
-// The menu pane at the left of the main window. First-run form: the area's background and an empty
-// scroll view where the menu list goes.
+// The menu pane at the left of the main window: the launch rows of the sibling applications, the menu list
+// in its scroll view and, with the module switch on, the search field's place; the area's background and
+// the menu list's scroll bar.
 #include <cstdint>
 #include <memory>
 
 #include "framework/ui/view/ZTController.h"
+#include "framework/ui/view/ZTSignalConnectionList.h"
 #include "framework/ui/view/ZTView.h"
 
 namespace Zantor {
@@ -18,7 +20,14 @@ class RDMenuAreaModel : public ZTModel {};
 class RDMenuAreaController : public ZTControllerT<RDMenuAreaModel, ZTController> {
 public:
     std::shared_ptr<ZTView> CreateView() override;
+    void OnViewCreated(const std::shared_ptr<ZTView>& view) override;
+    // Builds the area on the view.
+    void Attach(const std::shared_ptr<ZTView>& view);
     const std::shared_ptr<ZTScrollView>& GetMenuView() const noexcept { return m_menuView; }
+    const std::shared_ptr<ZTView>& GetLaunchView() const noexcept { return m_launchView; }
+    const std::shared_ptr<ZTView>& GetSearchField() const noexcept { return m_searchField; }
+    // The siblings found installed: Velmora, Brisel, Ostrane.
+    bool IsSiblingInstalled(int32_t index) const noexcept { return index >= 0 && index < 3 && m_installed[index]; }
     // Marks the entry of kind 1 to 5 or 8 to 11 for pages 13 to 21, none otherwise.
     void MarkPage(int32_t page);
     int32_t GetMarkedKind() const noexcept { return m_markedKind; }
@@ -27,8 +36,13 @@ public:
 
 private:
     uint32_t HandleAreaEvent(ZTEvent& event);
+    void UpdateScrollBar();
 
+    std::shared_ptr<ZTView> m_launchView;
     std::shared_ptr<ZTScrollView> m_menuView;
+    std::shared_ptr<ZTView> m_searchField;
+    bool m_installed[3] = {false, false, false};
+    ZTSignalConnectionList m_connections;
     int32_t m_markedKind = 1000;
 };
 

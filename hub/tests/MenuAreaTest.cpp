@@ -1,0 +1,142 @@
+// The menu area's layout by the module switch (with the switch off the list reaches down to the area's
+// lower margin), the menu list's scroll bar following the area's height, and the launch rows' clicks
+// turned into page commands in a real window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "hub/mainwindow/RDLaunchView.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "hub/mainwindow/RDMenuArea.h"
+#include "hub/mainwindow/RDMenuList.h"
+#include "hub/tests/BrowserTestKit.h"
+#include "win32compat/testing/TestInput.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+
+namespace menuareatest {
+
+namespace ti = w32c::testinput;
+
+std::string Frame(const std::shared_ptr<ZTView>& view) {
+    if (!view) return "none";
+    const SRect f = view->GetFrame();
+    return std::to_string(f.left) + "," + std::to_string(f.top) + "," + std::to_string(f.right) + "," +
+           std::to_string(f.bottom);
+}
+
+std::string Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+}
+
+class MenuArea : public wintest::WindowTest {
+protected:
+    void Build(bool moduleSwitch) {
+        auto strings = browsertest::TestHubStrings();
+        strings[0x200001] = moduleSwitch ? "1" : "0";
+        browsertest::InstallPackages({}, strings);
+        texttest::EnsureTestFace();
+        SetFont(FontIdInterface, texttest::TestFont());
+        SetFont(FontIdCaption, texttest::TestFont());
+        controller_ = CreateMenuAreaController();
+        view_ = controller_->GetView();
+        ASSERT_TRUE(view_);
+    }
+    void TearDown() override {
+        controller_.reset();
+        view_.reset();
+        DestroyResourceManager();
+        WindowTest::TearDown();
+    }
+    std::shared_ptr<RDMenuAreaController> controller_;
+    std::shared_ptr<ZTView> view_;
+};
+
+TEST_F(MenuArea, WithTheSwitchOffOneLaunchRowAndTheListDownToTheLowerMargin) {
+    Build(false);
+    const int32_t w = ScaleX(200), h = ScaleY(600);
+    EXPECT_EQ(GetLaunchViewPreferredHeight(controller_->GetLaunchView()), ScaleY(44));
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].side.lock(), nullptr);
+    EXPECT_EQ(controller_->GetSearchField(), nullptr);
+    EXPECT_EQ(Frame(controller_->GetMenuView()), Rect(0, ScaleY(9) + ScaleY(44), w, h - ScaleY(9)));
+}
+
+TEST_F(MenuArea, WithTheSwitchOnThreeRowsTheSearchFieldAndTheListBetween) {
+    Build(true);
+    const int32_t w = ScaleX(200), h = ScaleY(600);
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_NE(row.side.lock(), nullptr);
+    EXPECT_EQ(Frame(controller_->GetLaunchView()), Rect(0, ScaleY(9), w, ScaleY(9) + 3 * ScaleY(44)));
+    const int32_t fieldTop = h - ScaleY(9) - ScaleY(24);
+    EXPECT_EQ(Frame(controller_->GetSearchField()), Rect(ScaleX(8), fieldTop, w - ScaleX(8), h - ScaleY(9)));
+    EXPECT_EQ(Frame(controller_->GetMenuView()), Rect(0, ScaleY(9) + 3 * ScaleY(44), w, fieldTop - ScaleY(9)));
+    EXPECT_FALSE(ZTScrollView::DrawsBorder(controller_->GetMenuView()));
+}
+
+TEST_F(MenuArea, TheScrollBarAppearsWhenTheAreaIsShorterThanTheList) {
+    Build(true);
+    const auto menu = controller_->GetMenuView();
+    const int32_t content = GetMenuContentHeight(menu);
+    ASSERT_GT(content, 0);
+    const int32_t w = ScaleX(200);
+    // Tall enough: no bar.
+    view_->SetFrame(SRect{0, 0, w, ScaleY(1000)});
+    ASSERT_GE(menu->GetFrame().bottom - menu->GetFrame().top, content);
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(menu), 0u);
+    // Shorter than the list: the right-hand bar, a step of 24.
+    view_->SetFrame(SRect{0, 0, w, ScaleY(300)});
+    ASSERT_LT(menu->GetFrame().bottom - menu->GetFrame().top, content);
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(menu), 0x14u);
+    EXPECT_EQ(ZTScrollView::GetVerticalStep(menu), ScaleY(24));
+    view_->SetFrame(SRect{0, 0, w, ScaleY(1000)});
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(menu), 0u);
+}
+
+TEST_F(MenuArea, ASideButtonOrASiblingWithoutAProgramSendsItsPageCommand) {
+    Build(true);
+    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    auto holder = ZTView::Create();
+    holder->SetFrame(SRect{0, 0, 400, 700});
+    holder->SetVisible(true);
+    window->GetContentView()->AddSubview(holder);
+    view_->SetVisible(true);
+    holder->AddSubview(view_);
+    std::vector<uint32_t> commands;
+    holder->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            ZTCommandEventParameter query(e);
+            commands.push_back(query.GetCommand());
+            return 0;
+        },
+        CommandQueryEvent);
+    Pump();
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    auto click = [&](const std::shared_ptr<ZTView>& button) {
+        const SRect b = button->GetBounds();
+        SPoint at{0, 0};
+        ASSERT_TRUE(button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    };
+    click(rows[1].side.lock());
+    click(rows[2].side.lock());
+    click(rows[0].main.lock());
+    EXPECT_EQ(commands, (std::vector<uint32_t>{MenuAreaPage11Command.Get(), MenuAreaPage12Command.Get(),
+                                               MenuAreaPage10Command.Get()}));
+}
+
+} // namespace menuareatest
