@@ -6,6 +6,18 @@
 #include "framework/ui/controls/ZTScrollView.h"
 #include "hub/mainwindow/RDMenuArea.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/app/ZTMouseEventParameter.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/net/SignInState.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/settings/ZTStartupServices.h"
+#include "framework/ui/controls/ZTTextEntryWindow.h"
+#include "hub/services/RDHubModule.h"
+#include "hub/services/RDImageRoutines.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "hub/mainwindow/RDLaunchView.h"
 #include "hub/mainwindow/RDMainViewController.h"
@@ -45,6 +57,9 @@ namespace {
 // Which of Velmora, Brisel and Ostrane the family's application list names (letter case ignored); the
 // hub's own entry and entries without a registered program are passed over.
 constexpr uint32_t kIgnoreCase = 1;
+constexpr uint32_t kSearchIcon = 0x110011;
+constexpr uint32_t kSearchPlaceholderText = 0x1D000D;
+constexpr uint32_t kSearchAddressText = 0x220029;
 
 bool HasProgramPath(const ZTString& appId) {
     try {
@@ -112,6 +127,15 @@ void RDMenuAreaController::Attach(const std::shared_ptr<ZTView>& view) {
         m_searchField->SetVisible(true);
         view->AddSubview(m_searchField);
         menuBottom = m_searchField->GetFrame().top - ScaleY(9);
+        m_searchIcon = std::make_shared<ZTPiece>();
+        try {
+            GetResourcePiece(*m_searchIcon, kSearchIcon, GetFrameworkResource());
+        } catch (...) {
+            m_searchIcon->Clear();
+        }
+        const auto field = [this](ZTEvent& e) { return HandleSearchFieldEvent(e); };
+        m_connections.Add(m_searchField->GetEventSender().ConnectKind(field, LeftButtonDownEvent));
+        m_connections.Add(m_searchField->GetEventSender().ConnectKind(field, DrawEvent));
     }
     m_menuView = std::dynamic_pointer_cast<ZTScrollView>(CreateMenuList());
     ZTScrollView::SetDrawsBorder(m_menuView, 0);
@@ -122,6 +146,86 @@ void RDMenuAreaController::Attach(const std::shared_ptr<ZTView>& view) {
     m_connections.Add(view->GetEventSender().ConnectKind(handler, DrawEvent));
     m_connections.Add(view->GetEventSender().ConnectKind(handler, FrameChangedEvent));
     UpdateScrollBar();
+}
+
+uint32_t RDMenuAreaController::HandleSearchFieldEvent(ZTEvent& event) {
+    const auto field = m_searchField;
+    if (!field) return 0;
+    const SRect r = field->GetBounds();
+    const int32_t iconWidth = m_searchIcon ? m_searchIcon->GetWidth() : 0;
+    const int32_t iconLeft = r.right - ScaleX(5) - iconWidth;
+    if (event.GetKind() == LeftButtonDownEvent) {
+        const SPoint p = ZTMouseEventParameter(event).GetPoint();
+        const bool rows = p.y >= r.top && p.y < r.bottom;
+        if (rows && p.x >= iconLeft && p.x < r.right - ScaleX(5)) {
+            SearchServiceSite(m_searchText);
+        } else if (rows && p.x >= r.left + ScaleX(5) && p.x < iconLeft - ScaleX(3)) {
+            SRect zone{r.left + ScaleX(5) + ScaleX(5), r.top + ScaleY(5), iconLeft - ScaleX(3) - ScaleX(5), r.bottom - ScaleY(5)};
+            SRect screen = zone;
+            field->ConvertRectToScreen(screen, zone);
+            // The single-line entry ends with "ok" on Return (Esc cancels): its text is searched then.
+            ZTString edited;
+            if (EditTextInPlace(edited, m_searchText, screen, 0, 0, 100, 1, ZTController::GetView())) {
+                if (!ZTString::IsEqual(edited, m_searchText)) {
+                    m_searchText = edited;
+                    field->Invalidate();
+                }
+                SearchServiceSite(edited);
+            }
+        }
+        return 1;
+    }
+    if (event.GetKind() != DrawEvent) return 0;
+    const ZTDrawEventParameter draw(event);
+    const auto& context = draw.GetGraphicContext();
+    SRect update = draw.GetUpdateRect();
+    if (!context || !update.Intersect(r)) return 1;
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    if (!m_searchBackground || m_searchBackground->GetWidth() != w || m_searchBackground->GetHeight() != h)
+        m_searchBackground = MakeRoundedRectImage(SSize{w, h}, ScaleX(5), ZTRGBColor(uint8_t(12), uint8_t(12), uint8_t(12)),
+                                                  ZTChannel(uint8_t(255)));
+    const ZTChannel opaque(uint8_t(255));
+    if (m_searchBackground) {
+        const ZTPiece background(m_searchBackground);
+        background.Draw(*context, r.left, r.top, 0, 0, w, h, 1, ZTRGBColor(), ZTChannel(uint8_t(0)), opaque);
+    }
+    if (iconWidth > 0)
+        m_searchIcon->Draw(*context, iconLeft, r.top + (h - m_searchIcon->GetHeight()) / 2, 0, 0, iconWidth,
+                           m_searchIcon->GetHeight(), 1, ZTRGBColor(), ZTChannel(uint8_t(0)), opaque);
+    std::shared_ptr<ZTFont> font;
+    try {
+        font = GetFont(FontIdInterface);
+    } catch (const ZTException&) {
+    }
+    if (!font) return 1;
+    static ZTString placeholder;
+    static bool placeholderRead = false;
+    if (!placeholderRead) {
+        placeholderRead = true;
+        try {
+            GetResourceString(placeholder, kSearchPlaceholderText, GetHubModule());
+        } catch (const ZTException&) {
+        }
+    }
+    const bool empty = m_searchText.GetLength() == 0;
+    context->DrawTextInRect(r.left + ScaleX(5), r.top + ScaleY(3), iconLeft - ScaleX(3), r.bottom - ScaleY(3),
+                            empty ? placeholder : m_searchText, *font, kAlignMiddle | 1u, 1, draw.GetColor(6),
+                            ZTChannel(uint8_t(empty ? 128 : 255)));
+    return 1;
+}
+
+void SearchServiceSite(const ZTString& text) {
+    if (text.GetLength() == 0) return;
+    ZTString encoded;
+    URLEncode(encoded, text);
+    if (encoded.GetLength() == 0) return;
+    try {
+        ZTString format, address;
+        GetResourceString(format, kSearchAddressText, GetHubModule());
+        ZTString::Format(address, format, encoded);
+        OpenWithShell(address);
+    } catch (const ZTException&) {
+    }
 }
 
 void RDMenuAreaController::UpdateScrollBar() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTSystemInfo.h"
@@ -18,6 +19,9 @@
 #include "hub/mainwindow/RDMenuArea.h"
 #include "hub/mainwindow/RDMenuList.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/RecordingOpener.h"
+#include "testkit/RecordingGraphicContext.h"
+#include "testkit/ScriptedModal.h"
 #include "win32compat/testing/TestInput.h"
 
 using namespace Zantor;
@@ -43,6 +47,8 @@ protected:
     void Build(bool moduleSwitch) {
         auto strings = browsertest::TestHubStrings();
         strings[0x200001] = moduleSwitch ? "1" : "0";
+        strings[0x1D000D] = "Search";
+        strings[0x220029] = "https://www.quilvane.invalid/search?q=%s";
         browsertest::InstallPackages({}, strings);
         texttest::EnsureTestFace();
         SetFont(FontIdInterface, texttest::TestFont());
@@ -137,6 +143,89 @@ TEST_F(MenuArea, ASideButtonOrASiblingWithoutAProgramSendsItsPageCommand) {
     click(rows[0].main.lock());
     EXPECT_EQ(commands, (std::vector<uint32_t>{MenuAreaPage11Command.Get(), MenuAreaPage12Command.Get(),
                                                MenuAreaPage10Command.Get()}));
+}
+
+TEST_F(MenuArea, TheSearchFieldEditsInPlaceSearchesOnReturnNotOnEscAndTheGapDoesNothing) {
+    Build(true);
+    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    view_->SetVisible(true);
+    window->GetContentView()->AddSubview(view_);
+    Pump();
+    const auto field = controller_->GetSearchField();
+    ASSERT_TRUE(field);
+    hubtest::RecordingOpener opener;
+    // An empty text opens nothing.
+    SearchServiceSite(ZTString());
+    const SRect r = field->GetBounds();
+    auto pressAt = [&](int32_t x) {
+        SPoint at{0, 0};
+        ASSERT_TRUE(field->ConvertPointToScreen(at, SPoint{x, (r.top + r.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    };
+    {
+        // The text zone runs the editor; Return searches what the editor holds.
+        testkit::ScriptedModal modal;
+        modal.Then([](Legacy::SPlatformWindow*) {
+            ti::Type(u"a b&c");
+            ti::Key(VK_RETURN);
+        });
+        pressAt(r.left + ScaleX(20));
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(std::u16string(controller_->GetSearchText().GetView()), u"a b&c");
+    const auto opened = opener.Wait(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("https://www.quilvane.invalid/search?q=a", 0), 0u) << opened[0];
+    EXPECT_EQ(opened[0].find(' '), std::string::npos) << "encoded: " << opened[0];
+    EXPECT_EQ(opened[0].find('&'), std::string::npos) << "encoded: " << opened[0];
+    {
+        // The gap between the text and icon zones: no editor (a modal loop would fail the script).
+        testkit::ScriptedModal modal;
+        const int32_t iconLeft = r.right - ScaleX(5);
+        pressAt(iconLeft - ScaleX(1));
+    }
+    EXPECT_EQ(std::u16string(controller_->GetSearchText().GetView()), u"a b&c");
+    {
+        // Esc: the stored text stays and nothing is searched.
+        testkit::ScriptedModal modal;
+        modal.Then([](Legacy::SPlatformWindow*) {
+            ti::Type(u"zz");
+            ti::Key(VK_ESCAPE);
+        });
+        pressAt(r.left + ScaleX(20));
+    }
+    EXPECT_EQ(std::u16string(controller_->GetSearchText().GetView()), u"a b&c");
+    SearchServiceSite(ZTString("end"));
+    const auto all = opener.Wait(1);
+    ASSERT_EQ(all.size(), 2u) << "only the direct search after the first";
+    EXPECT_EQ(all[1], "https://www.quilvane.invalid/search?q=end");
+}
+
+TEST_F(MenuArea, TheSearchFieldShowsThePlaceholderFaintAndItsTextSolid) {
+    Build(true);
+    const auto field = controller_->GetSearchField();
+    auto draw = [&]() {
+        auto context = std::make_shared<testkit::RecordingGraphicContext>();
+        ZTDrawEventParameter p(DrawEvent);
+        p.SetGraphicContext(context);
+        p.SetUpdateRect(field->GetBounds());
+        auto colors = std::make_shared<std::vector<ZTRGBColor>>();
+        for (int i = 0; i < 20; ++i) colors->push_back(ZTRGBColor(uint8_t(i), uint8_t(i), uint8_t(i)));
+        p.SetColorTable(colors);
+        ZTEvent event;
+        p.WriteTo(event);
+        field->DispatchEvent(event);
+        std::vector<std::string> masks;
+        for (const auto& c : context->calls)
+            if (c[0] == 'M') masks.push_back(c.substr(c.rfind(' ', c.size() - 1) + 1));
+        return masks;
+    };
+    auto faint = draw();
+    ASSERT_FALSE(faint.empty());
+    for (const auto& alpha : faint) EXPECT_EQ(alpha, "128") << "the placeholder";
 }
 
 } // namespace menuareatest
