@@ -16,7 +16,12 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/controls/ZTTextEntryWindow.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/platform/ProcessLaunchWin.h"
+#include "hub/services/RDAppLaunch.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDSoftwareRisks.h"
+#include "hub/services/RDUsageStatistics.h"
 #include "hub/services/RDImageRoutines.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "hub/mainwindow/RDLaunchView.h"
@@ -61,13 +66,17 @@ constexpr uint32_t kSearchIcon = 0x110011;
 constexpr uint32_t kSearchPlaceholderText = 0x1D000D;
 constexpr uint32_t kSearchAddressText = 0x220029;
 
-bool HasProgramPath(const ZTString& appId) {
+bool ProgramPathOf(const ZTString& appId, ZTString& path) {
     try {
-        ZTString path;
         return GetAppPath(path, appId) && path.GetLength() != 0;
     } catch (const ZTException&) {
         return false;
     }
+}
+
+bool HasProgramPath(const ZTString& appId) {
+    ZTString path;
+    return ProgramPathOf(appId, path);
 }
 
 void FindInstalledSiblings(bool installed[3]) {
@@ -214,6 +223,31 @@ uint32_t RDMenuAreaController::HandleSearchFieldEvent(ZTEvent& event) {
     return 1;
 }
 
+bool LaunchSibling(const ZTString& appId, const ZTString& programPath, int32_t, const ZTString& usageText1,
+                   const ZTString& usageText2) {
+    SSoftwareRiskList risks;
+    try {
+        FindHubSoftwareRisks(risks, appId);
+    } catch (const ZTException&) {
+        risks.clear();
+    }
+    for (const auto& risk : risks)
+        if (risk && risk->riskLevel != 0) return false;
+    ZTString folder, title;
+    try {
+        GetParentPath(folder, programPath);
+        GetFileTitle(title, programPath);
+    } catch (const ZTException&) {
+        return false;
+    }
+    // Without waiting: the hub goes on while the sibling runs.
+    if (!LaunchApplication(folder, title, {std::make_shared<ZTString>(kSiblingLaunchToken)}, kRunThroughShell))
+        return false;
+    ShowLaunchNotice();
+    SendUsageHit(appId, usageText1, usageText2);
+    return true;
+}
+
 void SearchServiceSite(const ZTString& text) {
     if (text.GetLength() == 0) return;
     ZTString encoded;
@@ -246,9 +280,9 @@ uint32_t RDMenuAreaController::HandleAreaEvent(ZTEvent& event) {
         uint32_t button = 0;
         ReadLaunchAppId(event, appId);
         ReadLaunchButtonKind(event, button);
-        if (button == 0 && HasProgramPath(appId)) {
-            // Starting a sibling needs the software-risk dialog shown first, which the hub does not have
-            // yet: nothing is started.
+        ZTString path;
+        if (button == 0 && ProgramPathOf(appId, path)) {
+            LaunchSibling(appId, path, 1, ZTString("quick"), ZTString("menu_quick"));
             return 1;
         }
         const std::pair<const char16_t*, const ZTIdentifier*> pages[] = {

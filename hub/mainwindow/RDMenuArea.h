@@ -61,6 +61,13 @@ void MarkMenuAreaPage(const std::shared_ptr<ZTController>& controller, int32_t p
 // The service's search page for the text (URL-encoded into hub string 0x220029) opened with the shell;
 // nothing for an empty text.
 void SearchServiceSite(const ZTString& text);
+// The fixed text every sibling started from the menu area receives as its one argument.
+constexpr const char* kSiblingLaunchToken = "--launched-by=quilvane";
+// Starts the sibling's program with the launch token after its software-risk check, then shows the launch
+// notice and sends one usage hit; false when nothing was started. A risk that asks for the software-risk
+// dialog stops the launch: that dialog is not part of the hub yet.
+bool LaunchSibling(const ZTString& appId, const ZTString& programPath, int32_t launchKind, const ZTString& usageText1,
+                   const ZTString& usageText2);
 // Page numbers of menu entry kinds and back: kinds 1-5 are pages 13-17, 8-11 pages 18-21; else -1 (1000).
 int32_t PageOfMenuKind(uint32_t kind);
 uint32_t MenuKindOfPage(int32_t page);

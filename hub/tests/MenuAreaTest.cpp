@@ -3,6 +3,12 @@
 // turned into page commands in a real window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,10 @@
 #include "hub/mainwindow/RDMenuList.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/RecordingOpener.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "hub/services/RDSoftwareRisks.h"
 #include "testkit/RecordingGraphicContext.h"
 #include "testkit/ScriptedModal.h"
 #include "win32compat/testing/TestInput.h"
@@ -48,6 +58,7 @@ protected:
         auto strings = browsertest::TestHubStrings();
         strings[0x200001] = moduleSwitch ? "1" : "0";
         strings[0x1D000D] = "Search";
+        strings[0x180002] = "Start";
         strings[0x220029] = "https://www.quilvane.invalid/search?q=%s";
         browsertest::InstallPackages({}, strings);
         texttest::EnsureTestFace();
@@ -60,6 +71,8 @@ protected:
     void TearDown() override {
         controller_.reset();
         view_.reset();
+        ResetStoredSoftwareRisks();
+        DestroyAppRegistry();
         DestroyResourceManager();
         WindowTest::TearDown();
     }
@@ -226,6 +239,104 @@ TEST_F(MenuArea, TheSearchFieldShowsThePlaceholderFaintAndItsTextSolid) {
     auto faint = draw();
     ASSERT_FALSE(faint.empty());
     for (const auto& alpha : faint) EXPECT_EQ(alpha, "128") << "the placeholder";
+}
+
+// A sibling stand-in in the family's application registry: a script that appends its arguments to a log
+// and writes a line on a FIFO the test waits for (at most 30 s).
+class SiblingStandIn {
+public:
+    explicit SiblingStandIn(const std::string& id) {
+        const std::string root = testkit::CurrentPrefix(), folder = root + "/drive_c/Siblings";
+        mkdir(folder.c_str(), 0700);
+        log_ = root + "/" + id + ".log";
+        fifo_ = root + "/" + id + ".fifo";
+        const std::string script = folder + "/" + id;
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log_
+                              << "'; done\necho x > '" << fifo_ << "'\n";
+        chmod(script.c_str(), 0700);
+        // The registry lists only programs whose file exists; the launcher starts the script beside it.
+        settingstest::WriteHostFile(script + ".exe", "");
+        mkfifo(fifo_.c_str(), 0600);
+        fd_ = open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+        ZTString registry;
+        GetSpecialFolderPath(registry, kSpecialFolderCommonAppData);
+        AppendPath(registry, ZTString("VANDREL\\Quilvane\\InstallPath"));
+        CreateFolderTree(registry);
+        settingstest::WriteHostFile(settingstest::Host(registry) + "/" + id + ".txt",
+                                    "\"AppPath\"=\"" + settingstest::Narrow(settingstest::Drive(script + ".exe")) +
+                                        "\";\"Sort\"=\"1\";");
+        CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    }
+    ~SiblingStandIn() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // The arguments of every run so far, once one more run has ended.
+    std::vector<std::string> WaitForRun() {
+        pollfd p{fd_, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 30000), 1) << "the sibling was not started";
+        char buffer[16];
+        [[maybe_unused]] const ssize_t n = read(fd_, buffer, sizeof buffer);
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string log_, fifo_;
+    int fd_ = -1;
+};
+
+TEST_F(MenuArea, AnInstalledSiblingIsStartedWithTheLaunchTokenUnlessARiskStopsIt) {
+    SiblingStandIn velmora("velmora15");
+    Build(true);
+    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    view_->SetVisible(true);
+    window->GetContentView()->AddSubview(view_);
+    std::vector<uint32_t> commands;
+    view_->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            commands.push_back(ZTCommandEventParameter(e).GetCommand());
+            return 0;
+        },
+        CommandQueryEvent);
+    Pump();
+    EXPECT_TRUE(controller_->IsSiblingInstalled(0));
+    EXPECT_FALSE(controller_->IsSiblingInstalled(1));
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    ZTString tip;
+    rows[0].main.lock()->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetView(), u"Start") << "the installed sibling's row has the tooltip";
+    rows[1].main.lock()->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetLength(), 0);
+    auto click = [&](const std::shared_ptr<ZTView>& button) {
+        const SRect b = button->GetBounds();
+        SPoint at{0, 0};
+        ASSERT_TRUE(button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    };
+    click(rows[0].main.lock());
+    EXPECT_EQ(velmora.WaitForRun(), std::vector<std::string>{kSiblingLaunchToken}) << "the token is its only argument";
+    // A risk that asks for its dialog stops the next launch; without it the launch goes ahead.
+    auto risk = std::make_shared<SSoftwareRisk>();
+    risk->riskId = 1;
+    risk->riskLevel = 2;
+    risk->software = ZTString("velmora");
+    risk->message = ZTString("known problem");
+    SaveSoftwareRisks({risk}, ZTString("2026-01-01"));
+    SSoftwareRiskList found;
+    FindHubSoftwareRisks(found, ZTString("velmora15"));
+    ASSERT_EQ(found.size(), 1u);
+    click(rows[0].main.lock());
+    ResetStoredSoftwareRisks();
+    risk->riskLevel = 0;
+    SaveSoftwareRisks({risk}, ZTString("2026-01-02"));
+    click(rows[0].main.lock());
+    EXPECT_EQ(velmora.WaitForRun().size(), 2u) << "two launches: the one the risk stopped did not run";
+    EXPECT_TRUE(commands.empty()) << "a launch sends no page command";
 }
 
 } // namespace menuareatest
