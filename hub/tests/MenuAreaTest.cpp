@@ -76,6 +76,17 @@ protected:
         DestroyResourceManager();
         WindowTest::TearDown();
     }
+    // A click injected at the middle of the view.
+    void ClickMiddle(const std::shared_ptr<ZTView>& view) {
+        ASSERT_TRUE(view);
+        const SRect b = view->GetBounds();
+        SPoint at{0, 0};
+        ASSERT_TRUE(view->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    }
     std::shared_ptr<RDMenuAreaController> controller_;
     std::shared_ptr<ZTView> view_;
 };
@@ -142,15 +153,7 @@ TEST_F(MenuArea, ASideButtonOrASiblingWithoutAProgramSendsItsPageCommand) {
         CommandQueryEvent);
     Pump();
     const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
-    auto click = [&](const std::shared_ptr<ZTView>& button) {
-        const SRect b = button->GetBounds();
-        SPoint at{0, 0};
-        ASSERT_TRUE(button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
-        ti::MoveTo(at.x, at.y);
-        Pump();
-        ti::Click(at.x, at.y);
-        Pump();
-    };
+    auto click = [&](const std::shared_ptr<ZTView>& button) { ClickMiddle(button); };
     click(rows[1].side.lock());
     click(rows[2].side.lock());
     click(rows[0].main.lock());
@@ -309,15 +312,7 @@ TEST_F(MenuArea, AnInstalledSiblingIsStartedWithTheLaunchTokenUnlessARiskStopsIt
     EXPECT_EQ(tip.GetView(), u"Start") << "the installed sibling's row has the tooltip";
     rows[1].main.lock()->GetToolTipText(tip);
     EXPECT_EQ(tip.GetLength(), 0);
-    auto click = [&](const std::shared_ptr<ZTView>& button) {
-        const SRect b = button->GetBounds();
-        SPoint at{0, 0};
-        ASSERT_TRUE(button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
-        ti::MoveTo(at.x, at.y);
-        Pump();
-        ti::Click(at.x, at.y);
-        Pump();
-    };
+    auto click = [&](const std::shared_ptr<ZTView>& button) { ClickMiddle(button); };
     click(rows[0].main.lock());
     EXPECT_EQ(velmora.WaitForRun(), std::vector<std::string>{kSiblingLaunchToken}) << "the token is its only argument";
     // A risk that asks for its dialog stops the next launch; without it the launch goes ahead.
