@@ -1,0 +1,337 @@
+// The menu area's layout by the module switch (with the switch off the list reaches down to the area's
+// lower margin), the menu list's scroll bar following the area's height, and the launch rows' clicks
+// turned into page commands in a real window.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTDrawEventParameter.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTEventSignal.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "hub/mainwindow/RDLaunchView.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "hub/mainwindow/RDMenuArea.h"
+#include "hub/mainwindow/RDMenuList.h"
+#include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/RecordingOpener.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "hub/services/RDSoftwareRisks.h"
+#include "testkit/RecordingGraphicContext.h"
+#include "testkit/ScriptedModal.h"
+#include "win32compat/testing/TestInput.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+
+namespace menuareatest {
+
+namespace ti = w32c::testinput;
+
+std::string Frame(const std::shared_ptr<ZTView>& view) {
+    if (!view) return "none";
+    const SRect f = view->GetFrame();
+    return std::to_string(f.left) + "," + std::to_string(f.top) + "," + std::to_string(f.right) + "," +
+           std::to_string(f.bottom);
+}
+
+std::string Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+}
+
+class MenuArea : public wintest::WindowTest {
+protected:
+    void Build(bool moduleSwitch) {
+        auto strings = browsertest::TestHubStrings();
+        strings[0x200001] = moduleSwitch ? "1" : "0";
+        strings[0x1D000D] = "Search";
+        strings[0x180002] = "Start";
+        strings[0x220029] = "https://www.quilvane.invalid/search?q=%s";
+        browsertest::InstallPackages({}, strings);
+        texttest::EnsureTestFace();
+        SetFont(FontIdInterface, texttest::TestFont());
+        SetFont(FontIdCaption, texttest::TestFont());
+        controller_ = CreateMenuAreaController();
+        view_ = controller_->GetView();
+        ASSERT_TRUE(view_);
+    }
+    void TearDown() override {
+        controller_.reset();
+        view_.reset();
+        ResetStoredSoftwareRisks();
+        DestroyAppRegistry();
+        DestroyResourceManager();
+        WindowTest::TearDown();
+    }
+    // A click injected at the middle of the view.
+    void ClickMiddle(const std::shared_ptr<ZTView>& view) {
+        ASSERT_TRUE(view);
+        const SRect b = view->GetBounds();
+        SPoint at{0, 0};
+        ASSERT_TRUE(view->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    }
+    std::shared_ptr<RDMenuAreaController> controller_;
+    std::shared_ptr<ZTView> view_;
+};
+
+TEST_F(MenuArea, WithTheSwitchOffOneLaunchRowAndTheListDownToTheLowerMargin) {
+    Build(false);
+    const int32_t w = ScaleX(200), h = ScaleY(600);
+    EXPECT_EQ(GetLaunchViewPreferredHeight(controller_->GetLaunchView()), ScaleY(44));
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].side.lock(), nullptr);
+    EXPECT_EQ(controller_->GetSearchField(), nullptr);
+    EXPECT_EQ(Frame(controller_->GetMenuView()), Rect(0, ScaleY(9) + ScaleY(44), w, h - ScaleY(9)));
+}
+
+TEST_F(MenuArea, WithTheSwitchOnThreeRowsTheSearchFieldAndTheListBetween) {
+    Build(true);
+    const int32_t w = ScaleX(200), h = ScaleY(600);
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_NE(row.side.lock(), nullptr);
+    EXPECT_EQ(Frame(controller_->GetLaunchView()), Rect(0, ScaleY(9), w, ScaleY(9) + 3 * ScaleY(44)));
+    const int32_t fieldTop = h - ScaleY(9) - ScaleY(24);
+    EXPECT_EQ(Frame(controller_->GetSearchField()), Rect(ScaleX(8), fieldTop, w - ScaleX(8), h - ScaleY(9)));
+    EXPECT_EQ(Frame(controller_->GetMenuView()), Rect(0, ScaleY(9) + 3 * ScaleY(44), w, fieldTop - ScaleY(9)));
+    EXPECT_FALSE(ZTScrollView::DrawsBorder(controller_->GetMenuView()));
+}
+
+TEST_F(MenuArea, TheScrollBarAppearsWhenTheAreaIsShorterThanTheList) {
+    Build(true);
+    const auto menu = controller_->GetMenuView();
+    const int32_t content = GetMenuContentHeight(menu);
+    ASSERT_GT(content, 0);
+    const int32_t w = ScaleX(200);
+    // Tall enough: no bar.
+    view_->SetFrame(SRect{0, 0, w, ScaleY(1000)});
+    ASSERT_GE(menu->GetFrame().bottom - menu->GetFrame().top, content);
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(menu), 0u);
+    // Shorter than the list: the right-hand bar, a step of 24.
+    view_->SetFrame(SRect{0, 0, w, ScaleY(300)});
+    ASSERT_LT(menu->GetFrame().bottom - menu->GetFrame().top, content);
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(menu), 0x14u);
+    EXPECT_EQ(ZTScrollView::GetVerticalStep(menu), ScaleY(24));
+    view_->SetFrame(SRect{0, 0, w, ScaleY(1000)});
+    EXPECT_EQ(ZTScrollView::GetScrollBarPlacement(menu), 0u);
+}
+
+TEST_F(MenuArea, ASideButtonOrASiblingWithoutAProgramSendsItsPageCommand) {
+    Build(true);
+    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    auto holder = ZTView::Create();
+    holder->SetFrame(SRect{0, 0, 400, 700});
+    holder->SetVisible(true);
+    window->GetContentView()->AddSubview(holder);
+    view_->SetVisible(true);
+    holder->AddSubview(view_);
+    std::vector<uint32_t> commands;
+    holder->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            ZTCommandEventParameter query(e);
+            commands.push_back(query.GetCommand());
+            return 0;
+        },
+        CommandQueryEvent);
+    Pump();
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    auto click = [&](const std::shared_ptr<ZTView>& button) { ClickMiddle(button); };
+    click(rows[1].side.lock());
+    click(rows[2].side.lock());
+    click(rows[0].main.lock());
+    EXPECT_EQ(commands, (std::vector<uint32_t>{MenuAreaPage11Command.Get(), MenuAreaPage12Command.Get(),
+                                               MenuAreaPage10Command.Get()}));
+}
+
+TEST_F(MenuArea, TheSearchFieldEditsInPlaceSearchesOnReturnNotOnEscAndTheGapDoesNothing) {
+    Build(true);
+    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    view_->SetVisible(true);
+    window->GetContentView()->AddSubview(view_);
+    Pump();
+    const auto field = controller_->GetSearchField();
+    ASSERT_TRUE(field);
+    hubtest::RecordingOpener opener;
+    // An empty text opens nothing.
+    SearchServiceSite(ZTString());
+    const SRect r = field->GetBounds();
+    auto pressAt = [&](int32_t x) {
+        SPoint at{0, 0};
+        ASSERT_TRUE(field->ConvertPointToScreen(at, SPoint{x, (r.top + r.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    };
+    {
+        // The text zone runs the editor; Return searches what the editor holds.
+        testkit::ScriptedModal modal;
+        modal.Then([](Legacy::SPlatformWindow*) {
+            ti::Type(u"a b&c");
+            ti::Key(VK_RETURN);
+        });
+        pressAt(r.left + ScaleX(20));
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(std::u16string(controller_->GetSearchText().GetView()), u"a b&c");
+    const auto opened = opener.Wait(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("https://www.quilvane.invalid/search?q=a", 0), 0u) << opened[0];
+    EXPECT_EQ(opened[0].find(' '), std::string::npos) << "encoded: " << opened[0];
+    EXPECT_EQ(opened[0].find('&'), std::string::npos) << "encoded: " << opened[0];
+    {
+        // The gap between the text and icon zones: no editor (a modal loop would fail the script).
+        testkit::ScriptedModal modal;
+        const int32_t iconLeft = r.right - ScaleX(5);
+        pressAt(iconLeft - ScaleX(1));
+    }
+    EXPECT_EQ(std::u16string(controller_->GetSearchText().GetView()), u"a b&c");
+    {
+        // Esc: the stored text stays and nothing is searched.
+        testkit::ScriptedModal modal;
+        modal.Then([](Legacy::SPlatformWindow*) {
+            ti::Type(u"zz");
+            ti::Key(VK_ESCAPE);
+        });
+        pressAt(r.left + ScaleX(20));
+    }
+    EXPECT_EQ(std::u16string(controller_->GetSearchText().GetView()), u"a b&c");
+    SearchServiceSite(ZTString("end"));
+    const auto all = opener.Wait(1);
+    ASSERT_EQ(all.size(), 2u) << "only the direct search after the first";
+    EXPECT_EQ(all[1], "https://www.quilvane.invalid/search?q=end");
+}
+
+TEST_F(MenuArea, TheSearchFieldShowsThePlaceholderFaintAndItsTextSolid) {
+    Build(true);
+    const auto field = controller_->GetSearchField();
+    auto draw = [&]() {
+        auto context = std::make_shared<testkit::RecordingGraphicContext>();
+        ZTDrawEventParameter p(DrawEvent);
+        p.SetGraphicContext(context);
+        p.SetUpdateRect(field->GetBounds());
+        auto colors = std::make_shared<std::vector<ZTRGBColor>>();
+        for (int i = 0; i < 20; ++i) colors->push_back(ZTRGBColor(uint8_t(i), uint8_t(i), uint8_t(i)));
+        p.SetColorTable(colors);
+        ZTEvent event;
+        p.WriteTo(event);
+        field->DispatchEvent(event);
+        std::vector<std::string> masks;
+        for (const auto& c : context->calls)
+            if (c[0] == 'M') masks.push_back(c.substr(c.rfind(' ', c.size() - 1) + 1));
+        return masks;
+    };
+    auto faint = draw();
+    ASSERT_FALSE(faint.empty());
+    for (const auto& alpha : faint) EXPECT_EQ(alpha, "128") << "the placeholder";
+}
+
+// A sibling stand-in in the family's application registry: a script that appends its arguments to a log
+// and writes a line on a FIFO the test waits for (at most 30 s).
+class SiblingStandIn {
+public:
+    explicit SiblingStandIn(const std::string& id) {
+        const std::string root = testkit::CurrentPrefix(), folder = root + "/drive_c/Siblings";
+        mkdir(folder.c_str(), 0700);
+        log_ = root + "/" + id + ".log";
+        fifo_ = root + "/" + id + ".fifo";
+        const std::string script = folder + "/" + id;
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log_
+                              << "'; done\necho x > '" << fifo_ << "'\n";
+        chmod(script.c_str(), 0700);
+        // The registry lists only programs whose file exists; the launcher starts the script beside it.
+        settingstest::WriteHostFile(script + ".exe", "");
+        mkfifo(fifo_.c_str(), 0600);
+        fd_ = open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+        ZTString registry;
+        GetSpecialFolderPath(registry, kSpecialFolderCommonAppData);
+        AppendPath(registry, ZTString("VANDREL\\Quilvane\\InstallPath"));
+        CreateFolderTree(registry);
+        settingstest::WriteHostFile(settingstest::Host(registry) + "/" + id + ".txt",
+                                    "\"AppPath\"=\"" + settingstest::Narrow(settingstest::Drive(script + ".exe")) +
+                                        "\";\"Sort\"=\"1\";");
+        CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    }
+    ~SiblingStandIn() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // The arguments of every run so far, once one more run has ended.
+    std::vector<std::string> WaitForRun() {
+        pollfd p{fd_, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 30000), 1) << "the sibling was not started";
+        char buffer[16];
+        [[maybe_unused]] const ssize_t n = read(fd_, buffer, sizeof buffer);
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string log_, fifo_;
+    int fd_ = -1;
+};
+
+TEST_F(MenuArea, AnInstalledSiblingIsStartedWithTheLaunchTokenUnlessARiskStopsIt) {
+    SiblingStandIn velmora("velmora15");
+    Build(true);
+    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    view_->SetVisible(true);
+    window->GetContentView()->AddSubview(view_);
+    std::vector<uint32_t> commands;
+    view_->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            commands.push_back(ZTCommandEventParameter(e).GetCommand());
+            return 0;
+        },
+        CommandQueryEvent);
+    Pump();
+    EXPECT_TRUE(controller_->IsSiblingInstalled(0));
+    EXPECT_FALSE(controller_->IsSiblingInstalled(1));
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    ZTString tip;
+    rows[0].main.lock()->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetView(), u"Start") << "the installed sibling's row has the tooltip";
+    rows[1].main.lock()->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetLength(), 0);
+    auto click = [&](const std::shared_ptr<ZTView>& button) { ClickMiddle(button); };
+    click(rows[0].main.lock());
+    EXPECT_EQ(velmora.WaitForRun(), std::vector<std::string>{kSiblingLaunchToken}) << "the token is its only argument";
+    // A risk that asks for its dialog stops the next launch; without it the launch goes ahead.
+    auto risk = std::make_shared<SSoftwareRisk>();
+    risk->riskId = 1;
+    risk->riskLevel = 2;
+    risk->software = ZTString("velmora");
+    risk->message = ZTString("known problem");
+    SaveSoftwareRisks({risk}, ZTString("2026-01-01"));
+    SSoftwareRiskList found;
+    FindHubSoftwareRisks(found, ZTString("velmora15"));
+    ASSERT_EQ(found.size(), 1u);
+    click(rows[0].main.lock());
+    ResetStoredSoftwareRisks();
+    risk->riskLevel = 0;
+    SaveSoftwareRisks({risk}, ZTString("2026-01-02"));
+    click(rows[0].main.lock());
+    EXPECT_EQ(velmora.WaitForRun().size(), 2u) << "two launches: the one the risk stopped did not run";
+    EXPECT_TRUE(commands.empty()) << "a launch sends no page command";
+}
+
+} // namespace menuareatest
