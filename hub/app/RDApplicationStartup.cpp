@@ -13,6 +13,9 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBSourceRegistration.h"
+#include "framework/document/parameters/ZTGradationFillLayerUtility.h"
+#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
+#include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/items/ZTFilePlugInManager.h"
 #include "framework/document/parameters/ZTComicStoryInfoUtility.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
@@ -114,6 +117,9 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateImageProjectParameterManager();
     // The layer kinds' factories in broadcast order; the kinds not built here are left out.
     RegisterCommonParameterFactory(0);
+    RegisterGradationFillLayerUtility();
+    RegisterMonochromeFillLayerUtility();
+    RegisterSelectAreaLayerUtility();
     RegisterFrameLineUtility();
     RegisterComicStoryInfoUtility();
     ZTProjectParameterManager::SetCreateCallback(nullptr);
