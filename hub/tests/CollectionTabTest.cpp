@@ -131,4 +131,22 @@ TEST_F(CollectionTab, TheSelectedTabDrawsOpaqueTheHoveredHalfAndTheOtherFaint) {
     EXPECT_EQ(tabs(), expected(128, 255));
 }
 
+TEST_F(CollectionTab, MovesBetweenTabsRedrawEachTimeAndLeavingBothRedrawsOnce) {
+    const SRect first = strip->GetTabRect(RDMaterialCollectionTab::kOwnCollections);
+    const SRect second = strip->GetTabRect(RDMaterialCollectionTab::kOtherCollections);
+    auto redraws = [&](uint32_t kind, int32_t x) {
+        root->Clear();
+        Mouse(*strip, kind, x, 10);
+        return root->invalidated.size();
+    };
+    EXPECT_EQ(redraws(MouseMovedEvent, first.left), 1u);
+    EXPECT_EQ(redraws(MouseMovedEvent, second.left), 1u);
+    EXPECT_EQ(redraws(MouseMovedEvent, first.left), 1u);
+    EXPECT_EQ(redraws(MouseMovedEvent, second.right + 5), 1u) << "leaving both tabs";
+    EXPECT_EQ(redraws(MouseMovedEvent, second.right + 6), 0u) << "still outside: nothing";
+    // A press on the selected tab does not redraw; one on the other does.
+    EXPECT_EQ(redraws(LeftButtonDownEvent, first.left), 0u);
+    EXPECT_EQ(redraws(LeftButtonDownEvent, second.left), 1u);
+}
+
 } // namespace collectiontabtest
