@@ -6,8 +6,10 @@
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/browser/RDPageCallbacks.h"
+#include "hub/services/RDHubModule.h"
 #include "hub/services/RDTextUtilities.h"
 
 namespace Zantor::Rhodane {
@@ -84,6 +86,16 @@ ZTString CallLocalPage(const PageViewRef& view, const char* function, std::initi
 
 void NotifyFromPage(const PageViewRef& view, uint32_t commandId) {
     if (auto held = view.lock()) held->Notify(commandId);
+}
+
+ZTString GetHubModuleText(uint32_t id) {
+    ZTString text;
+    try {
+        GetResourceString(text, id, GetHubModule());
+    } catch (...) {
+        text.Clear();
+    }
+    return text;
 }
 
 ZTString MakePageFileAddress(const ZTString& path) {

@@ -82,6 +82,9 @@ bool NotifyPageCommand(const std::shared_ptr<ZTView>& view, const ZTString& name
     return NotifyPageCommand(view, name, table, N);
 }
 
+// A text of the hub's resource package; empty when the package lacks it.
+ZTString GetHubModuleText(uint32_t id);
+
 // ---- Value forms ----
 // "file://" and the path, every backslash turned into "/": C:\a\b.png gives file://C:/a/b.png.
 ZTString MakePageFileAddress(const ZTString& path);

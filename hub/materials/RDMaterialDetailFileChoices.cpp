@@ -32,16 +32,11 @@ constexpr uint32_t kThumbnailUnreadableAlert = 0x1f000a;
 constexpr int32_t kThumbnailSize = 240;
 const SRect kFramePicture{7, 7, 219, 219};
 
-ZTString ChoiceString(uint32_t id) {
-    ZTString text;
-    GetResourceString(text, id, GetHubModule());
-    return text;
-}
-
 bool ChooseDetailFile(ZTString& path, uint32_t title, uint32_t filter) {
     int32_t filterIndex = 0;
     path = ZTString();
-    return RunOpenFileDialog(path, filterIndex, ZTString(), ChoiceString(filter), ZTString(), 0, ChoiceString(title)) &&
+    return RunOpenFileDialog(path, filterIndex, ZTString(), GetHubModuleText(filter), ZTString(), 0,
+                             GetHubModuleText(title)) &&
            path.GetLength() > 0;
 }
 
@@ -128,7 +123,7 @@ uint32_t OnMaterialDetailSelectImage(const std::shared_ptr<ZTView>& view, const 
 
 void ChooseMaterialDetailThumbnail(const PageViewRef& view) {
     ZTString chosen;
-    if (!ChooseImageFile(chosen, ChoiceString(kThumbnailFilter))) return;
+    if (!ChooseImageFile(chosen, GetHubModuleText(kThumbnailFilter))) return;
     const bool makeCatalog = GetStoredMaterialDetailModeMakeCatalog(view) != 0;
     std::shared_ptr<ZTVOffscreen> picture;
     try {

@@ -28,12 +28,6 @@ ZTString& RememberedLocation() {
     return location;
 }
 
-ZTString LocationString(uint32_t id) {
-    ZTString text;
-    GetResourceString(text, id, GetHubModule());
-    return text;
-}
-
 bool IsOnFixedDrive(const ZTString& folder) {
     ZTString root;
     try {
@@ -62,14 +56,14 @@ bool HoldsCommonFolders(const ZTString& folder) {
 void InsertLocationPath(const PageViewRef& view) {
     ZTString cached, chosen;
     GetMaterialLocationPath(view, cached);
-    if (!RunFolderDialog(chosen, cached, true, LocationString(kChooserTitle)) || chosen.GetLength() == 0) return;
+    if (!RunFolderDialog(chosen, cached, true, GetHubModuleText(kChooserTitle)) || chosen.GetLength() == 0) return;
     uint32_t flag = 0;
     GetMaterialLocationFlag(view, flag);
     const ZTString kind("new");
     const ZTString& remembered = RememberedLocation();
     if (IsSamePath(chosen, remembered)) return SetMaterialLocationPath(view, chosen, kind, flag);
     ZTString joined = chosen;
-    AppendPath(joined, LocationString(kCommonFolderName));
+    AppendPath(joined, GetHubModuleText(kCommonFolderName));
     if (IsSamePath(joined, remembered)) return SetMaterialLocationPath(view, joined, kind, flag);
     if (!IsOnFixedDrive(chosen)) {
         ShowResourceAlert(kNotFixedDriveAlert, 1, 4, 0, GetHubModule());
