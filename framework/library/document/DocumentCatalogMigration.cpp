@@ -12,23 +12,25 @@
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/material/CatalogColumnCheck.h"
 #include "framework/library/material/MaterialFolders.h"
 
 namespace Zantor {
 
 namespace {
 
-const ZTString kModifierTable("DocumentModifier");
-const ZTString kMetaDataTable("CatalogMetaData");
-const ZTString kModifierIdColumn("ModifierID");
-const char* const kMetaDataColumns[] = {"CloudSyncError", "CloudSync",   "Favorite",      "ExportFanzine",
+const ZTString kMigrationModifierTable("DocumentModifier");
+const ZTString kMigrationMetaDataTable("CatalogMetaData");
+const ZTString kMigrationModifierIdColumn("ModifierID");
+const char* const kMigrationMetaDataColumns[] = {"CloudSyncError", "CloudSync",   "Favorite",      "ExportFanzine",
                                         "ExportKindle",   "ExportEpub", "ExportNetPrint"};
+
+const std::vector<const char*> kMigrationModifierColumns = {"NatDocumentName"};
 
 struct SCatalogColumns {
     bool anyTable = false;
-    bool naturalName = false;
-    std::array<bool, 7> metaData{};
-    bool NamePassDue() const { return !naturalName; }
+    std::vector<bool> modifier, metaData;
+    bool NamePassDue() const { return !modifier.at(0); }
     bool MetaDataPassDue() const {
         for (bool found : metaData)
             if (!found) return true;
@@ -36,46 +38,23 @@ struct SCatalogColumns {
     }
 };
 
-std::vector<ZTString> ColumnNames(ZTDBTable& table) {
-    std::vector<ZTDBColumnInfo> columns;
-    table.GetColumns(columns);
-    std::vector<ZTString> out;
-    for (const auto& c : columns)
-        if (c.name) out.push_back(*c.name);
-    return out;
-}
-
-// Detection runs on what the query throws up to: flags set before a failure stay set.
+// Flags set before a failure stay set.
 void DetectColumns(ZTDB& db, SCatalogColumns& found) {
-    ZTDBTable modifier;
-    if (db.OpenExistingTable(modifier, kModifierTable)) {
-        found.anyTable = true;
-        for (const auto& name : ColumnNames(modifier))
-            if (ZTString::IsEqual(name, ZTString("NatDocumentName"), kStringFoldCase)) found.naturalName = true;
-    }
-    ZTDBTable metaData;
-    if (db.OpenExistingTable(metaData, kMetaDataTable)) {
-        found.anyTable = true;
-        for (const auto& name : ColumnNames(metaData))
-            for (size_t i = 0; i < std::size(kMetaDataColumns); ++i)
-                if (ZTString::IsEqual(name, ZTString(kMetaDataColumns[i]), kStringFoldCase)) {
-                    found.metaData[i] = true;
-                    break;
-                }
-    }
+    found.modifier.assign(kMigrationModifierColumns.size(), false);
+    found.metaData.assign(std::size(kMigrationMetaDataColumns), false);
+    if (FindTableColumns(db, kMigrationModifierTable, kMigrationModifierColumns, found.modifier)) found.anyTable = true;
+    const std::vector<const char*> meta(std::begin(kMigrationMetaDataColumns), std::end(kMigrationMetaDataColumns));
+    if (FindTableColumns(db, kMigrationMetaDataTable, meta, found.metaData)) found.anyTable = true;
 }
 
 // The model of a stored record whose package can still be read, else null.
 std::shared_ptr<ZTDocumentModel> ReadableModel(const ZTDocumentModifier& record) {
-    ZTString folder;
-    record.GetPath(folder);
-    if (folder.GetLength() == 0) return nullptr;
-    if (IsRelativePath(folder)) {
-        ZTString root, resolved;
-        GetNamedString(DocumentFolder.Get(), root);
-        ResolveRelativePath(resolved, folder, root);
-        folder = resolved;
-    }
+    ZTString stored;
+    record.GetPath(stored);
+    if (stored.GetLength() == 0) return nullptr;
+    ZTString root;
+    GetNamedString(DocumentFolder.Get(), root);
+    const ZTString folder = ResolveStoredPackageFolder(stored, root);
     if (!PathExists(folder)) return nullptr;
     ZTString documentPath;
     record.GetDocumentPath(documentPath);
@@ -93,6 +72,8 @@ void Step(const std::shared_ptr<ZTProgress>& progress, int64_t& position) {
 int32_t ZTDocumentManager::CheckCatalogColumns() {
     if (!OpenReadOnly()) return -1;
     SCatalogColumns found;
+    found.modifier.assign(kMigrationModifierColumns.size(), false);
+    found.metaData.assign(std::size(kMigrationMetaDataColumns), false);
     {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         try {
@@ -103,7 +84,7 @@ int32_t ZTDocumentManager::CheckCatalogColumns() {
     }
     CloseReadOnly();
     if (!found.anyTable) return -1;
-    return found.naturalName && !found.MetaDataPassDue() ? 1 : 0;
+    return !found.NamePassDue() && !found.MetaDataPassDue() ? 1 : 0;
 }
 
 void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progress) {
@@ -118,25 +99,17 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
             if (progress) {
                 int64_t total = 0;
                 ZTDBTable count;
-                if (found.NamePassDue() && db.OpenExistingTable(count, kModifierTable)) total += count.CountRows();
+                if (found.NamePassDue() && db.OpenExistingTable(count, kMigrationModifierTable)) total += count.CountRows();
                 ZTDBTable countMeta;
-                if (found.MetaDataPassDue() && db.OpenExistingTable(countMeta, kMetaDataTable))
+                if (found.MetaDataPassDue() && db.OpenExistingTable(countMeta, kMigrationMetaDataTable))
                     total += countMeta.CountRows();
                 ProgressSetRange(progress, total);
             }
             int64_t position = 0;
             // Row ids first: the rewrites change the tables being walked.
-            auto rowIds = [&](const ZTString& name) {
-                std::vector<int64_t> ids;
-                ZTDBTable table;
-                if (!db.OpenExistingTable(table, name)) return ids;
-                ZTDBTableRow row;
-                for (bool more = table.SelectRows(row); more; more = table.NextRow(row)) ids.push_back(row.GetRowId());
-                table.ClearRowList();
-                return ids;
-            };
+            auto rowIds = [&](const ZTString& name) { return ListTableRowIds(db, name); };
             if (found.NamePassDue()) {
-                for (int64_t id : rowIds(kModifierTable)) {
+                for (int64_t id : rowIds(kMigrationModifierTable)) {
                     try {
                         ZTDocumentModifier record;
                         if (ReadDocumentRowById(db, record, int32_t(id)) && ReadableModel(record)) {
@@ -151,15 +124,15 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
             }
             if (found.MetaDataPassDue()) {
                 ZTDBTable metaData;
-                db.OpenExistingTable(metaData, kMetaDataTable);
-                for (int64_t id : rowIds(kMetaDataTable)) {
+                db.OpenExistingTable(metaData, kMigrationMetaDataTable);
+                for (int64_t id : rowIds(kMigrationMetaDataTable)) {
                     try {
                         ZTDBTableRow row;
                         metaData.AttachRow(row, id);
                         int32_t modifierId = 0;
-                        row.GetValue(kModifierIdColumn, &modifierId);
+                        row.GetValue(kMigrationModifierIdColumn, &modifierId);
                         row.ReadValues();
-                        const bool delivered = row.GetReadResult(kModifierIdColumn) == 1;
+                        const bool delivered = row.GetReadResult(kMigrationModifierIdColumn) == 1;
                         row.ClearRequests();
                         ZTDocumentModifier record;
                         if (delivered && ReadDocumentRowById(db, record, modifierId)) {

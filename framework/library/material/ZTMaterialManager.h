@@ -139,6 +139,13 @@ public:
     int32_t AddChildFolderTagItem(const std::shared_ptr<SFolderTagTreeItem>& parent,
                                   const std::shared_ptr<SFolderTagTreeItem>& item, int32_t putFirst);
 
+    // Catalogs of an earlier release lack columns of the current row layout. 1 when all are there, 0 when
+    // a table lacks one, -1 when the catalog cannot be read or has neither table (names ignoring case).
+    int32_t IsCatalogCurrent();
+    // Rewrites the rows whose packages can still be read through the current row writers, in one unit of
+    // work; rows that fail keep their values.
+    void UpgradeCatalog(const std::shared_ptr<ZTProgress>& progress);
+
     // The package folders below folder (depth first, an outer package before those inside it), passing no
     // link and, unless includeAll, no folder named "Install", "Install2", "Alias", "Update" or
     // "UpdateCatalog" (exact names).

@@ -1,0 +1,45 @@
+#include "framework/library/material/CatalogColumnCheck.h"
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBSource.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/foundation/ZTFilePath.h"
+
+namespace Zantor {
+
+bool FindTableColumns(ZTDB& db, const ZTString& table, const std::vector<const char*>& names,
+                      std::vector<bool>& found) {
+    found.resize(names.size(), false);
+    ZTDBTable bound;
+    if (!db.OpenExistingTable(bound, table)) return false;
+    std::vector<ZTDBColumnInfo> columns;
+    bound.GetColumns(columns);
+    for (const auto& column : columns) {
+        if (!column.name) continue;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (ZTString::IsEqual(*column.name, ZTString(names[i]), kStringFoldCase)) {
+                found[i] = true;
+                break;
+            }
+    }
+    return true;
+}
+
+std::vector<int64_t> ListTableRowIds(ZTDB& db, const ZTString& table) {
+    std::vector<int64_t> ids;
+    ZTDBTable bound;
+    if (!db.OpenExistingTable(bound, table)) return ids;
+    ZTDBTableRow row;
+    for (bool more = bound.SelectRows(row); more; more = bound.NextRow(row)) ids.push_back(row.GetRowId());
+    bound.ClearRowList();
+    return ids;
+}
+
+ZTString ResolveStoredPackageFolder(const ZTString& stored, const ZTString& base) {
+    if (!IsRelativePath(stored)) return stored;
+    ZTString resolved;
+    ResolveRelativePath(resolved, stored, base);
+    return resolved;
+}
+
+} // namespace Zantor

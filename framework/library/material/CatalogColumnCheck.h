@@ -1,0 +1,22 @@
+#pragma once
+// What the migrations of both catalogs share: which of the current layout's column names a table of an
+// older catalog lacks, the row ids of a table, and the package folder of a stored record.
+#include <cstdint>
+#include <vector>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTDB;
+
+// False when the table does not exist. found[i] is set (never cleared) when names[i] is a column of the
+// table, names compared ignoring case; a column name sets the first name it matches.
+bool FindTableColumns(ZTDB& db, const ZTString& table, const std::vector<const char*>& names,
+                      std::vector<bool>& found);
+// The row ids of the table, in table order; empty when it does not exist.
+std::vector<int64_t> ListTableRowIds(ZTDB& db, const ZTString& table);
+// The stored folder as it stands, or resolved against base when its first component is "." or "..".
+ZTString ResolveStoredPackageFolder(const ZTString& stored, const ZTString& base);
+
+} // namespace Zantor
