@@ -25,6 +25,7 @@
 #include "framework/gl/ZT3DCOpenGLRenderingManager.h"
 #include "framework/gl/ZTOpenGLSharedResource.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/jobs/MaterialJobs.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/material/ZTFileMaterialUtility.h"
@@ -129,6 +130,8 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
         CreateFilePlugInManager(programFolder, ZTString());
     }
     ZTTemporaryVector::CreateGlobal();
+    // The material download, install and upload jobs start only through the starters of their kinds.
+    InstallMaterialJobStarters();
     ApplyServiceLanguage();
     CreateAppRegistry(ModuleString(0x10083));
 
