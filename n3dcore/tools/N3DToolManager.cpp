@@ -87,6 +87,11 @@ bool N3DToolCommon::BeginDrag(int32_t operation, int32_t dx, int32_t dy, bool* s
 void N3DToolCommon::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third, float) {
     const int32_t dx = x - lastX, dy = y - lastY;
     if (!BeginDrag(1, dx, dy, &leftDragStarted)) return;
+    OrbitCamera(x, y, dx, dy, first, second, third, true);
+}
+
+void N3DToolCommon::OrbitCamera(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t first, int32_t second,
+                                int32_t third, bool announce) {
     N3DCamera* camera = sceneManager->GetCamera();
     if (!camera) {
         Record(x, y);
@@ -96,10 +101,10 @@ void N3DToolCommon::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t seco
         OnMiddleDrag(x, y, first, second, third);
         return;
     }
-    sceneManager->toolSubOperation = 4;
+    if (announce) sceneManager->toolSubOperation = 4;
     camera->Orbit(float(dx) * -0.004f, float(dy) * -0.004f);
     sceneManager->needsRedraw = 1;
-    SendNotify(2000, nullptr);
+    if (announce) SendNotify(2000, nullptr);
     Record(x, y);
 }
 
@@ -151,18 +156,8 @@ void N3DTwistTool::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t secon
         modified = true;
         return;
     }
-    N3DCamera* camera = sceneManager->GetCamera();
-    if (!camera) {
-        Record(x, y);
-        return;
-    }
-    if (camera->GetFrustum().orthographic()) {
-        OnMiddleDrag(x, y, first, second, third);
-        return;
-    }
-    camera->Orbit(float(dx) * -0.004f, float(dy) * -0.004f);
-    sceneManager->needsRedraw = 1;
-    Record(x, y);
+    // Unlike the base orbit it publishes no operation and sends no event.
+    OrbitCamera(x, y, dx, dy, first, second, third, false);
 }
 
 void N3DTwistTool::OnRightDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t third, float) {

@@ -44,6 +44,10 @@ protected:
     bool BeginDrag(int32_t operation, int32_t dx, int32_t dy, bool* started);
     // The drag threshold alone: true once the button's drag has started.
     static bool PassThreshold(int32_t dx, int32_t dy, bool& started);
+    // The orbit of a left drag (a pan for an orthographic camera); with announce the sub-operation and
+    // event 2000 are published.
+    void OrbitCamera(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t first, int32_t second, int32_t third,
+                     bool announce);
     // Replace-picks (or toggle-picks) the node under the point into the set.
     void PickInto(N3DSelect& set, int32_t x, int32_t y, bool toggle);
     void Record(int32_t x, int32_t y) {
