@@ -162,6 +162,14 @@ TEST_F(N3DToolPickTest, ALeftPressSelectsTheNodeUnderThePointer) {
     EXPECT_EQ(manager_.hoverSet.GetFirst(), right_->root);
     EXPECT_EQ(log.Count(2007), 1);
     EXPECT_EQ(manager_.mainManipulator->targetNode, right_->root);
+    // The press makes the picked node's layer current, and switching the layer empties the main selection:
+    // the first press into another layer leaves it empty, the next one keeps the node.
+    EXPECT_EQ(manager_.scene->GetCurrentLayer(), right_);
+    EXPECT_EQ(manager_.selection.GetCount(), 0);
+    tools_.OnMouseButton(0, 1, int(at.x), int(at.y), 0, 0, 0);
+    tools_.OnMouseButton(0, 0, int(at.x), int(at.y), 0, 0, 0);
+    EXPECT_EQ(manager_.selection.GetFirst(), right_->root);
+    EXPECT_EQ(log.Count(2007), 2);
     EXPECT_EQ(manager_.mainManipulator->camera, manager_.GetCamera());
     tools_.OnMouseButton(0, 1, int(at.x), int(at.y), 0, 0, 0);
     // Hover over nothing empties the hover set; over a box it holds the box's node.
