@@ -85,7 +85,7 @@ TEST_F(N3DModelCaptureTest, TheConvertersCaptureClearsToTheBackgroundAroundALitM
 }
 
 TEST_F(N3DModelCaptureTest, RefusedInputsGiveNullAndMakeNoContext) {
-    const Zantor::ZTString garbage = WriteModel("garbage.obj", std::string("\x01\x02\x03 not a model \xff", 19));
+    const Zantor::ZTString garbage = WriteModel("garbage.obj", std::string("\x01\x02\x03 not a model \xff"));
     const Zantor::ZTString onePoint = WriteModel("point.obj", "v 1 2 3\nf 1 1 1\n");
     const Zantor::ZTString noFaces = WriteModel("nofaces.obj", "v 1 2 3\nv 4 5 6\n");
     const struct {

@@ -231,10 +231,15 @@ TEST(N3DSceneManagerTools, ToolsFollowTheLastInteractiveManagerAndForgetIt) {
         delete interactive;
         EXPECT_EQ(probe->sceneManager, nullptr);
     }
-    // Leave the process-wide manager without tools for other tests.
+    // Leave the process-wide manager as it was for other tests.
     delete probe;
-    tools->tools.clear();
+    tools->tools.erase(0);
     tools->currentTool = nullptr;
+    // Its own tools are the twist, bind and camera tools.
+    EXPECT_EQ(tools->tools.size(), 3u);
+    EXPECT_NE(dynamic_cast<N3DTwistTool*>(tools->tools[1]), nullptr);
+    EXPECT_NE(dynamic_cast<N3DBindTool*>(tools->tools[2]), nullptr);
+    EXPECT_NE(dynamic_cast<N3DCameraTool*>(tools->tools[3]), nullptr);
 }
 
 TEST(N3DToolManagerDispatch, ModifiersRemapTheLeftButtonAndAReleaseClearsAllHeldFlags) {

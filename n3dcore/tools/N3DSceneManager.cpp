@@ -339,6 +339,8 @@ void N3DSceneManager::PickAt(N3DCamera* view, N3DSelect* set, N3DScene* target, 
     const auto pass = [&]() {
         PushAllMatrices();
         d->pickByLayer = pickByLayer;
+        // A bound left by an earlier pick would hide every hit behind it.
+        selector.Reset();
         selector.picking = true;
         selector.hitBuffer.assign(1000, 0);
         selector.pointerX = float(x);
@@ -346,7 +348,6 @@ void N3DSceneManager::PickAt(N3DCamera* view, N3DSelect* set, N3DScene* target, 
         selector.pickWidth = selector.pickHeight = 16.0f;
         selector.viewportWidth = view->GetViewportWidth();
         selector.viewportHeight = view->GetViewportHeight();
-        selector.ClearNames();
         DrawForPick(target, view);
         selector.picking = false;
         PopAllMatrices();

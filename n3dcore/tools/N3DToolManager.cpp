@@ -5,6 +5,7 @@
 
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNotify.h"
+#include "n3dcore/tools/N3DOpenGLManipulator.h"
 #include "n3dcore/tools/N3DSceneManager.h"
 
 namespace N3DCore {
@@ -12,26 +13,85 @@ namespace N3DCore {
 namespace {
 // A drag starts once the pointer is more than this far from where the button went down.
 constexpr float kDragThreshold = 7.0f;
+
+// Equal motions up and down cancel: up multiplies by 1 + t, down divides by it.
+float DollyFactor(int32_t dy) {
+    const float t = float(dy) * 0.005f;
+    return dy < 0 ? 1.0f - t : 1.0f / (1.0f + t);
+}
 } // namespace
 
-void N3DToolCommon::OnMouseMove(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void N3DToolCommon::OnTwistStep(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void N3DToolCommon::OnLeftButton(int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t) { Record(x, y); }
-void N3DToolCommon::OnRightButton(int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t) { Record(x, y); }
+void N3DToolCommon::PickInto(N3DSelect& set, int32_t x, int32_t y, bool toggle) {
+    sceneManager->PickAt(sceneManager->GetCamera(), &set, sceneManager->scene, x, y, toggle, false);
+}
+
+void N3DToolCommon::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+    if (!sceneManager) return;
+    if (N3DOpenGLManipulator* m = sceneManager->GetManipulatorWithSelection()) {
+        sceneManager->hoverSet.Clear();
+        sceneManager->hoverSet.Add(m->targetNode);
+        return;
+    }
+    PickInto(sceneManager->hoverSet, x, y, false);
+}
+
+void N3DToolCommon::OnTwistStep(int32_t, int32_t step, int32_t x, int32_t y, int32_t, int32_t twistManipulators,
+                                int32_t) {
+    // Stepped turns of the manipulators come with their drags; without them only the selection twists.
+    if (!sceneManager || twistManipulators) return;
+    sceneManager->TwistSelection(x, y, step);
+}
+
+void N3DToolCommon::OnLeftButton(int32_t phase, int32_t x, int32_t y, int32_t, int32_t second, int32_t) {
+    Record(x, y);
+    if (!sceneManager || phase == 1) return;
+    N3DSceneManager& sm = *sceneManager;
+    if (second) {
+        PickInto(sm.multiSet, x, y, true);
+        sm.SelectLayerOfSelection();
+        return;
+    }
+    N3DOpenGLManipulator* main = sm.mainManipulator;
+    if (!main) return;
+    PickInto(sm.hoverSet, x, y, false);
+    if (sm.hoverSet.GetCount() > 0) {
+        PickInto(sm.selection, x, y, false);
+        SendNotify(2007, nullptr);
+        sm.SelectLayerOfSelection();
+    }
+    main->SetCamera(sm.GetCamera());
+    main->SetTargetNode(static_cast<N3DNode*>(sm.hoverSet.GetFirst()));
+    main->SetScene(sm.scene);
+    main->UpdatePointer(x, y, false, false);
+}
+
+void N3DToolCommon::OnRightButton(int32_t phase, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+    Record(x, y);
+    if (sceneManager && phase == 1 && !rightDragStarted) PickInto(sceneManager->multiSet, x, y, true);
+}
+
 void N3DToolCommon::OnMiddleButton(int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t) { Record(x, y); }
+
+bool N3DToolCommon::PassThreshold(int32_t dx, int32_t dy, bool& started) {
+    if (!started && std::sqrt(float(dx) * float(dx) + float(dy) * float(dy)) > kDragThreshold) started = true;
+    return started;
+}
 
 bool N3DToolCommon::BeginDrag(int32_t operation, int32_t dx, int32_t dy, bool* started) {
     if (!sceneManager || (dx == 0 && dy == 0)) return false;
     sceneManager->toolOperation = operation;
     sceneManager->toolSubOperation = 0;
-    if (!started || *started) return true;
-    if (std::sqrt(float(dx) * float(dx) + float(dy) * float(dy)) > kDragThreshold) *started = true;
-    return *started;
+    return !started || PassThreshold(dx, dy, *started);
 }
 
 void N3DToolCommon::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third, float) {
     const int32_t dx = x - lastX, dy = y - lastY;
     if (!BeginDrag(1, dx, dy, &leftDragStarted)) return;
+    OrbitCamera(x, y, dx, dy, first, second, third, true);
+}
+
+void N3DToolCommon::OrbitCamera(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t first, int32_t second,
+                                int32_t third, bool announce) {
     N3DCamera* camera = sceneManager->GetCamera();
     if (!camera) {
         Record(x, y);
@@ -41,10 +101,10 @@ void N3DToolCommon::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t seco
         OnMiddleDrag(x, y, first, second, third);
         return;
     }
-    sceneManager->toolSubOperation = 4;
+    if (announce) sceneManager->toolSubOperation = 4;
     camera->Orbit(float(dx) * -0.004f, float(dy) * -0.004f);
     sceneManager->needsRedraw = 1;
-    SendNotify(2000, nullptr);
+    if (announce) SendNotify(2000, nullptr);
     Record(x, y);
 }
 
@@ -53,9 +113,7 @@ void N3DToolCommon::OnRightDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t 
     if (!BeginDrag(2, dx, dy, &rightDragStarted)) return;
     N3DCamera* camera = sceneManager->GetCamera();
     if (camera) {
-        // Equal motions up and down cancel: up multiplies by 1 + t, down divides by it.
-        const float t = float(dy) * 0.005f;
-        const float factor = dy < 0 ? 1.0f - t : 1.0f / (1.0f + t);
+        const float factor = DollyFactor(dy);
         if (third) {
             sceneManager->toolSubOperation = 7;
             camera->ZoomFrustum(factor);
@@ -80,6 +138,49 @@ void N3DToolCommon::OnMiddleDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t
     Record(x, y);
 }
 
+void N3DTwistTool::OnLeftButton(int32_t phase, int32_t x, int32_t y, int32_t first, int32_t second, int32_t third) {
+    Record(x, y);
+    if (!sceneManager) return;
+    if (phase != 1) {
+        N3DToolCommon::OnLeftButton(phase, x, y, first, second, third);
+        return;
+    }
+    if (sceneManager->selection.GetCount() == 0) PickInto(sceneManager->selection, x, y, false);
+}
+
+void N3DTwistTool::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third, float) {
+    const int32_t dx = x - lastX, dy = y - lastY;
+    if (!sceneManager || (dx == 0 && dy == 0)) return;
+    if (sceneManager->TwistSelection(x, y, dx + dy > 0 ? 1 : -1)) {
+        Record(x, y);
+        modified = true;
+        return;
+    }
+    // Unlike the base orbit it publishes no operation and sends no event.
+    OrbitCamera(x, y, dx, dy, first, second, third, false);
+}
+
+void N3DTwistTool::OnRightDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t third, float) {
+    const int32_t dx = x - lastX, dy = y - lastY;
+    if (!sceneManager || (dx == 0 && dy == 0)) return;
+    PassThreshold(dx, dy, rightDragStarted);
+    // Stepped manipulator turns come with the manipulators' drags; until then the drag dollies.
+    N3DCamera* camera = sceneManager->GetCamera();
+    if (!camera) return;
+    const float factor = DollyFactor(dy);
+    if (third)
+        camera->ZoomFrustum(factor);
+    else
+        camera->Dolly(factor);
+    sceneManager->needsRedraw = 1;
+    Record(x, y);
+}
+
+void N3DBindTool::OnLeftButton(int32_t phase, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+    Record(x, y);
+    if (sceneManager && phase == 1 && !leftDragStarted) PickInto(sceneManager->multiSet, x, y, true);
+}
+
 N3DToolManager::N3DToolManager() { CreateTools(); }
 
 N3DToolManager::~N3DToolManager() {
@@ -88,7 +189,11 @@ N3DToolManager::~N3DToolManager() {
     currentTool = nullptr;
 }
 
-void N3DToolManager::CreateTools() {}
+void N3DToolManager::CreateTools() {
+    tools.emplace(1, new N3DTwistTool);
+    tools.emplace(2, new N3DBindTool);
+    tools.emplace(3, new N3DCameraTool);
+}
 
 void N3DToolManager::AddTool(int32_t id, N3DToolCommon* tool) {
     if (!tool) return;
@@ -100,7 +205,7 @@ void N3DToolManager::AddTool(int32_t id, N3DToolCommon* tool) {
     } else {
         tools.emplace(id, tool);
     }
-    if (!currentTool) currentTool = tool;
+    if (!currentTool && id == 0) currentTool = tool;
 }
 
 void N3DToolManager::SetSceneManager(N3DSceneManager* manager) {

@@ -9,6 +9,7 @@
 namespace N3DCore {
 
 class N3DSceneManager;
+class N3DSelect;
 
 class N3DToolCommon {
 public:
@@ -41,10 +42,42 @@ protected:
     // A drag's common start: false (nothing happens) without a scene manager, without motion, or while the
     // button's drag has not passed the threshold; otherwise the operation is published.
     bool BeginDrag(int32_t operation, int32_t dx, int32_t dy, bool* started);
+    // The drag threshold alone: true once the button's drag has started.
+    static bool PassThreshold(int32_t dx, int32_t dy, bool& started);
+    // The orbit of a left drag (a pan for an orthographic camera); with announce the sub-operation and
+    // event 2000 are published.
+    void OrbitCamera(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t first, int32_t second, int32_t third,
+                     bool announce);
+    // Replace-picks (or toggle-picks) the node under the point into the set.
+    void PickInto(N3DSelect& set, int32_t x, int32_t y, bool toggle);
     void Record(int32_t x, int32_t y) {
         lastX = x;
         lastY = y;
     }
+};
+
+// The twist tool: the left drag twists the selected joints (else orbits) from the first pixel on.
+class N3DTwistTool : public N3DToolCommon {
+public:
+    void OnTwistStep(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void OnLeftButton(int32_t phase, int32_t x, int32_t y, int32_t first, int32_t second, int32_t third) override;
+    void OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third, float speed) override;
+    void OnRightDrag(int32_t x, int32_t y, int32_t first, int32_t second, int32_t third, float speed) override;
+};
+
+// The bind tool: left clicks toggle nodes in the multiple selection.
+class N3DBindTool : public N3DToolCommon {
+public:
+    void OnTwistStep(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void OnLeftButton(int32_t phase, int32_t x, int32_t y, int32_t first, int32_t second, int32_t third) override;
+};
+
+// The camera tool: navigation only.
+class N3DCameraTool : public N3DToolCommon {
+public:
+    void OnMouseMove(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void OnTwistStep(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void OnLeftButton(int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t) override { Record(x, y); }
 };
 
 class N3DToolManager {
@@ -61,9 +94,10 @@ public:
     virtual void OnMouseButton(int32_t button, int32_t phase, int32_t x, int32_t y, int32_t first, int32_t second,
                                int32_t third);
 
-    // The tools of the move, twist, bind and camera kinds; none are built yet.
+    // The twist (1), bind (2) and camera (3) tools. The move tool (0), which is to be current, is not built
+    // yet, so no tool is current until one is added.
     void CreateTools();
-    // Takes ownership; the first tool added becomes current.
+    // Takes ownership; a tool of id 0 (the move tool's) becomes current when none is.
     void AddTool(int32_t id, N3DToolCommon* tool);
     void SetSceneManager(N3DSceneManager* manager);
     // Every tool that names the manager forgets it.
