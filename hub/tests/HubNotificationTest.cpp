@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
@@ -46,6 +48,18 @@ TEST(HubNotifications, ThreeMessagesLeaveOneMarker) {
     Zantor::ForgetInterProcessFolderForTests();
     Zantor::PrepareInterProcessFolder(Zantor::ZTString("QuilvaneFamily"));
     Zantor::CreateProcessWindowRegistry(Zantor::ZTString("{0B7C2E90-5D41-4F3A-9C68-21E4A7B5D013}"));
+    // The hub registers its window for family messages, and consumes the markers on its first activation,
+    // a little after its window is listed. A probe of another kind waits for both: it is sent until its
+    // marker appears, then given time to be consumed, so the messages under test meet neither step.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Markers("RDRefreshDocument").empty() && std::chrono::steady_clock::now() < deadline) {
+        Zantor::SendToFamilyWindows(Zantor::ZTString("RefreshDocumentMessage"));
+        if (Markers("RDRefreshDocument").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(Markers("RDRefreshDocument").empty()) << "the hub never took a family message" << hub.Stderr();
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!Markers("RDRefreshDocument").empty() && std::chrono::steady_clock::now() < settle)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (int i = 0; i < 3; ++i) Zantor::SendToFamilyWindows(Zantor::ZTString("RefreshMaterialMessage"));
     Zantor::SendToFamilyWindows(Zantor::ZTString("NotAFamilyMessage"));
     // Delivery is synchronous: the hub made its marker before the send returned.
