@@ -8,6 +8,7 @@
 
 #include "hub/browser/RDPageBridge.h"
 #include "hub/tests/WebEngineTestKit.h"
+#include "testkit/PythonOracle.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -73,6 +74,77 @@ TEST_F(EngineBoards, ALocalPageIsDrawnAtTheBoardsPlaceAndAClickOnItReachesTheHub
     w32c::testinput::Click(at.x, at.y);
     ASSERT_TRUE(WaitUntil([&] { return !calls_.empty(); })) << "the click never reached the hub";
     EXPECT_EQ(Joined(calls_[0]), "K|clicked|at|250");
+}
+
+constexpr const char* kScriptPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var urls = ['callzel://openUrl/url/a%20b/view/browser', 'callzel://refresh', 'callzel://cmd/a/1/',
+  'callzel://set/v/' + encodeURIComponent('\u65e5\u672c\u8a9e \u30c6\u30ad\u30b9\u30c8'),
+  'callzel://put/k/' + encodeURIComponent('a/b?c#d&e=f') + '/k2/', 'callzel://cmd//x//', 'callzel://'];
+function go(i) { location.href = urls[Number(i)]; return 'going'; }
+function first(a) { return a; }
+function json() { return JSON.stringify(Array.prototype.slice.call(arguments)); }
+function count() { return arguments.length; }
+function list() { return ['a', 'b"c', 'd,e', 2, true, null]; }
+function half() { return 1.5; }
+function yes() { return true; }
+function nothing() {}
+async function later(a) { await new Promise(function (r) { setTimeout(r, 5); }); return 'late ' + a; }
+</script></head><body></body></html>)";
+
+TEST_F(EngineBoards, PageCallsArriveAsTheProtocolReadsThemAndPageFunctionsPassTextsUnchanged) {
+    WritePage("script.html", kScriptPage);
+    ASSERT_TRUE(Open(PageUrl("script.html")));
+    // Each page call as the page's script makes it; the hub gets the segments as they stand, escaped
+    // non-ASCII characters shown as characters.
+    const std::vector<std::string> expected = {
+        "K|openUrl|url|a%20b|view|browser",
+        "K|refresh",
+        "K|cmd|a|1|",
+        "K|set|v|\u65e5\u672c\u8a9e%20\u30c6\u30ad\u30b9\u30c8",
+        "K|put|k|a%2Fb%3Fc%23d%26e%3Df|k2|",
+        "K|cmd||x||",
+        "K|",
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Call("go", {std::to_string(i)}), "going");
+        ASSERT_TRUE(WaitUntil([&] { return calls_.size() > i; })) << "page call " << i << " never came";
+        EXPECT_EQ(Joined(calls_[i]), expected[i]) << i;
+    }
+
+    // Arguments travel as data: quotes, backslashes, spaces, line breaks, U+2028 and Japanese come back
+    // exactly, one by one and as the script's own JSON of all of them (Python's JSON as the oracle).
+    const std::vector<std::string> texts = {"plain", "", "a b", "\"quoted\"", "back\\slash\\", "two\nlines\r\n",
+                                            "sep\u2028ara\u2029tor", "\u65e5\u672c\u8a9e", "'); alert(1); ('",
+                                            "${x}`", "tab\there", "\xF0\x9F\x98\x80 smile"};
+    for (const auto& t : texts) EXPECT_EQ(Call("first", {t}), t);
+    std::string hex;
+    for (const auto& t : texts) {
+        hex += hex.empty() ? "" : " ";
+        hex += t.empty() ? "-" : "";
+        for (unsigned char c : t) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", c);
+            hex += b;
+        }
+    }
+    const auto oracle = testkit::RunPython(
+        "import sys, json\n"
+        "for line in sys.stdin:\n"
+        "    items = ['' if w == '-' else bytes.fromhex(w).decode() for w in line.split()]\n"
+        "    sys.stdout.buffer.write(json.dumps(items, ensure_ascii=False, separators=(',', ':')).encode() + b'\\n')\n",
+        {hex});
+    ASSERT_EQ(oracle.size(), 1u);
+    EXPECT_EQ(Call("json", texts), oracle[0]);
+    EXPECT_EQ(Call("count"), "0") << "a call without arguments passes none";
+
+    // Results: lists as quoted comma lists, numbers and booleans as their script text, nothing as empty,
+    // a promise by its value, a missing function as empty.
+    EXPECT_EQ(Call("list"), "\"a\",\"b\"\"c\",\"d,e\",\"2\",\"true\",\"\"");
+    EXPECT_EQ(Call("half"), "1.5");
+    EXPECT_EQ(Call("yes"), "true");
+    EXPECT_EQ(Call("nothing"), "");
+    EXPECT_EQ(Call("later", {"x"}), "late x");
+    EXPECT_EQ(Call("noSuchFunction", {"x"}), "");
 }
 
 } // namespace enginetest

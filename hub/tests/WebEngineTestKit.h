@@ -41,11 +41,18 @@ inline bool SandboxWorks() {
 class EngineTest : public wintest::WindowTest {
 protected:
     static void SetUpTestSuite() {
-        const std::string program = xvfb::FindProgram();
-        if (program.empty()) return;
-        server_ = new xvfb::Server;
-        if (!server_->Start(program, "1280x1024x24")) return;
+        // One X server for the test program, so that the engine it serves lives from suite to suite.
+        static xvfb::Server* shared = nullptr;
+        if (!shared) {
+            const std::string program = xvfb::FindProgram();
+            if (program.empty()) return;
+            shared = new xvfb::Server;
+            if (!shared->Start(program, "1280x1024x24")) return;
+            static std::unique_ptr<xvfb::Server> owner(shared);
+        }
+        server_ = shared;
         setenv("DISPLAY", server_->Name().c_str(), 1);
+        w32c::testsurface::ConnectDisplay(server_->Name().c_str());
         // Every test has its own data root, and the engine lives through the suite: its sandbox could
         // only hold the first root, so the in-process tests run the engine without it.
         setenv("QUILVANE_WEB_SANDBOX", "off", 1);
@@ -57,7 +64,6 @@ protected:
         w32c::testsurface::DisconnectDisplay();
         unsetenv("DISPLAY");
         unsetenv("QUILVANE_WEB_SANDBOX");
-        delete server_;
         server_ = nullptr;
     }
 

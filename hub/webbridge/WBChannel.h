@@ -20,9 +20,12 @@ enum class Kind : uint32_t {
     Frame,       // board, a = width, b = height: new pixels are in the board's memory
     Input,       // board, a = what, b = x, c = y, d = button or key, e = modifiers, text = typed characters
     Focus,       // board, a = 1 in, 0 out
-    Evaluate,    // serial, text = script run in the first board's page; the reply its text (benchmarks)
+    Evaluate,    // board, serial, a = count: the call in text made count times inside the engine; the reply
+                 // the microseconds it took (the benchmark's anchor)
+    Setting,     // a = kCaFile: text = the transport's extra CA file (empty: none)
 };
 
+enum SettingWhat : int32_t { kCaFile = 1 };
 enum InputWhat : int32_t { kPress = 1, kRelease, kMotion, kWheel, kKeyDown, kKeyUp, kChar };
 // Modifier bits of Input.
 enum : int32_t { kShift = 1, kControl = 2, kAlt = 4, kButton1 = 8, kButton2 = 16, kButton3 = 32 };

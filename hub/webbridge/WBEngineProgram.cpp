@@ -29,6 +29,8 @@ namespace {
 using namespace WebBridge;
 
 constexpr int kSocket = 3;
+// The header of "jump" that carries the signed-in user's token.
+constexpr const char* kTokenHeader = "X-QUIL-AUTH-TOKEN";
 
 struct View;
 
@@ -37,7 +39,6 @@ struct Held {
     WebKitPolicyDecision* decision = nullptr;
     std::string uri;
     bool newWindow = false;
-    bool dropToken = false;
 };
 
 struct Engine {
@@ -65,6 +66,9 @@ struct View {
     std::string tokenOrigin, tokenName, tokenValue;
     std::string jumpUri;
     int canBack = -1, canForward = -1;
+    // A load that failed before its page was committed still ends with "finished": only a committed
+    // page completes.
+    bool committedLoad = false;
 };
 
 // Traces the link when QV_WEBENGINE_TRACE is set.
@@ -163,8 +167,6 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    h.dropToken = webkit_navigation_action_is_redirect(action) && !v->tokenOrigin.empty() &&
-                  OriginOf(h.uri) != v->tokenOrigin;
     const uint32_t serial = E.nextSerial++;
     const std::string uri = h.uri;
     E.held[serial] = h;
@@ -184,14 +186,6 @@ void Settle(uint32_t serial, const std::string& answer) {
         // No second window: the page opens in the board.
         webkit_policy_decision_ignore(h.decision);
         webkit_web_view_load_uri(view->second->web, h.uri.c_str());
-    } else if (h.dropToken) {
-        // A redirect to another origin is loaded again, without the token.
-        webkit_policy_decision_ignore(h.decision);
-        View* v = view->second;
-        v->tokenOrigin.clear();
-        v->tokenName.clear();
-        v->tokenValue.clear();
-        LoadWithToken(v, h.uri, false);
     } else {
         webkit_policy_decision_use(h.decision);
     }
@@ -201,8 +195,14 @@ void Settle(uint32_t serial, const std::string& answer) {
 void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     View* v = static_cast<View*>(data);
     const char* uri = webkit_web_view_get_uri(web);
-    if (event == WEBKIT_LOAD_COMMITTED) v->committed = uri ? uri : "";
+    if (event == WEBKIT_LOAD_STARTED) v->committedLoad = false;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        v->committed = uri ? uri : "";
+        v->committedLoad = true;
+    }
     if (event == WEBKIT_LOAD_FINISHED) {
+        if (!v->committedLoad) return;
+        v->committedLoad = false;
         Notify(v, std::string("didComplete ") + (uri ? uri : ""));
         ScheduleFrame(v);
     }
@@ -212,6 +212,7 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
     View* v = static_cast<View*>(data);
     // Navigations the hub cancelled, or replaced by another, are not failures.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
         return TRUE;
     Notify(v, std::string("errorNavigate ") + (uri ? uri : ""));
@@ -276,6 +277,11 @@ void EnsureContext() {
         if (!E.dataRoot.empty()) webkit_web_context_add_path_to_sandbox(E.context, E.dataRoot.c_str(), TRUE);
     }
     webkit_web_context_set_cache_model(E.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The page extension beside the program maps drive paths and keeps the token to its origin.
+    const std::string extensions = E.programFolder + "/webextensions";
+    webkit_web_context_set_web_extensions_directory(E.context, extensions.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        E.context, g_variant_new("(sss)", E.dataRoot.c_str(), E.programFolder.c_str(), kTokenHeader));
 }
 
 void CreateView(const Message& m) {
@@ -665,6 +671,9 @@ gboolean OnSocket(gint, GIOCondition condition, gpointer) {
         case Kind::Focus:
             if (v) Focus(v, m.a != 0);
             break;
+        case Kind::Setting:
+            if (m.a == kCaFile) E.caFile = m.text;
+            break;
         case Kind::Evaluate:
             if (v && m.a > 0) {
                 auto* run = new InnerRun{v, m.serial, m.a, SplitCommand(m.text), std::chrono::steady_clock::now()};
@@ -696,7 +705,6 @@ int main(int argc, char** argv) {
         if (a == "--parent" && more) parent = pid_t(std::atoi(argv[++i]));
         else if (a == "--program" && more) E.programFolder = argv[++i];
         else if (a == "--root" && more) E.dataRoot = argv[++i];
-        else if (a == "--ca" && more) E.caFile = argv[++i];
         else if (a == "--no-sandbox") E.sandbox = false;
     }
     prctl(PR_SET_PDEATHSIG, SIGTERM);

@@ -79,13 +79,14 @@ class Link {
 public:
     ~Link() { Stop(); }
 
+    // Starts the engine when it is not running: at first use, and again after it ended.
     bool Usable() {
         std::lock_guard<std::mutex> g(startGuard_);
-        if (!tried_) {
-            tried_ = true;
-            started_ = Start();
+        if (!alive_) {
+            Stop();
+            Start();
         }
-        return started_ && alive_;
+        return alive_;
     }
 
     bool Send(const Message& m) { return alive_ && WebBridge::Send(socket_, m); }
@@ -116,6 +117,14 @@ public:
         return serial;
     }
 
+    void SendSetting(int32_t what, const std::string& value) {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto it = settings_.find(what);
+        if (it != settings_.end() && it->second == value) return;
+        settings_[what] = value;
+        Send(Message{Kind::Setting, 0, 0, what, 0, 0, 0, 0, value, -1});
+    }
+
     void Forget(uint32_t serial) {
         std::lock_guard<std::mutex> g(mutex_);
         waiting_.erase(serial);
@@ -131,6 +140,11 @@ public:
 
 private:
     bool Start() {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            settings_.clear();
+            replies_.clear();
+        }
         const char* x = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((!x || !*x) && (!wayland || !*wayland)) return false;
@@ -145,10 +159,6 @@ private:
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
         std::vector<std::string> args{engine, "--parent", std::to_string(getpid()), "--program", programFolder_,
                                       "--root", dataRoot_};
-        if (const char* ca = std::getenv("QUILVANE_CA_FILE"); ca && *ca) {
-            args.push_back("--ca");
-            args.push_back(ca);
-        }
         if (const char* sandbox = std::getenv("QUILVANE_WEB_SANDBOX"); sandbox && std::string(sandbox) == "off")
             args.push_back("--no-sandbox");
         std::vector<std::string> env;
@@ -268,7 +278,6 @@ private:
     }
 
     std::mutex startGuard_;
-    bool tried_ = false, started_ = false;
     std::atomic<bool> alive_{false};
     int socket_ = -1;
     pid_t pid_ = -1;
@@ -280,6 +289,7 @@ private:
     uint32_t nextSerial_ = 1;
     std::atomic<uint32_t> nextKey_{1};
     std::map<uint32_t, Board*> byKey_;
+    std::map<int32_t, std::string> settings_;
     std::string programFolder_, dataRoot_;
 };
 
@@ -507,6 +517,9 @@ void Jump(Board* b, const std::string& line, const std::vector<std::string>& wor
         PostMessageW(b->window, kNotificationMessage, 0, 0);
         return;
     }
+    // The transport's extra CA file, read at every navigation as the transport reads it.
+    const char* ca = std::getenv("QUILVANE_CA_FILE");
+    L().SendSetting(kCaFile, ca ? ca : "");
     b->jumpHub = hubUrl;
     b->jumpEngine = *engineUrl;
     std::string command = "jump " + Quote(*engineUrl);
