@@ -49,6 +49,9 @@ protected:
             shared = new xvfb::Server;
             if (!shared->Start(program, "1280x1024x24")) return;
             static std::unique_ptr<xvfb::Server> owner(shared);
+            // The server ends with its last client: this one keeps it up between the suites.
+            static Display* keeper = XOpenDisplay(shared->Name().c_str());
+            (void)keeper;
         }
         server_ = shared;
         setenv("DISPLAY", server_->Name().c_str(), 1);

@@ -147,7 +147,10 @@ private:
         }
         const char* x = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((!x || !*x) && (!wayland || !*wayland)) return false;
+        if ((!x || !*x) && (!wayland || !*wayland)) {
+            if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: no display\n");
+            return false;
+        }
         Dl_info info{};
         if (!dladdr(reinterpret_cast<void*>(&Link::Started), &info) || !info.dli_fname) return false;
         std::string self = info.dli_fname;
@@ -204,6 +207,7 @@ private:
         pollfd p{socket_, POLLIN, 0};
         Message hello;
         if (poll(&p, 1, 30000) <= 0 || WebBridge::Receive(socket_, hello) != 1 || hello.kind != Kind::Hello) {
+            if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: no hello from the engine (%s)\n", strerror(errno));
             End();
             return false;
         }
