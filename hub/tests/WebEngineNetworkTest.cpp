@@ -74,6 +74,17 @@ protected:
     std::unique_ptr<testkit::LoopbackServer> server_;
 };
 
+// First in the suite: a refused certificate is reported at once only while the engine holds no TLS
+// session with the same host (the web engine's own behaviour), so this runs before the others.
+TEST_F(EngineNetwork, APageFromAnUnknownAuthorityFails) {
+    server_->SetRoutes("{\"/app/token\": {\"responses\": [" + Html("<p>token</p>") + "]}}");
+    WritePage("error.html", "<!DOCTYPE html><p>error</p>");
+    SetErrorPagePath(WinPath(pages_ + "/error.html"));
+    ASSERT_TRUE(Jump(server_->Url(testkit::LoopbackServer::kUnknownCA, "/app/token"), "X-QUIL-AUTH-TOKEN:none", PageUrl("error.html")))
+        << "a certificate of an unknown authority was accepted";
+    EXPECT_TRUE(Of("/app/token").empty()) << "no request may reach the server over a refused certificate";
+}
+
 TEST_F(EngineNetwork, TheTokenStaysWithItsOriginPageCallsCountOnlyFromTrustedPagesAndFailuresShowTheErrorPage) {
     const std::string other = server_->Url(testkit::LoopbackServer::kHttps, "/app/landed", "localhost");
     const std::string caller =
@@ -117,9 +128,6 @@ TEST_F(EngineNetwork, TheTokenStaysWithItsOriginPageCallsCountOnlyFromTrustedPag
     WritePage("error.html", "<!DOCTYPE html><p>error</p>");
     SetErrorPagePath(WinPath(pages_ + "/error.html"));
     const std::string errorPage = PageUrl("error.html");
-    ASSERT_TRUE(Jump(server_->Url(testkit::LoopbackServer::kUnknownCA, "/app/token"), "X-QUIL-AUTH-TOKEN:none", errorPage))
-        << "a certificate of an unknown authority was accepted";
-    EXPECT_EQ(Of("/app/token").size(), 2u) << "no request may reach the server over a refused certificate";
     ASSERT_TRUE(Jump("https://127.0.0.1:" + std::to_string(ClosedPort()) + "/app/x", "X-QUIL-AUTH-TOKEN:none", errorPage))
         << "a closed port gave no error";
 

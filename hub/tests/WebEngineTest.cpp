@@ -147,4 +147,103 @@ TEST_F(EngineBoards, PageCallsArriveAsTheProtocolReadsThemAndPageFunctionsPassTe
     EXPECT_EQ(Call("noSuchFunction", {"x"}), "");
 }
 
+constexpr const char* kThumbPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var results = {};
+function load(id, src) {
+  var i = new Image();
+  i.onload = function () { results[id] = i.naturalWidth + 'x' + i.naturalHeight; };
+  i.onerror = function () { results[id] = 'refused'; };
+  i.src = src;
+  return 'started';
+}
+function result(id) { return results[id] || ''; }
+</script></head><body></body></html>)";
+
+TEST_F(EngineBoards, PagesLoadImagesByDrivePathOnlyInsideTheDataRootAndTheProgramFolder) {
+    WritePage("thumbs.html", kThumbPage);
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='7' height='5'><rect width='7' height='5'/></svg>";
+    browsertest::WriteText(pages_ + "/thumb.svg", svg);
+    std::string outside = "/tmp/qvoutside-XXXXXX";
+    ASSERT_TRUE(mkdtemp(outside.data()));
+    browsertest::WriteText(outside + "/outside.svg", svg);
+    ASSERT_TRUE(Open(PageUrl("thumbs.html")));
+    const std::string drive = U(WinPath(pages_ + "/thumb.svg"));  // C:\pages\thumb.svg
+    std::string slashed = drive;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"file://" + drive, "7x5"},
+        {"file://" + slashed + "?v=2", "7x5"},
+        {"file:///" + slashed, "7x5"},
+        {"file://" + pages_ + "/thumb.svg", "7x5"},
+        {"file://" + outside + "/outside.svg", "refused"},
+        {"file://Z:" + outside + "/outside.svg", "refused"},
+        {"file://C:/pages/missing.svg", "refused"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(Call("load", {std::to_string(i), cases[i].first}), "started");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string got;
+        EXPECT_TRUE(WaitUntil([&] { return !(got = Call("result", {std::to_string(i)})).empty(); })) << cases[i].first;
+        EXPECT_EQ(got, cases[i].second) << cases[i].first;
+    }
+    testkit::RemoveTree(outside);
+}
+
+TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHub) {
+    // The pages as installed beside the program, opened through their drive path as start-up names them.
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin);
+    const std::string html = std::string(bin) + "/Settings/Quilvane2/1.0.9/HTML";
+    SetNamedString(Rhodane::InstallHtmlFolderId, WinPath(html));
+    for (const char* page : {"online.html", "loading.html"}) {
+        const std::string url = "file://" + U(WinPath(html + "/" + page));
+        ASSERT_TRUE(Open(url)) << page;
+        EXPECT_EQ(loaded_.back(), url);
+        EXPECT_EQ(Call("pageState"), "{\"initialized\":false,\"signedIn\":false,\"installed\":false}") << page;
+        NotifyPageInitializeComplete(container_);
+        EXPECT_EQ(Call("pageState"), "{\"initialized\":true,\"signedIn\":false,\"installed\":false}") << page;
+    }
+    // The pages' policy allows no script but their files: not even an evaluated text runs.
+    EXPECT_EQ(Call("eval", {"'ran'"}), "");
+
+    // The retry button of the offline page, clicked where it shows: the page's last thing drawn, so the
+    // lowest row of the board that differs from the page's background runs through its lower edge.
+    const std::string offline = "file://" + U(WinPath(html + "/offline.html"));
+    ASSERT_TRUE(Open(offline));
+    HWND board = browser_->GetBoardWindow();
+    // The same place in two pictures in a row: the page is drawn whole.
+    POINT at{-1, -1}, seen{-2, -2};
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto shot = w32c::testsurface::CaptureClient(board);
+        if (shot.width < 100 || (shot.At(2, 2) & 0xFFFFFF) != 0xF2F2F2) return false;
+        const POINT before = seen;
+        seen = at = POINT{-1, -1};
+        for (int y = shot.height - 1; y > 0 && at.y < 0; --y) {
+            int left = -1, right = -1;
+            for (int x = 0; x < shot.width; ++x)
+                if ((shot.At(x, y) & 0xFFFFFF) != 0xF2F2F2) {
+                    if (left < 0) left = x;
+                    right = x;
+                }
+            if (left >= 0) at = POINT{(left + right) / 2, y - 6};
+        }
+        seen = at;
+        return at.y > 0 && at.x == before.x && at.y == before.y;
+    })) << "the offline page never showed";
+    ClientToScreen(board, &at);
+    w32c::testinput::Click(at.x, at.y);
+    ASSERT_TRUE(WaitUntil([&] { return !calls_.empty(); })) << "the retry button never called the hub";
+    EXPECT_EQ(Joined(calls_[0]), "K|refresh");
+
+    // The shared script on a page of the test: segments encoded, calls made at once arriving in order.
+    SetNamedString(Rhodane::InstallHtmlFolderId, WinPath(pages_));
+    WritePage("shared.html", "<!DOCTYPE html><script src='file://" + html + "/qvpage.js'></script>");
+    ASSERT_TRUE(Open(PageUrl("shared.html")));
+    calls_.clear();
+    EXPECT_EQ(Call("eval", {"Quilvane.call('find', {q: '\u7d20\u6750 a/b', n: 2}); Quilvane.call('refresh'); 'sent'"}), "sent");
+    ASSERT_TRUE(WaitUntil([&] { return calls_.size() >= 2; }));
+    EXPECT_EQ(Joined(calls_[0]), "K|find|q|\u7d20\u6750%20a%2Fb|n|2");
+    EXPECT_EQ(Joined(calls_[1]), "K|refresh");
+}
+
 } // namespace enginetest

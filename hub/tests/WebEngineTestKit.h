@@ -56,9 +56,7 @@ protected:
         server_ = shared;
         setenv("DISPLAY", server_->Name().c_str(), 1);
         w32c::testsurface::ConnectDisplay(server_->Name().c_str());
-        // Every test has its own data root, and the engine lives through the suite: its sandbox could
-        // only hold the first root, so the in-process tests run the engine without it.
-        setenv("QUILVANE_WEB_SANDBOX", "off", 1);
+        if (!SandboxWorks()) setenv("QUILVANE_WEB_SANDBOX", "off", 1);
         module_ = new std::shared_ptr<ZTModule>(std::make_shared<ZTModule>(browsertest::ProgramFolderFile(u"WKBridge.dll")));
     }
     static void TearDownTestSuite() {
@@ -70,8 +68,28 @@ protected:
         server_ = nullptr;
     }
 
+    // The engine keeps the data root it started with (its sandbox and page extension hold it), and it
+    // lives as long as the test program: the engine tests share one data root, removed at the end.
+    static const std::string& SharedRoot() {
+        static struct Root {
+            std::string path;
+            Root() {
+                const char* tmp = std::getenv("TMPDIR");
+                path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvengine-XXXXXX";
+                if (!mkdtemp(path.data())) path.clear();
+            }
+            ~Root() {
+                if (!path.empty()) testkit::RemoveTree(path);
+            }
+        } root;
+        return root.path;
+    }
+
     void SetUp() override {
         if (!server_ || server_->Name().empty()) GTEST_SKIP() << "no Xvfb";
+        ASSERT_FALSE(SharedRoot().empty());
+        ownRoot_ = testkit::CurrentPrefix();
+        setenv("QUILVANE_PREFIX", SharedRoot().c_str(), 1);
         WindowTest::SetUp();
         browsertest::InstallPackages({}, browsertest::TestHubStrings());
         CreateNamedStrings();
@@ -117,6 +135,7 @@ protected:
         WindowTest::TearDown();
         Rhodane::ReleaseWebViewGlobals();
         DestroyResourceManager();
+        setenv("QUILVANE_PREFIX", ownRoot_.c_str(), 1);
     }
 
     // Pumps the UI thread until the test holds, at most limitMs of real time (the engine is another
@@ -152,7 +171,7 @@ protected:
 
     static xvfb::Server* server_;
     static std::shared_ptr<ZTModule>* module_;
-    std::string pages_;
+    std::string ownRoot_, pages_;
     std::shared_ptr<ZTWindow> window_;
     std::shared_ptr<Rhodane::RDWebViewContainerView> container_;
     std::shared_ptr<ZTView> browser_;

@@ -3,6 +3,7 @@
 // navigation decisions are held until the hub's answer arrives, and every command is served meanwhile.
 // It ends when its socket closes or its parent dies.
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -371,7 +372,7 @@ guint KeyvalOfVirtualKey(int32_t vk) {
 }
 
 void SendKey(View* v, GdkEventType type, guint keyval, guint state, const std::string& text) {
-    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(v->web));
+    GdkWindow* target = gtk_widget_get_window(v->window);
     if (!target) return;
     GdkEvent* e = gdk_event_new(type);
     e->key.window = GDK_WINDOW(g_object_ref(target));
@@ -455,17 +456,26 @@ void Input(View* v, const Message& m) {
     }
 }
 
+// The offscreen window counts as the active window while its board has the focus: key events go to
+// it, and it hands them to the web view.
 void Focus(View* v, bool in) {
-    // The view's own focus only: the offscreen window has no X window to focus.
-    if (in) gtk_widget_grab_focus(GTK_WIDGET(v->web));
-    GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
-    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(v->web));
+    if (in) gtk_window_set_focus(GTK_WINDOW(v->window), GTK_WIDGET(v->web));
+    GdkWindow* target = gtk_widget_get_window(v->window);
     if (!target) return;
+    GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
     e->focus_change.window = GDK_WINDOW(g_object_ref(target));
     e->focus_change.send_event = TRUE;
     e->focus_change.in = in ? 1 : 0;
-    if (GdkDevice* k = Keyboard()) gdk_event_set_device(e, k);
-    gtk_widget_send_focus_change(GTK_WIDGET(v->web), e);
+    // The toolkit also asks the X server to focus the window, which an offscreen window does not have:
+    // that request's error is expected.
+    GdkDisplay* display = gdk_display_get_default();
+    const bool x11 = GDK_IS_X11_DISPLAY(display);
+    if (x11) gdk_x11_display_error_trap_push(display);
+    gtk_widget_send_focus_change(v->window, e);
+    if (x11) {
+        gdk_display_sync(display);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
     gdk_event_free(e);
 }
 

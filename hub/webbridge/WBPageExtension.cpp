@@ -26,20 +26,24 @@ bool Inside(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/';
 }
 
-// The real file of a drive path ("C:/dir/file"), empty when it names nothing inside the two folders.
-std::string RealPath(const std::string& drivePath) {
-    const char drive = char(std::toupper(static_cast<unsigned char>(drivePath[0])));
-    std::string rest = drivePath.substr(2);
-    for (size_t at = 0; at <= rest.size();) {
-        size_t next = rest.find('/', at);
-        if (next == std::string::npos) next = rest.size();
-        const std::string part = rest.substr(at, next - at);
+// The path when it is a plain absolute one inside the two folders, else empty.
+std::string CheckedPath(const std::string& path) {
+    for (size_t at = 1; at <= path.size();) {
+        size_t next = path.find('/', at);
+        if (next == std::string::npos) next = path.size();
+        const std::string part = path.substr(at, next - at);
         if (part == "." || part == "..") return {};
         at = next + 1;
     }
-    std::string real = drive == 'C' ? g_root + "/drive_c" + rest : drive == 'Z' ? rest : std::string();
-    if (real.empty() || !(Inside(real, g_root) || Inside(real, g_program))) return {};
-    return real;
+    if (!(Inside(path, g_root) || Inside(path, g_program))) return {};
+    return path;
+}
+
+// The real file of a drive path ("C:/dir/file"): drive C is the data root's, Z the whole tree.
+std::string RealPath(const std::string& drivePath) {
+    const char drive = char(std::toupper(static_cast<unsigned char>(drivePath[0])));
+    const std::string rest = drivePath.substr(2);
+    return CheckedPath(drive == 'C' ? g_root + "/drive_c" + rest : drive == 'Z' ? rest : std::string());
 }
 
 gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer) {
@@ -49,15 +53,17 @@ gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespo
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
             soup_message_headers_remove(headers, g_header.c_str());
     if (std::strncmp(uri, "file:///", 8) != 0) return FALSE;
+    // Every local file a page loads lies inside the two folders; others are refused.
     const std::string text = uri + 8;
-    if (text.size() < 3 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' || text[2] != '/')
-        return FALSE;
     const size_t tailAt = text.find_first_of("?#");
     char* decoded = g_uri_unescape_string(text.substr(0, tailAt).c_str(), nullptr);
     if (!decoded) return TRUE;
-    const std::string real = RealPath(decoded);
+    const std::string path = decoded;
     g_free(decoded);
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '/';
+    const std::string real = drive ? RealPath(path) : CheckedPath("/" + path);
     if (real.empty()) return TRUE;
+    if (!drive) return FALSE;
     char* escaped = g_uri_escape_string(real.c_str(), "/", FALSE);
     const std::string mapped = std::string("file://") + escaped + (tailAt == std::string::npos ? "" : text.substr(tailAt));
     g_free(escaped);
