@@ -90,7 +90,7 @@ std::optional<std::string> ToEngineUrl(const std::string& hubUrl, const std::str
             if (part == "." || part == "..") return std::nullopt;
             at = next + 1;
         }
-        unixPath = w32c::ToUnixPath(std::u16string_view(w32c::Utf8ToUtf16(windows)), false);
+        unixPath = w32c::ToUnixPath(std::u16string_view(w32c::Utf8ToUtf16(windows)), true);
     } else {
         // A real path given as such.
         unixPath = "/" + path;
