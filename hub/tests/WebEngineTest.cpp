@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "hub/browser/RDDetailPageCommands.h"
 #include "hub/browser/RDPageBridge.h"
+#include "hub/browser/RDPageCommandParameters.h"
 #include "hub/tests/WebEngineTestKit.h"
 #include "testkit/PythonOracle.h"
 
@@ -244,6 +246,46 @@ TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHu
     ASSERT_TRUE(WaitUntil([&] { return calls_.size() >= 2; }));
     EXPECT_EQ(Joined(calls_[0]), "K|find|q|\u7d20\u6750%20a%2Fb|n|2");
     EXPECT_EQ(Joined(calls_[1]), "K|refresh");
+}
+
+constexpr const char* kDetailPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var pulled = 0;
+function getSelectUuids(i) { ++pulled; return 'u' + i + ','; }
+function getCatalogList(i) { return i == 0 ? 'c%41,' : 'd%zz'; }
+function send(url) { pulled = 0; location.href = url; return 'sent'; }
+function count() { return pulled; }
+</script></head><body></body></html>)";
+
+TEST_F(EngineBoards, TheDetailPagesPullCommandsCallThePageWhileItsCallIsUnanswered) {
+    SetPageCallback(container_, Z("viewCatalogItem"), &HandleViewCatalogItem);
+    std::vector<std::string> notified;
+    container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyViewCatalogItem.Get()) return 0;
+        ZTString select, list;
+        e.GetParameters().GetStringValue(ParamSelectUuids, select);
+        e.GetParameters().GetStringValue(ParamCatalogList, list);
+        notified.push_back(U(select) + " " + U(list));
+        return 1;
+    });
+    WritePage("detail.html", kDetailPage);
+    ASSERT_TRUE(Open(PageUrl("detail.html")));
+    struct Row {
+        const char* count;
+        std::string select;
+        int pulled;
+    };
+    // The last count arrives as a very large number: it is capped.
+    for (const Row& r : std::vector<Row>{{"3", "u0,u1,u2,", 3}, {"2.9", "u0,u1,", 2}, {"-1", "", int(kPagePullLimit)}}) {
+        const size_t before = notified.size();
+        EXPECT_EQ(Call("send", {std::string("callzel://viewCatalogItem/contentid/9/uuid/U/cnt/") + r.count +
+                                "/template/T/clcnt/2"}),
+                  "sent");
+        ASSERT_TRUE(WaitUntil([&] { return notified.size() > before; }, 60000)) << r.count;
+        if (!r.select.empty()) {
+            EXPECT_EQ(notified.back(), r.select + " cA,d%zz") << r.count;
+        }
+        EXPECT_EQ(Call("count"), std::to_string(r.pulled)) << r.count;
+    }
 }
 
 } // namespace enginetest
