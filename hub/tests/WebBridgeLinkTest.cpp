@@ -3,12 +3,14 @@
 // of local addresses (the hub's drive paths, the engine's real files) with the folders they may name.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hub/webbridge/WBChannel.h"
@@ -30,7 +32,9 @@ TEST(WebBridgeLink, MessagesKeepTheirTextsWholeAndCarryADescriptor) {
     // The reader takes the pieces as they come, so the sender is never stopped by a full buffer.
     std::vector<Message> got;
     std::thread reader([&] {
-        for (int i = 0; i < 3; ++i) {
+        while (got.size() < 3) {
+            pollfd p{pair[1], POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) break;
             Message m;
             if (Receive(pair[1], m) == 1) got.push_back(m);
         }
