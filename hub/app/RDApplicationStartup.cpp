@@ -186,6 +186,10 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     SetOnlinePage(page);
     GetLocalHtmlPath(page, ZTString("offline"));
     SetOfflinePage(page);
+    GetLocalHtmlPath(page, ZTString("loading"));
+    SetLoadingPagePath(page);
+    GetLocalHtmlPath(page, ZTString("error"));
+    SetErrorPagePath(page);
     SetUpSwapMemory();
 
     RegisterProcessLocks(ModuleString(0x10007));

@@ -1,0 +1,136 @@
+// The real page engine against the tests' loopback web server: the token header goes to the origin it
+// was given for and not past a redirect to another, page calls count only from the hub's trusted pages,
+// and failed loads (a closed port, a certificate of an unknown authority) open the hub's error page.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "hub/browser/RDPageBridge.h"
+#include "hub/tests/WebEngineTestKit.h"
+#include "testkit/LoopbackServer.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+
+namespace enginetest {
+
+namespace {
+
+// A port nothing listens on.
+int ClosedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+std::string Html(const std::string& body) {
+    return "{\"body\": \"" + body + "\", \"headers\": {\"Content-Type\": \"text/html; charset=utf-8\"}}";
+}
+
+} // namespace
+
+class EngineNetwork : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        server_ = std::make_unique<testkit::LoopbackServer>();
+        setenv("QUILVANE_CA_FILE", server_->CAFile().c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("QUILVANE_CA_FILE");
+        server_.reset();
+        EngineTest::TearDown();
+    }
+    // Sends "jump" as the hub writes it, with the header word given.
+    bool Jump(const std::string& url, const std::string& header, const std::string& waitFor) {
+        ZTString quoted, ignored;
+        QuoteBridgeArgument(quoted, Z(url));
+        const size_t before = loaded_.size();
+        browser_->SendBoardCommand(ignored, Z("jump " + U(quoted) + " " + header + " 100"));
+        return WaitUntil([&] {
+            for (size_t i = before; i < loaded_.size(); ++i)
+                if (loaded_[i] == waitFor) return true;
+            return false;
+        });
+    }
+    std::vector<testkit::LoopbackServer::Capture> Of(const std::string& path) const {
+        std::vector<testkit::LoopbackServer::Capture> out;
+        for (const auto& c : server_->Captures())
+            if (c.path == path) out.push_back(c);
+        return out;
+    }
+    std::unique_ptr<testkit::LoopbackServer> server_;
+};
+
+// First in the suite: a refused certificate is reported at once only while the engine holds no TLS
+// session with the same host (the web engine's own behaviour), so this runs before the others.
+TEST_F(EngineNetwork, APageFromAnUnknownAuthorityFails) {
+    server_->SetRoutes("{\"/app/token\": {\"responses\": [" + Html("<p>token</p>") + "]}}");
+    WritePage("error.html", "<!DOCTYPE html><p>error</p>");
+    SetErrorPagePath(WinPath(pages_ + "/error.html"));
+    ASSERT_TRUE(Jump(server_->Url(testkit::LoopbackServer::kUnknownCA, "/app/token"), "X-QUIL-AUTH-TOKEN:none", PageUrl("error.html")))
+        << "a certificate of an unknown authority was accepted";
+    EXPECT_TRUE(Of("/app/token").empty()) << "no request may reach the server over a refused certificate";
+}
+
+TEST_F(EngineNetwork, TheTokenStaysWithItsOriginPageCallsCountOnlyFromTrustedPagesAndFailuresShowTheErrorPage) {
+    const std::string other = server_->Url(testkit::LoopbackServer::kHttps, "/app/landed", "localhost");
+    const std::string caller =
+        "<script>onload = function () { location.href = 'callzel://fromserver/x/1';"
+        " setTimeout(function () { location.href = '/app/after'; }, 50); };</script>";
+    server_->SetRoutes("{\"/app/token\": {\"responses\": [" + Html("<p>token</p>") + "]},"
+                       " \"/app/redirect\": {\"responses\": [{\"redirect\": \"" + other + "\"}]},"
+                       " \"/app/landed\": {\"responses\": [" + Html("<p>landed</p>") + "]},"
+                       " \"/app/caller\": {\"responses\": [" + Html(caller) + "]},"
+                       " \"/app/after\": {\"responses\": [" + Html("<p>after</p>") + "]}}");
+    const std::string token = server_->Url(testkit::LoopbackServer::kHttps, "/app/token");
+    const std::string redirect = server_->Url(testkit::LoopbackServer::kHttps, "/app/redirect");
+
+    // The loopback CA is the transport's extra CA: its certificate is accepted, and the token arrives.
+    ASSERT_TRUE(Jump(token, "X-QUIL-AUTH-TOKEN:secret-1", token));
+    ASSERT_EQ(Of("/app/token").size(), 1u);
+    EXPECT_EQ(Of("/app/token")[0].Header("X-QUIL-AUTH-TOKEN"), "secret-1");
+    // Redirected to another origin, the page is loaded again without it.
+    ASSERT_TRUE(Jump(redirect, "X-QUIL-AUTH-TOKEN:secret-2", other)) << "the redirect never landed";
+    ASSERT_EQ(Of("/app/redirect").size(), 1u);
+    EXPECT_EQ(Of("/app/redirect")[0].Header("X-QUIL-AUTH-TOKEN"), "secret-2");
+    ASSERT_FALSE(Of("/app/landed").empty());
+    for (const auto& c : Of("/app/landed")) EXPECT_FALSE(c.HasHeader("X-QUIL-AUTH-TOKEN"));
+    // "none" sends no header at all.
+    ASSERT_TRUE(Jump(token, "X-QUIL-AUTH-TOKEN:none", token));
+    ASSERT_EQ(Of("/app/token").size(), 2u);
+    EXPECT_FALSE(Of("/app/token")[1].HasHeader("X-QUIL-AUTH-TOKEN"));
+
+    // The same page calls the hub from a trusted https page and from a plain http one: only the first
+    // reaches a handler (each page then moves on, so its call has been answered by then).
+    const std::string httpsCaller = server_->Url(testkit::LoopbackServer::kHttps, "/app/caller");
+    ASSERT_TRUE(Jump(httpsCaller, "X-QUIL-AUTH-TOKEN:none", server_->Url(testkit::LoopbackServer::kHttps, "/app/after")));
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].size(), 4u);
+    EXPECT_EQ(U(ZTString(calls_[0][1].c_str())), "fromserver");
+    const std::string httpCaller = server_->Url(testkit::LoopbackServer::kHttp, "/app/caller");
+    ASSERT_TRUE(Jump(httpCaller, "X-QUIL-AUTH-TOKEN:none", server_->Url(testkit::LoopbackServer::kHttp, "/app/after")));
+    EXPECT_EQ(calls_.size(), 1u) << "a page call from an untrusted page was dispatched";
+
+    // Failed loads open the error page the hub set.
+    WritePage("error.html", "<!DOCTYPE html><p>error</p>");
+    SetErrorPagePath(WinPath(pages_ + "/error.html"));
+    const std::string errorPage = PageUrl("error.html");
+    ASSERT_TRUE(Jump("https://127.0.0.1:" + std::to_string(ClosedPort()) + "/app/x", "X-QUIL-AUTH-TOKEN:none", errorPage))
+        << "a closed port gave no error";
+
+}
+
+} // namespace enginetest

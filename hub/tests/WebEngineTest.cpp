@@ -1,0 +1,291 @@
+// The real page engine behind the bridge, in a window on a private X server: a local page drawn at the
+// board's place, a click on it reaching the hub as a page call, page calls read as the protocol reads
+// them, and page function arguments and results passed through unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hub/browser/RDDetailPageCommands.h"
+#include "hub/browser/RDPageBridge.h"
+#include "hub/browser/RDPageCommandParameters.h"
+#include "hub/tests/WebEngineTestKit.h"
+#include "testkit/PythonOracle.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+
+namespace enginetest {
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& list) {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? "|" : "") + (list[i] == kPageCommandNameKey ? std::string("K") : list[i]);
+    return out;
+}
+
+constexpr const char* kBlockPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>html,body{margin:0;background:#fff}#block{position:absolute;left:40px;top:30px;width:120px;height:80px;background:#d02010}
+#button{position:absolute;left:200px;top:150px;width:100px;height:60px;background:#1030c0}</style></head>
+<body><div id="block"></div><div id="button" onclick="location.href='callzel://clicked/at/'+event.clientX"></div></body></html>)";
+
+} // namespace
+
+class EngineBoards : public EngineTest {};
+
+TEST_F(EngineBoards, ALocalPageIsDrawnAtTheBoardsPlaceAndAClickOnItReachesTheHub) {
+    WritePage("block.html", kBlockPage);
+    ASSERT_TRUE(Open(PageUrl("block.html")));
+    EXPECT_EQ(loaded_.back(), PageUrl("block.html")) << "the hub's own form of the address comes back";
+    HWND board = browser_->GetBoardWindow();
+    const uint32_t red = 0xD02010, blue = 0x1030C0;
+    w32c::testsurface::Capture shot;
+    ASSERT_TRUE(WaitUntil([&] {
+        shot = w32c::testsurface::CaptureClient(board);
+        return shot.width >= 300 && (shot.At(100, 70) & 0xFFFFFF) == red && (shot.At(250, 180) & 0xFFFFFF) == blue;
+    })) << "the page never showed in the board";
+    EXPECT_EQ(shot.At(10, 10) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shot.At(41, 31) & 0xFFFFFF, red);
+    EXPECT_EQ(shot.At(38, 31) & 0xFFFFFF, 0xFFFFFFu);
+
+    // The same pixels on the X server, in the window that shows the board's top-level window.
+    w32c::testsurface::SyncDisplay();
+    const unsigned long x = w32c::testsurface::DisplayWindowOf(window_->GetPlatformWindow()->handle);
+    ASSERT_NE(x, 0ul);
+    Display* display = XOpenDisplay(server_->Name().c_str());
+    ASSERT_NE(display, nullptr);
+    // The X window shows the whole top-level window.
+    POINT origin{0, 0};
+    ClientToScreen(board, &origin);
+    RECT outer{};
+    GetWindowRect(GetAncestor(board, GA_ROOT), &outer);
+    origin.x -= outer.left;
+    origin.y -= outer.top;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(WaitUntil([&] {
+        w32c::testsurface::SyncDisplay();
+        pixels = xvfb::Screenshot(display, x, 400, 300);
+        return pixels.size() == 400u * 300u && pixels[size_t(origin.y + 70) * 400 + size_t(origin.x + 100)] == red;
+    })) << "the X server never showed the page";
+    XCloseDisplay(display);
+
+    // A click on the page's button, injected at the platform layer.
+    POINT at{250, 180};
+    ClientToScreen(board, &at);
+    w32c::testinput::Click(at.x, at.y);
+    ASSERT_TRUE(WaitUntil([&] { return !calls_.empty(); })) << "the click never reached the hub";
+    EXPECT_EQ(Joined(calls_[0]), "K|clicked|at|250");
+}
+
+constexpr const char* kScriptPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var urls = ['callzel://openUrl/url/a%20b/view/browser', 'callzel://refresh', 'callzel://cmd/a/1/',
+  'callzel://set/v/' + encodeURIComponent('\u65e5\u672c\u8a9e \u30c6\u30ad\u30b9\u30c8'),
+  'callzel://put/k/' + encodeURIComponent('a/b?c#d&e=f') + '/k2/', 'callzel://cmd//x//', 'callzel://'];
+function go(i) { location.href = urls[Number(i)]; return 'going'; }
+function first(a) { return a; }
+function json() { return JSON.stringify(Array.prototype.slice.call(arguments)); }
+function count() { return arguments.length; }
+function list() { return ['a', 'b"c', 'd,e', 2, true, null]; }
+function half() { return 1.5; }
+function yes() { return true; }
+function nothing() {}
+async function later(a) { await new Promise(function (r) { setTimeout(r, 5); }); return 'late ' + a; }
+</script></head><body></body></html>)";
+
+TEST_F(EngineBoards, PageCallsArriveAsTheProtocolReadsThemAndPageFunctionsPassTextsUnchanged) {
+    WritePage("script.html", kScriptPage);
+    ASSERT_TRUE(Open(PageUrl("script.html")));
+    // Each page call as the page's script makes it; the hub gets the segments as they stand, escaped
+    // non-ASCII characters shown as characters.
+    const std::vector<std::string> expected = {
+        "K|openUrl|url|a%20b|view|browser",
+        "K|refresh",
+        "K|cmd|a|1|",
+        "K|set|v|\u65e5\u672c\u8a9e%20\u30c6\u30ad\u30b9\u30c8",
+        "K|put|k|a%2Fb%3Fc%23d%26e%3Df|k2|",
+        "K|cmd||x||",
+        "K|",
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Call("go", {std::to_string(i)}), "going");
+        ASSERT_TRUE(WaitUntil([&] { return calls_.size() > i; })) << "page call " << i << " never came";
+        EXPECT_EQ(Joined(calls_[i]), expected[i]) << i;
+    }
+
+    // Arguments travel as data: quotes, backslashes, spaces, line breaks, U+2028 and Japanese come back
+    // exactly, one by one and as the script's own JSON of all of them (Python's JSON as the oracle).
+    const std::vector<std::string> texts = {"plain", "", "a b", "\"quoted\"", "back\\slash\\", "two\nlines\r\n",
+                                            "sep\u2028ara\u2029tor", "\u65e5\u672c\u8a9e", "'); alert(1); ('",
+                                            "${x}`", "tab\there", "\xF0\x9F\x98\x80 smile"};
+    for (const auto& t : texts) EXPECT_EQ(Call("first", {t}), t);
+    std::string hex;
+    for (const auto& t : texts) {
+        hex += hex.empty() ? "" : " ";
+        hex += t.empty() ? "-" : "";
+        for (unsigned char c : t) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", c);
+            hex += b;
+        }
+    }
+    const auto oracle = testkit::RunPython(
+        "import sys, json\n"
+        "for line in sys.stdin:\n"
+        "    items = ['' if w == '-' else bytes.fromhex(w).decode() for w in line.split()]\n"
+        "    sys.stdout.buffer.write(json.dumps(items, ensure_ascii=False, separators=(',', ':')).encode() + b'\\n')\n",
+        {hex});
+    ASSERT_EQ(oracle.size(), 1u);
+    EXPECT_EQ(Call("json", texts), oracle[0]);
+    EXPECT_EQ(Call("count"), "0") << "a call without arguments passes none";
+
+    // Results: lists as quoted comma lists, numbers and booleans as their script text, nothing as empty,
+    // a promise by its value, a missing function as empty.
+    EXPECT_EQ(Call("list"), "\"a\",\"b\"\"c\",\"d,e\",\"2\",\"true\",\"\"");
+    EXPECT_EQ(Call("half"), "1.5");
+    EXPECT_EQ(Call("yes"), "true");
+    EXPECT_EQ(Call("nothing"), "");
+    EXPECT_EQ(Call("later", {"x"}), "late x");
+    EXPECT_EQ(Call("noSuchFunction", {"x"}), "");
+}
+
+constexpr const char* kThumbPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var results = {};
+function load(id, src) {
+  var i = new Image();
+  i.onload = function () { results[id] = i.naturalWidth + 'x' + i.naturalHeight; };
+  i.onerror = function () { results[id] = 'refused'; };
+  i.src = src;
+  return 'started';
+}
+function result(id) { return results[id] || ''; }
+</script></head><body></body></html>)";
+
+TEST_F(EngineBoards, PagesLoadImagesByDrivePathOnlyInsideTheDataRootAndTheProgramFolder) {
+    WritePage("thumbs.html", kThumbPage);
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='7' height='5'><rect width='7' height='5'/></svg>";
+    browsertest::WriteText(pages_ + "/thumb.svg", svg);
+    std::string outside = "/tmp/qvoutside-XXXXXX";
+    ASSERT_TRUE(mkdtemp(outside.data()));
+    browsertest::WriteText(outside + "/outside.svg", svg);
+    ASSERT_TRUE(Open(PageUrl("thumbs.html")));
+    const std::string drive = U(WinPath(pages_ + "/thumb.svg"));  // C:\pages\thumb.svg
+    std::string slashed = drive;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"file://" + drive, "7x5"},
+        {"file://" + slashed + "?v=2", "7x5"},
+        {"file:///" + slashed, "7x5"},
+        {"file://" + pages_ + "/thumb.svg", "7x5"},
+        {"file://" + outside + "/outside.svg", "refused"},
+        {"file://Z:" + outside + "/outside.svg", "refused"},
+        {"file://C:/pages/missing.svg", "refused"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(Call("load", {std::to_string(i), cases[i].first}), "started");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string got;
+        EXPECT_TRUE(WaitUntil([&] { return !(got = Call("result", {std::to_string(i)})).empty(); })) << cases[i].first;
+        EXPECT_EQ(got, cases[i].second) << cases[i].first;
+    }
+    testkit::RemoveTree(outside);
+}
+
+TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHub) {
+    // The pages as installed beside the program, opened through their drive path as start-up names them.
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin);
+    const std::string html = std::string(bin) + "/Settings/Quilvane2/1.0.9/HTML";
+    SetNamedString(Rhodane::InstallHtmlFolderId, WinPath(html));
+    for (const char* page : {"online.html", "loading.html"}) {
+        const std::string url = "file://" + U(WinPath(html + "/" + page));
+        ASSERT_TRUE(Open(url)) << page;
+        EXPECT_EQ(loaded_.back(), url);
+        EXPECT_EQ(Call("pageState"), "{\"initialized\":false,\"signedIn\":false,\"installed\":false}") << page;
+        NotifyPageInitializeComplete(container_);
+        EXPECT_EQ(Call("pageState"), "{\"initialized\":true,\"signedIn\":false,\"installed\":false}") << page;
+    }
+    // The pages' policy allows no script but their files: not even an evaluated text runs.
+    EXPECT_EQ(Call("eval", {"'ran'"}), "");
+
+    // The retry button of the offline page, clicked where it shows: the page's last thing drawn, so the
+    // lowest row of the board that differs from the page's background runs through its lower edge.
+    const std::string offline = "file://" + U(WinPath(html + "/offline.html"));
+    ASSERT_TRUE(Open(offline));
+    HWND board = browser_->GetBoardWindow();
+    // The same place in two pictures in a row: the page is drawn whole.
+    POINT at{-1, -1}, seen{-2, -2};
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto shot = w32c::testsurface::CaptureClient(board);
+        if (shot.width < 100 || (shot.At(2, 2) & 0xFFFFFF) != 0xF2F2F2) return false;
+        const POINT before = seen;
+        seen = at = POINT{-1, -1};
+        for (int y = shot.height - 1; y > 0 && at.y < 0; --y) {
+            int left = -1, right = -1;
+            for (int x = 0; x < shot.width; ++x)
+                if ((shot.At(x, y) & 0xFFFFFF) != 0xF2F2F2) {
+                    if (left < 0) left = x;
+                    right = x;
+                }
+            if (left >= 0) at = POINT{(left + right) / 2, y - 6};
+        }
+        seen = at;
+        return at.y > 0 && at.x == before.x && at.y == before.y;
+    })) << "the offline page never showed";
+    ClientToScreen(board, &at);
+    w32c::testinput::Click(at.x, at.y);
+    ASSERT_TRUE(WaitUntil([&] { return !calls_.empty(); })) << "the retry button never called the hub";
+    EXPECT_EQ(Joined(calls_[0]), "K|refresh");
+
+    // The shared script on a page of the test: segments encoded, calls made at once arriving in order.
+    SetNamedString(Rhodane::InstallHtmlFolderId, WinPath(pages_));
+    WritePage("shared.html", "<!DOCTYPE html><script src='file://" + html + "/qvpage.js'></script>");
+    ASSERT_TRUE(Open(PageUrl("shared.html")));
+    calls_.clear();
+    EXPECT_EQ(Call("eval", {"Quilvane.call('find', {q: '\u7d20\u6750 a/b', n: 2}); Quilvane.call('refresh'); 'sent'"}), "sent");
+    ASSERT_TRUE(WaitUntil([&] { return calls_.size() >= 2; }));
+    EXPECT_EQ(Joined(calls_[0]), "K|find|q|\u7d20\u6750%20a%2Fb|n|2");
+    EXPECT_EQ(Joined(calls_[1]), "K|refresh");
+}
+
+constexpr const char* kDetailPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var pulled = 0;
+function getSelectUuids(i) { ++pulled; return 'u' + i + ','; }
+function getCatalogList(i) { return i == 0 ? 'c%41,' : 'd%zz'; }
+function send(url) { pulled = 0; location.href = url; return 'sent'; }
+function count() { return pulled; }
+</script></head><body></body></html>)";
+
+TEST_F(EngineBoards, TheDetailPagesPullCommandsCallThePageWhileItsCallIsUnanswered) {
+    SetPageCallback(container_, Z("viewCatalogItem"), &HandleViewCatalogItem);
+    std::vector<std::string> notified;
+    container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyViewCatalogItem.Get()) return 0;
+        ZTString select, list;
+        e.GetParameters().GetStringValue(ParamSelectUuids, select);
+        e.GetParameters().GetStringValue(ParamCatalogList, list);
+        notified.push_back(U(select) + " " + U(list));
+        return 1;
+    });
+    WritePage("detail.html", kDetailPage);
+    ASSERT_TRUE(Open(PageUrl("detail.html")));
+    struct Row {
+        const char* count;
+        std::string select;
+        int pulled;
+    };
+    // The last count arrives as a very large number: it is capped.
+    for (const Row& r : std::vector<Row>{{"3", "u0,u1,u2,", 3}, {"2.9", "u0,u1,", 2}, {"-1", "", int(kPagePullLimit)}}) {
+        const size_t before = notified.size();
+        EXPECT_EQ(Call("send", {std::string("callzel://viewCatalogItem/contentid/9/uuid/U/cnt/") + r.count +
+                                "/template/T/clcnt/2"}),
+                  "sent");
+        ASSERT_TRUE(WaitUntil([&] { return notified.size() > before; }, 60000)) << r.count;
+        if (!r.select.empty()) {
+            EXPECT_EQ(notified.back(), r.select + " cA,d%zz") << r.count;
+        }
+        EXPECT_EQ(Call("count"), std::to_string(r.pulled)) << r.count;
+    }
+}
+
+} // namespace enginetest

@@ -1,0 +1,185 @@
+#pragma once
+// The real page engine in the tests: a private Xvfb for the suite (the presenter and the engine program
+// both draw on it), the bridge library loaded once per suite so that one engine process serves every
+// test of the suite, a container in a real window, and bounded waits that pump the UI thread.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/platform/ZTModule.h"
+#include "hub/browser/RDPageCallbacks.h"
+#include "hub/browser/RDWebViewContainerView.h"
+#include "hub/browser/RDWebViewFilter.h"
+#include "hub/services/RDUserFolders.h"
+#include "hub/tests/BrowserTestKit.h"
+#include "testkit/XvfbServer.h"
+#include "win32compat/testing/TestSurface.h"
+
+namespace enginetest {
+
+using namespace Zantor;
+using browsertest::U;
+using browsertest::WinPath;
+using browsertest::Z;
+
+// Whether the engine's sandbox can start here: bwrap must be able to make its namespaces.
+inline bool SandboxWorks() {
+    static const bool works = testkit::RunProgram({"/usr/bin/bwrap", "--unshare-all", "--dev-bind", "/", "/", "/bin/true"}, 20000);
+    return works;
+}
+
+class EngineTest : public wintest::WindowTest {
+protected:
+    static void SetUpTestSuite() {
+        // One X server for the test program, so that the engine it serves lives from suite to suite.
+        static xvfb::Server* shared = nullptr;
+        if (!shared) {
+            const std::string program = xvfb::FindProgram();
+            if (program.empty()) return;
+            shared = new xvfb::Server;
+            if (!shared->Start(program, "1280x1024x24")) return;
+            static std::unique_ptr<xvfb::Server> owner(shared);
+            // The server ends with its last client: this one keeps it up between the suites.
+            static Display* keeper = XOpenDisplay(shared->Name().c_str());
+            (void)keeper;
+        }
+        server_ = shared;
+        setenv("DISPLAY", server_->Name().c_str(), 1);
+        w32c::testsurface::ConnectDisplay(server_->Name().c_str());
+        if (!SandboxWorks()) setenv("QUILVANE_WEB_SANDBOX", "off", 1);
+        module_ = new std::shared_ptr<ZTModule>(std::make_shared<ZTModule>(browsertest::ProgramFolderFile(u"WKBridge.dll")));
+    }
+    static void TearDownTestSuite() {
+        delete module_;
+        module_ = nullptr;
+        w32c::testsurface::DisconnectDisplay();
+        unsetenv("DISPLAY");
+        unsetenv("QUILVANE_WEB_SANDBOX");
+        server_ = nullptr;
+    }
+
+    // The engine keeps the data root it started with (its sandbox and page extension hold it), and it
+    // lives as long as the test program: the engine tests share one data root, removed at the end.
+    static const std::string& SharedRoot() {
+        static struct Root {
+            std::string path;
+            Root() {
+                const char* tmp = std::getenv("TMPDIR");
+                path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvengine-XXXXXX";
+                if (!mkdtemp(path.data())) path.clear();
+            }
+            ~Root() {
+                if (!path.empty()) testkit::RemoveTree(path);
+            }
+        } root;
+        return root.path;
+    }
+
+    void SetUp() override {
+        if (!server_ || server_->Name().empty()) GTEST_SKIP() << "no Xvfb";
+        ASSERT_FALSE(SharedRoot().empty());
+        ownRoot_ = testkit::CurrentPrefix();
+        setenv("QUILVANE_PREFIX", SharedRoot().c_str(), 1);
+        WindowTest::SetUp();
+        browsertest::InstallPackages({}, browsertest::TestHubStrings());
+        CreateNamedStrings();
+        pages_ = testkit::CurrentPrefix() + "/drive_c/pages";
+        mkdir((testkit::CurrentPrefix() + "/drive_c").c_str(), 0700);
+        mkdir(pages_.c_str(), 0700);
+        mkdir((testkit::CurrentPrefix() + "/drive_c/localpages").c_str(), 0700);
+        SetNamedString(Rhodane::InstallHtmlFolderId, WinPath(pages_));
+        SetNamedString(Rhodane::HtmlFolderId, WinPath(testkit::CurrentPrefix() + "/drive_c/localpages"));
+        Rhodane::LoadBrowserBridgeFrom(browsertest::ProgramFolderFile(u"WKBridge.dll"), Z("QuilvaneTest/1.0"),
+                                       Rhodane::EditDeleteCommand);
+        ASSERT_TRUE(Rhodane::IsBrowserBridgeLoaded()) << "the engine did not start";
+        window_ = Shown(1, 0x16, 1, 0, SRect{0, 0, 640, 480});
+        container_ = Rhodane::CreateWebViewContainer();
+        container_->SetFrame(SRect{0, 0, 400, 300});
+        window_->AddSubview(container_);
+        Pump();
+        std::weak_ptr<ZTView> browser;
+        GetViewLinkedView(browser, container_, Rhodane::PropBrowserView);
+        browser_ = browser.lock();
+        ASSERT_TRUE(browser_ && browser_->GetBoardWindow());
+        Rhodane::SetPageCommandHandler(container_, [this](const std::shared_ptr<ZTView>&, const Rhodane::PageCallParameters& p) {
+            std::vector<std::string> list;
+            for (const auto& item : p) list.push_back(item ? U(*item) : "<null>");
+            calls_.push_back(list);
+            return 1u;
+        });
+        auto listen = [this](ZTEvent& e) -> uint32_t {
+            if (e.GetKind() != ControlNotificationEvent) return 0;
+            ZTString url;
+            e.GetParameters().GetStringValue(Rhodane::ParamPageUrl, url);
+            if (GetSenderId(e) == Rhodane::NotifyPageLoaded.Get() || GetSenderId(e) == Rhodane::NotifyLocalPageLoaded.Get())
+                loaded_.push_back(U(url));
+            return 0;
+        };
+        container_->GetEventSender().Connect(listen);
+    }
+    void TearDown() override {
+        if (!server_ || server_->Name().empty()) return;
+        browser_.reset();
+        container_.reset();
+        window_.reset();
+        WindowTest::TearDown();
+        Rhodane::ReleaseWebViewGlobals();
+        DestroyResourceManager();
+        setenv("QUILVANE_PREFIX", ownRoot_.c_str(), 1);
+    }
+
+    // Pumps the UI thread until the test holds, at most limitMs of real time (the engine is another
+    // process: the test clock does not move it). Between looks it waits on the engine's socket traffic
+    // reaching the queue, or 10 ms.
+    bool WaitUntil(const std::function<bool()>& test, int limitMs = 30000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            Pump();
+            if (test()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            poll(nullptr, 0, 10);
+        }
+    }
+
+    std::string PageUrl(const std::string& name) const { return "file://" + U(WinPath(pages_ + "/" + name)); }
+    void WritePage(const std::string& name, const std::string& html) const { browsertest::WriteText(pages_ + "/" + name, html); }
+
+    // Opens a page and waits for its load.
+    bool Open(const std::string& url) {
+        const size_t before = loaded_.size();
+        Rhodane::OpenUrlInWebView(container_, Z(url));
+        return WaitUntil([&] { return loaded_.size() > before; });
+    }
+
+    std::string Call(const std::string& function, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::shared_ptr<ZTString>> args;
+        for (const auto& a : arguments) args.push_back(std::make_shared<ZTString>(Z(a)));
+        ZTString result;
+        Rhodane::CallPageFunction(container_, result, Z(function), args);
+        return U(result);
+    }
+
+    static xvfb::Server* server_;
+    static std::shared_ptr<ZTModule>* module_;
+    std::string ownRoot_, pages_;
+    std::shared_ptr<ZTWindow> window_;
+    std::shared_ptr<Rhodane::RDWebViewContainerView> container_;
+    std::shared_ptr<ZTView> browser_;
+    std::vector<std::vector<std::string>> calls_;
+    std::vector<std::string> loaded_;
+};
+
+inline xvfb::Server* EngineTest::server_ = nullptr;
+inline std::shared_ptr<ZTModule>* EngineTest::module_ = nullptr;
+
+} // namespace enginetest

@@ -1,0 +1,729 @@
+// The engine program: GTK 3 and the web engine on its main thread, one offscreen web view per board of
+// the bridge library at the other end of its socket (descriptor 3). It never waits for the library:
+// navigation decisions are held until the hub's answer arrives, and every command is served meanwhile.
+// It ends when its socket closes or its parent dies.
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <gio/gio.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hub/webbridge/WBChannel.h"
+
+namespace {
+
+using namespace WebBridge;
+
+constexpr int kSocket = 3;
+// The header of "jump" that carries the signed-in user's token.
+constexpr const char* kTokenHeader = "X-QUIL-AUTH-TOKEN";
+
+struct View;
+
+struct Held {
+    uint32_t board = 0;
+    WebKitPolicyDecision* decision = nullptr;
+    std::string uri;
+    bool newWindow = false;
+};
+
+struct Engine {
+    WebKitWebContext* context = nullptr;
+    std::map<uint32_t, View*> views;
+    std::map<uint32_t, Held> held;
+    uint32_t nextSerial = 1;
+    bool sandbox = true;
+    std::string programFolder, dataRoot, caFile, agent;
+    std::set<std::string> allowedCertificates;  // host + certificate, allowed once each
+};
+
+Engine E;
+
+struct View {
+    uint32_t board = 0;
+    GtkWidget* window = nullptr;
+    WebKitWebView* web = nullptr;
+    int width = 1, height = 1;
+    void* pixels = nullptr;
+    size_t bytes = 0;
+    guint frameIdle = 0;
+    std::string committed;
+    // The token header goes only to the origin of the address it was given for.
+    std::string tokenOrigin, tokenName, tokenValue;
+    std::string jumpUri;
+    int canBack = -1, canForward = -1;
+    // A load that failed before its page was committed still ends with "finished": only a committed
+    // page completes.
+    bool committedLoad = false;
+};
+
+// Traces the link when QV_WEBENGINE_TRACE is set.
+void Trace(const char* what, const Message& m) {
+    static const bool on = std::getenv("QV_WEBENGINE_TRACE") != nullptr;
+    if (on) fprintf(stderr, "engine %s kind=%u board=%u serial=%u a=%d b=%d %s\n", what, unsigned(m.kind), m.board,
+                    m.serial, m.a, m.b, m.text.substr(0, 200).c_str());
+}
+
+void Post(Message m) {
+    Trace("sends", m);
+    if (!Send(kSocket, m)) gtk_main_quit();
+}
+
+void Notify(View* v, const std::string& line, uint32_t serial = 0) {
+    Post(Message{Kind::Notify, v->board, serial, 0, 0, 0, 0, 0, line, -1});
+}
+
+void Reply(uint32_t serial, const std::string& text) {
+    if (serial) Post(Message{Kind::Reply, 0, serial, 0, 0, 0, 0, 0, text, -1});
+}
+
+std::string OriginOf(const std::string& uri) {
+    GUri* u = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!u) return {};
+    std::string origin = std::string(g_uri_get_scheme(u)) + "://" + (g_uri_get_host(u) ? g_uri_get_host(u) : "") + ":" +
+                         std::to_string(g_uri_get_port(u));
+    g_uri_unref(u);
+    return origin;
+}
+
+// ---- Pixels ----
+
+void MapPixels(View* v, int fd, int width, int height) {
+    if (v->pixels) munmap(v->pixels, v->bytes);
+    v->pixels = nullptr;
+    v->width = width;
+    v->height = height;
+    v->bytes = size_t(width) * size_t(height) * 4;
+    if (fd >= 0) {
+        void* p = mmap(nullptr, v->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        v->pixels = p == MAP_FAILED ? nullptr : p;
+        close(fd);
+    }
+}
+
+gboolean CopyFrame(gpointer data) {
+    View* v = static_cast<View*>(data);
+    v->frameIdle = 0;
+    if (!v->pixels) return G_SOURCE_REMOVE;
+    cairo_surface_t* shown = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(v->window));
+    if (!shown) return G_SOURCE_REMOVE;
+    cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(v->pixels),
+                                                                  CAIRO_FORMAT_ARGB32, v->width, v->height, v->width * 4);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, shown, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    Post(Message{Kind::Frame, v->board, 0, v->width, v->height, 0, 0, 0, {}, -1});
+    return G_SOURCE_REMOVE;
+}
+
+void ScheduleFrame(View* v) {
+    if (!v->frameIdle) v->frameIdle = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, CopyFrame, v, nullptr);
+}
+
+gboolean OnDamage(GtkWidget*, GdkEvent*, gpointer data) {
+    ScheduleFrame(static_cast<View*>(data));
+    return FALSE;
+}
+
+// ---- Navigation ----
+
+void LoadWithToken(View* v, const std::string& uri, bool withToken) {
+    WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
+    if (withToken && !v->tokenName.empty()) {
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
+            soup_message_headers_append(headers, v->tokenName.c_str(), v->tokenValue.c_str());
+    }
+    webkit_web_view_load_request(v->web, request);
+    g_object_unref(request);
+}
+
+gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    View* v = static_cast<View*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    Held h;
+    h.board = v->board;
+    h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    h.uri = webkit_uri_request_get_uri(request);
+    h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const uint32_t serial = E.nextSerial++;
+    const std::string uri = h.uri;
+    E.held[serial] = h;
+    Notify(v, "willNavigate " + uri, serial);
+    return TRUE;
+}
+
+void Settle(uint32_t serial, const std::string& answer) {
+    auto it = E.held.find(serial);
+    if (it == E.held.end()) return;
+    Held h = it->second;
+    E.held.erase(it);
+    auto view = E.views.find(h.board);
+    if (answer == "cancel" || view == E.views.end()) {
+        webkit_policy_decision_ignore(h.decision);
+    } else if (h.newWindow) {
+        // No second window: the page opens in the board.
+        webkit_policy_decision_ignore(h.decision);
+        webkit_web_view_load_uri(view->second->web, h.uri.c_str());
+    } else {
+        webkit_policy_decision_use(h.decision);
+    }
+    g_object_unref(h.decision);
+}
+
+void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+    View* v = static_cast<View*>(data);
+    const char* uri = webkit_web_view_get_uri(web);
+    if (event == WEBKIT_LOAD_STARTED) v->committedLoad = false;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        v->committed = uri ? uri : "";
+        v->committedLoad = true;
+    }
+    if (event == WEBKIT_LOAD_FINISHED) {
+        if (!v->committedLoad) return;
+        v->committedLoad = false;
+        Notify(v, std::string("didComplete ") + (uri ? uri : ""));
+        ScheduleFrame(v);
+    }
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    View* v = static_cast<View*>(data);
+    // Navigations the hub cancelled, or replaced by another, are not failures.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return TRUE;
+    Notify(v, std::string("errorNavigate ") + (uri ? uri : ""));
+    return TRUE;
+}
+
+// A certificate error is let through only when the chain verifies against the extra CA file.
+gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data) {
+    View* v = static_cast<View*>(data);
+    bool allowed = false;
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+    const int port = parsed ? g_uri_get_port(parsed) : -1;
+    if (parsed) g_uri_unref(parsed);
+    if (!E.caFile.empty() && !host.empty()) {
+        GError* error = nullptr;
+        GTlsDatabase* database = g_tls_file_database_new(E.caFile.c_str(), &error);
+        if (database) {
+            GSocketConnectable* identity = g_network_address_new(host.c_str(), guint16(port > 0 ? port : 443));
+            const GTlsCertificateFlags flags =
+                g_tls_database_verify_chain(database, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
+                                            nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+            allowed = flags == 0 && !error;
+            g_object_unref(identity);
+            g_object_unref(database);
+        }
+        if (error) g_error_free(error);
+    }
+    GByteArray* der = nullptr;
+    g_object_get(certificate, "certificate", &der, nullptr);
+    std::string key = host + "\n" + (der ? std::string(reinterpret_cast<char*>(der->data), der->len) : std::string());
+    if (der) g_byte_array_unref(der);
+    if (allowed && E.allowedCertificates.insert(key).second) {
+        webkit_web_context_allow_tls_certificate_for_host(E.context, certificate, host.c_str());
+        const bool withToken = v->jumpUri == uri && !v->tokenOrigin.empty();
+        LoadWithToken(v, uri, withToken);
+        return TRUE;
+    }
+    Notify(v, std::string("errorNavigate ") + uri);
+    return TRUE;
+}
+
+void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
+    View* v = static_cast<View*>(data);
+    const int back = webkit_web_view_can_go_back(v->web) ? 1 : 0;
+    const int forward = webkit_web_view_can_go_forward(v->web) ? 1 : 0;
+    if (back != v->canBack) Notify(v, std::string("canGoBack ") + (back ? "true" : "false"));
+    if (forward != v->canForward) Notify(v, std::string("canGoForward ") + (forward ? "true" : "false"));
+    v->canBack = back;
+    v->canForward = forward;
+}
+
+// ---- Boards ----
+
+void EnsureContext() {
+    if (E.context) return;
+    E.context = webkit_web_context_new_ephemeral();
+    if (E.sandbox) {
+        // Must be set before the first web view; pages read the program folder and the data root only.
+        webkit_web_context_set_sandbox_enabled(E.context, TRUE);
+        if (!E.programFolder.empty()) webkit_web_context_add_path_to_sandbox(E.context, E.programFolder.c_str(), TRUE);
+        if (!E.dataRoot.empty()) webkit_web_context_add_path_to_sandbox(E.context, E.dataRoot.c_str(), TRUE);
+    }
+    webkit_web_context_set_cache_model(E.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The page extension beside the program maps drive paths and keeps the token to its origin.
+    const std::string extensions = E.programFolder + "/webextensions";
+    webkit_web_context_set_web_extensions_directory(E.context, extensions.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        E.context, g_variant_new("(sss)", E.dataRoot.c_str(), E.programFolder.c_str(), kTokenHeader));
+}
+
+void CreateView(const Message& m) {
+    EnsureContext();
+    View* v = new View;
+    v->board = m.board;
+    MapPixels(v, m.fd, m.a, m.b);
+    v->window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(v->window), v->width, v->height);
+    v->web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(v->web);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    if (!E.agent.empty()) webkit_settings_set_user_agent(settings, E.agent.c_str());
+    gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
+    gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
+    g_signal_connect(v->web, "decide-policy", G_CALLBACK(OnDecide), v);
+    g_signal_connect(v->web, "load-changed", G_CALLBACK(OnLoadChanged), v);
+    g_signal_connect(v->web, "load-failed", G_CALLBACK(OnLoadFailed), v);
+    g_signal_connect(v->web, "load-failed-with-tls-errors", G_CALLBACK(OnTlsError), v);
+    g_signal_connect(webkit_web_view_get_back_forward_list(v->web), "changed", G_CALLBACK(OnHistoryChanged), v);
+    g_signal_connect(v->window, "damage-event", G_CALLBACK(OnDamage), v);
+    gtk_widget_show_all(v->window);
+    E.views[v->board] = v;
+}
+
+void ResizeView(View* v, const Message& m) {
+    MapPixels(v, m.fd, m.a, m.b);
+    gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
+    gtk_window_resize(GTK_WINDOW(v->window), v->width, v->height);
+    ScheduleFrame(v);
+}
+
+void DestroyView(View* v) {
+    for (auto it = E.held.begin(); it != E.held.end();) {
+        if (it->second.board == v->board) {
+            webkit_policy_decision_ignore(it->second.decision);
+            g_object_unref(it->second.decision);
+            it = E.held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (v->frameIdle) g_source_remove(v->frameIdle);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(v->web), v);
+    g_signal_handlers_disconnect_by_data(v->web, v);
+    g_signal_handlers_disconnect_by_data(v->window, v);
+    gtk_widget_destroy(v->window);
+    if (v->pixels) munmap(v->pixels, v->bytes);
+    E.views.erase(v->board);
+    delete v;
+}
+
+// ---- Input ----
+
+GdkDevice* Pointer() { return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())); }
+GdkDevice* Keyboard() { return gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())); }
+
+guint State(int32_t m) {
+    guint s = 0;
+    if (m & kShift) s |= GDK_SHIFT_MASK;
+    if (m & kControl) s |= GDK_CONTROL_MASK;
+    if (m & kAlt) s |= GDK_MOD1_MASK;
+    if (m & kButton1) s |= GDK_BUTTON1_MASK;
+    if (m & kButton2) s |= GDK_BUTTON2_MASK;
+    if (m & kButton3) s |= GDK_BUTTON3_MASK;
+    return s;
+}
+
+guint KeyvalOfVirtualKey(int32_t vk) {
+    switch (vk) {
+    case 0x08: return GDK_KEY_BackSpace;
+    case 0x09: return GDK_KEY_Tab;
+    case 0x0D: return GDK_KEY_Return;
+    case 0x1B: return GDK_KEY_Escape;
+    case 0x21: return GDK_KEY_Page_Up;
+    case 0x22: return GDK_KEY_Page_Down;
+    case 0x23: return GDK_KEY_End;
+    case 0x24: return GDK_KEY_Home;
+    case 0x25: return GDK_KEY_Left;
+    case 0x26: return GDK_KEY_Up;
+    case 0x27: return GDK_KEY_Right;
+    case 0x28: return GDK_KEY_Down;
+    case 0x2E: return GDK_KEY_Delete;
+    default: return 0;
+    }
+}
+
+void SendKey(View* v, GdkEventType type, guint keyval, guint state, const std::string& text) {
+    GdkWindow* target = gtk_widget_get_window(v->window);
+    if (!target) return;
+    GdkEvent* e = gdk_event_new(type);
+    e->key.window = GDK_WINDOW(g_object_ref(target));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.state = state;
+    e->key.keyval = keyval;
+    e->key.string = g_strdup(text.c_str());
+    e->key.length = gint(text.size());
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
+        count > 0)
+        e->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    if (GdkDevice* k = Keyboard()) gdk_event_set_device(e, k);
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+}
+
+void Input(View* v, const Message& m) {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(v->web));
+    if (!target) return;
+    const guint state = State(m.e);
+    switch (m.a) {
+    case kPress:
+    case kRelease: {
+        GdkEvent* e = gdk_event_new(m.a == kPress ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+        e->button.window = GDK_WINDOW(g_object_ref(target));
+        e->button.send_event = TRUE;
+        e->button.time = GDK_CURRENT_TIME;
+        e->button.x = e->button.x_root = m.b;
+        e->button.y = e->button.y_root = m.c;
+        e->button.button = guint(m.d);
+        e->button.state = state;
+        gdk_event_set_device(e, Pointer());
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+        break;
+    }
+    case kMotion: {
+        GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+        e->motion.window = GDK_WINDOW(g_object_ref(target));
+        e->motion.send_event = TRUE;
+        e->motion.time = GDK_CURRENT_TIME;
+        e->motion.x = e->motion.x_root = m.b;
+        e->motion.y = e->motion.y_root = m.c;
+        e->motion.state = state;
+        gdk_event_set_device(e, Pointer());
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+        break;
+    }
+    case kWheel: {
+        GdkEvent* e = gdk_event_new(GDK_SCROLL);
+        e->scroll.window = GDK_WINDOW(g_object_ref(target));
+        e->scroll.send_event = TRUE;
+        e->scroll.time = GDK_CURRENT_TIME;
+        e->scroll.x = e->scroll.x_root = m.b;
+        e->scroll.y = e->scroll.y_root = m.c;
+        e->scroll.direction = m.d > 0 ? GDK_SCROLL_UP : GDK_SCROLL_DOWN;
+        e->scroll.state = state;
+        gdk_event_set_device(e, Pointer());
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+        break;
+    }
+    case kKeyDown:
+    case kKeyUp:
+        if (const guint keyval = KeyvalOfVirtualKey(m.d))
+            SendKey(v, m.a == kKeyDown ? GDK_KEY_PRESS : GDK_KEY_RELEASE, keyval, state, "");
+        break;
+    case kChar: {
+        const guint keyval = gdk_unicode_to_keyval(guint32(m.d));
+        SendKey(v, GDK_KEY_PRESS, keyval, state, m.text);
+        SendKey(v, GDK_KEY_RELEASE, keyval, state, m.text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The offscreen window counts as the active window while its board has the focus: key events go to
+// it, and it hands them to the web view.
+void Focus(View* v, bool in) {
+    if (in) gtk_window_set_focus(GTK_WINDOW(v->window), GTK_WIDGET(v->web));
+    GdkWindow* target = gtk_widget_get_window(v->window);
+    if (!target) return;
+    GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
+    e->focus_change.window = GDK_WINDOW(g_object_ref(target));
+    e->focus_change.send_event = TRUE;
+    e->focus_change.in = in ? 1 : 0;
+    // The toolkit also asks the X server to focus the window, which an offscreen window does not have:
+    // that request's error is expected.
+    GdkDisplay* display = gdk_display_get_default();
+    const bool x11 = GDK_IS_X11_DISPLAY(display);
+    if (x11) gdk_x11_display_error_trap_push(display);
+    gtk_widget_send_focus_change(v->window, e);
+    if (x11) {
+        gdk_display_sync(display);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    gdk_event_free(e);
+}
+
+// ---- Page functions ----
+
+// Strings as they are, lists as quoted comma lists, anything else as its script text.
+std::string ResultText(JSCValue* value) {
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
+    if (jsc_value_is_array(value)) {
+        std::string out;
+        JSCValue* length = jsc_value_object_get_property(value, "length");
+        const int n = jsc_value_to_int32(length);
+        g_object_unref(length);
+        for (int i = 0; i < n; ++i) {
+            JSCValue* item = jsc_value_object_get_property_at_index(value, guint(i));
+            char* text = jsc_value_is_undefined(item) || jsc_value_is_null(item) ? g_strdup("") : jsc_value_to_string(item);
+            if (i) out += ',';
+            out += '"';
+            for (const char* c = text; *c; ++c) {
+                if (*c == '"') out += '"';
+                out += *c;
+            }
+            out += '"';
+            g_free(text);
+            g_object_unref(item);
+        }
+        return out;
+    }
+    char* text = jsc_value_to_string(value);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+constexpr const char* kCallBody =
+    "const f = globalThis[name];\n"
+    "if (typeof f !== 'function') return undefined;\n"
+    "const a = [];\n"
+    "for (let i = 0; i < count; ++i) a.push(args[String(i)]);\n"
+    "return await f.apply(globalThis, a);\n";
+
+// The arguments travel as data: the function's name, the count and a dictionary of the texts.
+GVariant* CallArguments(const std::vector<std::string>& words) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+    for (size_t i = 2; i < words.size(); ++i)
+        g_variant_builder_add(&args, "{sv}", std::to_string(i - 2).c_str(), g_variant_new_string(words[i].c_str()));
+    GVariantBuilder all;
+    g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&all, "{sv}", "name", g_variant_new_string(words.size() > 1 ? words[1].c_str() : ""));
+    g_variant_builder_add(&all, "{sv}", "count", g_variant_new_int32(gint32(words.size() > 2 ? words.size() - 2 : 0)));
+    g_variant_builder_add(&all, "{sv}", "args", g_variant_builder_end(&args));
+    return g_variant_builder_end(&all);
+}
+
+void OnCalled(GObject* source, GAsyncResult* result, gpointer data) {
+    const uint32_t serial = GPOINTER_TO_UINT(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::string text;
+    if (value) {
+        text = ResultText(value);
+        g_object_unref(value);
+    }
+    if (error) g_error_free(error);
+    Reply(serial, text);
+}
+
+void Call(View* v, uint32_t serial, const std::vector<std::string>& words) {
+    webkit_web_view_call_async_javascript_function(v->web, kCallBody, -1, CallArguments(words), nullptr, nullptr,
+                                                   nullptr, OnCalled, GUINT_TO_POINTER(serial));
+}
+
+// The benchmark's anchor: the same call made count times inside the engine, one after another.
+struct InnerRun {
+    View* view;
+    uint32_t serial;
+    int left;
+    std::vector<std::string> words;
+    std::chrono::steady_clock::time_point start;
+};
+
+void OnInnerCalled(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* run = static_cast<InnerRun*>(data);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (value) {
+        ResultText(value);
+        g_object_unref(value);
+    }
+    if (--run->left > 0 && E.views.count(run->view->board)) {
+        webkit_web_view_call_async_javascript_function(run->view->web, kCallBody, -1, CallArguments(run->words), nullptr,
+                                                       nullptr, nullptr, OnInnerCalled, run);
+        return;
+    }
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - run->start);
+    Reply(run->serial, std::to_string(us.count()));
+    delete run;
+}
+
+const char* EditingCommand(const std::string& word) {
+    if (word == "undo") return WEBKIT_EDITING_COMMAND_UNDO;
+    if (word == "redo") return WEBKIT_EDITING_COMMAND_REDO;
+    if (word == "cut") return WEBKIT_EDITING_COMMAND_CUT;
+    if (word == "copy") return WEBKIT_EDITING_COMMAND_COPY;
+    if (word == "paste") return WEBKIT_EDITING_COMMAND_PASTE;
+    if (word == "delete") return "Delete";
+    if (word == "selectAll") return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    return nullptr;
+}
+
+void OnCanExecute(GObject* source, GAsyncResult* result, gpointer data) {
+    const gboolean can = webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    Reply(GPOINTER_TO_UINT(data), can ? "true" : "false");
+}
+
+void Command(View* v, uint32_t serial, const std::string& line) {
+    const std::vector<std::string> words = SplitCommand(line);
+    const std::string name = words.empty() ? std::string() : words[0];
+    if (name == "call") {
+        Call(v, serial, words);
+        return;
+    }
+    if (name == "jump" && words.size() > 1) {
+        const std::string& uri = words[1];
+        v->tokenOrigin.clear();
+        v->tokenName.clear();
+        v->tokenValue.clear();
+        if (words.size() > 2) {
+            const size_t colon = words[2].find(':');
+            if (colon != std::string::npos && words[2].substr(colon + 1) != "none") {
+                v->tokenName = words[2].substr(0, colon);
+                v->tokenValue = words[2].substr(colon + 1);
+                v->tokenOrigin = OriginOf(uri);
+            }
+        }
+        if (words.size() > 3) {
+            const double zoom = std::atof(words[3].c_str());
+            if (zoom > 0) webkit_web_view_set_zoom_level(v->web, zoom / 100.0);
+        }
+        v->jumpUri = uri;
+        LoadWithToken(v, uri, !v->tokenOrigin.empty());
+    } else if (name == "agent" && words.size() > 1) {
+        E.agent = words[1];
+        webkit_settings_set_user_agent(webkit_web_view_get_settings(v->web), E.agent.c_str());
+    } else if (name == "commandstate") {
+        const char* command = words.size() > 1 ? EditingCommand(words[1]) : nullptr;
+        if (command) {
+            webkit_web_view_can_execute_editing_command(v->web, command, nullptr, OnCanExecute, GUINT_TO_POINTER(serial));
+            return;
+        }
+        Reply(serial, "false");
+        return;
+    } else if (name == "command") {
+        if (const char* command = words.size() > 1 ? EditingCommand(words[1]) : nullptr)
+            webkit_web_view_execute_editing_command(v->web, command);
+    } else if (name == "goback") {
+        webkit_web_view_go_back(v->web);
+    } else if (name == "goforward") {
+        webkit_web_view_go_forward(v->web);
+    } else if (name == "redraw") {
+        webkit_web_view_reload(v->web);
+    } else if (name == "origin") {
+        Reply(serial, v->committed);
+        return;
+    }
+    Reply(serial, "");
+}
+
+gboolean OnSocket(gint, GIOCondition condition, gpointer) {
+    for (;;) {
+        Message m;
+        const int got = Receive(kSocket, m);
+        if (got == 0) {
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        }
+        if (got < 0) break;
+        Trace("got", m);
+        auto it = E.views.find(m.board);
+        View* v = it == E.views.end() ? nullptr : it->second;
+        switch (m.kind) {
+        case Kind::Create:
+            if (!v) CreateView(m);
+            else if (m.fd >= 0) close(m.fd);
+            break;
+        case Kind::Resize:
+            if (v) ResizeView(v, m);
+            else if (m.fd >= 0) close(m.fd);
+            break;
+        case Kind::Destroy:
+            if (v) DestroyView(v);
+            break;
+        case Kind::Command:
+            if (v) Command(v, m.serial, m.text);
+            else Reply(m.serial, "");
+            break;
+        case Kind::Answer:
+            Settle(m.serial, m.text);
+            break;
+        case Kind::Input:
+            if (v) Input(v, m);
+            break;
+        case Kind::Focus:
+            if (v) Focus(v, m.a != 0);
+            break;
+        case Kind::Setting:
+            if (m.a == kCaFile) E.caFile = m.text;
+            break;
+        case Kind::Evaluate:
+            if (v && m.a > 0) {
+                auto* run = new InnerRun{v, m.serial, m.a, SplitCommand(m.text), std::chrono::steady_clock::now()};
+                webkit_web_view_call_async_javascript_function(v->web, kCallBody, -1, CallArguments(run->words), nullptr,
+                                                               nullptr, nullptr, OnInnerCalled, run);
+            } else {
+                Reply(m.serial, "");
+            }
+            break;
+        default:
+            if (m.fd >= 0) close(m.fd);
+            break;
+        }
+    }
+    if (condition & (G_IO_HUP | G_IO_ERR)) {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pid_t parent = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--parent" && more) parent = pid_t(std::atoi(argv[++i]));
+        else if (a == "--program" && more) E.programFolder = argv[++i];
+        else if (a == "--root" && more) E.dataRoot = argv[++i];
+        else if (a == "--no-sandbox") E.sandbox = false;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (parent && getppid() != parent) return 1;
+    signal(SIGPIPE, SIG_IGN);
+    if (!gtk_init_check(&argc, &argv)) return 2;
+    g_unix_fd_add(kSocket, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnSocket, nullptr);
+    if (!Send(kSocket, Message{Kind::Hello, 0, 0, 0, 0, 0, 0, 0, {}, -1})) return 3;
+    gtk_main();
+    while (!E.views.empty()) DestroyView(E.views.begin()->second);
+    return 0;
+}

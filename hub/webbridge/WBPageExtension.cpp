@@ -1,0 +1,89 @@
+// The engine's extension inside its web processes. Pages of the hub name local files by drive path
+// ("file://C:\..." reaches the engine as "file:///C:/..."); here such requests are mapped to the real
+// files through the data root's drives, only inside the data root and the program folder, and refused
+// otherwise. The token header never follows a redirect to another origin.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string g_root, g_program, g_header;
+
+std::string OriginOf(const char* uri) {
+    GUri* u = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    if (!u) return {};
+    std::string origin = std::string(g_uri_get_scheme(u)) + "://" + (g_uri_get_host(u) ? g_uri_get_host(u) : "") + ":" +
+                         std::to_string(g_uri_get_port(u));
+    g_uri_unref(u);
+    return origin;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+// The path when it is a plain absolute one inside the two folders, else empty.
+std::string CheckedPath(const std::string& path) {
+    for (size_t at = 1; at <= path.size();) {
+        size_t next = path.find('/', at);
+        if (next == std::string::npos) next = path.size();
+        const std::string part = path.substr(at, next - at);
+        if (part == "." || part == "..") return {};
+        at = next + 1;
+    }
+    if (!(Inside(path, g_root) || Inside(path, g_program))) return {};
+    return path;
+}
+
+// The real file of a drive path ("C:/dir/file"): drive C is the data root's, Z the whole tree.
+std::string RealPath(const std::string& drivePath) {
+    const char drive = char(std::toupper(static_cast<unsigned char>(drivePath[0])));
+    const std::string rest = drivePath.substr(2);
+    return CheckedPath(drive == 'C' ? g_root + "/drive_c" + rest : drive == 'Z' ? rest : std::string());
+}
+
+gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (!uri) return FALSE;
+    if (redirected && !g_header.empty() && OriginOf(uri) != OriginOf(webkit_uri_response_get_uri(redirected)))
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
+            soup_message_headers_remove(headers, g_header.c_str());
+    if (std::strncmp(uri, "file:///", 8) != 0) return FALSE;
+    // Every local file a page loads lies inside the two folders; others are refused.
+    const std::string text = uri + 8;
+    const size_t tailAt = text.find_first_of("?#");
+    char* decoded = g_uri_unescape_string(text.substr(0, tailAt).c_str(), nullptr);
+    if (!decoded) return TRUE;
+    const std::string path = decoded;
+    g_free(decoded);
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '/';
+    const std::string real = drive ? RealPath(path) : CheckedPath("/" + path);
+    if (real.empty()) return TRUE;
+    if (!drive) return FALSE;
+    char* escaped = g_uri_escape_string(real.c_str(), "/", FALSE);
+    const std::string mapped = std::string("file://") + escaped + (tailAt == std::string::npos ? "" : text.substr(tailAt));
+    g_free(escaped);
+    webkit_uri_request_set_uri(request, mapped.c_str());
+    return FALSE;
+}
+
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
+}
+
+} // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               const GVariant* data) {
+    const char *root = "", *program = "", *header = "";
+    if (data && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE("(sss)")))
+        g_variant_get(const_cast<GVariant*>(data), "(&s&s&s)", &root, &program, &header);
+    g_root = root;
+    g_program = program;
+    g_header = header;
+    g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+}
