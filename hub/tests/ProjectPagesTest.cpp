@@ -695,9 +695,4 @@ TEST(EncyclopediaAccessors, ADocumentModelIsSharedAndReadOnlyUnderItsOwnType) {
 }
 
 // The pages in the real engine under Xvfb.
-TEST(ProjectPagesInTheWebEngine, EachPageLoadsInitialisesAndShowsItsValues) {
-    GTEST_SKIP() << "the real web engine's bridge library is not on main yet; the pages are checked through the "
-                    "scriptable bridge meanwhile";
-}
-
 } // namespace projectpagestest
