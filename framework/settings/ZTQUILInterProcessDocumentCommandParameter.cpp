@@ -78,6 +78,8 @@ ZTDictionary ZTQUILInterProcessDocumentCommandParameter::ToDictionary() const {
         if (m_type == kOpen) d.SetBool(kSyncEdit, m_syncEdit);
     }
     if (m_baseImagePath.GetLength()) d.SetString(kBaseImagePath, m_baseImagePath);
+    if (m_commandText.GetLength()) d.SetString(ZTString("commandtext"), m_commandText);
+    if (m_syncText.GetLength()) d.SetString(ZTString("synctext"), m_syncText);
     // Names in sorted order, so that the same command always writes the same bytes.
     std::vector<const std::u16string*> names;
     for (const auto& [name, value] : m_extended)
@@ -113,6 +115,8 @@ int32_t ZTQUILInterProcessDocumentCommandParameter::FromDictionary(const ZTDicti
     if (d.GetBool(flag, kSyncEdit)) m_syncEdit = flag;
     if (d.GetString(text, kOutputPath)) m_outputPath = text;
     if (d.GetString(text, kBaseImagePath)) m_baseImagePath = text;
+    if (d.GetString(text, ZTString("commandtext"))) m_commandText = text;
+    if (d.GetString(text, ZTString("synctext"))) m_syncText = text;
     ZTDictionary extended;
     ZTDictionaryValueArray keys;
     if (d.GetDictionary(extended, kExtended) && extended.GetArray(keys, kExtendedKeys)) {

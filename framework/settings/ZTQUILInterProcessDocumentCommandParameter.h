@@ -35,6 +35,16 @@ public:
     void SetOutputFilePath(const ZTString& path);
     ZTString GetOutputFilePath() const { return m_outputPath; }
     std::unordered_map<std::u16string, ZTDictionary>& ExtendedParameters() { return m_extended; }
+    // A command for the hub: a named command's text (kind 0) or a cloud synchronisation text (kind 1),
+    // each a list of fields joined by ",", the first the command word.
+    static constexpr int32_t kHubCommand = 0;
+    static constexpr int32_t kHubSync = 1;
+    void SetCommandText(const ZTString& text) { m_commandText = text; }
+    const ZTString& GetCommandText() const { return m_commandText; }
+    void SetSyncText(const ZTString& text) { m_syncText = text; }
+    const ZTString& GetSyncText() const { return m_syncText; }
+    // kHubCommand or kHubSync by the text the command carries; -1 for a command of neither kind.
+    int32_t GetKind() const { return m_commandText.GetLength() ? kHubCommand : m_syncText.GetLength() ? kHubSync : -1; }
 
     ZTDictionary ToDictionary() const;
     // Keys that are absent or of another kind leave their fields as they were.
@@ -51,6 +61,8 @@ private:
     ZTString m_baseImagePath;
     ZTString m_outputPath;
     std::unordered_map<std::u16string, ZTDictionary> m_extended;
+    ZTString m_commandText;
+    ZTString m_syncText;
 };
 
 using ZTCommandParameterList = std::vector<std::shared_ptr<ZTQUILInterProcessDocumentCommandParameter>>;

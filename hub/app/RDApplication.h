@@ -66,7 +66,12 @@ public:
     void CheckSoftwareRisks(int32_t force);
     // The risk list (fetched and stored only, when refreshing the cache), then the siblings' update state.
     void RefreshInstalledSoftwareState(int32_t refreshRiskCache, int32_t fetchRisks);
-    int32_t OpenUrlOrCommandFile(const ZTString& /*text*/, int32_t /*atStart*/) { return 0; }
+    // A "quilvane:"/"quilvanes:" link or a command file of the family: 1 when understood. While start-up
+    // runs (atStart 1) the deferred requests are only kept for its end.
+    int32_t OpenUrlOrCommandFile(const ZTString& text, int32_t atStart);
+    // What the last link or command file left: command name, link kind, three arguments, jump address.
+    const ZTString& GetPendingRequest(int32_t index) const { return m_pendingRequest[index]; }
+    void SetMainViewController(const std::shared_ptr<RDMainViewController>& controller) { m_controller = controller; }
 
     const std::shared_ptr<ZTWindow>& GetMainWindow() const noexcept { return m_mainWindow; }
     const std::shared_ptr<RDMainViewController>& GetMainViewController() const noexcept { return m_controller; }
@@ -87,6 +92,11 @@ private:
     void StartKeyedTimer(uintptr_t key, int64_t milliseconds);
     // Fetches the interval configuration again and restarts the checks whose interval changed.
     void RefreshCheckIntervals();
+    int32_t OpenLink(const ZTString& text, int32_t atStart);
+    int32_t OpenCommandFile(const ZTString& path, int32_t atStart);
+    // The kept request at the end of start-up: the early cloud download, then the rest.
+    void RunDeferredDownload();
+    void RunDeferredRequest();
 
     std::shared_ptr<ZTWindow> m_mainWindow;
     ZTCommandDispatcher m_commands;

@@ -172,6 +172,7 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
     }
     if (m_controller && !IsInfoPageShown()) m_controller->SelectPage(2);
     if (m_controller) m_controller->ShowNotificationCounts();
+    RunDeferredDownload();
     StartConfigRefreshTimer();
     int32_t risk = 0, updates = 0, third = 0, notification = 0;
     GetCheckIntervals(risk, updates, third, notification);
@@ -183,6 +184,7 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         FindHubSoftwareRisks(matches, ZTString(kHubApplicationId));
         if (AnyShown(matches) || IsOffline()) m_controller->ShowSoftwareRiskNotice();
     }
+    RunDeferredRequest();
     if (m_controller) {
         if (auto view = m_controller->GetView()) view->Invalidate();
     }

@@ -182,6 +182,19 @@ void RDMainViewController::OpenUrlInInfoArea(const ZTString& address) {
     MarkPage(0);
 }
 
+void RDMainViewController::KeepRequest(const char* name, std::initializer_list<ZTString> arguments) {
+    ZTString entry(name);
+    entry.Append(ZTString("("));
+    bool first = true;
+    for (const ZTString& argument : arguments) {
+        if (!first) entry.Append(ZTString(","));
+        entry.Append(argument);
+        first = false;
+    }
+    entry.Append(ZTString(")"));
+    m_handedRequests.push_back(entry);
+}
+
 void RDMainViewController::ShowSoftwareRiskNotice() {
     m_riskInformation.Clear();
     if (m_loginController) m_loginController->ShowSoftwareRiskNotice(m_riskInformation);

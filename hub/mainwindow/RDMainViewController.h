@@ -3,7 +3,9 @@
 // container with the menu pane and the information pane. The controller relays between the areas and
 // the application and keeps what they share (current page, start-page guard, dimmed state).
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTTimer.h"
@@ -66,6 +68,29 @@ public:
     void MarkPage(int32_t page);
     void SetDimmed(int32_t flag);
     void OpenUrlInInfoArea(const ZTString& address);
+    // The operations that links and command files of the family end in. The information area's page
+    // openers they hand over to are not built yet: each is kept in the request list, newest last, as
+    // "name(argument,...)".
+    void ShowKindlePreviewerSettings() { KeepRequest("ShowKindlePreviewerSettings", {}); }
+    void OpenMaterialStorePage(const ZTString& text) { KeepRequest("OpenMaterialStorePage", {text}); }
+    void OpenPlugInStore() { KeepRequest("OpenPlugInStore", {}); }
+    void OpenKindleProject(const ZTString& document) { KeepRequest("OpenKindleProject", {document}); }
+    void OpenFanzineProject(const ZTString& document) { KeepRequest("OpenFanzineProject", {document}); }
+    void OpenEpubProject(const ZTString& document) { KeepRequest("OpenEpubProject", {document}); }
+    void OpenPrintProject(const ZTString& document) { KeepRequest("OpenPrintProject", {document}); }
+    void ShowPlugInNotFound(const ZTString& plugIn) { KeepRequest("ShowPlugInNotFound", {plugIn}); }
+    void ShowPlugInError(const ZTString& plugIn, const ZTString& second, const ZTString& third) {
+        KeepRequest("ShowPlugInError", {plugIn, second, third});
+    }
+    void StartCloudSyncUpload(const ZTString& target) { KeepRequest("StartCloudSyncUpload", {target}); }
+    void StartCloudSyncDownload(const ZTString& target, int32_t flag) {
+        KeepRequest("StartCloudSyncDownload", {target, ZTString(flag ? "1" : "0")});
+    }
+    void StartMaterialDownload(const ZTString& first, const ZTString& second) {
+        KeepRequest("StartMaterialDownload", {first, second});
+    }
+    void ShowMaterialUploadList() { KeepRequest("ShowMaterialUploadList", {}); }
+    const std::vector<ZTString>& GetHandedRequests() const noexcept { return m_handedRequests; }
     bool ConfirmQuitCloudSettings();
     bool ConfirmQuitCloudSync();
     bool CleanUpBeforeQuit();
@@ -100,6 +125,9 @@ public:
     const std::shared_ptr<ZTView>& GetInfoAreaView() const noexcept { return m_infoView; }
 
 private:
+    void KeepRequest(const char* name, std::initializer_list<ZTString> arguments);
+
+    std::vector<ZTString> m_handedRequests;
     std::shared_ptr<RDLoginAreaModel> m_loginModel;
     std::shared_ptr<RDLoginAreaController> m_loginController;
     std::shared_ptr<ZTView> m_loginView;

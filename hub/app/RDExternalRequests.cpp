@@ -1,0 +1,247 @@
+// Links and command files that the family's other programs hand the hub: what is understood is kept as the
+// pending request, acted on at once or, during start-up, at its end.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
+#include "framework/settings/ZTStartupServices.h"
+#include "hub/app/RDApplication.h"
+#include "hub/browser/RDWebViewFilter.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "hub/services/RDApplicationGrayout.h"
+#include "hub/services/RDHubModule.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+enum : int32_t { kCommandName = 0, kLinkKind, kFirst, kSecond, kThird, kJumpAddress };
+
+constexpr uint32_t kPrintGuideAddressId = 0x220031;
+
+bool Contains(const ZTString& text, std::u16string_view part) { return text.GetView().find(part) != std::u16string_view::npos; }
+bool StartsWith(const ZTString& text, std::u16string_view prefix) { return text.GetView().substr(0, prefix.size()) == prefix; }
+
+std::vector<ZTString> Fields(const ZTString& text, char16_t separator) {
+    std::vector<ZTString> out;
+    const std::u16string_view v = text.GetView();
+    size_t start = 0;
+    for (;;) {
+        const size_t at = v.find(separator, start);
+        const std::u16string_view part = v.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start);
+        out.emplace_back(part.data(), int32_t(part.size()));
+        if (at == std::u16string_view::npos) return out;
+        start = at + 1;
+    }
+}
+
+bool IsDigits(const ZTString& text) {
+    if (text.GetLength() == 0 || text.GetLength() > 18) return false;
+    for (const char16_t c : text.GetView())
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+// 8-4-4-4-12 hexadecimal digits.
+bool IsUuidShaped(const ZTString& text) {
+    const std::u16string_view v = text.GetView();
+    if (v.size() != 36) return false;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const char16_t c = v[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex) return false;
+    }
+    return true;
+}
+
+// A command file is read only from the family's command folder, as a regular file of this user: a path
+// from outside, or a link placed there, is never read (the reader deletes what it reads there).
+bool IsTrustedCommandFile(const ZTString& path) {
+    if (!IsInCommandFolder(path)) return false;
+    const std::string unixPath = w32c::ToUnixPath(path.GetView(), false);
+    struct stat info {};
+    return !unixPath.empty() && lstat(unixPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid();
+}
+
+// The jump address of a link: its scheme made "https", the first "/assets/" dropped.
+ZTString JumpAddress(const ZTString& link) {
+    std::u16string text(link.GetView());
+    for (const std::u16string_view scheme : {u"quilvanes:", u"quilvane:"}) {
+        if (text.compare(0, scheme.size(), scheme) == 0) {
+            text.replace(0, scheme.size() - 1, u"https");
+            break;
+        }
+    }
+    const size_t assets = text.find(u"/assets/");
+    if (assets != std::u16string::npos) text.replace(assets, 8, u"/");
+    return ZTString(std::u16string_view(text));
+}
+
+// Only an https address whose host the token list admits opens in the information area; any other goes
+// to the system's browser, when it is a web address at all.
+void OpenJumpAddress(RDMainViewController* controller, const ZTString& address) {
+    if (StartsWith(address, u"https://") && RDWebViewFilter::IsUrlAllowed(address)) {
+        if (controller) controller->OpenUrlInInfoArea(address);
+    } else if (IsWebUrl(address)) {
+        OpenWithShell(address);
+    }
+}
+
+} // namespace
+
+int32_t RDApplication::OpenUrlOrCommandFile(const ZTString& text, int32_t atStart) {
+    if (StartsWith(text, u"quilvane:") || StartsWith(text, u"quilvanes:")) return OpenLink(text, atStart);
+    return OpenCommandFile(text, atStart);
+}
+
+int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
+    ZTString* const request = m_pendingRequest;
+    request[kCommandName] = ZTString("quilvane:");
+    request[kLinkKind].Clear();
+    if (Contains(text, u"/materialdownload/")) request[kLinkKind] = ZTString("materialdownload");
+    else if (Contains(text, u"/materialuploadlist/")) request[kLinkKind] = ZTString("materialuploadlist");
+    else if (Contains(text, u"/quil_zel/") || Contains(text, u"/assets/")) request[kLinkKind] = ZTString("jumpurl");
+    const bool now = !atStart && !IsWaiting();
+    const std::u16string_view kind = request[kLinkKind].GetView();
+    if (kind == u"jumpurl") {
+        request[kJumpAddress] = JumpAddress(text);
+        if (now) OpenJumpAddress(m_controller.get(), request[kJumpAddress]);
+        ShowStartPageFlag = 0;
+    } else if (kind == u"materialdownload") {
+        const std::u16string_view v = text.GetView();
+        const size_t at = v.find(u"/materialdownload/") + 18;
+        const std::vector<ZTString> parts = Fields(ZTString(v.substr(at).data(), int32_t(v.size() - at)), u'/');
+        if (parts.empty()) return 0;
+        for (const ZTString& part : parts) {
+            const std::vector<ZTString> fields = Fields(part, u',');
+            // A content id of digits and a uuid-shaped text, as the service writes them; anything else is
+            // no request of ours.
+            if (fields.size() != 2 || !IsDigits(fields[0]) || !IsUuidShaped(fields[1])) return 0;
+            if (m_controller) m_controller->StartMaterialDownload(fields[0], fields[1]);
+        }
+    } else if (kind == u"materialuploadlist") {
+        if (now && m_controller) m_controller->ShowMaterialUploadList();
+        ShowStartPageFlag = 0;
+    }
+    return 1;
+}
+
+int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
+    if (!HasExtension(path, ZTString("qvlcommand")) || !IsTrustedCommandFile(path)) return 0;
+    ZTQUILInterProcessDocumentCommandParameter command;
+    try {
+        if (!LoadCommandFile(command, path)) return 0;
+    } catch (...) {
+        return 0;
+    }
+    ZTString* const request = m_pendingRequest;
+    const bool now = !atStart && !IsWaiting();
+    RDMainViewController* const c = m_controller.get();
+    if (command.GetKind() == ZTQUILInterProcessDocumentCommandParameter::kHubCommand) {
+        const ZTString& text = command.GetCommandText();
+        request[kCommandName] = text;
+        const std::u16string_view whole = text.GetView();
+        if (whole == u"KindlePreviewTool") {
+            if (now && c) c->ShowKindlePreviewerSettings();
+            ShowStartPageFlag = 0;
+        } else if (whole == u"QUILPrintGuideURL") {
+            ZTString address;
+            GetResourceString(address, kPrintGuideAddressId, GetHubModule());
+            if (IsWebUrl(address)) OpenWithShell(address);
+        } else if (whole == u"QUILMaterialOpen") {
+            ShowStartPageFlag = 0;
+            if (now && c) c->OpenMaterialStorePage(ZTString());
+        } else if (whole == u"PlugInStoreOpen") {
+            ShowStartPageFlag = 0;
+            if (now && c) c->OpenPlugInStore();
+        } else {
+            const std::vector<ZTString> fields = Fields(text, u',');
+            if (fields.size() < 2) return 0;
+            request[kCommandName] = fields[0];
+            request[kFirst] = fields[1];
+            const std::u16string_view name = fields[0].GetView();
+            const ZTString& first = request[kFirst];
+            if (Contains(text, u"URLOpen")) {
+                ShowStartPageFlag = 0;
+                if (now) OpenJumpAddress(c, first);
+                return 1;
+            }
+            if (name == u"PlugInError") {
+                if (fields.size() >= 4) request[kSecond] = fields[2], request[kThird] = fields[3];
+                else if (fields.size() == 3) request[kSecond] = fields[2];
+                else request[kSecond].Clear();
+            }
+            const bool known = name == u"KindleOpen" || name == u"FanzineOpen" || name == u"EPUBOpen" ||
+                               name == u"PrintOpen" || name == u"PlugInNotFound" || name == u"QUILMaterialDetailOpen" ||
+                               name == u"PlugInError";
+            if (!known) return 1;
+            ShowStartPageFlag = 0;
+            if (!now || !c) return 1;
+            if (name == u"KindleOpen") c->OpenKindleProject(first);
+            else if (name == u"FanzineOpen") c->OpenFanzineProject(first);
+            else if (name == u"EPUBOpen") c->OpenEpubProject(first);
+            else if (name == u"PrintOpen") c->OpenPrintProject(first);
+            else if (name == u"PlugInNotFound") c->ShowPlugInNotFound(first);
+            else if (name == u"QUILMaterialDetailOpen") c->OpenMaterialStorePage(first);
+            else c->ShowPlugInError(first, request[kSecond], request[kThird]);
+        }
+        return 1;
+    }
+    if (command.GetKind() == ZTQUILInterProcessDocumentCommandParameter::kHubSync) {
+        const std::vector<ZTString> fields = Fields(command.GetSyncText(), u',');
+        if (fields.size() < 2) return 0;
+        request[kCommandName] = fields[0];
+        request[kFirst] = fields[1];
+        const std::u16string_view name = fields[0].GetView();
+        if (name == u"CloudSyncUpload") {
+            if (c) c->StartCloudSyncUpload(request[kFirst]);
+        } else if (name == u"CloudSyncDownload") {
+            int32_t flag = 0;
+            if (fields.size() == 3) {
+                request[kSecond] = fields[2];
+                flag = fields[2].GetView() == u"1" ? 1 : 0;
+            } else {
+                request[kSecond].Clear();
+            }
+            if (!atStart && c) c->StartCloudSyncDownload(request[kFirst], flag);
+        }
+    }
+    return 1;
+}
+
+void RDApplication::RunDeferredDownload() {
+    if (!m_controller || m_pendingRequest[kCommandName].GetView() != u"CloudSyncDownload") return;
+    m_controller->StartCloudSyncDownload(m_pendingRequest[kFirst], m_pendingRequest[kSecond].GetView() == u"1" ? 1 : 0);
+}
+
+void RDApplication::RunDeferredRequest() {
+    RDMainViewController* const c = m_controller.get();
+    if (!c) return;
+    const std::u16string_view name = m_pendingRequest[kCommandName].GetView();
+    const ZTString& first = m_pendingRequest[kFirst];
+    if (name == u"KindlePreviewTool") c->ShowKindlePreviewerSettings();
+    else if (name == u"KindleOpen") c->OpenKindleProject(first);
+    else if (name == u"FanzineOpen") c->OpenFanzineProject(first);
+    else if (name == u"EPUBOpen") c->OpenEpubProject(first);
+    else if (name == u"PrintOpen") c->OpenPrintProject(first);
+    else if (name == u"PlugInNotFound") c->ShowPlugInNotFound(first);
+    else if (name == u"PlugInError") c->ShowPlugInError(first, m_pendingRequest[kSecond], m_pendingRequest[kThird]);
+    else if (name == u"QUILMaterialOpen") c->OpenMaterialStorePage(ZTString());
+    else if (name == u"QUILMaterialDetailOpen") c->OpenMaterialStorePage(first);
+    else if (name == u"PlugInStoreOpen") c->OpenPlugInStore();
+    else if (name == u"URLOpen") OpenJumpAddress(c, first);
+    else if (name == u"quilvane:") {
+        const std::u16string_view kind = m_pendingRequest[kLinkKind].GetView();
+        const ZTString& jump = m_pendingRequest[kJumpAddress];
+        if (kind == u"jumpurl") OpenJumpAddress(c, jump);
+        else if (kind == u"materialuploadlist") c->ShowMaterialUploadList();
+    }
+}
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,224 @@
+// Links and command files handed to the hub: what each is understood as, what runs at once, what waits
+// for the end of start-up, and what is refused.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTTimer.h"
+#include "framework/net/SignInState.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
+#include "hub/app/RDApplication.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "hub/services/RDApplicationGrayout.h"
+#include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/RecordingOpener.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+using browsertest::U;
+using browsertest::Z;
+
+namespace {
+
+class ExternalRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZTIdentifierRegistry::Create();
+        InstallPlatformServices();
+        SetResourceLanguage(+[]() -> int32_t { return 3; });
+        auto strings = browsertest::TestHubStrings();
+        strings[0x220031] = "https://www.quilvane.invalid/print/guide";
+        browsertest::InstallPackages({}, strings);
+        CreateNamedStrings();
+        CreateApplicationGrayout();
+        CreateTimerList();
+        CreateEventPool();
+        SetOffline(1);
+        SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+        GetNamedString(CommandFolderIdentifier.Get(), folder_);
+        CreateFolderTree(folder_);
+        application_ = std::make_unique<RDApplication>(nullptr);
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        ShowStartPageFlag = 1;
+    }
+    void TearDown() override {
+        application_.reset();
+        controller_.reset();
+        ShowStartPageFlag = 1;
+        DestroyApplicationGrayout();
+        SetOffline(0);
+        DestroyEventPool();
+        DestroyTimerList();
+        DestroyAppRegistry();
+        DestroyResourceManager();
+        SetResourceLanguage(nullptr);
+    }
+    // A command file of the family in the command folder (or at the given path).
+    ZTString Command(const std::string& commandText, const std::string& syncText = "", const std::string& name = "c.qvlcommand") {
+        ZTString path = folder_;
+        AppendPath(path, Z(name));
+        ZTQUILInterProcessDocumentCommandParameter command;
+        if (!commandText.empty()) command.SetCommandText(Z(commandText));
+        if (!syncText.empty()) command.SetSyncText(Z(syncText));
+        EXPECT_TRUE(command.WriteFile(path));
+        return path;
+    }
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> out;
+        for (const auto& r : controller_->GetHandedRequests()) out.push_back(U(r));
+        return out;
+    }
+    std::string Pending(int i) const { return U(application_->GetPendingRequest(i)); }
+
+    ZTString folder_;
+    std::unique_ptr<RDApplication> application_;
+    std::shared_ptr<RDMainViewController> controller_;
+};
+
+TEST_F(ExternalRequests, LinksAreReadByTheirPathPart) {
+    const struct {
+        const char* link;
+        int32_t result;
+        const char* kind;
+        const char* jump;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"quilvanes://host.invalid/assets/page.html", 1, "jumpurl", "https://host.invalid/page.html", {}},
+        {"quilvane://host.invalid/quil_zel/x", 1, "jumpurl", "https://host.invalid/quil_zel/x", {}},
+        {"quilvane://h/materialdownload/12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013/34,0B7C2E90-5D41-4F3A-9C68-21E4A7B5D014", 1,
+         "materialdownload", "",
+         {"StartMaterialDownload(12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013)",
+          "StartMaterialDownload(34,0B7C2E90-5D41-4F3A-9C68-21E4A7B5D014)"}},
+        {"quilvane://h/materialdownload/12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013/b", 0, "materialdownload", "",
+         {"StartMaterialDownload(12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013)"}},
+        {"quilvane://h/materialdownload/x1,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013", 0, "materialdownload", "", {}},
+        {"quilvane://h/materialdownload/1,../../etc", 0, "materialdownload", "", {}},
+        {"quilvane://h/materialuploadlist/", 1, "materialuploadlist", "", {"ShowMaterialUploadList()"}},
+        {"quilvane://h/other", 1, "", "", {}},
+    };
+    for (const auto& c : cases) {
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        EXPECT_EQ(application_->OpenUrlOrCommandFile(Z(c.link), 0), c.result) << c.link;
+        EXPECT_EQ(Pending(0), "quilvane:") << c.link;
+        EXPECT_EQ(Pending(1), c.kind) << c.link;
+        if (*c.jump) {
+            EXPECT_EQ(Pending(5), c.jump) << c.link;
+        }
+        EXPECT_EQ(Requests(), c.requests) << c.link;
+    }
+    // The scheme must start the text: anything else is a command file, which this is not.
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(Z("see quilvane://h/materialuploadlist/"), 0), 0);
+}
+
+TEST_F(ExternalRequests, JumpAddressesOpenInsideOnlyForAdmittedHttpsHosts) {
+    hubtest::RecordingOpener opener;
+    // The built-in token list admits this host; another https host and an http one go to the browser.
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(Z("quilvanes://ask.quilvane.invalid/assets/a.html"), 0), 1);
+    EXPECT_EQ(Requests(), std::vector<std::string>{}) << "the information area gets it, not the list";
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(Z("quilvanes://other.invalid/quil_zel/b"), 0), 1);
+    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{"https://other.invalid/quil_zel/b"});
+    EXPECT_EQ(ShowStartPageFlag, 0);
+}
+
+TEST_F(ExternalRequests, CommandFilesRunAtOnceOrAtTheEndOfStartUp) {
+    const struct {
+        std::string command, sync;
+        int32_t result;
+        std::string name;
+        std::vector<std::string> now;
+    } cases[] = {
+        {"KindlePreviewTool", "", 1, "KindlePreviewTool", {"ShowKindlePreviewerSettings()"}},
+        {"QUILMaterialOpen", "", 1, "QUILMaterialOpen", {"OpenMaterialStorePage()"}},
+        {"PlugInStoreOpen", "", 1, "PlugInStoreOpen", {"OpenPlugInStore()"}},
+        {"KindleOpen,doc1", "", 1, "KindleOpen", {"OpenKindleProject(doc1)"}},
+        {"FanzineOpen,d", "", 1, "FanzineOpen", {"OpenFanzineProject(d)"}},
+        {"EPUBOpen,d", "", 1, "EPUBOpen", {"OpenEpubProject(d)"}},
+        {"PrintOpen,d", "", 1, "PrintOpen", {"OpenPrintProject(d)"}},
+        {"PlugInNotFound,p", "", 1, "PlugInNotFound", {"ShowPlugInNotFound(p)"}},
+        {"QUILMaterialDetailOpen,m7", "", 1, "QUILMaterialDetailOpen", {"OpenMaterialStorePage(m7)"}},
+        {"PlugInError,p,e,d", "", 1, "PlugInError", {"ShowPlugInError(p,e,d)"}},
+        {"KindleOpen", "", 0, "KindleOpen", {}},
+        {"Unknown,x", "", 1, "Unknown", {}},
+        {"", "CloudSyncUpload,t", 1, "CloudSyncUpload", {"StartCloudSyncUpload(t)"}},
+        {"", "CloudSyncDownload,t,1", 1, "CloudSyncDownload", {"StartCloudSyncDownload(t,1)"}},
+        {"", "CloudSyncDownload,t,1,z", 1, "CloudSyncDownload", {"StartCloudSyncDownload(t,0)"}},
+        {"", "CloudSyncDownload", 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        EXPECT_EQ(application_->OpenUrlOrCommandFile(Command(c.command, c.sync), 0), c.result) << c.command << c.sync;
+        if (!c.name.empty()) {
+            EXPECT_EQ(Pending(0), c.name) << c.command << c.sync;
+        }
+        EXPECT_EQ(Requests(), c.now) << c.command << c.sync;
+    }
+    // "PlugInError" with three fields keeps the third argument of the one before.
+    ASSERT_EQ(application_->OpenUrlOrCommandFile(Command("PlugInError,q,f"), 0), 1);
+    EXPECT_EQ(Requests().back(), "ShowPlugInError(q,f,d)");
+
+    // While the hub shows a wait, a deferred command is kept but dropped; an upload still starts.
+    controller_ = CreateMainViewController();
+    application_->SetMainViewController(controller_);
+    IncrementWaitCount();
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(Command("EPUBOpen,w"), 0), 1);
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(Command("", "CloudSyncUpload,u"), 0), 1);
+    DecrementWaitCount();
+    EXPECT_EQ(Requests(), std::vector<std::string>{"StartCloudSyncUpload(u)"});
+
+    // At start only what runs at once runs; the rest waits for the end of start-up.
+    controller_ = CreateMainViewController();
+    application_->SetMainViewController(controller_);
+    ASSERT_EQ(application_->OpenUrlOrCommandFile(Command("KindleOpen,doc2"), 1), 1);
+    EXPECT_TRUE(Requests().empty());
+    ZTEvent done;
+    application_->FinishStartup(done);
+    EXPECT_EQ(Requests(), std::vector<std::string>{"OpenKindleProject(doc2)"});
+    ZTString read = folder_;
+    AppendPath(read, ZTString("c.qvlcommand"));
+    EXPECT_FALSE(PathExists(read)) << "the read command file is gone";
+}
+
+TEST_F(ExternalRequests, OnlyRegularFilesOfTheCommandFolderAreRead) {
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(Command("KindleOpen,d", "", "upper.QVLCOMMAND"), 0), 1)
+        << "the extension in any case";
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(Command("KindleOpen,d", "", "c.txt"), 0), 0);
+    // A file outside the folder, and a link inside it to such a file, are refused and left alone.
+    const std::string outside = testkit::CurrentPrefix() + "/outside.qvlcommand";
+    {
+        ZTQUILInterProcessDocumentCommandParameter command;
+        command.SetCommandText(Z("KindleOpen,evil"));
+        ASSERT_TRUE(command.WriteFile(browsertest::WinPath(outside)));
+    }
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(browsertest::WinPath(outside), 0), 0);
+    const std::string link = w32c::ToUnixPath(folder_.GetView(), false) + "/link.qvlcommand";
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    ZTString linkPath = folder_;
+    AppendPath(linkPath, ZTString("link.qvlcommand"));
+    EXPECT_EQ(application_->OpenUrlOrCommandFile(linkPath, 0), 0);
+    struct stat info {};
+    EXPECT_EQ(stat(outside.c_str(), &info), 0) << "the target was not deleted";
+    for (const auto& r : Requests()) EXPECT_EQ(r.find("evil"), std::string::npos);
+}
+
+TEST_F(ExternalRequests, ThePrintGuideCommandOpensItsAddressInTheBrowser) {
+    hubtest::RecordingOpener opener;
+    ASSERT_EQ(application_->OpenUrlOrCommandFile(Command("QUILPrintGuideURL"), 1), 1) << "at start too";
+    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{"https://www.quilvane.invalid/print/guide"});
+}
+
+} // namespace
