@@ -14,11 +14,15 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTController.h"
+#include "framework/library/catalog/CatalogFolderTagsByItem.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 
 namespace Zantor {
 class ZTCatalogData;
 class ZTDocumentManageModel;
+class ZTDocumentModel;
+class ZTMaterialModel;
+struct SCatalogInfo;
 class ZTEvent;
 class ZTJobManagementBaseController;
 class ZTJobManagementBaseModel;
@@ -106,6 +110,29 @@ public:
     // Link commands of the sibling applications.
     void ShowPlugInPage(const ZTString& plugInId);
     void HandlePlugInError(const ZTString& code, const ZTString& plugInId, const ZTString& seriesId);
+
+    // The work context (the package a command works on): 1 when the catalog is open on the entry's folder;
+    // a failure clears the whole context.
+    int32_t BeginMaterialWork(ZTMaterialModel& entry);
+    int32_t BeginDocumentWork(ZTDocumentModel& entry);
+    int32_t ReopenWorkCatalog();
+    // The folder tags of the package itself and of each item of a catalog of catalogs, by uuid; 0 when an
+    // information cannot be read (the map keeps what was collected).
+    int32_t CollectFolderTags(ZTFolderTagsByItem& out, ZTCatalogData& catalog);
+    // Puts the item's kept folder tags back and saves the catalog; nothing kept leaves it untouched.
+    int32_t RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const ZTFolderTagsByItem& saved);
+    // The plain files of the generated local page's "img" folder, then of its "page" folder.
+    void ListLocalPageFiles(ZTStringList& out) const;
+    // The document's e-book output in the outside previewer: 1 started, 2 no previewer set, 0 failure.
+    int32_t OpenKindlePreview();
+
+    // The upload form of the page shown (the material form in page modes 1 and 3, else the document's):
+    // 1 when acceptable.
+    int32_t CheckUploadForm();
+    // The page's tags with the service's tags of the package appended: 1 when the page's list was replaced.
+    int32_t MergeServerTags();
+    // The page's tags followed by each downloaded tag not yet among them (texts compare exactly).
+    static void MergeTagLists(ZTStringList& out, const ZTStringList& pageTags, const ZTStringList& serverTags);
 
     // Members of the import side (their bodies are under hub/import).
     void PostCodeEvent(int32_t code);
