@@ -134,11 +134,21 @@ public:
     // The page's tags followed by each downloaded tag not yet among them (texts compare exactly).
     static void MergeTagLists(ZTStringList& out, const ZTStringList& pageTags, const ZTStringList& serverTags);
 
+    // The pages of the package in the work context. Project pages: 1 shown, 7 the document's main data is
+    // missing, 0 otherwise; keepPrevious leaves the page to return to as it is; the back target is the
+    // preview tool's.
+    virtual int32_t OpenProjectPage(int32_t kind, int32_t keepPrevious, const ZTString& backTarget);
+    // 1 when the material index page (kind 2) is shown.
+    virtual int32_t OpenMaterialIndexPage(int32_t kind);
+    // The back buttons of the material pages and of the document and project pages.
+    void GoBackFromMaterialPage();
+    void GoBackFromProjectPage();
+
     // Members of the import side (their bodies are under hub/import).
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
     // True when the shown page may be left now.
-    bool ConfirmLeavePage();
+    virtual bool ConfirmLeavePage();
     // Removes the generated local page's files and forgets its folder.
     void ClearPageWorkFolder();
     std::shared_ptr<ZTMaterialManageModel> GetMaterialManageModel() const;
@@ -208,6 +218,18 @@ public:
     int32_t detailEntryFlag = 0;
 
 private:
+    // A hub alert with OK only; nothing without the hub's package.
+    static void ShowHubAlert(uint32_t id);
+    // The page file in the page view, as a file address with "/" only.
+    void OpenLocalPageFile(const ZTString& path);
+    // The steps of the back navigation.
+    void OpenProjectPageOrAlert(int32_t kind);
+    void LeaveWork();
+    void BackToDocumentPage();
+    void BackToDocumentList(int32_t kind);
+    void BackToStartPage(int32_t index);
+    void BackToListPage(int32_t kind);
+
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // Shows the address in a fresh page view.

@@ -363,18 +363,7 @@ TEST_F(InfoAreaController, PlugInErrorsShowTheirAlertAndThePluginOrSeriesPage) {
     const std::string plugin = std::string(kBase) + "/app/en-us/plugin/", series = std::string(kBase) + "/app/en-us/series/";
     const std::vector<CaseRow> rows = CaseTable(kPlugInCases);
     ASSERT_EQ(rows.size(), 9u);
-    texttest::EnsureTestFace();
-    CreateFontManager();
-    SetFont(FontIdInterface, texttest::TestFont());
-    // The alert's icons: the test's framework package has no pictures.
-    try {
-        CreateIconKindTable();
-    } catch (...) {
-    }
-    auto image = ZTVOffscreen::Create();
-    image->InitKind(32, 32, 1, 65);
-    for (const ZTIdentifier* kind : {&IconKindInformation, &IconKindQuestion, &IconKindWarning, &IconKindError})
-        SetIconKindPicture(kind->Get(), ZTPiece(image));
+    PrepareAlertBoxes();
     auto c = Controller();
     testkit::ScriptedModal script;
     for (const CaseRow& row : rows) {
