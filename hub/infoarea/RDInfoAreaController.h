@@ -140,6 +140,13 @@ public:
     virtual int32_t OpenProjectPage(int32_t kind, int32_t keepPrevious, const ZTString& backTarget);
     // 1 when the material index page (kind 2) is shown.
     virtual int32_t OpenMaterialIndexPage(int32_t kind);
+    // The thumbnail and description references of the item (the member, else the catalog element), appended.
+    static int32_t CollectItemFileRefs(ZTStringList& thumbnails, ZTStringList& descriptions,
+                                       const ZTCatalogData& catalog, const ZTString& uuid);
+    // The reference resolved inside the package folder; false when it leads out of it or names no file.
+    static bool ResolveItemFile(ZTString& out, const ZTString& reference, const ZTString& folder);
+    // The image scaled to the size and written as JPEG: 1 or 0.
+    static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
     // The back buttons of the material pages and of the document and project pages.
     void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
@@ -220,6 +227,8 @@ public:
 private:
     // A hub alert with OK only; nothing without the hub's package.
     static void ShowHubAlert(uint32_t id);
+    // The item's first thumbnail as a fresh page thumbnail (the previous one deleted): 1 or 0.
+    int32_t WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item);
     // The page file in the page view, as a file address with "/" only.
     void OpenLocalPageFile(const ZTString& path);
     // The steps of the back navigation.

@@ -553,18 +553,6 @@ protected:
         WriteAppConfig(record);
     }
 
-    std::shared_ptr<ProbeController> ControllerWithModel() {
-        model_ = CreateInfoAreaModel();
-        controller_ = std::make_shared<ProbeController>();
-        ZTController::CompleteCreation(controller_);
-        controller_->SetModel(model_);
-        auto view = controller_->GetView();
-        view->SetFrame(SRect{0, 0, 700, 500});
-        window_->AddSubview(view);
-        Pump();
-        return controller_;
-    }
-
     // The download jobs' catalogs, in list order.
     std::vector<std::string> DownloadJobs() const {
         std::vector<std::string> out;
@@ -592,7 +580,6 @@ protected:
         return controller_->OnTimer(event);
     }
 
-    std::shared_ptr<RDInfoAreaModel> model_;
     std::unique_ptr<settingstest::WithDatabaseSources> sources_;
 };
 

@@ -222,6 +222,7 @@ protected:
     }
     void TearDown() override {
         controller_.reset();
+        model_.reset();
         posted_.reset();
         WebViewTest::TearDown();
     }
@@ -233,6 +234,20 @@ protected:
         auto view = controller_->GetView();
         view->SetFrame(SRect{0, 0, 700, 500});
         view->SetVisible(true);
+        window_->AddSubview(view);
+        Pump();
+        return controller_;
+    }
+
+    // The controller with its model (the caller gives the model its data root first), its view in the
+    // window.
+    std::shared_ptr<ProbeController> ControllerWithModel() {
+        model_ = CreateInfoAreaModel();
+        controller_ = std::make_shared<ProbeController>();
+        ZTController::CompleteCreation(controller_);
+        controller_->SetModel(model_);
+        auto view = controller_->GetView();
+        view->SetFrame(SRect{0, 0, 700, 500});
         window_->AddSubview(view);
         Pump();
         return controller_;
@@ -273,6 +288,7 @@ protected:
 
     std::unique_ptr<hubtest::PostedEvents> posted_;
     std::shared_ptr<ProbeController> controller_;
+    std::shared_ptr<RDInfoAreaModel> model_;
 };
 
 } // namespace infoareatest

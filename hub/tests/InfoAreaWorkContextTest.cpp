@@ -5,12 +5,20 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/graphics/ZTImageFile.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "hub/documents/RDDocumentManagerModel.h"
+#include "hub/documents/RDProjectPages.h"
+#include "hub/materials/RDMaterialManagerModel.h"
+#include "win32compat/kernel/Paths.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/materials/RDMaterialDetailPage.h"
@@ -215,17 +223,102 @@ protected:
         SetProgramFilePathForTests(WinPath(root + "/apps/Quilvane/quilvane.exe"));
         CreatePreferenceManager();
         InitUserFolders(ZTString("QuilvaneData"), ZTString("VANDREL"), 1, 1);
+        RegisterProcessLocks(ZTString("VANDREL"));
+        RDMaterialManagerModel::Reset();
+        RDDocumentManagerModel::Reset();
+        ZTString common, material, catalog, folderTags, documents, documentCatalog, documentTags;
+        GetMaterialCatalogPaths(common, material, catalog, folderTags);
+        GetDocumentCatalogPaths(documents, documentCatalog, documentTags);
+        for (const ZTString* path : {&catalog, &documentCatalog})
+            std::filesystem::create_directories(
+                std::filesystem::path(w32c::ToUnixPath(path->GetView(), true)).parent_path());
     }
     void TearDown() override {
         controller_.reset();
+        model_.reset();
+        RDMaterialManagerModel::Reset();
+        RDDocumentManagerModel::Reset();
+        ReleaseProcessLocks();
         DestroyPreferenceManager();
         SetProgramFilePathForTests(ZTString());
         ResetUserFolderStateForTests();
         sources_.reset();
         InfoAreaWorkContextTest::TearDown();
     }
+    // A document package: one item with its data file and a 64 x 32 PNG thumbnail.
+    void MakeDocument(const std::string& dir) {
+        std::filesystem::create_directories(dir);
+        auto picture = ZTVOffscreen::Create();
+        picture->InitColor(64, 32, 1);
+        ASSERT_TRUE(WriteImageFile(WinPath(dir + "/thumb.png"), picture, 33, 1, 72.0, false));
+        browsertest::WriteText(dir + "/page.qvd", "pages");
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(WinPath(dir), Z("doc-uuid"), 2, Z("My comic"), Z("1.0.0")));
+        auto* group = d.AddGroup(nullptr, Z("Group"), Z("document"), false);
+        group->uuid = Z("g-doc");
+        auto* item = d.AddItem(group, Z("My comic"), Z("page"), true);
+        item->uuid = Z("it-doc");
+        auto list = [](const char* p) { return std::make_shared<ZTStringList>(Texts({p})); };
+        ASSERT_EQ(d.AddFileRefs(item, 0, list(".\\page.qvd"), 0), 1);
+        ASSERT_EQ(d.AddFileRefs(item, 1, list(".\\thumb.png"), 0), 1);
+        ASSERT_TRUE(d.Save());
+    }
+
     std::unique_ptr<settingstest::WithDatabaseSources> sources_;
 };
+
+// The fanzine page of a real package: its thumbnail written as a 240 x 240 JPEG under a fresh name (the
+// previous one gone), its values handed to the page, the page file opened, and the page to return to kept.
+TEST_F(InfoAreaWorkContextConfigured, FanzinePageOpensFromARealPackage) {
+    browsertest::WriteText(pages_ + "/project_fanzine.html", "<html></html>");
+    const std::string dir = Drive() + "/docs/comic";
+    MakeDocument(dir);
+    auto c = ControllerWithModel();
+    c->workPath = WinPath(dir);
+    c->workCatalog = std::make_shared<ZTCatalogData>();
+    ZTString folder = WinPath(dir);
+    ASSERT_EQ(c->workCatalog->Open(&folder, 1, ZTString()), 1);
+    const std::string old = MakeFile("old-thumbnail.jpg");
+    c->temporaryFilePath = WinPath(old);
+    c->pageMode = 7;
+    bridge_.ClearRecord();
+    ASSERT_EQ(c->OpenProjectPage(8, 0, ZTString()), 1);
+    Pump();
+    EXPECT_FALSE(std::filesystem::exists(old));
+    const ZTString thumbnail = c->temporaryFilePath;
+    ZTString extension;
+    GetExtension(extension, thumbnail);
+    EXPECT_EQ(U(extension), "jpg");
+    auto written = ReadImageFileWithDefaults(thumbnail);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->GetWidth(), 240);
+    EXPECT_EQ(written->GetHeight(), 240);
+    EXPECT_EQ(Jumps(), std::vector<std::string>{LocalPageUrl("project_fanzine.html")});
+    EXPECT_EQ(c->pageMode, 8);
+    EXPECT_EQ(c->pageSubMode, 7);
+    const std::shared_ptr<ZTView> page = c->GetPageView();
+    EXPECT_EQ(U(GetPageText(page, ProjectFanzineNameId)), "My comic");
+    EXPECT_EQ(U(GetPageText(page, ProjectFanzineThumbnailPathId)), U(thumbnail));
+    EXPECT_EQ(U(GetPageText(page, ProjectFanzineOutputTimeId)), "");
+
+    // Opened again with the keep flag: the page to return to stays, the thumbnail is renewed.
+    c->pageSubMode = 7;
+    ASSERT_EQ(c->OpenProjectPage(8, 1, ZTString()), 1);
+    EXPECT_EQ(c->pageSubMode, 7);
+    EXPECT_FALSE(PathExists(thumbnail));
+    ASSERT_EQ(c->OpenProjectPage(8, 0, ZTString()), 1);
+    EXPECT_EQ(c->pageSubMode, 8);
+
+    // A kind without a page writes the thumbnail and leaves the page as it was.
+    const auto before = c->GetPageView();
+    EXPECT_EQ(c->OpenProjectPage(10, 0, ZTString()), 0);
+    EXPECT_EQ(c->GetPageView(), before);
+    EXPECT_EQ(c->pageMode, 8);
+
+    // The main data gone: 7.
+    std::filesystem::remove(dir + "/page.qvd");
+    EXPECT_EQ(c->OpenProjectPage(8, 0, ZTString()), 7);
+}
 
 TEST_F(InfoAreaWorkContextConfigured, KindlePreviewNeedsTheWorkCatalogAndAPreviewer) {
     auto c = Controller();
