@@ -14,11 +14,15 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTController.h"
+#include "framework/library/catalog/CatalogFolderTagsByItem.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 
 namespace Zantor {
 class ZTCatalogData;
 class ZTDocumentManageModel;
+class ZTDocumentModel;
+class ZTMaterialModel;
+struct SCatalogInfo;
 class ZTEvent;
 class ZTJobManagementBaseController;
 class ZTJobManagementBaseModel;
@@ -107,11 +111,51 @@ public:
     void ShowPlugInPage(const ZTString& plugInId);
     void HandlePlugInError(const ZTString& code, const ZTString& plugInId, const ZTString& seriesId);
 
+    // The work context (the package a command works on): 1 when the catalog is open on the entry's folder;
+    // a failure clears the whole context.
+    int32_t BeginMaterialWork(ZTMaterialModel& entry);
+    int32_t BeginDocumentWork(ZTDocumentModel& entry);
+    int32_t ReopenWorkCatalog();
+    // The folder tags of the package itself and of each item of a catalog of catalogs, by uuid; 0 when an
+    // information cannot be read (the map keeps what was collected).
+    int32_t CollectFolderTags(ZTFolderTagsByItem& out, ZTCatalogData& catalog);
+    // Puts the item's kept folder tags back and saves the catalog; nothing kept leaves it untouched.
+    int32_t RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const ZTFolderTagsByItem& saved);
+    // The plain files of the generated local page's "img" folder, then of its "page" folder.
+    void ListLocalPageFiles(ZTStringList& out) const;
+    // The document's e-book output in the outside previewer: 1 started, 2 no previewer set, 0 failure.
+    int32_t OpenKindlePreview();
+
+    // The upload form of the page shown (the material form in page modes 1 and 3, else the document's):
+    // 1 when acceptable.
+    int32_t CheckUploadForm();
+    // The page's tags with the service's tags of the package appended: 1 when the page's list was replaced.
+    int32_t MergeServerTags();
+    // The page's tags followed by each downloaded tag not yet among them (texts compare exactly).
+    static void MergeTagLists(ZTStringList& out, const ZTStringList& pageTags, const ZTStringList& serverTags);
+
+    // The pages of the package in the work context. Project pages: 1 shown, 7 the document's main data is
+    // missing, 0 otherwise; keepPrevious leaves the page to return to as it is; the back target is the
+    // preview tool's.
+    virtual int32_t OpenProjectPage(int32_t kind, int32_t keepPrevious, const ZTString& backTarget);
+    // 1 when the material index page (kind 2) is shown.
+    virtual int32_t OpenMaterialIndexPage(int32_t kind);
+    // The thumbnail and description references of the item (the member, else the catalog element), appended.
+    static int32_t CollectItemFileRefs(ZTStringList& thumbnails, ZTStringList& descriptions,
+                                       const ZTCatalogData& catalog, const ZTString& uuid);
+    // The reference resolved inside the package folder; false when it leads out of it or names no file.
+    static bool ResolveItemFile(ZTString& out, const ZTString& reference, const ZTString& folder);
+    // The image scaled to the size and written as JPEG: 1 or 0.
+    static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
+    // The back buttons of the material pages and of the document and project pages.
+    void GoBackFromMaterialPage();
+    void GoBackFromProjectPage();
+
     // Members of the import side (their bodies are under hub/import).
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
     // True when the shown page may be left now.
-    bool ConfirmLeavePage();
+    virtual bool ConfirmLeavePage();
     // Removes the generated local page's files and forgets its folder.
     void ClearPageWorkFolder();
     std::shared_ptr<ZTMaterialManageModel> GetMaterialManageModel() const;
@@ -181,6 +225,20 @@ public:
     int32_t detailEntryFlag = 0;
 
 private:
+    // A hub alert with OK only; nothing without the hub's package.
+    static void ShowHubAlert(uint32_t id);
+    // The item's first thumbnail as a fresh page thumbnail (the previous one deleted): 1 or 0.
+    int32_t WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item);
+    // The page file in the page view, as a file address with "/" only.
+    void OpenLocalPageFile(const ZTString& path);
+    // The steps of the back navigation.
+    void OpenProjectPageOrAlert(int32_t kind);
+    void LeaveWork();
+    void BackToDocumentPage();
+    void BackToDocumentList(int32_t kind);
+    void BackToStartPage(int32_t index);
+    void BackToListPage(int32_t kind);
+
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // Shows the address in a fresh page view.

@@ -36,15 +36,15 @@ bool PlugInAddress(ZTString& out, uint32_t page, const ZTString& id) {
     return true;
 }
 
-void ShowHubAlert(uint32_t id) {
+} // namespace
+
+void RDInfoAreaController::ShowHubAlert(uint32_t id) {
     try {
         ShowResourceAlert(id, 1, 4, 0, GetHubModule());
     } catch (...) {
         // Without the hub's package there is nothing to say.
     }
 }
-
-} // namespace
 
 void RDInfoAreaController::ShowPlugInPage(const ZTString& plugInId) {
     ZTString address;

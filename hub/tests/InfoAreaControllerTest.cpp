@@ -363,18 +363,7 @@ TEST_F(InfoAreaController, PlugInErrorsShowTheirAlertAndThePluginOrSeriesPage) {
     const std::string plugin = std::string(kBase) + "/app/en-us/plugin/", series = std::string(kBase) + "/app/en-us/series/";
     const std::vector<CaseRow> rows = CaseTable(kPlugInCases);
     ASSERT_EQ(rows.size(), 9u);
-    texttest::EnsureTestFace();
-    CreateFontManager();
-    SetFont(FontIdInterface, texttest::TestFont());
-    // The alert's icons: the test's framework package has no pictures.
-    try {
-        CreateIconKindTable();
-    } catch (...) {
-    }
-    auto image = ZTVOffscreen::Create();
-    image->InitKind(32, 32, 1, 65);
-    for (const ZTIdentifier* kind : {&IconKindInformation, &IconKindQuestion, &IconKindWarning, &IconKindError})
-        SetIconKindPicture(kind->Get(), ZTPiece(image));
+    PrepareAlertBoxes();
     auto c = Controller();
     testkit::ScriptedModal script;
     for (const CaseRow& row : rows) {
@@ -564,18 +553,6 @@ protected:
         WriteAppConfig(record);
     }
 
-    std::shared_ptr<ProbeController> ControllerWithModel() {
-        model_ = CreateInfoAreaModel();
-        controller_ = std::make_shared<ProbeController>();
-        ZTController::CompleteCreation(controller_);
-        controller_->SetModel(model_);
-        auto view = controller_->GetView();
-        view->SetFrame(SRect{0, 0, 700, 500});
-        window_->AddSubview(view);
-        Pump();
-        return controller_;
-    }
-
     // The download jobs' catalogs, in list order.
     std::vector<std::string> DownloadJobs() const {
         std::vector<std::string> out;
@@ -603,7 +580,6 @@ protected:
         return controller_->OnTimer(event);
     }
 
-    std::shared_ptr<RDInfoAreaModel> model_;
     std::unique_ptr<settingstest::WithDatabaseSources> sources_;
 };
 

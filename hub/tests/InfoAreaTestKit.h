@@ -16,6 +16,11 @@
 #include "framework/app/ZTEventPool.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTJSONValue.h"
+#include "framework/graphics/ZTIconKindTable.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTThread.h"
@@ -64,6 +69,22 @@ inline std::vector<CaseRow> CaseTable(const std::string& json) {
         rows.push_back(row);
     }
     return rows;
+}
+
+// What an alert box draws with: the test face as the interface font and plain icons (the test's
+// framework package has no pictures). The caller destroys the icon table.
+inline void PrepareAlertBoxes() {
+    texttest::EnsureTestFace();
+    CreateFontManager();
+    SetFont(FontIdInterface, texttest::TestFont());
+    try {
+        CreateIconKindTable();
+    } catch (...) {
+    }
+    auto image = ZTVOffscreen::Create();
+    image->InitKind(32, 32, 1, 65);
+    for (const ZTIdentifier* kind : {&IconKindInformation, &IconKindQuestion, &IconKindWarning, &IconKindError})
+        SetIconKindPicture(kind->Get(), ZTPiece(image));
 }
 
 // Counts the events of some kinds a controller sends, posted ones included.
@@ -201,6 +222,7 @@ protected:
     }
     void TearDown() override {
         controller_.reset();
+        model_.reset();
         posted_.reset();
         WebViewTest::TearDown();
     }
@@ -212,6 +234,20 @@ protected:
         auto view = controller_->GetView();
         view->SetFrame(SRect{0, 0, 700, 500});
         view->SetVisible(true);
+        window_->AddSubview(view);
+        Pump();
+        return controller_;
+    }
+
+    // The controller with its model (the caller gives the model its data root first), its view in the
+    // window.
+    std::shared_ptr<ProbeController> ControllerWithModel() {
+        model_ = CreateInfoAreaModel();
+        controller_ = std::make_shared<ProbeController>();
+        ZTController::CompleteCreation(controller_);
+        controller_->SetModel(model_);
+        auto view = controller_->GetView();
+        view->SetFrame(SRect{0, 0, 700, 500});
         window_->AddSubview(view);
         Pump();
         return controller_;
@@ -252,6 +288,7 @@ protected:
 
     std::unique_ptr<hubtest::PostedEvents> posted_;
     std::shared_ptr<ProbeController> controller_;
+    std::shared_ptr<RDInfoAreaModel> model_;
 };
 
 } // namespace infoareatest
