@@ -14,7 +14,7 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTController.h"
-#include "framework/library/catalog/CatalogFolderTagsByItem.h"
+#include "framework/library/catalog/PackageJobSupport.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 
 namespace Zantor {

@@ -2,7 +2,7 @@
 // download, the generated local page's files, and the document's e-book output in the outside previewer.
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
-#include "framework/library/catalog/CatalogFolderTagsByItem.h"
+#include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -85,9 +85,7 @@ int32_t RDInfoAreaController::ReopenWorkCatalog() {
 }
 
 int32_t RDInfoAreaController::CollectFolderTags(ZTFolderTagsByItem& out, ZTCatalogData& catalog) {
-    ZTString tags, uuid;
-    if (!ReadJoinedFolderTags(tags, uuid, catalog, ZTString())) return 0;
-    out[uuid] = tags;
+    // The package's own tags come in under its uuid with the members'.
     return SaveFolderTagsByItem(out, catalog);
 }
 

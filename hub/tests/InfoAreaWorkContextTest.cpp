@@ -175,7 +175,8 @@ TEST_F(InfoAreaWorkContextTest, FolderTagsAreCollectedAndPutBack) {
     SetFolderTags(*catalog, "item-b", {});
     ZTFolderTagsByItem kept;
     ASSERT_EQ(c->CollectFolderTags(kept, *catalog), 1);
-    EXPECT_EQ(kept.size(), 3u);
+    // The items under their uuids; this package's root carries no uuid, so nothing is kept for it.
+    EXPECT_EQ(kept.size(), 2u);
     EXPECT_EQ(U(kept[Z("item-a")]), "a,b");
     EXPECT_EQ(U(kept[Z("item-b")]), "");
 
