@@ -1,12 +1,14 @@
 #pragma once
 // The on-screen gizmo that turns, moves and scales a node: three rings (handles 1-3), three arrows (4-6),
 // the centre circle (7), the link to the parent joint (8) and the whole model (9). This is its set-up
-// and state; drawing, hit tests and drags are not here yet, so the draw and drag operations do nothing.
+// and state, the colours and the handle drags that need no hit test; drawing, hit tests and the drag
+// dispatch are not here yet, so Draw and Drag do nothing.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include <Imath/ImathColor.h>
 #include <Imath/ImathVec.h>
 
 namespace N3DCore {
@@ -59,6 +61,16 @@ public:
     int32_t GetSelectedHandle() const;
     bool IsGrabbedAt(int32_t x, int32_t y) const;
     bool IsChangeNotifying() const { return reportsChanges; }
+    bool IsRouteHandleSelected() const;
+    virtual void GetHandleColor(int32_t id, Imath::C4f& colour) const;
+
+    // Turns node by angle about axis (through centre) as coordinate mode `mode` says.
+    virtual void ApplyRotation(N3DNode* node, float angle, int32_t axisIndex, const Imath::V3f& axis,
+                               const Imath::V3f& centre, int32_t mode);
+    // Each is true when it applies to the selected handle (a disabled record applies without change).
+    virtual bool DragArrow(int32_t dx, int32_t dy);
+    bool DragScale(int32_t dx, int32_t dy);
+    bool DragModel(int32_t x, int32_t y);
 
     int32_t hoverState = 0;
     N3DIKContext* ikOwner = nullptr;
