@@ -262,4 +262,128 @@ TEST_F(N3DManipulatorDragFixture, ModelDragNeedsHandle9AndARoot) {
     EXPECT_FALSE(m_.changed);
 }
 
+TEST_F(N3DManipulatorDragFixture, RingDragTurnsAboutTheRingAxis) {
+    // Ring 3 about z faces the viewer; a quarter turn of the pointer about the centre turns the node by pi/2.
+    m_.handles[3].direction = V3f(0, 0, 1);
+    m_.handles[3].centre = V3f(0, 0, 0);
+    m_.drag->frameIndex = 6;
+    Select(m_, 3);
+    const V3f centre = camera_.WorldToScreen(V3f(0, 0, 0));
+    const int32_t cx = int32_t(std::lround(centre.x)), cy = int32_t(std::lround(centre.y));
+    N3DIKIkRootManager::GetInstance(nullptr)->stale = false;
+    // From (cx + 30, cy) to (cx, cy - 30): screen y runs down, so this is counter-clockwise seen from +z.
+    ASSERT_TRUE(m_.DragRing(cx, cy - 30, -30, -30, 1.0f));
+    const V3f x = V3f(1, 0, 0) * node_.GetWorldRotation();
+    EXPECT_NEAR(x.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(x.y, 1.0f, 1e-4f);
+    EXPECT_TRUE(m_.changed);
+    EXPECT_TRUE(N3DIKIkRootManager::GetInstance(nullptr)->stale);
+    N3DIKIkRootManager::GetInstance(nullptr)->stale = false;
+    // No motion is no turn, but the drag is the ring's.
+    const Imath::Quatf before = node_.rotquat;
+    EXPECT_TRUE(m_.DragRing(cx, cy - 30, 0, 0, 1.0f));
+    EXPECT_EQ(node_.rotquat, before);
+    m_.SetHandleEnabled(3, false);
+    EXPECT_TRUE(m_.DragRing(cx + 30, cy, 30, 30, 1.0f));
+    EXPECT_EQ(node_.rotquat, before);
+    Select(m_, 4);
+    EXPECT_FALSE(m_.DragRing(cx + 30, cy, 30, 30, 1.0f));
+}
+
+TEST_F(N3DManipulatorDragFixture, RingDragTurnsTheSkeletonParentJoint) {
+    N3DNode joint;
+    joint.isskeleton = true;
+    auto* child = new N3DNode;
+    child->isskeleton = true;
+    child->SetTranslation(V3f(2, 0, 0));
+    joint.AddChild(child);
+    m_.SetTargetNode(child);
+    m_.handles[3].direction = V3f(0, 0, 1);
+    Select(m_, 3);
+    const V3f centre = camera_.WorldToScreen(V3f(0, 0, 0));
+    const int32_t cx = int32_t(std::lround(centre.x)), cy = int32_t(std::lround(centre.y));
+    for (int32_t mode : {0, 1}) {
+        joint.SetRotationEulerXYZ(V3f(0, 0, 0));
+        m_.drag->frameIndex = mode;
+        ASSERT_TRUE(m_.DragRing(cx, cy - 30, -30, -30, 1.0f)) << "mode " << mode;
+        EXPECT_NEAR((child->GetWorldPosition() - V3f(0, 2, 0)).length(), 0.0f, 1e-4f) << "mode " << mode;
+        EXPECT_EQ(child->rotquat, Imath::Quatf()) << "the target keeps its own rotation";
+    }
+}
+
+TEST_F(N3DManipulatorDragFixture, CentreAndLinkDragsFollowThePointerInTheViewPlane) {
+    node_.SetTranslation(V3f(1, 1, 0));
+    const V3f at = camera_.WorldToScreen(node_.GetWorldPosition());
+    const int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+    m_.SetHandleEnabled(7, true);
+    m_.drag->Begin(x, y, node_.GetWorldPosition(), &node_.GetWorldMatrix());
+    Select(m_, 7);
+    ASSERT_TRUE(m_.DragCentre(x + 10, y + 20));
+    EXPECT_NEAR((node_.GetWorldPosition() - V3f(2, -1, 0)).length(), 0.0f, 1e-4f);
+    EXPECT_FALSE(m_.DragLink(x, y)) << "handle 7 is not the link";
+    Select(m_, 8);
+    ASSERT_TRUE(m_.DragLink(x, y));
+    EXPECT_NEAR((node_.GetWorldPosition() - V3f(1, 1, 0)).length(), 0.0f, 1e-4f);
+    // A disabled centre applies without change; a disabled link does not apply.
+    m_.SetHandleEnabled(7, false);
+    m_.SetHandleEnabled(8, false);
+    Select(m_, 7);
+    EXPECT_TRUE(m_.DragCentre(x + 50, y));
+    Select(m_, 8);
+    EXPECT_FALSE(m_.DragLink(x + 50, y));
+    EXPECT_NEAR((node_.GetWorldPosition() - V3f(1, 1, 0)).length(), 0.0f, 1e-4f);
+}
+
+TEST_F(N3DManipulatorDragFixture, DragTriesTheHandlesBeforeTheLinkOnlyWhenAsked) {
+    const V3f at = camera_.WorldToScreen(V3f(0, 0, 0));
+    const int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+    m_.drag->Begin(x, y, V3f(0, 0, 0), &node_.GetWorldMatrix());
+    Select(m_, 4);
+    EXPECT_FALSE(m_.Drag(x + 10, y, 10, 0, 1.0f, false)) << "the link pass has no arrows";
+    EXPECT_EQ(node_.GetWorldPosition(), V3f(0, 0, 0));
+    EXPECT_TRUE(m_.Drag(x + 10, y, 10, 0, 1.0f, true));
+    EXPECT_NEAR(node_.GetWorldPosition().x, 1.0f, 1e-5f);
+    m_.scaleMode = true;
+    EXPECT_TRUE(m_.Drag(x + 20, y, 20, 0, 1.0f, true));
+    EXPECT_NEAR(node_.GetWorldPosition().x, 1.0f, 1e-5f) << "scale mode scales instead";
+    EXPECT_NEAR(node_.scale.x, 1.2f, 1e-5f);
+    // A sub-manipulator takes the drag its parent does not.
+    auto* sub = new N3DOpenGLManipulator;
+    N3DNode other;
+    sub->SetCamera(&camera_);
+    sub->SetTargetNode(&other);
+    sub->handles[4].direction = V3f(1, 0, 0);
+    sub->SetHandleEnabled(4, true);
+    Select(*sub, 4);
+    m_.subManipulators.push_back(sub);
+    m_.handleSelection->Clear();
+    EXPECT_TRUE(m_.Drag(x + 30, y, 30, 0, 1.0f, true));
+    EXPECT_NEAR(other.GetWorldPosition().x, 3.0f, 1e-5f);
+}
+
+TEST_F(N3DManipulatorDragFixture, GrabStartsFromTheFirstRoot) {
+    N3DScene scene;
+    N3DObjectLayer* layer = LayerAt(V3f(2, 3, -1));
+    scene.AddLayer(layer);
+    node_.SetTranslation(V3f(-1, 0, 0));
+    auto* sub = new N3DOpenGLManipulator;
+    m_.subManipulators.push_back(sub);
+    m_.Grab(9, 50, 60, &node_);
+    EXPECT_EQ(m_.GetSelectedHandle(), 9);
+    EXPECT_EQ(m_.GetSelectedHandleCount(), 2) << "the sub-manipulator grabs too";
+    EXPECT_EQ(m_.targetNode, &node_);
+    // Without a scene the node's own start stays.
+    EXPECT_NEAR((m_.drag->grabWorld - V3f(-1, 0, 0)).length(), 0.0f, 1e-5f);
+    m_.SetScene(&scene);
+    m_.Grab(9, 50, 60, &node_);
+    const V3f want = camera_.ScreenToWorld(V3f(50, 60, camera_.WorldToScreen(V3f(2, 3, -1)).z));
+    EXPECT_NEAR((m_.drag->grabWorld - want).length(), 0.0f, 1e-4f);
+    EXPECT_EQ(m_.drag->grabX, 50);
+    EXPECT_EQ(m_.drag->grabY, 60);
+    // A model drag from there carries every root along.
+    ASSERT_TRUE(m_.DragModel(60, 60));
+    EXPECT_NEAR((layer->root->GetWorldPosition() - V3f(3, 3, -1)).length(), 0.0f, 1e-4f);
+    N3DIKIkRootManager::GetInstance(nullptr)->stale = false;
+}
+
 } // namespace

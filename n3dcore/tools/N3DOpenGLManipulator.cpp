@@ -10,6 +10,8 @@
 #include "n3dcore/ik/N3DIKIkManager.h"
 #include "n3dcore/ik/N3DIKSkeleton.h"
 #include "n3dcore/ik/N3DIkCcd.h"
+#include "n3dcore/ik/N3DDirectTurning.h"
+#include "n3dcore/mesh/N3DLayerBinding.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNode.h"
@@ -82,7 +84,27 @@ N3DOpenGLManipulator::~N3DOpenGLManipulator() {
 
 void N3DOpenGLManipulator::Draw(bool, bool, bool, bool) {}
 
-bool N3DOpenGLManipulator::Drag(int32_t, int32_t, int32_t, int32_t, float, bool) { return false; }
+bool N3DOpenGLManipulator::Drag(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed, bool handlesFirst) {
+    if (handlesFirst && DragHandles(x, y, dx, dy, speed, false)) return true;
+    return DragHandles(x, y, dx, dy, speed, true);
+}
+
+bool N3DOpenGLManipulator::DragHandles(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed, bool linkPass) {
+    if (DragModel(x, y)) return true;
+    if (!linkPass) {
+        if (targetNode) {
+            if (DragRing(x, y, dx, dy, speed)) return true;
+            if (scaleMode ? DragScale(dx, dy) : DragArrow(dx, dy)) return true;
+            if (DragCentre(x, y)) return true;
+        }
+    } else if (DragLink(x, y)) {
+        return true;
+    }
+    for (N3DOpenGLManipulator* sub : subManipulators) {
+        if (sub->DragHandles(x, y, dx, dy, speed, linkPass)) return true;
+    }
+    return false;
+}
 
 void N3DOpenGLManipulator::Reset() {
     handleSelection->Clear();
@@ -216,8 +238,7 @@ bool N3DOpenGLManipulator::DragArrow(int32_t dx, int32_t dy) {
     const N3DManipulatorHandle handle = AsDragHandle(record);
     const float a = perspectiveRecord ? GetAxisDragAmountInView(handle, float(dx), float(dy), perspectiveRecord)
                                       : GetAxisDragAmount(handle, float(dx), float(dy), *camera);
-    // The inverse kinematics takes skeleton nodes; that path is not here yet.
-    if (grabbedNode && grabbedNode->isskeleton) return true;
+    if (MoveEffector(record.centre + record.direction * a)) return true;
     const M44f delta = Translation(record.direction * a);
     if (scene && scene->IsNodeOfBoundLayer(targetNode)) {
         N3DObjectLayer* layer = scene->FindLayerOfNode(targetNode, true);
@@ -230,6 +251,100 @@ bool N3DOpenGLManipulator::DragArrow(int32_t dx, int32_t dy) {
     SendNotify(kNodeChanged, targetNode);
     if (reportsChanges) changed = true;
     return true;
+}
+
+bool N3DOpenGLManipulator::MoveEffector(const V3f& /*goal*/) {
+    // Skeleton nodes go to the solvers, which are not wired in yet: they stay where they are.
+    return grabbedNode && grabbedNode->isskeleton;
+}
+
+N3DNode* N3DOpenGLManipulator::GetParentJoint() const {
+    N3DNode* parent = targetNode ? targetNode->GetParent() : nullptr;
+    return skeletonParentMode && parent && parent->isskeleton ? parent : nullptr;
+}
+
+void N3DOpenGLManipulator::Grab(int32_t name, int32_t x, int32_t y, N3DNode* node) {
+    if (selector) {
+        handleSelection->Clear();
+        selector->ClearNames();
+        void* item = reinterpret_cast<void*>(intptr_t(name));
+        selector->AddName(item);
+        handleSelection->Add(item);
+        targetNode = node;
+        if (node) {
+            drag->Begin(x, y, node->GetWorldPosition(), &node->GetWorldMatrix());
+            // Without a scene, a root or a camera the first start stays.
+            if (scene && camera && scene->GetRootCount() > 0) {
+                N3DNode* root = scene->GetRoot(0);
+                const float depth = camera->WorldToScreen(root->GetWorldPosition()).z;
+                drag->Begin(x, y, camera->ScreenToWorld(V3f(float(x), float(y), depth)), &root->GetWorldMatrix());
+            }
+        }
+    }
+    for (N3DOpenGLManipulator* sub : subManipulators) sub->Grab(name, x, y, node);
+}
+
+bool N3DOpenGLManipulator::DragRing(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed) {
+    const int32_t id = GetSelectedHandle();
+    if (GetSelectedHandleCount() == 0 || id < 1 || id > 3) return false;
+    const N3DHandleRecord& record = handles[size_t(id)];
+    if (!record.enabled) return true;
+    if (!camera || !targetNode) return false;
+    const N3DManipulatorHandle handle = AsDragHandle(record);
+    const float angle = perspectiveRecord
+                            ? drag->GetRotationAngleForView(handle, x, y, dx, dy, speed, perspectiveRecord)
+                            : drag->GetRotationAngleForCamera(handle, x, y, dx, dy, speed, *camera);
+    if (angle == 0.0f) return true;
+    const int32_t axisIndex = id - 1;
+    const int32_t rotationMode = drag->frameIndex;
+    N3DObjectLayer* layer = scene ? scene->FindLayerOfNode(targetNode, false) : nullptr;
+    if (N3DNode* joint = GetParentJoint()) {
+        if ((layer && layer->binding) || rotationMode == 0)
+            RotateParentAboutAxis(targetNode, layer, record.direction, angle, true, limitMode);
+        else
+            ApplyRotation(joint, angle, axisIndex, record.direction, record.centre, rotationMode);
+    } else {
+        ApplyRotation(targetNode, angle, axisIndex, record.direction, record.centre, rotationMode);
+    }
+    N3DObjectLayer* holder = scene ? scene->FindLayerOfNode(targetNode, true) : nullptr;
+    if (holder && holder->binding) {
+        holder->binding->Update(true);
+        holder->OnBindingUpdated();
+    }
+    SendNotify(kNodeChanged, targetNode);
+    singleSolver->SetDirty();
+    N3DIKIkRootManager::GetInstance(nullptr)->stale = true;
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+bool N3DOpenGLManipulator::DragCentre(int32_t x, int32_t y) {
+    if (GetSelectedHandleCount() == 0 || GetSelectedHandle() != 7) return false;
+    if (!handles[7].enabled) return true;
+    if (!camera || !grabbedNode) return false;
+    MoveGrabbedNode(x, y, false);
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+bool N3DOpenGLManipulator::DragLink(int32_t x, int32_t y) {
+    if (GetSelectedHandleCount() == 0 || GetSelectedHandle() != 8) return false;
+    if (!grabbedNode || !handles[8].enabled || !camera) return false;
+    MoveGrabbedNode(x, y, coordinateMode == 6);
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+void N3DOpenGLManipulator::MoveGrabbedNode(int32_t x, int32_t y, bool direct) {
+    const V3f p = perspectiveRecord ? drag->GetViewPlanePointInView(x, y, perspectiveRecord)
+                                    : drag->GetViewPlanePoint(x, y, *camera);
+    const V3f d = drag->GetOffsetFromGrab(p, grabbedNode->GetWorldMatrix());
+    if (MoveEffector(grabbedNode->GetWorldPosition() + d)) return;
+    if (direct)
+        grabbedNode->ApplyWorldDeltaDirect(Translation(d));
+    else
+        grabbedNode->ApplyWorldDelta(Translation(d));
+    SendNotify(kNodeChanged, grabbedNode);
 }
 
 bool N3DOpenGLManipulator::DragScale(int32_t dx, int32_t dy) {
