@@ -9,6 +9,7 @@
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/tools/N3DManipulatorDrag.h"
+#include "N3DTestCameras.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;
@@ -17,14 +18,7 @@ using Imath::V3f;
 
 namespace {
 
-// Looking down -z from z = 10, 10 pixels per unit in a 200 x 200 view.
-N3DCamera OrthoCamera() {
-    N3DCamera camera;
-    camera.SetLookAt(V3f(0, 0, 10), V3f(0, 0, 0), V3f(0, 1, 0));
-    camera.SetFrustum(0.1f, 100, -10, 10, 10, -10, true);
-    camera.SetViewport(200, 200);
-    return camera;
-}
+using n3dtestcameras::OrthoCamera;
 
 N3DCamera PerspectiveCamera(const V3f& eye) {
     N3DCamera camera;

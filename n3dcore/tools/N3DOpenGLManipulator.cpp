@@ -1,14 +1,65 @@
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
 
+#include <algorithm>
+
+#include <Imath/ImathEuler.h>
+#include <Imath/ImathMatrixAlgo.h>
+
 #include "n3dcore/N3DScopedLock.h"
 #include "n3dcore/ik/N3DIKIkCcdMulti.h"
 #include "n3dcore/ik/N3DIKIkManager.h"
 #include "n3dcore/ik/N3DIKSkeleton.h"
 #include "n3dcore/ik/N3DIkCcd.h"
+#include "n3dcore/ik/N3DDirectTurning.h"
+#include "n3dcore/mesh/N3DLayerBinding.h"
+#include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DCamera.h"
+#include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNotify.h"
+#include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tools/N3DManipulatorDrag.h"
 #include "n3dcore/tools/N3DSelector.h"
 
 namespace N3DCore {
+
+using Imath::M44f;
+using Imath::V3f;
+
+namespace {
+
+constexpr int32_t kNodeChanged = 2012;
+
+N3DManipulatorHandle AsDragHandle(const N3DHandleRecord& record) {
+    N3DManipulatorHandle handle;
+    handle.centre = record.centre;
+    handle.axis = record.direction;
+    handle.u = record.sinAxis;
+    handle.v = record.cosAxis;
+    return handle;
+}
+
+M44f Translation(const V3f& d) {
+    M44f m;
+    m.setTranslation(d);
+    return m;
+}
+
+M44f EulerXYZMatrix(const V3f& angles) {
+    return Imath::Eulerf(angles, Imath::Eulerf::XYZ).toMatrix44();
+}
+
+V3f EulerXYZOf(const M44f& m) {
+    Imath::Eulerf e(Imath::Eulerf::XYZ);
+    e.extract(m);
+    return V3f(e.x, e.y, e.z);
+}
+
+M44f AsMatrix44(const Imath::M33f& m) {
+    return M44f(m[0][0], m[0][1], m[0][2], 0.0f, m[1][0], m[1][1], m[1][2], 0.0f, m[2][0], m[2][1], m[2][2], 0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+} // namespace
 
 N3DOpenGLManipulator::N3DOpenGLManipulator()
     : multiSolver(std::make_unique<N3DIKIkCcdMulti>(N3DIKIkManager::GetInstance(nullptr),
@@ -33,7 +84,27 @@ N3DOpenGLManipulator::~N3DOpenGLManipulator() {
 
 void N3DOpenGLManipulator::Draw(bool, bool, bool, bool) {}
 
-bool N3DOpenGLManipulator::Drag(int32_t, int32_t, int32_t, int32_t, float, bool) { return false; }
+bool N3DOpenGLManipulator::Drag(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed, bool handlesFirst) {
+    if (handlesFirst && DragHandles(x, y, dx, dy, speed, false)) return true;
+    return DragHandles(x, y, dx, dy, speed, true);
+}
+
+bool N3DOpenGLManipulator::DragHandles(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed, bool linkPass) {
+    if (DragModel(x, y)) return true;
+    if (!linkPass) {
+        if (targetNode) {
+            if (DragRing(x, y, dx, dy, speed)) return true;
+            if (scaleMode ? DragScale(dx, dy) : DragArrow(dx, dy)) return true;
+            if (DragCentre(x, y)) return true;
+        }
+    } else if (DragLink(x, y)) {
+        return true;
+    }
+    for (N3DOpenGLManipulator* sub : subManipulators) {
+        if (sub->DragHandles(x, y, dx, dy, speed, linkPass)) return true;
+    }
+    return false;
+}
 
 void N3DOpenGLManipulator::Reset() {
     handleSelection->Clear();
@@ -106,6 +177,206 @@ bool N3DOpenGLManipulator::IsGrabbedAt(int32_t x, int32_t y) const {
         if (sub->IsGrabbedAt(x, y)) return true;
     }
     return false;
+}
+
+bool N3DOpenGLManipulator::IsRouteHandleSelected() const {
+    if (GetSelectedHandleCount() == 0 || !targetNode || !targetNode->isskeleton) return false;
+    const int32_t id = GetSelectedHandle();
+    return id >= 4 && id <= 8;
+}
+
+void N3DOpenGLManipulator::GetHandleColor(int32_t id, Imath::C4f& colour) const {
+    switch (id) {
+    case 1: case 4: colour = Imath::C4f(1.0f, 0.0f, 0.0f, 1.0f); break;
+    case 2: case 5: colour = Imath::C4f(0.0f, 1.0f, 0.0f, 1.0f); break;
+    case 3: case 6: colour = Imath::C4f(0.0f, 0.0f, 1.0f, 1.0f); break;
+    default: break;
+    }
+}
+
+void N3DOpenGLManipulator::ApplyRotation(N3DNode* node, float angle, int32_t axisIndex, const V3f& axis,
+                                         const V3f& /*centre*/, int32_t mode) {
+    if (!node) return;
+    const V3f euler = node->GetRotationEulerXYZ();
+    N3DNode* parent = node->GetParent();
+    if (mode == 1) {
+        V3f own(0.0f);
+        own[std::clamp(axisIndex, 0, 2)] = 1.0f;
+        M44f delta;
+        delta.setAxisAngle(own, angle);
+        node->SetRotationEulerXYZ(EulerXYZOf(delta * EulerXYZMatrix(euler)));
+        return;
+    }
+    M44f q;
+    q.setAxisAngle(axis, angle);
+    if (mode == 6) {
+        M44f w;
+        if (parent) {
+            w = AsMatrix44(parent->GetWorldRotation());
+            if (parent->inheritrotation) w = AsMatrix44(parent->scalematrix) * w;
+        }
+        M44f c = w * q * w.inverse();
+        V3f scaling, shear;
+        Imath::extractAndRemoveScalingAndShear(c, scaling, shear, false);
+        M44f local;
+        node->GetLocalRotationMatrix44(local);
+        node->SetRotationFromMatrix44(local * c);
+        return;
+    }
+    const M44f b = parent ? parent->GetWorldMatrix() : M44f();
+    const V3f turned = EulerXYZOf(EulerXYZMatrix(euler) * (b * q * b.inverse()));
+    // What mode 5 should do to the node is not settled: it stays as it is.
+    if (mode != 5) node->SetRotationEulerXYZ(turned);
+}
+
+bool N3DOpenGLManipulator::DragArrow(int32_t dx, int32_t dy) {
+    const int32_t id = GetSelectedHandle();
+    if (GetSelectedHandleCount() == 0 || id < 4 || id > 6) return false;
+    const N3DHandleRecord& record = handles[size_t(id)];
+    if (!record.enabled) return true;
+    if (!camera || !targetNode) return false;
+    const N3DManipulatorHandle handle = AsDragHandle(record);
+    const float a = perspectiveRecord ? GetAxisDragAmountInView(handle, float(dx), float(dy), perspectiveRecord)
+                                      : GetAxisDragAmount(handle, float(dx), float(dy), *camera);
+    if (MoveEffector(record.centre + record.direction * a)) return true;
+    const M44f delta = Translation(record.direction * a);
+    if (scene && scene->IsNodeOfBoundLayer(targetNode)) {
+        N3DObjectLayer* layer = scene->FindLayerOfNode(targetNode, true);
+        if (layer && layer->root) layer->root->ApplyWorldDelta(delta);
+    } else if (coordinateMode == 6) {
+        targetNode->ApplyWorldDeltaDirect(delta);
+    } else {
+        targetNode->ApplyWorldDelta(delta);
+    }
+    SendNotify(kNodeChanged, targetNode);
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+bool N3DOpenGLManipulator::MoveEffector(const V3f& /*goal*/) {
+    // Skeleton nodes go to the solvers, which are not wired in yet: they stay where they are.
+    return grabbedNode && grabbedNode->isskeleton;
+}
+
+N3DNode* N3DOpenGLManipulator::GetParentJoint() const {
+    N3DNode* parent = targetNode ? targetNode->GetParent() : nullptr;
+    return skeletonParentMode && parent && parent->isskeleton ? parent : nullptr;
+}
+
+void N3DOpenGLManipulator::Grab(int32_t name, int32_t x, int32_t y, N3DNode* node) {
+    if (selector) {
+        handleSelection->Clear();
+        selector->ClearNames();
+        void* item = reinterpret_cast<void*>(intptr_t(name));
+        selector->AddName(item);
+        handleSelection->Add(item);
+        targetNode = node;
+        if (node) {
+            drag->Begin(x, y, node->GetWorldPosition(), &node->GetWorldMatrix());
+            // Without a scene, a root or a camera the first start stays.
+            if (scene && camera && scene->GetRootCount() > 0) {
+                N3DNode* root = scene->GetRoot(0);
+                const float depth = camera->WorldToScreen(root->GetWorldPosition()).z;
+                drag->Begin(x, y, camera->ScreenToWorld(V3f(float(x), float(y), depth)), &root->GetWorldMatrix());
+            }
+        }
+    }
+    for (N3DOpenGLManipulator* sub : subManipulators) sub->Grab(name, x, y, node);
+}
+
+bool N3DOpenGLManipulator::DragRing(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed) {
+    const int32_t id = GetSelectedHandle();
+    if (GetSelectedHandleCount() == 0 || id < 1 || id > 3) return false;
+    const N3DHandleRecord& record = handles[size_t(id)];
+    if (!record.enabled) return true;
+    if (!camera || !targetNode) return false;
+    const N3DManipulatorHandle handle = AsDragHandle(record);
+    const float angle = perspectiveRecord
+                            ? drag->GetRotationAngleForView(handle, x, y, dx, dy, speed, perspectiveRecord)
+                            : drag->GetRotationAngleForCamera(handle, x, y, dx, dy, speed, *camera);
+    if (angle == 0.0f) return true;
+    const int32_t axisIndex = id - 1;
+    const int32_t rotationMode = drag->frameIndex;
+    N3DObjectLayer* layer = scene ? scene->FindLayerOfNode(targetNode, false) : nullptr;
+    if (N3DNode* joint = GetParentJoint()) {
+        if ((layer && layer->binding) || rotationMode == 0)
+            RotateParentAboutAxis(targetNode, layer, record.direction, angle, true, limitMode);
+        else
+            ApplyRotation(joint, angle, axisIndex, record.direction, record.centre, rotationMode);
+    } else {
+        ApplyRotation(targetNode, angle, axisIndex, record.direction, record.centre, rotationMode);
+    }
+    N3DObjectLayer* holder = scene ? scene->FindLayerOfNode(targetNode, true) : nullptr;
+    if (holder && holder->binding) {
+        holder->binding->Update(true);
+        holder->OnBindingUpdated();
+    }
+    SendNotify(kNodeChanged, targetNode);
+    singleSolver->SetDirty();
+    N3DIKIkRootManager::GetInstance(nullptr)->stale = true;
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+bool N3DOpenGLManipulator::DragCentre(int32_t x, int32_t y) {
+    if (GetSelectedHandleCount() == 0 || GetSelectedHandle() != 7) return false;
+    if (!handles[7].enabled) return true;
+    if (!camera || !grabbedNode) return false;
+    MoveGrabbedNode(x, y, false);
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+bool N3DOpenGLManipulator::DragLink(int32_t x, int32_t y) {
+    if (GetSelectedHandleCount() == 0 || GetSelectedHandle() != 8) return false;
+    if (!grabbedNode || !handles[8].enabled || !camera) return false;
+    MoveGrabbedNode(x, y, coordinateMode == 6);
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+void N3DOpenGLManipulator::MoveGrabbedNode(int32_t x, int32_t y, bool direct) {
+    const V3f p = perspectiveRecord ? drag->GetViewPlanePointInView(x, y, perspectiveRecord)
+                                    : drag->GetViewPlanePoint(x, y, *camera);
+    const V3f d = drag->GetOffsetFromGrab(p, grabbedNode->GetWorldMatrix());
+    if (MoveEffector(grabbedNode->GetWorldPosition() + d)) return;
+    if (direct)
+        grabbedNode->ApplyWorldDeltaDirect(Translation(d));
+    else
+        grabbedNode->ApplyWorldDelta(Translation(d));
+    SendNotify(kNodeChanged, grabbedNode);
+}
+
+bool N3DOpenGLManipulator::DragScale(int32_t dx, int32_t dy) {
+    const int32_t id = GetSelectedHandle();
+    if (GetSelectedHandleCount() == 0 || id < 4 || id > 6) return false;
+    const N3DHandleRecord& record = handles[size_t(id)];
+    if (!record.enabled) return true;
+    if (!camera || !targetNode) return false;
+    const float a = GetAxisDragAmount(AsDragHandle(record), float(dx), float(dy), *camera);
+    N3DNode* parent = targetNode->GetParent();
+    N3DNode* node = parent && parent->isskeleton ? parent : targetNode;
+    V3f factors = node->scale;
+    if (drag->scale != 0.0f) factors[id - 4] *= 1.0f + 0.2f * a / drag->scale;
+    node->SetScale(factors);
+    if (reportsChanges) changed = true;
+    return true;
+}
+
+bool N3DOpenGLManipulator::DragModel(int32_t x, int32_t y) {
+    if (GetSelectedHandleCount() == 0 || GetSelectedHandle() != 9) return false;
+    if (!scene || scene->GetRootCount() == 0 || !camera) return false;
+    const V3f d = drag->GetOffsetFromGrab(drag->GetViewPlanePoint(x, y, *camera), scene->GetRoot(0)->GetWorldMatrix());
+    const M44f delta = Translation(d);
+    for (int32_t i = 0; i < scene->GetRootCount(); ++i) {
+        N3DNode* root = scene->GetRoot(i);
+        root->ApplyWorldDelta(delta);
+        SendNotify(kNodeChanged, root);
+    }
+    singleSolver->SetDirty();
+    N3DIKIkRootManager::GetInstance(nullptr)->stale = true;
+    if (reportsChanges) changed = true;
+    return true;
 }
 
 } // namespace N3DCore

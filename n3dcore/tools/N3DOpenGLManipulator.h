@@ -1,12 +1,14 @@
 #pragma once
 // The on-screen gizmo that turns, moves and scales a node: three rings (handles 1-3), three arrows (4-6),
 // the centre circle (7), the link to the parent joint (8) and the whole model (9). This is its set-up
-// and state; drawing, hit tests and drags are not here yet, so the draw and drag operations do nothing.
+// and state, the colours, grabs and handle drags; drawing and hit tests are not here yet, so Draw does
+// nothing.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include <Imath/ImathColor.h>
 #include <Imath/ImathVec.h>
 
 namespace N3DCore {
@@ -42,7 +44,8 @@ public:
     virtual ~N3DOpenGLManipulator();
 
     virtual void Draw(bool highlighted, bool rings, bool arrows, bool centre);
-    virtual bool Drag(int32_t x, int32_t y, int32_t dx, int32_t dy, float factor, bool enabled);
+    // With handlesFirst the handles are tried before the link.
+    virtual bool Drag(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed, bool handlesFirst);
     virtual void OnParentTarget(N3DNode* /*node*/) {}
 
     void Reset();
@@ -59,6 +62,33 @@ public:
     int32_t GetSelectedHandle() const;
     bool IsGrabbedAt(int32_t x, int32_t y) const;
     bool IsChangeNotifying() const { return reportsChanges; }
+    bool IsRouteHandleSelected() const;
+    virtual void GetHandleColor(int32_t id, Imath::C4f& colour) const;
+
+    // Turns node by angle about axis (through centre) as coordinate mode `mode` says.
+    virtual void ApplyRotation(N3DNode* node, float angle, int32_t axisIndex, const Imath::V3f& axis,
+                               const Imath::V3f& centre, int32_t mode);
+    // Takes hold of handle `name` of node; the drag then starts from the scene's first root.
+    void Grab(int32_t name, int32_t x, int32_t y, N3DNode* node);
+    // Each is true when it applies to the selected handle (a disabled record applies without change).
+    virtual bool DragRing(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed);
+    virtual bool DragArrow(int32_t dx, int32_t dy);
+    virtual bool DragCentre(int32_t x, int32_t y);
+    bool DragLink(int32_t x, int32_t y);
+    // The model handle, then the rings, arrows (or scaling) and centre, or in the link pass the link.
+    bool DragHandles(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed, bool linkPass);
+    bool DragScale(int32_t dx, int32_t dy);
+    bool DragModel(int32_t x, int32_t y);
+    // True when the inverse kinematics takes the goal for the grabbed node, so that nothing else moves it.
+    virtual bool MoveEffector(const Imath::V3f& goal);
+    // The joint the gizmo turns instead of the target: its skeleton parent in skeleton-parent mode.
+    N3DNode* GetParentJoint() const;
+
+private:
+    // Moves the grabbed node with the pointer in the view plane, or gives its goal to the solvers.
+    void MoveGrabbedNode(int32_t x, int32_t y, bool direct);
+
+public:
 
     int32_t hoverState = 0;
     N3DIKContext* ikOwner = nullptr;
