@@ -2,10 +2,17 @@
 
 #include <functional>
 
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/DocumentFolderTagTrees.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 
 namespace Zantor {
@@ -44,7 +51,62 @@ bool ReconcileEntries(bool& storeChanged, ZTStringList& list, const ZTString& pa
     return changed;
 }
 
+ZTString TextOf(const std::shared_ptr<ZTString>& text) { return text ? *text : ZTString(); }
+
 } // namespace
+
+void RegisterDownloadedMaterial(std::shared_ptr<ZTMaterialModel>& model, bool& created,
+                                const std::shared_ptr<ZTMaterialManager>& manager, const ZTJobInfo& job,
+                                const std::shared_ptr<ZTCatalogData>& data, const SCatalogInfo& info) {
+    created = false;
+    model.reset();
+    if (!manager || !data || !job.download) return;
+    const ZTCloudDownloadJobInfo& download = *job.download;
+    ZTString folder;
+    data->GetBaseFolder(folder);
+    const ZTString uuid = TextOf(info.uuid);
+    if (info.contentId == download.catalogInfo.contentId) {
+        if (auto found = manager->FindModel(folder, uuid)) {
+            if (manager->UpdateMaterial(found, data, info, 1, 2) == 1) model = found;
+            return;
+        }
+        model = manager->FindOrCreateModel(folder, uuid, 1, 0);
+        if (model) {
+            DecrementCloudSyncAlready(folder);
+            created = true;
+        }
+        return;
+    }
+    // Other content under the same cloud item: the kept model's row is found by the identity it had.
+    const std::shared_ptr<ZTMaterialModel> kept = download.currentMaterialModel;
+    if (!kept) return;
+    const std::shared_ptr<ZTMaterialModifier> old = kept->MakeModifier();
+    if (!old) return;
+    const SCatalogInfo& before = download.catalogInfo;
+    old->SetName(TextOf(before.name));
+    SMaterialCatalogIds ids = MakeMaterialCatalogIds(before);
+    ids.parentUuid = old->CatalogIds().parentUuid;
+    old->SetCatalogIds(ids);
+    if (manager->ReplaceMaterial(kept, data, info, old, 1, 2) == 1) model = kept;
+}
+
+void RegisterDownloadedDocument(std::shared_ptr<ZTDocumentModel>& model, bool& created,
+                                const std::shared_ptr<ZTDocumentManager>& manager, const ZTString& folder,
+                                const std::shared_ptr<ZTCatalogData>& data, const SCatalogInfo& info) {
+    created = false;
+    model.reset();
+    if (!manager || !data) return;
+    const ZTString uuid = TextOf(info.uuid);
+    if (auto found = manager->FindModel(folder, uuid)) {
+        if (manager->UpdateDocument(*found, *data, info, true, -1) == 1) model = found;
+        return;
+    }
+    model = manager->FindOrCreateModel(folder, uuid, true, false);
+    if (model) {
+        DecrementCloudSyncAlready(folder);
+        created = true;
+    }
+}
 
 bool ReconcileMaterialFolderTags(bool& storeChanged, const std::shared_ptr<ZTMaterialManager>& manager,
                                  SCatalogInfo& info) {
