@@ -18,6 +18,9 @@
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/jobs/CloudFolderTags.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
@@ -722,6 +725,56 @@ TEST_F(MaterialKindsTest, WhichCatalogsMayBeEdited) {
     }
     auto missing = ZTMaterialModel::Create(Win(material + "/Plain/none"), SMaterialCatalogIds());
     EXPECT_EQ(missing->IsCatalogEditable(), 0);
+}
+
+TEST_F(MaterialRegistrationTest, ADownloadedFolderIsRegisteredOnceThenUpdatedOrTakesItsNewIdentity) {
+    const std::string dir = material + "/Plain/cloud";
+    MakeTaggedPackage(dir, "cloud");
+    EditFacts(dir, [](SCatalogInfo& info) { info.contentId = 7; });
+    Write(dir + "/cloudSyncAlready", "3");
+    ZTJobInfo job;
+    job.download = std::make_shared<ZTCloudDownloadJobInfo>();
+    job.download->catalogInfo = FactsOf(dir);
+    auto data = OpenCatalogData(Win(dir), 1, ZTString());
+    ASSERT_TRUE(data);
+
+    std::shared_ptr<ZTMaterialModel> model;
+    bool created = false;
+    RegisterDownloadedMaterial(model, created, manager, job, data, FactsOf(dir));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "1\n");
+    EXPECT_EQ(Read(dir + "/cloudSyncAlready"), "2");
+    const int32_t id = model->GetModifier()->GetRecordId();
+
+    // The same content downloaded again: the row is rewritten, nothing new is made.
+    EditFacts(dir, [](SCatalogInfo& info) { info.name = std::make_shared<ZTString>(U16("Renamed")); });
+    data = OpenCatalogData(Win(dir), 1, ZTString());
+    std::shared_ptr<ZTMaterialModel> again;
+    RegisterDownloadedMaterial(again, created, manager, job, data, FactsOf(dir));
+    EXPECT_EQ(again, model);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(Sql("SELECT _ZT_ID, MaterialName FROM MaterialModifier;"), std::to_string(id) + "|Renamed\n");
+
+    // The cloud item now holds other content: the kept model's row takes the downloaded identity.
+    job.download->currentMaterialModel = model;
+    SCatalogInfo other = FactsOf(dir);
+    other.contentId = 8;
+    other.catalogUuid = std::make_shared<ZTString>(U16("other-content"));
+    std::shared_ptr<ZTMaterialModel> replaced;
+    RegisterDownloadedMaterial(replaced, created, manager, job, data, other);
+    EXPECT_EQ(replaced, model);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(Sql("SELECT _ZT_ID, CatalogUuid FROM MaterialModifier;"), std::to_string(id) + "|other-content\n");
+
+    // Without a kept model, or without a download record, nothing is registered.
+    job.download->currentMaterialModel.reset();
+    RegisterDownloadedMaterial(replaced, created, manager, job, data, other);
+    EXPECT_FALSE(replaced);
+    ZTJobInfo bare;
+    RegisterDownloadedMaterial(replaced, created, manager, bare, data, other);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 
 } // namespace
