@@ -113,4 +113,16 @@ bool ZTCatalogData::HasEmptyItem() const {
     }
 }
 
+bool ZTCatalogData::HasDataFile(const ZTString& uuid) const {
+    try {
+        const Q4TCatalogElement* element = nullptr;
+        if (!IsEmpty(uuid) && !(element = FindElement(nullptr, uuid))) return false;
+        if (!element && !GetCatalogElement()) return false;
+        auto ids = std::make_shared<ZTStringList>();
+        return CollectFileRefIdsInTree(ids, element, 0) != 0 && !ids->empty();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace Zantor
