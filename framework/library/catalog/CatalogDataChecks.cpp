@@ -4,6 +4,7 @@
 
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 
 namespace Zantor {
@@ -86,6 +87,42 @@ bool ZTCatalogData::CheckDocumentDataKinds() const {
         }
     }
     return documents == 0;
+}
+
+bool ZTCatalogData::IsGroup(const ZTString& uuid) const {
+    try {
+        return !IsEmpty(uuid) && HasTag(FindElement(nullptr, uuid), u"group");
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTCatalogData::HasEmptyItem() const {
+    try {
+        if (!GetCatalogElement()) return false;
+        ZTCatalogElementList groups;
+        CollectGroups(groups, nullptr);
+        for (Q4TCatalogElement* group : groups) {
+            ZTCatalogElementList items;
+            CollectItems(items, group);
+            if (items.empty()) return true;
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTCatalogData::HasDataFile(const ZTString& uuid) const {
+    try {
+        const Q4TCatalogElement* element = nullptr;
+        if (!IsEmpty(uuid) && !(element = FindElement(nullptr, uuid))) return false;
+        if (!element && !GetCatalogElement()) return false;
+        auto ids = std::make_shared<ZTStringList>();
+        return CollectFileRefIdsInTree(ids, element, 0) != 0 && !ids->empty();
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace Zantor

@@ -12,7 +12,7 @@ namespace {
 
 bool IsNotSent(const Q4TCatalogEntry& entry) { return IsEmpty(entry.ServerId()) && entry.reserveId == 0; }
 
-bool IsGroup(const Q4TCatalogElement* e) { return e->tag.GetView() == std::u16string_view(u"group"); }
+bool IsGroupElement(const Q4TCatalogElement* e) { return e->tag.GetView() == std::u16string_view(u"group"); }
 
 void Add(ZTStringList& list, const ZTString& text) { list.push_back(std::make_shared<ZTString>(text)); }
 
@@ -39,7 +39,7 @@ void ZTCatalogData::ListUnsentUuids(const ZTSharedStringList& out, const ZTStrin
         Q4TCatalogEntry* entry = AsCatalogEntry(found);
         if (!entry) return;
         start = found;
-        if (IsGroup(found)) {
+        if (IsGroupElement(found)) {
             if (IsNotSent(*entry)) Add(*out, entry->uuid);
         } else if (IsNotSent(*entry)) {
             if (!found->parent) return;
@@ -97,7 +97,7 @@ void ZTCatalogData::ListGroupNamesAndUuids(const ZTSharedStringList& names, cons
         ZTCatalogElementList list;
         CollectByType(list, nullptr, ZTString("group"));
         for (Q4TCatalogElement* e : list) {
-            if (!IsGroup(e)) continue;
+            if (!IsGroupElement(e)) continue;
             Add(*names, AsCatalogEntry(e)->name);
             Add(*uuids, AsCatalogEntry(e)->uuid);
         }

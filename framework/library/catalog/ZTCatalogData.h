@@ -221,6 +221,12 @@ public:
     // ---- Checks on the main data ----
     void GetMainDataPath(ZTString& out) const;
     bool IsDataAbsent(const ZTString& uuid) const;
+    // The uuid names a "group" element.
+    bool IsGroup(const ZTString& uuid) const;
+    // Some group of the catalog holds no item below it.
+    bool HasEmptyItem() const;
+    // Some item below the element of the uuid (the whole catalog for an empty one) names a data file.
+    bool HasDataFile(const ZTString& uuid) const;
     // True when the first item has a data file whose title is illegal on some system.
     bool CheckFileNames() const;
     // False if the first item carries a "cmc" data file but neither a "qvl" nor a "quil" one.

@@ -351,6 +351,36 @@ TEST_F(DataChecksTest, DocumentDataKinds) {
     }
 }
 
+TEST_F(DataChecksTest, GroupsAndEmptyGroupsAreToldApart) {
+    EXPECT_TRUE(data.IsGroup(group->uuid));
+    EXPECT_FALSE(data.IsGroup(item->uuid));
+    EXPECT_FALSE(data.IsGroup(ZTString()));
+    EXPECT_FALSE(data.IsGroup(ZTString("{00000000-0000-0000-0000-000000000000}")));
+    EXPECT_FALSE(data.HasEmptyItem());
+    auto* nested = data.AddGroup(group, ZTString("N"), ZTString("group"), false);
+    EXPECT_TRUE(data.IsGroup(nested->uuid));
+    EXPECT_TRUE(data.HasEmptyItem());
+    data.AddItem(nested, ZTString("K"), ZTString("document"), false);
+    EXPECT_FALSE(data.HasEmptyItem());
+    data.AddGroup(nullptr, ZTString("E"), ZTString("group"), false);
+    EXPECT_TRUE(data.HasEmptyItem());
+}
+
+TEST_F(DataChecksTest, DataFilesAreFoundBelowTheNamedElement) {
+    auto* other = data.AddGroup(nullptr, ZTString("O"), ZTString("group"), false);
+    data.AddItem(other, ZTString("P"), ZTString("document"), false);
+    EXPECT_FALSE(data.HasDataFile(ZTString()));
+    AddFile("m", ".\\meta.xml");
+    AddRefs(item, 3, {"m"});
+    EXPECT_FALSE(data.HasDataFile(ZTString()));  // metadata is not data
+    DataFiles({"one.cmc"});
+    EXPECT_TRUE(data.HasDataFile(ZTString()));
+    EXPECT_TRUE(data.HasDataFile(group->uuid));
+    EXPECT_TRUE(data.HasDataFile(item->uuid));
+    EXPECT_FALSE(data.HasDataFile(other->uuid));
+    EXPECT_FALSE(data.HasDataFile(ZTString("{00000000-0000-0000-0000-000000000000}")));
+}
+
 TEST_F(DataChecksTest, DataAbsenceFallsBackToMetadataOnlyWithoutData) {
     auto* second = data.AddItem(group, ZTString("J"), ZTString("document"), false);
     AddFile("m", ".\\meta.xml");
