@@ -4,9 +4,11 @@
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/document/ZTDocumentCatalogDB.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/material/CatalogSearchTerms.h"
@@ -332,6 +334,22 @@ int32_t ZTDocumentEnumerator::CollectTags(ZTTagItemList* narrowTags, ZTTagItemLi
                                  sortSystemTags);
         return result;
     });
+}
+
+std::shared_ptr<ZTDocumentModel> FindDocumentModelByCatalogUuid(const std::shared_ptr<ZTDocumentManager>& manager,
+                                                                 const ZTString& uuid) {
+    if (!manager || uuid.GetLength() == 0) return nullptr;
+    try {
+        ZTDocumentSetAttribute a;
+        a.SetCatalogUuid(&uuid);
+        ZTDocumentEnumerator e(manager);
+        e.SetAttribute(a);
+        ZTDocumentModifier record;
+        if (e.Next(record, true) != 1) return nullptr;
+        return manager->MakeModel(record, false);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 } // namespace Zantor

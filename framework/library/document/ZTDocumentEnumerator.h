@@ -15,6 +15,7 @@ namespace Zantor {
 
 class ZTDB;
 class ZTDocumentManager;
+class ZTDocumentModel;
 class ZTDocumentModifier;
 class ZTDocumentSetAttribute;
 
@@ -75,5 +76,10 @@ private:
     int32_t m_pageSize = 0;
     std::vector<int32_t> m_ids;
 };
+
+// The model of the first installed document of the catalog whose catalog uuid is uuid; null for an empty
+// uuid, no such document, or any failure.
+std::shared_ptr<ZTDocumentModel> FindDocumentModelByCatalogUuid(const std::shared_ptr<ZTDocumentManager>& manager,
+                                                                 const ZTString& uuid);
 
 } // namespace Zantor

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/tests/DocumentTestKit.h"
@@ -242,6 +244,28 @@ TEST_F(DocumentEnumeratorTest, NarrowTagsLeaveTheirOwnConditionOut) {
     none.SetAttribute(absent);
     EXPECT_TRUE(none.HasTagOrWordConditions());
     EXPECT_EQ(none.CollectTags(nullptr, &matching, nullptr, nullptr, true, {}, true, true), 2);
+}
+
+TEST_F(DocumentEnumeratorTest, ADocumentIsFoundByItsCatalogUuid) {
+    // The model needs its package folder; the catalog keeps the folder in its colon form.
+    const std::string dir = documents + "/p7";
+    MakeDocument(dir, "c'7");
+    ZTString colons;
+    BackslashesToColons(colons, Win(dir));
+    testkit::Sqlite3(documentCatalog, "UPDATE DocumentModifier SET CatalogUuid = 'c''7', Path = '" +
+                                          materialtest::Utf8(colons) + "' WHERE _ZT_ID = 7;\n"
+                                          "UPDATE DocumentModifier SET CatalogUuid = 'c9' WHERE _ZT_ID = 27;\n");
+    const auto model = FindDocumentModelByCatalogUuid(manager, U16("c'7"));
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(model->GetModifier());
+    EXPECT_EQ(model->GetModifier()->GetElementId(), 7);
+    ZTString uuid;
+    model->GetCatalogUuid(uuid);
+    EXPECT_EQ(materialtest::Utf8(uuid), "c'7");
+    EXPECT_FALSE(FindDocumentModelByCatalogUuid(manager, ZTString()));
+    EXPECT_FALSE(FindDocumentModelByCatalogUuid(manager, U16("c8")));
+    EXPECT_FALSE(FindDocumentModelByCatalogUuid(manager, U16("c9")));  // not installed
+    EXPECT_FALSE(FindDocumentModelByCatalogUuid(nullptr, U16("c1")));
 }
 
 } // namespace
