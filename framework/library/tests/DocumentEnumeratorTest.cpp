@@ -107,6 +107,25 @@ TEST_F(DocumentEnumeratorTest, DefaultConditionsSelectTheInstalledDocuments) {
     EXPECT_EQ(Ids(a), std::vector<int32_t>{4});
 }
 
+TEST_F(DocumentEnumeratorTest, TheLiteralFormOfTheConditionsReadsAsTheSearch) {
+    ASSERT_EQ(manager->OpenReadOnly(), 1);
+    ZTDocumentSetAttribute a;
+    a.SetKinds(ZTStringList{std::make_shared<ZTString>(U16("velmora'work"))});
+    auto attribute = std::make_shared<ZTDocumentSetAttribute>(a);
+    ZTDBComplexConditional where;
+    ASSERT_TRUE(ZTDocumentEnumerator::BuildConditions(where, manager->GetOpenConnection(), attribute, true, true, true));
+    ZTString sql;
+    where.ToSQL(sql, false);
+    EXPECT_EQ(materialtest::Utf8(sql),
+              "\"DocumentModifier\".\"_ZT_ID\" IN(SELECT \"ModifierID\" FROM \"CatalogMetaData\" WHERE "
+              "(\"CatalogMetaData\".\"Alias\" = 1 OR \"CatalogMetaData\".\"Alias\" = 101) AND "
+              "\"CatalogMetaData\".\"Kind\" = 'velmora''work')");
+    ZTString bound;
+    where.ToSQL(bound, true);
+    EXPECT_EQ(materialtest::Utf8(bound).find('\''), std::string::npos) << materialtest::Utf8(bound);
+    manager->CloseReadOnly();
+}
+
 TEST_F(DocumentEnumeratorTest, InCatalogFollowsTheAlias) {
     struct Case {
         int32_t alias;
