@@ -54,9 +54,6 @@ public:
                                          bool onlyAll);
 
 private:
-    // Opens what the call needs; false when the catalog cannot be read. opened tells what to close.
-    bool OpenForCall(bool openForReading, bool& opened);
-    void CloseAfterCall(bool opened);
     bool RunQuery(ZTDB& connection);
     int32_t CollectPass(ZTDB& db, bool full, ZTTagItemList* tags, ZTSystemTagItemList* systemTags,
                         const std::function<bool()>& keepGoing, bool orderTags, bool orderSystemTags);
