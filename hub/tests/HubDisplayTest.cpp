@@ -214,9 +214,12 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
         << "the bar itself is light: the check below would prove nothing";
     EXPECT_TRUE(lightIn(clientLeft, clientLeft + 40));
     EXPECT_TRUE(lightIn(s.width / 2, s.width));
-    // The information pane in its background (colour 1, the bar's colour), the menu pane black at 100 over it.
+    // The information pane shows its background (colour 1, the bar's colour) until the page engine has
+    // drawn the first page there, then the page: never the menu pane's shade. The menu pane is black at 100
+    // over the background.
     const int infoColumn = found.dividerRight + 40;
-    for (int y = panesTop; y < s.height - 40; y += 37) EXPECT_EQ(s.At(infoColumn, y), face) << y;
+    for (int y = panesTop; y < s.height - 40; y += 37)
+        EXPECT_FALSE(IsShadeOf(s.At(infoColumn, y), face, 100)) << y << " " << std::hex << s.At(infoColumn, y);
     const uint32_t menu = s.At(found.dividerLeft - 40, panesTop + 4);
     EXPECT_TRUE(IsShadeOf(menu, face, 100)) << std::hex << menu;
 
