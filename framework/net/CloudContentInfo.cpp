@@ -171,6 +171,7 @@ int64_t ParseWholeNumber(const ZTString& text) {
 }
 
 void ReadXMLElementText(ZTString& out, const DOMElement& element) { out = ElementText(element); }
+ZTString ReadXMLElementText(const DOMElement& element) { return ElementText(element); }
 
 bool IsXMLData(const ZTData& data) {
     return data.GetSize() >= 5 && std::string_view(reinterpret_cast<const char*>(data.GetBytes()), 5) == "<?xml";

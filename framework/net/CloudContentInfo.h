@@ -72,6 +72,7 @@ inline bool ReadWholeNumber(int32_t& out, const ZTString& text) {
 }
 // The element's text: its first text-node child, cut; empty without one.
 void ReadXMLElementText(ZTString& out, const xercesc::DOMElement& element);
+ZTString ReadXMLElementText(const xercesc::DOMElement& element);
 bool IsXMLData(const ZTData& data);
 // Throws ZTFileException 201 if there is no such file.
 bool IsXMLFile(const ZTString& path);

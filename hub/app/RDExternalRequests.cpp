@@ -27,19 +27,6 @@ constexpr uint32_t kPrintGuideAddressId = 0x220031;
 bool Contains(const ZTString& text, std::u16string_view part) { return text.GetView().find(part) != std::u16string_view::npos; }
 bool StartsWith(const ZTString& text, std::u16string_view prefix) { return text.GetView().substr(0, prefix.size()) == prefix; }
 
-std::vector<ZTString> Fields(const ZTString& text, char16_t separator) {
-    std::vector<ZTString> out;
-    const std::u16string_view v = text.GetView();
-    size_t start = 0;
-    for (;;) {
-        const size_t at = v.find(separator, start);
-        const std::u16string_view part = v.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start);
-        out.emplace_back(part.data(), int32_t(part.size()));
-        if (at == std::u16string_view::npos) return out;
-        start = at + 1;
-    }
-}
-
 bool IsDigits(const ZTString& text) {
     if (text.GetLength() == 0 || text.GetLength() > 18) return false;
     for (const char16_t c : text.GetView())
@@ -116,14 +103,15 @@ int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
     } else if (kind == u"materialdownload") {
         const std::u16string_view v = text.GetView();
         const size_t at = v.find(u"/materialdownload/") + 18;
-        const std::vector<ZTString> parts = Fields(ZTString(v.substr(at).data(), int32_t(v.size() - at)), u'/');
-        if (parts.empty()) return 0;
-        for (const ZTString& part : parts) {
-            const std::vector<ZTString> fields = Fields(part, u',');
+        ZTStringList parts;
+        ZTString::Split(parts, ZTString(v.substr(at).data(), int32_t(v.size() - at)), ZTString("/"));
+        for (const auto& part : parts) {
+            ZTStringList fields;
+            ZTString::Split(fields, *part, ZTString(","));
             // A content id of digits and a uuid-shaped text, as the service writes them; anything else is
             // no request of ours.
-            if (fields.size() != 2 || !IsDigits(fields[0]) || !IsUuidShaped(fields[1])) return 0;
-            if (m_controller) m_controller->StartMaterialDownload(fields[0], fields[1]);
+            if (fields.size() != 2 || !IsDigits(*fields[0]) || !IsUuidShaped(*fields[1])) return 0;
+            if (m_controller) m_controller->StartMaterialDownload(*fields[0], *fields[1]);
         }
     } else if (kind == u"materialuploadlist") {
         if (now && m_controller) m_controller->ShowMaterialUploadList();
@@ -161,11 +149,12 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
             ShowStartPageFlag = 0;
             if (now && c) c->OpenPlugInStore();
         } else {
-            const std::vector<ZTString> fields = Fields(text, u',');
+            ZTStringList fields;
+            ZTString::Split(fields, text, ZTString(","));
             if (fields.size() < 2) return 0;
-            request[kCommandName] = fields[0];
-            request[kFirst] = fields[1];
-            const std::u16string_view name = fields[0].GetView();
+            request[kCommandName] = *fields[0];
+            request[kFirst] = *fields[1];
+            const std::u16string_view name = fields[0]->GetView();
             const ZTString& first = request[kFirst];
             if (Contains(text, u"URLOpen")) {
                 ShowStartPageFlag = 0;
@@ -173,8 +162,8 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
                 return 1;
             }
             if (name == u"PlugInError") {
-                if (fields.size() >= 4) request[kSecond] = fields[2], request[kThird] = fields[3];
-                else if (fields.size() == 3) request[kSecond] = fields[2];
+                if (fields.size() >= 4) request[kSecond] = *fields[2], request[kThird] = *fields[3];
+                else if (fields.size() == 3) request[kSecond] = *fields[2];
                 else request[kSecond].Clear();
             }
             const bool known = name == u"KindleOpen" || name == u"FanzineOpen" || name == u"EPUBOpen" ||
@@ -194,18 +183,19 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
         return 1;
     }
     if (command.GetKind() == ZTQUILInterProcessDocumentCommandParameter::kHubSync) {
-        const std::vector<ZTString> fields = Fields(command.GetSyncText(), u',');
+        ZTStringList fields;
+        ZTString::Split(fields, command.GetSyncText(), ZTString(","));
         if (fields.size() < 2) return 0;
-        request[kCommandName] = fields[0];
-        request[kFirst] = fields[1];
-        const std::u16string_view name = fields[0].GetView();
+        request[kCommandName] = *fields[0];
+        request[kFirst] = *fields[1];
+        const std::u16string_view name = fields[0]->GetView();
         if (name == u"CloudSyncUpload") {
             if (c) c->StartCloudSyncUpload(request[kFirst]);
         } else if (name == u"CloudSyncDownload") {
             int32_t flag = 0;
             if (fields.size() == 3) {
-                request[kSecond] = fields[2];
-                flag = fields[2].GetView() == u"1" ? 1 : 0;
+                request[kSecond] = *fields[2];
+                flag = fields[2]->GetView() == u"1" ? 1 : 0;
             } else {
                 request[kSecond].Clear();
             }

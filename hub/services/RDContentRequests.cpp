@@ -40,12 +40,6 @@ constexpr uint32_t kCheckVersionAddressId = 0x22000A;
 constexpr uint32_t kDeleteFanzineAddressId = 0x22000F;
 constexpr uint32_t kUpdatesAddressId = 0x220014;
 
-ZTString TextOf(const xercesc::DOMElement& element) {
-    ZTString text;
-    GetXmlElementText(&element, text);
-    return text;
-}
-
 // One GET whose reply goes to a named file of the temporary folder, removed when the reply is read.
 // Values from pages and replies are encoded into the query. False for a failed send or an empty reply.
 struct SFileReply {
@@ -130,7 +124,7 @@ int32_t ReadCheckVersionReply(const SXMLReply& reply, std::vector<int32_t>& newe
     ForEachChildElement(*reply.root, [&](const xercesc::DOMElement& e) {
         if (!TagIs(e, u"content_id")) return;
         int32_t id = 0;
-        if (!ReadWholeNumber(id, TextOf(e))) id = 0;
+        if (!ReadWholeNumber(id, ReadXMLElementText(e))) id = 0;
         newer.push_back(id);
     });
     return 1;
@@ -142,9 +136,9 @@ int32_t ReadDownloadItemsReply(const SXMLReply& reply, ZTString& uuids, const ZT
     if (!reply.Succeeded()) return 1;
     for (const xercesc::DOMElement* e = reply.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         if (TagIs(*e, u"contentId")) {
-            if (TextOf(*e).GetView() != contentId.GetView()) return 0;
+            if (ReadXMLElementText(*e).GetView() != contentId.GetView()) return 0;
         } else if (TagIs(*e, u"uuids")) {
-            uuids = TextOf(*e);
+            uuids = ReadXMLElementText(*e);
         }
     }
     return 1;
@@ -165,7 +159,7 @@ int32_t ReadUpdatesReply(const SXMLReply& reply, int32_t& materials, int32_t& ma
     for (const xercesc::DOMElement* e = reply.root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         for (const auto& field : fields) {
             if (!TagIs(*e, field.tag)) continue;
-            if (!ReadWholeNumber(*field.out, TextOf(*e))) return 0;
+            if (!ReadWholeNumber(*field.out, ReadXMLElementText(*e))) return 0;
         }
     }
     return 1;

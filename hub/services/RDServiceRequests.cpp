@@ -24,7 +24,6 @@ constexpr uint32_t kVersionReportAddressId = 0x220011;
 constexpr uint32_t kSiblingUpdatesAddressId = 0x220012;
 constexpr uint32_t kSoftwareRisksAddressId = 0x220013;
 constexpr int32_t kTimeout = 6;
-constexpr int32_t kRiskTextLimit = 20000;
 const char* const kSiblingWords[] = {"velmora", "brisel", "ostrane", "gulvane"};
 
 // Set by the end of every risk request; read from start-up and the periodic check's job thread.
@@ -71,25 +70,19 @@ ZTString FullText(const xercesc::DOMElement& element) {
     const XMLCh* text = element.getTextContent();
     if (!text) return ZTString();
     std::u16string_view view(reinterpret_cast<const char16_t*>(text));
-    if (view.size() > size_t(kRiskTextLimit)) view = view.substr(0, kRiskTextLimit);
+    if (view.size() > size_t(kReplyTextLimit)) view = view.substr(0, kReplyTextLimit);
     return ZTString(view.data(), int32_t(view.size()));
-}
-
-ZTString ElementText(const xercesc::DOMElement& element) {
-    ZTString text;
-    GetXmlElementText(&element, text);
-    return text;
 }
 
 void ReadRiskRecord(SSoftwareRisk& risk, const xercesc::DOMElement& data) {
     risk.riskId = IntegerAttribute(data, "id");
     risk.riskLevel = IntegerAttribute(data, "risk_level");
     ForEachChildElement(data, [&](const xercesc::DOMElement& e) {
-        if (TagIs(e, u"software")) risk.software = ElementText(e);
-        else if (TagIs(e, u"version_min")) risk.versionMin = ElementText(e);
-        else if (TagIs(e, u"version_max")) risk.versionMax = ElementText(e);
-        else if (TagIs(e, u"product_code")) risk.productCode = ElementText(e);
-        else if (TagIs(e, u"os")) risk.os = ElementText(e);
+        if (TagIs(e, u"software")) risk.software = ReadXMLElementText(e);
+        else if (TagIs(e, u"version_min")) risk.versionMin = ReadXMLElementText(e);
+        else if (TagIs(e, u"version_max")) risk.versionMax = ReadXMLElementText(e);
+        else if (TagIs(e, u"product_code")) risk.productCode = ReadXMLElementText(e);
+        else if (TagIs(e, u"os")) risk.os = ReadXMLElementText(e);
         else if (TagIs(e, u"message")) risk.message = FullText(e);
         else if (TagIs(e, u"url")) risk.url = FullText(e);
     });
@@ -107,7 +100,7 @@ int32_t ReadSiblingUpdatesReply(const SXMLReply& reply, int32_t& updates, int32_
     ForEachChildElement(*reply.root, [&](const xercesc::DOMElement& e) {
         int32_t value = 0;
         if (TagIs(e, u"update")) {
-            if (ReadWholeNumber(value, ElementText(e))) {
+            if (ReadWholeNumber(value, ReadXMLElementText(e))) {
                 updates = value;
                 result = 1;
             }
@@ -116,7 +109,7 @@ int32_t ReadSiblingUpdatesReply(const SXMLReply& reply, int32_t& updates, int32_
         for (int32_t i = 0; i < 4; ++i) {
             const std::string_view word(kSiblingWords[i]);
             if (!TagIs(e, std::u16string(word.begin(), word.end()))) continue;
-            if (ReadWholeNumber(value, ElementText(e))) {
+            if (ReadWholeNumber(value, ReadXMLElementText(e))) {
                 result = 1;
                 if (value > 0) *flags[i] = 1;
             }
