@@ -67,27 +67,6 @@ namespace {
 RDApplication* g_application = nullptr;
 int32_t g_startFailure = 0;
 
-// The application's named commands, in the order they are connected.
-#define RD_COMMAND(name) ZTIdentifier(nullptr, name, 1)
-const ZTIdentifier kCommands[] = {
-    RD_COMMAND("filereload"), RD_COMMAND("fileremakefolder"), RD_COMMAND("filematerialinitialize"),
-    RD_COMMAND("filematerialbackup"), RD_COMMAND("filematerialbackupreturn"), RD_COMMAND("filematerialinstall"),
-    RD_COMMAND("filematerialconvertillust"), RD_COMMAND("filematerialconvertcomic4"),
-    RD_COMMAND("filematerialconvertcomic3"), RD_COMMAND("filematerialconverttone"),
-    RD_COMMAND("filematerialconvert3d"), RD_COMMAND("fileclearnotshowconfirmation"),
-    RD_COMMAND("fileusegoogleanalytics"), RD_COMMAND("filekindlesetting"), RD_COMMAND("filecloudreset"),
-    RD_COMMAND("filecloudsetting"), RD_COMMAND("filecloudenvbackup"), RD_COMMAND("filecloudalldatadownload"),
-    RD_COMMAND("filequilstartchangeimage"), RD_COMMAND("filecloudinstallmaterialinit"),
-    RD_COMMAND("filecloudinstallmaterialalldatadownload"), RD_COMMAND("filecloudinstallmaterialupload"),
-    RD_COMMAND("documentreload"), RD_COMMAND("documentremakefolder"), RD_COMMAND("filepreferencesetting"),
-    RD_COMMAND("helpquickmanual"), RD_COMMAND("helpcreatecatalogguid"), RD_COMMAND("helpfindmaterialguid"),
-    RD_COMMAND("helpsupport"), RD_COMMAND("helpFanzineguid"), RD_COMMAND("helpKindleguid"),
-    RD_COMMAND("helpEpubguid"), RD_COMMAND("helpPluginguid"), RD_COMMAND("helpPrintguid"),
-    RD_COMMAND("helpcloudguid"), RD_COMMAND("infovandrelnews"), RD_COMMAND("infoyournews"),
-    RD_COMMAND("infonotification"), RD_COMMAND("infodirectmessage"), RD_COMMAND("applicationquit"),
-    RD_COMMAND("applicationversion")};
-#undef RD_COMMAND
-
 // The named notifications of the family and the markers they leave.
 const char* const kNotificationNames[] = {
     "RefreshFolderTagMessage",      "RefreshMaterialListMessage",   "RefreshMaterialMessage",
@@ -195,7 +174,7 @@ RDApplication::RDApplication(ExitCallback exitCallback)
     ConnectUrlArgumentHandler(m_bootArguments, GetEventSender());
     m_connections.emplace_back(GetEventSender().ConnectKind(handler, PowerChangeEvent));
     auto command = [this](ZTEvent& e) { return HandleCommand(e); };
-    for (const ZTIdentifier& id : kCommands) m_connections.emplace_back(m_commands.Connect(command, id));
+    for (uint32_t id : ApplicationCommandIds()) m_connections.emplace_back(m_commands.Connect(command, id));
 }
 
 RDApplication::~RDApplication() {
@@ -235,8 +214,6 @@ RDApplication::~RDApplication() {
     m_connections.clear();
     if (g_application == this) g_application = nullptr;
 }
-
-uint32_t RDApplication::HandleCommand(ZTEvent&) { return 0; }
 
 void RDApplication::StartKeyedTimer(uintptr_t key, int64_t milliseconds) {
     m_timer.Start(key, ZTTimeSecond(milliseconds), [this](ZTEvent& e) { return OnApplicationEvent(e); });

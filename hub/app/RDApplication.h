@@ -1,6 +1,7 @@
 #pragma once
 // The hub's application object: its start-up on the application's start event, the event and command
 // handlers, the main window's placement, the keyed timers and the ordered shutdown.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,8 @@ public:
     const ZTString& GetPendingRequest(int32_t index) const { return m_pendingRequest[index]; }
     void SetMainViewController(const std::shared_ptr<RDMainViewController>& controller) { m_controller = controller; }
 
+    // 1 once the user agreed to install the materials when the hub has closed.
+    int32_t GetInstallAtQuit() const noexcept { return m_installAtQuit; }
     const std::shared_ptr<ZTWindow>& GetMainWindow() const noexcept { return m_mainWindow; }
     const std::shared_ptr<RDMainViewController>& GetMainViewController() const noexcept { return m_controller; }
     // The timer keys running now, in the order they first started.
@@ -89,6 +92,8 @@ private:
     int32_t RunStartup(ZTEvent& event);
     void ReplayNotificationMarkers();
     uint32_t HandleQuitRequest(ZTEvent& event);
+    // The execute of the application command at this place of the command table.
+    void RunCommand(std::ptrdiff_t index);
     void StartKeyedTimer(uintptr_t key, int64_t milliseconds);
     // Fetches the interval configuration again and restarts the checks whose interval changed.
     void RefreshCheckIntervals();
@@ -114,6 +119,9 @@ private:
     std::vector<boost::signals2::scoped_connection> m_connections;
     std::vector<boost::signals2::connection> m_notifications;
 };
+
+// The application's named commands, in the order they are connected.
+std::vector<uint32_t> ApplicationCommandIds();
 
 // Hands the work to a worker of the background task service and the completion to the UI thread once
 // the work returned; the service's answer.

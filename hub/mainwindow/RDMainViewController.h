@@ -90,6 +90,30 @@ public:
         KeepRequest("StartMaterialDownload", {first, second});
     }
     void ShowMaterialUploadList() { KeepRequest("ShowMaterialUploadList", {}); }
+    // The application menu's operations.
+    void RebuildMaterialDatabase() { KeepRequest("RebuildMaterialDatabase", {}); }
+    void RemakeMaterialFolders() { KeepRequest("RemakeMaterialFolders", {}); }
+    void RebuildDocumentDatabase() { KeepRequest("RebuildDocumentDatabase", {}); }
+    void RemakeDocumentFolders() { KeepRequest("RemakeDocumentFolders", {}); }
+    void InitializeMaterials() { KeepRequest("InitializeMaterials", {}); }
+    void BackUpMaterials() { KeepRequest("BackUpMaterials", {}); }
+    void RestoreMaterialBackup() { KeepRequest("RestoreMaterialBackup", {}); }
+    void ConvertIllustrationMaterials() { KeepRequest("ConvertIllustrationMaterials", {}); }
+    void ConvertComicMaterials4() { KeepRequest("ConvertComicMaterials4", {}); }
+    void ConvertComicMaterials3() { KeepRequest("ConvertComicMaterials3", {}); }
+    void ConvertToneMaterials() { KeepRequest("ConvertToneMaterials", {}); }
+    void Convert3DMaterials() { KeepRequest("Convert3DMaterials", {}); }
+    void ResetCloud() { KeepRequest("ResetCloud", {}); }
+    void DownloadAllCloudData() { KeepRequest("DownloadAllCloudData", {}); }
+    void ResetInstalledMaterialCloudState() { KeepRequest("ResetInstalledMaterialCloudState", {}); }
+    void DownloadAllInstalledMaterials() { KeepRequest("DownloadAllInstalledMaterials", {}); }
+    void OpenPreferencesPage() { KeepRequest("OpenPreferencesPage", {}); }
+    int32_t BackUpEnvironmentToCloud(int32_t value) {
+        KeepRequest("BackUpEnvironmentToCloud", {ZTString(value ? "1" : "0")});
+        return 0;
+    }
+    // Has no effect.
+    void UploadInstalledMaterials() {}
     const std::vector<ZTString>& GetHandedRequests() const noexcept { return m_handedRequests; }
     bool ConfirmQuitCloudSettings();
     bool ConfirmQuitCloudSync();

@@ -88,16 +88,6 @@ void NotifyFromPage(const PageViewRef& view, uint32_t commandId) {
     if (auto held = view.lock()) held->Notify(commandId);
 }
 
-ZTString GetHubModuleText(uint32_t id) {
-    ZTString text;
-    try {
-        GetResourceString(text, id, GetHubModule());
-    } catch (...) {
-        text.Clear();
-    }
-    return text;
-}
-
 ZTString MakePageFileAddress(const ZTString& path) {
     ZTString address("file://"), slashed;
     address.Append(path);

@@ -11,6 +11,7 @@
 
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTVault.h"
+#include "hub/services/RDHubModule.h"
 
 namespace Zantor {
 class ZTIdentifier;
@@ -81,9 +82,6 @@ template <size_t N>
 bool NotifyPageCommand(const std::shared_ptr<ZTView>& view, const ZTString& name, const PageNotification (&table)[N]) {
     return NotifyPageCommand(view, name, table, N);
 }
-
-// A text of the hub's resource package; empty when the package lacks it.
-ZTString GetHubModuleText(uint32_t id);
 
 // ---- Value forms ----
 // "file://" and the path, every backslash turned into "/": C:\a\b.png gives file://C:/a/b.png.

@@ -16,6 +16,16 @@ const char16_t* const kHubModuleGuid = u"5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2";
 
 std::shared_ptr<ZTResource> GetHubModule() { return ZTResourceManager::FindResource(ZTString(kHubModuleGuid)); }
 
+ZTString GetHubModuleText(uint32_t id) {
+    ZTString text;
+    try {
+        GetResourceString(text, id, GetHubModule());
+    } catch (...) {
+        text.Clear();
+    }
+    return text;
+}
+
 void GetHubModuleVersion(ZTString& out) {
     out.Clear();
     try {

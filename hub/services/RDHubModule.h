@@ -18,6 +18,9 @@ extern const char16_t* const kHubModuleGuid;
 // The hub's package from the resource manager (opened and cached on first use).
 std::shared_ptr<ZTResource> GetHubModule();
 
+// A text of the hub's resource package; empty when the package lacks it.
+ZTString GetHubModuleText(uint32_t id);
+
 // The version text of the hub's module record; empty when the package does not read.
 void GetHubModuleVersion(ZTString& out);
 
