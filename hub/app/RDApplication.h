@@ -120,6 +120,12 @@ private:
     std::vector<boost::signals2::connection> m_notifications;
 };
 
+// Worker side of the account refresh: the saved login signs in again when the token no longer holds,
+// then the balances and storage usage are fetched for the login area to show.
+void RefreshAccountState();
+// The settings backup of the day, when the configuration asks for one.
+void StartDailySettingsBackup(const std::shared_ptr<RDMainViewController>& controller);
+
 // The application's named commands, in the order they are connected.
 std::vector<uint32_t> ApplicationCommandIds();
 

@@ -13,6 +13,8 @@
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "hub/documents/RDSiblingSettings.h"
 #include "hub/services/RDInstalledSoftware.h"
 #include "hub/services/RDModuleSettings.h"
 #include "hub/services/RDServiceRequests.h"
@@ -68,11 +70,13 @@ int32_t PostBackgroundTask(RDApplication* application, std::function<void(ZTEven
         event);
 }
 
-void RunSignInRefresh() {
+namespace {
+
+// The login area's values for a token that holds (signedIn) or none.
+void PrefetchLoginState(bool signedIn) {
     SPrefetchedLoginState state;
     ZTString token;
-    GetAuthToken(token);
-    if (RefreshAuthToken(token)) {
+    if (signedIn) {
         ZTString userId, accountServiceUserId;
         GetSignedInUser(state.handle, userId, accountServiceUserId);
         state.signedIn = 1;
@@ -88,6 +92,38 @@ void RunSignInRefresh() {
         }
     }
     SetPrefetchedLoginState(state);
+}
+
+} // namespace
+
+void RunSignInRefresh() {
+    ZTString token;
+    GetAuthToken(token);
+    PrefetchLoginState(RefreshAuthToken(token) != 0);
+}
+
+void RefreshAccountState() {
+    ZTString token;
+    GetAuthToken(token);
+    bool signedIn = token.GetLength() != 0 && RefreshAuthToken(token) != 0;
+    if (!signedIn) {
+        ZTString name, password;
+        GetSignInAccountName(name);
+        GetSignInPassword(password);
+        signedIn = name.GetLength() != 0 && password.GetLength() != 0 && LoginWithPassword(token, name, password) == 1;
+    }
+    PrefetchLoginState(signedIn);
+}
+
+void StartDailySettingsBackup(const std::shared_ptr<RDMainViewController>& controller) {
+    if (!controller) return;
+    std::shared_ptr<SAppConfig> config = std::make_shared<SAppConfig>();
+    try {
+        if (!ReadAppConfig(config)) return;
+    } catch (...) {
+        return;
+    }
+    if (config->useCloudSyncPrefBackup != 0 && IsNewSettingsBackupDay()) controller->BackUpEnvironmentToCloud(1);
 }
 
 ZTString RDApplication::GetWhiteListVersion() {
@@ -141,7 +177,8 @@ void RDApplication::RefreshInstalledSoftwareState(int32_t refreshRiskCache, int3
 
 void RDApplication::RunStartupConfiguration(ZTEvent&) {
     // Each request gives up on its own when the service is offline or fails; the next step still runs.
-    // Nothing here touches a view: the worker only fetches and stores.
+    // Nothing here touches a view: the worker only fetches and stores, the end of start-up shows.
+    RefreshAccountState();
     RefreshInstalledSoftwareState(1, 1);
     FetchServiceSettings();
     if (IsSecondModuleSwitchOn()) RefreshPrintServiceInfo();
@@ -163,6 +200,7 @@ void RDApplication::RunStartupConfiguration(ZTEvent&) {
         m_whiteList = std::move(entries);
     }
     FetchServerConfiguration();
+    if (m_controller) m_controller->RefreshNotificationState();
 }
 
 uint32_t RDApplication::FinishStartup(ZTEvent&) {
@@ -171,8 +209,20 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         if (!m_whiteList.empty()) SetWebViewFilters(m_whiteList);
     }
     if (m_controller && !IsInfoPageShown()) m_controller->SelectPage(2);
-    if (m_controller) m_controller->ShowNotificationCounts();
+    if (m_controller) {
+        m_controller->RestoreLoginAreaState();
+        m_controller->ShowNotificationCounts();
+    }
     RunDeferredDownload();
+    if (m_controller) m_controller->StartCloudSync();
+    // A package without the switch counts as off: the end of start-up must still run whole.
+    bool moduleSwitch = false;
+    try {
+        moduleSwitch = IsModuleSwitchOn();
+    } catch (...) {
+    }
+    if (moduleSwitch) StartDailySettingsBackup(m_controller);
+    if (ShowStartPageFlag == 1 && moduleSwitch && m_controller) m_controller->UpdateStartPageCounts(1);
     StartConfigRefreshTimer();
     int32_t risk = 0, updates = 0, third = 0, notification = 0;
     GetCheckIntervals(risk, updates, third, notification);

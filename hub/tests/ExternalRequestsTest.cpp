@@ -187,7 +187,7 @@ TEST_F(ExternalRequests, CommandFilesRunAtOnceOrAtTheEndOfStartUp) {
     EXPECT_TRUE(Requests().empty());
     ZTEvent done;
     application_->FinishStartup(done);
-    EXPECT_EQ(Requests(), std::vector<std::string>{"OpenKindleProject(doc2)"});
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"StartCloudSync()", "OpenKindleProject(doc2)"}));
     ZTString read = folder_;
     AppendPath(read, ZTString("c.qvlcommand"));
     EXPECT_FALSE(PathExists(read)) << "the read command file is gone";
