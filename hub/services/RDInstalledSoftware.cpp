@@ -1,8 +1,10 @@
 #include "hub/services/RDInstalledSoftware.h"
 
 #include <array>
+#include <map>
 #include <mutex>
 
+#include "framework/library/jobs/JobFunctions.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "hub/services/RDHubModule.h"
 
@@ -11,6 +13,8 @@ namespace Zantor::Rhodane {
 namespace {
 
 const char* const kHubId = "quilvane15";
+// The family's folder in the roaming application data.
+constexpr uint32_t kMakerFolderName = 0x10086;
 
 struct SSibling {
     const char* registryId;
@@ -111,6 +115,20 @@ void BuildInstalledSoftwareList(SServerSendSoftwareList& list) {
         auto record = std::make_shared<SServerSendSoftware>();
         GetSoftwareInfo(*record, id);
         list.push_back(record);
+    }
+}
+
+void GetSiblingLaunchCounts(std::vector<std::shared_ptr<ZTString>>& out) {
+    out.clear();
+    const ZTString maker = GetHubModuleText(kMakerFolderName);
+    for (const SSibling& sibling : kSiblings) {
+        std::map<ZTString, int32_t, ZTStringOrder> counts;
+        ReadLaunchCounts(counts, maker, ZTString(sibling.registryId));
+        for (const auto& [name, count] : counts) {
+            auto entry = std::make_shared<ZTString>();
+            ZTString::Format(*entry, ZTString("\"%s\":\"%d\""), name, count);
+            out.push_back(entry);
+        }
     }
 }
 

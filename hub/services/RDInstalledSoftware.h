@@ -25,6 +25,10 @@ int32_t GetSoftwareInfo(SServerSendSoftware& record, const ZTString& application
 // itself is not listed. ZTException code 1 without the application registry.
 void BuildInstalledSoftwareList(SServerSendSoftwareList& list);
 
+// The launch-count entries the sibling applications keep, each as "\"name\":\"count\"", application by
+// application.
+void GetSiblingLaunchCounts(std::vector<std::shared_ptr<ZTString>>& out);
+
 // Any thread.
 void GetSoftwareReportReply(ZTData& out);
 void SetSoftwareReportReply(const ZTData& data);

@@ -1,5 +1,7 @@
 #include "hub/services/RDLoginState.h"
 
+#include <atomic>
+
 #include "hub/services/RDServiceState.h"
 
 namespace Zantor::Rhodane {
@@ -7,7 +9,8 @@ namespace Zantor::Rhodane {
 namespace {
 int32_t g_firstRefresh = 1;
 int32_t g_newItems[2] = {0, 0};
-int32_t g_notification[2] = {0, 0};
+// The start-up worker stores it; the login area reads it.
+std::atomic<int32_t> g_notification[2] = {0, 0};
 } // namespace
 
 int32_t TakeFirstLoginRefresh() {

@@ -15,6 +15,7 @@ void ResetLoginStateForTesting();
 void AddNewItemCounts(int32_t first, int32_t second);
 void GetNewItemCounts(int32_t& first, int32_t& second);
 
+// Any thread.
 void SetNotificationState(int32_t first, int32_t second);
 void GetNotificationState(int32_t& first, int32_t& second);
 

@@ -62,6 +62,17 @@ inline std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The bridge's form of one call's text, written here independently: quoted, with a backslash before every
+// blank, double quote and backslash.
+inline std::string BridgeQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == ' ' || c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 // The test server's application path and the local development host join the built-in lists here.
 inline std::map<uint32_t, std::string> TestHubStrings() {
     return {

@@ -52,22 +52,12 @@ ZTJSONValue Json(std::string_view text) {
     return value;
 }
 
-// The bridge's form of one call, written here independently: each text quoted, with a backslash before
-// every blank, double quote and backslash.
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == ' ' || c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string CallLine(const ZTJSONArray& call) {
     std::string line;
     for (int32_t i = 0; i < call.GetCount(); ++i) {
         if (i) line += ' ';
-        line += Quoted(U(call.GetValue(i).GetString()));
+        line += browsertest::BridgeQuoted(U(call.GetValue(i).GetString()));
     }
     if (call.GetCount() == 1) line += ' ';
     return line;
@@ -612,7 +602,7 @@ TEST_F(MaterialPages, TheLocationPageChecksThePickedFolderBeforeThePageHearsOfIt
         EXPECT_TRUE(TakeCalls().empty());
         PageSends("getCommonLocation", "common_setting.html");
         const std::string negated = flag ? "0" : "1";
-        EXPECT_EQ(TakeCalls(), std::vector<std::string>{"\"setLocationPath\" " + Quoted(U(current)) +
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{"\"setLocationPath\" " + browsertest::BridgeQuoted(U(current)) +
                                                         " \"current\" \"" + negated + "\""});
         SetMaterialLocationFlag(container_, flag);
         EXPECT_EQ(TakeCalls(), std::vector<std::string>{std::string("\"set\" \"") + (flag ? "1" : "0") + "\""});
@@ -635,7 +625,7 @@ TEST_F(MaterialPages, TheLocationPageChecksThePickedFolderBeforeThePageHearsOfIt
         td::Choose({std::u16string(c.chosen.GetBuffer(), size_t(c.chosen.GetLength()))});
         PageSends("insertLocationPath", "common_setting.html");
         EXPECT_EQ(TakeCalls(), c.sent.empty() ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"\"setLocationPath\" " + Quoted(c.sent) +
+                                              : std::vector<std::string>{"\"setLocationPath\" " + browsertest::BridgeQuoted(c.sent) +
                                                                          " \"new\" \"0\""});
         EXPECT_EQ(alerts_, c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
     }
@@ -716,7 +706,7 @@ TEST_F(MaterialFileChoices, AThumbnailOfExactly240PixelsIsFramedInTheCatalogMode
         GetStoredMaterialDetailThumbnailPath(container_, stored);
         ASSERT_GT(stored.GetLength(), 0);
         EXPECT_EQ(U(stored).substr(U(stored).size() - 4), ".png");
-        EXPECT_EQ(TakeCalls(), std::vector<std::string>{"\"setThumbnailPath\" " + Quoted(U(MakePageFileAddress(stored)))});
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{"\"setThumbnailPath\" " + browsertest::BridgeQuoted(U(MakePageFileAddress(stored)))});
         const std::string written = UnixOf(stored);
         if (!makeCatalog) {
             EXPECT_EQ(browsertest::ReadText(written), browsertest::ReadText(drive_ + "/in/c240.png")) << "a byte copy";
@@ -792,7 +782,7 @@ TEST_F(MaterialFileChoices, AnArchiveUnpacksIntoANewFolderAndNeverWritesOutsideI
     GetStoredMaterialDetailMaterialPath(container_, folder);
     EXPECT_NE(U(folder), U(material)) << "an existing folder is left as it was";
     EXPECT_EQ(browsertest::ReadText(drive_ + "/old/keep.txt"), "keep");
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"\"setMaterialPath\" " + Quoted(U(MakePageFolderAddress(folder))),
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"\"setMaterialPath\" " + browsertest::BridgeQuoted(U(MakePageFolderAddress(folder))),
                                                      "\"setDescription\" \"<b>d\u00e9sc</b>\""}));
     EXPECT_EQ(browsertest::ReadText(UnixOf(folder) + "/img/a.png"), "png");
     // Names that climb out, absolute names and links: nothing lands outside.
