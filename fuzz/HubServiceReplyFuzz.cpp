@@ -1,5 +1,5 @@
-// The readers of the web service's status and content replies and of the web white-list document: the
-// first byte chooses the reader, the rest is the reply.
+// The readers of the web service's status and content replies, of the web white-list document and of the
+// family's links: the first byte chooses the reader, the rest is the input.
 #include <xercesc/dom/DOM.hpp>
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/net/CloudRequestSupport.h"
+#include "hub/app/RDApplication.h"
 #include "hub/browser/RDPageServices.h"
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDServiceRequests.h"
@@ -24,7 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.Read(bytes);
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
     ZTString text;
-    switch (data[0] % 8) {
+    if (data[0] % 9 == 8) {
+        ZTString link;
+        UTF8ToString(link, bytes);
+        SHubLink read;
+        ReadHubLink(read, link);
+        // A link's jump only ever leaves as https; a download's content id is digits.
+        const std::u16string_view text = link.GetView();
+        if (text.substr(0, 9) == u"quilvane:" || text.substr(0, 10) == u"quilvanes:")
+            if (read.jumpAddress.GetLength() && read.jumpAddress.GetView().substr(0, 6) != u"https:") __builtin_trap();
+        for (const auto& [contentId, uuid] : read.downloads)
+            if (contentId.GetLength() == 0 || uuid.GetLength() != 36) __builtin_trap();
+        return 0;
+    }
+    switch (data[0] % 9) {
     case 0:
         ReadSiblingUpdatesReply(reply, a, b, c, d, e);
         break;

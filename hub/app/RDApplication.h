@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -119,6 +120,16 @@ private:
     std::vector<boost::signals2::scoped_connection> m_connections;
     std::vector<boost::signals2::connection> m_notifications;
 };
+
+// What a "quilvane:" link asks: its kind ("materialdownload", "materialuploadlist", "jumpurl" or none),
+// the https address of a jump, the downloads read before any part that is not ours.
+struct SHubLink {
+    ZTString kind;
+    ZTString jumpAddress;
+    std::vector<std::pair<ZTString, ZTString>> downloads;
+};
+// False when a download part is not a content id of digits and a uuid-shaped text.
+bool ReadHubLink(SHubLink& out, const ZTString& text);
 
 // Worker side of the account refresh: the saved login signs in again when the token no longer holds,
 // then the balances and storage usage are fetched for the login area to show.

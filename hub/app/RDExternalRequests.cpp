@@ -87,19 +87,14 @@ int32_t RDApplication::OpenUrlOrCommandFile(const ZTString& text, int32_t atStar
     return OpenCommandFile(text, atStart);
 }
 
-int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
-    ZTString* const request = m_pendingRequest;
-    request[kCommandName] = ZTString("quilvane:");
-    request[kLinkKind].Clear();
-    if (Contains(text, u"/materialdownload/")) request[kLinkKind] = ZTString("materialdownload");
-    else if (Contains(text, u"/materialuploadlist/")) request[kLinkKind] = ZTString("materialuploadlist");
-    else if (Contains(text, u"/quil_zel/") || Contains(text, u"/assets/")) request[kLinkKind] = ZTString("jumpurl");
-    const bool now = !atStart && !IsWaiting();
-    const std::u16string_view kind = request[kLinkKind].GetView();
+bool ReadHubLink(SHubLink& out, const ZTString& text) {
+    out = SHubLink();
+    if (Contains(text, u"/materialdownload/")) out.kind = ZTString("materialdownload");
+    else if (Contains(text, u"/materialuploadlist/")) out.kind = ZTString("materialuploadlist");
+    else if (Contains(text, u"/quil_zel/") || Contains(text, u"/assets/")) out.kind = ZTString("jumpurl");
+    const std::u16string_view kind = out.kind.GetView();
     if (kind == u"jumpurl") {
-        request[kJumpAddress] = JumpAddress(text);
-        if (now) OpenJumpAddress(m_controller.get(), request[kJumpAddress]);
-        ShowStartPageFlag = 0;
+        out.jumpAddress = JumpAddress(text);
     } else if (kind == u"materialdownload") {
         const std::u16string_view v = text.GetView();
         const size_t at = v.find(u"/materialdownload/") + 18;
@@ -110,14 +105,33 @@ int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
             ZTString::Split(fields, *part, ZTString(","));
             // A content id of digits and a uuid-shaped text, as the service writes them; anything else is
             // no request of ours.
-            if (fields.size() != 2 || !IsDigits(*fields[0]) || !IsUuidShaped(*fields[1])) return 0;
-            if (m_controller) m_controller->StartMaterialDownload(*fields[0], *fields[1]);
+            if (fields.size() != 2 || !IsDigits(*fields[0]) || !IsUuidShaped(*fields[1])) return false;
+            out.downloads.emplace_back(*fields[0], *fields[1]);
         }
+    }
+    return true;
+}
+
+int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
+    ZTString* const request = m_pendingRequest;
+    SHubLink link;
+    const bool understood = ReadHubLink(link, text);
+    request[kCommandName] = ZTString("quilvane:");
+    request[kLinkKind] = link.kind;
+    const bool now = !atStart && !IsWaiting();
+    const std::u16string_view kind = link.kind.GetView();
+    if (kind == u"jumpurl") {
+        request[kJumpAddress] = link.jumpAddress;
+        if (now) OpenJumpAddress(m_controller.get(), request[kJumpAddress]);
+        ShowStartPageFlag = 0;
+    } else if (kind == u"materialdownload") {
+        if (m_controller)
+            for (const auto& [contentId, uuid] : link.downloads) m_controller->StartMaterialDownload(contentId, uuid);
     } else if (kind == u"materialuploadlist") {
         if (now && m_controller) m_controller->ShowMaterialUploadList();
         ShowStartPageFlag = 0;
     }
-    return 1;
+    return understood ? 1 : 0;
 }
 
 int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
