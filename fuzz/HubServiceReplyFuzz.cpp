@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/foundation/ZTData.h"
@@ -26,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
     ZTString text;
     if (data[0] % 9 == 8) {
-        ZTString link;
-        UTF8ToString(link, bytes);
+        // A link arrives as text already: any UTF-16 units, two bytes each.
+        std::u16string units;
+        for (size_t i = 1; i + 1 < size; i += 2) units.push_back(char16_t(data[i] | (data[i + 1] << 8)));
+        const ZTString link{std::u16string_view(units)};
         SHubLink read;
         ReadHubLink(read, link);
         // A link's jump only ever leaves as https; a download's content id is digits.

@@ -2,11 +2,16 @@
 // the close message or a signal, and a second start handing over to the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "hub/tests/HubProcess.h"
+#include "hub/tests/RecordingOpener.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Paths.h"
@@ -45,6 +50,47 @@ TEST(HubProcess, ASecondStartHandsOverAndEndsWithMinusOne) {
         EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
     }
     EXPECT_TRUE(IsWindow(window));
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
+}
+
+TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
+    hubtest::RecordingOpener opener;
+    HubProcess first({}, {"DISPLAY="});
+    HWND window = first.WaitForWindow();
+    ASSERT_NE(window, nullptr) << first.Stderr() << first.DescribeWindows();
+    // A sibling leaves its command in the family's command folder and starts the hub with its path, as
+    // the family's programs name files.
+    Zantor::ZTIdentifierRegistry::Create();
+    Zantor::CreateNamedStrings();
+    Zantor::SetCommandFolder(Zantor::ZTString("CommandFile"), Zantor::ZTString("VANDREL"));
+    Zantor::ZTString folder;
+    Zantor::GetNamedString(Zantor::CommandFolderIdentifier.Get(), folder);
+    Zantor::CreateFolderTree(folder);
+    Zantor::ZTString path = folder;
+    Zantor::AppendPath(path, Zantor::ZTString("guide.qvlcommand"));
+    Zantor::ZTQUILInterProcessDocumentCommandParameter command;
+    command.SetCommandText(Zantor::ZTString("QUILPrintGuideURL"));
+    ASSERT_TRUE(command.WriteFile(path));
+    {
+        std::string windowsPath;
+        for (char16_t c : path.GetView()) windowsPath += char(c);
+        HubProcess second({"-url", windowsPath}, {"DISPLAY="});
+        EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
+    }
+    {
+        HubProcess third({"-url", "quilvanes://other.invalid/quil_zel/b"}, {"DISPLAY="});
+        EXPECT_EQ(third.WaitExit(), 255) << third.Stderr();
+    }
+    // Both reach the opener: the guide's address from the hub's package, the jump to a host the hub's
+    // pages do not admit.
+    // Each opener is a process of its own: they may finish in either order.
+    std::vector<std::string> opened = opener.Wait(2);
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://other.invalid/quil_zel/b",
+                                                "https://www.quilvane.invalid/guide/print"}))
+        << first.Stderr();
+    EXPECT_FALSE(Zantor::PathExists(path)) << "the command file was read and removed";
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
 }
