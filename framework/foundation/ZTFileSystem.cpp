@@ -223,6 +223,12 @@ void GetSpecialFolderPath(ZTString& out, int32_t kind) {
     switch (kind) {
     case kSpecialFolderProgramFile: ModuleFilePath(out); return;
     case kSpecialFolderResource:
+        // The stand-in setting: another folder of packages (a host path), e.g. one re-packed for a test.
+        if (const char* folder = std::getenv("QUILVANE_RESOURCE_FOLDER"); folder && *folder) {
+            out = ZTString(std::u16string_view(w32c::ToWindowsPath(folder)));
+            return;
+        }
+        [[fallthrough]];
     case kSpecialFolderProgram:
     case kSpecialFolderProgramAlias: {
         ZTString file, folder;

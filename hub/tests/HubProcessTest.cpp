@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
@@ -12,6 +16,8 @@
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "hub/tests/HubProcess.h"
 #include "hub/tests/RecordingOpener.h"
+#include "testkit/LoopbackServer.h"
+#include "testkit/TempPrefix.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Paths.h"
@@ -93,6 +99,65 @@ TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
     EXPECT_FALSE(Zantor::PathExists(path)) << "the command file was read and removed";
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
+}
+
+// The program's packages copied, the framework's re-packed to name the loopback service.
+std::string LoopbackPackages(const testkit::LoopbackServer& server) {
+    namespace fs = std::filesystem;
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    if (!bin || !source) return {};
+    const std::string root = testkit::CurrentPrefix(), target = root + "/resource", framework = root + "/fw-src";
+    fs::copy(std::string(bin) + "/resource", target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(std::string(source) + "/resources/framework", framework,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(framework + "/common/strings.txt", std::ios::app)
+        << "\n0x5A0011 = " << server.Url("https", "/base/%s.xml") << "\n0x5A0007 = "
+        << server.Url("https", "/config/%s.xml") << "\n";
+    if (!testkit::RunProgram({std::string(bin) + "/respack", framework, target})) return {};
+    return target;
+}
+
+TEST(HubProcess, AgainstTheLoopbackServiceTheWindowShowsFirstThenTheTasksRun) {
+    testkit::LoopbackServer server;
+    const std::string svc = server.Url("https", "/svc");
+    // The service's base document is slow: the window must not wait for it.
+    server.SetRoutes("{\"/base/en-us.xml\": {\"responses\": [{\"delay_ms\": 3000, \"xml\": \"<?xml version=\\\"1.0\\\"?>"
+                     "<base><url>" + svc + "</url></base>\"}]}}");
+    const std::string packages = LoopbackPackages(server);
+    ASSERT_FALSE(packages.empty()) << "the packages could not be re-packed";
+    HubProcess hub({}, {"DISPLAY=", "QUILVANE_RESOURCE_FOLDER=" + packages, "QUILVANE_CA_FILE=" + server.CAFile()});
+    HWND window = hub.WaitForWindow();
+    ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
+    const auto paths = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : server.Captures()) out.push_back(c.path);
+        return out;
+    };
+    for (const auto& path : paths()) EXPECT_EQ(path, "/base/en-us.xml") << "only the slow first request may be out";
+    // The configuration task then asks in its order: the intervals, the white list, the server's settings.
+    const auto position = [](const std::vector<std::string>& seen, const std::string& tail) {
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i].size() >= tail.size() && seen[i].compare(seen[i].size() - tail.size(), tail.size(), tail) == 0)
+                return int(i);
+        return -1;
+    };
+    std::vector<std::string> seen;
+    for (int waited = 0; waited < 60000; waited += 100) {
+        seen = paths();
+        if (position(seen, "/config/en.xml") >= 0) break;
+        usleep(100000);
+    }
+    const int interval = position(seen, "/getInterval.xml"), whiteList = position(seen, "/serverWhiteList2.xml"),
+              configuration = position(seen, "/config/en.xml");
+    std::string all;
+    for (const auto& p : seen) all += p + " ";
+    ASSERT_GE(interval, 0) << all;
+    EXPECT_LT(interval, whiteList) << all;
+    EXPECT_LT(whiteList, configuration) << all;
+    EXPECT_TRUE(IsWindow(window));
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
 }
 
 } // namespace
