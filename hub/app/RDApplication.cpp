@@ -15,6 +15,7 @@
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTGlobalEventSignal.h"
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTNamedString.h"
@@ -205,6 +206,7 @@ RDApplication::~RDApplication() {
         DestroyImageProjectParameterManager();
         DestroyFilePlugInManager();
         DestroyLaunchNotice();
+        DestroyGlobalEventSignal();
         // A quit that was not asked for (the start failed) leaves the manager installed.
         ReleaseRenderingManager();
         ZTOpenGLSharedResource::DestroyGlobal();

@@ -10,6 +10,7 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTModuleInfo.h"
+#include "framework/app/ZTGlobalEventSignal.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBSourceRegistration.h"
@@ -43,6 +44,7 @@
 #include "framework/graphics/ZTCommandShortcut.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/MaterialMigration.h"
 #include "framework/platform/WindowTableWin.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTNotificationMarkers.h"
@@ -170,6 +172,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     BuildServiceUrl(documentTemplate, 0x22000c);
     documentTemplate.Append(ModuleString(0x22000e));
     InitializeCatalogLibrary(materialTemplate, documentTemplate);
+    SetCatalogCloudMode(1);
     SetJobHostProcess(1);
     SetCatalogToolCompany(ZTString("vandrel"));
     SetCatalogToolName(ZTString("zel"));
@@ -191,6 +194,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     GetLocalHtmlPath(page, ZTString("error"));
     SetErrorPagePath(page);
     SetUpSwapMemory();
+    CreateGlobalEventSignal();
 
     RegisterProcessLocks(ModuleString(0x10007));
     CreateProcessWindowRegistry(ApplicationIdentity());
@@ -226,6 +230,13 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     m_mainWindow->CenterOnMonitor();
     m_mainWindow->EnsurePlatformWindow();
     const SRect client = m_mainWindow->GetClientRect();
+
+    // The first start of this version takes over the materials of the family's older common folder.
+    if (NeedsMaterialMigration()) {
+        MigrateMaterialData();
+        RefreshDataFoldersAfterMigration();
+        SetMaterialCatalogNew(1);
+    }
 
     m_controller = CreateMainViewController();
     auto view = m_controller->GetView();

@@ -202,6 +202,22 @@ TEST(HubProcess, WritesTheDefaultsTheSharedStoreLacksAndKeepsWhatItHolds) {
     EXPECT_EQ(testkit::Sqlite3(config, "select coalesce(Token, '') from Login;"), "\n");
 }
 
+TEST(HubProcess, TheFirstStartTakesOverTheOlderCommonFoldersMaterials) {
+    namespace fs = std::filesystem;
+    Zantor::ZTString documents;
+    Zantor::GetSpecialFolderPath(documents, Zantor::kSpecialFolderDocuments);
+    const std::string docs = w32c::ToUnixPath(documents.GetView(), true);
+    fs::create_directories(docs + "/QuilvaneCommon/Material/pack");
+    std::ofstream(docs + "/QuilvaneCommon/Material/pack/older.mat") << "older";
+    RunAndClose("first start");
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(docs))
+        if (entry.path().filename() == "older.mat" && entry.path().string().find("/QuilvaneCommon/") == std::string::npos)
+            copies.push_back(entry.path().string().substr(docs.size()));
+    ASSERT_EQ(copies.size(), 1u) << "the material is in this version's material folder once";
+    EXPECT_NE(copies[0].find("/Material/pack/older.mat"), std::string::npos) << copies[0];
+}
+
 TEST(HubProcess, AFailingStartSaysWhyAndEndsWithAnErrorCode) {
     // A file where the hub's per-user folder belongs.
     Zantor::ZTString parent;

@@ -22,6 +22,7 @@ struct SCatalogSettings {
     ZTString toolVersion;
     ZTString templates[2];
     int32_t jobHost = 0;
+    int32_t cloudMode = 0;
 };
 
 SCatalogSettings& Settings() {
@@ -79,6 +80,16 @@ void SetJobHostProcess(int32_t flag) {
 int32_t GetJobHostProcess() {
     std::lock_guard<std::mutex> hold(Settings().lock);
     return Settings().jobHost;
+}
+
+void SetCatalogCloudMode(int32_t flag) {
+    std::lock_guard<std::mutex> hold(Settings().lock);
+    Settings().cloudMode = flag;
+}
+
+int32_t GetCatalogCloudMode() {
+    std::lock_guard<std::mutex> hold(Settings().lock);
+    return Settings().cloudMode;
 }
 
 } // namespace Zantor

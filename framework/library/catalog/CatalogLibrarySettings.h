@@ -30,5 +30,8 @@ ZTString GetCatalogToolVersion();
 ZTString GetCatalogThumbnailTemplate(int32_t index);
 void SetJobHostProcess(int32_t flag);
 int32_t GetJobHostProcess();
+// Whether the catalogs take part in the cloud service (the hub switches it on at start-up); 0 until then.
+void SetCatalogCloudMode(int32_t flag);
+int32_t GetCatalogCloudMode();
 
 } // namespace Zantor
