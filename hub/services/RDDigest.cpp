@@ -165,30 +165,9 @@ void EncodeFileBase64(ZTString& out, const ZTString& path) {
     EncodeBase64(out, data);
 }
 
-namespace {
-
-// Throws what the file layer throws, so that the first failure ends the whole copy.
-void CopyFolderTree(const ZTString& destination, const ZTString& source) {
-    if (!PathExists(destination)) CreateFolderTree(destination);
-    ZTFilePathEnumerator entries(source);
-    ZTString entry;
-    while (entries.Next(entry)) {
-        ZTString name, target = destination;
-        GetFileName(name, entry);
-        AppendPath(target, name);
-        if (IsFolder(entry)) {
-            CopyFolderTree(target, entry);
-        } else {
-            CopyFileByEvent(target, entry);
-        }
-    }
-}
-
-} // namespace
-
 void CopyFolderContents(const ZTString& destination, const ZTString& source) {
     try {
-        CopyFolderTree(destination, source);
+        CopyFolderFiles(destination, source, false);
     } catch (...) {
     }
 }

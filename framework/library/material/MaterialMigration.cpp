@@ -22,19 +22,6 @@ ZTString Registered(const ZTIdentifier& key) {
     return path;
 }
 
-void CopyMissing(const ZTString& destination, const ZTString& source) {
-    if (!PathExists(destination)) CreateFolderTree(destination);
-    ZTFilePathEnumerator entries(source);
-    ZTString entry;
-    while (entries.Next(entry)) {
-        ZTString name, target = destination;
-        GetFileName(name, entry);
-        AppendPath(target, name);
-        if (IsFolder(entry)) CopyMissing(target, entry);
-        else if (!PathExists(target)) CopyFileByEvent(target, entry);
-    }
-}
-
 } // namespace
 
 int NeedsMaterialMigration() {
@@ -66,7 +53,7 @@ void MigrateMaterialData() {
             AppendPath(source, ZTString(part.name));
             const ZTString destination = Registered(part.destination);
             if (destination.GetLength() == 0 || !PathExists(source) || !IsFolder(source)) continue;
-            CopyMissing(destination, source);
+            CopyFolderFiles(destination, source, true);
         }
     } catch (...) {
     }

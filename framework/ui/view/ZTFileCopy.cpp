@@ -325,6 +325,19 @@ void CopyFileByEvent(const ZTString& destination, const ZTString& source) {
     RunFileCopy(event);
 }
 
+void CopyFolderFiles(const ZTString& destination, const ZTString& source, bool keepExisting) {
+    if (!PathExists(destination)) CreateFolderTree(destination);
+    ZTFilePathEnumerator entries(source);
+    ZTString entry;
+    while (entries.Next(entry)) {
+        ZTString name, target = destination;
+        GetFileName(name, entry);
+        AppendPath(target, name);
+        if (IsFolder(entry)) CopyFolderFiles(target, entry, keepExisting);
+        else if (!keepExisting || !PathExists(target)) CopyFileByEvent(target, entry);
+    }
+}
+
 uint64_t StartFileCopyJob(const ZTString& destination, const ZTString& source, const ZTJobThread::Receiver& handler,
                           int32_t runClass) {
     return ZTJobThread::AddJobDetached([](ZTEvent& event) { RunFileCopy(event); },
