@@ -13,14 +13,10 @@
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
-#include "framework/library/document/ZTCatalogDocumentDBItem.h"
-#include "framework/library/document/ZTDocumentCatalogDB.h"
 #include "framework/library/document/ZTDocumentManager.h"
-#include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
-#include "framework/library/tests/DocumentTestKit.h"
+#include "framework/library/tests/CatalogMigrationTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
-#include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
@@ -115,7 +111,7 @@ std::vector<SCellReport> CompareCells(const std::vector<std::pair<std::string, s
 }
 
 // The first twenty lines and how many there were.
-std::string Joined(const std::vector<std::string>& lines) {
+std::string FirstLines(const std::vector<std::string>& lines) {
     std::string s;
     for (size_t i = 0; i < lines.size() && i < 20; ++i) s += lines[i] + "\n";
     if (lines.size() > 20) s += "... " + std::to_string(lines.size()) + " lines\n";
@@ -123,23 +119,6 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 const ZTString kMigrationFamily("VANDREL");
-
-// The document side's column names of an earlier release.
-const char kDocumentNewColumnsDropped[] =
-    "ALTER TABLE DocumentModifier DROP COLUMN NatDocumentName;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN CloudSyncError;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN CloudSync;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN Favorite;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN ExportFanzine;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN ExportKindle;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN ExportEpub;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN ExportNetPrint;\n";
-
-const char kMaterialNewColumnsDropped[] =
-    "ALTER TABLE MaterialModifier DROP COLUMN CreateTime;\n"
-    "ALTER TABLE MaterialModifier DROP COLUMN UpdateTime;\n"
-    "ALTER TABLE MaterialModifier DROP COLUMN NatMaterialName;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN CloudSyncError;\n";
 
 // A progress window whose every refresh moves the test clock on; once the position passes half the
 // range it answers "half" and waits for a line the parent never sends: the parent kills the process there.
@@ -203,67 +182,7 @@ QV_CHILD_MAIN(CatalogMigrator) {
     return 0;
 }
 
-class CatalogMigrationCellsTest : public DocumentPackageTest {
-protected:
-    void SetUp() override {
-        DocumentPackageTest::SetUp();
-        fs::create_directories(root + "/pref");
-        SetNamedString(PreferenceFolder.Get(), Win(root + "/pref"));
-        CreatePreferenceManager();
-        documentManager = std::make_shared<ZTDocumentManager>(
-            Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"), Win(documents));
-        documentManager->Initialize();
-        materialManager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
-                                                              Win(common), Win(material));
-        materialManager->Initialize();
-    }
-    void TearDown() override {
-        documentManager.reset();
-        materialManager.reset();
-        DestroyPreferenceManager();
-        DocumentPackageTest::TearDown();
-    }
-
-    // A document's rows as a registration writes them; its package lists the system tag "Favorite" when asked.
-    int32_t RegisterDocument(const std::string& name, bool favorite) {
-        const std::string dir = documents + "/" + name;
-        MakeDocument(dir, name);
-        EditFacts(dir, [&](SCatalogInfo& info) {
-            info.name = std::make_shared<ZTString>(U16("Doc " + name));
-            if (favorite) info.systemTags = List({"Favorite"});
-        });
-        auto model = documentManager->ReadFolderRecord(Win(dir), ZTString());
-        EXPECT_TRUE(model);
-        if (!model) return 0;
-        EXPECT_EQ(documentManager->OpenWritable(), 1);
-        auto record = model->MakeModifier();
-        AddDocumentRow(documentManager->GetWritableConnection(), *record);
-        ZTCatalogDocumentDBItem item;
-        model->GetCatalogMetaData(item);
-        SetDocumentMetaData(documentManager->GetWritableConnection(), record->GetElementId(), item);
-        EXPECT_EQ(documentManager->CloseWritable(), 1);
-        return record->GetElementId();
-    }
-    void RegisterMaterial(const std::string& dir, const std::string& uuid) {
-        MakePackage(dir, uuid);
-        ZTCatalogData d;
-        const ZTString path = Win(dir);
-        SCatalogInfo info;
-        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
-        ASSERT_EQ(InitCatalogInfo(info), 1);
-        ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
-        ASSERT_TRUE(materialManager->AddMaterial(Win(dir), info, 1, 0, 0, 0, 0, 0, 0));
-    }
-    static std::string Sql(const std::string& file, const std::string& sql) { return testkit::Sqlite3(file, sql + "\n"); }
-    std::string Snapshot(const std::string& file, const std::string& name) {
-        const std::string copy = root + "/" + name;
-        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
-        return copy;
-    }
-
-    std::shared_ptr<ZTDocumentManager> documentManager;
-    std::shared_ptr<ZTMaterialManager> materialManager;
-};
+using CatalogMigrationCellsTest = migrationtest::CatalogMigrationTest;
 
 TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
     const int32_t fav = RegisterDocument("fav", true);
@@ -274,7 +193,7 @@ TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
     // An earlier release's layout, a column a sibling added, and the values that
     // only the catalog holds: a cloud placeholder's alias, InCatalog, Updated, an unparsable CreateTime.
     // The new column Favorite is there in lower case, as a sibling of a later release wrote it.
-    Sql(documentCatalog, std::string(kDocumentNewColumnsDropped) +
+    Sql(documentCatalog, std::string(migrationtest::kOldDocumentLayout) +
                              "ALTER TABLE CatalogMetaData ADD COLUMN favorite INTEGER;\n"
                              "UPDATE CatalogMetaData SET favorite = 7 WHERE ModifierID = 3;\n"
                              "ALTER TABLE DocumentModifier ADD COLUMN SiblingNote TEXT;\n"
@@ -294,7 +213,7 @@ TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
 
     const auto reports = CompareCells({{old, documentCatalog}});
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(Joined(reports[0].faults), "") << "every old cell as it was";
+    EXPECT_EQ(FirstLines(reports[0].faults), "") << "every old cell as it was";
     const auto& cells = reports[0].newCells;
     EXPECT_EQ(cells.size(), 4u + 6u * 5u) << "one new column of four rows, six of five";
     for (int32_t id : {1, 2, 4}) EXPECT_NE(cells.at("DocumentModifier NatDocumentName " + std::to_string(id)), "NULL") << id;
@@ -313,7 +232,7 @@ TEST_F(CatalogMigrationCellsTest, AnOldMaterialCatalogKeepsEveryStoredCell) {
     RegisterMaterial(common + "/shared", "shared");
     RegisterMaterial(material + "/gone", "gone");
     RegisterMaterial(material + "/placeholder", "placeholder");
-    Sql(catalog, std::string(kMaterialNewColumnsDropped) +
+    Sql(catalog, std::string(migrationtest::kOldMaterialLayout) +
                      "ALTER TABLE MaterialModifier ADD COLUMN natmaterialname TEXT;\n"
                      "UPDATE MaterialModifier SET natmaterialname = 'stored' WHERE _ZT_ID = 1;\n"
                      "ALTER TABLE MaterialModifier ADD COLUMN SiblingNote TEXT;\n"
@@ -331,7 +250,7 @@ TEST_F(CatalogMigrationCellsTest, AnOldMaterialCatalogKeepsEveryStoredCell) {
 
     const auto reports = CompareCells({{old, catalog}});
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(Joined(reports[0].faults), "") << "every old cell as it was";
+    EXPECT_EQ(FirstLines(reports[0].faults), "") << "every old cell as it was";
     const auto& cells = reports[0].newCells;
     EXPECT_EQ(cells.size(), 2u * 4u + 4u) << "natmaterialname in lower case counts as present";
     for (const char* column : {"CreateTime", "UpdateTime"}) {
@@ -346,7 +265,7 @@ TEST_F(CatalogMigrationCellsTest, AnOldMaterialCatalogKeepsEveryStoredCell) {
 // 5,000 documents, one in ten a copy of the first with its package; the others' folders are gone.
 void WriteFiveThousandDocuments(const std::string& catalogPath) {
     testkit::Sqlite3(catalogPath,
-                     std::string(kDocumentNewColumnsDropped) +
+                     std::string(migrationtest::kOldDocumentLayout) +
                          "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)\n"
                          "INSERT INTO DocumentModifier(_ZT_ID, DocumentName, CatalogUuid, CatalogContentId, "
                          "CatalogUserId, DocumentUuid, DocumentContentId, DocumentUserId, ParentUuid, CreateTime, "
@@ -383,9 +302,9 @@ TEST_F(CatalogMigrationCellsTest, ADocumentMigrationKilledInTheMiddleLeavesTheOl
     EXPECT_EQ(documentManager->CheckCatalogColumns(), 1);
     const auto reports = CompareCells({{old, afterKill}, {old, documentCatalog}});
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(Joined(reports[0].faults), "");
+    EXPECT_EQ(FirstLines(reports[0].faults), "");
     EXPECT_TRUE(reports[0].newCells.empty()) << "no column added by the killed run";
-    EXPECT_EQ(Joined(reports[1].faults), "") << "the second run keeps every stored cell";
+    EXPECT_EQ(FirstLines(reports[1].faults), "") << "the second run keeps every stored cell";
     const auto& cells = reports[1].newCells;
     int filled = 0, favorites = 0;
     for (int id = 1; id <= 5000; ++id) {
@@ -399,7 +318,7 @@ TEST_F(CatalogMigrationCellsTest, ADocumentMigrationKilledInTheMiddleLeavesTheOl
 
 TEST_F(CatalogMigrationCellsTest, AMaterialUpgradeKilledInTheMiddleLeavesTheOldCatalog) {
     RegisterMaterial(material + "/base", "base");
-    Sql(catalog, std::string(kMaterialNewColumnsDropped) +
+    Sql(catalog, std::string(migrationtest::kOldMaterialLayout) +
                      "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)\n"
                      "INSERT INTO MaterialModifier(_ZT_ID, MaterialName, CatalogUuid, CatalogContentId, CatalogUserId, "
                      "MaterialUuid, MaterialContentId, MaterialUserId, ParentUuid, PathType, Path)\n"
@@ -427,9 +346,9 @@ TEST_F(CatalogMigrationCellsTest, AMaterialUpgradeKilledInTheMiddleLeavesTheOldC
     EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
     const auto reports = CompareCells({{old, afterKill}, {old, catalog}});
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(Joined(reports[0].faults), "");
+    EXPECT_EQ(FirstLines(reports[0].faults), "");
     EXPECT_TRUE(reports[0].newCells.empty());
-    EXPECT_EQ(Joined(reports[1].faults), "");
+    EXPECT_EQ(FirstLines(reports[1].faults), "");
     int filled = 0;
     for (int id = 1; id <= 5000; ++id) filled += reports[1].newCells.at("MaterialModifier CreateTime " + std::to_string(id)) != "NULL";
     EXPECT_EQ(filled, 501);
@@ -438,8 +357,8 @@ TEST_F(CatalogMigrationCellsTest, AMaterialUpgradeKilledInTheMiddleLeavesTheOldC
 TEST_F(CatalogMigrationCellsTest, ASiblingHoldingTheSharedSideChangesNothing) {
     RegisterDocument("one", false);
     RegisterMaterial(material + "/one", "one");
-    Sql(documentCatalog, kDocumentNewColumnsDropped);
-    Sql(catalog, kMaterialNewColumnsDropped);
+    Sql(documentCatalog, migrationtest::kOldDocumentLayout);
+    Sql(catalog, migrationtest::kOldMaterialLayout);
     const std::string oldDocuments = Snapshot(documentCatalog, "old-documents.cmdb");
     const std::string oldMaterials = Snapshot(catalog, "old-materials.cmdb");
     for (const char* lock : {"ReadDBProcessLockD", "ReadDBProcessLock"}) {
@@ -466,7 +385,7 @@ TEST_F(CatalogMigrationCellsTest, ASiblingHoldingTheSharedSideChangesNothing) {
     const auto reports = CompareCells({{oldDocuments, documentCatalog}, {oldMaterials, catalog}});
     ASSERT_EQ(reports.size(), 2u);
     for (const auto& r : reports) {
-        EXPECT_EQ(Joined(r.faults), "");
+        EXPECT_EQ(FirstLines(r.faults), "");
         EXPECT_TRUE(r.newCells.empty());
     }
 }
