@@ -1,5 +1,5 @@
 // The document search against random catalogs written by Python's sqlite3, checked by an independent model
-// of the conditions as set logic, every case in one Python call.
+// of the conditions as set logic, every case in one Python call; and a large half-matching catalog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "framework/library/tests/CatalogSearchModelKit.h"
 #include "framework/library/tests/DocumentTestKit.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
 
 using namespace documenttest;
 
@@ -252,6 +253,51 @@ TEST_F(DocumentSearchModelTest, RandomSearchesMatchTheSetModel) {
     }
     EXPECT_GT(found, kSearches / 5) << "the random searches must mostly find something";
     EXPECT_LT(found, kSearches);
+}
+
+} // namespace
+
+namespace {
+
+// Every other document of 4,000 carries the tag "a" and one of 25 others: the search finds all 2,000 and
+// the tag list holds every tag of them, no id range or term count cutting it short.
+TEST_F(DocumentSearchModelTest, HalfOfFourThousandDocumentsComeWholeWithTheirTags) {
+    testkit::Sqlite3(documentCatalog,
+                     "CREATE TABLE DocumentModifier(_ZT_ID INTEGER PRIMARY KEY, DocumentName TEXT, CatalogUuid TEXT, "
+                     "DocumentUuid TEXT, CatalogContentId INTEGER, DocumentContentId INTEGER, PathType INTEGER, "
+                     "Path TEXT, DocumentPath TEXT);\n"
+                     "CREATE TABLE CatalogMetaData(_ZT_ID INTEGER PRIMARY KEY, ModifierID INTEGER, Alias INTEGER);\n"
+                     "CREATE TABLE Tag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);\n"
+                     "CREATE TABLE TableTagElementMap(_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER);\n"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)\n"
+                     "INSERT INTO DocumentModifier SELECT i, 'd' || i, 'c', 'u' || i, 1, 1, 0, 'C::p' || i, 'C::d' || i "
+                     "FROM n;\n"
+                     "INSERT INTO CatalogMetaData(ModifierID, Alias) SELECT _ZT_ID, 1 FROM DocumentModifier;\n"
+                     "INSERT INTO Tag(Title) VALUES('a');\n"
+                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)\n"
+                     "INSERT INTO Tag(Title) SELECT 'r' || i FROM n;\n"
+                     "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT 1, _ZT_ID FROM DocumentModifier "
+                     "WHERE _ZT_ID % 2 = 0;\n"
+                     "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT t._ZT_ID, d._ZT_ID FROM DocumentModifier d "
+                     "JOIN Tag t ON t.Title = 'r' || (d._ZT_ID % 50);\n");
+    manager = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                                  Win(documents));
+    manager->Initialize();
+    ZTDocumentSetAttribute a;
+    ZTTagCloudItem tag;
+    tag.SetName(ZTString("a"));
+    a.AddTag(tag);
+    ZTDocumentEnumerator e(manager);
+    e.SetAttribute(a);
+    std::vector<int32_t> ids;
+    ASSERT_TRUE(e.GetPageIds(ids, true));
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids.size(), 2000u);
+    for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], int32_t(2 * (i + 1)));
+    ZTTagItemList matching;
+    EXPECT_EQ(e.CollectTags(nullptr, &matching, nullptr, nullptr, true, {}, true, true), 1);
+    // "a" and the 25 even remainders; the odd ones are on no matching document.
+    EXPECT_EQ(matching.size(), 26u);
 }
 
 } // namespace
