@@ -153,15 +153,16 @@ serve(build, rows, attribute, matches,
 bool ReadSearch(const std::vector<std::string>& f, ZTDocumentSetAttribute& a) {
     if (f.size() != 21) return false;
     auto has = [&](size_t i) { return f[i] != "~"; };
-    std::vector<ZTString> texts(4);
-    void (ZTDocumentSetAttribute::*setters[4])(const ZTString*) = {
-        &ZTDocumentSetAttribute::SetCatalogUuid, &ZTDocumentSetAttribute::SetDocumentUuid,
-        &ZTDocumentSetAttribute::SetCatalogContentId, &ZTDocumentSetAttribute::SetDocumentContentId};
-    for (size_t i = 0; i < 4; ++i)
-        if (has(i)) {
-            texts[i] = U16(f[i]);
-            (a.*setters[i])(&texts[i]);
-        }
+    // The setters copy the text.
+    auto text = [&](size_t i, void (ZTDocumentSetAttribute::*set)(const ZTString*)) {
+        if (!has(i)) return;
+        const ZTString t = U16(f[i]);
+        (a.*set)(&t);
+    };
+    text(0, &ZTDocumentSetAttribute::SetCatalogUuid);
+    text(1, &ZTDocumentSetAttribute::SetDocumentUuid);
+    text(2, &ZTDocumentSetAttribute::SetCatalogContentId);
+    text(3, &ZTDocumentSetAttribute::SetDocumentContentId);
     if (!f[4].empty()) a.SetDocumentName(U16(f[4]));
     const ZTString marker("x");
     if (f[5] == "1") a.SetPathTypeMarker(&marker);
