@@ -105,6 +105,11 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
                     total += countMeta.CountRows();
                 ProgressSetRange(progress, total);
             }
+            // Only what the old layout lacks is written: every stored value of every row stays.
+            const std::vector<ZTString> missingModifier = MissingColumnNames(kMigrationModifierColumns, found.modifier);
+            const std::vector<ZTString> missingMeta = MissingColumnNames(
+                std::vector<const char*>(std::begin(kMigrationMetaDataColumns), std::end(kMigrationMetaDataColumns)),
+                found.metaData);
             int64_t position = 0;
             // Row ids first: the rewrites change the tables being walked.
             auto rowIds = [&](const ZTString& name) { return ListTableRowIds(db, name); };
@@ -112,10 +117,8 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
                 for (int64_t id : rowIds(kMigrationModifierTable)) {
                     try {
                         ZTDocumentModifier record;
-                        if (ReadDocumentRowById(db, record, int32_t(id)) && ReadableModel(record)) {
-                            ZTDocumentModifier copy(record);
-                            UpdateDocumentRow(db, record, copy);
-                        }
+                        if (ReadDocumentRowById(db, record, int32_t(id)) && ReadableModel(record))
+                            WriteDocumentColumns(db, int32_t(id), record, missingModifier);
                     } catch (...) {
                         // The row keeps its old values.
                     }
@@ -139,7 +142,7 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
                             if (auto model = ReadableModel(record)) {
                                 ZTCatalogDocumentDBItem item;
                                 model->GetCatalogDocument()->GetDBItem(item);
-                                SetDocumentMetaData(db, modifierId, item);
+                                WriteDocumentMetaDataColumns(db, id, modifierId, item, missingMeta);
                             }
                         }
                     } catch (...) {

@@ -8,6 +8,7 @@
 #include "framework/library/catalog/ZTSearchText.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/material/CatalogColumnCheck.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialCatalogDB.h"
 
@@ -86,7 +87,9 @@ void ZTDocumentModifierDB::SetKeyTerms(const ZTDocumentModifier& record) {
     m_table.AddCondition(ZTDBConditional(kDocumentContentId, kEqual, ZTDBVariant(ids.documentContentId)));
 }
 
-void ZTDocumentModifierDB::WriteRow(ZTDBTableRow& row, ZTDocumentModifier& record) {
+void ZTDocumentModifierDB::WriteRow(ZTDBTableRow& row, ZTDocumentModifier& record,
+                                    const std::vector<ZTString>* selection) {
+    auto put = [&](const ZTString& column, const ZTDBVariant& value) { SetSelectedValue(row, selection, column, value); };
     record.SetElementId(int32_t(row.GetRowId()));  // the catalog's element ids are 32-bit
     auto name = std::make_shared<ZTString>(), natural = std::make_shared<ZTString>();
     record.GetName(*name);
@@ -101,20 +104,20 @@ void ZTDocumentModifierDB::WriteRow(ZTDBTableRow& row, ZTDocumentModifier& recor
     FormatCompactDateTime(*createText, created);
     FormatCompactDateTime(*updateText, updated);
     const SDocumentIdentity& ids = record.Identity();
-    row.SetValue(kDocumentName, name);
-    row.SetValue(kNatDocumentName, natural);
-    row.SetValue(kCatalogUuid, TextOrNull(ids.catalogUuid));
-    row.SetValue(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
-    row.SetValue(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
-    row.SetValue(kDocumentUuid, TextOrNull(ids.documentUuid));
-    row.SetValue(kDocumentContentId, ZTDBVariant(ids.documentContentId));
-    row.SetValue(kDocumentUserId, ZTDBVariant(ids.documentUserId));
-    row.SetValue(kParentUuid, TextOrNull(ids.parentUuid));
-    row.SetValue(kCreateTime, createText);
-    row.SetValue(kUpdateTime, updateText);
-    row.SetValue(kPathType, ZTDBVariant(int32_t(0)));
-    row.SetValue(kPath, ColonForm(path));
-    row.SetValue(kDocumentPath, ColonForm(documentPath));
+    put(kDocumentName, ZTDBVariant(name));
+    put(kNatDocumentName, ZTDBVariant(natural));
+    put(kCatalogUuid, TextOrNull(ids.catalogUuid));
+    put(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
+    put(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
+    put(kDocumentUuid, TextOrNull(ids.documentUuid));
+    put(kDocumentContentId, ZTDBVariant(ids.documentContentId));
+    put(kDocumentUserId, ZTDBVariant(ids.documentUserId));
+    put(kParentUuid, TextOrNull(ids.parentUuid));
+    put(kCreateTime, ZTDBVariant(createText));
+    put(kUpdateTime, ZTDBVariant(updateText));
+    put(kPathType, ZTDBVariant(int32_t(0)));
+    put(kPath, ZTDBVariant(ColonForm(path)));
+    put(kDocumentPath, ZTDBVariant(ColonForm(documentPath)));
     row.WriteValues();
     row.ClearRequests();
 }
@@ -255,7 +258,9 @@ int32_t ZTCatalogDocumentMetaDBItemDB::SetMetaData(int32_t elementId, const ZTCa
 }
 
 void ZTCatalogDocumentMetaDBItemDB::WriteRow(ZTDBTableRow& row, int32_t elementId,
-                                             const ZTCatalogDocumentDBItem& item) {
+                                             const ZTCatalogDocumentDBItem& item,
+                                             const std::vector<ZTString>* selection) {
+    auto put = [&](const ZTString& column, const ZTDBVariant& value) { SetSelectedValue(row, selection, column, value); };
     using Item = ZTCatalogDocumentDBItem;
     std::shared_ptr<ZTString> useTools;
     if (item.UseTools()) {
@@ -265,37 +270,37 @@ void ZTCatalogDocumentMetaDBItemDB::WriteRow(ZTDBTableRow& row, int32_t elementI
     const uint32_t flags = item.GetFlags();
     auto bit = [flags](uint32_t mask) { return ZTDBVariant(int32_t((flags & mask) != 0)); };
     auto truth = [](int32_t v) { return ZTDBVariant(int32_t(v != 0)); };
-    row.SetValue(kModifierID, ZTDBVariant(elementId));
-    row.SetValue(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
-    row.SetValue(ZTString("Kind"), TextOrNull(item.Kind()));
-    row.SetValue(ZTString("Lead"), TextOrNull(item.Lead()));
-    row.SetValue(ZTString("UseTool"), TextOrNull(useTools));
-    row.SetValue(ZTString("RegistDate"), TextOrNull(item.RegistDate()));
-    row.SetValue(ZTString("UpdateDate"), TextOrNull(item.UpdateDate()));
-    row.SetValue(ZTString("ReadOnly"), bit(Item::kFlagReadOnly));
-    row.SetValue(ZTString("Growth"), bit(Item::kFlagGrowth));
-    row.SetValue(ZTString("Uploadable"), bit(Item::kFlagUploadable));
-    row.SetValue(ZTString("Antisocial"), bit(Item::kFlagAntisocial));
-    row.SetValue(ZTString("Ideology"), bit(Item::kFlagIdeology));
-    row.SetValue(ZTString("Sexual"), bit(Item::kFlagSexual));
-    row.SetValue(ZTString("Violence"), bit(Item::kFlagViolence));
-    row.SetValue(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
-    row.SetValue(ZTString("Gold"), ZTDBVariant(item.GetGold()));
-    row.SetValue(ZTString("Alias"), ZTDBVariant(item.GetAlias()));
-    row.SetValue(ZTString("Uploaded"), truth(item.GetUploaded()));
-    row.SetValue(ZTString("Downloaded"), truth(item.GetDownloaded()));
-    row.SetValue(ZTString("Created"), truth(item.GetCreated()));
-    row.SetValue(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
-    row.SetValue(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
-    row.SetValue(ZTString("Updated"), truth(item.GetUpdated()));
-    row.SetValue(ZTString("Editing"), truth(item.GetEditing()));
-    row.SetValue(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
-    row.SetValue(ZTString("CloudSync"), truth(item.GetCloudSync()));
-    row.SetValue(ZTString("Favorite"), truth(item.GetFavorite()));
-    row.SetValue(ZTString("ExportFanzine"), truth(item.GetExportFanzine()));
-    row.SetValue(ZTString("ExportKindle"), truth(item.GetExportKindle()));
-    row.SetValue(ZTString("ExportEpub"), truth(item.GetExportEpub()));
-    row.SetValue(ZTString("ExportNetPrint"), truth(item.GetExportNetPrint()));
+    put(kModifierID, ZTDBVariant(elementId));
+    put(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
+    put(ZTString("Kind"), TextOrNull(item.Kind()));
+    put(ZTString("Lead"), TextOrNull(item.Lead()));
+    put(ZTString("UseTool"), TextOrNull(useTools));
+    put(ZTString("RegistDate"), TextOrNull(item.RegistDate()));
+    put(ZTString("UpdateDate"), TextOrNull(item.UpdateDate()));
+    put(ZTString("ReadOnly"), bit(Item::kFlagReadOnly));
+    put(ZTString("Growth"), bit(Item::kFlagGrowth));
+    put(ZTString("Uploadable"), bit(Item::kFlagUploadable));
+    put(ZTString("Antisocial"), bit(Item::kFlagAntisocial));
+    put(ZTString("Ideology"), bit(Item::kFlagIdeology));
+    put(ZTString("Sexual"), bit(Item::kFlagSexual));
+    put(ZTString("Violence"), bit(Item::kFlagViolence));
+    put(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
+    put(ZTString("Gold"), ZTDBVariant(item.GetGold()));
+    put(ZTString("Alias"), ZTDBVariant(item.GetAlias()));
+    put(ZTString("Uploaded"), truth(item.GetUploaded()));
+    put(ZTString("Downloaded"), truth(item.GetDownloaded()));
+    put(ZTString("Created"), truth(item.GetCreated()));
+    put(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
+    put(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
+    put(ZTString("Updated"), truth(item.GetUpdated()));
+    put(ZTString("Editing"), truth(item.GetEditing()));
+    put(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
+    put(ZTString("CloudSync"), truth(item.GetCloudSync()));
+    put(ZTString("Favorite"), truth(item.GetFavorite()));
+    put(ZTString("ExportFanzine"), truth(item.GetExportFanzine()));
+    put(ZTString("ExportKindle"), truth(item.GetExportKindle()));
+    put(ZTString("ExportEpub"), truth(item.GetExportEpub()));
+    put(ZTString("ExportNetPrint"), truth(item.GetExportNetPrint()));
     row.WriteValues();
     row.ClearRequests();
 }
@@ -364,6 +369,24 @@ bool RemoveDocumentFreeWords(ZTDB& db, int32_t elementId) { return ZTDocumentInt
 int32_t SetDocumentMetaData(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item) {
     ZTCatalogDocumentMetaDBItemDB(db).SetMetaData(elementId, item);
     return 0;
+}
+
+void WriteDocumentColumns(ZTDB& db, int32_t elementId, ZTDocumentModifier& record,
+                          const std::vector<ZTString>& columns) {
+    if (columns.empty()) return;
+    ZTDocumentModifierDB binder(db);
+    ZTDBTableRow row;
+    binder.GetTable().AttachRow(row, elementId);
+    binder.WriteRow(row, record, &columns);
+}
+
+void WriteDocumentMetaDataColumns(ZTDB& db, int64_t rowId, int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                                  const std::vector<ZTString>& columns) {
+    if (columns.empty()) return;
+    ZTCatalogDocumentMetaDBItemDB binder(db);
+    ZTDBTableRow row;
+    binder.GetTable().AttachRow(row, rowId);
+    binder.WriteRow(row, elementId, item, &columns);
 }
 
 bool RemoveDocumentMetaData(ZTDB& db, int32_t elementId) {

@@ -26,8 +26,9 @@ public:
     explicit ZTDocumentModifierDB(ZTDB& db);
     virtual ~ZTDocumentModifierDB();
 
-    // Writes the record into the row it is attached to and gives the record the row's id.
-    void WriteRow(ZTDBTableRow& row, ZTDocumentModifier& record);
+    // Writes the record into the row it is attached to and gives the record the row's id; a selection
+    // limits the write to the columns it names.
+    void WriteRow(ZTDBTableRow& row, ZTDocumentModifier& record, const std::vector<ZTString>* selection = nullptr);
     // The row of the record's document key, else a new one (ZTException 101 when neither); always 0.
     int32_t FindOrAddRow(int32_t* rowId, ZTDocumentModifier& record);
     // Into key's row, or into every row of replacement's document key when key has no element id.
@@ -68,9 +69,12 @@ public:
     virtual ~ZTCatalogDocumentMetaDBItemDB();
 
     int32_t SetMetaData(int32_t elementId, const ZTCatalogDocumentDBItem& item);
-    void WriteRow(ZTDBTableRow& row, int32_t elementId, const ZTCatalogDocumentDBItem& item);
+    void WriteRow(ZTDBTableRow& row, int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                  const std::vector<ZTString>* selection = nullptr);
     // False when the delete failed.
     bool DeleteRows(int32_t elementId);
+
+    ZTDBTable& GetTable() noexcept { return m_table; }
 
 private:
     ZTDBTable m_table;
@@ -91,5 +95,10 @@ bool RemoveDocumentFreeWords(ZTDB& db, int32_t elementId);
 // "CatalogMetaData".
 int32_t SetDocumentMetaData(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item);
 bool RemoveDocumentMetaData(ZTDB& db, int32_t elementId);
+// Only the named columns, into the row of that element id, or of that row id of "CatalogMetaData".
+void WriteDocumentColumns(ZTDB& db, int32_t elementId, ZTDocumentModifier& record,
+                          const std::vector<ZTString>& columns);
+void WriteDocumentMetaDataColumns(ZTDB& db, int64_t rowId, int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                                  const std::vector<ZTString>& columns);
 
 } // namespace Zantor

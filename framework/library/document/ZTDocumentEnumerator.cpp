@@ -250,7 +250,12 @@ bool ZTDocumentEnumerator::RunQuery(ZTDB& connection) {
     m_ids.clear();
     if (!BuildQuery(*m_query, connection, m_attribute, true, true, true)) return false;
     std::vector<int64_t> ids;
-    m_query->GetRowIds(ids);
+    // The metadata join of the kind sorts may list a document once per metadata row.
+    const int32_t key = m_attribute->GetSortKey();
+    if (key >= 4 && key <= 7 && connection.HasTable(kDocumentMetaDataTable))
+        m_query->GetRowIds(ids);
+    else
+        SelectUnjoinedRowIds(connection, kDocumentModifierTable, *m_query, ids);
     for (int64_t id : ids) m_ids.push_back(TagTableId(id));
     m_total = int32_t(m_ids.size());
     StartPage();

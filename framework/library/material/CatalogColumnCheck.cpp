@@ -3,6 +3,7 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSource.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTFilePath.h"
 
 namespace Zantor {
@@ -40,6 +41,23 @@ ZTString ResolveStoredPackageFolder(const ZTString& stored, const ZTString& base
     ZTString resolved;
     ResolveRelativePath(resolved, stored, base);
     return resolved;
+}
+
+std::vector<ZTString> MissingColumnNames(const std::vector<const char*>& names, const std::vector<bool>& found) {
+    std::vector<ZTString> missing;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (i >= found.size() || !found[i]) missing.emplace_back(names[i]);
+    return missing;
+}
+
+void SetSelectedValue(ZTDBTableRow& row, const std::vector<ZTString>* selection, const ZTString& column,
+                      const ZTDBVariant& value) {
+    if (selection) {
+        bool selected = false;
+        for (const ZTString& name : *selection) selected = selected || ZTString::IsEqual(name, column, kStringFoldCase);
+        if (!selected) return;
+    }
+    row.SetValue(column, value);
 }
 
 } // namespace Zantor

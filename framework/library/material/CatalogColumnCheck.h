@@ -1,6 +1,7 @@
 #pragma once
 // What the migrations of both catalogs share: which of the current layout's column names a table of an
-// older catalog lacks, the row ids of a table, and the package folder of a stored record.
+// older catalog lacks, the row ids of a table, the package folder of a stored record, and row writes
+// limited to the columns an older layout lacks, so that every stored value stays as it is.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,8 @@
 namespace Zantor {
 
 class ZTDB;
+class ZTDBTableRow;
+class ZTDBVariant;
 
 // False when the table does not exist. found[i] is set (never cleared) when names[i] is a column of the
 // table, names compared ignoring case; a column name sets the first name it matches.
@@ -18,5 +21,10 @@ bool FindTableColumns(ZTDB& db, const ZTString& table, const std::vector<const c
 std::vector<int64_t> ListTableRowIds(ZTDB& db, const ZTString& table);
 // The stored folder as it stands, or resolved against base when its first component is "." or "..".
 ZTString ResolveStoredPackageFolder(const ZTString& stored, const ZTString& base);
+// The names whose found flag is clear.
+std::vector<ZTString> MissingColumnNames(const std::vector<const char*>& names, const std::vector<bool>& found);
+// Requests the write of column unless selection is given and leaves it out (names compared ignoring case).
+void SetSelectedValue(ZTDBTableRow& row, const std::vector<ZTString>* selection, const ZTString& column,
+                      const ZTDBVariant& value);
 
 } // namespace Zantor

@@ -5,6 +5,7 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLText.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/db/ZTDBTableCursor.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/library/tags/ZTTagTables.h"
 
@@ -214,6 +215,17 @@ void AndPathTypes(ZTDBComplexConditional& where, const ZTString& element, const 
     ZTDBComplexConditional g;
     for (int32_t t : pathTypes) g.Or(ZTDBConditional(element, ZTString("PathType"), 0, ZTDBVariant(t)));
     where.AndGroup(g);
+}
+
+void SelectUnjoinedRowIds(ZTDB& db, const ZTString& element, ZTDBTable& query, std::vector<int64_t>& ids) {
+    ids.clear();
+    ZTDBTable all;
+    if (!db.OpenExistingTable(all, element) || !query.GetCursor()) return;
+    const int32_t bound = all.CountRows();
+    if (bound <= 0) return;
+    ids.resize(size_t(bound));
+    const int32_t selected = query.GetCursor()->SelectRowIds(ids.data(), bound);
+    ids.resize(selected > 0 ? size_t(selected) : 0);
 }
 
 bool HasMatches(ZTDB& db, const ZTString& element, const ZTDBComplexConditional& where) {

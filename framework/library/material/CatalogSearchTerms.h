@@ -75,6 +75,9 @@ std::vector<ZTString> Texts(const std::shared_ptr<List>& list) {
 
 // element."PathType" = t1 OR ... for the listed path types; nothing for none.
 void AndPathTypes(ZTDBComplexConditional& where, const ZTString& element, const std::vector<int32_t>& pathTypes);
+// The row ids a query bound to the element table selects, its conditions run once (the count that sizes
+// the list is the table's own, which bounds a query that joins nothing).
+void SelectUnjoinedRowIds(ZTDB& db, const ZTString& element, ZTDBTable& query, std::vector<int64_t>& ids);
 // True when at least one element satisfies where.
 bool HasMatches(ZTDB& db, const ZTString& element, const ZTDBComplexConditional& where);
 

@@ -65,6 +65,9 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
             const std::vector<int64_t> metaRows =
                 found.MetaPassDue() ? ListTableRowIds(db, kUpgradeMetaTable) : std::vector<int64_t>();
             if (progress) ProgressSetRange(progress, int64_t(records.size() + metaRows.size()));
+            // Only what the old layout lacks is written: every stored value of every row stays.
+            const std::vector<ZTString> missingRecord = MissingColumnNames(kUpgradeRecordColumns, found.record);
+            const std::vector<ZTString> missingMeta = MissingColumnNames(kUpgradeMetaColumns, found.meta);
             int64_t position = 0;
             auto step = [&] {
                 if (progress) ProgressSetPosition(progress, ++position);
@@ -90,7 +93,7 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                             material->GetCatalogDates(created, updated, true);
                             copy.SetCreateTime(created, true);
                             copy.SetUpdateTime(updated, true);
-                            binder.UpdateRecord(db, record, copy);
+                            binder.UpdateColumns(db, int32_t(id), copy, missingRecord);
                         }
                     }
                 } catch (...) {
@@ -115,7 +118,7 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                             if (auto material = loaded(record)) {
                                 ZTCatalogMaterialDBItem item;
                                 material->GetDBItem(item);
-                                ZTCatalogMetaDBItemDB().WriteRow(db, modifierId, item);
+                                ZTCatalogMetaDBItemDB().WriteColumns(db, id, modifierId, item, missingMeta);
                             }
                         }
                     } catch (...) {

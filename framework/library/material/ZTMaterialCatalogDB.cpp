@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
 #include "framework/library/catalog/ZTSearchText.h"
+#include "framework/library/material/CatalogColumnCheck.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 
@@ -100,7 +101,9 @@ void ZTMaterialModifierDB::SetIdentityTerms(const ZTMaterialModifier& record) {
     m_table->AddCondition(ZTDBConditional(kMaterialContentId, kEqual, ZTDBVariant(ids.materialContentId)));
 }
 
-void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record) {
+void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record,
+                                        const std::vector<ZTString>* selection) {
+    auto put = [&](const ZTString& column, const ZTDBVariant& value) { SetSelectedValue(row, selection, column, value); };
     record.SetRecordId(int32_t(row.GetRowId()));  // the catalog's record ids are 32-bit
     auto name = std::make_shared<ZTString>();
     record.GetName(*name);
@@ -118,30 +121,30 @@ void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& r
         auto createText = std::make_shared<ZTString>();
         FormatCompactDateTime(*createText, created);
         FormatCompactDateTime(*updateText, update);
-        row.SetValue(kMaterialName, name);
-        row.SetValue(kNatMaterialName, natural);
-        row.SetValue(kCatalogUuid, TextOrNull(ids.catalogUuid));
-        row.SetValue(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
-        row.SetValue(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
-        row.SetValue(kMaterialUuid, TextOrNull(ids.materialUuid));
-        row.SetValue(kMaterialContentId, ZTDBVariant(ids.materialContentId));
-        row.SetValue(kMaterialUserId, ZTDBVariant(ids.materialUserId));
-        row.SetValue(kParentUuid, TextOrNull(ids.parentUuid));
-        row.SetValue(kCreateTime, createText);
-        row.SetValue(kUpdateTime, updateText);
-        row.SetValue(kPathType, ZTDBVariant(record.GetPathType()));
-        row.SetValue(kPath, path);
+        put(kMaterialName, ZTDBVariant(name));
+        put(kNatMaterialName, ZTDBVariant(natural));
+        put(kCatalogUuid, TextOrNull(ids.catalogUuid));
+        put(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
+        put(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
+        put(kMaterialUuid, TextOrNull(ids.materialUuid));
+        put(kMaterialContentId, ZTDBVariant(ids.materialContentId));
+        put(kMaterialUserId, ZTDBVariant(ids.materialUserId));
+        put(kParentUuid, TextOrNull(ids.parentUuid));
+        put(kCreateTime, ZTDBVariant(createText));
+        put(kUpdateTime, ZTDBVariant(updateText));
+        put(kPathType, ZTDBVariant(record.GetPathType()));
+        put(kPath, ZTDBVariant(path));
         Done(row.WriteValues());
     } else {
         auto uuid = std::make_shared<ZTData>();
         record.GetUuidData(*uuid);
         FormatSlashDateTime(*updateText, update);
-        row.SetValue(kUpdateTime, updateText);
-        row.SetValue(kMaterialContentType, ZTDBVariant(record.GetContentType()));
-        row.SetValue(kMaterialName, name);
-        row.SetValue(kUuid, ZTDBVariant(uuid));
-        row.SetValue(kPathType, ZTDBVariant(record.GetPathType()));
-        row.SetValue(kPath, path);
+        put(kUpdateTime, ZTDBVariant(updateText));
+        put(kMaterialContentType, ZTDBVariant(record.GetContentType()));
+        put(kMaterialName, ZTDBVariant(name));
+        put(kUuid, ZTDBVariant(uuid));
+        put(kPathType, ZTDBVariant(record.GetPathType()));
+        put(kPath, ZTDBVariant(path));
         Done(row.WriteValues());
     }
     row.ClearRequests();
@@ -240,6 +243,15 @@ void ZTMaterialModifierDB::UpdateRecord(ZTDB& db, const ZTMaterialModifier& curr
     }
 }
 
+void ZTMaterialModifierDB::UpdateColumns(ZTDB& db, int32_t rowId, ZTMaterialModifier& replacement,
+                                         const std::vector<ZTString>& columns) {
+    if (columns.empty()) return;
+    Bind(db);
+    ZTDBTableRow row;
+    m_table->AttachRow(row, rowId);
+    WriteColumns(row, replacement, &columns);
+}
+
 int32_t ZTMaterialModifierDB::ReadRecord(ZTDB& db, ZTMaterialModifier& record, int32_t rowId) {
     Bind(db);
     ZTDBTableRow row;
@@ -287,6 +299,23 @@ int32_t ZTCatalogMetaDBItemDB::WriteRow(ZTDB& db, int32_t modifierId, const ZTCa
     m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
     ZTDBTableRow row;
     FindOrAppend(*m_table, row);
+    WriteValues(row, modifierId, item, nullptr);
+    return 0;
+}
+
+void ZTCatalogMetaDBItemDB::WriteColumns(ZTDB& db, int64_t rowId, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
+                                         const std::vector<ZTString>& columns) {
+    if (columns.empty()) return;
+    BindTable(db, m_table, kCatalogMetaDataTable);
+    m_table->SetZeroDefault(1);
+    ZTDBTableRow row;
+    m_table->AttachRow(row, rowId);
+    WriteValues(row, modifierId, item, &columns);
+}
+
+void ZTCatalogMetaDBItemDB::WriteValues(ZTDBTableRow& row, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
+                                        const std::vector<ZTString>* selection) {
+    auto put = [&](const ZTString& column, const ZTDBVariant& value) { SetSelectedValue(row, selection, column, value); };
 
     std::shared_ptr<ZTString> useTools;
     if (item.UseTools()) {
@@ -296,32 +325,32 @@ int32_t ZTCatalogMetaDBItemDB::WriteRow(ZTDB& db, int32_t modifierId, const ZTCa
     const uint32_t flags = item.GetFlags();
     auto bit = [flags](uint32_t mask) { return ZTDBVariant(int32_t((flags & mask) != 0)); };
     auto truth = [](int32_t v) { return ZTDBVariant(int32_t(v != 0)); };
-    row.SetValue(kModifierID, ZTDBVariant(modifierId));
-    row.SetValue(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
-    row.SetValue(ZTString("MaterialKind"), TextOrNull(item.MaterialKind()));
-    row.SetValue(ZTString("Lead"), TextOrNull(item.Lead()));
-    row.SetValue(ZTString("UseTool"), TextOrNull(useTools));
-    row.SetValue(ZTString("ReadOnly"), bit(ZTCatalogMaterialDBItem::kFlagReadOnly));
-    row.SetValue(ZTString("Growth"), bit(ZTCatalogMaterialDBItem::kFlagGrowth));
-    row.SetValue(ZTString("Uploadable"), bit(ZTCatalogMaterialDBItem::kFlagUploadable));
-    row.SetValue(ZTString("Antisocial"), bit(ZTCatalogMaterialDBItem::kFlagAntisocial));
-    row.SetValue(ZTString("Ideology"), bit(ZTCatalogMaterialDBItem::kFlagIdeology));
-    row.SetValue(ZTString("Sexual"), bit(ZTCatalogMaterialDBItem::kFlagSexual));
-    row.SetValue(ZTString("Violence"), bit(ZTCatalogMaterialDBItem::kFlagViolence));
-    row.SetValue(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
-    row.SetValue(ZTString("Gold"), ZTDBVariant(item.GetGold()));
-    row.SetValue(ZTString("MaterialAlias"), ZTDBVariant(item.GetMaterialAlias()));
-    row.SetValue(ZTString("Uploaded"), truth(item.GetUploaded()));
-    row.SetValue(ZTString("Downloaded"), truth(item.GetDownloaded()));
-    row.SetValue(ZTString("Created"), truth(item.GetCreated()));
-    row.SetValue(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
-    row.SetValue(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
-    row.SetValue(ZTString("Updated"), truth(item.GetUpdated()));
-    row.SetValue(ZTString("Editing"), truth(item.GetEditing()));
-    row.SetValue(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
+    put(kModifierID, ZTDBVariant(modifierId));
+    put(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
+    put(ZTString("MaterialKind"), TextOrNull(item.MaterialKind()));
+    put(ZTString("Lead"), TextOrNull(item.Lead()));
+    put(ZTString("UseTool"), TextOrNull(useTools));
+    put(ZTString("ReadOnly"), bit(ZTCatalogMaterialDBItem::kFlagReadOnly));
+    put(ZTString("Growth"), bit(ZTCatalogMaterialDBItem::kFlagGrowth));
+    put(ZTString("Uploadable"), bit(ZTCatalogMaterialDBItem::kFlagUploadable));
+    put(ZTString("Antisocial"), bit(ZTCatalogMaterialDBItem::kFlagAntisocial));
+    put(ZTString("Ideology"), bit(ZTCatalogMaterialDBItem::kFlagIdeology));
+    put(ZTString("Sexual"), bit(ZTCatalogMaterialDBItem::kFlagSexual));
+    put(ZTString("Violence"), bit(ZTCatalogMaterialDBItem::kFlagViolence));
+    put(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
+    put(ZTString("Gold"), ZTDBVariant(item.GetGold()));
+    put(ZTString("MaterialAlias"), ZTDBVariant(item.GetMaterialAlias()));
+    put(ZTString("Uploaded"), truth(item.GetUploaded()));
+    put(ZTString("Downloaded"), truth(item.GetDownloaded()));
+    put(ZTString("Created"), truth(item.GetCreated()));
+    put(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
+    put(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
+    put(ZTString("Updated"), truth(item.GetUpdated()));
+    put(ZTString("Editing"), truth(item.GetEditing()));
+    put(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
     Done(row.WriteValues());
     row.ClearRequests();
-    return 0;
+
 }
 
 void ZTCatalogMetaDBItemDB::DeleteRows(ZTDB& db, int32_t modifierId) {

@@ -30,6 +30,8 @@ public:
     int32_t WriteRecord(ZTDB& db, ZTMaterialModifier& record, int32_t* rowId = nullptr);
     // Into current's row, or into every row of current's identity when current has no id.
     void UpdateRecord(ZTDB& db, const ZTMaterialModifier& current, ZTMaterialModifier& replacement);
+    // Writes only the named columns of replacement into the row.
+    void UpdateColumns(ZTDB& db, int32_t rowId, ZTMaterialModifier& replacement, const std::vector<ZTString>& columns);
     int32_t ReadRecord(ZTDB& db, ZTMaterialModifier& record, int32_t rowId);
     int32_t FindRecord(ZTDB& db, ZTMaterialModifier& record);
     void ReplaceRecord(ZTDB& db, ZTMaterialModifier& old, ZTMaterialModifier& replacement);
@@ -38,7 +40,8 @@ public:
 private:
     ZTDBTable& Bind(ZTDB& db);
     void SetIdentityTerms(const ZTMaterialModifier& record);
-    void WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record);
+    // A null selection writes every column.
+    void WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record, const std::vector<ZTString>* selection = nullptr);
     bool ReadColumns(ZTDBTableRow& row, ZTMaterialModifier& record);
 
     // Bound afresh by each operation.
@@ -51,9 +54,14 @@ public:
     virtual ~ZTCatalogMetaDBItemDB();
 
     int32_t WriteRow(ZTDB& db, int32_t modifierId, const ZTCatalogMaterialDBItem& item);
+    // Writes only the named columns into the row of id rowId.
+    void WriteColumns(ZTDB& db, int64_t rowId, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
+                      const std::vector<ZTString>& columns);
     void DeleteRows(ZTDB& db, int32_t modifierId);
 
 private:
+    void WriteValues(ZTDBTableRow& row, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
+                     const std::vector<ZTString>* selection);
     std::unique_ptr<ZTDBTable> m_table;
 };
 

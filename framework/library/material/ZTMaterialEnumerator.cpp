@@ -238,7 +238,7 @@ bool ZTMaterialEnumerator::RunQuery(ZTDB& connection) {
     m_matchIds.clear();
     if (!BuildQuery(*m_query, connection, m_attribute, true, true, true)) return false;
     std::vector<int64_t> ids;
-    m_query->GetRowIds(ids);
+    SelectUnjoinedRowIds(connection, kMaterialModifierTable, *m_query, ids);
     for (int64_t id : ids) m_matchIds.push_back(TagTableId(id));
     m_matchCount = int32_t(m_matchIds.size());
     return true;

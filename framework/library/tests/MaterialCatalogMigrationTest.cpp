@@ -3,63 +3,34 @@
 #include <gtest/gtest.h>
 
 #include "framework/graphics/ZTProgress.h"
-#include "framework/library/material/ZTMaterialManager.h"
-#include "framework/library/material/ZTMaterialModel.h"
-#include "framework/library/tests/CatalogMaterialTestKit.h"
-#include "testkit/SqliteTool.h"
+#include "framework/library/tests/CatalogMigrationTestKit.h"
 
 namespace {
 
 using namespace materialpackage;
 
-class MaterialCatalogMigrationTest : public MaterialCatalogTest {
+class MaterialCatalogMigrationTest : public migrationtest::CatalogMigrationTest {
 protected:
-    void SetUp() override {
-        MaterialCatalogTest::SetUp();
-        manager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
-                                                      Win(common), Win(material));
-        manager->Initialize();
-    }
-    void TearDown() override {
-        manager.reset();
-        MaterialCatalogTest::TearDown();
-    }
-    void Register(const std::string& dir, const std::string& uuid) {
-        MakePackage(dir, uuid);
-        ZTCatalogData d;
-        const ZTString path = Win(dir);
-        SCatalogInfo info;
-        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
-        ASSERT_EQ(InitCatalogInfo(info), 1);
-        ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
-        ASSERT_TRUE(manager->AddMaterial(Win(dir), info, 1, 0, 0, 0, 0, 0, 0));
-    }
-    std::string Sql(const std::string& sql) { return testkit::Sqlite3(catalog, sql + "\n"); }
-    std::shared_ptr<ZTMaterialManager> manager;
+    std::string Sql(const std::string& sql) { return CatalogMigrationTest::Sql(catalog, sql); }
+    void Register(const std::string& dir, const std::string& uuid) { RegisterMaterial(dir, uuid); }
 };
-
-const char kDropNewColumns[] =
-    "ALTER TABLE MaterialModifier DROP COLUMN CreateTime;\n"
-    "ALTER TABLE MaterialModifier DROP COLUMN UpdateTime;\n"
-    "ALTER TABLE MaterialModifier DROP COLUMN NatMaterialName;\n"
-    "ALTER TABLE CatalogMetaData DROP COLUMN CloudSyncError;";
 
 TEST_F(MaterialCatalogMigrationTest, AnOldCatalogIsUpgradedFromThePackagesOfBothFolders) {
     Register(material + "/mine", "mine");
     Register(common + "/shared", "shared");
     Register(material + "/gone", "gone");
-    EXPECT_EQ(manager->IsCatalogCurrent(), 1);
-    Sql(kDropNewColumns);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
+    Sql(migrationtest::kOldMaterialLayout);
     // As an earlier release stored a package of the common folder: relative, path type 1.
     Sql("UPDATE MaterialModifier SET Path = '.\\shared', PathType = 1 WHERE _ZT_ID = 2;");
     ASSERT_EQ(Sql("SELECT Path FROM MaterialModifier WHERE _ZT_ID = 2;"), ".\\shared\n");
-    EXPECT_EQ(manager->IsCatalogCurrent(), 0);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 0);
     fs::remove_all(material + "/gone");
     auto progress = ZTProgress::Create(0, true);
-    manager->UpgradeCatalog(progress);
+    materialManager->UpgradeCatalog(progress);
     EXPECT_EQ(ProgressGetRange(progress), 6);
     EXPECT_EQ(ProgressGetPosition(progress), 6);
-    EXPECT_EQ(manager->IsCatalogCurrent(), 1);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
     EXPECT_EQ(Sql("SELECT PathType, CreateTime IS NULL, NatMaterialName IS NULL FROM MaterialModifier ORDER BY _ZT_ID;"),
               "0|0|0\n1|0|0\n0|1|1\n")
         << "the common package resolved under the common folder; the deleted one left";
@@ -71,17 +42,17 @@ TEST_F(MaterialCatalogMigrationTest, OnlyTheMetadataPassRunsWhenTheRecordsAreCur
     Register(material + "/one", "one");
     Sql("ALTER TABLE CatalogMetaData DROP COLUMN CloudSyncError;\n"
         "ALTER TABLE MaterialModifier RENAME COLUMN NatMaterialName TO natmaterialname;");
-    EXPECT_EQ(manager->IsCatalogCurrent(), 0);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 0);
     auto progress = ZTProgress::Create(0, false);
-    manager->UpgradeCatalog(progress);
+    materialManager->UpgradeCatalog(progress);
     EXPECT_EQ(ProgressGetRange(progress), 1) << "names in another case count as present";
-    EXPECT_EQ(manager->IsCatalogCurrent(), 1);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
 }
 
 TEST_F(MaterialCatalogMigrationTest, AnEmptyCatalogHasNeitherTable) {
-    EXPECT_EQ(manager->IsCatalogCurrent(), -1);
-    manager->UpgradeCatalog(nullptr);
-    EXPECT_EQ(manager->IsCatalogCurrent(), -1);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), -1);
+    materialManager->UpgradeCatalog(nullptr);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), -1);
 }
 
 } // namespace

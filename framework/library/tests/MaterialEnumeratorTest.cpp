@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "framework/db/ZTDB.h"
 #include "framework/library/material/ZTMaterialCatalogDB.h"
@@ -12,6 +11,7 @@
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
+#include "framework/library/tests/CatalogSearchModelKit.h"
 #include "framework/library/tests/MaterialTestKit.h"
 #include "testkit/SqliteTool.h"
 
@@ -19,14 +19,10 @@ using namespace materialpackage;
 
 namespace {
 
-// Writes a catalog of the real layout. Lines in: "catalog PATH SEED COUNT" and "model SEED COUNT". The
-// model answers one line per attribute: the attribute's fields, a tab, "=>" and the matching ids.
-const char* const kCatalogScript = R"PY(
-import random, sqlite3, sys
-TAGS = ["a", "b", "A", "c", "it's", "x') OR 1=1 --", "50%", "x_y"]
+// The material side of the model: a catalog of the real layout, the state, kind, name, uuid, id and path
+// conditions, and random searches over all of them.
+const char* const kMaterialSearchSide = R"PY(
 SYS = ["s1", "S2", "s3", "q'q"]
-FOLDERS = ["A", "A:B", "A:B:C", "AB", "B", "50%", "50%:x", "5x%", "a_b", "axb"]
-WORDS = ["red", "blue", "o'k", "50%", "x_y", "xay", "$#@^&", "$", "b\\c"]
 KINDS = [None, "tone", "brush", "it's", "%_"]
 ALIASES = [0, 1, 2, 3, 100, 101, 200, 201, 403]
 
@@ -43,14 +39,7 @@ def build(path, seed, count):
       Downloaded INTEGER, Uploadable INTEGER, ReadOnly INTEGER);
     CREATE TABLE MaterialInterpret(_ZT_ID INTEGER PRIMARY KEY, ModifierID INTEGER, FreeWord TEXT);
     """)
-    for t in ["Tag", "SystemTag", "FolderTag"]:
-        db.execute("CREATE TABLE %s(_ZT_ID INTEGER PRIMARY KEY, Title TEXT)" % t)
-        db.execute("CREATE TABLE Table%sElementMap(_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER)" % t)
-    ids = {}
-    for t, names in [("Tag", TAGS), ("SystemTag", SYS), ("FolderTag", FOLDERS)]:
-        ids[t] = {}
-        for n in names:
-            ids[t][n] = db.execute("INSERT INTO %s(Title) VALUES(?)" % t, (n,)).lastrowid
+    ids = make_tags(db, SYS)
     for i in range(1, count + 1):
         cid = r.choice([5, 7, 2**31 + 3, 4000000000])
         db.execute("INSERT INTO MaterialModifier(_ZT_ID, MaterialName, NatMaterialName, CatalogUuid, CatalogContentId,"
@@ -68,9 +57,7 @@ def build(path, seed, count):
             words = " ".join(r.sample(WORDS, r.randint(0, 3)))
             db.execute("INSERT INTO MaterialInterpret(_ZT_ID, ModifierID, FreeWord) VALUES(?,?,?)",
                        (i * 7 + 3, i, words))
-        for t, names in [("Tag", TAGS), ("SystemTag", SYS), ("FolderTag", FOLDERS)]:
-            for n in r.sample(names, r.randint(0, 3)):
-                db.execute("INSERT INTO Table%sElementMap(TagId, ElementId) VALUES(?,?)" % t, (ids[t][n], i))
+        tag_element(db, r, ids, i)
     db.commit()
     db.close()
 
@@ -79,21 +66,14 @@ def rows(path):
     m = {}
     for (i, name, cu, cid, pt) in db.execute(
             "SELECT _ZT_ID, MaterialName, CatalogUuid, CatalogContentId, PathType FROM MaterialModifier"):
-        m[i] = dict(name=name, cu=cu, cid=cid, pt=pt, meta=None, words=None, Tag=set(), SystemTag=set(),
-                    FolderTag=set())
+        m[i] = dict(name=name, cu=cu, cid=cid, pt=pt, meta=None, words=None)
     for row in db.execute("SELECT ModifierID, MaterialAlias, InCatalog, Uploaded, CloudSyncError, MaterialKind, "
                           "Created, Downloaded, Uploadable, ReadOnly FROM CatalogMetaData"):
         m[row[0]]["meta"] = row[1:]
     for (i, w) in db.execute("SELECT ModifierID, FreeWord FROM MaterialInterpret"):
         m[i]["words"] = w
-    for t in ["Tag", "SystemTag", "FolderTag"]:
-        for (e, title) in db.execute("SELECT ElementId, Title FROM Table%sElementMap JOIN %s ON TagId = %s._ZT_ID"
-                                     % (t, t, t)):
-            m[e][t].add(title)
+    collect_tags(db, m)
     return m
-
-def like_eq(a, b):
-    return a.lower() == b.lower()
 
 def state_ok(meta, a):
     if a["state"] < 0 and a["alias"] == -1 and a["up"] == -1 and a["incat"] == -1 and a["cse"] == -1:
@@ -139,30 +119,9 @@ def matches(m, a):
     if a["cid"] is not None and m["cid"] != a["cid"]: return False
     if a["name"] and m["name"] != a["name"]: return False
     if a["paths"] and m["pt"] not in a["paths"]: return False
-    for key, table, every in [("sysall", "SystemTag", True), ("sysany", "SystemTag", False), ("tags", "Tag", True)]:
-        if a[key] is None: continue
-        names = set(n for n in a[key] if n)
-        if not names: return False
-        if every and not names <= m[table]: return False
-        if not every and not (names & m[table]): return False
-    if a["folders"]:
-        names = set(n for n in a["folders"] if n)
-        if not (names & m["FolderTag"]): return False
-    elif a["trees"]:
-        hit = False
-        for f in m["FolderTag"]:
-            for t in a["trees"]:
-                if like_eq(f, t): hit = True
-                if t:
-                    p = t if t.endswith(":") else t + ":"
-                    if f.lower().startswith(p.lower()): hit = True
-        if not hit: return False
+    if not tags_hold(m, a): return False
     if not state_ok(m["meta"], a): return False
-    if a["words"]:
-        if m["words"] is None: return False
-        for w in a["words"]:
-            if w.lower() not in m["words"].lower(): return False
-    return True
+    return words_hold(m, a)
 
 def attribute(r):
     a = dict(cu=None, cid=None, name="", paths=[], sysall=None, sysany=None, tags=None, folders=None, trees=None,
@@ -187,41 +146,12 @@ def attribute(r):
         elif k == "words": a["words"] = r.sample(WORDS + ["%", "_", "\\"], r.randint(1, 2))
     return a
 
-def enc(v):
-    if v is None: return "~"
-    if isinstance(v, list): return "|".join(str(x) for x in v) if v else "-"
-    return str(v)
-
-KEYS = ["cu", "cid", "name", "paths", "sysall", "sysany", "tags", "folders", "trees", "state", "alias", "up",
-        "incat", "cse", "kinds", "exkinds", "exalias", "words"]
-for line in sys.stdin:
-    f = line.split()
-    if f[0] == "catalog":
-        build(f[1], int(f[2]), int(f[3]))
-        print("ok")
-    elif f[0] == "model":
-        m = rows(f[1])
-        r = random.Random(int(f[2]))
-        for _ in range(int(f[3])):
-            a = attribute(r)
-            ids = sorted(i for i in m if matches(m[i], a))
-            print("\t".join(enc(a[k]) for k in KEYS) + "\t=>\t" + " ".join(str(i) for i in ids))
+serve(build, rows, attribute, matches,
+      ["cu", "cid", "name", "paths", "sysall", "sysany", "tags", "folders", "trees", "state", "alias", "up", "incat",
+       "cse", "kinds", "exkinds", "exalias", "words"])
 )PY";
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string piece;
-    std::istringstream in(s);
-    while (std::getline(in, piece, sep)) out.push_back(piece);
-    if (!s.empty() && s.back() == sep) out.push_back("");
-    return out;
-}
-
-std::vector<std::string> ListField(const std::string& f) {
-    if (f == "-") return {};
-    if (f.empty()) return {""};
-    return Split(f, '|');
-}
+const std::string kMaterialSearchScript = std::string(searchmodel::kPythonPieces) + kMaterialSearchSide;
 
 // The attribute of one model line; false when the line is malformed.
 bool ParseAttribute(const std::vector<std::string>& f, ZTMaterialSetAttribute& a) {
@@ -234,13 +164,13 @@ bool ParseAttribute(const std::vector<std::string>& f, ZTMaterialSetAttribute& a
     if (has(1)) a.SetCatalogContentId(int32_t(uint32_t(std::stoull(f[1]))));
     if (has(2) && !f[2].empty()) a.SetMaterialName(U16(f[2]));
     const ZTString some("x");
-    for (const std::string& p : ListField(f[3])) {
+    for (const std::string& p : searchmodel::ListEntries(f[3])) {
         if (p == "1") a.SetRootPathFilter(&some);
         if (p == "0") a.SetMaterialFolderPathFilter(&some);
     }
     auto systemTags = [&](const std::string& field) {
         auto list = std::make_shared<ZTSystemTagItemList>();
-        for (const std::string& n : ListField(field)) {
+        for (const std::string& n : searchmodel::ListEntries(field)) {
             auto item = std::make_shared<ZTSystemTagCloudItem>();
             item->SetName(U16(n));
             list->push_back(item);
@@ -250,14 +180,14 @@ bool ParseAttribute(const std::vector<std::string>& f, ZTMaterialSetAttribute& a
     if (has(4)) a.SetSystemTagsAll(systemTags(f[4]));
     if (has(5)) a.SetSystemTagsAny(systemTags(f[5]));
     if (has(6))
-        for (const std::string& n : ListField(f[6])) {
+        for (const std::string& n : searchmodel::ListEntries(f[6])) {
             ZTTagCloudItem item;
             item.SetName(U16(n));
             a.AddTag(item);
         }
     for (size_t i : {size_t(7), size_t(8)}) {
         if (!has(i)) continue;
-        for (const std::string& n : ListField(f[i])) {
+        for (const std::string& n : searchmodel::ListEntries(f[i])) {
             // A title and an empty path: the path of a folder tag names it too and is checked apart.
             ZTFolderTagCloudItem item;
             item.SetTitle(U16(n));
@@ -272,14 +202,14 @@ bool ParseAttribute(const std::vector<std::string>& f, ZTMaterialSetAttribute& a
     a.SetCloudSyncError(std::stoi(f[13]));
     auto texts = [&](const std::string& field) {
         auto list = std::make_shared<ZTSearchTextList>();
-        for (const std::string& n : ListField(field)) list->push_back(std::make_shared<ZTString>(U16(n)));
+        for (const std::string& n : searchmodel::ListEntries(field)) list->push_back(std::make_shared<ZTString>(U16(n)));
         return list;
     };
     if (has(14)) a.SetKinds(texts(f[14]));
     if (has(15)) a.SetExcludedKinds(*texts(f[15]));
     if (has(16)) a.SetExcludedAliasKinds(*texts(f[16]));
     if (has(17))
-        for (const std::string& w : ListField(f[17])) a.AddFreeWord(U16(w), false);
+        for (const std::string& w : searchmodel::ListEntries(f[17])) a.AddFreeWord(U16(w), false);
     return true;
 }
 
@@ -296,7 +226,7 @@ protected:
     }
     // The catalog is written before the manager is made, so its file is the Python one.
     void WriteCatalog(int seed, int count) {
-        const auto out = testkit::RunPython(kCatalogScript, {"catalog " + catalog + " " + std::to_string(seed) + " " +
+        const auto out = testkit::RunPython(kMaterialSearchScript, {"catalog " + catalog + " " + std::to_string(seed) + " " +
                                                              std::to_string(count)});
         ASSERT_EQ(out, std::vector<std::string>{"ok"});
         Make();
@@ -322,14 +252,14 @@ std::string Join(const std::vector<int32_t>& ids) {
 
 TEST_F(MaterialEnumeratorTest, RandomSearchesMatchTheSetModel) {
     WriteCatalog(11, 300);
-    const auto lines = testkit::RunPython(kCatalogScript, {"model " + catalog + " 5 500"});
+    const auto lines = testkit::RunPython(kMaterialSearchScript, {"model " + catalog + " 5 500"});
     ASSERT_EQ(lines.size(), 500u);
     int nonEmpty = 0;
     for (const std::string& line : lines) {
         const size_t arrow = line.find("\t=>\t");
         ASSERT_NE(arrow, std::string::npos) << line;
         ZTMaterialSetAttribute a;
-        ASSERT_TRUE(ParseAttribute(Split(line.substr(0, arrow), '\t'), a)) << line;
+        ASSERT_TRUE(ParseAttribute(searchmodel::SplitFields(line.substr(0, arrow), '\t'), a)) << line;
         const std::string expected = line.substr(arrow + 4);
         nonEmpty += expected.empty() ? 0 : 1;
         EXPECT_EQ(Join(Ids(a)), expected) << line;
