@@ -114,13 +114,7 @@ protected:
     // The pictures one draw of the button shows: "id x y w h", the id found among the candidates by image.
     std::vector<std::string> Pictures(const std::shared_ptr<ZTView>& button, const std::vector<uint32_t>& candidates) {
         logintest::PictureContext context;
-        ZTDrawEventParameter p(DrawEvent);
-        p.SetGraphicContext(std::shared_ptr<ZTGraphicContext>(&context, [](ZTGraphicContext*) {}));
-        p.SetUpdateRect(button->GetBounds());
-        p.SetColorTable(std::make_shared<std::vector<ZTRGBColor>>(20, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3))));
-        ZTEvent event;
-        p.WriteTo(event);
-        button->DispatchEvent(event);
+        logintest::DrawView(*button, context);
         std::vector<std::string> out;
         size_t k = 0;
         for (const auto& call : context.calls) {

@@ -1,6 +1,7 @@
 // The menu area's layout by the module switch (with the switch off the list reaches down to the area's
 // lower margin), the menu list's scroll bar following the area's height, and the launch rows' clicks
-// turned into page commands in a real window.
+// turned into page commands in a real window, and the search field's magnifier from the framework's own
+// package, drawn, presented and pressed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,19 +13,27 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTApplicationColor.h"
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/ui/app/ZTInterfaceColorScheme.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/window/ZTSash.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "hub/mainwindow/RDLaunchView.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/mainwindow/RDMenuArea.h"
 #include "hub/mainwindow/RDMenuList.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/LoginAreaTestKit.h"
 #include "hub/tests/RecordingOpener.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/settings/ZTAppRegistry.h"
@@ -33,6 +42,7 @@
 #include "testkit/RecordingGraphicContext.h"
 #include "testkit/ScriptedModal.h"
 #include "win32compat/testing/TestInput.h"
+#include "win32compat/testing/TestSurface.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -332,6 +342,120 @@ TEST_F(MenuArea, AnInstalledSiblingIsStartedWithTheLaunchTokenUnlessARiskStopsIt
     click(rows[0].main.lock());
     EXPECT_EQ(velmora.WaitForRun().size(), 2u) << "two launches: the one the risk stopped did not run";
     EXPECT_TRUE(commands.empty()) << "a launch sends no page command";
+}
+
+// The menu area over the packages the build installs beside the program, in a window that presents.
+class MenuAreaOwnPackages : public wintest::WindowTest {
+protected:
+    static int32_t English() { return 3; }
+    void SetUp() override {
+        WindowTest::SetUp();
+        SetResourceLanguage(&English);
+        InstallResourceServices();
+        ZTResourceManager::Create();
+        CreateApplicationColors();
+        CreateInterfaceColorScheme();
+        texttest::EnsureTestFace();
+        SetFont(FontIdInterface, texttest::TestFont());
+        SetFont(FontIdCaption, texttest::TestFont());
+        window_ = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+        controller_ = CreateMenuAreaController();
+        view_ = controller_->GetView();
+        view_->SetVisible(true);
+        window_->GetContentView()->AddSubview(view_);
+        Pump();
+    }
+    void TearDown() override {
+        controller_.reset();
+        view_.reset();
+        window_.reset();
+        DestroyInterfaceColorScheme();
+        DestroyApplicationColors();
+        DestroyResourceManager();
+        SetResourceLanguage(nullptr);
+        WindowTest::TearDown();
+    }
+    std::shared_ptr<ZTWindow> window_;
+    std::shared_ptr<RDMenuAreaController> controller_;
+    std::shared_ptr<ZTView> view_;
+};
+
+TEST_F(MenuAreaOwnPackages, TheSearchFieldShowsTheMagnifierAndItsZoneSearchesTheStoredText) {
+    ZTPiece icon;
+    GetResourcePiece(icon, 0x110011, GetFrameworkResource());
+    ASSERT_EQ(icon.GetWidth(), 16) << "the framework's magnifier";
+    ASSERT_EQ(icon.GetHeight(), 16);
+    const auto field = controller_->GetSearchField();
+    ASSERT_TRUE(field) << "the installed hub package has the module switch on";
+    const SRect r = field->GetBounds();
+    const int32_t iconLeft = r.right - ScaleX(5) - 16, iconTop = r.top + (r.bottom - r.top - 16) / 2;
+    // Over the rounded background, at the right end, centred vertically, from the framework's picture.
+    logintest::PictureContext context;
+    logintest::DrawView(*field, context);
+    std::vector<std::string> pictures;
+    for (const auto& call : context.calls)
+        if (call.rfind("picture ", 0) == 0) pictures.push_back(call);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"picture 0 0 " + std::to_string(r.right) + " " + std::to_string(r.bottom),
+                                                  "picture " + std::to_string(iconLeft) + " " + std::to_string(iconTop) +
+                                                      " 16 16"}));
+    ASSERT_EQ(context.images.size(), 2u);
+    EXPECT_EQ(context.images[1], icon.GetImage().get());
+    // Presented: the light glyph on the field's dark ground, only in the icon's square.
+    window_->Invalidate(window_->GetFrameView()->GetBounds());
+    window_->Update();
+    for (int i = 0; i < 20 && ti::Pump() > 0; ++i) {
+    }
+    Pump();
+    const HWND hwnd = window_->GetPlatformWindow()->handle;
+    const auto shot = w32c::testsurface::CaptureClient(hwnd);
+    SRect screen{0, 0, 0, 0};
+    ASSERT_TRUE(field->ConvertRectToScreen(screen, r));
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(hwnd, &origin));
+    const int32_t dx = screen.left - origin.x, dy = screen.top - origin.y;
+    ASSERT_GE(shot.width, dx + r.right);
+    auto light = [&](int32_t left, int32_t right) {
+        int n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = left; x < right; ++x) {
+                const uint32_t p = shot.At(dx + x, dy + y);
+                n += ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) > 150 && (p & 0xFF) > 150;
+            }
+        return n;
+    };
+    EXPECT_GT(light(iconLeft, iconLeft + 16), 15) << "the magnifier";
+    EXPECT_EQ(light(iconLeft - ScaleX(3), iconLeft), 0) << "the gap before it";
+    // Pressed: the icon zone searches the stored text, which is empty first.
+    hubtest::RecordingOpener opener;
+    auto pressAt = [&](int32_t x) {
+        SPoint at{0, 0};
+        ASSERT_TRUE(field->ConvertPointToScreen(at, SPoint{x, (r.top + r.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    };
+    {
+        testkit::ScriptedModal modal;  // no editor runs
+        pressAt(iconLeft + 8);
+    }
+    {
+        testkit::ScriptedModal modal;
+        modal.Then([](Legacy::SPlatformWindow*) {
+            ti::Type(u"tone");
+            ti::Key(VK_RETURN);
+        });
+        pressAt(r.left + ScaleX(20));
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    ASSERT_EQ(opener.Wait(1).size(), 1u) << "the empty text searched nothing";
+    {
+        testkit::ScriptedModal modal;
+        pressAt(iconLeft - ScaleX(1));  // the gap
+        pressAt(iconLeft + 8);
+        pressAt(iconLeft + 15);
+    }
+    EXPECT_EQ(opener.Wait(2), (std::vector<std::string>(3, "https://www.quilvane.invalid/search?q=tone")));
 }
 
 } // namespace menuareatest
