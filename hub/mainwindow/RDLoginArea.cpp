@@ -9,6 +9,7 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBVariant.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/ZTMenu.h"
@@ -27,11 +28,14 @@
 #include "framework/ui/window/ZTContextMenu.h"
 #include "hub/mainwindow/RDBadgeButtons.h"
 #include "hub/mainwindow/RDCloudBarView.h"
+#include "hub/materials/RDLocalPageExchange.h"
+#include "hub/mainwindow/RDSoftwareRiskDialog.h"
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDHubPictures.h"
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/services/RDSoftwareRisks.h"
 #include "hub/services/RDTextUtilities.h"
 #include "hub/services/RDTimeoutNotice.h"
 #include "hub/services/RDUserFolders.h"
@@ -83,15 +87,7 @@ bool SwitchOn() {
 }
 int32_t V(int32_t v) { return ScaleY(v); }
 
-ZTString ModuleString(uint32_t id) {
-    ZTString text;
-    try {
-        GetResourceString(text, id, GetHubModule());
-    } catch (...) {
-        text.Clear();
-    }
-    return text;
-}
+ZTString ModuleString(uint32_t id) { return GetHubModuleText(id); }
 
 std::shared_ptr<ZTMenu> LoadMenu(uint32_t id) {
     std::shared_ptr<ZTMenu> menu;
@@ -724,6 +720,14 @@ void RDLoginAreaController::RunUserMenu() {
 
 void RDLoginAreaController::RunSoftwareRiskCheck() {
     if (IsOffline() && ShowTimeoutNotice() == 2) OpenWithShell(ZTString(kServiceNoticePage));
+    SSoftwareRiskList risks;
+    try {
+        FindHubSoftwareRisks(risks, ZTString("quilvane15"));
+    } catch (const ZTException&) {
+        risks.clear();
+    }
+    for (const auto& risk : risks)
+        if (risk && risk->riskLevel != 0) ShowSoftwareRiskDialog(*risk);
     if (m_riskInformation.GetLength() != 0) {
         ZTEvent answer(SoftwareRiskAnswerEvent);
         SendEvent(answer);

@@ -1,7 +1,7 @@
 // The login bar in a real window of the stand-in, driven by input injected at the platform layer: the
 // sign-in button asks for a sign-in, a click on the cloud bar shows page 6, the user menu's choices, and
 // the software-risk button while offline shows the time-out notice. Then the time-out notice and the wait
-// dialog on their own.
+// dialog on their own, and the software-risk dialog.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,6 +38,9 @@
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDTimeoutNotice.h"
+#include "hub/mainwindow/RDSoftwareRiskDialog.h"
+#include "hub/services/RDSoftwareRisks.h"
+#include "framework/ui/controls/ZTScrollView.h"
 #include "testkit/ScriptedModal.h"
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/TempPrefix.h"
@@ -374,6 +377,111 @@ TEST_F(CatalogNameDialog, TheCloseBoxAnswersTwoAndLeavesTheName) {
     ZTString name("Catalog 2");
     EXPECT_EQ(AskCatalogName(name), 2);
     EXPECT_EQ(Utf8(name), "Catalog 2");
+}
+
+// ---- the software-risk dialog ----
+
+using SoftwareRiskDialog = LoginAreaWindow;
+
+SSoftwareRisk Risk(int32_t level, const char* software, const char* url) {
+    SSoftwareRisk r;
+    r.riskId = 7;
+    r.riskLevel = level;
+    r.software = ZTString(software);
+    r.message = ZTString("Saving may fail with this version.");
+    r.url = ZTString(url);
+    return r;
+}
+
+// What the dialog showed, read while it runs.
+struct SShownRisk {
+    std::string title, heading, message, advice;
+    bool link = false;
+};
+
+SShownRisk ReadRiskDialog(Legacy::SPlatformWindow* record) {
+    SShownRisk shown;
+    auto dialog = ZTWindow::FromPlatformWindow(record);
+    EXPECT_TRUE(dialog);
+    if (!dialog) return shown;
+    shown.title = Utf8(dialog->GetTitle());
+    ZTString text;
+    if (GetStaticText(dialog->FindViewById(0xE0002), text)) shown.heading = Utf8(text);
+    if (auto scroll = dialog->FindViewById(0xE0007))
+        if (GetEditBoxText(ZTScrollView::GetContentView(scroll), text)) shown.message = Utf8(text);
+    if (GetStaticText(dialog->FindViewById(0xE0005), text)) shown.advice = Utf8(text);
+    auto link = dialog->FindViewById(0xE0003);
+    shown.link = link && link->IsEffectivelyVisible();
+    return shown;
+}
+
+TEST_F(SoftwareRiskDialog, ALinkOpensItsAddressAndLeavesTheDialogOpenUntilOk) {
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    SShownRisk shown;
+    bool stillOpen = false;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        shown = ReadRiskDialog(record);
+        ClickButton(record, 0xE0003);
+        Pump();
+        stillOpen = ZTWindow::FromPlatformWindow(record) != nullptr && ZTWindow::FromPlatformWindow(record)->IsVisible();
+        ClickButton(record, 0xE000C);
+    });
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(1, "Quilvane", "https://www.quilvane.invalid/risk/7")), 1);
+    EXPECT_TRUE(testkit::ModalScript().empty());
+    EXPECT_EQ(shown.title, "Known problem");
+    EXPECT_EQ(shown.heading, "A problem is known with the version of the software installed on this computer.");
+    EXPECT_EQ(shown.message, "Saving may fail with this version.");
+    EXPECT_EQ(shown.advice, "Update Quilvane to a version without this problem.") << "the hub's own advice, case folded";
+    EXPECT_TRUE(shown.link);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/risk/7"}));
+}
+
+TEST_F(SoftwareRiskDialog, WithoutAnAddressNoLinkAndTheCloseBoxDeclines) {
+    testkit::ScriptedModal script;
+    SShownRisk shown;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        shown = ReadRiskDialog(record);
+        ZTWindow::FromPlatformWindow(record)->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+    });
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(3, "velmora", "")), 0);
+    EXPECT_FALSE(shown.link);
+    EXPECT_EQ(shown.advice, "Update the application before you use it. Press OK to start it anyway.");
+    // Level 0 is never shown (a modal run would find no script), nor is anything without the layout.
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(0, "velmora", "https://x.invalid/")), 1);
+    DestroyResourceManager();
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(2, "velmora", "")), 1);
+    ZTResourceManager::Create();
+    // Other notifications are not the dialog's.
+    ZTEvent other(ControlNotificationEvent);
+    EXPECT_EQ(OnSoftwareRiskClick(other), 0u);
+}
+
+TEST_F(LoginAreaWindow, TheRiskButtonShowsEachOfTheHubsWarningsInTurn) {
+    OpenMainView();
+    login->ShowSoftwareRiskNotice(ZTString());
+    Pump();
+    auto first = std::make_shared<SSoftwareRisk>(Risk(1, "quilvane", ""));
+    auto silent = std::make_shared<SSoftwareRisk>(Risk(0, "quilvane", ""));
+    silent->riskId = 8;
+    auto second = std::make_shared<SSoftwareRisk>(Risk(2, "QUILVANE", ""));
+    second->riskId = 9;
+    second->message = ZTString("Second problem.");
+    auto sibling = std::make_shared<SSoftwareRisk>(Risk(2, "velmora", ""));
+    sibling->riskId = 10;
+    SaveSoftwareRisks({first, silent, second, sibling}, ZTString("2026-01-01"));
+    testkit::ScriptedModal script;
+    std::vector<std::string> messages;
+    for (int i = 0; i < 2; ++i)
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            messages.push_back(ReadRiskDialog(record).message);
+            ZTWindow::FromPlatformWindow(record)->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+        });
+    ClickOn(login->GetSignedOutRow().riskButton);
+    EXPECT_TRUE(testkit::ModalScript().empty());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Saving may fail with this version.", "Second problem."}));
+    ResetStoredSoftwareRisks();
 }
 
 } // namespace

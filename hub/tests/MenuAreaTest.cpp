@@ -1,7 +1,7 @@
 // The menu area's layout by the module switch (with the switch off the list reaches down to the area's
-// lower margin), the menu list's scroll bar following the area's height, and the launch rows' clicks
-// turned into page commands in a real window, and the search field's magnifier from the framework's own
-// package, drawn, presented and pressed.
+// lower margin), the menu list's scroll bar following the area's height, the launch rows' clicks turned
+// into page commands or a sibling's start after its risk dialogs in a real window, and the search field's
+// magnifier from the framework's own package, drawn, presented and pressed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,14 @@
 #include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTResource.h"
-#include "framework/foundation/ZTResourceManager.h"
-#include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/ui/app/ZTInterfaceColorScheme.h"
+#include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/window/ZTSash.h"
 #include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/tests/ViewFactoriesTestKit.h"
 #include "hub/mainwindow/RDLaunchView.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/mainwindow/RDMenuArea.h"
@@ -62,6 +64,18 @@ std::string Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
     return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
 }
 
+// A click injected at the middle of the view, the queue drained after the move and after the click.
+void ClickMiddleOf(const std::shared_ptr<ZTView>& view, const std::function<void()>& pump) {
+    ASSERT_TRUE(view);
+    const SRect b = view->GetBounds();
+    SPoint at{0, 0};
+    ASSERT_TRUE(view->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+    ti::MoveTo(at.x, at.y);
+    pump();
+    ti::Click(at.x, at.y);
+    pump();
+}
+
 class MenuArea : public wintest::WindowTest {
 protected:
     void Build(bool moduleSwitch) {
@@ -86,17 +100,7 @@ protected:
         DestroyResourceManager();
         WindowTest::TearDown();
     }
-    // A click injected at the middle of the view.
-    void ClickMiddle(const std::shared_ptr<ZTView>& view) {
-        ASSERT_TRUE(view);
-        const SRect b = view->GetBounds();
-        SPoint at{0, 0};
-        ASSERT_TRUE(view->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
-        ti::MoveTo(at.x, at.y);
-        Pump();
-        ti::Click(at.x, at.y);
-        Pump();
-    }
+    void ClickMiddle(const std::shared_ptr<ZTView>& view) { ClickMiddleOf(view, [this] { Pump(); }); }
     std::shared_ptr<RDMenuAreaController> controller_;
     std::shared_ptr<ZTView> view_;
 };
@@ -300,65 +304,21 @@ private:
     int fd_ = -1;
 };
 
-TEST_F(MenuArea, AnInstalledSiblingIsStartedWithTheLaunchTokenUnlessARiskStopsIt) {
-    SiblingStandIn velmora("velmora15");
-    Build(true);
-    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
-    view_->SetVisible(true);
-    window->GetContentView()->AddSubview(view_);
-    std::vector<uint32_t> commands;
-    view_->GetEventSender().ConnectKind(
-        [&](ZTEvent& e) -> uint32_t {
-            commands.push_back(ZTCommandEventParameter(e).GetCommand());
-            return 0;
-        },
-        CommandQueryEvent);
-    Pump();
-    EXPECT_TRUE(controller_->IsSiblingInstalled(0));
-    EXPECT_FALSE(controller_->IsSiblingInstalled(1));
-    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
-    ZTString tip;
-    rows[0].main.lock()->GetToolTipText(tip);
-    EXPECT_EQ(tip.GetView(), u"Start") << "the installed sibling's row has the tooltip";
-    rows[1].main.lock()->GetToolTipText(tip);
-    EXPECT_EQ(tip.GetLength(), 0);
-    auto click = [&](const std::shared_ptr<ZTView>& button) { ClickMiddle(button); };
-    click(rows[0].main.lock());
-    EXPECT_EQ(velmora.WaitForRun(), std::vector<std::string>{kSiblingLaunchToken}) << "the token is its only argument";
-    // A risk that asks for its dialog stops the next launch; without it the launch goes ahead.
-    auto risk = std::make_shared<SSoftwareRisk>();
-    risk->riskId = 1;
-    risk->riskLevel = 2;
-    risk->software = ZTString("velmora");
-    risk->message = ZTString("known problem");
-    SaveSoftwareRisks({risk}, ZTString("2026-01-01"));
-    SSoftwareRiskList found;
-    FindHubSoftwareRisks(found, ZTString("velmora15"));
-    ASSERT_EQ(found.size(), 1u);
-    click(rows[0].main.lock());
-    ResetStoredSoftwareRisks();
-    risk->riskLevel = 0;
-    SaveSoftwareRisks({risk}, ZTString("2026-01-02"));
-    click(rows[0].main.lock());
-    EXPECT_EQ(velmora.WaitForRun().size(), 2u) << "two launches: the one the risk stopped did not run";
-    EXPECT_TRUE(commands.empty()) << "a launch sends no page command";
-}
-
 // The menu area over the packages the build installs beside the program, in a window that presents.
 class MenuAreaOwnPackages : public wintest::WindowTest {
 protected:
-    static int32_t English() { return 3; }
     void SetUp() override {
         WindowTest::SetUp();
-        SetResourceLanguage(&English);
-        InstallResourceServices();
-        ZTResourceManager::Create();
+        factories_.emplace();
         CreateApplicationColors();
         CreateInterfaceColorScheme();
         texttest::EnsureTestFace();
         SetFont(FontIdInterface, texttest::TestFont());
         SetFont(FontIdCaption, texttest::TestFont());
         window_ = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    }
+    // The area in the window, built over the application registry as it stands.
+    void Open() {
         controller_ = CreateMenuAreaController();
         view_ = controller_->GetView();
         view_->SetVisible(true);
@@ -369,18 +329,22 @@ protected:
         controller_.reset();
         view_.reset();
         window_.reset();
+        ResetStoredSoftwareRisks();
+        DestroyAppRegistry();
         DestroyInterfaceColorScheme();
         DestroyApplicationColors();
-        DestroyResourceManager();
-        SetResourceLanguage(nullptr);
         WindowTest::TearDown();
+        factories_.reset();
     }
+    void ClickMiddle(const std::shared_ptr<ZTView>& view) { ClickMiddleOf(view, [this] { Pump(); }); }
+    std::optional<factorytest::ViewFactories> factories_;
     std::shared_ptr<ZTWindow> window_;
     std::shared_ptr<RDMenuAreaController> controller_;
     std::shared_ptr<ZTView> view_;
 };
 
 TEST_F(MenuAreaOwnPackages, TheSearchFieldShowsTheMagnifierAndItsZoneSearchesTheStoredText) {
+    Open();
     ZTPiece icon;
     GetResourcePiece(icon, 0x110011, GetFrameworkResource());
     ASSERT_EQ(icon.GetWidth(), 16) << "the framework's magnifier";
@@ -456,6 +420,85 @@ TEST_F(MenuAreaOwnPackages, TheSearchFieldShowsTheMagnifierAndItsZoneSearchesThe
         pressAt(iconLeft + 15);
     }
     EXPECT_EQ(opener.Wait(2), (std::vector<std::string>(3, "https://www.quilvane.invalid/search?q=tone")));
+}
+
+TEST_F(MenuAreaOwnPackages, AnInstalledSiblingIsStartedWithTheLaunchTokenOnceItsRiskDialogsAreAccepted) {
+    SiblingStandIn velmora("velmora15");
+    Open();
+    std::vector<uint32_t> commands;
+    view_->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            commands.push_back(ZTCommandEventParameter(e).GetCommand());
+            return 0;
+        },
+        CommandQueryEvent);
+    EXPECT_TRUE(controller_->IsSiblingInstalled(0));
+    EXPECT_FALSE(controller_->IsSiblingInstalled(1));
+    const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
+    ZTString tip;
+    rows[0].main.lock()->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetView(), u"Start the application") << "the installed sibling's row has the tooltip";
+    rows[1].main.lock()->GetToolTipText(tip);
+    EXPECT_EQ(tip.GetLength(), 0);
+    const auto main = rows[0].main.lock();
+    ClickMiddle(main);
+    EXPECT_EQ(velmora.WaitForRun(), std::vector<std::string>{kSiblingLaunchToken}) << "the token is its only argument";
+    // Two warnings and a silent entry: each warning asks in turn.
+    auto risk = [](int32_t id, int32_t level, const char* message) {
+        auto r = std::make_shared<SSoftwareRisk>();
+        r->riskId = id;
+        r->riskLevel = level;
+        r->software = ZTString("velmora");
+        r->message = ZTString(message);
+        return r;
+    };
+    SaveSoftwareRisks({risk(1, 2, "first"), risk(2, 0, "silent"), risk(3, 1, "second")}, ZTString("2026-01-01"));
+    std::vector<std::string> asked;
+    auto answer = [&](bool ok) {
+        return [&asked, ok](Legacy::SPlatformWindow* record) {
+            auto dialog = ZTWindow::FromPlatformWindow(record);
+            ASSERT_TRUE(dialog);
+            ZTString text;
+            GetEditBoxText(ZTScrollView::GetContentView(dialog->FindViewById(0xE0007)), text);
+            asked.push_back(texttest::Utf8(text));
+            if (!ok) {
+                dialog->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+                return;
+            }
+            auto button = dialog->FindViewById(0xE000C);
+            ASSERT_TRUE(button);
+            const SRect b = button->GetBounds();
+            SPoint at{0, 0};
+            button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+            ti::Click(at.x, at.y);
+        };
+    };
+    {
+        // The first declined: the second is not asked and nothing starts.
+        testkit::ScriptedModal modal;
+        modal.Then(answer(false));
+        ClickMiddle(main);
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"first"});
+    {
+        // Both accepted: the launch goes ahead.
+        testkit::ScriptedModal modal;
+        modal.Then(answer(true));
+        modal.Then(answer(false));
+        ClickMiddle(main);
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"first", "first", "second"}));
+    {
+        testkit::ScriptedModal modal;
+        modal.Then(answer(true));
+        modal.Then(answer(true));
+        ClickMiddle(main);
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(velmora.WaitForRun().size(), 2u) << "two launches: the declined ones did not run";
+    EXPECT_TRUE(commands.empty()) << "a launch sends no page command";
 }
 
 } // namespace menuareatest
