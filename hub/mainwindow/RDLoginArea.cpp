@@ -158,7 +158,9 @@ std::shared_ptr<ZTMenu> FirstApplicationMenu() {
     auto menu = LoadMenu(0x10010);
     auto more = LoadMenu(0x10013);
     if (menu && more && more->GetCount() > 0) {
-        if (menu->GetCount() > 0) menu->Append(std::make_shared<ZTMenuItem>());
+        // The framework's menus draw a line only for an item flagged as a separator; a bare item would be a
+        // blank entry.
+        if (menu->GetCount() > 0) menu->Append(ZTMenuItem::CreateSeparator());
         for (const auto& item : more->GetItems()) menu->Append(item);
     }
     return menu;

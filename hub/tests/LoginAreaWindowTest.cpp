@@ -41,6 +41,11 @@
 #include "hub/mainwindow/RDSoftwareRiskDialog.h"
 #include "hub/services/RDSoftwareRisks.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/app/ZTCommandDispatcher.h"
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/graphics/ZTMenu.h"
+#include "framework/ui/controls/ZTMenuButton.h"
+#include "hub/mainwindow/RDBadgeButtons.h"
 #include "testkit/ScriptedModal.h"
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/TempPrefix.h"
@@ -230,6 +235,74 @@ TEST_F(LoginAreaWindow, TheRiskButtonWhileOfflineShowsTheTimeoutNoticeAndItsPage
     EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}));
     EXPECT_EQ(answers, 0) << "no risk information to ask about";
     SetOffline(0);
+}
+
+// The captions of a menu in order, "-" for a separator, ">" before an entry with a submenu.
+std::vector<std::string> Captions(const std::shared_ptr<ZTMenu>& menu) {
+    std::vector<std::string> out;
+    if (!menu) return out;
+    for (const auto& item : menu->GetItems())
+        out.push_back(item->GetSeparator() ? "-" : (item->GetSubmenu() ? ">" : "") + Utf8(item->GetCaption()));
+    return out;
+}
+
+TEST_F(LoginAreaWindow, TheApplicationAndInformationMenusCarryTheirEntries) {
+    OpenMainView();
+    for (const SLoginAreaRow* r : {&login->GetSignedOutRow(), &login->GetSignedInRow()}) {
+        // The tools menu, a separator, then the cloud entries.
+        const auto tools = Captions(GetMenuButtonMenu(r->menuButton1));
+        ASSERT_EQ(tools.size(), 26u);
+        EXPECT_EQ(tools[0], "Preferences...");
+        EXPECT_EQ(tools[12], ">Convert earlier materials");
+        EXPECT_EQ(tools[16], "Kindle Previewer settings");
+        EXPECT_EQ(tools[17], "-") << "between the two menus";
+        EXPECT_EQ(tools[18], "Back up the environment to the cloud");
+        EXPECT_EQ(tools[25], "Quit");
+        // The help menu without its update entry.
+        EXPECT_EQ(Captions(GetMenuButtonMenu(r->menuButton2)),
+                  (std::vector<std::string>{"Quick manual", "Making a catalog", "Finding materials", ">Guides", "Support", "-",
+                                            "About Quilvane"}));
+        EXPECT_EQ(Captions(r->infoMenuButton->GetMenu()),
+                  (std::vector<std::string>{"News", "Messages", "-", "Vandrel news", "Your news"}));
+    }
+    // Each entry's command is the application's named command.
+    const auto tools = GetMenuButtonMenu(login->GetSignedOutRow().menuButton1);
+    for (const char* name : {"filepreferencesetting", "filematerialconvert3d", "filecloudreset", "applicationquit"})
+        EXPECT_TRUE(tools->FindItemByCommand(ZTIdentifier(nullptr, name, 1).Get())) << name;
+    const auto help = GetMenuButtonMenu(login->GetSignedOutRow().menuButton2);
+    for (const char* name : {"helpsupport", "helpPrintguid", "applicationversion"})
+        EXPECT_TRUE(help->FindItemByCommand(ZTIdentifier(nullptr, name, 1).Get())) << name;
+    // The marks of the visible row's information menu.
+    SetNotificationState(0, 3);
+    login->ShowNotificationMarks();
+    EXPECT_EQ(Captions(login->GetSignedOutRow().infoMenuButton->GetMenu()),
+              (std::vector<std::string>{"News", "Messages *", "-", "Vandrel news", "Your news"}));
+    EXPECT_EQ(login->GetSignedOutRow().infoMenuButton->GetMark(), 1);
+    SetNotificationState(0, 0);
+}
+
+TEST_F(LoginAreaWindow, AHelpMenuChoiceReachesTheApplicationsCommands) {
+    OpenMainView();
+    ZTCommandDispatcher dispatcher(0, 0, 0);
+    const uint32_t support = ZTIdentifier(nullptr, "helpsupport", 1).Get();
+    int executed = 0;
+    auto connection = dispatcher.Connect(
+        [&](ZTEvent& e) -> uint32_t {
+            ZTCommandEventParameter command(e);
+            if (e.GetKind() == CommandQueryEvent) {
+                command.SetEnabled(1);
+                command.WriteTo(e);
+            } else {
+                ++executed;
+            }
+            return 1;
+        },
+        support);
+    ClickOn(login->GetSignedOutRow().menuButton2);
+    for (int i = 0; i < 5; ++i) ti::Key(VK_DOWN);
+    ti::Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(executed, 1) << "the fifth entry, Support";
 }
 
 // ---- the notice and the wait dialog alone ----
