@@ -10,15 +10,18 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/ZTMenu.h"
+#include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "framework/settings/ZTPreference.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/controls/ZTControlSupport.h"
@@ -151,6 +154,28 @@ void SetMenuButton(const std::shared_ptr<T>& button, uint32_t picture, const std
                                          CommandQueryEvent);
     button->GetEventSender().ConnectKind([](ZTEvent& e) { return uint32_t(DispatchCommandEvent(e)); },
                                          CommandExecuteEvent);
+}
+
+// The signed-in user's thumbnail scaled into a square that fits the button, else the plain user picture.
+ZTPiece UserPicture() {
+    try {
+        ZTString path;
+        GetUserThumbnailPath(path);
+        if (path.GetLength() != 0 && PathExists(path) && !IsFolder(path)) {
+            const auto image = ReadImageFile(path, true, 33, true, 1, false, nullptr);
+            if (image && image->GetWidth() > 0 && image->GetHeight() > 0) {
+                const int32_t side = ScaleY(30) - ScaleY(8);
+                auto square = ZTVOffscreen::Create();
+                square->InitLike(side, side, *image);
+                if (ZTVOffscreen::StretchCopyTo(square, SRect{0, 0, side, side}, image, image->GetBounds(), 0) == 1)
+                    return ZTPiece(square);
+            }
+        }
+    } catch (...) {
+    }
+    ZTPiece piece;
+    GetHubPicture(piece, 0xB000B);
+    return piece;
 }
 
 // Menu 0x10010 followed by the entries of 0x10013, and 0x10004 without its entry 0x1002E.
@@ -497,8 +522,7 @@ void RDLoginAreaController::Refresh(int32_t useStartupValues) {
         fill(m_in.goldButton, gold, "GOLD [%s]", m_goldWidth, m_goldTextHeight);
     }
     if (m_in.accountButton) {
-        ZTPiece piece;
-        GetHubPicture(piece, 0xB000B);
+        const ZTPiece piece = UserPicture();
         m_in.accountButton->SetPicture(piece);
         m_userWidth = TextWidth(handle, &m_userTextHeight) + w + piece.GetWidth();
         m_in.accountButton->SetTitle(handle);

@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -18,7 +21,12 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/platform/PlatformServicesWin.h"
+#include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/tests/ImageTestKit.h"
+#include "hub/services/RDHubPictures.h"
 #include "framework/net/tests/ServiceTest.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/ui/controls/ZTPushButton.h"
@@ -217,6 +225,51 @@ TEST_F(LoginAreaService, ThePrefetchedSummaryIsShownWithoutARequest) {
     SetPrefetchedLoginState(SPrefetchedLoginState{0, Z(""), Z(""), Z(""), Z(""), Z("")});
     controller_->Refresh(1);
     EXPECT_FALSE(SignedInShown());
+}
+
+TEST_F(LoginAreaService, TheUserPictureIsTheThumbnailScaledIntoASquareOrThePlainPicture) {
+    server_->SetRoutes("{}");
+    const std::string cache = testkit::CurrentPrefix() + "/cache";
+    mkdir(cache.c_str(), 0700);
+    SetNamedString(CacheFolderId, nettest::WinPath(cache));
+    ZTString path;
+    GetUserThumbnailPath(path);
+    ASSERT_EQ(U(path).substr(U(path).size() - 18), "\\quilUserThumb.jpg");
+    // A wide red picture.
+    auto picture = ZTVOffscreen::Create();
+    picture->InitColor(40, 20, 1);
+    {
+        ZTVOffscreenGraphicContext gc;
+        gc.SetTarget(picture);
+        gc.SetClipRect(SRect{0, 0, 40, 20});
+        gc.FillRect(0, 0, 40, 20, ZTRGBColor(uint8_t(220), uint8_t(20), uint8_t(20)), ZTChannel(uint8_t(255)));
+    }
+    ASSERT_TRUE(WriteImageFile(path, picture, 33, 1, 72.0, false));
+    MakeArea();
+    auto refresh = [&] {
+        SetPrefetchedLoginState(SPrefetchedLoginState{1, Z("5"), Z("77"), Z("kei"), Z(""), Z("")});
+        controller_->Refresh(1);
+        EXPECT_TRUE(SignedInShown());
+        return controller_->GetSignedInRow().accountButton->GetPicture();
+    };
+    const int32_t side = ScaleY(30) - ScaleY(8);
+    const ZTPiece shown = refresh();
+    ASSERT_EQ(shown.GetWidth(), side);
+    ASSERT_EQ(shown.GetHeight(), side);
+    const auto centre = imagetest::ReadPixel(*shown.GetImage(), side / 2, side / 2);
+    // Alpha, then the colour channels; the red one of them well above the other two.
+    ASSERT_GE(centre.size(), 4u);
+    std::vector<uint32_t> colour(centre.begin() + 1, centre.end());
+    std::sort(colour.begin(), colour.end());
+    EXPECT_GT(colour.back(), 180u) << "red, as written (through the JPEG codec)";
+    EXPECT_LT(colour[colour.size() - 2], 70u);
+    // Not a picture, or no file: the package's plain user picture.
+    ZTPiece plain;
+    GetHubPicture(plain, 0xB000B);
+    nettest::WriteFile((cache + "/quilUserThumb.jpg"), "not a picture");
+    EXPECT_EQ(refresh().GetImage(), plain.GetImage());
+    std::remove((cache + "/quilUserThumb.jpg").c_str());
+    EXPECT_EQ(refresh().GetImage(), plain.GetImage());
 }
 
 TEST_F(LoginAreaService, PointBalancesAreKeptTenSecondsAndAFailureForgetsThem) {
