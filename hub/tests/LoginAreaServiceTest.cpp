@@ -31,7 +31,12 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "hub/mainwindow/RDCloudBarView.h"
+#include "framework/app/ZTEventSender.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/mainwindow/RDBadgeButtons.h"
 #include "hub/mainwindow/RDLoginArea.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDLoginState.h"
@@ -270,6 +275,56 @@ TEST_F(LoginAreaService, TheUserPictureIsTheThumbnailScaledIntoASquareOrThePlain
     EXPECT_EQ(refresh().GetImage(), plain.GetImage());
     std::remove((cache + "/quilUserThumb.jpg").c_str());
     EXPECT_EQ(refresh().GetImage(), plain.GetImage());
+}
+
+TEST_F(LoginAreaService, JobEventsReachTheBarAndACloudJobsEndFetchesTheStorageAgain) {
+    SignedInRoutes();
+    auto main = CreateMainViewController();
+    auto view = main->GetView();
+    view->SetFrame(SRect{0, 0, 1200, 700});
+    const auto login = main->GetLoginAreaController();
+    ASSERT_TRUE(login && main->GetInfoAreaController());
+    // The job management controller's progress carries the job count to both job list buttons (here
+    // without catalogs the information area has no job controller: the event goes to the handler).
+    ZTEvent progress(JobProgressEvent);
+    progress.GetParameters().SetIntValue(JobCountKey, 250);
+    EXPECT_EQ(main->HandleAreaEvent(progress), 0u);
+    EXPECT_EQ(login->GetJobCount(), 250);
+    EXPECT_EQ(login->GetSignedOutRow().jobListButton->GetCount(), 99);
+    EXPECT_EQ(login->GetSignedInRow().jobListButton->GetCount(), 99);
+    // The job list's events are relayed with their four values; states 4 and 5 ask for the storage again.
+    std::vector<std::string> relayed;
+    auto listen = main->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            ZTString text;
+            int32_t a = -1, b = -1, state = -1;
+            e.GetParameters().GetStringValue(JobTextKey, text);
+            e.GetParameters().GetIntValue(JobValue1Key, a);
+            e.GetParameters().GetIntValue(JobValue2Key, b);
+            e.GetParameters().GetIntValue(JobStateKey, state);
+            relayed.push_back(U(text) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(state));
+            return 0;
+        },
+        JobListEvent);
+    auto send = [&](int32_t state) {
+        ZTEvent list(JobListEvent);
+        list.GetParameters().SetStringValue(JobTextKey, Z("upload"));
+        list.GetParameters().SetIntValue(JobValue1Key, 7);
+        list.GetParameters().SetIntValue(JobValue2Key, 8);
+        list.GetParameters().SetIntValue(JobStateKey, state);
+        main->GetInfoAreaController()->GetEventSender().Send(list);
+    };
+    send(3);
+    EXPECT_TRUE(CapturesOf("/api/storage").empty()) << "state 3 leaves the storage alone";
+    send(4);
+    EXPECT_EQ(CapturesOf("/api/storage").size(), 1u);
+    send(5);
+    EXPECT_EQ(CapturesOf("/api/storage").size(), 2u);
+    EXPECT_DOUBLE_EQ(login->GetSignedOutRow().cloudBar->GetCapacity(), 2.0);
+    EXPECT_EQ(relayed, (std::vector<std::string>{"upload 7 8 3", "upload 7 8 4", "upload 7 8 5"}));
+    listen.disconnect();
+    view.reset();
+    main.reset();
 }
 
 TEST_F(LoginAreaService, PointBalancesAreKeptTenSecondsAndAFailureForgetsThem) {
