@@ -237,6 +237,21 @@ TEST_F(LoginAreaWindow, TheRiskButtonWhileOfflineShowsTheTimeoutNoticeAndItsPage
     SetOffline(0);
 }
 
+TEST_F(LoginAreaWindow, ThePointButtonsOpenTheirPagesWithTheShell) {
+    OpenMainView();
+    SetPrefetchedLoginState(SPrefetchedLoginState{1, ZTString("20"), ZTString("10"), ZTString("hana"), ZTString(), ZTString()});
+    controller->RestoreLoginAreaState();
+    Pump();
+    const SLoginAreaRow& in = login->GetSignedInRow();
+    ASSERT_TRUE(in.row->IsVisible());
+    RecordingOpener opener;
+    ClickOn(in.gildoButton);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/gildo"}));
+    ClickOn(in.goldButton);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/gildo",
+                                                        "https://service.quilvane.invalid/gold"}));
+}
+
 // The captions of a menu in order, "-" for a separator, ">" before an entry with a submenu.
 std::vector<std::string> Captions(const std::shared_ptr<ZTMenu>& menu) {
     std::vector<std::string> out;
