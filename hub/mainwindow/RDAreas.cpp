@@ -28,6 +28,7 @@
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/mainwindow/RDMenuList.h"
+#include "hub/mainwindow/RDSoftwareRiskDialog.h"
 
 namespace Zantor::Rhodane {
 
@@ -231,8 +232,9 @@ bool LaunchSibling(const ZTString& appId, const ZTString& programPath, int32_t, 
     } catch (const ZTException&) {
         risks.clear();
     }
+    // Each warning asks first; one declined stops the launch.
     for (const auto& risk : risks)
-        if (risk && risk->riskLevel != 0) return false;
+        if (risk && risk->riskLevel != 0 && ShowSoftwareRiskDialog(*risk) == 0) return false;
     ZTString folder, title;
     try {
         GetParentPath(folder, programPath);

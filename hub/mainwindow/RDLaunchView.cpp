@@ -1,6 +1,8 @@
 #include "hub/mainwindow/RDLaunchView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventSender.h"
@@ -16,6 +18,7 @@
 #include "framework/ui/view/ZTViewProperties.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDHubPictures.h"
+#include "hub/services/RDServiceState.h"
 
 namespace Zantor::Rhodane {
 
@@ -27,6 +30,7 @@ namespace {
 
 constexpr uint32_t kSideIcon = 0x8000E;
 constexpr uint32_t kTooltipText = 0x180002;
+constexpr uint32_t kNoticeBadge = 0x60008;
 
 // The siblings in the order their identifiers are looked for, with their main buttons' icons.
 const std::pair<const char16_t*, uint32_t> kSiblings[] = {
@@ -39,6 +43,15 @@ uint32_t MainIconOf(const ZTString& appId) {
 }
 
 int32_t RowHeight() { return ScaleY(44); }
+
+// The hub-wide notice flag of the first sibling whose identifier occurs in appId; 0 for none.
+int32_t SiblingNoticeOf(const ZTString& appId) {
+    int32_t flags[4] = {0, 0, 0, 0};
+    GetSiblingNoticeFlags(flags[0], flags[1], flags[2], flags[3]);
+    for (size_t i = 0; i < std::size(kSiblings); ++i)
+        if (appId.GetView().find(kSiblings[i].first) != std::u16string_view::npos) return flags[i];
+    return 0;
+}
 
 std::shared_ptr<ZTPushButton> MakeButton(const ZTString& appId, uint32_t kind, uint32_t icon) {
     auto button = ZTPushButton::Create();
@@ -216,13 +229,26 @@ uint32_t RDLaunchView::HandleNoticeButtonEvent(ZTEvent& event, const std::shared
     if (event.GetKind() != DrawEvent) return 0;
     const ZTDrawEventParameter draw(event);
     if (!DrawTint(button, draw)) return 0;
-    // The sibling's notice badge needs the hub's sibling update flags, which are not kept yet: the side
-    // button shows its icon.
+    auto& context = *draw.GetGraphicContext();
     const SRect r = button->GetBounds();
-    const ZTPiece icon = IconOf(button);
-    if (icon.GetWidth() > 0)
-        DrawPiece(*draw.GetGraphicContext(), icon, r.left + (r.right - r.left - icon.GetWidth()) / 2,
-                  r.top + (RowHeight() - icon.GetHeight()) / 2);
+    // Each picture centred across the button and in the row's height from its top.
+    const auto centred = [&](const ZTPiece& piece) {
+        if (piece.GetWidth() > 0)
+            DrawPiece(context, piece, r.left + (r.right - r.left - piece.GetWidth()) / 2,
+                      r.top + (RowHeight() - piece.GetHeight()) / 2);
+    };
+    ZTString appId;
+    GetLaunchAppId(button, appId);
+    const int32_t notice = std::min(SiblingNoticeOf(appId), 9);
+    if (notice > 0) {
+        ZTPiece badge, digit;
+        GetHubPicture(badge, kNoticeBadge);
+        GetDigitPicture(digit, notice);
+        centred(badge);
+        centred(digit);
+    } else {
+        centred(IconOf(button));
+    }
     return 1;
 }
 

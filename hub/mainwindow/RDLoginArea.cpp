@@ -9,15 +9,19 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBVariant.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/ZTMenu.h"
+#include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "framework/settings/ZTPreference.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/controls/ZTControlSupport.h"
@@ -27,11 +31,14 @@
 #include "framework/ui/window/ZTContextMenu.h"
 #include "hub/mainwindow/RDBadgeButtons.h"
 #include "hub/mainwindow/RDCloudBarView.h"
+#include "hub/materials/RDLocalPageExchange.h"
+#include "hub/mainwindow/RDSoftwareRiskDialog.h"
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDHubPictures.h"
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/services/RDSoftwareRisks.h"
 #include "hub/services/RDTextUtilities.h"
 #include "hub/services/RDTimeoutNotice.h"
 #include "hub/services/RDUserFolders.h"
@@ -83,15 +90,7 @@ bool SwitchOn() {
 }
 int32_t V(int32_t v) { return ScaleY(v); }
 
-ZTString ModuleString(uint32_t id) {
-    ZTString text;
-    try {
-        GetResourceString(text, id, GetHubModule());
-    } catch (...) {
-        text.Clear();
-    }
-    return text;
-}
+ZTString ModuleString(uint32_t id) { return GetHubModuleText(id); }
 
 std::shared_ptr<ZTMenu> LoadMenu(uint32_t id) {
     std::shared_ptr<ZTMenu> menu;
@@ -157,12 +156,36 @@ void SetMenuButton(const std::shared_ptr<T>& button, uint32_t picture, const std
                                          CommandExecuteEvent);
 }
 
+// The signed-in user's thumbnail scaled into a square that fits the button, else the plain user picture.
+ZTPiece UserPicture() {
+    try {
+        ZTString path;
+        GetUserThumbnailPath(path);
+        if (path.GetLength() != 0 && PathExists(path) && !IsFolder(path)) {
+            const auto image = ReadImageFile(path, true, 33, true, 1, false, nullptr);
+            if (image && image->GetWidth() > 0 && image->GetHeight() > 0) {
+                const int32_t side = ScaleY(30) - ScaleY(8);
+                auto square = ZTVOffscreen::Create();
+                square->InitLike(side, side, *image);
+                if (ZTVOffscreen::StretchCopyTo(square, SRect{0, 0, side, side}, image, image->GetBounds(), 0) == 1)
+                    return ZTPiece(square);
+            }
+        }
+    } catch (...) {
+    }
+    ZTPiece piece;
+    GetHubPicture(piece, 0xB000B);
+    return piece;
+}
+
 // Menu 0x10010 followed by the entries of 0x10013, and 0x10004 without its entry 0x1002E.
 std::shared_ptr<ZTMenu> FirstApplicationMenu() {
     auto menu = LoadMenu(0x10010);
     auto more = LoadMenu(0x10013);
     if (menu && more && more->GetCount() > 0) {
-        if (menu->GetCount() > 0) menu->Append(std::make_shared<ZTMenuItem>());
+        // The framework's menus draw a line only for an item flagged as a separator; a bare item would be a
+        // blank entry.
+        if (menu->GetCount() > 0) menu->Append(ZTMenuItem::CreateSeparator());
         for (const auto& item : more->GetItems()) menu->Append(item);
     }
     return menu;
@@ -499,8 +522,7 @@ void RDLoginAreaController::Refresh(int32_t useStartupValues) {
         fill(m_in.goldButton, gold, "GOLD [%s]", m_goldWidth, m_goldTextHeight);
     }
     if (m_in.accountButton) {
-        ZTPiece piece;
-        GetHubPicture(piece, 0xB000B);
+        const ZTPiece piece = UserPicture();
         m_in.accountButton->SetPicture(piece);
         m_userWidth = TextWidth(handle, &m_userTextHeight) + w + piece.GetWidth();
         m_in.accountButton->SetTitle(handle);
@@ -724,6 +746,14 @@ void RDLoginAreaController::RunUserMenu() {
 
 void RDLoginAreaController::RunSoftwareRiskCheck() {
     if (IsOffline() && ShowTimeoutNotice() == 2) OpenWithShell(ZTString(kServiceNoticePage));
+    SSoftwareRiskList risks;
+    try {
+        FindHubSoftwareRisks(risks, ZTString("quilvane15"));
+    } catch (const ZTException&) {
+        risks.clear();
+    }
+    for (const auto& risk : risks)
+        if (risk && risk->riskLevel != 0) ShowSoftwareRiskDialog(*risk);
     if (m_riskInformation.GetLength() != 0) {
         ZTEvent answer(SoftwareRiskAnswerEvent);
         SendEvent(answer);

@@ -11,6 +11,7 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTDictionary.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/ui/view/ZTVault.h"
 #include "hub/infoarea/RDInfoAreaController.h"
@@ -37,6 +38,10 @@ ZTIdentifier MenuAreaPage12Command;
 ZTIdentifier UpdaterLaunchedEvent;
 ZTIdentifier JobsChangedEvent;
 ZTIdentifier JobListEvent;
+ZTIdentifier JobTextKey;
+ZTIdentifier JobValue1Key;
+ZTIdentifier JobValue2Key;
+ZTIdentifier JobStateKey;
 
 namespace {
 
@@ -147,6 +152,8 @@ void RDMainViewController::Attach(const std::shared_ptr<ZTView>& view) {
                                          &JobListEvent, &SignedInEvent, &SignInRenewedEvent, &CloudSyncSignInEvent,
                                          &SignedOutEvent, &LoginStateChangedEvent, &ResetCloudDownloadCountEvent})
             m_infoController->GetEventSender().ConnectKind(handler, kind->Get());
+        if (const auto jobs = m_infoController->GetJobManagementController())
+            jobs->GetEventSender().ConnectKind(handler, JobProgressEvent);
     }
     m_split->Layout();
 
@@ -282,10 +289,29 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
         if (m_infoController) m_infoController->OpenModalPageWindow();
     } else if (kind == SoftwareRiskAnswerEvent) {
         // The risk-information text is emptied before every hand-over: with nothing to show, nothing opens.
-    } else if (kind == UpdaterLaunchedEvent || kind == JobsChangedEvent || kind == JobListEvent) {
+    } else if (kind == UpdaterLaunchedEvent || kind == JobsChangedEvent) {
         ZTEvent relayed(kind);
-        if (kind == JobListEvent) relayed.GetParameters() = event.GetParameters();
         GetEventSender().Send(relayed);
+    } else if (kind == JobListEvent) {
+        const auto& in = event.GetParameters();
+        ZTString text;
+        int32_t first = 0, second = 0, state = 0;
+        if (!in.GetStringValue(JobTextKey, text)) text.Clear();
+        if (!in.GetIntValue(JobValue1Key, first)) first = 0;
+        if (!in.GetIntValue(JobValue2Key, second)) second = 0;
+        if (!in.GetIntValue(JobStateKey, state)) state = 0;
+        // A job of these states has changed what the cloud holds.
+        if ((state == 4 || state == 5) && m_loginController) m_loginController->UpdateCloudUsage(ZTString());
+        ZTEvent relayed(kind);
+        relayed.GetParameters().SetStringValue(JobTextKey, text);
+        relayed.GetParameters().SetIntValue(JobValue1Key, first);
+        relayed.GetParameters().SetIntValue(JobValue2Key, second);
+        relayed.GetParameters().SetIntValue(JobStateKey, state);
+        GetEventSender().Send(relayed);
+    } else if (kind == JobProgressEvent) {
+        int32_t count = 0;
+        if (!event.GetParameters().GetIntValue(JobCountKey, count)) count = 0;
+        if (m_loginController) m_loginController->SetJobCount(count);
     }
     return 0;
 }

@@ -41,6 +41,11 @@ extern ZTIdentifier MenuAreaPage12Command;
 extern ZTIdentifier UpdaterLaunchedEvent;
 extern ZTIdentifier JobsChangedEvent;
 extern ZTIdentifier JobListEvent;
+// The values of JobListEvent: a text and three ints.
+extern ZTIdentifier JobTextKey;
+extern ZTIdentifier JobValue1Key;
+extern ZTIdentifier JobValue2Key;
+extern ZTIdentifier JobStateKey;
 
 constexpr uintptr_t kHomeGuardTimerKey = 3001;
 // The fill of the dimmed window: black at this opacity over every redrawn area.

@@ -64,8 +64,8 @@ void SearchServiceSite(const ZTString& text);
 // The fixed text every sibling started from the menu area receives as its one argument.
 constexpr const char* kSiblingLaunchToken = "--launched-by=quilvane";
 // Starts the sibling's program with the launch token after its software-risk check, then shows the launch
-// notice and sends one usage hit; false when nothing was started. A risk that asks for the software-risk
-// dialog stops the launch: that dialog is not part of the hub yet.
+// notice and sends one usage hit; false when nothing was started. Every matching risk with a warning is
+// shown in the software-risk dialog first; closing one without "ok" stops the launch.
 bool LaunchSibling(const ZTString& appId, const ZTString& programPath, int32_t launchKind, const ZTString& usageText1,
                    const ZTString& usageText2);
 // Page numbers of menu entry kinds and back: kinds 1-5 are pages 13-17, 8-11 pages 18-21; else -1 (1000).

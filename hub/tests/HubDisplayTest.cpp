@@ -1,5 +1,6 @@
-// The hub on a real X server: its main window named after its title, the login bar, the divider and the
-// two panes as they are drawn, and the close button of the display quitting it.
+// The hub on a real X server: its main window named after its title, the login bar, the divider, the two
+// panes as they are drawn with the launch rows and the menu list in the left one, and the close button of
+// the display quitting it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +135,8 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
     Zantor::SSize scaledDivider{0, 0};
     Zantor::ScaleSize(scaledDivider, Zantor::SSize{4, 4});
     const int thickness = std::max(scaledDivider.width, scaledDivider.height);
+    const int margin = Zantor::ScaleY(9), launchRow = Zantor::ScaleY(44), sideButton = Zantor::ScaleX(44);
+    const int heading = Zantor::ScaleY(24), entry = Zantor::ScaleY(47), entryGap = Zantor::ScaleY(1);
     Zantor::ResetScreenScaleForTesting();
 
     HubProcess hub({}, {"DISPLAY=" + server_.Name()});
@@ -203,13 +206,14 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
     EXPECT_NE(s.At(gapColumn, panesTop), face);
     // The signed-out row is drawn: the light pictures of the home button near the left edge and of the
     // right-hand buttons in the bar's right half.
-    auto lightIn = [&](int from, int to) {
-        for (int y = barTop; y < panesTop; ++y)
+    auto lightBetween = [&](int top, int bottom, int from, int to) {
+        for (int y = std::max(top, 0); y < std::min(bottom, s.height); ++y)
             for (int x = std::max(from, 0); x < std::min(to, s.width); ++x)
                 if (Channel(s.At(x, y), 0) >= 0xD0 && Channel(s.At(x, y), 8) >= 0xD0 && Channel(s.At(x, y), 16) >= 0xD0)
                     return true;
         return false;
     };
+    auto lightIn = [&](int from, int to) { return lightBetween(barTop, panesTop, from, to); };
     ASSERT_FALSE(Channel(face, 0) >= 0xD0 && Channel(face, 8) >= 0xD0 && Channel(face, 16) >= 0xD0)
         << "the bar itself is light: the check below would prove nothing";
     EXPECT_TRUE(lightIn(clientLeft, clientLeft + 40));
@@ -222,6 +226,22 @@ TEST_F(HubDisplay, ShowsTheLoginBarTheDividerAndBothPanesAndQuitsOnTheCloseButto
         EXPECT_FALSE(IsShadeOf(s.At(infoColumn, y), face, 100)) << y << " " << std::hex << s.At(infoColumn, y);
     const uint32_t menu = s.At(found.dividerLeft - 40, panesTop + 4);
     EXPECT_TRUE(IsShadeOf(menu, face, 100)) << std::hex << menu;
+    // Below the margin, three launch rows, each with its white caption and icon left of its side button.
+    const int launchTop = panesTop + margin;
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(lightBetween(launchTop + r * launchRow, launchTop + (r + 1) * launchRow, clientLeft,
+                                 found.dividerLeft - sideButton))
+            << "launch row " << r;
+    // Then the menu list: a heading, then the first entry's strip in colour 5 (the face) across the pane,
+    // where the bare pane shows its shade. The pane's own edge may shift it by a row.
+    const int stripColumn = found.dividerLeft - 40;
+    int strip = launchTop + 3 * launchRow + heading;
+    for (int y = strip - 2; y <= strip + 2; ++y)
+        if (s.At(stripColumn, y) == face && s.At(stripColumn, y - 1) != face) strip = y;
+    int inStrip = 0;
+    while (strip + inStrip < s.height && s.At(stripColumn, strip + inStrip) == face) ++inStrip;
+    EXPECT_EQ(inStrip, entry - entryGap) << "the first menu entry's strip, then its one-row gap";
+    EXPECT_TRUE(lightBetween(strip, strip + entry, clientLeft, found.dividerLeft)) << "its icon and title";
 
     // The close button of the display.
     XEvent close{};

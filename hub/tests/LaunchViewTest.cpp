@@ -1,6 +1,7 @@
 // The launch rows of the menu area with the hub's own package in a real window: row layout with and
 // without a side button, icons by the sibling's identifier, the tooltip switch, clicks injected at the
-// platform layer raising one notification with identifier and button kind, and the hover and press tints.
+// platform layer raising one notification with identifier and button kind, the hover and press tints, and
+// the side button's notice badge from the hub-wide sibling flags, also as presented in the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTApplicationColor.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTEventSignal.h"
@@ -17,12 +19,17 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/ui/app/ZTInterfaceColorScheme.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "hub/mainwindow/RDLaunchView.h"
+#include "hub/services/RDHubPictures.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/tests/LoginAreaTestKit.h"
 #include "testkit/RecordingGraphicContext.h"
 #include "win32compat/testing/TestInput.h"
+#include "win32compat/testing/TestSurface.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -70,6 +77,7 @@ protected:
         });
     }
     void TearDown() override {
+        SetSiblingNoticeFlags(0, 0, 0, 0);
         launch_.reset();
         holder_.reset();
         window_.reset();
@@ -102,6 +110,29 @@ protected:
         p.WriteTo(event);
         button->DispatchEvent(event);
         return context->calls;
+    }
+    // The pictures one draw of the button shows: "id x y w h", the id found among the candidates by image.
+    std::vector<std::string> Pictures(const std::shared_ptr<ZTView>& button, const std::vector<uint32_t>& candidates) {
+        logintest::PictureContext context;
+        logintest::DrawView(*button, context);
+        std::vector<std::string> out;
+        size_t k = 0;
+        for (const auto& call : context.calls) {
+            if (call.rfind("picture ", 0) != 0) continue;
+            std::string id = "?";
+            for (uint32_t c : candidates) {
+                ZTPiece piece;
+                GetHubPicture(piece, c);
+                if (piece.GetImage().get() == context.images[k]) {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "%X", unsigned(c));
+                    id = buf;
+                }
+            }
+            out.push_back(id + call.substr(7));
+            ++k;
+        }
+        return out;
     }
     std::shared_ptr<ZTWindow> window_;
     std::shared_ptr<ZTView> holder_, launch_;
@@ -190,6 +221,90 @@ TEST_F(LaunchViewWindow, HoverTintsAt80AndAPressAt128EvenWithThePointerMovedOff)
     ti::ButtonUp();
     Pump();
     EXPECT_TRUE(clicks_.empty()) << "released off the button";
+}
+
+TEST_F(LaunchViewWindow, ASiblingsNoticeFlagPutsTheBadgeWithItsDigitOnTheSideButton) {
+    ASSERT_TRUE(AddLaunchRow(launch_, true, ZTString("brisel15"), ZTString("BRISEL"), false));
+    ASSERT_TRUE(AddLaunchRow(launch_, true, ZTString("other"), ZTString("OTHER"), false));
+    ASSERT_TRUE(AddLaunchRow(launch_, true, ZTString("xgulvane15"), ZTString("GULVANE"), false));
+    launch_->SetFrame(SRect{0, 0, 200, GetLaunchViewPreferredHeight(launch_)});
+    Pump();
+    const auto& rows = View().GetRows();
+    const std::vector<uint32_t> ids{0x8000E, 0x60008, 0x6000A, 0x6000B, 0x6000C, 0x6000D, 0x6000E,
+                                    0x6000F, 0x60010, 0x60011, 0x60012, 0x60013};
+    // Both pictures centred across the button and in the 44v row from its top: the badge 16 square, the
+    // digit 7 x 10.
+    auto at = [&](const std::shared_ptr<ZTView>& button, const char* id, int32_t w, int32_t h) {
+        const SRect r = button->GetBounds();
+        return std::string(id) + " " + std::to_string(r.left + (r.right - r.left - w) / 2) + " " +
+               std::to_string(r.top + (ScaleY(44) - h) / 2) + " " + std::to_string(w) + " " + std::to_string(h);
+    };
+    auto brisel = rows[0].side.lock(), other = rows[1].side.lock(), gulvane = rows[2].side.lock();
+    const auto icon = [&](const std::shared_ptr<ZTView>& b) { return std::vector<std::string>{at(b, "8000E", 16, 16)}; };
+    ZTPiece sideIcon;
+    GetHubPicture(sideIcon, 0x8000E);
+    ASSERT_EQ(sideIcon.GetWidth(), 16) << "the side icon's size the checks assume";
+    for (const auto& b : {brisel, other, gulvane}) EXPECT_EQ(Pictures(b, ids), icon(b)) << "no flags set";
+    // Velmora's and Brisel's flags: only Brisel has a row here; Gulvane's is found inside a longer identifier.
+    SetSiblingNoticeFlags(1, 7, 0, 1);
+    const std::vector<std::string> badge{at(brisel, "60008", 16, 16), at(brisel, "6000B", 7, 10)};
+    EXPECT_EQ(Pictures(brisel, ids), badge) << "the flag set shows the digit 1";
+    EXPECT_EQ(Pictures(other, ids), icon(other)) << "no sibling's identifier, no badge";
+    EXPECT_EQ(Pictures(gulvane, ids), (std::vector<std::string>{at(gulvane, "60008", 16, 16), at(gulvane, "6000B", 7, 10)}));
+    // The main buttons never carry the badge.
+    for (const auto& call : Pictures(rows[0].main.lock(), ids)) EXPECT_NE(call.substr(0, 5), "60008");
+    // A change of the flags shows at the next draw.
+    SetSiblingNoticeFlags(0, 0, 0, 0);
+    EXPECT_EQ(Pictures(brisel, ids), icon(brisel));
+}
+
+TEST_F(LaunchViewWindow, TheBadgeIsPresentedInTheWindowWhileTheFlagIsSet) {
+    // The window draws over the interface colours.
+    CreateApplicationColors();
+    CreateInterfaceColorScheme();
+    struct Colours {
+        ~Colours() {
+            DestroyInterfaceColorScheme();
+            DestroyApplicationColors();
+        }
+    } colours;
+    ASSERT_TRUE(AddLaunchRow(launch_, true, ZTString("velmora15"), ZTString("VELMORA"), false));
+    launch_->SetFrame(SRect{0, 0, 200, GetLaunchViewPreferredHeight(launch_)});
+    Pump();
+    const HWND hwnd = window_->GetPlatformWindow()->handle;
+    auto side = View().GetRows()[0].side.lock();
+    SRect screen{0, 0, 0, 0};
+    ASSERT_TRUE(side->ConvertRectToScreen(screen, side->GetBounds()));
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(hwnd, &origin));
+    const SRect r{screen.left - origin.x, screen.top - origin.y, screen.right - origin.x, screen.bottom - origin.y};
+    // The badge's red, well inside its 16 square and away from the digit in its middle.
+    const int32_t cx = (r.left + r.right) / 2, cy = r.top + ScaleY(44) / 2;
+    auto badgeRed = [&](const w32c::testsurface::Capture& shot) {
+        int red = 0;
+        for (int y = cy - 6; y <= cy + 6; ++y)
+            for (int x = cx - 6; x <= cx + 6; ++x) {
+                if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+                const uint32_t p = shot.At(x, y);
+                red += ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+            }
+        return red;
+    };
+    auto present = [&] {
+        window_->Invalidate(window_->GetFrameView()->GetBounds());
+        window_->Update();
+        for (int i = 0; i < 20 && ti::Pump() > 0; ++i) {
+        }
+        Pump();
+        return w32c::testsurface::CaptureClient(hwnd);
+    };
+    const auto before = present();
+    ASSERT_GT(before.width, r.right);
+    EXPECT_EQ(badgeRed(before), 0) << "the side icon without the flag";
+    SetSiblingNoticeFlags(1, 0, 0, 0);
+    EXPECT_GT(badgeRed(present()), 20) << "the badge presented";
+    SetSiblingNoticeFlags(0, 0, 0, 0);
+    EXPECT_EQ(badgeRed(present()), 0);
 }
 
 } // namespace launchviewtest

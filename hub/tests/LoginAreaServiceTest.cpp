@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -18,12 +21,22 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/platform/PlatformServicesWin.h"
+#include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/tests/ImageTestKit.h"
+#include "hub/services/RDHubPictures.h"
 #include "framework/net/tests/ServiceTest.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "hub/mainwindow/RDCloudBarView.h"
+#include "framework/app/ZTEventSender.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/mainwindow/RDBadgeButtons.h"
 #include "hub/mainwindow/RDLoginArea.h"
+#include "hub/mainwindow/RDMainViewController.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDLoginState.h"
@@ -217,6 +230,101 @@ TEST_F(LoginAreaService, ThePrefetchedSummaryIsShownWithoutARequest) {
     SetPrefetchedLoginState(SPrefetchedLoginState{0, Z(""), Z(""), Z(""), Z(""), Z("")});
     controller_->Refresh(1);
     EXPECT_FALSE(SignedInShown());
+}
+
+TEST_F(LoginAreaService, TheUserPictureIsTheThumbnailScaledIntoASquareOrThePlainPicture) {
+    server_->SetRoutes("{}");
+    const std::string cache = testkit::CurrentPrefix() + "/cache";
+    mkdir(cache.c_str(), 0700);
+    SetNamedString(CacheFolderId, nettest::WinPath(cache));
+    ZTString path;
+    GetUserThumbnailPath(path);
+    ASSERT_EQ(U(path).substr(U(path).size() - 18), "\\quilUserThumb.jpg");
+    // A wide red picture.
+    auto picture = ZTVOffscreen::Create();
+    picture->InitColor(40, 20, 1);
+    {
+        ZTVOffscreenGraphicContext gc;
+        gc.SetTarget(picture);
+        gc.SetClipRect(SRect{0, 0, 40, 20});
+        gc.FillRect(0, 0, 40, 20, ZTRGBColor(uint8_t(220), uint8_t(20), uint8_t(20)), ZTChannel(uint8_t(255)));
+    }
+    ASSERT_TRUE(WriteImageFile(path, picture, 33, 1, 72.0, false));
+    MakeArea();
+    auto refresh = [&] {
+        SetPrefetchedLoginState(SPrefetchedLoginState{1, Z("5"), Z("77"), Z("kei"), Z(""), Z("")});
+        controller_->Refresh(1);
+        EXPECT_TRUE(SignedInShown());
+        return controller_->GetSignedInRow().accountButton->GetPicture();
+    };
+    const int32_t side = ScaleY(30) - ScaleY(8);
+    const ZTPiece shown = refresh();
+    ASSERT_EQ(shown.GetWidth(), side);
+    ASSERT_EQ(shown.GetHeight(), side);
+    const auto centre = imagetest::ReadPixel(*shown.GetImage(), side / 2, side / 2);
+    // Alpha, then the colour channels; the red one of them well above the other two.
+    ASSERT_GE(centre.size(), 4u);
+    std::vector<uint32_t> colour(centre.begin() + 1, centre.end());
+    std::sort(colour.begin(), colour.end());
+    EXPECT_GT(colour.back(), 180u) << "red, as written (through the JPEG codec)";
+    EXPECT_LT(colour[colour.size() - 2], 70u);
+    // Not a picture, or no file: the package's plain user picture.
+    ZTPiece plain;
+    GetHubPicture(plain, 0xB000B);
+    nettest::WriteFile((cache + "/quilUserThumb.jpg"), "not a picture");
+    EXPECT_EQ(refresh().GetImage(), plain.GetImage());
+    std::remove((cache + "/quilUserThumb.jpg").c_str());
+    EXPECT_EQ(refresh().GetImage(), plain.GetImage());
+}
+
+TEST_F(LoginAreaService, JobEventsReachTheBarAndACloudJobsEndFetchesTheStorageAgain) {
+    SignedInRoutes();
+    auto main = CreateMainViewController();
+    auto view = main->GetView();
+    view->SetFrame(SRect{0, 0, 1200, 700});
+    const auto login = main->GetLoginAreaController();
+    ASSERT_TRUE(login && main->GetInfoAreaController());
+    // The job management controller's progress carries the job count to both job list buttons (here
+    // without catalogs the information area has no job controller: the event goes to the handler).
+    ZTEvent progress(JobProgressEvent);
+    progress.GetParameters().SetIntValue(JobCountKey, 250);
+    EXPECT_EQ(main->HandleAreaEvent(progress), 0u);
+    EXPECT_EQ(login->GetJobCount(), 250);
+    EXPECT_EQ(login->GetSignedOutRow().jobListButton->GetCount(), 99);
+    EXPECT_EQ(login->GetSignedInRow().jobListButton->GetCount(), 99);
+    // The job list's events are relayed with their four values; states 4 and 5 ask for the storage again.
+    std::vector<std::string> relayed;
+    auto listen = main->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            ZTString text;
+            int32_t a = -1, b = -1, state = -1;
+            e.GetParameters().GetStringValue(JobTextKey, text);
+            e.GetParameters().GetIntValue(JobValue1Key, a);
+            e.GetParameters().GetIntValue(JobValue2Key, b);
+            e.GetParameters().GetIntValue(JobStateKey, state);
+            relayed.push_back(U(text) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(state));
+            return 0;
+        },
+        JobListEvent);
+    auto send = [&](int32_t state) {
+        ZTEvent list(JobListEvent);
+        list.GetParameters().SetStringValue(JobTextKey, Z("upload"));
+        list.GetParameters().SetIntValue(JobValue1Key, 7);
+        list.GetParameters().SetIntValue(JobValue2Key, 8);
+        list.GetParameters().SetIntValue(JobStateKey, state);
+        main->GetInfoAreaController()->GetEventSender().Send(list);
+    };
+    send(3);
+    EXPECT_TRUE(CapturesOf("/api/storage").empty()) << "state 3 leaves the storage alone";
+    send(4);
+    EXPECT_EQ(CapturesOf("/api/storage").size(), 1u);
+    send(5);
+    EXPECT_EQ(CapturesOf("/api/storage").size(), 2u);
+    EXPECT_DOUBLE_EQ(login->GetSignedOutRow().cloudBar->GetCapacity(), 2.0);
+    EXPECT_EQ(relayed, (std::vector<std::string>{"upload 7 8 3", "upload 7 8 4", "upload 7 8 5"}));
+    listen.disconnect();
+    view.reset();
+    main.reset();
 }
 
 TEST_F(LoginAreaService, PointBalancesAreKeptTenSecondsAndAFailureForgetsThem) {

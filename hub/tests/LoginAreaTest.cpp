@@ -2,10 +2,13 @@
 // buttons, and the cloud usage bar's text and fill against a model of its arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/ui/controls/ZTMenuButton.h"
 #include "framework/ui/controls/ZTPushButton.h"
@@ -265,7 +268,8 @@ TEST_F(CloudBar, TextAndFillFollowTheModelOfTheUsageArithmetic) {
         {"2147483648", "42949673", 160},       // 0.04 of 2 GiB
         {"2684354560", "3178275717", 160},     // 2.96 of 2.5 GiB
         {"2147483648x", "1073741824", 160},    // a capacity that is no number
-        {"10737418240", "1610612736", 60},     // a narrow view
+        {"10737418240", "1610612736", 60},     // a narrow view: the icon only
+        {"10737418240", "1610612736", 110},    // narrow, with room for the icon's gap and the text
         {"10737418240", "5368709120", 300},
     };
     // Drawn first: the text, the grey bar's run and the green run of each case.
@@ -309,7 +313,8 @@ for line in sys.stdin.read().split("\n"):
         ratio = min(used / capacity, 1.0)
     else:
         u, c, ratio = 0.0, 0.0, 0.0
-    fill = max(1, math.trunc(ratio * run)) if ratio > 0 else 0
+    # A bar too narrow for its content shows only the icon: no run to fill.
+    fill = max(1, math.trunc(ratio * run)) if ratio > 0 and run >= 0 else 0
     print("%.1fGB / %.0fGB %d" % (u, c, fill))
 )PY",
                                              input);
@@ -323,8 +328,11 @@ TEST_F(CloudBar, WithoutAnIconTheTextAndBarAreCentredBetweenTheGaps) {
     auto bar = CreateCloudBarView();
     bar->SetFrame(SRect{0, 0, 200, 30});
     SetCloudBarUsage(bar, ZTString("2147483648"), ZTString("1073741824"));
+    // Without the packages at the first draw the bar has no icons.
+    DestroyResourceManager();
     PictureContext context;
     const auto calls = Draw(*bar, context);
+    ZTResourceManager::Create();
     // The smaller font (15 x 0.9) for the text, between s and r - 12, its bottom 4 below the middle.
     int32_t w = 0, h = 0;
     ZTFont small(*GetFont(FontIdInterface));
@@ -338,11 +346,56 @@ TEST_F(CloudBar, WithoutAnIconTheTextAndBarAreCentredBetweenTheGaps) {
     EXPECT_TRUE(Has(calls, "F " + std::to_string(s) + " 19 188 24 191 191 191 255"));
     EXPECT_TRUE(Has(calls, "F " + std::to_string(s) + " 19 " + std::to_string(s + (188 - s) / 2) +
                                " 24 141 255 113 255"));
-    EXPECT_TRUE(context.images.empty()) << "no icon in the packages";
+    EXPECT_TRUE(context.images.empty()) << "no icon";
     // The cast checks.
     EXPECT_EQ(SetCloudBarUsage(ZTView::Create(), ZTString("1"), ZTString("1")), 0);
     EXPECT_EQ(SetCloudBarIconKind(bar, 1), 1);
     EXPECT_EQ(GetCloudBarIconKind(bar), 1);
+}
+
+TEST_F(CloudBar, TheIconLeadsTheCentredContentAndANarrowBarShowsOnlyTheIcon) {
+    ZTPiece off, on;
+    GetResourcePiece(off, 0x11001D, GetFrameworkResource());
+    GetResourcePiece(on, 0x11001E, GetFrameworkResource());
+    ASSERT_EQ(off.GetWidth(), 20) << "the framework's cloud icons";
+    ASSERT_EQ(on.GetHeight(), 20);
+    ASSERT_NE(off.GetImage(), on.GetImage());
+    int32_t w = 0, h = 0;
+    ZTFont small(*GetFont(FontIdInterface));
+    small.SetSize(small.GetSize() * 0.9);
+    small.MeasureText(ZTString("1.0GB / 2GB"), 0, w, h);
+    const int32_t content = 6 + 20 + w + 24;
+    struct Case {
+        int32_t width, kind;
+        bool iconOnly;
+    };
+    for (const Case& c : {Case{200, 0, false}, Case{200, 1, false}, Case{content, 0, false}, Case{content - 1, 1, true},
+                          Case{12, 0, true}}) {
+        auto bar = CreateCloudBarView();
+        bar->SetFrame(SRect{0, 0, c.width, 30});
+        SetCloudBarUsage(bar, ZTString("2147483648"), ZTString("1073741824"));
+        SetCloudBarIconKind(bar, c.kind);
+        PictureContext context;
+        const auto calls = Draw(*bar, context);
+        ASSERT_EQ(context.images.size(), 1u) << c.width;
+        EXPECT_EQ(context.images[0], (c.kind == 0 ? off : on).GetImage().get()) << "icon kind " << c.kind;
+        const int32_t iconX = std::max(0, (c.width - (c.iconOnly ? 20 : content)) / 2);
+        EXPECT_TRUE(Has(calls, "picture " + std::to_string(iconX) + " 5 20 20")) << c.width;
+        int bars = 0, texts = 0;
+        for (const auto& call : calls) {
+            bars += call.rfind("F ", 0) == 0;
+            texts += call.rfind("DrawTextInRect ", 0) == 0;
+        }
+        if (c.iconOnly) {
+            EXPECT_EQ(bars + texts, 0) << "only the icon at width " << c.width;
+            continue;
+        }
+        // Text and bar start one gap after the icon.
+        const int32_t s = iconX + 20 + 12;
+        EXPECT_EQ(texts, 1);
+        EXPECT_TRUE(Has(calls, "F " + std::to_string(s) + " 19 " + std::to_string(c.width - 12) + " 24 191 191 191 255"))
+            << c.width;
+    }
 }
 
 } // namespace

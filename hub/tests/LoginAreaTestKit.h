@@ -43,6 +43,27 @@ public:
     }
 };
 
+// The calls of one draw of the view, without the origin and clip bookkeeping, with the colour table of
+// Entry.
+inline std::vector<std::string> DrawView(ZTView& view, PictureContext& context, int32_t flags = 1) {
+    context.calls.clear();
+    context.images.clear();
+    ZTDrawEventParameter p(DrawEvent);
+    p.SetGraphicContext(std::shared_ptr<ZTGraphicContext>(&context, [](ZTGraphicContext*) {}));
+    p.SetUpdateRect(view.GetBounds());
+    p.SetDrawFlags(flags);
+    auto colors = std::make_shared<std::vector<ZTRGBColor>>();
+    for (int32_t i = 0; i < 20; ++i) colors->push_back(Entry(i));
+    p.SetColorTable(colors);
+    ZTEvent event;
+    p.WriteTo(event);
+    view.DispatchEvent(event);
+    std::vector<std::string> own;
+    for (const auto& call : context.calls)
+        if (call.rfind("SetOrigin", 0) != 0 && call.rfind("SetClipRect", 0) != 0) own.push_back(call);
+    return own;
+}
+
 class LoginAreaTest : public hubtest::HubServices {
 protected:
     void SetUp() override {
@@ -67,24 +88,8 @@ protected:
         HubServices::TearDown();
     }
 
-    // The calls of one draw of the view, without the origin and clip bookkeeping.
     static std::vector<std::string> Draw(ZTView& view, PictureContext& context, int32_t flags = 1) {
-        context.calls.clear();
-        context.images.clear();
-        ZTDrawEventParameter p(DrawEvent);
-        p.SetGraphicContext(std::shared_ptr<ZTGraphicContext>(&context, [](ZTGraphicContext*) {}));
-        p.SetUpdateRect(view.GetBounds());
-        p.SetDrawFlags(flags);
-        auto colors = std::make_shared<std::vector<ZTRGBColor>>();
-        for (int32_t i = 0; i < 20; ++i) colors->push_back(Entry(i));
-        p.SetColorTable(colors);
-        ZTEvent event;
-        p.WriteTo(event);
-        view.DispatchEvent(event);
-        std::vector<std::string> own;
-        for (const auto& call : context.calls)
-            if (call.rfind("SetOrigin", 0) != 0 && call.rfind("SetClipRect", 0) != 0) own.push_back(call);
-        return own;
+        return DrawView(view, context, flags);
     }
 
     static int32_t TextWidth(const char* text) {

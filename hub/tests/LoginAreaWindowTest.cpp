@@ -1,7 +1,7 @@
 // The login bar in a real window of the stand-in, driven by input injected at the platform layer: the
 // sign-in button asks for a sign-in, a click on the cloud bar shows page 6, the user menu's choices, and
 // the software-risk button while offline shows the time-out notice. Then the time-out notice and the wait
-// dialog on their own.
+// dialog on their own, and the software-risk dialog.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,6 +38,14 @@
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDTimeoutNotice.h"
+#include "hub/mainwindow/RDSoftwareRiskDialog.h"
+#include "hub/services/RDSoftwareRisks.h"
+#include "framework/ui/controls/ZTScrollView.h"
+#include "framework/app/ZTCommandDispatcher.h"
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/graphics/ZTMenu.h"
+#include "framework/ui/controls/ZTMenuButton.h"
+#include "hub/mainwindow/RDBadgeButtons.h"
 #include "testkit/ScriptedModal.h"
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/TempPrefix.h"
@@ -229,6 +237,89 @@ TEST_F(LoginAreaWindow, TheRiskButtonWhileOfflineShowsTheTimeoutNoticeAndItsPage
     SetOffline(0);
 }
 
+TEST_F(LoginAreaWindow, ThePointButtonsOpenTheirPagesWithTheShell) {
+    OpenMainView();
+    SetPrefetchedLoginState(SPrefetchedLoginState{1, ZTString("20"), ZTString("10"), ZTString("hana"), ZTString(), ZTString()});
+    controller->RestoreLoginAreaState();
+    Pump();
+    const SLoginAreaRow& in = login->GetSignedInRow();
+    ASSERT_TRUE(in.row->IsVisible());
+    RecordingOpener opener;
+    ClickOn(in.gildoButton);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/gildo"}));
+    ClickOn(in.goldButton);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/gildo",
+                                                        "https://service.quilvane.invalid/gold"}));
+}
+
+// The captions of a menu in order, "-" for a separator, ">" before an entry with a submenu.
+std::vector<std::string> Captions(const std::shared_ptr<ZTMenu>& menu) {
+    std::vector<std::string> out;
+    if (!menu) return out;
+    for (const auto& item : menu->GetItems())
+        out.push_back(item->GetSeparator() ? "-" : (item->GetSubmenu() ? ">" : "") + Utf8(item->GetCaption()));
+    return out;
+}
+
+TEST_F(LoginAreaWindow, TheApplicationAndInformationMenusCarryTheirEntries) {
+    OpenMainView();
+    for (const SLoginAreaRow* r : {&login->GetSignedOutRow(), &login->GetSignedInRow()}) {
+        // The tools menu, a separator, then the cloud entries.
+        const auto tools = Captions(GetMenuButtonMenu(r->menuButton1));
+        ASSERT_EQ(tools.size(), 26u);
+        EXPECT_EQ(tools[0], "Preferences...");
+        EXPECT_EQ(tools[12], ">Convert earlier materials");
+        EXPECT_EQ(tools[16], "Kindle Previewer settings");
+        EXPECT_EQ(tools[17], "-") << "between the two menus";
+        EXPECT_EQ(tools[18], "Back up the environment to the cloud");
+        EXPECT_EQ(tools[25], "Quit");
+        // The help menu without its update entry.
+        EXPECT_EQ(Captions(GetMenuButtonMenu(r->menuButton2)),
+                  (std::vector<std::string>{"Quick manual", "Making a catalog", "Finding materials", ">Guides", "Support", "-",
+                                            "About Quilvane"}));
+        EXPECT_EQ(Captions(r->infoMenuButton->GetMenu()),
+                  (std::vector<std::string>{"News", "Messages", "-", "Vandrel news", "Your news"}));
+    }
+    // Each entry's command is the application's named command.
+    const auto tools = GetMenuButtonMenu(login->GetSignedOutRow().menuButton1);
+    for (const char* name : {"filepreferencesetting", "filematerialconvert3d", "filecloudreset", "applicationquit"})
+        EXPECT_TRUE(tools->FindItemByCommand(ZTIdentifier(nullptr, name, 1).Get())) << name;
+    const auto help = GetMenuButtonMenu(login->GetSignedOutRow().menuButton2);
+    for (const char* name : {"helpsupport", "helpPrintguid", "applicationversion"})
+        EXPECT_TRUE(help->FindItemByCommand(ZTIdentifier(nullptr, name, 1).Get())) << name;
+    // The marks of the visible row's information menu.
+    SetNotificationState(0, 3);
+    login->ShowNotificationMarks();
+    EXPECT_EQ(Captions(login->GetSignedOutRow().infoMenuButton->GetMenu()),
+              (std::vector<std::string>{"News", "Messages *", "-", "Vandrel news", "Your news"}));
+    EXPECT_EQ(login->GetSignedOutRow().infoMenuButton->GetMark(), 1);
+    SetNotificationState(0, 0);
+}
+
+TEST_F(LoginAreaWindow, AHelpMenuChoiceReachesTheApplicationsCommands) {
+    OpenMainView();
+    ZTCommandDispatcher dispatcher(0, 0, 0);
+    const uint32_t support = ZTIdentifier(nullptr, "helpsupport", 1).Get();
+    int executed = 0;
+    auto connection = dispatcher.Connect(
+        [&](ZTEvent& e) -> uint32_t {
+            ZTCommandEventParameter command(e);
+            if (e.GetKind() == CommandQueryEvent) {
+                command.SetEnabled(1);
+                command.WriteTo(e);
+            } else {
+                ++executed;
+            }
+            return 1;
+        },
+        support);
+    ClickOn(login->GetSignedOutRow().menuButton2);
+    for (int i = 0; i < 5; ++i) ti::Key(VK_DOWN);
+    ti::Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(executed, 1) << "the fifth entry, Support";
+}
+
 // ---- the notice and the wait dialog alone ----
 
 // A click injected on a button of the modal window.
@@ -374,6 +465,111 @@ TEST_F(CatalogNameDialog, TheCloseBoxAnswersTwoAndLeavesTheName) {
     ZTString name("Catalog 2");
     EXPECT_EQ(AskCatalogName(name), 2);
     EXPECT_EQ(Utf8(name), "Catalog 2");
+}
+
+// ---- the software-risk dialog ----
+
+using SoftwareRiskDialog = LoginAreaWindow;
+
+SSoftwareRisk Risk(int32_t level, const char* software, const char* url) {
+    SSoftwareRisk r;
+    r.riskId = 7;
+    r.riskLevel = level;
+    r.software = ZTString(software);
+    r.message = ZTString("Saving may fail with this version.");
+    r.url = ZTString(url);
+    return r;
+}
+
+// What the dialog showed, read while it runs.
+struct SShownRisk {
+    std::string title, heading, message, advice;
+    bool link = false;
+};
+
+SShownRisk ReadRiskDialog(Legacy::SPlatformWindow* record) {
+    SShownRisk shown;
+    auto dialog = ZTWindow::FromPlatformWindow(record);
+    EXPECT_TRUE(dialog);
+    if (!dialog) return shown;
+    shown.title = Utf8(dialog->GetTitle());
+    ZTString text;
+    if (GetStaticText(dialog->FindViewById(0xE0002), text)) shown.heading = Utf8(text);
+    if (auto scroll = dialog->FindViewById(0xE0007))
+        if (GetEditBoxText(ZTScrollView::GetContentView(scroll), text)) shown.message = Utf8(text);
+    if (GetStaticText(dialog->FindViewById(0xE0005), text)) shown.advice = Utf8(text);
+    auto link = dialog->FindViewById(0xE0003);
+    shown.link = link && link->IsEffectivelyVisible();
+    return shown;
+}
+
+TEST_F(SoftwareRiskDialog, ALinkOpensItsAddressAndLeavesTheDialogOpenUntilOk) {
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    SShownRisk shown;
+    bool stillOpen = false;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        shown = ReadRiskDialog(record);
+        ClickButton(record, 0xE0003);
+        Pump();
+        stillOpen = ZTWindow::FromPlatformWindow(record) != nullptr && ZTWindow::FromPlatformWindow(record)->IsVisible();
+        ClickButton(record, 0xE000C);
+    });
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(1, "Quilvane", "https://www.quilvane.invalid/risk/7")), 1);
+    EXPECT_TRUE(testkit::ModalScript().empty());
+    EXPECT_EQ(shown.title, "Known problem");
+    EXPECT_EQ(shown.heading, "A problem is known with the version of the software installed on this computer.");
+    EXPECT_EQ(shown.message, "Saving may fail with this version.");
+    EXPECT_EQ(shown.advice, "Update Quilvane to a version without this problem.") << "the hub's own advice, case folded";
+    EXPECT_TRUE(shown.link);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/risk/7"}));
+}
+
+TEST_F(SoftwareRiskDialog, WithoutAnAddressNoLinkAndTheCloseBoxDeclines) {
+    testkit::ScriptedModal script;
+    SShownRisk shown;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        shown = ReadRiskDialog(record);
+        ZTWindow::FromPlatformWindow(record)->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+    });
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(3, "velmora", "")), 0);
+    EXPECT_FALSE(shown.link);
+    EXPECT_EQ(shown.advice, "Update the application before you use it. Press OK to start it anyway.");
+    // Level 0 is never shown (a modal run would find no script), nor is anything without the layout.
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(0, "velmora", "https://x.invalid/")), 1);
+    DestroyResourceManager();
+    EXPECT_EQ(ShowSoftwareRiskDialog(Risk(2, "velmora", "")), 1);
+    ZTResourceManager::Create();
+    // Other notifications are not the dialog's.
+    ZTEvent other(ControlNotificationEvent);
+    EXPECT_EQ(OnSoftwareRiskClick(other), 0u);
+}
+
+TEST_F(LoginAreaWindow, TheRiskButtonShowsEachOfTheHubsWarningsInTurn) {
+    OpenMainView();
+    login->ShowSoftwareRiskNotice(ZTString());
+    Pump();
+    auto first = std::make_shared<SSoftwareRisk>(Risk(1, "quilvane", ""));
+    auto silent = std::make_shared<SSoftwareRisk>(Risk(0, "quilvane", ""));
+    silent->riskId = 8;
+    auto second = std::make_shared<SSoftwareRisk>(Risk(2, "QUILVANE", ""));
+    second->riskId = 9;
+    second->message = ZTString("Second problem.");
+    auto sibling = std::make_shared<SSoftwareRisk>(Risk(2, "velmora", ""));
+    sibling->riskId = 10;
+    SaveSoftwareRisks({first, silent, second, sibling}, ZTString("2026-01-01"));
+    testkit::ScriptedModal script;
+    std::vector<std::string> messages;
+    for (int i = 0; i < 2; ++i)
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            messages.push_back(ReadRiskDialog(record).message);
+            ZTWindow::FromPlatformWindow(record)->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+        });
+    ClickOn(login->GetSignedOutRow().riskButton);
+    EXPECT_TRUE(testkit::ModalScript().empty());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Saving may fail with this version.", "Second problem."}));
+    ResetStoredSoftwareRisks();
 }
 
 } // namespace

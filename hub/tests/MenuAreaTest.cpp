@@ -1,6 +1,7 @@
 // The menu area's layout by the module switch (with the switch off the list reaches down to the area's
-// lower margin), the menu list's scroll bar following the area's height, and the launch rows' clicks
-// turned into page commands in a real window.
+// lower margin), the menu list's scroll bar following the area's height, the launch rows' clicks turned
+// into page commands or a sibling's start after its risk dialogs in a real window, and the search field's
+// magnifier from the framework's own package, drawn, presented and pressed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,22 +10,32 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTApplicationColor.h"
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/ui/app/ZTInterfaceColorScheme.h"
+#include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/window/ZTSash.h"
 #include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/tests/ViewFactoriesTestKit.h"
 #include "hub/mainwindow/RDLaunchView.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/mainwindow/RDMenuArea.h"
 #include "hub/mainwindow/RDMenuList.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/LoginAreaTestKit.h"
 #include "hub/tests/RecordingOpener.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/settings/ZTAppRegistry.h"
@@ -33,6 +44,7 @@
 #include "testkit/RecordingGraphicContext.h"
 #include "testkit/ScriptedModal.h"
 #include "win32compat/testing/TestInput.h"
+#include "win32compat/testing/TestSurface.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -50,6 +62,18 @@ std::string Frame(const std::shared_ptr<ZTView>& view) {
 
 std::string Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
     return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+}
+
+// A click injected at the middle of the view, the queue drained after the move and after the click.
+void ClickMiddleOf(const std::shared_ptr<ZTView>& view, const std::function<void()>& pump) {
+    ASSERT_TRUE(view);
+    const SRect b = view->GetBounds();
+    SPoint at{0, 0};
+    ASSERT_TRUE(view->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+    ti::MoveTo(at.x, at.y);
+    pump();
+    ti::Click(at.x, at.y);
+    pump();
 }
 
 class MenuArea : public wintest::WindowTest {
@@ -76,17 +100,7 @@ protected:
         DestroyResourceManager();
         WindowTest::TearDown();
     }
-    // A click injected at the middle of the view.
-    void ClickMiddle(const std::shared_ptr<ZTView>& view) {
-        ASSERT_TRUE(view);
-        const SRect b = view->GetBounds();
-        SPoint at{0, 0};
-        ASSERT_TRUE(view->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
-        ti::MoveTo(at.x, at.y);
-        Pump();
-        ti::Click(at.x, at.y);
-        Pump();
-    }
+    void ClickMiddle(const std::shared_ptr<ZTView>& view) { ClickMiddleOf(view, [this] { Pump(); }); }
     std::shared_ptr<RDMenuAreaController> controller_;
     std::shared_ptr<ZTView> view_;
 };
@@ -290,12 +304,127 @@ private:
     int fd_ = -1;
 };
 
-TEST_F(MenuArea, AnInstalledSiblingIsStartedWithTheLaunchTokenUnlessARiskStopsIt) {
+// The menu area over the packages the build installs beside the program, in a window that presents.
+class MenuAreaOwnPackages : public wintest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        factories_.emplace();
+        CreateApplicationColors();
+        CreateInterfaceColorScheme();
+        texttest::EnsureTestFace();
+        SetFont(FontIdInterface, texttest::TestFont());
+        SetFont(FontIdCaption, texttest::TestFont());
+        window_ = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
+    }
+    // The area in the window, built over the application registry as it stands.
+    void Open() {
+        controller_ = CreateMenuAreaController();
+        view_ = controller_->GetView();
+        view_->SetVisible(true);
+        window_->GetContentView()->AddSubview(view_);
+        Pump();
+    }
+    void TearDown() override {
+        controller_.reset();
+        view_.reset();
+        window_.reset();
+        ResetStoredSoftwareRisks();
+        DestroyAppRegistry();
+        DestroyInterfaceColorScheme();
+        DestroyApplicationColors();
+        WindowTest::TearDown();
+        factories_.reset();
+    }
+    void ClickMiddle(const std::shared_ptr<ZTView>& view) { ClickMiddleOf(view, [this] { Pump(); }); }
+    std::optional<factorytest::ViewFactories> factories_;
+    std::shared_ptr<ZTWindow> window_;
+    std::shared_ptr<RDMenuAreaController> controller_;
+    std::shared_ptr<ZTView> view_;
+};
+
+TEST_F(MenuAreaOwnPackages, TheSearchFieldShowsTheMagnifierAndItsZoneSearchesTheStoredText) {
+    Open();
+    ZTPiece icon;
+    GetResourcePiece(icon, 0x110011, GetFrameworkResource());
+    ASSERT_EQ(icon.GetWidth(), 16) << "the framework's magnifier";
+    ASSERT_EQ(icon.GetHeight(), 16);
+    const auto field = controller_->GetSearchField();
+    ASSERT_TRUE(field) << "the installed hub package has the module switch on";
+    const SRect r = field->GetBounds();
+    const int32_t iconLeft = r.right - ScaleX(5) - 16, iconTop = r.top + (r.bottom - r.top - 16) / 2;
+    // Over the rounded background, at the right end, centred vertically, from the framework's picture.
+    logintest::PictureContext context;
+    logintest::DrawView(*field, context);
+    std::vector<std::string> pictures;
+    for (const auto& call : context.calls)
+        if (call.rfind("picture ", 0) == 0) pictures.push_back(call);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"picture 0 0 " + std::to_string(r.right) + " " + std::to_string(r.bottom),
+                                                  "picture " + std::to_string(iconLeft) + " " + std::to_string(iconTop) +
+                                                      " 16 16"}));
+    ASSERT_EQ(context.images.size(), 2u);
+    EXPECT_EQ(context.images[1], icon.GetImage().get());
+    // Presented: the light glyph on the field's dark ground, only in the icon's square.
+    window_->Invalidate(window_->GetFrameView()->GetBounds());
+    window_->Update();
+    for (int i = 0; i < 20 && ti::Pump() > 0; ++i) {
+    }
+    Pump();
+    const HWND hwnd = window_->GetPlatformWindow()->handle;
+    const auto shot = w32c::testsurface::CaptureClient(hwnd);
+    SRect screen{0, 0, 0, 0};
+    ASSERT_TRUE(field->ConvertRectToScreen(screen, r));
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(hwnd, &origin));
+    const int32_t dx = screen.left - origin.x, dy = screen.top - origin.y;
+    ASSERT_GE(shot.width, dx + r.right);
+    auto light = [&](int32_t left, int32_t right) {
+        int n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = left; x < right; ++x) {
+                const uint32_t p = shot.At(dx + x, dy + y);
+                n += ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) > 150 && (p & 0xFF) > 150;
+            }
+        return n;
+    };
+    EXPECT_GT(light(iconLeft, iconLeft + 16), 15) << "the magnifier";
+    EXPECT_EQ(light(iconLeft - ScaleX(3), iconLeft), 0) << "the gap before it";
+    // Pressed: the icon zone searches the stored text, which is empty first.
+    hubtest::RecordingOpener opener;
+    auto pressAt = [&](int32_t x) {
+        SPoint at{0, 0};
+        ASSERT_TRUE(field->ConvertPointToScreen(at, SPoint{x, (r.top + r.bottom) / 2}));
+        ti::MoveTo(at.x, at.y);
+        Pump();
+        ti::Click(at.x, at.y);
+        Pump();
+    };
+    {
+        testkit::ScriptedModal modal;  // no editor runs
+        pressAt(iconLeft + 8);
+    }
+    {
+        testkit::ScriptedModal modal;
+        modal.Then([](Legacy::SPlatformWindow*) {
+            ti::Type(u"tone");
+            ti::Key(VK_RETURN);
+        });
+        pressAt(r.left + ScaleX(20));
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    ASSERT_EQ(opener.Wait(1).size(), 1u) << "the empty text searched nothing";
+    {
+        testkit::ScriptedModal modal;
+        pressAt(iconLeft - ScaleX(1));  // the gap
+        pressAt(iconLeft + 8);
+        pressAt(iconLeft + 15);
+    }
+    EXPECT_EQ(opener.Wait(2), (std::vector<std::string>(3, "https://www.quilvane.invalid/search?q=tone")));
+}
+
+TEST_F(MenuAreaOwnPackages, AnInstalledSiblingIsStartedWithTheLaunchTokenOnceItsRiskDialogsAreAccepted) {
     SiblingStandIn velmora("velmora15");
-    Build(true);
-    auto window = Shown(1, 0x16, 1, 0, SRect{0, 0, 400, 700});
-    view_->SetVisible(true);
-    window->GetContentView()->AddSubview(view_);
+    Open();
     std::vector<uint32_t> commands;
     view_->GetEventSender().ConnectKind(
         [&](ZTEvent& e) -> uint32_t {
@@ -303,34 +432,72 @@ TEST_F(MenuArea, AnInstalledSiblingIsStartedWithTheLaunchTokenUnlessARiskStopsIt
             return 0;
         },
         CommandQueryEvent);
-    Pump();
     EXPECT_TRUE(controller_->IsSiblingInstalled(0));
     EXPECT_FALSE(controller_->IsSiblingInstalled(1));
     const auto& rows = static_cast<RDLaunchView&>(*controller_->GetLaunchView()).GetRows();
     ZTString tip;
     rows[0].main.lock()->GetToolTipText(tip);
-    EXPECT_EQ(tip.GetView(), u"Start") << "the installed sibling's row has the tooltip";
+    EXPECT_EQ(tip.GetView(), u"Start the application") << "the installed sibling's row has the tooltip";
     rows[1].main.lock()->GetToolTipText(tip);
     EXPECT_EQ(tip.GetLength(), 0);
-    auto click = [&](const std::shared_ptr<ZTView>& button) { ClickMiddle(button); };
-    click(rows[0].main.lock());
+    const auto main = rows[0].main.lock();
+    ClickMiddle(main);
     EXPECT_EQ(velmora.WaitForRun(), std::vector<std::string>{kSiblingLaunchToken}) << "the token is its only argument";
-    // A risk that asks for its dialog stops the next launch; without it the launch goes ahead.
-    auto risk = std::make_shared<SSoftwareRisk>();
-    risk->riskId = 1;
-    risk->riskLevel = 2;
-    risk->software = ZTString("velmora");
-    risk->message = ZTString("known problem");
-    SaveSoftwareRisks({risk}, ZTString("2026-01-01"));
-    SSoftwareRiskList found;
-    FindHubSoftwareRisks(found, ZTString("velmora15"));
-    ASSERT_EQ(found.size(), 1u);
-    click(rows[0].main.lock());
-    ResetStoredSoftwareRisks();
-    risk->riskLevel = 0;
-    SaveSoftwareRisks({risk}, ZTString("2026-01-02"));
-    click(rows[0].main.lock());
-    EXPECT_EQ(velmora.WaitForRun().size(), 2u) << "two launches: the one the risk stopped did not run";
+    // Two warnings and a silent entry: each warning asks in turn.
+    auto risk = [](int32_t id, int32_t level, const char* message) {
+        auto r = std::make_shared<SSoftwareRisk>();
+        r->riskId = id;
+        r->riskLevel = level;
+        r->software = ZTString("velmora");
+        r->message = ZTString(message);
+        return r;
+    };
+    SaveSoftwareRisks({risk(1, 2, "first"), risk(2, 0, "silent"), risk(3, 1, "second")}, ZTString("2026-01-01"));
+    std::vector<std::string> asked;
+    auto answer = [&](bool ok) {
+        return [&asked, ok](Legacy::SPlatformWindow* record) {
+            auto dialog = ZTWindow::FromPlatformWindow(record);
+            ASSERT_TRUE(dialog);
+            ZTString text;
+            GetEditBoxText(ZTScrollView::GetContentView(dialog->FindViewById(0xE0007)), text);
+            asked.push_back(texttest::Utf8(text));
+            if (!ok) {
+                dialog->GetFrameView()->SendCommand(WindowCloseCommand, 0);
+                return;
+            }
+            auto button = dialog->FindViewById(0xE000C);
+            ASSERT_TRUE(button);
+            const SRect b = button->GetBounds();
+            SPoint at{0, 0};
+            button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+            ti::Click(at.x, at.y);
+        };
+    };
+    {
+        // The first declined: the second is not asked and nothing starts.
+        testkit::ScriptedModal modal;
+        modal.Then(answer(false));
+        ClickMiddle(main);
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"first"});
+    {
+        // Both accepted: the launch goes ahead.
+        testkit::ScriptedModal modal;
+        modal.Then(answer(true));
+        modal.Then(answer(false));
+        ClickMiddle(main);
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"first", "first", "second"}));
+    {
+        testkit::ScriptedModal modal;
+        modal.Then(answer(true));
+        modal.Then(answer(true));
+        ClickMiddle(main);
+        EXPECT_TRUE(testkit::ModalScript().empty());
+    }
+    EXPECT_EQ(velmora.WaitForRun().size(), 2u) << "two launches: the declined ones did not run";
     EXPECT_TRUE(commands.empty()) << "a launch sends no page command";
 }
 

@@ -416,6 +416,19 @@ FOLDER_ICONS = {
 }
 # The chevron at the right end of the folder-tag list's rows (16-unit square).
 CHEVRON = (0x11000B, "chevron", [(capsule(6, 4, 10.5, 8, 1.8), GLYPH), (capsule(10.5, 8, 6, 12, 1.8), GLYPH)])
+# The magnifier of the hub's search field (16-unit square), light on the field's dark ground.
+SEARCH = (0x110011, "search", [(ring(6.5, 6.5, 4.5, 1.8), LIGHT), (capsule(10, 10, 14, 14, 2.4), LIGHT)])
+# The hub's cloud usage bar (20-unit squares): the cloud with synchronisation off, and on (with its arrows).
+def cloud(colour, arrows):
+    shape = union(circle(7, 11, 4.5), circle(12, 9, 5.5), circle(15.5, 12.5, 3.5), rect(7, 12, 15.5, 16))
+    layers = [(shape, colour)]
+    if arrows:
+        layers += [(ring(11, 12, 3, 1.2, 200, 340), WHITE), (polygon([(13.2, 8.2), (15.4, 10.4), (12.2, 10.8)]), WHITE),
+                   (ring(11, 12, 3, 1.2, 20, 160), WHITE), (polygon([(8.8, 15.8), (6.6, 13.6), (9.8, 13.2)]), WHITE)]
+    return layers
+
+
+CLOUD_BAR = {0x11001D: ("cloud_off", cloud(LIGHT, False)), 0x11001E: ("cloud_on", cloud((90, 170, 240, 255), True))}
 # The tag cloud's add button (16-unit square), drawn tinted: only its coverage counts.
 TAG_ADD = (0x23000B, "tag_add", [(capsule(8, 3.5, 8, 12.5, 2), WHITE), (capsule(3.5, 8, 12.5, 8, 2), WHITE)])
 
@@ -507,6 +520,9 @@ def main():
     for ident, (name, layers) in FOLDER_ICONS.items():
         draw(name, layers, 20, ident)
     draw(CHEVRON[1], CHEVRON[2], 16, CHEVRON[0])
+    draw(SEARCH[1], SEARCH[2], 16, SEARCH[0])
+    for ident, (name, layers) in CLOUD_BAR.items():
+        draw(name, layers, 20, ident)
     draw(TAG_ADD[1], TAG_ADD[2], 16, TAG_ADD[0])
     pills = {}
     part_names = ["left", "middle", "right", "right_delete"]
@@ -521,7 +537,8 @@ def main():
             pills[ident] = width
     sizes = {i: 32 for i in ICONS}
     sizes.update({i: 20 for i in FOLDER_ICONS})
-    sizes.update({CHEVRON[0]: 16, TAG_ADD[0]: 16})
+    sizes.update({i: 20 for i in CLOUD_BAR})
+    sizes.update({CHEVRON[0]: 16, SEARCH[0]: 16, TAG_ADD[0]: 16})
     sizes.update({i: 32 for i in TILED_MENU})
     sizes.update({i: 32 for i in COLOR_DIALOG})
     sizes.update({SMALL_QUESTION[0]: 16})
