@@ -7,6 +7,11 @@
 #include <string>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/graphics/ZTIconKindTable.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/db/ZTDBSourceRegistration.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/net/CloudFeature.h"
@@ -17,6 +22,31 @@
 #include "testkit/TempPrefix.h"
 
 namespace hubwebviewtest {
+
+// What alert boxes draw with: the test face and plain icons (the test packages have no pictures).
+class AlertBoxes {
+public:
+    AlertBoxes() {
+        texttest::EnsureTestFace();
+        Zantor::CreateFontManager();
+        Zantor::SetFont(Zantor::FontIdInterface, texttest::TestFont());
+        try {
+            Zantor::CreateIconKindTable();
+        } catch (...) {
+        }
+        auto image = Zantor::ZTVOffscreen::Create();
+        image->InitKind(32, 32, 1, 65);
+        for (const Zantor::ZTIdentifier* kind : {&Zantor::IconKindInformation, &Zantor::IconKindQuestion,
+                                                 &Zantor::IconKindWarning, &Zantor::IconKindError})
+            Zantor::SetIconKindPicture(kind->Get(), Zantor::ZTPiece(image));
+    }
+    ~AlertBoxes() {
+        Zantor::DestroyIconKindTable();
+        Zantor::DeleteFontManager();
+    }
+    AlertBoxes(const AlertBoxes&) = delete;
+    AlertBoxes& operator=(const AlertBoxes&) = delete;
+};
 
 class ConfigStore {
 public:
