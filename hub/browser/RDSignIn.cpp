@@ -100,9 +100,13 @@ int32_t RunLogin(int32_t& jump, ZTString& pageUrlOut, ZTString& token, const ZTS
         if (result == 1) {
             StoreSavedLogin(loginId, password, keep != 0);
             password.Clear();
-            ZTString thumbnail;
-            GetUserThumbnailPath(thumbnail);
-            SaveUserThumbnail(thumbnail);
+            // A thumbnail that cannot be fetched or written leaves the old one; the sign-in stands.
+            try {
+                ZTString thumbnail;
+                GetUserThumbnailPath(thumbnail);
+                SaveUserThumbnail(thumbnail);
+            } catch (...) {
+            }
             if (pageUrl.GetLength() != 0) {
                 pageUrlOut = pageUrl;
                 jump = 1;
