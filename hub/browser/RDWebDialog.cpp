@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/ui/view/ZTView.h"
@@ -25,7 +23,6 @@ struct DialogState {
     std::shared_ptr<RDWebViewContainerView> view;
     std::shared_ptr<ZTView> owner;
     std::weak_ptr<ZTWindow> window;
-    boost::signals2::scoped_connection viewConnection;
 };
 
 DialogState& State() {
@@ -33,13 +30,8 @@ DialogState& State() {
     return state;
 }
 
-void Listen(const std::shared_ptr<RDWebViewContainerView>& view) {
-    State().viewConnection = view->GetEventSender().ConnectKind(&OnWebDialogEvent, ControlNotificationEvent);
-}
-
 void Clear() {
     DialogState& state = State();
-    state.viewConnection.disconnect();
     state.view.reset();
     state.owner.reset();
     state.window.reset();
@@ -66,6 +58,8 @@ std::shared_ptr<RDWebViewContainerView> CreateSizedHubWebView() {
 std::shared_ptr<ZTWindow> CreateWebDialogWindow(const std::shared_ptr<ZTView>& contentView) {
     auto window = ZTWindow::Create(SWindowDescription{5, 22, 3, 6});
     if (!window) return nullptr;
+    // The web view's notifications climb to the window: one connection hears them all, also those of a
+    // web view that replaces the first.
     window->GetEventSender().ConnectKind(&OnWebDialogEvent, ControlNotificationEvent);
     if (contentView) window->FitToView(contentView);
     window->CenterOnMonitor();
@@ -98,7 +92,6 @@ uint32_t OnWebDialogEvent(ZTEvent& event) {
         // The old view is still on the stack of this notification; it goes when its caller lets go.
         if (state.view) state.view->RemoveFromParent();
         state.view = fresh;
-        Listen(fresh);
         window->FitToView(fresh);
         OpenUrlInWebView(fresh, url);
     }
@@ -113,7 +106,6 @@ void ShowWebDialog(const ZTString& url, const std::shared_ptr<ZTView>& owner) {
     OpenUrlInWebView(view, url);
     state.view = view;
     state.owner = owner;
-    Listen(view);
     std::shared_ptr<ZTWindow> window;
     try {
         window = CreateWebDialogWindow(view);
