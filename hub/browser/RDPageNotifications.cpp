@@ -29,6 +29,27 @@ ZTIdentifier SelectMenuGulvaneNotification;
 ZTIdentifier SelectMenuOstraneNotification;
 ZTIdentifier BackNewContentNotification;
 
+ZTIdentifier& NotifyCloseModalView = CloseModalViewNotification;
+ZTIdentifier& NotifyViewFanzineList = ViewFanzineListNotification;
+ZTIdentifier& NotifyViewKindleList = ViewKindleListNotification;
+ZTIdentifier& NotifyViewEpubList = ViewEpubListNotification;
+ZTIdentifier& NotifyBackDataIndex = BackDataIndexNotification;
+ZTIdentifier& NotifyGoCanUploadMaterial = GoCanUploadMaterialNotification;
+ZTIdentifier& NotifyRefreshProfile = RefreshProfileNotification;
+ZTIdentifier& NotifyClickWelcomeButton = ClickWelcomeButtonNotification;
+ZTIdentifier& NotifyInitializeNewContent = InitializeNewContentNotification;
+ZTIdentifier& NotifySelectMenuNewContent = SelectMenuNewContentNotification;
+ZTIdentifier& NotifySelectMenuContentList = SelectMenuContentListNotification;
+ZTIdentifier& NotifySelectMenuDocumentList = SelectMenuDocumentListNotification;
+ZTIdentifier& NotifySelectMenuMaterialSearch = SelectMenuMaterialSearchNotification;
+ZTIdentifier& NotifySelectMenuUserEdit = SelectMenuUserEditNotification;
+ZTIdentifier& NotifySelectMenuAnnouncement = SelectMenuAnnouncementNotification;
+ZTIdentifier& NotifySelectMenuVelmora = SelectMenuVelmoraNotification;
+ZTIdentifier& NotifySelectMenuBrisel = SelectMenuBriselNotification;
+ZTIdentifier& NotifySelectMenuGulvane = SelectMenuGulvaneNotification;
+ZTIdentifier& NotifySelectMenuOstrane = SelectMenuOstraneNotification;
+ZTIdentifier& NotifyBackNewContent = BackNewContentNotification;
+
 namespace {
 
 void Raise(const ZTIdentifier& sender, ZTView& container) {

@@ -38,6 +38,28 @@ extern ZTIdentifier SelectMenuGulvaneNotification;
 extern ZTIdentifier SelectMenuOstraneNotification;
 extern ZTIdentifier BackNewContentNotification;
 
+// The same identifiers under the names the web view's listeners use.
+extern ZTIdentifier& NotifyCloseModalView;
+extern ZTIdentifier& NotifyViewFanzineList;
+extern ZTIdentifier& NotifyViewKindleList;
+extern ZTIdentifier& NotifyViewEpubList;
+extern ZTIdentifier& NotifyBackDataIndex;
+extern ZTIdentifier& NotifyGoCanUploadMaterial;
+extern ZTIdentifier& NotifyRefreshProfile;
+extern ZTIdentifier& NotifyClickWelcomeButton;
+extern ZTIdentifier& NotifyInitializeNewContent;
+extern ZTIdentifier& NotifySelectMenuNewContent;
+extern ZTIdentifier& NotifySelectMenuContentList;
+extern ZTIdentifier& NotifySelectMenuDocumentList;
+extern ZTIdentifier& NotifySelectMenuMaterialSearch;
+extern ZTIdentifier& NotifySelectMenuUserEdit;
+extern ZTIdentifier& NotifySelectMenuAnnouncement;
+extern ZTIdentifier& NotifySelectMenuVelmora;
+extern ZTIdentifier& NotifySelectMenuBrisel;
+extern ZTIdentifier& NotifySelectMenuGulvane;
+extern ZTIdentifier& NotifySelectMenuOstrane;
+extern ZTIdentifier& NotifyBackNewContent;
+
 uint32_t ForwardStrictNotification(const ZTIdentifier& sender, const std::shared_ptr<ZTView>& container,
                                    const PageCallParameters& parameters);
 uint32_t ForwardPlainNotification(const ZTIdentifier& sender, const std::shared_ptr<ZTView>& container);
