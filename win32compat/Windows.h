@@ -47,3 +47,4 @@
 #include "win32compat/imm/Imm.h"
 #include "win32compat/gdi/IcmProfile.h"
 #include "win32compat/icm/Icm.h"
+#include "win32compat/crypt/DataProtection.h"

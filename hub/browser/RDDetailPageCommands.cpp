@@ -35,18 +35,8 @@ uint32_t Count(const PageCallParameters& parameters, const char* key) {
     return std::min(count, kPagePullLimit);
 }
 
-ZTString Pull(const std::shared_ptr<ZTView>& view, const char* function, uint32_t count) {
-    ZTString all, piece, index;
-    for (uint32_t i = 0; i < count; ++i) {
-        ZTString::Format(index, ZTString("%d"), ZTStringFormatParameter(int32_t(i)));
-        CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)});
-        all.Append(piece);
-    }
-    return all;
-}
-
 ZTString PullDecoded(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
-    const ZTString raw = Pull(view, "getCatalogList", Count(parameters, "clcnt"));
+    const ZTString raw = PullPageTexts(view, "getCatalogList", Count(parameters, "clcnt"));
     ZTString decoded;
     PercentDecodeLenient(decoded, raw);
     return decoded;
@@ -69,13 +59,23 @@ uint32_t SaveOrUpload(const std::shared_ptr<ZTView>& view, const PageCallParamet
 
 } // namespace
 
+ZTString PullPageTexts(const std::shared_ptr<ZTView>& view, const char* function, uint32_t count) {
+    ZTString all, piece, index;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZTString::Format(index, ZTString("%d"), ZTStringFormatParameter(int32_t(i)));
+        CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)});
+        all.Append(piece);
+    }
+    return all;
+}
+
 uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
     ZTString name, contentId, uuid, count, templateText;
     if (!GetPageCommandName(name, parameters) || !Required(contentId, parameters, "contentid") ||
         !Required(uuid, parameters, "uuid") || !Required(count, parameters, "cnt") ||
         !Required(templateText, parameters, "template") || !view)
         return 0;
-    const ZTString selected = Pull(view, "getSelectUuids", Count(parameters, "cnt"));
+    const ZTString selected = PullPageTexts(view, "getSelectUuids", Count(parameters, "cnt"));
     const ZTString catalogs = PullDecoded(view, parameters);
     Post(view, NotifyViewCatalogItem,
          {{&ParamCatalogItemUuid, uuid}, {&ParamSelectUuids, selected}, {&ParamTemplate, templateText},
@@ -88,7 +88,7 @@ uint32_t HandleViewCatalog(const std::shared_ptr<ZTView>& view, const PageCallPa
     if (!GetPageCommandName(name, parameters) || !Required(contentId, parameters, "contentid") ||
         !Required(save, parameters, "save") || !Required(templateText, parameters, "template") || !view)
         return 0;
-    const ZTString selected = Pull(view, "getSelectUuids", Count(parameters, "cnt"));
+    const ZTString selected = PullPageTexts(view, "getSelectUuids", Count(parameters, "cnt"));
     Post(view, NotifyViewCatalog, {{&ParamSelectUuids, selected}, {&ParamTemplate, templateText}, {&ParamSave, save}});
     return 1;
 }

@@ -23,6 +23,9 @@ extern ZTIdentifier NotifyInitializeFaceDetail;
 // Counts above this are taken as this many page calls.
 constexpr uint32_t kPagePullLimit = 10000;
 
+// The page function's answers for the indexes 0 to count - 1 (written "%d"), joined with nothing between.
+ZTString PullPageTexts(const std::shared_ptr<ZTView>& view, const char* function, uint32_t count);
+
 uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
 uint32_t HandleViewCatalog(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
 uint32_t HandleSaveMaterial(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <string>
 
 #include <openssl/evp.h>
@@ -163,6 +164,41 @@ void EncodeFileBase64(ZTString& out, const ZTString& path) {
     const int32_t size = int32_t(stream.GetSize());
     if (size > 0) stream.Read(data.SetSize(size), size);
     EncodeBase64(out, data);
+}
+
+bool DecodeBase64(ZTData& out, const ZTString& text) {
+    out.Clear();
+    const int32_t n = text.GetLength();
+    if (n % 4 != 0) return false;
+    const char16_t* t = text.GetBuffer();
+    auto value = [](char16_t c) -> int32_t {
+        if (c >= u'A' && c <= u'Z') return c - u'A';
+        if (c >= u'a' && c <= u'z') return c - u'a' + 26;
+        if (c >= u'0' && c <= u'9') return c - u'0' + 52;
+        if (c == u'+') return 62;
+        if (c == u'/') return 63;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(n) / 4 * 3);
+    for (int32_t i = 0; i < n; i += 4) {
+        const bool last = i + 4 == n;
+        const int32_t pad = last ? (t[i + 3] == u'=') + (t[i + 2] == u'=' && t[i + 3] == u'=') : 0;
+        uint32_t v = 0;
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t d = k >= 4 - pad ? 0 : value(t[i + k]);
+            if (d < 0) {
+                out.Clear();
+                return false;
+            }
+            v = v << 6 | uint32_t(d);
+        }
+        bytes.push_back(uint8_t(v >> 16));
+        if (pad < 2) bytes.push_back(uint8_t(v >> 8));
+        if (pad < 1) bytes.push_back(uint8_t(v));
+    }
+    if (!bytes.empty()) out.Assign(bytes.data(), int32_t(bytes.size()));
+    return true;
 }
 
 void CopyFolderContents(const ZTString& destination, const ZTString& source) {

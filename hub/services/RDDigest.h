@@ -30,6 +30,8 @@ void GetMachineDigest(ZTString& out);
 
 void EncodeBase64(ZTString& out, const ZTData& input);
 void EncodeFileBase64(ZTString& out, const ZTString& path);
+// The standard alphabet with its padding; false (out emptied) for any other character or length.
+bool DecodeBase64(ZTData& out, const ZTString& text);
 
 // Never throws; a failure ends the copy where it happened.
 void CopyFolderContents(const ZTString& destination, const ZTString& source);

@@ -1,0 +1,281 @@
+#include "hub/browser/RDMainPageCommands.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+#include <boost/rational.hpp>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/ui/view/ZTView.h"
+#include "hub/browser/RDDetailPageCommands.h"
+#include "hub/browser/RDPageCallbacks.h"
+#include "hub/browser/RDPageCommandParameters.h"
+#include "hub/browser/RDWebViewContainerView.h"
+#include "hub/browser/RDWebViewFilter.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/services/RDTextUtilities.h"
+
+namespace Zantor::Rhodane {
+
+ZTIdentifier NotifyOpenUrl;
+ZTIdentifier NotifyDownloadMaterial;
+ZTIdentifier NotifyMyDownload;
+ZTIdentifier NotifyDownloadCharacter;
+ZTIdentifier NotifyDownloadCatalogItem;
+ZTIdentifier NotifyGetLocalItem;
+ZTIdentifier NotifyEditMaterial;
+ZTIdentifier NotifyUpdate;
+ZTIdentifier NotifyModalView;
+ZTIdentifier NotifyCloseModalAndJump;
+ZTIdentifier NotifySetActiveMenu;
+ZTIdentifier NotifyGoPage;
+ZTIdentifier NotifyGoCloudEnv;
+ZTIdentifier NotifyGoLocalHtml;
+ZTIdentifier NotifyAdminDownload;
+ZTIdentifier NotifyViewKindlePreviewtool;
+ZTIdentifier NotifyBackAddition;
+ZTIdentifier NotifyDownloadCloudData;
+ZTIdentifier NotifyRestoreEnv;
+ZTIdentifier NotifyDoProjectFile;
+
+namespace {
+
+using Texts = std::initializer_list<std::pair<const ZTIdentifier*, ZTString>>;
+
+bool HasName(const PageCallParameters& parameters) {
+    ZTString name;
+    return GetPageCommandName(name, parameters);
+}
+
+bool Read(ZTString& out, const PageCallParameters& parameters, const char* key) {
+    return FindPageParameter(out, parameters, ZTString(key));
+}
+
+ZTString Optional(const PageCallParameters& parameters, const char* key) {
+    ZTString value;
+    Read(value, parameters, key);
+    return value;
+}
+
+ZTString Decoded(const PageCallParameters& parameters, const char* key) {
+    ZTString decoded;
+    PercentDecode(decoded, Optional(parameters, key));
+    return decoded;
+}
+
+void Send(const std::shared_ptr<ZTView>& container, const ZTIdentifier& sender, Texts texts) {
+    ZTEvent event;
+    for (const auto& [key, value] : texts) event.GetParameters().SetStringValue(*key, value);
+    container->NotifyWith(sender.Get(), event);
+}
+
+// The download commands read no command name; the others start with its check.
+uint32_t Download(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters,
+                  const ZTIdentifier& sender, bool withType) {
+    ZTString contentId, type;
+    if (!Read(contentId, parameters, "contentId")) return 0;
+    if (withType && !Read(type, parameters, "ptype")) return 0;
+    if (!container) return 0;
+    if (withType)
+        Send(container, sender, {{&ParamContentId, contentId}, {&ParamPType, type}, {&ParamUuid, Optional(parameters, "uuid")}});
+    else
+        Send(container, sender, {{&ParamContentId, contentId}, {&ParamUuid, Optional(parameters, "uuid")}});
+    return 1;
+}
+
+// A count read as an exact decimal, truncated toward zero; negative and unreadable ones count 0.
+uint32_t PageCount(const PageCallParameters& parameters, const char* key) {
+    ZTString text;
+    if (!Read(text, parameters, key)) return 0;
+    ZTRational value(0);
+    if (!ParseDecimal(value, text)) return 0;
+    const int64_t whole = value.numerator() / value.denominator();
+    return uint32_t(std::clamp<int64_t>(whole, 0, kPagePullLimit));
+}
+
+uint32_t WithName(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters,
+                  const ZTIdentifier& sender, const char* key, const ZTIdentifier& param, bool decode) {
+    if (!HasName(parameters) || !container) return 0;
+    Send(container, sender, {{&param, decode ? Decoded(parameters, key) : Optional(parameters, key)}});
+    return 1;
+}
+
+int32_t g_projectFileBusy = 0;
+
+} // namespace
+
+bool IsAdmittedDownloadUrl(const ZTString& url) {
+    return url.GetView().substr(0, 8) == u"https://" && RDWebViewFilter::IsUrlAllowed(url);
+}
+
+bool IsLocalPageName(const ZTString& name) {
+    const std::u16string_view text = name.GetView();
+    constexpr std::u16string_view suffix = u".html";
+    if (text.size() <= suffix.size() || text.substr(text.size() - suffix.size()) != suffix) return false;
+    return std::all_of(text.begin(), text.end() - suffix.size(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
+uint32_t OnOpenUrl(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    const ZTString url = Decoded(parameters, "url");
+    const bool browser = Optional(parameters, "view").GetView() == u"browser";
+    // The system's browser is given web addresses only.
+    if (browser && !IsWebUrl(url)) return 0;
+    ZTEvent event;
+    event.GetParameters().SetStringValue(ParamPageUrl, url);
+    event.GetParameters().SetIntValue(ParamInPageView, browser ? 0 : 1);
+    container->NotifyWith(NotifyOpenUrl.Get(), event);
+    return 1;
+}
+
+uint32_t OnDownloadMaterial(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return Download(container, parameters, NotifyDownloadMaterial, true);
+}
+
+uint32_t OnMyDownload(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return Download(container, parameters, NotifyMyDownload, false);
+}
+
+uint32_t OnDownloadCharacter(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return Download(container, parameters, NotifyDownloadCharacter, true);
+}
+
+uint32_t OnDownloadCatalogItem(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    ZTString contentId, type;
+    if (!Read(contentId, parameters, "contentId") || !Read(type, parameters, "ptype") || !container) return 0;
+    const ZTString uuid = Optional(parameters, "uuid");
+    const ZTString list = PullPageTexts(container, "getDownloadUuids", PageCount(parameters, "cnt"));
+    Send(container, NotifyDownloadCatalogItem,
+         {{&ParamContentId, contentId}, {&ParamPType, type}, {&ParamUuid, uuid}, {&ParamUuidList, list}});
+    return 1;
+}
+
+uint32_t OnGetLocalItem(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    ZTString contentId, uuid, materialUuid, callback;
+    if (!HasName(parameters) || !Read(contentId, parameters, "contentId") || !Read(uuid, parameters, "uuid") ||
+        !Read(materialUuid, parameters, "materialUuid") || !container)
+        return 0;
+    if (!GetPageCallbackName(callback, parameters)) return 0;
+    Send(container, NotifyGetLocalItem, {{&ParamContentId, contentId}, {&ParamUuid, uuid}, {&ParamMaterialUuid, materialUuid}});
+    ZTString answer, ignored;
+    GetPageAnswerText(answer);
+    CallPageFunction(container, ignored, callback, {std::make_shared<ZTString>(answer)});
+    return 1;
+}
+
+uint32_t OnEditMaterial(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    ZTString contentId, uuid;
+    if (!HasName(parameters) || !Read(contentId, parameters, "contentId") || !Read(uuid, parameters, "uuid") || !container)
+        return 0;
+    Send(container, NotifyEditMaterial, {{&ParamContentId, contentId}, {&ParamUuid, uuid}, {&ParamCall, Optional(parameters, "call")}});
+    return 1;
+}
+
+uint32_t OnModalView(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return WithName(container, parameters, NotifyModalView, "url", ParamModalUrl, true);
+}
+
+uint32_t OnCloseModalAndJump(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return WithName(container, parameters, NotifyCloseModalAndJump, "url", ParamJumpUrl, true);
+}
+
+uint32_t OnInstallUpdate(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    const ZTString url = Decoded(parameters, "url");
+    if (!IsAdmittedDownloadUrl(url)) return 0;
+    Send(container, NotifyUpdate,
+         {{&ParamUpdateUrl, url}, {&ParamApp, Optional(parameters, "app")}, {&ParamVersion, Optional(parameters, "ver")}});
+    return 1;
+}
+
+uint32_t OnDownloadUpdate(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    const ZTString url = Decoded(parameters, "url");
+    if (!IsAdmittedDownloadUrl(url)) return 0;
+    Send(container, NotifyUpdate, {{&ParamUpdateUrl, url}, {&ParamApp, ZTString()}, {&ParamVersion, ZTString()}});
+    return 1;
+}
+
+uint32_t OnViewKindlePreviewtool(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return WithName(container, parameters, NotifyViewKindlePreviewtool, "backId", ParamBackId, false);
+}
+
+uint32_t OnBackAddition(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return WithName(container, parameters, NotifyBackAddition, "backId", ParamBackId, false);
+}
+
+uint32_t OnGoStartPage(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    ZTEvent event;
+    SetPageCodeParameter(event, kStartPageCode);
+    container->NotifyWith(NotifyGoPage.Get(), event);
+    return 1;
+}
+
+uint32_t OnDownloadCloudData(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return WithName(container, parameters, NotifyDownloadCloudData, "contentid", ParamBackupContentId, false);
+}
+
+uint32_t OnGoCloudEnv(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    ZTString url;
+    BuildServiceUrl(url, kCloudEnvPageId);
+    Send(container, NotifyGoCloudEnv, {{&ParamOpenUrl, url}});
+    return 1;
+}
+
+uint32_t OnRestoreEnv(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    return WithName(container, parameters, NotifyRestoreEnv, "contentid", ParamBackupContentId, false);
+}
+
+uint32_t OnGoLocalHtml(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    const ZTString name = Optional(parameters, "html");
+    if (!IsLocalPageName(name)) return 0;
+    Send(container, NotifyGoLocalHtml, {{&ParamLocalHtml, name}});
+    return 1;
+}
+
+uint32_t OnAdminDownload(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    const ZTString url = Decoded(parameters, "url");
+    if (!IsAdmittedDownloadUrl(url)) return 0;
+    Send(container, NotifyAdminDownload, {{&ParamUpdateUrl, url}, {&ParamMaterialUuid, Optional(parameters, "uuid")}});
+    return 1;
+}
+
+uint32_t OnDoProjectFile(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    if (g_projectFileBusy != 0) return 1;
+    g_projectFileBusy = 1;
+    try {
+        Send(container, NotifyDoProjectFile, {{&ParamProjectUuid, Optional(parameters, "uuid")}});
+    } catch (...) {
+        g_projectFileBusy = 0;
+        throw;
+    }
+    g_projectFileBusy = 0;
+    return 1;
+}
+
+uint32_t OnSetActiveMenu(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    const ZTString menu = Optional(parameters, "menu");
+    static const std::pair<const char*, int32_t> kMenus[] = {
+        {"material", 13}, {"myUpload", -1}, {"myDounload", -1}, {"addition", 15}, {"ask", 16}, {"profile", 17}, {"none", 0}};
+    for (const auto& [word, code] : kMenus) {
+        if (!ZTString::IsEqual(menu, ZTString(word), kStringFoldCase)) continue;
+        if (code >= 0) {
+            ZTEvent event;
+            SetPageCodeParameter(event, code);
+            container->NotifyWith(NotifySetActiveMenu.Get(), event);
+        }
+        break;
+    }
+    return 0;
+}
+
+} // namespace Zantor::Rhodane
