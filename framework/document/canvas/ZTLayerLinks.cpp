@@ -1,6 +1,8 @@
 #include "framework/document/canvas/ZTLayerLinks.h"
 
+#include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/items/ZTCanvasItemFilePath.h"
 
 namespace Zantor {
@@ -25,6 +27,13 @@ uint32_t GetLinkOption(const std::shared_ptr<ZTLayer>& layer) {
 
 bool GetLinkTargetUuid(const std::shared_ptr<ZTLayer>& layer, ZTUuid& out) {
     return layer && layer->GetParameter(LayerParam::kLinkTarget, out);
+}
+
+std::shared_ptr<ZTLayer> GetLinkTargetLayer(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& layer) {
+    ZTUuid target;
+    if (!canvas || !canvas->GetLayerManager() || !GetLinkOption(layer) || !GetLinkTargetUuid(layer, target))
+        return nullptr;
+    return canvas->GetLayerManager()->FindLayerByUuid(target);
 }
 
 std::shared_ptr<ZTCanvasItemFilePath> AsFilePathItem(const std::shared_ptr<ZTCanvasItemBase>& item) {

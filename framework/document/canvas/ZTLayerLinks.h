@@ -9,6 +9,7 @@
 
 namespace Zantor {
 
+class ZTCanvas;
 class ZTCanvasItemBase;
 class ZTCanvasItemFilePath;
 class ZTLayer;
@@ -31,6 +32,8 @@ bool IsLinkLayer(const std::shared_ptr<ZTLayer>& layer);
 
 // False (out untouched) when absent or of another type.
 bool GetLinkTargetUuid(const std::shared_ptr<ZTLayer>& layer, ZTUuid& out);
+// The layer of the canvas that a link layer with its option set stands for; null otherwise.
+std::shared_ptr<ZTLayer> GetLinkTargetLayer(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& layer);
 // The item as a file-path item, or null.
 std::shared_ptr<ZTCanvasItemFilePath> AsFilePathItem(const std::shared_ptr<ZTCanvasItemBase>& item);
 // The path of the item in parameter 1800, when it is a file-path item.

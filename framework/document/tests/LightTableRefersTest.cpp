@@ -8,6 +8,7 @@
 #include "framework/document/render/ZTLightTableReferInfo.h"
 #include "framework/document/tests/CanvasItemTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
+#include "testkit/SqliteTool.h"
 
 using namespace projecttest;
 
@@ -257,4 +258,27 @@ TEST_F(LightTableRefersTest, MergeEdgeCases) {
         EXPECT_EQ(c.want, Names(GetLightTableRefers(target), names));
         EXPECT_FALSE(target->IsParameterRemoved(LayerParam::kLightTableRefers));
     }
+}
+
+TEST_F(LightTableRefersTest, ACurrentLinkThatStandsForItsTargetSavesTheTargetAsCurrent) {
+    const DBFile file = FileInRoot("links.clip");
+    auto target = AddRaster(canvas, root, "t");
+    auto link = AddRaster(canvas, root, "l");
+    struct Case {
+        uint32_t option;
+        bool targetInCanvas;
+        bool savesTarget;
+    } cases[] = {{1, true, true}, {0, true, false}, {1, false, false}};
+    for (const auto& c : cases) {
+        link->SetParameterUInt(LayerParam::kLinkOption, c.option);
+        link->SetParameter(LayerParam::kLinkTarget, c.targetInCanvas ? target->GetUuid() : Uuid(9));
+        bool changed = false;
+        canvas->GetLayerManager()->SetCurrentLayer(link, true, changed);
+        SaveCanvas(file, project, canvas);
+        const auto& want = c.savesTarget ? target : link;
+        EXPECT_EQ(std::to_string(want->GetMainId()) + "\n", testkit::Sqlite3(file.host, "SELECT CanvasCurrentLayer FROM Canvas;\n"))
+            << c.option << " " << c.targetInCanvas;
+        EXPECT_EQ(c.savesTarget, GetLinkTargetLayer(canvas, link) == target);
+    }
+    EXPECT_FALSE(GetLinkTargetLayer(nullptr, link));
 }
