@@ -9,6 +9,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/canvas/ZTCanvasPreview.h"
 #include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerLinks.h"
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/canvas/ZTSelectArea.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
@@ -182,8 +183,10 @@ void ZTCanvas::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool a
     if (m_loadLevel == 3 && m_layerManager) {
         auto root = m_layerManager->GetRoot();
         auto current = m_layerManager->GetCurrentLayer();
+        // A link that stands for its target saves the target as the current layer.
+        if (auto target = GetLinkTargetLayer(GetShared(), current)) current = target;
         row.SetValue(kRoot, ZTDBVariant(root ? root->GetMainId() : 0u));
-        row.SetValue(kCurrent, ZTDBVariant(current && !GetLinkOption(current) ? current->GetMainId() : 0u));
+        row.SetValue(kCurrent, ZTDBVariant(current ? current->GetMainId() : 0u));
     }
     row.SetValue(kDoSimulate, ZTDBVariant(m_doSimulateColor));
     WriteColorManagement(m_colorManagement, row, kDisplayColumns);

@@ -417,6 +417,5 @@ bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer) {
 bool IsMonochromeFillLayer(const std::shared_ptr<ZTLayer>& layer) {
     return layer && layer->HasParameter(LayerParam::kMonochromeFill);
 }
-bool GetLinkOption(const std::shared_ptr<ZTLayer>&) { return false; }
 
 } // namespace Zantor

@@ -22,6 +22,7 @@ class ZTDB;
 class ZTDBTable;
 class ZTGradationFillInfo;
 class ZTLayerEffectInfo;
+class ZTLightTableReferInfo;
 class ZTMonochromeFillInfo;
 class ZTMipmap;
 class ZTProgress;
@@ -181,6 +182,10 @@ public:
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
     void SetParameterColor(uint32_t id, const ZTRGBColor& value) { m_parameters.Set(id, value); }
+    // The light-table reference list (parameter 2020), in display order.
+    bool GetParameterLightTableRefers(uint32_t id, std::vector<std::shared_ptr<ZTLightTableReferInfo>>& out) const {
+        return m_parameters.Get(id, out);
+    }
     bool GetParameterLayerEffectInfo(uint32_t id, std::shared_ptr<ZTLayerEffectInfo>& out) const {
         return m_parameters.Get(id, out);
     }
@@ -405,7 +410,7 @@ int32_t PixelFlagsFromColorType(int32_t index, uint32_t black, uint32_t white);
 bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer);
 bool HasLayerEffect(const std::shared_ptr<ZTLayer>& layer);
 bool IsMonochromeFillLayer(const std::shared_ptr<ZTLayer>& layer);
-// Layer parameter 2010: the link stands for its target.
-bool GetLinkOption(const std::shared_ptr<ZTLayer>& layer);
+// Layer parameter 2010 of a link layer (0 for any other layer): the link stands for its target.
+uint32_t GetLinkOption(const std::shared_ptr<ZTLayer>& layer);
 
 } // namespace Zantor

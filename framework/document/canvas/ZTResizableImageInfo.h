@@ -1,12 +1,8 @@
 #pragma once
 // The free-transform record of a layer (kept as layer parameter 100, 2100 or 2101): where the layer's
-// content lands on the canvas, as a matrix from canvas to target pixels at scale 1, plus the values the
-// light-table references read. Image-material layers grow it into their full placement.
-#include <array>
+// content lands on the canvas, as a matrix from canvas to target pixels at scale 1, plus the placement
+// values the light-table references read. Image-material layers grow it into their full placement.
 #include <cstdint>
-
-#include "framework/foundation/SRect.h"
-#include "framework/foundation/ZTUuid.h"
 
 namespace Zantor {
 
@@ -22,10 +18,12 @@ public:
     virtual int32_t GetMatrix(double out[6], double scale) const;
     bool HasMatrix() const noexcept { return m_hasMatrix; }
 
-    double values[3] = {0, 0, 0};
-    // Nil until set; the UUID type alone would make a fresh one.
-    ZTUuid referenceUuid{std::array<uint8_t, 16>{}.data(), 16};
-    SRect area{0, 0, 0, 0};
+    double ScaleX = 1.0, ScaleY = 1.0;
+    // Degrees.
+    double Angle = 0.0;
+    // The canvas position of the pivot, and the pivot (the centre of scaling and rotation) in image pixels.
+    double PositionX = 0.0, PositionY = 0.0;
+    double PivotX = 0.0, PivotY = 0.0;
 
 private:
     double m_matrix[6] = {1, 0, 0, 0, 1, 0};

@@ -61,6 +61,18 @@ void ReleaseWrapper(void* handle) {
 
 int32_t GetMaskOffscreenOption() { return 0; }
 
+std::shared_ptr<ZTLayer> PlugInLayerOf(ZTWrapLayer* handle) {
+    return handle && ZTPlugInHandle::IsLive(handle) ? handle->GetLayer() : nullptr;
+}
+
+std::shared_ptr<ZTLayer> InsertPlugInLayer(const std::shared_ptr<ZTLayer>& folder, const std::shared_ptr<ZTLayer>& layer,
+                                           int32_t index, const char16_t* name, int32_t unitCount) {
+    if (!folder || !layer) return nullptr;
+    if (name && unitCount > 0) layer->SetName(ZTString(name, unitCount));
+    const bool inserted = index < 0 ? folder->AppendChild(layer) : folder->InsertChild(layer, index);
+    return inserted ? layer : nullptr;
+}
+
 int32_t ValidUnitCode(int32_t unit) { return unit >= 0 && unit <= 8 ? unit : 0; }
 
 namespace {
@@ -76,10 +88,7 @@ std::shared_ptr<ZTCanvas> CanvasOf(ZTWrapCanvas* handle) {
     return h ? h->GetCanvas() : nullptr;
 }
 
-std::shared_ptr<ZTLayer> LayerOf(ZTWrapLayer* handle) {
-    auto* h = Live(handle);
-    return h ? h->GetLayer() : nullptr;
-}
+std::shared_ptr<ZTLayer> LayerOf(ZTWrapLayer* handle) { return PlugInLayerOf(handle); }
 
 ZTWrapLayer* Wrap(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTCanvas>& canvas) {
     return layer ? new ZTWrapLayer(layer, canvas) : nullptr;
@@ -164,14 +173,6 @@ int32_t SetDefaultColorTypeEntry(ZTWrapCanvas* handle, int32_t index, int32_t bl
 
 // ---- layer entries ----
 
-std::shared_ptr<ZTLayer> InsertNew(const std::shared_ptr<ZTLayer>& folder, const std::shared_ptr<ZTLayer>& layer,
-                                   int32_t index, const char16_t* name, int32_t unitCount) {
-    if (!layer) return nullptr;
-    if (name && unitCount > 0) layer->SetName(ZTString(name, unitCount));
-    const bool inserted = index < 0 ? folder->AppendChild(layer) : folder->InsertChild(layer, index);
-    return inserted ? layer : nullptr;
-}
-
 ZTWrapLayer* CreateLayerEntry(ZTWrapLayer* handle, int32_t index, const char16_t* name, int32_t unitCount,
                               int32_t width, int32_t height, int32_t colorTypeIndex, int32_t black, int32_t white) {
     return Guarded<ZTWrapLayer*>(nullptr, [&]() -> ZTWrapLayer* {
@@ -182,7 +183,7 @@ ZTWrapLayer* CreateLayerEntry(ZTWrapLayer* handle, int32_t index, const char16_t
         const SLayerColorType type{colorTypeIndex, uint32_t(black), uint32_t(white)};
         auto layer = ZTLayer::CreateWithColorType(canvas, width ? width : cw, height ? height : ch, type,
                                                   canvas->GetChannelBytes(), cw, ch);
-        return Wrap(InsertNew(folder, layer, index, name, unitCount), canvas);
+        return Wrap(InsertPlugInLayer(folder, layer, index, name, unitCount), canvas);
     });
 }
 
@@ -196,7 +197,7 @@ ZTWrapLayer* CreateFolderEntry(ZTWrapLayer* handle, int32_t index, const char16_
         auto layer = ZTLayer::CreateWithOffscreen(canvas, cw, ch, canvas->GetChannelBytes(), cw, ch);
         layer->SetFolderBit4(folderFlag != 0);
         layer->UpdateMipmapsToQuarter(SRect{0, 0, cw, ch}, false);
-        return Wrap(InsertNew(folder, layer, index, name, unitCount), canvas);
+        return Wrap(InsertPlugInLayer(folder, layer, index, name, unitCount), canvas);
     });
 }
 

@@ -59,6 +59,12 @@ private:
 
 // Deletes a handle of any kind; null, unknown and released handles are ignored.
 void ReleaseWrapper(void* handle);
+// The layer of a live handle; null for a null, unknown or released one.
+std::shared_ptr<ZTLayer> PlugInLayerOf(ZTWrapLayer* handle);
+// Names a new layer (when a name of some units is given) and puts it into the folder at the index, below 0
+// appended; the layer, or null when it could not be placed.
+std::shared_ptr<ZTLayer> InsertPlugInLayer(const std::shared_ptr<ZTLayer>& folder, const std::shared_ptr<ZTLayer>& layer,
+                                           int32_t index, const char16_t* name, int32_t unitCount);
 
 // The process-wide mask option read when a plug-in makes a mask (LayerMasking bit 1); nothing sets it.
 int32_t GetMaskOffscreenOption();

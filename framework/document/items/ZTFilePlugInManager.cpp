@@ -1,5 +1,7 @@
 #include "framework/document/items/ZTFilePlugInManager.h"
 
+#include "framework/platform/ZTModule.h"
+
 namespace Zantor {
 
 namespace {
@@ -7,10 +9,45 @@ namespace {
 ZTFilePlugInManager* g_filePlugIns = nullptr;
 ZTImageProjectParameterManager* g_imageProject = nullptr;
 
+// A name that stays in the folder it is looked up in.
+bool IsPlainFileName(const ZTString& name) {
+    const std::u16string_view text = name.GetView();
+    if (text.empty() || text == u"." || text == u"..") return false;
+    for (char16_t c : text)
+        if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
+    return true;
+}
+
 } // namespace
 
+ZTFilePlugInModule::ZTFilePlugInModule(const ZTString& path) : m_module(std::make_unique<ZTModule>(path)) {}
 ZTFilePlugInModule::~ZTFilePlugInModule() = default;
+
+void* ZTFilePlugInModule::FindEntry(const ZTString& name) const {
+    return reinterpret_cast<void*>(m_module->FindExport(name));
+}
+
+const ZTString& ZTFilePlugInModule::GetPath() const { return m_module->GetPath(); }
+
 ZTFilePlugInManager::~ZTFilePlugInManager() = default;
+
+std::shared_ptr<ZTFilePlugInModule> ZTFilePlugInManager::LoadModule(const ZTString& fileName) {
+    if (!IsPlainFileName(fileName)) return nullptr;
+    std::u16string path(m_searchFolder.GetView());
+    if (!path.empty() && path.back() != u'\\') path += u'\\';
+    path += fileName.GetView();
+    std::shared_ptr<ZTFilePlugInModule> module;
+    try {
+        module = std::make_shared<ZTFilePlugInModule>(ZTString(path));
+    } catch (...) {
+        return nullptr;
+    }
+    m_lock.Enter();
+    m_modules.push_back(module);
+    m_lock.Leave();
+    return module;
+}
+
 ZTImageProjectParameterProvider::~ZTImageProjectParameterProvider() = default;
 ZTImageProjectParameterManager::~ZTImageProjectParameterManager() = default;
 

@@ -9,6 +9,7 @@
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
+#include "framework/document/parameters/ZTGradationFillPlugIn.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
@@ -79,8 +80,7 @@ void FitThumbnail(int32_t w, int32_t h, int32_t canvasWidth, int32_t canvasHeigh
 // ---- factory ----
 
 void ZTGradationFillLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) {
-    // The sub-table belongs to the gradation record's plug-in functions, which are not built yet.
-    if (table) table->GradationFillFunctions = nullptr;
+    if (table) table->GradationFillFunctions = GetGradationFillFunctions();
 }
 
 void ZTGradationFillLayerUtility::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo> info) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "framework/document/vector/ZTEdgeSmooth.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/raster/ZTLuminance.h"
 #include "framework/raster/ZTVBlockGetter.h"
@@ -368,37 +369,44 @@ void ZT2DLT::TraceHysteresis(int32_t histogramMode, std::vector<uint8_t>& i1, co
     }
     int32_t low, high;
     EdgeThresholds(lowRatio, highRatio, low, high);
-    const int32_t w = work.w, h = work.h;
-    static const int32_t kAround[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    std::vector<std::pair<int32_t, int32_t>> stack;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t at = size_t(y) * w + x;
+    for (int32_t y = 0; y < work.h; ++y)
+        for (int32_t x = 0; x < work.w; ++x) {
+            const size_t at = size_t(y) * work.w + x;
             if (i1[at] != 128 || work.m[at] < high) continue;
             i1[at] = 255;
-            stack.assign(1, {x, y});
-            while (!stack.empty()) {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                for (const auto& d : kAround) {
-                    const int32_t nx = px + d[0], ny = py + d[1];
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const size_t n = size_t(ny) * w + nx;
-                    if (i1[n] == 128 && work.m[n] > low) {
-                        i1[n] = 255;
-                        stack.push_back({nx, ny});
-                    }
-                }
-            }
+            FollowEdges(i1, work, x, y, low);
         }
     for (auto& v : i1)
         if (v == 255) v = 0;
 }
 
+void ZT2DLT::FollowEdges(std::vector<uint8_t>& i1, const SLineEdgeWork& work, int32_t x, int32_t y, int32_t low) {
+    const int32_t w = work.w, h = work.h;
+    static const int32_t kAround[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    std::vector<std::pair<int32_t, int32_t>> stack(1, {x, y});
+    while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        for (const auto& d : kAround) {
+            const int32_t nx = px + d[0], ny = py + d[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const size_t n = size_t(ny) * w + nx;
+            if (i1[n] == 128 && work.m[n] > low) {
+                i1[n] = 255;
+                stack.push_back({nx, ny});
+            }
+        }
+    }
+}
+
+void SLineEdgeWork::MarkDifferences(std::vector<uint8_t>& i1) const {
+    for (size_t i = 0; i < i1.size() && i < i0.size(); ++i) i1[i] = i1[i] != i0[i] ? 255 : 0;
+}
+
 int32_t ZT2DLT::RunEdgePiece(int32_t histogramMode, const std::shared_ptr<ZTVOffscreen>& target,
                              const std::shared_ptr<ZTVOffscreen>& source, const SRect& workRect, int32_t reduction,
                              const SRect& out, double lowRatio, double highRatio, int32_t, int32_t areaFlag,
-                             uint32_t areaLevel, int32_t, int32_t thickness) {
+                             uint32_t areaLevel, int32_t postPass, int32_t thickness) {
     SLineEdgeWork work;
     work.w = workRect.right - workRect.left, work.h = workRect.bottom - workRect.top;
     if (!source || work.w <= 0 || work.h <= 0) return 1;
@@ -410,7 +418,7 @@ int32_t ZT2DLT::RunEdgePiece(int32_t histogramMode, const std::shared_ptr<ZTVOff
     std::vector<uint8_t> i1;
     TraceHysteresis(histogramMode, i1, work, lowRatio, highRatio);
     if (histogramMode) return 1;
-    for (size_t i = 0; i < i1.size(); ++i) i1[i] = i1[i] != work.i0[i] ? 255 : 0;
+    work.MarkDifferences(i1);
     if (areaFlag) {
         const uint32_t high = areaLevel >> 24;
         const uint32_t level = high == 0 ? 1 : high;
@@ -422,6 +430,9 @@ int32_t ZT2DLT::RunEdgePiece(int32_t histogramMode, const std::shared_ptr<ZTVOff
     if (!lines) return 1;
     PlaneToImage(i1, work.w, work.h, *lines);
     ApplyThickness(lines, thickness, reduction);
+    SRect output = out;
+    output.Offset(-workRect.left, -workRect.top);
+    if (postPass) RunLineEdgePass(ZTVOffscreen::Clone(lines), lines, output);
     Over(*target, out.left, out.top, out.right - out.left, out.bottom - out.top, *lines, out.left - workRect.left,
          out.top - workRect.top);
     return 1;

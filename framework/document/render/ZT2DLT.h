@@ -57,6 +57,9 @@ struct SLineEdgeWork {
     void ComputeGradients();
     void ComputeMagnitude();
     void SuppressNonMaxima();
+    // i1 becomes 255 where it differs from the candidates and 0 where it equals them: after the hysteresis,
+    // exactly the accepted edges.
+    void MarkDifferences(std::vector<uint8_t>& i1) const;
 };
 
 class ZT2DLT {
@@ -100,6 +103,8 @@ private:
     void TraceHysteresis(int32_t histogramMode, std::vector<uint8_t>& i1, const SLineEdgeWork& work, double lowRatio,
                          double highRatio);
     void CountCandidates(const SLineEdgeWork& work, int32_t firstRow, int32_t endRow);
+    // From an accepted pixel (already 255), every 8-connected candidate above low joins, depth first.
+    static void FollowEdges(std::vector<uint8_t>& i1, const SLineEdgeWork& work, int32_t x, int32_t y, int32_t low);
 
     std::vector<uint32_t> m_histogram = std::vector<uint32_t>(32768, 0);
     int32_t m_histogramValid = 0;

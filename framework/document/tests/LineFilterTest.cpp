@@ -1,11 +1,13 @@
 // Line extraction by directional kernels against scipy's correlation, the piece planning and its
 // parallel run, and thickening and thinning.
+#include <algorithm>
 #include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "framework/document/render/ZT2DLT.h"
+#include "framework/document/vector/ZTEdgeSmooth.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -309,4 +311,33 @@ TEST(RenderLineFilterTest, ColourSourcesCountTheirDarknessAsCoverage) {
             EXPECT_EQ(c.want[i], rendertest::ReadPixel(*target, 5 + i, 5).alpha) << c.level << " pixel " << i;
         EXPECT_EQ(0u, rendertest::ReadPixel(*target, 4, 5).alpha);
     }
+}
+
+TEST(RenderLineFilterTest, PostPassSmoothsTheLineImageOfThePiece) {
+    // One piece over the whole image: its margin lies beyond the image and is empty, so the pass over the
+    // piece's line image gives what smoothing the finished line image gives.
+    const int32_t w = 230, h = 210;
+    const auto source = Coverage(w, h, 31);
+    const auto run = [&](int32_t postPass) {
+        ZT2DLT filter;
+        auto target = rendertest::MakeImage(w, h, 1, 1);
+        SLineEdgeSettings s;
+        s.target = target, s.source = source, s.rect = SRect{0, 0, w, h};
+        s.lowRatio = 0.3, s.highRatio = 0.8, s.postPass = postPass;
+        EXPECT_EQ(1, filter.ExtractEdges(s));
+        return target;
+    };
+    const auto plain = run(0), smoothed = run(1);
+    auto expected = rendertest::MakeImage(w, h, 1, 1);
+    ZTVOffscreen::CopyRect(expected.get(), 0, 0, w, h, plain.get(), 0, 0, 0);
+    SmoothOffscreenEdges(expected, ZTVOffscreen::Clone(plain), SRect{0, 0, w, h}, false);
+    const auto want = Alphas(*expected, SRect{0, 0, w, h}), got = Alphas(*smoothed, SRect{0, 0, w, h});
+    EXPECT_TRUE(want == got);
+    for (size_t i = 0, shown = 0; i < want.size() && shown < 12; ++i)
+        if (want[i] != got[i]) ++shown, ADD_FAILURE() << "at " << i % w << "," << i / w << " want " << want[i] << " got " << got[i];
+    // The pass did something: the stairs of the plain lines gained values between 0 and 255.
+    const auto before = Alphas(*plain, SRect{0, 0, w, h});
+    EXPECT_FALSE(before == got);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](uint32_t v) { return v != 0 && v != 255; }));
+    EXPECT_TRUE(std::none_of(before.begin(), before.end(), [](uint32_t v) { return v != 0 && v != 255; }));
 }

@@ -388,4 +388,9 @@ void SmoothOffscreenEdges(const std::shared_ptr<ZTVOffscreen>& target, const std
     work.Run(*target, *source, r, keepAlpha);
 }
 
+void RunLineEdgePass(const std::shared_ptr<ZTVOffscreen>& copy, const std::shared_ptr<ZTVOffscreen>& lines,
+                     const SRect& rect) {
+    SmoothOffscreenEdges(lines, copy, rect, false);
+}
+
 } // namespace Zantor

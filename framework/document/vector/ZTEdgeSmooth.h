@@ -77,5 +77,8 @@ private:
 // Nothing for an empty overlap with the target, or images of differing layouts or channel widths.
 void SmoothOffscreenEdges(const std::shared_ptr<ZTVOffscreen>& target, const std::shared_ptr<ZTVOffscreen>& source,
                           const SRect& rect, bool keepAlpha);
+// The pass over a line image after line extraction: its stair steps smoothed from the copy, alpha free.
+void RunLineEdgePass(const std::shared_ptr<ZTVOffscreen>& copy, const std::shared_ptr<ZTVOffscreen>& lines,
+                     const SRect& rect);
 
 } // namespace Zantor
