@@ -12,7 +12,7 @@
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/browser/RDSignIn.h"
-#include "hub/browser/RDStartPageCommands.h"
+#include "hub/browser/RDStartPageInfo.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDUserFolders.h"
 

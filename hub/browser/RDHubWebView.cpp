@@ -7,7 +7,7 @@
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDPageNotifications.h"
 #include "hub/browser/RDSignIn.h"
-#include "hub/browser/RDStartPageCommands.h"
+#include "hub/browser/RDStartPageInfo.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/services/RDUsageStatistics.h"
 

@@ -223,14 +223,4 @@ void SendCloudSetting(const std::shared_ptr<ZTView>& view, int32_t withChange) {
     Call(view, "setCloudSetting", arguments);
 }
 
-void RegisterStartPageInfoCommands(const std::shared_ptr<ZTView>& view) {
-    SetPageCallback(view, ZTString("getSoftwareInfo"), &HandleGetSoftwareInfo);
-    SetPageCallback(view, ZTString("getLastEnvBackup"), &HandleGetLastEnvBackup);
-    SetPageCallback(view, ZTString("getSoftwareCount"), &HandleGetSoftwareCount);
-    SetPageCallback(view, ZTString("getServerInfo"), &HandleGetServerInfo);
-    SetPageCallback(view, ZTString("getCountInfo"), &HandleGetCountInfo);
-    SetPageCallback(view, ZTString("getCloudSetting"), &HandleGetCloudSetting);
-    SetPageCallback(view, ZTString("getProjectHistory"), &HandleGetProjectHistory);
-}
-
 } // namespace Zantor::Rhodane

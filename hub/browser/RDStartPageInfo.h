@@ -28,7 +28,4 @@ void SendCountInfo(const std::shared_ptr<ZTView>& view);
 // withChange adds a fourth argument "1".
 void SendCloudSetting(const std::shared_ptr<ZTView>& view, int32_t withChange);
 
-// Registers the seven commands on a web view's page-callback table.
-void RegisterStartPageInfoCommands(const std::shared_ptr<ZTView>& view);
-
 } // namespace Zantor::Rhodane

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "hub/services/RDHubModule.h"

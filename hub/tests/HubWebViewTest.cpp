@@ -18,7 +18,7 @@
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/browser/RDPageNotifications.h"
 #include "hub/browser/RDSignIn.h"
-#include "hub/browser/RDStartPageCommands.h"
+#include "hub/browser/RDStartPageInfo.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubWebViewTestKit.h"

@@ -50,7 +50,13 @@ protected:
         strings[0x10086] = "VANDREL";
         browsertest::InstallPackages({}, strings);
         container_ = Attached();
-        RegisterStartPageInfoCommands(container_);
+        // As the hub's web view registers them.
+        for (const auto& [name, handler] : std::initializer_list<std::pair<const char*, PageCommandHandler>>{
+                 {"getSoftwareInfo", &HandleGetSoftwareInfo}, {"getLastEnvBackup", &HandleGetLastEnvBackup},
+                 {"getSoftwareCount", &HandleGetSoftwareCount}, {"getServerInfo", &HandleGetServerInfo},
+                 {"getCountInfo", &HandleGetCountInfo}, {"getCloudSetting", &HandleGetCloudSetting},
+                 {"getProjectHistory", &HandleGetProjectHistory}})
+            SetPageCallback(container_, ZTString(name), handler);
         board_ = std::to_string(BoardOf(BrowserOf(container_)));
         SetSoftwareReportReply(ZTData());
         ResetLoginStateForTesting();
