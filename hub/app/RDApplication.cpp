@@ -55,6 +55,7 @@
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDDigest.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDSavedLogin.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
 
@@ -140,13 +141,12 @@ void RestoreStoredSignIn() {
     ZTString token, userId, version;
     const ZTString login("Login");
     try {
-        store->GetValue(login, ZTString("Token"), ZTDBRecvVariant(&token));
         store->GetValue(login, ZTString("QuilUserId"), ZTDBRecvVariant(&userId));
         store->GetValue(login, ZTString("Version"), ZTDBRecvVariant(&version));
     } catch (...) {
     }
-    // The token is kept only in protected form, and nothing unprotects it yet: the hub starts signed out.
-    token.Clear();
+    // The token is kept only in protected form.
+    LoadSessionToken(token);
     if (!ZTString::IsEqual(version, ModuleText(7)) || userId.GetLength() == 0) {
         token.Clear();
         userId.Clear();
@@ -187,9 +187,10 @@ RDApplication::~RDApplication() {
         ClearAppPreferenceLocation();
         try {
             if (auto store = OpenManagedPreferenceAt(PreferenceFolderId, ZTString("Config.sqlite"))) {
-                // The token would be kept only in protected form; without protection it is not kept.
-                ZTString userId;
+                ZTString userId, token;
                 GetUserId(userId);
+                GetAuthToken(token);
+                StoreSessionToken(token);
                 store->SetValue(ZTString("Login"), ZTString("QuilUserId"), ZTDBVariant(userId));
                 const ZTString version = ModuleText(7);
                 store->SetValue(ZTString("Login"), ZTString("Version"), ZTDBVariant(version));

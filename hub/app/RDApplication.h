@@ -119,6 +119,9 @@ private:
     int32_t m_startupFinished = 0;
     std::vector<boost::signals2::scoped_connection> m_connections;
     std::vector<boost::signals2::connection> m_notifications;
+    // The saved login, read before the configuration task and dropped once it has signed in.
+    ZTString m_savedLoginId;
+    ZTString m_savedPassword;
 };
 
 // What a "quilvane:" link asks: its kind ("materialdownload", "materialuploadlist", "jumpurl" or none),
@@ -133,7 +136,7 @@ bool ReadHubLink(SHubLink& out, const ZTString& text);
 
 // Worker side of the account refresh: the saved login signs in again when the token no longer holds,
 // then the balances and storage usage are fetched for the login area to show.
-void RefreshAccountState();
+void RefreshAccountState(const ZTString& loginId, const ZTString& password);
 // The settings backup of the day, when the configuration asks for one.
 void StartDailySettingsBackup(const std::shared_ptr<RDMainViewController>& controller);
 

@@ -17,6 +17,7 @@
 #include "hub/documents/RDSiblingSettings.h"
 #include "hub/services/RDInstalledSoftware.h"
 #include "hub/services/RDModuleSettings.h"
+#include "hub/services/RDSavedLogin.h"
 #include "hub/services/RDServiceRequests.h"
 #include "hub/services/RDSoftwareRisks.h"
 #include "hub/services/RDTextUtilities.h"
@@ -102,16 +103,12 @@ void RunSignInRefresh() {
     PrefetchLoginState(RefreshAuthToken(token) != 0);
 }
 
-void RefreshAccountState() {
+void RefreshAccountState(const ZTString& loginId, const ZTString& password) {
     ZTString token;
     GetAuthToken(token);
     bool signedIn = token.GetLength() != 0 && RefreshAuthToken(token) != 0;
-    if (!signedIn) {
-        ZTString name, password;
-        GetSignInAccountName(name);
-        GetSignInPassword(password);
-        signedIn = name.GetLength() != 0 && password.GetLength() != 0 && LoginWithPassword(token, name, password) == 1;
-    }
+    if (!signedIn && loginId.GetLength() != 0 && password.GetLength() != 0)
+        signedIn = LoginWithPassword(token, loginId, password) == 1;
     PrefetchLoginState(signedIn);
 }
 
@@ -137,6 +134,16 @@ void RDApplication::StartBackgroundTasks() {
 
 uint32_t RDApplication::OnSignInRefreshDone(ZTEvent&) {
     if (m_controller) m_controller->RestoreLoginAreaState();
+    // The saved login is read here, on the UI thread that owns the stores; the worker only signs in.
+    uint32_t saved = 0;
+    m_savedLoginId.Clear();
+    m_savedPassword.Clear();
+    try {
+        LoadSavedLogin(m_savedLoginId, m_savedPassword, saved);
+    } catch (...) {
+        m_savedLoginId.Clear();
+        m_savedPassword.Clear();
+    }
     PostBackgroundTask(this, [this](ZTEvent& e) { RunStartupConfiguration(e); }, &RDApplication::FinishStartup,
                        ZTEvent());
     return 1;
@@ -178,7 +185,8 @@ void RDApplication::RefreshInstalledSoftwareState(int32_t refreshRiskCache, int3
 void RDApplication::RunStartupConfiguration(ZTEvent&) {
     // Each request gives up on its own when the service is offline or fails; the next step still runs.
     // Nothing here touches a view: the worker only fetches and stores, the end of start-up shows.
-    RefreshAccountState();
+    RefreshAccountState(m_savedLoginId, m_savedPassword);
+    m_savedPassword.Clear();
     RefreshInstalledSoftwareState(1, 1);
     FetchServiceSettings();
     if (IsSecondModuleSwitchOn()) RefreshPrintServiceInfo();
