@@ -172,7 +172,14 @@ TEST_F(N3DToolPickTest, ALeftPressSelectsTheNodeUnderThePointer) {
     EXPECT_EQ(log.Count(2007), 2);
     EXPECT_EQ(manager_.mainManipulator->camera, manager_.GetCamera());
     tools_.OnMouseButton(0, 1, int(at.x), int(at.y), 0, 0, 0);
-    // Hover over nothing empties the hover set; over a box it holds the box's node.
+    // The press landed on the target's own faces, which count as the manipulator's link: it holds that
+    // handle, and while it does the hover stays on its target wherever the pointer goes.
+    EXPECT_EQ(manager_.mainManipulator->GetSelectedHandle(), 8);
+    EXPECT_EQ(manager_.mainManipulator->hoverState, 210);
+    tools_.OnMouseMove(100, 2, 0, 0, 0);
+    EXPECT_EQ(manager_.hoverSet.GetFirst(), right_->root);
+    // Without a held handle, hover over nothing empties the hover set; over a box it holds the box's node.
+    manager_.mainManipulator->handleSelection->Clear();
     tools_.OnMouseMove(100, 2, 0, 0, 0);
     EXPECT_EQ(manager_.hoverSet.GetCount(), 0);
     const V3f other = Under(left_);

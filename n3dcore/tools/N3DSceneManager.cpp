@@ -341,13 +341,7 @@ void N3DSceneManager::PickAt(N3DCamera* view, N3DSelect* set, N3DScene* target, 
         d->pickByLayer = pickByLayer;
         // A bound left by an earlier pick would hide every hit behind it.
         selector.Reset();
-        selector.picking = true;
-        selector.hitBuffer.assign(1000, 0);
-        selector.pointerX = float(x);
-        selector.pointerY = float(y);
-        selector.pickWidth = selector.pickHeight = 16.0f;
-        selector.viewportWidth = view->GetViewportWidth();
-        selector.viewportHeight = view->GetViewportHeight();
+        selector.StartPick(float(x), float(y), 1000, view->GetViewportWidth(), view->GetViewportHeight());
         DrawForPick(target, view);
         selector.picking = false;
         PopAllMatrices();
