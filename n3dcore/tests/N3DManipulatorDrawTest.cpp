@@ -13,6 +13,7 @@
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tests/N3DFeedback.h"
+#include "n3dcore/tests/N3DTestCameras.h"
 #include "n3dcore/tools/N3DManipulatorDrag.h"
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
 #include "n3dcore/tools/N3DSelector.h"
@@ -30,16 +31,7 @@ using n3dfeedback::FeedbackPrimitive;
 
 constexpr float kPi = 3.14159274f;
 
-// Looking down -z from z = 500 at `pixels` pixels per unit in a 300 x 300 view; the origin is pixel
-// (150, 150). At 10 pixels per unit the gizmo's 100 pixels are 10 units.
-N3DCamera FlatCamera(float pixels = 10.0f) {
-    N3DCamera camera;
-    camera.SetLookAt(V3f(0, 0, 500), V3f(0, 0, 0), V3f(0, 1, 0));
-    const float half = 150.0f / pixels;
-    camera.SetFrustum(1.0f, 1000, -half, half, half, -half, true);
-    camera.SetViewport(300, 300);
-    return camera;
-}
+using n3dtestcameras::FlatCamera;
 
 void LoadCamera(const N3DCamera& camera) {
     ::glViewport(0, 0, camera.GetViewportWidth(), camera.GetViewportHeight());

@@ -13,6 +13,7 @@
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tests/N3DSceneManagerTestKit.h"
+#include "n3dcore/tests/N3DTestCameras.h"
 #include "n3dcore/tools/N3DManipulatorDrag.h"
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
 #include "n3dcore/tools/N3DSelector.h"
@@ -23,15 +24,7 @@ using namespace N3DCore;
 using Imath::V3f;
 using n3dmanagertest::MakeNode;
 
-// Looking down -z from z = 500 at `pixels` pixels per unit in a 300 x 300 view; the origin is (150, 150).
-N3DCamera FlatCamera(float pixels) {
-    N3DCamera camera;
-    camera.SetLookAt(V3f(0, 0, 500), V3f(0, 0, 0), V3f(0, 1, 0));
-    const float half = 150.0f / pixels;
-    camera.SetFrustum(1.0f, 1000, -half, half, half, -half, true);
-    camera.SetViewport(300, 300);
-    return camera;
-}
+using n3dtestcameras::FlatCamera;
 
 class N3DManipulatorGrabTest : public ::testing::Test {
 protected:
