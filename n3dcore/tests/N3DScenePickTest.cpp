@@ -29,9 +29,7 @@ protected:
     }
 
     N3DObjectLayer* AddBoxLayer(const V3f& min, const V3f& max) {
-        N3DObjectLayer* layer = n3dmanagertest::MakeBoxLayer(min, max);
-        N3DMesh* mesh = layer->meshes[0];
-        for (int32_t t = 0; t < 12; ++t) mesh->trianglesByNode[layer->root].push_back(t);
+        N3DObjectLayer* layer = n3dmanagertest::MakePickableBoxLayer(min, max);
         manager_.scene->AddLayer(layer);
         return layer;
     }
