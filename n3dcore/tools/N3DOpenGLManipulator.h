@@ -171,6 +171,8 @@ public:
     static Imath::C4f GetHighlightColor() { return Imath::C4f(1.0f, 1.0f, 0.0f, 1.0f); }
 
 private:
+    // One of the model's arrows, with the head factors of every handle arrow.
+    void DrawHandleArrow(const Imath::V3f& tail, const Imath::V3f& tip) { DrawArrowHandleAt(tail, tip, 0.2f, 0.1f); }
     // The layer holding the target, its bounds and the ring radius; false when one is missing.
     bool GetRingSize(Imath::Box3f& bounds, float& radius, float& factor);
 };

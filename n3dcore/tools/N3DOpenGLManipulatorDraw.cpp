@@ -494,11 +494,11 @@ void N3DObjectRootManipulator::DrawArrowHandle(int32_t id) {
     const auto arrows = [&]() {
         if (id == 5) {
             const V3f from(c.x, c.y + (bounds.max.y - bounds.min.y) * factor, c.z);
-            DrawArrowHandleAt(from, from + d * length, 0.2f, 0.1f);
+            DrawHandleArrow(from, from + d * length);
             return;
         }
-        DrawArrowHandleAt(c + d * radius, c + d * (radius + length), 0.2f, 0.1f);
-        DrawArrowHandleAt(c - d * radius, c - d * (radius + length), 0.2f, 0.1f);
+        DrawHandleArrow(c + d * radius, c + d * (radius + length));
+        DrawHandleArrow(c - d * radius, c - d * (radius + length));
     };
     if (pickDrawer) {
         arrows();
