@@ -133,7 +133,10 @@ bool N3DOpenGLManipulator::MoveEffector(const V3f& goal) {
                 N3DIKMultiRequest request;
                 request.target = goal;
                 request.limits = limitMode;
-                request.stiffnessOrder = ikOption;
+                request.stiffnessOrder = request.stiffnessWeight = ikOption;
+                request.reserved = 1;
+                request.alternateCalls = true;
+                request.restoreOnFailure = true;
                 multiSolver->Solve(request);
             }
         } else {
