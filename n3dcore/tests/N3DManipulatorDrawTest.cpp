@@ -299,6 +299,8 @@ TEST_F(N3DManipulatorDrawTest, JointLimitsDrawTheirSweepsByTheKindsOfTheSwingAxe
                 ++magenta;
         }
         EXPECT_EQ(magenta, c.line ? 1 : 0) << "case " << i;
+        // Coordinate mode 0 turns in the joint's own frame (rotation mode 1) while all its axes are free.
+        EXPECT_EQ(m_.drag->frameIndex, i == 0 ? 1 : 0) << "case " << i;
         const int extra = int(withLimits.size()) - int(without.size());
         if (c.sweeps)
             EXPECT_GT(extra, magenta) << "case " << i;
@@ -314,6 +316,10 @@ TEST_F(N3DManipulatorDrawTest, JointLimitsDrawTheirSweepsByTheKindsOfTheSwingAxe
     const int limited = n3dfeedback::Count(Drawn(), 'l');
     m_.limitMode = false;
     EXPECT_EQ(n3dfeedback::Count(Drawn(), 'l'), limited + 32);
+    EXPECT_EQ(m_.drag->frameIndex, 1) << "without limit mode";
+    m_.SetCoordinateMode(6);
+    Drawn();
+    EXPECT_EQ(m_.drag->frameIndex, 6);
 }
 
 TEST(N3DRootManipulator, BoxesGrowToFiftyOnEverySide) {
