@@ -204,6 +204,27 @@ TEST_F(N3DManipulatorIKTest, AnEffectorGrabFollowsTheLayerBinding) {
     EXPECT_TRUE(m_.routeSet->GetCount() == 0);
 }
 
+TEST_F(N3DManipulatorIKTest, TheLinkIsTheBoneFromTheParentJointUnlessItsLayerHidesThatBone) {
+    N3DScene scene;
+    auto* layer = new N3DObjectLayer;
+    layer->root = root_.release();
+    scene.AddLayer(layer);
+    m_.SetScene(&scene);
+    // Halfway along the bone from b to c; not active, so only the link is tried.
+    m_.UpdatePointer(150, 100, false, false);
+    EXPECT_EQ(m_.hoverState, 210);
+    EXPECT_EQ(m_.GetSelectedHandle(), 8);
+    layer->showAllBones = false;
+    m_.UpdatePointer(150, 100, false, false);
+    EXPECT_EQ(m_.hoverState, 0);
+    c_->isbbone = true;
+    m_.UpdatePointer(150, 100, false, false);
+    EXPECT_EQ(m_.hoverState, 210);
+    m_.SetHandleEnabled(8, false);
+    m_.UpdatePointer(150, 100, false, false);
+    EXPECT_EQ(m_.hoverState, 0);
+}
+
 TEST_F(N3DManipulatorIKTest, AnIKStepNeedsASkeletonTargetOrASubManipulatorThatSteps) {
     m_.changed = false;
     EXPECT_TRUE(m_.StepIK(150, 90, 2));
