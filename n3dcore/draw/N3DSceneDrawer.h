@@ -133,6 +133,8 @@ public:
     bool polygonOutlines = false;
     bool clearBuffers = true;
     bool pickByLayer = false;
+    // The manipulator's link shows the faces bound to its node instead of its bone.
+    bool faceMode = false;
     float alphaReference = 0.0f;
     int32_t textureFilter = 2;
     int32_t shaderMode = 0;

@@ -13,6 +13,7 @@
 #include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/mesh/N3DMesh.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNotify.h"
 #include "n3dcore/scene/N3DPose.h"
 
 namespace N3DCore {
@@ -324,6 +325,11 @@ bool N3DObjectLayer::BuildVertexInfluences() {
 }
 
 bool N3DObjectLayer::HasBonePerspective() const { return bonePerspective && bonePerspective->enabled; }
+
+void N3DObjectLayer::SetVisible(bool value) {
+    visible = value;
+    SendNotify(2002, nullptr);
+}
 
 bool N3DObjectLayer::IsBonePerspectiveActive() const {
     return bonePerspective && bonePerspective->IsPerspectiveActive();

@@ -170,6 +170,8 @@ public:
     void SetBonePerspectiveCamera(N3DCamera* camera);
     void UpdateBonePerspectives();
     N3DBonePerspective* GetBoundLayerPerspective() const;
+    // Stores the visible flag and sends event 2002.
+    void SetVisible(bool value);
 
     std::unique_ptr<N3DLayerExtension> extension2;
     std::vector<N3DString> workCopies;

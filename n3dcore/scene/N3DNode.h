@@ -140,6 +140,10 @@ public:
     void SetLimitAreaAngles(const N3DFloatPair* x, const N3DFloatPair* y, const N3DFloatPair* z, bool rectangle);
     void CopyJointLimits(const N3DNode* other);
     bool IsJointFixed() const;
+    // The joint cannot turn about the axis: it is limited there to a range whose two ends are equal.
+    bool IsXRotationFixed() const { return !isanglelimitfreex && anglelimitx.first == anglelimitx.second; }
+    bool IsYRotationFixed() const { return !isanglelimitfreey && anglelimity.first == anglelimity.second; }
+    bool IsZRotationFixed() const { return !isanglelimitfreez && anglelimitz.first == anglelimitz.second; }
 
     // Current transform inputs, written through the setters only. They and the caches of the current pose
     // come first: reading world values of a large tree walks them for every node.

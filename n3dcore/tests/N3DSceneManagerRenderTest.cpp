@@ -48,7 +48,7 @@ std::string Line(const std::vector<uint8_t>& frame) {
 }
 
 struct CountingManipulator : N3DOpenGLManipulator {
-    void Draw(bool highlighted, bool, bool, bool) override {
+    void Draw(bool highlighted, bool, bool) override {
         ++draws;
         lastHighlighted = highlighted;
     }

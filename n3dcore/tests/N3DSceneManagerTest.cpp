@@ -235,7 +235,7 @@ TEST(N3DSceneManagerTools, ToolsFollowTheLastInteractiveManagerAndForgetIt) {
     delete probe;
     tools->tools.erase(0);
     tools->currentTool = nullptr;
-    // Its own tools are the twist, bind and camera tools.
+    // Besides the move tool it put aside, its own tools are the twist, bind and camera tools.
     EXPECT_EQ(tools->tools.size(), 3u);
     EXPECT_NE(dynamic_cast<N3DTwistTool*>(tools->tools[1]), nullptr);
     EXPECT_NE(dynamic_cast<N3DBindTool*>(tools->tools[2]), nullptr);

@@ -52,4 +52,12 @@ inline N3DCore::N3DObjectLayer* MakeBoxLayer(const Imath::V3f& min, const Imath:
     return layer;
 }
 
+// The box layer with every triangle of its mesh the root's, so that picks name the root.
+inline N3DCore::N3DObjectLayer* MakePickableBoxLayer(const Imath::V3f& min, const Imath::V3f& max) {
+    N3DCore::N3DObjectLayer* layer = MakeBoxLayer(min, max);
+    N3DCore::N3DMesh* mesh = layer->meshes[0];
+    for (int32_t t = 0; t < 12; ++t) mesh->trianglesByNode[layer->root].push_back(t);
+    return layer;
+}
+
 } // namespace n3dmanagertest

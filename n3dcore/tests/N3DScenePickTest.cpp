@@ -29,9 +29,7 @@ protected:
     }
 
     N3DObjectLayer* AddBoxLayer(const V3f& min, const V3f& max) {
-        N3DObjectLayer* layer = n3dmanagertest::MakeBoxLayer(min, max);
-        N3DMesh* mesh = layer->meshes[0];
-        for (int32_t t = 0; t < 12; ++t) mesh->trianglesByNode[layer->root].push_back(t);
+        N3DObjectLayer* layer = n3dmanagertest::MakePickableBoxLayer(min, max);
         manager_.scene->AddLayer(layer);
         return layer;
     }
@@ -172,7 +170,14 @@ TEST_F(N3DToolPickTest, ALeftPressSelectsTheNodeUnderThePointer) {
     EXPECT_EQ(log.Count(2007), 2);
     EXPECT_EQ(manager_.mainManipulator->camera, manager_.GetCamera());
     tools_.OnMouseButton(0, 1, int(at.x), int(at.y), 0, 0, 0);
-    // Hover over nothing empties the hover set; over a box it holds the box's node.
+    // The press landed on the target's own faces, which count as the manipulator's link: it holds that
+    // handle, and while it does the hover stays on its target wherever the pointer goes.
+    EXPECT_EQ(manager_.mainManipulator->GetSelectedHandle(), 8);
+    EXPECT_EQ(manager_.mainManipulator->hoverState, 210);
+    tools_.OnMouseMove(100, 2, 0, 0, 0);
+    EXPECT_EQ(manager_.hoverSet.GetFirst(), right_->root);
+    // Without a held handle, hover over nothing empties the hover set; over a box it holds the box's node.
+    manager_.mainManipulator->handleSelection->Clear();
     tools_.OnMouseMove(100, 2, 0, 0, 0);
     EXPECT_EQ(manager_.hoverSet.GetCount(), 0);
     const V3f other = Under(left_);

@@ -82,8 +82,6 @@ N3DOpenGLManipulator::~N3DOpenGLManipulator() {
     }
 }
 
-void N3DOpenGLManipulator::Draw(bool, bool, bool, bool) {}
-
 bool N3DOpenGLManipulator::Drag(int32_t x, int32_t y, int32_t dx, int32_t dy, float speed, bool handlesFirst) {
     if (handlesFirst && DragHandles(x, y, dx, dy, speed, false)) return true;
     return DragHandles(x, y, dx, dy, speed, true);
@@ -157,8 +155,6 @@ void N3DOpenGLManipulator::InvalidateSolvers() {
     singleSolver->SetDirty();
     for (N3DOpenGLManipulator* sub : subManipulators) sub->InvalidateSolvers();
 }
-
-void N3DOpenGLManipulator::UpdatePointer(int32_t, int32_t, bool, bool) {}
 
 int32_t N3DOpenGLManipulator::GetSelectedHandleCount() const {
     int32_t count = handleSelection->GetCount();
@@ -251,11 +247,6 @@ bool N3DOpenGLManipulator::DragArrow(int32_t dx, int32_t dy) {
     SendNotify(kNodeChanged, targetNode);
     if (reportsChanges) changed = true;
     return true;
-}
-
-bool N3DOpenGLManipulator::MoveEffector(const V3f& /*goal*/) {
-    // Skeleton nodes go to the solvers, which are not wired in yet: they stay where they are.
-    return grabbedNode && grabbedNode->isskeleton;
 }
 
 N3DNode* N3DOpenGLManipulator::GetParentJoint() const {

@@ -234,6 +234,37 @@ void N3DSceneManager::SetActiveManipulator(const N3DOpenGLManipulator* manipulat
     }
 }
 
+void N3DSceneManager::GrabManipulators(int32_t pickIndex, int32_t x, int32_t y, N3DNode* node) {
+    if (mainManipulator) mainManipulator->Grab(pickIndex, x, y, node);
+    if (rootManipulator && rootManipulatorEnabled) rootManipulator->Grab(pickIndex, x, y, node);
+    for (N3DOpenGLManipulator* extra : extraManipulators) {
+        if (extra) extra->Grab(pickIndex, x, y, node);
+    }
+}
+
+bool N3DSceneManager::StepManipulators(int32_t x, int32_t y, int32_t step) {
+    if (selection.GetCount() == 0) return false;
+    bool accepted = false;
+    if (mainManipulator && mainManipulator->StepIK(x, y, step)) {
+        mainManipulator->InvalidateSolvers();
+        mainManipulator->SetNeedsUpdate(true, false);
+        accepted = true;
+    }
+    std::vector<N3DOpenGLManipulator*> others;
+    if (rootManipulator) others.push_back(rootManipulator);
+    others.insert(others.end(), extraManipulators.begin(), extraManipulators.end());
+    for (N3DOpenGLManipulator* m : others) {
+        if (m && m->StepIK(x, y, step)) {
+            m->InvalidateSolvers();
+            accepted = true;
+        }
+    }
+    if (!accepted) return false;
+    InvalidateAllLayers();
+    needsRedraw = 1;
+    return true;
+}
+
 void N3DSceneManager::SetManipulatorTarget(N3DScene* target, N3DNode* node) {
     if (mainManipulator) {
         mainManipulator->SetScene(target);
@@ -341,13 +372,7 @@ void N3DSceneManager::PickAt(N3DCamera* view, N3DSelect* set, N3DScene* target, 
         d->pickByLayer = pickByLayer;
         // A bound left by an earlier pick would hide every hit behind it.
         selector.Reset();
-        selector.picking = true;
-        selector.hitBuffer.assign(1000, 0);
-        selector.pointerX = float(x);
-        selector.pointerY = float(y);
-        selector.pickWidth = selector.pickHeight = 16.0f;
-        selector.viewportWidth = view->GetViewportWidth();
-        selector.viewportHeight = view->GetViewportHeight();
+        selector.StartPick(float(x), float(y), 1000, view->GetViewportWidth(), view->GetViewportHeight());
         DrawForPick(target, view);
         selector.picking = false;
         PopAllMatrices();

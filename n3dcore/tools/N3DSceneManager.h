@@ -121,6 +121,10 @@ public:
     N3DOpenGLManipulator* GetManipulatorWithSelection();
     bool HasExtraManipulator(const N3DOpenGLManipulator* manipulator) const;
     void SetActiveManipulator(const N3DOpenGLManipulator* manipulator);
+    // Hands a grab of the handle to the main, the object-root (when enabled) and every extra manipulator.
+    void GrabManipulators(int32_t pickIndex, int32_t x, int32_t y, N3DNode* node);
+    // Offers one stepped IK turn to every manipulator; false without a selection or when none took it.
+    bool StepManipulators(int32_t x, int32_t y, int32_t step);
     // Fills the two IK route highlight sets from the routes between the hover node and the IK effectors.
     void UpdateRouteHighlights();
     // Picks the node under the viewport point into the set (replacing, or toggling); when nothing is hit a

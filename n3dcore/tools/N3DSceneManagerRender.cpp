@@ -195,13 +195,13 @@ void N3DSceneManager::Render(const N3DRenderRequest* request) {
 
     if (request->drawManipulators && manipulatorsEnabled) {
         if (mainManipulator && !rootManipulatorOnly)
-            mainManipulator->Draw(activeManipulator == 1000, true, true, true);
+            mainManipulator->Draw(activeManipulator == 1000, true, true);
         if (rootManipulator && (!rootManipulatorOnly || !hideRootManipulator))
-            static_cast<N3DOpenGLManipulator*>(rootManipulator)->Draw(activeManipulator == 1001, true, true, true);
+            static_cast<N3DOpenGLManipulator*>(rootManipulator)->Draw(activeManipulator == 1001, true, true);
         if (!rootManipulatorOnly) {
             for (size_t i = 0; i < extraManipulators.size(); ++i) {
                 if (extraManipulators[i])
-                    extraManipulators[i]->Draw(activeManipulator == int32_t(i), true, true, true);
+                    extraManipulators[i]->Draw(activeManipulator == int32_t(i), true, true);
             }
         }
     }

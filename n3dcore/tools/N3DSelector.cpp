@@ -285,6 +285,16 @@ void N3DSelector::Reset() {
     pickedDepth = depthBound = 0xFFFFFFFFu;
 }
 
+void N3DSelector::StartPick(float x, float y, int32_t words, int32_t width, int32_t height) {
+    picking = true;
+    hitBuffer.assign(size_t(std::max(words, 0)), 0);
+    pointerX = x;
+    pointerY = y;
+    pickWidth = pickHeight = 16.0f;
+    viewportWidth = width;
+    viewportHeight = height;
+}
+
 int32_t N3DSelector::AddName(void* item) {
     m_names.push_back(item);
     return int32_t(m_names.size()) - 1;

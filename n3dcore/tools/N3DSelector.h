@@ -114,6 +114,8 @@ public:
     virtual ~N3DSelector() = default;
 
     void Reset();
+    // Picking on around the viewport point in a 16 x 16 pixel rectangle, into a buffer of `words` entries.
+    void StartPick(float x, float y, int32_t words, int32_t width, int32_t height);
     void ClearNames() { m_names.clear(); }
     int32_t AddName(void* item);
     void* GetNameItem(int32_t name) const;

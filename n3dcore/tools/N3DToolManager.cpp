@@ -5,6 +5,7 @@
 
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNotify.h"
+#include "n3dcore/tools/N3DMoveTool.h"
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
 #include "n3dcore/tools/N3DSceneManager.h"
 
@@ -13,16 +14,24 @@ namespace N3DCore {
 namespace {
 // A drag starts once the pointer is more than this far from where the button went down.
 constexpr float kDragThreshold = 7.0f;
+} // namespace
 
-// Equal motions up and down cancel: up multiplies by 1 + t, down divides by it.
-float DollyFactor(int32_t dy) {
-    const float t = float(dy) * 0.005f;
+float N3DToolCommon::DollyFactor(int32_t dy, float perPixel) {
+    const float t = float(dy) * perPixel;
     return dy < 0 ? 1.0f - t : 1.0f / (1.0f + t);
 }
-} // namespace
 
 void N3DToolCommon::PickInto(N3DSelect& set, int32_t x, int32_t y, bool toggle) {
     sceneManager->PickAt(sceneManager->GetCamera(), &set, sceneManager->scene, x, y, toggle, false);
+}
+
+void N3DToolCommon::PickForPress(int32_t x, int32_t y) {
+    N3DSceneManager& sm = *sceneManager;
+    PickInto(sm.hoverSet, x, y, false);
+    if (sm.hoverSet.GetCount() == 0) return;
+    PickInto(sm.selection, x, y, false);
+    SendNotify(2007, nullptr);
+    sm.SelectLayerOfSelection();
 }
 
 void N3DToolCommon::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
@@ -37,9 +46,11 @@ void N3DToolCommon::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t, int32_t)
 
 void N3DToolCommon::OnTwistStep(int32_t, int32_t step, int32_t x, int32_t y, int32_t, int32_t twistManipulators,
                                 int32_t) {
-    // Stepped turns of the manipulators come with their drags; without them only the selection twists.
-    if (!sceneManager || twistManipulators) return;
-    sceneManager->TwistSelection(x, y, step);
+    if (!sceneManager) return;
+    if (twistManipulators)
+        sceneManager->StepManipulators(x, y, step);
+    else
+        sceneManager->TwistSelection(x, y, step);
 }
 
 void N3DToolCommon::OnLeftButton(int32_t phase, int32_t x, int32_t y, int32_t, int32_t second, int32_t) {
@@ -53,12 +64,7 @@ void N3DToolCommon::OnLeftButton(int32_t phase, int32_t x, int32_t y, int32_t, i
     }
     N3DOpenGLManipulator* main = sm.mainManipulator;
     if (!main) return;
-    PickInto(sm.hoverSet, x, y, false);
-    if (sm.hoverSet.GetCount() > 0) {
-        PickInto(sm.selection, x, y, false);
-        SendNotify(2007, nullptr);
-        sm.SelectLayerOfSelection();
-    }
+    PickForPress(x, y);
     main->SetCamera(sm.GetCamera());
     main->SetTargetNode(static_cast<N3DNode*>(sm.hoverSet.GetFirst()));
     main->SetScene(sm.scene);
@@ -91,7 +97,7 @@ void N3DToolCommon::OnLeftDrag(int32_t x, int32_t y, int32_t first, int32_t seco
 }
 
 void N3DToolCommon::OrbitCamera(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t first, int32_t second,
-                                int32_t third, bool announce) {
+                                int32_t third, bool announce, bool notify, float rate) {
     N3DCamera* camera = sceneManager->GetCamera();
     if (!camera) {
         Record(x, y);
@@ -102,19 +108,25 @@ void N3DToolCommon::OrbitCamera(int32_t x, int32_t y, int32_t dx, int32_t dy, in
         return;
     }
     if (announce) sceneManager->toolSubOperation = 4;
-    camera->Orbit(float(dx) * -0.004f, float(dy) * -0.004f);
+    camera->Orbit(float(dx) * rate, float(dy) * rate);
     sceneManager->needsRedraw = 1;
-    if (announce) SendNotify(2000, nullptr);
+    if (announce && notify) SendNotify(2000, nullptr);
     Record(x, y);
 }
 
 void N3DToolCommon::OnRightDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t third, float) {
     const int32_t dx = x - lastX, dy = y - lastY;
     if (!BeginDrag(2, dx, dy, &rightDragStarted)) return;
-    N3DCamera* camera = sceneManager->GetCamera();
-    if (camera) {
-        const float factor = DollyFactor(dy);
-        if (third) {
+    ZoomCamera(x, y, dy, false, third != 0, 0.005f);
+}
+
+void N3DToolCommon::ZoomCamera(int32_t x, int32_t y, int32_t dy, bool truck, bool frustum, float perPixel) {
+    if (N3DCamera* camera = sceneManager->GetCamera()) {
+        const float factor = DollyFactor(dy, perPixel);
+        if (truck) {
+            sceneManager->toolSubOperation = 5;
+            camera->Translate(camera->GetViewDirection() * camera->GetDistance() * (1.0f - factor));
+        } else if (frustum) {
             sceneManager->toolSubOperation = 7;
             camera->ZoomFrustum(factor);
         } else {
@@ -164,7 +176,10 @@ void N3DTwistTool::OnRightDrag(int32_t x, int32_t y, int32_t, int32_t, int32_t t
     const int32_t dx = x - lastX, dy = y - lastY;
     if (!sceneManager || (dx == 0 && dy == 0)) return;
     PassThreshold(dx, dy, rightDragStarted);
-    // Stepped manipulator turns come with the manipulators' drags; until then the drag dollies.
+    if (sceneManager->StepManipulators(x, y, dx + dy > 0 ? 1 : -1)) {
+        modified = true;
+        return;
+    }
     N3DCamera* camera = sceneManager->GetCamera();
     if (!camera) return;
     const float factor = DollyFactor(dy);
@@ -190,6 +205,7 @@ N3DToolManager::~N3DToolManager() {
 }
 
 void N3DToolManager::CreateTools() {
+    AddTool(0, new N3DMoveTool);
     tools.emplace(1, new N3DTwistTool);
     tools.emplace(2, new N3DBindTool);
     tools.emplace(3, new N3DCameraTool);

@@ -44,10 +44,18 @@ protected:
     bool BeginDrag(int32_t operation, int32_t dx, int32_t dy, bool* started);
     // The drag threshold alone: true once the button's drag has started.
     static bool PassThreshold(int32_t dx, int32_t dy, bool& started);
-    // The orbit of a left drag (a pan for an orthographic camera); with announce the sub-operation and
-    // event 2000 are published.
+    // The orbit of a left drag at `rate` radians per pixel (a pan for an orthographic camera); with announce
+    // the sub-operation is published, and with notify too event 2000.
     void OrbitCamera(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t first, int32_t second, int32_t third,
-                     bool announce);
+                     bool announce, bool notify = true, float rate = -0.004f);
+    // The right drag's camera change by the dolly factor of dy: a truck along the view, a frustum zoom or a
+    // dolly; then the position is recorded.
+    void ZoomCamera(int32_t x, int32_t y, int32_t dy, bool truck, bool frustum, float perPixel);
+    // Equal motions up and down cancel: up multiplies by 1 + t, down divides by it, t = dy x perPixel.
+    static float DollyFactor(int32_t dy, float perPixel = 0.005f);
+    // A press's pick: the node under the point into the hover set and, when there is one, into the main
+    // selection, whose layer becomes current.
+    void PickForPress(int32_t x, int32_t y);
     // Replace-picks (or toggle-picks) the node under the point into the set.
     void PickInto(N3DSelect& set, int32_t x, int32_t y, bool toggle);
     void Record(int32_t x, int32_t y) {
@@ -94,8 +102,7 @@ public:
     virtual void OnMouseButton(int32_t button, int32_t phase, int32_t x, int32_t y, int32_t first, int32_t second,
                                int32_t third);
 
-    // The twist (1), bind (2) and camera (3) tools. The move tool (0), which is to be current, is not built
-    // yet, so no tool is current until one is added.
+    // The move tool (0), which becomes current, and the twist (1), bind (2) and camera (3) tools.
     void CreateTools();
     // Takes ownership; a tool of id 0 (the move tool's) becomes current when none is.
     void AddTool(int32_t id, N3DToolCommon* tool);
