@@ -85,6 +85,9 @@ public:
     bool IsModelKindGroup(const ZTString& uuid) const;
     bool IsV4ModelGroup(const ZTString& uuid) const;
     bool IsLegacyCharacterGroup(const ZTString& uuid) const;
+    // A character or small-object group of the kinds the 3D sibling takes; a package, not a collection, with 3D groups.
+    bool IsGulvaneTargetGroup(const ZTString& uuid) const;
+    bool Is3DPackage() const;
     bool IsLegacyRoomGroup(const ZTString& uuid) const;
     bool IsNewerToolGroup(const ZTString& uuid) const;
     bool IsConvertibleModelGroup(const ZTString& uuid) const;
