@@ -244,6 +244,8 @@ public:
 private:
     // A hub alert with OK only; nothing without the hub's package.
     static void ShowHubAlert(uint32_t id);
+    // A hub question with yes and no: the answer, 0 without the hub's package.
+    static uint32_t AskHubQuestion(uint32_t id);
     // The item's first thumbnail as a fresh page thumbnail (the previous one deleted): 1 or 0.
     int32_t WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item);
     // The page file in the page view, as a file address with "/" only; with a member of a catalog of
@@ -272,6 +274,7 @@ private:
 
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // Shows the address in a fresh page view.
     void ShowAddressInPageView(const ZTString& address);
     // The page that sent a command is one of the hub's own pages or a service page on the token list.

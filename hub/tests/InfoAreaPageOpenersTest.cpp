@@ -349,3 +349,43 @@ TEST_F(InfoAreaPageOpenersTest, LocalCopyLookups) {
 }
 
 } // namespace
+
+namespace {
+
+// The pages driven as a user does, through their page commands: the document page from the project
+// index and back, the material detail page from the material index and back, the index rebuilt in place.
+TEST_F(InfoAreaPageOpenersTest, PageCommandsOpenThePagesAndBackReturns) {
+    auto c = ControllerWithModel();
+    const std::string doc = Documents() + "/walk";
+    MakePackage(doc, Document("walk-doc", "velmorawork"));
+    WorkOn(*c, doc, "");
+    ASSERT_EQ(c->OpenProjectPage(7, 0, ZTString()), 1);
+    auto call = [&](const std::string& command) {
+        const int32_t board = PageBoard();
+        EXPECT_GT(board, 0) << command;
+        bridge_.ClearRecord();
+        bridge_.Notify(board, "willNavigate callzel://" + command, PageUrl("project_index.html").c_str());
+        Pump();
+        return Jumps();
+    };
+    EXPECT_EQ(call("editProject"), std::vector<std::string>{LocalPageUrl("project_edit.html")});
+    EXPECT_EQ(c->pageMode, 6);
+    EXPECT_EQ(c->pageSubMode, 7);
+    EXPECT_EQ(call("closeDocument"), std::vector<std::string>{LocalPageUrl("project_index.html")});
+    EXPECT_EQ(c->pageMode, 7);
+    // "backDataIndex" on the project index builds it again.
+    const std::string before = U(c->temporaryFilePath);
+    EXPECT_EQ(call("backDataIndex"), std::vector<std::string>{LocalPageUrl("project_index.html")});
+    EXPECT_NE(U(c->temporaryFilePath), before);
+
+    const std::string material = Materials() + "/walk";
+    MakePackage(material, Material("walk-mat", "image"));
+    WorkOn(*c, material, "");
+    ASSERT_EQ(c->OpenMaterialIndexPage(2), 1);
+    EXPECT_EQ(call("goMaterialDetail"), std::vector<std::string>{LocalPageUrl("material_detail.html")});
+    EXPECT_EQ(c->pageMode, 1);
+    EXPECT_EQ(call("detailMaterial"), std::vector<std::string>{LocalPageUrl("material_index.html")});
+    EXPECT_EQ(c->pageMode, 2);
+}
+
+} // namespace
