@@ -389,3 +389,115 @@ TEST_F(InfoAreaPageOpenersTest, PageCommandsOpenThePagesAndBackReturns) {
 }
 
 } // namespace
+
+namespace {
+
+// The upload-setting page of a package with a cloud content id: a content the service answers with state
+// 4 is uploaded anew (no "contentid"), one in state 1 is updated (with it, and the id kept).
+TEST_F(InfoAreaPageOpenersTest, UploadSettingPageByTheContentsState) {
+    testkit::LoopbackServer server("loopback_http_server.py");
+    setenv("QUILVANE_CA_FILE", server.CAFile().c_str(), 1);
+    auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:8443");
+    strings[0x220005] = server.Url(testkit::LoopbackServer::kHttps, "/app/uploadsetting");
+    strings[0x220008] = server.Url(testkit::LoopbackServer::kHttps, "/svc/getmetadata.xml");
+    browsertest::InstallPackages({}, strings);
+    auto c = ControllerWithModel();
+    EXPECT_EQ(c->OpenMaterialUploadSettingPage(), 0) << "no package";
+    const std::string dir = Materials() + "/upload";
+    MakePackage(dir, Material("up-cat", "image"));
+    {
+        ZTCatalogData d;
+        ZTString folder = browsertest::WinPath(dir);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        d.GetCatalogElement()->contentId = ZTString("77");
+        ASSERT_TRUE(d.Save());
+    }
+    WorkOn(*c, dir, "");
+    const std::string page = server.Url(testkit::LoopbackServer::kHttps, "/app/uploadsetting");
+    const struct {
+        const char* status;
+        std::string address;
+        int32_t kept;
+    } cases[] = {{"OK", page, 0}, {"ok", page + "?contentid=77", 77}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.status);
+        server.SetRoutes(std::string("{\"/svc/getmetadata.xml\": {\"responses\": [{\"xml\": \"<?xml version=\\\"1.0\\\"?>"
+                                     "<r errno=\\\"0\\\"><item><status>") +
+                         row.status + "</status></item></r>\"}]}}");
+        c->editContentId = 0;
+        c->pageMode = 1;
+        bridge_.ClearRecord();
+        ASSERT_EQ(c->OpenMaterialUploadSettingPage(), 1);
+        Pump();
+        EXPECT_EQ(Jumps(), std::vector<std::string>{row.address});
+        EXPECT_EQ(c->editContentId, row.kept);
+        EXPECT_EQ(c->pageMode, 4);
+    }
+    ASSERT_FALSE(server.Captures().empty());
+    EXPECT_EQ(server.Captures().front().query, "contentid=77");
+    unsetenv("QUILVANE_CA_FILE");
+}
+
+} // namespace
+
+namespace {
+
+// The document type flag: collaboration files make a work of the page tool "1", the external link "2"
+// (tested after, so it wins); a page of the page tool keeps "0" with collaboration files.
+TEST_F(InfoAreaPageOpenersTest, DocumentTypeFlagTable) {
+    const auto rows = CaseTable(R"([
+      {"case": "work with collaboration files", "kind": "velmorawork2", "collabo": 1, "link": 0, "flag": "1"},
+      {"case": "work with collaboration files and a link", "kind": "velmorawork2", "collabo": 1, "link": 1, "flag": "2"},
+      {"case": "page with collaboration files", "kind": "velmorapage", "collabo": 1, "link": 0, "flag": "0"},
+      {"case": "work without them", "kind": "velmorawork", "collabo": 0, "link": 0, "flag": "0"}
+    ])");
+    auto c = ControllerWithModel();
+    int n = 0;
+    for (auto row : rows) {
+        SCOPED_TRACE(row["case"]);
+        const std::string uuid = "flag-" + std::to_string(++n), dir = Documents() + "/" + uuid;
+        MakePackage(dir, Document(uuid, row["kind"]));
+        if (row["collabo"] == "1") browsertest::WriteText(dir + "/CollaborateLocal.tclo", "c");
+        if (row["link"] == "1") WriteExternalLinkId(browsertest::WinPath(dir), 1);
+        WorkOn(*c, dir, "");
+        ASSERT_EQ(c->OpenDocumentDetailPage(), 1);
+        ZTString kind, flag;
+        GetDocumentDetailPageDocumentType(c->GetPageView(), kind, flag);
+        EXPECT_EQ(U(kind), row["kind"]);
+        EXPECT_EQ(U(flag), row["flag"]);
+    }
+}
+
+// An image material whose system tags classify it as a balloon is shown as one; a locally created
+// material without cloud content shows the cloud status "still".
+TEST_F(InfoAreaPageOpenersTest, BalloonKindAndLocallyCreatedStatus) {
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string dir = Materials() + "/balloon";
+    MakePackage(dir, Material("balloon-cat", "image"));
+    ZTString folder = browsertest::WinPath(dir);
+    {
+        ZTCatalogData d;
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        SCatalogInfo info;
+        ASSERT_TRUE(InitCatalogInfo(info) && d.ReadCatalogInfo(info, ZTString()));
+        info.systemTags = std::make_shared<ZTStringList>(Texts({"Balloon"}));
+        ASSERT_TRUE(d.WriteCatalogInfo(info, ZTString()));
+        ASSERT_TRUE(d.Save());
+        ASSERT_TRUE(InitCatalogInfo(info) && d.ReadCatalogInfo(info, ZTString()));
+        ASSERT_TRUE(manager->AddMaterial(folder, info, 1, 0, 0, 1, 0, 0, 0));
+    }
+    CreateMarkerFile(folder, ZTString("cloud_sync.dat"));
+    WorkOn(*c, dir, "");
+    ASSERT_EQ(c->OpenMaterialDetailPage(0), 1);
+    EXPECT_EQ(Stored(c->GetPageView(), ParamMaterialDetailMaterialType), "balloon");
+    ASSERT_EQ(c->OpenMaterialIndexPage(2), 1);
+    ZTString type, stamp;
+    int32_t status = -1;
+    MaterialIndexGetMaterialType(c->GetPageView(), type);
+    MaterialIndexGetCloudStatus(c->GetPageView(), status, stamp);
+    EXPECT_EQ(U(type), "image") << "the index page shows the catalog's own kind";
+    EXPECT_EQ(status, 1);
+}
+
+} // namespace
