@@ -28,6 +28,7 @@ class ZTJobManagementBaseController;
 class ZTJobManagementBaseModel;
 class ZTJobManagementController;
 class ZTMaterialManageModel;
+class ZTProgress;
 } // namespace Zantor
 
 namespace Zantor::Rhodane {
@@ -168,7 +169,25 @@ public:
     void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
 
+    // The per-user material catalog made anew from the packages under the material folder, each package's
+    // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
+    // one, 0 otherwise (the old catalog then stays as it was). errors receives the folders that could not
+    // be registered; notify sends the manager's reload event at the end.
+    int32_t RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
+                                   const std::shared_ptr<ZTStringList>& errors, bool notify);
+
+    // A local catalog of the material page: its uuid, content id and "%s(%d)" text of name and count.
+    struct SLocalCatalog {
+        ZTString uuid;
+        int32_t contentId = 0;
+        ZTString text;
+    };
     // Members of the import side (their bodies are under hub/import).
+    void ClearLocalCatalogs();
+    void AddLocalCatalog(const SLocalCatalog& entry);
+    // The list as "LocalCatalogList.dat" in the material database folder, one entry a line.
+    void WriteLocalCatalogList();
+    const std::vector<SLocalCatalog>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
     // True when the shown page may be left now.
@@ -293,6 +312,7 @@ private:
     int32_t m_shownKind = 0;
     int32_t m_modal = 0;
     int32_t m_signOuts = 0, m_modalPageWindows = 0;
+    std::vector<SLocalCatalog> m_localCatalogs;
     ZTString m_address;
 };
 

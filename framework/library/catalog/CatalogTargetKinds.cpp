@@ -1,6 +1,8 @@
-// Which groups and packages the 3D sibling application and the 3D page modes take.
+// Which groups and packages the 3D sibling application and the 3D page modes take, and the members of a
+// collection whose files are all gone.
 #include <string_view>
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogTypes.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 
@@ -30,6 +32,29 @@ bool ZTCatalogData::Is3DPackage() const {
         return false;
     } catch (...) {
         return false;
+    }
+}
+
+bool ZTCatalogData::AreMemberFilesMissing(const ZTString& member) const {
+    try {
+        const Q4TCatalogElement* element = FindElement(nullptr, member);
+        if (!element) return true;
+        auto paths = std::make_shared<ZTStringList>();
+        if (CollectFileRefsInTree(paths, element, 5) == 0) return true;
+        for (const auto& path : *paths) {
+            if (!path) continue;
+            ZTString resolved;
+            try {
+                // A reference that leads out of the package counts as missing.
+                ResolveRelativePathInside(resolved, *path, packageFolder);
+            } catch (...) {
+                continue;
+            }
+            if (PathExists(resolved)) return false;
+        }
+        return true;
+    } catch (...) {
+        return true;
     }
 }
 

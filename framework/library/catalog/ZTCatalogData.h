@@ -195,6 +195,8 @@ public:
     // Empty or unknown uuid: the whole catalog.
     bool HasMissingFile(const ZTString& uuid) const;
     bool HasMissingFileBySerial(const ZTString& serial) const;
+    // None of the files the member's tree lists exists in the package folder (a member listing none counts).
+    bool AreMemberFilesMissing(const ZTString& member) const;
     bool MakePartLine(ZTString& line, const Q4TCatalogElement* element, const ZTString& contentId,
                       const ZTString& rowId, bool topLevel, bool withServerState, bool serialIds, bool editMark,
                       bool featurePoint) const;
