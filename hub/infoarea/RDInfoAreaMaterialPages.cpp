@@ -54,6 +54,16 @@ std::shared_ptr<ZTMaterialModel> FindMaterialEntry(ZTMaterialManager& manager, c
     return entry;
 }
 
+bool IsPlainFileName(const ZTString& name) {
+    const std::u16string_view text = name.GetView();
+    if (text == u"." || text.find(u"..") != std::u16string_view::npos) return false;
+    for (char16_t c : text)
+        if (c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+            c == u'>' || c == u'|')
+            return false;
+    return true;
+}
+
 bool IsThreeDimensionalGroup(const ZTCatalogData& catalog, const ZTString& uuid) {
     return catalog.IsCharacterGroup(uuid) || catalog.IsRoomGroup(uuid) || catalog.IsSmallObjectGroup(uuid);
 }
@@ -82,7 +92,8 @@ std::shared_ptr<ZTCatalogData> LoadNewestCatalog(RDInfoAreaController& controlle
     GetNamedString((controller.workCatalog->IsTypeCatalog() ? MaterialUpdateCatalogFolder : MaterialUpdateFolder).Get(),
                    folder);
     const ZTString identifier = PageText(info.catalogUuid);
-    if (IsEmpty(identifier)) return nullptr;
+    // The identifier comes with the catalog: one that is no plain name never names a path.
+    if (IsEmpty(identifier) || !IsPlainFileName(identifier)) return nullptr;
     ZTString entry = folder;
     AppendPath(entry, identifier);
     if (!PathExists(entry)) return nullptr;
@@ -108,8 +119,25 @@ std::shared_ptr<ZTCatalogData> LoadNewestCatalog(RDInfoAreaController& controlle
     // The base folder first: the loader expands the package's content archive there.
     newest->packageFolder = controller.workPath;
     if (!newest->LoadFromFiles(catalogPath, infoPath) || !newest->NumberElements()) return nullptr;
-    if (!newest->MergeUnsentEntries(*controller.workCatalog)) return nullptr;
-    return newest;
+    // The merge saves what it made; the page only shows it, so it saves into a scratch folder and never
+    // over the package's own catalog.
+    ZTString scratch, name2;
+    GetSpecialFolderPath(scratch, 5);
+    ZTUuid().ToString(name2);
+    AppendPath(scratch, name2);
+    CreateFolder(scratch);
+    newest->packageFolder = scratch;
+    bool merged = false;
+    try {
+        merged = newest->MergeUnsentEntries(*controller.workCatalog);
+    } catch (...) {
+    }
+    newest->packageFolder = controller.workPath;
+    try {
+        ZTCatalogData::DeleteFolderTree(scratch);
+    } catch (...) {
+    }
+    return merged ? newest : nullptr;
 }
 
 } // namespace

@@ -501,3 +501,24 @@ TEST_F(InfoAreaPageOpenersTest, BalloonKindAndLocallyCreatedStatus) {
 }
 
 } // namespace
+
+namespace {
+
+// A 3D material whose update entry is kept: without its update files and without a signed-in user the
+// read-only page answers 3; the edit page never asks for them.
+TEST_F(InfoAreaPageOpenersTest, UpdateFilesOfA3DMaterial) {
+    auto c = ControllerWithModel();
+    const std::string dir = Materials() + "/three";
+    MakePackage(dir, Material("three-cat", "character"));
+    const std::string update = ConfiguredDataRoot::Folder(MaterialUpdateFolder);
+    std::filesystem::create_directories(update + "/three-cat");
+    WorkOn(*c, dir, "");
+    EXPECT_EQ(c->OpenMaterialDetailPage(0), 3);
+    EXPECT_FALSE(c->workItem);
+    ASSERT_EQ(c->OpenMaterialDetailPage(1), 1);
+    EXPECT_FALSE(c->workItem);
+    EXPECT_EQ(c->pageMode, 3);
+
+}
+
+} // namespace
