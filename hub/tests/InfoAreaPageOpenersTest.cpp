@@ -305,6 +305,26 @@ TEST_F(InfoAreaPageOpenersTest, GrowthDetailPage) {
     EXPECT_EQ(Stored(page, ParamGrowthDetailContentId), "");
     EXPECT_EQ(GetStoredGrowthDetailMode3dData(page), 1u);
     EXPECT_EQ(GetStoredGrowthDetailModeGoGulvane(page), 0u);
+
+    // A target with a growth entry waiting to be sent: 3 after the modes, the fresh page without its file;
+    // "character_v3" is shown as it is.
+    const std::string waiting = Materials() + "/waiting";
+    MakePackage(waiting, Material("mat-wait", "character_v3"));
+    WorkOn(*c, waiting, "g-mat-wait");
+    c->workCatalog->GetCatalogElement()->shareEdit = 1;
+    c->workCatalog->GetCatalogElement()->readonly = 1;
+    AsCatalogEntry(c->workCatalog->FindElement(nullptr, Z("i-mat-wait")))->reserveWait = 1;
+    ASSERT_TRUE(c->workCatalog->Save());
+    WorkOn(*c, waiting, "g-mat-wait");
+    bridge_.ClearRecord();
+    EXPECT_EQ(c->OpenGrowthDetailPage(ZTString()), 3);
+    Pump();
+    EXPECT_TRUE(Jumps().empty());
+    EXPECT_NE(c->GetPageView(), page);
+    EXPECT_EQ(c->pageMode, 5) << "the page kind stays the one shown before";
+    GetStoredGrowthDetailMaterialType(c->GetPageView(), type);
+    EXPECT_EQ(U(type), "character_v3");
+    EXPECT_EQ(GetStoredGrowthDetailModeGoGulvane(c->GetPageView()), 1u);
 }
 
 // "getLocalItem" for an item installed only as an ordinary package: the second query finds it and the
