@@ -28,6 +28,7 @@ class ZTJobManagementBaseController;
 class ZTJobManagementBaseModel;
 class ZTJobManagementController;
 class ZTMaterialManageModel;
+class ZTProgress;
 } // namespace Zantor
 
 namespace Zantor::Rhodane {
@@ -138,8 +139,25 @@ public:
     // missing, 0 otherwise; keepPrevious leaves the page to return to as it is; the back target is the
     // preview tool's.
     virtual int32_t OpenProjectPage(int32_t kind, int32_t keepPrevious, const ZTString& backTarget);
-    // 1 when the material index page (kind 2) is shown.
+    // 1 when the material index page (kind 2) is shown; the page is replaced only once every check passed.
     virtual int32_t OpenMaterialIndexPage(int32_t kind);
+    // The material page, read-only (0) or for editing: 1 shown; 0 failure; 2 the package is in use; 3 the
+    // update files were missing and nobody signed in; 4 a job concerns the package; 5 it is being edited.
+    virtual int32_t OpenMaterialDetailPage(int32_t editMode);
+    // The document page: 1 shown; 0 failure; 6 the entry's catalog document is busy; 7 the main data is
+    // missing.
+    virtual int32_t OpenDocumentDetailPage();
+    // The growth page of the member (the work uuid when empty): 1 shown; 0 failure; 2 the package is in use;
+    // 3 growth entries are being sent; 4 the service no longer offers the content; 5 a job concerns the
+    // package; 6 the catalog is not shared for editing.
+    virtual int32_t OpenGrowthDetailPage(const ZTString& memberUuid);
+    // The service's upload-setting page for the package: 1 when opened.
+    virtual int32_t OpenMaterialUploadSettingPage();
+    // The local copy of a cloud item, found in the material catalog by its identifiers, as the work context:
+    // 1 or 0 (a content id that is no decimal number finds nothing and leaves the context as it is).
+    int32_t OpenLocalCopy(const ZTString& catalogUuid, const ZTString& materialUuid, const ZTString& contentId);
+    int32_t OpenLocalCopyOfCatalog(const ZTString& catalogUuid, const ZTString& contentId);
+    int32_t OpenLocalCopyOfContent(const ZTString& contentId);
     // The thumbnail and description references of the item (the member, else the catalog element), appended.
     static int32_t CollectItemFileRefs(ZTStringList& thumbnails, ZTStringList& descriptions,
                                        const ZTCatalogData& catalog, const ZTString& uuid);
@@ -151,7 +169,25 @@ public:
     void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
 
+    // The per-user material catalog made anew from the packages under the material folder, each package's
+    // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
+    // one, 0 otherwise (the old catalog then stays as it was). errors receives the folders that could not
+    // be registered; notify sends the manager's reload event at the end.
+    int32_t RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
+                                   const std::shared_ptr<ZTStringList>& errors, bool notify);
+
+    // A local catalog of the material page: its uuid, content id and "%s(%d)" text of name and count.
+    struct SLocalCatalog {
+        ZTString uuid;
+        int32_t contentId = 0;
+        ZTString text;
+    };
     // Members of the import side (their bodies are under hub/import).
+    void ClearLocalCatalogs();
+    void AddLocalCatalog(const SLocalCatalog& entry);
+    // The list as "LocalCatalogList.dat" in the material database folder, one entry a line.
+    void WriteLocalCatalogList();
+    const std::vector<SLocalCatalog>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
     // True when the shown page may be left now.
@@ -227,10 +263,26 @@ public:
 private:
     // A hub alert with OK only; nothing without the hub's package.
     static void ShowHubAlert(uint32_t id);
+    // A hub question with yes and no: the answer, 0 without the hub's package.
+    static uint32_t AskHubQuestion(uint32_t id);
     // The item's first thumbnail as a fresh page thumbnail (the previous one deleted): 1 or 0.
     int32_t WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item);
-    // The page file in the page view, as a file address with "/" only.
+    // The page file in the page view, as a file address with "/" only; with a member of a catalog of
+    // catalogs named, "?uuid=" and the member follow.
     void OpenLocalPageFile(const ZTString& path);
+    void OpenMemberPageFile(const ZTString& path);
+    // The element whose thumbnail a page shows: the member, the catalog element of a catalog of catalogs,
+    // else the package's main element.
+    ZTString PageItemUuid(const SCatalogInfo& info) const;
+    // A fresh description folder for the page, the item's description archive unpacked into it and its
+    // "index.html" handed to the page: 1, or 0 when the archive could not be unpacked or its page read.
+    int32_t ShowItemDescription(const ZTStringList& descriptions, bool material);
+public:
+    // The package a local-copy query found (workPath set), opened as the work context; uuidSource 0 takes
+    // the given uuid, 1 the package's own, 2 none.
+    int32_t OpenFoundLocalCopy(int32_t uuidSource, const ZTString& materialUuid);
+
+private:
     // The steps of the back navigation.
     void OpenProjectPageOrAlert(int32_t kind);
     void LeaveWork();
@@ -241,6 +293,7 @@ private:
 
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // Shows the address in a fresh page view.
     void ShowAddressInPageView(const ZTString& address);
     // The page that sent a command is one of the hub's own pages or a service page on the token list.
@@ -259,6 +312,7 @@ private:
     int32_t m_shownKind = 0;
     int32_t m_modal = 0;
     int32_t m_signOuts = 0, m_modalPageWindows = 0;
+    std::vector<SLocalCatalog> m_localCatalogs;
     ZTString m_address;
 };
 

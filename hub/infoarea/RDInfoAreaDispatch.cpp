@@ -69,6 +69,7 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     if (id == 0) return 0;
     uint32_t result = 0;
     if (HandleNavigationCommand(id, event, result)) return result;
+    if (HandlePageOpenerCommand(id, event, result)) return result;
     // The other topics' branches come with their operations; until then their ids answer 0, as an id
     // without a branch does.
     return 0;
@@ -149,11 +150,6 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         if (!pageView) return true;
         OpenLocalFileInWebView(pageView, slashed);
         ShowOnlyView(pageView, true);
-        return true;
-    }
-    if (id == kCmdBackDataIndex) {
-        // The project index and material index pages return here once their openers are there.
-        result = 1;
         return true;
     }
     if (id == kCmdModalView) {

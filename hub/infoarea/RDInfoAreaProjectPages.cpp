@@ -1,9 +1,9 @@
 // The page openers of the package in the work context: the checks every opener makes before it replaces
 // the page, and the pages that need nothing more.
-#include <cstdio>
-
 #include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/DocumentOutput.h"
@@ -15,9 +15,12 @@
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "hub/browser/RDWebViewFilter.h"
+#include "hub/materials/RDMaterialDetailPage.h"
+#include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/documents/RDProjectIndexPage.h"
 #include "hub/documents/RDProjectPages.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/services/RDUserFolders.h"
 
 namespace Zantor::Rhodane {
@@ -45,15 +48,6 @@ const SProjectPageKind* FindProjectPageKind(int32_t kind) {
     return nullptr;
 }
 
-// "%4d-%02d-%02d %02d:%02d"; empty for a date that was not had.
-ZTString PageDate(const SDateTime& date) {
-    if (date.year == 0) return ZTString();
-    char text[40];
-    std::snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d", date.year, date.month, date.day, date.hour,
-                  date.minute);
-    return ZTString(text);
-}
-
 ZTString OutputDate(const ZTString& folder, bool has, void (*read)(const ZTString&, SDateTime&)) {
     if (!has) return ZTString();
     SDateTime date;
@@ -67,8 +61,6 @@ ZTString FileDate(const ZTString& path) {
     GetFileTimes(creation, access, write, path);
     return PageDate(write);
 }
-
-ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
 
 // The sibling applications offered for a document kind, in the page's order (texts compare exactly).
 void OfferSiblings(const std::shared_ptr<ZTView>& page, const ZTString& kind) {
@@ -116,6 +108,53 @@ void RDInfoAreaController::OpenLocalPageFile(const ZTString& path) {
     OpenLocalFileInWebView(pageView, slashed);
 }
 
+void RDInfoAreaController::OpenMemberPageFile(const ZTString& path) {
+    if (IsEmpty(workUuid) || !workCatalog || !workCatalog->IsTypeCatalog()) return OpenLocalPageFile(path);
+    ZTString address;
+    ZTString::Format(address, ZTString("%s?uuid=%s"), path, workUuid);
+    OpenLocalPageFile(address);
+}
+
+ZTString RDInfoAreaController::PageItemUuid(const SCatalogInfo& info) const {
+    if (!IsEmpty(workUuid) || (workCatalog && workCatalog->IsTypeCatalog())) return workUuid;
+    return PageText(info.uuid);
+}
+
+int32_t RDInfoAreaController::ShowItemDescription(const ZTStringList& descriptions, bool material) {
+    const std::shared_ptr<ZTView> view = pageView;
+    ClearPageWorkFolder();
+    ZTString folder, name;
+    GetSpecialFolderPath(folder, 5);
+    ZTUuid().ToString(name);
+    AppendPath(folder, name);
+    if (!PathExists(folder)) CreateFolder(folder);
+    localPageFolder = folder;
+    if (material)
+        SetMaterialDetailMaterialPath(view, folder);
+    else
+        SetDocumentDetailPageMaterialPath(view, folder);
+    descriptionText.Clear();
+    ZTString archive;
+    if (descriptions.empty() || !descriptions.front() || !ResolveItemFile(archive, *descriptions.front(), workPath))
+        return 1;
+    // Unpacked only inside the fresh folder; the page gets the description as text.
+    if (ExtractFilesArchive(nullptr, folder, archive, nullptr) != 1) return 0;
+    ZTString indexPath = folder, text;
+    AppendPath(indexPath, ZTString("index.html"));
+    ZTData bytes;
+    ReadFileContent(bytes, indexPath);
+    try {
+        UTF8ToString(text, bytes);
+        if (material)
+            SetMaterialDetailDescription(view, text);
+        else
+            SetDocumentDetailPageDescription(view, text);
+        descriptionText = text;
+    } catch (...) {
+    }
+    return 1;
+}
+
 int32_t RDInfoAreaController::OpenProjectPage(int32_t kind, int32_t keepPrevious, const ZTString& backTarget) {
     try {
         const auto progress = ZTProgress::Create(3, false);
@@ -138,9 +177,7 @@ int32_t RDInfoAreaController::OpenProjectPage(int32_t kind, int32_t keepPrevious
                 ResolveItemFile(data, reference, path);
             }
             if (!HasCloudHuskMarker(path) && !PathExists(data)) return 7;
-            // The item: the member, the catalog element of a catalog of catalogs, else the package's item.
-            const ZTString item = !IsEmpty(uuid) || workCatalog->IsTypeCatalog() ? uuid : Text(info.uuid);
-            if (!WritePageThumbnail(*workCatalog, path, item)) return 0;
+            if (!WritePageThumbnail(*workCatalog, path, PageItemUuid(info))) return 0;
         }
         const SProjectPageKind* page = FindProjectPageKind(kind);
         if (!page) return 0;
@@ -148,7 +185,7 @@ int32_t RDInfoAreaController::OpenProjectPage(int32_t kind, int32_t keepPrevious
         ReplacePageView(GetView());
         const std::shared_ptr<ZTView> view = pageView;
         page->registerPage(view);
-        const ZTString name = Text(info.name), kindText = Text(info.type), itemUuid = Text(info.uuid);
+        const ZTString name = PageText(info.name), kindText = PageText(info.type), itemUuid = PageText(info.uuid);
         switch (kind) {
         case 7: {
             SDateTime record;
@@ -221,7 +258,66 @@ int32_t RDInfoAreaController::OpenProjectPage(int32_t kind, int32_t keepPrevious
     }
 }
 
-// The page shows the material's thumbnail, which is not rendered here yet: the page stays as it is.
-int32_t RDInfoAreaController::OpenMaterialIndexPage(int32_t) { return 0; }
+int32_t RDInfoAreaController::OpenDocumentDetailPage() {
+    try {
+        const auto progress = ZTProgress::Create(3, false);
+        const ZTString path = workPath, uuid = workUuid;
+        const auto documents = GetDocumentManageModel();
+        const auto manager = documents ? documents->GetManager() : nullptr;
+        if (!workCatalog || !manager || !PathExists(path)) return 0;
+        // The page shows the package as it is on disk now.
+        auto reloaded = std::make_shared<ZTCatalogData>();
+        if (reloaded->Open(&path, 1, ZTString()) == 0) return 0;
+        workCatalog = reloaded;
+
+        ReplacePageView(GetView());
+        const std::shared_ptr<ZTView> view = pageView;
+        RegisterDocumentDetailPage(view);
+        SCatalogInfo info;
+        if (!workCatalog->IsVersionSupported(ZTString()) || !InitCatalogInfo(info) ||
+            !workCatalog->ReadCatalogInfo(info, uuid))
+            return 0;
+        std::shared_ptr<ZTDocumentModel> entry = manager->FindModel(path, uuid);
+        if (!entry) entry = manager->FindOrCreateModel(path, uuid, true, false);
+        if (!entry) return 0;
+        ZTString data;
+        workCatalog->GetMainDataPath(data);
+        if (IsRelativePath(data)) {
+            const ZTString reference = data;
+            ResolveItemFile(data, reference, path);
+        }
+        if (!PathExists(data) && !HasCloudHuskMarker(path)) return 7;
+
+        const ZTString kind = PageText(info.type);
+        const std::u16string_view k = kind.GetView();
+        ZTString flag("0");
+        if ((k == u"velmorawork" || k == u"velmorawork2") && !IsEmpty(data) && HasCollaborationFiles(data))
+            flag = ZTString("1");
+        if (ReadExternalLinkId(path) == 1) flag = ZTString("2");
+        SetDocumentDetailPageCreatedTool(view, PageText(info.ornUuid));
+        SetDocumentDetailPageDocumentType(view, kind, flag);
+
+        ZTStringList thumbnails, descriptions;
+        const ZTString item = PageItemUuid(info);
+        CollectItemFileRefs(thumbnails, descriptions, *workCatalog, item);
+        if (!WritePageThumbnail(*workCatalog, path, item)) return 0;
+        SetDocumentDetailPageThumbnailPath(view, temporaryFilePath);
+        if (!ShowItemDescription(descriptions, false)) return 0;
+        SetDocumentDetailPageTitle(view, PageText(info.name));
+        if (info.tags)
+            for (const auto& tag : *info.tags)
+                if (tag) AddDocumentDetailPageTag(view, *tag);
+
+        ZTString file;
+        GetProjectEditPagePath(file);
+        OpenMemberPageFile(file);
+        ShowOnlyView(view, true);
+        pageSubMode = pageMode;
+        pageMode = 6;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
 
 } // namespace Zantor::Rhodane

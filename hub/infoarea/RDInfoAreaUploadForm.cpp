@@ -1,6 +1,7 @@
 // What the user typed into a material or document page, checked before a save or upload, and the
 // service's tags of the package merged into the page's tag list.
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -8,7 +9,11 @@
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaView.h"
+#include "hub/browser/RDWebViewFilter.h"
 #include "hub/materials/RDMaterialDetailPage.h"
+#include "hub/materials/RDMaterialUploadSettingPage.h"
+#include "hub/services/RDContentRequests.h"
+#include "hub/services/RDServiceState.h"
 #include "hub/services/RDTextUtilities.h"
 
 namespace Zantor::Rhodane {
@@ -16,6 +21,8 @@ namespace Zantor::Rhodane {
 namespace {
 
 constexpr int32_t kTitleLimit = 40, kLeadLimit = 500, kTagLimit = 20;
+// The service address of the upload-setting page.
+constexpr uint32_t kUploadSettingPageString = 0x220005;
 
 bool IsMaterialForm(int32_t pageMode) { return pageMode == 1 || pageMode == 3; }
 
@@ -112,6 +119,43 @@ int32_t RDInfoAreaController::MergeServerTags() {
         GetMaterialDetailTagList(page, pageTags);
         MergeTagLists(merged, pageTags, *server.tags);
         ReplaceMaterialDetailTagList(page, merged);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t RDInfoAreaController::OpenMaterialUploadSettingPage() {
+    try {
+        const auto progress = ZTProgress::Create(3, false);
+        if (!workCatalog || IsEmpty(workPath) || !PathExists(workPath)) return 0;
+        SCatalogInfo info;
+        if (!workCatalog->IsVersionSupported(ZTString()) || !InitCatalogInfo(info) ||
+            !workCatalog->ReadCatalogInfo(info, workUuid))
+            return 0;
+        // A content the service no longer holds as such (states 4 and 5) is uploaded anew.
+        const int32_t contentId = info.contentId;
+        bool update = false;
+        if (contentId != 0) {
+            ZTString text;
+            ZTString::Format(text, ZTString("%d"), ZTStringFormatParameter(contentId));
+            const int32_t state = RequestContentMetadata(text);
+            update = state != 4 && state != 5;
+        }
+        ReplacePageView(GetView());
+        const std::shared_ptr<ZTView> view = pageView;
+        RegisterMaterialUploadSettingPage(view);
+        ZTString address;
+        BuildServiceUrl(address, kUploadSettingPageString);
+        if (update) {
+            const ZTString base = address;
+            ZTString::Format(address, ZTString("%s?contentid=%d"), base, ZTStringFormatParameter(contentId));
+            editContentId = contentId;
+        }
+        OpenUrlInWebView(view, address);
+        SetMaterialUploadTitle(view, info.name ? *info.name : ZTString());
+        ShowOnlyView(view, true);
+        pageMode = 4;
         return 1;
     } catch (...) {
         return 0;

@@ -83,6 +83,8 @@ TEST_F(InfoAreaController, EveryMainPageCommandReachesTheDispatcherOnceWithItsId
     std::vector<uint32_t> expected;
     for (const SPageCommand& command : MainPageCommands()) {
         std::string path = command.name;
+        // The preview tool's page takes the place of this page view; its test opens it on its own.
+        if (path == "viewKindlePreviewtool") continue;
         if (path == "setActiveMenu") path += "/menu/none";
         EXPECT_EQ(Call(board, path), "cancel") << path;
         expected.push_back(command.id->Get());

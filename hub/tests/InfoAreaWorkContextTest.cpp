@@ -22,17 +22,11 @@
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/materials/RDMaterialDetailPage.h"
-#include "hub/tests/InfoAreaTestKit.h"
+#include "hub/tests/InfoAreaPackageKit.h"
 
 namespace {
 
 using namespace infoareatest;
-
-ZTStringList Texts(std::initializer_list<const char*> texts) {
-    ZTStringList out;
-    for (const char* t : texts) out.push_back(std::make_shared<ZTString>(Z(t)));
-    return out;
-}
 
 std::string Joined(const ZTStringList& list) {
     std::string out;
@@ -216,56 +210,30 @@ class InfoAreaWorkContextConfigured : public InfoAreaWorkContextTest {
 protected:
     void SetUp() override {
         InfoAreaWorkContextTest::SetUp();
-        sources_ = std::make_unique<settingstest::WithDatabaseSources>();
-        ResetUserFolderStateForTests();
-        const std::string root = testkit::CurrentPrefix();
-        mkdir((root + "/apps").c_str(), 0700);
-        mkdir((root + "/apps/Quilvane").c_str(), 0700);
-        SetProgramFilePathForTests(WinPath(root + "/apps/Quilvane/quilvane.exe"));
-        CreatePreferenceManager();
-        InitUserFolders(ZTString("QuilvaneData"), ZTString("VANDREL"), 1, 1);
-        RegisterProcessLocks(ZTString("VANDREL"));
-        RDMaterialManagerModel::Reset();
-        RDDocumentManagerModel::Reset();
-        ZTString common, material, catalog, folderTags, documents, documentCatalog, documentTags;
-        GetMaterialCatalogPaths(common, material, catalog, folderTags);
-        GetDocumentCatalogPaths(documents, documentCatalog, documentTags);
-        for (const ZTString* path : {&catalog, &documentCatalog})
-            std::filesystem::create_directories(
-                std::filesystem::path(w32c::ToUnixPath(path->GetView(), true)).parent_path());
+        root_ = std::make_unique<ConfiguredDataRoot>();
     }
     void TearDown() override {
         controller_.reset();
         model_.reset();
-        RDMaterialManagerModel::Reset();
-        RDDocumentManagerModel::Reset();
-        ReleaseProcessLocks();
-        DestroyPreferenceManager();
-        SetProgramFilePathForTests(ZTString());
-        ResetUserFolderStateForTests();
-        sources_.reset();
+        root_.reset();
         InfoAreaWorkContextTest::TearDown();
     }
     // A document package: one item with its data file and a 64 x 32 PNG thumbnail.
     void MakeDocument(const std::string& dir) {
-        std::filesystem::create_directories(dir);
-        auto picture = ZTVOffscreen::Create();
-        picture->InitColor(64, 32, 1);
-        ASSERT_TRUE(WriteImageFile(WinPath(dir + "/thumb.png"), picture, 33, 1, 72.0, false));
-        browsertest::WriteText(dir + "/page.qvd", "pages");
-        ZTCatalogData d;
-        ASSERT_TRUE(d.CreateCatalog(WinPath(dir), Z("doc-uuid"), 2, Z("My comic"), Z("1.0.0")));
-        auto* group = d.AddGroup(nullptr, Z("Group"), Z("document"), false);
-        group->uuid = Z("g-doc");
-        auto* item = d.AddItem(group, Z("My comic"), Z("page"), true);
-        item->uuid = Z("it-doc");
-        auto list = [](const char* p) { return std::make_shared<ZTStringList>(Texts({p})); };
-        ASSERT_EQ(d.AddFileRefs(item, 0, list(".\\page.qvd"), 0), 1);
-        ASSERT_EQ(d.AddFileRefs(item, 1, list(".\\thumb.png"), 0), 1);
-        ASSERT_TRUE(d.Save());
+        SPackageSpec spec;
+        spec.uuid = "doc-uuid";
+        spec.name = "My comic";
+        spec.typeCode = 2;
+        spec.groupType = "document";
+        spec.itemType = "page";
+        spec.groupUuid = "g-doc";
+        spec.itemUuid = "it-doc";
+        spec.groupWithInfo = false;
+        spec.dataFile = true;
+        MakePackage(dir, spec);
     }
 
-    std::unique_ptr<settingstest::WithDatabaseSources> sources_;
+    std::unique_ptr<ConfiguredDataRoot> root_;
 };
 
 // The fanzine page of a real package: its thumbnail written as a 240 x 240 JPEG under a fresh name (the

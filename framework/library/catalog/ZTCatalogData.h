@@ -85,6 +85,9 @@ public:
     bool IsModelKindGroup(const ZTString& uuid) const;
     bool IsV4ModelGroup(const ZTString& uuid) const;
     bool IsLegacyCharacterGroup(const ZTString& uuid) const;
+    // A character or small-object group of the kinds the 3D sibling takes; a package, not a collection, with 3D groups.
+    bool IsGulvaneTargetGroup(const ZTString& uuid) const;
+    bool Is3DPackage() const;
     bool IsLegacyRoomGroup(const ZTString& uuid) const;
     bool IsNewerToolGroup(const ZTString& uuid) const;
     bool IsConvertibleModelGroup(const ZTString& uuid) const;
@@ -192,6 +195,8 @@ public:
     // Empty or unknown uuid: the whole catalog.
     bool HasMissingFile(const ZTString& uuid) const;
     bool HasMissingFileBySerial(const ZTString& serial) const;
+    // None of the files the member's tree lists exists in the package folder (a member listing none counts).
+    bool AreMemberFilesMissing(const ZTString& member) const;
     bool MakePartLine(ZTString& line, const Q4TCatalogElement* element, const ZTString& contentId,
                       const ZTString& rowId, bool topLevel, bool withServerState, bool serialIds, bool editMark,
                       bool featurePoint) const;

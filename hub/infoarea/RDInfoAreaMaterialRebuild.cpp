@@ -1,0 +1,225 @@
+// The per-user material catalog made anew from the packages under the material folder. The new catalog is
+// built beside the old one under the exclusive lock and replaces it only when the walk ended, so a failure
+// or a crash leaves the old catalog, and no sibling application ever reads a half-built one.
+#include <string>
+
+#include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaPageValues.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+// Path types of the catalog rows.
+enum : int32_t { kPlainPackage = 0, kCollection = 1, kInstalledWithoutCloud = 2, kInstalledWithCloud = 3 };
+
+bool HasMarker(const ZTString& folder, const char* name) {
+    ZTString path = folder;
+    AppendPath(path, ZTString(name));
+    return PathExists(path);
+}
+
+// The cloud states a collection's members take from its root folder.
+struct SRootStates {
+    bool downloaded = false, created = false, husk = false, collision = false, lost = false;
+};
+
+// The flags of the package's marker files, in the table's order (so "cloud_lost.dat" wins over the
+// collision); created also for a package without a content id. Every marker is read before the first
+// setter runs: the setters keep the markers in step and would delete the one read next.
+SRootStates ApplyMarkers(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTString& folder,
+                         const SCatalogInfo& info) {
+    SRootStates states;
+    const bool uploaded = HasMarker(folder, "uploaded.dat") || HasMarker(folder, "uploaded2.dat");
+    states.downloaded = HasMarker(folder, "downloaded.dat");
+    states.created = HasMarker(folder, "created.dat") || info.contentId == 0;
+    const bool notYet = HasMarker(folder, "downloadnotyet.dat"), editing = HasMarker(folder, "editing.dat");
+    states.husk = HasMarker(folder, "cloud_husk.dat");
+    states.collision = HasMarker(folder, "cloud_collision.dat");
+    states.lost = HasMarker(folder, "cloud_lost.dat");
+    if (uploaded) manager.SetUploaded(model, 1, 0, 0);
+    if (states.downloaded) manager.SetDownloaded(model, 1, 0, 0);
+    if (states.created) manager.SetCreated(model, 1, 0, 0);
+    if (notYet) manager.SetDownloadNotYet(model, 1, 0, 0);
+    if (editing) manager.SetEditing(model, 1, 0, 0);
+    if (states.husk) manager.SetCloudHusk(model, 1, 0, 0);
+    if (states.collision) manager.SetCloudSyncError(model, 1, 0, 0);
+    if (states.lost) manager.SetCloudSyncError(model, 2, 0, 0);
+    return states;
+}
+
+bool ContainsAliasFolder(const ZTString& path) {
+    std::u16string folded(path.GetView());
+    for (char16_t& c : folded)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    return folded.find(u"alias") != std::u16string::npos;
+}
+
+std::vector<ZTString> ListInstall2Names(const ZTString& install2) {
+    std::vector<ZTString> names;
+    if (IsEmpty(install2) || !PathExists(install2) || !IsFolder(install2)) return names;
+    ZTFilePathEnumerator entries(install2);
+    ZTString path;
+    while (entries.Next(path)) {
+        if (!IsFolder(path)) continue;
+        ZTString name;
+        GetFileName(name, path);
+        names.push_back(name);
+    }
+    return names;
+}
+
+class SMaterialRebuild {
+public:
+    SMaterialRebuild(ZTMaterialManager& manager, const std::shared_ptr<ZTStringList>& errors)
+        : m_manager(manager), m_errors(errors) {
+        GetMaterialInstall2Folder(m_install2);
+        m_install2Names = ListInstall2Names(m_install2);
+    }
+
+    std::vector<RDInfoAreaController::SLocalCatalog> localCatalogs;
+
+    void Package(const ZTString& folder) {
+        ZTCatalogData catalog;
+        SCatalogInfo info;
+        if (catalog.Open(&folder, 1, ZTString()) == 0 || !InitCatalogInfo(info) ||
+            !catalog.ReadCatalogInfo(info, ZTString())) {
+            Failed(folder);
+            return;
+        }
+        if (catalog.IsTypeCatalog())
+            Collection(catalog, folder);
+        else
+            Single(catalog, folder, info);
+    }
+
+private:
+    void Failed(const ZTString& folder) {
+        if (m_errors) m_errors->push_back(std::make_shared<ZTString>(folder));
+    }
+
+    void Collection(ZTCatalogData& catalog, const ZTString& folder) {
+        auto members = std::make_shared<ZTStringList>();
+        members->push_back(std::make_shared<ZTString>());
+        if (!catalog.ListItemFolders(members, 0)) {
+            Failed(folder);
+            return;
+        }
+        SRootStates root;
+        bool first = true;
+        for (const auto& member : *members) {
+            const ZTString name = member ? *member : ZTString();
+            SCatalogInfo info;
+            if (!InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, name)) {
+                Failed(folder);
+                return;
+            }
+            if (first) {
+                first = false;
+                const auto model = m_manager.AddMaterial(folder, info, 0, kCollection, 0, 0, 0, 0, 0);
+                if (!model) continue;
+                root = ApplyMarkers(m_manager, *model, folder, info);
+                if (info.uploadable && (!info.readOnly || info.shareEdit)) {
+                    RDInfoAreaController::SLocalCatalog entry;
+                    entry.uuid = PageText(info.uuid);
+                    entry.contentId = info.contentId;
+                    ZTString::Format(entry.text, ZTString("%s(%d)"), PageText(info.name),
+                                     ZTStringFormatParameter(catalog.CountMaterials()));
+                    localCatalogs.push_back(entry);
+                }
+                continue;
+            }
+            if (catalog.AreMemberFilesMissing(name)) continue;
+            // Members get no marker files of their own; they take the root's states.
+            const auto model = m_manager.AddMaterial(folder, info, 0, kCollection, 1, root.created ? 1 : 0,
+                                                     root.downloaded ? 1 : 0, 0, 0);
+            if (!model) continue;
+            if (root.husk) m_manager.SetCloudHusk(*model, 1, 0, 0);
+            if (root.collision) m_manager.SetCloudSyncError(*model, 1, 0, 0);
+            if (root.lost) m_manager.SetCloudSyncError(*model, 2, 0, 0);
+        }
+    }
+
+    void Single(ZTCatalogData& catalog, const ZTString& folder, const SCatalogInfo& info) {
+        if (ContainsAliasFolder(folder)) return;
+        int32_t pathType = kPlainPackage;
+        if (IsInMaterialInstall2Folder(folder)) {
+            pathType = kInstalledWithCloud;
+        } else if (IsInMaterialInstallFolder(folder)) {
+            if (catalog.HasCloudInfo()) {
+                pathType = kInstalledWithCloud;
+            } else {
+                // A package the second install folder holds as well is registered from there.
+                ZTString last;
+                GetFileName(last, folder);
+                for (const ZTString& name : m_install2Names) {
+                    ZTString shadow = m_install2;
+                    AppendPath(shadow, name);
+                    AppendPath(shadow, last);
+                    if (PathExists(shadow)) return;
+                }
+                pathType = kInstalledWithoutCloud;
+            }
+        }
+        if (const auto model = m_manager.AddMaterial(folder, info, 0, pathType, 0, 0, 0, 0, 0))
+            ApplyMarkers(m_manager, *model, folder, info);
+    }
+
+    ZTMaterialManager& m_manager;
+    std::shared_ptr<ZTStringList> m_errors;
+    ZTString m_install2;
+    std::vector<ZTString> m_install2Names;
+};
+
+} // namespace
+
+int32_t RDInfoAreaController::RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
+                                                     const std::shared_ptr<ZTStringList>& errors, bool notify) {
+    const auto materials = GetMaterialManageModel();
+    const auto manager = materials ? materials->GetManager() : nullptr;
+    if (!manager) return 0;
+    ProgressUpdate(progress);
+    SMaterialRebuild rebuild(*manager, errors);
+    const int32_t result = manager->GetConnections().RebuildBeside([&] {
+        // One writable open for the whole walk: every registration runs inside it.
+        if (!manager->OpenWritable()) return false;
+        try {
+            ProgressUpdate(progress);
+            ZTString root;
+            GetNamedString(MaterialFolder.Get(), root);
+            auto folders = std::make_shared<ZTStringList>();
+            ZTMaterialManager::CollectPackageFoldersWithProgress(root, folders, 1, progress);
+            ProgressSetRange(progress, static_cast<int64_t>(folders->size()));
+            ProgressUpdate(progress);
+            int64_t number = 0;
+            for (const auto& folder : *folders) {
+                ProgressSetPosition(progress, ++number);
+                ProgressUpdate(progress);
+                if (folder) rebuild.Package(*folder);
+            }
+        } catch (...) {
+            manager->CloseWritable();
+            throw;
+        }
+        return manager->CloseWritable() == 1;
+    });
+    if (result != 1) return 0;
+    if (notify) manager->SendMaterialsReloadEvent();
+    m_localCatalogs = std::move(rebuild.localCatalogs);
+    WriteLocalCatalogList();
+    return 1;
+}
+
+} // namespace Zantor::Rhodane

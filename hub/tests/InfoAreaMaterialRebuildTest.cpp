@@ -1,0 +1,136 @@
+// The material catalog made anew from the packages of the material folder, read back with the sqlite3
+// tool: path types by place, flags from the marker files, collections and their members, the skipped
+// packages and the error list; a rebuild that cannot finish leaves the old catalog as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "hub/tests/InfoAreaPackageKit.h"
+#include "testkit/SqliteTool.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaMaterialRebuild : public InfoAreaTest {
+protected:
+    void SetUp() override {
+        InfoAreaTest::SetUp();
+        root_ = std::make_unique<ConfiguredDataRoot>();
+    }
+    void TearDown() override {
+        controller_.reset();
+        model_.reset();
+        root_.reset();
+        InfoAreaTest::TearDown();
+    }
+    std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
+    void Package(const std::string& relative, const std::string& uuid, int32_t typeCode, const std::string& contentId) {
+        SPackageSpec spec;
+        spec.uuid = uuid;
+        spec.name = uuid;
+        spec.typeCode = typeCode;
+        spec.groupType = typeCode == 1 ? "material" : "image";
+        spec.itemType = "image";
+        spec.groupUuid = "g-" + uuid;
+        spec.itemUuid = "i-" + uuid;
+        const std::string dir = Materials() + "/" + relative;
+        MakePackage(dir, spec);
+        if (contentId.empty()) return;
+        ZTCatalogData d;
+        ZTString folder = browsertest::WinPath(dir);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        d.GetCatalogElement()->contentId = Z(contentId);
+        d.GetCatalogElement()->uploadable = 1;
+        ASSERT_TRUE(d.Save());
+    }
+    void Marker(const std::string& relative, const char* name) {
+        browsertest::WriteText(Materials() + "/" + relative + "/" + name, "");
+    }
+    std::string CatalogPath() const {
+        ZTString path;
+        controller_->GetMaterialManageModel()->GetManager()->GetCatalogPath(path);
+        return w32c::ToUnixPath(path.GetView(), true);
+    }
+    // One line per row: path|path type|in catalog|downloaded|created|uploaded|cloud sync error.
+    std::string Rows() const {
+        return testkit::Sqlite3(CatalogPath(),
+                                "SELECT m.Path, c.MaterialAlias, c.InCatalog, c.Downloaded, c.Created, c.Uploaded, "
+                                "c.CloudSyncError FROM MaterialModifier m JOIN CatalogMetaData c ON c.ModifierID = "
+                                "m._ZT_ID ORDER BY m.Path, c.InCatalog;\n");
+    }
+
+    std::unique_ptr<ConfiguredDataRoot> root_;
+};
+
+TEST_F(InfoAreaMaterialRebuild, PackagesByPlaceAndMarkers) {
+    auto c = ControllerWithModel();
+    Package("plain", "plain", 0, "");
+    Marker("plain", "cloud_collision.dat");
+    Marker("plain", "cloud_lost.dat");
+    Package("cloudy", "cloudy", 0, "42");
+    Marker("cloudy", "uploaded2.dat");
+    Package("Alias/copy", "copy", 0, "");
+    Package("shelf/MyAlias/other", "other", 0, "");
+    Package("Install/shadowed", "shadowed", 0, "7");
+    Package("Install2/set/shadowed", "shadowed2", 0, "7");
+    Package("Install/solo", "solo", 0, "8");
+    Package("coll", "coll", 1, "9");
+    Marker("coll", "downloaded.dat");
+    Marker("coll", "cloud_husk.dat");
+    std::filesystem::create_directories(Materials() + "/broken");
+    browsertest::WriteText(Materials() + "/broken/catalog.xml", "<not a catalog");
+
+    auto errors = std::make_shared<ZTStringList>();
+    ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, errors, true), 1);
+    ASSERT_EQ(errors->size(), 1u);
+    EXPECT_TRUE(IsSamePath(*errors->front(), browsertest::WinPath(Materials() + "/broken")));
+    // Alias paths (any case) and the Install package that Install2 holds too are not registered; a content
+    // id of 0 marks the package created; the lost marker wins over the collision; the collection's husk
+    // makes it and its member cloud placeholders (path type 101, the member in the catalog as one).
+    EXPECT_EQ(Rows(),
+              ".:Install2:set:shadowed|3|0|0|0|0|0\n"
+              ".:Install:solo|2|0|0|0|0|0\n"
+              ".:cloudy|0|0|0|0|1|0\n"
+              ".:coll|101|0|1|0|0|0\n"
+              ".:coll|101|2|1|0|0|0\n"
+              ".:plain|0|0|0|1|0|2\n");
+    // The collection's member took the root's downloaded state and left no marker files of its own.
+    EXPECT_FALSE(std::filesystem::exists(Materials() + "/coll/created.dat"));
+    // The collection is uploadable and writable: it is a local catalog of the material page.
+    ASSERT_EQ(c->GetLocalCatalogs().size(), 1u);
+    EXPECT_EQ(U(c->GetLocalCatalogs().front().text), "coll(1)");
+    EXPECT_EQ(c->GetLocalCatalogs().front().contentId, 9);
+    std::ifstream list(ConfiguredDataRoot::Folder(MaterialDBFolder) + "/LocalCatalogList.dat");
+    std::string line;
+    ASSERT_TRUE(std::getline(list, line));
+    EXPECT_EQ(line, U(c->GetLocalCatalogs().front().uuid) + "\t9\tcoll(1)");
+}
+
+// An empty material folder gives an empty catalog; while the catalog is open for writing elsewhere in
+// the process, the rebuild is refused and the old rows stay.
+TEST_F(InfoAreaMaterialRebuild, EmptyFolderAndRefusedRebuild) {
+    auto c = ControllerWithModel();
+    ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, nullptr, false), 1);
+    EXPECT_TRUE(std::filesystem::exists(CatalogPath()));
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM sqlite_master WHERE name = 'MaterialModifier';\n"),
+              "0\n");
+    EXPECT_TRUE(c->GetLocalCatalogs().empty());
+
+    Package("kept", "kept", 0, "");
+    ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, nullptr, false), 1);
+    const std::string before = Rows();
+    ASSERT_EQ(before, ".:kept|0|0|0|1|0|0\n");
+    Package("later", "later", 0, "");
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    EXPECT_EQ(c->RebuildMaterialCatalog(nullptr, nullptr, false), 0);
+    manager->CloseWritable();
+    EXPECT_EQ(Rows(), before);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#pragma once
+// Real packages for the information area's page openers: the hub's configuration store and per-user
+// folder tree on the data root (material and document catalogs included), and builders of material and
+// document packages with a thumbnail, a main data file and a description archive written by Python's
+// tarfile.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "framework/app/ZTNamedString.h"
+#include "framework/graphics/ZTImageFile.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "hub/documents/RDDocumentManagerModel.h"
+#include "hub/materials/RDMaterialManagerModel.h"
+#include "hub/tests/InfoAreaTestKit.h"
+#include "testkit/PythonOracle.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace infoareatest {
+
+inline ZTStringList Texts(std::initializer_list<const char*> texts) {
+    ZTStringList out;
+    for (const char* t : texts) out.push_back(std::make_shared<ZTString>(Z(t)));
+    return out;
+}
+
+// The hub's configuration and folder tree on the current data root; undone in reverse on destruction.
+class ConfiguredDataRoot {
+public:
+    ConfiguredDataRoot() {
+        sources_ = std::make_unique<settingstest::WithDatabaseSources>();
+        ResetUserFolderStateForTests();
+        const std::string root = testkit::CurrentPrefix();
+        mkdir((root + "/apps").c_str(), 0700);
+        mkdir((root + "/apps/Quilvane").c_str(), 0700);
+        SetProgramFilePathForTests(browsertest::WinPath(root + "/apps/Quilvane/quilvane.exe"));
+        CreatePreferenceManager();
+        InitUserFolders(ZTString("QuilvaneData"), ZTString("VANDREL"), 1, 1);
+        // The lock folder of an earlier test's data root is not this one's: without it every catalog
+        // write of a second test in the process fails.
+        ForgetInterProcessFolderForTests();
+        RegisterProcessLocks(ZTString("VANDREL"));
+        RDMaterialManagerModel::Reset();
+        RDDocumentManagerModel::Reset();
+        ZTString common, material, catalog, folderTags, documents, documentCatalog, documentTags;
+        GetMaterialCatalogPaths(common, material, catalog, folderTags);
+        GetDocumentCatalogPaths(documents, documentCatalog, documentTags);
+        for (const ZTString* path : {&catalog, &documentCatalog})
+            std::filesystem::create_directories(
+                std::filesystem::path(w32c::ToUnixPath(path->GetView(), true)).parent_path());
+    }
+    ~ConfiguredDataRoot() {
+        RDMaterialManagerModel::Reset();
+        RDDocumentManagerModel::Reset();
+        ReleaseProcessLocks();
+        DestroyPreferenceManager();
+        SetProgramFilePathForTests(ZTString());
+        ResetUserFolderStateForTests();
+        sources_.reset();
+    }
+    ConfiguredDataRoot(const ConfiguredDataRoot&) = delete;
+    ConfiguredDataRoot& operator=(const ConfiguredDataRoot&) = delete;
+
+    // A named folder of the tree, as a Unix path.
+    static std::string Folder(const ZTIdentifier& id) {
+        ZTString folder;
+        GetNamedString(id.Get(), folder);
+        return w32c::ToUnixPath(folder.GetView(), true);
+    }
+
+private:
+    std::unique_ptr<settingstest::WithDatabaseSources> sources_;
+};
+
+// What a package is made of.
+struct SPackageSpec {
+    std::string uuid = "pkg-uuid";
+    std::string name = "Package";
+    int32_t typeCode = 0;  // 0 material, 1 catalog of catalogs, 2 document
+    std::string groupType = "image";
+    std::string itemType = "image";
+    std::string groupUuid = "g-pkg";
+    std::string itemUuid = "it-pkg";
+    bool groupWithInfo = true;
+    bool thumbnail = true;
+    bool secondThumbnail = false;
+    // The text of the description's "index.html"; none without it.
+    std::string description;
+    bool dataFile = false;
+};
+
+// The package on disk, saved, with a 64 x 32 PNG thumbnail on the item (and the group).
+inline void MakePackage(const std::string& dir, const SPackageSpec& spec) {
+    std::filesystem::create_directories(dir);
+    auto picture = ZTVOffscreen::Create();
+    picture->InitColor(64, 32, 1);
+    ASSERT_TRUE(WriteImageFile(browsertest::WinPath(dir + "/thumb.png"), picture, 33, 1, 72.0, false));
+    if (spec.secondThumbnail) browsertest::WriteText(dir + "/movie.gif", "GIF89a");
+    if (spec.dataFile) browsertest::WriteText(dir + "/page.qvd", "pages");
+    if (!spec.description.empty()) {
+        const auto lines = testkit::RunPython(
+            "import io, sys, tarfile\n"
+            "path, text = sys.stdin.readline().rstrip('\\n'), sys.stdin.readline().rstrip('\\n')\n"
+            "with tarfile.open(path, 'w', format=tarfile.USTAR_FORMAT) as t:\n"
+            "    data = text.encode('utf-8')\n"
+            "    info = tarfile.TarInfo('index.html'); info.size = len(data)\n"
+            "    t.addfile(info, io.BytesIO(data))\n"
+            "print('ok')\n",
+            {dir + "/description.tar", spec.description});
+        ASSERT_EQ(lines, std::vector<std::string>{"ok"});
+    }
+    ZTCatalogData d;
+    ASSERT_TRUE(d.CreateCatalog(browsertest::WinPath(dir), Z(spec.uuid), spec.typeCode, Z(spec.name), Z("1.0.0")));
+    auto* group = d.AddGroup(nullptr, Z(spec.name), Z(spec.groupType), spec.groupWithInfo);
+    group->uuid = Z(spec.groupUuid);
+    auto* item = d.AddItem(group, Z(spec.name), Z(spec.itemType), true);
+    item->uuid = Z(spec.itemUuid);
+    auto list = [](std::initializer_list<const char*> paths) { return std::make_shared<ZTStringList>(Texts(paths)); };
+    if (spec.dataFile) {
+        ASSERT_EQ(d.AddFileRefs(item, 0, list({".\\page.qvd"}), 0), 1);
+    }
+    const auto thumbnails = spec.secondThumbnail ? list({".\\thumb.png", ".\\movie.gif"}) : list({".\\thumb.png"});
+    for (Q4TCatalogElement* element : {static_cast<Q4TCatalogElement*>(group), static_cast<Q4TCatalogElement*>(item)}) {
+        if (spec.thumbnail) {
+            ASSERT_EQ(d.AddFileRefs(element, 1, thumbnails, 0), 1);
+        }
+        if (!spec.description.empty()) {
+            ASSERT_EQ(d.AddFileRefs(element, 2, list({".\\description.tar"}), 0), 1);
+        }
+    }
+    if (spec.thumbnail && spec.typeCode == 1) {
+        ASSERT_EQ(d.AddFileRefs(d.GetCatalogElement(), 1, list({".\\thumb.png"}), 0), 1);
+    }
+    ASSERT_TRUE(d.Save());
+}
+
+// The package's catalog opened as the work context of the controller.
+inline void WorkOn(RDInfoAreaController& c, const std::string& dir, const std::string& member) {
+    c.workPath = browsertest::WinPath(dir);
+    c.workUuid = Z(member);
+    c.workCatalog = std::make_shared<ZTCatalogData>();
+    ZTString folder = c.workPath;
+    ASSERT_EQ(c.workCatalog->Open(&folder, 1, ZTString()), 1);
+    ASSERT_TRUE(c.workCatalog->NumberElements());
+}
+
+} // namespace infoareatest
