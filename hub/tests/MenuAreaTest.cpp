@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -264,7 +265,8 @@ class SiblingStandIn {
 public:
     explicit SiblingStandIn(const std::string& id) {
         const std::string root = testkit::CurrentPrefix(), folder = root + "/drive_c/Siblings";
-        mkdir(folder.c_str(), 0700);
+        // The data root's drive folder may not be made yet.
+        std::filesystem::create_directories(folder);
         log_ = root + "/" + id + ".log";
         fifo_ = root + "/" + id + ".fifo";
         const std::string script = folder + "/" + id;
