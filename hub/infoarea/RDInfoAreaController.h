@@ -207,8 +207,18 @@ public:
     bool CleanUpBeforeQuit() { return true; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
     void SignInAndReload(int32_t page) { Login(page); }
-    // Least forms until the sign-out and modal page window land: they record what was asked.
-    void SignOut() { ++m_signOuts; }
+    // Signs the session out at the service; once it confirms, the saved secrets are forgotten, the page
+    // is told (reason 2, 3, 9-17, or the notice-all flag; else only an admitted page) and SignedOutEvent
+    // sent. Reason 1 is the user's own choice.
+    void SignOut(int32_t reason);
+    // The start page's server line and counters: page state 3 always, 2 only while the boot page is the
+    // start page.
+    void SendServerAndCounts(int32_t pageState, int32_t withServer);
+    void NotifyModal(int32_t opened);
+    void GoBack();
+    void GoForward();
+    void SetNoticeAllOnSignOut(int32_t flag) { m_noticeAllOnSignOut = flag; }
+    // Least form until the modal page window lands: it records what was asked.
     void OpenModalPageWindow() { ++m_modalPageWindows; }
     int32_t GetSignOutCount() const noexcept { return m_signOuts; }
     int32_t GetModalPageWindowCount() const noexcept { return m_modalPageWindows; }
@@ -311,7 +321,7 @@ private:
     std::vector<boost::signals2::connection> m_pageConnections;
     int32_t m_shownKind = 0;
     int32_t m_modal = 0;
-    int32_t m_signOuts = 0, m_modalPageWindows = 0;
+    int32_t m_signOuts = 0, m_modalPageWindows = 0, m_noticeAllOnSignOut = 0;
     std::vector<SLocalCatalog> m_localCatalogs;
     ZTString m_address;
 };

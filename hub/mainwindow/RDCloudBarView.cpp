@@ -9,6 +9,7 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/ui/controls/ZTControlSupport.h"

@@ -213,6 +213,11 @@ bool RDMainViewController::ConfirmQuitCloudSettings() {
 bool RDMainViewController::ConfirmQuitCloudSync() { return !m_infoController || m_infoController->ConfirmQuitCloudSync(); }
 bool RDMainViewController::CleanUpBeforeQuit() { return !m_infoController || m_infoController->CleanUpBeforeQuit(); }
 
+void RDMainViewController::UpdateStartPageCounts(int32_t withServer) {
+    KeepRequest("UpdateStartPageCounts", {ZTString(withServer ? "1" : "0")});
+    if (m_infoController) m_infoController->SendServerAndCounts(m_currentPage, withServer);
+}
+
 void RDMainViewController::RefreshNotificationState() {
     ZTString token;
     GetAuthToken(token);
@@ -279,7 +284,7 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
     } else if (kind == SignInRequestedEvent) {
         if (m_infoController) m_infoController->SignInAndReload(m_currentPage);
     } else if (kind == SignOutRequestedEvent) {
-        if (m_infoController) m_infoController->SignOut();
+        if (m_infoController) m_infoController->SignOut(1);
     } else if (kind == OpenServicePageEvent || kind == OpenPageLinkEvent) {
         ZTString address;
         if (!event.GetParameters().GetStringValue(kind == OpenServicePageEvent ? PageUrlKey : PageLinkKey, address))

@@ -120,9 +120,7 @@ public:
     // Has no effect.
     void UploadInstalledMaterials() {}
     void StartCloudSync() { KeepRequest("StartCloudSync", {}); }
-    void UpdateStartPageCounts(int32_t withServer) {
-        KeepRequest("UpdateStartPageCounts", {ZTString(withServer ? "1" : "0")});
-    }
+    void UpdateStartPageCounts(int32_t withServer);
     const std::vector<ZTString>& GetHandedRequests() const noexcept { return m_handedRequests; }
     bool ConfirmQuitCloudSettings();
     bool ConfirmQuitCloudSync();
