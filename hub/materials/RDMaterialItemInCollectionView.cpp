@@ -9,6 +9,7 @@
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
@@ -75,8 +76,6 @@ bool Inside(const SRect& r, const SPoint& p) { return p.x >= r.left && p.x < r.r
 SRect Offset(const SRect& r, const SPoint& by) {
     return SRect{r.left - by.x, r.top - by.y, r.right - by.x, r.bottom - by.y};
 }
-
-int32_t RoundHalfAway(double v) { return int32_t(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 } // namespace
 
@@ -387,7 +386,7 @@ int32_t RDMaterialItemInCollectionView::DrawBadge(ZTGraphicContext& context, con
     if (m_smallFont) {
         int32_t w = 0, h = 0;
         m_smallFont->MeasureText(text, 0, w, h);
-        const int32_t d = RoundHalfAway(double(badge.bottom - h - badge.top) / 2.0);
+        const int32_t d = RoundToNearest(double(badge.bottom - h - badge.top) / 2.0);
         context.DrawTextInRect(badge.left, badge.top + d, badge.right, badge.top + d + h, text, *m_smallFont,
                                kAlignCentre, 1, draw.GetColor(6), kOpaque);
     }
