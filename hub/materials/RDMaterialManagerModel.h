@@ -2,9 +2,13 @@
 // The process-wide material manager model. Least form: it keeps the first material manage model it is
 // given, from which the material pages reach the catalog.
 #include <memory>
+#include <vector>
+
+#include "framework/foundation/ZTString.h"
 
 namespace Zantor {
 class ZTMaterialManageModel;
+class ZTMaterialSetAttribute;
 }
 
 namespace Zantor::Rhodane {
@@ -17,5 +21,10 @@ public:
     // Tests that run several areas in one process.
     static void Reset();
 };
+
+// The kinds the hub's material lists never show: "3dmodel" alone, the list emptied first.
+void GetExcludedMaterialKinds(std::vector<std::shared_ptr<ZTString>>& list);
+// The hub's filter on a search: no excluded kind, and no 3D item type installed with MaterialAlias 2.
+void ApplyHubMaterialFilter(ZTMaterialSetAttribute& attribute);
 
 } // namespace Zantor::Rhodane

@@ -232,6 +232,8 @@ public:
     bool HasEmptyItem() const;
     // Some item below the element of the uuid (the whole catalog for an empty one) names a data file.
     bool HasDataFile(const ZTString& uuid) const;
+    // The names of the groups from the catalog element down to the element of the uuid, joined with ":".
+    void GetGroupPath(ZTString& out, const ZTString& uuid) const;
     // True when the first item has a data file whose title is illegal on some system.
     bool CheckFileNames() const;
     // False if the first item carries a "cmc" data file but neither a "qvl" nor a "quil" one.

@@ -1,0 +1,53 @@
+#pragma once
+// What the collection detail reads from a collection and its catalog: the header's title and flags, the
+// cloud status, the groups a member may be moved into, one member row, and the move itself.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/foundation/ZTString.h"
+#include "hub/materials/RDMaterialItemInCollectionView.h"
+
+namespace Zantor {
+class ZTCatalogData;
+class ZTCatalogMaterialDBItem;
+class ZTMaterialModel;
+class ZTVOffscreen;
+}
+
+namespace Zantor::Rhodane {
+
+// What the detail header shows. Flags: 0 writable, 1 empty, 2 read-only, 3 editing, 4 group notice,
+// 5 data notice, 6 state notice, 7 catalog info mode, 8 cloud status, 9 sync error.
+struct SCollectionHeader {
+    ZTString title;
+    int32_t flags[10] = {};
+    std::shared_ptr<ZTVOffscreen> picture;
+};
+
+// One group of the collection's catalog a member may go to.
+struct SCollectionCategory {
+    ZTString name;
+    ZTString uuid;
+};
+
+// The catalog of the collection's package: 1 when opened. Not read-only, the open counts only for a
+// supported version and a package no other application or job holds.
+int32_t OpenCollectionCatalog(ZTCatalogData& data, ZTMaterialModel& collection, bool readOnly);
+// Title (the catalog name) and the editing flag from the collection's catalog material: 0 without one.
+int32_t ReadHeaderTitle(SCollectionHeader& header, ZTMaterialModel& collection);
+// Flags 0, 1, 2, 4, 5 and 6 from the collection's catalog.
+void ReadHeaderCatalogFlags(SCollectionHeader& header, const ZTCatalogData& catalog);
+// 0 off, 1 still, 2 cloud placeholder, 3 full, from the collection's catalog values and its cloud link.
+int32_t GetCollectionCloudStatus(const ZTCatalogMaterialDBItem& values, int32_t cloudLinkFlag);
+// The groups with both a name and a uuid, in catalog order.
+void LoadCollectionCategories(std::vector<SCollectionCategory>& out, const ZTCatalogData& catalog);
+// A member's row: false without a catalog element.
+bool MakeCollectionItemData(SMaterialItemInCollectionItemData& out, ZTMaterialModel& member, int32_t itemId,
+                            const ZTCatalogData& catalog);
+// Moves the member into the category's group and saves the catalog: 1 when saved; 0 for an index outside
+// the categories or a catalog that cannot be opened for writing.
+int32_t MoveCollectionMember(ZTMaterialModel& collection, const std::vector<SCollectionCategory>& categories,
+                             int64_t index, ZTMaterialModel& member);
+
+} // namespace Zantor::Rhodane
