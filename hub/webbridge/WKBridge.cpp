@@ -494,7 +494,12 @@ LRESULT CALLBACK BoardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 
 bool RegisterBoardClass(HINSTANCE instance) {
     WNDCLASSEXW wc{};
-    if (GetClassInfoExW(instance, kBoardClass, &wc)) return true;
+    if (GetClassInfoExW(instance, kBoardClass, &wc)) {
+        if (wc.lpfnWndProc == BoardProc) return true;
+        // Left by an earlier load of this library: its procedure lies in the old mapping.
+        UnregisterClassW(kBoardClass, instance);
+        wc = WNDCLASSEXW{};
+    }
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = BoardProc;
     wc.hInstance = instance;
