@@ -7,7 +7,10 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/MaterialTypes.h"
 #include "framework/net/CloudFileDownload.h"
+#include "framework/net/CloudRequestSupport.h"
 #include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
 #include "framework/library/jobs/JobFunctions.h"
@@ -29,20 +32,6 @@ namespace {
 bool IsStopping(const ZTJobInfo& job) {
     const int32_t state = job.GetState();
     return state == kJobCancelling || state == kJobStopping;
-}
-
-bool IsNonEmptyFile(const ZTString& path) {
-    try {
-        return !IsEmpty(path) && PathExists(path) && !IsFolder(path) && GetFileSizeOfPath(path) > 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-const SCloudFileInfo* FindByPath(const std::vector<SCloudFileInfo>& files, const ZTString& path) {
-    for (const auto& f : files)
-        if (ZTString::IsEqual(f.path, path)) return &f;
-    return nullptr;
 }
 
 // The local file of a recorded entry: inside the package folder, else (document types) inside the folder
@@ -124,7 +113,7 @@ int32_t HasNewerLocalFiles(const ZTJobInfo& job, const ZTString& folder, const Z
         if (IsStopping(job)) return -1;
         const ZTString local = LocateLocalFile(folder, catalog, typeFlags, recorded.path);
         if (!IsNonEmptyFile(local)) continue;
-        const SCloudFileInfo* current = FindByPath(cloudFiles, recorded.path);
+        const SCloudFileInfo* current = FindCloudFile(cloudFiles, recorded.path);
         const ZTString cloudTime = current ? current->serverDate : ZTString();
         bool changed = false;
         if (!IsEmpty(cloudTime)) {
@@ -140,8 +129,8 @@ int32_t HasNewerLocalFiles(const ZTJobInfo& job, const ZTString& folder, const Z
     if (previousFiles) {
         for (const auto& current : cloudFiles) {
             if (IsStopping(job)) return -1;
-            if (FindByPath(recordedFiles, current.path)) continue;
-            const SCloudFileInfo* previous = FindByPath(*previousFiles, current.path);
+            if (FindCloudFile(recordedFiles, current.path)) continue;
+            const SCloudFileInfo* previous = FindCloudFile(*previousFiles, current.path);
             if (previous && !IsEmpty(previous->serverDate) && IsLaterDateTime(current.serverDate, previous->serverDate))
                 return 1;
         }
@@ -243,6 +232,26 @@ int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(co
     }
 }
 
+bool IsFatalServiceResult(int32_t r) { return r == 503 || r == 1001 || r == 9000 || r == -1; }
+
+ZTString CloudFileKey(const ZTString& localRelative) {
+    ZTString key;
+    BackslashesToSlashes(key, localRelative);
+    std::u16string_view v = key.GetView();
+    while (v.size() >= 2 && v[0] == u'.' && v[1] == u'/') v.remove_prefix(2);
+    return ZTString(v);
+}
+
+SCloudFileInfo* FindCloudFile(std::vector<SCloudFileInfo>& files, const ZTString& path) {
+    for (auto& f : files)
+        if (ZTString::IsEqual(f.path, path)) return &f;
+    return nullptr;
+}
+
+const SCloudFileInfo* FindCloudFile(const std::vector<SCloudFileInfo>& files, const ZTString& path) {
+    return FindCloudFile(const_cast<std::vector<SCloudFileInfo>&>(files), path);
+}
+
 // ---- Paths from the service ----
 
 bool IsCloudKeyText(const ZTString& key) {
@@ -277,6 +286,24 @@ bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool 
     if (IsEmpty(root) || !JoinCloudKeyFolder(folder, place, content.key) || !IsPathTextInside(folder, root)) return false;
     out = folder;
     return true;
+}
+
+bool IsFolderLeftByContent(const ZTString& folder, const SCloudContentInfo& content) {
+    try {
+        if (!PathExists(folder) || !IsFolder(folder)) return false;
+        ZTString marker(folder);
+        AppendPath(marker, ZTString("runningjob"));
+        if ((PathExists(marker) && !IsFolder(marker)) || !HasCatalogFile(folder)) return true;
+        ZTCatalogData catalog;
+        ZTString path(folder);
+        SCatalogInfo info;
+        if (catalog.Open(&path, 0, ZTString()) != 1 || InitCatalogInfo(info) != 1 ||
+            catalog.ReadCatalogInfo(info, ZTString()) != 1 || !info.catalogUuid)
+            return false;
+        return ZTString::IsEqual(*info.catalogUuid, content.key);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool ResolveCloudFilePath(ZTString& out, const ZTString& folder, const ZTString& relative) {

@@ -152,6 +152,16 @@ public:
     bool StartCloudDownloadJobAt(int32_t index);
     bool StartCloudDownloadJob(uint64_t jobId);
 
+    // The preinstalled materials: kind 12 for a content id, else kind 13; a second request adds a second
+    // job. The check run by list position; an item run (or the resume of a paused job) by id.
+    bool AddPreinstallDownloadJob(const ZTString& contentId, const ZTString& text2, const ZTString& text3,
+                                  int32_t fillMode, int32_t reinstallMode);
+    bool StartPreinstallCheckJob(int32_t index);
+    bool StartPreinstallDownloadJob(uint64_t jobId);
+    // The completions: 1 while the job goes on or ended normally, 0 when it failed.
+    int32_t OnPreinstallCheckJobEnd(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+    int32_t OnPreinstallDownloadJobEnd(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+
     // The file job: a kind-0 job holding a file record.
     bool AddFileJob(const ZTString& destinationPath, const ZTString& sourceUrl, int32_t extractArchive,
                     int32_t openFolder);

@@ -34,19 +34,6 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string Sha1Hex(const std::string& bytes) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha1(), nullptr);
-    std::string out;
-    char two[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", md[i]);
-        out += two;
-    }
-    return out;
-}
-
 SCloudFileInfo Entry(const char* path, const char* serverDate, const std::string& localDate = "",
                      const std::string& hash = "") {
     SCloudFileInfo e;
