@@ -823,37 +823,14 @@ void Require(bool condition) {
     if (!condition) throw SRegistrationError{};
 }
 
-std::shared_ptr<ZTCatalogData> OpenCatalog(const ZTString& folder, SCatalogInfo& info) {
-    auto data = std::make_shared<ZTCatalogData>();
-    ZTString path(folder);
-    Require(data->Open(&path, 1, ZTString()) == 1 && InitCatalogInfo(info) == 1 &&
-            data->ReadCatalogInfo(info, ZTString()) == 1);
-    return data;
-}
-
-// The folder tags a downloaded catalog names made to exist, written back when the list changed.
-void ReconcileAndWrite(ZTCloudDownloadJobInfo& rec, const std::shared_ptr<ZTMaterialManager>& manager,
-                       ZTCatalogData& data, SCatalogInfo& info) {
-    bool storeChanged = false;
-    const bool changed = ReconcileMaterialFolderTags(storeChanged, manager, info);
-    if (storeChanged) {
-        rec.changeFlags[0] = 1;
-        rec.changeFlags[1] = 1;
-    }
-    if (changed) {
-        Require(data.WriteCatalogInfo(info, ZTString()) == 1);
-        Require(data.Save());
-    }
-}
-
 void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared_ptr<ZTMaterialManager>& manager) {
     const std::map<ZTString, ZTString, ZTStringOrder> none;
     const auto& saved = rec.itemMap ? *rec.itemMap : none;
     if (job.GetKind() == kJobPreinstallOne) {
         if (IsEmpty(rec.currentFolder)) return;
         SCatalogInfo info;
-        auto data = OpenCatalog(rec.currentFolder, info);
-        ReconcileAndWrite(rec, manager, *data, info);
+        auto data = OpenDownloadedCatalog(rec.currentFolder, info);
+        ReconcileAndSaveMaterialFolderTags(rec, manager, *data, info);
         if (!rec.mode3Copy) Require(RestoreFolderTags(*data, info, saved));
         std::shared_ptr<ZTMaterialModel> model;
         bool created = false;
@@ -870,7 +847,7 @@ void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared
         const auto& folder = rec.newMaterialFolders[i];
         if (!folder || IsEmpty(*folder)) continue;
         SCatalogInfo info;
-        OpenCatalog(*folder, info);
+        OpenDownloadedCatalog(*folder, info);
         const bool placeholder = i < rec.newMaterialFlags.size() && rec.newMaterialFlags[i];
         auto model = manager->AddMaterial(*folder, info, 1, placeholder ? 403 : 3, 0, 0, 0, 0, 0);
         Require(model != nullptr);
@@ -886,8 +863,8 @@ void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared
         const auto& folder = rec.updatedMaterialFolders[i];
         if (!folder || IsEmpty(*folder)) continue;
         SCatalogInfo info;
-        auto data = OpenCatalog(*folder, info);
-        ReconcileAndWrite(rec, manager, *data, info);
+        auto data = OpenDownloadedCatalog(*folder, info);
+        ReconcileAndSaveMaterialFolderTags(rec, manager, *data, info);
         if (!rec.mode3Copy) Require(RestoreFolderTags(*data, info, saved));
         std::shared_ptr<ZTMaterialModel> model;
         if (info.contentId == rec.catalogInfo.contentId)

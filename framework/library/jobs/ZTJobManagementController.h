@@ -91,6 +91,10 @@ struct SLaunchJobArgs {
 // Any thread. Answers the framework job's id; ZTException code 1 without a job thread.
 uint64_t LaunchJob(const SLaunchJobArgs& args);
 
+// Called with every controller made, before Create returns: the program connects its answers to the
+// questions job bodies send (digests, stored values) there.
+void SetJobControllerCreatedHook(std::function<void(ZTJobManagementController&)> hook);
+
 class ZTJobManagementController : public ZTControllerT<ZTJobManagementModel, ZTController> {
 public:
     static std::shared_ptr<ZTJobManagementController> Create();
