@@ -68,6 +68,33 @@ bool IsHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// base joined with a sub-path of the service: one or two plain names ("a/b", "a\\b"); false for anything
+// else (empty, absolute, a drive, "." or "..", a colon or control character, deeper paths).
+bool JoinPlainSubPath(ZTString& out, const ZTString& base, const ZTString& subPath) {
+    out.Clear();
+    ZTString slashed;
+    BackslashesToSlashes(slashed, subPath);
+    const std::u16string_view text = slashed.GetView();
+    if (IsEmpty(base) || text.empty()) return false;
+    ZTString joined(base);
+    size_t levels = 0, start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'/', start);
+        if (end == std::u16string_view::npos) end = text.size();
+        const std::u16string_view name = text.substr(start, end - start);
+        if (name.empty() || name == u"." || name == u".." || ++levels > 2) return false;
+        for (char16_t c : name)
+            if (c < 0x20 || c == u':' || c == 0x7F || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+                c == u'>' || c == u'|')
+                return false;
+        AppendPath(joined, ZTString(name));
+        start = end + 1;
+    }
+    if (!IsPathTextInside(joined, base)) return false;
+    out = joined;
+    return true;
+}
+
 } // namespace
 
 void DeleteListedFiles(const std::vector<std::shared_ptr<ZTString>>& list) {
@@ -301,6 +328,20 @@ bool IsFolderLeftByContent(const ZTString& folder, const SCloudContentInfo& cont
             catalog.ReadCatalogInfo(info, ZTString()) != 1 || !info.catalogUuid)
             return false;
         return ZTString::IsEqual(*info.catalogUuid, content.key);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PlanInstalledContentFolder(ZTString& out, const SCloudContentInfo& content) {
+    out.Clear();
+    try {
+        ZTString install, place, folder;
+        GetMaterialInstall2Folder(install);
+        if (!JoinPlainSubPath(place, install, content.subPath) || !JoinCloudKeyFolder(folder, place, content.key))
+            return false;
+        out = folder;
+        return true;
     } catch (...) {
         return false;
     }

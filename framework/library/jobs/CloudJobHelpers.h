@@ -90,6 +90,9 @@ bool JoinCloudKeyFolder(ZTString& out, const ZTString& base, const ZTString& key
 // names) or a drawn place, or the document root + a drawn place; then + the key. False, out empty, for a
 // key not in UUID text form or a result that would not lie inside its root.
 bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool document);
+// The folder of a preinstalled content: the second install folder + its sub-path (one or two plain names)
+// + its key. False, out empty, for anything else.
+bool PlanInstalledContentFolder(ZTString& out, const SCloudContentInfo& content);
 // An existing folder that an earlier, unfinished download of the content left: it still carries
 // "runningjob", or it holds no catalog, or its catalog is the content's (its uuid the content's key). For a
 // folder that no catalog entry names.

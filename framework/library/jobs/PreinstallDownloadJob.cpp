@@ -68,33 +68,6 @@ bool HasSubFolder(const ZTString& folder, const char* name) {
     }
 }
 
-// base joined with a sub-path of the service: one or two plain names ("a/b", "a\\b"); false for anything
-// else (empty, absolute, a drive, "." or "..", a colon or control character, deeper paths).
-bool JoinPlainSubPath(ZTString& out, const ZTString& base, const ZTString& subPath) {
-    out.Clear();
-    ZTString slashed;
-    BackslashesToSlashes(slashed, subPath);
-    const std::u16string_view text = slashed.GetView();
-    if (IsEmpty(base) || text.empty()) return false;
-    ZTString joined(base);
-    size_t levels = 0, start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(u'/', start);
-        if (end == std::u16string_view::npos) end = text.size();
-        const std::u16string_view name = text.substr(start, end - start);
-        if (name.empty() || name == u"." || name == u".." || ++levels > 2) return false;
-        for (char16_t c : name)
-            if (c < 0x20 || c == u':' || c == 0x7F || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-                c == u'>' || c == u'|')
-                return false;
-        AppendPath(joined, ZTString(name));
-        start = end + 1;
-    }
-    if (!IsPathTextInside(joined, base)) return false;
-    out = joined;
-    return true;
-}
-
 std::shared_ptr<ZTMaterialManager> ManagerOf(ZTJobManagementController& c) {
     const auto& model = c.GetMaterialManageModel();
     return model ? model->GetManager() : nullptr;
@@ -437,9 +410,8 @@ void SItemRun::InstallNew() {
                         (sub.find(u"Brisel") != std::u16string_view::npos && rec.installedFlags[1]) ||
                         (sub.find(u"Ostrane") != std::u16string_view::npos && rec.installedFlags[2]);
     if (!wanted) return;
-    ZTString install, place, folder;
-    GetMaterialInstall2Folder(install);
-    if (!JoinPlainSubPath(place, install, item.subPath) || !JoinCloudKeyFolder(folder, place, item.key)) {
+    ZTString folder;
+    if (!PlanInstalledContentFolder(folder, item)) {
         ItemError();
         return;
     }
