@@ -284,8 +284,11 @@ const SCloudFileInfo* FindCloudFile(const std::vector<SCloudFileInfo>& files, co
 bool IsCloudKeyText(const ZTString& key) {
     const std::u16string_view text = key.GetView();
     if (text.size() != 36) return false;
+    // The standard layout, or the one the catalogs write (dashes after the fifth, seventh, ninth and
+    // eleventh byte).
+    const size_t first = text[8] == u'-' ? 8 : 10;
     for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool dash = i == first || i == first + 5 || i == first + 10 || i == first + 15;
         if (dash ? text[i] != u'-' : !IsHexDigit(text[i])) return false;
     }
     return true;

@@ -82,7 +82,7 @@ const SCloudFileInfo* FindCloudFile(const std::vector<SCloudFileInfo>& files, co
 
 // ---- Paths from the service ----
 
-// The key is a UUID in its 36-unit text form (8-4-4-4-12 hexadecimal digits).
+// The key is a UUID in a 36-unit text form: 8-4-4-4-12 hexadecimal digits, or the catalogs' 10-4-4-4-12.
 bool IsCloudKeyText(const ZTString& key);
 // The folder of a cloud content: base + the key; false for a key not in UUID text form.
 bool JoinCloudKeyFolder(ZTString& out, const ZTString& base, const ZTString& key);

@@ -212,6 +212,9 @@ TEST_F(CloudHelpers, WhatTheServiceSendsStaysInsideItsRootOrIsRefused) {
         {"0123abcd-4567-89ef-abcd-0123456789abc", false}, {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\x", false},
         {"0123abcd_4567-89ef-abcd-0123456789ab", false}, {"0123abcd-4567-89ef-abcd-0123456789a/", false},
         {"", false}, {"0123abcg-4567-89ef-abcd-0123456789ab", false},
+        // The layout the catalogs write their uuids in, which the preinstalled contents' keys have too.
+        {"2ba0108c9f-a840-dba2-7f37-ced0126c64", true}, {"2ba0108c9f-a840-dba2-7f37-ced0126c6-", false},
+        {"2ba0108c9fa-840-dba2-7f37-ced0126c64", false}, {"2ba0108c9f-a840-dba2-7f37-ced0126c6/", false},
     };
     for (const auto& c : keys) {
         ZTString folder;

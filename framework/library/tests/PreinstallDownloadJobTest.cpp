@@ -22,6 +22,8 @@
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/FixedContentIds.h"
 #include "framework/library/tests/JobTestKit.h"
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/net/ServerConfiguration.h"
@@ -83,7 +85,7 @@ struct SFile {
     std::string key, bytes, date = "2016/01/01 00:00:00";
 };
 struct SItem {
-    std::string key, name, revision = "12", subPath = "Velmora/Brush", type = "material", dataVersion = "2.0.2";
+    std::string id, key, name, revision = "12", subPath = "Velmora/Brush", type = "material", dataVersion = "2.0.2";
     int husk = 0, lock = 0;
     long size = 0;
     std::vector<SFile> files;
@@ -104,6 +106,8 @@ protected:
                                           {0x180085, "Downloads"}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
+        ResetLanguageForTesting();
+        SetDefaultLanguage(2);
         UpdateNonJapaneseFlag();
         // As the hub does at start-up: the list and file hosts.
         ASSERT_EQ(FetchServerConfiguration(), 1);
@@ -166,6 +170,8 @@ protected:
         });
     }
     void TearDown() override {
+        ResetLanguageForTesting();
+        UpdateNonJapaneseFlag();
         slots.clear();
         controller.reset();
         DestroyAppRegistry();
@@ -197,7 +203,7 @@ protected:
                                          url, file}));
     }
     static std::string ContentXml(const SItem& item) {
-        std::string out = "<Content><id>id-" + item.key + "-" + item.revision + "</id><name>" + Xml(item.name) +
+        std::string out = "<Content><id>" + (item.id.empty() ? "id-" + item.key + "-" + item.revision : item.id) + "</id><name>" + Xml(item.name) +
                           "</name><revision>" + item.revision + "</revision><key>" + Xml(item.key) +
                           "</key><contentType>" + item.type + "</contentType><size>" + std::to_string(item.size) +
                           "</size><husk>" + std::to_string(item.husk) + "</husk><dataVersion>" + item.dataVersion +
@@ -535,6 +541,62 @@ TEST_F(PreinstallDownload, WhatTheServiceNamesStaysInsideTheInstallFolder) {
     EXPECT_FALSE(fs::exists("/tmp/escape.png"));
     EXPECT_FALSE(fs::exists("/tmp/Velmora"));
     EXPECT_NE(storedRevision, "rev1") << "refused items are item errors";
+}
+
+TEST_F(PreinstallDownload, AWholeListPublishesItsRegistrationsEveryTenItems) {
+    std::vector<SItem> items;
+    for (int n = 0; n < 25; ++n) items.push_back(Material(100 + n));
+    Publish("rev1", items);
+    ZTJobInfo* running = nullptr;
+    std::string published;
+    auto manager = controller->GetMaterialManageModel()->GetManager();
+    auto connection = manager->ConnectEvent(MaterialAddedEvent.Get(), [&](ZTEvent&) -> uint32_t {
+        published += std::to_string(running->download->indexInPage) + " ";
+        return 1;
+    });
+    ASSERT_TRUE(controller->AddPreinstallDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0));
+    running = model->GetJobAt(model->GetCount() - 1).get();
+    auto job = RunToEnd();
+    connection.disconnect();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    std::string expected;
+    for (int n = 0; n < 25; ++n) expected += n < 10 ? "10 " : n < 20 ? "20 " : "25 ";
+    EXPECT_EQ(published, expected) << "after the 10th and the 20th item, and at the end";
+}
+
+TEST_F(PreinstallDownload, OutsideJapaneseAFixedItemWhoseContentWasReplacedIsFetchedAgain) {
+    ZTString fixed;
+    GetFixedItemId(fixed, 0);
+    SItem item;
+    item.key = U8(fixed);
+    item.id = "first";
+    item.name = "fixed";
+    const auto catalog = CatalogBytes(item.key);
+    item.files = {{"catalog.zip", catalog.first}, {"info.zip", catalog.second}, {"data/a.png", "first content"}};
+    Publish("rev1", {item});
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    ASSERT_EQ(ReadBytes(Folder(item) + "/data/a.png"), "first content") << "a key in the catalogs' layout is a key";
+    // The same revision now holds other content under the item.
+    SItem other = item;
+    other.id = "second";
+    other.files[2].bytes = "second content";
+    Publish("rev2", {other});
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), "first content") << "in Japanese the revision decides";
+    ResetLanguageForTesting();
+    SetDefaultLanguage(1);
+    UpdateNonJapaneseFlag();
+    ASSERT_EQ(GetNonJapaneseFlag(), 1);
+    storedRevision.clear();
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), "second content");
+    ZTCatalogData data;
+    ZTString f = W(Folder(item));
+    ASSERT_EQ(data.Open(&f, 0, ZTString()), 1);
+    SCatalogCloudInfo cloud;
+    ASSERT_EQ(data.ReadCloudInfo(cloud), 1);
+    EXPECT_EQ(U8(cloud.contentId), "second");
+    EXPECT_EQ(Rows(), item.key + "|3\n") << "one entry, updated";
 }
 
 } // namespace
