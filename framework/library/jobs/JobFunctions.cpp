@@ -142,6 +142,27 @@ void UpdateNonJapaneseFlag() { gNonJapanese.store(GetUILanguage() != 2 ? 1 : 0);
 
 int32_t GetNonJapaneseFlag() { return gNonJapanese.load(); }
 
+void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const ZTString& folder) {
+    const ZTString entry(entryPath);
+    if (GetNonJapaneseFlag()) {
+        static const char* const kFixed[3][2] = {
+            {"catalog.zip", nullptr}, {"info.zip", nullptr}, {"string_table.xml", "data"}};
+        for (const auto& fixed : kFixed) {
+            SRange hit;
+            if (!ZTString::FindLastInWhole(hit, entry, ZTString(fixed[0]))) continue;
+            ZTString out(folder);
+            if (fixed[1]) AppendPath(out, ZTString(fixed[1]));
+            AppendPath(out, ZTString(fixed[0]));
+            result = out;
+            return;
+        }
+    }
+    // Stored lists come from the network: a ".." that climbs out of the folder is refused like an absolute path.
+    ZTString out;
+    ResolveRelativePathInside(out, entry, folder);
+    result = out;
+}
+
 void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info) {
     const ZTString title = info.name ? *info.name : ZTString();
     ZTString::Format(out, ZTString("%s(%d)"), title, catalog.CountMaterials());

@@ -68,6 +68,25 @@ bool HasSubFolder(const ZTString& folder, const char* name) {
     }
 }
 
+// The local place of a file of an item: refused as every path from the service is refused (then neither
+// fetched nor deleted); outside Japanese the catalog, info and string-table files have fixed places.
+bool LocalPathOf(ZTString& out, const ZTString& folder, const ZTString& relative) {
+    if (!ResolveCloudFilePath(out, folder, relative)) return false;
+    if (!GetNonJapaneseFlag()) return true;
+    ZTString entry(relative);
+    if (entry.GetView().empty() || entry.GetView()[0] != u'.') {
+        entry = ZTString(".\\");
+        entry.Append(relative);
+    }
+    try {
+        MapEnvironmentFilePath(out, entry, folder);
+        return true;
+    } catch (...) {
+        out.Clear();
+        return false;
+    }
+}
+
 std::shared_ptr<ZTMaterialManager> ManagerOf(ZTJobManagementController& c) {
     const auto& model = c.GetMaterialManageModel();
     return model ? model->GetManager() : nullptr;
@@ -180,7 +199,7 @@ struct SItemRun {
         CopyCloudInfo(cloud, rec.currentContent, false);
         for (const auto& file : rec.currentContent.files) {
             ZTString local;
-            if (!ResolveCloudFilePath(local, folder, file.path)) continue;
+            if (!LocalPathOf(local, folder, file.path)) continue;
             ZTString present(local);
             ZipNameToXmlName(present);
             if (!IsNonEmptyFile(local) && !IsNonEmptyFile(present)) continue;
@@ -306,7 +325,7 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
             return;
         }
         ZTString localPath;
-        if (!ResolveCloudFilePath(localPath, folder, file.path)) continue;
+        if (!LocalPathOf(localPath, folder, file.path)) continue;
         if (rec.downloadAll) {
             chosen.push_back(&file);
             continue;
@@ -356,7 +375,7 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
             return;
         }
         ZTString finalPath, staged, name;
-        if (!ResolveCloudFilePath(finalPath, folder, file->path) || !stage.Prepare(staged, finalPath)) continue;
+        if (!LocalPathOf(finalPath, folder, file->path) || !stage.Prepare(staged, finalPath)) continue;
         GetFileName(name, finalPath);
         if (ZTString::IsEqual(name, ZTString("catalog.zip"))) catalogReplaced = true;
         if (ZTString::IsEqual(name, ZTString("info.zip"))) infoReplaced = true;
@@ -387,7 +406,7 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
     for (const auto& entry : local.files) {
         if (FindCloudFile(item.files, entry.path) || IsEmpty(entry.serverDate)) continue;
         ZTString path;
-        if (ResolveCloudFilePath(path, folder, entry.path) && IsExistingFile(path)) DeleteFile(path);
+        if (LocalPathOf(path, folder, entry.path) && IsExistingFile(path)) DeleteFile(path);
     }
     SCatalogCloudInfo updated;
     fresh.ReadCloudInfoWithFiles(updated);
@@ -449,7 +468,7 @@ void SItemRun::InstallNew() {
             return;
         }
         ZTString destination, parent;
-        if (!ResolveCloudFilePath(destination, folder, file.path)) continue;
+        if (!LocalPathOf(destination, folder, file.path)) continue;
         if (placeholder && !IsCatalogOrThumbnailFile(destination, folder)) continue;
         GetParentPath(parent, destination);
         CreateFolderTree(parent);

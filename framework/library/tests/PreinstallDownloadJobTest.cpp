@@ -580,6 +580,7 @@ TEST_F(PreinstallDownload, OutsideJapaneseAFixedItemWhoseContentWasReplacedIsFet
     SItem other = item;
     other.id = "second";
     other.files[2].bytes = "second content";
+    other.files.push_back({"lang/en/string_table.xml", "strings"});
     Publish("rev2", {other});
     ASSERT_EQ(Run()->GetState(), kJobCompleted);
     EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), "first content") << "in Japanese the revision decides";
@@ -590,6 +591,8 @@ TEST_F(PreinstallDownload, OutsideJapaneseAFixedItemWhoseContentWasReplacedIsFet
     storedRevision.clear();
     ASSERT_EQ(Run()->GetState(), kJobCompleted);
     EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), "second content");
+    EXPECT_EQ(ReadBytes(Folder(item) + "/data/string_table.xml"), "strings") << "the string table's fixed place";
+    EXPECT_FALSE(fs::exists(Folder(item) + "/lang"));
     ZTCatalogData data;
     ZTString f = W(Folder(item));
     ASSERT_EQ(data.Open(&f, 0, ZTString()), 1);
