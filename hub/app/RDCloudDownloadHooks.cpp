@@ -20,6 +20,7 @@
 #include "framework/library/jobs/CloudDownloadJob.h"
 #include "framework/library/jobs/CloudFolderTags.h"
 #include "framework/library/jobs/CloudJobHelpers.h"
+#include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/PreinstallDownloadJob.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
@@ -435,6 +436,8 @@ void StoreState(ZTEvent& event) {
 }
 
 void ConnectAnswers(ZTJobManagementController& controller) {
+    // The job panel is made while the information area is set up, once the interface language is known.
+    UpdateNonJapaneseFlag();
     auto connect = [&](ZTIdentifier& kind, void (*answer)(ZTEvent&)) {
         controller.GetEventSender().ConnectKind(ZTEventSlot([answer](ZTEvent& e) -> uint32_t {
                                                     answer(e);

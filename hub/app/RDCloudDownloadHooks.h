@@ -6,8 +6,8 @@
 namespace Zantor::Rhodane {
 
 // Once at start-up, on the UI thread. The managers are taken from the job controller when a job needs
-// them, and the answers are connected to every job controller made, so the order against the job panel
-// and the information area does not matter.
+// them, and the answers (with the non-Japanese flag read afresh) are connected to every job controller
+// made, so the order against the job panel and the information area does not matter.
 void InstallCloudDownloadHooks();
 
 } // namespace Zantor::Rhodane
