@@ -8,6 +8,7 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTTextLineFile.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTAllocator.h"
@@ -160,6 +161,8 @@ void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const Z
     // Stored lists come from the network: a ".." that climbs out of the folder is refused like an absolute path.
     ZTString out;
     ResolveRelativePathInside(out, entry, folder);
+    // The folder itself is no file in it.
+    if (!IsPathTextInside(out, folder)) throw ZTFileException(2, __FILE__, __LINE__, "", entry);
     result = out;
 }
 

@@ -125,6 +125,9 @@ TEST(JobFunctions, EnvironmentPathsStayInsideTheirFolder) {
         {0, u"..\\app\\x", nullptr},
         {0, u"\\\\srv\\x", nullptr},
         {0, u"x\\y", nullptr},
+        {0, u".\\", nullptr},
+        {0, u".", nullptr},
+        {0, u".\\a\\..", nullptr},
         {0, u"", nullptr},
     };
     for (const auto& c : cases) {
