@@ -6,6 +6,7 @@
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/PackagePaths.h"
@@ -120,9 +121,10 @@ bool PackageDocument(const ZTString& folder, const SCloudContentInfo& content, c
     files.push_back(std::make_shared<ZTString>(dataPath));
     ZTString title;
     ComposeKanaSoundMarks(title, content.name);
-    return PackageDownloadedDocument(Documents(), folder, files, otherPath, title,
-                                     ZTString(tdv ? "2.1.0" : "2.0.9"), tdv ? 151 : 150, nullptr, ZTString(), nullptr,
-                                     0) == 1;
+    // Its answer says nothing of the result: the package is made when its catalog is there.
+    PackageDownloadedDocument(Documents(), folder, files, otherPath, title, ZTString(tdv ? "2.1.0" : "2.0.9"),
+                              tdv ? 151 : 150, nullptr, ZTString(), nullptr, 0);
+    return HasCatalogFile(folder);
 }
 
 bool SaveItemFolderTags(std::map<ZTString, ZTString, ZTStringOrder>& out, const ZTString& packageFolder) {

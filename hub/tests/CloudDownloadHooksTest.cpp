@@ -134,6 +134,14 @@ protected:
                ", \"info.zip\": " + file(catalog.second) + ", \"data/a.png\": " + file("pixels " + Key(n)) +
                ", \"thumbnail/thumbnail.png\": " + file("thumb " + Key(n)) + "}}";
     }
+    // A story document of the other application: its data and a picture, no catalog; the hub packages it.
+    std::string Story(int n) {
+        auto file = [](const std::string& bytes) { return "{\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2016/01/01 00:00:00\"}"; };
+        return "{\"key\": " + nettest::Json(Key(n)) + ", \"name\": \"story" + std::to_string(n) +
+               "\", \"content_type\": \"tamvoro\", \"revision\": \"3\", \"sub_path\": \"\", \"data_version\": \"1.0.0\", "
+               "\"husk\": 0, \"size\": 0, \"files\": {\"story.tamv\": " + file("story " + Key(n)) +
+               ", \"cover.png\": " + file("cover " + Key(n)) + "}}";
+    }
     void Seed(const std::vector<std::string>& contents) {
         std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
         for (size_t i = 0; i < contents.size(); ++i) json += (i ? "," : "") + contents[i];
@@ -167,12 +175,20 @@ protected:
 };
 
 TEST_F(CloudDownloadHooks, AWholeDownloadLeavesTheCatalogsHoldingWhatTheServiceLists) {
-    Seed({Content(1, "material", 0), Content(2, "material", 1), Content(3, "content", 0), Content(4, "material", 0)});
+    Seed({Content(1, "material", 0), Content(2, "material", 1), Content(3, "content", 0), Content(4, "material", 0), Story(5)});
     auto job = RunAll();
     ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
     // Plain packages 0, the placeholder 100.
     EXPECT_EQ(MaterialRows(), Key(1) + "|0\n" + Key(2) + "|100\n" + Key(4) + "|0\n");
-    EXPECT_EQ(Sql(documentCatalog, "SELECT CatalogUuid FROM DocumentModifier ORDER BY CatalogUuid;"), Key(3) + "\n");
+    EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "2\n");
+    EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier WHERE CatalogUuid = '" + Key(3) + "';"), "1\n");
+    // The story became a document package around its data, kept in the download folder.
+    std::string story;
+    for (const auto& e : fs::recursive_directory_iterator(root + "/Document"))
+        if (e.is_regular_file() && e.path().filename() == "story.tamv") story = e.path().string();
+    ASSERT_FALSE(story.empty());
+    EXPECT_EQ(ReadBytes(story), "story " + Key(5));
+    EXPECT_EQ(story.rfind(root + "/Document/DocumentDownload/", 0), 0u) << story;
     // The digest the job asked the hub for is the catalog file's SHA-1 as sha1sum has it.
     std::string folder;
     for (const auto& e : fs::recursive_directory_iterator(root + "/Material"))
@@ -194,7 +210,7 @@ TEST_F(CloudDownloadHooks, AWholeDownloadLeavesTheCatalogsHoldingWhatTheServiceL
     job = RunAll();
     EXPECT_EQ(job->GetState(), kJobCompleted);
     EXPECT_EQ(MaterialRows(), before);
-    EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "1\n");
+    EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "2\n");
 }
 
 } // namespace
