@@ -158,7 +158,10 @@ void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const Z
             return;
         }
     }
-    // Stored lists come from the network: a ".." that climbs out of the folder is refused like an absolute path.
+    // Stored lists come from the network: a ".." that climbs out of the folder is refused like an absolute
+    // path, and so are names no Windows folder could hold (a colon, a control character).
+    for (char16_t c : entry.GetView())
+        if (c < 0x20 || c == u':' || c == 0x7F) throw ZTFileException(2, __FILE__, __LINE__, "", entry);
     ZTString out;
     ResolveRelativePathInside(out, entry, folder);
     // The folder itself is no file in it.

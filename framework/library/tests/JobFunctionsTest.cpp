@@ -128,6 +128,8 @@ TEST(JobFunctions, EnvironmentPathsStayInsideTheirFolder) {
         {0, u".\\", nullptr},
         {0, u".", nullptr},
         {0, u".\\a\\..", nullptr},
+        {0, u".\\a:b\\c", nullptr},
+        {0, u".\\a\x01\\c", nullptr},
         {0, u"", nullptr},
     };
     for (const auto& c : cases) {
