@@ -163,7 +163,12 @@ void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const Z
     for (char16_t c : entry.GetView())
         if (c < 0x20 || c == u':' || c == 0x7F) throw ZTFileException(2, __FILE__, __LINE__, "", entry);
     ZTString out;
-    ResolveRelativePathInside(out, entry, folder);
+    try {
+        ResolveRelativePathInside(out, entry, folder);
+    } catch (const ZTFileException&) {
+        // Every refusal is the one the caller knows, whichever step of the resolution refused.
+        throw ZTFileException(2, __FILE__, __LINE__, "", entry);
+    }
     // The folder itself is no file in it.
     if (!IsPathTextInside(out, folder)) throw ZTFileException(2, __FILE__, __LINE__, "", entry);
     result = out;

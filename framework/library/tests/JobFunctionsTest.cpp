@@ -130,6 +130,7 @@ TEST(JobFunctions, EnvironmentPathsStayInsideTheirFolder) {
         {0, u".\\a\\..", nullptr},
         {0, u".\\a:b\\c", nullptr},
         {0, u".\\a\x01\\c", nullptr},
+        {0, u".\\\\..\\/..\\/\\\\..\\/s\\.\\.\\gG\\.L..\\/", nullptr},
         {0, u"", nullptr},
     };
     for (const auto& c : cases) {
