@@ -1,6 +1,7 @@
 // Content records of a listing reply through the cloud jobs' destination mapping: the new content folder
-// (sub-path and key) and every file path, joined to the material and document roots. Every accepted path
-// must lie inside its root, with no ".." or dots-only component; anything else must be refused.
+// (sub-path and key) and every file path, joined to the material and document roots and, for the
+// preinstalled materials, to the second install folder. Every accepted path must lie inside its root,
+// with no ".." or dots-only component; anything else must be refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@ namespace {
 
 const char16_t kMaterialRoot[] = u"C:\\data\\Material";
 const char16_t kDocumentRoot[] = u"C:\\data\\Document";
+const char16_t kInstallRoot[] = u"C:\\data\\Material\\Install2";
 
 // Independent of the mapping: a strict prefix at a separator, then only plain components.
 bool PlainlyInside(const ZTString& path, std::u16string_view root) {
@@ -40,6 +42,16 @@ bool PlainlyInside(const ZTString& path, std::u16string_view root) {
 }
 
 void Check(const SCloudContentInfo& content) {
+    ZTString installed;
+    if (PlanInstalledContentFolder(installed, content)) {
+        if (!PlainlyInside(installed, kInstallRoot) || !IsCloudKeyText(content.key)) std::abort();
+        for (const auto& file : content.files) {
+            ZTString path;
+            if (ResolveCloudFilePath(path, installed, file.path) && !PlainlyInside(path, installed.GetView())) std::abort();
+        }
+    } else if (!IsEmpty(installed)) {
+        std::abort();
+    }
     for (const bool document : {false, true}) {
         ZTString folder;
         if (PlanNewContentFolder(folder, content, document)) {
@@ -67,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CreateNamedStrings();
         SetNamedString(MaterialFolder.Get(), ZTString(std::u16string_view(kMaterialRoot)));
         SetNamedString(DocumentFolder.Get(), ZTString(std::u16string_view(kDocumentRoot)));
+        SetNamedString(MaterialInstall2Folder.Get(), ZTString(std::u16string_view(kInstallRoot)));
         return InitializeXml();
     }();
     if (!started || size < 1 || size > (1 << 16)) return 0;

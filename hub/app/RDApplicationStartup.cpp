@@ -54,6 +54,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/app/RDApplication.h"
+#include "hub/app/RDCloudDownloadHooks.h"
 #include "hub/browser/RDPageServices.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/mainwindow/RDMainViewController.h"
@@ -134,6 +135,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     ZTTemporaryVector::CreateGlobal();
     // The material download, install and upload jobs start only through the starters of their kinds.
     InstallMaterialJobStarters();
+    InstallCloudDownloadHooks();
     ApplyServiceLanguage();
     CreateAppRegistry(ModuleString(0x10083));
 

@@ -25,6 +25,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudFileDownload.h"
+#include "framework/net/CloudRequestSupport.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/ui/view/ZTView.h"
 
@@ -50,49 +51,6 @@ SCloudDownloadServices gServices;
 bool IsStopState(int32_t s) { return s == kJobCancelling || s == kJobStopping; }
 bool IsPauseState(int32_t s) { return s == kJobPausing || s == kJobPausingThenNext; }
 bool Stopping(const ZTJobInfo& job) { return IsStopState(job.GetState()); }
-
-bool FolderExists(const ZTString& path) {
-    try {
-        return PathExists(path) && IsFolder(path);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool FileExists(const ZTString& path) {
-    try {
-        return PathExists(path) && !IsFolder(path);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool NonEmptyFile(const ZTString& path) {
-    try {
-        return FileExists(path) && GetFileSizeOfPath(path) > 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Web results that end the whole job in both kinds.
-bool IsFatalServiceResult(int32_t r) { return r == 503 || r == 1001 || r == 9000 || r == -1; }
-
-// The service names files with "/" separators.
-ZTString ServiceFileKey(const ZTString& localRelative) {
-    ZTString key;
-    BackslashesToSlashes(key, localRelative);
-    std::u16string_view v = key.GetView();
-    while (v.size() >= 2 && v[0] == u'.' && v[1] == u'/') v.remove_prefix(2);
-    return ZTString(v);
-}
-
-template <class Files>
-auto FindFile(Files& files, const ZTString& path) -> decltype(&files[0]) {
-    for (auto& f : files)
-        if (ZTString::IsEqual(f.path, path)) return &f;
-    return nullptr;
-}
 
 bool IsDocumentType(const ZTCloudDownloadJobInfo& r) {
     return r.contentTypeFlags[0] || r.contentTypeFlags[1] || r.contentTypeFlags[2];
@@ -128,7 +86,7 @@ struct SPass {
     }
     int32_t Download(const ZTString& target, const ZTString& relative) {
         ZTString message;
-        const ZTString key = ServiceFileKey(relative);
+        const ZTString key = CloudFileKey(relative);
         const ZTString contentId = rec.currentContent.contentId, token = rec.token;
         const uint64_t id = job.GetJobId();
         const ZTHTTPProgressFunction progress = Progress();
@@ -154,7 +112,7 @@ struct SPass {
     void Stamp(SCloudFileInfo& entry, const ZTString& local, const ZTString& folder) {
         ZTString path(local);
         ZipNameToXmlName(path);
-        if (!NonEmptyFile(path)) return;
+        if (!IsNonEmptyFile(path)) return;
         entry.localDate = FileTimeStamp(path);
         if (IsCatalogTransferFile(local, folder)) entry.hash = RequestFileDigest(path);
     }
@@ -173,23 +131,6 @@ struct SPass {
     void UpdateContent(const SCloudLocalCopy& copy);
 };
 
-// An existing folder named by the content's key that an earlier, unfinished download of it left: it still
-// carries "runningjob", or it holds no catalog, or its catalog is this content's. (The lookup found no
-// catalog entry for the key.)
-bool IsLeftByThisContent(const ZTString& folder, const SCloudContentInfo& content) {
-    if (!FolderExists(folder)) return false;
-    ZTString marker(folder);
-    AppendPath(marker, ZTString("runningjob"));
-    if (FileExists(marker) || !HasCatalogFile(folder)) return true;
-    ZTCatalogData catalog;
-    ZTString path(folder);
-    SCatalogInfo info;
-    if (catalog.Open(&path, 0, ZTString()) != 1 || InitCatalogInfo(info) != 1 ||
-        catalog.ReadCatalogInfo(info, ZTString()) != 1 || !info.catalogUuid)
-        return false;
-    return ZTString::IsEqual(*info.catalogUuid, content.key);
-}
-
 // A fresh folder for the content: a candidate that exists is drawn again (a fixed place gives the same
 // one, so it is judged at once); one that this content's unfinished download left is taken again.
 bool ChooseNewFolder(ZTString& out, const SCloudContentInfo& content, bool document) {
@@ -203,7 +144,7 @@ bool ChooseNewFolder(ZTString& out, const SCloudContentInfo& content, bool docum
             return true;
         }
         if (ZTString::IsEqual(candidate, previous) || i + 1 == kFolderTries) {
-            if (!IsLeftByThisContent(candidate, content)) return false;
+            if (!IsFolderLeftByContent(candidate, content)) return false;
             out = candidate;
             return true;
         }
@@ -261,7 +202,7 @@ void SPass::NewContent() {
         if (!SignIn()) return;
         const int32_t r = Download(destination, file.path);
         if (r == 1) {
-            if (FileExists(destination)) {
+            if (IsExistingFile(destination)) {
                 downloaded.push_back(file.path);
                 rec.downloadedFiles->push_back(std::make_shared<ZTString>(destination));
             } else if (kind == kJobCloudDownloadOne) {
@@ -298,17 +239,17 @@ void SPass::NewContent() {
     catalog.ReadCloudInfoWithFiles(cloud);
     if (cloud.files.empty()) catalog.ReadCloudFiles(cloud.files);
     for (auto& entry : cloud.files) {
-        if (const SCloudFileInfo* f = FindFile(content.files, entry.path)) {
+        if (const SCloudFileInfo* f = FindCloudFile(content.files, entry.path)) {
             entry.serverDate = f->serverDate;
             entry.versionId = f->versionId;
         }
     }
     for (const auto& relative : downloaded) {
         if (Stopping(job)) return;
-        SCloudFileInfo* entry = FindFile(cloud.files, relative);
+        SCloudFileInfo* entry = FindCloudFile(cloud.files, relative);
         // The record of what came down, so that the next sync can tell what changed on either side.
         if (!entry) {
-            const SCloudFileInfo* f = FindFile(content.files, relative);
+            const SCloudFileInfo* f = FindCloudFile(content.files, relative);
             SCloudFileInfo added;
             added.path = relative;
             if (f) {
@@ -349,7 +290,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     auto marker = [&](const char* name) {
         ZTString path(folder);
         AppendPath(path, ZTString(name));
-        return FileExists(path);
+        return IsExistingFile(path);
     };
     if (marker("cloud_collision.dat") && !rec.force) return;
     if (marker("cloud_lost.dat")) return;
@@ -428,7 +369,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
             chosen.push_back(&file);
             continue;
         }
-        const SCloudFileInfo* entry = FindFile(local.files, file.path);
+        const SCloudFileInfo* entry = FindCloudFile(local.files, file.path);
         if (!entry) {
             if (!remoteNewer && ZTString::IsEqual(content.contentId, local.contentId)) {
                 if (rec.placeholderCopy && IsPathTextInside(localPath, outputFolder)) chosen.push_back(&file);
@@ -438,7 +379,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
             continue;
         }
         const ZTString existing = LocalPathOf(folder, file.path, &catalog);
-        if (!NonEmptyFile(existing)) {
+        if (!IsNonEmptyFile(existing)) {
             chosen.push_back(&file);
             continue;
         }
@@ -523,12 +464,12 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     if (catalogReplaced) {
         ZTString xml(folder);
         AppendPath(xml, ZTString("catalog.xml"));
-        if (FileExists(xml)) DeleteFile(xml);
+        if (IsExistingFile(xml)) DeleteFile(xml);
     }
     if (infoReplaced) {
         ZTString xml(folder);
         AppendPath(xml, ZTString("info.xml"));
-        if (FileExists(xml)) DeleteFile(xml);
+        if (IsExistingFile(xml)) DeleteFile(xml);
     }
     if (catalogReplaced || infoReplaced) catalog.DeleteCaches();
     ZTCatalogData fresh;
@@ -539,9 +480,9 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     if (catalogReplaced || infoReplaced) fresh.Save();
     // Files the cloud no longer has.
     for (const auto& entry : local.files) {
-        if (FindFile(content.files, entry.path) || IsEmpty(entry.serverDate)) continue;
+        if (FindCloudFile(content.files, entry.path) || IsEmpty(entry.serverDate)) continue;
         const ZTString path = LocalPathOf(folder, entry.path, &fresh);
-        if (!IsEmpty(path) && FileExists(path)) DeleteFile(path);
+        if (!IsEmpty(path) && IsExistingFile(path)) DeleteFile(path);
     }
     SCatalogCloudInfo updated;
     fresh.ReadCloudInfoWithFiles(updated);
@@ -549,9 +490,9 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     CopyCloudInfo(updated, content, false);
     for (const auto& relative : fetched) {
         if (Stopping(job)) break;
-        const SCloudFileInfo* cloudEntry = FindFile(content.files, relative);
+        const SCloudFileInfo* cloudEntry = FindCloudFile(content.files, relative);
         if (!cloudEntry) continue;
-        SCloudFileInfo* entry = FindFile(updated.files, relative);
+        SCloudFileInfo* entry = FindCloudFile(updated.files, relative);
         if (!entry) {
             SCloudFileInfo added;
             added.path = relative;

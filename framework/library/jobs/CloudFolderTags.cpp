@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "framework/foundation/ZTException.h"
+
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -140,6 +142,22 @@ bool ReconcileDocumentFolderTags(bool& storeChanged, const std::shared_ptr<ZTDoc
         PostRefreshFolderTagMessage();
     }
     return changed;
+}
+
+std::shared_ptr<ZTCatalogData> OpenDownloadedCatalog(const ZTString& folder, SCatalogInfo& info) {
+    auto data = std::make_shared<ZTCatalogData>();
+    ZTString path(folder);
+    if (data->Open(&path, 1, ZTString()) != 1 || InitCatalogInfo(info) != 1 || data->ReadCatalogInfo(info, ZTString()) != 1)
+        throw ZTException(0, "", 0, "");
+    return data;
+}
+
+void ReconcileAndSaveMaterialFolderTags(ZTCloudDownloadJobInfo& record, const std::shared_ptr<ZTMaterialManager>& manager,
+                                        ZTCatalogData& data, SCatalogInfo& info) {
+    bool storeChanged = false;
+    const bool changed = ReconcileMaterialFolderTags(storeChanged, manager, info);
+    if (storeChanged) record.changeFlags[0] = record.changeFlags[1] = 1;
+    if (changed && (data.WriteCatalogInfo(info, ZTString()) != 1 || !data.Save())) throw ZTException(0, "", 0, "");
 }
 
 } // namespace Zantor

@@ -8,6 +8,7 @@
 namespace Zantor {
 
 struct SCatalogInfo;
+struct ZTCloudDownloadJobInfo;
 class ZTCatalogData;
 class ZTDocumentManager;
 class ZTDocumentModel;
@@ -35,5 +36,13 @@ bool ReconcileMaterialFolderTags(bool& storeChanged, const std::shared_ptr<ZTMat
 // The same below the document root, without the fallback entry.
 bool ReconcileDocumentFolderTags(bool& storeChanged, const std::shared_ptr<ZTDocumentManager>& manager,
                                  SCatalogInfo& info);
+
+// A downloaded package's catalog opened for writing, its catalog information read: the first step of each
+// registration. ZTException code 0 when a step fails.
+std::shared_ptr<ZTCatalogData> OpenDownloadedCatalog(const ZTString& folder, SCatalogInfo& info);
+// ReconcileMaterialFolderTags with a changed list written back and the catalog saved (ZTException code 0
+// when that fails); a changed store sets the record's material-reload and folder-tag flags.
+void ReconcileAndSaveMaterialFolderTags(ZTCloudDownloadJobInfo& record, const std::shared_ptr<ZTMaterialManager>& manager,
+                                        ZTCatalogData& data, SCatalogInfo& info);
 
 } // namespace Zantor

@@ -7,7 +7,10 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/MaterialTypes.h"
 #include "framework/net/CloudFileDownload.h"
+#include "framework/net/CloudRequestSupport.h"
 #include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
 #include "framework/library/jobs/JobFunctions.h"
@@ -29,20 +32,6 @@ namespace {
 bool IsStopping(const ZTJobInfo& job) {
     const int32_t state = job.GetState();
     return state == kJobCancelling || state == kJobStopping;
-}
-
-bool IsNonEmptyFile(const ZTString& path) {
-    try {
-        return !IsEmpty(path) && PathExists(path) && !IsFolder(path) && GetFileSizeOfPath(path) > 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-const SCloudFileInfo* FindByPath(const std::vector<SCloudFileInfo>& files, const ZTString& path) {
-    for (const auto& f : files)
-        if (ZTString::IsEqual(f.path, path)) return &f;
-    return nullptr;
 }
 
 // The local file of a recorded entry: inside the package folder, else (document types) inside the folder
@@ -77,6 +66,33 @@ bool ChangedSinceRecorded(const ZTString& localPath, const ZTString& folder, con
 
 bool IsHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// base joined with a sub-path of the service: one or two plain names ("a/b", "a\\b"); false for anything
+// else (empty, absolute, a drive, "." or "..", a colon or control character, deeper paths).
+bool JoinPlainSubPath(ZTString& out, const ZTString& base, const ZTString& subPath) {
+    out.Clear();
+    ZTString slashed;
+    BackslashesToSlashes(slashed, subPath);
+    const std::u16string_view text = slashed.GetView();
+    if (IsEmpty(base) || text.empty()) return false;
+    ZTString joined(base);
+    size_t levels = 0, start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'/', start);
+        if (end == std::u16string_view::npos) end = text.size();
+        const std::u16string_view name = text.substr(start, end - start);
+        if (name.empty() || name == u"." || name == u".." || ++levels > 2) return false;
+        for (char16_t c : name)
+            if (c < 0x20 || c == u':' || c == 0x7F || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+                c == u'>' || c == u'|')
+                return false;
+        AppendPath(joined, ZTString(name));
+        start = end + 1;
+    }
+    if (!IsPathTextInside(joined, base)) return false;
+    out = joined;
+    return true;
 }
 
 } // namespace
@@ -124,7 +140,7 @@ int32_t HasNewerLocalFiles(const ZTJobInfo& job, const ZTString& folder, const Z
         if (IsStopping(job)) return -1;
         const ZTString local = LocateLocalFile(folder, catalog, typeFlags, recorded.path);
         if (!IsNonEmptyFile(local)) continue;
-        const SCloudFileInfo* current = FindByPath(cloudFiles, recorded.path);
+        const SCloudFileInfo* current = FindCloudFile(cloudFiles, recorded.path);
         const ZTString cloudTime = current ? current->serverDate : ZTString();
         bool changed = false;
         if (!IsEmpty(cloudTime)) {
@@ -140,8 +156,8 @@ int32_t HasNewerLocalFiles(const ZTJobInfo& job, const ZTString& folder, const Z
     if (previousFiles) {
         for (const auto& current : cloudFiles) {
             if (IsStopping(job)) return -1;
-            if (FindByPath(recordedFiles, current.path)) continue;
-            const SCloudFileInfo* previous = FindByPath(*previousFiles, current.path);
+            if (FindCloudFile(recordedFiles, current.path)) continue;
+            const SCloudFileInfo* previous = FindCloudFile(*previousFiles, current.path);
             if (previous && !IsEmpty(previous->serverDate) && IsLaterDateTime(current.serverDate, previous->serverDate))
                 return 1;
         }
@@ -243,13 +259,36 @@ int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(co
     }
 }
 
+bool IsFatalServiceResult(int32_t r) { return r == 503 || r == 1001 || r == 9000 || r == -1; }
+
+ZTString CloudFileKey(const ZTString& localRelative) {
+    ZTString key;
+    BackslashesToSlashes(key, localRelative);
+    std::u16string_view v = key.GetView();
+    while (v.size() >= 2 && v[0] == u'.' && v[1] == u'/') v.remove_prefix(2);
+    return ZTString(v);
+}
+
+SCloudFileInfo* FindCloudFile(std::vector<SCloudFileInfo>& files, const ZTString& path) {
+    for (auto& f : files)
+        if (ZTString::IsEqual(f.path, path)) return &f;
+    return nullptr;
+}
+
+const SCloudFileInfo* FindCloudFile(const std::vector<SCloudFileInfo>& files, const ZTString& path) {
+    return FindCloudFile(const_cast<std::vector<SCloudFileInfo>&>(files), path);
+}
+
 // ---- Paths from the service ----
 
 bool IsCloudKeyText(const ZTString& key) {
     const std::u16string_view text = key.GetView();
     if (text.size() != 36) return false;
+    // The standard layout, or the one the catalogs write (dashes after the fifth, seventh, ninth and
+    // eleventh byte).
+    const size_t first = text[8] == u'-' ? 8 : 10;
     for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool dash = i == first || i == first + 5 || i == first + 10 || i == first + 15;
         if (dash ? text[i] != u'-' : !IsHexDigit(text[i])) return false;
     }
     return true;
@@ -277,6 +316,38 @@ bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool 
     if (IsEmpty(root) || !JoinCloudKeyFolder(folder, place, content.key) || !IsPathTextInside(folder, root)) return false;
     out = folder;
     return true;
+}
+
+bool IsFolderLeftByContent(const ZTString& folder, const SCloudContentInfo& content) {
+    try {
+        if (!PathExists(folder) || !IsFolder(folder)) return false;
+        ZTString marker(folder);
+        AppendPath(marker, ZTString("runningjob"));
+        if ((PathExists(marker) && !IsFolder(marker)) || !HasCatalogFile(folder)) return true;
+        ZTCatalogData catalog;
+        ZTString path(folder);
+        SCatalogInfo info;
+        if (catalog.Open(&path, 0, ZTString()) != 1 || InitCatalogInfo(info) != 1 ||
+            catalog.ReadCatalogInfo(info, ZTString()) != 1 || !info.catalogUuid)
+            return false;
+        return ZTString::IsEqual(*info.catalogUuid, content.key);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PlanInstalledContentFolder(ZTString& out, const SCloudContentInfo& content) {
+    out.Clear();
+    try {
+        ZTString install, place, folder;
+        GetMaterialInstall2Folder(install);
+        if (!JoinPlainSubPath(place, install, content.subPath) || !JoinCloudKeyFolder(folder, place, content.key))
+            return false;
+        out = folder;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool ResolveCloudFilePath(ZTString& out, const ZTString& folder, const ZTString& relative) {

@@ -71,9 +71,18 @@ void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publis
 // other answer, or a failed replacement (0), leaves the final file as it was. Answers the transfer's code.
 int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer);
 
+// Web results that end a whole cloud job, whatever its kind: the service unavailable, no host, the
+// service's stop state, a token no longer valid.
+bool IsFatalServiceResult(int32_t result);
+// The key the service names a local relative file path by: "/" separators, no leading "./".
+ZTString CloudFileKey(const ZTString& localRelative);
+// The entry of the list with the path (exact comparison), or null.
+SCloudFileInfo* FindCloudFile(std::vector<SCloudFileInfo>& files, const ZTString& path);
+const SCloudFileInfo* FindCloudFile(const std::vector<SCloudFileInfo>& files, const ZTString& path);
+
 // ---- Paths from the service ----
 
-// The key is a UUID in its 36-unit text form (8-4-4-4-12 hexadecimal digits).
+// The key is a UUID in a 36-unit text form: 8-4-4-4-12 hexadecimal digits, or the catalogs' 10-4-4-4-12.
 bool IsCloudKeyText(const ZTString& key);
 // The folder of a cloud content: base + the key; false for a key not in UUID text form.
 bool JoinCloudKeyFolder(ZTString& out, const ZTString& base, const ZTString& key);
@@ -81,6 +90,13 @@ bool JoinCloudKeyFolder(ZTString& out, const ZTString& base, const ZTString& key
 // names) or a drawn place, or the document root + a drawn place; then + the key. False, out empty, for a
 // key not in UUID text form or a result that would not lie inside its root.
 bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool document);
+// The folder of a preinstalled content: the second install folder + its sub-path (one or two plain names)
+// + its key. False, out empty, for anything else.
+bool PlanInstalledContentFolder(ZTString& out, const SCloudContentInfo& content);
+// An existing folder that an earlier, unfinished download of the content left: it still carries
+// "runningjob", or it holds no catalog, or its catalog is the content's (its uuid the content's key). For a
+// folder that no catalog entry names.
+bool IsFolderLeftByContent(const ZTString& folder, const SCloudContentInfo& content);
 // folder joined with a relative file path of the service ("a/b", ".\\a\\b"); false, out empty, for an
 // absolute, drive or share path, an empty one, a ".." that leaves the folder, a dots-only name, a colon
 // or a control character: such a file is neither fetched nor deleted.

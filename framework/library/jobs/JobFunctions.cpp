@@ -8,6 +8,7 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTTextLineFile.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTAllocator.h"
@@ -141,6 +142,37 @@ bool IsAppInstalled(const ZTString& appId) {
 void UpdateNonJapaneseFlag() { gNonJapanese.store(GetUILanguage() != 2 ? 1 : 0); }
 
 int32_t GetNonJapaneseFlag() { return gNonJapanese.load(); }
+
+void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const ZTString& folder) {
+    const ZTString entry(entryPath);
+    if (GetNonJapaneseFlag()) {
+        static const char* const kFixed[3][2] = {
+            {"catalog.zip", nullptr}, {"info.zip", nullptr}, {"string_table.xml", "data"}};
+        for (const auto& fixed : kFixed) {
+            SRange hit;
+            if (!ZTString::FindLastInWhole(hit, entry, ZTString(fixed[0]))) continue;
+            ZTString out(folder);
+            if (fixed[1]) AppendPath(out, ZTString(fixed[1]));
+            AppendPath(out, ZTString(fixed[0]));
+            result = out;
+            return;
+        }
+    }
+    // Stored lists come from the network: a ".." that climbs out of the folder is refused like an absolute
+    // path, and so are names no Windows folder could hold (a colon, a control character).
+    for (char16_t c : entry.GetView())
+        if (c < 0x20 || c == u':' || c == 0x7F) throw ZTFileException(2, __FILE__, __LINE__, "", entry);
+    ZTString out;
+    try {
+        ResolveRelativePathInside(out, entry, folder);
+    } catch (const ZTFileException&) {
+        // Every refusal is the one the caller knows, whichever step of the resolution refused.
+        throw ZTFileException(2, __FILE__, __LINE__, "", entry);
+    }
+    // The folder itself is no file in it.
+    if (!IsPathTextInside(out, folder)) throw ZTFileException(2, __FILE__, __LINE__, "", entry);
+    result = out;
+}
 
 void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info) {
     const ZTString title = info.name ? *info.name : ZTString();

@@ -32,6 +32,13 @@ bool IsAppInstalled(const ZTString& appId);
 // The flag := 1 while the interface language is not Japanese.
 void UpdateNonJapaneseFlag();
 int32_t GetNonJapaneseFlag();
+// The local place under folder of a file stored relative to the folder it came from (".\\a\\b"). While the
+// non-Japanese flag is set, a path naming "catalog.zip" or "info.zip" anywhere (case-sensitive) maps to that
+// name in the folder, one naming "string_table.xml" to it in the folder's "data"; any other path is
+// resolved against the folder and must name a file inside it. An entry that is not relative, that leaves
+// the folder or names it, or that holds a colon or a control character throws ZTFileException code 2,
+// result untouched.
+void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const ZTString& folder);
 // "title(count)".
 void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info);
 // Puts the element's folder tags saved in the map (joined by ",") back and saves the catalog.

@@ -58,6 +58,8 @@ std::mutex gStartersLock;
 std::array<SJobKindStarters, kJobKindCount> gStarters;
 
 std::mutex gInstanceLock;
+std::mutex gCreatedHookLock;
+std::function<void(ZTJobManagementController&)> gCreatedHook;
 std::weak_ptr<ZTJobManagementController> gInstance;
 
 std::atomic<uint64_t> gPulseJobId{0};
@@ -168,9 +170,22 @@ std::shared_ptr<ZTJobManagementController> ZTJobManagementController::Create() {
             }
         });
     ZTController::CompleteCreation(controller);
-    std::lock_guard<std::mutex> hold(gInstanceLock);
-    gInstance = controller;
+    {
+        std::lock_guard<std::mutex> hold(gInstanceLock);
+        gInstance = controller;
+    }
+    std::function<void(ZTJobManagementController&)> hook;
+    {
+        std::lock_guard<std::mutex> hold(gCreatedHookLock);
+        hook = gCreatedHook;
+    }
+    if (hook) hook(*controller);
     return controller;
+}
+
+void SetJobControllerCreatedHook(std::function<void(ZTJobManagementController&)> hook) {
+    std::lock_guard<std::mutex> hold(gCreatedHookLock);
+    gCreatedHook = std::move(hook);
 }
 
 std::shared_ptr<ZTJobManagementController> ZTJobManagementController::GetInstance() {

@@ -91,6 +91,10 @@ struct SLaunchJobArgs {
 // Any thread. Answers the framework job's id; ZTException code 1 without a job thread.
 uint64_t LaunchJob(const SLaunchJobArgs& args);
 
+// Called with every controller made, before Create returns: the program connects its answers to the
+// questions job bodies send (digests, stored values) there.
+void SetJobControllerCreatedHook(std::function<void(ZTJobManagementController&)> hook);
+
 class ZTJobManagementController : public ZTControllerT<ZTJobManagementModel, ZTController> {
 public:
     static std::shared_ptr<ZTJobManagementController> Create();
@@ -151,6 +155,16 @@ public:
     // The preparation run of the job at the index; a pass (or the resume of a paused job) by id.
     bool StartCloudDownloadJobAt(int32_t index);
     bool StartCloudDownloadJob(uint64_t jobId);
+
+    // The preinstalled materials: kind 12 for a content id, else kind 13; a second request adds a second
+    // job. The check run by list position; an item run (or the resume of a paused job) by id.
+    bool AddPreinstallDownloadJob(const ZTString& contentId, const ZTString& text2, const ZTString& text3,
+                                  int32_t fillMode, int32_t reinstallMode);
+    bool StartPreinstallCheckJob(int32_t index);
+    bool StartPreinstallDownloadJob(uint64_t jobId);
+    // The completions: 1 while the job goes on or ended normally, 0 when it failed.
+    int32_t OnPreinstallCheckJobEnd(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+    int32_t OnPreinstallDownloadJobEnd(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
 
     // The file job: a kind-0 job holding a file record.
     bool AddFileJob(const ZTString& destinationPath, const ZTString& sourceUrl, int32_t extractArchive,

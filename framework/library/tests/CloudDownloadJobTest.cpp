@@ -259,17 +259,6 @@ protected:
         return c;
     }
 
-    // Handles messages, looking at the condition at least every 20 ms, for at most 60 s.
-    bool PollUntil(const std::function<bool()>& done) {
-        const uint64_t start = w32c::clock::MonotonicMs();
-        MSG message;
-        while (w32c::clock::MonotonicMs() - start < 60000) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-            if (done()) return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return false;
-    }
 
     // Runs the job that was just added to its end.
     std::shared_ptr<ZTJobInfo> RunToEnd() {

@@ -34,19 +34,6 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string Sha1Hex(const std::string& bytes) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha1(), nullptr);
-    std::string out;
-    char two[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", md[i]);
-        out += two;
-    }
-    return out;
-}
-
 SCloudFileInfo Entry(const char* path, const char* serverDate, const std::string& localDate = "",
                      const std::string& hash = "") {
     SCloudFileInfo e;
@@ -225,6 +212,9 @@ TEST_F(CloudHelpers, WhatTheServiceSendsStaysInsideItsRootOrIsRefused) {
         {"0123abcd-4567-89ef-abcd-0123456789abc", false}, {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\x", false},
         {"0123abcd_4567-89ef-abcd-0123456789ab", false}, {"0123abcd-4567-89ef-abcd-0123456789a/", false},
         {"", false}, {"0123abcg-4567-89ef-abcd-0123456789ab", false},
+        // The layout the catalogs write their uuids in, which the preinstalled contents' keys have too.
+        {"2ba0108c9f-a840-dba2-7f37-ced0126c64", true}, {"2ba0108c9f-a840-dba2-7f37-ced0126c6-", false},
+        {"2ba0108c9fa-840-dba2-7f37-ced0126c64", false}, {"2ba0108c9f-a840-dba2-7f37-ced0126c6/", false},
     };
     for (const auto& c : keys) {
         ZTString folder;

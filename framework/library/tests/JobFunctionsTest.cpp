@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/jobs/JobFunctions.h"
@@ -97,6 +98,62 @@ TEST(JobFunctions, MergingPathListsSkipsKnownKeysAndMissingEntries) {
     MergeFileLists(keys, values, list({"a", "b", nullptr, "c", "b"}), list({"X", "B", "N", nullptr, "Y"}));
     EXPECT_EQ(joined(keys), "a|b");
     EXPECT_EQ(joined(values), "A|B");
+}
+
+TEST(JobFunctions, EnvironmentPathsStayInsideTheirFolder) {
+    const ZTString folder(u"C:\\dest\\app");
+    const struct {
+        int32_t nonJapanese;
+        const char16_t* entry;
+        const char16_t* expected;  // null: ZTFileException code 2
+    } cases[] = {
+        {1, u".\\x\\catalog.zip", u"C:\\dest\\app\\catalog.zip"},
+        {1, u".\\x\\info.zip", u"C:\\dest\\app\\info.zip"},
+        {1, u".\\data\\en\\string_table.xml", u"C:\\dest\\app\\data\\string_table.xml"},
+        {1, u".\\x\\CATALOG.ZIP", u"C:\\dest\\app\\x\\CATALOG.ZIP"},
+        {1, u".\\x\\catalog.zip.old", u"C:\\dest\\app\\catalog.zip"},
+        {1, u"C:\\x\\info.zip", u"C:\\dest\\app\\info.zip"},
+        {1, u".\\..\\..\\catalog.zip", u"C:\\dest\\app\\catalog.zip"},
+        {1, u".\\..\\x", nullptr},
+        {0, u".\\data\\string_table.xml", u"C:\\dest\\app\\data\\string_table.xml"},
+        {0, u".\\x\\catalog.zip", u"C:\\dest\\app\\x\\catalog.zip"},
+        {0, u".\\a\\..\\f.txt", u"C:\\dest\\app\\f.txt"},
+        {0, u"C:\\x", nullptr},
+        {0, u"C:\\x\\catalog.zip", nullptr},
+        {0, u".\\..\\x", nullptr},
+        {0, u".\\a\\..\\..\\x", nullptr},
+        {0, u"..\\app\\x", nullptr},
+        {0, u"\\\\srv\\x", nullptr},
+        {0, u"x\\y", nullptr},
+        {0, u".\\", nullptr},
+        {0, u".", nullptr},
+        {0, u".\\a\\..", nullptr},
+        {0, u".\\a:b\\c", nullptr},
+        {0, u".\\a\x01\\c", nullptr},
+        {0, u".\\\\..\\/..\\/\\\\..\\/s\\.\\.\\gG\\.L..\\/", nullptr},
+        {0, u"", nullptr},
+    };
+    for (const auto& c : cases) {
+        ResetLanguageForTesting();
+        SetDefaultLanguage(c.nonJapanese ? 1 : 2);
+        UpdateNonJapaneseFlag();
+        ZTString result(u"untouched");
+        const std::string entry = U8(ZTString(c.entry));
+        if (!c.expected) {
+            try {
+                MapEnvironmentFilePath(result, ZTString(c.entry), folder);
+                ADD_FAILURE() << entry << " gave " << U8(result);
+            } catch (const ZTFileException& e) {
+                EXPECT_EQ(e.GetCode(), 2) << entry;
+            }
+            EXPECT_EQ(U8(result), "untouched") << entry;
+            continue;
+        }
+        EXPECT_NO_THROW(MapEnvironmentFilePath(result, ZTString(c.entry), folder)) << entry;
+        EXPECT_EQ(U8(result), U8(ZTString(c.expected))) << entry;
+    }
+    ResetLanguageForTesting();
+    UpdateNonJapaneseFlag();
 }
 
 TEST(JobFunctions, TheLanguageFlagFollowsTheInterfaceLanguage) {

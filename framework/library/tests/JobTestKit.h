@@ -4,9 +4,11 @@
 // controller with its job list and view, and test kinds whose starters, bodies and completions the tests
 // choose. Every starter call is logged.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -93,6 +95,20 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
     if (!std::filesystem::exists(folder)) return out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
         if (e.is_regular_file()) out[std::filesystem::relative(e.path(), folder).string()] = ReadBytes(e.path().string());
+    return out;
+}
+
+// The SHA-1 of bytes in lower-case hexadecimal, as the hub answers a digest question.
+inline std::string Sha1Hex(const std::string& bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha1(), nullptr);
+    std::string out;
+    char two[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", md[i]);
+        out += two;
+    }
     return out;
 }
 
@@ -185,6 +201,18 @@ protected:
                 return n >= count;
             },
             "the completions");
+    }
+    // Handles messages, looking at the condition at least every 20 ms, for at most 60 s: for waits on a
+    // record that a job thread writes without posting anything.
+    bool PollUntil(const std::function<bool()>& done) {
+        const uint64_t start = w32c::clock::MonotonicMs();
+        MSG message;
+        while (w32c::clock::MonotonicMs() - start < 60000) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            if (done()) return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return false;
     }
     // A row button released over itself.
     void Press(ZTIdentifier& kind, int32_t row) {

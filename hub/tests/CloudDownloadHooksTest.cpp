@@ -1,0 +1,216 @@
+// The hub's side of the cloud download: with the hub's hooks installed, a whole-account download against
+// the fake web service leaves the material and document catalogs (read back by the sqlite3 tool) holding
+// what the service lists, the digests of the catalog files as sha1sum has them, and a second download of
+// the same listing changes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/db/tests/DBTestKit.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/jobs/CloudDownloadJob.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/tests/JobTestKit.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "hub/app/RDCloudDownloadHooks.h"
+#include "testkit/LoopbackServer.h"
+#include "testkit/SqliteTool.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace jobtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kToken = "tok-1";
+
+std::string U8(const ZTString& s) {
+    ZTData d;
+    StringToUTF8(d, s);
+    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+}
+ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
+
+std::string Key(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "0000%04x-cccc-4ddd-8eee-%012x", n, n);
+    return text;
+}
+
+class CloudDownloadHooks : public JobControllerTest {
+protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        SetUpTemporaryRoot(ZTString("{9A3C5E71-2B4D-4F68-8C19-D7E5A3B2C406}"));
+        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        ResetSignInState();
+        ResetServerConfiguration();
+        const char* https = testkit::LoopbackServer::kHttps;
+        nettest::InstallFrameworkStrings({{kSignInAddressId, server->Url(https, "/login")},
+                                          {kTokenAddressId, server->Url(https, "/token")},
+                                          {kWebAPIBaseAddressId, server->Url(https, "/api/")},
+                                          {0x180018, "Materials"},
+                                          {0x180085, "Downloads"},
+                                          {0x130001, "Documents"}});
+        SetUILocale(ZTString("ja"));
+        SetLanguageCode(ZTString("jpn"));
+        server->SetRoutes(
+            R"({"/token": {"responses": [{"json": "{\"auth_token\": \"tok-1\", \"expires_in\": 3600, \"account_info\": {}}"}]}})");
+        SetAuthToken(ZTString(kToken));
+        root = w32c::DriveC() + "/hooks";
+        fs::remove_all(root);
+        for (const char* d : {"/Material", "/Document/DocumentDownload", "/mdb", "/ddb", "/Preference"})
+            fs::create_directories(root + d);
+        CreateNamedStrings();
+        SetNamedString(MaterialFolder.Get(), W(root + "/Material"));
+        SetNamedString(MaterialInstallFolder.Get(), W(root + "/Material/Install"));
+        SetNamedString(MaterialInstall2Folder.Get(), W(root + "/Material/Install2"));
+        SetNamedString(DocumentFolder.Get(), W(root + "/Document"));
+        SetNamedString(PreferenceFolder.Get(), W(root + "/Preference"));
+        CreatePreferenceManager();
+        WriteAppConfig(std::make_shared<SAppConfig>());
+        dbtest::RegisterPlainSources();
+        ForgetInterProcessFolderForTests();
+        RegisterProcessLocks(ZTString("VANDREL"));
+        materialCatalog = root + "/mdb/CatalogMaterial.cmdb";
+        documentCatalog = root + "/ddb/CatalogDocument.cdb";
+        controller->SetMaterialManageModel(ZTMaterialManageModel::Create(
+            W(materialCatalog), W(root + "/mdb/MaterialFolderTag.mfta"), W(root + "/Common"), W(root + "/Material")));
+        controller->SetDocumentManageModel(
+            ZTDocumentManageModel::Create(W(documentCatalog), W(root + "/ddb/DocumentFolderTag.mfta"), W(root + "/Document")));
+        Rhodane::InstallCloudDownloadHooks();
+    }
+    void TearDown() override {
+        SetCloudDownloadServices(SCloudDownloadServices{});
+        SetJobControllerCreatedHook(nullptr);
+        controller.reset();
+        DestroyPreferenceManager();
+        ReleaseProcessLocks();
+        DestroyDBSourceRegistry();
+        server.reset();
+        nettest::UninstallFrameworkStrings();
+        fs::remove_all(root);
+        ReleaseTemporaryRoot();
+        ResetSignInState();
+        ResetServerConfiguration();
+        JobControllerTest::TearDown();
+    }
+
+    std::pair<std::string, std::string> CatalogBytes(const std::string& key) {
+        const std::string folder = root + "/make/" + key;
+        fs::create_directories(folder);
+        ZTCatalogData data;
+        EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(key.c_str()), 0, ZTString("Cat"), ZTString("2.0.2")));
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), true);
+        data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        EXPECT_TRUE(data.SavePacked());
+        std::pair<std::string, std::string> bytes{ReadBytes(folder + "/catalog.zip"), ReadBytes(folder + "/info.zip")};
+        fs::remove_all(root + "/make");
+        return bytes;
+    }
+    // One content of the seed: a catalog, its info, a data file and a thumbnail.
+    std::string Content(int n, const std::string& type, int husk) {
+        const auto catalog = CatalogBytes(Key(n));
+        auto file = [](const std::string& bytes) { return "{\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2016/01/01 00:00:00\"}"; };
+        return "{\"key\": " + nettest::Json(Key(n)) + ", \"name\": \"c" + std::to_string(n) + "\", \"content_type\": \"" + type +
+               "\", \"revision\": \"12\", \"sub_path\": \"\", \"data_version\": \"2.0.2\", \"husk\": " + std::to_string(husk) +
+               ", \"size\": " + std::string(husk ? "1099511627776" : "0") + ", \"files\": {\"catalog.zip\": " + file(catalog.first) +
+               ", \"info.zip\": " + file(catalog.second) + ", \"data/a.png\": " + file("pixels " + Key(n)) +
+               ", \"thumbnail/thumbnail.png\": " + file("thumb " + Key(n)) + "}}";
+    }
+    // A story document of the other application: its data and a picture, no catalog; the hub packages it.
+    std::string Story(int n) {
+        auto file = [](const std::string& bytes) { return "{\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2016/01/01 00:00:00\"}"; };
+        return "{\"key\": " + nettest::Json(Key(n)) + ", \"name\": \"story" + std::to_string(n) +
+               "\", \"content_type\": \"tamvoro\", \"revision\": \"3\", \"sub_path\": \"\", \"data_version\": \"1.0.0\", "
+               "\"husk\": 0, \"size\": 0, \"files\": {\"story.tamv\": " + file("story " + Key(n)) +
+               ", \"cover.png\": " + file("cover " + Key(n)) + "}}";
+    }
+    void Seed(const std::vector<std::string>& contents) {
+        std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+        for (size_t i = 0; i < contents.size(); ++i) json += (i ? "," : "") + contents[i];
+        const std::string file = root + "/../seed.json";
+        std::ofstream(file, std::ios::binary) << json + "]}";
+        const std::string url = server->Url(testkit::LoopbackServer::kHttp, "/fake/seed");
+        ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                         "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
+                                         "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
+                                         url, file}));
+    }
+    std::shared_ptr<ZTJobInfo> RunAll() {
+        EXPECT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the download", 120000);
+        return job;
+    }
+    std::string Sql(const std::string& catalog, const std::string& sql) {
+        if (!fs::exists(catalog)) return "";
+        const std::string out = testkit::Sqlite3(catalog, sql + "\n", true);
+        return out.find("no such table") != std::string::npos ? "" : out;
+    }
+    std::string MaterialRows() {
+        return Sql(materialCatalog, "SELECT m.CatalogUuid || '|' || c.MaterialAlias FROM MaterialModifier m JOIN CatalogMetaData c "
+                                    "ON c.ModifierID = m._ZT_ID ORDER BY m.CatalogUuid;");
+    }
+
+    settingstest::WithDatabaseSources sources;
+    std::unique_ptr<testkit::LoopbackServer> server;
+    std::string root, materialCatalog, documentCatalog;
+};
+
+TEST_F(CloudDownloadHooks, AWholeDownloadLeavesTheCatalogsHoldingWhatTheServiceLists) {
+    Seed({Content(1, "material", 0), Content(2, "material", 1), Content(3, "content", 0), Content(4, "material", 0), Story(5)});
+    auto job = RunAll();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    // Plain packages 0, the placeholder 100.
+    EXPECT_EQ(MaterialRows(), Key(1) + "|0\n" + Key(2) + "|100\n" + Key(4) + "|0\n");
+    EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "2\n");
+    EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier WHERE CatalogUuid = '" + Key(3) + "';"), "1\n");
+    // The story became a document package around its data, kept in the download folder.
+    std::string story;
+    for (const auto& e : fs::recursive_directory_iterator(root + "/Document"))
+        if (e.is_regular_file() && e.path().filename() == "story.tamv") story = e.path().string();
+    ASSERT_FALSE(story.empty());
+    EXPECT_EQ(ReadBytes(story), "story " + Key(5));
+    EXPECT_EQ(story.rfind(root + "/Document/DocumentDownload/", 0), 0u) << story;
+    // The digest the job asked the hub for is the catalog file's SHA-1 as sha1sum has it.
+    std::string folder;
+    for (const auto& e : fs::recursive_directory_iterator(root + "/Material"))
+        if (e.is_directory() && e.path().filename() == Key(1)) folder = e.path().string();
+    ASSERT_FALSE(folder.empty());
+    ZTCatalogData catalog;
+    ZTString f = W(folder);
+    ASSERT_EQ(catalog.Open(&f, 0, ZTString()), 1);
+    SCatalogCloudInfo cloud;
+    ASSERT_EQ(catalog.ReadCloudInfoWithFiles(cloud), 1);
+    std::string digest;
+    for (const auto& e : cloud.files)
+        if (U8(e.path).find("catalog.zip") != std::string::npos) digest = U8(e.hash);
+    const std::string hashed = fs::exists(folder + "/catalog.xml") ? folder + "/catalog.xml" : folder + "/catalog.zip";
+    ASSERT_TRUE(testkit::RunProgram({"/bin/sh", "-c", "sha1sum \"$1\" > \"$2\"", "sh", hashed, root + "/sum.txt"}));
+    EXPECT_EQ(digest, ReadBytes(root + "/sum.txt").substr(0, 40));
+    // The same listing again: found locally, nothing registered twice.
+    const std::string before = MaterialRows();
+    job = RunAll();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(MaterialRows(), before);
+    EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "2\n");
+}
+
+} // namespace
