@@ -23,6 +23,7 @@
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/tests/WindowTestKit.h"
+#include "framework/ui/window/ZTSash.h"
 #include "hub/mainwindow/RDLaunchView.h"
 #include "hub/services/RDHubPictures.h"
 #include "hub/services/RDServiceState.h"
