@@ -1,6 +1,9 @@
 #include "hub/infoarea/RDInfoAreaCommands.h"
 
 #include "hub/browser/RDDetailPageCommands.h"
+#include "hub/browser/RDMainPageCommands.h"
+#include "hub/browser/RDPageNotifications.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/documents/RDProjectIndexPage.h"
@@ -9,34 +12,34 @@
 
 namespace Zantor::Rhodane {
 
-ZTIdentifier kCmdDownloadMaterial;
-ZTIdentifier kCmdMyDownload;
-ZTIdentifier kCmdDownloadCharacter;
-ZTIdentifier kCmdDownloadCatalogItem;
-ZTIdentifier kCmdGetLocalItem;
-ZTIdentifier kCmdEditMaterial;
-ZTIdentifier kCmdGoCanUploadMaterial;
-ZTIdentifier kCmdModalView;
-ZTIdentifier kCmdCloseModalView;
-ZTIdentifier kCmdLoginCompleted;
-ZTIdentifier kCmdJumpToUrl;
-ZTIdentifier kCmdSetActiveMenu;
-ZTIdentifier kCmdGoStartPage;
-ZTIdentifier kCmdGoCloudEnv;
-ZTIdentifier kCmdGoLocalHtml;
-ZTIdentifier kCmdBackDataIndex;
-ZTIdentifier kCmdUpdateApplication;
-ZTIdentifier kCmdOpenUrl;
+ZTIdentifier& kCmdDownloadMaterial = NotifyDownloadMaterial;
+ZTIdentifier& kCmdMyDownload = NotifyMyDownload;
+ZTIdentifier& kCmdDownloadCharacter = NotifyDownloadCharacter;
+ZTIdentifier& kCmdDownloadCatalogItem = NotifyDownloadCatalogItem;
+ZTIdentifier& kCmdGetLocalItem = NotifyGetLocalItem;
+ZTIdentifier& kCmdEditMaterial = NotifyEditMaterial;
+ZTIdentifier& kCmdGoCanUploadMaterial = GoCanUploadMaterialNotification;
+ZTIdentifier& kCmdModalView = NotifyModalView;
+ZTIdentifier& kCmdCloseModalView = CloseModalViewNotification;
+ZTIdentifier& kCmdLoginCompleted = NotifyLoginDone;
+ZTIdentifier& kCmdJumpToUrl = NotifyJumpAfterLogin;
+ZTIdentifier& kCmdSetActiveMenu = NotifySetActiveMenu;
+ZTIdentifier& kCmdGoStartPage = NotifyGoPage;
+ZTIdentifier& kCmdGoCloudEnv = NotifyGoCloudEnv;
+ZTIdentifier& kCmdGoLocalHtml = NotifyGoLocalHtml;
+ZTIdentifier& kCmdBackDataIndex = BackDataIndexNotification;
+ZTIdentifier& kCmdUpdateApplication = NotifyUpdate;
+ZTIdentifier& kCmdOpenUrl = NotifyOpenUrl;
 ZTIdentifier& kCmdLocalPageLoaded = NotifyLocalPageLoaded;
 ZTIdentifier& kCmdWebPageLoaded = NotifyPageLoaded;
-ZTIdentifier kCmdViewFanzineList;
-ZTIdentifier kCmdViewKindleList;
-ZTIdentifier kCmdViewKindlePreviewtool;
-ZTIdentifier kCmdViewEpubList;
-ZTIdentifier kCmdBackAddition;
-ZTIdentifier kCmdRestoreEnv;
-ZTIdentifier kCmdAdminDownload;
-ZTIdentifier kCmdDoProjectFile;
+ZTIdentifier& kCmdViewFanzineList = ViewFanzineListNotification;
+ZTIdentifier& kCmdViewKindleList = ViewKindleListNotification;
+ZTIdentifier& kCmdViewKindlePreviewtool = NotifyViewKindlePreviewtool;
+ZTIdentifier& kCmdViewEpubList = ViewEpubListNotification;
+ZTIdentifier& kCmdBackAddition = NotifyBackAddition;
+ZTIdentifier& kCmdRestoreEnv = NotifyRestoreEnv;
+ZTIdentifier& kCmdAdminDownload = NotifyAdminDownload;
+ZTIdentifier& kCmdDoProjectFile = NotifyDoProjectFile;
 ZTIdentifier& kCmdSaveDocument = SaveDocumentId;
 ZTIdentifier kCmdCloudSettingLogin;
 ZTIdentifier kCmdCloudSyncSettingChanged;

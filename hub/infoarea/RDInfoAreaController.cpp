@@ -1,5 +1,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 
+#include "hub/browser/RDHubWebView.h"
+
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
@@ -136,7 +138,7 @@ void RDInfoAreaController::ReplacePageView(const std::shared_ptr<ZTView>& parent
     // The main pages' command table comes with the hub's web view assembly; this is its container.
     std::shared_ptr<RDWebViewContainerView> view;
     try {
-        view = CreateWebViewContainer();
+        view = CreateHubWebView();
     } catch (...) {
         view.reset();
     }
