@@ -8,6 +8,7 @@
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/documents/RDProjectIndexPage.h"
 #include "hub/documents/RDProjectPages.h"
+#include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialPageCommands.h"
 
 namespace Zantor::Rhodane {
@@ -110,9 +111,9 @@ ZTIdentifier kCmdDocumentChildFavorite;
 ZTIdentifier kCmdMaterialListA;
 ZTIdentifier kCmdMaterialListD;
 ZTIdentifier kCmdMaterialListE;
-ZTIdentifier kCmdCollectionCreate;
-ZTIdentifier kCmdCollectionAddMaterials;
-ZTIdentifier kCmdCollectionDelete;
+ZTIdentifier& kCmdCollectionCreate = NotifyCollectionCreate;
+ZTIdentifier& kCmdCollectionAddMaterials = NotifyCollectionAddMaterials;
+ZTIdentifier& kCmdCollectionDelete = NotifyCollectionDelete;
 ZTIdentifier kCmdQueryMaterialJobFree;
 ZTIdentifier kCmdCollectionItemsRemoved;
 ZTIdentifier kCmdUpdateCollection;
