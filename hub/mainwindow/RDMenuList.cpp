@@ -1,5 +1,7 @@
 #include "hub/mainwindow/RDMenuList.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "framework/app/ZTDrawEventParameter.h"
@@ -14,6 +16,7 @@
 #include "framework/ui/controls/ZTScrollView.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDActivityCounters.h"
 #include "hub/services/RDHubPictures.h"
 #include "hub/services/RDImageRoutines.h"
 #include "hub/services/RDServiceState.h"
@@ -238,7 +241,10 @@ uint32_t RDMenuList::HandleLeftButton(ZTEvent& event) {
     m_pressed = -1;
     m_pressPoint = SPoint{-1, -1};
     ReleaseMouseCapture();
-    if (HitTest(p) == pressed) ChooseEntry(pressed);
+    if (HitTest(p) == pressed) {
+        if (m_entries[size_t(pressed)]->number == 1) SetMaterialUpdateCount(0);
+        ChooseEntry(pressed);
+    }
     return 1;
 }
 
@@ -297,6 +303,25 @@ void RDMenuList::DrawEntry(ZTGraphicContext& context, const ZTEvent& event, cons
         context.DrawTextInRect(e.left + info.text.left, e.top + info.text.top, b.right - ScaleX(10),
                                e.top + info.text.bottom, *info.title, *font, kAlignMiddle | 1u, 1, color, opaque);
     }
+    const int32_t unread = GetMaterialUpdateCount();
+    if (info.number != 1 || unread <= 0) return;
+    // The unread notices on entry 1, at most 99, after the title.
+    const int32_t shown = std::min(unread, 99);
+    ZTPiece badge;
+    GetHubPicture(badge, shown <= 9 ? 0x60006 : 0x60007);
+    const int32_t left = e.left + info.text.right, top = e.top + (e.bottom - e.top) / 2 - ScaleY(16) / 2;
+    DrawWhole(context, badge, left, top, badge.GetHeight());
+    const auto digit = [&](int32_t value, int32_t x) {
+        ZTPiece piece;
+        GetDigitPicture(piece, value);
+        DrawWhole(context, piece, left + x, top + ScaleY(3), piece.GetHeight());
+    };
+    if (shown <= 9) {
+        digit(shown, ScaleX(5));
+    } else {
+        digit(shown / 10, ScaleX(4));
+        digit(shown % 10, ScaleX(12));
+    }
 }
 
 std::shared_ptr<ZTView> CreateMenuList() {
@@ -309,6 +334,11 @@ std::shared_ptr<ZTView> CreateMenuList() {
 
 std::shared_ptr<RDMenuList> GetMenuList(const std::shared_ptr<ZTView>& menuView) {
     return std::dynamic_pointer_cast<RDMenuList>(ZTScrollView::GetContentView(menuView));
+}
+
+void AddUnreadNotices(const std::shared_ptr<ZTView>& menuView, int32_t count) {
+    SetMaterialUpdateCount(GetMaterialUpdateCount() + count);
+    RefreshMenuList(menuView, 0);
 }
 
 bool RefreshMenuList(const std::shared_ptr<ZTView>& menuView, int32_t) {

@@ -84,6 +84,8 @@ std::shared_ptr<ZTView> CreateMenuList();
 // Each false when the scroll view holds no menu list.
 bool RefreshMenuList(const std::shared_ptr<ZTView>& menuView, int32_t value);
 bool SelectMenuEntryByNumber(const std::shared_ptr<ZTView>& menuView, int32_t number);
+// Raises the unread-notice count that entry 1 shows and redraws the list.
+void AddUnreadNotices(const std::shared_ptr<ZTView>& menuView, int32_t count);
 // 0 when the scroll view holds no menu list.
 int32_t GetMenuContentHeight(const std::shared_ptr<ZTView>& menuView);
 std::shared_ptr<RDMenuList> GetMenuList(const std::shared_ptr<ZTView>& menuView);
