@@ -22,6 +22,7 @@
 #include "framework/document/parameters/ZTFrameLineUtility.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
@@ -123,6 +124,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateImageProjectParameterManager();
     // The layer kinds' factories in broadcast order; the kinds not built here are left out.
     RegisterCommonParameterFactory(0);
+    RegisterMaskLayerUtility(0);
     RegisterRulerLayerUtility();
     RegisterFilterLayerUtility(0);
     RegisterGradationFillLayerUtility();

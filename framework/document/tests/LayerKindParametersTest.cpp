@@ -15,12 +15,15 @@
 #include "framework/document/parameters/ZTFrameLineUtility.h"
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "testkit/PythonOracle.h"
 
@@ -47,6 +50,7 @@ protected:
         ProjectTest::SetUp();
         if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
         RegisterCommonParameterFactory(0);
+        RegisterMaskLayerUtility(0);
         RegisterRulerLayerUtility();
         RegisterFilterLayerUtility(0);
         RegisterLayerEffectUtility(0, 0);
@@ -270,6 +274,7 @@ TEST(LayerKindStartupOrderTest, EveryKindDeclaresItsOwnColumnsInBroadcastOrder) 
     dbtest::RegisterPlainSources();
     ZTProjectParameterManager::CreateGlobal();
     RegisterCommonParameterFactory(0);
+    RegisterMaskLayerUtility(0);
     RegisterRulerLayerUtility();
     RegisterFilterLayerUtility(0);
     RegisterGradationFillLayerUtility();
@@ -298,10 +303,82 @@ TEST(LayerKindStartupOrderTest, EveryKindDeclaresItsOwnColumnsInBroadcastOrder) 
             if (dbtest::Narrow(all[i]->GetLabel()) == label) return int32_t(i);
         return -1;
     };
-    const char* const order[] = {"DrawColorMainRed", "RulerRange", "GuideMove", "FilterLayerInfo", "FilterLayerV132",
+    const char* const order[] = {"DrawColorMainRed", "ComicFrameLineMipmap", "ComicFrameUsePreviewColorType", "RulerRange", "GuideMove", "FilterLayerInfo", "FilterLayerV132",
                                  "GradationFillInfo", "MonochromeFillInfo", "LayerEffectInfo", "CropFrame"};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         ASSERT_GE(position(order[i]), 0) << order[i];
         EXPECT_LT(position(order[i]), position(order[i + 1])) << order[i] << " before " << order[i + 1];
+    }
+}
+
+TEST_F(LayerKindParametersTest, AFrameLineMipmapAndColourTypesRoundTrip) {
+    auto frame = AddRaster(canvas, root, "frame");
+    auto mipmap = ZTMipmap::Create(frame);
+    auto base = ZTVOffscreen::CreateElement(mipmap);
+    base->InitAlpha(200, 100, 1);
+    mipmap->ResetToBase(base);
+    frame->SetParameter(LayerParam::kMaskMipmap, mipmap);
+    frame->SetParameter(LayerParam::kMaskColorType, SLayerColorType{2, 0, 1});
+    SPreviewRenderColorType preview;
+    preview.index = 1;
+    preview.black = 0;
+    preview.imageThreshold = 77;
+    preview.applyOpacity = 0;
+    preview.mask = 9;  // never stored
+    frame->SetParameter(LayerParam::kMaskPreviewColorType, preview);
+    frame->SetParameterUInt(LayerParam::kMaskValue, 5);
+    auto gone = AddRaster(canvas, root, "gone");
+    gone->SetParameter(LayerParam::kMaskColorType, SLayerColorType{});
+    gone->SetParameterUInt(LayerParam::kMaskValue, 1);
+    gone->RemoveParameter(LayerParam::kMaskColorType);
+    gone->RemoveParameter(LayerParam::kMaskValue);
+    SaveCanvas(file, *project, canvas);
+
+    EXPECT_EQ(Ask(".mode quote\nSELECT LayerName, ComicFrameLineMipmap IN (SELECT MainId FROM Mipmap), "
+                  "ComicFrameColorTypeIndex, ComicFrameColorTypeBlackChecked, ComicFrameColorTypeWhiteChecked, "
+                  "ComicFramePreviewColorTypeIndex, ComicFramePreviewColorTypeBlackChecked, "
+                  "ComicFramePreviewColorTypeThresholdImage, ComicFramePreviewColorTypeApplyOpacity, "
+                  "ComicFrameUsePreviewColorType FROM Layer "
+                  "WHERE LayerName != '' ORDER BY MainId;\n"),
+              "'frame',1,2,0,1,1,0,77,0,5\n"
+              "'gone',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL\n");
+    // The threshold-mask column is declared, and never written: no value ever makes the table grow it.
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM ParamScheme WHERE LabelName LIKE 'ComicFrame%';\n"
+                  "SELECT COUNT(*) FROM pragma_table_info('Layer') WHERE name = 'ComicFramePreviewColorTypeThresholdMask';\n"),
+              "13\n0\n");
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto read = Child(opened.canvas, 0);
+    auto line = GetComicFrameLineMipmap(read);
+    ASSERT_TRUE(line && line->GetBaseLevel());
+    EXPECT_EQ(line->GetBaseLevel()->GetWidth(), 200);
+    SLayerColorType color;
+    EXPECT_TRUE(read->GetParameter(LayerParam::kMaskColorType, color) && color == (SLayerColorType{2, 0, 1}));
+    SPreviewRenderColorType back;
+    ASSERT_TRUE(read->GetParameter(LayerParam::kMaskPreviewColorType, back));
+    preview.mask = 0;
+    EXPECT_EQ(back, preview);
+    uint32_t use = 0;
+    EXPECT_TRUE(read->GetParameterUInt(LayerParam::kMaskValue, use) && use == 1) << "read back as a switch";
+    auto other = Child(opened.canvas, 1);
+    EXPECT_FALSE(other->HasParameter(LayerParam::kMaskColorType) || other->HasParameter(LayerParam::kMaskValue));
+
+    // A copy gets a mipmap of its own over the same image; without the source's, remove-absent drops it.
+    auto copy = AddRaster(opened.canvas, opened.canvas->GetLayerManager()->GetRoot(), "copy");
+    ZTProjectParameterManager::BroadcastCopyLayerParameters(std::make_shared<ZTLayerCopyParameterInfo>(copy, read));
+    ASSERT_TRUE(GetComicFrameLineMipmap(copy));
+    EXPECT_NE(GetComicFrameLineMipmap(copy), line);
+    EXPECT_EQ(GetComicFrameLineMipmap(copy)->GetBaseLevel()->GetHeight(), 100);
+    auto remove = std::make_shared<ZTLayerCopyParameterInfo>(copy, other);
+    remove->SetRemoveAbsent(1);
+    ZTProjectParameterManager::BroadcastCopyLayerParameters(remove);
+    EXPECT_FALSE(GetComicFrameLineMipmap(copy));
+    EXPECT_TRUE(copy->IsParameterRemoved(LayerParam::kMaskMipmap));
+
+    ZTMaskLayerUtility mask(0);
+    EXPECT_TRUE(mask.IsLayerDrawable(read));
+    for (int32_t type : {10, 11, 12}) {
+        read->SetParameterInt(LayerParam::kSpecialRenderType, type);
+        EXPECT_EQ(mask.IsLayerDrawable(read), type == 12) << type;
     }
 }
