@@ -20,8 +20,12 @@
 #include "framework/document/items/ZTFilePlugInManager.h"
 #include "framework/document/parameters/ZTComicStoryInfoUtility.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
+#include "framework/document/parameters/ZTFilterLayerUtility.h"
+#include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/gl/ZT3DCOpenGLRenderingManager.h"
 #include "framework/gl/ZTOpenGLSharedResource.h"
@@ -121,9 +125,13 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateImageProjectParameterManager();
     // The layer kinds' factories in broadcast order; the kinds not built here are left out.
     RegisterCommonParameterFactory(0);
+    RegisterMaskLayerUtility(0);
+    RegisterRulerLayerUtility();
+    RegisterFilterLayerUtility(0);
     RegisterGradationFillLayerUtility();
     RegisterMonochromeFillLayerUtility();
     RegisterSelectAreaLayerUtility();
+    RegisterLayerEffectUtility(0, 0);
     RegisterFrameLineUtility();
     RegisterComicStoryInfoUtility();
     ZTProjectParameterManager::SetCreateCallback(nullptr);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "framework/db/ZTDB.h"
@@ -333,10 +334,14 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         auto manager = std::make_shared<ZTLayerManager>(self);
         // A tree that cannot be read whole leaves the canvas unopened: saving part of it would drop the rest.
         if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr)) return fail();
-        if (!ZTProjectParameterManager::BroadcastCompleteCanvasLoad(self, nullptr)) return fail();
+        // The kinds finish the load by walking the tree they just read, so it is in place while they run.
+        auto previousManager = std::exchange(m_layerManager, manager);
+        if (!ZTProjectParameterManager::BroadcastCompleteCanvasLoad(self, nullptr)) {
+            m_layerManager = previousManager;
+            return fail();
+        }
         m_selectArea = selectArea;
         m_extension = existing ? extension : ZTProjectParameterManager::CreateByCallback();
-        m_layerManager = manager;
         if (existing) {
             if (auto root = manager->GetRoot(); root && root->GetRenderMipmap())
                 ValidateMipmap(root->GetRenderMipmap(), db);
