@@ -395,10 +395,7 @@ TEST_F(ApplicationCommands, HelpAndInformationEntriesOpenTheirAddresses) {
     Execute("helpcreatecatalogguid");
     Execute("helpPrintguid");
     Execute("infoyournews");
-    // Each opener is a process of its own: they may finish in any order.
-    std::vector<std::string> opened = opener.Wait(5);
-    std::sort(opened.begin(), opened.end());
-    EXPECT_EQ(opened, (std::vector<std::string>{
+    EXPECT_EQ(opener.Wait(5), (std::vector<std::string>{
                                   base + "/en-us/gd.html?app=zel&ver=210&page=guid-make-catalog",
                                   base + "/en-us/gd.html?app=zel&ver=210&page=help-quick",
                                   base + "/en-us/gd.html?app=zel&ver=210&page=help-support",

@@ -90,10 +90,7 @@ TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
     }
     // Both reach the opener: the guide's address from the hub's package, the jump to a host the hub's
     // pages do not admit.
-    // Each opener is a process of its own: they may finish in either order.
-    std::vector<std::string> opened = opener.Wait(2);
-    std::sort(opened.begin(), opened.end());
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://other.invalid/quil_zel/b",
+    EXPECT_EQ(opener.Wait(2), (std::vector<std::string>{"https://other.invalid/quil_zel/b",
                                                 "https://www.quilvane.invalid/guide/print"}))
         << first.Stderr();
     EXPECT_FALSE(Zantor::PathExists(path)) << "the command file was read and removed";

@@ -205,8 +205,8 @@ TEST_F(LoginAreaWindow, TheUserMenuChoicesOpenPagesAndSignOut) {
     EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/mypage"}));
     // The user information page, then a refresh that finds no valid token.
     choose(2);
-    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/mypage",
-                                                        "https://service.quilvane.invalid/en-us/user"}));
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/en-us/user",
+                                                        "https://service.quilvane.invalid/mypage"}));
     EXPECT_FALSE(in.row->IsVisible());
 }
 

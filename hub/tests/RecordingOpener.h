@@ -1,5 +1,6 @@
 #pragma once
 // The shell's opener replaced by a recording script for one test: each target a line of its log.
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -35,7 +36,8 @@ public:
         unsetenv("QUILVANE_OPENER");
         if (fd_ >= 0) close(fd_);
     }
-    // The targets once `count` openers have run.
+    // The targets once `count` openers have run, sorted: each opener is a process of its own, so they may
+    // finish in any order.
     std::vector<std::string> Wait(int count) {
         int seen = 0;
         while (seen < count) {
@@ -49,6 +51,7 @@ public:
         std::vector<std::string> lines;
         std::ifstream in(log_);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
         return lines;
     }
 

@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #define WINAPI
+// GL's headers may have given it already (empty on this platform too).
+#ifndef APIENTRY
 #define APIENTRY
+#endif
 #define CALLBACK
 #define CONST const
 #define VOID void
