@@ -1,6 +1,7 @@
 // The hub as a process on a real X server with the page engine: the engine program and its helpers
 // start with the hub and none is left once the hub ends, by its close button or killed; without a
 // display none starts.
+#include <exception>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -20,9 +21,14 @@ namespace {
 
 using hubtest::HubProcess;
 
+// Empty for a process that ended while it was read (its /proc files then fail with ESRCH).
 std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    try {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 // The engine's processes of this data root: the program, the web engine's helpers and sandbox, all of
