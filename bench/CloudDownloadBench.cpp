@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "testkit/TextFiles.h"
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTEventSender.h"
@@ -56,30 +57,8 @@ constexpr const char* kToken = "tok-1";
 
 ZTString Windows(const std::string& path) { return ZTString(std::u16string_view(w32c::ToWindowsPath(path))); }
 
-std::string Base64(const std::string& bytes) {
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const uint32_t v = uint8_t(bytes[i]) << 16;
-        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8;
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testkit::Base64;
+using testkit::ReadBytes;
 
 std::string ProgramFolder() {
     char path[4096];

@@ -25,6 +25,7 @@
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/ImageTools.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TextFiles.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -36,20 +37,7 @@ using browsertest::Z;
 
 namespace signinflowtest {
 
-std::string Base64(const std::string& bytes) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        if (i + 2 < bytes.size()) v |= uint8_t(bytes[i + 2]);
-        out += a[v >> 18 & 63];
-        out += a[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? a[v >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? a[v & 63] : '=';
-    }
-    return out;
-}
+using testkit::Base64;
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";

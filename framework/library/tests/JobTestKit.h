@@ -28,6 +28,7 @@
 #include "framework/library/jobs/ZTEnvBackupUploadJobInfo.h"
 #include "framework/library/jobs/ZTFileJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
+#include "testkit/TextFiles.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
 #include "framework/library/jobs/ZTMaterialJobInfo.h"
@@ -64,30 +65,8 @@ inline void GiveKindRecord(ZTJobInfo& job, int32_t kind) {
     }
 }
 
-inline std::string Base64(const std::string& bytes) {
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const uint32_t v = uint8_t(bytes[i]) << 16;
-        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8;
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testkit::Base64;
+using testkit::ReadBytes;
 
 // Every file below a folder with its bytes, by relative path, for before/after comparisons.
 inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
