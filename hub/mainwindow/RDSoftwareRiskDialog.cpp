@@ -16,6 +16,7 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/materials/RDLocalPageExchange.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDModalRun.h"
 #include "hub/services/RDSoftwareRisks.h"
 
 namespace Zantor::Rhodane {
@@ -34,19 +35,6 @@ constexpr uint32_t kTitleText = 0xE0008;
 constexpr uint32_t kHeadingText = 0xE0009;
 constexpr uint32_t kSiblingAdviceText = 0xE000A;
 constexpr uint32_t kIgnoreCase = 1;
-
-// "ok" ends the run: the framework's window leaves that command to its owner.
-uint32_t OnDialogCommand(ZTWindow& window, ZTEvent& event) {
-    ZTCommandEventParameter command(event);
-    if (OkCommand != command.GetCommand()) return 0;
-    if (event.GetKind() == CommandQueryEvent) {
-        command.SetEnabled(1);
-        command.WriteTo(event);
-    } else {
-        window.EndModal(intptr_t(OkCommand.Get()));
-    }
-    return 1;
-}
 
 } // namespace
 
@@ -92,7 +80,7 @@ int32_t ShowSoftwareRiskDialog(const SSoftwareRisk& entry) {
     const auto window = CreateSoftwareRiskWindow(content);
     if (!window) return 1;
     ZTWindow* raw = window.get();
-    const auto onCommand = [raw](ZTEvent& event) { return OnDialogCommand(*raw, event); };
+    const auto onCommand = [raw](ZTEvent& event) { return EndModalRunOnOk(*raw, event); };
     boost::signals2::scoped_connection query = window->GetEventSender().ConnectKind(onCommand, CommandQueryEvent);
     boost::signals2::scoped_connection execute = window->GetEventSender().ConnectKind(onCommand, CommandExecuteEvent);
     if (const auto heading = content->FindViewById(kHeading)) {

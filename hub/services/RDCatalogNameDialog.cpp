@@ -13,6 +13,7 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDModalRun.h"
 
 namespace Zantor::Rhodane {
 
@@ -36,18 +37,7 @@ int32_t AskCatalogName(ZTString& name) {
     }
     if (!content || !window) return 2;
     ZTWindow* raw = window.get();
-    // "ok" ends the run: the framework's window leaves that command to its owner.
-    auto onCommand = [raw](ZTEvent& event) -> uint32_t {
-        ZTCommandEventParameter command(event);
-        if (OkCommand != command.GetCommand()) return 0;
-        if (event.GetKind() == CommandQueryEvent) {
-            command.SetEnabled(1);
-            command.WriteTo(event);
-        } else {
-            raw->EndModal(intptr_t(OkCommand.Get()));
-        }
-        return 1;
-    };
+    auto onCommand = [raw](ZTEvent& event) { return EndModalRunOnOk(*raw, event); };
     boost::signals2::scoped_connection query = window->GetEventSender().ConnectKind(onCommand, CommandQueryEvent);
     boost::signals2::scoped_connection execute = window->GetEventSender().ConnectKind(onCommand, CommandExecuteEvent);
     ZTString title;
