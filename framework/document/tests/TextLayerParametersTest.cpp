@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/ZTIdentifier.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
@@ -19,12 +18,10 @@
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/raster/ZTVOffscreen.h"
-#include "framework/document/tests/ProjectTestKit.h"
+#include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
-#include "testkit/SqliteTool.h"
 
 using namespace projecttest;
-using testkit::Sqlite3;
 
 namespace {
 
@@ -101,25 +98,13 @@ Bytes BlockA1(uint32_t imageId) {
 const Bytes kBlockB = Block({{42, Words({0, 0, 0, 0})}, {45, Words({3})}, {49, std::nullopt}});
 const Bytes kBlockC = Block({{42, Words({5, 6, 25, 16})}, {49, Words({1})}, {51, Words({77})}});
 
-class TextLayerParametersTest : public ProjectTest {
+class TextLayerParametersTest : public LayerKindFileTest {
 protected:
-    void SetUp() override {
-        ProjectTest::SetUp();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    TextLayerParametersTest() : LayerKindFileTest("text.clip") {}
+    void RegisterKinds() override {
         RegisterCommonParameterFactory(0);
         RegisterTextLayerUtility();
-        project = std::make_unique<Project>();
-        canvas = NewCanvas(*project, 200, 100);
-        root = canvas->GetLayerManager()->GetRoot();
     }
-    void TearDown() override {
-        root.reset();
-        canvas.reset();
-        project.reset();
-        ZTIdentifierRegistry::Destroy();
-        ProjectTest::TearDown();
-    }
-    std::string Ask(const std::string& sql) { return Sqlite3(file.host, sql); }
 
     std::shared_ptr<ZTLayer> AddText(const char* name) {
         auto layer = BuildTextLayer(canvas, 200, 100, SLayerColorType{}, 1);
@@ -151,16 +136,8 @@ protected:
         AddRaster(canvas, root, "plain");
         SaveCanvas(file, *project, canvas);
     }
-
-    DBFile file = FileInRoot("text.clip");
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
 };
 
-std::shared_ptr<ZTLayer> Child(const std::shared_ptr<ZTCanvas>& canvas, int32_t index) {
-    return canvas->GetLayerManager()->GetRoot()->GetChildAt(index);
-}
 
 const char* const kColumns =
     ".mode quote\nSELECT LayerName, TextLayerType, CAST(TextLayerString AS TEXT), nullif(hex(TextLayerStringArray), ''), "
@@ -244,7 +221,7 @@ TEST_F(TextLayerParametersTest, TheObjectsGoIntoTheSevenColumnsAndComeBack) {
     // The image became an element of the file and its identifier went into object 0's attributes.
     OpenedProject opened(file, 3);
     ASSERT_TRUE(opened.canvas);
-    auto text = Child(opened.canvas, 0);
+    auto text = ChildOf(opened.canvas, 0);
     auto manager = GetTextLayerManager(text);
     ASSERT_TRUE(manager);
     ASSERT_EQ(manager->GetTextObjectCount(), 3);
@@ -279,7 +256,7 @@ TEST_F(TextLayerParametersTest, TheObjectsGoIntoTheSevenColumnsAndComeBack) {
     int32_t code = 0;
     EXPECT_TRUE(text->GetParameterInt(LayerParam::kMoveOffsetAndExpandType, code) && code == 50);
     EXPECT_EQ(text->GetUpdateState(), 2);
-    EXPECT_FALSE(IsTextLayer(Child(opened.canvas, 2)));
+    EXPECT_FALSE(IsTextLayer(ChildOf(opened.canvas, 2)));
     EXPECT_EQ(IsTextLayerTypeZero(text), 1);
     EXPECT_EQ(IsTextLayerTypeOne(text), 0);
 
@@ -302,12 +279,12 @@ TEST_F(TextLayerParametersTest, PresentWritesRemovedWritesNullAbsentLeavesTheCol
     {
         OpenedProject opened(file, 3);
         ASSERT_TRUE(opened.canvas);
-        auto text = Child(opened.canvas, 0);
+        auto text = ChildOf(opened.canvas, 0);
         text->RemoveParameter(LayerParam::kTextLayerManager);
-        auto kept = Child(opened.canvas, 1);
+        auto kept = ChildOf(opened.canvas, 1);
         kept->Parameters().Remove(LayerParam::kTextLayerManager);
         kept->Parameters().ClearRemoved();
-        for (int32_t i = 0; i < 3; ++i) Child(opened.canvas, i)->NotifyChanged();
+        for (int32_t i = 0; i < 3; ++i) ChildOf(opened.canvas, i)->NotifyChanged();
         opened.Save();
     }
     EXPECT_EQ(Ask(kColumns),
@@ -336,7 +313,7 @@ TEST_F(TextLayerParametersTest, ReadingIgnoresArraysThatDisagreeAndCodesOfOtherK
         "UPDATE Layer SET DrawToRenderMipmapType = 40 WHERE LayerName = 'plain';\n");
     OpenedProject opened(file, 3);
     ASSERT_TRUE(opened.canvas);
-    auto text = Child(opened.canvas, 0);
+    auto text = ChildOf(opened.canvas, 0);
     auto manager = GetTextLayerManager(text);
     ASSERT_TRUE(manager);
     EXPECT_EQ(manager->GetTextObjectCount(), 1) << "two texts and one attribute block add nothing";
@@ -347,8 +324,8 @@ TEST_F(TextLayerParametersTest, ReadingIgnoresArraysThatDisagreeAndCodesOfOtherK
                          {46, Words({5})}, {49, Words({1000})}, {50, Words({uint32_t(id)})}})));
     EXPECT_EQ(GetLayerDrawToRenderOffscreen(text), nullptr) << "41 is no text code";
     EXPECT_EQ(GetLayerDrawToRenderMipmap(text), &TextDrawToRenderMipmap);
-    ASSERT_TRUE(GetTextLayerManager(Child(opened.canvas, 1)));
-    auto plain = Child(opened.canvas, 2);
+    ASSERT_TRUE(GetTextLayerManager(ChildOf(opened.canvas, 1)));
+    auto plain = ChildOf(opened.canvas, 2);
     EXPECT_FALSE(IsTextLayer(plain)) << "no type column, no text data";
     EXPECT_EQ(GetLayerDrawToRenderMipmap(plain), &TextDrawToRenderMipmap) << "the hooks go by their codes";
 }
