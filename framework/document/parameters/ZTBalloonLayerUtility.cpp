@@ -56,4 +56,13 @@ bool IsBalloonLayer(const std::shared_ptr<ZTLayer>& layer, bool requireObjects) 
     return manager && manager->GetKind() == kBalloonKind && (!requireObjects || manager->HasObjects());
 }
 
+void SuppressBalloonTextDrawing(const std::shared_ptr<ZTLayer>& layer) {
+    if (!IsBalloonLayer(layer, false)) return;
+    std::shared_ptr<ZTTextLayerManager> texts;
+    if (!layer->GetParameter(LayerParam::kTextLayerManager, texts) || !texts || !texts->HasText()) return;
+    layer->SetParameterUInt(LayerParam::kBalloonValue, 1);
+    SRect out{0, 0, 0, 0};
+    layer->UpdateMipmapRectForced(out, layer->GetRenderOffscreenRect(), layer->GetRenderOffscreen());
+}
+
 } // namespace Zantor

@@ -33,5 +33,8 @@ std::shared_ptr<ZTLayer> CreateBalloonLayer(const std::shared_ptr<ZTCanvas>& can
                                             const std::weak_ptr<ZTBrushStyleManager>& brushStyles);
 // With requireObjects, its vector data must also hold a stored list.
 bool IsBalloonLayer(const std::shared_ptr<ZTLayer>& layer, bool requireObjects);
+// For a balloon layer with some text: the balloon routine stops drawing the texts (run-time parameter 210)
+// and the layer's render image is redrawn.
+void SuppressBalloonTextDrawing(const std::shared_ptr<ZTLayer>& layer);
 
 } // namespace Zantor

@@ -202,6 +202,20 @@ TEST_F(BalloonLayerParametersTest, CopiesMakeListsOfTheirOwnAndRemoveWhatTheSour
     EXPECT_EQ(list->GetParent(), copy);
     EXPECT_TRUE(IsTextLayer(copy)) << "the text kind copies the balloon's texts";
 
+    // Only a balloon layer with some text stops drawing its texts.
+    SuppressBalloonTextDrawing(source);
+    EXPECT_FALSE(source->HasParameter(LayerParam::kBalloonValue)) << "every text is empty";
+    GetTextLayerManager(source)->AppendTextObject();
+    GetTextLayerManager(source)->SetTextBytes(Data(Bytes{'x'}), 1);
+    SuppressBalloonTextDrawing(source);
+    uint32_t suppressed = 0;
+    EXPECT_TRUE(source->GetParameterUInt(LayerParam::kBalloonValue, suppressed) && suppressed == 1);
+    auto text = AddRaster(canvas, root, "text");
+    text->SetParameter(LayerParam::kTextLayerManager, std::make_shared<ZTTextLayerManager>(0, 0, 1, 1));
+    GetTextLayerManager(text)->SetTextBytes(Data(Bytes{'x'}), 0);
+    SuppressBalloonTextDrawing(text);
+    EXPECT_FALSE(text->HasParameter(LayerParam::kBalloonValue)) << "not a balloon layer";
+
     auto plain = AddRaster(canvas, root, "plain");
     ZTProjectParameterManager::BroadcastCopyLayerParameters(std::make_shared<ZTLayerCopyParameterInfo>(copy, plain));
     EXPECT_TRUE(IsVectorLayer(copy));
