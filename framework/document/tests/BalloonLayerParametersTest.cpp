@@ -236,6 +236,23 @@ TEST_F(BalloonLayerParametersTest, CopiesMakeListsOfTheirOwnAndRemoveWhatTheSour
     EXPECT_FALSE(GetCanvasBrushStyleManager(canvas));
 }
 
+TEST_F(BalloonLayerParametersTest, ACopyThatRemovesTheVectorDataDropsItsListsFromTheFile) {
+    WriteSample();
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM VectorObjectList;\n"), "3\n");
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto remove = std::make_shared<ZTLayerCopyParameterInfo>(ChildOf(opened.canvas, 0), ChildOf(opened.canvas, 3));
+        remove->SetRemoveAbsent(1);
+        ZTProjectParameterManager::BroadcastCopyLayerParameters(remove);
+        ChildOf(opened.canvas, 0)->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM VectorObjectList;\n"), "1\n") << "only the fill list of 'vector' is left";
+    EXPECT_EQ(Ask(".mode quote\nSELECT VectorNormalType, VectorNormalStrokeIndex FROM Layer WHERE LayerName = 'balloon';\n"),
+              "NULL,NULL\n");
+}
+
 TEST_F(BalloonLayerParametersTest, ACanvasOnlyPartlyLoadedKeepsItsBrushStyleColumn) {
     WriteSample();
     const std::string before = Ask("SELECT BrushStyleManager FROM Canvas;\n");
