@@ -27,6 +27,8 @@
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/document/parameters/ZTTextLayerUtility.h"
+#include "framework/document/parameters/ZTBalloonLayerUtility.h"
 #include "framework/gl/ZT3DCOpenGLRenderingManager.h"
 #include "framework/gl/ZTOpenGLSharedResource.h"
 #include "framework/graphics/text/ZTFontManager.h"
@@ -125,6 +127,8 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateImageProjectParameterManager();
     // The layer kinds' factories in broadcast order; the kinds not built here are left out.
     RegisterCommonParameterFactory(0);
+    RegisterTextLayerUtility();
+    RegisterBalloonLayerUtility(0);
     RegisterMaskLayerUtility(0);
     RegisterRulerLayerUtility();
     RegisterFilterLayerUtility(0);

@@ -20,6 +20,8 @@
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
+#include "framework/document/parameters/ZTTextLayerUtility.h"
+#include "framework/document/parameters/ZTBalloonLayerUtility.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -274,6 +276,8 @@ TEST(LayerKindStartupOrderTest, EveryKindDeclaresItsOwnColumnsInBroadcastOrder) 
     dbtest::RegisterPlainSources();
     ZTProjectParameterManager::CreateGlobal();
     RegisterCommonParameterFactory(0);
+    RegisterTextLayerUtility();
+    RegisterBalloonLayerUtility(0);
     RegisterMaskLayerUtility(0);
     RegisterRulerLayerUtility();
     RegisterFilterLayerUtility(0);
@@ -303,7 +307,8 @@ TEST(LayerKindStartupOrderTest, EveryKindDeclaresItsOwnColumnsInBroadcastOrder) 
             if (dbtest::Narrow(all[i]->GetLabel()) == label) return int32_t(i);
         return -1;
     };
-    const char* const order[] = {"DrawColorMainRed", "ComicFrameLineMipmap", "ComicFrameUsePreviewColorType", "RulerRange", "GuideMove", "FilterLayerInfo", "FilterLayerV132",
+    const char* const order[] = {"DrawColorMainRed", "TextLayerType", "TextLayerAttributesVersion", "VectorNormalType",
+                                 "VectorNormalBalloon", "ComicFrameLineMipmap", "ComicFrameUsePreviewColorType", "RulerRange", "GuideMove", "FilterLayerInfo", "FilterLayerV132",
                                  "GradationFillInfo", "MonochromeFillInfo", "LayerEffectInfo", "CropFrame"};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         ASSERT_GE(position(order[i]), 0) << order[i];

@@ -1,0 +1,397 @@
+#include "framework/document/parameters/ZTTextLayerUtility.h"
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/db/ZTElementScheme.h"
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
+#include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/render/ZTGradationFillInfo.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/document/text/ZTTextLayerManager.h"
+#include "framework/foundation/ZTCriticalSection.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr int32_t kDrawCode = 40, kMoveCode = 50;
+constexpr uint32_t kTypeTwoMoveFlag = 0x10000000u;
+
+const ZTString kType("TextLayerType");
+const ZTString kString("TextLayerString");
+const ZTString kAttributes("TextLayerAttributes");
+const ZTString kStringArray("TextLayerStringArray");
+const ZTString kAttributesArray("TextLayerAttributesArray");
+const ZTString kAddAttributes("TextLayerAddAttributesV01");
+const ZTString kAttributesVersion("TextLayerAttributesVersion");
+const ZTString kOffscreenType("DrawToRenderOffscreenType");
+const ZTString kMipmapType("DrawToRenderMipmapType");
+const ZTString kMoveType("MoveOffsetAndExpandType");
+
+std::atomic<std::shared_ptr<ZTCriticalSection>> g_textLock;
+
+class HoldLock {
+public:
+    explicit HoldLock(ZTCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~HoldLock() { m_lock.Leave(); }
+    HoldLock(const HoldLock&) = delete;
+    HoldLock& operator=(const HoldLock&) = delete;
+
+private:
+    ZTCriticalSection& m_lock;
+};
+
+std::shared_ptr<ZTTextLayerManager> NewManager(int32_t type, const SLayerColorType& color) {
+    return std::make_shared<ZTTextLayerManager>(type, color.index, int32_t(color.black), int32_t(color.white));
+}
+
+void ClearRenderThumbnailSource(const std::shared_ptr<ZTLayer>& layer) {
+    if (auto thumbnail = layer->GetRenderThumbnail()) thumbnail->SetFixMode(0);
+}
+
+void InstallHooks(const std::shared_ptr<ZTLayer>& layer) {
+    SetLayerDrawToRenderMipmap(layer, &TextDrawToRenderMipmap, kDrawCode);
+    SetLayerDrawToRenderOffscreen(layer, &TextDrawToRenderOffscreen, kDrawCode);
+    SetLayerMoveOffsetAndExpand(layer, &TextMoveOffsetAndExpand, kMoveCode);
+}
+
+// Each text object's image becomes an image element of the layer's file, sized to the object.
+void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager& manager, ZTDB* db, bool keep) {
+    for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i) {
+        auto object = manager.GetTextObject(i);
+        auto image = object->GetImage();
+        if (!image) {
+            object->Render(layer->GetRenderOffscreen());
+            image = object->GetImage();
+        }
+        if (!image) continue;
+        if (image->GetMainId() == 0) {
+            auto element = ZTVOffscreen::CreateElement(layer);
+            element->InitAs(*image);
+            image = element;
+        }
+        const SSize size = object->GetContentSize();
+        image->Resize(size.width, size.height);
+        if (db) image->SaveElement(*db, keep);
+        object->SetImage(image);
+    }
+}
+
+} // namespace
+
+ZTTextLayerUtility::~ZTTextLayerUtility() { g_textLock.store(nullptr); }
+
+void RegisterTextLayerUtility() {
+    if (!g_textLock.load()) g_textLock.store(std::make_shared<ZTCriticalSection>());
+    ZTProjectParameterManager::RegisterFactory(std::make_shared<ZTTextLayerUtility>());
+}
+
+std::shared_ptr<ZTCriticalSection> GetTextLock() { return g_textLock.load(); }
+
+bool IsTextLayer(const std::shared_ptr<ZTLayer>& layer) {
+    return layer && layer->HasParameter(LayerParam::kTextLayerManager);
+}
+
+std::shared_ptr<ZTTextLayerManager> GetTextLayerManager(const std::shared_ptr<ZTLayer>& layer) {
+    std::shared_ptr<ZTTextLayerManager> manager;
+    if (layer) layer->GetParameter(LayerParam::kTextLayerManager, manager);
+    return manager;
+}
+
+int32_t IsTextLayerTypeZero(const std::shared_ptr<ZTLayer>& layer) {
+    auto manager = GetTextLayerManager(layer);
+    return manager && manager->GetLayerType() == 0 ? 1 : 0;
+}
+
+int32_t IsTextLayerTypeOne(const std::shared_ptr<ZTLayer>& layer) {
+    auto manager = GetTextLayerManager(layer);
+    return manager && manager->GetLayerType() == 1 ? 1 : 0;
+}
+
+int32_t SetTextLayoutVersion(const std::shared_ptr<ZTLayer>& layer, int32_t version) {
+    auto manager = GetTextLayerManager(layer);
+    if (!manager) return 0;
+    int32_t changed = 0;
+    for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+        auto object = manager->GetTextObject(i);
+        if (object->GetEngineMode() == version) continue;
+        object->SetEngineMode(version);
+        changed = 1;
+    }
+    return changed;
+}
+
+std::shared_ptr<ZTLayer> BuildTextLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
+                                        const SLayerColorType& colorType, int32_t channelBytes) {
+    if (!canvas) return nullptr;
+    auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, channelBytes, width, height);
+    layer->SetUpdateState(2);
+    layer->SetParameter(LayerParam::kTextLayerManager, NewManager(0, colorType));
+    InstallHooks(layer);
+    ClearRenderThumbnailSource(layer);
+    return layer;
+}
+
+void ZTTextLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) {
+    if (!scheme) return;
+    scheme->AddParameter(kType, 1, 0, 1, 0);
+    for (const auto* column : {&kString, &kAttributes, &kStringArray, &kAttributesArray})
+        scheme->AddParameter(*column, 4, 0, 1, 0);
+    scheme->AddParameter(kAddAttributes, 4, 0, 0, 0);
+    scheme->AddParameter(kAttributesVersion, 1, 0, 0, 0);
+}
+
+void ZTTextLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                              int32_t keep, bool writeAll) {
+    if (!writeAll || !layer || !row) return;
+    if (auto manager = GetTextLayerManager(layer)) {
+        row->SetValue(kType, ZTDBVariant(manager->GetLayerType()));
+        StoreObjectImages(layer, *manager, db, keep != 0);
+        const int32_t count = manager->GetTextObjectCount();
+        row->SetValue(kString, ZTDBVariant(manager->GetTextBytes(0)));
+        row->SetValue(kAttributes, ZTDBVariant(manager->GetAttributes(0, 0)));
+        if (count < 2) {
+            row->SetValue(kStringArray, ZTDBVariant());
+            row->SetValue(kAttributesArray, ZTDBVariant());
+        } else {
+            std::vector<std::shared_ptr<ZTData>> texts, attributes;
+            for (int32_t i = 1; i < count; ++i) {
+                texts.push_back(manager->GetTextBytes(i));
+                attributes.push_back(manager->GetAttributes(0, i));
+            }
+            row->SetValue(kStringArray, ZTDBVariant(PackBlocks(texts)));
+            row->SetValue(kAttributesArray, ZTDBVariant(PackBlocks(attributes)));
+        }
+        std::vector<std::shared_ptr<ZTData>> added;
+        for (int32_t i = 0; i < count; ++i) added.push_back(manager->GetAttributes(1, i));
+        row->SetValue(kAddAttributes, ZTDBVariant(PackBlocks(added)));
+        row->SetValue(kAttributesVersion, ZTDBVariant(int32_t(1)));
+    } else if (layer->IsParameterRemoved(LayerParam::kTextLayerManager)) {
+        for (const auto* column : {&kType, &kString, &kAttributes, &kStringArray, &kAttributesArray, &kAttributesVersion,
+                                   &kAddAttributes})
+            row->SetValue(*column, ZTDBVariant());
+    }
+    row->WriteValues();
+}
+
+void ZTTextLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                             std::shared_ptr<void>) {
+    if (!layer || !row) return;
+    int32_t offscreenCode = 0, mipmapCode = 0, moveCode = 0, type = 0;
+    uint32_t version = 0;
+    auto text = std::make_shared<ZTData>(), attributes = std::make_shared<ZTData>();
+    auto textArray = std::make_shared<ZTData>(), attributesArray = std::make_shared<ZTData>();
+    auto added = std::make_shared<ZTData>();
+    row->GetValue(kOffscreenType, &offscreenCode);
+    row->GetValue(kMipmapType, &mipmapCode);
+    row->GetValue(kType, &type);
+    row->GetValue(kString, text);
+    row->GetValue(kAttributes, attributes);
+    row->GetValue(kStringArray, textArray);
+    row->GetValue(kAttributesArray, attributesArray);
+    row->GetValue(kAttributesVersion, &version);
+    row->GetValue(kAddAttributes, added);
+    row->GetValue(kMoveType, &moveCode);
+    row->ReadValues();
+    auto delivered = [&](const ZTString& column) { return row->GetReadResult(column) == 1; };
+    if (delivered(kOffscreenType) && offscreenCode == kDrawCode)
+        SetLayerDrawToRenderOffscreen(layer, &TextDrawToRenderOffscreen, kDrawCode);
+    if (delivered(kMipmapType) && mipmapCode == kDrawCode)
+        SetLayerDrawToRenderMipmap(layer, &TextDrawToRenderMipmap, kDrawCode);
+    if (delivered(kMoveType) && moveCode == kMoveCode)
+        SetLayerMoveOffsetAndExpand(layer, &TextMoveOffsetAndExpand, kMoveCode);
+    if (!delivered(kType)) return;
+
+    auto manager = NewManager(type, layer->GetEffectiveColorType());
+    manager->SetTextBytes(delivered(kString) ? text : std::make_shared<ZTData>(), 0);
+    manager->SetAttributes(delivered(kAttributes) ? attributes : std::make_shared<ZTData>(), 0, 0);
+    layer->SetParameter(LayerParam::kTextLayerManager, manager);
+    if (delivered(kStringArray) && delivered(kAttributesArray) && textArray->GetSize() > 0 &&
+        attributesArray->GetSize() > 0) {
+        std::vector<std::shared_ptr<ZTData>> texts, blocks;
+        UnpackBlocks(textArray, texts);
+        UnpackBlocks(attributesArray, blocks);
+        if (texts.size() == blocks.size())
+            for (size_t j = 0; j < texts.size(); ++j) {
+                manager->AppendTextObject();
+                manager->SetTextBytes(texts[j], int32_t(j) + 1);
+                manager->SetAttributes(blocks[j], 0, int32_t(j) + 1);
+            }
+    }
+    if (delivered(kAttributesVersion)) {
+        std::vector<std::shared_ptr<ZTData>> blocks;
+        UnpackBlocks(delivered(kAddAttributes) ? added : nullptr, blocks);
+        if (!blocks.empty() && int32_t(blocks.size()) == manager->GetTextObjectCount())
+            for (size_t i = 0; i < blocks.size(); ++i) manager->SetAttributes(blocks[i], 1, int32_t(i));
+    }
+    for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+        auto object = manager->GetTextObject(i);
+        SSize size = object->GetLayoutSize();
+        const int32_t id = object->GetImageIdentifier();
+        if (id >= 1 && db) {
+            int32_t status = 0;
+            if (auto image = ZTVOffscreen::LoadElement(*db, layer, uint32_t(id), status)) {
+                object->SetImage(image);
+                size = SSize{image->GetWidth(), image->GetHeight()};
+            }
+        }
+        object->SetContentSize(size);
+    }
+    layer->SetUpdateState(2);
+    ClearRenderThumbnailSource(layer);
+}
+
+void ZTTextLayerUtility::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo> info) {
+    if (!info || !info->GetNewLayer() || !info->GetSourceLayer()) return;
+    const auto& destination = info->GetNewLayer();
+    if (auto source = GetTextLayerManager(info->GetSourceLayer())) {
+        auto manager = NewManager(source->GetLayerType(), destination->GetEffectiveColorType());
+        manager->CopyTextObjectsFrom(*source);
+        destination->SetParameter(LayerParam::kTextLayerManager, manager);
+        ClearRenderThumbnailSource(destination);
+    } else if (info->GetRemoveAbsent()) {
+        destination->RemoveParameter(LayerParam::kTextLayerManager);
+    }
+}
+
+void ZTTextLayerUtility::InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer) {
+    auto manager = GetTextLayerManager(layer);
+    if (!manager) return;
+    // An image its object cannot draw again keeps its pixels: emptied, the next save would store it empty.
+    for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+        auto object = manager->GetTextObject(i);
+        if (auto image = object->GetImage(); image && object->CanRender()) image->FreeAllBlockData();
+    }
+}
+
+bool ZTTextLayerUtility::CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std::shared_ptr<void>) {
+    if (!canvas || !canvas->GetLayerManager() || !canvas->GetLayerManager()->GetRoot()) return true;
+    const int32_t version = GetTextEngineVersionCode();
+    auto walk = canvas->GetLayerManager()->GetLayerIterator();
+    std::shared_ptr<ZTLayer> layer;
+    while (walk.Next(layer)) {
+        auto manager = GetTextLayerManager(layer);
+        if (!manager) continue;
+        bool stamped = false;
+        for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+            auto object = manager->GetTextObject(i);
+            const int32_t mode = object->GetEngineMode();
+            if (mode == 0 || (manager->GetLayerType() == 2 && mode != version)) {
+                object->SetEngineMode(version);
+                stamped = true;
+            }
+        }
+        if (!stamped) continue;
+        SRect rect{0, 0, 0, 0};
+        RelayoutTextLayer(layer, rect);
+        int32_t edge = 0;
+        double width = 0;
+        if (HasLayerEffect(layer) && GetLayerEdgeEnabled(layer, edge) && edge && GetLayerEdgeWidth(layer, width)) {
+            const int32_t grow = int32_t(width + 1.0);
+            rect.Inflate(grow, grow);
+        }
+        SRect out{0, 0, 0, 0};
+        layer->UpdateMipmapRectForced(out, rect, layer->GetRenderOffscreen());
+        layer->NotifyChanged();
+    }
+    return true;
+}
+
+int32_t RelayoutTextLayer(const std::shared_ptr<ZTLayer>& layer, SRect& out) {
+    out = SRect{0, 0, 0, 0};
+    auto manager = GetTextLayerManager(layer);
+    if (!manager) return 0;
+    const int32_t version = GetTextEngineVersionCode();
+    int32_t laidOut = 0;
+    for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+        auto object = manager->GetTextObject(i);
+        const SRect before = object->GetFrame();
+        out.Union(before);
+        if (object->GetEngineMode() == version) {
+            object->Render(layer->GetRenderOffscreen());
+            laidOut = 1;
+        }
+        // The box keeps its top edge and its horizontal centre.
+        const SSize size = object->GetLayoutSize();
+        const int32_t centre = before.left + (before.right - before.left) / 2;
+        const SRect after{centre - size.width / 2, before.top, centre - size.width / 2 + size.width, before.top + size.height};
+        object->SetFrame(after);
+        out.Union(after);
+    }
+    return laidOut;
+}
+
+void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::shared_ptr<ZTProgress> progress) {
+    auto manager = GetTextLayerManager(layer);
+    auto lock = GetTextLock();
+    if (!manager || !lock) return;
+    HoldLock hold(*lock);
+    auto offscreen = layer->GetRenderOffscreen();
+    // Texts placed through a transform are laid out again for it, which the text objects here cannot do.
+    if (!offscreen || ZTGradationFillInfo::GetPlacementTransform(layer)) return;
+    const SPoint origin = layer->GetRenderOffscreenOffset();
+    int64_t position = progress ? progress->GetPosition() : 0;
+    ZTVBlockGetter getter(offscreen.get(), rect, 1);
+    SRect piece;
+    while (getter.NextBlock(piece)) {
+        if (!offscreen->IsBlockCleanAt(piece.left, piece.top)) {
+            ZTVOffscreen::ClearRect(offscreen.get(), piece);
+            for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+                const SPoint at = manager->GetFrameOrigin(i);
+                manager->DrawObjectImage(*offscreen, piece, at.x - origin.x, at.y - origin.y, i);
+            }
+            offscreen->MarkBlockCleanAt(piece.left, piece.top);
+        }
+        if (!progress) continue;
+        ProgressSetPosition(progress, ++position);
+        if (ProgressIsCancelled(progress)) return;
+        progress->Update();
+    }
+}
+
+void TextDrawToRenderMipmap(std::shared_ptr<ZTLayer> layer, SRect rect, int32_t level) {
+    auto mipmap = layer ? layer->GetRenderMipmap() : nullptr;
+    if (!GetTextLayerManager(layer) || !mipmap) return;
+    auto image = mipmap->GetLevel(level);
+    auto base = mipmap->GetBaseLevel();
+    if (!image || !base) return;
+    const double scale = MipmapLevelScale(level);
+    if (!layer->ClipRectToDrawableArea(rect, scale)) return;
+    const SRect area = ZTVOffscreen::BlockAlignedRect(rect);
+    if (image->IsRectClean(area.left, area.top, area.right, area.bottom)) return;
+    SRect baseArea = rect;
+    if (level != 0 && std::fabs(scale) > 1e-8) {
+        auto up = [&](int32_t v) { return int32_t(double(v) / scale + 0.50000001); };
+        baseArea = SRect{up(rect.left), up(rect.top), up(rect.right), up(rect.bottom)};
+        baseArea = ZTVOffscreen::BlockAlignedRect(baseArea);
+    }
+    if (!base->IsRectClean(baseArea.left, baseArea.top, baseArea.right, baseArea.bottom))
+        TextDrawToRenderOffscreen(layer, baseArea, nullptr);
+    if (level > 0) mipmap->UpdateLevelFromBase(rect, level);
+}
+
+uint32_t TextMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t dx, int32_t dy, uint32_t flag, uint32_t& out) {
+    if (!layer) return 0;
+    if (auto manager = GetTextLayerManager(layer); manager && manager->GetLayerType() == 2)
+        for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i)
+            manager->SetTextFlags(int32_t(uint32_t(manager->GetTextFlags(i)) | kTypeTwoMoveFlag), i);
+    if (flag) layer->RemoveParameter(LayerParam::kEffectLevelFixed);
+    else SetLayerFlag1520(layer);
+    return layer->MoveOffsetAndExpand(dx, dy, flag, out);
+}
+
+} // namespace Zantor

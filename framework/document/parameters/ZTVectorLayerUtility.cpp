@@ -1,0 +1,202 @@
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/db/ZTElementScheme.h"
+#include "framework/document/brush/ZTBrushStyleManager.h"
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
+#include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/vector/ZTVectorObjectList.h"
+#include "framework/foundation/ZTData.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr uint32_t kVectorAttribute = 2;
+constexpr int32_t kOverlayKind = 2;
+
+const ZTString kOffscreenType("DrawToRenderOffscreenType");
+const ZTString kType("VectorNormalType");
+const ZTString kIndexColumns[ZTVectorManager::kListCount] = {
+    ZTString("VectorNormalStrokeIndex"), ZTString("VectorNormalFillIndex"), ZTString("VectorNormalBalloonIndex")};
+// The earlier form, read only: each list's stream in the layer's row.
+const ZTString kStreamColumns[ZTVectorManager::kListCount] = {
+    ZTString("VectorNormalStroke"), ZTString("VectorNormalFill"), ZTString("VectorNormalBalloon")};
+const ZTString kBrushStyles("BrushStyleManager");
+const ZTString kReadProtect("BrushStyleReadProtect070");
+
+std::shared_ptr<ZTCanvas> CanvasOf(const std::shared_ptr<ZTLayer>& layer) {
+    return layer ? std::dynamic_pointer_cast<ZTCanvas>(layer->ZTElement::GetParent()) : nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<ZTVectorManager> GetLayerVectorManager(const std::shared_ptr<ZTLayer>& layer) {
+    std::shared_ptr<ZTVectorManager> manager;
+    if (layer) layer->GetParameter(LayerParam::kVectorData, manager);
+    return manager;
+}
+
+void SetLayerVectorManager(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVectorManager>& manager) {
+    if (layer) layer->SetParameter(LayerParam::kVectorData, manager);
+}
+
+bool IsVectorLayer(const std::shared_ptr<ZTLayer>& layer) { return layer && layer->HasParameter(LayerParam::kVectorData); }
+
+std::shared_ptr<ZTBrushStyleManager> GetCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas) {
+    std::shared_ptr<ZTBrushStyleManager> styles;
+    if (canvas) canvas->GetParameter(CanvasParam::kBrushStyleManager, styles);
+    return styles;
+}
+
+void EnsureCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas) {
+    if (canvas && !canvas->HasParameter(CanvasParam::kBrushStyleManager))
+        canvas->SetParameter(CanvasParam::kBrushStyleManager, ZTBrushStyleManager::Create(canvas));
+}
+
+ZTVectorLayerUtility::ZTVectorLayerUtility(int32_t flag) : m_flag(flag) {}
+
+ZTVectorLayerUtility::~ZTVectorLayerUtility() = default;
+
+void ZTVectorLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) {
+    if (!scheme) return;
+    std::shared_ptr<ZTElementScheme> lists;
+    if (auto array = scheme->GetArray()) {
+        lists = array->Find(ZTString("VectorObjectList"));
+        if (!lists) lists = ZTVectorObjectList::DeclareTable(*array);
+    }
+    scheme->AddParameter(kType, 1, 0, 1, 0);
+    for (const auto& column : kIndexColumns) scheme->AddLinkedParameter(column, lists, 4, 1, 0);
+    for (const auto& column : kStreamColumns) scheme->AddParameter(column, 4, 0, 1, 0);
+}
+
+void ZTVectorLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                                int32_t keep, bool writeAll) {
+    if (!writeAll || !layer || !row) return;
+    if (auto manager = GetLayerVectorManager(layer)) {
+        uint32_t ids[ZTVectorManager::kListCount] = {};
+        if (db) manager->WriteLists(*db, keep != 0, ids);
+        for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) row->SetValue(kIndexColumns[i], ZTDBVariant(ids[i]));
+        row->SetValue(kType, ZTDBVariant(manager->GetKind()));
+    } else if (layer->IsParameterRemoved(LayerParam::kVectorData)) {
+        row->SetValue(kType, ZTDBVariant());
+        for (const auto& column : kIndexColumns) row->SetValue(column, ZTDBVariant());
+    }
+    row->WriteValues();
+}
+
+void ZTVectorLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                               std::shared_ptr<void>) {
+    if (!layer || !row) return;
+    int32_t code = 0, kind = 0;
+    uint32_t ids[ZTVectorManager::kListCount] = {};
+    std::shared_ptr<ZTData> streams[ZTVectorManager::kListCount];
+    row->GetValue(kOffscreenType, &code);
+    row->GetValue(kType, &kind);
+    for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) row->GetValue(kIndexColumns[i], &ids[i]);
+    for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) {
+        streams[i] = std::make_shared<ZTData>();
+        row->GetValue(kStreamColumns[i], streams[i]);
+    }
+    row->ReadValues();
+    auto delivered = [&](const ZTString& column) { return row->GetReadResult(column) == 1; };
+    if (delivered(kOffscreenType)) RestoreDrawToRenderOffscreen(layer, code);
+    if (!delivered(kType)) return;
+    bool byIndex = false, byStream = false;
+    for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) {
+        if (delivered(kIndexColumns[i])) byIndex = true;
+        else ids[i] = 0;
+        if (delivered(kStreamColumns[i])) byStream = true;
+        else streams[i].reset();
+    }
+    if (!byIndex && !byStream) return;
+    if (auto styles = GetCanvasBrushStyleManager(CanvasOf(layer))) {
+        auto manager = std::make_shared<ZTVectorManager>(layer, styles, kind);
+        if (byIndex) {
+            if (db) manager->ReadLists(*db, ids);
+        } else {
+            manager->ReadListsFromData(streams);
+        }
+        SetLayerVectorManager(layer, manager);
+        if (kind == 1) layer->SetUpdateState(2);
+    }
+    if (m_flag != 0 && kind != kOverlayKind) layer->SetAttributeFlags(kVectorAttribute, true);
+}
+
+void ZTVectorLayerUtility::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo> info) {
+    if (!info || !info->GetNewLayer() || !info->GetSourceLayer()) return;
+    const auto& destination = info->GetNewLayer();
+    if (auto source = GetLayerVectorManager(info->GetSourceLayer())) {
+        auto canvas = CanvasOf(destination);
+        if (!canvas) return;
+        EnsureCanvasBrushStyleManager(canvas);
+        auto manager = std::make_shared<ZTVectorManager>(destination, GetCanvasBrushStyleManager(canvas), source->GetKind());
+        manager->CopyFrom(*source, false);
+        SetLayerVectorManager(destination, manager);
+    } else if (info->GetRemoveAbsent()) {
+        if (auto existing = GetLayerVectorManager(destination)) {
+            destination->RemoveParameter(LayerParam::kVectorData);
+            existing->MarkListsRemoved();
+        }
+    }
+}
+
+void ZTVectorLayerUtility::DeclareCanvasParameters(std::shared_ptr<ZTElementScheme> scheme) {
+    if (!scheme) return;
+    std::shared_ptr<ZTElementScheme> styles;
+    if (auto array = scheme->GetArray()) {
+        styles = array->Find(kBrushStyles);
+        if (!styles) styles = ZTBrushStyleManager::DeclareTable(*array);
+    }
+    scheme->AddLinkedParameter(kBrushStyles, styles, 4, 1, 0);
+    scheme->AddParameter(kReadProtect, 1, 0, 1, 0);
+}
+
+void ZTVectorLayerUtility::CopyCanvasParameters(std::shared_ptr<ZTCanvas> destination, std::shared_ptr<ZTCanvas> source,
+                                                bool removeAbsent) {
+    if (!destination || !source) return;
+    if (GetCanvasBrushStyleManager(source)) EnsureCanvasBrushStyleManager(destination);
+    else if (removeAbsent) destination->RemoveParameter(CanvasParam::kBrushStyleManager);
+}
+
+void ZTVectorLayerUtility::WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row,
+                                                 int32_t keep, std::shared_ptr<void>) {
+    if (!canvas || !row || canvas->GetLoadLevel() != 3) return;
+    auto styles = GetCanvasBrushStyleManager(canvas);
+    if (styles) {
+        row->SetValue(kBrushStyles, ZTDBVariant(styles->GetMainId()));
+        if (styles->HasPatternStyles()) row->SetValue(kReadProtect, ZTDBVariant(uint32_t(1)));
+        else row->SetValue(kReadProtect, ZTDBVariant());
+    } else if (canvas->IsParameterRemoved(CanvasParam::kBrushStyleManager)) {
+        row->SetValue(kBrushStyles, ZTDBVariant());
+    }
+    row->WriteValues();
+    if (styles && db) styles->WriteRecord(*db, keep != 0);
+}
+
+bool ZTVectorLayerUtility::ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row,
+                                                int32_t value, std::shared_ptr<void>, std::shared_ptr<void>) {
+    if (!canvas || !row || !db || value != 0) return true;
+    uint32_t id = 0;
+    row->GetValue(kBrushStyles, &id);
+    row->ReadValues();
+    if (row->GetReadResult(kBrushStyles) != 1) return true;
+    if (auto styles = ZTBrushStyleManager::ReadRecord(*db, canvas, id))
+        canvas->SetParameter(CanvasParam::kBrushStyleManager, styles);
+    return true;
+}
+
+void ZTVectorLayerUtility::ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) {
+    if (canvas && GetCanvasBrushStyleManager(canvas)) canvas->RemoveParameter(CanvasParam::kBrushStyleManager);
+}
+
+int32_t ZTVectorLayerUtility::RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer>, int32_t) {
+    // Plain vector layers (code 10) are drawn from their objects, which the stored lists are not taken
+    // apart into here: no routine is installed for them yet.
+    return 0;
+}
+
+} // namespace Zantor

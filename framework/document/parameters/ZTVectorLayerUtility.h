@@ -1,0 +1,55 @@
+#pragma once
+// Layers that hold vector data (layer parameter 20: plain vector, balloon and mask layers) and the canvas's
+// brush-style manager (canvas parameter 10): the Layer columns of the manager's kind and its three object
+// lists, the Canvas column of the brush-style manager, copies of both, and the vector drawing routine.
+#include <cstdint>
+#include <memory>
+
+#include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/parameters/ZTProjectParameterFactory.h"
+
+namespace Zantor {
+
+class ZTBrushStyleManager;
+class ZTVectorManager;
+
+class ZTVectorLayerUtility : public ZTProjectParameterFactory {
+public:
+    // A non-zero flag marks the layers read with vector data (attribute bit 2), overlays excepted.
+    explicit ZTVectorLayerUtility(int32_t flag);
+    ~ZTVectorLayerUtility() override;
+
+    void CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo> info) override;
+    // Only with write-all.
+    void WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row, int32_t keep,
+                              bool writeAll) override;
+    void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                             std::shared_ptr<void> extra) override;
+    void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) override;
+    // The destination gets a brush-style manager of its own when the source has one; the styles stay.
+    void CopyCanvasParameters(std::shared_ptr<ZTCanvas> destination, std::shared_ptr<ZTCanvas> source,
+                              bool removeAbsent) override;
+    // Only for a fully loaded canvas.
+    void WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row, int32_t keep,
+                               std::shared_ptr<void> extra) override;
+    // A non-zero value reads nothing.
+    bool ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row, int32_t value,
+                              std::shared_ptr<void> second, std::shared_ptr<void> third) override;
+    void ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) override;
+    void DeclareCanvasParameters(std::shared_ptr<ZTElementScheme> scheme) override;
+
+    // Installs the drawing routine a layer's stored DrawToRenderOffscreenType names; the result is unused.
+    virtual int32_t RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, int32_t code);
+
+private:
+    int32_t m_flag;
+};
+
+std::shared_ptr<ZTVectorManager> GetLayerVectorManager(const std::shared_ptr<ZTLayer>& layer);
+void SetLayerVectorManager(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVectorManager>& manager);
+bool IsVectorLayer(const std::shared_ptr<ZTLayer>& layer);
+std::shared_ptr<ZTBrushStyleManager> GetCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas);
+// Makes one for a canvas that has none.
+void EnsureCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas);
+
+} // namespace Zantor

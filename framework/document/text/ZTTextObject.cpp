@@ -1,0 +1,253 @@
+#include "framework/document/text/ZTTextObject.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr uint32_t kFrameTag = 42, kFrameLinkTag = 45, kTextFlagsTag = 46, kEngineModeTag = 49, kImageTag = 50;
+// The attribute-table chunks: their variant-1 encoding differs from variant 0's.
+constexpr int32_t kTableChunkCount = 15;
+
+uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void AppendU32(ZTData& out, uint32_t value) {
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    out.Append(bytes, 4);
+}
+
+void AppendChunk(ZTData& out, uint32_t tag, const ZTData& payload) {
+    AppendU32(out, tag);
+    AppendU32(out, uint32_t(payload.GetSize()));
+    out.Append(payload);
+}
+
+bool IsTableTag(uint32_t tag) {
+    for (int32_t i = 0; i < kTableChunkCount; ++i)
+        if (ZTTextObject::kChunkOrder[i] == tag) return true;
+    return false;
+}
+
+struct SChunkView {
+    uint32_t tag;
+    const uint8_t* payload;
+    uint32_t length;
+};
+
+// Walks the whole chunks of a block; false at a chunk that runs past the end, with rest set to where it starts.
+template <class Visit>
+bool WalkChunks(const ZTData& block, Visit visit, int32_t& rest) {
+    const uint8_t* bytes = block.GetBytes();
+    const int64_t size = block.GetSize();
+    int64_t offset = 0;
+    while (offset + 8 <= size) {
+        const uint32_t length = ReadU32(bytes + offset + 4);
+        if (offset + 8 + int64_t(length) > size) break;
+        visit(SChunkView{ReadU32(bytes + offset), bytes + offset + 8, length});
+        offset += 8 + int64_t(length);
+    }
+    rest = int32_t(offset);
+    return offset == size;
+}
+
+} // namespace
+
+const uint32_t ZTTextObject::kChunkOrder[40] = {11, 26, 17, 12, 13, 14, 27, 28, 15, 19, 16, 20, 18, 21,
+                                                22, 31, 32, 33, 34, 35, 37, 44, 38, 43, 39, 40, 41, 42,
+                                                45, 46, 47, 48, 53, 55, 52, 54, 56, 49, 50, 51};
+
+int32_t GetTextEngineSetting() { return 0; }
+
+int32_t GetTextEngineVersionCode() {
+    switch (GetTextEngineSetting()) {
+    case 1: return 1;
+    case 2: return 1000;
+    default: return -1;
+    }
+}
+
+int32_t TextEngineSettingFromCode(int32_t code) {
+    switch (code) {
+    case 1: return 1;
+    case 1000: return 2;
+    default: return 0;
+    }
+}
+
+std::shared_ptr<ZTData> PackBlocks(const std::vector<std::shared_ptr<ZTData>>& blocks) {
+    auto out = std::make_shared<ZTData>();
+    for (const auto& block : blocks) {
+        AppendU32(*out, block ? uint32_t(block->GetSize()) : 0u);
+        if (block) out->Append(*block);
+    }
+    return out;
+}
+
+void UnpackBlocks(const std::shared_ptr<ZTData>& data, std::vector<std::shared_ptr<ZTData>>& blocks) {
+    blocks.clear();
+    if (!data) return;
+    const uint8_t* bytes = data->GetBytes();
+    const int64_t size = data->GetSize();
+    int64_t offset = 0;
+    while (offset + 4 <= size) {
+        const int32_t length = int32_t(ReadU32(bytes + offset));
+        if (length < 0) break;
+        const int64_t next = offset + 4 + length;
+        if (next > size) break;
+        blocks.push_back(std::make_shared<ZTData>(bytes + offset + 4, length));
+        offset = next;
+    }
+}
+
+ZTTextObject::ZTTextObject() : m_engineMode(GetTextEngineVersionCode()) {}
+
+ZTTextObject::~ZTTextObject() = default;
+
+void ZTTextObject::Assign(const ZTTextObject& other) {
+    if (&other == this) return;
+    m_text = other.m_text;
+    m_blocks[0] = other.m_blocks[0];
+    m_blocks[1] = other.m_blocks[1];
+    m_read[0] = other.m_read[0];
+    m_read[1] = other.m_read[1];
+    m_frame = other.m_frame;
+    m_frameLink = other.m_frameLink;
+    m_textFlags = other.m_textFlags;
+    m_engineMode = other.m_engineMode;
+    m_contentSize = other.m_contentSize;
+    if (!other.m_image) return;
+    if (m_image && m_image != other.m_image) m_image->InitAs(*other.m_image);
+    else m_image = ZTVOffscreen::Clone(other.m_image);
+}
+
+void ZTTextObject::SetTextBytes(const std::shared_ptr<ZTData>& bytes) {
+    if (bytes) m_text = *bytes;
+}
+
+std::shared_ptr<ZTData> ZTTextObject::GetTextBytes() const { return std::make_shared<ZTData>(m_text); }
+
+void ZTTextObject::SetFrame(const SRect& frame) {
+    m_frame = SFrame{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+int32_t ZTTextObject::GetImageIdentifier() const {
+    return m_image ? int32_t(m_image->GetMainId()) : m_storedImageId;
+}
+
+void ZTTextObject::Render(const std::shared_ptr<ZTVOffscreen>&) {}
+
+std::shared_ptr<ZTData> ZTTextObject::FindChunk(const std::shared_ptr<ZTData>& block, uint32_t tag) {
+    if (!block) return nullptr;
+    const uint8_t* bytes = block->GetBytes();
+    const int64_t size = block->GetSize();
+    int64_t offset = 0;
+    while (offset < size - 8) {
+        const uint32_t length = ReadU32(bytes + offset + 4);
+        if (offset + 8 + int64_t(length) > size) return nullptr;
+        if (ReadU32(bytes + offset) == tag) return std::make_shared<ZTData>(bytes + offset, int32_t(length) + 8);
+        offset += 8 + int64_t(length);
+    }
+    return nullptr;
+}
+
+void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t variant) {
+    if (variant != 0 && variant != 1) return;
+    m_blocks[variant] = block ? *block : ZTData();
+    auto word = [&](uint32_t tag, int32_t count, uint32_t* out) {
+        auto chunk = FindChunk(block, tag);
+        if (!chunk || chunk->GetSize() != 8 + 4 * count) return false;
+        for (int32_t i = 0; i < count; ++i) out[i] = ReadU32(chunk->GetBytes() + 8 + 4 * i);
+        return true;
+    };
+    uint32_t v[4];
+    if (word(kFrameTag, 4, v))
+        SetFrame(SRect{int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3])});
+    if (word(kFrameLinkTag, 1, v)) m_frameLink = int32_t(v[0]) - 1;
+    if (word(kTextFlagsTag, 1, v)) m_textFlags = v[0];
+    if (word(kImageTag, 1, v)) m_storedImageId = int32_t(v[0]);
+    if (word(kEngineModeTag, 1, v)) m_engineMode = int32_t(v[0]);
+    else if (!FindChunk(block, kEngineModeTag)) m_engineMode = 0;
+    m_read[variant] = TakenApart();
+}
+
+std::shared_ptr<ZTData> ZTTextObject::WriteAttributes(int32_t variant) const {
+    if (variant != 0 && variant != 1) return std::make_shared<ZTData>();
+    return PatchedBlock(variant);
+}
+
+ZTTextObject::SWords ZTTextObject::TakenApart() const {
+    const SRect frame = GetFrame();
+    return SWords{{uint32_t(frame.left), uint32_t(frame.top), uint32_t(frame.right), uint32_t(frame.bottom)},
+                  {uint32_t(m_frameLink + 1)},
+                  {m_textFlags},
+                  {uint32_t(m_engineMode)},
+                  {uint32_t(GetImageIdentifier())}};
+}
+
+std::shared_ptr<ZTData> ZTTextObject::PatchedBlock(int32_t variant) const {
+    ZTData base = m_blocks[variant];
+    SWords read = m_read[variant];
+    if (base.GetSize() == 0) {
+        // Nothing read for this variant: every chunk, with the other variant's payloads where both variants
+        // encode alike (the tables do not).
+        const int32_t other = variant == 0 ? 1 : 0;
+        read = m_read[other];
+        int32_t rest = 0;
+        std::vector<std::pair<uint32_t, ZTData>> known;
+        WalkChunks(m_blocks[other], [&](const SChunkView& c) { known.emplace_back(c.tag, ZTData(c.payload, int32_t(c.length))); }, rest);
+        for (uint32_t tag : kChunkOrder) {
+            ZTData payload;
+            if (!IsTableTag(tag))
+                for (const auto& [t, p] : known)
+                    if (t == tag) {
+                        payload = p;
+                        break;
+                    }
+            AppendChunk(base, tag, payload);
+        }
+    }
+    const uint32_t tags[] = {kFrameTag, kFrameLinkTag, kTextFlagsTag, kEngineModeTag, kImageTag};
+    const SWords now = TakenApart();
+    // A chunk is written anew when its value changed since the read, or when nothing was read at all.
+    auto changed = [&](size_t i) { return read.empty() || read[i] != now[i]; };
+    auto indexOf = [&](uint32_t tag) -> int32_t {
+        for (size_t i = 0; i < std::size(tags); ++i)
+            if (tags[i] == tag) return int32_t(i);
+        return -1;
+    };
+    auto payloadOf = [&](size_t i) {
+        ZTData payload;
+        for (uint32_t w : now[i]) AppendU32(payload, w);
+        return payload;
+    };
+    auto out = std::make_shared<ZTData>();
+    bool done[std::size(tags)] = {};
+    int32_t rest = 0;
+    WalkChunks(base, [&](const SChunkView& c) {
+        const int32_t i = indexOf(c.tag);
+        if (i >= 0 && !done[i]) {
+            done[i] = true;
+            if (changed(size_t(i))) {
+                AppendChunk(*out, c.tag, payloadOf(size_t(i)));
+                return;
+            }
+        }
+        AppendU32(*out, c.tag);
+        AppendU32(*out, c.length);
+        out->Append(c.payload, int32_t(c.length));
+    }, rest);
+    if (rest != base.GetSize()) {
+        // A broken tail stays as it was, and nothing can follow it.
+        out->Append(base.GetBytes() + rest, base.GetSize() - rest);
+        return out;
+    }
+    for (size_t i = 0; i < std::size(tags); ++i)
+        if (!done[i] && changed(i)) AppendChunk(*out, tags[i], payloadOf(i));
+    return out;
+}
+
+} // namespace Zantor
