@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,7 @@ protected:
         for (const std::string& name : members) {
             EditFacts(dir, [](SCatalogInfo& info) { info.materialKind = std::make_shared<ZTString>("tone"); },
                       "it-" + name);
-            Register("it-" + name, 0, 1, 0);
+            members_[name] = Register("it-" + name, 0, 1, 0);
             // Newest first: the first member was created last.
             testkit::Sqlite3(catalog, "UPDATE MaterialModifier SET CreateTime = '2020010" + std::to_string(9 - n++) +
                                           "000000' WHERE MaterialUuid = 'it-" + name + "';\n");
@@ -356,6 +357,7 @@ protected:
     std::vector<std::string> sent;
     int32_t jobAnswer = 1;
     std::unique_ptr<AlertDesk> desk;
+    std::map<std::string, std::shared_ptr<ZTMaterialModel>> members_;
     std::unique_ptr<apptest::TestMessageWindow> window;
     std::shared_ptr<viewtest::TestRootView> rootView;
     std::shared_ptr<ZTMaterialManageModel> manageModel;
@@ -499,6 +501,56 @@ TEST_F(CollectionDetailController, AModelSetBeforeTheViewsStillReachesTheList) {
     ASSERT_EQ(Rows().size(), 2u);
     setModel->RemoveEntries(ZTMaterialIdList{int32_t(IdOf("Blot"))}, 1);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Dot|Inks:Dot|0|1"}));
+}
+
+TEST_F(CollectionDetailController, ACollectionThatIsItselfAMemberIsSearchedButLeavesTheHeader) {
+    MakeCollection({"Blot", "Dot"});
+    MakeController();
+    ShowAndFill();
+    ASSERT_EQ(U8(controller->GetHeader().title), "My set");
+    // The member's row names the collection's catalog: its members are searched again.
+    controller->ShowCollection(members_["Dot"]->GetModifier());
+    PumpUntilIdle("the member search");
+    DrawList();
+    PumpUntilIdle("the rows");
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(U8(controller->GetHeader().title), "My set") << "the header stays as it was";
+    EXPECT_EQ(controller->GetCollection(), members_["Dot"]);
+}
+
+TEST_F(CollectionDetailController, TheCloudStatusOfRegisteredCollections) {
+    // alias 101 (a cloud placeholder), 1 and 0 by Created and the catalog row's content id: 2, 3, 1, 0.
+    // The alias codes are the ones the library registers such packages with.
+    const struct {
+        const char* name;
+        int32_t typeCode, alias;
+        bool husk, created;
+        uint32_t contentId;
+        int32_t status;
+    } cases[] = {{"husk", 1, 101, true, true, 40, 2},  {"full", 1, 1, false, true, 41, 3},
+                 {"still", 1, 1, false, true, 0, 1},   {"plain", 0, 0, false, true, 42, 0},
+                 {"old", 1, 1, false, false, 43, 0}};
+    MakeController();
+    for (const auto& c : cases) {
+        const std::string folder = material + "/" + c.name;
+        MakePackage(folder, c.name, c.typeCode);
+        EditFacts(folder, [&](SCatalogInfo& info) { info.materialKind = std::make_shared<ZTString>("catalog"); });
+        if (c.contentId) {
+            ZTCatalogData d;
+            const ZTString path = Win(folder);
+            ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+            d.GetCatalogElement()->contentId = U16(std::to_string(c.contentId));
+            ASSERT_TRUE(d.Save());
+        }
+        if (c.husk) Write(folder + "/cloud_husk.dat", "");
+        if (c.created) Write(folder + "/created.dat", "");
+        dir = folder;
+        auto registered = Register("", c.alias, 0, c.created);
+        ASSERT_TRUE(registered) << c.name;
+        controller->ShowCollection(registered->GetModifier());
+        PumpUntilIdle("the search");
+        EXPECT_EQ(controller->GetHeader().flags[8], c.status) << c.name;
+    }
 }
 
 } // namespace collectiondetailcontrollertest
