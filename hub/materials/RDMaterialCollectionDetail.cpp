@@ -1,6 +1,7 @@
 #include "hub/materials/RDMaterialCollectionDetail.h"
 
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogInfoCloud.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -35,7 +36,7 @@ int32_t ReadHeaderTitle(SCollectionHeader& header, ZTMaterialModel& collection) 
     return 1;
 }
 
-void ReadHeaderCatalogFlags(SCollectionHeader& header, const ZTCatalogData& catalog) {
+void ReadHeaderCatalogFlags(SCollectionHeader& header, const ZTCatalogData& catalog, const SCatalogInfo& info) {
     const bool writable = catalog.IsWritable();
     header.flags[0] = writable ? 1 : 0;
     header.flags[1] = catalog.CountMaterials() == 0 ? 1 : 0;
@@ -46,6 +47,7 @@ void ReadHeaderCatalogFlags(SCollectionHeader& header, const ZTCatalogData& cata
     for (int32_t kind = 1; kind <= 4 && !state; ++kind)
         if (catalog.HasItemFolderInUploadState(kind)) state = 1;
     header.flags[6] = state;
+    header.flags[7] = !HasCatalogCloudContent(info) ? 0 : GetCatalogSecondCloudFlag(info) ? 1 : 2;
 }
 
 int32_t GetCollectionCloudStatus(const ZTCatalogMaterialDBItem& values, int32_t cloudLinkFlag) {
@@ -53,6 +55,28 @@ int32_t GetCollectionCloudStatus(const ZTCatalogMaterialDBItem& values, int32_t 
     if ((alias != 1 && alias != 101) || values.GetCreated() == 0) return 0;
     if (!cloudLinkFlag) return 1;
     return IsCloudHuskKind(alias) ? 2 : 3;
+}
+
+int32_t GetCollectionCloudStatus(ZTMaterialModel& collection) {
+    ZTCatalogMaterialDBItem values;
+    if (!collection.GetDBItem(values)) return 0;
+    return GetCollectionCloudStatus(values, collection.GetCloudLinkFlag());
+}
+
+int32_t LoadCollectionHeader(SCollectionHeader& header, ZTMaterialModel& collection, ZTCatalogData* catalog,
+                             const SSize& thumbnailSize) {
+    if (!ReadHeaderTitle(header, collection)) return 0;
+    header.picture.reset();
+    if (!catalog) return 0;
+    SCatalogInfo info;
+    if (!InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, SMaterialModelTraits::Uuid(collection))) return 0;
+    ReadHeaderCatalogFlags(header, *catalog, info);
+    header.flags[8] = GetCollectionCloudStatus(collection);
+    ZTCatalogMaterialDBItem values;
+    collection.GetDBItem(values);
+    header.flags[9] = values.GetCloudSyncError() != 0 ? 1 : 0;
+    if (const auto preview = collection.GetPreview(thumbnailSize.width, thumbnailSize.height)) header.picture = preview->image;
+    return 1;
 }
 
 void LoadCollectionCategories(std::vector<SCollectionCategory>& out, const ZTCatalogData& catalog) {
@@ -82,8 +106,7 @@ bool MakeCollectionItemData(SMaterialItemInCollectionItemData& out, ZTMaterialMo
                 if (catalog.IsInUploadState(uuid, kind)) status = kind;
     }
     out.state = status;
-    // The element flag that gives a member the take-out button has no source in the catalog yet.
-    out.flag = 0;
+    out.flag = catalog.GetItemFlag(uuid);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 #include "hub/materials/RDMaterialItemInCollectionView.h"
 
@@ -13,6 +14,7 @@ class ZTCatalogData;
 class ZTCatalogMaterialDBItem;
 class ZTMaterialModel;
 class ZTVOffscreen;
+struct SCatalogInfo;
 }
 
 namespace Zantor::Rhodane {
@@ -36,10 +38,15 @@ struct SCollectionCategory {
 int32_t OpenCollectionCatalog(ZTCatalogData& data, ZTMaterialModel& collection, bool readOnly);
 // Title (the catalog name) and the editing flag from the collection's catalog material: 0 without one.
 int32_t ReadHeaderTitle(SCollectionHeader& header, ZTMaterialModel& collection);
-// Flags 0, 1, 2, 4, 5 and 6 from the collection's catalog.
-void ReadHeaderCatalogFlags(SCollectionHeader& header, const ZTCatalogData& catalog);
+// Flags 0, 1, 2 and 4 to 7 from the collection's catalog and its record read for the collection.
+void ReadHeaderCatalogFlags(SCollectionHeader& header, const ZTCatalogData& catalog, const SCatalogInfo& info);
 // 0 off, 1 still, 2 cloud placeholder, 3 full, from the collection's catalog values and its cloud link.
 int32_t GetCollectionCloudStatus(const ZTCatalogMaterialDBItem& values, int32_t cloudLinkFlag);
+int32_t GetCollectionCloudStatus(ZTMaterialModel& collection);
+// The whole header of a collection whose catalog is open: 1 when it is ready for the detail view; 0 when
+// the collection has no catalog material, no catalog is given or its record cannot be read.
+int32_t LoadCollectionHeader(SCollectionHeader& header, ZTMaterialModel& collection, ZTCatalogData* catalog,
+                             const SSize& thumbnailSize);
 // The groups with both a name and a uuid, in catalog order.
 void LoadCollectionCategories(std::vector<SCollectionCategory>& out, const ZTCatalogData& catalog);
 // A member's row: false without a catalog element.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
@@ -49,13 +50,14 @@ protected:
         auto* item = d.AddItem(blot, U16("Blot"), U16("document"), false);
         item->uuid = U16("it-x");
         ASSERT_TRUE(d.Save());
-        collection = Model(dir, "set-uuid");
+        collection = Model(dir, nullptr);
         member = Model(dir, "it-x");
     }
     std::shared_ptr<ZTMaterialModel> Model(const std::string& folder, const char* uuid) {
         SMaterialCatalogIds ids;
         ids.catalogUuid = std::make_shared<ZTString>("set-uuid");
-        ids.materialUuid = std::make_shared<ZTString>(uuid);
+        // A collection's own row names no member.
+        if (uuid) ids.materialUuid = std::make_shared<ZTString>(uuid);
         return ZTMaterialModel::Create(Win(folder), ids);
     }
     void Edit(const std::function<void(ZTCatalogData&)>& change) {
@@ -68,8 +70,11 @@ protected:
     std::string Flags() {
         ZTCatalogData d;
         EXPECT_EQ(OpenCollectionCatalog(d, *collection, true), 1);
+        SCatalogInfo info;
+        EXPECT_EQ(InitCatalogInfo(info), 1);
+        EXPECT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
         SCollectionHeader header;
-        ReadHeaderCatalogFlags(header, d);
+        ReadHeaderCatalogFlags(header, d, info);
         std::string out;
         for (int f : {0, 1, 2, 4, 5, 6}) out += std::to_string(header.flags[f]);
         return out;
@@ -115,6 +120,57 @@ TEST_F(CollectionDetail, CloudStatusComesFromAliasCreatedAndTheCloudLink) {
     }
 }
 
+TEST_F(CollectionDetail, TheCatalogInfoModeFollowsTheCloudContentAndTheUploadFlag) {
+    // no content id: 0; uploaded and uploadable: 1; uploaded, not uploadable: 2
+    const struct {
+        const char* contentId;
+        uint8_t uploadable;
+        int32_t mode;
+    } cases[] = {{"", 1, 0}, {"0", 0, 0}, {"77", 1, 1}, {"77", 0, 2}};
+    for (const auto& c : cases) {
+        Edit([&](ZTCatalogData& d) {
+            d.GetCatalogElement()->contentId = U16(c.contentId);
+            d.GetCatalogElement()->uploadable = c.uploadable;
+        });
+        SCollectionHeader header;
+        ZTCatalogData d;
+        ASSERT_EQ(OpenCollectionCatalog(d, *collection, true), 1);
+        ASSERT_EQ(LoadCollectionHeader(header, *collection, &d, SSize{120, 120}), 1);
+        EXPECT_EQ(header.flags[7], c.mode) << c.contentId << " " << int(c.uploadable);
+    }
+}
+
+TEST_F(CollectionDetail, TheHeadersCloudStatusComesFromTheCollectionsRowAndValues) {
+    // MaterialAlias, Created and the row's content id: placeholder 2, full 3, still 1, off 0.
+    const struct {
+        int32_t alias, created;
+        uint32_t contentId;
+        int32_t status;
+    } cases[] = {{101, 1, 9, 2}, {1, 1, 9, 3}, {1, 1, 0, 1}, {0, 1, 9, 0}, {1, 0, 9, 0}};
+    ZTCatalogData d;
+    ASSERT_EQ(OpenCollectionCatalog(d, *collection, true), 1);
+    for (const auto& c : cases) {
+        auto row = std::make_shared<ZTMaterialModifier>(1);
+        row->SetCatalogIds(std::make_shared<ZTString>("set-uuid"), c.contentId, 0, nullptr, 0, 0, nullptr);
+        collection->SetModifier(row);
+        ZTCatalogMaterialDBItem values;
+        ASSERT_EQ(collection->GetDBItem(values), 1);
+        values.SetMaterialAlias(c.alias);
+        values.SetCreated(c.created);
+        values.SetCloudSyncError(c.alias == 1 ? 2 : 0);
+        ASSERT_EQ(collection->SetDBItem(values), 1);
+        SCollectionHeader header;
+        ASSERT_EQ(LoadCollectionHeader(header, *collection, &d, SSize{120, 120}), 1);
+        EXPECT_EQ(header.flags[8], c.status) << c.alias << " " << c.created << " " << c.contentId;
+        EXPECT_EQ(header.flags[9], c.alias == 1 ? 1 : 0) << "sync error";
+        EXPECT_EQ(U8(header.title), "My set");
+    }
+    SCollectionHeader untouched;
+    untouched.flags[8] = 5;
+    EXPECT_EQ(LoadCollectionHeader(untouched, *collection, nullptr, SSize{120, 120}), 0) << "no catalog";
+    EXPECT_EQ(untouched.flags[8], 5);
+}
+
 TEST_F(CollectionDetail, CategoriesAreTheNamedGroupsInCatalogOrder) {
     ZTCatalogData d;
     ASSERT_EQ(OpenCollectionCatalog(d, *collection, true), 1);
@@ -153,8 +209,14 @@ TEST_F(CollectionDetail, AMembersRowCarriesItsGroupPath) {
     EXPECT_EQ(row.itemId, 7);
     EXPECT_EQ(U8(row.groupPath), "Inks:Blot");
     EXPECT_EQ(row.state, 0);
+    EXPECT_EQ(row.flag, 1) << "a member not marked required may be taken out";
     ZTCatalogData none;
     EXPECT_FALSE(MakeCollectionItemData(row, *member, 7, none));
+    Edit([](ZTCatalogData& e) { AsCatalogEntry(e.FindElement(nullptr, U16("it-x")))->required = 1; });
+    ZTCatalogData reread;
+    ASSERT_EQ(OpenCollectionCatalog(reread, *collection, true), 1);
+    ASSERT_TRUE(MakeCollectionItemData(row, *member, 7, reread));
+    EXPECT_EQ(row.flag, 0);
 }
 
 } // namespace collectiondetailtest

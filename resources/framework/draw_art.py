@@ -428,7 +428,8 @@ def cloud(colour, arrows):
     return layers
 
 
-CLOUD_BAR = {0x11001D: ("cloud_off", cloud(LIGHT, False)), 0x11001E: ("cloud_on", cloud((90, 170, 240, 255), True))}
+CLOUD_BAR = {0x11001C: ("cloud", cloud((90, 170, 240, 255), False)), 0x11001D: ("cloud_off", cloud(LIGHT, False)),
+             0x11001E: ("cloud_on", cloud((90, 170, 240, 255), True))}
 # The tag cloud's add button (16-unit square), drawn tinted: only its coverage counts.
 TAG_ADD = (0x23000B, "tag_add", [(capsule(8, 3.5, 8, 12.5, 2), WHITE), (capsule(3.5, 8, 12.5, 8, 2), WHITE)])
 

@@ -81,6 +81,22 @@ ICONS = {
 }
 
 
+# The material collections (24 x 24, dark on the material window's light ground): new, delete and take
+# out, open; and the placeholder of a collection without a thumbnail (60 x 60, drawn scaled).
+COLLECTION_ICONS = {
+    0xA0004: ("collection_new", lambda x, y: (10 <= x <= 13 and 4 <= y <= 19) or (4 <= x <= 19 and 10 <= y <= 13)),
+    0xA0005: ("collection_delete", lambda x, y: 4 <= x <= 19 and 10 <= y <= 13),
+    0xA0007: ("collection_open", lambda x, y: (3 <= x <= 20 and 5 <= y <= 18 and not (5 <= x <= 18 and 9 <= y <= 16))),
+}
+
+
+def placeholder(x, y):
+    frame = x in (0, 1, 58, 59) or y in (0, 1, 58, 59)
+    hill = y >= 26 + abs(x - 24) * 0.7 and 6 <= y <= 53 and 6 <= x <= 53
+    sun = (x - 42) ** 2 + (y - 17) ** 2 <= 25
+    return frame or hill or sun
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images, records = [], []
@@ -103,6 +119,9 @@ def main():
         add(0x6000A + d, "digit_%d" % d, 7, 10, digit(d))
     for pid, (name, shape) in sorted(ICONS.items()):
         add(pid, name, 16, 16, icon(shape))
+    for pid, (name, shape) in sorted(COLLECTION_ICONS.items()):
+        add(pid, name, 24, 24, image(24, 24, shape, (90, 90, 90)))
+    add(0xA000F, "collection_placeholder", 60, 60, image(60, 60, placeholder, (200, 200, 200)))
     with open(os.path.join(HERE, "common", "art.images.txt"), "w") as f:
         f.write("# Written by draw_art.py.\n" + "\n".join(images) + "\n")
     with open(os.path.join(HERE, "common", "art.records.txt"), "w") as f:

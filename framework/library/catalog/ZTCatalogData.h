@@ -234,6 +234,8 @@ public:
     bool HasDataFile(const ZTString& uuid) const;
     // The names of the groups from the catalog element down to the element of the uuid, joined with ":".
     void GetGroupPath(ZTString& out, const ZTString& uuid) const;
+    // 1 when the uuid names a group or item that may be taken out of its collection (not marked required).
+    int32_t GetItemFlag(const ZTString& uuid) const;
     // True when the first item has a data file whose title is illegal on some system.
     bool CheckFileNames() const;
     // False if the first item carries a "cmc" data file but neither a "qvl" nor a "quil" one.

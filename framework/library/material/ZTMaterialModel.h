@@ -93,6 +93,8 @@ public:
     int32_t NeedsUpdate();
     int32_t IsUploadAllowed();
     int32_t HasCloudContent();
+    // 1 when the catalog entry names the content its catalog has on the web service; 0 without an entry.
+    int32_t GetCloudLinkFlag();
     void RecycleFiles();
 
     // A catalog-form record of the model, its id unset.

@@ -1,0 +1,704 @@
+// The material set controller's searches as jobs on the job thread: the tag-list job, the id-query job,
+// the streaming job, the find-loading job and the load job, each a body on a job thread and a completion
+// on the UI thread; and the rows loaded on the UI thread without a job.
+#include <algorithm>
+#include <set>
+
+#include <boost/rational.hpp>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTJob.h"
+#include "framework/app/ZTJobThread.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTFileHandle.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/lists/ZTMaterialSetController.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
+#include "framework/library/material/ZTMaterialCatalogDB.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr int32_t kRunClassNormal = 2;
+constexpr int64_t kCodeDone = 1;
+constexpr int64_t kCodeStopped = 3;
+constexpr int64_t kCodeMissing = 4;
+constexpr size_t kBatch = 3;
+
+using C = ZTMaterialSetController;
+using Items = SearchResultMaterialItems;
+using IdVector = std::vector<int32_t>;
+
+// True once a cancel request reached the running job.
+bool CancelRequested() { return ZTJob::IsCancelRequested() || ZTJob::IsCancelSeen(); }
+
+void Remove(std::vector<uint64_t>& list, uint64_t id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); }
+
+template <class T>
+bool Read(const ZTEvent& event, const ZTIdentifier& key, T& out) {
+    return event.GetParameters().GetValue(key.Get(), out) && out;
+}
+
+struct SCounts {
+    int32_t returned = 0;
+    int32_t remaining = 0;
+    int32_t total = 0;
+};
+
+// Read under the manager's lock: a streaming body may be stepping the enumerator meanwhile.
+SCounts CountsOf(ZTMaterialManager* manager, ZTMaterialEnumerator* enumerator) {
+    SCounts counts;
+    if (!enumerator) return counts;
+    std::unique_ptr<ZTAutoCriticalSection> guard;
+    if (manager) guard = std::make_unique<ZTAutoCriticalSection>(manager->GetConnections().GetLock());
+    counts.returned = enumerator->GetReturnedCount();
+    counts.remaining = enumerator->GetRemainingCount();
+    counts.total = enumerator->GetMatchCount();
+    return counts;
+}
+
+// The prefix part of a tone kind name: the name up to the end of the first tone prefix found in it.
+bool TonePrefix(const ZTString& name, ZTString& prefix) {
+    static const char16_t* const prefixes[] = {u"ToneScreening_", u"ToneLine_", u"ToneDensity_", u"ToneNoiseSize_"};
+    const std::u16string_view text = name.GetView();
+    for (const char16_t* p : prefixes) {
+        const size_t at = text.find(p);
+        if (at == std::u16string_view::npos) continue;
+        prefix = ZTString(text.substr(0, at + std::char_traits<char16_t>::length(p)));
+        return true;
+    }
+    return false;
+}
+
+int32_t RankOf(const ZTString& name) {
+    const auto& table = C::GetKindOrderTable();
+    const auto found = table.find(std::u16string(name.GetView()));
+    return found == table.end() ? 0 : found->second;
+}
+
+} // namespace
+
+bool ZTMaterialSetController::IsSystemTagBefore(const std::shared_ptr<ZTSystemTagCloudItem>& a,
+                                                const std::shared_ptr<ZTSystemTagCloudItem>& b) {
+    ZTString nameA = a ? a->GetName() : ZTString();
+    ZTString nameB = b ? b->GetName() : ZTString();
+    ZTString prefixA, prefixB;
+    const bool hasA = TonePrefix(nameA, prefixA);
+    const bool hasB = TonePrefix(nameB, prefixB);
+    if (hasA && hasB && ZTString::IsEqual(prefixA, prefixB)) {
+        ZTRational numberA(0), numberB(0);
+        ParseDecimal(numberA, ZTString(nameA.GetView().substr(size_t(prefixA.GetLength()))));
+        ParseDecimal(numberB, ZTString(nameB.GetView().substr(size_t(prefixB.GetLength()))));
+        return numberA < numberB;
+    }
+    if (hasA) nameA = prefixA;
+    if (hasB) nameB = prefixB;
+    return RankOf(nameA) < RankOf(nameB);
+}
+
+struct ZTMaterialSetController::Jobs {
+    using Shared = std::shared_ptr<SJobShared>;
+    using Completion = void (*)(C&, ZTEvent&);
+
+    // ---- launching ----
+
+    static uint64_t Launch(const std::weak_ptr<C>& controller, JobFunction body, Completion completion,
+                           const ZTEvent& arguments) {
+        ZTJobThread::Receiver receiver([controller, completion](ZTEvent& report) -> uint32_t {
+            if (ZTJob::GetResultCode(report) == ZTJob::kResultProgress) return 0;
+            if (auto self = controller.lock()) completion(*self, report);
+            return 1;
+        });
+        return ZTJobThread::AddJobDetached(std::move(body), arguments, receiver, kRunClassNormal);
+    }
+
+    static ZTEvent Arguments(C& self, const std::shared_ptr<ZTMaterialSetModel>& model) {
+        ZTEvent event;
+        event.GetParameters().SetValue(kSearchEnumeratorKey.Get(), self.m_enumerator);
+        event.GetParameters().SetValue(kSearchControllerKey.Get(), std::weak_ptr<ZTController>(self.GetSelf()));
+        event.GetParameters().SetValue(kSearchModelKey.Get(), std::weak_ptr<ZTMaterialSetModel>(model));
+        return event;
+    }
+
+    // A job holding a read-only open of the catalog, listed in list; nothing without a job thread.
+    static void StartWithOpen(C& self, ZTMaterialManager& manager, ZTEvent& arguments, JobFunction body,
+                              Completion completion, std::vector<uint64_t>& list) {
+        self.OpenCatalog(manager);
+        try {
+            list.push_back(Launch(self.m_shared->controller, std::move(body), completion, arguments));
+        } catch (...) {
+            self.CloseCatalog(manager);
+        }
+    }
+
+    static void StartTagList(C& self) {
+        auto model = self.GetTypedModel();
+        if (!model || !self.m_enumerator || !model->GetManager()) return;
+        ZTEvent arguments = Arguments(self, model);
+        arguments.GetParameters().SetUnsignedValue(kSearchFlagsKey.Get(), self.m_flags);
+        StartWithOpen(self, *model->GetManager(), arguments, &TagListBody, &TagListDone, self.m_tagJobs);
+    }
+
+    static void StartIdQuery(C& self) {
+        auto model = self.GetTypedModel();
+        if (!model || !self.m_enumerator || !model->GetManager()) return;
+        ZTEvent arguments = Arguments(self, model);
+        arguments.GetParameters().SetValue(kSearchIdsKey.Get(), std::make_shared<IdVector>());
+        StartWithOpen(self, *model->GetManager(), arguments, &IdQueryBody, &IdQueryDone, self.m_queryJobs);
+    }
+
+    static void StartStreaming(C& self, const std::shared_ptr<ZTMaterialEnumerator>& enumerator) {
+        auto model = self.GetTypedModel();
+        if (!model || !enumerator || !model->GetManager()) return;
+        ZTEvent arguments = Arguments(self, model);
+        arguments.GetParameters().SetValue(kSearchEnumeratorKey.Get(), enumerator);
+        const Shared shared = self.m_shared;
+        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { StreamingBody(shared, e); },
+                      &StreamingDone, self.m_queryJobs);
+    }
+
+    static void StartFindLoading(C& self, const std::vector<int32_t>& positions) {
+        if (!self.m_findMap) return;
+        auto params = std::make_shared<FindParams>();
+        for (int32_t position : positions)
+            if (position >= 0 && size_t(position) < self.m_findMap->size())
+                params->push_back(std::make_shared<SFindNumberThreadParam>(
+                    SFindNumberThreadParam{position, (*self.m_findMap)[size_t(position)]}));
+        auto model = self.GetTypedModel();
+        if (params->empty() || !model || !model->GetManager()) return;
+        ZTEvent arguments = Arguments(self, model);
+        arguments.GetParameters().SetValue(kSearchFindParamsKey.Get(), params);
+        const Shared shared = self.m_shared;
+        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { FindLoadingBody(shared, e); },
+                      &FindLoadingDone, self.m_queryJobs);
+    }
+
+    // On the calling job's thread.
+    // The load job serves the model its caller was started for.
+    static void StartLoad(const Shared& shared, const std::shared_ptr<ZTMaterialEnumerator>& enumerator,
+                          const std::weak_ptr<ZTMaterialSetModel>& model, Items&& items) {
+        ZTEvent arguments;
+        std::weak_ptr<C> controller;
+        {
+            ZTAutoCriticalSection guard(shared->jobLock);
+            controller = shared->controller;
+        }
+        arguments.GetParameters().SetValue(kSearchModelKey.Get(), model);
+        arguments.GetParameters().SetValue(kSearchResultItemsKey.Get(), std::make_shared<Items>(std::move(items)));
+        arguments.GetParameters().SetValue(kSearchEnumeratorKey.Get(), enumerator);
+        arguments.GetParameters().SetValue(kSearchControllerKey.Get(), std::weak_ptr<ZTController>(controller));
+        // Held across the launch, so that the completion cannot look for the id before it is listed.
+        ZTAutoCriticalSection guard(shared->jobLock);
+        uint64_t id = 0;
+        try {
+            id = Launch(controller, &LoadBody, &LoadDone, arguments);
+        } catch (...) {
+            return;
+        }
+        if (CancelRequested()) {
+            RequestCancelQuietly(id);
+            return;
+        }
+        shared->loadJobs.push_back(id);
+        if (CancelRequested()) RequestCancelQuietly(id);
+    }
+
+    static void RequestCancelQuietly(uint64_t id) {
+        try {
+            ZTJobThread::RequestCancel(id);
+        } catch (...) {
+        }
+    }
+
+    // ---- common completion steps ----
+
+    // The job's model when results may be applied: a normal end, no restart pending, the same model.
+    static std::shared_ptr<ZTMaterialSetModel> ApplicableModel(C& self, const ZTEvent& report) {
+        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return nullptr;
+        std::weak_ptr<ZTMaterialSetModel> started;
+        report.GetParameters().GetValue(kSearchModelKey.Get(), started);
+        auto model = self.GetTypedModel();
+        return model && started.lock() == model ? model : nullptr;
+    }
+
+    static std::shared_ptr<ZTMaterialManager> ManagerOf(C& self) {
+        auto model = self.GetTypedModel();
+        return model ? model->GetManager() : nullptr;
+    }
+
+    // ---- tag-list job ----
+
+    template <class Tag, class Item, class Same>
+    static bool Pair(std::vector<std::shared_ptr<Tag>>& all, std::vector<std::shared_ptr<Tag>>* inResult,
+                     std::vector<std::shared_ptr<Item>>& out, int32_t& counter, Same same) {
+        for (const auto& tag : all) {
+            int32_t hit = 1;
+            if (inResult) {
+                hit = 0;
+                for (auto at = inResult->begin(); at != inResult->end(); ++at) {
+                    if (*at && tag && same(**at, *tag)) {
+                        hit = 1;
+                        inResult->erase(at);
+                        break;
+                    }
+                    if (++counter > 99) {
+                        counter = 0;
+                        if (CancelRequested()) return false;
+                    }
+                }
+            } else if (++counter > 99) {
+                counter = 0;
+                if (CancelRequested()) return false;
+            }
+            auto item = std::make_shared<Item>();
+            if constexpr (std::is_same_v<Item, SSearchResultMaterialTagItem>) item->tag = tag;
+            else item->systemTag = tag;
+            item->inResult = hit;
+            out.push_back(item);
+        }
+        return true;
+    }
+
+    static void TagListBody(ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<ZTMaterialEnumerator> enumerator;
+        std::weak_ptr<ZTMaterialSetModel> model;
+        uint32_t flags = 0;
+        if (!Read(event, kSearchEnumeratorKey, enumerator) ||
+            !event.GetParameters().GetValue(kSearchModelKey.Get(), model) ||
+            !event.GetParameters().GetUIntValue(kSearchFlagsKey.Get(), flags))
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        const bool filters = enumerator->HasTagConditions();
+        std::unique_ptr<ZTTagItemList> allTags, tagsInResult;
+        std::unique_ptr<ZTSystemTagItemList> allSystemTags, systemTagsInResult;
+        if (flags & kSearchAllTags) allTags = std::make_unique<ZTTagItemList>();
+        if ((flags & kSearchTagsInResult) && filters) tagsInResult = std::make_unique<ZTTagItemList>();
+        if (flags & kSearchAllSystemTags) allSystemTags = std::make_unique<ZTSystemTagItemList>();
+        if ((flags & kSearchSystemTagsInResult) && filters) systemTagsInResult = std::make_unique<ZTSystemTagItemList>();
+        if (!allTags && !tagsInResult && !allSystemTags && !systemTagsInResult)
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        // The collection's first pass leaves the tag conditions out (every tag offered), its second keeps
+        // them (the tags of the result).
+        const int32_t collected = enumerator->CollectTags(
+            allTags.get(), tagsInResult.get(), allSystemTags.get(), systemTagsInResult.get(), false,
+            [] { return !CancelRequested(); }, true, GetKindOrderTable().empty());
+        if ((collected != 1 && collected != 2) || CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        int32_t counter = 0;
+        if (allTags || tagsInResult) {
+            auto items = std::make_shared<SearchResultMaterialTagItems>();
+            ZTTagItemList none;
+            if (!Pair(allTags ? *allTags : none, tagsInResult.get(), *items, counter,
+                      [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
+                          return ZTString::IsEqual(a.GetName(), b.GetName());
+                      }))
+                return ZTJob::SetResultCode(event, kCodeStopped);
+            if (!items->empty()) event.GetParameters().SetValue(kSearchTagItemsKey.Get(), items);
+        }
+        if (allSystemTags || systemTagsInResult) {
+            ZTSystemTagItemList none;
+            ZTSystemTagItemList& all = allSystemTags ? *allSystemTags : none;
+            if (!GetKindOrderTable().empty()) std::sort(all.begin(), all.end(), &IsSystemTagBefore);
+            auto items = std::make_shared<SearchResultMaterialSystemTagItems>();
+            if (!Pair(all, systemTagsInResult.get(), *items, counter,
+                      [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
+                          return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
+                      }))
+                return ZTJob::SetResultCode(event, kCodeStopped);
+            if (!items->empty()) event.GetParameters().SetValue(kSearchSystemTagItemsKey.Get(), items);
+        }
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        ZTJob::SetResultCode(event, kCodeDone);
+    }
+
+    static void TagListDone(C& self, ZTEvent& report) {
+        Remove(self.m_tagJobs, ZTJob::GetJobId(report));
+        const auto manager = ManagerOf(self);
+        if (auto model = ApplicableModel(self, report)) {
+            std::shared_ptr<SearchResultMaterialTagItems> tags;
+            std::shared_ptr<SearchResultMaterialSystemTagItems> systemTags;
+            report.GetParameters().GetValue(kSearchTagItemsKey.Get(), tags);
+            report.GetParameters().GetValue(kSearchSystemTagItemsKey.Get(), systemTags);
+            if (manager) self.CloseCatalog(*manager);
+            self.OnTagsCounted(tags, systemTags);
+            return;
+        }
+        if (manager) self.CloseCatalog(*manager);
+        self.CheckIdle();
+    }
+
+    // ---- id-query job ----
+
+    static void IdQueryBody(ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<ZTMaterialEnumerator> enumerator;
+        std::shared_ptr<IdVector> ids;
+        if (!Read(event, kSearchEnumeratorKey, enumerator) || !Read(event, kSearchIdsKey, ids))
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        enumerator->GetMatchIds(*ids, false);
+        ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
+    }
+
+    static void IdQueryDone(C& self, ZTEvent& report) {
+        Remove(self.m_queryJobs, ZTJob::GetJobId(report));
+        const auto manager = ManagerOf(self);
+        if (auto model = ApplicableModel(self, report)) {
+            std::shared_ptr<ZTMaterialEnumerator> enumerator;
+            std::shared_ptr<IdVector> ids;
+            if (manager) self.CloseCatalog(*manager);
+            if (!Read(report, kSearchEnumeratorKey, enumerator) || !Read(report, kSearchIdsKey, ids))
+                return ZTJob::SetResultCode(report, kCodeMissing);
+            self.m_findMap->clear();
+            for (int32_t id : *ids) self.m_findMap->push_back(std::make_shared<SSearchFindNumberMap>(-1, id));
+            self.OnResultCountKnown(int32_t(self.m_findMap->size()));
+            if (self.m_findMap->empty()) {
+                model->RemoveStaleEntries();
+                const SCounts counts = CountsOf(manager.get(), enumerator.get());
+                self.OnResultsAdded(
+                    SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, counts.remaining, counts.total});
+            }
+            return;
+        }
+        if (manager) self.CloseCatalog(*manager);
+        self.CheckIdle();
+    }
+
+    // ---- streaming job ----
+
+    static void StreamingBody(const Shared& shared, ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<ZTMaterialEnumerator> enumerator;
+        std::weak_ptr<ZTMaterialSetModel> model;
+        std::shared_ptr<ZTMaterialManager> manager;
+        {
+            ZTAutoCriticalSection guard(shared->jobLock);
+            manager = shared->manager.lock();
+        }
+        if (!Read(event, kSearchEnumeratorKey, enumerator) ||
+            !event.GetParameters().GetValue(kSearchModelKey.Get(), model) || !manager)
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        Items batch;
+        for (;;) {
+            if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+            auto record = std::make_shared<ZTMaterialModifier>(1);
+            int32_t index = 0;
+            {
+                // A close for a writer cannot come between the check and the read.
+                ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
+                if (!manager->IsReadOnlyOpen()) return ZTJob::SetResultCode(event, kCodeStopped);
+                if (!enumerator->Next(*record, false)) break;
+                index = enumerator->GetReturnedCount() - 1;
+            }
+            if (auto material = manager->MakeModel(record, 0))
+                batch.push_back(std::make_shared<SSearchResultMaterialItem>(SSearchResultMaterialItem{material, index, 0}));
+            if (batch.size() == kBatch + 1) {
+                if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+                Items first(batch.begin(), batch.begin() + kBatch);
+                batch.erase(batch.begin(), batch.begin() + kBatch);
+                StartLoad(shared, enumerator, model, std::move(first));
+                break;
+            }
+        }
+        if (!batch.empty() && !CancelRequested()) StartLoad(shared, enumerator, model, std::move(batch));
+        ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
+    }
+
+    static void StreamingDone(C& self, ZTEvent& report) {
+        Remove(self.m_queryJobs, ZTJob::GetJobId(report));
+        const auto manager = ManagerOf(self);
+        auto model = ApplicableModel(self, report);
+        std::shared_ptr<ZTMaterialEnumerator> enumerator;
+        if (model && Read(report, kSearchEnumeratorKey, enumerator)) {
+            const SCounts counts = CountsOf(manager.get(), enumerator.get());
+            // The next job takes its open before this one gives its own back, so the catalog stays open
+            // from the first row of the search to the last.
+            if (counts.returned > 0 && counts.remaining > 0) StartStreaming(self, enumerator);
+            if (manager) self.CloseCatalog(*manager);
+            if (counts.returned == 0) {
+                model->RemoveStaleEntries();
+                self.OnResultsAdded(SSearchResultMaterialBlock{std::make_shared<Items>(), 1, 0, counts.remaining,
+                                                               counts.total});
+            } else if (counts.remaining == 0 && LoadJobsEmpty(self) && self.m_queryJobs.empty()) {
+                // Every load of the last rows ended before this completion ran: it closes the search.
+                model->RemoveStaleEntries();
+                self.OnResultsAdded(SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, 0,
+                                                               counts.total});
+            }
+            return;
+        }
+        if (manager) self.CloseCatalog(*manager);
+        self.CheckIdle();
+    }
+
+    static bool LoadJobsEmpty(C& self) {
+        ZTAutoCriticalSection guard(self.m_shared->jobLock);
+        return self.m_shared->loadJobs.empty();
+    }
+
+    // ---- find-loading job ----
+
+    static bool Skipped(SJobShared& shared, int32_t position) {
+        ZTAutoCriticalSection guard(shared.skipLock);
+        return std::find(shared.skipList.begin(), shared.skipList.end(), position) != shared.skipList.end();
+    }
+
+    // The row of the entry read and made a model of, under the manager's lock; stop when the read-only
+    // connection has been closed (by a suspend) meanwhile.
+    static std::shared_ptr<ZTMaterialModel> ReadRow(ZTMaterialManager& manager, SSearchFindNumberMap& entry,
+                                                    bool& stop) {
+        auto record = std::make_shared<ZTMaterialModifier>(1);
+        {
+            ZTAutoCriticalSection guard(manager.GetConnections().GetLock());
+            if (!manager.IsReadOnlyOpen()) {
+                stop = true;
+                return nullptr;
+            }
+            if (ZTMaterialModifierDB().ReadRecord(manager.GetOpenConnection(), *record, entry.recordId) != 1)
+                return nullptr;
+        }
+        auto material = manager.MakeModel(record, 0);
+        if (material) entry.materialId = material->GetSerialNumber();
+        return material;
+    }
+
+    static void FindLoadingBody(const Shared& shared, ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<ZTMaterialEnumerator> enumerator;
+        std::weak_ptr<ZTMaterialSetModel> model;
+        std::shared_ptr<FindParams> params;
+        std::shared_ptr<ZTMaterialManager> manager;
+        {
+            ZTAutoCriticalSection guard(shared->jobLock);
+            manager = shared->manager.lock();
+        }
+        if (!Read(event, kSearchEnumeratorKey, enumerator) ||
+            !event.GetParameters().GetValue(kSearchModelKey.Get(), model) || !Read(event, kSearchFindParamsKey, params) ||
+            !manager)
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        Items batch;
+        for (const auto& param : *params) {
+            if (!param || !param->entry || Skipped(*shared, param->position)) continue;
+            bool stop = false;
+            auto material = ReadRow(*manager, *param->entry, stop);
+            if (stop) break;
+            if (material)
+                batch.push_back(
+                    std::make_shared<SSearchResultMaterialItem>(SSearchResultMaterialItem{material, param->position, 0}));
+            if (batch.size() == kBatch + 1) {
+                if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+                Items first(batch.begin(), batch.begin() + kBatch);
+                batch.erase(batch.begin(), batch.begin() + kBatch);
+                StartLoad(shared, enumerator, model, std::move(first));
+            }
+        }
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        if (!batch.empty()) StartLoad(shared, enumerator, model, std::move(batch));
+        ZTJob::SetResultCode(event, kCodeDone);
+    }
+
+    static void FindLoadingDone(C& self, ZTEvent& report) {
+        Remove(self.m_queryJobs, ZTJob::GetJobId(report));
+        if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
+        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) self.CheckIdle();
+    }
+
+    // ---- load job ----
+
+    // The slow part of a result item: its catalog material read from the package.
+    static void LoadData(ZTMaterialModel& material) {
+        if (material.IsCatalogEntry()) material.GetCatalogMaterial();
+        else material.GetMaterialFile();
+    }
+
+    static void LoadBody(ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<Items> items;
+        if (!Read(event, kSearchResultItemsKey, items)) return ZTJob::SetResultCode(event, kCodeMissing);
+        for (const auto& item : *items) {
+            if (item && item->material) LoadData(*item->material);
+            if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        }
+        ZTJob::SetResultCode(event, kCodeDone);
+    }
+
+    static bool IsValid(ZTMaterialModel& material) { return material.IsCatalogMaterialMissing() == 0; }
+
+    // The item added to the model (is new when the entry count grew), or its material kept for release.
+    static void AddItem(ZTMaterialSetModel& model, const std::shared_ptr<SSearchResultMaterialItem>& item,
+                        Items& added, ZTMaterialModelList& release) {
+        if (!item || !item->material) return;
+        if (!IsValid(*item->material)) {
+            release.push_back(item->material);
+            return;
+        }
+        const int32_t before = model.GetEntryCount();
+        model.AddEntry(item->material);
+        if (model.GetEntryCount() > before) item->isNew = 1;
+        added.push_back(item);
+    }
+
+    static void LoadDone(C& self, ZTEvent& report) {
+        bool loadsEmpty;
+        {
+            ZTAutoCriticalSection guard(self.m_shared->jobLock);
+            Remove(self.m_shared->loadJobs, ZTJob::GetJobId(report));
+            loadsEmpty = self.m_shared->loadJobs.empty();
+        }
+        auto model = ApplicableModel(self, report);
+        std::shared_ptr<Items> items;
+        if (!model || !Read(report, kSearchResultItemsKey, items)) return self.CheckIdle();
+        std::shared_ptr<ZTMaterialEnumerator> enumerator;
+        Read(report, kSearchEnumeratorKey, enumerator);
+        const auto manager = model->GetManager();
+        const SCounts counts = CountsOf(manager.get(), enumerator.get());
+        // A streaming job still reading will hand over more rows, or close the search itself.
+        const int32_t isLast = loadsEmpty && counts.remaining == 0 && self.m_queryJobs.empty() ? 1 : 0;
+        auto added = std::make_shared<Items>();
+        ZTMaterialModelList release;
+        for (const auto& item : *items) AddItem(*model, item, *added, release);
+        if (!release.empty() && manager) manager->ReleaseModels(release);
+        if (isLast) model->RemoveStaleEntries();
+        self.OnResultsAdded(SSearchResultMaterialBlock{added, isLast, counts.returned, counts.remaining, counts.total});
+        self.PostLoadCheck(isLast, int32_t(added->size()));
+    }
+};
+
+void ZTMaterialSetController::StartTagListJob() { Jobs::StartTagList(*this); }
+
+void ZTMaterialSetController::StartFindLoadingJob(const std::vector<int32_t>& positions) {
+    Jobs::StartFindLoading(*this, positions);
+}
+
+void ZTMaterialSetController::StartSearch(int32_t arg) {
+    auto model = GetTypedModel();
+    if (!model) return;
+    if (m_flags & kSearchMaterials) {
+        model->BeginUpdate();
+        m_findMap->clear();
+        {
+            ZTAutoCriticalSection guard(m_shared->skipLock);
+            m_shared->skipList.clear();
+        }
+        OnSearchStarted(arg);
+    }
+    if (!m_enumerator) {
+        if (!model->GetManager()) return;
+        m_enumerator = std::make_shared<ZTMaterialEnumerator>(model->GetManager());
+    }
+    m_enumerator->SetAttribute(*model->GetConditions());
+    if (m_flags & (kSearchAllTags | kSearchTagsInResult | kSearchAllSystemTags | kSearchSystemTagsInResult))
+        Jobs::StartTagList(*this);
+    if (m_flags & kSearchMaterials) {
+        if (m_flags & kSearchIdQuery) Jobs::StartIdQuery(*this);
+        else Jobs::StartStreaming(*this, m_enumerator);
+    }
+}
+
+void ZTMaterialSetController::PostLoadCheck(int32_t isLast, int32_t added) {
+    if (!m_checkTarget) return;
+    auto model = GetTypedModel();
+    auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return;
+    m_newSinceCheck += added;
+    int32_t from = m_checkedUntil, to = m_checkedUntil;
+    if (isLast && m_checkedUntil < model->GetEntryCount()) {
+        to = model->GetEntryCount();
+    } else if (m_newSinceCheck > 99) {
+        to = m_checkedUntil + m_newSinceCheck;
+        m_checkedUntil = to;
+        m_newSinceCheck = 0;
+    } else {
+        return;
+    }
+    ZTMaterialModelList examined;
+    std::map<int32_t, ZTString> contents;
+    for (int32_t position = from; position < to; ++position) {
+        std::shared_ptr<ZTMaterialModel> material;
+        try {
+            material = manager->GetModelAt(position);
+        } catch (...) {
+            break;
+        }
+        if (!material) break;
+        ZTCatalogMaterialDBItem item;
+        const bool member = material->GetDBItem(item) && item.IsCatalogMember();
+        const int32_t number = int32_t(material->GetCatalogContentId());
+        if (member || number == 0) continue;
+        examined.push_back(material);
+        ZTString text;
+        material->GetCatalogUuid(text);
+        contents.emplace(number, text);
+    }
+    if (!m_ownerCallback || contents.empty()) return;
+    std::vector<int32_t> numbers;
+    if (!m_ownerCallback(numbers, contents)) return;
+    ZTString folder;
+    GetNamedString(MaterialUpdateFolder.Get(), folder);
+    if (folder.GetLength() == 0) return;
+    const std::set<int32_t> marked(numbers.begin(), numbers.end());
+    for (const auto& material : examined) {
+        if (!marked.count(int32_t(material->GetCatalogContentId()))) continue;
+        // The marker is named by the catalog's uuid, as the catalog material looks for it.
+        ZTString name;
+        material->GetCatalogUuid(name);
+        if (name.GetLength() == 0) continue;
+        try {
+            const ZTString marker = JoinInside(folder, name);
+            if (PathExists(marker)) continue;
+            ZTFileHandle file(marker, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0);
+        } catch (...) {
+            continue;
+        }
+        material->Reload();
+        manager->SendMaterialChangedEvent(*material, 35);
+    }
+}
+
+int32_t ZTMaterialSetController::LoadItemsNow(const std::vector<int32_t>& positions,
+                                              const std::shared_ptr<ZTProgress>& progress) {
+    auto model = GetTypedModel();
+    auto manager = model ? model->GetManager() : nullptr;
+    if (positions.empty() || !model || !manager) return 0;
+    OpenCatalog(*manager);
+    int64_t counter = progress ? progress->GetPosition() : 0;
+    auto added = std::make_shared<Items>();
+    ZTMaterialModelList release;
+    size_t done = 0;
+    for (int32_t position : positions) {
+        if (progress) {
+            if (ProgressIsCancelled(progress)) break;
+            ProgressSetPosition(progress, counter);
+        }
+        if (position >= 0 && size_t(position) < m_findMap->size()) {
+            bool stop = false;
+            auto material = Jobs::ReadRow(*manager, *(*m_findMap)[size_t(position)], stop);
+            if (stop) break;
+            if (material) {
+                Jobs::LoadData(*material);
+                Jobs::AddItem(*model, std::make_shared<SSearchResultMaterialItem>(SSearchResultMaterialItem{material, position, 0}),
+                              *added, release);
+            }
+        }
+        ++counter;
+        ++done;
+    }
+    CloseCatalog(*manager);
+    ProgressSetPosition(progress, counter);
+    if (!release.empty()) manager->ReleaseModels(release);
+    if (!added->empty()) {
+        const SCounts counts = CountsOf(manager.get(), m_enumerator.get());
+        const int32_t isLast = Jobs::LoadJobsEmpty(*this) && counts.remaining == 0 ? 1 : 0;
+        OnResultsAdded(SSearchResultMaterialBlock{added, isLast, counts.returned, counts.remaining, counts.total});
+    }
+    return done == positions.size() ? 1 : 0;
+}
+
+} // namespace Zantor

@@ -1,0 +1,206 @@
+// The material set controller over a real catalog on disk: streamed and id-query searches on the job
+// thread, the batches they arrive in, restarts while jobs run, and catalog writes by others.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/tests/MaterialSetTestKit.h"
+
+namespace materialset {
+
+namespace {
+
+constexpr uint32_t kStreamAll = 0x1F;
+constexpr uint32_t kIdQuery = 0x101;
+
+} // namespace
+
+TEST_F(MaterialSetTest, AStreamedSearchOfTenRowsArrivesInBatchesOfThreeAndOneAndEndsOnce) {
+    AddMaterials(10);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 7, 0x1);
+    EXPECT_EQ(controller->started, std::vector<int32_t>{7});
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 1) << "the search holds the catalog open";
+    PumpUntilIdle("the search");
+    // Three streaming jobs read 4, 4 and 2 rows; five load jobs hand 3 + 1, 3 + 1 and 2 items.
+    EXPECT_EQ(controller->Sizes(), "3,1,3,1,2*");
+    EXPECT_EQ(controller->lastBlocks, 1);
+    std::vector<int32_t> indexes;
+    for (const auto& b : controller->blocks) indexes.insert(indexes.end(), b.indexes.begin(), b.indexes.end());
+    EXPECT_EQ(indexes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    for (const auto& b : controller->blocks) EXPECT_EQ(b.isNew, std::vector<int32_t>(b.indexes.size(), 1));
+    EXPECT_EQ(controller->blocks.back().total, 10);
+    EXPECT_EQ(controller->blocks.back().remaining, 0);
+    EXPECT_EQ(model->GetEntryCount(), 10);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0) << "the last job gave the open back";
+    EXPECT_EQ(controller->GetOpenCount(), 0);
+    EXPECT_EQ(Events(), "");
+
+    // The same search again finds the same entries: nothing is new, nothing goes stale.
+    controller->blocks.clear();
+    controller->Restart(nullptr, 0, 0x1);
+    PumpUntilIdle("the second search");
+    for (const auto& b : controller->blocks) EXPECT_EQ(b.isNew, std::vector<int32_t>(b.indexes.size(), 0));
+    EXPECT_EQ(model->GetEntryCount(), 10);
+    EXPECT_EQ(Events(), "");
+}
+
+TEST_F(MaterialSetTest, ASearchThatFindsNothingDeliversOneEmptyLastBlockAndDropsTheStaleEntries) {
+    AddMaterials(2);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x1);
+    PumpUntilIdle("the first search");
+    ASSERT_EQ(model->GetEntryCount(), 2);
+    const int32_t first = model->GetEntry(0)->GetSerialNumber(), second = model->GetEntry(1)->GetSerialNumber();
+    Events();
+
+    const ZTString none("none");
+    model->GetConditions()->SetCatalogUuid(&none);
+    for (uint32_t flags : {0x1u, kIdQuery}) {
+        controller->blocks.clear();
+        controller->Restart(nullptr, 0, flags);
+        PumpUntilIdle("the empty search");
+        ASSERT_EQ(controller->blocks.size(), 1u) << flags;
+        EXPECT_TRUE(controller->blocks[0].indexes.empty());
+        EXPECT_EQ(controller->blocks[0].isLast, 1);
+        EXPECT_EQ(model->GetEntryCount(), 0);
+    }
+    ASSERT_EQ(records.size(), 1u) << "only the first empty search had stale entries";
+    EXPECT_EQ(Removal(records[0].second),
+              "[" + std::to_string(first) + " " + std::to_string(second) + "] empty 1 deleted 0");
+}
+
+TEST_F(MaterialSetTest, AnIdQueryCountsFirstAndLoadsTheRequestedRowsInBatches) {
+    AddMaterials(10);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 1, kIdQuery);
+    PumpUntilIdle("the id query");
+    EXPECT_EQ(controller->counts, std::vector<int32_t>{10});
+    EXPECT_TRUE(controller->blocks.empty()) << "rows load only on request";
+    ASSERT_EQ(controller->GetFindMap()->size(), 10u);
+    for (const auto& entry : *controller->GetFindMap()) EXPECT_EQ(entry->materialId, -1);
+
+    // A request takes its positions off the skip list; a skip that comes while the job waits holds.
+    controller->SkipItems({9});
+    {
+        JobThreadBlocker blocker;
+        controller->RequestItems({9, 8, 7, 6, 5, 40, -1});
+        EXPECT_EQ(controller->GetSkipList(), std::vector<int32_t>{});
+        controller->SkipItems({6});
+    }
+    PumpUntilIdle("the find loading");
+    // Four rows load (the skipped one and the positions outside the map do not): 3 + 1.
+    EXPECT_EQ(controller->Sizes(), "3,1*");
+    EXPECT_EQ(controller->blocks[0].indexes, (std::vector<int32_t>{9, 8, 7}));
+    EXPECT_EQ(controller->blocks[1].indexes, (std::vector<int32_t>{5}));
+    EXPECT_EQ(model->GetEntryCount(), 4);
+    for (int32_t position : {9, 8, 7, 5}) {
+        const int32_t id = (*controller->GetFindMap())[size_t(position)]->materialId;
+        EXPECT_GE(model->IndexOf(id), 0) << position;
+    }
+    EXPECT_EQ((*controller->GetFindMap())[6]->materialId, -1);
+    EXPECT_EQ(controller->GetSkipList(), std::vector<int32_t>{6});
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+
+    // Every requested position skipped: a job runs and loads nothing.
+    controller->blocks.clear();
+    controller->SkipItems({0, 1});
+    controller->SkipItems({0, 1});
+    controller->RequestItems({0, 1});
+    EXPECT_EQ(controller->GetRunningJobCount(), 1u) << "the first equal element only leaves the list";
+    PumpUntilIdle("the skipped loading");
+    EXPECT_TRUE(controller->blocks.empty());
+}
+
+TEST_F(MaterialSetTest, ARestartWhileJobsRunStartsOnceWhenTheLastCancelledJobHasEnded) {
+    AddMaterials(10);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 5, 0x1);
+    ASSERT_GT(controller->GetRunningJobCount(), 0u);
+    controller->Restart(nullptr, 6, 0x1);
+    EXPECT_EQ(controller->started, std::vector<int32_t>{5}) << "nothing starts while jobs run";
+    EXPECT_EQ(controller->IsRestartPending(), 1);
+    PumpUntilIdle("the restarted search");
+    EXPECT_EQ(controller->started, (std::vector<int32_t>{5, 0})) << "the restart runs with start argument 0";
+    EXPECT_EQ(controller->lastBlocks, 1);
+    EXPECT_EQ(model->GetEntryCount(), 10);
+
+    // With nothing running the start argument is used at once.
+    controller->Restart(nullptr, 6, 0x1);
+    EXPECT_EQ(controller->started, (std::vector<int32_t>{5, 0, 6}));
+    PumpUntilIdle("the third search");
+}
+
+TEST_F(MaterialSetTest, AWriteBeginClosesTheReadOnlyOpenAndTheSearchRestartsOnlyAfterTheWriteEnd) {
+    AddMaterials(10);
+    MakeModel();
+    MakeController();
+    // Without running jobs a write begin changes nothing and leads to no restart.
+    ZTEvent begin(CatalogWriteBeginEvent.Get()), end(CatalogWriteEndEvent.Get());
+    manager->GetEventSender().Send(begin);
+    manager->GetEventSender().Send(end);
+    EXPECT_EQ(controller->IsRestartPending(), 0);
+    EXPECT_TRUE(controller->started.empty());
+
+    controller->Restart(nullptr, 3, 0x1);
+    ASSERT_EQ(manager->IsReadOnlyOpen(), 1);
+    manager->GetEventSender().Send(begin);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0) << "another party can take the exclusive side";
+    EXPECT_EQ(controller->GetOpenCount(), 0);
+    EXPECT_EQ(controller->IsSuspended(), 1);
+    window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs");
+    EXPECT_EQ(controller->started, std::vector<int32_t>{3}) << "nothing restarts during the write";
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    manager->CloseWritable();
+
+    manager->GetEventSender().Send(end);
+    EXPECT_EQ(controller->started, (std::vector<int32_t>{3, 0}));
+    controller->blocks.clear();
+    PumpUntilIdle("the search after the write");
+    EXPECT_EQ(controller->Sizes(), "3,1,3,1,2*") << "one full search";
+    EXPECT_EQ(model->GetEntryCount(), 10);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+}
+
+TEST_F(MaterialSetTest, ResultsOfAJobStartedForAnotherModelAreDropped) {
+    AddMaterials(4);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x1);
+    auto other = ZTMaterialSetModel::Create(manager, ZTMaterialSetAttribute());
+    controller->SetModel(other);
+    window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the first model's jobs");
+    EXPECT_TRUE(controller->blocks.empty());
+    EXPECT_EQ(model->GetEntryCount(), 0);
+    EXPECT_EQ(other->GetEntryCount(), 0);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+}
+
+TEST_F(MaterialSetTest, AControllerDestroyedDuringASearchLeavesNoJobAndNoOpenBehind) {
+    AddMaterials(10);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x1);
+    ASSERT_EQ(manager->IsReadOnlyOpen(), 1);
+    // The model holds its observers; the owner detaches the controller before dropping it.
+    controller->DetachModel();
+    controller.reset();
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    // The job thread's queue empties: a probe job posted now completes.
+    bool probed = false;
+    ZTJobThread::AddJobDetached([](ZTEvent&) {}, ZTEvent(),
+                                ZTJobThread::Receiver([&](ZTEvent&) -> uint32_t {
+                                    probed = true;
+                                    return 1;
+                                }),
+                                2);
+    window->PumpUntil([&] { return probed; }, "the probe job");
+    EXPECT_EQ(model->GetEntryCount(), 0) << "no completion applied anything";
+}
+
+} // namespace materialset
