@@ -8,6 +8,7 @@
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/documents/RDProjectIndexPage.h"
 #include "hub/documents/RDProjectPages.h"
+#include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialPageCommands.h"
 
@@ -114,11 +115,11 @@ ZTIdentifier kCmdMaterialListE;
 ZTIdentifier& kCmdCollectionCreate = NotifyCollectionCreate;
 ZTIdentifier& kCmdCollectionAddMaterials = NotifyCollectionAddMaterials;
 ZTIdentifier& kCmdCollectionDelete = NotifyCollectionDelete;
-ZTIdentifier kCmdQueryMaterialJobFree;
-ZTIdentifier kCmdCollectionItemsRemoved;
+ZTIdentifier& kCmdQueryMaterialJobFree = NotifyQueryMaterialJobFree;
+ZTIdentifier& kCmdCollectionItemsRemoved = NotifyCollectionItemsRemoved;
 ZTIdentifier kCmdUpdateCollection;
 ZTIdentifier kCmdMaterialListCloudMark;
-ZTIdentifier kCmdCollectionDownload;
+ZTIdentifier& kCmdCollectionDownload = NotifyCollectionDownload;
 
 const CommandIdTable& GetMainPageCommandIds() {
     static const CommandIdTable table{

@@ -116,11 +116,11 @@ extern ZTIdentifier kCmdMaterialListE;
 extern ZTIdentifier& kCmdCollectionCreate;
 extern ZTIdentifier& kCmdCollectionAddMaterials;
 extern ZTIdentifier& kCmdCollectionDelete;
-extern ZTIdentifier kCmdQueryMaterialJobFree;
-extern ZTIdentifier kCmdCollectionItemsRemoved;
+extern ZTIdentifier& kCmdQueryMaterialJobFree;
+extern ZTIdentifier& kCmdCollectionItemsRemoved;
 extern ZTIdentifier kCmdUpdateCollection;
 extern ZTIdentifier kCmdMaterialListCloudMark;
-extern ZTIdentifier kCmdCollectionDownload;
+extern ZTIdentifier& kCmdCollectionDownload;
 
 using CommandIdTable = std::vector<const ZTIdentifier*>;
 const CommandIdTable& GetMainPageCommandIds();
