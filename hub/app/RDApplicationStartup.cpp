@@ -18,6 +18,7 @@
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/items/ZTFilePlugInManager.h"
+#include "framework/document/parameters/ZT3DLayerUtility.h"
 #include "framework/document/parameters/ZTComicStoryInfoUtility.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
@@ -126,6 +127,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     // The layer kinds' factories in broadcast order; the kinds not built here are left out.
     RegisterCommonParameterFactory(0);
     RegisterMaskLayerUtility(0);
+    Register3DLayerUtility();
     RegisterRulerLayerUtility();
     RegisterFilterLayerUtility(0);
     RegisterGradationFillLayerUtility();
