@@ -10,6 +10,7 @@
 #include "framework/document/3d/ZT3DManager.h"
 #include "framework/document/3d/ZT3DModelDataLoader.h"
 #include "framework/document/3d/ZT3DModelInfo.h"
+#include "framework/document/3d/ZT3DOperationHost.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
@@ -20,8 +21,13 @@
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/tests/BrushCompositeTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
+#include "framework/gl/ZTGLCall.h"
+#include "framework/gl/tests/GLTestContext.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenRGBA.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/Recording3DOperation.h"
 
 using namespace projecttest;
 using testkit::Sqlite3;
@@ -410,4 +416,113 @@ TEST_F(Layer3DParametersTest, TheLinkColumnIsDeclaredBetweenTheMaskAndRulerKinds
     EXPECT_LT(position("ComicFrameUsePreviewColorType"), position("Manager3D"));
     EXPECT_LT(position("Manager3D"), position("RulerRange"));
     EXPECT_TRUE(project->schemes->Find(S("Manager3D")) && project->schemes->Find(S("ModelData3D")));
+}
+
+namespace {
+
+// Draws red over the whole view, with its bottom ten rows (in the engine's bottom-up order) blue.
+class PaintingOperation : public testkit::Recording3DOperation {
+public:
+    void Draw(const int32_t* settings, int32_t mode) override {
+        testkit::Recording3DOperation::Draw(settings, mode);
+        ZTGLCall::glViewport(0, 0, 512, 512);
+        ZTGLCall::glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        ZTGLCall::glClear(GL_COLOR_BUFFER_BIT);
+        ZTGLCall::glEnable(GL_SCISSOR_TEST);
+        ZTGLCall::glScissor(0, 0, 512, 10);
+        ZTGLCall::glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        ZTGLCall::glClear(GL_COLOR_BUFFER_BIT);
+        ZTGLCall::glDisable(GL_SCISSOR_TEST);
+    }
+};
+
+class Layer3DRenderTest : public Layer3DParametersTest {
+protected:
+    void SetUp() override {
+        gltest::PinSoftwareRenderer();
+        Layer3DParametersTest::SetUp();
+        op = std::make_shared<PaintingOperation>();
+        Create3DOperationHost(ZTString(), op);
+        // The host's context is made on first use, as the 3D view or a document's model load makes it.
+        ASSERT_NE(Get3DOperationHost(), nullptr);
+        ASSERT_NE(GetCurrent3DOperation(), nullptr);
+        canvas = NewCanvas(*project, 1024, 600);
+        root = canvas->GetLayerManager()->GetRoot();
+        layer = AddRaster(canvas, root, "scene", 1024, 600);
+        auto manager = AddManager(layer, 0);
+        manager->canvasRect[0] = 100.0;
+        manager->canvasRect[1] = 50.0;
+        manager->canvasRect[2] = 700.0;
+        manager->canvasRect[3] = 350.0;
+        op->calls.clear();
+    }
+    void TearDown() override {
+        layer.reset();
+        Shutdown3DOperationHost();
+        Layer3DParametersTest::TearDown();
+    }
+    std::vector<uint8_t> Rgba(int32_t x, int32_t y) {
+        std::vector<uint8_t> all;
+        EXPECT_TRUE(ReadOffscreenRGBA(layer->GetRenderOffscreen(), all, false));
+        const size_t at = (size_t(y) * 1024 + size_t(x)) * 4;
+        return all.size() >= at + 4 ? std::vector<uint8_t>(all.begin() + long(at), all.begin() + long(at) + 4)
+                                    : std::vector<uint8_t>{};
+    }
+
+    std::shared_ptr<PaintingOperation> op;
+    std::shared_ptr<ZTLayer> layer;
+};
+
+} // namespace
+
+TEST_F(Layer3DRenderTest, TilesOverTheViewAreRenderedFlippedAndMarkedUpToDate) {
+    auto image = layer->GetRenderOffscreen();
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    auto progress = ZTProgress::Create(0, true);
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, progress);
+    // Four tiles; the two of the top row meet the view (100, 50)-(700, 350), each drawing its own part.
+    EXPECT_EQ(op->Only({"SetViewportRect"}),
+              (std::vector<std::string>{"SetViewportRect(600,300,0,0,412,300)", "SetViewportRect(600,300,412,0,600,300)"}));
+    EXPECT_EQ(op->Only({"Draw"}).size(), 2u);
+    EXPECT_EQ(ProgressGetPosition(progress), 4);
+    EXPECT_TRUE(image->IsRectClean(0, 0, 1024, 600));
+    // The engine's bottom rows land at the bottom of the view: rows 340..349 blue, the rest of it red.
+    EXPECT_EQ(Rgba(200, 345), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(Rgba(600, 340), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(Rgba(200, 339), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(Rgba(699, 50), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Outside the view the tiles are cleared.
+    EXPECT_EQ(Rgba(99, 200)[3], 0);
+    EXPECT_EQ(Rgba(700, 200)[3], 0);
+    EXPECT_EQ(Rgba(300, 350)[3], 0);
+    EXPECT_EQ(Rgba(300, 49)[3], 0);
+
+    // Up to date now: nothing is drawn again.
+    op->calls.clear();
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    EXPECT_TRUE(op->Only({"Draw"}).empty());
+}
+
+TEST_F(Layer3DRenderTest, TheMipmapHookRendersTheBaseAtLevelZeroAndALevelAtItsOwnScale) {
+    layer->UpdateMipmapsToQuarter(SRect{0, 0, 1024, 600}, false);
+    auto mipmap = layer->GetRenderMipmap();
+    ASSERT_TRUE(mipmap && mipmap->GetLevelCount() > 1);
+    auto base = mipmap->GetLevel(0);
+    ASSERT_TRUE(base);
+    base->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderMipmap(layer, SRect{0, 0, 300, 300}, 0);
+    // Only the stale tile under the area is drawn at full scale.
+    EXPECT_EQ(op->Only({"SetViewportRect"}), (std::vector<std::string>{"SetViewportRect(600,300,0,0,412,300)"}));
+    EXPECT_TRUE(base->IsRectClean(0, 0, 512, 512));
+    EXPECT_FALSE(base->IsRectClean(512, 0, 1024, 512));
+
+    // A redraw flag draws level 1 directly at half scale: the view (50, 25)-(350, 175) in one tile.
+    GetLayer3DManager(layer)->redrawFlags[1] = 1;
+    auto level = mipmap->GetLevel(1);
+    ASSERT_TRUE(level);
+    level->MarkRectUpdated(0, 0, level->GetWidth(), level->GetHeight());
+    op->calls.clear();
+    Layer3DDrawToRenderMipmap(layer, SRect{0, 0, 512, 300}, 1);
+    EXPECT_EQ(op->Only({"SetViewportRect"}), (std::vector<std::string>{"SetViewportRect(300,150,0,0,300,150)"}));
+    EXPECT_TRUE(level->IsRectClean(0, 0, 512, 300));
 }
