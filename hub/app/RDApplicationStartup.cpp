@@ -18,6 +18,7 @@
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/items/ZTFilePlugInManager.h"
+#include "framework/document/material/ZTLayerMaterialUtility.h"
 #include "framework/document/parameters/ZT3DLayerUtility.h"
 #include "framework/document/parameters/ZTComicStoryInfoUtility.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
@@ -174,6 +175,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     SetAppPreferenceLocation(DontShowMessageFolderId, ZTString("dontshowmessage.sqlite"), ZTString("DontShowMessage"));
 
     CreateMaterialParameterManager();
+    RegisterLayerMaterialUtility();
     RegisterFileMaterialUtility();
     CreateNamedStrings();
     CreateUserFolders();
