@@ -63,6 +63,12 @@ SRect EnclosingViewRect(const ZT3DManager& manager) {
         .ToEnclosingRect();
 }
 
+// The view's area of the render image and its levels stale, to be drawn again.
+void UpdateLayer3DViewRect(const std::shared_ptr<ZTLayer>& layer, const ZT3DManager& manager) {
+    SRect out;
+    layer->UpdateMipmapRectForced(out, EnclosingViewRect(manager), layer->GetRenderOffscreen());
+}
+
 // One pass over the blocks of the area, in block order, under the operation's lock.
 void RenderLayer3DTiles(const std::shared_ptr<ZTLayer>& layer, ZT3DManager& manager,
                         const std::shared_ptr<ZTVOffscreen>& image, const SRect& area, double scale,
@@ -358,8 +364,7 @@ uint32_t Layer3DMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t widt
         // The render image starts at the canvas origin whatever the layer's offset.
         layer->SetRenderOffscreenOffset(-offset.x, -offset.y);
         manager->UpdateWorkingFrustum(offset);
-        SRect out;
-        layer->UpdateMipmapRectForced(out, EnclosingViewRect(*manager), layer->GetRenderOffscreen());
+        UpdateLayer3DViewRect(layer, *manager);
     }
     if (word) layer->RemoveParameter(LayerParam::kEffectLevelFixed);
     else layer->SetParameterUInt(LayerParam::kEffectLevelFixed, 1);

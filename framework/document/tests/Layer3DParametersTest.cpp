@@ -267,7 +267,7 @@ TEST_F(Layer3DParametersTest, CopiesMakeAManagerOfTheirOwnAndAnEmptyLoader) {
 }
 
 TEST_F(Layer3DParametersTest, MovingAndFittingTheViewToTheCanvas) {
-    auto layer = AddRaster(canvas, root, "scene");
+    auto layer = AddRaster(canvas, root, "scene", 300, 200);
     auto manager = AddManager(layer, 0);
     manager->frustum[0] = 1.0f;  // near
     manager->frustum[2] = -1.0f;
@@ -276,9 +276,14 @@ TEST_F(Layer3DParametersTest, MovingAndFittingTheViewToTheCanvas) {
     manager->frustum[5] = -0.5f;
     manager->redrawFlags[0] = 1;
     layer->SetOffset(5, 6);
+    auto image = layer->GetRenderOffscreen();
+    ASSERT_TRUE(image);
+    image->MarkRectClean(0, 0, image->GetWidth(), image->GetHeight());
     uint32_t changed = 0;
     EXPECT_EQ(Layer3DMoveOffsetAndExpand(layer, 300, 200, 0, changed), 1u);
     EXPECT_EQ(layer->GetRenderOffscreenOffset(), (SPoint{-5, -6}));
+    // The view's area is drawn again: (10, 20)-(251, 180) of the image that now starts at the canvas origin.
+    EXPECT_FALSE(image->IsRectClean(10, 20, 251, 180));
     uint32_t fixed = 0;
     EXPECT_TRUE(layer->GetParameterUInt(LayerParam::kEffectLevelFixed, fixed) && fixed == 1);
     Layer3DMoveOffsetAndExpand(layer, 300, 200, 1, changed);
