@@ -9,12 +9,14 @@
 #include "framework/document/3d/ZT3DManager.h"
 #include "framework/document/3d/ZT3DModelDataLoader.h"
 #include "framework/document/3d/ZT3DOperationHost.h"
+#include "framework/document/3d/ZTOffscreenColorPass.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -106,6 +108,11 @@ void RenderLayer3DTiles(const std::shared_ptr<ZTLayer>& layer, ZT3DManager& mana
             CopyRectFlippedVertically(image.get(), overlap.left, overlap.top, visible.right - visible.left,
                                       visible.bottom - visible.top, rendered.get(), 0, 0);
         }
+        SPreviewRenderColorType preview;
+        if (!NeedsLayerEffectPass(layer) && IsLayerPreviewColorTypeInUse(layer) &&
+            GetLayerPreviewColorType(layer, preview))
+            CompositeOffscreenBlocks(image.get(), preview, tile.left, tile.top, tile.right, tile.bottom,
+                                     layer->GetOpacity());
         image->MarkRectClean(tile.left, tile.top, tile.right, tile.bottom);
         manager.ApplyViewportSize();
         manager.ApplyWorkingFrustum();

@@ -11,6 +11,7 @@
 #include "framework/document/3d/ZT3DModelDataLoader.h"
 #include "framework/document/3d/ZT3DModelInfo.h"
 #include "framework/document/3d/ZT3DOperationHost.h"
+#include "framework/document/3d/ZTOffscreenColorPass.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
@@ -530,4 +531,48 @@ TEST_F(Layer3DRenderTest, TheMipmapHookRendersTheBaseAtLevelZeroAndALevelAtItsOw
     Layer3DDrawToRenderMipmap(layer, SRect{0, 0, 512, 300}, 1);
     EXPECT_EQ(op->Only({"SetViewportRect"}), (std::vector<std::string>{"SetViewportRect(300,150,0,0,300,150)"}));
     EXPECT_TRUE(level->IsRectClean(0, 0, 512, 300));
+}
+
+TEST_F(Layer3DRenderTest, APreviewColourTypeTurnsTheRenderedTilesGrey) {
+    SPreviewRenderColorType grey;
+    grey.index = 1;
+    SetLayerPreviewColorType(layer, grey);
+    SetLayerUsePreviewColorType(layer, 1);
+    ASSERT_NE(IsLayerPreviewColorTypeInUse(layer), 0u);
+    layer->GetRenderOffscreen()->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    for (const auto& [x, y] : {std::pair{200, 100}, std::pair{200, 345}}) {
+        const auto p = Rgba(x, y);
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_EQ(p[0], p[1]) << x << "," << y;
+        EXPECT_EQ(p[1], p[2]) << x << "," << y;
+        EXPECT_EQ(p[3], 255) << x << "," << y;
+    }
+    EXPECT_NE(Rgba(200, 100)[0], Rgba(200, 345)[0]) << "red and blue give different greys";
+}
+
+TEST(OffscreenColorPass, DefaultsAndTheCallersWordsDecideTheConversion) {
+    EXPECT_EQ(CompositeOffscreenBlocks(nullptr, SPreviewRenderColorType{}, 0, 0, 4, 4, 256), 0);
+    EXPECT_EQ(ThresholdOffscreenAlpha(nullptr, SPreviewMaskColorType{1, 0x80000000u}, 0, 0, 4, 4), 0);
+    auto image = ZTVOffscreen::Create();
+    image->InitColor(8, 8, 1);
+    SetPixel8(*image, 1, 1, {255, 10, 200, 30});
+    // Index 0 converts nothing.
+    EXPECT_EQ(CompositeOffscreenBlocks(image.get(), SPreviewRenderColorType{}, 0, 0, 8, 8, 256), 1);
+    EXPECT_EQ(Pixel8(*image, 1, 1), (std::vector<int32_t>{255, 10, 200, 30}));
+    SPreviewRenderColorType grey;
+    grey.index = 1;
+    EXPECT_EQ(CompositeOffscreenBlocks(image.get(), grey, 0, 0, 8, 8, 256), 1);
+    const auto p = Pixel8(*image, 1, 1);
+    EXPECT_TRUE(p[1] == p[2] && p[2] == p[3]) << p[1] << " " << p[2] << " " << p[3];
+    // The alpha cut: off with a zero switch; at the threshold's top byte otherwise.
+    auto mask = ZTVOffscreen::Create();
+    mask->InitAlpha(8, 8, 1);
+    SetPixel8(*mask, 0, 0, {100});
+    SetPixel8(*mask, 1, 0, {200});
+    EXPECT_EQ(ThresholdOffscreenAlpha(mask.get(), SPreviewMaskColorType{0, 0x80000000u}, 0, 0, 8, 8), 1);
+    EXPECT_EQ(Pixel8(*mask, 0, 0)[0], 100);
+    EXPECT_EQ(ThresholdOffscreenAlpha(mask.get(), SPreviewMaskColorType{1, 0x80000000u}, 0, 0, 8, 8), 1);
+    EXPECT_EQ(Pixel8(*mask, 0, 0)[0], 0);
+    EXPECT_EQ(Pixel8(*mask, 1, 0)[0], 255);
 }
