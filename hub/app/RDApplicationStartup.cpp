@@ -18,6 +18,8 @@
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/items/ZTFilePlugInManager.h"
+#include "framework/document/material/ZTLayerMaterialUtility.h"
+#include "framework/document/parameters/ZT3DLayerUtility.h"
 #include "framework/document/parameters/ZTComicStoryInfoUtility.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
@@ -130,6 +132,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     RegisterTextLayerUtility();
     RegisterBalloonLayerUtility(0);
     RegisterMaskLayerUtility(0);
+    Register3DLayerUtility();
     RegisterRulerLayerUtility();
     RegisterFilterLayerUtility(0);
     RegisterGradationFillLayerUtility();
@@ -176,6 +179,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     SetAppPreferenceLocation(DontShowMessageFolderId, ZTString("dontshowmessage.sqlite"), ZTString("DontShowMessage"));
 
     CreateMaterialParameterManager();
+    RegisterLayerMaterialUtility();
     RegisterFileMaterialUtility();
     CreateNamedStrings();
     CreateUserFolders();

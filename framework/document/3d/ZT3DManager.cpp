@@ -155,6 +155,48 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
     currentModel = 0;
 }
 
+void ZT3DManager::WriteRecord(ZTDB& db) {
+    ZTDBTable table;
+    db.OpenTable(table, ManagerTableName(m_kind));
+    ZTDBTableRow row;
+    bool added = false;
+    FindOrAddRow(table, row, added);
+    auto put = [&row](const char* label, const ZTDBVariant& value) { row.SetValue(ZTString(label), value); };
+    const float* const vectors[9] = {&cameraPosition[0], &cameraPosition[1], &cameraPosition[2],
+                                     &cameraTarget[0],   &cameraTarget[1],   &cameraTarget[2],
+                                     &cameraUp[0],       &cameraUp[1],       &cameraUp[2]};
+    for (int i = 0; i < 9; ++i) put(kFloatColumns[i], ZTDBVariant(*vectors[i]));
+    for (int i = 0; i < 6; ++i) put(kFrustumColumns[i], ZTDBVariant(frustum[kFrustumSlot[i]]));
+    for (int i = 0; i < 6; ++i) put(kTempColumns[i], ZTDBVariant(temporaryFrustum[kFrustumSlot[i]]));
+    row.SetValue(kViewportW, ZTDBVariant(viewportWidth));
+    row.SetValue(kViewportH, ZTDBVariant(viewportHeight));
+    for (int i = 0; i < 4; ++i) put(kCanvasColumns[i], ZTDBVariant(canvasRect[i]));
+    row.SetValue(kPers, ZTDBVariant(cameraPers));
+    row.SetValue(kRoll, ZTDBVariant(cameraRoll));
+    put("IsDispGrid", ZTDBVariant(IsDispGrid));
+    put("IsLighting", ZTDBVariant(IsLighting));
+    row.SetValue(kFastDraw, ZTDBVariant(IsFastDrawMode));
+    put("IsUseManipulator", ZTDBVariant(IsUseManipulator));
+    put("IsAngleLimit", ZTDBVariant(IsAngleLimit));
+    put("IsDrawShadow", ZTDBVariant(IsDrawShadow));
+    row.SetValue(kAxisX, ZTDBVariant(axisPoint[0]));
+    row.SetValue(kAxisY, ZTDBVariant(axisPoint[1]));
+    row.SetValue(kPersFloat, ZTDBVariant(cameraPersFloat));
+    row.SetValue(kRollFloat, ZTDBVariant(cameraRollFloat));
+    for (int i = 0; i < 4; ++i) put(kLightColumns[i], ZTDBVariant(light0[i]));
+    std::vector<std::shared_ptr<ZT3DModelInfo>> chain;
+    for (const auto& model : models)
+        if (model) chain.push_back(model);
+    row.SetValue(kCount, ZTDBVariant(int32_t(chain.size())));
+    row.SetValue(kFirst, ZTDBVariant(chain.empty() ? 0u : chain.front()->GetMainId()));
+    WriteUnknownParameters(db, table, row, added);
+    if (chain.empty()) return;
+    ZTDBTable modelTable;
+    db.OpenTable(modelTable, ModelInfoTableName(m_kind));
+    for (size_t i = 0; i < chain.size(); ++i)
+        chain[i]->WriteRecord(db, modelTable, i + 1 < chain.size() ? chain[i + 1]->GetMainId() : 0u);
+}
+
 void ZT3DManager::CopyFrom(const ZT3DManager& o) {
     if (&o == this) return;
     models.clear();

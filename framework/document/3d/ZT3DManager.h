@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/document/3d/ZT3DModelInfo.h"
+#include "framework/foundation/SRect.h"
 
 namespace Zantor {
 
@@ -25,7 +26,17 @@ public:
                                              int32_t kind);
     void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElement>& owner,
                     int32_t kind);
+    // The row and, chained after it, the model infos in list order.
+    void WriteRecord(ZTDB& db);
     void CopyFrom(const ZT3DManager& other);
+
+    // The working frustum for an integer point of the layer: the stored frustum with its centre of
+    // projection moved to the axis point seen from there.
+    void UpdateWorkingFrustum(const SPoint& point);
+    // The perspective as the horizontal field of view mapped onto 0..100 of the engine's range; false, and
+    // nothing changed, for a near plane at 0 or an empty range.
+    bool UpdateCameraPers();
+    bool ScaleFrustum(double sx, double sy);
 
     // ---- the link to the 3D engine; every routine does nothing (0) without a ready operation host ----
     // Makes the engine match the record; 1 when another manager drove the engine since this one's last Sync.
@@ -69,6 +80,8 @@ public:
     void ApplyCamera();
     void ApplyViewportSize();
     void ApplyWorkingFrustum();
+    // The viewport of the whole view with the part of it (bottom-up rows) that is drawn now.
+    void ApplyViewportRect(int32_t width, int32_t height, const SRect& visible);
     void ApplyLighting();
     void ApplyModelOutlineWidths();
     void ApplyModelOutlineColors();
@@ -102,6 +115,8 @@ public:
     float spareValue = 100.0f;
     int32_t currentModel = 0;
     int32_t forceShadow = 0, clearSwitches = 0, fixedSettings = 0;
+    // Run-time: set when the view must be drawn again whatever its blocks say; never stored.
+    uint32_t redrawFlags[3] = {};
 
 private:
     using ZTElement::ZTElement;

@@ -1,5 +1,6 @@
 // The run-time link between a 3D layer's manager and the engine behind the operation host: state pushed
 // before drawing, the draw call, models loaded from the canvas's model data, and model data kept current.
+#include <cmath>
 #include <cstdint>
 
 #include "framework/document/3d/ZT3DManager.h"
@@ -53,6 +54,47 @@ void ZT3DManager::ApplyViewportSize() {
 
 void ZT3DManager::ApplyWorkingFrustum() {
     if (auto* host = Get3DOperationHost()) host->SetFrustum(temporaryFrustum);
+}
+
+void ZT3DManager::ApplyViewportRect(int32_t width, int32_t height, const SRect& visible) {
+    if (auto* host = Get3DOperationHost())
+        host->SetViewportRect(width, height, visible.left, visible.top, visible.right, visible.bottom);
+}
+
+// ---- camera arithmetic (held near, far, left, right, top, bottom) -------------------------------------------
+
+void ZT3DManager::UpdateWorkingFrustum(const SPoint& point) {
+    const double px = point.x + axisPoint[0], py = point.y + axisPoint[1];
+    const double w = canvasRect[2] - canvasRect[0], h = canvasRect[3] - canvasRect[1];
+    const double dx = double(frustum[3]) - double(frustum[2]), dy = double(frustum[4]) - double(frustum[5]);
+    temporaryFrustum[0] = frustum[0];
+    temporaryFrustum[1] = frustum[1];
+    temporaryFrustum[2] = float(dx * (canvasRect[0] - px) / w);
+    temporaryFrustum[3] = float(dx * (canvasRect[2] - px) / w);
+    temporaryFrustum[4] = float(dy * (py - canvasRect[1]) / h);
+    temporaryFrustum[5] = float(dy * (py - canvasRect[3]) / h);
+}
+
+bool ZT3DManager::UpdateCameraPers() {
+    if (std::fabs(frustum[0]) < 0.00001f) return false;
+    const double angle = std::atan2((double(frustum[3]) - double(frustum[2])) * 0.5, double(frustum[0]));
+    double lo = 20.0, hi = 160.0;
+    if (auto* host = Get3DOperationHost()) {
+        lo = host->GetMinFieldOfView();
+        hi = host->GetMaxFieldOfView();
+    }
+    if (std::fabs(hi - lo) < 0.00001) return false;
+    cameraPersFloat = float((angle * 2.0 * 180.0 / 3.141592653589793 - lo) * 100.0 / (hi - lo));
+    cameraPers = int32_t(cameraPersFloat);
+    return true;
+}
+
+bool ZT3DManager::ScaleFrustum(double sx, double sy) {
+    frustum[2] = float(frustum[2] * sx);
+    frustum[3] = float(frustum[3] * sx);
+    frustum[4] = float(frustum[4] * sy);
+    frustum[5] = float(frustum[5] * sy);
+    return UpdateCameraPers();
 }
 
 void ZT3DManager::ApplyLighting() {

@@ -1,0 +1,171 @@
+#include "framework/document/material/ZTLayerMaterialUtility.h"
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/db/ZTElementScheme.h"
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/items/ZTCanvasItemBank.h"
+#include "framework/document/material/LayerMaterialCanvas.h"
+#include "framework/library/material/MaterialToneParameters.h"
+#include "framework/library/material/ZTMaterial.h"
+
+namespace Zantor {
+
+namespace {
+
+const ZTString kCanvasColumn("Canvas");
+const ZTString kItemBankColumn("ItemBank");
+const ZTString kFitColumn("LayerFit");
+const ZTString kRemoveRootColumn("MaterialRemoveRootFolder");
+const ZTString kCanvasTable("Canvas");
+const ZTString kItemBankTable("CanvasItemBank");
+
+// Made for the material and read from the file; empty when the file has no such bank.
+std::shared_ptr<ZTCanvasItemBank> ReadItemBank(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, uint32_t id) {
+    auto bank = ZTCanvasItemBank::Create(material, id);
+    if (!bank) return nullptr;
+    bank->Read(db, nullptr);
+    material->SetCanvasItemBankParameter(kLayerMaterialItemBank, bank);
+    return bank;
+}
+
+} // namespace
+
+std::shared_ptr<ZTCanvas> GetLayerMaterialCanvas(const std::shared_ptr<ZTMaterial>& material) {
+    std::shared_ptr<ZTCanvas> canvas;
+    if (material) material->GetCanvasParameter(kLayerMaterialCanvas, canvas);
+    return canvas;
+}
+
+std::shared_ptr<ZTCanvasItemBank> GetLayerMaterialItemBank(const std::shared_ptr<ZTMaterial>& material) {
+    std::shared_ptr<ZTCanvasItemBank> bank;
+    if (material) material->GetCanvasItemBankParameter(kLayerMaterialItemBank, bank);
+    return bank;
+}
+
+std::shared_ptr<ZTLayer> GetLayerMaterialTopLayer(const std::shared_ptr<ZTMaterial>& material) {
+    auto canvas = GetLayerMaterialCanvas(material);
+    return canvas ? FindCanvasTopLayer(canvas) : nullptr;
+}
+
+int32_t GetLayerMaterialFit(const std::shared_ptr<ZTMaterial>& material) {
+    int32_t fit = 0;
+    if (material) material->GetIntParameter(kLayerMaterialFit, fit);
+    return fit;
+}
+
+void ZTLayerMaterialUtility::DeclareParameters(std::shared_ptr<ZTElementScheme> materialScheme) {
+    if (!materialScheme) return;
+    materialScheme->AddParameter(kFitColumn, 1, 0, 0, 0);
+    materialScheme->AddParameter(kRemoveRootColumn, 1, 0, 0, 0);
+    AddToneColumns(materialScheme);
+    AddTilingColumns(materialScheme);
+    auto schemes = materialScheme->GetArray();
+    if (!schemes) return;
+    if (!schemes->Find(kCanvasTable)) ZTCanvas::DeclareSchemes(*schemes);
+    materialScheme->AddLinkedParameter(kCanvasColumn, schemes->Find(kCanvasTable), 4, 0, 0, 1);
+    auto bank = schemes->Find(kItemBankTable);
+    if (!bank) bank = ZTCanvasItemBank::DeclareScheme(*schemes);
+    materialScheme->AddLinkedParameter(kItemBankColumn, bank, 4, 0, 0, 1);
+}
+
+void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> material, ZTDB& db, ZTDBTableRow& row,
+                                             uint32_t) {
+    if (!material) return;
+    auto canvas = GetLayerMaterialCanvas(material);
+    bool writeCanvas = false;
+    std::shared_ptr<ZTCanvasItemBank> bank;
+    if (canvas) {
+        if (canvas->GetLayerManager()) {
+            row.SetValue(kCanvasColumn, ZTDBVariant(uint32_t(canvas->GetMainId())));
+            if (canvas->GetLoadLevel() == 3) {
+                writeCanvas = true;
+                bank = GetLayerMaterialItemBank(material);
+                if (bank) row.SetValue(kItemBankColumn, ZTDBVariant(uint32_t(bank->GetMainId())));
+            }
+        }
+    } else if (material->IsParameterReset(kLayerMaterialCanvas)) {
+        row.SetValue(kCanvasColumn, ZTDBVariant(int32_t(0)));
+    }
+    int32_t fit = 0;
+    if (material->GetIntParameter(kLayerMaterialFit, fit)) row.SetValue(kFitColumn, ZTDBVariant(fit));
+    else if (material->IsParameterReset(kLayerMaterialFit)) row.SetValue(kFitColumn, ZTDBVariant(int32_t(0)));
+    uint32_t removeRoot = 0;
+    if (material->GetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot))
+        row.SetValue(kRemoveRootColumn, ZTDBVariant(removeRoot));
+    else if (material->IsParameterReset(kLayerMaterialRemoveRootFolder))
+        row.SetValue(kRemoveRootColumn, ZTDBVariant(uint32_t(0)));
+    row.WriteValues();
+    row.ClearRequests();
+    if (writeCanvas) {
+        PrepareCanvasForStore(canvas);
+        canvas->Save(db, false, false);
+        if (bank) bank->Write(db, false, nullptr);
+    }
+    ZTDBTable unused;
+    WriteToneParameters(material, unused, row);
+    WriteTilingParameters(material, unused, row);
+}
+
+void ZTLayerMaterialUtility::ReadParameters(std::shared_ptr<ZTMaterial> material, ZTDB& db, ZTDBTableRow& row,
+                                            uint32_t partial) {
+    if (!material) return;
+    uint32_t canvasId = 0, bankId = 0, removeRoot = 0;
+    int32_t fit = 0;
+    row.GetValue(kCanvasColumn, &canvasId);
+    row.GetValue(kItemBankColumn, &bankId);
+    row.GetValue(kFitColumn, &fit);
+    row.GetValue(kRemoveRootColumn, &removeRoot);
+    row.ReadValues();
+    // A null column leaves its value at 0.
+    if (row.GetReadResult(kCanvasColumn) != 1) canvasId = 0;
+    if (row.GetReadResult(kItemBankColumn) != 1) bankId = 0;
+    if (row.GetReadResult(kFitColumn) != 1) fit = 0;
+    if (row.GetReadResult(kRemoveRootColumn) != 1) removeRoot = 0;
+    const bool canvasDelivered = row.GetReadResult(kCanvasColumn) == 1;
+    if (auto canvas = GetLayerMaterialCanvas(material)) {
+        if (partial == 0) {
+            if (bankId != 0) ReadItemBank(material, db, bankId);
+            canvas->Load(db, 3, false);
+        }
+    } else if (db.HasTable(kCanvasTable) && canvasDelivered) {
+        auto schemes = material->GetSchemes();
+        auto scheme = schemes ? schemes->Find(kCanvasTable) : nullptr;
+        if (partial == 0 && bankId != 0) ReadItemBank(material, db, bankId);
+        if (auto read = ZTCanvas::Open(db, material, scheme, canvasId, partial != 0 ? 1 : 3, false))
+            material->SetCanvasParameter(kLayerMaterialCanvas, read);
+    }
+    material->SetIntParameter(kLayerMaterialFit, fit);
+    material->SetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot);
+    row.ClearRequests();
+    ZTDBTable unused;
+    ReadToneParameters(material, unused, row);
+    ReadTilingParameters(material, unused, row);
+}
+
+void ZTLayerMaterialUtility::ReleaseParameters(std::shared_ptr<ZTMaterial> material) {
+    if (!material) return;
+    if (auto canvas = GetLayerMaterialCanvas(material)) canvas->Unload(1);
+    material->ResetParameter(kLayerMaterialItemBank);
+}
+
+void ZTLayerMaterialUtility::CopyParameters(std::shared_ptr<ZTMaterial> destination, std::shared_ptr<ZTMaterial> source) {
+    if (!destination || !source) return;
+    if (auto canvas = GetLayerMaterialCanvas(source)) {
+        auto copy = ZTCanvas::Duplicate(canvas, destination, true);
+        copy->RenderMipmap(false);
+        destination->SetCanvasParameter(kLayerMaterialCanvas, copy);
+    }
+    int32_t fit = 0;
+    if (source->GetIntParameter(kLayerMaterialFit, fit)) destination->SetIntParameter(kLayerMaterialFit, fit);
+    uint32_t removeRoot = 0;
+    if (source->GetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot))
+        destination->SetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot);
+    CopyToneParameters(destination, source);
+    CopyTilingParameters(destination, source);
+}
+
+void RegisterLayerMaterialUtility() { AddMaterialParameterListener(std::make_shared<ZTLayerMaterialUtility>()); }
+
+} // namespace Zantor

@@ -1,0 +1,287 @@
+// Layer materials: a canvas with its layer tree and item bank stored in the material file itself, read
+// back partially and fully, written back from a partial read, copied and unloaded; and the questions a
+// material's canvas answers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/document/items/ZTCanvasItemBank.h"
+#include "framework/document/material/LayerMaterialCanvas.h"
+#include "framework/document/material/ZTLayerMaterialUtility.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/document/tests/ProjectTestKit.h"
+#include "framework/library/material/MaterialToneParameters.h"
+#include "framework/library/material/ZTFileMaterialUtility.h"
+#include "framework/library/material/ZTMaterial.h"
+#include "framework/library/material/ZTMaterialParameterFactory.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "testkit/PythonOracle.h"
+
+using namespace projecttest;
+using testkit::Sqlite3;
+
+namespace {
+
+class LayerMaterialTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+        RegisterCommonParameterFactory(0);
+        CreateMaterialParameterManager();
+        RegisterLayerMaterialUtility();
+        RegisterFileMaterialUtility();
+        std::filesystem::create_directories(std::filesystem::path(file.host).parent_path());
+    }
+    void TearDown() override {
+        DeleteMaterialParameterManager();
+        ZTIdentifierRegistry::Destroy();
+        ProjectTest::TearDown();
+    }
+    std::string Ask(const std::string& sql) { return Sqlite3(file.host, sql); }
+
+    // A 120 x 80 canvas: folder "group" holding "inner", then "top"; fit 1, root-folder switch 1.
+    std::shared_ptr<ZTMaterial> MakeMaterial() {
+        auto material = CreateMaterial(file.path, 2, 120);
+        EXPECT_TRUE(material);
+        auto canvas = ZTCanvas::Create(material);
+        canvas->Setup(SLength{120.0, 0}, SLength{80.0, 0}, 350.0, 1);
+        auto root = canvas->GetLayerManager() ? canvas->GetLayerManager()->GetRoot() : nullptr;
+        if (!root) {
+            canvas->SetupFromImage(BlankImage(), 0, 350.0, S("base"), false);
+            root = canvas->GetLayerManager()->GetRoot();
+        }
+        auto group = AddFolder(canvas, root, "group");
+        AddRaster(canvas, group, "inner", 40, 30);
+        AddRaster(canvas, root, "top", 20, 20);
+        material->SetCanvasParameter(kLayerMaterialCanvas, canvas);
+        material->SetCanvasItemBankParameter(kLayerMaterialItemBank, ZTCanvasItemBank::Create(material, 0));
+        material->SetIntParameter(kLayerMaterialFit, 1);
+        material->SetUIntParameter(kLayerMaterialRemoveRootFolder, 1);
+        SetDefaultToneParameters(material);
+        SetToneDensity(material, 42);
+        return material;
+    }
+    static std::shared_ptr<ZTVOffscreen> BlankImage() {
+        auto image = ZTVOffscreen::Create();
+        image->InitColor(120, 80, 1);
+        return image;
+    }
+    static std::string Names(const std::shared_ptr<ZTCanvas>& canvas) {
+        return canvas && canvas->GetLayerManager() ? WalkNames(canvas->GetLayerManager()->GetRoot()) : "";
+    }
+
+    DBFile file = FileInRoot("materials/pieces.layer");
+};
+
+const char* const kRowQuery =
+    "SELECT Canvas = (SELECT MainId FROM Canvas), ItemBank = (SELECT MainId FROM CanvasItemBank), LayerFit, "
+    "MaterialRemoveRootFolder FROM Material;\n";
+
+} // namespace
+
+TEST_F(LayerMaterialTest, AMaterialMadeFromACanvasIsStoredAndReadBack) {
+    auto material = MakeMaterial();
+    const std::string names = Names(GetLayerMaterialCanvas(material));
+    material->Save();
+    EXPECT_EQ(Ask(kRowQuery), "1|1|1|1\n");
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM Layer WHERE LayerName IN ('group', 'inner', 'top');\n"
+                  "SELECT COUNT(*) FROM ParamScheme WHERE TableName = 'Material' AND LabelName IN "
+                  "('Canvas', 'ItemBank', 'LayerFit', 'MaterialRemoveRootFolder');\n"
+                  "SELECT MaterialToneDensity FROM Material;\n"),
+              "3\n4\n42\n");
+
+    auto full = OpenMaterial(file.path, 3);
+    ASSERT_TRUE(full);
+    auto canvas = GetLayerMaterialCanvas(full);
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->GetLoadLevel(), 3);
+    EXPECT_EQ(canvas->GetWidthInPixels(), 120);
+    EXPECT_EQ(Names(canvas), names);
+    EXPECT_TRUE(GetLayerMaterialItemBank(full));
+    EXPECT_EQ(GetLayerMaterialFit(full), 1);
+    uint32_t removeRoot = 0;
+    EXPECT_TRUE(full->GetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot) && removeRoot == 1);
+    EXPECT_EQ(GetToneDensity(full), 42);
+    auto top = GetLayerMaterialTopLayer(full);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->GetParent(), canvas->GetLayerManager()->GetRoot());
+
+    // A partial read keeps the canvas at its record; raising the material completes the same canvas.
+    auto partial = OpenMaterial(file.path, 1);
+    ASSERT_TRUE(partial);
+    auto light = GetLayerMaterialCanvas(partial);
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->GetLoadLevel(), 1);
+    EXPECT_FALSE(light->GetLayerManager());
+    EXPECT_FALSE(GetLayerMaterialItemBank(partial));
+    EXPECT_EQ(GetLayerMaterialFit(partial), 1);
+    EXPECT_FALSE(GetLayerMaterialTopLayer(partial));
+    ASSERT_TRUE(partial->Load(3));
+    EXPECT_EQ(GetLayerMaterialCanvas(partial), light);
+    EXPECT_EQ(light->GetLoadLevel(), 3);
+    EXPECT_EQ(Names(light), names);
+    EXPECT_TRUE(GetLayerMaterialItemBank(partial));
+
+    // Unloading drops the tree and the item bank; the canvas stays as its record.
+    partial->Unload(1);
+    EXPECT_EQ(light->GetLoadLevel(), 1);
+    EXPECT_FALSE(light->GetLayerManager());
+    EXPECT_FALSE(GetLayerMaterialItemBank(partial));
+    EXPECT_TRUE(partial->IsParameterReset(kLayerMaterialItemBank));
+    EXPECT_EQ(GetLayerMaterialCanvas(partial), light);
+}
+
+TEST_F(LayerMaterialTest, APartialReadWrittenBackRewritesOnlyItsSwitches) {
+    MakeMaterial()->Save();
+    const std::string before = Ask("SELECT COUNT(*), group_concat(_ZT_ID) FROM Layer;\nSELECT * FROM Canvas;\n");
+    {
+        auto partial = OpenMaterial(file.path, 1);
+        ASSERT_TRUE(partial);
+        partial->SetIntParameter(kLayerMaterialFit, 5);
+        partial->MarkChanged();
+        partial->Save();
+    }
+    EXPECT_EQ(Ask(kRowQuery), "1|1|5|1\n");
+    EXPECT_EQ(Ask("SELECT COUNT(*), group_concat(_ZT_ID) FROM Layer;\nSELECT * FROM Canvas;\n"), before);
+    {
+        // Removing the canvas stores a 0 link and leaves the item bank's.
+        auto partial = OpenMaterial(file.path, 1);
+        ASSERT_TRUE(partial);
+        partial->ResetParameter(kLayerMaterialCanvas);
+        partial->ResetParameter(kLayerMaterialFit);
+        partial->MarkChanged();
+        partial->Save();
+    }
+    EXPECT_EQ(Ask("SELECT Canvas, ItemBank = (SELECT MainId FROM CanvasItemBank), LayerFit FROM Material;\n"),
+              "0|1|0\n");
+    auto none = OpenMaterial(file.path, 3);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(GetLayerMaterialCanvas(none)) << "no canvas has MainId 0";
+    EXPECT_EQ(GetLayerMaterialFit(none), 0);
+}
+
+TEST_F(LayerMaterialTest, AFileMaterialPassesThroughWithBothSwitchesAtZero) {
+    const std::string image = (std::filesystem::path(file.host).parent_path() / "dot.png").string();
+    {
+        std::FILE* f = std::fopen(image.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("not an image, kept as bytes", f);
+        std::fclose(f);
+    }
+    DBFile imageFile = FileInRoot("materials/dot.png");
+    auto material = CreateFileMaterial(file.path, imageFile.path, 100);
+    ASSERT_TRUE(material);
+    material->Save();
+    auto read = OpenMaterial(file.path, 3);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(GetLayerMaterialCanvas(read));
+    int32_t fit = -1;
+    uint32_t removeRoot = 9;
+    EXPECT_TRUE(read->GetIntParameter(kLayerMaterialFit, fit) && fit == 0);
+    EXPECT_TRUE(read->GetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot) && removeRoot == 0);
+    read->MarkChanged();
+    read->Save();
+    // No canvas was ever linked: the file has no such column.
+    EXPECT_EQ(Ask(".mode quote\nSELECT LayerFit, MaterialRemoveRootFolder FROM Material;\n"
+                  "SELECT COUNT(*) FROM pragma_table_info('Material') WHERE name = 'Canvas';\n"),
+              "0,0\n0\n");
+}
+
+TEST_F(LayerMaterialTest, ACopyHasANewCanvasWithItsCompositeRenderedAndNoItemBank) {
+    std::vector<double> scales;
+    ZTLayerRender::Install([&scales](const std::shared_ptr<ZTLayer>&, ZTVOffscreen& target, const SRect& rect, double scale) {
+        scales.push_back(scale);
+        const uint32_t opaque = 0xFFFFFFFF;
+        return ZTVOffscreen::FillRect(&target, rect, SVColorValue{0xFFFFFFFF, 0, 0}, &opaque) == 1;
+    });
+    auto source = MakeMaterial();
+    GetLayerMaterialCanvas(source)->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, 120, 80}, false);
+    DBFile other = FileInRoot("materials/copy.layer");
+    auto destination = CreateMaterial(other.path, 2, 120);
+    ASSERT_TRUE(destination);
+    ZTLayerMaterialUtility utility;
+    utility.CopyParameters(destination, source);
+    auto copy = GetLayerMaterialCanvas(destination);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, GetLayerMaterialCanvas(source));
+    EXPECT_EQ(copy->GetParent(), destination);
+    EXPECT_EQ(Names(copy), Names(GetLayerMaterialCanvas(source)));
+    auto mipmap = copy->GetMipmap();
+    ASSERT_TRUE(mipmap);
+    ASSERT_GT(mipmap->GetLevelCount(), 1);
+    std::vector<double> expected;
+    for (int32_t level = 0; level < mipmap->GetLevelCount(); ++level) {
+        auto image = mipmap->GetLevel(level);
+        ASSERT_TRUE(image) << level;
+        EXPECT_TRUE(image->IsRectClean(0, 0, image->GetWidth(), image->GetHeight())) << level;
+        expected.push_back(MipmapLevelScalePercent(level));
+    }
+    // Each level drawn at its own scale (one block each at this size).
+    EXPECT_EQ(scales, expected);
+    EXPECT_FALSE(GetLayerMaterialItemBank(destination));
+    EXPECT_EQ(GetLayerMaterialFit(destination), 1);
+    EXPECT_EQ(GetToneDensity(destination), 42);
+    destination->Save();
+    EXPECT_EQ(Sqlite3(other.host, "SELECT COUNT(*) FROM Layer WHERE LayerName IN ('group', 'inner', 'top');\n"
+                                  "SELECT Canvas = (SELECT MainId FROM Canvas) FROM Material;\n"
+                                  "SELECT COUNT(*) FROM pragma_table_info('Material') WHERE name = 'ItemBank';\n"),
+              "3\n1\n0\n");
+}
+
+TEST_F(LayerMaterialTest, TheTopLayerIsTheRootsChildAboveTheFirstUnmarkedLayer) {
+    auto material = MakeMaterial();
+    auto canvas = GetLayerMaterialCanvas(material);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    ZTLayerIterator walk(root);
+    std::shared_ptr<ZTLayer> layer, first;
+    while (walk.Next(layer))
+        if (!first) first = layer;
+    ASSERT_TRUE(first);
+    auto expected = first;
+    while (expected->GetParent() && expected->GetParent()->GetParent()) expected = expected->GetParent();
+    EXPECT_EQ(FindCanvasTopLayer(canvas), expected);
+    // Marked layers are passed over; with every layer marked there is none.
+    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+        root->GetChildAt(i)->SetTypeFlags(0x100, true);
+        for (int32_t j = 0; j < root->GetChildAt(i)->GetChildCount(); ++j)
+            root->GetChildAt(i)->GetChildAt(j)->SetTypeFlags(0x100, true);
+    }
+    auto top = root->GetChildAt(root->GetChildCount() - 1);
+    top->SetTypeFlags(0x100, false);
+    EXPECT_EQ(FindCanvasTopLayer(canvas), top);
+    top->SetTypeFlags(0x100, true);
+    root->SetTypeFlags(0x100, true);
+    EXPECT_FALSE(FindCanvasTopLayer(canvas));
+    EXPECT_FALSE(FindCanvasTopLayer(nullptr));
+}
+
+TEST_F(LayerMaterialTest, PreparingForStoreDropsReducedLevelsAndTouchesFolderImages) {
+    auto material = MakeMaterial();
+    auto canvas = GetLayerMaterialCanvas(material);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    auto group = root->GetChildAt(0);
+    auto inner = group->GetChildAt(0);
+    group->SetRenderOffscreen(BlankImage(), true);
+    group->UpdateMipmapsToQuarter(SRect{0, 0, 120, 80}, false);
+    inner->UpdateMipmapsToQuarter(SRect{0, 0, 40, 30}, false);
+    ASSERT_TRUE(group->GetRenderMipmap() && inner->GetRenderMipmap());
+    ASSERT_GT(group->GetRenderMipmap()->GetLevelCount(), 1);
+    ASSERT_GT(inner->GetRenderMipmap()->GetLevelCount(), 1);
+    auto folderImage = group->GetRenderOffscreen();
+    auto layerImage = inner->GetRenderOffscreen();
+    ASSERT_TRUE(folderImage && layerImage);
+    // As read from a file: up to date, nothing changed since.
+    for (const auto& image : {folderImage, layerImage}) {
+        image->MarkRectClean(0, 0, image->GetWidth(), image->GetHeight());
+        image->ResetChangeCounts();
+    }
+    PrepareCanvasForStore(canvas);
+    EXPECT_TRUE(folderImage->HasChangedBlocks()) << "a folder's render image is written whole";
+    EXPECT_FALSE(layerImage->HasChangedBlocks()) << "a plain layer's is not touched";
+    // Only the base level goes into the file.
+    EXPECT_EQ(group->GetRenderMipmap()->GetLevelCount(), 1);
+    EXPECT_EQ(inner->GetRenderMipmap()->GetLevelCount(), 1);
+}
