@@ -3,6 +3,7 @@
 // material's canvas answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
