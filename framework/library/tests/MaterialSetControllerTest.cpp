@@ -204,3 +204,88 @@ TEST_F(MaterialSetTest, AControllerDestroyedDuringASearchLeavesNoJobAndNoOpenBeh
 }
 
 } // namespace materialset
+
+namespace materialset {
+
+namespace {
+
+std::string TagItems(const std::shared_ptr<SearchResultMaterialTagItems>& items) {
+    std::string out;
+    if (items)
+        for (const auto& i : *items) out += (out.empty() ? "" : ",") + U8(i->tag->GetName()) + ":" + std::to_string(i->inResult);
+    return out;
+}
+
+std::string SystemTagItems(const std::shared_ptr<SearchResultMaterialSystemTagItems>& items) {
+    std::string out;
+    if (items)
+        for (const auto& i : *items)
+            out += (out.empty() ? "" : ",") + U8(i->systemTag->GetName()) + ":" + std::to_string(i->inResult);
+    return out;
+}
+
+std::shared_ptr<ZTSystemTagCloudItem> SystemTag(const char* name) {
+    auto tag = std::make_shared<ZTSystemTagCloudItem>();
+    tag->SetName(U16(name));
+    return tag;
+}
+
+} // namespace
+
+TEST_F(MaterialSetTest, TheTagListMarksTheTagsOfTheResultOnlyWhenTheConditionsFilter) {
+    AddMaterial("a", {"cat", "dog"}, {"Ruler"});
+    AddMaterial("b", {"cat"}, {"ToneLine_100", "Balloon"});
+    AddMaterial("d", {"fish"}, {"ToneLine_60", "BrushPattern"});
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, kStreamAll);
+    PumpUntilIdle("the unfiltered search");
+    EXPECT_EQ(controller->tagCounts, 1);
+    EXPECT_EQ(TagItems(controller->tags), "cat:1,dog:1,fish:1") << "without a filter every tag is in the result";
+    EXPECT_EQ(SystemTagItems(controller->systemTags), "Ruler:1,BrushPattern:1,Balloon:1,ToneLine_60:1,ToneLine_100:1");
+    EXPECT_EQ(Cloud(model->GetTagCloud()), "cat:2,dog:1,fish:1");
+
+    ZTTagCloudItem cat;
+    cat.SetName(U16("cat"));
+    model->GetConditions()->AddTag(cat);
+    controller->Restart(nullptr, 0, kStreamAll);
+    PumpUntilIdle("the filtered search");
+    EXPECT_EQ(controller->tagCounts, 2);
+    EXPECT_EQ(TagItems(controller->tags), "cat:1,dog:1,fish:0");
+    EXPECT_EQ(SystemTagItems(controller->systemTags),
+              "Ruler:1,BrushPattern:0,Balloon:1,ToneLine_60:0,ToneLine_100:1");
+    EXPECT_EQ(model->GetEntryCount(), 2) << "the material without the tag went stale";
+
+    // Only the tag list: no material search, the entries stay.
+    controller->Restart(nullptr, 0, 0x2);
+    EXPECT_TRUE(controller->GetFindMap()->empty());
+    PumpUntilIdle("the tag recount");
+    EXPECT_EQ(controller->tagCounts, 3);
+    EXPECT_EQ(TagItems(controller->tags), "cat:1,dog:1,fish:1") << "0x4 not asked: every tag counts as in the result";
+    EXPECT_EQ(controller->systemTags, nullptr);
+    EXPECT_EQ(model->GetEntryCount(), 2);
+}
+
+TEST(MaterialSetSystemTagOrder, ToneKindsByNumberOthersByRankUnknownFirst) {
+    using C = ZTMaterialSetController;
+    EXPECT_EQ(C::GetKindOrderTable().size(), 46u);
+    EXPECT_EQ(C::GetKindOrderTable().at(u"ToneLine_"), 30);
+    EXPECT_EQ(C::GetKindOrderTable().at(u"CharacterPartsHair"), 45);
+    const struct {
+        const char *a, *b;
+        bool before;
+    } cases[] = {
+        {"ToneLine_60", "ToneLine_100", true},   {"ToneLine_100", "ToneLine_60", false},
+        {"ToneLine_100", "ToneDensity_5", true}, {"ToneDensity_5", "ToneLine_100", false},
+        {"BrushPattern", "Balloon", true},       {"Balloon", "BrushPattern", false},
+        {"Unknown", "VectorLayer", true},        {"Catalog", "Unknown", false},
+        {"Unknown", "Catalog", false},           {"xToneScreening_2", "ToneScreening_10", true},
+        {"ToneLine_7", "ToneLine_7", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(C::IsSystemTagBefore(SystemTag(c.a), SystemTag(c.b)), c.before) << c.a << " < " << c.b;
+    EXPECT_TRUE(C::IsSystemTagBefore(nullptr, SystemTag("VectorLayer"))) << "a missing tag has an empty name";
+    EXPECT_EQ(C::GetKindOrderTable().size(), 46u) << "lookups never add names";
+}
+
+} // namespace materialset

@@ -14,6 +14,7 @@
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/app/tests/TestMessageWindow.h"
+#include "framework/foundation/ZTUuid.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/lists/ZTMaterialSetController.h"
@@ -42,6 +43,20 @@ struct SBlock {
     int32_t isLast = 0;
     int32_t returned = 0, remaining = 0, total = 0;
 };
+
+inline std::string Cloud(const ZTMaterialSetModel::TagCloud& cloud) {
+    std::string out;
+    for (const auto& e : cloud.GetEntries())
+        out += (out.empty() ? "" : ",") + U8(e.item->GetName()) + ":" + std::to_string(e.count);
+    return out;
+}
+
+inline std::string Cloud(const ZTMaterialSetModel::SystemTagCloud& cloud) {
+    std::string out;
+    for (const auto& e : cloud.GetEntries())
+        out += (out.empty() ? "" : ",") + U8(e.item->GetName()) + ":" + std::to_string(e.count);
+    return out;
+}
 
 class RecordingSetController : public ZTMaterialSetController {
 public:
