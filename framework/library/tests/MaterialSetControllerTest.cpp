@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include <filesystem>
+#include <map>
+
+#include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
 
@@ -286,6 +290,94 @@ TEST(MaterialSetSystemTagOrder, ToneKindsByNumberOthersByRankUnknownFirst) {
         EXPECT_EQ(C::IsSystemTagBefore(SystemTag(c.a), SystemTag(c.b)), c.before) << c.a << " < " << c.b;
     EXPECT_TRUE(C::IsSystemTagBefore(nullptr, SystemTag("VectorLayer"))) << "a missing tag has an empty name";
     EXPECT_EQ(C::GetKindOrderTable().size(), 46u) << "lookups never add names";
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+TEST_F(MaterialSetTest, DeletedEntriesLeaveTheFindMapOfAnIdQueryAndReleasesDoNot) {
+    AddMaterials(6);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x11F);
+    PumpUntilIdle("the id query");
+    controller->RequestItems({0, 1, 2, 3});
+    PumpUntilIdle("the rows");
+    ASSERT_EQ(model->GetEntryCount(), 4);
+    const int32_t second = (*controller->GetFindMap())[1]->materialId;
+    const int32_t third = (*controller->GetFindMap())[2]->materialId;
+
+    model->RemoveEntries({third}, 0);
+    EXPECT_EQ(controller->GetFindMap()->size(), 6u) << "a release is no deletion";
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u);
+
+    controller->SkipItems({5});
+    const int32_t tagsBefore = controller->tagCounts;
+    model->RemoveEntries({second}, 1);
+    EXPECT_EQ(controller->GetFindMap()->size(), 5u);
+    for (const auto& entry : *controller->GetFindMap()) EXPECT_NE(entry->materialId, second);
+    EXPECT_EQ(controller->counts.back(), 5);
+    EXPECT_EQ(controller->GetSkipList(), std::vector<int32_t>{});
+    PumpUntilIdle("the recount");
+    EXPECT_EQ(controller->tagCounts, tagsBefore + 1) << "the tags are counted again";
+
+    // Every entry deleted: the set is empty and so is the find map.
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < model->GetEntryCount(); ++i) all.push_back(model->GetEntry(i)->GetSerialNumber());
+    model->RemoveEntries(all, 1);
+    EXPECT_TRUE(controller->GetFindMap()->empty());
+    EXPECT_EQ(controller->counts.back(), 0);
+    PumpUntilIdle("the last recount");
+}
+
+TEST_F(MaterialSetTest, RowsLoadedWithoutAJobReportToTheProgressAndArriveAsOneBlock) {
+    AddMaterials(6);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, kIdQuery);
+    PumpUntilIdle("the id query");
+    EXPECT_EQ(controller->LoadItemsNow({}, nullptr), 0);
+    auto progress = ZTProgress::Create(0, true);
+    ProgressSetRange(progress, 100);
+    ProgressSetPosition(progress, 10);
+    EXPECT_EQ(controller->LoadItemsNow({4, 99, 2}, progress), 1);
+    EXPECT_EQ(ProgressGetPosition(progress), 13);
+    ASSERT_EQ(controller->blocks.size(), 1u);
+    EXPECT_EQ(controller->blocks[0].indexes, (std::vector<int32_t>{4, 2}));
+    EXPECT_EQ(controller->blocks[0].isNew, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(controller->blocks[0].isLast, 1);
+    EXPECT_EQ(model->GetEntryCount(), 2);
+    EXPECT_GE(model->IndexOf((*controller->GetFindMap())[4]->materialId), 0);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0) << "the open is given back";
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u) << "no job";
+}
+
+TEST_F(MaterialSetTest, ThePostLoadCheckMarksTheContentsTheOwnerNames) {
+    AddMaterial("a", {}, {}, 11);
+    AddMaterial("b", {}, {}, 22);
+    AddMaterial("c");
+    MakeModel();
+    MakeController();
+    std::map<int32_t, std::string> offered;
+    controller->SetOwnerCallback([&](std::vector<int32_t>& out, const std::map<int32_t, ZTString>& contents) {
+        for (const auto& [number, text] : contents) offered[number] = U8(text);
+        out.push_back(22);
+        return true;
+    });
+    // Without a check target the callback is never asked.
+    controller->Restart(nullptr, 0, 0x1);
+    PumpUntilIdle("the unchecked search");
+    EXPECT_TRUE(offered.empty());
+
+    static const int target = 1;
+    Events();
+    controller->Restart(&target, 0, 0x1);
+    PumpUntilIdle("the checked search");
+    EXPECT_EQ(offered, (std::map<int32_t, std::string>{{11, "a"}, {22, "b"}})) << "content number 0 is left out";
+    EXPECT_TRUE(std::filesystem::exists(material + "/Update/b"));
+    EXPECT_FALSE(std::filesystem::exists(material + "/Update/a"));
+    EXPECT_EQ(Events(), "changed") << "the marked material is announced";
 }
 
 } // namespace materialset

@@ -180,7 +180,7 @@ protected:
 
     // Registers the package "<name>" below the user's material folder with its tags and system tags.
     void AddMaterial(const std::string& name, std::initializer_list<const char*> tags = {},
-                     std::initializer_list<const char*> systemTags = {}) {
+                     std::initializer_list<const char*> systemTags = {}, int32_t contentId = 0) {
         const std::string dir = material + "/Plain/" + name;
         MakePackage(dir, name);
         const auto tagList = List(tags);
@@ -196,6 +196,7 @@ protected:
         SCatalogInfo info;
         ASSERT_EQ(InitCatalogInfo(info), 1);
         ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        info.contentId = contentId;
         auto added = manager->AddMaterial(path, info, 1, 0, 0, 0, 0, 0, 0);
         ASSERT_TRUE(added) << name;
         materials.push_back(added);
