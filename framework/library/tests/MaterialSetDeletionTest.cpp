@@ -10,6 +10,8 @@
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTCursorTable.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/SPlatformApplication.h"
@@ -118,6 +120,14 @@ protected:
             else box->GetFrameView()->SendCommand(command, 0);
         });
     }
+    // The configuration rewritten with other cloud flags.
+    void UsePreferencesAgain(uint32_t syncMaterial, uint32_t syncBackup) {
+        auto record = std::make_shared<SAppConfig>();
+        record->useCloudSync = syncMaterial || syncBackup;
+        record->useCloudSyncMaterial = syncMaterial;
+        record->useCloudSyncPrefBackup = syncBackup;
+        WriteAppConfig(record);
+    }
     std::vector<int32_t> First(size_t n) const { return std::vector<int32_t>(ids.begin(), ids.begin() + n); }
     std::string Rows() { return testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM MaterialModifier;\n"); }
 
@@ -165,6 +175,29 @@ TEST_F(MaterialSetDeletionTest, TheNameListQuotesEachMaterialOnItsOwnLine) {
     materials[1]->Reload();
     EXPECT_EQ(asking->HasUuidMarker(ids[1]), 1);
     EXPECT_EQ(asking->CanDeleteMaterials({ids[0], ids[1]}), 0) << "a confirmed uuid marker keeps it";
+}
+
+TEST_F(MaterialSetDeletionTest, AMaterialSyncedToTheCloudIsWarnedAboutAndListedForTheCloudPass) {
+    UsePreferencesAgain(1, 0);
+    {
+        ZTCatalogData d;
+        const ZTString path = Win(material + "/Plain/m3");
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        SCatalogCloudInfo cloud;
+        cloud.contentId = ZTString("c-77");
+        ASSERT_EQ(d.WriteCloudInfo(cloud), 1);
+        ASSERT_TRUE(d.Save());
+    }
+    Answer(YesCommand.Get());
+    asking->DeleteMaterials({ids[2], ids[3]});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("'Item m2'"), std::string::npos) << "the cloud warning, not the name list";
+    EXPECT_EQ(model->GetEntryCount(), 9);
+    std::vector<std::shared_ptr<ZTString>> listed;
+    ReadCatalogCloudUpdateList(listed, false);
+    std::vector<std::string> names;
+    for (const auto& entry : listed) names.push_back(entry ? U8(*entry) : "");
+    EXPECT_EQ(names, (std::vector<std::string>{"m2", "m3"})) << "each deleted material for the next cloud pass";
 }
 
 } // namespace materialset
