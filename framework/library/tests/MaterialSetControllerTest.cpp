@@ -381,3 +381,36 @@ TEST_F(MaterialSetTest, ThePostLoadCheckMarksTheContentsTheOwnerNames) {
 }
 
 } // namespace materialset
+
+namespace materialset {
+
+TEST_F(MaterialSetTest, WithSeveralJobsRunningAtOnceASearchStillEndsOnceWithEveryRow) {
+    ZTJobThread::SetMaxRunning(4);
+    AddMaterials(13);
+    MakeModel();
+    MakeController();
+    for (uint32_t flags : {kStreamAll, 0x11Fu}) {
+        controller->blocks.clear();
+        controller->lastBlocks = 0;
+        controller->Restart(nullptr, 0, flags);
+        PumpUntilIdle("the search");
+        if (flags & 0x100) {
+            controller->RequestItems({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+            PumpUntilIdle("the rows");
+        }
+        std::vector<int32_t> indexes;
+        for (const auto& b : controller->blocks) indexes.insert(indexes.end(), b.indexes.begin(), b.indexes.end());
+        std::sort(indexes.begin(), indexes.end());
+        std::vector<int32_t> all(13);
+        for (int32_t i = 0; i < 13; ++i) all[size_t(i)] = i;
+        EXPECT_EQ(indexes, all) << flags;
+        EXPECT_EQ(model->GetEntryCount(), 13) << flags;
+        if (!(flags & 0x100)) {
+            EXPECT_EQ(controller->lastBlocks, 1) << "the search ends once";
+        }
+        EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    }
+    ZTJobThread::SetMaxRunning(1);
+}
+
+} // namespace materialset
