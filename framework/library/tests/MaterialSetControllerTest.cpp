@@ -414,3 +414,21 @@ TEST_F(MaterialSetTest, WithSeveralJobsRunningAtOnceASearchStillEndsOnceWithEver
 }
 
 } // namespace materialset
+
+namespace materialset {
+
+TEST_F(MaterialSetTest, EachSystemTagOfTheResultMarksOneTagOfTheListOnly) {
+    AddMaterial("a", {"x"}, {"Brush"});
+    AddMaterial("b", {"y"}, {"brush"});
+    MakeModel();
+    ZTTagCloudItem x;
+    x.SetName(U16("x"));
+    model->GetConditions()->AddTag(x);
+    MakeController();
+    controller->Restart(nullptr, 0, 0x18);
+    PumpUntilIdle("the system tag list");
+    // Both spellings are listed; the one system tag of the result marks the first of them only.
+    EXPECT_EQ(SystemTagItems(controller->systemTags), "Brush:1,brush:0");
+}
+
+} // namespace materialset
