@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <thread>
 
+#include "framework/app/ZTEventSender.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
@@ -429,6 +432,42 @@ TEST_F(MaterialSetTest, EachSystemTagOfTheResultMarksOneTagOfTheListOnly) {
     PumpUntilIdle("the system tag list");
     // Both spellings are listed; the one system tag of the result marks the first of them only.
     EXPECT_EQ(SystemTagItems(controller->systemTags), "Brush:1,brush:0");
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+TEST_F(MaterialSetTest, AWriterOnAnotherThreadGetsTheCatalogAndTheSearchRunsAgainAfterItsClose) {
+    AddMaterials(10);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x1);
+    ASSERT_EQ(manager->IsReadOnlyOpen(), 1);
+    std::atomic<int> opened{-1};
+    std::atomic<bool> close{false};
+    std::thread writer([&] {
+        // Its write begin reaches the model on this thread and is answered on the UI thread, within the
+        // lock wait of the writable open.
+        opened = manager->OpenWritable();
+        PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
+        while (!close) std::this_thread::yield();
+        if (opened == 1) manager->CloseWritable();
+        PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
+    });
+    window->PumpUntil([&] { return opened != -1; }, "the writable open");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(controller->IsSuspended(), 1);
+    window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs");
+    EXPECT_EQ(controller->started.size(), 1u) << "nothing restarts during the write";
+    controller->blocks.clear();
+    close = true;
+    writer.join();
+    PumpUntilIdle("the search after the write");
+    EXPECT_EQ(controller->started.size(), 2u);
+    EXPECT_EQ(controller->IsSuspended(), 0);
+    EXPECT_EQ(controller->Sizes(), "3,1,3,1,2*");
+    EXPECT_EQ(model->GetEntryCount(), 10);
 }
 
 } // namespace materialset
