@@ -373,18 +373,35 @@ struct ZTMaterialSetController::Jobs {
 
     // ---- streaming job ----
 
-    static void StreamingBody(const Shared& shared, ZTEvent& event) {
-        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+    // What the streaming and find-loading bodies read before they start.
+    struct SRowInputs {
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
         std::weak_ptr<ZTMaterialSetModel> model;
         std::shared_ptr<ZTMaterialManager> manager;
+    };
+
+    static bool ReadRowInputs(const Shared& shared, const ZTEvent& event, SRowInputs& in) {
         {
             ZTAutoCriticalSection guard(shared->jobLock);
-            manager = shared->manager.lock();
+            in.manager = shared->manager.lock();
         }
-        if (!Read(event, kSearchEnumeratorKey, enumerator) ||
-            !event.GetParameters().GetValue(kSearchModelKey.Get(), model) || !manager)
-            return ZTJob::SetResultCode(event, kCodeMissing);
+        return Read(event, kSearchEnumeratorKey, in.enumerator) &&
+               event.GetParameters().GetValue(kSearchModelKey.Get(), in.model) && in.manager;
+    }
+
+    // A batch of four: its first three go to a load job, the fourth stays.
+    static void HandOverThree(const Shared& shared, const SRowInputs& in, Items& batch) {
+        Items first(batch.begin(), batch.begin() + kBatch);
+        batch.erase(batch.begin(), batch.begin() + kBatch);
+        StartLoad(shared, in.enumerator, in.model, std::move(first));
+    }
+
+    static void StreamingBody(const Shared& shared, ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        SRowInputs in;
+        if (!ReadRowInputs(shared, event, in)) return ZTJob::SetResultCode(event, kCodeMissing);
+        ZTMaterialManager* manager = in.manager.get();
+        ZTMaterialEnumerator* enumerator = in.enumerator.get();
         Items batch;
         for (;;) {
             if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
@@ -401,13 +418,11 @@ struct ZTMaterialSetController::Jobs {
                 batch.push_back(std::make_shared<SSearchResultMaterialItem>(SSearchResultMaterialItem{material, index, 0}));
             if (batch.size() == kBatch + 1) {
                 if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
-                Items first(batch.begin(), batch.begin() + kBatch);
-                batch.erase(batch.begin(), batch.begin() + kBatch);
-                StartLoad(shared, enumerator, model, std::move(first));
+                HandOverThree(shared, in, batch);
                 break;
             }
         }
-        if (!batch.empty() && !CancelRequested()) StartLoad(shared, enumerator, model, std::move(batch));
+        if (!batch.empty() && !CancelRequested()) StartLoad(shared, in.enumerator, in.model, std::move(batch));
         ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
     }
 
@@ -471,36 +486,26 @@ struct ZTMaterialSetController::Jobs {
 
     static void FindLoadingBody(const Shared& shared, ZTEvent& event) {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
-        std::shared_ptr<ZTMaterialEnumerator> enumerator;
-        std::weak_ptr<ZTMaterialSetModel> model;
+        SRowInputs in;
         std::shared_ptr<FindParams> params;
-        std::shared_ptr<ZTMaterialManager> manager;
-        {
-            ZTAutoCriticalSection guard(shared->jobLock);
-            manager = shared->manager.lock();
-        }
-        if (!Read(event, kSearchEnumeratorKey, enumerator) ||
-            !event.GetParameters().GetValue(kSearchModelKey.Get(), model) || !Read(event, kSearchFindParamsKey, params) ||
-            !manager)
+        if (!ReadRowInputs(shared, event, in) || !Read(event, kSearchFindParamsKey, params))
             return ZTJob::SetResultCode(event, kCodeMissing);
         Items batch;
         for (const auto& param : *params) {
             if (!param || !param->entry || Skipped(*shared, param->position)) continue;
             bool stop = false;
-            auto material = ReadRow(*manager, *param->entry, stop);
+            auto material = ReadRow(*in.manager, *param->entry, stop);
             if (stop) break;
             if (material)
                 batch.push_back(
                     std::make_shared<SSearchResultMaterialItem>(SSearchResultMaterialItem{material, param->position, 0}));
             if (batch.size() == kBatch + 1) {
                 if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
-                Items first(batch.begin(), batch.begin() + kBatch);
-                batch.erase(batch.begin(), batch.begin() + kBatch);
-                StartLoad(shared, enumerator, model, std::move(first));
+                HandOverThree(shared, in, batch);
             }
         }
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
-        if (!batch.empty()) StartLoad(shared, enumerator, model, std::move(batch));
+        if (!batch.empty()) StartLoad(shared, in.enumerator, in.model, std::move(batch));
         ZTJob::SetResultCode(event, kCodeDone);
     }
 

@@ -4,6 +4,15 @@
 
 #include <algorithm>
 
+#include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "framework/app/ZTEventSender.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
 
@@ -201,6 +210,292 @@ TEST_F(MaterialSetTest, AControllerDestroyedDuringASearchLeavesNoJobAndNoOpenBeh
                                 2);
     window->PumpUntil([&] { return probed; }, "the probe job");
     EXPECT_EQ(model->GetEntryCount(), 0) << "no completion applied anything";
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+namespace {
+
+std::string TagItems(const std::shared_ptr<SearchResultMaterialTagItems>& items) {
+    std::string out;
+    if (items)
+        for (const auto& i : *items) out += (out.empty() ? "" : ",") + U8(i->tag->GetName()) + ":" + std::to_string(i->inResult);
+    return out;
+}
+
+std::string SystemTagItems(const std::shared_ptr<SearchResultMaterialSystemTagItems>& items) {
+    std::string out;
+    if (items)
+        for (const auto& i : *items)
+            out += (out.empty() ? "" : ",") + U8(i->systemTag->GetName()) + ":" + std::to_string(i->inResult);
+    return out;
+}
+
+std::shared_ptr<ZTSystemTagCloudItem> SystemTag(const char* name) {
+    auto tag = std::make_shared<ZTSystemTagCloudItem>();
+    tag->SetName(U16(name));
+    return tag;
+}
+
+} // namespace
+
+TEST_F(MaterialSetTest, TheTagListMarksTheTagsOfTheResultOnlyWhenTheConditionsFilter) {
+    AddMaterial("a", {"cat", "dog"}, {"Ruler"});
+    AddMaterial("b", {"cat"}, {"ToneLine_100", "Balloon"});
+    AddMaterial("d", {"fish"}, {"ToneLine_60", "BrushPattern"});
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, kStreamAll);
+    PumpUntilIdle("the unfiltered search");
+    EXPECT_EQ(controller->tagCounts, 1);
+    EXPECT_EQ(TagItems(controller->tags), "cat:1,dog:1,fish:1") << "without a filter every tag is in the result";
+    EXPECT_EQ(SystemTagItems(controller->systemTags), "Ruler:1,BrushPattern:1,Balloon:1,ToneLine_60:1,ToneLine_100:1");
+    EXPECT_EQ(Cloud(model->GetTagCloud()), "cat:2,dog:1,fish:1");
+
+    ZTTagCloudItem cat;
+    cat.SetName(U16("cat"));
+    model->GetConditions()->AddTag(cat);
+    controller->Restart(nullptr, 0, kStreamAll);
+    PumpUntilIdle("the filtered search");
+    EXPECT_EQ(controller->tagCounts, 2);
+    EXPECT_EQ(TagItems(controller->tags), "cat:1,dog:1,fish:0");
+    EXPECT_EQ(SystemTagItems(controller->systemTags),
+              "Ruler:1,BrushPattern:0,Balloon:1,ToneLine_60:0,ToneLine_100:1");
+    EXPECT_EQ(model->GetEntryCount(), 2) << "the material without the tag went stale";
+
+    // Only the tag list: no material search, the entries stay.
+    controller->Restart(nullptr, 0, 0x2);
+    EXPECT_TRUE(controller->GetFindMap()->empty());
+    PumpUntilIdle("the tag recount");
+    EXPECT_EQ(controller->tagCounts, 3);
+    EXPECT_EQ(TagItems(controller->tags), "cat:1,dog:1,fish:1") << "0x4 not asked: every tag counts as in the result";
+    EXPECT_EQ(controller->systemTags, nullptr);
+    EXPECT_EQ(model->GetEntryCount(), 2);
+}
+
+TEST(MaterialSetSystemTagOrder, ToneKindsByNumberOthersByRankUnknownFirst) {
+    using C = ZTMaterialSetController;
+    EXPECT_EQ(C::GetKindOrderTable().size(), 46u);
+    EXPECT_EQ(C::GetKindOrderTable().at(u"ToneLine_"), 30);
+    EXPECT_EQ(C::GetKindOrderTable().at(u"CharacterPartsHair"), 45);
+    const struct {
+        const char *a, *b;
+        bool before;
+    } cases[] = {
+        {"ToneLine_60", "ToneLine_100", true},   {"ToneLine_100", "ToneLine_60", false},
+        {"ToneLine_100", "ToneDensity_5", true}, {"ToneDensity_5", "ToneLine_100", false},
+        {"BrushPattern", "Balloon", true},       {"Balloon", "BrushPattern", false},
+        {"Unknown", "VectorLayer", true},        {"Catalog", "Unknown", false},
+        {"Unknown", "Catalog", false},           {"xToneScreening_2", "ToneScreening_10", true},
+        {"ToneLine_7", "ToneLine_7", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(C::IsSystemTagBefore(SystemTag(c.a), SystemTag(c.b)), c.before) << c.a << " < " << c.b;
+    EXPECT_TRUE(C::IsSystemTagBefore(nullptr, SystemTag("VectorLayer"))) << "a missing tag has an empty name";
+    EXPECT_EQ(C::GetKindOrderTable().size(), 46u) << "lookups never add names";
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+TEST_F(MaterialSetTest, DeletedEntriesLeaveTheFindMapOfAnIdQueryAndReleasesDoNot) {
+    AddMaterials(6);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x11F);
+    PumpUntilIdle("the id query");
+    controller->RequestItems({0, 1, 2, 3});
+    PumpUntilIdle("the rows");
+    ASSERT_EQ(model->GetEntryCount(), 4);
+    const int32_t second = (*controller->GetFindMap())[1]->materialId;
+    const int32_t third = (*controller->GetFindMap())[2]->materialId;
+
+    model->RemoveEntries({third}, 0);
+    EXPECT_EQ(controller->GetFindMap()->size(), 6u) << "a release is no deletion";
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u);
+
+    controller->SkipItems({5});
+    const int32_t tagsBefore = controller->tagCounts;
+    model->RemoveEntries({second}, 1);
+    EXPECT_EQ(controller->GetFindMap()->size(), 5u);
+    for (const auto& entry : *controller->GetFindMap()) EXPECT_NE(entry->materialId, second);
+    EXPECT_EQ(controller->counts.back(), 5);
+    EXPECT_EQ(controller->GetSkipList(), std::vector<int32_t>{});
+    PumpUntilIdle("the recount");
+    EXPECT_EQ(controller->tagCounts, tagsBefore + 1) << "the tags are counted again";
+
+    // Every entry deleted: the set is empty and so is the find map.
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < model->GetEntryCount(); ++i) all.push_back(model->GetEntry(i)->GetSerialNumber());
+    model->RemoveEntries(all, 1);
+    EXPECT_TRUE(controller->GetFindMap()->empty());
+    EXPECT_EQ(controller->counts.back(), 0);
+    PumpUntilIdle("the last recount");
+}
+
+TEST_F(MaterialSetTest, RowsLoadedWithoutAJobReportToTheProgressAndArriveAsOneBlock) {
+    AddMaterials(6);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, kIdQuery);
+    PumpUntilIdle("the id query");
+    EXPECT_EQ(controller->LoadItemsNow({}, nullptr), 0);
+    auto progress = ZTProgress::Create(0, true);
+    ProgressSetRange(progress, 100);
+    ProgressSetPosition(progress, 10);
+    EXPECT_EQ(controller->LoadItemsNow({4, 99, 2}, progress), 1);
+    EXPECT_EQ(ProgressGetPosition(progress), 13);
+    ASSERT_EQ(controller->blocks.size(), 1u);
+    EXPECT_EQ(controller->blocks[0].indexes, (std::vector<int32_t>{4, 2}));
+    EXPECT_EQ(controller->blocks[0].isNew, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(controller->blocks[0].isLast, 1);
+    EXPECT_EQ(model->GetEntryCount(), 2);
+    EXPECT_GE(model->IndexOf((*controller->GetFindMap())[4]->materialId), 0);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0) << "the open is given back";
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u) << "no job";
+}
+
+TEST_F(MaterialSetTest, ThePostLoadCheckMarksTheContentsTheOwnerNames) {
+    AddMaterial("a", {}, {}, 11);
+    AddMaterial("b", {}, {}, 22);
+    AddMaterial("c");
+    MakeModel();
+    MakeController();
+    std::map<int32_t, std::string> offered;
+    controller->SetOwnerCallback([&](std::vector<int32_t>& out, const std::map<int32_t, ZTString>& contents) {
+        for (const auto& [number, text] : contents) offered[number] = U8(text);
+        out.push_back(22);
+        return true;
+    });
+    // Without a check target the callback is never asked.
+    controller->Restart(nullptr, 0, 0x1);
+    PumpUntilIdle("the unchecked search");
+    EXPECT_TRUE(offered.empty());
+
+    static const int target = 1;
+    Events();
+    controller->Restart(&target, 0, 0x1);
+    PumpUntilIdle("the checked search");
+    EXPECT_EQ(offered, (std::map<int32_t, std::string>{{11, "a"}, {22, "b"}})) << "content number 0 is left out";
+    EXPECT_TRUE(std::filesystem::exists(material + "/Update/b"));
+    EXPECT_FALSE(std::filesystem::exists(material + "/Update/a"));
+    EXPECT_EQ(Events(), "changed") << "the marked material is announced";
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+TEST_F(MaterialSetTest, WithSeveralJobsRunningAtOnceASearchStillEndsOnceWithEveryRow) {
+    ZTJobThread::SetMaxRunning(4);
+    AddMaterials(13);
+    MakeModel();
+    MakeController();
+    for (uint32_t flags : {kStreamAll, 0x11Fu}) {
+        controller->blocks.clear();
+        controller->lastBlocks = 0;
+        controller->Restart(nullptr, 0, flags);
+        PumpUntilIdle("the search");
+        if (flags & 0x100) {
+            controller->RequestItems({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+            PumpUntilIdle("the rows");
+        }
+        std::vector<int32_t> indexes;
+        for (const auto& b : controller->blocks) indexes.insert(indexes.end(), b.indexes.begin(), b.indexes.end());
+        std::sort(indexes.begin(), indexes.end());
+        std::vector<int32_t> all(13);
+        for (int32_t i = 0; i < 13; ++i) all[size_t(i)] = i;
+        EXPECT_EQ(indexes, all) << flags;
+        EXPECT_EQ(model->GetEntryCount(), 13) << flags;
+        if (!(flags & 0x100)) {
+            EXPECT_EQ(controller->lastBlocks, 1) << "the search ends once";
+        }
+        EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    }
+    ZTJobThread::SetMaxRunning(1);
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+TEST_F(MaterialSetTest, EachSystemTagOfTheResultMarksOneTagOfTheListOnly) {
+    AddMaterial("a", {"x"}, {"Brush"});
+    AddMaterial("b", {"y"}, {"brush"});
+    MakeModel();
+    ZTTagCloudItem x;
+    x.SetName(U16("x"));
+    model->GetConditions()->AddTag(x);
+    MakeController();
+    controller->Restart(nullptr, 0, 0x18);
+    PumpUntilIdle("the system tag list");
+    // Both spellings are listed; the one system tag of the result marks the first of them only.
+    EXPECT_EQ(SystemTagItems(controller->systemTags), "Brush:1,brush:0");
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+// The writer's lock wait runs on the test clock, which its polls advance: held until the UI thread has
+// answered the write begin, so that a busy machine cannot let the wait's ten seconds pass first.
+std::atomic<std::thread::id> g_heldWriter{};
+std::shared_future<void> g_writerRelease;
+
+void HoldWriterClock() {
+    if (std::this_thread::get_id() == g_heldWriter.load())
+        g_writerRelease.wait_for(std::chrono::seconds(30));
+}
+
+TEST_F(MaterialSetTest, AWriterOnAnotherThreadGetsTheCatalogAndTheSearchRunsAgainAfterItsClose) {
+    AddMaterials(10);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x1);
+    ASSERT_EQ(manager->IsReadOnlyOpen(), 1);
+    std::promise<void> answered;
+    g_writerRelease = answered.get_future().share();
+    w32c::clock::SetAdvanceHook(&HoldWriterClock);
+    std::atomic<int> opened{-1};
+    std::atomic<bool> close{false};
+    std::thread writer([&] {
+        g_heldWriter = std::this_thread::get_id();
+        // Its write begin reaches the model on this thread and is answered on the UI thread, within the
+        // lock wait of the writable open.
+        opened = manager->OpenWritable();
+        g_heldWriter = std::thread::id();
+        PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
+        while (!close) std::this_thread::yield();
+        if (opened == 1) manager->CloseWritable();
+        PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
+    });
+    bool released = false;
+    window->PumpUntil(
+        [&] {
+            if (!released && controller->IsSuspended()) {
+                released = true;
+                answered.set_value();
+            }
+            return opened != -1;
+        },
+        "the writable open");
+    if (!released) answered.set_value();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(controller->IsSuspended(), 1);
+    window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs");
+    EXPECT_EQ(controller->started.size(), 1u) << "nothing restarts during the write";
+    controller->blocks.clear();
+    close = true;
+    writer.join();
+    w32c::clock::SetAdvanceHook(nullptr);
+    PumpUntilIdle("the search after the write");
+    EXPECT_EQ(controller->started.size(), 2u);
+    EXPECT_EQ(controller->IsSuspended(), 0);
+    EXPECT_EQ(controller->Sizes(), "3,1,3,1,2*");
+    EXPECT_EQ(model->GetEntryCount(), 10);
 }
 
 } // namespace materialset

@@ -9,21 +9,6 @@
 
 namespace materialset {
 
-namespace {
-
-std::string Cloud(const ZTMaterialSetModel::TagCloud& cloud) {
-    std::string out;
-    for (const auto& e : cloud.GetEntries()) out += (out.empty() ? "" : ",") + U8(e.item->GetName()) + ":" + std::to_string(e.count);
-    return out;
-}
-
-std::string Cloud(const ZTMaterialSetModel::SystemTagCloud& cloud) {
-    std::string out;
-    for (const auto& e : cloud.GetEntries()) out += (out.empty() ? "" : ",") + U8(e.item->GetName()) + ":" + std::to_string(e.count);
-    return out;
-}
-
-} // namespace
 
 class MaterialSetModelTest : public MaterialSetTest {
 protected:
@@ -175,6 +160,118 @@ TEST_F(MaterialSetModelTest, AManagerNoticeFromAnotherThreadIsAnsweredOnTheUIThr
     EXPECT_EQ(Events(), "") << "not on the writer's thread";
     window->PumpUntil([&] { return !records.empty(); }, "the posted notice");
     EXPECT_EQ(Events(), "begin");
+}
+
+} // namespace materialset
+
+namespace materialset {
+
+namespace {
+
+std::shared_ptr<SFolderTagTreeItem> Node(const char* title, std::initializer_list<std::shared_ptr<SFolderTagTreeItem>> kids = {}) {
+    auto node = std::make_shared<SFolderTagTreeItem>();
+    node->title = std::make_shared<ZTString>(U16(title));
+    node->alternateTitle = node->title;
+    node->uuid = std::make_shared<ZTUuid>();
+    node->children = kids;
+    return node;
+}
+
+// A deep copy with the same uuids, as a rebuilt tree has.
+std::shared_ptr<SFolderTagTreeItem> Copy(const std::shared_ptr<SFolderTagTreeItem>& node) {
+    auto copy = std::make_shared<SFolderTagTreeItem>(*node);
+    copy->uuid = std::make_shared<ZTUuid>(*node->uuid);
+    copy->children.clear();
+    for (const auto& kid : node->children) copy->children.push_back(Copy(kid));
+    return copy;
+}
+
+std::string Titles(const ZTMaterialSetModel::FolderTagRefs& refs) {
+    std::string out;
+    for (const auto& weak : refs) {
+        auto node = weak.lock();
+        out += (out.empty() ? "" : ",") + (node ? U8(*node->title) : std::string("<gone>"));
+    }
+    return out;
+}
+
+} // namespace
+
+class MaterialSetFolderTagTest : public MaterialSetTest {
+protected:
+    void SetUp() override {
+        MaterialSetTest::SetUp();
+        deep = Node("Deep");
+        inner = Node("Inner", {deep});
+        top = Node("Top", {inner});
+        other = Node("Other");
+        all = Node("All", {top, other});
+        all->IsRoot = 1;
+        manager->SetFolderTagTree({all});
+        MakeModel();
+        stateFile = Win(root + "/state.pref");
+    }
+    std::shared_ptr<SFolderTagTreeItem> all, top, inner, deep, other;
+    ZTString stateFile;
+};
+
+TEST_F(MaterialSetFolderTagTest, SelectingANestedFolderTagOpensEveryAncestor) {
+    model->RefreshFolderTags(deep);
+    EXPECT_EQ(Titles(model->GetSelectedFolderTags()), "Deep");
+    EXPECT_EQ(Titles(model->GetOpenedFolderTags()), "Deep,Inner,Top,All");
+    ZTString path;
+    std::shared_ptr<SFolderTagTreeItem> node;
+    ASSERT_EQ(model->GetSelectedFolderTag(path, node), 1);
+    EXPECT_EQ(node, deep);
+    EXPECT_EQ(U8(path), "Top:Inner:Deep");
+    model->MarkOpenedFolderTags(1);
+    model->MarkSelectedFolderTags(1);
+    EXPECT_EQ(inner->expanded, 1);
+    EXPECT_EQ(other->expanded, 0);
+    EXPECT_EQ(deep->selected, 1);
+
+    // The manager rebuilds its tree: the same folder tags are found again by uuid in the new nodes.
+    auto rebuilt = Copy(all);
+    manager->SetFolderTagTree({rebuilt});
+    model->RefreshFolderTags(nullptr);
+    ASSERT_EQ(model->GetSelectedFolderTag(path, node), 1);
+    EXPECT_EQ(node, rebuilt->children[0]->children[0]->children[0]);
+    EXPECT_EQ(Titles(model->GetOpenedFolderTags()), "Deep,Inner,Top,All");
+
+    // A folder tag dropped from the tree drops out; without a selection the built-in root is selected.
+    rebuilt->children[0]->children[0]->children.clear();
+    auto pruned = Copy(rebuilt);
+    manager->SetFolderTagTree({pruned});
+    model->RefreshFolderTags(nullptr);
+    EXPECT_EQ(Titles(model->GetSelectedFolderTags()), "All");
+    EXPECT_EQ(Titles(model->GetOpenedFolderTags()), "Inner,Top,All");
+}
+
+TEST_F(MaterialSetFolderTagTest, TheStateFileKeepsOpenedAndSelectedFolderTagsByPath) {
+    model->RefreshFolderTags(inner);
+    model->SetFolderTagOpened(other, 1);
+    model->SetFolderTagOpened(other, 1);
+    model->SaveFolderTagState(stateFile);
+
+    auto again = ZTMaterialSetModel::Create(manager, ZTMaterialSetAttribute());
+    again->SetStateFile(stateFile);
+    EXPECT_EQ(Titles(again->GetSelectedFolderTags()), "Inner");
+    EXPECT_EQ(Titles(again->GetOpenedFolderTags()), "Inner,Top,All,Other") << "each opened one with its ancestors";
+
+    // A selected path that no longer exists selects nothing; the next refresh picks the root.
+    again->SetFolderTagSelected(deep, 1);
+    again->SetFolderTagSelected(inner, 0);
+    again->Close();  // saves to the state file
+    top->children.clear();
+    auto third = ZTMaterialSetModel::Create(manager, ZTMaterialSetAttribute());
+    third->SetStateFile(stateFile);
+    EXPECT_EQ(Titles(third->GetSelectedFolderTags()), "");
+    third->RefreshFolderTags(nullptr);
+    EXPECT_EQ(Titles(third->GetSelectedFolderTags()), "All");
+
+    // A store that cannot be opened changes nothing and throws nothing.
+    third->LoadFolderTagState(Win(root + "/missing/dir/state.pref"));
+    third->SaveFolderTagState(ZTString());
 }
 
 } // namespace materialset

@@ -14,6 +14,7 @@
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/app/tests/TestMessageWindow.h"
+#include "framework/foundation/ZTUuid.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/lists/ZTMaterialSetController.h"
@@ -42,6 +43,20 @@ struct SBlock {
     int32_t isLast = 0;
     int32_t returned = 0, remaining = 0, total = 0;
 };
+
+inline std::string Cloud(const ZTMaterialSetModel::TagCloud& cloud) {
+    std::string out;
+    for (const auto& e : cloud.GetEntries())
+        out += (out.empty() ? "" : ",") + U8(e.item->GetName()) + ":" + std::to_string(e.count);
+    return out;
+}
+
+inline std::string Cloud(const ZTMaterialSetModel::SystemTagCloud& cloud) {
+    std::string out;
+    for (const auto& e : cloud.GetEntries())
+        out += (out.empty() ? "" : ",") + U8(e.item->GetName()) + ":" + std::to_string(e.count);
+    return out;
+}
 
 class RecordingSetController : public ZTMaterialSetController {
 public:
@@ -165,7 +180,7 @@ protected:
 
     // Registers the package "<name>" below the user's material folder with its tags and system tags.
     void AddMaterial(const std::string& name, std::initializer_list<const char*> tags = {},
-                     std::initializer_list<const char*> systemTags = {}) {
+                     std::initializer_list<const char*> systemTags = {}, int32_t contentId = 0) {
         const std::string dir = material + "/Plain/" + name;
         MakePackage(dir, name);
         const auto tagList = List(tags);
@@ -181,6 +196,7 @@ protected:
         SCatalogInfo info;
         ASSERT_EQ(InitCatalogInfo(info), 1);
         ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        info.contentId = contentId;
         auto added = manager->AddMaterial(path, info, 1, 0, 0, 0, 0, 0, 0);
         ASSERT_TRUE(added) << name;
         materials.push_back(added);

@@ -1,0 +1,203 @@
+// Deleting materials of a set through the set controller: the confirmation box (answered by pressing its
+// buttons), the query sent before each deletion, and the rows left in the catalog.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTModalMode.h"
+#include "framework/app/ZTCursorTable.h"
+#include "framework/graphics/text/ZTFrameworkTexts.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/tests/MaterialSetTestKit.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "framework/platform/SPlatformApplication.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/tests/AlertTestKit.h"
+#include "framework/ui/view/ZTView.h"
+#include "framework/ui/window/ZTSash.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "framework/ui/window/ZTWindowRegistry.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+#include "win32compat/testing/TestInput.h"
+
+namespace materialset {
+
+namespace {
+
+// The texts of a view and everything inside it.
+void CollectTexts(const std::shared_ptr<ZTView>& view, std::string& out) {
+    if (!view) return;
+    if (auto text = std::dynamic_pointer_cast<ZTStaticText>(view)) out += U8(text->GetText());
+    ZTViewList subviews;
+    view->GetSubviews(subviews);
+    for (const auto& sub : subviews) CollectTexts(sub, out);
+}
+
+// Answers a deletion's query: records it, and answers with the values given.
+class AskingController : public RecordingSetController {
+public:
+    static std::shared_ptr<AskingController> Create(const std::shared_ptr<ZTMaterialSetModel>& model) {
+        auto controller = std::make_shared<AskingController>();
+        ZTController::CompleteCreation(controller);
+        controller->SetModel(model);
+        return controller;
+    }
+    uint32_t HandleEvent(ZTEvent& event) override {
+        if (event.GetKind() != kMaterialSetDeleteQueryEvent.Get()) return RecordingSetController::HandleEvent(event);
+        std::shared_ptr<ZTMaterialModel> material;
+        event.GetParameters().GetValue(kSearchModelKey.Get(), material);
+        ZTString name;
+        if (material) material->GetName(name);
+        asked.push_back(U8(name));
+        const size_t at = asked.size() - 1;
+        event.GetParameters().SetUnsignedValue(kDeleteQueryAnswerKey.Get(), at < answers.size() ? answers[at] : 1);
+        event.GetParameters().SetUnsignedValue(kDeleteQueryStopAskingKey.Get(), at + 1 == stopAfter ? 1 : 0);
+        return 1;
+    }
+    std::vector<std::string> asked;
+    std::vector<uint32_t> answers;
+    size_t stopAfter = 0;
+};
+
+} // namespace
+
+class MaterialSetDeletionTest : public MaterialSetTest {
+protected:
+    void SetUp() override {
+        MaterialSetTest::SetUp();
+        w32c::testinput::SetDesktop("1600x1000@96");
+        app.applicationId = ZTString(u"{3E1F5B27-6C84-4D0A-9B13-72E5A8C4F690}");
+        Legacy::SetPlatformApplication(&app);
+        ZTIdentifierRegistry::Create();
+        InstallPlatformServices();
+        CreateModalModeManager();
+        ZTWindowRegistry::Create();
+        alerttest::SetUpAlertServices();
+        UsePreferences();
+        for (int i = 0; i < 11; ++i) AddMaterial("m" + std::to_string(i));
+        MakeModel();
+        asking = AskingController::Create(model);
+        controller = asking;
+        for (const auto& m : materials) {
+            model->AddEntry(m);
+            ids.push_back(m->GetSerialNumber());
+        }
+    }
+    void TearDown() override {
+        alerttest::TearDownAlertServices();
+        if (ZTWindowRegistry* registry = ZTWindowRegistry::Get()) {
+            const auto windows = registry->GetAllWindows();
+            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+                if ((*it)->GetPlatformWindow()) Legacy::DestroyPlatformWindow((*it)->GetPlatformWindow(), false);
+        }
+        ZTWindowRegistry::Destroy();
+        SetCurrentModalMode(nullptr);
+        DestroyModalModeManager();
+        asking.reset();
+        MaterialSetTest::TearDown();
+        Legacy::SetPlatformApplication(nullptr);
+        w32c::testinput::Reset();
+    }
+    // The next box: its texts are kept, then the button of the command is pressed.
+    void Answer(uint32_t command) {
+        script.Then([this, command](Legacy::SPlatformWindow* record) {
+            std::shared_ptr<ZTWindow> box;
+            for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows())
+                if (window->GetPlatformWindow() == record) box = window;
+            ASSERT_TRUE(box);
+            std::string texts;
+            CollectTexts(box->GetContentView(), texts);
+            messages.push_back(texts);
+            auto button = FindPushButtonByCommand(box->GetContentView(), command, false);
+            if (button) button->SendCommand(command, 0);
+            else box->GetFrameView()->SendCommand(command, 0);
+        });
+    }
+    // The configuration rewritten with other cloud flags.
+    void UsePreferencesAgain(uint32_t syncMaterial, uint32_t syncBackup) {
+        auto record = std::make_shared<SAppConfig>();
+        record->useCloudSync = syncMaterial || syncBackup;
+        record->useCloudSyncMaterial = syncMaterial;
+        record->useCloudSyncPrefBackup = syncBackup;
+        WriteAppConfig(record);
+    }
+    std::vector<int32_t> First(size_t n) const { return std::vector<int32_t>(ids.begin(), ids.begin() + n); }
+    std::string Rows() { return testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM MaterialModifier;\n"); }
+
+    Legacy::SPlatformApplication app;
+    testkit::ScriptedModal script;
+    std::shared_ptr<AskingController> asking;
+    std::vector<int32_t> ids;
+    std::vector<std::string> messages;
+};
+
+TEST_F(MaterialSetDeletionTest, TenMaterialsAreNamedInTheConfirmationAndNoKeepsThemAll) {
+    Answer(NoCommand.Get());
+    asking->DeleteMaterials(First(10));
+    ASSERT_EQ(messages.size(), 1u);
+    for (int i = 0; i < 10; ++i) EXPECT_NE(messages[0].find("'Item m" + std::to_string(i) + "'"), std::string::npos) << i;
+    EXPECT_EQ(messages[0].find("'Item m10'"), std::string::npos);
+    EXPECT_TRUE(asking->asked.empty()) << "nothing is asked before the confirmation";
+    EXPECT_EQ(model->GetEntryCount(), 11);
+    EXPECT_EQ(Rows(), "11\n");
+}
+
+TEST_F(MaterialSetDeletionTest, ElevenMaterialsAreCountedAndAStopToTheQuestionsDeletesTheRestUnasked) {
+    asking->answers = {0, 1};
+    asking->stopAfter = 2;
+    Answer(YesCommand.Get());
+    asking->DeleteMaterials(ids);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("'Item m0'"), std::string::npos) << "more than ten: a count, not the names";
+    EXPECT_EQ(asking->asked, (std::vector<std::string>{"Item m0", "Item m1"})) << "asked until it said stop";
+    EXPECT_EQ(model->GetEntryCount(), 1) << "the first was refused";
+    EXPECT_EQ(model->IndexOf(ids[0]), 0);
+    EXPECT_EQ(Rows(), "1\n");
+}
+
+TEST_F(MaterialSetDeletionTest, TheNameListQuotesEachMaterialOnItsOwnLine) {
+    ZTString text;
+    asking->GetMaterialListText(text, {ids[1], -3, ids[0]});
+    EXPECT_EQ(U8(text), "'Item m1'\r\n'Item m0'");
+    EXPECT_EQ(asking->CanDeleteMaterials({}), 0);
+    EXPECT_EQ(asking->CanDeleteMaterials({-3, -4}), 1) << "ids outside the set are passed over";
+    EXPECT_EQ(asking->CanDeleteMaterials({ids[0], ids[1]}), 1);
+    std::filesystem::create_directories(material + "/Plain/m1");
+    testkit::Sqlite3(catalog, "SELECT 1;\n");
+    { std::ofstream(material + "/Plain/m1/uuid.txt") << "x"; }
+    materials[1]->Reload();
+    EXPECT_EQ(asking->HasUuidMarker(ids[1]), 1);
+    EXPECT_EQ(asking->CanDeleteMaterials({ids[0], ids[1]}), 0) << "a confirmed uuid marker keeps it";
+}
+
+TEST_F(MaterialSetDeletionTest, AMaterialSyncedToTheCloudIsWarnedAboutAndListedForTheCloudPass) {
+    UsePreferencesAgain(1, 0);
+    {
+        ZTCatalogData d;
+        const ZTString path = Win(material + "/Plain/m3");
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        SCatalogCloudInfo cloud;
+        cloud.contentId = ZTString("c-77");
+        ASSERT_EQ(d.WriteCloudInfo(cloud), 1);
+        ASSERT_TRUE(d.Save());
+    }
+    Answer(YesCommand.Get());
+    asking->DeleteMaterials({ids[2], ids[3]});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("'Item m2'"), std::string::npos) << "the cloud warning, not the name list";
+    EXPECT_EQ(model->GetEntryCount(), 9);
+    std::vector<std::shared_ptr<ZTString>> listed;
+    ReadCatalogCloudUpdateList(listed, false);
+    std::vector<std::string> names;
+    for (const auto& entry : listed) names.push_back(entry ? U8(*entry) : "");
+    EXPECT_EQ(names, (std::vector<std::string>{"m2", "m3"})) << "each deleted material for the next cloud pass";
+}
+
+} // namespace materialset
