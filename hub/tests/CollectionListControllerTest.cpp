@@ -39,6 +39,7 @@
 #include "hub/materials/RDMaterialCollectionTab.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/SqliteTool.h"
+#include "testkit/TestClockHold.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -380,15 +381,25 @@ TEST_F(CollectionListController, AWriterOnAnotherThreadIsAnsweredOnTheUIThread) 
     controller->Reload();
     std::atomic<int> opened{-1}, closed{0};
     std::atomic<bool> close{false};
+    // The writer's lock wait must not run out before the UI thread has answered its write begin.
+    testkit::TestClockHold hold;
     std::thread writer([&] {
+        hold.HoldThisThread();
         opened = manager->OpenWritable();
+        hold.StopHolding();
         // Wakes the pump that waits for the open.
         PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
         while (!close) std::this_thread::yield();
         if (opened == 1) manager->CloseWritable();
         closed = 1;
     });
-    window->PumpUntil([&] { return opened != -1; }, "the writable open");
+    window->PumpUntil(
+        [&] {
+            if (controller->IsWriteHeld() || manager->IsReadOnlyOpen() == 0) hold.Let();
+            return opened != -1;
+        },
+        "the writable open");
+    hold.Let();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(controller->IsWriteHeld());
     window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs");

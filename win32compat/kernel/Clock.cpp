@@ -66,6 +66,6 @@ void SleepMs(uint64_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void SetAdvanceHook(AdvanceHook hook) { gHook = hook; }
+AdvanceHook SetAdvanceHook(AdvanceHook hook) { return gHook.exchange(hook); }
 
 } // namespace w32c::clock

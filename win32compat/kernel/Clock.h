@@ -23,8 +23,9 @@ void Advance(uint64_t ms);
 // Sleep: advances the test clock by ms, or sleeps on the system clock.
 void SleepMs(uint64_t ms);
 
-// Called by the clock whenever test time moves (the wait core registers itself here).
+// Called by the clock whenever test time moves (the wait core registers itself here). Answers the hook
+// it replaces, so that a test's own hook can call it and put it back.
 using AdvanceHook = void (*)();
-void SetAdvanceHook(AdvanceHook hook);
+AdvanceHook SetAdvanceHook(AdvanceHook hook);
 
 } // namespace w32c::clock

@@ -15,6 +15,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
+#include "testkit/TestClockHold.h"
 
 namespace materialset {
 
@@ -440,49 +441,34 @@ TEST_F(MaterialSetTest, EachSystemTagOfTheResultMarksOneTagOfTheListOnly) {
 
 namespace materialset {
 
-// The writer's lock wait runs on the test clock, which its polls advance: held until the UI thread has
-// answered the write begin, so that a busy machine cannot let the wait's ten seconds pass first.
-std::atomic<std::thread::id> g_heldWriter{};
-std::shared_future<void> g_writerRelease;
-
-void HoldWriterClock() {
-    if (std::this_thread::get_id() == g_heldWriter.load())
-        g_writerRelease.wait_for(std::chrono::seconds(30));
-}
-
 TEST_F(MaterialSetTest, AWriterOnAnotherThreadGetsTheCatalogAndTheSearchRunsAgainAfterItsClose) {
     AddMaterials(10);
     MakeModel();
     MakeController();
     controller->Restart(nullptr, 0, 0x1);
     ASSERT_EQ(manager->IsReadOnlyOpen(), 1);
-    std::promise<void> answered;
-    g_writerRelease = answered.get_future().share();
-    w32c::clock::SetAdvanceHook(&HoldWriterClock);
+    // The writer's lock wait must not run out before the UI thread has answered its write begin.
+    testkit::TestClockHold hold;
     std::atomic<int> opened{-1};
     std::atomic<bool> close{false};
     std::thread writer([&] {
-        g_heldWriter = std::this_thread::get_id();
+        hold.HoldThisThread();
         // Its write begin reaches the model on this thread and is answered on the UI thread, within the
         // lock wait of the writable open.
         opened = manager->OpenWritable();
-        g_heldWriter = std::thread::id();
+        hold.StopHolding();
         PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
         while (!close) std::this_thread::yield();
         if (opened == 1) manager->CloseWritable();
         PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
     });
-    bool released = false;
     window->PumpUntil(
         [&] {
-            if (!released && controller->IsSuspended()) {
-                released = true;
-                answered.set_value();
-            }
+            if (controller->IsSuspended()) hold.Let();
             return opened != -1;
         },
         "the writable open");
-    if (!released) answered.set_value();
+    hold.Let();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(controller->IsSuspended(), 1);
     window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs");
@@ -490,7 +476,6 @@ TEST_F(MaterialSetTest, AWriterOnAnotherThreadGetsTheCatalogAndTheSearchRunsAgai
     controller->blocks.clear();
     close = true;
     writer.join();
-    w32c::clock::SetAdvanceHook(nullptr);
     PumpUntilIdle("the search after the write");
     EXPECT_EQ(controller->started.size(), 2u);
     EXPECT_EQ(controller->IsSuspended(), 0);
