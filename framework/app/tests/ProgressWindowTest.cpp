@@ -128,7 +128,8 @@ TEST_F(ProgressWindowRegistry, EightThreadsOpenUpdateAndCloseTheirOwnEntries) {
                 ZTProgressWindow::SetPosition(id, i);
                 ZTProgressWindow::MarkCancelled(id);
                 if (!ZTProgressWindow::IsCancelled(id)) ++clash;
-                ZTProgressWindow::Close(id);
+                // One close: once it has run, the id may already be another thread's, so a second close here
+                // would close that one (the single-thread case covers the repeated close).
                 ZTProgressWindow::Close(id);
             }
         });
@@ -150,7 +151,7 @@ TEST_F(ProgressWindowRegistry, EightThreadsOpenUpdateAndCloseTheirOwnEntries) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(clash.load(), 0);
     EXPECT_FALSE(ZTCommandDispatcher::IsBlocked());
-    // Open, total, position and close per round; the second close of each round posts nothing.
+    // Open, total, position and close per round.
     EXPECT_EQ(ran.size(), expected);
     // Until its close ran no id was handed out twice: each open is followed by its own close before reuse.
     std::map<int32_t, int> open;
