@@ -1,15 +1,35 @@
 #pragma once
 // The free-transform record of a layer (kept as layer parameter 100, 2100 or 2101): where the layer's
 // content lands on the canvas, as a matrix from canvas to target pixels at scale 1, plus the placement
-// values the light-table references read. Image-material layers grow it into their full placement.
+// of an image-material layer: the image size, the transform kind, the grid of corner or mesh points,
+// tiling, and the values written into the project file as the record's blob.
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/foundation/SRect.h"
 
 namespace Zantor {
+
+class ZTData;
 
 class ZTResizableImageInfo {
 public:
     ZTResizableImageInfo() = default;
+    // A copy of every copied field, with mipmaps allowed again.
+    explicit ZTResizableImageInfo(const std::shared_ptr<ZTResizableImageInfo>& source);
     virtual ~ZTResizableImageInfo() = default;
+
+    // A fresh record that copies source (an empty source gives a fresh record).
+    static std::shared_ptr<ZTResizableImageInfo> Clone(const std::shared_ptr<ZTResizableImageInfo>& source);
+    // Every field except the reference points and the mipmap permission; the points follow the grid size.
+    void CopyFrom(const ZTResizableImageInfo& source);
+
+    // The stored form: a header whose first word is its own length (so newer writers may extend it), then
+    // the grid points at fixed record strides.
+    std::shared_ptr<ZTData> WriteData() const;
+    // Throws ZTException code 1 when the blob is shorter than what it announces.
+    static std::shared_ptr<ZTResizableImageInfo> ReadData(const ZTData& blob);
 
     // Six doubles a, b, tx, c, d, ty (x' = a x + b y + tx, y' = c x + d y + ty).
     void SetMatrix(const double matrix[6]);
@@ -18,12 +38,51 @@ public:
     virtual int32_t GetMatrix(double out[6], double scale) const;
     bool HasMatrix() const noexcept { return m_hasMatrix; }
 
+    // (0, 0) outside the grid.
+    SPointD GetPoint(int32_t column, int32_t row) const;
+    // Handles 1 to 4 are the grid's corners clockwise from top-left, 5 to 8 the edge midpoints (top, left,
+    // right, bottom), 0 the crossing of the mid-lines, 9 the position; (0, 0) for any other id.
+    SPointD GetHandlePosition(int32_t id) const;
+    // The first handle lying on the position, 9 when none does.
+    void UpdateAnchorHandle();
+
+    void SetTiling(int32_t on);
+    void SetInterpolation(int32_t value) { Interpolation = value; }
+    void SetKindFlag(int32_t value) { KindFlag = value; }
+    int32_t GetUseMipmap() const noexcept { return UseMipmap; }
+    int32_t GetPerspectiveMipmap() const noexcept { return PerspectiveMipmap; }
+
+    int32_t Width = 0, Height = 0;
+    // 0 scale and move, 1 with rotation, 2 four free corners, 3 a mesh.
+    int32_t TransformKind = 0;
+    int32_t TileEnabled = 0;
+    // 2 repeat across, 1 repeat down, 0x10 shift tiles only by even periods.
+    int32_t TileFlags = 0;
+    int32_t Columns = 0, Rows = 0;
+    // Canvas pixels, row by row.
+    std::vector<SPointD> Points;
     double ScaleX = 1.0, ScaleY = 1.0;
     // Degrees.
     double Angle = 0.0;
     // The canvas position of the pivot, and the pivot (the centre of scaling and rotation) in image pixels.
     double PositionX = 0.0, PositionY = 0.0;
     double PivotX = 0.0, PivotY = 0.0;
+    // 0 bilinear, 1 nearest neighbour, 2 bicubic.
+    int32_t Interpolation = 0;
+    int32_t ScaleLineWidth = 1;
+    int32_t AnchorHandle = 0;
+    int32_t Smoothing = 1;
+    // The layer kind's own bookkeeping (the move of a tiled layer).
+    int32_t KindFlag = 0;
+    // Re-projected by the editing code; never copied or stored.
+    std::vector<SPointD> ReferencePoints;
+    // The corners or the mesh no longer follow the scale and angle.
+    int32_t Distorted = 0;
+    int32_t FreeTileSnap = 0;
+    int32_t ArithmeticMeanScale = 0;
+    int32_t PerspectiveMipmap = 0;
+    int32_t KeepAspect = 0;
+    int32_t UseMipmap = 1;
 
 private:
     double m_matrix[6] = {1, 0, 0, 0, 1, 0};
