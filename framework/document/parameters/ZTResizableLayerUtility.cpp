@@ -213,9 +213,8 @@ uint32_t ResizableFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t x, 
                                      std::shared_ptr<ZTProgress>) {
     if (!layer) return 0;
     if (auto record = GetLayerResizableImageInfo(layer)) {
-        const bool moving = record->KindFlag != 0;
         record->SetKindFlag(0);
-        if (moving) ResetRenderImage(layer);
+        ResetRenderImage(layer);
     }
     layer->RemoveParameter(LayerParam::kEffectLevelFixed);
     bool changed = result != 0;
@@ -261,7 +260,7 @@ bool IsPlainResizableImageLayer(const std::shared_ptr<ZTLayer>& layer) {
 
 bool IsTiledResizableImageLayer(const std::shared_ptr<ZTLayer>& layer) {
     auto record = GetLayerResizableImageInfo(layer);
-    return record && record->TileFlags != 0 && record->TileEnabled != 0;
+    return record && record->TileFlags != 0;
 }
 
 int32_t GetResizableUseTiling(const std::shared_ptr<ZTLayer>& layer) {

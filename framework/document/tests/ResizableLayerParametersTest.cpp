@@ -416,6 +416,9 @@ TEST_F(ResizableLayerParametersTest, TilingQueriesAndTheMoveBoundOfATiledLayer) 
     EXPECT_EQ(ResizableRenderBoundForLayerMove(layer, 200, 100, SPoint{5, 5}, SRect{}, SPoint{0, 0}, out), 1u);
     EXPECT_EQ(out, (SRect{0, 0, 200, 100}));
     record->SetTiling(0);
+    EXPECT_EQ(GetResizableUseTiling(layer), 0);
+    EXPECT_TRUE(IsTiledResizableImageLayer(layer)) << "the flags alone make the layer tiled";
+    record->TileFlags = 0;
     out = SRect{1, 2, 3, 4};
     EXPECT_EQ(ResizableRenderBoundForLayerMove(layer, 200, 100, SPoint{5, 5}, SRect{}, SPoint{0, 0}, out), 0u);
     EXPECT_EQ(out, (SRect{1, 2, 3, 4}));
