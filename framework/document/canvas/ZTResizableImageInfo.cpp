@@ -1,5 +1,6 @@
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 
+#include <algorithm>
 #include <any>
 #include <bit>
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <memory>
 
 #include "framework/app/ZTPlaneGeometry.h"
+#include "framework/raster/ZTAffine.h"
+#include "framework/foundation/ZTMath.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTDataStream.h"
@@ -154,6 +157,131 @@ std::shared_ptr<ZTResizableImageInfo> ZTResizableImageInfo::ReadData(const ZTDat
     r.UpdateAnchorHandle();
     if (r.TransformKind == 2 || r.TransformKind == 3) r.Distorted = 1;
     return record;
+}
+
+std::shared_ptr<ZTResizableImageInfo> ZTResizableImageInfo::Create(int32_t kind, int32_t width, int32_t height,
+                                                                   double positionX, double positionY) {
+    auto record = std::make_shared<ZTResizableImageInfo>();
+    record->TransformKind = kind;
+    record->Width = width;
+    record->Height = height;
+    record->PositionX = positionX;
+    record->PositionY = positionY;
+    record->PivotX = width * 0.5;
+    record->PivotY = height * 0.5;
+    record->Columns = record->Rows = kind == 3 ? 4 : 2;
+    record->Points.assign(size_t(record->Columns * record->Rows), SPointD{});
+    record->UpdatePointsFromTransform();
+    record->KeepAspect = 1;
+    return record;
+}
+
+void ZTResizableImageInfo::ComputeMatrix(double m[6], double zoom) const {
+    const double unpivot[6] = {1, 0, -PivotX, 0, 1, -PivotY};
+    const double scale[6] = {ScaleX * zoom, 0, 0, 0, ScaleY * zoom, 0};
+    const double place[6] = {1, 0, PositionX * zoom, 0, 1, PositionY * zoom};
+    MultiplyAffine(m, m, unpivot);
+    MultiplyAffine(m, m, scale);
+    RotateAffine(m, Angle);
+    MultiplyAffine(m, m, place);
+    RoundAffine(m);
+}
+
+bool ZTResizableImageInfo::GetAffineMatrix(double m[6], double zoom) const {
+    if (TransformKind != 0 && TransformKind != 1) return false;
+    ComputeMatrix(m, zoom);
+    return true;
+}
+
+bool ZTResizableImageInfo::IsTransformed() const {
+    if ((TransformKind == 2 || TransformKind == 3) && Distorted == 1) return true;
+    double m[6] = {1, 0, 0, 0, 1, 0};
+    ComputeMatrix(m, 1.0);
+    return AffineChangesShape(m);
+}
+
+void ZTResizableImageInfo::UpdatePointsFromTransform() {
+    double m[6] = {1, 0, 0, 0, 1, 0};
+    ComputeMatrix(m, 1.0);
+    auto map = [&](double x, double y) { return SPointD{m[0] * x + m[1] * y + m[2], m[3] * x + m[4] * y + m[5]}; };
+    if (TransformKind == 3) {
+        if (Columns < 2 || Rows < 2) return;
+        Points.resize(size_t(Columns * Rows));
+        const double stepX = double(Width) / (Columns - 1), stepY = double(Height) / (Rows - 1);
+        for (int32_t r = 0; r < Rows; ++r) {
+            for (int32_t c = 0; c < Columns; ++c) {
+                double x = c * stepX, y = r * stepY;
+                RoundToEightDecimals(x);
+                RoundToEightDecimals(y);
+                Points[size_t(c + r * Columns)] = map(x, y);
+            }
+        }
+        return;
+    }
+    if (Points.size() < 4) Points.resize(4);
+    Points[0] = map(0, 0);
+    Points[1] = map(Width, 0);
+    Points[2] = map(0, Height);
+    Points[3] = map(Width, Height);
+}
+
+void ZTResizableImageInfo::SetScale(double scaleX, double scaleY) {
+    ScaleX = scaleX;
+    ScaleY = scaleY;
+    if (TransformKind == 0 || TransformKind == 1) UpdatePointsFromTransform();
+}
+
+void ZTResizableImageInfo::SetAngle(double degrees) {
+    Angle = degrees;
+    if (TransformKind == 2 || TransformKind == 3) {
+        if (!ReferencePoints.empty()) UpdatePointsFromReference();
+        Distorted = 1;
+        return;
+    }
+    TransformKind = std::fabs(degrees) <= kNear ? 0 : 1;
+    UpdatePointsFromTransform();
+}
+
+void ZTResizableImageInfo::UpdatePointsFromReference() {
+    double m[6] = {1, 0, 0, 0, 1, 0};
+    ComputeMatrix(m, 1.0);
+    for (size_t i = 0; i < Points.size() && i < ReferencePoints.size(); ++i) {
+        const SPointD p = ReferencePoints[i];
+        Points[i] = SPointD{m[0] * p.x + m[1] * p.y + m[2], m[3] * p.x + m[4] * p.y + m[5]};
+    }
+}
+
+void ZTResizableImageInfo::Translate(double dx, double dy) {
+    const size_t count = std::min(Points.size(), size_t(GridSize(Columns, Rows)));
+    for (size_t i = 0; i < count; ++i) {
+        Points[i].x += dx;
+        Points[i].y += dy;
+    }
+    PositionX += dx;
+    PositionY += dy;
+}
+
+SRect ZTResizableImageInfo::GetBounds() const {
+    if (Points.empty()) return SRect{};
+    double minX = Points[0].x, minY = Points[0].y, maxX = minX, maxY = minY;
+    for (const auto& p : Points) {
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    return SRect{int32_t(std::floor(minX)), int32_t(std::floor(minY)), int32_t(std::ceil(maxX + kNear)),
+                 int32_t(std::ceil(maxY + kNear))};
+}
+
+void ZTResizableImageInfo::GetCornerPoints(std::vector<SPointD>& out) const {
+    if (TileEnabled != 0 || Columns != 2 || Rows != 2) return;
+    for (size_t index : {0, 1, 3, 2}) out.push_back(Points.at(index));
+}
+
+bool AffineChangesShape(const double m[6]) {
+    return !(m[0] >= 0.99999999 && m[0] <= 1.00000001 && std::fabs(m[1]) <= kNear && std::fabs(m[3]) <= kNear &&
+             std::fabs(m[4] - 1.0) <= kNear);
 }
 
 void ZTResizableImageInfo::SetMatrix(const double matrix[6]) {

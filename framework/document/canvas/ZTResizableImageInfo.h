@@ -30,6 +30,30 @@ public:
     std::shared_ptr<ZTData> WriteData() const;
     // Throws ZTException code 1 when the blob is shorter than what it announces.
     static std::shared_ptr<ZTResizableImageInfo> ReadData(const ZTData& blob);
+    // A record of the kind placing a width x height image with its centre as pivot at the position; kind 3
+    // gets a 4 x 4 mesh, the others the four corners.
+    static std::shared_ptr<ZTResizableImageInfo> Create(int32_t kind, int32_t width, int32_t height, double positionX,
+                                                        double positionY);
+
+    // m becomes position . rotation . scale . -pivot . m, with zoom applied to the position and the scales,
+    // rounded to eight decimals.
+    void ComputeMatrix(double m[6], double zoom) const;
+    // Kinds 0 and 1 only; m is left untouched for the others.
+    bool GetAffineMatrix(double m[6], double zoom) const;
+    // A pure move does not count.
+    bool IsTransformed() const;
+    // The grid from the image through the matrix: a mesh for kind 3, the four corners otherwise.
+    void UpdatePointsFromTransform();
+    // Kinds 0 and 1 move their corners with the scales.
+    void SetScale(double scaleX, double scaleY);
+    // Kinds 0 and 1 become kind 0 at no rotation and 1 otherwise; kinds 2 and 3 keep their corners (or
+    // re-project their reference points) and count as distorted.
+    void SetAngle(double degrees);
+    void UpdatePointsFromReference();
+    void Translate(double dx, double dy);
+    SRect GetBounds() const;
+    // Clockwise from top-left; nothing for a tiled record or another grid than 2 x 2.
+    void GetCornerPoints(std::vector<SPointD>& out) const;
 
     // Six doubles a, b, tx, c, d, ty (x' = a x + b y + tx, y' = c x + d y + ty).
     void SetMatrix(const double matrix[6]);
@@ -88,5 +112,8 @@ private:
     double m_matrix[6] = {1, 0, 0, 0, 1, 0};
     bool m_hasMatrix = false;
 };
+
+// False only for a matrix that leaves shapes as they are (a move at most).
+bool AffineChangesShape(const double m[6]);
 
 } // namespace Zantor

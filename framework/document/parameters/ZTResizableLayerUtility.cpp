@@ -284,4 +284,35 @@ int32_t GetResizableTilingDirection(const std::shared_ptr<ZTLayer>& layer) {
     return 0;
 }
 
+namespace {
+
+std::shared_ptr<ZTResizableImageInfo> AffineRecord(const std::shared_ptr<ZTLayer>& layer) {
+    auto record = GetLayerResizableImageInfo(layer);
+    return record && (record->TransformKind == 0 || record->TransformKind == 1) ? record : nullptr;
+}
+
+} // namespace
+
+bool GetResizableScaleXPercent(const std::shared_ptr<ZTLayer>& layer, double& out) {
+    auto record = AffineRecord(layer);
+    if (record) out = record->ScaleX * 100.0;
+    return record != nullptr;
+}
+
+bool GetResizableScaleYPercent(const std::shared_ptr<ZTLayer>& layer, double& out) {
+    auto record = AffineRecord(layer);
+    if (record) out = record->ScaleY * 100.0;
+    return record != nullptr;
+}
+
+bool GetResizableRotation(const std::shared_ptr<ZTLayer>& layer, double& out) {
+    auto record = AffineRecord(layer);
+    if (record) out = record->Angle;
+    return record != nullptr;
+}
+
+void GetResizableCorners(const std::shared_ptr<ZTLayer>& layer, std::vector<SPointD>& out) {
+    if (auto record = GetLayerResizableImageInfo(layer)) record->GetCornerPoints(out);
+}
+
 } // namespace Zantor

@@ -5,6 +5,7 @@
 // layer carries.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/document/parameters/ZTProjectParameterFactory.h"
 #include "framework/foundation/SRect.h"
@@ -58,5 +59,12 @@ int32_t GetResizableUseTiling(const std::shared_ptr<ZTLayer>& layer);
 int32_t GetResizableTilingPattern(const std::shared_ptr<ZTLayer>& layer);
 // 0 both ways (or none), 1 only across, 2 only down.
 int32_t GetResizableTilingDirection(const std::shared_ptr<ZTLayer>& layer);
+
+// Kinds 0 and 1 only: the scales times 100 and the rotation in degrees.
+bool GetResizableScaleXPercent(const std::shared_ptr<ZTLayer>& layer, double& out);
+bool GetResizableScaleYPercent(const std::shared_ptr<ZTLayer>& layer, double& out);
+bool GetResizableRotation(const std::shared_ptr<ZTLayer>& layer, double& out);
+// The four corners of an untiled 2 x 2 record, clockwise from top-left.
+void GetResizableCorners(const std::shared_ptr<ZTLayer>& layer, std::vector<SPointD>& out);
 
 } // namespace Zantor

@@ -234,6 +234,50 @@ TEST(ResizableImageInfoTest, ACloneCopiesTheRecordButNotTheReferencePoints) {
     EXPECT_EQ(wider->Points[5], (SPointD{0, 0}));
 }
 
+TEST(ResizableImageInfoTest, ANewRecordPlacesItsImageAboutItsCentre) {
+    auto record = ZTResizableImageInfo::Create(0, 100, 50, 10, 20);
+    EXPECT_EQ(record->PivotX, 50.0);
+    EXPECT_EQ(record->PivotY, 25.0);
+    EXPECT_EQ(record->KeepAspect, 1);
+    EXPECT_EQ(record->Points, (std::vector<SPointD>{{-40, -5}, {60, -5}, {-40, 45}, {60, 45}}));
+    EXPECT_FALSE(record->IsTransformed()) << "a move only";
+    std::vector<SPointD> corners;
+    record->GetCornerPoints(corners);
+    EXPECT_EQ(corners, (std::vector<SPointD>{{-40, -5}, {60, -5}, {60, 45}, {-40, 45}}));
+    record->SetScale(0.5, 2.0);
+    EXPECT_EQ(record->Points[3], (SPointD{35, 70}));
+    EXPECT_TRUE(record->IsTransformed());
+    EXPECT_EQ(record->GetBounds(), (SRect{-15, -30, 36, 71})) << "the far sides reach past whole pixels";
+
+    record->SetAngle(0.1);
+    EXPECT_EQ(record->TransformKind, 1);
+    record->SetAngle(0.000000005);
+    EXPECT_EQ(record->TransformKind, 0);
+    record->SetAngle(90);
+    double m[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_TRUE(record->GetAffineMatrix(m, 1.0));
+    EXPECT_EQ(record->Points[0], (SPointD{m[2], m[5]}));
+    EXPECT_EQ(record->Points[0].x, 60.0) << "a quarter turn about the pivot";
+
+    auto mesh = ZTResizableImageInfo::Create(3, 30, 30, 15, 15);
+    ASSERT_EQ(mesh->Points.size(), 16u);
+    EXPECT_EQ(mesh->Points[5], (SPointD{10, 10}));
+    EXPECT_EQ(mesh->Points[15], (SPointD{30, 30}));
+    double untouched[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_FALSE(mesh->GetAffineMatrix(untouched, 1.0));
+    EXPECT_EQ(untouched[0], 7.0);
+    mesh->SetAngle(30);
+    EXPECT_EQ(mesh->TransformKind, 3);
+    EXPECT_EQ(mesh->Distorted, 1);
+    EXPECT_EQ(mesh->Points[15], (SPointD{30, 30})) << "without reference points the mesh stays";
+    mesh->Translate(1, -1);
+    EXPECT_EQ(mesh->Points[15], (SPointD{31, 29}));
+    EXPECT_EQ(mesh->PositionX, 16.0);
+    corners.clear();
+    mesh->GetCornerPoints(corners);
+    EXPECT_TRUE(corners.empty());
+}
+
 namespace {
 
 class ResizableLayerParametersTest : public LayerKindFileTest {
@@ -409,6 +453,16 @@ TEST_F(ResizableLayerParametersTest, TilingQueriesAndTheMoveBoundOfATiledLayer) 
         EXPECT_EQ(GetResizableTilingPattern(layer), c.pattern) << c.flags;
         EXPECT_EQ(GetResizableTilingDirection(layer), c.direction) << c.flags;
     }
+    double value = 0;
+    EXPECT_FALSE(GetResizableScaleXPercent(layer, value)) << "kind 2";
+    std::vector<SPointD> corners;
+    GetResizableCorners(layer, corners);
+    EXPECT_TRUE(corners.empty()) << "tiled";
+    record->TransformKind = 0;
+    record->ScaleX = 0.5;
+    EXPECT_TRUE(GetResizableScaleXPercent(layer, value) && value == 50.0);
+    EXPECT_TRUE(GetResizableScaleYPercent(layer, value) && value == -125.0);
+    EXPECT_TRUE(GetResizableRotation(layer, value) && value == 12.5);
     record->TileFlags = 0;
     record->SetTiling(1);
     EXPECT_EQ(record->TileFlags, 3) << "tiling with no direction repeats both ways";
