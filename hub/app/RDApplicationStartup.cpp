@@ -31,6 +31,7 @@
 #include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
 #include "framework/document/parameters/ZTBalloonLayerUtility.h"
+#include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/gl/ZT3DCOpenGLRenderingManager.h"
 #include "framework/gl/ZTOpenGLSharedResource.h"
 #include "framework/graphics/text/ZTFontManager.h"
@@ -131,6 +132,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     RegisterCommonParameterFactory(0);
     RegisterTextLayerUtility();
     RegisterBalloonLayerUtility(0);
+    RegisterResizableLayerUtility();
     RegisterMaskLayerUtility(0);
     Register3DLayerUtility();
     RegisterRulerLayerUtility();

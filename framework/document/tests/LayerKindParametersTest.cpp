@@ -22,6 +22,7 @@
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
 #include "framework/document/parameters/ZTBalloonLayerUtility.h"
+#include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -278,6 +279,7 @@ TEST(LayerKindStartupOrderTest, EveryKindDeclaresItsOwnColumnsInBroadcastOrder) 
     RegisterCommonParameterFactory(0);
     RegisterTextLayerUtility();
     RegisterBalloonLayerUtility(0);
+    RegisterResizableLayerUtility();
     RegisterMaskLayerUtility(0);
     RegisterRulerLayerUtility();
     RegisterFilterLayerUtility(0);
@@ -308,7 +310,7 @@ TEST(LayerKindStartupOrderTest, EveryKindDeclaresItsOwnColumnsInBroadcastOrder) 
         return -1;
     };
     const char* const order[] = {"DrawColorMainRed", "TextLayerType", "TextLayerAttributesVersion", "VectorNormalType",
-                                 "VectorNormalBalloon", "ComicFrameLineMipmap", "ComicFrameUsePreviewColorType", "RulerRange", "GuideMove", "FilterLayerInfo", "FilterLayerV132",
+                                 "VectorNormalBalloon", "ResizableImageInfo", "ResizableBlackIndex", "ComicFrameLineMipmap", "ComicFrameUsePreviewColorType", "RulerRange", "GuideMove", "FilterLayerInfo", "FilterLayerV132",
                                  "GradationFillInfo", "MonochromeFillInfo", "LayerEffectInfo", "CropFrame"};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         ASSERT_GE(position(order[i]), 0) << order[i];
