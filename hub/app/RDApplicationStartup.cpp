@@ -128,7 +128,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
 
     ZTProjectParameterManager::CreateGlobal();
     CreateImageProjectParameterManager();
-    // The layer kinds' factories in broadcast order; the kinds not built here are left out.
+    // The layer kinds' factories, in broadcast order.
     RegisterCommonParameterFactory(0);
     RegisterTextLayerUtility();
     RegisterBalloonLayerUtility(0);
