@@ -10,6 +10,7 @@
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/tags/FolderTagBrowseState.h"
 #include "framework/library/tags/FolderTagTreeLookups.h"
 #include "framework/settings/ZTPreference.h"
 
@@ -35,37 +36,9 @@ ZTIdentifier ZTDocumentSetModel::ManagerFolderTagsReloadedEvent;
 
 namespace {
 
-const ZTString kOpenedCategory("OpenedTag");
-const ZTString kSelectedCategory("SelectedTag");
-const ZTString kTagPathColumn("TagPath");
-
 using Serials = std::shared_ptr<std::vector<int32_t>>;
 
 void SetModelOutOfRange() { throw ZTException(2, "", 0, ""); }
-
-// The entry of the trees with that identifier.
-std::shared_ptr<SFolderTagTreeItem> FindByUuid(const ZTFolderTagTrees& trees, const ZTUuid& uuid) {
-    for (const auto& tree : trees) {
-        if (!tree) continue;
-        if (tree->uuid && tree->uuid->GetBytes() == uuid.GetBytes()) return tree;
-        ZTFolderTagTrees below;
-        CollectFolderTagItems(tree, below);
-        for (const auto& entry : below)
-            if (entry->uuid && entry->uuid->GetBytes() == uuid.GetBytes()) return entry;
-    }
-    return nullptr;
-}
-
-void SetIn(std::vector<std::weak_ptr<SFolderTagTreeItem>>& list, const std::shared_ptr<SFolderTagTreeItem>& entry,
-           bool on) {
-    if (!entry) return;
-    const auto at = std::find_if(list.begin(), list.end(), [&](const auto& weak) { return weak.lock() == entry; });
-    if (on) {
-        if (at == list.end()) list.push_back(entry);
-    } else if (at != list.end()) {
-        list.erase(at);
-    }
-}
 
 } // namespace
 
@@ -362,11 +335,11 @@ void ZTDocumentSetModel::OnStatusChanged(ZTEvent& event) {
 // ---- The tree's state ----
 
 void ZTDocumentSetModel::SetTagOpened(const std::shared_ptr<SFolderTagTreeItem>& entry, bool opened) {
-    SetIn(m_opened, entry, opened);
+    SetFolderTagRef(m_opened, entry, opened);
 }
 
 void ZTDocumentSetModel::SetTagSelected(const std::shared_ptr<SFolderTagTreeItem>& entry, bool selected) {
-    SetIn(m_selected, entry, selected);
+    SetFolderTagRef(m_selected, entry, selected);
 }
 
 void ZTDocumentSetModel::SetSelectedTagsState(int32_t value) {
@@ -398,22 +371,13 @@ void ZTDocumentSetModel::OpenWithAncestors(const std::shared_ptr<SFolderTagTreeI
 void ZTDocumentSetModel::RefreshTreeState(const std::shared_ptr<ZTFolderTagCloudItem>& selectTag) {
     if (!m_manager) return;
     const ZTFolderTagTrees& trees = m_manager->GetFolderTagTrees();
-    auto remap = [&](std::vector<std::weak_ptr<SFolderTagTreeItem>>& list) {
-        std::vector<ZTUuid> uuids;
-        for (const auto& weak : list)
-            if (auto entry = weak.lock())
-                if (entry->uuid) uuids.push_back(*entry->uuid);
-        list.clear();
-        for (const auto& uuid : uuids)
-            if (auto entry = FindByUuid(trees, uuid)) list.push_back(entry);
-    };
     if (selectTag) {
         m_selected.clear();
         if (auto entry = m_manager->FindFolderTagForItem(*selectTag)) m_selected.push_back(entry);
         m_opened.clear();
     } else {
-        remap(m_selected);
-        remap(m_opened);
+        ReresolveFolderTagRefs(m_selected, trees);
+        ReresolveFolderTagRefs(m_opened, trees);
     }
     if (m_selected.empty())
         for (const auto& tree : trees)
@@ -430,24 +394,16 @@ void ZTDocumentSetModel::RefreshTreeState(const std::shared_ptr<ZTFolderTagCloud
 void ZTDocumentSetModel::SaveTreeState(const ZTString& path) {
     if (path.GetLength() == 0) return;
     auto store = OpenPreference(path);
-    store->RemoveCategory(kOpenedCategory);
-    store->RemoveCategory(kSelectedCategory);
-    auto write = [&](const ZTString& category, const std::vector<std::weak_ptr<SFolderTagTreeItem>>& list) {
-        ZTDBTable table;
-        store->OpenCategoryTable(table, category);
+    auto pathsOf = [&](const std::vector<std::weak_ptr<SFolderTagTreeItem>>& list) {
+        std::vector<ZTString> paths;
         for (const auto& weak : list) {
             auto entry = weak.lock();
             ZTString title, alternate;
-            if (!entry || !m_manager || !m_manager->GetFolderTagPaths(entry, title, alternate)) continue;
-            ZTDBTableRow row;
-            table.AddRow(row);
-            row.SetValue(kTagPathColumn, title);
-            row.WriteValues();
-            row.ClearRequests();
+            if (entry && m_manager && m_manager->GetFolderTagPaths(entry, title, alternate)) paths.push_back(title);
         }
+        return paths;
     };
-    write(kOpenedCategory, m_opened);
-    write(kSelectedCategory, m_selected);
+    WriteFolderTagStatePaths(*store, pathsOf(m_opened), pathsOf(m_selected));
 }
 
 void ZTDocumentSetModel::LoadTreeState(const ZTString& path) {
@@ -456,26 +412,11 @@ void ZTDocumentSetModel::LoadTreeState(const ZTString& path) {
     auto store = OpenPreference(path);
     m_opened.clear();
     m_selected.clear();
-    auto read = [&](const ZTString& category, const std::function<void(const std::shared_ptr<SFolderTagTreeItem>&)>& take) {
-        if (!store->HasCategory(category)) return;
-        ZTDBTable table;
-        store->OpenCategoryTable(table, category);
-        std::vector<ZTString> paths;
-        ZTDBTableRow row;
-        for (bool more = table.SelectRows(row); more; more = table.NextRow(row)) {
-            ZTString text;
-            row.GetValue(kTagPathColumn, &text);
-            row.ReadValues();
-            if (row.GetReadResult(kTagPathColumn) == 1 && text.GetLength() != 0) paths.push_back(text);
-            row.ClearRequests();
-        }
-        table.ClearRowList();
-        for (const auto& text : paths)
-            if (m_manager)
-                if (auto entry = m_manager->FindFolderTagOrRoot(text)) take(entry);
-    };
-    read(kOpenedCategory, [&](const std::shared_ptr<SFolderTagTreeItem>& entry) { OpenWithAncestors(entry); });
-    read(kSelectedCategory, [&](const std::shared_ptr<SFolderTagTreeItem>& entry) { SetTagSelected(entry, true); });
+    if (!m_manager) return;
+    for (const auto& text : ReadFolderTagStatePaths(*store, false))
+        if (auto entry = m_manager->FindFolderTagOrRoot(text)) OpenWithAncestors(entry);
+    for (const auto& text : ReadFolderTagStatePaths(*store, true))
+        if (auto entry = m_manager->FindFolderTagOrRoot(text)) SetTagSelected(entry, true);
 }
 
 // ---- Forwarders ----

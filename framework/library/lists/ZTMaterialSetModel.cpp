@@ -11,6 +11,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/tags/FolderTagBrowseState.h"
 #include "framework/library/tags/FolderTagTreeLookups.h"
 #include "framework/settings/ZTPreference.h"
 
@@ -49,48 +50,10 @@ ZTIdentifier& ZTMaterialSetModel::kParamMaterialSetUpdateKind = kMaterialSetChan
 
 namespace {
 
-const ZTString kOpenedCategory("OpenedTag");
-const ZTString kSelectedCategory("SelectedTag");
-const ZTString kTagPathColumn("TagPath");
-
 [[noreturn]] void ThrowOutOfRange() { throw ZTException(2, __FILE__, __LINE__, "no such entry"); }
 
 int32_t IdOf(const std::shared_ptr<ZTMaterialModel>& material) {
     return material ? material->GetSerialNumber() : -1;
-}
-
-// Every node of the trees, depth first, parents before their children.
-std::shared_ptr<SFolderTagTreeItem> FindByUuid(const ZTFolderTagTrees& roots, const ZTUuid& uuid) {
-    for (const auto& root : roots) {
-        if (!root) continue;
-        if (root->uuid && root->uuid->IsEqual(uuid)) return root;
-        ZTFolderTagTrees below;
-        CollectFolderTagItems(root, below);
-        for (const auto& node : below)
-            if (node && node->uuid && node->uuid->IsEqual(uuid)) return node;
-    }
-    return nullptr;
-}
-
-void SetIn(ZTMaterialSetModel::FolderTagRefs& list, const std::shared_ptr<SFolderTagTreeItem>& node, int32_t on) {
-    if (!node) return;
-    const auto at = std::find_if(list.begin(), list.end(), [&](const auto& weak) { return weak.lock() == node; });
-    if (on) {
-        if (at == list.end()) list.push_back(node);
-    } else if (at != list.end()) {
-        list.erase(at);
-    }
-}
-
-// The list re-resolved by uuid in the new trees; nodes gone since are dropped.
-void Reresolve(ZTMaterialSetModel::FolderTagRefs& list, const ZTFolderTagTrees& roots) {
-    std::vector<ZTUuid> uuids;
-    for (const auto& weak : list)
-        if (auto node = weak.lock())
-            if (node->uuid) uuids.push_back(*node->uuid);
-    list.clear();
-    for (const auto& uuid : uuids)
-        if (auto node = FindByUuid(roots, uuid)) list.push_back(node);
 }
 
 template <class Present>
@@ -428,11 +391,11 @@ void ZTMaterialSetModel::OnMaterialChanged(ZTEvent& event) {
 // ---- folder-tag navigation ----
 
 void ZTMaterialSetModel::SetFolderTagOpened(const std::shared_ptr<SFolderTagTreeItem>& node, int32_t opened) {
-    SetIn(m_opened, node, opened);
+    SetFolderTagRef(m_opened, node, opened != 0);
 }
 
 void ZTMaterialSetModel::SetFolderTagSelected(const std::shared_ptr<SFolderTagTreeItem>& node, int32_t selected) {
-    SetIn(m_selected, node, selected);
+    SetFolderTagRef(m_selected, node, selected != 0);
 }
 
 void ZTMaterialSetModel::MarkOpenedFolderTags(int32_t value) {
@@ -474,10 +437,10 @@ void ZTMaterialSetModel::RefreshFolderTags(const std::shared_ptr<SFolderTagTreeI
     if (node) {
         m_selected.clear();
         std::shared_ptr<SFolderTagTreeItem> same;
-        if (node->uuid) same = FindByUuid(roots, *node->uuid);
+        if (node->uuid) same = FindFolderTagByUuid(roots, *node->uuid);
         if (same) m_selected.push_back(same);
     } else {
-        Reresolve(m_selected, roots);
+        ReresolveFolderTagRefs(m_selected, roots);
     }
     bool anySelected = false;
     for (const auto& weak : m_selected) anySelected = anySelected || !weak.expired();
@@ -488,7 +451,7 @@ void ZTMaterialSetModel::RefreshFolderTags(const std::shared_ptr<SFolderTagTreeI
                 break;
             }
     if (node) m_opened.clear();
-    else Reresolve(m_opened, roots);
+    else ReresolveFolderTagRefs(m_opened, roots);
     m_folderTagRoots = roots;
     const FolderTagRefs selected = m_selected;
     for (const auto& weak : selected)
@@ -511,25 +474,10 @@ void ZTMaterialSetModel::LoadFolderTagState(const ZTString& path) {
         return;
     }
     if (!store || !m_manager) return;
-    auto read = [&](const ZTString& category, const std::function<void(const std::shared_ptr<SFolderTagTreeItem>&)>& take) {
-        if (!store->HasCategory(category)) return;
-        ZTDBTable table;
-        store->OpenCategoryTable(table, category);
-        std::vector<ZTString> paths;
-        ZTDBTableRow row;
-        for (bool more = table.SelectRows(row); more; more = table.NextRow(row)) {
-            ZTString text;
-            row.GetValue(kTagPathColumn, &text);
-            row.ReadValues();
-            if (row.GetReadResult(kTagPathColumn) == 1 && text.GetLength() != 0) paths.push_back(text);
-            row.ClearRequests();
-        }
-        table.ClearRowList();
-        for (const auto& text : paths)
-            if (auto node = m_manager->FindFolderTagItemByPath(text)) take(node);
-    };
-    read(kOpenedCategory, [&](const std::shared_ptr<SFolderTagTreeItem>& node) { OpenWithAncestors(node); });
-    read(kSelectedCategory, [&](const std::shared_ptr<SFolderTagTreeItem>& node) { m_selected.push_back(node); });
+    for (const auto& text : ReadFolderTagStatePaths(*store, false))
+        if (auto node = m_manager->FindFolderTagItemByPath(text)) OpenWithAncestors(node);
+    for (const auto& text : ReadFolderTagStatePaths(*store, true))
+        if (auto node = m_manager->FindFolderTagItemByPath(text)) m_selected.push_back(node);
 }
 
 void ZTMaterialSetModel::SaveFolderTagState(const ZTString& path) {
@@ -541,24 +489,16 @@ void ZTMaterialSetModel::SaveFolderTagState(const ZTString& path) {
         return;
     }
     if (!store) return;
-    store->RemoveCategory(kOpenedCategory);
-    store->RemoveCategory(kSelectedCategory);
-    auto write = [&](const ZTString& category, const FolderTagRefs& list) {
-        ZTDBTable table;
-        store->OpenCategoryTable(table, category);
+    auto pathsOf = [&](const FolderTagRefs& list) {
+        std::vector<ZTString> paths;
         for (const auto& weak : list) {
             auto node = weak.lock();
             ZTString title, text;
-            if (!node || !m_manager || !m_manager->GetFolderTagPath(node, title, text)) continue;
-            ZTDBTableRow row;
-            table.AddRow(row);
-            row.SetValue(kTagPathColumn, text);
-            row.WriteValues();
-            row.ClearRequests();
+            if (node && m_manager && m_manager->GetFolderTagPath(node, title, text)) paths.push_back(text);
         }
+        return paths;
     };
-    write(kOpenedCategory, m_opened);
-    write(kSelectedCategory, m_selected);
+    WriteFolderTagStatePaths(*store, pathsOf(m_opened), pathsOf(m_selected));
 }
 
 // ---- forwarders ----
