@@ -21,6 +21,7 @@
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/tests/BrushCompositeTestKit.h"
+#include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/gl/ZTGLCall.h"
 #include "framework/gl/tests/GLTestContext.h"
@@ -37,27 +38,15 @@ using brushcompositetest::SetPixel8;
 
 namespace {
 
-class Layer3DParametersTest : public ProjectTest {
+class Layer3DParametersTest : public LayerKindFileTest {
 protected:
-    void SetUp() override {
-        ProjectTest::SetUp();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    Layer3DParametersTest() : LayerKindFileTest("scene3d.clip", 300, 200) {}
+    void RegisterKinds() override {
         RegisterCommonParameterFactory(0);
         RegisterMaskLayerUtility(0);
         Register3DLayerUtility();
         RegisterRulerLayerUtility();
-        project = std::make_unique<Project>();
-        canvas = NewCanvas(*project, 300, 200);
-        root = canvas->GetLayerManager()->GetRoot();
     }
-    void TearDown() override {
-        root.reset();
-        canvas.reset();
-        project.reset();
-        ZTIdentifierRegistry::Destroy();
-        ProjectTest::TearDown();
-    }
-    std::string Ask(const std::string& sql) { return Sqlite3(file.host, sql); }
 
     static std::shared_ptr<ZT3DManager> AddManager(const std::shared_ptr<ZTLayer>& layer, int32_t models) {
         auto manager = ZT3DManager::Create(layer, 0);
@@ -101,16 +90,7 @@ protected:
         AddRaster(canvas, root, "plain");
         SaveCanvas(file, *project, canvas);
     }
-
-    DBFile file = FileInRoot("scene3d.clip");
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
 };
-
-std::shared_ptr<ZTLayer> Layer3DChild(const std::shared_ptr<ZTCanvas>& canvas, int32_t index) {
-    return canvas->GetLayerManager()->GetRoot()->GetChildAt(index);
-}
 
 const char* const kLinkQuery =
     ".mode quote\nSELECT LayerName, Manager3D IN (SELECT MainId FROM Manager3D) FROM Layer "
@@ -135,7 +115,7 @@ TEST_F(Layer3DParametersTest, ALayersManagerRowAndModelChainRoundTrip) {
 
     OpenedProject opened(file, 3);
     ASSERT_TRUE(opened.canvas);
-    auto scene = Layer3DChild(opened.canvas, 0);
+    auto scene = ChildOf(opened.canvas, 0);
     auto manager = GetLayer3DManager(scene);
     ASSERT_TRUE(manager);
     EXPECT_EQ(scene->GetUpdateState(), 2);
@@ -148,7 +128,7 @@ TEST_F(Layer3DParametersTest, ALayersManagerRowAndModelChainRoundTrip) {
     EXPECT_EQ(manager->models[1]->ModelNo, 101);
     ZT3DLayerUtility utility;
     EXPECT_EQ(utility.GetLayerItemCount(scene), 2);
-    EXPECT_EQ(utility.GetLayerItemCount(Layer3DChild(opened.canvas, 3)), 0);
+    EXPECT_EQ(utility.GetLayerItemCount(ChildOf(opened.canvas, 3)), 0);
     EXPECT_TRUE(Is3DLayer(scene));
     EXPECT_EQ(GetLayerDrawToRenderOffscreen(scene), &Layer3DDrawToRenderOffscreen);
     EXPECT_EQ(GetLayerDrawToRenderMipmap(scene), &Layer3DDrawToRenderMipmap);
@@ -156,11 +136,11 @@ TEST_F(Layer3DParametersTest, ALayersManagerRowAndModelChainRoundTrip) {
     LayerMoveOffsetHook move = nullptr;
     EXPECT_TRUE(scene->GetParameter(LayerParam::kMoveOffsetAndExpand, move) && move == &Layer3DMoveOffsetAndExpand);
     // A row with the mipmap code but no manager gets no mipmap hook; the offscreen hook needs no manager.
-    auto flat = Layer3DChild(opened.canvas, 1);
+    auto flat = ChildOf(opened.canvas, 1);
     EXPECT_FALSE(GetLayer3DManager(flat));
     EXPECT_EQ(GetLayerDrawToRenderMipmap(flat), nullptr);
     EXPECT_EQ(GetLayerDrawToRenderOffscreen(flat), &Layer3DDrawToRenderOffscreen);
-    for (int32_t i : {2, 3}) EXPECT_FALSE(Layer3DChild(opened.canvas, i)->HasParameter(LayerParam::k3DManager)) << i;
+    for (int32_t i : {2, 3}) EXPECT_FALSE(ChildOf(opened.canvas, i)->HasParameter(LayerParam::k3DManager)) << i;
 }
 
 TEST_F(Layer3DParametersTest, PresentWritesRemovedWritesNullAbsentLeavesTheLink) {
@@ -170,15 +150,15 @@ TEST_F(Layer3DParametersTest, PresentWritesRemovedWritesNullAbsentLeavesTheLink)
     {
         OpenedProject opened(file, 3);
         ASSERT_TRUE(opened.canvas);
-        auto sceneLayer = Layer3DChild(opened.canvas, 0);
+        auto sceneLayer = ChildOf(opened.canvas, 0);
         GetLayer3DManager(sceneLayer)->viewportWidth = 1024;
         // Absent without a removal: the link stays; the manager row is not written again.
         sceneLayer->Parameters().Remove(LayerParam::k3DManager);
         sceneLayer->Parameters().ClearRemoved();
         // The plain layer gains a manager; the gone one is removed again.
-        auto plain = Layer3DChild(opened.canvas, 3);
+        auto plain = ChildOf(opened.canvas, 3);
         AddManager(plain, 1)->viewportWidth = 77;
-        for (int32_t i = 0; i < 4; ++i) Layer3DChild(opened.canvas, i)->NotifyChanged();
+        for (int32_t i = 0; i < 4; ++i) ChildOf(opened.canvas, i)->NotifyChanged();
         opened.canvas->NotifyChanged();
         opened.Save();
     }
@@ -187,7 +167,7 @@ TEST_F(Layer3DParametersTest, PresentWritesRemovedWritesNullAbsentLeavesTheLink)
     {
         OpenedProject opened(file, 3);
         ASSERT_TRUE(opened.canvas);
-        auto sceneLayer = Layer3DChild(opened.canvas, 0);
+        auto sceneLayer = ChildOf(opened.canvas, 0);
         sceneLayer->RemoveParameter(LayerParam::k3DManager);
         sceneLayer->NotifyChanged();
         opened.canvas->NotifyChanged();

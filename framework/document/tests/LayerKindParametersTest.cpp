@@ -27,6 +27,7 @@
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "testkit/PythonOracle.h"
 
@@ -47,28 +48,16 @@ std::shared_ptr<ZTLayerEffectInfo> SampleEffect() {
     return info;
 }
 
-class LayerKindParametersTest : public ProjectTest {
+class LayerKindParametersTest : public LayerKindFileTest {
 protected:
-    void SetUp() override {
-        ProjectTest::SetUp();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    LayerKindParametersTest() : LayerKindFileTest("kinds.clip") {}
+    void RegisterKinds() override {
         RegisterCommonParameterFactory(0);
         RegisterMaskLayerUtility(0);
         RegisterRulerLayerUtility();
         RegisterFilterLayerUtility(0);
         RegisterLayerEffectUtility(0, 0);
-        project = std::make_unique<Project>();
-        canvas = NewCanvas(*project, 200, 100);
-        root = canvas->GetLayerManager()->GetRoot();
     }
-    void TearDown() override {
-        root.reset();
-        canvas.reset();
-        project.reset();
-        ZTIdentifierRegistry::Destroy();
-        ProjectTest::TearDown();
-    }
-    std::string Ask(const std::string& sql) { return Sqlite3(file.host, sql); }
 
     // ruler, map, levels, effect, gone, plain.
     void WriteSample() {
@@ -96,16 +85,7 @@ protected:
         AddRaster(canvas, root, "plain");
         SaveCanvas(file, *project, canvas);
     }
-
-    DBFile file = FileInRoot("kinds.clip");
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
 };
-
-std::shared_ptr<ZTLayer> Child(const std::shared_ptr<ZTCanvas>& canvas, int32_t index) {
-    return canvas->GetLayerManager()->GetRoot()->GetChildAt(index);
-}
 
 const char* const kLayerQuery =
     ".mode quote\nSELECT LayerName, RulerRange, GuideMove, FilterLayerInfo IS NOT NULL, FilterLayerV132, "
@@ -134,15 +114,15 @@ TEST_F(LayerKindParametersTest, ColumnsHoldWhatTheKindsWroteAndReadBack) {
     ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kRulerOrigin, centre));
     EXPECT_EQ(centre.x, 12.5);
     EXPECT_EQ(centre.y, -3.25);
-    auto ruler = Child(opened.canvas, 0);
+    auto ruler = ChildOf(opened.canvas, 0);
     int32_t range = -1;
     uint32_t guideMove = 0;
     EXPECT_TRUE(ruler->GetParameterInt(LayerParam::kRulerValue, range) && range == 2);
     EXPECT_TRUE(ruler->GetParameterUInt(LayerParam::kRulerFlag, guideMove) && guideMove == 5);
-    EXPECT_EQ(GetFilterLayerKind(Child(opened.canvas, 1)), 9);
-    EXPECT_EQ(GetFilterLayerKind(Child(opened.canvas, 2)), 5);
-    EXPECT_EQ(Child(opened.canvas, 1)->GetUpdateState(), 2);
-    auto effect = Child(opened.canvas, 3);
+    EXPECT_EQ(GetFilterLayerKind(ChildOf(opened.canvas, 1)), 9);
+    EXPECT_EQ(GetFilterLayerKind(ChildOf(opened.canvas, 2)), 5);
+    EXPECT_EQ(ChildOf(opened.canvas, 1)->GetUpdateState(), 2);
+    auto effect = ChildOf(opened.canvas, 3);
     std::shared_ptr<ZTLayerEffectInfo> record;
     ASSERT_TRUE(effect->GetParameter(LayerParam::kLayerEffect, record) && record);
     EXPECT_EQ(record->edgeEnabled, 1);
@@ -154,12 +134,12 @@ TEST_F(LayerKindParametersTest, ColumnsHoldWhatTheKindsWroteAndReadBack) {
     uint32_t attached = 0;
     EXPECT_TRUE(effect->GetParameterUInt(LayerParam::kLayerEffectValue, attached) && attached == 1);
     for (int32_t i : {4, 5}) {
-        auto layer = Child(opened.canvas, i);
+        auto layer = ChildOf(opened.canvas, i);
         for (uint32_t id : {LayerParam::kRulerValue, LayerParam::kRulerFlag, LayerParam::kFilterLayer,
                             LayerParam::kLayerEffect, LayerParam::kLayerEffectValue})
             EXPECT_FALSE(layer->HasParameter(id)) << i << " " << id;
     }
-    EXPECT_FALSE(Child(opened.canvas, 1)->HasParameter(LayerParam::kRulerValue));
+    EXPECT_FALSE(ChildOf(opened.canvas, 1)->HasParameter(LayerParam::kRulerValue));
 }
 
 TEST_F(LayerKindParametersTest, PresentWritesRemovedWritesNullAbsentLeavesTheColumn) {
@@ -168,23 +148,23 @@ TEST_F(LayerKindParametersTest, PresentWritesRemovedWritesNullAbsentLeavesTheCol
         OpenedProject opened(file, 3);
         ASSERT_TRUE(opened.canvas);
         // Absent without a removal: the columns keep what they hold.
-        auto ruler = Child(opened.canvas, 0);
+        auto ruler = ChildOf(opened.canvas, 0);
         ruler->Parameters().Remove(LayerParam::kRulerValue);
         ruler->Parameters().ClearRemoved();
         ruler->RemoveParameter(LayerParam::kRulerFlag);
-        auto map = Child(opened.canvas, 1);
+        auto map = ChildOf(opened.canvas, 1);
         map->Parameters().Remove(LayerParam::kFilterLayer);
         map->Parameters().ClearRemoved();
-        auto levels = Child(opened.canvas, 2);
+        auto levels = ChildOf(opened.canvas, 2);
         levels->RemoveParameter(LayerParam::kFilterLayer);
-        auto effect = Child(opened.canvas, 3);
+        auto effect = ChildOf(opened.canvas, 3);
         effect->Parameters().Remove(LayerParam::kLayerEffectValue);
         effect->Parameters().ClearRemoved();
         effect->RemoveParameter(LayerParam::kLayerEffect);
-        auto plain = Child(opened.canvas, 5);
+        auto plain = ChildOf(opened.canvas, 5);
         plain->SetParameterInt(LayerParam::kRulerValue, 0);
         plain->SetParameter(LayerParam::kFilterLayer, CreatePreparedFilterLayerInfo(1));
-        for (int32_t i = 0; i < 6; ++i) Child(opened.canvas, i)->NotifyChanged();
+        for (int32_t i = 0; i < 6; ++i) ChildOf(opened.canvas, i)->NotifyChanged();
         opened.canvas->RemoveParameter(CanvasParam::kRulerOrigin);
         opened.canvas->NotifyChanged();
         opened.Save();
@@ -355,7 +335,7 @@ TEST_F(LayerKindParametersTest, AFrameLineMipmapAndColourTypesRoundTrip) {
               "13\n0\n");
     OpenedProject opened(file, 3);
     ASSERT_TRUE(opened.canvas);
-    auto read = Child(opened.canvas, 0);
+    auto read = ChildOf(opened.canvas, 0);
     auto line = GetComicFrameLineMipmap(read);
     ASSERT_TRUE(line && line->GetBaseLevel());
     EXPECT_EQ(line->GetBaseLevel()->GetWidth(), 200);
@@ -367,7 +347,7 @@ TEST_F(LayerKindParametersTest, AFrameLineMipmapAndColourTypesRoundTrip) {
     EXPECT_EQ(back, preview);
     uint32_t use = 0;
     EXPECT_TRUE(read->GetParameterUInt(LayerParam::kMaskValue, use) && use == 1) << "read back as a switch";
-    auto other = Child(opened.canvas, 1);
+    auto other = ChildOf(opened.canvas, 1);
     EXPECT_FALSE(other->HasParameter(LayerParam::kMaskColorType) || other->HasParameter(LayerParam::kMaskValue));
 
     // A copy gets a mipmap of its own over the same image; without the source's, remove-absent drops it.
