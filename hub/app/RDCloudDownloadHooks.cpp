@@ -211,6 +211,20 @@ private:
         }
         if (storeChanged) m_rec.changeFlags[2] = 1;
     }
+    // The downloaded package's catalog; a plain package's folder tags are reconciled first.
+    std::shared_ptr<ZTCatalogData> OpenMaterialPackage(const ZTString& folder, SCatalogInfo& info, bool& ofCatalogs) {
+        auto data = OpenDownloadedCatalog(folder, info);
+        ofCatalogs = data->IsTypeCatalog();
+        if (!ofCatalogs) ReconcileMaterial(*data, info);
+        return data;
+    }
+    std::shared_ptr<ZTMaterialModel> RegisterMaterial(const std::shared_ptr<ZTCatalogData>& data,
+                                                      const SCatalogInfo& info, bool& created) {
+        std::shared_ptr<ZTMaterialModel> model;
+        RegisterDownloadedMaterial(model, created, m_materials, m_job, data, info);
+        Require(model != nullptr);
+        return model;
+    }
     // The package was uploaded by the signed-in user.
     void MarkOwn(ZTMaterialModel& model, const SCatalogInfo& info) {
         const ZTString self = m_job.GetArgumentText();
@@ -245,13 +259,9 @@ private:
 
     void OneMaterial(const ZTString& folder) {
         SCatalogInfo info;
-        auto data = OpenDownloadedCatalog(folder, info);
-        const bool ofCatalogs = data->IsTypeCatalog();
-        if (!ofCatalogs) ReconcileMaterial(*data, info);
-        std::shared_ptr<ZTMaterialModel> model;
-        bool created = false;
-        RegisterDownloadedMaterial(model, created, m_materials, m_job, data, info);
-        Require(model != nullptr);
+        bool ofCatalogs = false, created = false;
+        auto data = OpenMaterialPackage(folder, info, ofCatalogs);
+        auto model = RegisterMaterial(data, info, created);
         if (InList(m_rec.materialConflicts, folder)) {
             m_materials->SetCloudSyncError(*model, 1, 1, 0);
         } else {
@@ -296,9 +306,8 @@ private:
 
     void NewMaterial(const ZTString& folder, bool placeholder) {
         SCatalogInfo info;
-        auto data = OpenDownloadedCatalog(folder, info);
-        const bool ofCatalogs = data->IsTypeCatalog();
-        if (!ofCatalogs) ReconcileMaterial(*data, info);
+        bool ofCatalogs = false;
+        auto data = OpenMaterialPackage(folder, info, ofCatalogs);
         const int32_t alias = (ofCatalogs ? 1 : 0) + (placeholder ? 100 : 0);
         auto model = m_materials->AddMaterial(folder, info, 1, alias, 0, 0, 1, 0, 0);
         Require(model != nullptr);
@@ -310,13 +319,9 @@ private:
 
     void UpdatedMaterial(const ZTString& folder) {
         SCatalogInfo info;
-        auto data = OpenDownloadedCatalog(folder, info);
-        const bool ofCatalogs = data->IsTypeCatalog();
-        if (!ofCatalogs) ReconcileMaterial(*data, info);
-        std::shared_ptr<ZTMaterialModel> model;
-        bool created = false;
-        RegisterDownloadedMaterial(model, created, m_materials, m_job, data, info);
-        Require(model != nullptr);
+        bool ofCatalogs = false, created = false;
+        auto data = OpenMaterialPackage(folder, info, ofCatalogs);
+        auto model = RegisterMaterial(data, info, created);
         m_rec.catalogInfo = SCatalogInfo{};
         if (m_rec.noPlaceholder && HasCloudHuskMarker(folder)) m_materials->SetCloudHusk(*model, 0, 1, 0);
         MarkOwn(*model, info);
