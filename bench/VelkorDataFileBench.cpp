@@ -5,7 +5,9 @@
 // faces, 60 skins, 20 shapes and four 1024 x 1024 images saved and loaded against compress2 and
 // uncompress of the same body bytes; and pair trees of 10^4 and 10^5 pairs built from their lists (per
 // iteration 10^5 pairs both: ten trees, one tree). The information files of 1,000 angles (20 hidden nodes
-// each) loaded into items as a catalog list reads them, against uncompress of their 1,000 bodies.
+// each) loaded into items as a catalog list reads them, against uncompress of their 1,000 bodies. A whole
+// stage of 200 nodes with ten each of angles, forms (a mesh of 1,000 vertices each), layouts, movables and
+// situations loaded from its file, against uncompress of the same body.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -28,6 +30,11 @@
 #include "velkor/file/VKUHugePages.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
+#include "velkor/serialize/VKCCatalogForm.h"
+#include "velkor/serialize/VKCCatalogLayout.h"
+#include "velkor/serialize/VKCCatalogMovable.h"
+#include "velkor/serialize/VKCCatalogSituation.h"
+#include "velkor/serialize/VKCCatalogStage.h"
 
 using namespace Velkor;
 using namespace Velkor::serialize;
@@ -477,6 +484,87 @@ void BM_UncompressAngleBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_UncompressAngleBodies)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// ---- A whole stage ----
+
+constexpr int kStageNodes = 200, kStageItems = 10, kFormVertices = 1000;
+
+VKDName StageName(const std::string& text) { return VKDName(Zantor::ZTString(text.c_str())); }
+
+boost::intrusive_ptr<VKCCatalogStage> BenchStage() {
+    auto stage = VKCCatalogStage::Create();
+    stage->SetName(StageName("stage"));
+    std::vector<VKDPresetNode> nodes(kStageNodes);
+    for (int i = 0; i < kStageNodes; ++i) {
+        nodes[size_t(i)].name = StageName("node_" + std::to_string(i));
+        nodes[size_t(i)].SetLocation(VKDLocation(V3d(i, 0, 1), Quatd(1, 0, 0, 0)));
+    }
+    stage->SetNodeData(nodes);
+    for (int i = 0; i < kStageItems; ++i) {
+        auto angle = VKCCatalogAngle::Create();
+        angle->SetName(StageName("angle_" + std::to_string(i)));
+        stage->GetAngles()->AddItem(angle);
+
+        auto form = VKCCatalogForm::Create();
+        VKDPresetMesh mesh;
+        mesh.name = StageName("mesh_" + std::to_string(i));
+        VKDVec3fVector positions(kFormVertices), normals(kFormVertices, Imath::V3f(0, 0, 1));
+        for (int v = 0; v < kFormVertices; ++v) positions[size_t(v)] = Imath::V3f(float(v), float(i), 0.5f);
+        mesh.GetVertexArray().SetPositions(positions);
+        mesh.GetVertexArray().SetNormals(normals);
+        form->SetMeshData({mesh});
+        stage->GetForms()->AddItem(form);
+
+        auto layout = VKCCatalogLayout::Create();
+        VKDNodeLocations locations;
+        VKDNodeScales scales;
+        for (int n = 0; n < 20; ++n) {
+            locations.emplace(nodes[size_t(n)].name, VKDLocation(V3d(n, i, 0), Quatd(1, 0, 0, 0)));
+            scales.emplace(nodes[size_t(n)].name, V3d(1, 1, 1));
+        }
+        layout->SetLocationData(locations);
+        layout->SetScaleData(scales);
+        stage->GetLayouts()->AddItem(layout);
+
+        auto movable = VKCCatalogMovable::Create();
+        VKDMovableData preset;
+        VKDSaveDataMovableNode node;
+        node.Insert(0.5, VKDPresetDisplacement());
+        preset.emplace(nodes[size_t(i)].name, node);
+        movable->SetPreset(preset);
+        stage->GetMovables()->AddItem(movable);
+
+        auto situation = VKCCatalogSituation::Create();
+        situation->SetAngleID(angle->GetUuid());
+        VKDPresetCharacterAlignment alignment;
+        for (int n = 0; n < 20; ++n) alignment.pose.emplace(nodes[size_t(n)].name, VKDLocation());
+        situation->AddCharacterAlignment(alignment);
+        stage->GetSituations()->AddItem(situation);
+    }
+    return stage;
+}
+
+std::shared_ptr<VKCExporterManager> StageManager() {
+    auto manager = CreateExporterManager();
+    GetOrCreateCatalogStageExporter(manager)->Add(BenchStage());
+    return manager;
+}
+
+void BM_LoadStage(benchmark::State& state) {
+    VKCBinaryExportStream out;
+    BenchStage()->SaveToStream(out);
+    const std::vector<uint8_t> file = out.TakeBytes();
+    for (auto _ : state) {
+        auto stage = VKCCatalogStage::Create();
+        VKCBinaryImportStream in(file.data(), file.size());
+        stage->LoadFromStream(in);
+        benchmark::DoNotOptimize(stage.get());
+    }
+}
+BENCHMARK(BM_LoadStage)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_StageUncompressSameBytes(benchmark::State& state) { UncompressEach(state, TableBytesOf(StageManager)); }
+BENCHMARK(BM_StageUncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(200);
+
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Save/iterations:3", "BM_Compress2SameBytes/iterations:3"},
@@ -487,5 +575,6 @@ int main(int argc, char** argv) {
                                     {"BM_SaveItem/iterations:3", "BM_ItemCompress2SameBytes/iterations:3"},
                                     {"BM_LoadItem/iterations:3", "BM_ItemUncompressSameBytes/iterations:3"},
                                     {"BM_GroupPairTree100k/iterations:5", "BM_GroupPairTree10kTimes10/iterations:5"},
-                                    {"BM_LoadAngleInfoFiles/iterations:20", "BM_UncompressAngleBodies/iterations:20"}});
+                                    {"BM_LoadAngleInfoFiles/iterations:20", "BM_UncompressAngleBodies/iterations:20"},
+                                    {"BM_LoadStage/iterations:200", "BM_StageUncompressSameBytes/iterations:200"}});
 }

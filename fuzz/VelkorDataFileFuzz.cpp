@@ -10,6 +10,8 @@
 #include "velkor/core/VKI3DItem.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
+#include "velkor/serialize/VKSerializePose.h"
+#include "velkor/serialize/VKSerializeStage.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 using namespace Velkor;
@@ -88,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BuildEveryRow<VKDCatalogAnglePtr>(manager);
         BuildEveryRow<VKDCatalogAlignmentPtr>(manager);
         BuildEveryRow<VKDCatalogMovablePtr>(manager);
+        BuildEveryRow<VKDCatalogInfoForm>(manager);
+        BuildEveryRow<VKDCatalogInfoPose>(manager);
+        BuildEveryRow<VKDCatalogInfoSituation>(manager);
+        BuildEveryRow<VKDCatalogInfoLayout>(manager);
+        BuildEveryRow<VKDCatalogInfoStage>(manager);
+        BuildEveryRow<VKDCatalogFormPtr>(manager);
+        BuildEveryRow<VKDCatalogPosePtr>(manager);
+        BuildEveryRow<VKDCatalogSituationPtr>(manager);
+        BuildEveryRow<VKDCatalogLayoutPtr>(manager);
+        // A stage's rows reach the rows of its groups' tables as well.
+        BuildEveryRow<VKDCatalogStagePtr>(manager);
     } catch (const Zantor::ZTException&) {
     }
     return 0;

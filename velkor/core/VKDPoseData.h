@@ -21,6 +21,9 @@ public:
 
     bool IsHandPose() const noexcept { return m_handPose != 0; }
     void SetHandPose(bool handPose) noexcept { m_handPose = handPose ? 1 : 0; }
+    // The flag as stored: files keep any value, not only 0 and 1.
+    uint32_t GetHandPoseFlag() const noexcept { return m_handPose; }
+    void SetHandPoseFlag(uint32_t flag) noexcept { m_handPose = flag; }
     const BoneLayout& GetBoneLayout() const noexcept { return m_layout; }
     // A copy; the record's own layout changes nothing.
     void SetBoneLayout(const BoneLayout& layout) {
@@ -31,7 +34,7 @@ public:
 
 private:
     // The layout holds only the hands' bones and is applied directly.
-    int32_t m_handPose = 0;
+    uint32_t m_handPose = 0;
     BoneLayout m_layout;
     VKDName m_name;
 };

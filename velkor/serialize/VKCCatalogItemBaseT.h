@@ -56,6 +56,7 @@ public:
         m_uuid = item->m_uuid;
         m_info = item->m_info;
         m_thumbnail = item->m_thumbnail;
+        TakeGroupsOf(*item);
         return true;
     }
 
@@ -85,6 +86,9 @@ public:
 
 protected:
     VKCCatalogItemBaseT() = default;
+
+    // Kinds that own groups take the loaded item's groups in place of their own.
+    virtual void TakeGroupsOf(const VKCCatalogItemBaseT&) {}
 
     ItemPtr Self() const { return ItemPtr(const_cast<VKCCatalogItemBaseT*>(this)); }
 

@@ -3,55 +3,10 @@
 #include "velkor/serialize/VKCCatalogAlignment.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
 #include "velkor/serialize/VKCCatalogMovable.h"
+#include "velkor/serialize/VKSerializePose.h"
+#include "velkor/serialize/VKSerializeStage.h"
 
 namespace Velkor::serialize {
-
-namespace {
-
-VKDChunkColumn Ref(const Zantor::ZTString& label) { return VKDChunkColumn(label, kShapeSingle, kKindInt32, kKindInt32); }
-VKDChunkColumn RefList(const Zantor::ZTString& label) {
-    return VKDChunkColumn(label, kShapeArray, kKindIndexArray, kKindInt32);
-}
-VKDChunkColumn RefMap(const Zantor::ZTString& label) { return VKDChunkColumn(label, kShapeMap, kKindInt32, kKindInt32); }
-
-// Names of a set or keys of a map to rows, in identifier order; values are added before their names.
-template <class Map, class AddValue>
-std::map<int32_t, int32_t> NamedRows(const Map& map, VKIExporterT<VKDName>& names, AddValue&& addValue) {
-    std::map<int32_t, int32_t> rows;
-    for (const auto* entry : SortedByName(map)) {
-        const int32_t value = addValue(entry->second);
-        rows.emplace(names.Add(entry->first), value);
-    }
-    return rows;
-}
-
-std::vector<int32_t> NameRows(const VKDNameSet& set, VKIExporterT<VKDName>& names) {
-    std::vector<int32_t> rows;
-    for (const auto* name : SortedByName(set)) rows.push_back(names.Add(*name));
-    return rows;
-}
-
-// The entries in ascending name-row order; of names with one identifier the first stays.
-template <class Map, class ValueImporter>
-Map ResolveNamedRows(const std::map<int32_t, int32_t>& rows, VKIImporterT<VKDName>& names, ValueImporter& values) {
-    Map map;
-    for (const auto& [nameRow, valueRow] : rows) {
-        VKDName name;
-        names.GetObject(nameRow, name);
-        typename Map::mapped_type value;
-        values.GetObject(valueRow, value);
-        map.emplace(name, value);
-    }
-    return map;
-}
-
-VKDNameSet ResolveNames(const std::vector<int32_t>& rows, VKIImporterT<VKDName>& names) {
-    std::vector<VKDName> resolved(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) names.GetObject(rows[i], resolved[i]);
-    return VKDNameSet(resolved.begin(), resolved.end());
-}
-
-} // namespace
 
 void WriteRefRefListRow(VKIExportStream& stream, const VKDRefRefListRow& row) {
     stream.WriteInt32(row.first);
@@ -660,6 +615,14 @@ void CreateCatalogImporters(const std::shared_ptr<VKCImporterManager>& manager) 
     GetOrCreateAngleInfoImporter(manager);
     GetOrCreateAlignmentInfoImporter(manager);
     GetOrCreateMovableInfoImporter(manager);
+    // The stage's importer reaches the forms, layouts and situations besides the kinds above.
+    GetOrCreateCatalogStageImporter(manager);
+    GetOrCreateCatalogPoseImporter(manager);
+    GetOrCreateFormInfoImporter(manager);
+    GetOrCreatePoseInfoImporter(manager);
+    GetOrCreateSituationInfoImporter(manager);
+    GetOrCreateLayoutInfoImporter(manager);
+    GetOrCreateCatalogInfoStageImporter(manager);
 }
 
 } // namespace Velkor::serialize

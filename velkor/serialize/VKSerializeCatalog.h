@@ -5,6 +5,7 @@
 // so that one item saved twice gives the same bytes.
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "velkor/core/VKDCatalogInfoAlignment.h"
@@ -38,6 +39,74 @@ struct VKDRefRefMapRow {
 };
 void WriteRefRefMapRow(VKIExportStream& stream, const VKDRefRefMapRow& row);
 void ReadRefRefMapCell(size_t column, VKIImportStream& stream, VKDRefRefMapRow& row);
+
+// Column descriptors of row references: one, a list, a map of them.
+inline VKDChunkColumn Ref(const Zantor::ZTString& label) { return VKDChunkColumn(label, kShapeSingle, kKindInt32, kKindInt32); }
+inline VKDChunkColumn RefList(const Zantor::ZTString& label) {
+    return VKDChunkColumn(label, kShapeArray, kKindIndexArray, kKindInt32);
+}
+inline VKDChunkColumn RefMap(const Zantor::ZTString& label) { return VKDChunkColumn(label, kShapeMap, kKindInt32, kKindInt32); }
+
+// Names of a set or keys of a map to rows, in identifier order; values are added before their names.
+template <class Map, class AddValue>
+std::map<int32_t, std::invoke_result_t<AddValue, const typename Map::mapped_type&>> NamedRows(
+    const Map& map, VKIExporterT<VKDName>& names, AddValue&& addValue) {
+    std::map<int32_t, std::invoke_result_t<AddValue, const typename Map::mapped_type&>> rows;
+    for (const auto* entry : SortedByName(map)) {
+        auto value = addValue(entry->second);
+        rows.emplace(names.Add(entry->first), std::move(value));
+    }
+    return rows;
+}
+
+template <class Names>
+std::vector<int32_t> NameRows(const Names& names, VKIExporterT<VKDName>& exporter) {
+    std::vector<int32_t> rows;
+    rows.reserve(names.size());
+    if constexpr (std::is_same_v<Names, VKDNameSet>) {
+        for (const auto* name : SortedByName(names)) rows.push_back(exporter.Add(*name));
+    } else {
+        for (const auto& name : names) rows.push_back(exporter.Add(name));
+    }
+    return rows;
+}
+
+// The entries in ascending name-row order; of names with one identifier the first stays.
+template <class Map, class ValueImporter>
+Map ResolveNamedRows(const std::map<int32_t, int32_t>& rows, VKIImporterT<VKDName>& names, ValueImporter& values) {
+    Map map;
+    for (const auto& [nameRow, valueRow] : rows) {
+        VKDName name;
+        names.GetObject(nameRow, name);
+        typename Map::mapped_type value;
+        values.GetObject(valueRow, value);
+        map.emplace(name, value);
+    }
+    return map;
+}
+
+// The same for values stored in the row itself.
+template <class Map>
+Map ResolveNamedValues(const std::map<int32_t, typename Map::mapped_type>& rows, VKIImporterT<VKDName>& names) {
+    Map map;
+    for (const auto& [nameRow, value] : rows) {
+        VKDName name;
+        names.GetObject(nameRow, name);
+        map.emplace(name, value);
+    }
+    return map;
+}
+
+inline std::vector<VKDName> ResolveNameList(const std::vector<int32_t>& rows, VKIImporterT<VKDName>& names) {
+    std::vector<VKDName> resolved(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) names.GetObject(rows[i], resolved[i]);
+    return resolved;
+}
+
+inline VKDNameSet ResolveNames(const std::vector<int32_t>& rows, VKIImporterT<VKDName>& names) {
+    const std::vector<VKDName> resolved = ResolveNameList(rows, names);
+    return VKDNameSet(resolved.begin(), resolved.end());
+}
 
 // The rows of the item tables under their own names.
 using AngleRow = VKDRefRefListRow;
@@ -287,6 +356,44 @@ struct serialize_traits<VKDCatalogMovablePtr> : VKUCatalogTraits<true, MovableRo
     static Row MakeRow(ExportRefs& refs, const VKDCatalogMovablePtr& movable);
     static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogMovablePtr& out);
 };
+
+// Declares the create, get-or-create and attach functions of one table (Name: the functions' middle word).
+#define VK_DECLARE_TABLE_FUNCTIONS(Name, Type)                                                                       \
+    std::shared_ptr<VKIExporterT<Type>> Create##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager);  \
+    std::shared_ptr<VKIImporterT<Type>> Create##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager);  \
+    std::shared_ptr<VKIExporterT<Type>> GetOrCreate##Name##Exporter(                                                 \
+        const std::shared_ptr<VKCExporterManager>& manager);                                                         \
+    std::shared_ptr<VKIImporterT<Type>> GetOrCreate##Name##Importer(                                                 \
+        const std::shared_ptr<VKCImporterManager>& manager);                                                         \
+    void Attach##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager,                                  \
+                                std::shared_ptr<VKIExporterT<Type>>& slot);                                          \
+    void Attach##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager,                                  \
+                                std::shared_ptr<VKIImporterT<Type>>& slot);
+
+// Defines them, in a source file of the table.
+#define VK_DEFINE_TABLE_FUNCTIONS(Name, Type)                                                                        \
+    std::shared_ptr<VKIExporterT<Type>> Create##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager) { \
+        return CreateExporter<Type>(manager);                                                                        \
+    }                                                                                                                \
+    std::shared_ptr<VKIImporterT<Type>> Create##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager) { \
+        return CreateImporter<Type>(manager);                                                                        \
+    }                                                                                                                \
+    std::shared_ptr<VKIExporterT<Type>> GetOrCreate##Name##Exporter(                                                 \
+        const std::shared_ptr<VKCExporterManager>& manager) {                                                        \
+        return GetOrCreateExporter<Type>(manager);                                                                   \
+    }                                                                                                                \
+    std::shared_ptr<VKIImporterT<Type>> GetOrCreate##Name##Importer(                                                 \
+        const std::shared_ptr<VKCImporterManager>& manager) {                                                        \
+        return GetOrCreateImporter<Type>(manager);                                                                   \
+    }                                                                                                                \
+    void Attach##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager,                                  \
+                                std::shared_ptr<VKIExporterT<Type>>& slot) {                                         \
+        AttachExporter(manager, slot);                                                                               \
+    }                                                                                                                \
+    void Attach##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager,                                  \
+                                std::shared_ptr<VKIImporterT<Type>>& slot) {                                         \
+        AttachImporter(manager, slot);                                                                               \
+    }
 
 // The create, get-or-create and attach functions of the tables above.
 std::shared_ptr<VKIExporterT<VKDCatalogInfoBase>> CreateCatalogInfoBaseExporter(const std::shared_ptr<VKCExporterManager>& manager);

@@ -1,6 +1,8 @@
 #include "velkor/serialize/VKSerializeTypes.h"
 
 #include "velkor/serialize/VKSerializeCatalog.h"
+#include "velkor/serialize/VKSerializePose.h"
+#include "velkor/serialize/VKSerializeStage.h"
 
 namespace Velkor::serialize {
 
@@ -25,7 +27,13 @@ std::vector<Zantor::ZTString> GetStoredTypeLabels() {
             serialize_traits<VKDCatalogInfoBase>::TypeLabel(), serialize_traits<VKICatalogItem>::TypeLabel(),
             serialize_traits<VKDCatalogInfoAngle>::TypeLabel(), serialize_traits<VKDCatalogInfoAlignment>::TypeLabel(),
             serialize_traits<VKDCatalogInfoMovable>::TypeLabel(), serialize_traits<VKDCatalogAnglePtr>::TypeLabel(),
-            serialize_traits<VKDCatalogAlignmentPtr>::TypeLabel(), serialize_traits<VKDCatalogMovablePtr>::TypeLabel()};
+            serialize_traits<VKDCatalogAlignmentPtr>::TypeLabel(), serialize_traits<VKDCatalogMovablePtr>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoForm>::TypeLabel(), serialize_traits<VKDCatalogFormPtr>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoPose>::TypeLabel(), serialize_traits<VKDCatalogPosePtr>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoSituation>::TypeLabel(),
+            serialize_traits<VKDCatalogSituationPtr>::TypeLabel(), serialize_traits<VKDCatalogInfoLayout>::TypeLabel(),
+            serialize_traits<VKDCatalogLayoutPtr>::TypeLabel(), serialize_traits<VKDCatalogInfoStage>::TypeLabel(),
+            serialize_traits<VKDCatalogStagePtr>::TypeLabel()};
 }
 
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {

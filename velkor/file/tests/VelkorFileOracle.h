@@ -138,6 +138,21 @@ SCHEMAS = {
     'catalog_angle': [single('catalog_data', REF), single('camera', REF), array('invisible_node', REF)],
     'catalog_alignment': [single('catalog_data', REF), single('object_location', REF), ('node_layout', 4, REF, REF)],
     'catalog_movable': [single('catalog_data', REF), ('preset', 4, REF, REF)],
+    'catalog_info_form': [single('common_info', REF), array('mesh_data', REF)],
+    'catalog_form': [single('catalog_data', REF), array('mesh_data', REF)],
+    'catalog_info_pose': [single('common_info', REF), single('is_hand_pose', U32), ('bone_layout', 4, REF, REF)],
+    'catalog_pose': [single('catalog_data', REF), single('is_hand_pose', U32), ('bone_layout', 4, REF, REF)],
+    'catalog_info_situation': [single('common_info', REF)] + [single(c, UUID) for c in ('angle_id', 'form_id', 'layout_id')] +
+                              [array('character_alignment', REF)],
+    'catalog_situation': [single('catalog_cata', REF)] + [single(c, UUID) for c in ('angle_id', 'form_id', 'layout_id')] +
+                         [array('character_alignment', REF)],
+    'catalog_info_layout': [single('common_info', REF), ('location', 4, REF, REF), ('scale', 4, REF, V3D),
+                            array('disabled_node_name', REF)],
+    'catalog_layout': [single('catalog_cata', REF), ('location_data', 4, REF, REF), ('scale_data', 4, REF, V3D),
+                       array('disable_data', REF)],
+    'catalog_info_stage': [single('common_info', REF), array('node_data', REF)],
+    'catalog_stage': [single('catalog_data', REF)] +
+                     [array(c, REF) for c in ('node_data', 'angle', 'form', 'movable', 'layout', 'situation')],
 }
 # Where the row references of the catalog tables point: column index -> table (a map column: its keys'
 # table, then its values' table). Every reference a writer stores lies inside its table or is -1.
@@ -150,6 +165,17 @@ REFERS = {
     'catalog_angle': {0: 'catalog_catalog_info', 1: 'camera_preset', 2: 'name'},
     'catalog_alignment': {0: 'catalog_catalog_info', 1: 'location', 2: ('name', 'location')},
     'catalog_movable': {0: 'catalog_catalog_info', 1: ('name', 'catalog_movable_node')},
+    'catalog_info_form': {0: 'catalog_info_base', 1: 'mesh'},
+    'catalog_form': {0: 'catalog_catalog_info', 1: 'mesh'},
+    'catalog_info_pose': {0: 'catalog_info_base', 2: ('name', 'location')},
+    'catalog_pose': {0: 'catalog_catalog_info', 2: ('name', 'location')},
+    'catalog_info_situation': {0: 'catalog_info_base', 4: 'preset_character_alignment'},
+    'catalog_situation': {0: 'catalog_catalog_info', 4: 'preset_character_alignment'},
+    'catalog_info_layout': {0: 'catalog_info_base', 1: ('name', 'location'), 2: ('name', None), 3: 'name'},
+    'catalog_layout': {0: 'catalog_catalog_info', 1: ('name', 'location'), 2: ('name', None), 3: 'name'},
+    'catalog_info_stage': {0: 'catalog_info_base', 1: 'node'},
+    'catalog_stage': {0: 'catalog_catalog_info', 1: 'node', 2: 'catalog_angle', 3: 'catalog_form',
+                      4: 'catalog_movable', 5: 'catalog_layout', 6: 'catalog_situation'},
 }
 
 def check_references(tables):
@@ -176,7 +202,8 @@ def check_references(tables):
                     assert keys == sorted(set(keys)), (label, keys)
                     for k, v in zip(keys, cells[1::2]):
                         inside(target[0], k)
-                        inside(target[1], int(v))
+                        if target[1]:
+                            inside(target[1], int(v))
                 else:
                     for v in cells:
                         inside(target, int(v))
