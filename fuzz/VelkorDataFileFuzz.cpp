@@ -10,6 +10,7 @@
 #include "velkor/core/VKI3DItem.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
+#include "velkor/serialize/VKSerializePhysics.h"
 #include "velkor/serialize/VKSerializePose.h"
 #include "velkor/serialize/VKSerializeStage.h"
 #include "velkor/serialize/VKSerializeTypes.h"
@@ -78,6 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BuildEveryRow<VKDSaveDataMovableNode>(manager);
         BuildEveryRow<VKDPresetBoneMappingInfo>(manager);
         BuildEveryRow<serialize::VKDBoneMappingInfoPtr>(manager);
+        // The physics presets; the items and skirts reach their parts, whose own rows are built as well.
+        BuildEveryRow<VKDBulletPresetRigidBody>(manager);
+        BuildEveryRow<VKDBulletPresetConstraint>(manager);
+        BuildEveryRow<VKDBulletPresetItem>(manager);
+        BuildEveryRow<VKDSkirtPresetCollision>(manager);
+        BuildEveryRow<VKDSkirtPresetFaceArray>(manager);
+        BuildEveryRow<VKDSkirtPresetNet>(manager);
+        BuildEveryRow<VKDSkirtPreset>(manager);
         // The catalog: common item data goes into an item, the rest builds its own objects.
         BuildEveryRow<VKDCatalogInfoBase>(manager);
         if (auto items = std::dynamic_pointer_cast<VKCImporterT<VKICatalogItem>>(

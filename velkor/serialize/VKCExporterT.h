@@ -320,3 +320,41 @@ inline void AttachNone(const std::shared_ptr<VKCImporterManager>&, VKDNoRefs&) {
 } // namespace serialize
 
 } // namespace Velkor
+
+// Declares the create, get-or-create and attach functions of one table (Name: the functions' middle word).
+#define VK_DECLARE_TABLE_FUNCTIONS(Name, Type)                                                                       \
+    std::shared_ptr<VKIExporterT<Type>> Create##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager);  \
+    std::shared_ptr<VKIImporterT<Type>> Create##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager);  \
+    std::shared_ptr<VKIExporterT<Type>> GetOrCreate##Name##Exporter(                                                 \
+        const std::shared_ptr<VKCExporterManager>& manager);                                                         \
+    std::shared_ptr<VKIImporterT<Type>> GetOrCreate##Name##Importer(                                                 \
+        const std::shared_ptr<VKCImporterManager>& manager);                                                         \
+    void Attach##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager,                                  \
+                                std::shared_ptr<VKIExporterT<Type>>& slot);                                          \
+    void Attach##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager,                                  \
+                                std::shared_ptr<VKIImporterT<Type>>& slot);
+
+// Defines them, in a source file of the table.
+#define VK_DEFINE_TABLE_FUNCTIONS(Name, Type)                                                                        \
+    std::shared_ptr<VKIExporterT<Type>> Create##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager) { \
+        return CreateExporter<Type>(manager);                                                                        \
+    }                                                                                                                \
+    std::shared_ptr<VKIImporterT<Type>> Create##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager) { \
+        return CreateImporter<Type>(manager);                                                                        \
+    }                                                                                                                \
+    std::shared_ptr<VKIExporterT<Type>> GetOrCreate##Name##Exporter(                                                 \
+        const std::shared_ptr<VKCExporterManager>& manager) {                                                        \
+        return GetOrCreateExporter<Type>(manager);                                                                   \
+    }                                                                                                                \
+    std::shared_ptr<VKIImporterT<Type>> GetOrCreate##Name##Importer(                                                 \
+        const std::shared_ptr<VKCImporterManager>& manager) {                                                        \
+        return GetOrCreateImporter<Type>(manager);                                                                   \
+    }                                                                                                                \
+    void Attach##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager,                                  \
+                                std::shared_ptr<VKIExporterT<Type>>& slot) {                                         \
+        AttachExporter(manager, slot);                                                                               \
+    }                                                                                                                \
+    void Attach##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager,                                  \
+                                std::shared_ptr<VKIImporterT<Type>>& slot) {                                         \
+        AttachImporter(manager, slot);                                                                               \
+    }

@@ -357,44 +357,6 @@ struct serialize_traits<VKDCatalogMovablePtr> : VKUCatalogTraits<true, MovableRo
     static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogMovablePtr& out);
 };
 
-// Declares the create, get-or-create and attach functions of one table (Name: the functions' middle word).
-#define VK_DECLARE_TABLE_FUNCTIONS(Name, Type)                                                                       \
-    std::shared_ptr<VKIExporterT<Type>> Create##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager);  \
-    std::shared_ptr<VKIImporterT<Type>> Create##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager);  \
-    std::shared_ptr<VKIExporterT<Type>> GetOrCreate##Name##Exporter(                                                 \
-        const std::shared_ptr<VKCExporterManager>& manager);                                                         \
-    std::shared_ptr<VKIImporterT<Type>> GetOrCreate##Name##Importer(                                                 \
-        const std::shared_ptr<VKCImporterManager>& manager);                                                         \
-    void Attach##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager,                                  \
-                                std::shared_ptr<VKIExporterT<Type>>& slot);                                          \
-    void Attach##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager,                                  \
-                                std::shared_ptr<VKIImporterT<Type>>& slot);
-
-// Defines them, in a source file of the table.
-#define VK_DEFINE_TABLE_FUNCTIONS(Name, Type)                                                                        \
-    std::shared_ptr<VKIExporterT<Type>> Create##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager) { \
-        return CreateExporter<Type>(manager);                                                                        \
-    }                                                                                                                \
-    std::shared_ptr<VKIImporterT<Type>> Create##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager) { \
-        return CreateImporter<Type>(manager);                                                                        \
-    }                                                                                                                \
-    std::shared_ptr<VKIExporterT<Type>> GetOrCreate##Name##Exporter(                                                 \
-        const std::shared_ptr<VKCExporterManager>& manager) {                                                        \
-        return GetOrCreateExporter<Type>(manager);                                                                   \
-    }                                                                                                                \
-    std::shared_ptr<VKIImporterT<Type>> GetOrCreate##Name##Importer(                                                 \
-        const std::shared_ptr<VKCImporterManager>& manager) {                                                        \
-        return GetOrCreateImporter<Type>(manager);                                                                   \
-    }                                                                                                                \
-    void Attach##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager,                                  \
-                                std::shared_ptr<VKIExporterT<Type>>& slot) {                                         \
-        AttachExporter(manager, slot);                                                                               \
-    }                                                                                                                \
-    void Attach##Name##Importer(const std::shared_ptr<VKCImporterManager>& manager,                                  \
-                                std::shared_ptr<VKIImporterT<Type>>& slot) {                                         \
-        AttachImporter(manager, slot);                                                                               \
-    }
-
 // The create, get-or-create and attach functions of the tables above.
 std::shared_ptr<VKIExporterT<VKDCatalogInfoBase>> CreateCatalogInfoBaseExporter(const std::shared_ptr<VKCExporterManager>& manager);
 std::shared_ptr<VKIImporterT<VKDCatalogInfoBase>> CreateCatalogInfoBaseImporter(const std::shared_ptr<VKCImporterManager>& manager);

@@ -1,6 +1,7 @@
 #include "velkor/serialize/VKSerializeTypes.h"
 
 #include "velkor/serialize/VKSerializeCatalog.h"
+#include "velkor/serialize/VKSerializePhysics.h"
 #include "velkor/serialize/VKSerializePose.h"
 #include "velkor/serialize/VKSerializeStage.h"
 
@@ -33,7 +34,12 @@ std::vector<Zantor::ZTString> GetStoredTypeLabels() {
             serialize_traits<VKDCatalogInfoSituation>::TypeLabel(),
             serialize_traits<VKDCatalogSituationPtr>::TypeLabel(), serialize_traits<VKDCatalogInfoLayout>::TypeLabel(),
             serialize_traits<VKDCatalogLayoutPtr>::TypeLabel(), serialize_traits<VKDCatalogInfoStage>::TypeLabel(),
-            serialize_traits<VKDCatalogStagePtr>::TypeLabel()};
+            serialize_traits<VKDCatalogStagePtr>::TypeLabel(),
+            serialize_traits<VKDBulletPresetRigidBody>::TypeLabel(),
+            serialize_traits<VKDBulletPresetConstraint>::TypeLabel(),
+            serialize_traits<VKDBulletPresetItem>::TypeLabel(), serialize_traits<VKDSkirtPresetCollision>::TypeLabel(),
+            serialize_traits<VKDSkirtPresetFaceArray>::TypeLabel(), serialize_traits<VKDSkirtPresetNet>::TypeLabel(),
+            serialize_traits<VKDSkirtPreset>::TypeLabel()};
 }
 
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
@@ -48,6 +54,9 @@ void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
     GetOrCreatePresetCharacterAlignmentImporter(manager);
     GetOrCreateMovableNodeImporter(manager);
     GetOrCreateBoneMappingInfoImporter(manager);
+    // The item's importer reaches the bodies and constraints, the skirt's the nets, face arrays and collisions.
+    GetOrCreateBulletPresetItemImporter(manager);
+    GetOrCreateSkirtPresetImporter(manager);
     CreateCatalogImporters(manager);
 }
 

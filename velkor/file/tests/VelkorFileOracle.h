@@ -153,7 +153,25 @@ SCHEMAS = {
     'catalog_info_stage': [single('common_info', REF), array('node_data', REF)],
     'catalog_stage': [single('catalog_data', REF)] +
                      [array(c, REF) for c in ('node_data', 'angle', 'form', 'movable', 'layout', 'situation')],
+    'preset_bullet_rigidbody': [single('name', REF), single('node_name', REF), single('shape', U32),
+                                single('move_mode', U32), single('size', V3D), single('location', REF)] +
+                               [single(c, F64) for c in ('mass', 'translate_damping', 'rotate_damping', 'restitution',
+                                                         'friction')] +
+                               [single('group_index', U32), single('target_index', U32),
+                                single('node_description', STR)],
+    'preset_bullet_constraint': [single(c, REF) for c in ('name', 'master_name', 'slave_name', 'location')] +
+                                [single(c, V3D) for c in ('translate_limit_min', 'translate_limit_max',
+                                                          'rotate_limit_min', 'rotate_limit_max',
+                                                          'translate_stiffness', 'rotate_stiffness')],
+    'preset_bullet_item': [array('rigid_body', REF), array('constraint', REF)],
+    'preset_skirtcollision': [single('bone_name', REF), single('location', REF), single('radius', F64),
+                              single('length', F64)],
+    'preset_facearray': [single('belong_mesh_name', REF), array('indices', U32)],
+    'preset_skirtnet': [array('coordinate', V3D), single('initworldlocation', REF)],
+    'preset_skirt': [single('net', REF), array('face_array_set', REF), array('collision_array', REF)],
 }
+# The version each table is written at, where it is not 1.
+VERSIONS = {'preset_skirtnet': 2}
 # Where the row references of the catalog tables point: column index -> table (a map column: its keys'
 # table, then its values' table). Every reference a writer stores lies inside its table or is -1.
 REFERS = {
@@ -176,6 +194,13 @@ REFERS = {
     'catalog_info_stage': {0: 'catalog_info_base', 1: 'node'},
     'catalog_stage': {0: 'catalog_catalog_info', 1: 'node', 2: 'catalog_angle', 3: 'catalog_form',
                       4: 'catalog_movable', 5: 'catalog_layout', 6: 'catalog_situation'},
+    'preset_bullet_rigidbody': {0: 'name', 1: 'name', 5: 'location'},
+    'preset_bullet_constraint': {0: 'name', 1: 'name', 2: 'name', 3: 'location'},
+    'preset_bullet_item': {0: 'preset_bullet_rigidbody', 1: 'preset_bullet_constraint'},
+    'preset_skirtcollision': {0: 'name', 1: 'location'},
+    'preset_facearray': {0: 'name'},
+    'preset_skirtnet': {1: 'location'},
+    'preset_skirt': {0: 'preset_skirtnet', 1: 'preset_facearray', 2: 'preset_skirtcollision'},
 }
 
 def check_references(tables):
@@ -183,7 +208,7 @@ def check_references(tables):
     def inside(table, ref):
         assert ref == -1 or 0 <= ref < counts.get(table, 0), (table, ref)
     for label, version, cols, rows in tables:
-        if label not in REFERS or version != 1:
+        if label not in REFERS or version != VERSIONS.get(label, 1):
             continue
         for row in rows:
             at = 0
@@ -204,15 +229,15 @@ def check_references(tables):
                         inside(target[0], k)
                         if target[1]:
                             inside(target[1], int(v))
-                else:
+                elif target:
                     for v in cells:
                         inside(target, int(v))
 # Cells whose element count a writer always stores the same: column index -> count (the cells before
 # them are single values, one word each in a described row).
-FIXED_COUNTS = {'face_data': {0: 4}, 'texture': {2: 2}, 'material': {7: 4}}
+FIXED_COUNTS = {'face_data': {0: 4}, 'texture': {2: 2}, 'material': {7: 4}, 'preset_skirtnet': {0: 112}}
 
 def check(label, version, cols, rows):
-    if label not in SCHEMAS or version != 1:
+    if label not in SCHEMAS or version != VERSIONS.get(label, 1):
         return
     assert cols == SCHEMAS[label], (label, cols)
     for column, count in FIXED_COUNTS.get(label, {}).items():
