@@ -10,10 +10,12 @@
 
 #include "testkit/PythonOracle.h"
 #include "velkor/core/tests/VelkorTestKit.h"
+#include "velkor/rig/tests/SkeletonPoseHelpers.h"
 #include "velkor/rig/RySkeleton.h"
 #include "velkor/rig/RySkeleton3Sebo.h"
 
 using namespace Velkor::RySys;
+using namespace rigtest;
 using velkortest::Join;
 using velkortest::MatrixFields;
 using velkortest::Parse;
@@ -22,18 +24,6 @@ namespace {
 
 constexpr int kCasesPerSetting = 200;
 constexpr double kSwitchSettings[3] = {0.0, 0.5, 1.0};
-
-int32_t Index(const char* name) { return RySkeleton::Row(name); }
-
-SkeletonNode& At(RySkeleton& s, const char* name) { return *s.GetNode(Index(name)); }
-
-V3d Origin(const M44d& m) { return V3d(m[3][0], m[3][1], m[3][2]); }
-
-void SetOrigin(SkeletonNode& node, const V3d& p) {
-    node.Local()[3][0] = p.x;
-    node.Local()[3][1] = p.y;
-    node.Local()[3][2] = p.z;
-}
 
 struct Random {
     std::mt19937_64 engine;
@@ -64,8 +54,6 @@ void Append(std::vector<double>& out, const M44d& m) {
 }
 
 void Append(std::vector<double>& out, const V3d& v) { out.insert(out.end(), {v.x, v.y, v.z}); }
-
-double BoneLengthOf(RySkeleton& s, const char* name) { return At(s, name).AsBone()->GetLength(); }
 
 const char* const kLegOutputs[2][17] = {
     {"c_mata_r", "dd_t_mata_r", "j_mata_r", "e_mata_r", "d_hiza_r_a", "d_hiza_r_b", "t_hiza_r", "j_momo_r", "j_hiza_r",
@@ -361,8 +349,8 @@ std::string LegCase(RySkeleton& s, Random& random, bool right, double switchValu
     Append(in, Origin(At(s, name("t_hiza_").c_str()).Local()));
     in.push_back(switchValue);
     Append(in, At(s, name("c_momo_").c_str()).Local());
-    in.push_back(BoneLengthOf(s, name("j_momo_").c_str()));
-    in.push_back(BoneLengthOf(s, name("j_hiza_").c_str()));
+    in.push_back(rigtest::Length(s, name("j_momo_").c_str()));
+    in.push_back(rigtest::Length(s, name("j_hiza_").c_str()));
     in.push_back(variant ? 1.0 : 0.0);
     in.push_back(s.LegBendThreshold().Get());
     in.push_back(switchValue);
@@ -423,8 +411,8 @@ std::string ArmCase(RySkeleton& s, Random& random, bool right, double switchValu
     in.push_back(switchValue);
     in.push_back(At(s, "chn_mune_len").Local()[3][0]);
     Append(in, At(s, name("n_hiji_").c_str()).Local());
-    in.push_back(BoneLengthOf(s, name("j_kata_").c_str()));
-    in.push_back(BoneLengthOf(s, name("j_ude_").c_str()));
+    in.push_back(rigtest::Length(s, name("j_kata_").c_str()));
+    in.push_back(rigtest::Length(s, name("j_ude_").c_str()));
     in.push_back(variant ? 1.0 : 0.0);
     in.push_back(s.ArmBendThreshold().Get());
     in.push_back(right ? 1.0 : 0.0);
@@ -533,7 +521,7 @@ TEST(VelkorRigSkeletonModel, AThousandRandomPosesKeepEveryBoneLength) {
         for (const Limb& limb : kLimbs) {
             const M44d& upper = At(skeleton, limb.upper).World();
             const M44d& lower = At(skeleton, limb.lower).World();
-            const double l1 = BoneLengthOf(skeleton, limb.upper), l2 = BoneLengthOf(skeleton, limb.lower);
+            const double l1 = rigtest::Length(skeleton, limb.upper), l2 = rigtest::Length(skeleton, limb.lower);
             const V3d root = Origin(At(skeleton, limb.root).World());
             const V3d end = Origin(At(skeleton, limb.end).World());
             EXPECT_NEAR((Origin(upper) - root).length(), 0.0, 1e-9) << what << " " << limb.upper;

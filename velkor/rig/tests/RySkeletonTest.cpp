@@ -9,29 +9,17 @@
 #include <vector>
 
 #include "velkor/core/tests/VelkorTestKit.h"
+#include "velkor/rig/tests/SkeletonPoseHelpers.h"
 #include "velkor/rig/RySkeleton.h"
 #include "velkor/rig/RySkeleton3Sebo.h"
 
 using namespace Velkor::RySys;
+using namespace rigtest;
 using N3DCore::N3DString;
 using velkortest::ExpectNear;
 using velkortest::MatrixFields;
 
 namespace {
-
-SkeletonNode& At(const Skeleton& s, const char* name) { return *s.GetNode(RySkeleton::Row(name)); }
-
-V3d Origin(const M44d& m) { return V3d(m[3][0], m[3][1], m[3][2]); }
-
-V3d Axis(const M44d& m, int r) { return V3d(m[r][0], m[r][1], m[r][2]); }
-
-void SetOrigin(SkeletonNode& node, const V3d& p) {
-    node.Local()[3][0] = p.x;
-    node.Local()[3][1] = p.y;
-    node.Local()[3][2] = p.z;
-}
-
-double Length(const Skeleton& s, const char* name) { return At(s, name).AsBone()->GetLength(); }
 
 // A solver with the default body standing in its default pose.
 template <class T> void Stand(T& s) {
