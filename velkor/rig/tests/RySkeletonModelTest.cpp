@@ -429,11 +429,12 @@ std::string ArmCase(RySkeleton& s, Random& random, bool right, double switchValu
     return Join(in);
 }
 
-void CompareWithModel(RySkeleton& skeleton, uint64_t seed) {
+// Limbs 0 and 1 are the legs, 2 and 3 the arms.
+void CompareWithModel(RySkeleton& skeleton, uint64_t seed, int firstLimb) {
     Random random(seed);
     std::vector<std::string> lines;
     std::vector<Case> cases;
-    for (int limb = 0; limb < 4; ++limb)
+    for (int limb = firstLimb; limb < 4; ++limb)
         for (double setting : kSwitchSettings)
             for (int i = 0; i < kCasesPerSetting; ++i) {
                 Case c;
@@ -469,13 +470,14 @@ void CompareWithModel(RySkeleton& skeleton, uint64_t seed) {
 TEST(VelkorRigSkeletonModel, LimbSolvesEqualTheNumpyModel) {
     RySkeleton skeleton;
     skeleton.BuildNodes();
-    CompareWithModel(skeleton, 188);
+    CompareWithModel(skeleton, 188, 0);
 }
 
 TEST(VelkorRigSkeletonModel, ThreeSpineArmsHangFromTheSpineEndAndEqualTheModel) {
     RySkeleton3Sebo skeleton;
     skeleton.BuildNodes();
-    CompareWithModel(skeleton, 1188);
+    // Its legs are the humanoid solver's; the arms hang from the spine end.
+    CompareWithModel(skeleton, 1188, 2);
 }
 
 namespace {
