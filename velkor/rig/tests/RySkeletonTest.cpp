@@ -534,6 +534,24 @@ TEST(VelkorRigRySkeleton, SpineBonesRunFromTheChestBaseAlongTheChest) {
                 0.0, 1e-12);
     // The top bone aims at the chest end.
     EXPECT_NEAR((Axis(top, 0) - (Origin(At(s, "e_mune").World()) - Origin(top)).normalized()).length(), 0.0, 1e-12);
+    // With the switch at 0 and zero target offsets the lower bones aim at 0.65 and 0.85 of the way from the
+    // point a chest length up the chest base toward the chest end.
+    const M44d& chest = At(s, "e_mune").World();
+    const V3d up = TransformPoint(V3d(0, Origin(At(s, "chn_mune_len").Local()).x, 0), At(s, "c_mune").World());
+    const V3d q1 = Origin(chest) * double(0.65f) + up * (1.0 - double(0.65f));
+    const V3d q2 = Origin(chest) * double(0.85f) + up * (1.0 - double(0.85f));
+    EXPECT_NEAR((Axis(At(s, "j_sebo_b").World(), 0) - (q1 - base).normalized()).length(), 0.0, 1e-12);
+    const V3d middle = Origin(At(s, "j_sebo_m").World());
+    EXPECT_NEAR((Axis(At(s, "j_sebo_m").World(), 0) - (q2 - middle).normalized()).length(), 0.0, 1e-12);
+    // A target on the bone's own origin: the bone aims along (1, 0, 0).
+    M44d f1 = chest;
+    f1[3][0] = q1.x;
+    f1[3][1] = q1.y;
+    f1[3][2] = q1.z;
+    SetOrigin(At(s, "t_sebo"), TransformPoint(base, InverseOrIdentity(f1)));
+    s.Solve(0.0f);
+    EXPECT_NEAR((Axis(At(s, "j_sebo_b").World(), 0) - V3d(1, 0, 0)).length(), 0.0, 1e-9);
+    SetOrigin(At(s, "t_sebo"), V3d(0, 0, 0));
     // A spine target of zero offset makes the lower bone aim at the spine frame's origin: with the switch
     // at 1 that is the chest end.
     SetOrigin(At(s, "SW_sebo"), V3d(0, 1, 0));
