@@ -1,5 +1,6 @@
 #include "velkor/rig/RySkeleton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
