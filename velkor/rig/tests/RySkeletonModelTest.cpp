@@ -500,11 +500,12 @@ constexpr Limb kLimbs[4] = {
 
 } // namespace
 
-TEST(VelkorRigSkeletonModel, AThousandRandomPosesKeepEveryBoneLength) {
-    RySkeleton skeleton;
+namespace {
+
+void ExpectInvariantsOverRandomPoses(RySkeleton& skeleton, uint64_t seed) {
     skeleton.BuildNodes();
     skeleton.SetProportions(GetDefaultSkeletonProportions());
-    Random random(4188);
+    Random random(seed);
     int reachable = 0;
     for (int pose = 0; pose < 1000; ++pose) {
         skeleton.ResetPose(0.0f, 0.0f);
@@ -520,6 +521,13 @@ TEST(VelkorRigSkeletonModel, AThousandRandomPosesKeepEveryBoneLength) {
         const V3d pelvis = Origin(At(skeleton, "t_hara").World());
         const V3d yaw = Origin(At(skeleton, "y_ang").World());
         EXPECT_EQ(yaw, V3d(pelvis.x, double(0.001f), pelvis.z)) << what;
+        if (skeleton.AsRySkeleton3Sebo()) {
+            const char* spine[] = {"j_sebo_b", "j_sebo_m", "j_sebo_t", "e_sebo_t"};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR((Origin(At(skeleton, spine[i + 1]).World()) - Origin(At(skeleton, spine[i]).World())).length(),
+                            rigtest::Length(skeleton, spine[i]), 1e-9)
+                    << what << " " << spine[i];
+        }
         for (const Limb& limb : kLimbs) {
             const M44d& upper = At(skeleton, limb.upper).World();
             const M44d& lower = At(skeleton, limb.lower).World();
@@ -546,4 +554,16 @@ TEST(VelkorRigSkeletonModel, AThousandRandomPosesKeepEveryBoneLength) {
         }
     }
     EXPECT_GT(reachable, 1000);
+}
+
+} // namespace
+
+TEST(VelkorRigSkeletonModel, AThousandRandomPosesKeepEveryBoneLength) {
+    RySkeleton skeleton;
+    ExpectInvariantsOverRandomPoses(skeleton, 4188);
+}
+
+TEST(VelkorRigSkeletonModel, AThousandRandomThreeSpinePosesKeepEveryBoneLength) {
+    RySkeleton3Sebo skeleton;
+    ExpectInvariantsOverRandomPoses(skeleton, 5188);
 }
