@@ -244,6 +244,13 @@ void RySkeleton::BuildNodes() {
 
 void RySkeleton::BuildNodesFrom(const std::vector<const SkeletonNodeDef*>& rows) {
     for (const SkeletonNodeDef* row : rows) AppendNode(CreateSkeletonNode(this, *row));
+    // The limb solves' node indices are found by name here, once, rather than in the first solve.
+    RightLeg();
+    LeftLeg();
+    RightFoot();
+    LeftFoot();
+    RightArm();
+    LeftArm();
     LinkParents();
     m_nodesBuilt = true;
     ApplyChainLengths();
