@@ -1,0 +1,54 @@
+#pragma once
+// The humanoid solver with a spine of three bones from the chest base up to the neck and shoulders:
+// the 158 humanoid nodes, then seven spine nodes (indices 158 to 164). The neck and both arms hang from
+// the spine's end instead of the chest bone's.
+#include <cstdint>
+
+#include "velkor/rig/RySkeleton.h"
+
+namespace Velkor::RySys {
+
+class RySkeleton3Sebo : public RySkeleton {
+public:
+    enum SpineNode : int32_t {
+        kSpineLower = 158,
+        kSpineMiddle = 159,
+        kSpineTop = 160,
+        kSpineEnd = 161,
+        kSpineSwitch = 162,
+        kSpineTarget = 163,
+        kMiddleSpineTarget = 164,
+    };
+
+    RySkeleton3Sebo();
+    ~RySkeleton3Sebo() override;
+
+    int32_t GetNodeCount() const override { return kRigNodeCount + kSeboNodeCount; }
+    void BuildNodes() override;
+    void CreateReferenceSkeleton() override;
+    RySkeleton3Sebo* AsRySkeleton3Sebo() override { return this; }
+    // Solve, the attachments, the offsets and the free nodes; no post-evaluate hook.
+    void Evaluate(float time) override;
+    // The humanoid lengths, then a third of the chest length for each spine bone.
+    void ApplyChainLengths() override;
+    // Poses this skeleton after a three-spine reference in the follow mode; no mode is handled yet, and
+    // without such a reference nothing changes: both answer 0.
+    double FollowReference(bool keepPlace, float time) override;
+    // The trunk, then the three spine bones between the chest base and the chest end.
+    void SolveTrunk() override;
+    void SolveHead() override;
+    void SolveRightArm() override;
+    void SolveLeftArm() override;
+
+    IntObj& FollowMode() { return m_followMode; }
+    // This skeleton's local matrix of the node takes the source's; nothing when either lacks the node.
+    void CopyNodeLocal(int32_t index, const Skeleton& source);
+
+private:
+    IntObj m_followMode{0};
+};
+
+// The angle from u to v in degrees, negative when u x v points against the reference axis.
+double SignedAngle(const V3d& u, const V3d& v, const V3d& axis);
+
+} // namespace Velkor::RySys
