@@ -10,6 +10,7 @@
 #include "velkor/core/VKI3DItem.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
+#include "velkor/serialize/VKSerializeCharacterParts.h"
 #include "velkor/serialize/VKSerializePhysics.h"
 #include "velkor/serialize/VKSerializePose.h"
 #include "velkor/serialize/VKSerializeStage.h"
@@ -110,6 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BuildEveryRow<VKDCatalogLayoutPtr>(manager);
         // A stage's rows reach the rows of its groups' tables as well.
         BuildEveryRow<VKDCatalogStagePtr>(manager);
+        BuildEveryRow<VKDCatalogInfoExpression>(manager);
+        BuildEveryRow<VKDCatalogInfoExpressionPart>(manager);
+        BuildEveryRow<VKDCatalogInfoFeaturePoint>(manager);
+        BuildEveryRow<VKDCatalogInfoBodyPart>(manager);
+        BuildEveryRow<VKDCatalogInfoFacePart>(manager);
+        BuildEveryRow<VKDCatalogInfoHairPart>(manager);
+        BuildEveryRow<VKDCatalogInfoAccessory>(manager);
+        BuildEveryRow<VKDCatalogExpressionPartPtr>(manager);
+        BuildEveryRow<VKDCatalogExpressionPtr>(manager);
+        BuildEveryRow<VKDCatalogFeaturePointPtr>(manager);
+        BuildEveryRow<VKDCatalogHairPartPtr>(manager);
+        BuildEveryRow<VKDCatalogAccessoryPtr>(manager);
+        // The face and body parts reach their expressions, feature points and bone mappings.
+        BuildEveryRow<VKDCatalogFacePartPtr>(manager);
+        BuildEveryRow<VKDCatalogBodyPartPtr>(manager);
     } catch (const Zantor::ZTException&) {
     }
     return 0;

@@ -21,6 +21,9 @@ public:
 };
 
 template <class Item>
+using VKDCatalogGroupPtr = boost::intrusive_ptr<VKICatalogGroupT<Item>>;
+
+template <class Item>
 class VKCCatalogGroupT final : public VKCIntrusiveHookT<VKICatalogGroupT<Item>> {
 public:
     using ItemPtr = boost::intrusive_ptr<Item>;

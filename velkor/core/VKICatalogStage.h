@@ -14,9 +14,6 @@
 
 namespace Velkor {
 
-template <class Item>
-using VKDCatalogGroupPtr = boost::intrusive_ptr<VKICatalogGroupT<Item>>;
-
 class VKICatalogStage : public VKICatalogItem {
 public:
     virtual std::vector<VKDPresetNode> GetNodeData() const = 0;

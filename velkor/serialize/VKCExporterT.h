@@ -312,6 +312,30 @@ void AttachImporter(const std::shared_ptr<VKCImporterManager>& manager, std::sha
     slot = GetOrCreateImporter<U>(manager);
 }
 
+// Each row's object, in list order; -1 keeps a default object.
+template <class T>
+std::vector<T> ResolveRows(const std::vector<int32_t>& rows, VKIImporterT<T>& importer) {
+    std::vector<T> objects(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) importer.GetObject(rows[i], objects[i]);
+    return objects;
+}
+
+// Each object's row, in list order.
+template <class T, class List>
+std::vector<int32_t> AddRows(const List& objects, VKIExporterT<T>& exporter) {
+    std::vector<int32_t> rows;
+    rows.reserve(objects.size());
+    for (const auto& object : objects) rows.push_back(exporter.Add(object));
+    return rows;
+}
+
+// The value a row names, starting from the one given (a row of -1 keeps it).
+template <class T>
+T Resolved(VKIImporterT<T>& importer, int32_t row, T value) {
+    importer.GetObject(row, value);
+    return value;
+}
+
 // For traits of types that refer to no other table.
 struct VKDNoRefs {};
 inline void AttachNone(const std::shared_ptr<VKCExporterManager>&, VKDNoRefs&) {}

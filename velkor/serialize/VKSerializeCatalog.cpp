@@ -3,6 +3,7 @@
 #include "velkor/serialize/VKCCatalogAlignment.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
 #include "velkor/serialize/VKCCatalogMovable.h"
+#include "velkor/serialize/VKSerializeCharacterParts.h"
 #include "velkor/serialize/VKSerializePose.h"
 #include "velkor/serialize/VKSerializeStage.h"
 
@@ -623,6 +624,18 @@ void CreateCatalogImporters(const std::shared_ptr<VKCImporterManager>& manager) 
     GetOrCreateSituationInfoImporter(manager);
     GetOrCreateLayoutInfoImporter(manager);
     GetOrCreateCatalogInfoStageImporter(manager);
+    // The face and body parts reach the expressions, their parts and the feature points.
+    GetOrCreateCatalogFacePartImporter(manager);
+    GetOrCreateCatalogBodyPartImporter(manager);
+    GetOrCreateCatalogHairPartImporter(manager);
+    GetOrCreateCatalogAccessoryImporter(manager);
+    GetOrCreateExpressionInfoImporter(manager);
+    GetOrCreateExpressionPartInfoImporter(manager);
+    GetOrCreateFeaturePointInfoImporter(manager);
+    GetOrCreateBodyPartInfoImporter(manager);
+    GetOrCreateFacePartInfoImporter(manager);
+    GetOrCreateHairPartInfoImporter(manager);
+    GetOrCreateAccessoryInfoImporter(manager);
 }
 
 } // namespace Velkor::serialize

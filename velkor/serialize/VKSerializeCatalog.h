@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "velkor/core/VKCCatalogGroupT.h"
 #include "velkor/core/VKDCatalogInfoAlignment.h"
 #include "velkor/core/VKDCatalogInfoAngle.h"
 #include "velkor/core/VKDCatalogInfoMovable.h"
@@ -106,6 +107,22 @@ inline std::vector<VKDName> ResolveNameList(const std::vector<int32_t>& rows, VK
 inline VKDNameSet ResolveNames(const std::vector<int32_t>& rows, VKIImporterT<VKDName>& names) {
     const std::vector<VKDName> resolved = ResolveNameList(rows, names);
     return VKDNameSet(resolved.begin(), resolved.end());
+}
+
+// A group's items from index 0 to its count less one.
+template <class Item>
+std::vector<boost::intrusive_ptr<Item>> GroupItems(const VKDCatalogGroupPtr<Item>& group) {
+    std::vector<boost::intrusive_ptr<Item>> items;
+    const int32_t count = group ? group->GetCount() : 0;
+    items.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) items.push_back(group->GetItem(i));
+    return items;
+}
+
+// A group refuses an empty entry and one it holds already, and the rest go on.
+template <class Item>
+void AddToGroup(const VKDCatalogGroupPtr<Item>& group, const std::vector<boost::intrusive_ptr<Item>>& items) {
+    for (const auto& item : items) group->AddItem(item);
 }
 
 // The rows of the item tables under their own names.

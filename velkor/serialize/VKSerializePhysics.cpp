@@ -22,22 +22,6 @@ void ReadCells(VKIImportStream& stream, typename Traits::Row& row) {
 
 constexpr uint32_t kTargetFlagBits = 0xFFFF;
 
-// Each entry's record by row, in list order; -1 keeps a default record.
-template <class T>
-std::vector<T> ResolveRows(const std::vector<int32_t>& rows, VKIImporterT<T>& importer) {
-    std::vector<T> records(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) importer.GetObject(rows[i], records[i]);
-    return records;
-}
-
-template <class T, class List>
-std::vector<int32_t> AddRows(const List& records, VKIExporterT<T>& exporter) {
-    std::vector<int32_t> rows;
-    rows.reserve(records.size());
-    for (const auto& record : records) rows.push_back(exporter.Add(record));
-    return rows;
-}
-
 void AttachNamesAndLocations(const std::shared_ptr<VKCExporterManager>& manager, VKDNameLocationRefs& refs) {
     AttachNameExporter(manager, refs.names);
     AttachLocationExporter(manager, refs.locations);

@@ -35,37 +35,6 @@ void ReadNameVectorMap(VKIImportStream& stream, std::map<int32_t, V3d>& entries)
     }
 }
 
-// Each entry's object by row, in list order; -1 keeps a default object.
-template <class T>
-std::vector<T> ResolveRows(const std::vector<int32_t>& rows, VKIImporterT<T>& importer) {
-    std::vector<T> objects(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) importer.GetObject(rows[i], objects[i]);
-    return objects;
-}
-
-template <class T, class List>
-std::vector<int32_t> AddRows(const List& objects, VKIExporterT<T>& exporter) {
-    std::vector<int32_t> rows;
-    rows.reserve(objects.size());
-    for (const auto& object : objects) rows.push_back(exporter.Add(object));
-    return rows;
-}
-
-// A group's items from index 0 to its count less one.
-template <class Item>
-std::vector<boost::intrusive_ptr<Item>> GroupItems(const VKDCatalogGroupPtr<Item>& group) {
-    std::vector<boost::intrusive_ptr<Item>> items;
-    const int32_t count = group ? group->GetCount() : 0;
-    items.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i) items.push_back(group->GetItem(i));
-    return items;
-}
-
-template <class Item>
-void AddToGroup(const VKDCatalogGroupPtr<Item>& group, const std::vector<boost::intrusive_ptr<Item>>& items) {
-    for (const auto& item : items) group->AddItem(item);
-}
-
 // The location and scale maps and the disabled names of a layout, by name rows.
 template <class Refs>
 void FillLayoutRow(Refs& refs, const VKDNodeLocations& locations, const VKDNodeScales& scales,

@@ -1,6 +1,7 @@
 #include "velkor/serialize/VKSerializeTypes.h"
 
 #include "velkor/serialize/VKSerializeCatalog.h"
+#include "velkor/serialize/VKSerializeCharacterParts.h"
 #include "velkor/serialize/VKSerializePhysics.h"
 #include "velkor/serialize/VKSerializePose.h"
 #include "velkor/serialize/VKSerializeStage.h"
@@ -39,7 +40,16 @@ std::vector<Zantor::ZTString> GetStoredTypeLabels() {
             serialize_traits<VKDBulletPresetConstraint>::TypeLabel(),
             serialize_traits<VKDBulletPresetItem>::TypeLabel(), serialize_traits<VKDSkirtPresetCollision>::TypeLabel(),
             serialize_traits<VKDSkirtPresetFaceArray>::TypeLabel(), serialize_traits<VKDSkirtPresetNet>::TypeLabel(),
-            serialize_traits<VKDSkirtPreset>::TypeLabel()};
+            serialize_traits<VKDSkirtPreset>::TypeLabel(), serialize_traits<VKDCatalogInfoExpression>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoExpressionPart>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoFeaturePoint>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoBodyPart>::TypeLabel(), serialize_traits<VKDCatalogInfoFacePart>::TypeLabel(),
+            serialize_traits<VKDCatalogInfoHairPart>::TypeLabel(), serialize_traits<VKDCatalogInfoAccessory>::TypeLabel(),
+            serialize_traits<VKDCatalogExpressionPartPtr>::TypeLabel(),
+            serialize_traits<VKDCatalogExpressionPtr>::TypeLabel(),
+            serialize_traits<VKDCatalogFeaturePointPtr>::TypeLabel(),
+            serialize_traits<VKDCatalogFacePartPtr>::TypeLabel(), serialize_traits<VKDCatalogBodyPartPtr>::TypeLabel(),
+            serialize_traits<VKDCatalogHairPartPtr>::TypeLabel(), serialize_traits<VKDCatalogAccessoryPtr>::TypeLabel()};
 }
 
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {

@@ -169,6 +169,24 @@ SCHEMAS = {
     'preset_facearray': [single('belong_mesh_name', REF), array('indices', U32)],
     'preset_skirtnet': [array('coordinate', V3D), single('initworldlocation', REF)],
     'preset_skirt': [single('net', REF), array('face_array_set', REF), array('collision_array', REF)],
+    'catalog_info_expression': [single('common_info', REF), single('base_texture', REF)],
+    'catalog_info_expression_part': [single('common_info', REF), single('texture', REF)],
+    'catalog_info_feature_point': [single('common_info', REF), single('refer_bone_name', REF), single('translate', V3D)],
+    'catalog_info_body': [single('common_info', REF), single('is_integrated', U32)] +
+                         [single(c, REF) for c in ('item_data', 'nnb_info', 'skirt', 'bullet')],
+    'catalog_info_face': [single(c, REF) for c in ('common_info', 'item_data', 'expression_material_name', 'bullet')],
+    'catalog_info_hair': [single(c, REF) for c in ('common_info', 'item_data', 'bullet')],
+    'catalog_info_accessory': [single(c, REF) for c in ('common_info', 'item_data', 'refer_bone_name', 'bullet')],
+    'catalog_expression_part': [single(c, REF) for c in ('catalog_data', 'texture', 'kind')],
+    'catalog_expression': [single('catalog_data', REF), single('base_texture', REF), array('parts', REF)],
+    'catalog_feature_point': [single('catalog_data', REF), single('refer_bone_name', REF), single('translation', V3D)],
+    'catalog_face': [single('catalog_data', REF), single('item', REF), array('feature_point_list', REF),
+                     array('expression_list', REF), single('bullet', REF), single('expression_material_name', REF)],
+    'catalog_body': [single('catalog_data', REF), single('is_integrated', U32), single('item', REF),
+                     array('feature_point_list', REF)] +
+                    [single(c, REF) for c in ('bone_mapping_info', 'skirt_setting', 'bullet')],
+    'catalog_hair': [single(c, REF) for c in ('catalog_data', 'item', 'bullet')],
+    'catalog_accessory': [single(c, REF) for c in ('catalog_data', 'item', 'refer_bone_name', 'bullet')],
 }
 # The version each table is written at, where it is not 1.
 VERSIONS = {'preset_skirtnet': 2}
@@ -201,6 +219,23 @@ REFERS = {
     'preset_facearray': {0: 'name'},
     'preset_skirtnet': {1: 'location'},
     'preset_skirt': {0: 'preset_skirtnet', 1: 'preset_facearray', 2: 'preset_skirtcollision'},
+    'catalog_info_expression': {0: 'catalog_info_base', 1: 'texture'},
+    'catalog_info_expression_part': {0: 'catalog_info_base', 1: 'texture'},
+    'catalog_info_feature_point': {0: 'catalog_info_base', 1: 'name'},
+    'catalog_info_body': {0: 'catalog_info_base', 2: 'preset_3d_item', 3: 'bone_mapping_info', 4: 'preset_skirt',
+                          5: 'preset_bullet_item'},
+    'catalog_info_face': {0: 'catalog_info_base', 1: 'preset_3d_item', 2: 'name', 3: 'preset_bullet_item'},
+    'catalog_info_hair': {0: 'catalog_info_base', 1: 'preset_3d_item', 2: 'preset_bullet_item'},
+    'catalog_info_accessory': {0: 'catalog_info_base', 1: 'preset_3d_item', 2: 'name', 3: 'preset_bullet_item'},
+    'catalog_expression_part': {0: 'catalog_catalog_info', 1: 'texture', 2: 'name'},
+    'catalog_expression': {0: 'catalog_catalog_info', 1: 'texture', 2: 'catalog_expression_part'},
+    'catalog_feature_point': {0: 'catalog_catalog_info', 1: 'name'},
+    'catalog_face': {0: 'catalog_catalog_info', 1: 'preset_3d_item', 2: 'catalog_feature_point',
+                     3: 'catalog_expression', 4: 'preset_bullet_item', 5: 'name'},
+    'catalog_body': {0: 'catalog_catalog_info', 2: 'preset_3d_item', 3: 'catalog_feature_point',
+                     4: 'bone_mapping_info', 5: 'preset_skirt', 6: 'preset_bullet_item'},
+    'catalog_hair': {0: 'catalog_catalog_info', 1: 'preset_3d_item', 2: 'preset_bullet_item'},
+    'catalog_accessory': {0: 'catalog_catalog_info', 1: 'preset_3d_item', 2: 'name', 3: 'preset_bullet_item'},
 }
 
 def check_references(tables):

@@ -6,14 +6,16 @@
 
 #include "framework/foundation/ZTException.h"
 #include "velkor/serialize/VKSerializePhysics.h"
-#include "velkor/serialize/tests/VelkorDataFileTestKit.h"
+#include "velkor/serialize/tests/VelkorCatalogTestKit.h"
 
 using namespace Velkor;
 using namespace Velkor::serialize;
+using velkorcatalog::Bytes;
+using velkorcatalog::CodeOf;
+using velkorcatalog::ExpectSameName;
+using velkorcatalog::RowsOf;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 VKDName Named(const char* uuid, const char* text) { return VKDName(VKDUuid(Zantor::ZTString(uuid)), Zantor::ZTString(text)); }
 
@@ -23,18 +25,6 @@ const VKDName kHair = Named("30000000-0000-0000-0000-000000000003", "hair");
 // The head's identifier under another text, and the head's text under another identifier.
 const VKDName kHeadRenamed = Named("10000000-0000-0000-0000-000000000001", "other");
 const VKDName kHeadTextOnly = Named("40000000-0000-0000-0000-000000000004", "head_bb_");
-
-std::vector<std::string> RowsOf(const std::vector<std::string>& lines, const std::string& label) {
-    std::vector<std::string> rows;
-    bool in = false;
-    for (const auto& line : lines) {
-        if (line.rfind("TABLE ", 0) == 0)
-            in = line.rfind("TABLE " + label + " ", 0) == 0;
-        else if (in && line.rfind("ROW ", 0) == 0)
-            rows.push_back(line.substr(4));
-    }
-    return rows;
-}
 
 std::vector<std::string> Words(const std::string& row) {
     std::vector<std::string> words;
@@ -46,15 +36,6 @@ std::vector<std::string> Words(const std::string& row) {
         at = end + 1;
     }
     return words;
-}
-
-int CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Zantor::ZTException& e) {
-        return int(e.GetCode());
-    }
-    return -1;
 }
 
 std::vector<std::string> ExporterLabels(const std::shared_ptr<VKCExporterManager>& manager) {
@@ -124,11 +105,6 @@ VKDSkirtPreset Skirt() {
     faces.SetIndices({4, 4, 0, 9});
     preset.SetFaceArrays({faces, empty});
     return preset;
-}
-
-void ExpectSameName(const VKDName& a, const VKDName& b) {
-    EXPECT_TRUE(a.GetUuid().Equals(b.GetUuid()));
-    EXPECT_TRUE(a.TextEquals(b));
 }
 
 void ExpectSameBody(const VKDBulletPresetRigidBody& a, const VKDBulletPresetRigidBody& b) {
