@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/foundation/ZTDataStream.h"
@@ -110,10 +111,7 @@ void LoadIntoMixer(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* folder = std::getenv("QV_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 
