@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         tree.Write(again, VKCXmlTreeBinary::Signature);
     } catch (const Zantor::ZTException& e) {
-        // The UTF-8 decoder lets encoded surrogate halves through; such a text cannot be written back.
+        // A text holding a lone surrogate half cannot be written back.
         if (e.GetCode() == 1) return 0;
         throw;
     }
