@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLite.h"
@@ -56,7 +57,8 @@ struct Document {
 };
 
 bool Ready() {
-    char folder[] = "/tmp/qvitemfuzz-XXXXXX";
+    std::string folderPattern = fuzzkit::ScratchPattern("qvitemfuzz-XXXXXX");
+    char* folder = folderPattern.data();
     if (!mkdtemp(folder)) return false;
     setenv("QUILVANE_PREFIX", folder, 1);
     g_base = std::string(folder) + "/base.clip";

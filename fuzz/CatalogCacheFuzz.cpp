@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "win32compat/Windows.h"
@@ -20,7 +21,8 @@ namespace {
 std::string g_folder;
 
 bool Ready() {
-    char folder[] = "/tmp/qvcachefuzz-XXXXXX";
+    std::string folderPattern = fuzzkit::ScratchPattern("qvcachefuzz-XXXXXX");
+    char* folder = folderPattern.data();
     if (!mkdtemp(folder)) return false;
     setenv("QUILVANE_PREFIX", folder, 1);
     g_folder = std::string(folder) + "/package";

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
@@ -27,7 +28,8 @@ std::string g_host;
 ZTString g_path;
 
 bool Ready() {
-    char folder[] = "/tmp/qvcatalogfuzz-XXXXXX";
+    std::string folderPattern = fuzzkit::ScratchPattern("qvcatalogfuzz-XXXXXX");
+    char* folder = folderPattern.data();
     if (!mkdtemp(folder)) return false;
     setenv("QUILVANE_PREFIX", folder, 1);
     g_folder = std::string(folder) + "/package";

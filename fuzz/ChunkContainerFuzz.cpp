@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLiteChunk.h"
@@ -28,7 +29,8 @@ std::string g_host;
 ZTString g_path;
 
 bool Ready() {
-    char folder[] = "/tmp/qvchunkfuzz-XXXXXX";
+    std::string folderPattern = fuzzkit::ScratchPattern("qvchunkfuzz-XXXXXX");
+    char* folder = folderPattern.data();
     if (!mkdtemp(folder)) return false;
     setenv("QUILVANE_PREFIX", folder, 1);
     g_host = std::string(folder) + "/input.quil";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/net/CloudContentInfo.h"
@@ -53,7 +54,8 @@ void ReadShared(const uint8_t* data, size_t size) {
 // The bytes as a reply file of the process's own.
 const ZTString& ReplyFile(const uint8_t* data, size_t size) {
     static const std::string path = [] {
-        char name[] = "/tmp/cloud-reply-fuzz-XXXXXX";
+        std::string namePattern = fuzzkit::ScratchPattern("cloud-reply-fuzz-XXXXXX");
+        char* name = namePattern.data();
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
         return std::string(name);

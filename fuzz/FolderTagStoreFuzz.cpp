@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLite.h"
 #include "framework/foundation/ZTException.h"
@@ -35,7 +36,8 @@ bool Ready() {
         ZTResourceManager::Create();
     } catch (const ZTException&) {
     }
-    char folder[] = "/tmp/folder-tag-fuzz-XXXXXX";
+    std::string folderPattern = fuzzkit::ScratchPattern("folder-tag-fuzz-XXXXXX");
+    char* folder = folderPattern.data();
     if (!mkdtemp(folder)) return false;
     g_path = std::string(folder) + "/input.mfta";
     return true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "lightwave/LWMesh.h"
 #include "lightwave/LWObjectContext.h"
 #include "lightwave/LWObjectRead.h"
@@ -16,7 +17,8 @@ namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/lwobjectfuzz.XXXXXX";
+        std::string namePattern = fuzzkit::ScratchPattern("lwobjectfuzz.XXXXXX");
+        char* name = namePattern.data();
         return std::string(mkdtemp(name) ? name : "/tmp");
     }();
     return folder;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "lightwave/LWObjectContext.h"
 #include "lightwave/LWSceneContext.h"
 
@@ -36,7 +37,8 @@ void WriteObject(const std::string& path, int layers) {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/lwscenefuzz.XXXXXX";
+        std::string namePattern = fuzzkit::ScratchPattern("lwscenefuzz.XXXXXX");
+        char* name = namePattern.data();
         const std::string made = mkdtemp(name) ? name : "/tmp";
         const std::string scene = made + "/scene";
         mkdir(scene.c_str(), 0700);

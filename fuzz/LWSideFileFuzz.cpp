@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "lightwave/LWObjectContext.h"
 #include "lightwave/LWTexCoord.h"
 
@@ -13,7 +14,8 @@ namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/lwsidefuzz.XXXXXX";
+        std::string namePattern = fuzzkit::ScratchPattern("lwsidefuzz.XXXXXX");
+        char* name = namePattern.data();
         return std::string(mkdtemp(name) ? name : "/tmp");
     }();
     return folder;

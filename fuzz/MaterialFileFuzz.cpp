@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLite.h"
 #include "framework/foundation/ZTException.h"
@@ -33,7 +34,8 @@ bool Ready() {
     RegisterMemoryDBSource(CreateMemorySQLiteSource);
     CreateMaterialParameterManager();
     RegisterFileMaterialUtility();
-    char folder[] = "/tmp/material-fuzz-XXXXXX";
+    std::string folderPattern = fuzzkit::ScratchPattern("material-fuzz-XXXXXX");
+    char* folder = folderPattern.data();
     if (!mkdtemp(folder)) return false;
     g_path = std::string(folder) + "/input.mat";
     return InitializeSwapMemory();

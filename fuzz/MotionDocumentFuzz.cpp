@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/foundation/ZTDataStream.h"
@@ -110,10 +111,7 @@ void LoadIntoMixer(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* folder = std::getenv("QV_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 
@@ -129,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         tree.Write(again, VKCXmlTreeBinary::Signature);
     } catch (const Zantor::ZTException& e) {
-        // The UTF-8 decoder lets encoded surrogate halves through; such a text cannot be written back.
+        // A text holding a lone surrogate half cannot be written back.
         if (e.GetCode() == 1) return 0;
         throw;
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "n3dcore/readers/N3DOBJReader.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -27,7 +28,8 @@ void CleanUp() {
 }
 
 void SetUp() {
-    char root[] = "/tmp/objfuzz-XXXXXX";
+    std::string rootPattern = fuzzkit::ScratchPattern("objfuzz-XXXXXX");
+    char* root = rootPattern.data();
     if (!mkdtemp(root)) abort();
     setenv("QUILVANE_PREFIX", root, 1);
     g_root = root;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/foundation/ZTXmlParser.h"
 #include "n3dcore/scene/N3DPoseDocument.h"
 #include "win32compat/kernel/Paths.h"
@@ -52,7 +53,8 @@ struct Input {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/posedocfuzz.XXXXXX";
+        std::string namePattern = fuzzkit::ScratchPattern("posedocfuzz.XXXXXX");
+        char* name = namePattern.data();
         return std::string(mkdtemp(name) ? name : "/tmp");
     }();
     return folder;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/db/ZTDBSQLite.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
@@ -34,7 +35,7 @@ ZTString g_workPath;
 using projectfuzz::Framework;
 
 bool Ready() {
-    const std::string folder = projectfuzz::MakeRoot("/tmp/qvframestoryfuzz-XXXXXX");
+    const std::string folder = projectfuzz::MakeRoot("qvframestoryfuzz-XXXXXX");
     if (folder.empty()) return false;
     g_base = folder + "/base.clip";
     g_work = folder + "/work.clip";

@@ -9,6 +9,7 @@
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/tests/ProjectRoot.h"
 #include "framework/foundation/ZTException.h"
+#include "fuzz/FuzzKit.h"
 #include "win32compat/Windows.h"
 
 namespace projectfuzz {
@@ -19,7 +20,7 @@ inline Zantor::ZTString Framework(const std::string& host) {
 
 // A fresh folder as the data root (empty when it cannot be made), with the database sources registered.
 inline std::string MakeRoot(const char* pattern) {
-    std::string folder(pattern);
+    std::string folder = fuzzkit::ScratchPattern(pattern);
     if (!mkdtemp(folder.data())) return std::string();
     setenv("QUILVANE_PREFIX", folder.c_str(), 1);
     Zantor::InitDBSourceRegistry();

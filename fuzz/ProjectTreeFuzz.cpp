@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/db/ZTDBSQLite.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
@@ -34,7 +35,7 @@ ZTString g_basePath, g_workPath;
 using projectfuzz::Framework;
 
 bool Ready() {
-    const std::string folder = projectfuzz::MakeRoot("/tmp/qvprojectfuzz-XXXXXX");
+    const std::string folder = projectfuzz::MakeRoot("qvprojectfuzz-XXXXXX");
     if (folder.empty()) return false;
     g_base = folder + "/base.clip";
     g_work = folder + "/work.clip";

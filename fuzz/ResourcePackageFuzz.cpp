@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/app/ZTCursor.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTModuleInfo.h"
@@ -87,7 +88,8 @@ void Request(ZTResource& package, uint32_t kind, uint32_t id, int& budget) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
-        char name[] = "/tmp/resource-fuzz-XXXXXX";
+        std::string namePattern = fuzzkit::ScratchPattern("resource-fuzz-XXXXXX");
+        char* name = namePattern.data();
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
         ZTIdentifierRegistry::Create();

@@ -8,6 +8,7 @@
 
 #include <sanitizer/lsan_interface.h>
 
+#include "fuzz/FuzzKit.h"
 #include "FuzzInput.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/ui/text/ZTRichTextInput.h"
@@ -17,7 +18,8 @@ using namespace Zantor;
 namespace {
 
 bool Setup() {
-    static char prefix[] = "/tmp/richclipboardfuzz.XXXXXX";
+    std::string prefixPattern = fuzzkit::ScratchPattern("richclipboardfuzz.XXXXXX");
+    char* prefix = prefixPattern.data();
     if (mkdtemp(prefix)) setenv("QUILVANE_PREFIX", prefix, 1);
     setenv("QUILVANE_FONT_DIRS", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1);
     ZTIdentifierRegistry::Create();

@@ -14,6 +14,10 @@ using namespace Zantor;
 
 namespace {
 
+// Edits that copy the text into itself stop growing it past this many units: every index is read back
+// through getters that each walk the run list, and doubling 24 times would never finish.
+constexpr int32_t kMaxGrownUnits = 2048;
+
 void ReadEverything(const ZTRichString& r, int32_t kind) {
     const int32_t n = r.GetLength();
     std::vector<uint8_t> buffer(2048);
@@ -89,8 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: r.InsertText(a, u"x\ny", 1 + op % 3); break;
         case 3: r.DeleteText(range); break;
         case 4: r.ReplaceText(range, u"zz", op % 3); break;
-        case 5: r.InsertRichString(a, r); break;
+        case 5:
+            if (r.GetLength() <= kMaxGrownUnits) r.InsertRichString(a, r);
+            break;
         case 6: {
+            if (r.GetLength() > kMaxGrownUnits) break;
             ZTRichString sub;
             sub.SetSubString(r, range);
             r.ReplaceWithRichString(SRange{b, 1}, sub);

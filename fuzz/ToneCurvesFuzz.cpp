@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ZTException& e) {
         if (e.GetCode() != 1) __builtin_trap();
     }
-    for (bool cmyk : {false, true}) {
+    // One form per input, told by the input's length: each form computes ten tables of 65,536 entries.
+    {
+        const bool cmyk = (size & 1) != 0;
         ZTLookupTable tables[5];
         BuildToneTables(tables, cmyk, curves, levels);
         for (auto& t : tables) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzKit.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/library/ZipExtractor.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -25,7 +26,8 @@ void CleanUp() {
 }
 
 void SetUp() {
-    char root[] = "/tmp/zipfuzz-XXXXXX";
+    std::string rootPattern = fuzzkit::ScratchPattern("zipfuzz-XXXXXX");
+    char* root = rootPattern.data();
     if (!mkdtemp(root)) abort();
     setenv("QUILVANE_PREFIX", root, 1);
     g_root = root;

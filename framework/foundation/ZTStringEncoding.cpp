@@ -19,6 +19,13 @@ int32_t CheckedSize(int64_t size) {
     return static_cast<int32_t>(size);
 }
 
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+// The smallest value each sequence length may carry, and the last code point.
+constexpr uint32_t kTwoByteFirst = 0x80;
+constexpr uint32_t kThreeByteFirst = 0x800;
+constexpr uint32_t kFourByteFirst = 0x10000;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
+
 // Bytes a sequence takes from its first byte; 0 for a byte that cannot start one.
 int SequenceLength(uint8_t b) noexcept {
     if (b < 0x80) return 1;
@@ -98,19 +105,28 @@ void UTF8ToString(ZTString& out, const void* bytes, int32_t count) {
             out.Resize(n);
             Throw(1);
         }
-        // Continuation bytes are taken as they come: only their low six bits count.
+        // Continuation bytes are taken as they come: only their low six bits count. A form that is longer
+        // than its value needs, a surrogate or a value past the last code point becomes the replacement
+        // character, so that no byte test made before decoding is undone by what the bytes decode to.
         switch (len) {
         case 1: p[n++] = b0; break;
-        case 2: p[n++] = static_cast<char16_t>(((b0 & 0x1F) << 6) | (b[i + 1] & 0x3F)); break;
-        case 3:
-            p[n++] = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F));
+        case 2: {
+            const uint32_t v = (uint32_t(b0 & 0x1F) << 6) | uint32_t(b[i + 1] & 0x3F);
+            p[n++] = v < kTwoByteFirst ? kReplacementCharacter : static_cast<char16_t>(v);
             break;
+        }
+        case 3: {
+            const uint32_t v =
+                (uint32_t(b0 & 0x0F) << 12) | (uint32_t(b[i + 1] & 0x3F) << 6) | uint32_t(b[i + 2] & 0x3F);
+            const bool refused = v < kThreeByteFirst || IsSurrogate(static_cast<char16_t>(v));
+            p[n++] = refused ? kReplacementCharacter : static_cast<char16_t>(v);
+            break;
+        }
         default: {
             const uint32_t v = (uint32_t(b0 & 0x07) << 18) | (uint32_t(b[i + 1] & 0x3F) << 12) |
                                (uint32_t(b[i + 2] & 0x3F) << 6) | uint32_t(b[i + 3] & 0x3F);
-            if (v < 0x10000) {
-                // An over-long form: its value, as the shorter forms give it.
-                p[n++] = static_cast<char16_t>(v);
+            if (v < kFourByteFirst || v > kLastCodePoint) {
+                p[n++] = kReplacementCharacter;
             } else {
                 p[n++] = static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
                 p[n++] = static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));

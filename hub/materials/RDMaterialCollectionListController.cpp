@@ -323,7 +323,7 @@ uint32_t RDMaterialCollectionListController::OnButtonEvent(ZTEvent& event) {
 }
 
 uint32_t RDMaterialCollectionListController::OnTabNotify(ZTEvent& event) {
-    if (event.GetKind() != ControlNotificationEvent || GetSenderId(event) != NotifyCollectionTabSelected) return 0;
+    if (event.GetKind() != ControlNotificationEvent || GetSenderId(event) != NotifyCollectionTabSelected.Get()) return 0;
     RDMaterialCollectionTab::TabKind kind = RDMaterialCollectionTab::kOwnCollections;
     event.GetParameters().GetValue(ParamCollectionTabKind, kind);
     ShowTab(int32_t(kind));
@@ -337,7 +337,7 @@ uint32_t RDMaterialCollectionListController::OnListEvent(ZTEvent& event) {
 }
 
 uint32_t RDMaterialCollectionListController::OnListNotify(ZTEvent& event) {
-    if (GetSenderId(event) != NotifyCollectionSelected) return 0;
+    if (GetSenderId(event) != NotifyCollectionSelected.Get()) return 0;
     int64_t index = -1;
     if (!event.GetParameters().GetInt64Value(ParamCollectionIndex, index)) {
         m_selectedIndex = -1;

@@ -3,6 +3,8 @@
 // them, and page function arguments and results passed through unchanged.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <string>
 #include <vector>
 
@@ -92,6 +94,23 @@ function yes() { return true; }
 function nothing() {}
 async function later(a) { await new Promise(function (r) { setTimeout(r, 5); }); return 'late ' + a; }
 </script></head><body></body></html>)";
+
+// The engine's end is heard: it leaves when its socket closes, with its own exit status (a thread checker's
+// code fails the suite), and the next use starts it again.
+TEST_F(EngineBoards, TheEngineEndsWithItsStatusAndStartsAgainAtNextUse) {
+    const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+    ASSERT_NE(end, nullptr);
+    const int status = end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(end(), -1) << "no engine ran since";
+    const auto usable = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("BridgeUsable")));
+    ASSERT_NE(usable, nullptr);
+    EXPECT_EQ(usable(), 1) << "the engine starts again at next use";
+    const int again = end();
+    ASSERT_TRUE(WIFEXITED(again)) << "wait status " << again;
+    EXPECT_EQ(WEXITSTATUS(again), 0);
+}
 
 TEST_F(EngineBoards, PageCallsArriveAsTheProtocolReadsThemAndPageFunctionsPassTextsUnchanged) {
     WritePage("script.html", kScriptPage);

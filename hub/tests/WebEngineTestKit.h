@@ -6,11 +6,14 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,19 @@ inline bool SandboxWorks() {
     return works;
 }
 
+// The exit code a thread checker ends a program with after a report (TSAN_OPTIONS may set it); none in
+// other builds, whose engine program carries no checker.
+inline std::optional<int> ThreadCheckerExitCode() {
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kDefaultExitCode = 66;
+    const char* options = std::getenv("TSAN_OPTIONS");
+    const char* given = options ? std::strstr(options, "exitcode=") : nullptr;
+    return given ? std::atoi(given + std::strlen("exitcode=")) : kDefaultExitCode;
+#else
+    return std::nullopt;
+#endif
+}
+
 class EngineTest : public wintest::WindowTest {
 protected:
     static void SetUpTestSuite() {
@@ -60,12 +76,29 @@ protected:
         module_ = new std::shared_ptr<ZTModule>(std::make_shared<ZTModule>(browsertest::ProgramFolderFile(u"WKBridge.dll")));
     }
     static void TearDownTestSuite() {
+        ExpectTheEngineEndedCleanly();
         delete module_;
         module_ = nullptr;
         w32c::testsurface::DisconnectDisplay();
         unsetenv("DISPLAY");
         unsetenv("QUILVANE_WEB_SANDBOX");
         server_ = nullptr;
+    }
+
+    // The engine ends with the suite (the next suite starts its own). A thread checker in it reports the
+    // races it saw and ends it with the checker's exit code: the suite that drove it fails.
+    static void ExpectTheEngineEndedCleanly() {
+        if (!module_ || !*module_) return;
+        const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+        if (!end) {
+            ADD_FAILURE() << "the bridge library has no qvwebbridge_end_engine";
+            return;
+        }
+        const int status = end();
+        const std::optional<int> checker = ThreadCheckerExitCode();
+        if (checker && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == *checker)
+            ADD_FAILURE() << "the engine program ended with the thread checker's exit code " << *checker
+                          << ": its reports are in the standard error above";
     }
 
     // The engine keeps the data root it started with (its sandbox and page extension hold it), and it

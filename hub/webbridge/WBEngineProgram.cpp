@@ -707,6 +707,17 @@ gboolean OnSocket(gint, GIOCondition condition, gpointer) {
 
 } // namespace
 
+// The web engine, JavaScriptCore and GLib hand work between their threads through the atomics of their
+// own uninstrumented libraries, which the thread checker cannot see: it would report every hand-off as a
+// race, as it would in the test programs, which carry the same list. Races in this program's own code are
+// still reported, and end it with the checker's exit code. Read only in thread-checker builds.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libwebkit2gtk-4.1.so\nrace:libjavascriptcoregtk-4.1.so\n"
+           "race:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libgobject-2.0.so\nrace:libgtk-3.so\nrace:libgdk-3.so\n"
+           "race:libpango\nrace:libfontconfig.so\n"
+           "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
+}
+
 int main(int argc, char** argv) {
     pid_t parent = 0;
     for (int i = 1; i < argc; ++i) {

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hub/webbridge/WBChannel.h"
@@ -78,6 +79,13 @@ struct Board {
 class Link {
 public:
     ~Link() { Stop(); }
+
+    // Ends the engine, which starts again at next use; answers its wait status, -1 when none ran.
+    int EndEngine() {
+        std::lock_guard<std::mutex> g(startGuard_);
+        Stop();
+        return std::exchange(endStatus_, -1);
+    }
 
     // Starts the engine when it is not running: at first use, and again after it ended.
     bool Usable() {
@@ -269,7 +277,8 @@ private:
                 close(pidfd);
             }
             kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+            int status = 0;
+            if (waitpid(pid_, &status, 0) == pid_) endStatus_ = status;
             pid_ = -1;
         }
     }
@@ -285,6 +294,7 @@ private:
     std::atomic<bool> alive_{false};
     int socket_ = -1;
     pid_t pid_ = -1;
+    int endStatus_ = -1;  // the wait status of the last engine that ended
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -594,6 +604,10 @@ QV_EXPORT int32_t TellBoard(int32_t* ok, HWND parent, int32_t id, char16_t** out
 }
 
 QV_EXPORT void DestroyString(char16_t* text) { std::free(text); }
+
+// For the tests: ends the engine and answers its wait status (-1 when none ran), so that an engine that
+// ended with a sanitizer's exit code fails the suite that drove it.
+QV_EXPORT int32_t qvwebbridge_end_engine() { return L().EndEngine(); }
 
 // For the benchmark: runs the same page function count times inside the engine, with no round trip,
 // and answers the microseconds it took (-1 without an engine or board).

@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -30,6 +32,9 @@ namespace {
 
 // One written set of load flags for measuring and drawing: outlines only, unhinted.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+// The largest em a font is realised at, in pixels: a larger height asks for glyphs no window can show,
+// and past it the metrics would leave an int.
+constexpr double kMaxEmPixels = 16384.0;
 
 struct FontEntry {
     std::vector<std::u16string> families;  // every (localised) family name
@@ -229,7 +234,12 @@ const FontEntry* DefaultFace(const Engine& e, std::u16string_view family, bool b
 
 long Round26(double v) { return long(v * 64.0 + 0.5); }
 
-int RoundPixels(double v) { return int(v >= 0 ? v + 0.5 : v - 0.5); }
+// Halves away from zero, saturated to an int (0 for NaN): the cast of a value outside an int is undefined.
+int RoundPixels(double v) {
+    if (std::isnan(v)) return 0;
+    const double rounded = v >= 0 ? v + 0.5 : v - 0.5;
+    return int(std::clamp(rounded, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
 } // namespace
 
@@ -505,6 +515,7 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf) {
     if (lf.lfHeight < 0) emPixels = -double(lf.lfHeight);
     else if (lf.lfHeight > 0) emPixels = double(lf.lfHeight) * upem / (winAscent + winDescent);
     else emPixels = 12.0;
+    emPixels = std::min(emPixels, kMaxEmPixels);
     font->em26 = std::max(1L, Round26(emPixels));
     const double scale = double(font->em26) / 64.0 / upem;
     font->ascent = RoundPixels(winAscent * scale);

@@ -7,7 +7,9 @@
 // knows those fonts only, else the system's configuration applies), QUILVANE_FONT_SUBSTITUTES ("Name=Family;..."
 // tried when no family has the name), QUILVANE_FALLBACK_FONTS (families tried for a character the face
 // lacks, "IPAGothic" by default).
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,7 +85,11 @@ public:
     int averageWidth = 0;
     int maxWidth = 0;
 
-    int Height() const { return ascent + descent; }
+    // Summed in 64 bits and kept within an int, whatever metrics a face declares.
+    int Height() const {
+        return int(std::clamp<int64_t>(int64_t(ascent) + descent, std::numeric_limits<int>::min(),
+                                       std::numeric_limits<int>::max()));
+    }
     // The glyph for a code point: the main face's, else the first fallback's that has it, else the main
     // face's missing glyph.
     GlyphRef Glyph(char32_t codePoint);

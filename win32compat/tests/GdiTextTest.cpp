@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -221,6 +222,27 @@ TEST(GdiTextTest, HeightsGiveTheEmOrTheWindowsCellAndMetricsFollow) {
         if (cases[i].height > 0) {
             EXPECT_NEAR(tm.tmHeight, cases[i].height, 1) << i;
         }
+    }
+}
+
+// Any height a logical font may hold realises a font whose metrics stay within an int: the largest em is
+// drawn for heights past it.
+TEST(GdiTextTest, HeightsPastTheLargestEmGiveItsMetrics) {
+    TEXTMETRICW largest{};
+    {
+        FontContext fc(MakeFont(u"DejaVu Sans", -16384));
+        ASSERT_TRUE(GetTextMetricsW(fc.dc(), &largest));
+    }
+    EXPECT_GT(largest.tmHeight, 16384);
+    EXPECT_LT(largest.tmHeight, 2 * 16384);
+    for (LONG height : {std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min() + 1, LONG(-16385),
+                        std::numeric_limits<LONG>::max()}) {
+        FontContext fc(MakeFont(u"DejaVu Sans", height));
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(fc.dc(), &tm)) << height;
+        EXPECT_EQ(tm.tmAscent, largest.tmAscent) << height;
+        EXPECT_EQ(tm.tmDescent, largest.tmDescent) << height;
+        EXPECT_EQ(tm.tmHeight, largest.tmHeight) << height;
     }
 }
 

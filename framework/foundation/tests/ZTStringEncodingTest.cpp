@@ -105,9 +105,6 @@ TEST(ZTStringEncoding, UTF8ToStringExamples) {
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
         {"\xE3\x83\x86", u"\u30C6"},
         {"\xC3\x29", u"\u00E9"},        // continuation bytes are not checked
-        {"\xC0\x80", std::u16string_view(u"\u0000", 1)}, // over-long forms are accepted
-        {"\xED\xA0\x80", u"\xD800"},    // so are encoded surrogates
-        {"\xF0\x80\x81\x81", u"\u0041"}, // an over-long four-byte form gives its value
     };
     for (const auto& c : cases) {
         const int32_t n = int32_t(std::char_traits<char>::length(c.bytes));
@@ -127,6 +124,45 @@ TEST(ZTStringEncoding, UTF8ToStringExamples) {
     const ZTData data("\xE2\x82\xAC", 3);
     UTF8ToString(s, data);
     EXPECT_EQ(s.GetView(), u"\u20AC");
+}
+
+TEST(ZTStringEncoding, UTF8ToStringRefusesOverLongFormsSurrogatesAndValuesPastTheLastCodePoint) {
+    // Each refused sequence becomes one U+FFFD between the markers; the valid edges keep their value.
+    const struct {
+        std::string bytes;
+        std::u16string units;
+    } cases[] = {
+        {"\xC0\x80", u"\uFFFD"},            // NUL
+        {"\xC0\x8A", u"\uFFFD"},            // line feed
+        {"\xC0\x4D", u"\uFFFD"},            // carriage return, from a byte that is no continuation byte
+        {"\xC0\xAF", u"\uFFFD"},            // "/"
+        {"\xC1\xBF", u"\uFFFD"},            // the last two-byte over-long value
+        {"\xE0\x80\xAF", u"\uFFFD"},        // "/" in three bytes
+        {"\xE0\x9F\xBF", u"\uFFFD"},        // U+07FF in three bytes
+        {"\xF0\x80\x80\xAF", u"\uFFFD"},    // "/" in four bytes
+        {"\xF0\x8F\xBF\xBF", u"\uFFFD"},    // U+FFFF in four bytes
+        {"\xED\xA0\x80", u"\uFFFD"},        // the first high surrogate
+        {"\xED\xBF\xBF", u"\uFFFD"},        // the last low surrogate
+        {"\xED\xA0\xBD\xED\xB8\x80", u"\uFFFD\uFFFD"}, // an encoded pair stays two refused halves
+        {"\xF4\x90\x80\x80", u"\uFFFD"},    // U+110000
+        {"\xF7\xBF\xBF\xBF", u"\uFFFD"},    // the largest four-byte value
+        {std::string("\x00", 1), std::u16string(1, u'\0')},
+        {"\x7F", u"\u007F"},
+        {"\xC2\x80", u"\u0080"},            // the first two-byte value
+        {"\xDF\xBF", u"\u07FF"},
+        {"\xE0\xA0\x80", u"\u0800"},        // the first three-byte value
+        {"\xED\x9F\xBF", u"\uD7FF"},        // below the surrogates
+        {"\xEE\x80\x80", u"\uE000"},        // above them
+        {"\xEF\xBF\xBF", u"\uFFFF"},
+        {"\xF0\x90\x80\x80", u"\U00010000"}, // the first four-byte value
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"}, // the last code point
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = "<" + c.bytes + ">";
+        ZTString s;
+        UTF8ToString(s, bytes.data(), int32_t(bytes.size()));
+        EXPECT_EQ(s.GetView(), u"<" + c.units + u">") << Hex(c.bytes.data(), c.bytes.size());
+    }
 }
 
 TEST(ZTStringEncoding, StructuralTests) {

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "framework/foundation/ZTException.h"
 #include "framework/graphics/text/ZTFontManager.h"
@@ -55,6 +57,19 @@ TEST(FontTest, PixelHeightComesFromTheScreenOrTheGivenResolution) {
         LOGFONTW lf = LogFontOf(font);
         EXPECT_EQ(lf.lfHeight, c.height) << c.desktop << " " << c.size;
         EXPECT_EQ(font.GetLegacyFont()->resolution, c.resolution ? *c.resolution : (c.height == -18 ? 144.0 : 96.0));
+    }
+}
+
+// Sizes from outside (pasted or stored text) may be anything: the platform font's height stays within what
+// a font is realised at, and a size that is no number asks for the default height.
+TEST(FontTest, SizesPastAnyScreenGiveTheLargestHeightAndNoNumberTheDefault) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, LONG> cases[] = {{12, -16},       {12288, -16384}, {12289, -16384}, {1e300, -16384},
+                                             {inf, -16384},   {-2.6e289, 16384}, {-inf, 16384},  {nan, 0}};
+    for (const auto& [size, height] : cases) {
+        LOGFONTW lf;
+        ASSERT_TRUE(ZTFont::ZTLegacyFont::MakeLogFont(lf, ZTString("DejaVu Sans"), size, 0, 96.0)) << size;
+        EXPECT_EQ(lf.lfHeight, height) << size;
     }
 }
 

@@ -13,6 +13,10 @@ struct ZTFont::Holder {
 
 namespace {
 
+// The largest height in pixels a platform font is asked for: sizes from outside (pasted or stored text) may
+// be anything, and a height outside the field's range has no value at all.
+constexpr double kMaxLogFontHeight = 16384.0;
+
 std::shared_ptr<const ZTString> EmptyName() {
     static const auto empty = std::make_shared<const ZTString>();
     return empty;
@@ -131,7 +135,9 @@ bool ZTFont::ZTLegacyFont::MakeLogFont(LOGFONTW& lf, const ZTString& faceName, d
     if (addAt) lf.lfFaceName[at++] = u'@';
     std::copy(face.begin(), face.end(), lf.lfFaceName + at);
     lf.lfWidth = 0;
-    lf.lfHeight = static_cast<LONG>(size * resolution / -72.0);
+    // A size that is no number asks for the default height (0).
+    const double height = size * resolution / -72.0;
+    lf.lfHeight = std::isnan(height) ? 0 : static_cast<LONG>(std::clamp(height, -kMaxLogFontHeight, kMaxLogFontHeight));
     lf.lfEscapement = vertical ? 2700 : 0;
     if (style & kStyleTurned) lf.lfEscapement += 1800;
     lf.lfOrientation = 0;

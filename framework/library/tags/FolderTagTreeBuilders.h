@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <boost/signals2/connection.hpp>
+
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/ZTString.h"

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,6 +339,42 @@ TEST(RichStringRuns, InlineObjectPayloadsAndTheirDataLength) {
     r.SetInlineObject(SRange{4, 1}, 2, small.data(), 36);
     EXPECT_EQ(r.GetInlineObject(4, out.data(), 100), 40);
     EXPECT_FALSE(r.SetInlineObject(SRange{0, 1}, 2, small.data(), 35));
+}
+
+// Records are read from bytes other programs wrote: a size or percentage stays within 4096, a spacing within
+// 16384 layout units, whatever the bytes hold, and a value that is no number reads as 0 ("not given").
+TEST(RichStringRuns, RecordsReadSizesPercentagesAndSpacingsBounded) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double stored, size, spacing;
+    } cases[] = {{12.5, 12.5, 12.5},     {-3, -3, -3},          {4096, 4096, 4096},       {5000, 4096, 5000},
+                 {1e300, 4096, 16384},   {-2.6e289, -4096, -16384}, {inf, 4096, 16384}, {-inf, -4096, -16384},
+                 {nan, 0, 0}};
+    for (const auto& c : cases) {
+        ZTRichString r = Text(u"abcdef");
+        SRichCharacterAttributes a;
+        a.size = c.stored;
+        a.scale = c.stored;
+        r.SetCharacterAttributesRun(SRange{0, 2}, 2, a);
+        SRichParagraphSettings ps;
+        ps.lineSpace = c.stored;
+        ps.secondValue = c.stored;
+        r.SetLineSpaceRun(SRange{0, 0}, 1, ps);
+        r.SetParagraphLineSpacingRun(SRange{0, 0}, 2, 1, c.stored, c.stored);
+
+        SRichCharacterAttributes readA;
+        ASSERT_GT(r.GetCharacterAttributes(1, readA), 0) << c.stored;
+        EXPECT_EQ(readA.size, c.size) << c.stored;
+        EXPECT_EQ(readA.scale, c.size) << c.stored;
+        SRichParagraphSettings readPs;
+        ASSERT_GT(r.GetLineSpaceRun(1, readPs), 0) << c.stored;
+        EXPECT_EQ(readPs.lineSpace, c.spacing) << c.stored;
+        EXPECT_EQ(readPs.secondValue, c.spacing) << c.stored;
+        SRichParagraphLineSpacing readLs;
+        ASSERT_GT(r.GetParagraphLineSpacingRun(1, readLs), 0) << c.stored;
+        EXPECT_EQ(readLs.length, c.spacing) << c.stored;
+        EXPECT_EQ(readLs.percent, c.size) << c.stored;
+    }
 }
 
 // The bytes of run lists and records, packed independently by Python's struct module.

@@ -594,6 +594,39 @@ for name, kind, data in cases:
     }
 }
 
+TEST_F(RichClipboard, SizesAndSpacingsPastAnyWindowPasteBoundedAndLayOut) {
+    // Another program's records: a percentage size and a second percentage far past any font, line spacings
+    // far past any window either way.
+    ZTRichString items;
+    items.SetText(ZTString(u"ab\ncd\nef"));
+    SRichCharacterAttributes huge = Attributes(-2.6e289, 0x1200);
+    huge.scale = 1e300;
+    items.SetCharacterAttributesRun(SRange{0, 4}, 2, huge);
+    SRichParagraphSettings spacing;
+    spacing.lineSpace = 1e300;
+    items.SetLineSpaceRun(SRange{0, 0}, 1, spacing);
+    spacing.lineSpace = -1e300;
+    items.SetLineSpaceRun(SRange{6, 0}, 1, spacing);
+    const auto bytes = [&](int32_t kind) {
+        const ZTData& list = items.GetRunList(kind);
+        return std::vector<unsigned char>(list.GetBytes(), list.GetBytes() + list.GetSize());
+    };
+    PutItems("ab\ncd\nef", {{ZTRichString::kCharacterAttributes, bytes(ZTRichString::kCharacterAttributes)},
+                             {ZTRichString::kParagraphSettings, bytes(ZTRichString::kParagraphSettings)}});
+    auto target = PastingInput();
+    ASSERT_TRUE(target->Paste());
+    SRichParagraphSettings read;
+    ASSERT_GT(target->GetRichString()->GetLineSpaceRun(2, read), 0);
+    EXPECT_EQ(read.lineSpace, 16384.0);
+    ASSERT_GT(target->GetRichString()->GetLineSpaceRun(8, read), 0);
+    EXPECT_EQ(read.lineSpace, -16384.0);
+    SSize content;
+    target->GetContentSize(content);
+    EXPECT_EQ(target->GetLineCount(), 3);
+    EXPECT_GT(content.height, 16384);
+    EXPECT_LT(content.height, 3 * (16384 + 8192)) << "each line its bounded spacing and a bounded run font";
+}
+
 TEST_F(RichClipboard, StructurallySoundItemsWithOverlongInnerFieldsAreHeldToTheirPayload) {
     // An object whose data length reaches past its payload, and a ruby of two bytes.
     const char* script = R"(

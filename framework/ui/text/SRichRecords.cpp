@@ -1,6 +1,7 @@
 #include "framework/ui/text/SRichRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/ui/text/RichBytes.h"
@@ -23,6 +24,14 @@ struct Padded {
         return std::clamp((size - at) / 2, 0, limit);
     }
 };
+
+// Records are read from bytes that other programs wrote (the clipboard, stored text): their sizes, percentages
+// and spacings are kept to what a text input can lay out and draw. A value that is no number reads as 0,
+// which every record takes for "not given".
+constexpr double kMaxSizeOrPercent = 4096.0;  // points, or percent
+constexpr double kMaxSpacing = 16384.0;       // layout units
+
+double Bounded(double v, double limit) noexcept { return std::isnan(v) ? 0.0 : std::clamp(v, -limit, limit); }
 
 } // namespace
 
@@ -49,8 +58,8 @@ void SRichCharacterAttributes::Read(const uint8_t* payload, int32_t payloadSize)
     red = in.U16(2);
     green = in.U16(4);
     blue = in.U16(6);
-    size = in.F64(8);
-    scale = in.F64(16);
+    size = Bounded(in.F64(8), kMaxSizeOrPercent);
+    scale = Bounded(in.F64(16), kMaxSizeOrPercent);
     const int32_t n = std::min<int32_t>(in.U16(24), in.UnitsAvailable(26, kMaxFaceName));
     faceNameLength = uint16_t(n);
     GetUnits(faceName, payload + 26, n);
@@ -86,8 +95,8 @@ void SRichParagraphSettings::Read(const uint8_t* payload, int32_t size) noexcept
     *this = SRichParagraphSettings();
     const Padded in{payload, size};
     if (size > 0) std::memcpy(reserved, payload, size_t(std::min(size, 12)));
-    lineSpace = in.F64(12);
-    secondValue = in.F64(20);
+    lineSpace = Bounded(in.F64(12), kMaxSpacing);
+    secondValue = Bounded(in.F64(20), kMaxSpacing);
     alignment = in.U16(28);
     entryCount = uint16_t(std::min<int32_t>(in.U16(30), kMaxEntries));
     const int32_t stored = std::clamp((size - 32) / 4, 0, kMaxEntries);
@@ -166,8 +175,8 @@ void SRichParagraphLineSpacing::Write(uint8_t* p) const noexcept {
 void SRichParagraphLineSpacing::Read(const uint8_t* payload, int32_t size) noexcept {
     const Padded in{payload, size};
     mode = in.U16(0);
-    length = in.F64(2);
-    percent = in.F64(10);
+    length = Bounded(in.F64(2), kMaxSpacing);
+    percent = Bounded(in.F64(10), kMaxSizeOrPercent);
 }
 
 // Rich ruby records.

@@ -21,6 +21,9 @@ namespace {
 
 constexpr char16_t kLayoutIdeograph[1] = {0x4E9C};
 
+// The largest run font in points: larger text does not fit any window.
+constexpr double kMaxRunFontSize = 4096.0;
+
 uint32_t ClampExtent(int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, ZTRichTextInput::kExtentMask)); }
 
 int32_t PointsToPixels(double size) { return size == 0 ? 0 : RoundToNearest(96.0 * size / 72.0); }
@@ -135,7 +138,8 @@ std::unique_ptr<ZTFont> ZTRichTextInput::GetRunFont(const ZTFont& base, const SR
         if (size != base.GetSize()) changed = true;
     }
     if (!changed) return nullptr;
-    if (size < 1) size = 1;
+    // A record's size and percentages are bounded when read; their product is bounded here.
+    size = std::isnan(size) ? base.GetSize() : std::clamp(size, 1.0, kMaxRunFontSize);
     auto font = std::make_unique<ZTFont>(face, size, style);
     if (lineExtent) *lineExtent = RunLineExtent(*font);
     return font;
@@ -228,8 +232,9 @@ void ZTRichTextInput::Relayout() {
     }
     const int32_t g0 = GetLineSpacing();
     const int32_t pitch = GetLinePitch();
-    int32_t D = pitch;
-    int32_t g = g0;
+    // In 64 bits: a paragraph's line spacing comes from the text and may be as large as an int.
+    int64_t D = pitch;
+    int64_t g = g0;
     const int32_t tcyLimit = vertical ? m_tateChuYoko : 0;
 
     EnsureMeasuringCache();
@@ -330,9 +335,9 @@ void ZTRichTextInput::Relayout() {
             }
             if (passFont && passFont->hasFont) {
                 runWork = passFont->work.get();
-                D = passFont->extent + g;
+                D = int64_t(passFont->extent) + g;
             } else {
-                D = pitch + g - g0;
+                D = int64_t(pitch) + g - g0;
             }
             if (!fontRun.Covers(i)) fontRun.range = SRange{i, 1};
         }
