@@ -24,7 +24,9 @@ constexpr int32_t kClampToEdge = 1;
 
 std::shared_ptr<ZTBitmap> MakeBitmap(const std::shared_ptr<ZTVOffscreen>& image) {
     auto bitmap = ZTBitmap::Create();
-    if (!bitmap->InitColor32(image->GetWidth(), image->GetHeight())) return {};
+    // In the image's own layout, so that every image the book gives has one.
+    if (!bitmap->InitKind(image->GetWidth(), image->GetHeight(), image->GetChannelDepth(), image->GetChannelOrder()))
+        return {};
     if (!CopyOffscreenToBitmap(*bitmap, 0, 0, image->GetWidth(), image->GetHeight(), *image, 0, 0)) return {};
     return bitmap;
 }
@@ -114,14 +116,19 @@ void BVTextureBank::PreparePage(ZTEvent& event, const std::shared_ptr<ZTBookView
     }
 }
 
+ZTEvent BVTextureBank::MakeJobRequest(const std::shared_ptr<STextureBankCash>& entry) {
+    ZTEvent request;
+    request.GetParameters().SetValue(BankEntryKey, entry);
+    return request;
+}
+
 void BVTextureBank::RequestPage(const std::shared_ptr<ZTVOffscreen>& image, int32_t page) {
     // Without a job thread nothing can prepare the page; it is asked for again when it is shown.
     if (!ZTJobThread::Exists()) return;
     auto entry = std::make_shared<STextureBankCash>();
     entry->page = page;
     entry->SetImage(image);
-    ZTEvent request;
-    request.GetParameters().SetValue(BankEntryKey, entry);
+    const ZTEvent request = MakeJobRequest(entry);
     // The job holds the book and the state, never the bank.
     JobFunction body = [book = m_book, state = m_state](ZTEvent& event) { PreparePage(event, book, state); };
     // Only the two final reports pass.

@@ -13,11 +13,12 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/app/ZTEvent.h"
+
 namespace Zantor {
 
 class ZTBitmap;
 class ZTBookViewerBook;
-class ZTEvent;
 class ZT3DITextureBuffer;
 class ZTVOffscreen;
 
@@ -76,6 +77,8 @@ public:
 
     const std::vector<std::shared_ptr<STextureBankCash>>& GetEntries() const noexcept { return m_entries; }
 
+    // A job's request: the entry under the bank's parameter.
+    static ZTEvent MakeJobRequest(const std::shared_ptr<STextureBankCash>& entry);
     // The job body: the entry in the event's parameter prepared for the book while the state is alive.
     static void PreparePage(ZTEvent& event, const std::shared_ptr<ZTBookViewerBook>& book,
                             const std::shared_ptr<SBookViewerModelState>& state);

@@ -58,7 +58,12 @@ int32_t NextPowerOfTwoTexture(int32_t n) {
 }
 
 std::shared_ptr<ZTResource> GetBookViewerResourceID() {
-    return ZTResourceManager::FindResource(ZTString(kBookViewerResourceGuid));
+    try {
+        return ZTResourceManager::FindResource(ZTString(kBookViewerResourceGuid));
+    } catch (const ZTException&) {
+        // No resource manager (a process without the framework's start-up): no package either.
+        return {};
+    }
 }
 
 std::shared_ptr<ZTVOffscreen> MakeWhiteImage(int32_t width, int32_t height) {

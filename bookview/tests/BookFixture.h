@@ -26,7 +26,7 @@ struct PageFile {
 };
 
 class BookTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         Zantor::SetResourceLanguage(&English);
         Zantor::InstallResourceServices();
