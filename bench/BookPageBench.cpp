@@ -114,5 +114,5 @@ BENCHMARK(BM_DecodeTwoPages)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_PrepareTwoPages", "BM_DecodeTwoPages"}});
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_PrepareTwoPages/iterations:10", "BM_DecodeTwoPages/iterations:10"}});
 }

@@ -195,15 +195,19 @@ std::shared_ptr<ZTVOffscreen> ZTBookViewerBook::PreparePageImage(int32_t index) 
     bool failed = false;
     auto image = ReadImageQuietly(*page.ImagePath, failed);
     if (failed || !m_open.load()) return {};
+    // The crop is not copied out: shading within it and resampling from it gives the same pixels.
+    SRect area{0, 0, 0, 0};
     if (!image) {
         image = MakeWhiteImage(kBlankPageEdge, kBlankPageEdge);
+        if (!image) return {};
+        area = image->GetBounds();
     } else {
-        const SRect crop = ClipCropRect(page.Crop, image->GetWidth(), image->GetHeight());
-        if (!IsEmptyRect(crop)) image = CropImage(image, crop);
+        area = ClipCropRect(page.Crop, image->GetWidth(), image->GetHeight());
+        if (IsEmptyRect(area)) area = image->GetBounds();
     }
-    if (!image) return {};
-    if (index != 0 && index != GetPageCount() - 1) ShadeGutter(image, GutterOnLeftEdge(index), kGutterRatio);
-    return ResampleToSize(image, NextPowerOfTwoTexture(image->GetWidth()), NextPowerOfTwoTexture(image->GetHeight()));
+    if (index != 0 && index != GetPageCount() - 1) ShadeGutterIn(image, area, GutterOnLeftEdge(index), kGutterRatio);
+    return ResampleRectToSize(image, area, NextPowerOfTwoTexture(area.right - area.left),
+                              NextPowerOfTwoTexture(area.bottom - area.top));
 }
 
 void ZTBookViewerBook::GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index) {

@@ -18,19 +18,23 @@ constexpr int32_t kStretchByArea = 0;
 } // namespace
 
 void ShadeGutter(const std::shared_ptr<ZTVOffscreen>& image, bool leftEdge, double ratio) {
+    if (image) ShadeGutterIn(image, image->GetBounds(), leftEdge, ratio);
+}
+
+void ShadeGutterIn(const std::shared_ptr<ZTVOffscreen>& image, const SRect& area, bool leftEdge, double ratio) {
     if (!image) return;
-    const int32_t width = image->GetWidth(), height = image->GetHeight();
+    const int32_t width = area.right - area.left, height = area.bottom - area.top;
     const auto band = int32_t(double(width) * ratio);
     if (band <= 0 || height <= 0) return;
-    const int32_t first = leftEdge ? 0 : width - band;
+    const int32_t first = area.left + (leftEdge ? 0 : width - band);
     const double a = leftEdge ? kGutterDarkest : 0, b = leftEdge ? 0 : kGutterDarkest;
     ZTVOffscreenAccessor access(image.get());
-    if (!access.Lock(1, SRect{first, 0, first + band, height})) return;
+    if (!access.Lock(1, SRect{first, area.top, first + band, area.bottom})) return;
     for (int32_t i = 0; i < band; ++i) {
         const double t = 1.0 - double(i) / double(band);
         const auto alpha = uint32_t(a * t + b * (1.0 - t));
         const uint32_t keep = 255 - alpha;
-        for (int32_t y = 0; y < height; ++y) {
+        for (int32_t y = area.top; y < area.bottom; ++y) {
             if (!access.PixelAddress(first + i, y)) continue;
             uint8_t* c = access.ColorAddress();
             for (int k = 0; k < 3; ++k) c[k] = uint8_t((uint32_t(c[k]) * keep + 127) / 255);
@@ -47,6 +51,20 @@ std::shared_ptr<ZTVOffscreen> ResampleToSize(const std::shared_ptr<ZTVOffscreen>
     if (!out) return {};
     out->InitColor(width, height, kColourChannelBytes);
     if (!StretchOffscreen(out, SRect{0, 0, width, height}, image, image->GetBounds(), kStretchByArea)) return {};
+    return out;
+}
+
+std::shared_ptr<ZTVOffscreen> ResampleRectToSize(const std::shared_ptr<ZTVOffscreen>& image, const SRect& area,
+                                                 int32_t width, int32_t height) {
+    if (!image || area.right <= area.left || area.bottom <= area.top) return {};
+    const bool whole = area.left == 0 && area.top == 0 && area.right == image->GetWidth() &&
+                       area.bottom == image->GetHeight();
+    if (whole) return ResampleToSize(image, width, height);
+    if (area.right - area.left == width && area.bottom - area.top == height) return CropImage(image, area);
+    auto out = ZTVOffscreen::Create();
+    if (!out) return {};
+    out->InitColor(width, height, kColourChannelBytes);
+    if (!StretchOffscreen(out, SRect{0, 0, width, height}, image, area, kStretchByArea)) return {};
     return out;
 }
 

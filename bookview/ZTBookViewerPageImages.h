@@ -23,10 +23,16 @@ constexpr int32_t kLargestTextureEdge = 2048;
 // Darkens a band of trunc(width x ratio) columns at one edge: column i of the band takes black at opacity
 // trunc(a t + b (1 - t)) / 255 with t = 1 - i / band; the edge column is the darkest (127).
 void ShadeGutter(const std::shared_ptr<ZTVOffscreen>& image, bool leftEdge, double ratio);
+// The same within a rectangle of the image (its width sets the band).
+void ShadeGutterIn(const std::shared_ptr<ZTVOffscreen>& image, const SRect& area, bool leftEdge, double ratio);
 // The same image at that size already; else a new 8-bit colour image with the whole source drawn into
 // it resampled; empty for an empty image.
 std::shared_ptr<ZTVOffscreen> ResampleToSize(const std::shared_ptr<ZTVOffscreen>& image, int32_t width,
                                              int32_t height);
+// The rectangle of the image (inside it) as an image of that size: resampled straight from the rectangle,
+// which gives the pixels a copy of the rectangle resampled would; a copy when the sizes agree.
+std::shared_ptr<ZTVOffscreen> ResampleRectToSize(const std::shared_ptr<ZTVOffscreen>& image, const SRect& area,
+                                                 int32_t width, int32_t height);
 // 2 below 3, else the smallest power of two not below n, at most 2048.
 int32_t NextPowerOfTwoTexture(int32_t n);
 // The package's picture drawn over white at its own size; empty without the package or the picture.

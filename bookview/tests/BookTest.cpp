@@ -13,6 +13,7 @@
 #include "bookview/ZTBookViewerBookBinderDocument.h"
 #include "bookview/ZTBookViewerPageImages.h"
 #include "bookview/tests/BookFixture.h"
+#include "framework/graphics/ZTImageFile.h"
 #include "testkit/ImagePlanes.h"
 
 using namespace Zantor;
@@ -196,6 +197,23 @@ for line in sys.stdin:
 )PY", lines);
     ASSERT_EQ(answers.size(), lines.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "ok") << cases[i].attributes;
+}
+
+// The page is prepared from the crop in place: the pixels of cropping, shading and resampling one by one.
+TEST_F(BookPages, ACroppedInnerPageIsTheCopyShadedAndResampled) {
+    MakeImages({"g.png 256 128 gradient"});
+    ZTBookViewerBook book;
+    book.Load(Binding("<Bind>1</Bind>", {{"g.png", ""}, {"g.png", "left=\"10\" top=\"5\" right=\"200\" bottom=\"100\""},
+                                         {"g.png", ""}, {"g.png", ""}}));
+    std::shared_ptr<ZTVOffscreen> image;
+    book.GetPageImage(image, 1);
+    ASSERT_TRUE(image);
+    auto copy = CropImage(ReadImageFileWithDefaults(Win(booktest::Unix("g.png"))), SRect{10, 5, 200, 100});
+    ShadeGutter(copy, true, ZTBookViewerBook::kGutterRatio);
+    auto expected = ResampleToSize(copy, 256, 128);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(image->GetWidth(), 256);
+    EXPECT_EQ(Pixels(image), Pixels(expected));
 }
 
 TEST_F(BookPages, ShadesTheGutterOfInnerPagesAsTheBandFormulaSays) {
