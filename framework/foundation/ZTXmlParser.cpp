@@ -44,14 +44,22 @@ private:
     }
 };
 
-// Records failures instead of throwing through the library.
+// Records failures instead of throwing through the library, and tells a caller's reporter of every one.
 class RecordingErrors : public ErrorHandler {
 public:
-    void warning(const SAXParseException&) override {}
-    void error(const SAXParseException&) override {}
-    void fatalError(const SAXParseException&) override { ++fatal; }
+    void warning(const SAXParseException& e) override {
+        if (forward) forward->warning(e);
+    }
+    void error(const SAXParseException& e) override {
+        if (forward) forward->error(e);
+    }
+    void fatalError(const SAXParseException& e) override {
+        ++fatal;
+        if (forward) forward->fatalError(e);
+    }
     void resetErrors() override { fatal = 0; }
     int fatal = 0;
+    ErrorHandler* forward = nullptr;
 };
 
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
@@ -119,6 +127,27 @@ DOMDocument* ZTXmlParser::ParseMemory(const void* bytes, size_t count) {
     } catch (...) {
         thrown = true;
     }
+    if (thrown || p.Refused()) {
+        p.dom.resetDocumentPool();
+        Fail();
+    }
+    DOMDocument* document = p.dom.adoptDocument();
+    if (!document) Fail();
+    return document;
+}
+
+DOMDocument* ZTXmlParser::ParseSource(const InputSource& source, ErrorHandler& reporter) {
+    Private& p = *m_private;
+    p.Begin();
+    p.errors.forward = &reporter;
+    bool thrown = false;
+    try {
+        p.dom.parse(source);
+    } catch (...) {
+        // The library's own exceptions; the refusal below reports them as one.
+        thrown = true;
+    }
+    p.errors.forward = nullptr;
     if (thrown || p.Refused()) {
         p.dom.resetDocumentPool();
         Fail();

@@ -11,6 +11,8 @@
 
 XERCES_CPP_NAMESPACE_BEGIN
 class ContentHandler;
+class ErrorHandler;
+class InputSource;
 XERCES_CPP_NAMESPACE_END
 
 namespace Zantor {
@@ -28,6 +30,9 @@ public:
     // The document belongs to the caller (release it). The file is read through the system's file calls.
     xercesc::DOMDocument* ParseFile(const ZTString& path);
     xercesc::DOMDocument* ParseMemory(const void* bytes, size_t count);
+    // The bytes of the caller's source, under the same rules; every problem the library reports (warnings
+    // included) also reaches reporter, which records it and must not throw.
+    xercesc::DOMDocument* ParseSource(const xercesc::InputSource& source, xercesc::ErrorHandler& reporter);
 
     // The same reading as a stream of events to the caller's handler, which must not throw.
     void ParseFileWithHandler(const ZTString& path, xercesc::ContentHandler& handler);
