@@ -89,8 +89,7 @@ void WriteObjectRecord(const ZTVectorObject& object, ZTVectorDataWriter& w) {
 std::shared_ptr<ZTData> WriteVectorData(const ZTVectorObjectList& list) {
     ZTVectorDataWriter writer;
     for (const ZTVectorObject* o = list.GetFirst(); o; o = o->GetNextLink()) WriteObjectRecord(*o, writer);
-    const auto& bytes = writer.GetBytes();
-    return std::make_shared<ZTData>(bytes.data(), int32_t(bytes.size()));
+    return std::make_shared<ZTData>(writer.GetBytes(), int32_t(writer.GetPosition()));
 }
 
 void ReadPointRecord(ZTVectorCurve& point, ZTVectorDataReader& r, int64_t kindDataPosition, int64_t endPosition) {

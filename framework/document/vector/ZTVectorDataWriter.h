@@ -8,19 +8,20 @@ namespace Zantor {
 
 class ZTVectorDataWriter {
 public:
-    std::vector<uint8_t>& GetBytes() { return m_bytes; }
-    const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
-    int64_t GetPosition() const { return int64_t(m_bytes.size()); }
-    void Reserve(size_t count) { m_bytes.reserve(count); }
+    const uint8_t* GetBytes() const { return m_bytes.data(); }
+    int64_t GetPosition() const { return int64_t(m_size); }
+    void Reserve(size_t count) {
+        if (count > m_bytes.size()) m_bytes.resize(count);
+    }
 
     void WriteUInt32(uint32_t v) {
-        const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-        m_bytes.insert(m_bytes.end(), b, b + 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(Room(4), &v, 4);
     }
     void WriteInt32(int32_t v) { WriteUInt32(uint32_t(v)); }
     void WriteUInt64(uint64_t v) {
-        WriteUInt32(uint32_t(v >> 32));
-        WriteUInt32(uint32_t(v));
+        v = __builtin_bswap64(v);
+        std::memcpy(Room(8), &v, 8);
     }
     void WriteFloat(float v) {
         uint32_t bits;
@@ -33,15 +34,21 @@ public:
         WriteUInt64(bits);
     }
     void PatchUInt32(int64_t offset, uint32_t v) {
-        uint8_t* p = m_bytes.data() + offset;
-        p[0] = uint8_t(v >> 24);
-        p[1] = uint8_t(v >> 16);
-        p[2] = uint8_t(v >> 8);
-        p[3] = uint8_t(v);
+        v = __builtin_bswap32(v);
+        std::memcpy(m_bytes.data() + offset, &v, 4);
     }
 
 private:
+    // count more bytes at the end, the buffer growing by doubling.
+    uint8_t* Room(size_t count) {
+        if (m_size + count > m_bytes.size()) m_bytes.resize((m_size + count) * 2);
+        uint8_t* p = m_bytes.data() + m_size;
+        m_size += count;
+        return p;
+    }
+
     std::vector<uint8_t> m_bytes;
+    size_t m_size = 0;
 };
 
 } // namespace Zantor

@@ -3,6 +3,7 @@
 // Release; its memory goes back to the system only with the pool. Lists see a pool through the face of
 // their element base (ZTVectorPoolOf), so that an object list never needs its kind's class.
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "framework/document/vector/ZTVectorChunkPool.h"
@@ -39,24 +40,43 @@ public:
         if (!element) return;
         T* typed = static_cast<T*>(element);
         typed->~T();
-        m_chunks.Give(typed);
+        GiveChunk(typed);
     }
 
     const ZTVectorChunkPool& GetChunks() const { return m_chunks; }
 
 private:
+    static_assert(sizeof(T) >= sizeof(void*), "a free chunk holds the link to the next");
+
     T* Make() {
-        void* chunk = m_chunks.Take();
+        void* chunk = TakeChunk();
         try {
             return new (chunk) T();
         } catch (...) {
             // The chunk was never an element: it goes back to the free list, then the failure goes on.
-            m_chunks.Give(chunk);
+            GiveChunk(chunk);
             throw;
         }
     }
+    // Released chunks are reused last in, first out from a list kept here, in front of the block store;
+    // the new/delete build hands each straight back so that a sanitizer sees it.
+    void* TakeChunk() {
+        if (!m_free) return m_chunks.Take();
+        void* chunk = m_free;
+        std::memcpy(&m_free, chunk, sizeof m_free);
+        return chunk;
+    }
+    void GiveChunk(void* chunk) noexcept {
+        if (ZTVectorChunkPool::kPlainAllocation) {
+            m_chunks.Give(chunk);
+            return;
+        }
+        std::memcpy(chunk, &m_free, sizeof m_free);
+        m_free = chunk;
+    }
 
     ZTVectorChunkPool m_chunks;
+    void* m_free = nullptr;
 };
 
 class ZTVectorCurve;
