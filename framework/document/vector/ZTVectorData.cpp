@@ -89,7 +89,7 @@ void WriteObjectRecord(const ZTVectorObject& object, ZTVectorDataWriter& w) {
 std::shared_ptr<ZTData> WriteVectorData(const ZTVectorObjectList& list) {
     ZTVectorDataWriter writer;
     for (const ZTVectorObject* o = list.GetFirst(); o; o = o->GetNextLink()) WriteObjectRecord(*o, writer);
-    return std::make_shared<ZTData>(writer.GetBytes(), int32_t(writer.GetPosition()));
+    return std::make_shared<ZTData>(writer.Take());
 }
 
 void ReadPointRecord(ZTVectorCurve& point, ZTVectorDataReader& r, int64_t kindDataPosition, int64_t endPosition) {
