@@ -5,6 +5,7 @@
 
 #include "framework/app/ZTPlaneGeometry.h"
 #include "framework/document/brush/ZTBrushStyle.h"
+#include "framework/document/brush/ZTVectorDraw.h"
 #include "framework/document/vector/ZTCurveMath.h"
 #include "framework/document/vector/ZTVectorObject.h"
 #include "framework/foundation/ZTMath.h"
@@ -59,6 +60,11 @@ double PointExtentOf(const ZTVectorCurve& point, const ZTBrushStyle& style, doub
     point.ToRecord(record);
     return style.GetDabExtent(record, width, kPointExtentBound);
 }
+
+// The shortest dab spacing a walk accepts, so that a drawer leaving no step cannot stall it.
+constexpr double kPointMinimumDabStep = 0.01;
+constexpr double kPointAheadStep = 4.0;
+constexpr double kPointOutlineStep = 2.0;
 
 } // namespace
 
@@ -517,6 +523,142 @@ SPointD ZTVectorCurve::EdgePointAt(double t) const {
     InterpolateRecord(t, record);
     const SPointD tangent = TangentAtWithFallback(t);
     return style->GetEdgeOffset(record, m_owner->GetWidth(), tangent.x, tangent.y, 1);
+}
+
+int32_t ZTVectorCurve::SubdivideAhead(int32_t skip, SPointD* out) const {
+    const ZTVectorCurve* from = skip == 1 && GetNext() ? GetNext() : this;
+    const ZTVectorCurve* next = from->GetNext();
+    if (!next) {
+        out[0] = from->GetPoint();
+        return 1;
+    }
+    return from->Subdivide(next, 0, kPointAheadStep, false, 0.0, 1.0, out);
+}
+
+void ZTVectorCurve::AddOutlineVertices(ZTVectorPathSink& sink) const {
+    sink.AddPoint(m_x, m_y);
+    const ZTVectorCurve* next = GetNext();
+    if (next) {
+        SPointD samples[kCurveSampleCapacity];
+        const int32_t n = Subdivide(next, 0, sink.GetStep(), false, 0.0, 1.0, samples);
+        for (int32_t i = 1; i + 1 < n; ++i) sink.AddPoint(samples[i].x, samples[i].y);
+    }
+    if (!m_next && m_owner && m_owner->IsClosed() && m_owner->GetFirstCurve())
+        sink.AddPoint(m_owner->GetFirstCurve()->m_x, m_owner->GetFirstCurve()->m_y);
+}
+
+void ZTVectorCurve::EmitSegments(ZTVectorSegmentSink& sink) const {
+    const ZTVectorCurve* next = GetNext();
+    if (!next) return;
+    SPointD samples[kCurveSampleCapacity];
+    const int32_t n = Subdivide(next, 0, sink.GetStep(), false, 0.0, 1.0, samples);
+    for (int32_t i = 0; i + 1 < n; ++i) sink.AddSegment(samples[i], samples[i + 1]);
+}
+
+void ZTVectorCurve::EmitPath(ZTVectorPathReceiver& receiver) const {
+    const ZTVectorCurve* next = GetNext();
+    const bool openStart = !GetPrev() || !m_owner || !m_owner->GetLastCurve();
+    if (!next || (m_flags & kCorner) || openStart) receiver.MoveTo(GetPoint());
+    if (!next) return;
+    SPointD samples[kCurveSampleCapacity];
+    const int32_t n = Subdivide(next, 0, receiver.GetStep(), false, 0.0, 1.0, samples);
+    for (int32_t i = 0; i < n; ++i) {
+        const SPointD tangent = TangentAt(n > 1 ? double(i) / (n - 1) : 0.0, next);
+        if (std::fabs(tangent.x) <= kPointTiny && std::fabs(tangent.y) <= kPointTiny) continue;
+        receiver.LineTo(samples[i], tangent);
+    }
+}
+
+void ZTVectorCurve::DrawDab(ZTVectorDraw& drawer, bool checkArea) const {
+    SVectorPoint record;
+    ToRecordWithAngle(record, true);
+    if (checkArea && m_owner && !m_owner->IsPointDrawable(record.x, record.y)) return;
+    SBrushRandomState state;
+    drawer.DrawDab(record, 1, 1, state);
+    drawer.FlushPolygon();
+}
+
+void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
+    SBrushRandomState local;
+    SBrushRandomState& random = walk.random ? *walk.random : local;
+    if (walk.recordState) {
+        carryDistance = float(walk.carried);
+        carryA = int32_t(random.seed);
+        carryB = int32_t(random.counter);
+    } else if (!walk.loaded) {
+        walk.carried = carryDistance;
+        random.seed = uint32_t(carryA);
+        random.counter = uint32_t(carryB);
+    }
+    walk.loaded = true;
+    auto dab = [&](SVectorPoint& record) {
+        const bool mine = !walk.checkArea || !m_owner || m_owner->IsPointDrawable(record.x, record.y);
+        drawer.DrawDab(record, walk.draw && mine ? 1 : 0, 1, random);
+    };
+    const ZTVectorCurve* next = GetNext();
+    if (!next) {
+        if (std::fabs(walk.carried) <= kPointTiny && !(m_flags & kEndFromBrush)) {
+            SVectorPoint record;
+            ToRecordWithAngle(record, walk.withAngle);
+            dab(record);
+        }
+        return;
+    }
+    const double length = SegmentLength(false, next);
+    double d = walk.carried;
+    if (walk.startMode && length <= d) d = -kPointTiny;
+    while (d < length) {
+        SPointD at;
+        const double t = length > kPointTiny ? PointAtDistance(std::max(d, 0.0), length, next, at) : 0.0;
+        SVectorPoint record;
+        InterpolateRecord(t, record);
+        if (walk.withAngle) {
+            const SPointD tangent = TangentAtWithFallback(t);
+            record.direction = VectorAngleDegrees(tangent.x, tangent.y);
+        }
+        dab(record);
+        d += std::max(random.stepDistance, kPointMinimumDabStep);
+    }
+    if (walk.allowTail && !next->GetNext()) {
+        SVectorPoint record;
+        InterpolateRecord(1.0, record);
+        dab(record);
+    }
+    walk.carried = d - length;
+}
+
+void ZTVectorCurve::DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, bool bothCaps) const {
+    const ZTVectorCurve* next = GetNext();
+    SVectorPoint record;
+    if (!next) {
+        if (!(m_flags & kEndFromBrush)) DrawDab(drawer, checkArea);
+        return;
+    }
+    const double chord = SPointD::Distance(GetPoint(), next->GetPoint());
+    int32_t n = std::max(1, SubSegmentCount(next, kPointOutlineStep));
+    if (checkArea && n < 2 && chord > 1.0) n = std::max(1, RoundToNearest(chord));
+    double startHalf = 0.0, endHalf = 0.0;
+    bool open = false;
+    for (int32_t i = 0; i <= n; ++i) {
+        const double t = i == n ? 1.0 : double(i) / n;
+        InterpolateRecord(t, record);
+        if (checkArea && m_owner && !m_owner->IsPointDrawable(record.x, record.y)) {
+            if (open) drawer.FlushPolygon();
+            open = false;
+            continue;
+        }
+        const SPointD tangent = TangentAtWithFallback(t);
+        record.direction = VectorAngleDegrees(tangent.x, tangent.y);
+        const double half = drawer.AddEdgePoint(record, tangent.x, tangent.y, 1);
+        if (i == 0) startHalf = half;
+        endHalf = half;
+        open = true;
+    }
+    drawer.FlushPolygon();
+    const bool smoothAfter = next->GetNext() && !(next->m_flags & kCorner);
+    const bool smoothBefore = GetPrev() && !(m_flags & kCorner);
+    if (endHalf - startHalf > chord / 2 && (bothCaps || smoothAfter)) next->DrawDab(drawer, checkArea);
+    if (startHalf - endHalf > chord / 2 && (bothCaps || smoothBefore)) DrawDab(drawer, checkArea);
 }
 
 } // namespace Zantor

@@ -17,9 +17,54 @@ class ZTVectorDataWriter;
 template <class Element>
 class ZTVectorList;
 
-// The point record exchanged with the brush drawer: position, seven attributes, tangent angle
-// (`direction`) and lock flags (`flags`: 1 attribute 6 locked, 2 attribute 7 locked).
+// The point record exchanged with the brush drawer: position, seven attributes, the tangentAngle (held in
+// `direction`) and the lockFlags (held in `flags`: 1 attribute 6 locked, 2 attribute 7 locked).
 using SVectorPoint = SStrokePoint;
+
+class ZTVectorDraw;
+struct SBrushRandomState;
+
+// Where outlines go: vertices of a polygon, then the polygon is closed (filled by a drawer).
+class ZTVectorPathSink {
+public:
+    virtual ~ZTVectorPathSink() = default;
+    virtual void AddPoint(double x, double y) = 0;
+    virtual void FlushPolygon() = 0;
+    // The sampling step of curved segments.
+    virtual double GetStep() const { return 4.0; }
+};
+
+// Where sampled segments go, pair by pair.
+class ZTVectorSegmentSink {
+public:
+    virtual ~ZTVectorSegmentSink() = default;
+    virtual void AddSegment(const SPointD& from, const SPointD& to) = 0;
+    virtual double GetStep() const { return 4.0; }
+};
+
+// Where a line goes as moves and tangent-carrying points.
+class ZTVectorPathReceiver {
+public:
+    virtual ~ZTVectorPathReceiver() = default;
+    virtual void MoveTo(const SPointD& point) = 0;
+    virtual void LineTo(const SPointD& point, const SPointD& tangent) = 0;
+    virtual double GetStep() const { return 4.0; }
+};
+
+// One walk of a line into dabs: the spacing state carried from segment to segment.
+struct SVectorWalk {
+    SBrushRandomState* random = nullptr;
+    double carried = 0.0;
+    bool withAngle = false;
+    // A full draw stores the walk state in the points; a partial one reloads it from the first it walks.
+    bool recordState = true;
+    bool loaded = false;
+    // Off while only measuring; checkArea asks the owner whether each dab's place is its own.
+    bool draw = true;
+    bool checkArea = false;
+    bool startMode = false;
+    bool allowTail = false;
+};
 
 // A mapping of positions that may fail (perspective, spline warp).
 class ZTVectorPointMapping {
@@ -163,6 +208,20 @@ public:
                               double dx, double dy, ZTCurveCrossingList& out) const;
     // From the centre line to the brush's edge at t; (0, 0) without a brush style.
     SPointD EdgePointAt(double t) const;
+    // Subdivide from 0 to 1 with step 4, not automatic, on the segment after the next one when skip is 1.
+    int32_t SubdivideAhead(int32_t skip, SPointD* out) const;
+
+    // ---- Drawing one segment ----
+    // This position, then the inner points of the segment's subdivision (the first position again at the
+    // end of a closed chain).
+    void AddOutlineVertices(ZTVectorPathSink& sink) const;
+    void EmitSegments(ZTVectorSegmentSink& sink) const;
+    void EmitPath(ZTVectorPathReceiver& receiver) const;
+    void DrawDab(ZTVectorDraw& drawer, bool checkArea) const;
+    // The stroke walk of this segment into dabs.
+    void DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk);
+    // The outline polygon of the stroke along this segment.
+    void DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, bool bothCaps) const;
 
     // The owner's one point kind by its flags (0x20, else 0x40, else 0x80; 0 plain).
     uint32_t GetKindBits() const;

@@ -24,10 +24,6 @@ constexpr double kObjectTiny = 1e-8;
 constexpr double kObjectHalfGridStep = 5e-7;
 constexpr double kObjectRoundAddend = 0.50000001;
 constexpr uint32_t kObjectFullScale = 0xFFFFFFFF;
-// The shortest dab spacing a walk accepts, so that a drawer leaving no step cannot stall it.
-constexpr double kObjectMinimumDabStep = 0.01;
-// Style flag: the stroke is always walked in full.
-constexpr uint32_t kObjectAlwaysFullWalk = 0x20;
 // Hit tests ask the brush for its reach, not for a bound.
 constexpr int32_t kObjectExtentReach = 0;
 
@@ -310,99 +306,47 @@ uint32_t ZTVectorObject::IdOf(const std::shared_ptr<ZTFillStyle>& style) { retur
 void ZTVectorObject::WalkSegments(ZTVectorDraw& drawer, const SRect* region, bool full, bool drawDabs,
                                   bool checkOwnership, uint32_t seed) const {
     auto style = GetBrushStyle();
-    const bool withAngle = style && style->NeedsStrokeDirection() != 0;
-    SBrushRandomState state;
-    state.seed = seed;
-    if (style) style->PrepareTipSequence(state);
-    double carried = 0.0;
-    bool loaded = false;
+    SBrushRandomState random;
+    random.seed = seed;
+    if (style) style->PrepareTipSequence(random);
+    SVectorWalk walk;
+    walk.random = &random;
+    walk.withAngle = style && style->NeedsStrokeDirection() != 0;
+    walk.recordState = full;
+    walk.draw = drawDabs;
+    walk.checkArea = checkOwnership;
     for (ZTVectorCurve* p = GetFirstCurve(); p; p = p->GetNextLink()) {
-        ZTVectorCurve* next = p->GetNext();
         if (!full && region) {
             SRect r = p->GetRect();
             if (!r.Intersect(*region)) {
-                loaded = false;
+                walk.loaded = false;
                 continue;
             }
         }
-        if (full) {
-            p->carryDistance = float(carried);
-            p->carryA = int32_t(state.seed);
-            p->carryB = int32_t(state.counter);
-        } else if (!loaded) {
-            carried = p->carryDistance;
-            state.seed = uint32_t(p->carryA);
-            state.counter = uint32_t(p->carryB);
-        }
-        loaded = true;
-        auto dab = [&](SVectorPoint& record) {
-            const int32_t draw = drawDabs && (!checkOwnership || IsPointDrawable(record.x, record.y)) ? 1 : 0;
-            drawer.DrawDab(record, draw, 1, state);
-        };
-        if (!next) {
-            if (std::fabs(carried) <= kObjectTiny && !(p->GetFlags() & ZTVectorCurve::kEndFromBrush)) {
-                SVectorPoint record;
-                p->ToRecordWithAngle(record, withAngle);
-                dab(record);
-            }
-            break;
-        }
-        const double length = p->SegmentLength(false, next);
-        double d = carried;
-        if (p == GetFirstCurve() && length <= d) d = -kObjectTiny;
-        while (d < length) {
-            SPointD at;
-            const double t = length > kObjectTiny ? p->PointAtDistance(std::max(d, 0.0), length, next, at) : 0.0;
-            SVectorPoint record;
-            p->InterpolateRecord(t, record);
-            if (withAngle) {
-                const SPointD tangent = p->TangentAtWithFallback(t);
-                record.direction = VectorAngleDegrees(tangent.x, tangent.y);
-            }
-            dab(record);
-            d += std::max(state.stepDistance, kObjectMinimumDabStep);
-        }
-        carried = d - length;
-        if (next == GetFirstCurve()) break;
+        walk.startMode = p == GetFirstCurve();
+        p->DrawSegment(drawer, walk);
+        if (!p->GetNext()) break;
     }
 }
 
 void ZTVectorObject::FeedOutlineOf(ZTVectorPathSink& sink) const {
-    SPointD samples[kCurveSampleCapacity];
-    for (const ZTVectorCurve* p = GetFirstCurve(); p; p = p->GetNextLink()) {
-        sink.AddPoint(p->GetX(), p->GetY());
-        const ZTVectorCurve* next = p->GetNext();
-        if (!next) continue;
-        const int32_t n = p->Subdivide(next, 0, sink.GetStep(), false, 0.0, 1.0, samples);
-        for (int32_t i = 1; i + 1 < n; ++i) sink.AddPoint(samples[i].x, samples[i].y);
-    }
-    if (IsClosed() && GetFirstCurve()) sink.AddPoint(GetFirstCurve()->GetX(), GetFirstCurve()->GetY());
+    for (const ZTVectorCurve* p = GetFirstCurve(); p; p = p->GetNextLink()) p->AddOutlineVertices(sink);
     sink.FlushPolygon();
 }
 
 void ZTVectorObject::DrawOutlineOf(ZTVectorDraw& drawer, const SRect& rect) const {
-    constexpr double kOutlineStep = 2.0;
+    const bool checkArea = false, bothCaps = false;
     for (const ZTVectorCurve* p = GetFirstCurve(); p; p = p->GetNextLink()) {
         SRect r = p->GetRect();
-        if (!r.Intersect(rect)) continue;
-        const ZTVectorCurve* next = p->GetNext();
-        SVectorPoint record;
-        if (!next) {
-            if (!(p->GetFlags() & ZTVectorCurve::kEndFromBrush)) {
-                p->ToRecordWithAngle(record, true);
-                drawer.AddDot(record);
-            }
-            continue;
-        }
-        const int32_t n = std::max(1, p->SubSegmentCount(next, kOutlineStep));
-        for (int32_t i = 0; i <= n; ++i) {
-            const double t = i == n ? 1.0 : double(i) / n;
-            p->InterpolateRecord(t, record);
-            const SPointD tangent = p->TangentAtWithFallback(t);
-            record.direction = VectorAngleDegrees(tangent.x, tangent.y);
-            drawer.AddEdgePoint(record, tangent.x, tangent.y, 1);
-        }
-        drawer.FlushPolygon();
+        if (r.Intersect(rect)) p->DrawSegmentOutline(drawer, checkArea, bothCaps);
+    }
+}
+
+void ZTVectorObject::VisitPointsInRect(ZTVectorPathSink& sink, const SRect& rect) const {
+    for (const ZTVectorCurve* p = GetFirstCurve(); p; p = p->GetNextLink()) {
+        const SRect& r = p->GetRect();
+        if (r.left < rect.right && r.right > rect.left && r.top < rect.bottom && r.bottom > rect.top)
+            p->AddOutlineVertices(sink);
     }
 }
 

@@ -21,16 +21,6 @@ class ZTVectorDraw;
 class ZTVectorManager;
 class ZTVectorObjectList;
 
-// Where outlines go: vertices of a polygon, then the polygon is closed (filled by a drawer).
-class ZTVectorPathSink {
-public:
-    virtual ~ZTVectorPathSink() = default;
-    virtual void AddPoint(double x, double y) = 0;
-    virtual void FlushPolygon() = 0;
-    // The sampling step of curved segments.
-    virtual double GetStep() const { return 4.0; }
-};
-
 // What a nearest-point search found.
 struct SVectorNearest {
     SPointD location{0, 0};
@@ -144,8 +134,8 @@ public:
     void MapColors(const ZTRGBColor& colorA, const ZTRGBColor& colorB, bool threshold);
 
     // Written by both halves of a split layer draw.
-    int32_t GetRenderPending() const { return m_renderPending.load(std::memory_order_relaxed); }
-    void SetRenderPending(int32_t value) { m_renderPending.store(value, std::memory_order_relaxed); }
+    int32_t GetRenderPending() const { return renderPending.load(std::memory_order_relaxed); }
+    void SetRenderPending(int32_t value) { renderPending.store(value, std::memory_order_relaxed); }
 
     // Fields the kinds and the stream share.
     ZTRGBColor mainColor;
@@ -173,6 +163,10 @@ protected:
     void FeedOutlineOf(ZTVectorPathSink& sink) const;
     void DrawOutlineOf(ZTVectorDraw& drawer, const SRect& rect) const;
 
+public:
+    // Every point whose rectangle meets rect (strictly on all sides) gives its outline vertices to the sink.
+    void VisitPointsInRect(ZTVectorPathSink& sink, const SRect& rect) const;
+
 private:
     friend class ZTVectorList<ZTVectorObject>;
     ZTVectorObject* m_next = nullptr;
@@ -181,7 +175,7 @@ private:
     uint32_t m_flags = 0;
     ZTVectorList<ZTVectorCurve> m_curves;
     SRect m_bounds{0, 0, 0, 0};
-    std::atomic<int32_t> m_renderPending{0};
+    std::atomic<int32_t> renderPending{0};
 };
 
 } // namespace Zantor
