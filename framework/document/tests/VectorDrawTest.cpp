@@ -6,6 +6,7 @@
 
 #include "framework/document/brush/ZTVectorDraw.h"
 #include "framework/document/tests/VectorTestKit.h"
+#include "framework/document/vector/ZTCurveMath.h"
 
 using namespace vectortest;
 
