@@ -628,6 +628,8 @@ void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
 }
 
 void ZTVectorCurve::DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, bool bothCaps) const {
+    // A step turning by more than 60 degrees from the one before starts a new figure.
+    constexpr double kOutlineTurnCosine = 0.5;
     const ZTVectorCurve* next = GetNext();
     SVectorPoint record;
     if (!next) {
@@ -637,28 +639,43 @@ void ZTVectorCurve::DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, boo
     const double chord = SPointD::Distance(GetPoint(), next->GetPoint());
     int32_t n = std::max(1, SubSegmentCount(next, kPointOutlineStep));
     if (checkArea && n < 2 && chord > 1.0) n = std::max(1, RoundToNearest(chord));
+    const bool continuesAfter = next->GetNext() && !(next->m_flags & kCorner);
+    const bool continuesBefore = GetPrev() && !(m_flags & kCorner);
     double startHalf = 0.0, endHalf = 0.0;
     bool open = false;
+    SPointD previousTangent{0, 0};
     for (int32_t i = 0; i <= n; ++i) {
         const double t = i == n ? 1.0 : double(i) / n;
         InterpolateRecord(t, record);
+        // An end whose attributes come from the brush record starts or ends at width 0.
+        if ((i == 0 && (m_flags & kStartFromBrush)) || (i == n && (next->m_flags & kEndFromBrush)))
+            record.values[kWidthAttribute] = 0.0;
         if (checkArea && m_owner && !m_owner->IsPointDrawable(record.x, record.y)) {
             if (open) drawer.FlushPolygon();
             open = false;
             continue;
         }
-        const SPointD tangent = TangentAtWithFallback(t);
+        SPointD tangent = TangentAtWithFallback(t);
+        if (i == n && continuesAfter) tangent = next->TangentAtWithFallback(0.0);
         record.direction = VectorAngleDegrees(tangent.x, tangent.y);
+        if (i == 0 && ((m_flags & kCorner) || !GetPrev())) {
+            drawer.AddDot(record);
+            drawer.FlushPolygon();
+        } else if (open && tangent.x * previousTangent.x + tangent.y * previousTangent.y < kOutlineTurnCosine) {
+            drawer.AddEdgePoint(record, tangent.x, tangent.y, 1);
+            drawer.FlushPolygon();
+            drawer.AddDot(record);
+            drawer.FlushPolygon();
+        }
         const double half = drawer.AddEdgePoint(record, tangent.x, tangent.y, 1);
         if (i == 0) startHalf = half;
         endHalf = half;
+        previousTangent = tangent;
         open = true;
     }
     drawer.FlushPolygon();
-    const bool smoothAfter = next->GetNext() && !(next->m_flags & kCorner);
-    const bool smoothBefore = GetPrev() && !(m_flags & kCorner);
-    if (endHalf - startHalf > chord / 2 && (bothCaps || smoothAfter)) next->DrawDab(drawer, checkArea);
-    if (startHalf - endHalf > chord / 2 && (bothCaps || smoothBefore)) DrawDab(drawer, checkArea);
+    if (endHalf - startHalf > chord / 2 && (bothCaps || continuesAfter)) next->DrawDab(drawer, checkArea);
+    if (startHalf - endHalf > chord / 2 && (bothCaps || continuesBefore)) DrawDab(drawer, checkArea);
 }
 
 } // namespace Zantor

@@ -45,7 +45,7 @@ struct Segments : ZTVectorSegmentSink {
 
 } // namespace
 
-TEST(VectorDrawTest, APartialRedrawPlacesTheDabsOfTheFullDraw) {
+TEST(VectorWalkTest, APartialRedrawPlacesTheDabsOfTheFullDraw) {
     VectorFile file;
     auto m = file.Manager(kPlain);
     ZTVectorStroke* stroke = m->NewStroke(0);
@@ -83,11 +83,13 @@ TEST(VectorDrawTest, APartialRedrawPlacesTheDabsOfTheFullDraw) {
 
     RecordingDraw outline;
     stroke->DrawInRect(outline, SRect{0, 0, 100, 100});
-    EXPECT_EQ(outline.flushes, 3 + 1) << "one polygon per segment, the end cap too";
+    // Per segment one figure, closed again where the next step turns by more than 60 degrees (at both
+    // joints here) with a dot there; a dot at the line's start and the end cap: 4 + 3 + 1 + 1.
+    EXPECT_EQ(outline.flushes, 9);
     EXPECT_GE(outline.edges, 6);
 }
 
-TEST(VectorDrawTest, OutlinesAndSegmentsFollowTheChain) {
+TEST(VectorWalkTest, OutlinesAndSegmentsFollowTheChain) {
     VectorFile file;
     auto m = file.Manager(kPlain);
     ZTVectorFill* fill = m->NewFill(0);
