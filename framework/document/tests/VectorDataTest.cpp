@@ -261,6 +261,15 @@ TEST(VectorDataTest, DamagedValuesAreRefusedWithCodeOne) {
         for (int32_t i = 0; i < c.width; ++i) bytes[size_t(c.offset + i)] = uint8_t(c.value >> (8 * (c.width - 1 - i)));
         ExpectRefused(*manager, bytes.data(), int64_t(bytes.size()), c.what);
     }
+    // Records that would not move the reader forward, or move it back: all zeros, and an advance whose
+    // 32-bit product wraps to a negative value.
+    const std::vector<uint8_t> zeros(72, 0);
+    ExpectRefused(*manager, zeros.data(), int64_t(zeros.size()), "a record of zeros");
+    std::vector<uint8_t> wrapping(good->GetBytes(), good->GetBytes() + good->GetSize());
+    const uint8_t count[4] = {0x02, 0, 0, 0}, size[4] = {0, 0, 0, 0x68};
+    std::memcpy(wrapping.data() + 16, count, 4);
+    std::memcpy(wrapping.data() + 8, size, 4);
+    ExpectRefused(*manager, wrapping.data(), int64_t(wrapping.size()), "an advance wrapping past 2^31");
     // Short values: a fixed part cut off, a point record cut off.
     for (int32_t size : {1, 40, 71, 88 + 104 + 50})
         ExpectRefused(*manager, good->GetBytes(), size, std::to_string(size) + " bytes");
