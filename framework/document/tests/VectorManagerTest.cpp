@@ -248,6 +248,17 @@ TEST_F(VectorManagerFileTest, ListsGoIntoTheirRowsAndComeBackObjectByObject) {
     EXPECT_EQ(Ask("SELECT length(VectorData) FROM VectorObjectList ORDER BY MainId LIMIT 1;\n"),
               std::to_string(88 + 3 * 88) + "\n");
 
+    // An empty value reads as an empty list.
+    Ask("UPDATE VectorObjectList SET VectorData = X'';\n");
+    {
+        projecttest::OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto read = GetLayerVectorManager(projecttest::ChildOf(opened.canvas, 0));
+        ASSERT_TRUE(read && read->GetList(ZTVectorManager::kStroke));
+        EXPECT_EQ(read->StrokeCount(), 0);
+        EXPECT_FALSE(read->HasObjects());
+    }
+
     // A damaged value fails the layer's read with code 1.
     Ask("UPDATE VectorObjectList SET VectorData = X'0000000800000048000000000000000000000000';\n");
     try {
