@@ -278,3 +278,54 @@ TEST(VectorCurveTest, SplineModesSampleAsIfANeighbourWereGone) {
     EXPECT_NEAR(a.x, b.x, 1e-9);
     EXPECT_NEAR(a.y, b.y, 1e-9);
 }
+
+namespace {
+
+// (x, y) -> (2x, 3y + 1); fails left of x = -100.
+struct Stretch : ZTVectorPointMapping {
+    bool Map(const SPointD& in, SPointD& out) const override {
+        if (in.x < -100) return false;
+        out = {2 * in.x, 3 * in.y + 1};
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(VectorCurveTest, MappingsMoveThePointScaleItsWidthAndTurnItsHandle) {
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    const Stretch stretch;
+    const struct {
+        double x;
+        bool estimate, mean, warp;
+        double wantX, wantWidth;
+    } cases[] = {
+        {1, true, true, false, 2, 2.5},          // mean of 2 and 3
+        {1, true, false, false, 2, std::sqrt(6.0)},  // root of their product
+        {1, false, false, false, 2, 0.5},        // the fallback scale
+        {-200, true, true, false, -200, 1},      // not mapped: nothing changes
+        {-200, true, true, true, -200, 1},       // a warp keeps a place it cannot map
+    };
+    for (const auto& c : cases) {
+        ZTVectorObject* o = m->NewStroke(0);
+        AddPoints(*o, {{c.x, 0}, {c.x + 1, 0}});
+        ZTVectorCurve* p = o->GetFirstCurve();
+        p->SetDirectionHandle(2.0f, 1.0f, 0.0f);
+        p->SetFlags(p->GetFlags() | ZTVectorCurve::kHandleFollowsTransform);
+        if (c.warp) p->WarpThrough(stretch, c.estimate, 0.5, c.mean);
+        else p->MapThrough(stretch, c.estimate, 0.5, c.mean);
+        EXPECT_DOUBLE_EQ(p->GetX(), c.wantX) << c.x << " " << c.estimate << c.mean << c.warp;
+        EXPECT_NEAR(p->attributes[ZTVectorCurve::kWidthAttribute], c.wantWidth, 1e-6);
+        if (c.x > 0) {
+            EXPECT_FLOAT_EQ(p->handleDirX, 1.0f);
+            EXPECT_FLOAT_EQ(p->handleLength, c.estimate ? 4.0f : 2.0f) << "the mapped length with the estimate";
+        }
+    }
+    // Without a width the object does not estimate: the fallback scale applies.
+    ZTVectorObject* thin = m->NewStroke(0);
+    AddPoints(*thin, {{1, 1}});
+    thin->MapPointsThrough(stretch, true, 0.5, true);
+    EXPECT_NEAR(thin->GetFirstCurve()->attributes[ZTVectorCurve::kWidthAttribute], 0.5, 1e-6);
+    EXPECT_DOUBLE_EQ(thin->GetFirstCurve()->GetY(), 4.0);
+}

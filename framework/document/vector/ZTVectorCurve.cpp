@@ -324,55 +324,31 @@ void ZTVectorCurve::Transform(const double m[6], double scale) {
     OnTransformed(m);
 }
 
-void ZTVectorCurve::MapThrough(const ZTVectorPointMapping& mapping, bool estimateScale, double fallbackScale,
-                               bool useMean) {
-    SPointD mapped;
-    if (!mapping.Map(GetPoint(), mapped)) return;
-    double factor = fallbackScale;
-    if (estimateScale) {
-        SPointD mx, my;
-        if (mapping.Map({m_x + 1.0, m_y}, mx) && mapping.Map({m_x, m_y + 1.0}, my)) {
-            const double a = SPointD::Distance(mapped, mx), b = SPointD::Distance(mapped, my);
-            factor = useMean ? (a + b) / 2.0 : std::sqrt(a * b);
-        }
-    }
-    attributes[kWidthAttribute] = float(attributes[kWidthAttribute] * factor);
-    SPointD end;
-    if ((m_flags & kHandleFollowsTransform) &&
-        mapping.Map({m_x + handleDirX * handleLength, m_y + handleDirY * handleLength}, end)) {
-        const double dx = end.x - mapped.x, dy = end.y - mapped.y, length = std::hypot(dx, dy);
-        if (length < kPointTiny) {
-            handleDirX = handleDirY = handleLength = 0.0f;
-        } else {
-            handleDirX = float(dx / length);
-            handleDirY = float(dy / length);
-            if (estimateScale) handleLength = float(length);
-        }
-    }
-    m_x = mapped.x;
-    m_y = mapped.y;
-    if (GetNext()) OnMapped(mapping);
-}
-
-void ZTVectorCurve::WarpThrough(const ZTVectorPointMapping& warp, bool estimateScale, double fallbackScale,
-                                bool useMean) {
+bool ZTVectorCurve::ApplyMapping(const ZTVectorPointMapping& mapping, bool warp, bool estimateScale,
+                                 double fallbackScale, bool useMean) {
+    // A warp always maps (a failed answer keeps the place); a mapping that fails leaves the point as it is.
     constexpr double kWarpHandleMinimum = 1e-6;
-    SPointD mapped{m_x, m_y};
-    warp.Map(GetPoint(), mapped);
+    auto map = [&](const SPointD& in, SPointD& out) {
+        if (mapping.Map(in, out)) return true;
+        out = in;
+        return warp;
+    };
+    SPointD mapped;
+    if (!map(GetPoint(), mapped)) return false;
     double factor = fallbackScale;
-    if (estimateScale) {
-        SPointD mx{m_x + 1.0, m_y}, my{m_x, m_y + 1.0};
-        warp.Map({m_x + 1.0, m_y}, mx);
-        warp.Map({m_x, m_y + 1.0}, my);
+    SPointD mx, my;
+    if (estimateScale && map({m_x + 1.0, m_y}, mx) && map({m_x, m_y + 1.0}, my)) {
         const double a = SPointD::Distance(mapped, mx), b = SPointD::Distance(mapped, my);
         factor = useMean ? (a + b) / 2.0 : std::sqrt(a * b);
     }
     attributes[kWidthAttribute] = float(attributes[kWidthAttribute] * factor);
-    if (m_flags & kHandleFollowsTransform) {
-        SPointD end{m_x + handleDirX * handleLength, m_y + handleDirY * handleLength};
-        warp.Map(end, end);
+    SPointD end;
+    if ((m_flags & kHandleFollowsTransform) &&
+        map({m_x + handleDirX * handleLength, m_y + handleDirY * handleLength}, end)) {
         const double dx = end.x - mapped.x, dy = end.y - mapped.y, length = std::hypot(dx, dy);
-        if (length > kWarpHandleMinimum) {
+        if (!warp && length < kPointTiny) {
+            handleDirX = handleDirY = handleLength = 0.0f;
+        } else if (!warp || length > kWarpHandleMinimum) {
             handleDirX = float(dx / length);
             handleDirY = float(dy / length);
             if (estimateScale) handleLength = float(length);
@@ -380,6 +356,19 @@ void ZTVectorCurve::WarpThrough(const ZTVectorPointMapping& warp, bool estimateS
     }
     m_x = mapped.x;
     m_y = mapped.y;
+    return true;
+}
+
+void ZTVectorCurve::MapThrough(const ZTVectorPointMapping& mapping, bool estimateScale, double fallbackScale,
+                               bool useMean) {
+    const bool warp = false;
+    if (ApplyMapping(mapping, warp, estimateScale, fallbackScale, useMean) && GetNext()) OnMapped(mapping);
+}
+
+void ZTVectorCurve::WarpThrough(const ZTVectorPointMapping& warp, bool estimateScale, double fallbackScale,
+                                bool useMean) {
+    const bool alwaysMaps = true;
+    ApplyMapping(warp, alwaysMaps, estimateScale, fallbackScale, useMean);
     if (GetNext()) OnWarped(warp);
 }
 

@@ -234,6 +234,10 @@ protected:
     void StorePosition(double x, double y);
 
 private:
+    bool ApplyMapping(const ZTVectorPointMapping& mapping, bool warp, bool estimateScale, double fallbackScale,
+                      bool useMean);
+
+private:
     friend class ZTVectorList<ZTVectorCurve>;
     double m_x = 0.0;
     double m_y = 0.0;
