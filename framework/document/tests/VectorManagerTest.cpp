@@ -220,6 +220,12 @@ TEST_F(VectorManagerFileTest, ListsGoIntoTheirRowsAndComeBackObjectByObject) {
     curve->GetFirstCurve()->SetControlHandle({4.5, -1.25}, 0);
     Square(manager->NewStroke(0), 30, 2);
     Square(manager->NewFill(0x40), 50, 2);
+    EXPECT_TRUE(IsNormalVectorLayer(layer));
+    auto other = projecttest::AddRaster(canvas, root, "other");
+    EXPECT_FALSE(IsNormalVectorLayer(other)) << "no vector data";
+    SetLayerVectorManager(other, std::make_shared<ZTVectorManager>(other, GetCanvasBrushStyleManager(canvas), kBalloons));
+    EXPECT_FALSE(IsNormalVectorLayer(other)) << "vector data of another kind";
+    other->RemoveParameter(LayerParam::kVectorData);
     const auto strokes = WriteVectorData(*manager->GetList(ZTVectorManager::kStroke));
     const auto fills = WriteVectorData(*manager->GetList(ZTVectorManager::kFill));
     projecttest::SaveCanvas(file, *project, canvas);

@@ -1,6 +1,8 @@
 #include "framework/document/vector/ZTVectorManager.h"
 
 #include "framework/db/ZTDB.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/vector/ZTVectorBalloon.h"
 #include "framework/document/vector/ZTVectorData.h"
 #include "framework/document/vector/ZTVectorFill.h"
@@ -263,6 +265,11 @@ void ZTVectorManager::ReadListsFromData(const std::shared_ptr<ZTData> streams[kL
 void ZTVectorManager::MarkListsRemoved() {
     for (const auto& list : m_lists)
         if (list) list->MarkRemoved();
+}
+
+bool IsNormalVectorLayer(const std::shared_ptr<ZTLayer>& layer) {
+    std::shared_ptr<ZTVectorManager> manager;
+    return layer && layer->GetParameter(LayerParam::kVectorData, manager) && manager && manager->GetKind() == kPlainKind;
 }
 
 } // namespace Zantor

@@ -14,6 +14,7 @@ class ZTBrushStyleManager;
 class ZTDB;
 class ZTData;
 class ZTElement;
+class ZTLayer;
 class ZTVectorBalloon;
 class ZTVectorFill;
 class ZTVectorMemoryManager;
@@ -109,5 +110,8 @@ private:
     std::weak_ptr<ZTElement> m_layer;
     int32_t m_kind;
 };
+
+// Whether the layer has vector data (layer parameter 20) of a plain vector layer (kind 0).
+bool IsNormalVectorLayer(const std::shared_ptr<ZTLayer>& layer);
 
 } // namespace Zantor
