@@ -11,6 +11,8 @@
 
 #include "framework/document/tests/VectorTestKit.h"
 #include "framework/document/vector/ZTVectorData.h"
+#include "framework/document/vector/ZTVectorDataReader.h"
+#include "framework/document/vector/ZTVectorDataWriter.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "testkit/PythonOracle.h"
@@ -278,4 +280,36 @@ TEST(VectorDataTest, DamagedValuesAreRefusedWithCodeOne) {
     list->Clear();
     ReadVectorData(*good, manager.get(), *list);
     EXPECT_EQ(list->GetCount(), 1);
+}
+
+TEST(VectorDataTest, ARulerWithoutItsTwoValuesKeepsTheOnesItHad) {
+    VectorFile file;
+    auto manager = file.Manager(kRulers);
+    ZTVectorRuler* ruler = manager->NewRuler(0);
+    ruler->rulerValueA = 7;
+    ruler->rulerValueB = 8;
+    const struct {
+        std::vector<uint8_t> bytes;
+        uint32_t flags;
+        int32_t a, b;
+    } cases[] = {
+        {{0, 0, 0, 5}, 5, 7, 8},
+        {{1, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 3}, 0x1000001, -2, 3},
+    };
+    for (const auto& c : cases) {
+        ZTVectorDataReader reader(c.bytes.data(), int64_t(c.bytes.size()));
+        ruler->ReadKindData(reader);
+        EXPECT_EQ(reader.GetPosition(), int64_t(c.bytes.size())) << "one value, or three";
+        EXPECT_EQ(ruler->rulerFlags, c.flags);
+        EXPECT_EQ(ruler->rulerValueA, c.a);
+        EXPECT_EQ(ruler->rulerValueB, c.b);
+    }
+    ruler->rulerFlags = 0xFF000001;
+    ZTVectorDataWriter writer;
+    ruler->WriteKindData(writer);
+    EXPECT_EQ(writer.GetPosition(), 12) << "bit 0x1000000 brings the two values";
+    ZTVectorRuler* copy = manager->NewRuler(0);
+    copy->CopyKindData(*ruler);
+    EXPECT_EQ(copy->rulerFlags, 0x1000001u) << "copied masked with 0x1FFFFFF";
+    EXPECT_EQ(copy->rulerValueA, -2);
 }

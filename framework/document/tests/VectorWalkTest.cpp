@@ -122,3 +122,22 @@ TEST(VectorWalkTest, OutlinesAndSegmentsFollowTheChain) {
     SPointD ahead[kCurveSampleCapacity];
     EXPECT_EQ(curved->GetFirstCurve()->SubdivideAhead(1, ahead), curved->GetLastCurve()->SubdivideToNext(4.0, false, ahead));
 }
+
+TEST(VectorWalkTest, AStyleThatAsksForFullWalksIsNeverRedrawnInPart) {
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    ZTVectorStroke* stroke = m->NewStroke(0);
+    auto style = ZTBrushStyle::Create(file.file.owner);
+    style->styleFlag |= 0x20;
+    stroke->SetBrushStyle(style);
+    AddPoints(*stroke, {{0, 0}, {20, 0}, {40, 0}});
+    SRect changed{0, 0, 0, 0};
+    stroke->UpdateBounds(changed);
+    RecordingDraw first, region;
+    stroke->Draw(first, SRect{0, 0, 100, 100});
+    stroke->Draw(region, SRect{30, -5, 35, 5});
+    EXPECT_EQ(region.dabs.size(), first.dabs.size()) << "walked completely though only a part is asked";
+    RecordingDraw measure;
+    EXPECT_EQ(stroke->Render(measure), 0) << "such a stroke cannot be refreshed by measuring";
+    EXPECT_TRUE(measure.dabs.empty());
+}
