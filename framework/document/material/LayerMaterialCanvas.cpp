@@ -5,13 +5,18 @@
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/vector/ZTVectorManager.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
 
 namespace {
+
+constexpr int32_t kVectorFolderRenderType = 14;
+constexpr int32_t kVectorFolderManagerKind = 3;
 
 void PrepareImage(const std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTMipmap>& mipmap, bool touch) {
     if (mipmap) mipmap->DiscardReducedLevels();
@@ -23,6 +28,16 @@ void PrepareImage(const std::shared_ptr<ZTVOffscreen>& image, const std::shared_
 }
 
 } // namespace
+
+bool IsVectorFolder(const std::shared_ptr<ZTLayer>& layer, bool requireObjects) {
+    int32_t type = 0;
+    if (!layer || !layer->IsFolder() || !layer->GetParameterInt(LayerParam::kSpecialRenderType, type) ||
+        type != kVectorFolderRenderType)
+        return false;
+    auto manager = GetLayerVectorManager(layer);
+    if (!manager || manager->GetKind() != kVectorFolderManagerKind) return false;
+    return !requireObjects || manager->HasObjects();
+}
 
 std::shared_ptr<ZTLayer> FindCanvasTopLayer(const std::shared_ptr<ZTCanvas>& canvas) {
     auto manager = canvas ? canvas->GetLayerManager() : nullptr;
@@ -44,7 +59,9 @@ void PrepareCanvasForStore(const std::shared_ptr<ZTCanvas>& canvas) {
     std::shared_ptr<ZTLayer> layer;
     while (walk.Next(layer)) {
         bool render = false, mask = false;
-        if (layer->IsFolder()) {
+        if (IsVectorFolder(layer, false)) {
+            render = mask = true;
+        } else if (layer->IsFolder()) {
             render = true;
             mask = !layer->GetMaskOffscreen();
         } else if (layer->HasParameter(LayerParam::kResizableImage) && !layer->GetMaskOffscreen() &&

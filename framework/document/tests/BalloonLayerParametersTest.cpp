@@ -22,10 +22,34 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Streams the lists keep as they are; their contents mean nothing here.
-const Bytes kStrokes{0x56, 0x44, 0x00, 0x01, 0xFE};
-const Bytes kBalloons{0x42, 0x4C, 0x4E};
-const Bytes kFills{0x01, 0x02};
+// One object record without points: the fixed part, then the kind data at kindOffset (a later writer may
+// leave bytes of its own before it). Unedited lists keep these bytes as they are.
+Bytes Record(uint32_t flags, const Bytes& kind, uint32_t kindOffset = 72) {
+    Bytes b;
+    auto word = [&b](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+    };
+    word(kindOffset + uint32_t(kind.size()));
+    word(kindOffset);
+    for (int i = 0; i < 3; ++i) word(0);
+    word(flags);
+    for (uint32_t v : {1u, 2u, 30u, 40u, 0u, 0u, 0u, ~0u, ~0u, ~0u}) word(v);
+    for (uint8_t v : {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}) b.push_back(v);
+    b.resize(kindOffset, 0xEE);
+    b.insert(b.end(), kind.begin(), kind.end());
+    return b;
+}
+std::string Hex(const Bytes& b) {
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string s;
+    for (uint8_t v : b) s += {kDigits[v >> 4], kDigits[v & 15]};
+    return s;
+}
+// A stroke without style (id 0, width 2, seed 7), a balloon and a fill whose kind data lies at offset 80.
+const Bytes kStrokes = Record(0x1, {0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
+const Bytes kBalloons = Record(0x108, {0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9});
+const Bytes kFills = Record(0x102, {0, 0, 0, 0}, 80);
+const Bytes kEarlierFills = Record(0x102, {0, 0, 0, 0}, 76);
 
 std::shared_ptr<ZTData> Data(const Bytes& b) { return std::make_shared<ZTData>(b.data(), int32_t(b.size())); }
 Bytes Of(const ZTData& d) { return Bytes(d.GetBytes(), d.GetBytes() + d.GetSize()); }
@@ -68,6 +92,14 @@ protected:
 };
 
 
+std::string Rows(const char* balloonKind) {
+    return std::string("'balloon',") + balloonKind + ",'" + Hex(kStrokes) + "',NULL,'" + Hex(kBalloons) +
+           "',0,11,1\n'vector',0,NULL,'" + Hex(kFills) +
+           "',NULL,1,NULL,NULL\n"
+           "'gone',NULL,NULL,NULL,NULL,NULL,NULL,NULL\n"
+           "'plain',NULL,NULL,NULL,NULL,NULL,NULL,NULL\n";
+}
+
 const char* const kLayerQuery =
     ".mode quote\nSELECT LayerName, VectorNormalType, "
     "(SELECT hex(VectorData) FROM VectorObjectList WHERE MainId = VectorNormalStrokeIndex), "
@@ -82,11 +114,7 @@ TEST_F(BalloonLayerParametersTest, ListsAndTheBrushStyleManagerGoIntoTheFileAndC
     WriteSample();
     EXPECT_EQ(Ask("SELECT COUNT(*) FROM ParamScheme WHERE LabelName LIKE 'VectorNormal%' OR LabelName LIKE 'BrushStyle%';\n"),
               "9\n");
-    EXPECT_EQ(Ask(kLayerQuery),
-              "'balloon',1,'56440001FE',NULL,'424C4E',0,11,1\n"
-              "'vector',0,NULL,'0102',NULL,1,NULL,NULL\n"
-              "'gone',NULL,NULL,NULL,NULL,NULL,NULL,NULL\n"
-              "'plain',NULL,NULL,NULL,NULL,NULL,NULL,NULL\n");
+    EXPECT_EQ(Ask(kLayerQuery), Rows("1"));
     EXPECT_EQ(Ask(".mode quote\nSELECT BrushStyleManager IN (SELECT MainId FROM BrushStyleManager), "
                   "BrushStyleReadProtect070 FROM Canvas;\n"),
               "1,NULL\n");
@@ -121,11 +149,7 @@ TEST_F(BalloonLayerParametersTest, ListsAndTheBrushStyleManagerGoIntoTheFileAndC
     opened.Save();
     ASSERT_TRUE(opened.db.Close());
     EXPECT_EQ(Ask("SELECT MainId, hex(VectorData) FROM VectorObjectList ORDER BY MainId;\n"), lists);
-    EXPECT_EQ(Ask(kLayerQuery),
-              "'balloon',1,'56440001FE',NULL,'424C4E',0,11,1\n"
-              "'vector',0,NULL,'0102',NULL,1,NULL,NULL\n"
-              "'gone',NULL,NULL,NULL,NULL,NULL,NULL,NULL\n"
-              "'plain',NULL,NULL,NULL,NULL,NULL,NULL,NULL\n");
+    EXPECT_EQ(Ask(kLayerQuery), Rows("1"));
     EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
 }
 
@@ -134,7 +158,7 @@ TEST_F(BalloonLayerParametersTest, TheEarlierStreamFormReadsAndTheRowsWithoutLis
     // A file of the earlier writer has the stream columns; this writer never makes them.
     Ask("ALTER TABLE Layer ADD COLUMN VectorNormalFill BLOB;\n"
         "UPDATE Layer SET VectorNormalStrokeIndex = NULL, VectorNormalFillIndex = NULL, VectorNormalBalloonIndex = NULL, "
-        "VectorNormalFill = X'0A0B0C' WHERE LayerName = 'vector';\n"
+        "VectorNormalFill = X'" + Hex(kEarlierFills) + "' WHERE LayerName = 'vector';\n"
         "UPDATE Layer SET VectorNormalType = 0, DrawToRenderOffscreenType = 12 WHERE LayerName = 'plain';\n"
         "UPDATE Layer SET DrawToRenderOffscreenType = 10 WHERE LayerName = 'gone';\n");
     {
@@ -143,7 +167,7 @@ TEST_F(BalloonLayerParametersTest, TheEarlierStreamFormReadsAndTheRowsWithoutLis
         auto vector = GetLayerVectorManager(ChildOf(opened.canvas, 1));
         ASSERT_TRUE(vector);
         ASSERT_TRUE(vector->GetList(ZTVectorManager::kFill));
-        EXPECT_EQ(Of(vector->GetList(ZTVectorManager::kFill)->GetVectorData()), (Bytes{0x0A, 0x0B, 0x0C}));
+        EXPECT_EQ(Of(vector->GetList(ZTVectorManager::kFill)->GetVectorData()), kEarlierFills);
         EXPECT_FALSE(vector->GetList(ZTVectorManager::kStroke));
         auto plain = ChildOf(opened.canvas, 3);
         EXPECT_FALSE(IsVectorLayer(plain)) << "a kind without lists gives no vector data";
@@ -155,7 +179,7 @@ TEST_F(BalloonLayerParametersTest, TheEarlierStreamFormReadsAndTheRowsWithoutLis
     // Written back in the index form; the earlier column is never written.
     EXPECT_EQ(Ask(".mode quote\nSELECT (SELECT hex(VectorData) FROM VectorObjectList WHERE MainId = VectorNormalFillIndex), "
                   "hex(VectorNormalFill) FROM Layer WHERE LayerName = 'vector';\n"),
-              "'0A0B0C','0A0B0C'\n");
+              "'" + Hex(kEarlierFills) + "','" + Hex(kEarlierFills) + "'\n");
 }
 
 TEST_F(BalloonLayerParametersTest, PresentWritesRemovedWritesNullAbsentLeavesTheColumns) {

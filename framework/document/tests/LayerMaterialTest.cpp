@@ -11,7 +11,9 @@
 #include "framework/document/material/LayerMaterialCanvas.h"
 #include "framework/document/material/ZTLayerMaterialUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/library/material/MaterialToneParameters.h"
 #include "framework/library/material/ZTFileMaterialUtility.h"
@@ -285,4 +287,44 @@ TEST_F(LayerMaterialTest, PreparingForStoreDropsReducedLevelsAndTouchesFolderIma
     // Only the base level goes into the file.
     EXPECT_EQ(group->GetRenderMipmap()->GetLevelCount(), 1);
     EXPECT_EQ(inner->GetRenderMipmap()->GetLevelCount(), 1);
+}
+
+TEST_F(LayerMaterialTest, AVectorFolderHasItsMaskImageWrittenWholeToo) {
+    auto material = MakeMaterial();
+    auto canvas = GetLayerMaterialCanvas(material);
+    auto group = canvas->GetLayerManager()->GetRoot()->GetChildAt(0);
+    ASSERT_TRUE(group->IsFolder());
+    group->SetMaskOffscreen(BlankImage(), true);
+    auto mask = group->GetMaskOffscreen();
+    ASSERT_TRUE(mask);
+    auto prepare = [&] {
+        mask->MarkRectClean(0, 0, mask->GetWidth(), mask->GetHeight());
+        mask->ResetChangeCounts();
+        PrepareCanvasForStore(canvas);
+        return mask->HasChangedBlocks();
+    };
+    EXPECT_FALSE(prepare()) << "a plain folder with a mask image keeps it as it is";
+    EXPECT_FALSE(IsVectorFolder(group, false));
+
+    // Render type 14 and vector data of the mask kind make a vector folder; other kinds do not.
+    constexpr int32_t kVectorFolderType = 14;
+    group->SetParameterInt(LayerParam::kSpecialRenderType, kVectorFolderType);
+    const struct {
+        int32_t kind;
+        bool vectorFolder;
+    } cases[] = {{0, false}, {1, false}, {3, true}};
+    for (const auto& c : cases) {
+        auto manager = std::make_shared<ZTVectorManager>(group, std::weak_ptr<ZTBrushStyleManager>(), c.kind);
+        SetLayerVectorManager(group, manager);
+        EXPECT_EQ(IsVectorFolder(group, false), c.vectorFolder) << "kind " << c.kind;
+        EXPECT_FALSE(IsVectorFolder(group, true)) << "no object yet";
+        EXPECT_EQ(prepare(), c.vectorFolder) << "kind " << c.kind;
+        if (c.vectorFolder) {
+            ASSERT_TRUE(manager->NewBalloon(0));
+            EXPECT_TRUE(IsVectorFolder(group, true));
+        }
+    }
+    group->SetParameterInt(LayerParam::kSpecialRenderType, 0);
+    EXPECT_FALSE(IsVectorFolder(group, false)) << "another render type";
+    EXPECT_FALSE(IsVectorFolder(nullptr, false));
 }
