@@ -2,13 +2,23 @@
 // built into its object (and every item into its nodes and meshes), must end in a framework exception or
 // succeed; nothing else.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/foundation/ZTException.h"
+#include "fuzz/FuzzKit.h"
 #include "velkor/core/VKI3DItem.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
+#include "velkor/serialize/VKCCatalogCharacterPart.h"
+#include "velkor/serialize/VKCCatalogFacial.h"
+#include "velkor/serialize/VKCCatalogForm.h"
+#include "velkor/serialize/VKCCatalogLayout.h"
+#include "velkor/serialize/VKCCatalogPose.h"
+#include "velkor/serialize/VKCCatalogSituation.h"
+#include "velkor/serialize/VKCCatalogStage.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
 #include "velkor/serialize/VKSerializeCharacterParts.h"
 #include "velkor/serialize/VKSerializePhysics.h"
@@ -29,7 +39,99 @@ std::vector<T> BuildEveryRow(const std::shared_ptr<VKCImporterManager>& manager)
     return objects;
 }
 
+void WriteSeed(const std::string& folder, const char* name, const std::vector<uint8_t>& bytes) {
+    if (FILE* file = std::fopen((folder + "/" + name).c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
+template <class Item>
+std::vector<uint8_t> Whole(Item& item) {
+    VKCBinaryExportStream out;
+    item.SaveToStream(out);
+    return out.TakeBytes();
+}
+
+template <class Item>
+std::vector<uint8_t> Record(Item& item) {
+    Zantor::ZTData data;
+    item.SaveToData(data);
+    return std::vector<uint8_t>(data.GetBytes(), data.GetBytes() + data.GetSize());
+}
+
+// Files of the catalog kinds and the physics presets, each with a little of every table it reaches.
+void WriteSeeds(const std::string& folder) {
+    const VKDName bone(Zantor::ZTString("hips_bb_"));
+    const VKDLocation moved(V3d(1, 2, 3), Quatd(1, 0, 0, 0));
+    VKDBulletPresetItem bullet;
+    bullet.rigidBodies.resize(2);
+    bullet.rigidBodies[0].nodeName = bone;
+    bullet.constraints.resize(1);
+    VKDSkirtPreset skirt;
+    VKDSkirtPresetFaceArray faces;
+    faces.belongMeshName = bone;
+    faces.SetIndices({0, 1, 2});
+    skirt.SetFaceArrays({faces});
+    VKDPresetMesh mesh;
+    mesh.name = bone;
+    mesh.GetVertexArray().SetPositions({Imath::V3f(0, 0, 0), Imath::V3f(1, 0, 0), Imath::V3f(0, 1, 0)});
+
+    auto stage = VKCCatalogStage::Create();
+    stage->SetNodeData(std::vector<VKDPresetNode>(2));
+    stage->GetAngles()->AddItem(VKCCatalogAngle::Create());
+    auto form = VKCCatalogForm::Create();
+    form->SetMeshData({mesh});
+    stage->GetForms()->AddItem(form);
+    auto layout = VKCCatalogLayout::Create();
+    layout->SetLocationData({{bone, moved}});
+    layout->SetScaleData({{bone, V3d(1, 2, 3)}});
+    layout->SetDisableData({bone});
+    stage->GetLayouts()->AddItem(layout);
+    auto situation = VKCCatalogSituation::Create();
+    VKDPresetCharacterAlignment alignment;
+    alignment.pose.emplace(bone, moved);
+    situation->AddCharacterAlignment(alignment);
+    stage->GetSituations()->AddItem(situation);
+    WriteSeed(folder, "stage", Whole(*stage));
+    WriteSeed(folder, "stage_record", Record(*stage));
+
+    auto pose = VKCCatalogPose::Create();
+    VKDPoseData data;
+    data.SetHandPoseFlag(1);
+    data.SetBoneLayout({{bone, moved}});
+    pose->SetPoseData(data);
+    WriteSeed(folder, "pose", Whole(*pose));
+
+    auto body = VKCCatalogBodyPart::Create();
+    body->SetBullet(bullet);
+    body->SetSkirtSetting(skirt);
+    auto point = CreateCatalogFeaturePoint();
+    point->SetReferBoneName(bone);
+    body->GetFeaturePointList()->AddItem(point);
+    WriteSeed(folder, "body_part", Whole(*body));
+    WriteSeed(folder, "body_part_record", Record(*body));
+
+    auto face = VKCCatalogFacePart::Create();
+    auto expression = CreateCatalogExpression();
+    expression->GetEyeGroup()->AddItem(CreateEyeExpressionPart());
+    expression->GetMouthGroup()->AddItem(CreateMouthExpressionPart());
+    face->GetExpressionList()->AddItem(expression);
+    face->GetFeaturePointList()->AddItem(point);
+    face->SetBullet(bullet);
+    WriteSeed(folder, "face_part", Whole(*face));
+    auto accessory = VKCCatalogAccessory::Create();
+    accessory->SetBullet(bullet);
+    WriteSeed(folder, "accessory", Whole(*accessory));
+}
+
 } // namespace
+
+// With QV_FUZZ_WRITE_SEEDS set to a folder, the program only writes its seeds there.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The kind the file claims and the right CRC of the body it claims, so that the fuzzer reaches past
