@@ -87,6 +87,7 @@ def quat(m):
     y = math.copysign(math.sqrt(max(0, 1 - R[0][0] + R[1][1] - R[2][2])) / 2, R[0][2] - R[2][0])
     z = math.copysign(math.sqrt(max(0, 1 - R[0][0] - R[1][1] + R[2][2])) / 2, R[1][0] - R[0][1])
     return np.array([w, x, y, z])
+PIN_TOLERANCE = 0.01
 first = None
 for line in sys.stdin:
     head, before, after = line.split('|')
@@ -104,7 +105,9 @@ for line in sys.stdin:
     drift = sum(np.linalg.norm(pa[p] - first[1][p]) for p in pins)
     d0, d1 = np.linalg.norm(target - pb[eff]), np.linalg.norm(target - pa[eff])
     ok = 1
-    if kind == 'accepted' and not (orient < 0.01 * n and drift < 1.5 * n and d1 < d0): ok = 0
+    # Each pin may move no further than the tolerance a pass of the solver accepts for a pin's turn: a bound
+    # of metres per pin would let a pin walk away over the drag.
+    if kind == 'accepted' and not (orient < PIN_TOLERANCE * n and drift < PIN_TOLERANCE * n and d1 < d0): ok = 0
     if kind == 'refused' and not np.array_equal(np.array(pa), np.array(pb)): ok = 0
     print(kind, ok, repr(d0), repr(d1), repr(drift))
 )PY";
