@@ -378,9 +378,9 @@ constexpr auto MakeTable(std::index_sequence<M...>) {
 }
 
 #if defined(__SSE2__)
-// Four pixels at a time where all four are partly covered over backdrops that take the weight as it is
-// (opaque, or anything but transparent under the lock); the same integers as the scalar loop. Answers how
-// many pixels it did; it stops at the first group it cannot take.
+// Four pixels at a time where all four weights c (the low four lanes) are partial over backdrops that take
+// the weight as it is (opaque, or anything but transparent under the lock); the same integers as the scalar
+// loop. False, nothing written, for a group it cannot take.
 template <bool AlphaWritable>
 inline __attribute__((always_inline)) bool NormalFull4(const SKernelSetup& st, __m128i c, uint8_t* dA, uint8_t* dC,
                                                        const uint8_t* bA, const uint8_t* bC) {
