@@ -1,6 +1,7 @@
 // The brush compositor: a 2048 x 2048 stroke mask composited into a colour layer in five modes beside
 // pixman's composite of a solid brush through an a8 mask of the same coverage, with gray and alpha-only
-// layers reported; and its companions: the separable Gaussian blur of the watercolour edge beside a plain
+// layers reported; normal mode at an opacity below full beside a plain scalar loop of the same formula and
+// pixman's OVER; the stroke is one of solid dabs with soft rims; and its companions: the separable Gaussian blur of the watercolour edge beside a plain
 // separable loop with the same integer weights, and the watercolour rim at two radii (its cost should grow
 // with the radius, not with its square).
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -122,10 +124,15 @@ void BM_WaterEdge(benchmark::State& state) {
 
 constexpr int32_t kStroke = 2048;
 
-// A soft stroke: coverage falling off across a wide band, so every weight from 1 to 0x8000 occurs.
+// Dabs as a real stroke lays them: solid interiors (most of the covered area takes the whole weight, where
+// pixman has a fast path too) with a soft rim falling off to nothing, so every weight from 1 to 0x8000 occurs.
 uint16_t Coverage(int32_t x, int32_t y) {
-    const int32_t d = std::abs(((x + 2 * y) % 1024) - 512);
-    return uint16_t(d >= 512 ? 0x8000 : std::max(1, d * 64));
+    const int32_t dx = (x & 127) - 64, dy = (y & 127) - 64;
+    const int32_t r2 = dx * dx + dy * dy;
+    constexpr int32_t kInner = 40 * 40, kOuter = 62 * 62;
+    if (r2 <= kInner) return 0x8000;
+    if (r2 >= kOuter) return 0;
+    return uint16_t(std::max(1, int32_t(int64_t(kOuter - r2) * 0x8000 / (kOuter - kInner))));
 }
 
 struct SStroke {
@@ -149,7 +156,7 @@ struct SStroke {
                 const uint16_t c = Coverage(x, y);
                 m.PixelAddress(x, y);
                 *reinterpret_cast<uint16_t*>(m.AlphaAddress()) = c;
-                a8[size_t(y) * kStroke + x] = uint8_t((c - 1) >> 7);
+                a8[size_t(y) * kStroke + x] = uint8_t(c == 0 ? 0 : (c - 1) >> 7);
                 b.PixelAddress(x, y);
                 const uint8_t alpha = 255;
                 *b.AlphaAddress() = alpha;
@@ -165,43 +172,46 @@ struct SStroke {
     }
 };
 
-// Over a base image (an opaque layer), as a draw unit composites, so every iteration gives the same pixels.
-void BM_BrushComposite(benchmark::State& state, int32_t order) {
+SStroke& StrokeOf(int32_t order) {
     static std::map<int32_t, std::unique_ptr<SStroke>> strokes;
     auto& stroke = strokes[order];
     if (!stroke) stroke = std::make_unique<SStroke>(order);
+    return *stroke;
+}
+
+// Over a base image (an opaque layer), as a draw unit composites, so every iteration gives the same pixels.
+void Composite(benchmark::State& state, int32_t order, int32_t mode, double opacity) {
+    SStroke& stroke = StrokeOf(order);
     ZTBrushComposite composite(nullptr, nullptr);
     for (auto _ : state) {
-        composite.SetParameters(ZTRGBColor(uint8_t(200), uint8_t(90), uint8_t(30)), 0, int32_t(state.range(0)), 0, 1.0, 0,
-                                0.0, 0, 0, 0, 0);
-        composite.SetImages(stroke->destination, 1, stroke->base, stroke->mask, nullptr, nullptr, 0, 0);
+        composite.SetParameters(ZTRGBColor(uint8_t(200), uint8_t(90), uint8_t(30)), 0, mode, 0, opacity, 0, 0.0, 0, 0,
+                                0, 0);
+        composite.SetImages(stroke.destination, 1, stroke.base, stroke.mask, nullptr, nullptr, 0, 0);
         composite.Composite(0, 0, kStroke, kStroke);
         composite.ReleaseImages();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kStroke * kStroke);
 }
-void BM_BrushCompositeColor(benchmark::State& state) { BM_BrushComposite(state, 33); }
-void BM_BrushCompositeGray(benchmark::State& state) { BM_BrushComposite(state, 17); }
-void BM_BrushCompositeAlpha(benchmark::State& state) { BM_BrushComposite(state, 1); }
+void BM_BrushCompositeColor(benchmark::State& state) { Composite(state, 33, int32_t(state.range(0)), 1.0); }
+void BM_BrushCompositeGray(benchmark::State& state) { Composite(state, 17, int32_t(state.range(0)), 1.0); }
+void BM_BrushCompositeAlpha(benchmark::State& state) { Composite(state, 1, int32_t(state.range(0)), 1.0); }
 
-// The same coverage through pixman: a solid brush, an a8 mask, an a8r8g8b8 layer with the operator.
-void BM_PixmanComposite(benchmark::State& state) {
-    static std::unique_ptr<SStroke> stroke;
-    if (!stroke) stroke = std::make_unique<SStroke>(33);
-    static const pixman_op_t kOps[] = {PIXMAN_OP_OVER, PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN, PIXMAN_OP_OVERLAY,
-                                       PIXMAN_OP_HSL_HUE};
-    const pixman_op_t op = kOps[state.range(0)];
-    std::vector<uint32_t> pixels = stroke->argb;
+// The same coverage through pixman: a solid brush (premultiplied by its alpha), an a8 mask, an a8r8g8b8 layer
+// with the operator.
+void PixmanComposite(benchmark::State& state, pixman_op_t op, double alpha) {
+    SStroke& stroke = StrokeOf(33);
+    std::vector<uint32_t> pixels = stroke.argb;
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kStroke, kStroke, pixels.data(), kStroke * 4);
     pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kStroke, kStroke,
-                                                    reinterpret_cast<uint32_t*>(stroke->a8.data()), kStroke);
-    const pixman_color_t brush{uint16_t(200 * 257), uint16_t(90 * 257), uint16_t(30 * 257), 0xFFFF};
+                                                    reinterpret_cast<uint32_t*>(stroke.a8.data()), kStroke);
+    const auto channel = [alpha](int32_t v) { return uint16_t(double(v) * 257 * alpha + 0.5); };
+    const pixman_color_t brush{channel(200), channel(90), channel(30), uint16_t(65535 * alpha + 0.5)};
     pixman_image_t* src = pixman_image_create_solid_fill(&brush);
     for (auto _ : state) {
         // From the layer as it was, as the compositor starts from its base image.
         state.PauseTiming();
-        std::copy(stroke->argb.begin(), stroke->argb.end(), pixels.begin());
+        std::copy(stroke.argb.begin(), stroke.argb.end(), pixels.begin());
         state.ResumeTiming();
         pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kStroke, kStroke);
         benchmark::ClobberMemory();
@@ -212,8 +222,51 @@ void BM_PixmanComposite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kStroke * kStroke);
 }
 
+void BM_PixmanComposite(benchmark::State& state) {
+    static const pixman_op_t kOps[] = {PIXMAN_OP_OVER, PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN, PIXMAN_OP_OVERLAY,
+                                       PIXMAN_OP_HSL_HUE};
+    PixmanComposite(state, kOps[state.range(0)], 1.0);
+}
+
+constexpr double kStrokeOpacity = 0.6;
+
+// Normal mode at an opacity below full.
+void BM_BrushNormalOpacity(benchmark::State& state) { Composite(state, 33, 0, kStrokeOpacity); }
+
+// The same formula as a plain scalar loop over packed planes: the weight is the coverage times the opacity,
+// each colour moved toward the brush by it where the layer is not transparent.
+void BM_ScalarNormalOpacity(benchmark::State& state) {
+    SStroke& stroke = StrokeOf(33);
+    const size_t count = size_t(kStroke) * kStroke;
+    std::vector<uint16_t> mask(count);
+    std::vector<uint8_t> back(count * 4), alpha(count, 255), out(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        mask[i] = Coverage(int32_t(i % kStroke), int32_t(i / kStroke));
+        std::memcpy(&back[i * 4], &stroke.argb[i], 4);
+    }
+    const int32_t opacity = int32_t(kStrokeOpacity * 32768 + 0.50000001);
+    const int32_t brush[3] = {30, 90, 200};
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t w = int32_t((int64_t(mask[i]) * opacity) >> 15);
+            if (w == 0 || alpha[i] == 0) continue;
+            const int32_t k = 0x8000 - w;
+            for (int32_t j = 0; j < 3; ++j)
+                out[i * 4 + size_t(j)] = uint8_t((back[i * 4 + size_t(j)] * k + w * brush[j] + 0x4000) >> 15);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kStroke * kStroke);
+}
+
+// pixman's OVER of the brush at the opacity through the same mask.
+void BM_PixmanOverOpacity(benchmark::State& state) { PixmanComposite(state, PIXMAN_OP_OVER, kStrokeOpacity); }
+
 } // namespace
 
+BENCHMARK(BM_BrushNormalOpacity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScalarNormalOpacity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanOverOpacity)->Unit(benchmark::kMillisecond);
 // Modes normal, multiply, screen, overlay and hue; pixman's operators in the same order.
 BENCHMARK(BM_BrushCompositeColor)->Arg(0)->Arg(2)->Arg(8)->Arg(14)->Arg(23)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanComposite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
@@ -225,7 +278,9 @@ BENCHMARK(BM_SeparableLoop)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_BrushCompositeColor/0", "BM_PixmanComposite/0"},
+                                   {{"BM_BrushNormalOpacity", "BM_ScalarNormalOpacity"},
+                                    {"BM_BrushNormalOpacity", "BM_PixmanOverOpacity"},
+                                    {"BM_BrushCompositeColor/0", "BM_PixmanComposite/0"},
                                     {"BM_BrushCompositeColor/2", "BM_PixmanComposite/1"},
                                     {"BM_BrushCompositeColor/8", "BM_PixmanComposite/2"},
                                     {"BM_BrushCompositeColor/14", "BM_PixmanComposite/3"},

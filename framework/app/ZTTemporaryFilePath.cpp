@@ -38,7 +38,7 @@ void CreateUniqueFile(ZTString& out, const ZTString& folder, const ZTString& tit
             break;
         }
         ZTString candidate(folder);
-        AppendPath(candidate, name);
+        AppendChildName(candidate, name);
         const std::string host = HostPath(candidate);
         if (host.empty()) throw ZTFileException(103, "", 0, "", candidate);
         const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);

@@ -57,7 +57,8 @@ void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName = ZT
 // Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...),
 // or the namer's names when one is given: exclusively, never through a link, readable by the user alone; a
 // name taken meanwhile by another thread or process moves on to the next one. out receives its path.
-// ZTFileException 301 for a missing folder, 103 when the file cannot be made, 200 when no name is free.
+// ZTFileException 301 for a missing folder, 103 when the file cannot be made, 200 when no name is free, 303
+// for a name that would not lie directly in the folder (see IsSingleFileName).
 void CreateUniqueWorkFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext,
                           const ZTWorkFileNamer& namer = nullptr);
 

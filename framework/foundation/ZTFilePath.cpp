@@ -226,6 +226,24 @@ void AppendPath(ZTString& path, const ZTString& component) {
     path.Append(component);
 }
 
+bool IsSingleFileName(const ZTString& name) noexcept {
+    const View n = name.GetView();
+    if (n.empty() || IsDotsAndSpacesOnly(n)) return false;
+    for (char16_t u : n) {
+        if (u == kSeparator || u == u'/' || u == u':' || u < 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
+void AppendChildName(ZTString& path, const ZTString& name) {
+    if (!IsSingleFileName(name)) {
+        ZTString joined(path);
+        AppendPath(joined, name);
+        ThrowFile(303, joined);
+    }
+    AppendPath(path, name);
+}
+
 void AppendExtension(ZTString& path, const ZTString& ext) {
     if (path.GetLength() > 0 && path.GetView().back() != u'.') {
         const char16_t dot = u'.';

@@ -54,6 +54,12 @@ int32_t GetFileNameStart(const ZTString& path);
 void ChangeExtension(ZTString& path, const ZTString& ext);
 // A backslash when the path is not empty and does not end with one, then the component.
 void AppendPath(ZTString& path, const ZTString& component);
+// One name a folder can hold: not empty, no "\\" or "/" (the file layer splits at both), no ":" (a drive or
+// a stream), no control unit, not made of dots and spaces only (it could act as "." or "..").
+bool IsSingleFileName(const ZTString& name) noexcept;
+// AppendPath for a name that must stay in the folder: a name that is not IsSingleFileName gives
+// ZTFileException 303 with the joined text, the path unchanged.
+void AppendChildName(ZTString& path, const ZTString& name);
 // A "." when the path is not empty and does not end with one, then ext.
 void AppendExtension(ZTString& path, const ZTString& ext);
 int ComparePaths(const ZTString& a, const ZTString& b);
@@ -151,7 +157,8 @@ void CopyFileSecurity(const ZTString& target, const ZTString& source);
 // Either path missing: ZTFileException 303; refused: ZTException 1.
 void CopyPlatformAttributes(const ZTString& target, const ZTString& source);
 // "title_<n>.ext" with n in upper-case hexadecimal from 0: the first that does not exist. The folder is
-// created when missing; a file there: ZTFileException 303; no free name: 200 (with the folder).
+// created when missing; a file there: ZTFileException 303; no free name: 200 (with the folder); a name
+// that would not lie directly in the folder (see IsSingleFileName): 303.
 // "<title>_<n in hex>.<ext>", or "<title>_<n in hex>" for an empty ext.
 void FormatNumberedName(ZTString& out, const ZTString& title, uint32_t n, const ZTString& ext);
 void MakeUniquePath(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext);

@@ -467,7 +467,7 @@ void MakeUniquePath(ZTString& out, const ZTString& folder, const ZTString& title
     for (uint32_t n = 0; n <= 0xFFFFFFu; ++n) {
         FormatNumberedName(name, title, n, ext);
         ZTString candidate(folder);
-        AppendPath(candidate, name);
+        AppendChildName(candidate, name);
         if (created || !PathExists(candidate)) {
             out = std::move(candidate);
             return;

@@ -6,6 +6,7 @@
 #include "n3dcore/ik/N3DIKIkCcdMulti.h"
 #include "n3dcore/ik/N3DIKIkCcdSingle.h"
 #include "n3dcore/ik/N3DIKMatrix.h"
+#include "n3dcore/ik/N3DIKRoute.h"
 #include "n3dcore/scene/N3DJointFrame.h"
 #include "n3dcore/scene/N3DNode.h"
 
@@ -166,7 +167,7 @@ void N3DIKIkCcdMulti::SplitSolve(const N3DIKMultiRequest& request, int32_t level
 
 bool N3DIKIkCcdMulti::Solve(const N3DIKMultiRequest& request) {
     N3DIKBusyScope busy(ikManager ? ikManager : N3DIKIkManager::GetInstance(nullptr));
-    if (usedPins.empty()) return false;
+    if (usedPins.empty() || !IsFiniteIKPoint(request.target)) return false;
     if (request.level == 0 && request.alternateCalls) {
         alternateToggle ^= 1;
         if (alternateToggle == 1) return true;

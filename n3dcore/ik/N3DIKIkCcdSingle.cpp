@@ -6,6 +6,7 @@
 #include "n3dcore/ik/N3DIKCcdRouteInfo.h"
 #include "n3dcore/ik/N3DIKIkManager.h"
 #include "n3dcore/ik/N3DIKMatrix.h"
+#include "n3dcore/ik/N3DIKRoute.h"
 
 namespace N3DCore {
 
@@ -21,6 +22,15 @@ M44d FrameOf(const M44f& m) {
     d[0][3] = d[1][3] = d[2][3] = 0.0;
     d[3][3] = 1.0;
     return d;
+}
+
+// The first count frames hold finite values only.
+bool AllFinite(const std::vector<M44d>& frames, size_t count) {
+    for (size_t f = 0; f < count && f < frames.size(); ++f)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (!std::isfinite(frames[f][i][j])) return false;
+    return true;
 }
 
 } // namespace
@@ -250,9 +260,11 @@ bool N3DIKIkCcdSingle::RunCcd(const Imath::V3f& target, const N3DIKBodyMatrixInd
                 e = k;
                 break;
             }
+    if (!IsFiniteIKPoint(target)) return false;
     if (n == 0) return true;
     if (!route[e] || !route[e]->mate) return false;
     if (currentFrames.size() < n + 1 || startFrames.size() < n + 1) return false;
+    if (!AllFinite(currentFrames, n + 1) || !AllFinite(startFrames, n + 1)) return false;
     const V3d goal(target.x, target.y, target.z);
     for (int32_t pass = 0; pass < passes; ++pass) {
         for (size_t k = 0; k < n; ++k) {
@@ -292,6 +304,8 @@ bool N3DIKIkCcdSingle::RunCcd(const Imath::V3f& target, const N3DIKBodyMatrixInd
             for (size_t m = 0; m <= size_t(i); ++m) N3DIKMulMatrixD(currentFrames[m], R, currentFrames[m]);
         }
     }
+    // A turn gone non-finite is never written into the records.
+    if (!AllFinite(currentFrames, n + 1)) return false;
     const auto& segments = routeInfo->GetSegmentSets();
     for (size_t d = 0; d < n && d < segments.size(); ++d) {
         M44d change;

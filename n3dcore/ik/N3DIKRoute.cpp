@@ -1,6 +1,7 @@
 #include "n3dcore/ik/N3DIKRoute.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "n3dcore/scene/N3DNode.h"
 
@@ -24,6 +25,8 @@ bool Contains(const N3DIKRoute& route, const N3DNode* node) {
 }
 
 } // namespace
+
+bool IsFiniteIKPoint(const Imath::V3f& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 void BuildIKRoute(N3DNode* root, N3DNode* from, N3DNode* to, N3DIKRoute& nodes, N3DIKRouteCodes& codes) {
     if (!from) return;

@@ -18,6 +18,9 @@ using N3DIKRoute = std::vector<N3DNode*>;
 using N3DIKRouteCodes = std::vector<int32_t>;
 using N3DIKPoseRotations = std::map<N3DNode*, Imath::Quatf>;
 
+// Every coordinate finite: a target with a NaN or an infinity would turn every joint it reaches into NaN.
+bool IsFiniteIKPoint(const Imath::V3f& p);
+
 // Appends the route from `from` to `to` (null: up to the node below `root`). A walk that leaves the tree
 // without meeting `root` appends nothing.
 void BuildIKRoute(N3DNode* root, N3DNode* from, N3DNode* to, N3DIKRoute& nodes, N3DIKRouteCodes& codes);

@@ -19,7 +19,8 @@ void N3DIkCcd::Commit(int32_t slot) {
 int32_t N3DIkCcd::Solve(N3DNode* effector, const V3f& target, int32_t reserved1, int32_t reserved2, bool applyLimits,
                         bool decelerate, bool weighted, int32_t slot, bool coarse, bool toggle,
                         std::vector<N3DIKRoute>& routes) {
-    if (slot < 0 || size_t(slot) >= m_stack.size()) return 0;
+    // Bad input answers no change and touches no node.
+    if (slot < 0 || size_t(slot) >= m_stack.size() || !IsFiniteIKPoint(target)) return 0;
     N3DIKCcdSolveState& state = m_current;
     state = m_stack[size_t(slot)];
     if (toggle) {
@@ -233,6 +234,8 @@ bool N3DIkCcd::Settle(N3DNode* effector, int32_t strength, int32_t, int32_t, int
     V3f targets[6];
     bool coarse = false;
     if (!ComputeSettleTargets(effector, strength, routes, targets, coarse)) return false;
+    for (const V3f& t : targets)
+        if (!IsFiniteIKPoint(t)) return false;
     for (int i = 0; i < 6; ++i)
         Solve(effector, targets[i], 1, 1, true, false, true, 0, i < 5 && coarse, false, routes);
     return true;

@@ -60,7 +60,7 @@ void N3DIkCcd::BuildJointList(std::vector<N3DIKCcdJoint>& out, int32_t split, co
 
 void N3DIkCcd::RotateJoints(const std::vector<N3DIKCcdJoint>& joints, const V3f& goal, bool weighted, int32_t kind,
                             N3DNode* root, bool applyLimits, bool decelerate, N3DNode* moving, float factor) {
-    if (!root || !moving) return;
+    if (!root || !moving || !IsFiniteIKPoint(goal)) return;
     for (const N3DIKCcdJoint& joint : joints) {
         N3DNode* r = joint.node;
         if (!r) continue;
@@ -154,6 +154,7 @@ Quatf DeceleratedRotation(N3DNode* node, const Quatf& oldRotation, const Quatf& 
 
 void N3DIkCcd::SolveSingleRoute(const V3f& target, N3DNode* root, N3DNode* effector, N3DNode* pin, bool weighted,
                                 bool applyLimits, bool decelerate, int32_t sweeps) {
+    if (!IsFiniteIKPoint(target)) return;
     N3DIKRoute route;
     N3DIKRouteCodes codes;
     RebuildIKRoute(root, effector, pin, route, codes);

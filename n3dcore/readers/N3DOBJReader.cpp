@@ -328,11 +328,11 @@ N3DObjectLayer* LoadOBJFile(const N3DString& path, const N3DModelScaleSettings* 
         layer->sourcePath = path;
         if (!BuildOBJMesh(*settings, reader, layer.get())) return nullptr;
         N3DMesh* mesh = layer->GetMesh(0);
+        layer->materialLibraryName = reader.materialLibraryName;
         // A name longer than any path the file calls take names no file; resolving it only costs time.
         constexpr int32_t kLongestPath = 32767;
         if (!reader.materialLibraryName.IsEmpty() && reader.materialLibraryName.GetLength() <= kLongestPath) {
             const N3DString resolved = ResolveMaterialLibraryPath(path, reader.materialLibraryName);
-            layer->materialLibraryName = reader.materialLibraryName;
             N3DMTLReader library;
             if (LoadMTLFile(resolved, library)) {
                 layer->existingTexturePaths.push_back(resolved);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "n3dcore/scene/N3DJointFrame.h"
 #include "n3dcore/scene/N3DJointLimits.h"
@@ -453,9 +454,19 @@ Quatf LimitedJointRotation(N3DNode* node, const Quatf& rotation) {
 }
 
 int ApplyJointAngleLimits(N3DNode* node) {
-    if (!node) return 0;
-    int result = ApplyNodeJointLimits(node);
-    for (N3DNode* child : node->GetChildren()) result |= ApplyJointAngleLimits(child);
+    // Parents before children, siblings in order, on a stack of our own: a deep chain never exhausts the
+    // thread's.
+    int result = 0;
+    std::vector<N3DNode*> pending;
+    if (node) pending.push_back(node);
+    while (!pending.empty()) {
+        N3DNode* n = pending.back();
+        pending.pop_back();
+        result |= ApplyNodeJointLimits(n);
+        const std::vector<N3DNode*>& children = n->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it) pending.push_back(*it);
+    }
     return result;
 }
 

@@ -295,11 +295,21 @@ void N3DNode::Invalidate(uint16_t own, uint16_t descendants) {
     // invalid nothing holds either, so clearing only those two stops there.
     constexpr uint16_t placed = kWorldPos | kWorldTransform;
     const bool placesOnly = (descendants & uint16_t(~placed)) == 0;
-    // Most nodes of a large tree are leaves: they are cleared here without a call of their own.
-    for (N3DNode* child : children) {
-        if (placesOnly && !(child->m_valid & placed)) continue;
-        child->m_valid &= uint16_t(~descendants);
-        if (!child->children.empty()) child->Invalidate(0, descendants);
+    const uint16_t kept = uint16_t(~descendants);
+    // The nodes whose children are still to clear, on a stack of our own (a deep chain never exhausts the
+    // thread's); it keeps its room between calls. Most nodes of a large tree are leaves: they are cleared
+    // without going on it.
+    thread_local std::vector<N3DNode*> pending;
+    const size_t bottom = pending.size();
+    for (N3DNode* node = this;;) {
+        for (N3DNode* child : node->children) {
+            if (placesOnly && !(child->m_valid & placed)) continue;
+            child->m_valid &= kept;
+            if (!child->children.empty()) pending.push_back(child);
+        }
+        if (pending.size() == bottom) return;
+        node = pending.back();
+        pending.pop_back();
     }
 }
 

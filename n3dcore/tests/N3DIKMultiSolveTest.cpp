@@ -380,3 +380,32 @@ for line in sys.stdin:
     std::vector<V3f> none;
     EXPECT_FALSE(unprepared.SettleTargets(1, none));
 }
+
+TEST(N3DIKMultiSolve, NonFiniteTargetsAreRefusedWithTheLocalsBitIdentical) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const V3f targets[] = {V3f(nan, nan, nan), V3f(inf, inf, inf), V3f(0.1f, nan, 0.2f), V3f(-inf, 0.5f, 0.0f)};
+    const std::vector<std::vector<int>> pinSets = {{}, {3}, {3, 17}, {3, 10, 17}};
+    for (const V3f& target : targets) {
+        for (const std::vector<int>& pins : pinSets) {
+            for (const bool limits : {false, true}) {
+                SCOPED_TRACE(std::to_string(target.x) + " " + std::to_string(target.y) + ", " +
+                             std::to_string(pins.size()) + " pins, limits " + std::to_string(limits));
+                Rig r(8, 24);
+                if (!pins.empty()) r.Select(pins);
+                r.solver.Prepare(r.t.nodes[20], true);
+                const auto locals = r.Locals();
+                N3DIKMultiRequest request;
+                request.target = target;
+                request.limits = limits;
+                request.stiffnessWeight = limits;
+                request.restoreOnFailure = true;
+                EXPECT_FALSE(r.solver.Solve(request));
+                EXPECT_TRUE(r.Locals() == locals);
+                EXPECT_EQ(r.ik.GetBusyCount(), 0);
+                // A route's own sweep refuses the target before it turns a frame.
+                for (N3DIKIkCcdSingle* route : r.solver.pinRoutes)
+                    EXPECT_FALSE(route->RunCcd(target, r.solver.matrixIndex, limits, false, limits, nullptr, 1.0f, 5));
+            }
+        }
+    }
+}

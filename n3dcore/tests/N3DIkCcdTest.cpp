@@ -87,6 +87,7 @@ def quat(m):
     y = math.copysign(math.sqrt(max(0, 1 - R[0][0] + R[1][1] - R[2][2])) / 2, R[0][2] - R[2][0])
     z = math.copysign(math.sqrt(max(0, 1 - R[0][0] - R[1][1] + R[2][2])) / 2, R[1][0] - R[0][1])
     return np.array([w, x, y, z])
+PIN_TOLERANCE = 0.01
 first = None
 for line in sys.stdin:
     head, before, after = line.split('|')
@@ -104,7 +105,9 @@ for line in sys.stdin:
     drift = sum(np.linalg.norm(pa[p] - first[1][p]) for p in pins)
     d0, d1 = np.linalg.norm(target - pb[eff]), np.linalg.norm(target - pa[eff])
     ok = 1
-    if kind == 'accepted' and not (orient < 0.01 * n and drift < 1.5 * n and d1 < d0): ok = 0
+    # Each pin may move no further than the tolerance a pass of the solver accepts for a pin's turn: a bound
+    # of metres per pin would let a pin walk away over the drag.
+    if kind == 'accepted' and not (orient < PIN_TOLERANCE * n and drift < PIN_TOLERANCE * n and d1 < d0): ok = 0
     if kind == 'refused' and not np.array_equal(np.array(pa), np.array(pb)): ok = 0
     print(kind, ok, repr(d0), repr(d1), repr(drift))
 )PY";
@@ -462,4 +465,38 @@ TEST(N3DIkCcd, SettleRefusesWhatItCannotSettle) {
     const float w = 2 * 0.17f, k = 1 - w * w / 2;
     EXPECT_TRUE(centre.equalWithAbsError(pin + (e - pin) * k, 1e-5f));
     EXPECT_EQ(targets[5], e);
+}
+
+TEST(N3DIkCcd, NonFiniteTargetsAnswerNoChangeAndTouchNoNode) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const V3f targets[] = {V3f(nan, nan, nan), V3f(inf, inf, inf), V3f(0.1f, nan, 0.2f), V3f(-inf, 0.5f, 0.0f)};
+    const std::vector<std::vector<int>> pinSets = {{}, {RHand}, {RHand, LFoot}, {RHand, LFoot, Head}};
+    for (const V3f& target : targets) {
+        for (const std::vector<int>& pins : pinSets) {
+            for (const bool limits : {false, true}) {
+                SCOPED_TRACE(std::to_string(target.x) + " " + std::to_string(target.y) + ", " +
+                             std::to_string(pins.size()) + " pins, limits " + std::to_string(limits));
+                TwoArmedSkeleton s;
+                N3DIkCcd ik;
+                std::vector<N3DNode*> nodes;
+                for (int p : pins) nodes.push_back(s[p]);
+                std::vector<N3DIKRoute> routes;
+                BuildPinRoutes(nodes, s[Root], s[LHand], routes);
+                const Pose before(s);
+                EXPECT_EQ(ik.Solve(s[LHand], target, 1, 1, limits, limits, true, 0, false, false, routes), 0);
+                EXPECT_TRUE(Pose(s) == before);
+                // The sweeps below the solve refuse it as well.
+                N3DIkCcd::SolveSingleRoute(target, s[Root], s[LHand], pins.empty() ? nullptr : s[pins[0]], true,
+                                           limits, limits, 5);
+                EXPECT_TRUE(Pose(s) == before);
+                std::vector<N3DIKCcdJoint> joints;
+                N3DIKRoute route;
+                N3DIKRouteCodes codes;
+                BuildIKRoute(s[Root], s[LHand], nullptr, route, codes);
+                N3DIkCcd::BuildJointList(joints, -1, route, true, false);
+                N3DIkCcd::RotateJoints(joints, target, true, 1, s[Root], limits, limits, s[LHand], 1.0f);
+                EXPECT_TRUE(Pose(s) == before);
+            }
+        }
+    }
 }

@@ -1,10 +1,13 @@
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include "n3dcore/scene/N3DJointFrame.h"
 #include "n3dcore/scene/N3DJointLimits.h"
@@ -474,4 +477,70 @@ TEST(N3DJointLimiters, TreesAndWorldMatrices) {
     EXPECT_TRUE(hit.equalWithAbsError(V3f(2, 1, 2), 1e-6f));
     EXPECT_FALSE(SegmentPlaneIntersect(plane, V3f(0, 0, 3), V3f(1, 1, 5), hit));
     EXPECT_FALSE(SegmentPlaneIntersect(plane, V3f(0, 0, 2), V3f(1, 1, 5), hit)) << "an end on the plane";
+}
+
+namespace {
+
+// Runs fn on a thread of its own with a stack of the given size and waits for it.
+void RunOnSmallStack(size_t bytes, void (*fn)(void*), void* arg) {
+    struct Call {
+        void (*fn)(void*);
+        void* arg;
+    } call{fn, arg};
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      auto* c = static_cast<Call*>(p);
+                      c->fn(c->arg);
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+} // namespace
+
+TEST(N3DJointLimiters, ADeepChainIsLimitedWithoutExhaustingTheStack) {
+    // Deeper than a walk of one call per level can go on the small stack below.
+    constexpr int kDepth = 6000;
+    constexpr size_t kStack = 128 * 1024;
+    std::vector<N3DNode*> chain;
+    chain.push_back(new N3DNode);
+    for (int i = 1; i < kDepth; ++i) {
+        auto* n = new N3DNode;
+        chain.back()->AddChild(n);
+        chain.push_back(n);
+    }
+    std::vector<Quatf> expected;
+    for (int i = 0; i < kDepth; ++i) {
+        N3DNode* n = chain[size_t(i)];
+        if (i % 97 == 5) Configure(*n, kSettings[8]);
+        n->SetRotation(Quatf(2, 0.4f + 0.001f * float(i % 50), -1, 0.2f));
+        expected.push_back(LimitedJointRotation(n, n->rotquat));
+    }
+    struct Run {
+        N3DNode* root;
+        int result;
+    } run{chain[0], -1};
+    RunOnSmallStack(kStack, [](void* p) {
+        auto* r = static_cast<Run*>(p);
+        r->result = ApplyJointAngleLimits(r->root);
+    }, &run);
+    EXPECT_EQ(run.result, 0);
+    int differing = 0;
+    for (int i = 0; i < kDepth; ++i)
+        differing += std::memcmp(&chain[size_t(i)]->rotquat, &expected[size_t(i)], sizeof(Quatf)) != 0;
+    EXPECT_EQ(differing, 0);
+    // Taken apart from the leaf up: deleting the root would go down the chain one call per level.
+    for (int i = kDepth - 1; i > 0; --i) {
+        chain[size_t(i) - 1]->RemoveChild(chain[size_t(i)]);
+        delete chain[size_t(i)];
+    }
+    delete chain[0];
 }

@@ -156,6 +156,19 @@ TEST(N3DOBJReader, LibraryFailuresKeepOneDefaultMaterial) {
     EXPECT_EQ(Name(two->materialLibraryName), "a.mtlb.mtl");
 }
 
+TEST(N3DOBJReader, ALibraryNameLongerThanAnyPathIsRecordedButNotLookedUp) {
+    for (const size_t length : {size_t(32767), size_t(32768), size_t(40000)}) {
+        const std::string lib = std::string(length - 4, 'n') + ".mtl";
+        auto layer = LoadText("long.obj", kTriangle + "mtllib " + lib + "\nusemtl red\nf 1 2 3\n");
+        ASSERT_TRUE(layer) << length;
+        EXPECT_EQ(size_t(layer->materialLibraryName.GetLength()), length);
+        EXPECT_TRUE(Name(layer->materialLibraryName) == lib) << length;  // not printed: 32k units
+        const N3DMesh* mesh = layer->GetMesh(0);
+        ASSERT_EQ(mesh->materials.size(), 1u) << length;
+        EXPECT_TRUE(mesh->materials[0]->name.IsEmpty()) << length;
+    }
+}
+
 TEST(N3DOBJReader, LibraryPathsStayBesideTheModel) {
     const Zantor::ZTString sub = readertest::TempPath("models");
     ASSERT_EQ(mkdir(w32c::ToUnixPath(sub.GetView(), true).c_str(), 0700), 0);

@@ -315,8 +315,15 @@ void ClothSkeleton::LinkNeighbours(int32_t w, int32_t i, const std::array<ClothN
     if (secondDown.Present()) Link(kSecondDown, w, i, secondDown.woof, secondDown.particle);
 }
 
+namespace {
+
+// A step divides by its length: a zero, negative or non-finite one would spread infinities and NaN.
+bool IsUsableTimeStep(double dt) { return std::isfinite(dt) && dt > 0.0; }
+
+} // namespace
+
 void ClothSkeleton::Step(const V3d& force, double dt, ClothCollisionPrimitive* collider) {
-    if (m_woofs.empty()) return;
+    if (m_woofs.empty() || !IsUsableTimeStep(dt)) return;
     m_woofs[0]->FollowSources();
     const double m = mass > 0.0001 ? mass : 0.0001;
     const V3d f = force + V3d(0.0, m * gravity, 0.0);
@@ -365,6 +372,7 @@ std::unique_ptr<Cloth> Cloth::Create(const std::vector<ClothSkeletonSetting>& se
 }
 
 void Cloth::Step(double dt) {
+    if (!IsUsableTimeStep(dt)) return;
     if (m_root) m_root->Update();
     for (auto& skeleton : m_skeletons) skeleton->Step(externalForce, dt, m_root.get());
 }
@@ -424,7 +432,7 @@ void ClothSet::Update(double dt) {
         unit.target->world = unit.target->offset * unit.source->world;
         unit.lastSourceMatrix = unit.source->world;
     }
-    if (enabled && cloth && std::isfinite(dt) && dt > 0.0) cloth->Step(dt);
+    if (enabled && cloth) cloth->Step(dt);
 }
 
 void ClothSet::BuildCollision() {

@@ -146,6 +146,7 @@ public:
     void Build(const ClothSkeletonSetting& setting);
     void Link(int32_t kind, int32_t woofA, int32_t particleA, int32_t woofB, int32_t particleB);
     void LinkNeighbours(int32_t woof, int32_t particle, const std::array<ClothNeighbourRef, 4>& refs);
+    // A zero, negative or non-finite dt changes nothing.
     void Step(const V3d& force, double dt, ClothCollisionPrimitive* collider);
     void ResetParticles();
     void SetGroundOffset(double offset);
@@ -172,6 +173,7 @@ public:
     virtual ~Cloth();
     // Null for an empty list.
     static std::unique_ptr<Cloth> Create(const std::vector<ClothSkeletonSetting>& settings);
+    // A zero, negative or non-finite dt changes nothing, the colliders included.
     void Step(double dt);
     void Reset();
     void BuildColliders(const ClothCollisionData& data);

@@ -103,8 +103,19 @@ void Skeleton::RunAttachments(float time) {
     for (const auto& attachment : m_attachments) attachment->Evaluate(time);
 }
 
+namespace {
+
+bool IsFinitePoint(const V3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+} // namespace
+
 void SolveTwoBone(const M44d& base, M44d& upperOut, double l1, M44d& lowerOut, double l2, const V3d& target,
                   const V3d& pole, int32_t flip) {
+    if (!IsFinitePoint(target) || !IsFinitePoint(pole) || !std::isfinite(l1) || !std::isfinite(l2)) {
+        upperOut = base;
+        lowerOut = base;
+        return;
+    }
     const M44d inverse = InverseOrIdentity(base);
     V3d t = TransformPoint(target, inverse);
     const V3d p = TransformPoint(pole, inverse);
@@ -131,9 +142,13 @@ void SolveTwoBone(const M44d& base, M44d& upperOut, double l1, M44d& lowerOut, d
     M44d turn;
     turn.setAxisAngle(z, a);
     upperOut = frame * turn;
-    const V3d joint = V3d(upperOut[0][0], upperOut[0][1], upperOut[0][2]) * l1;
-    const V3d x2 = (t - joint).normalized();
-    const V3d y2 = z.cross(x2).normalized();
+    const V3d upperX(upperOut[0][0], upperOut[0][1], upperOut[0][2]);
+    const V3d upperY(upperOut[1][0], upperOut[1][1], upperOut[1][2]);
+    const V3d joint = upperX * l1;
+    // A lower segment of no length has no direction of its own: it keeps the upper one's axes.
+    const bool noLower = l2 == 0.0;
+    const V3d x2 = noLower ? upperX : (t - joint).normalized();
+    const V3d y2 = noLower ? upperY : z.cross(x2).normalized();
     M44d lower;
     const V3d lowerRows[4] = {x2, y2, z, joint};
     for (int r = 0; r < 4; ++r)

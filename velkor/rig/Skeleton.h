@@ -125,8 +125,8 @@ private:
 
 // Places a two-segment limb whose first joint is at the origin of base, bending in the plane of the
 // target and the pole (flip bends to the other side). An unreachable target is clamped to the reach. With
-// a zero target, a pole on the target line or a zero upper length there is no plane or no triangle: both
-// outputs keep the base frame.
+// a zero target, a pole on the target line, a zero upper length or a non-finite input there is no plane or no
+// triangle: both outputs keep the base frame. A zero lower length gives the lower frame the upper one's axes.
 void SolveTwoBone(const M44d& base, M44d& upperOut, double upperLength, M44d& lowerOut, double lowerLength,
                   const V3d& target, const V3d& pole, int32_t flip);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <set>
@@ -412,4 +413,53 @@ TEST_F(ZTTemporaryFilePathTest, WorkFileNamesCanComeFromANamer) {
     } catch (const ZTFileException& e) {
         EXPECT_EQ(e.GetCode(), 200);
     }
+}
+
+namespace {
+
+std::set<std::string> FilesBelow(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) files.insert(e.path().string());
+    return files;
+}
+
+} // namespace
+
+TEST_F(ZTTemporaryFilePathTest, WorkFileNamesThatWouldLeaveTheFolderAreRefused) {
+    CreateFolderTree(P(R"(C:\d\in)"));
+    const std::string drive = w32c::ToUnixPath(u"C:\\", false);
+    const std::set<std::string> before = FilesBelow(drive);
+    struct Case {
+        const char* title;
+        const char* ext;
+    };
+    const Case cases[] = {{"t", "x/../../y"}, {"t", "x\\..\\..\\y"}, {"..\\y", ""}, {"../y", "z"}, {"t", "a:b"},
+                          {"C:", "q"}, {"t", "x\\"}, {"t\x01", "q"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " / " + c.ext);
+        ZTString out;
+        try {
+            CreateUniqueWorkFile(out, P(R"(C:\d\in)"), ZTString(c.title), ZTString(c.ext));
+            ADD_FAILURE() << "made " << U8(out);
+        } catch (const ZTFileException& e) {
+            EXPECT_EQ(e.GetCode(), 303);
+        }
+        try {
+            MakeUniquePath(out, P(R"(C:\d\in)"), ZTString(c.title), ZTString(c.ext));
+            ADD_FAILURE() << "named " << U8(out);
+        } catch (const ZTFileException& e) {
+            EXPECT_EQ(e.GetCode(), 303);
+        }
+    }
+    // A namer's name is held to the same rule.
+    const ZTWorkFileNamer namer = [](ZTString& name, uint32_t) {
+        name = ZTString("..\\k.x");
+        return true;
+    };
+    ZTString out;
+    EXPECT_THROW(CreateUniqueWorkFile(out, P(R"(C:\d\in)"), ZTString("t"), ZTString("x"), namer), ZTFileException);
+    EXPECT_EQ(FilesBelow(drive), before);
+    // A plain name still goes in.
+    CreateUniqueWorkFile(out, P(R"(C:\d\in)"), ZTString("t"), ZTString("x-1_a"));
+    EXPECT_EQ(U8(out), R"(C:\d\in\t_0.x-1_a)");
 }

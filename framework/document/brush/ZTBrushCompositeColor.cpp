@@ -378,14 +378,13 @@ constexpr auto MakeTable(std::index_sequence<M...>) {
 }
 
 #if defined(__SSE2__)
-// Four pixels at a time where all four are partly covered over backdrops that take the weight as it is
-// (opaque, or anything but transparent under the lock); the same integers as the scalar loop. Answers how
-// many pixels it did; it stops at the first group it cannot take.
+// Four pixels at a time where all four weights c (the low four lanes) are partial over backdrops that take
+// the weight as it is (opaque, or anything but transparent under the lock); the same integers as the scalar
+// loop. False, nothing written, for a group it cannot take.
 template <bool AlphaWritable>
-bool NormalFull4(const SKernelSetup& st, const uint16_t* mask, uint8_t* dA, uint8_t* dC, const uint8_t* bA,
-                 const uint8_t* bC) {
+inline __attribute__((always_inline)) bool NormalFull4(const SKernelSetup& st, __m128i c, uint8_t* dA, uint8_t* dC,
+                                                       const uint8_t* bA, const uint8_t* bC) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask));
     // 1..0x7FFF are the positive 16-bit values.
     if ((_mm_movemask_epi8(_mm_cmpgt_epi16(c, zero)) & 0xFF) != 0xFF) return false;
     uint32_t e;
@@ -419,12 +418,20 @@ bool NormalFull4(const SKernelSetup& st, const uint16_t* mask, uint8_t* dA, uint
 }
 #endif
 
-// Normal mode at full opacity without colour image, mask, texture or edge: the most frequent stroke, in a
-// loop of its own that walks the planes directly.
-template <int32_t N, bool AlphaWritable>
-void NormalFull(const SKernelSetup& st, const SPart& p) {
+// Normal mode without colour image, mask, texture or edge: the most frequent stroke, in a loop of its own
+// that walks the planes directly. Scaled: an opacity below full, each coverage weighted by it first (as
+// the shared walk does), so that the loop gives the shared walk's integers.
+template <int32_t N, bool AlphaWritable, bool Scaled>
+void NormalBare(const SKernelSetup& st, const SPart& p) {
     const int32_t width = p.rect.right - p.rect.left;
     const int32_t s0 = st.brush[0], s1 = st.brush[1], s2 = st.brush[2];
+    const int64_t opacity = st.opacity;
+#if defined(__SSE2__)
+    const __m128i twiceOpacity = _mm_set1_epi16(int16_t(uint16_t(Scaled ? 2 * opacity : 0)));
+    const __m128i whole = _mm_set1_epi16(int16_t(-32768));
+    const __m128i sourceBytes = _mm_set1_epi32(s0 | s1 << 8 | s2 << 16);
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+#endif
     const int32_t dStep = p.dst.colorStep, bStep = p.back.colorStep;
     for (int32_t row = 0; row < p.rect.bottom - p.rect.top; ++row) {
         const auto* mask = reinterpret_cast<const uint16_t*>(p.mask.alpha + ptrdiff_t(row) * p.mask.alphaRow);
@@ -440,17 +447,33 @@ void NormalFull(const SKernelSetup& st, const SPart& p) {
         for (; i < width; ++i, dC += dStep, bC += bStep) {
 #if defined(__SSE2__)
             if constexpr (N == 3) {
-                if (i < simdEnd && (i & 3) == 0 && NormalFull4<AlphaWritable>(st, mask + i, dA + i, dC, bA + i, bC)) {
-                    i += 3;
-                    dC += 3 * dStep;
-                    bC += 3 * bStep;
-                    continue;
+                if (i < simdEnd && (i & 3) == 0) {
+                    __m128i weights = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i));
+                    // (c x opacity) >> 15 as the high half of c x 2 opacity: the same integers.
+                    if constexpr (Scaled) weights = _mm_mulhi_epu16(weights, twiceOpacity);
+                    if (!Scaled && (_mm_movemask_epi8(_mm_cmpeq_epi16(weights, whole)) & 0xFF) == 0xFF) {
+                        // Four wholly covered pixels take the brush colour; the fourth byte is never written.
+                        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dC));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dC),
+                                         _mm_or_si128(_mm_andnot_si128(colourBytes, d), sourceBytes));
+                        if constexpr (AlphaWritable) std::memset(dA + i, 255, 4);
+                        i += 3;
+                        dC += 3 * dStep;
+                        bC += 3 * bStep;
+                        continue;
+                    }
+                    if (NormalFull4<AlphaWritable>(st, weights, dA + i, dC, bA + i, bC)) {
+                        i += 3;
+                        dC += 3 * dStep;
+                        bC += 3 * bStep;
+                        continue;
+                    }
                 }
             }
 #endif
-            const int32_t c = mask[i];
+            const int32_t c = Scaled ? int32_t((int64_t(mask[i]) * opacity) >> 15) : mask[i];
             if (c == 0) continue;
-            if (c >= kFull) {
+            if (!Scaled && c >= kFull) {
                 dC[0] = uint8_t(s0);
                 if constexpr (N == 3) dC[1] = uint8_t(s1), dC[2] = uint8_t(s2);
                 if constexpr (AlphaWritable) dA[i] = 255;
@@ -489,11 +512,17 @@ void NormalFull(const SKernelSetup& st, const SPart& p) {
     }
 }
 
+template <int32_t N, bool Scaled>
+void RunNormalBare(const SKernelSetup& st, const SPart& part) {
+    if (st.alphaWritable) NormalBare<N, true, Scaled>(st, part);
+    else NormalBare<N, false, Scaled>(st, part);
+}
+
 template <int32_t N>
 void Run(const SKernelSetup& st, const SPart& part, bool empty) {
-    if (!empty && st.mode == 0 && st.bare && st.opacity == kFull && part.back.alpha) {
-        if (st.alphaWritable) NormalFull<N, true>(st, part);
-        else NormalFull<N, false>(st, part);
+    if (!empty && st.mode == 0 && st.bare && part.back.alpha) {
+        if (st.opacity >= kFull) RunNormalBare<N, false>(st, part);
+        else RunNormalBare<N, true>(st, part);
         return;
     }
     static constexpr auto kModeBare = MakeTable<N, false, true>(std::make_index_sequence<kModes>{});

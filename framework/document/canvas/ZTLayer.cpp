@@ -53,7 +53,19 @@ std::shared_ptr<ZTLayer> ZTLayer::Create(const std::shared_ptr<ZTElement>& owner
 std::shared_ptr<ZTLayer> ZTLayer::CreateWithColorType(const std::shared_ptr<ZTElement>& owner, int32_t width,
                                                       int32_t height, const SLayerColorType& colorType,
                                                       int32_t channelBytes, int32_t canvasWidth, int32_t canvasHeight) {
-    auto layer = Create(owner);
+    return WithColorType(Create(owner), width, height, colorType, channelBytes, canvasWidth, canvasHeight);
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::CreateUnstoredWithColorType(const std::shared_ptr<ZTElement>& owner, int32_t width,
+                                                              int32_t height, const SLayerColorType& colorType,
+                                                              int32_t channelBytes, int32_t canvasWidth,
+                                                              int32_t canvasHeight) {
+    return WithColorType(Make(nullptr, owner, 0), width, height, colorType, channelBytes, canvasWidth, canvasHeight);
+}
+
+std::shared_ptr<ZTLayer> ZTLayer::WithColorType(std::shared_ptr<ZTLayer> layer, int32_t width, int32_t height,
+                                                const SLayerColorType& colorType, int32_t channelBytes,
+                                                int32_t canvasWidth, int32_t canvasHeight) {
     auto image = ZTVOffscreen::CreateElement(layer);
     const int32_t flags = PixelFlagsFromColorType(colorType.index, colorType.black, colorType.white);
     if (colorType.index == 2) image->InitBinary(width, height, flags);

@@ -58,6 +58,12 @@ public:
     static std::shared_ptr<ZTLayer> CreateWithColorType(const std::shared_ptr<ZTElement>& owner, int32_t width,
                                                         int32_t height, const SLayerColorType& colorType,
                                                         int32_t channelBytes, int32_t canvasWidth, int32_t canvasHeight);
+    // CreateWithColorType for a layer the owner keeps for itself and never stores (the selection's): it has
+    // no scheme, so neither it nor its images, mipmaps and thumbnails take ids from the document.
+    static std::shared_ptr<ZTLayer> CreateUnstoredWithColorType(const std::shared_ptr<ZTElement>& owner, int32_t width,
+                                                                int32_t height, const SLayerColorType& colorType,
+                                                                int32_t channelBytes, int32_t canvasWidth,
+                                                                int32_t canvasHeight);
     // A folder; with a size, a colour composite image of that size.
     static std::shared_ptr<ZTLayer> CreateWithOffscreen(const std::shared_ptr<ZTElement>& owner, int32_t width,
                                                         int32_t height, int32_t channelBytes, int32_t canvasWidth,
@@ -347,6 +353,9 @@ private:
     static std::shared_ptr<ZTLayer> Make(const std::shared_ptr<ZTElementScheme>& scheme,
                                          const std::shared_ptr<ZTElement>& owner, uint32_t mainId);
     static void Apply(uint32_t& word, uint32_t mask, bool on) { word = on ? (word | mask) : (word & ~mask); }
+    static std::shared_ptr<ZTLayer> WithColorType(std::shared_ptr<ZTLayer> layer, int32_t width, int32_t height,
+                                                  const SLayerColorType& colorType, int32_t channelBytes,
+                                                  int32_t canvasWidth, int32_t canvasHeight);
     // Marks and widens for one of the layer's own images (steps 1 and 2 of a report); false when the
     // image is neither of them.
     bool MarkOwnImage(SRect& result, const std::shared_ptr<ZTVOffscreen>& offscreen, bool withBase);

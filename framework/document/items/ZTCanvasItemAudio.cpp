@@ -63,8 +63,10 @@ bool LoadAudioItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDB
         row.GetValue(kItemExternalPathTypeColumn, &pathType);
     }
     item->ReadUnknownParameters(db, table, row, false);
-    if (internal) item->LoadBinaryData(db, binaryIndex, extension);
-    else item->SetExternalFilePath(item->ResolveStoredPath(path, pathType));
+    if (internal)
+        item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, ZTCanvasItemAudio::kExtensions));
+    else
+        item->SetExternalFilePath(item->ResolveStoredPath(path, pathType));
     out.push_back(item);
     return true;
 }

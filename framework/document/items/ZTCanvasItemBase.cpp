@@ -357,12 +357,28 @@ std::shared_ptr<ZTElementScheme> DeclareCanvasItemScheme(ZTElementSchemeArray& s
 
 // ---- temporary files and stored paths --------------------------------------------------------------------
 
+bool IsAcceptedItemExtension(const ZTString& ext) {
+    const std::u16string_view units = ext.GetView();
+    if (units.empty() || units.size() > kMaxItemExtensionLength) return false;
+    for (char16_t u : units) {
+        const bool accepted = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+                              u == u'_' || u == u'-';
+        if (!accepted) return false;
+    }
+    return true;
+}
+
+ZTString StoredItemExtension(const ZTString& stored, const char* const* kindExtensions) {
+    if (IsAcceptedItemExtension(stored)) return stored;
+    return kindExtensions && kindExtensions[0] ? ZTString(kindExtensions[0]) : ZTString();
+}
+
 bool MakeTempFilePath(const ZTString& title, const ZTString& ext, ZTString& out) {
     try {
         ZTString folder;
         GetSpecialFolderPath(folder, kSpecialFolderTemporary);
         if (!PathExists(folder) || !IsFolder(folder)) return false;
-        CreateUniqueWorkFile(out, folder, title, ext);
+        CreateUniqueWorkFile(out, folder, title, IsAcceptedItemExtension(ext) ? ext : ZTString());
         return true;
     } catch (const ZTException&) {
         return false;

@@ -197,8 +197,15 @@ std::shared_ptr<T> MakeCanvasItem(const std::shared_ptr<B>& bank, uint32_t mainI
     return item;
 }
 
+// The longest extension a work file takes from an item.
+constexpr size_t kMaxItemExtensionLength = 16;
+// 1 to kMaxItemExtensionLength units of A-Z, a-z, 0-9, "_" and "-": what may end a work file's name.
+bool IsAcceptedItemExtension(const ZTString& ext);
+// The stored "ItemFileExtension" when accepted, else the kind's first extension (a null-ended list).
+ZTString StoredItemExtension(const ZTString& stored, const char* const* kindExtensions);
+
 // Temporary item files, each made at once, exclusively, for the user alone, under "<title>_<n>.<ext>" in
-// the temporary folder.
+// the temporary folder; an extension that is not accepted is left off.
 bool MakeTempFilePath(const ZTString& title, const ZTString& ext, ZTString& out);
 // A copy of a regular file; an empty extension keeps the source's. False leaves nothing behind.
 bool CopyToTempFile(const ZTString& source, const ZTString& ext, ZTString& out);

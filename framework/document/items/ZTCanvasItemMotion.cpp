@@ -7,7 +7,6 @@ namespace Zantor {
 
 namespace {
 
-
 template <class T>
 bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table,
                           ZTDBTableRow& row, uint32_t mainId, const ZTString& kind, const ZTString& holdMethod,
@@ -21,7 +20,7 @@ bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& d
         uint32_t binaryIndex = 0;
         row.GetValue(kItemBinaryIndexColumn, &binaryIndex);
         item->ReadUnknownParameters(db, table, row, false);
-        item->LoadBinaryData(db, binaryIndex, extension);
+        item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, T::kExtensions));
         out.push_back(item);
     }
     return true;

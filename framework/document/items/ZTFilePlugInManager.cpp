@@ -1,5 +1,6 @@
 #include "framework/document/items/ZTFilePlugInManager.h"
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/ZTModule.h"
 
 namespace Zantor {
@@ -8,15 +9,6 @@ namespace {
 
 ZTFilePlugInManager* g_filePlugIns = nullptr;
 ZTImageProjectParameterManager* g_imageProject = nullptr;
-
-// A name that stays in the folder it is looked up in.
-bool IsPlainFileName(const ZTString& name) {
-    const std::u16string_view text = name.GetView();
-    if (text.empty() || text == u"." || text == u"..") return false;
-    for (char16_t c : text)
-        if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
-    return true;
-}
 
 } // namespace
 
@@ -32,7 +24,7 @@ const ZTString& ZTFilePlugInModule::GetPath() const { return m_module->GetPath()
 ZTFilePlugInManager::~ZTFilePlugInManager() = default;
 
 std::shared_ptr<ZTFilePlugInModule> ZTFilePlugInManager::LoadModule(const ZTString& fileName) {
-    if (!IsPlainFileName(fileName)) return nullptr;
+    if (!IsSingleFileName(fileName)) return nullptr;
     std::u16string path(m_searchFolder.GetView());
     if (!path.empty() && path.back() != u'\\') path += u'\\';
     path += fileName.GetView();

@@ -157,9 +157,9 @@ TEST(BrushCompositeTest, CompositingTwiceOverABaseGivesTheSamePixels) {
     }
 }
 
-// Normal mode at full opacity has a loop of its own (four pixels at a time over opaque runs); a mask image
+// Normal mode has a loop of its own at every opacity (four pixels at a time over opaque runs); a mask image
 // of 255 everywhere changes no weight but takes the general loop.
-TEST(BrushCompositeTest, NormalAtFullOpacityEqualsTheGeneralLoop) {
+TEST(BrushCompositeTest, NormalEqualsTheGeneralLoopAtEveryOpacity) {
     const int32_t w = 300, h = 40;
     Lcg g{31};
     auto mask = StrokeMask(w, h);
@@ -172,8 +172,8 @@ TEST(BrushCompositeTest, NormalAtFullOpacityEqualsTheGeneralLoop) {
             for (int32_t x = 0; x < w; ++x) {
                 ASSERT_TRUE(m.PixelAddress(x, y));
                 ASSERT_TRUE(b.PixelAddress(x, y));
-                // Long opaque, partly covered runs with a few of everything else.
-                const int32_t pick = g.Below(40);
+                // Long opaque, partly covered runs with a few of everything else, and wholly covered rows.
+                const int32_t pick = y % 8 == 3 ? 1 : g.Below(40);
                 *reinterpret_cast<uint16_t*>(m.AlphaAddress()) =
                     uint16_t(pick == 0 ? 0 : pick == 1 ? 0x8000 : pick == 2 ? 0x7FFF : 1 + g.Below(0x7FFF));
                 *b.AlphaAddress() = uint8_t(g.Below(30) == 0 ? g.Below(256) : 255);
@@ -187,22 +187,28 @@ TEST(BrushCompositeTest, NormalAtFullOpacityEqualsTheGeneralLoop) {
     auto limit = Image8(w, h, 1);
     WritePlane8(*limit, testkit::MakePlane(h, w, 1, 255));
     ZTBrushComposite c(nullptr, nullptr);
-    for (int32_t lock : {0, 1})
-        for (bool withBase : {true, false}) {
-            auto fast = Copy(base), general = Copy(base);
-            // Without a base, the destination is its own backdrop; with one, a destination already holding
-            // the brush colour keeps it.
-            if (withBase) {
-                Comp(c, SSimple{}, fast, 1, base, mask, SRect{0, 0, w, h});
-                Comp(c, SSimple{}, general, 1, base, mask, SRect{0, 0, w, h});
+    // Full, two in between, the least above none (every weight rounds to 0 or 1) and none.
+    for (double opacity : {1.0, 0.6, 0.3, 1.0 / 32768, 0.0})
+        for (int32_t lock : {0, 1})
+            for (bool withBase : {true, false}) {
+                auto fast = Copy(base), general = Copy(base);
+                // Without a base, the destination is its own backdrop; with one, a destination already holding
+                // the brush colour keeps it.
+                if (withBase) {
+                    Comp(c, SSimple{}, fast, 1, base, mask, SRect{0, 0, w, h});
+                    Comp(c, SSimple{}, general, 1, base, mask, SRect{0, 0, w, h});
+                }
+                SSimple s;
+                s.lock = lock;
+                s.opacity = opacity;
+                Comp(c, s, fast, 1, withBase ? base : nullptr, mask, SRect{0, 0, w, h});
+                Comp(c, s, general, 1, withBase ? base : nullptr, mask, SRect{0, 0, w, h}, nullptr, limit);
+                EXPECT_TRUE(SamePixels(*fast, *general)) << "opacity " << opacity << " lock " << lock << " base "
+                                                         << withBase;
+                if (opacity >= 0.3) {
+                    EXPECT_FALSE(SamePixels(*fast, *base)) << "opacity " << opacity;
+                }
             }
-            SSimple s;
-            s.lock = lock;
-            Comp(c, s, fast, 1, withBase ? base : nullptr, mask, SRect{0, 0, w, h});
-            Comp(c, s, general, 1, withBase ? base : nullptr, mask, SRect{0, 0, w, h}, nullptr, limit);
-            EXPECT_TRUE(SamePixels(*fast, *general)) << "lock " << lock << " base " << withBase;
-            EXPECT_FALSE(SamePixels(*fast, *base));
-        }
 }
 
 TEST(BrushCompositeTest, NormalFillOnAnEmptyBackdropWritesTheBrushDirectly) {

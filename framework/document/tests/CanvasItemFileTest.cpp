@@ -489,3 +489,52 @@ TEST_F(CanvasItemFileTest, QuestionsGoUpToTheElementThatKnows) {
     EXPECT_FALSE(loose->IsModified());
     EXPECT_FALSE(loose->GetBinaryElement());  // no self, no file: nothing to hang a binary element from
 }
+
+namespace {
+
+// Every regular file under the data root, by host path.
+std::set<std::string> FilesUnder(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) files.insert(e.path().string());
+    return files;
+}
+
+} // namespace
+
+TEST_F(CanvasItemFileTest, StoredExtensionsNeverPlaceAWorkFileOutsideTheTemporaryFolder) {
+    WriteHost(root + "/m.bvh", "HIERARCHY");
+    WriteHost(root + "/s.wav", "RIFF");
+    {
+        Document doc(file);
+        ASSERT_TRUE(doc.Add<ZTCanvasItemMotion>(Uuid(1))->SetInternalFileByCopy(Win(root + "/m.bvh"), ZTString()));
+        ASSERT_TRUE(doc.Add<ZTCanvasItemAudio>(Uuid(2))->SetInternalFileByCopy(Win(root + "/s.wav"), ZTString()));
+        SaveDocument(file, doc);
+    }
+    const std::string temp = Host(TempFolder());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // stored extension, and the one the work file takes (the motion's; the audio's is "wav" for each refusal)
+        {"x/../../escaped_by_extension", "cmt"}, {"..\\y", "cmt"}, {"a:b", "cmt"}, {"", "cmt"},
+        {std::string(300, 'e'), "cmt"}, {"x y", "cmt"}, {std::string(17, 'e'), "cmt"},
+        {std::string(16, 'e'), std::string(16, 'e')}, {"Bv-h_2", "Bv-h_2"}};
+    for (const auto& [stored, taken] : cases) {
+        SCOPED_TRACE(stored);
+        Ask("UPDATE CanvasItem SET ItemFileExtension = '" + stored + "';\n");
+        const std::set<std::string> before = FilesUnder(root);
+        {
+            OpenedDocument opened(file);
+            ASSERT_TRUE(opened.read);
+            for (const std::string& made : FilesUnder(root)) {
+                if (!before.count(made)) EXPECT_EQ(made.rfind(temp + "/", 0), 0u) << made;
+            }
+            auto motion = opened.Bank().FindItem(Uuid(1));
+            auto audio = opened.Bank().FindItem(Uuid(2));
+            ASSERT_TRUE(motion && audio);
+            ZTString held;
+            ASSERT_TRUE(motion->GetTemporaryFilePath(held));
+            EXPECT_EQ(ReadHost(Host(held)), "HIERARCHY");
+            EXPECT_EQ(Narrow(motion->GetFileExtension()), taken);
+            EXPECT_EQ(Narrow(audio->GetFileExtension()), taken == "cmt" ? "wav" : taken);
+        }
+    }
+}

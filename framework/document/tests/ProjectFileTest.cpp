@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/canvas/ZTCanvasPreview.h"
@@ -308,4 +310,31 @@ TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassTh
     // A stored name is not read back: bytes without a description are named after their file.
     EXPECT_EQ(Ask("SELECT substr(CanvasSrcProfileName, 1, 15), hex(CanvasSrcProfile), CanvasRenderingIntent FROM Canvas;\n"),
               "tempIccProfile_|0102|3\n");
+}
+
+TEST_F(ProjectFileTest, OpeningAndSavingWithoutAnEditLeavesTheFileAsItWas) {
+    WriteSample();
+    const std::string counters = Ask("SELECT group_concat(TableName || '=' || MaxIndex, ' ') FROM ElemScheme;\n");
+    for (int32_t level = 1; level <= 3; ++level) {
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", cycle " + std::to_string(cycle));
+            std::string before;
+            {
+                std::ifstream in(file.host, std::ios::binary);
+                before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            {
+                OpenedProject opened(file, level);
+                ASSERT_TRUE(opened.canvas);
+                opened.Save();
+            }
+            std::string after;
+            {
+                std::ifstream in(file.host, std::ios::binary);
+                after.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            EXPECT_EQ(Ask("SELECT group_concat(TableName || '=' || MaxIndex, ' ') FROM ElemScheme;\n"), counters);
+            EXPECT_TRUE(after == before) << "the file's bytes changed";
+        }
+    }
 }

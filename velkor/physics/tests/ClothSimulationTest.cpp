@@ -205,6 +205,23 @@ TEST(VelkorClothStep, ZeroOrBadTimeStepsMoveOnlyTheProxies) {
     }
 }
 
+TEST(VelkorClothStep, TheClothAndItsSkeletonsRefuseBadTimeStepsThemselves) {
+    for (double dt : {0.0, -1.0 / 60.0, std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        auto sim = MakeSimulation(RingNet(4, 8));
+        sim->SetGravity(-9.8);
+        for (int k = 0; k < 3; ++k) sim->Step(1.0 / 60.0);  // under way: the velocities are not zero
+        const auto before = Positions(*sim);
+        sim->GetSolver()->cloth->Step(dt);
+        sim->GetFirstSkeleton()->Step(V3d(0, 0, 0), dt, nullptr);
+        EXPECT_EQ(Positions(*sim), before) << dt;
+        for (const auto& woof : sim->GetFirstSkeleton()->Woofs())
+            for (const ClothParticle* p : woof->GetParticles())
+                EXPECT_TRUE(std::isfinite(p->velocity.x) && std::isfinite(p->velocity.y) &&
+                            std::isfinite(p->velocity.z))
+                    << dt;
+    }
+}
+
 TEST(VelkorClothStep, CoincidentPointsStayFinite) {
     ClothParticle a, b;
     a.radius = b.radius = 0.1;

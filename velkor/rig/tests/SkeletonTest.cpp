@@ -319,6 +319,12 @@ TEST(VelkorRigSkeleton, SolveTwoBoneEdgeCasesNeverGiveNaN) {
         {"zero lengths", 0.0, 0.0, origin + V3d(1, 1, 0), origin + V3d(0, 0, 1), true},
         {"zero lower length", 1.0, 0.0, origin + V3d(1, 1, 0), origin + V3d(0, 0, 1), false},
         {"nearly on the line", 1.0, 1.0, origin + V3d(1, 2, 3), origin + V3d(1, 2, 3) * 2.0 + V3d(1e-9, 0, 0), false},
+        {"NaN target", 1.0, 1.0, V3d(std::nan(""), 0, 0), origin + V3d(0, 0, 1), true},
+        {"infinite target", 1.0, 1.0, V3d(0, INFINITY, 0), origin + V3d(0, 0, 1), true},
+        {"NaN pole", 1.0, 1.0, origin + V3d(1, 1, 0), V3d(0, 0, std::nan("")), true},
+        {"infinite pole", 1.0, 1.0, origin + V3d(1, 1, 0), V3d(-INFINITY, 0, 0), true},
+        {"NaN length", std::nan(""), 1.0, origin + V3d(1, 1, 0), origin + V3d(0, 0, 1), true},
+        {"infinite lower length", 1.0, INFINITY, origin + V3d(1, 1, 0), origin + V3d(0, 0, 1), true},
     };
     for (const auto& c : cases) {
         M44d u, l;
@@ -329,6 +335,21 @@ TEST(VelkorRigSkeleton, SolveTwoBoneEdgeCasesNeverGiveNaN) {
             EXPECT_EQ(u, base) << c.what;
             EXPECT_EQ(l, base) << c.what;
         }
+    }
+}
+
+TEST(VelkorRigSkeleton, SolveTwoBoneWithoutALowerLengthKeepsTheUpperAxes) {
+    M44d base = MatrixFromEulerDegrees(-15, 40, 5);
+    base[3][0] = 0.5;
+    const V3d origin = RowOf(base, 3);
+    for (const V3d& target : {origin + V3d(1, 1, 0), origin + V3d(0.2, -3, 1), origin + V3d(0.1, 0.2, 0.3)}) {
+        M44d upper, lower;
+        SolveTwoBone(base, upper, 1.5, lower, 0.0, target, origin + V3d(0, 0, 2), 0);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_NEAR((RowOf(lower, r) - RowOf(upper, r)).length(), 0.0, 1e-12) << "row " << r;
+            EXPECT_NEAR(RowOf(lower, r).length(), 1.0, 1e-12) << "row " << r;
+        }
+        EXPECT_NEAR((RowOf(lower, 3) - (RowOf(upper, 3) + RowOf(upper, 0) * 1.5)).length(), 0.0, 1e-12);
     }
 }
 
