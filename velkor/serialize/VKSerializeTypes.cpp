@@ -1,6 +1,7 @@
 #include "velkor/serialize/VKSerializeTypes.h"
 
 #include "velkor/serialize/VKSerializeCatalog.h"
+#include "velkor/serialize/VKSerializeCharacter.h"
 #include "velkor/serialize/VKSerializeCharacterParts.h"
 #include "velkor/serialize/VKSerializePhysics.h"
 #include "velkor/serialize/VKSerializePose.h"
@@ -49,7 +50,8 @@ std::vector<Zantor::ZTString> GetStoredTypeLabels() {
             serialize_traits<VKDCatalogExpressionPtr>::TypeLabel(),
             serialize_traits<VKDCatalogFeaturePointPtr>::TypeLabel(),
             serialize_traits<VKDCatalogFacePartPtr>::TypeLabel(), serialize_traits<VKDCatalogBodyPartPtr>::TypeLabel(),
-            serialize_traits<VKDCatalogHairPartPtr>::TypeLabel(), serialize_traits<VKDCatalogAccessoryPtr>::TypeLabel()};
+            serialize_traits<VKDCatalogHairPartPtr>::TypeLabel(), serialize_traits<VKDCatalogAccessoryPtr>::TypeLabel(),
+            serialize_traits<VKDPresetCharacter>::TypeLabel()};
 }
 
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
@@ -67,6 +69,7 @@ void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {
     // The item's importer reaches the bodies and constraints, the skirt's the nets, face arrays and collisions.
     GetOrCreateBulletPresetItemImporter(manager);
     GetOrCreateSkirtPresetImporter(manager);
+    GetOrCreatePresetCharacterImporter(manager);
     CreateCatalogImporters(manager);
 }
 

@@ -187,6 +187,7 @@ SCHEMAS = {
                     [single(c, REF) for c in ('bone_mapping_info', 'skirt_setting', 'bullet')],
     'catalog_hair': [single(c, REF) for c in ('catalog_data', 'item', 'bullet')],
     'catalog_accessory': [single(c, REF) for c in ('catalog_data', 'item', 'refer_bone_name', 'bullet')],
+    'preset_character': [single(c, UUID) for c in ('body_id', 'face_id', 'hair_id')] + [('accessory_id', 3, UUID, UUID)],
 }
 # The version each table is written at, where it is not 1.
 VERSIONS = {'preset_skirtnet': 2}
