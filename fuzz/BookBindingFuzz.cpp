@@ -12,6 +12,7 @@
 
 #include "bookview/SBookViewerBindingDescription.h"
 #include "bookview/ZTBookViewerBook.h"
+#include "fuzz/FuzzKit.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -23,8 +24,9 @@ std::string g_host;
 ZTString g_path;
 
 bool Ready() {
-    char folder[] = "/tmp/qvbookbindingfuzz-XXXXXX";
-    if (!mkdtemp(folder)) return false;
+    std::string pattern = fuzzkit::ScratchPattern("qvbookbindingfuzz-XXXXXX");
+    char* folder = mkdtemp(pattern.data());
+    if (!folder) return false;
     setenv("QUILVANE_PREFIX", folder, 1);
     g_host = std::string(folder) + "/BookViewerData.xml";
     g_path = ZTString(std::u16string_view(w32c::ToWindowsPath(g_host)));
