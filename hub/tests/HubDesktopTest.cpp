@@ -3,8 +3,11 @@
 // the desktop's input method where it is installed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "hub/tests/HubProcess.h"
+#include "testkit/QuietSpawn.h"
 #include "testkit/SessionBus.h"
 #include "testkit/TempPrefix.h"
 #include "testkit/XimInputMethod.h"
@@ -37,6 +41,8 @@ constexpr int kSearchX = 103;
 constexpr int kSearchFromBottom = 7;
 // The frame a maximised window keeps beyond the work area on each side.
 constexpr int kMaximizedFrame = 8;
+constexpr const char* kClipboardTool = "/usr/bin/xclip";
+constexpr int kToolLimitMs = 10000;
 // Lets the hub see the pointer arrive before the press, as a user's hand gives it.
 constexpr unsigned long kPressDelayMs = 150;
 
@@ -180,6 +186,41 @@ protected:
         if (children) XFree(children);
         return viewable;
     }
+    // Clicks the search field at the bottom of the menu area; true once its entry window shows.
+    bool OpenSearchEntry(unsigned long window) {
+        const Geometry g = GeometryOf(window);
+        const int shown = ViewableCount();
+        Click(g.x + kSearchX, g.y + g.height - kSearchFromBottom);
+        return WaitUntil([&] { return ViewableCount() > shown; }, 20000);
+    }
+    // The clipboard tool takes the selection with the file's text; its parent returns once it does.
+    bool OfferWithClipboardTool(const std::string& file) {
+        const pid_t pid = testkit::QuietSpawn({kClipboardTool, "-display", server_.Name(), "-selection", "clipboard",
+                                               "-i", file});
+        int status = -1;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // The clipboard tool on the test's server; what it printed.
+    std::string RunClipboardTool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{kClipboardTool, "-display", server_.Name(), "-selection", "clipboard"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return "<no pipe>";
+        const pid_t pid = testkit::QuietSpawn(argv, testkit::SpawnOptions{nullptr, fds[1], 1, false});
+        close(fds[1]);
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (pid < 0 || poll(&p, 1, kToolLimitMs) <= 0) break;
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, size_t(n));
+        }
+        close(fds[0]);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        return out;
+    }
     static bool Crashed(const std::string& log) {
         for (const char* sign : {"XIO", "double free", "corruption", "X Error of failed request", "Segmentation"})
             if (log.find(sign) != std::string::npos) return true;
@@ -261,6 +302,32 @@ TEST_F(HubDesktop, MaximisedOnALargerScreenTheWindowCoversItAndKeepsItsControlsO
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
 
+// The desktop's clipboard tool, both ways: the text another program copied is pasted into the search
+// entry, and what is copied there is what other programs read.
+TEST_F(HubDesktop, TheSearchEntryPastesFromAndCopiesToTheDesktopsClipboard) {
+    if (access(kClipboardTool, X_OK) != 0) GTEST_SKIP() << "xclip is not installed";
+    if (!StartServer("1920x1080x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    ASSERT_TRUE(OpenSearchEntry(window)) << "the search entry did not open";
+    const std::string copied = "\xE3\x81\x8B\xE3\x81\xAA\xE6\xBC\xA2\xE5\xAD\x97 \xD0\xB6 text";  // kana, kanji, Cyrillic
+    const std::string file = testkit::CurrentPrefix() + "/copied.txt";
+    std::ofstream(file, std::ios::binary) << copied;
+    // The tool stays behind as the selection's owner until another program claims it.
+    ASSERT_TRUE(OfferWithClipboardTool(file));
+    Type("zz");
+    Key(XK_v, XK_Control_L);
+    Key(XK_a, XK_Control_L);
+    Key(XK_c, XK_Control_L);
+    // Had the paste failed, "zz" alone would come back; had the copy failed, the tool's own text.
+    std::string read;
+    EXPECT_TRUE(WaitUntil([&] { return (read = RunClipboardTool({"-o"})) == "zz" + copied; }, 20000)) << read;
+    Key(XK_Escape);
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+}
+
 // Japanese typed through the desktop's input method into the search entry; the hub then quits cleanly by
 // a signal, and by its close button after the input method's server went away.
 TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsCleanly) {
@@ -276,9 +343,7 @@ TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsClea
         const unsigned long window = WaitForMainWindow(hub);
         ASSERT_NE(window, 0u) << hub.Stderr();
         const Geometry g = GeometryOf(window);
-        const int shown = ViewableCount();
-        Click(g.x + kSearchX, g.y + g.height - kSearchFromBottom);
-        ASSERT_TRUE(WaitUntil([&] { return ViewableCount() > shown; }, 20000)) << "the search entry did not open";
+        ASSERT_TRUE(OpenSearchEntry(window)) << "the search entry did not open";
         Key(XK_j, XK_Control_L);  // the method's hiragana mode
         Type("nihon");
         Key(XK_space);

@@ -92,6 +92,15 @@ std::mutex& InputLock() {
 std::atomic<bool> g_shmFailed{false};
 
 XErrorHandler g_previousErrorHandler = nullptr;
+// Set once the connection broke (the server went away): Xlib then ends the process, and the exit's own
+// clean-up makes no further requests on the dead connection.
+std::atomic<bool> g_connectionLost{false};
+
+int OnConnectionLost(Display*) {
+    g_connectionLost = true;
+    std::fprintf(stderr, "display: the X server connection was lost\n");
+    return 0;
+}
 
 // Another program can destroy or change our windows between two of our requests; Xlib's default
 // handler would end the process from the display thread on the error that follows. Errors of our
@@ -898,6 +907,7 @@ bool Connect(const char* name) {
     s.dpy = dpy;
     if (XErrorHandler previous = XSetErrorHandler(OnDisplayError); previous != OnDisplayError)
         g_previousErrorHandler = previous;
+    XSetIOErrorHandler(OnConnectionLost);
     // At exit the contexts go first, then the input method, then the connection, on this side of the
     // display thread's end.
     static std::once_flag registered;
@@ -923,6 +933,9 @@ bool Connect(const char* name) {
 }
 
 void Disconnect() {
+    // Xlib ends the process after a lost connection, maybe on the display thread with the lock held:
+    // nothing is left to close.
+    if (g_connectionLost) return;
     std::thread thread;
     {
         std::lock_guard<std::mutex> g(presenter::Lock());
@@ -939,12 +952,13 @@ void Disconnect() {
     std::lock_guard<std::mutex> in(InputLock());
     std::lock_guard<std::mutex> g(presenter::Lock());
     State& s = S();
+    // The contexts before their input method, the input method before the connection.
     for (auto& [h, w] : s.windows) DestroyXWin(s, w);
+    if (s.im) XCloseIM(s.im);
+    XCloseDisplay(s.dpy);
     s.windows.clear();
     Preedits().clear();
     PreeditAttributes().clear();
-    if (s.im) XCloseIM(s.im);
-    XCloseDisplay(s.dpy);
     for (int& fd : s.wake)
         if (fd >= 0) close(fd);
     s = State{};
