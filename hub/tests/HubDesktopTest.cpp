@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -123,17 +124,24 @@ protected:
         if (children) XFree(children);
         return out;
     }
-    unsigned long PidOf(unsigned long window) {
+    // A 32-bit list property (Xlib hands the items in longs, sign-extended).
+    std::vector<unsigned long> Cardinals(unsigned long window, const char* name) {
         Atom type = 0;
         int format = 0;
-        unsigned long count = 0, after = 0, pid = 0;
+        unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1 << 20, False, XA_CARDINAL,
                                &type, &format, &count, &after, &data) == Success && data) {
-            if (count == 1) pid = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;
+            for (unsigned long i = 0; format == 32 && i < count; ++i)
+                out.push_back(reinterpret_cast<unsigned long*>(data)[i] & 0xFFFFFFFFul);
             XFree(data);
         }
-        return pid;
+        return out;
+    }
+    unsigned long PidOf(unsigned long window) {
+        const std::vector<unsigned long> pid = Cardinals(window, "_NET_WM_PID");
+        return pid.size() == 1 ? pid[0] : 0;
     }
     Geometry GeometryOf(unsigned long window) {
         XWindowAttributes a{};
@@ -249,6 +257,12 @@ TEST_F(HubDesktop, OnASmallScreenTheWindowFitsFollowsAResizeAndQuitsWhenAnotherP
     XFree(hint.res_name);
     XFree(hint.res_class);
     EXPECT_EQ(PidOf(window), static_cast<unsigned long>(hub.Pid()));
+    // The program's icon: width, height, then that many pixels, some of them opaque.
+    const std::vector<unsigned long> icon = Cardinals(window, "_NET_WM_ICON");
+    ASSERT_GE(icon.size(), 2u) << "no _NET_WM_ICON";
+    EXPECT_EQ(icon[0], 48u);
+    EXPECT_EQ(icon.size(), 2 + icon[0] * icon[1]);
+    EXPECT_TRUE(std::any_of(icon.begin() + 2, icon.end(), [](unsigned long argb) { return argb >> 24 == 0xFF; }));
 
     // The page engine's own helper window is nothing a tool could take for the hub's window.
     std::vector<unsigned long> engine;
