@@ -38,8 +38,11 @@ using hubtest::HubProcess;
 constexpr int kCaptionY = 11;
 constexpr int kCloseFromRight = 15;
 constexpr int kMaximizeFromRight = 33;
-constexpr int kSearchX = 103;
-constexpr int kSearchFromBottom = 7;
+// A point of the search field between its placeholder and its icon; the field's face there is near black,
+// unlike the menu area's grey around it.
+constexpr int kSearchX = 142;
+constexpr int kSearchFromBottom = 27;
+constexpr uint32_t kSearchFaceMost = 0x10;
 // The frame a maximised window keeps beyond the work area on each side.
 constexpr int kMaximizedFrame = 8;
 constexpr const char* kClipboardTool = "/usr/bin/xclip";
@@ -194,6 +197,20 @@ protected:
         if (children) XFree(children);
         return viewable;
     }
+    // The last viewable top-level window (the newest shown) that is not window.
+    unsigned long TopWindowOtherThan(unsigned long window) {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        unsigned long found = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (children[i] != window && XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
     // Clicks the search field at the bottom of the menu area; true once its entry window shows.
     bool OpenSearchEntry(unsigned long window) {
         const Geometry g = GeometryOf(window);
@@ -264,6 +281,11 @@ TEST_F(HubDesktop, OnASmallScreenTheWindowFitsFollowsAResizeAndQuitsWhenAnotherP
     EXPECT_EQ(icon.size(), 2 + icon[0] * icon[1]);
     EXPECT_TRUE(std::any_of(icon.begin() + 2, icon.end(), [](unsigned long argb) { return argb >> 24 == 0xFF; }));
 
+    // The search field at the bottom of the menu area stands at its fitting height inside the window.
+    const uint32_t face = Pixel(window, kSearchX, g.height - kSearchFromBottom);
+    EXPECT_TRUE((face >> 16 & 0xFF) <= kSearchFaceMost && (face >> 8 & 0xFF) <= kSearchFaceMost && (face & 0xFF) <= kSearchFaceMost)
+        << "the search field is not there: " << std::hex << face;
+
     // The page engine's own helper window is nothing a tool could take for the hub's window.
     std::vector<unsigned long> engine;
     const bool engineUp = WaitUntil([&] { return !(engine = WindowsOfProgram("qvwebengine")).empty(); }, 20000);
@@ -325,6 +347,10 @@ TEST_F(HubDesktop, TheSearchEntryPastesFromAndCopiesToTheDesktopsClipboard) {
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
     ASSERT_TRUE(OpenSearchEntry(window)) << "the search entry did not open";
+    // Its entry opens over the field, inside the main window.
+    const Geometry main = GeometryOf(window), entry = GeometryOf(TopWindowOtherThan(window));
+    EXPECT_GE(entry.y, main.y);
+    EXPECT_LE(entry.y + entry.height, main.y + main.height) << "the entry lies below the main window";
     const std::string copied = "\xE3\x81\x8B\xE3\x81\xAA\xE6\xBC\xA2\xE5\xAD\x97 \xD0\xB6 text";  // kana, kanji, Cyrillic
     const std::string file = testkit::CurrentPrefix() + "/copied.txt";
     std::ofstream(file, std::ios::binary) << copied;
