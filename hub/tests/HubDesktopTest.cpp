@@ -127,20 +127,8 @@ protected:
         if (children) XFree(children);
         return out;
     }
-    // A 32-bit list property (Xlib hands the items in longs, sign-extended).
     std::vector<unsigned long> Cardinals(unsigned long window, const char* name) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> out;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1 << 20, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data) == Success && data) {
-            for (unsigned long i = 0; format == 32 && i < count; ++i)
-                out.push_back(reinterpret_cast<unsigned long*>(data)[i] & 0xFFFFFFFFul);
-            XFree(data);
-        }
-        return out;
+        return xvfb::Cardinals(display_, window, name);
     }
     unsigned long PidOf(unsigned long window) {
         const std::vector<unsigned long> pid = Cardinals(window, "_NET_WM_PID");

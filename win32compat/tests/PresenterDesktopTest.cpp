@@ -62,19 +62,7 @@ protected:
     }
 
     std::vector<unsigned long> Cardinals(unsigned long window, const char* name) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> out;
-        if (XGetWindowProperty(viewer_, window, XInternAtom(viewer_, name, False), 0, 1 << 20, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data) == Success && data) {
-            // Xlib hands 32-bit items in longs, sign-extended.
-            if (format == 32)
-                for (unsigned long i = 0; i < count; ++i) out.push_back(reinterpret_cast<unsigned long*>(data)[i] & 0xFFFFFFFFul);
-            XFree(data);
-        }
-        return out;
+        return xvfb::Cardinals(viewer_, window, name);
     }
 
     xvfb::Server server_;
