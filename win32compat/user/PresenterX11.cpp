@@ -807,7 +807,12 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
             if (!h) break;
             XWin& w = s.windows[h];
             if (c.serial < w.placedSerial || c.width <= 0 || c.height <= 0) break;
-            const RECT r{c.x, c.y, c.x + c.width, c.y + c.height};
+            // A real notice names the place in the parent, which a window manager's frame may be; a synthetic
+            // one names it on the screen.
+            int x = c.x, y = c.y;
+            ::Window child = 0;
+            if (!c.send_event) XTranslateCoordinates(s.dpy, c.window, RootWindow(s.dpy, s.screen), 0, 0, &x, &y, &child);
+            const RECT r{x, y, x + c.width, y + c.height};
             if (EqualRect(&r, &w.rect)) break;
             const bool resized = c.width != w.rect.right - w.rect.left || c.height != w.rect.bottom - w.rect.top;
             w.rect = r;
