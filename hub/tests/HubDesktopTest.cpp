@@ -371,6 +371,7 @@ TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsClea
         const unsigned long window = WaitForMainWindow(hub);
         ASSERT_NE(window, 0u) << hub.Stderr();
         const Geometry g = GeometryOf(window);
+        const int shown = ViewableCount();
         ASSERT_TRUE(OpenSearchEntry(window)) << "the search entry did not open";
         Key(XK_j, XK_Control_L);  // the method's hiragana mode
         Type("nihon");
@@ -378,7 +379,9 @@ TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsClea
         if (serverGone) {
             ASSERT_TRUE(method.KillServer());
             Type("go");
-            Click(g.x + g.width - kCloseFromRight, g.y + kCaptionY);
+            // The entry goes first (Esc), then the close button quits.
+            Key(XK_Escape);
+            EXPECT_TRUE(WaitUntil([&] { return ViewableCount() <= shown; }, 20000)) << "the entry stayed open";
             Click(g.x + g.width - kCloseFromRight, g.y + kCaptionY);
         } else {
             ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
