@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -90,6 +91,23 @@ inline std::vector<uint32_t> Screenshot(Display* display, unsigned long window, 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF);
     XDestroyImage(im);
+    return out;
+}
+
+// A window's 32-bit list property (CARDINAL), each item as the server holds it (Xlib hands them in longs,
+// sign-extended); empty when the window has none.
+inline std::vector<unsigned long> Cardinals(Display* display, unsigned long window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success && data) {
+        for (unsigned long i = 0; format == 32 && i < count; ++i)
+            out.push_back(reinterpret_cast<unsigned long*>(data)[i] & 0xFFFFFFFFul);
+        XFree(data);
+    }
     return out;
 }
 

@@ -249,7 +249,10 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     m_mainWindow->SetMinimumSize(minimum.width, minimum.height);
     m_mainWindow->CenterOnMonitor();
     m_mainWindow->EnsurePlatformWindow();
-    const SRect client = m_mainWindow->GetClientRect();
+    // The main view lies in the window's content area, inside the frame the framework draws: sized to the
+    // whole window, its bottom (the search field) would lie under the frame and off the window.
+    SRect client = m_mainWindow->GetClientRect();
+    if (const auto content = m_mainWindow->GetContentView()) client = content->GetBounds();
 
     // The first start of this version takes over the materials of the family's older common folder.
     if (NeedsMaterialMigration()) {

@@ -46,9 +46,15 @@ void PublishMainWindow(HWND window) {
 
 } // namespace Zantor::Rhodane
 
+namespace {
+constexpr int kApplicationIconId = 108;
+} // namespace
+
 int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     using namespace Zantor;
     SetInstanceHandle(instance);
+    // The program's own module: the entry may be handed no instance.
+    SetApplicationIcon(LoadIconW(instance ? instance : GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kApplicationIconId)));
     CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
     ZTString language;
     try {

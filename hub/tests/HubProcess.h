@@ -35,9 +35,15 @@ class HubProcess {
 public:
     // extra: "NAME=value" entries added to (or replacing) the test's environment.
     explicit HubProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> env{std::string("QUILVANE_DESKTOP=") + kDesktop,
-                                     std::string("QUILVANE_MENU_FONT_SIZE=") + kMenuFontSize};
-        for (const auto& e : extra) env.push_back(e);
+        std::vector<std::string> env = extra;
+        // The pinned desktop and menu font unless the test names its own.
+        for (std::string pinned : {std::string("QUILVANE_DESKTOP=") + kDesktop,
+                                   std::string("QUILVANE_MENU_FONT_SIZE=") + kMenuFontSize}) {
+            const std::string name = pinned.substr(0, pinned.find('=') + 1);
+            bool given = false;
+            for (const auto& e : extra) given = given || e.compare(0, name.size(), name) == 0;
+            if (!given) env.push_back(pinned);
+        }
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));

@@ -94,4 +94,17 @@ TEST_F(EngineHubView, ClickedButtonsOfAPageReachTheirCommandsAndTheListenerOnThe
     EXPECT_EQ(commands, (std::vector<std::string>{"SetActiveMenu code=17", "OpenUrl page=https://ask.quilvane.invalid/o?a=1 inPage=0"}));
 }
 
+// The hub's identity text is no well-formed agent header by itself: pages still get it, inside one.
+TEST_F(EngineHubView, PagesSeeTheHubsIdentityInsideAWellFormedAgent) {
+    const std::string identity = "Win64/NT 10.0/QUILVANE/2.0.0/0123abcd";
+    Rhodane::LoadBrowserBridgeFrom(browsertest::ProgramFolderFile(u"WKBridge.dll"), Z(identity),
+                                   Rhodane::EditDeleteCommand);
+    WritePage("agent.html", "<!DOCTYPE html><html><head><script>function agent() { return navigator.userAgent; }"
+                            "</script></head><body></body></html>");
+    ASSERT_TRUE(Open(PageUrl("agent.html")));
+    const std::string agent = Call("agent");
+    EXPECT_EQ(agent.rfind("Mozilla/5.0 ", 0), 0u) << agent;
+    EXPECT_NE(agent.find("(" + identity + ")"), std::string::npos) << agent;
+}
+
 } // namespace enginetest

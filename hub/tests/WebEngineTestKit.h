@@ -25,6 +25,7 @@
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/services/RDUserFolders.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "testkit/SessionBus.h"
 #include "testkit/XvfbServer.h"
 #include "win32compat/testing/TestSurface.h"
 
@@ -71,6 +72,10 @@ protected:
         }
         server_ = shared;
         setenv("DISPLAY", server_->Name().c_str(), 1);
+        // A desktop session's bus, as users have one: the engine's sandbox then proxies it.
+        static testkit::SessionBus bus;
+        static const bool started = testkit::SessionBus::Available() && bus.Start();
+        if (started) setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
         w32c::testsurface::ConnectDisplay(server_->Name().c_str());
         if (!SandboxWorks()) setenv("QUILVANE_WEB_SANDBOX", "off", 1);
         module_ = new std::shared_ptr<ZTModule>(std::make_shared<ZTModule>(browsertest::ProgramFolderFile(u"WKBridge.dll")));
@@ -81,6 +86,7 @@ protected:
         module_ = nullptr;
         w32c::testsurface::DisconnectDisplay();
         unsetenv("DISPLAY");
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("QUILVANE_WEB_SANDBOX");
         server_ = nullptr;
     }

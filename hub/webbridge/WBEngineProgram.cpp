@@ -4,6 +4,7 @@
 // It ends when its socket closes or its parent dies.
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -99,6 +100,19 @@ std::string OriginOf(const std::string& uri) {
                          std::to_string(g_uri_get_port(u));
     g_uri_unref(u);
     return origin;
+}
+
+// The engine takes only a well-formed agent header (products and comments): the hub's identity text,
+// whose slashes and spaces make no product, travels as a comment after the engine's own products.
+std::string PageAgent(const std::string& identity) {
+    std::string comment;
+    for (unsigned char c : identity)
+        if (c >= 0x20 && c < 0x7F && c != '(' && c != ')' && c != '\\') comment += char(c);
+    WebKitSettings* fresh = webkit_settings_new();
+    std::string agent = webkit_settings_get_user_agent(fresh);
+    g_object_unref(fresh);
+    if (!comment.empty()) agent += " (" + comment + ")";
+    return agent;
 }
 
 // ---- Pixels ----
@@ -272,10 +286,13 @@ void EnsureContext() {
     if (E.context) return;
     E.context = webkit_web_context_new_ephemeral();
     if (E.sandbox) {
-        // Must be set before the first web view; pages read the program folder and the data root only.
+        // Must be set before the first web view. Pages read the program folder and drive C only; the
+        // engine's own runtime and cache folders, also in the data root, stay writable outside.
         webkit_web_context_set_sandbox_enabled(E.context, TRUE);
         if (!E.programFolder.empty()) webkit_web_context_add_path_to_sandbox(E.context, E.programFolder.c_str(), TRUE);
-        if (!E.dataRoot.empty()) webkit_web_context_add_path_to_sandbox(E.context, E.dataRoot.c_str(), TRUE);
+        const std::string drive = E.dataRoot.empty() ? std::string() : E.dataRoot + "/drive_c";
+        if (!drive.empty() && access(drive.c_str(), F_OK) == 0)
+            webkit_web_context_add_path_to_sandbox(E.context, drive.c_str(), TRUE);
     }
     webkit_web_context_set_cache_model(E.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     // The page extension beside the program maps drive paths and keeps the token to its origin.
@@ -618,7 +635,7 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         v->jumpUri = uri;
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
     } else if (name == "agent" && words.size() > 1) {
-        E.agent = words[1];
+        E.agent = PageAgent(words[1]);
         webkit_settings_set_user_agent(webkit_web_view_get_settings(v->web), E.agent.c_str());
     } else if (name == "commandstate") {
         const char* command = words.size() > 1 ? EditingCommand(words[1]) : nullptr;
@@ -718,6 +735,39 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
 }
 
+// The toolkit's own top-level helper window (its client leader) carries the program's name; desktop
+// tools that look for the hub's window by name or process would take it for one. It stays unmapped,
+// out of the window manager's hands and nameless.
+void UnnameHelperWindows() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+    Display* dpy = gdk_x11_display_get_xdisplay(display);
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False), netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    ::Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool mine = false;
+        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success && data) {
+            mine = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == getpid();
+            XFree(data);
+        }
+        if (!mine) continue;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(dpy, children[i], CWOverrideRedirect, &attributes);
+        XDeleteProperty(dpy, children[i], XA_WM_NAME);
+        XDeleteProperty(dpy, children[i], netName);
+    }
+    if (children) XFree(children);
+    XFlush(dpy);
+}
+
 int main(int argc, char** argv) {
     pid_t parent = 0;
     for (int i = 1; i < argc; ++i) {
@@ -732,6 +782,7 @@ int main(int argc, char** argv) {
     if (parent && getppid() != parent) return 1;
     signal(SIGPIPE, SIG_IGN);
     if (!gtk_init_check(&argc, &argv)) return 2;
+    UnnameHelperWindows();
     g_unix_fd_add(kSocket, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnSocket, nullptr);
     if (!Send(kSocket, Message{Kind::Hello, 0, 0, 0, 0, 0, 0, 0, {}, -1})) return 3;
     gtk_main();

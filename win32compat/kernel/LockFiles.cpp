@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -9,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -370,6 +373,35 @@ int CreateSideFile(const std::string& target, std::string& sidePath) {
     return -1;
 }
 
+// Side files of this target (".<name>.<pid>.<n>.new") whose writer no longer runs: a writer killed
+// between creating and renaming its side file leaves it, and nothing else would remove it.
+void SweepStaleSideFiles(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    constexpr std::string_view kSuffix = ".new";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() + kSuffix.size() || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - kSuffix.size()) != kSuffix)
+            continue;
+        // Between them stands "<pid>.<n>", digits only.
+        const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+        const size_t dot = middle.find('.');
+        if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size() ||
+            middle.find_first_not_of("0123456789", dot + 1) != std::string_view::npos)
+            continue;
+        long pid = 0;
+        const auto parsed = std::from_chars(middle.data(), middle.data() + dot, pid);
+        if (parsed.ec != std::errc() || parsed.ptr != middle.data() + dot || pid <= 0) continue;
+        if (pid_t(pid) == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 } // namespace
 
 void SetPlainFileWriteHook(void (*hook)(const char* step)) { gPlainFileWriteHook = hook; }
@@ -395,6 +427,7 @@ bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
     if (ok) PlainFileWriteStep("synced");
     ok = ok && rename(side.c_str(), path.c_str()) == 0;
     if (!ok) unlink(side.c_str());
+    if (ok) SweepStaleSideFiles(path);
     return ok;
 }
 

@@ -253,12 +253,17 @@ HANDLE BitmapFromBytes(const std::vector<char>& bytes) {
     return NewGdiObject(bitmap);
 }
 
+// The contents' sequence whose owner here was told of their loss to a desktop program; none at first.
+std::atomic<uint64_t> g_toldLostSequence{~uint64_t(0)};
+
 // Empties the clipboard for a new owner (none: null), telling the previous one; with text, the new
 // contents are that text alone. Called with the clipboard open here.
 bool ReplaceContents(const std::string& dir, HWND newOwner, const std::u16string* text) {
     ProcessState& s = State();
     Index old = ReadIndex(dir);
-    if (old.ownerLocal && OwnerAlive(old)) SendToOwner(OwnerHandle(old), WM_DESTROYCLIPBOARD, 0);
+    // An owner here that heard of the loss when a desktop program took the selection is not told twice.
+    const bool told = old.ownerPid == Self() && g_toldLostSequence.load() == uint64_t(old.sequence);
+    if (old.ownerLocal && OwnerAlive(old) && !told) SendToOwner(OwnerHandle(old), WM_DESTROYCLIPBOARD, 0);
     for (const Entry& e : old.entries)
         if (e.type != kPromise) unlink(DataPath(dir, old.sequence, e.format).c_str());
     Index fresh;
@@ -291,6 +296,15 @@ bool StoredText(const std::string& dir, const Index& index, std::u16string& out)
     if (!ReadFileExactly(DataPath(dir, index.sequence, CF_UNICODETEXT), units.data(), units.size() * 2)) return false;
     out.assign(units.c_str());
     return true;
+}
+
+// Another desktop program took the X selection that served our text: for the clipboard's owner here this is
+// another program emptying the clipboard. Posted, since the selection's thread must not wait on the owner's.
+void OnSelectionLost() {
+    const Index index = ReadIndex(Folder());
+    if (index.ownerPid != Self() || !OwnerAlive(index)) return;
+    if (g_toldLostSequence.exchange(uint64_t(index.sequence)) == uint64_t(index.sequence)) return;
+    PostMessageW(OwnerHandle(index), WM_DESTROYCLIPBOARD, 0, 0);
 }
 
 } // namespace
@@ -411,7 +425,10 @@ BOOL CloseClipboard() {
         s.changed = false;
     }
     if (changed) {
-        if (claimText) w32c::selection::OfferText(ourText);
+        if (claimText) {
+            w32c::selection::SetLostHandler(&OnSelectionLost);
+            w32c::selection::OfferText(ourText);
+        }
         else w32c::selection::Withdraw();
         w32c::clipboardviewer::NotifyChanged();
         w32c::RemoteNotifyClipboardChanged();

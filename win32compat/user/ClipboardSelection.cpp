@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -42,6 +43,8 @@ struct Link {
     bool answered = false;
     std::string answer;
 };
+
+std::atomic<void (*)()> g_lostHandler{nullptr};
 
 Link& L() {
     static auto* l = new Link;
@@ -142,9 +145,12 @@ void Run(Link& l) {
             XNextEvent(l.dpy, &ev);
             if (ev.type == SelectionRequest) Serve(l, ev.xselectionrequest);
             else if (ev.type == SelectionClear) {
-                std::lock_guard<std::mutex> g(l.lock);
-                l.owning = false;
-                l.offered.clear();
+                {
+                    std::lock_guard<std::mutex> g(l.lock);
+                    l.owning = false;
+                    l.offered.clear();
+                }
+                if (auto lost = g_lostHandler.load()) lost();
             } else if (ev.type == SelectionNotify) ReadAnswer(l, ev.xselection);
         }
         pollfd fds[2] = {{ConnectionNumber(l.dpy), POLLIN, 0}, {l.wake[0], POLLIN, 0}};
@@ -224,6 +230,8 @@ void OfferText(const std::u16string& text) {
     l.withdrawPending = false;
     Wake(l);
 }
+
+void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }
 
 void Withdraw() {
     Link& l = L();

@@ -43,7 +43,9 @@ DesktopLayout DefaultLayout() {
 std::shared_ptr<const DesktopLayout> LoadLayout() {
     DesktopLayout d;
     const char* spec = std::getenv("QUILVANE_DESKTOP");
-    if (!spec || !*spec || !ParseDesktopSpec(spec, d)) d = DefaultLayout();
+    if (spec && *spec && ParseDesktopSpec(spec, d)) return std::make_shared<const DesktopLayout>(std::move(d));
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !ReadDisplayDesktop(display, d)) d = DefaultLayout();
     return std::make_shared<const DesktopLayout>(std::move(d));
 }
 

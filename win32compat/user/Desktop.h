@@ -24,6 +24,9 @@ struct DesktopLayout {
 
 constexpr int kTaskBarHeight = 40;
 
+// The screen of the X server at name as one monitor at 96 DPI, its work area the one the desktop
+// publishes (_NET_WORKAREA), else the whole screen; false when the server cannot be reached.
+bool ReadDisplayDesktop(const char* name, DesktopLayout& out);
 // Parses a desktop setting; false (and out untouched) when it is malformed.
 bool ParseDesktopSpec(std::string_view spec, DesktopLayout& out);
 // The current layout; it never changes under a caller that holds it.

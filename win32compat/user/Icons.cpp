@@ -1,6 +1,11 @@
 #include "win32compat/user/Icons.h"
 
+#include <png.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
+#include <string>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +31,15 @@ struct IconTable {
 IconTable& Icons() {
     static IconTable t;
     return t;
+}
+
+HICON Register(w32c::icons::IconImage image) {
+    auto& t = Icons();
+    std::lock_guard<std::mutex> g(t.lock);
+    uintptr_t handle = t.next;
+    t.next += 2;
+    t.icons.emplace(handle, std::move(image));
+    return reinterpret_cast<HICON>(handle);
 }
 
 } // namespace
@@ -78,12 +92,36 @@ HICON CreateIconIndirect(PICONINFO info) {
             out[3] = canvas.format.alpha >= 0 ? p[canvas.format.alpha] : 255;
         }
     }
-    auto& t = Icons();
-    std::lock_guard<std::mutex> g(t.lock);
-    uintptr_t handle = t.next;
-    t.next += 2;
-    t.icons.emplace(handle, std::move(image));
-    return reinterpret_cast<HICON>(handle);
+    return Register(std::move(image));
+}
+
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+    // System icons are not drawn here; only the program's own, by number.
+    if (!instance || !IS_INTRESOURCE(name)) return nullptr;
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return nullptr;
+    const std::string path =
+        std::string(self, size_t(n)) + ".icon" + std::to_string(unsigned(reinterpret_cast<uintptr_t>(name))) + ".png";
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return nullptr;
+    png.format = PNG_FORMAT_BGRA;
+    constexpr png_uint_32 kLargest = 256;
+    if (png.width == 0 || png.height == 0 || png.width > kLargest || png.height > kLargest) {
+        png_image_free(&png);
+        return nullptr;
+    }
+    w32c::icons::IconImage image;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.bgra.resize(PNG_IMAGE_SIZE(png));
+    image.mask.assign(size_t(png.width) * png.height, 0);
+    if (!png_image_finish_read(&png, nullptr, image.bgra.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return nullptr;
+    }
+    return Register(std::move(image));
 }
 
 BOOL DestroyIcon(HICON icon) {

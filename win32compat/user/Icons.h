@@ -21,6 +21,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 // monochrome shape (not supported here: fails). The bitmaps stay the caller's.
 HICON CreateIconIndirect(PICONINFO info);
 BOOL DestroyIcon(HICON icon);
+// The program's own icons by number (MAKEINTRESOURCEW), from the picture the build puts beside the
+// executable ("<program>.icon<number>.png", at most 256 pixels a side); null for any other name.
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 
 namespace w32c::icons {
 

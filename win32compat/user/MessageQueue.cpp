@@ -679,8 +679,30 @@ void PostQuitMessage(int exitCode) {
     WakeQueueLocked(*q, QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
 }
 
+namespace w32c {
+namespace {
+// Below WM_USER and unused by the system: no program's procedure ever sees it.
+constexpr UINT kPlaceFromDisplayMessage = 0x03F7;
+
+WPARAM PackPair(LONG a, LONG b) { return WPARAM(uint32_t(a)) | WPARAM(uint32_t(b)) << 32; }
+LONG LowOf(uint64_t v) { return LONG(int32_t(uint32_t(v))); }
+LONG HighOf(uint64_t v) { return LONG(int32_t(uint32_t(v >> 32))); }
+} // namespace
+
+void PostPlaceFromDisplay(HWND hwnd, const RECT& rect) {
+    PostMessageW(hwnd, kPlaceFromDisplayMessage, PackPair(rect.left, rect.top),
+                 LPARAM(PackPair(rect.right - rect.left, rect.bottom - rect.top)));
+}
+} // namespace w32c
+
 LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg) return 0;
+    if (msg->message == w32c::kPlaceFromDisplayMessage) {
+        const auto size = uint64_t(msg->lParam);
+        SetWindowPos(msg->hwnd, nullptr, w32c::LowOf(msg->wParam), w32c::HighOf(msg->wParam), w32c::LowOf(size),
+                     w32c::HighOf(size), SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     if (msg->message == WM_TIMER && msg->lParam) {
         // Only the procedure of a live timer is called, never an address that arrived in a message.
         TIMERPROC proc = nullptr;

@@ -161,6 +161,10 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // set: the sender then passes no answer on. Lock not held.
 LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                           std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver);
+// A top-level window's new rectangle as the display gave it (another program moved or resized its X11
+// window): posted to the window's thread, which sets it on dispatch, so that the display's thread never
+// waits on the window's.
+void PostPlaceFromDisplay(HWND hwnd, const RECT& rect);
 // Sends to a window of this thread, or notifies a window of another thread without waiting for it.
 void SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Drops what the queue holds for a window that is going away (lock held).

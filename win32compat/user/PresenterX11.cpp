@@ -6,16 +6,22 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "win32compat/imm/Imm.h"
 #include "win32compat/kernel/Utf.h"
+#include "win32compat/user/Desktop.h"
+#include "win32compat/user/Icons.h"
 #include "win32compat/user/Input.h"
+#include "win32compat/user/MessageQueue.h"
 #include "win32compat/user/Presenter.h"
 
 // After our own headers: Xlib's macros (None, Status, Bool ...) stay out of them.
@@ -48,6 +54,8 @@ struct XWin {
     bool composing = false;
     std::u16string title;
     bool titled = false;
+    // The request that last set the window's place: configure notices from before it are stale.
+    unsigned long placedSerial = 0;
 };
 
 struct State {
@@ -62,6 +70,8 @@ struct State {
     XIMStyle imStyle = 0;
     Atom netWmName = 0;
     Atom utf8String = 0;
+    Atom netWmPid = 0;
+    Atom netWmIcon = 0;
     std::map<HWND, XWin> windows;
     std::thread thread;
     int wake[2] = {-1, -1};
@@ -80,6 +90,29 @@ std::mutex& InputLock() {
 }
 
 std::atomic<bool> g_shmFailed{false};
+
+XErrorHandler g_previousErrorHandler = nullptr;
+// Set once the connection broke (the server went away): Xlib then ends the process, and the exit's own
+// clean-up makes no further requests on the dead connection.
+std::atomic<bool> g_connectionLost{false};
+
+int OnConnectionLost(Display*) {
+    g_connectionLost = true;
+    std::fprintf(stderr, "display: the X server connection was lost\n");
+    return 0;
+}
+
+// Another program can destroy or change our windows between two of our requests; Xlib's default
+// handler would end the process from the display thread on the error that follows. Errors of our
+// connection are reported and survived; other connections keep the handler they had.
+int OnDisplayError(Display* dpy, XErrorEvent* error) {
+    if (dpy != S().dpy) return g_previousErrorHandler ? g_previousErrorHandler(dpy, error) : 0;
+    char text[256] = {};
+    XGetErrorText(dpy, error->error_code, text, sizeof text - 1);
+    std::fprintf(stderr, "display: X error survived: %s (request %d, resource 0x%lx)\n", text, int(error->request_code),
+                 error->resourceid);
+    return 0;
+}
 
 int OnShmError(Display*, XErrorEvent*) {
     g_shmFailed = true;
@@ -187,13 +220,56 @@ void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
     XFlush(s.dpy);
 }
 
-void DestroyXWin(State& s, XWin& w) {
+// gone: another program destroyed the X window already; only what is ours is freed.
+void DestroyXWin(State& s, XWin& w, bool gone = false) {
     FreeImage(s, w);
     if (w.ic) XDestroyIC(w.ic);
     if (w.gc) XFreeGC(s.dpy, w.gc);
-    if (w.id) XDestroyWindow(s.dpy, w.id);
+    if (w.id && !gone) XDestroyWindow(s.dpy, w.id);
     if (w.colormap) XFreeColormap(s.dpy, w.colormap);
     w = XWin{};
+}
+
+// The executable's name: the instance and class names of every window (WM_CLASS).
+std::string ProgramName() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "quilvane";
+    const std::string full(path, size_t(n));
+    return full.substr(full.rfind('/') + 1);
+}
+
+// What a desktop needs to know of a program's window: its program (WM_CLASS), its process
+// (_NET_WM_PID with WM_CLIENT_MACHINE) and its icon (_NET_WM_ICON, from the window's class).
+void DescribeProgram(State& s, HWND hwnd, XWin& w) {
+    static const std::string name = ProgramName();
+    XClassHint hint{const_cast<char*>(name.c_str()), const_cast<char*>(name.c_str())};
+    XSetClassHint(s.dpy, w.id, &hint);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char* hosts[1] = {host};
+        XTextProperty machine{};
+        if (XStringListToTextProperty(hosts, 1, &machine)) {
+            XSetWMClientMachine(s.dpy, w.id, &machine);
+            XFree(machine.value);
+        }
+    }
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(s.dpy, w.id, s.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    icons::IconImage icon;
+    const auto handle = reinterpret_cast<HICON>(GetClassLongPtrW(hwnd, GCLP_HICON));
+    if (!handle || !icons::ImageOf(handle, icon) || icon.width <= 0 || icon.height <= 0) return;
+    // Width, height, then ARGB pixels, each in a long as Xlib hands 32-bit properties.
+    std::vector<unsigned long> data{static_cast<unsigned long>(icon.width), static_cast<unsigned long>(icon.height)};
+    const size_t count = size_t(icon.width) * size_t(icon.height);
+    for (size_t i = 0; i < count && i * 4 + 3 < icon.bgra.size(); ++i) {
+        const uint8_t* p = &icon.bgra[i * 4];
+        const unsigned long alpha = i < icon.mask.size() && icon.mask[i] ? 0 : p[3];
+        data.push_back(alpha << 24 | static_cast<unsigned long>(p[2]) << 16 | static_cast<unsigned long>(p[1]) << 8 | p[0]);
+    }
+    XChangeProperty(s.dpy, w.id, s.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
 }
 
 // The window's text as its name: WM_NAME (Latin-1, other characters as "?") and _NET_WM_NAME (UTF-8).
@@ -280,6 +356,7 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
         size.width = width;
         size.height = height;
         XSetWMNormalHints(s.dpy, w.id, &size);
+        DescribeProgram(s, t.hwnd, w);
         w.rect = t.rect;
         MakeImage(s, w, width, height);
         it = s.windows.emplace(t.hwnd, w).first;
@@ -289,6 +366,7 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
     if (!w.titled || w.title != t.title) NameWindow(s, w, t.title);
     if (!EqualRect(&w.rect, &t.rect)) {
         const bool resized = (w.rect.right - w.rect.left) != width || (w.rect.bottom - w.rect.top) != height;
+        w.placedSerial = NextRequest(s.dpy);
         XMoveResizeWindow(s.dpy, w.id, t.rect.left, t.rect.top, unsigned(width), unsigned(height));
         w.rect = t.rect;
         if (resized) MakeImage(s, w, width, height);
@@ -299,6 +377,7 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
                         reinterpret_cast<const unsigned char*>(&value), 1);
     }
     if (!w.mapped) {
+        w.placedSerial = NextRequest(s.dpy);
         XMapWindow(s.dpy, w.id);
         XMoveWindow(s.dpy, w.id, t.rect.left, t.rect.top);
         w.mapped = true;
@@ -368,7 +447,7 @@ bool KeyOf(KeySym sym, BYTE& vk, bool& extended) {
 
 // One X11 event as input, collected under the presenter's lock and injected after it.
 struct Pending {
-    enum Kind { Move, Button, Wheel, Key, Char, Text, Ime, Close } kind;
+    enum Kind { Move, Button, Wheel, Key, Char, Text, Ime, Close, Place } kind;
     POINT pt{};
     UINT msg = 0;
     DWORD xbutton = 0;
@@ -379,6 +458,7 @@ struct Pending {
     bool up = false;
     WCHAR ch = 0;
     HWND hwnd = nullptr;
+    RECT rect{};                           // Place: the window rectangle another program gave
     std::u16string text{};                 // Text: units typed as characters
     std::shared_ptr<const ImeStep> ime{};  // Ime
 };
@@ -719,6 +799,45 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
             // The keys' symbols changed (a new layout): looked up afresh from now on.
             XRefreshKeyboardMapping(&e.xmapping);
             break;
+        case ConfigureNotify: {
+            // Moved or resized by another program (a window manager, a tool): the window follows, so that
+            // its content is laid out for the size the screen shows.
+            const XConfigureEvent& c = e.xconfigure;
+            HWND h = c.event == c.window ? OwnerOf(s, c.window) : nullptr;
+            if (!h) break;
+            XWin& w = s.windows[h];
+            if (c.serial < w.placedSerial || c.width <= 0 || c.height <= 0) break;
+            // A real notice names the place in the parent, which a window manager's frame may be; a synthetic
+            // one names it on the screen.
+            int x = c.x, y = c.y;
+            ::Window child = 0;
+            if (!c.send_event) XTranslateCoordinates(s.dpy, c.window, RootWindow(s.dpy, s.screen), 0, 0, &x, &y, &child);
+            const RECT r{x, y, x + c.width, y + c.height};
+            if (EqualRect(&r, &w.rect)) break;
+            const bool resized = c.width != w.rect.right - w.rect.left || c.height != w.rect.bottom - w.rect.top;
+            w.rect = r;
+            if (resized) MakeImage(s, w, c.width, c.height);
+            Pending p{Pending::Place};
+            p.hwnd = h;
+            p.rect = r;
+            out.push_back(p);
+            break;
+        }
+        case DestroyNotify: {
+            // Destroyed by another program: the window counts as closed, and its X window is never
+            // destroyed again.
+            const XDestroyWindowEvent& d = e.xdestroywindow;
+            HWND h = d.event == d.window ? OwnerOf(s, d.window) : nullptr;
+            if (!h) break;
+            DestroyXWin(s, s.windows[h], true);
+            s.windows.erase(h);
+            Preedits().erase(h);
+            PreeditAttributes().erase(h);
+            Pending p{Pending::Close};
+            p.hwnd = h;
+            out.push_back(p);
+            break;
+        }
         case ClientMessage:
             if (Atom(e.xclient.data.l[0]) == s.wmDelete) {
                 Pending p{Pending::Close};
@@ -748,6 +867,7 @@ void Inject(const std::vector<Pending>& events) {
             break;
         case Pending::Ime: InjectImeStep(*p.ime); break;
         case Pending::Close: PostMessageW(p.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case Pending::Place: PostPlaceFromDisplay(p.hwnd, p.rect); break;
         }
     }
 }
@@ -790,6 +910,13 @@ bool Connect(const char* name) {
     std::lock_guard<std::mutex> g(presenter::Lock());
     State& s = S();
     s.dpy = dpy;
+    if (XErrorHandler previous = XSetErrorHandler(OnDisplayError); previous != OnDisplayError)
+        g_previousErrorHandler = previous;
+    XSetIOErrorHandler(OnConnectionLost);
+    // At exit the contexts go first, then the input method, then the connection, on this side of the
+    // display thread's end.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(Disconnect); });
     s.screen = DefaultScreen(dpy);
     int major, minor;
     Bool pixmaps;
@@ -803,12 +930,17 @@ bool Connect(const char* name) {
     OpenInputMethod(s);
     s.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
     s.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
+    s.netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
+    s.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
     if (pipe(s.wake) != 0) s.wake[0] = s.wake[1] = -1;
     s.thread = std::thread(Run, ConnectionNumber(dpy), s.wake[0]);
     return true;
 }
 
 void Disconnect() {
+    // Xlib ends the process after a lost connection, maybe on the display thread with the lock held:
+    // nothing is left to close.
+    if (g_connectionLost) return;
     std::thread thread;
     {
         std::lock_guard<std::mutex> g(presenter::Lock());
@@ -817,22 +949,73 @@ void Disconnect() {
         if (s.wake[1] >= 0) (void)!write(s.wake[1], "x", 1);
         thread = std::move(s.thread);
     }
-    if (thread.joinable()) thread.join();
+    // An exit made on the display thread itself cannot wait for it.
+    if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+        else thread.join();
+    }
     std::lock_guard<std::mutex> in(InputLock());
     std::lock_guard<std::mutex> g(presenter::Lock());
     State& s = S();
+    // The contexts before their input method, the input method before the connection.
     for (auto& [h, w] : s.windows) DestroyXWin(s, w);
+    if (s.im) XCloseIM(s.im);
+    XCloseDisplay(s.dpy);
     s.windows.clear();
     Preedits().clear();
     PreeditAttributes().clear();
-    if (s.im) XCloseIM(s.im);
-    XCloseDisplay(s.dpy);
     for (int& fd : s.wake)
         if (fd >= 0) close(fd);
     s = State{};
 }
 
 bool ConnectedLocked() { return S().dpy != nullptr; }
+
+} // namespace w32c::display
+
+namespace w32c {
+
+bool ReadDisplayDesktop(const char* name, DesktopLayout& out) {
+    // A connection of its own, since the layout is asked for before the first window draws; kept open, so
+    // that a server that ends with its last client does not end under the program.
+    static std::mutex lock;
+    static Display* dpy = nullptr;
+    static std::string connected;
+    std::lock_guard<std::mutex> g(lock);
+    if (dpy && connected != name) {
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
+    if (!dpy) dpy = XOpenDisplay(name);
+    if (!dpy) return false;
+    connected = name;
+    const int screen = DefaultScreen(dpy);
+    MonitorLayout m;
+    m.rect = RECT{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
+    m.work = m.rect;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, RootWindow(dpy, screen), XInternAtom(dpy, "_NET_WORKAREA", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        RECT work{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+        if (format == 32 && count >= 4 && v[2] > 0 && v[3] > 0) IntersectRect(&m.work, &work, &m.rect);
+        XFree(data);
+    }
+    if (IsRectEmpty(&m.work)) m.work = m.rect;
+    DesktopLayout d;
+    d.monitors.push_back(m);
+    d.primary = 0;
+    d.virtualRect = m.rect;
+    out = std::move(d);
+    return true;
+}
+
+} // namespace w32c
+
+namespace w32c::display {
 bool UsesShmLocked() { return S().dpy && S().shm; }
 
 void PutLocked(HWND root, presenter::Surface& surface, const RECT& rect) {

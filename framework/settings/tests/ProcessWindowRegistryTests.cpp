@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTEventSender.h"
@@ -19,6 +24,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "testkit/ChildProcess.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
 #include "win32compat/kernel/LockFiles.h"
 
@@ -47,6 +53,19 @@ std::string RegistryBytes() {
     std::string bytes;
     w32c::ReadPlainFile(RegistryFilePath().GetView(), bytes, 1 << 20);
     return bytes;
+}
+
+// The hidden side files next to the registry file (".<name>.<pid>.<n>.new").
+std::vector<std::string> SideFiles() {
+    const std::string file = w32c::ToUnixPath(RegistryFilePath().GetView(), false);
+    const std::string folder = file.substr(0, file.rfind('/')), prefix = "." + file.substr(file.rfind('/') + 1) + ".";
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0)
+            out.push_back(name);
+    }
+    return out;
 }
 
 std::string Entries(const std::string& bytes) {
@@ -280,10 +299,18 @@ TEST_F(ProcessWindowRegistryTest, AFailedOrInterruptedRegistrationKeepsTheOtherM
     EXPECT_EQ(b->Expect(), "got Hello QvMemberB ui");
     c->Send("quit");
     EXPECT_EQ(c->Wait(), 0);
-    // Unregistration replaces the list the same way.
+    // A writer that still runs (this test's parent) and a name of another form keep theirs.
+    const std::string file = w32c::ToUnixPath(RegistryFilePath().GetView(), false);
+    const std::string folder = file.substr(0, file.rfind('/')), hidden = "." + file.substr(file.rfind('/') + 1);
+    const std::string live = hidden + "." + std::to_string(getppid()) + ".7.new", other = hidden + ".x.1.new";
+    for (const std::string& name : {live, other}) std::ofstream(folder + "/" + name) << "part";
+    // Unregistration replaces the list the same way, and sweeps the side files the killed writers left.
     b->Send("quit");
     EXPECT_EQ(b->Wait(), 0);
     EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA");
+    std::vector<std::string> left = SideFiles();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{live, other})) << "side files of killed writers are left behind";
     a->Send("quit");
     EXPECT_EQ(a->Wait(), 0);
 }

@@ -449,7 +449,37 @@ bool ZTTextInput::IsEditingKey(int32_t code, int32_t) const {
 
 bool ZTTextInput::IsFunctionKey(int32_t key, int32_t) const { return uint32_t(key) >= kKeyF1 && uint32_t(key) <= kKeyF24; }
 
+namespace {
+
+// The edit keys with Ctrl alone, by framework key code (letters A to Z are 1 to 26).
+struct EditKey {
+    uint32_t key;
+    ZTIdentifier* command;
+};
+const EditKey kEditKeys[] = {{1, &SelectAllCommand}, {3, &CopyCommand}, {22, &PasteCommand},
+                             {24, &CutCommand},      {25, &RedoCommand}, {26, &UndoCommand}};
+
+} // namespace
+
 uint32_t ZTTextInput::HandleKeyDown(int32_t key, int32_t modifiers) {
+    // The application's shortcuts run these first when the field is its key window's focus; a field of
+    // a window that is not (an entry popup) takes them itself, so that copying and pasting reach the
+    // system clipboard wherever the field is.
+    if (modifiers == kControl) {
+        for (const EditKey& edit : kEditKeys) {
+            if (edit.key != uint32_t(key)) continue;
+            ZTCommandEventParameter query(CommandQueryEvent);
+            query.SetCommand(edit.command->Get());
+            ZTEvent ask;
+            query.WriteTo(ask);
+            if (!HandleCommand(ask) || !ZTCommandEventParameter(ask).GetEnabled()) return 0;
+            ZTCommandEventParameter execute(CommandExecuteEvent);
+            execute.SetCommand(edit.command->Get());
+            ZTEvent run;
+            execute.WriteTo(run);
+            return HandleCommand(run);
+        }
+    }
     if (!IsEditingKey(key, modifiers)) return 0;
     const bool vertical = IsVertical();
     switch (uint32_t(key)) {

@@ -1,0 +1,395 @@
+// The hub on a Linux desktop as a user meets it: started as a process on a private Xvfb of a given size
+// without a pinned desktop, driven through the X server (XTest input, other programs' requests), with
+// the desktop's input method where it is installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hub/tests/HubProcess.h"
+#include "testkit/QuietSpawn.h"
+#include "testkit/SessionBus.h"
+#include "testkit/TempPrefix.h"
+#include "testkit/XimInputMethod.h"
+#include "testkit/XvfbServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using hubtest::HubProcess;
+
+// Places of the hub's own controls from its window's top-right and bottom-left corners.
+constexpr int kCaptionY = 11;
+constexpr int kCloseFromRight = 15;
+constexpr int kMaximizeFromRight = 33;
+// A point of the search field between its placeholder and its icon; the field's face there is near black,
+// unlike the menu area's grey around it.
+constexpr int kSearchX = 142;
+constexpr int kSearchFromBottom = 27;
+constexpr uint32_t kSearchFaceMost = 0x10;
+// The frame a maximised window keeps beyond the work area on each side.
+constexpr int kMaximizedFrame = 8;
+constexpr const char* kClipboardTool = "/usr/bin/xclip";
+constexpr int kToolLimitMs = 10000;
+// Lets the hub see the pointer arrive before the press, as a user's hand gives it.
+constexpr unsigned long kPressDelayMs = 150;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class HubDesktop : public ::testing::Test {
+protected:
+    bool StartServer(const std::string& screen) {
+        const std::string program = xvfb::FindProgram();
+        if (program.empty()) return false;
+        if (!server_.Start(program, screen)) return false;
+        display_ = XOpenDisplay(server_.Name().c_str());
+        return display_ != nullptr;
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    std::vector<std::string> HubEnvironment(const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> env{"DISPLAY=" + server_.Name(), "QUILVANE_DESKTOP="};
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+
+    // Waits, at most limitMs, on the server's events until test holds.
+    bool WaitUntil(const std::function<bool()>& test, int limitMs = 60000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            XSync(display_, False);
+            while (XPending(display_)) {
+                XEvent e;
+                XNextEvent(display_, &e);
+            }
+            if (test()) return true;
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        return false;
+    }
+
+    // The viewable top-level window of the process pid, or 0.
+    unsigned long WindowOf(pid_t pid) {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        unsigned long found = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+            char* name = nullptr;
+            const bool titled = XFetchName(display_, children[i], &name) && name && std::string(name) == "Quilvane";
+            if (name) XFree(name);
+            if (titled && (pid == 0 || PidOf(children[i]) == static_cast<unsigned long>(pid))) found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // The hub's main window, by its title (a program without _NET_WM_PID is still found), while it runs.
+    unsigned long WaitForMainWindow(HubProcess& hub) {
+        unsigned long w = 0;
+        WaitUntil([&] { return (w = WindowOf(0)) != 0 || hub.WaitExit(0) != -1000; });
+        return w;
+    }
+    // The top-level windows whose _NET_WM_PID is a process of that name.
+    std::vector<unsigned long> WindowsOfProgram(const std::string& program) {
+        std::vector<unsigned long> out;
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return out;
+        for (unsigned int i = 0; i < count; ++i) {
+            const unsigned long pid = PidOf(children[i]);
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            if (pid && std::getline(comm, name) && name == program) out.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        return out;
+    }
+    std::vector<unsigned long> Cardinals(unsigned long window, const char* name) {
+        return xvfb::Cardinals(display_, window, name);
+    }
+    unsigned long PidOf(unsigned long window) {
+        const std::vector<unsigned long> pid = Cardinals(window, "_NET_WM_PID");
+        return pid.size() == 1 ? pid[0] : 0;
+    }
+    Geometry GeometryOf(unsigned long window) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, window, &a)) return {};
+        return Geometry{a.x, a.y, a.width, a.height};
+    }
+    uint32_t Pixel(unsigned long window, int x, int y) {
+        const auto one = xvfb::Screenshot(display_, window, x + 1, y + 1);
+        return one.empty() ? 0 : one.back();
+    }
+
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, 0);
+        XTestFakeButtonEvent(display_, 1, True, kPressDelayMs);
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+    void Key(KeySym sym, KeySym modifier = 0) {
+        const KeyCode code = XKeysymToKeycode(display_, sym), held = modifier ? XKeysymToKeycode(display_, modifier) : 0;
+        if (held) XTestFakeKeyEvent(display_, held, True, 0);
+        XTestFakeKeyEvent(display_, code, True, kPressDelayMs);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        if (held) XTestFakeKeyEvent(display_, held, False, 0);
+        XSync(display_, False);
+    }
+    void Type(const std::string& letters) {
+        for (char c : letters) Key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    void SendDelete(unsigned long window) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &e);
+        XSync(display_, False);
+    }
+    // Number of viewable top-level windows on the screen.
+    int ViewableCount() {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        int viewable = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable) ++viewable;
+        }
+        if (children) XFree(children);
+        return viewable;
+    }
+    // The last viewable top-level window (the newest shown) that is not window.
+    unsigned long TopWindowOtherThan(unsigned long window) {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        unsigned long found = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (children[i] != window && XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // Clicks the search field at the bottom of the menu area; true once its entry window shows.
+    bool OpenSearchEntry(unsigned long window) {
+        const Geometry g = GeometryOf(window);
+        const int shown = ViewableCount();
+        Click(g.x + kSearchX, g.y + g.height - kSearchFromBottom);
+        return WaitUntil([&] { return ViewableCount() > shown; }, 20000);
+    }
+    // The clipboard tool takes the selection with the file's text; its parent returns once it does.
+    bool OfferWithClipboardTool(const std::string& file) {
+        const pid_t pid = testkit::QuietSpawn({kClipboardTool, "-display", server_.Name(), "-selection", "clipboard",
+                                               "-i", file});
+        int status = -1;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // The clipboard tool on the test's server; what it printed.
+    std::string RunClipboardTool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{kClipboardTool, "-display", server_.Name(), "-selection", "clipboard"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return "<no pipe>";
+        const pid_t pid = testkit::QuietSpawn(argv, testkit::SpawnOptions{nullptr, fds[1], 1, false});
+        close(fds[1]);
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (pid < 0 || poll(&p, 1, kToolLimitMs) <= 0) break;
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, size_t(n));
+        }
+        close(fds[0]);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        return out;
+    }
+    static bool Crashed(const std::string& log) {
+        for (const char* sign : {"XIO", "double free", "corruption", "X Error of failed request", "Segmentation"})
+            if (log.find(sign) != std::string::npos) return true;
+        return false;
+    }
+
+    xvfb::Server server_;
+    Display* display_ = nullptr;
+};
+
+TEST_F(HubDesktop, OnASmallScreenTheWindowFitsFollowsAResizeAndQuitsWhenAnotherProgramDestroysIt) {
+    if (!StartServer("1280x800x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment());
+    ASSERT_TRUE(hub.Started());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const Geometry g = GeometryOf(window);
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_LE(g.x + g.width, 1280) << "the window ends off the screen";
+    EXPECT_LE(g.y + g.height, 800) << "the window ends off the screen";
+    // A good citizen names its program and process.
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(display_, window, &hint)) << "no WM_CLASS";
+    EXPECT_EQ(std::string(hint.res_class), "quilvane");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_EQ(PidOf(window), static_cast<unsigned long>(hub.Pid()));
+    // The program's icon: width, height, then that many pixels, some of them opaque.
+    const std::vector<unsigned long> icon = Cardinals(window, "_NET_WM_ICON");
+    ASSERT_GE(icon.size(), 2u) << "no _NET_WM_ICON";
+    EXPECT_EQ(icon[0], 48u);
+    EXPECT_EQ(icon.size(), 2 + icon[0] * icon[1]);
+    EXPECT_TRUE(std::any_of(icon.begin() + 2, icon.end(), [](unsigned long argb) { return argb >> 24 == 0xFF; }));
+
+    // The search field at the bottom of the menu area stands at its fitting height inside the window.
+    const uint32_t face = Pixel(window, kSearchX, g.height - kSearchFromBottom);
+    EXPECT_TRUE((face >> 16 & 0xFF) <= kSearchFaceMost && (face >> 8 & 0xFF) <= kSearchFaceMost && (face & 0xFF) <= kSearchFaceMost)
+        << "the search field is not there: " << std::hex << face;
+
+    // The page engine's own helper window is nothing a tool could take for the hub's window.
+    std::vector<unsigned long> engine;
+    const bool engineUp = WaitUntil([&] { return !(engine = WindowsOfProgram("qvwebengine")).empty(); }, 20000);
+    for (unsigned long w : engine) {
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
+        EXPECT_NE(a.map_state, IsViewable);
+        EXPECT_TRUE(a.override_redirect) << "the engine's helper window is left to the window manager";
+        char* name = nullptr;
+        EXPECT_FALSE(XFetchName(display_, w, &name) && name) << "the engine's helper window is named " << name;
+        if (name) XFree(name);
+    }
+    if (!engineUp) std::fprintf(stderr, "the page engine did not start here; its windows were not looked at\n");
+
+    // Made larger by another program: the content is laid out to the new size, the new edge painted.
+    XMoveResizeWindow(display_, window, 10, 10, 1200, 760);
+    const auto painted = [&] { return Pixel(window, 1195, 380) != 0 && Pixel(window, 600, 755) != 0; };
+    EXPECT_TRUE(WaitUntil(painted, 20000)) << "the area beyond the first size stays unpainted";
+
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_TRUE(hub.GroupEmpty());
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}
+
+TEST_F(HubDesktop, MaximisedOnALargerScreenTheWindowCoversItAndKeepsItsControlsOnIt) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const Geometry before = GeometryOf(window);
+    EXPECT_LE(before.x + before.width, 1600);
+    EXPECT_LE(before.y + before.height, 1000);
+    Click(before.x + before.width - kMaximizeFromRight, before.y + kCaptionY);
+    Geometry after;
+    ASSERT_TRUE(WaitUntil([&] {
+        after = GeometryOf(window);
+        return after.width != before.width;
+    }, 20000)) << "the maximise button did nothing";
+    // The client area is the work area; only the frame lies beyond it.
+    EXPECT_GE(after.x, -kMaximizedFrame);
+    EXPECT_GE(after.y, -kMaximizedFrame);
+    EXPECT_LE(after.x + after.width, 1600 + kMaximizedFrame) << after.width << " wide at " << after.x;
+    EXPECT_LE(after.y + after.height, 1000 + kMaximizedFrame) << after.height << " high at " << after.y;
+    EXPECT_GE(after.width, 1600);
+    EXPECT_GE(after.height, 1000);
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}
+
+// The desktop's clipboard tool, both ways: the text another program copied is pasted into the search
+// entry, and what is copied there is what other programs read.
+TEST_F(HubDesktop, TheSearchEntryPastesFromAndCopiesToTheDesktopsClipboard) {
+    if (access(kClipboardTool, X_OK) != 0) GTEST_SKIP() << "xclip is not installed";
+    if (!StartServer("1920x1080x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    ASSERT_TRUE(OpenSearchEntry(window)) << "the search entry did not open";
+    // Its entry opens over the field, inside the main window.
+    const Geometry main = GeometryOf(window), entry = GeometryOf(TopWindowOtherThan(window));
+    EXPECT_GE(entry.y, main.y);
+    EXPECT_LE(entry.y + entry.height, main.y + main.height) << "the entry lies below the main window";
+    const std::string copied = "\xE3\x81\x8B\xE3\x81\xAA\xE6\xBC\xA2\xE5\xAD\x97 \xD0\xB6 text";  // kana, kanji, Cyrillic
+    const std::string file = testkit::CurrentPrefix() + "/copied.txt";
+    std::ofstream(file, std::ios::binary) << copied;
+    // The tool stays behind as the selection's owner until another program claims it.
+    ASSERT_TRUE(OfferWithClipboardTool(file));
+    Type("zz");
+    Key(XK_v, XK_Control_L);
+    Key(XK_a, XK_Control_L);
+    Key(XK_c, XK_Control_L);
+    // Had the paste failed, "zz" alone would come back; had the copy failed, the tool's own text.
+    std::string read;
+    EXPECT_TRUE(WaitUntil([&] { return (read = RunClipboardTool({"-o"})) == "zz" + copied; }, 20000)) << read;
+    Key(XK_Escape);
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+}
+
+// Japanese typed through the desktop's input method into the search entry; the hub then quits cleanly by
+// a signal, and by its close button after the input method's server went away.
+TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsCleanly) {
+    if (!testkit::XimInputMethod::Available() || !testkit::SessionBus::Available())
+        GTEST_SKIP() << "ibus with anthy or dbus-daemon is not installed";
+    if (!StartServer("1920x1080x24")) GTEST_SKIP() << "Xvfb is not installed";
+    testkit::SessionBus bus;
+    ASSERT_TRUE(bus.Start());
+    testkit::XimInputMethod method;
+    ASSERT_TRUE(method.Start(server_.Name(), bus.Environment(), testkit::CurrentPrefix() + "/im"));
+    for (bool serverGone : {false, true}) {
+        HubProcess hub({}, HubEnvironment({bus.Environment(), testkit::XimInputMethod::Modifiers()}));
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        const Geometry g = GeometryOf(window);
+        const int shown = ViewableCount();
+        ASSERT_TRUE(OpenSearchEntry(window)) << "the search entry did not open";
+        Key(XK_j, XK_Control_L);  // the method's hiragana mode
+        Type("nihon");
+        Key(XK_space);
+        if (serverGone) {
+            ASSERT_TRUE(method.KillServer());
+            Type("go");
+            // The entry goes first (Esc), then the close button quits.
+            Key(XK_Escape);
+            EXPECT_TRUE(WaitUntil([&] { return ViewableCount() <= shown; }, 20000)) << "the entry stayed open";
+            Click(g.x + g.width - kCloseFromRight, g.y + kCaptionY);
+        } else {
+            ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+        }
+        EXPECT_EQ(hub.WaitExit(), 0) << (serverGone ? "close button, server gone: " : "SIGTERM: ") << hub.Stderr();
+        EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+        EXPECT_TRUE(hub.GroupEmpty());
+    }
+}
+
+} // namespace
