@@ -3,6 +3,8 @@
 // them, and page function arguments and results passed through unchanged.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,22 @@ constexpr const char* kBlockPage = R"(<!DOCTYPE html><html><head><meta charset="
 <style>html,body{margin:0;background:#fff}#block{position:absolute;left:40px;top:30px;width:120px;height:80px;background:#d02010}
 #button{position:absolute;left:200px;top:150px;width:100px;height:60px;background:#1030c0}</style></head>
 <body><div id="block"></div><div id="button" onclick="location.href='callzel://clicked/at/'+event.clientX"></div></body></html>)";
+
+// A real path as a file address writes it: bytes other than letters, digits, "/", "-", "_", "." and "~"
+// percent-encoded (the engine tests' data root holds a space, "#", "%" and Japanese letters).
+std::string Escaped(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            char b[4];
+            std::snprintf(b, sizeof b, "%%%02X", c);
+            out += b;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -177,7 +195,7 @@ TEST_F(EngineBoards, PagesLoadImagesByDrivePathOnlyInsideTheDataRootAndTheProgra
         {"file://" + drive, "7x5"},
         {"file://" + slashed + "?v=2", "7x5"},
         {"file:///" + slashed, "7x5"},
-        {"file://" + pages_ + "/thumb.svg", "7x5"},
+        {"file://" + Escaped(pages_) + "/thumb.svg", "7x5"},
         {"file://" + outside + "/outside.svg", "refused"},
         {"file://Z:" + outside + "/outside.svg", "refused"},
         {"file://C:/pages/missing.svg", "refused"},
