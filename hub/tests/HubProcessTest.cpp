@@ -215,6 +215,35 @@ TEST(HubProcess, TheFirstStartTakesOverTheOlderCommonFoldersMaterials) {
     EXPECT_NE(copies[0].find("/Material/pack/older.mat"), std::string::npos) << copies[0];
 }
 
+TEST(HubProcess, ADamagedSettingsStoreIsMovedAsideAndTheHubStartsWithDefaults) {
+    {
+        HubProcess hub({}, {"DISPLAY="});
+        HWND window = hub.WaitForWindow();
+        ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
+        ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+        ASSERT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    }
+    // Every settings store the first start left (the family's and the roaming one) is overwritten.
+    std::vector<std::filesystem::path> stores;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testkit::CurrentPrefix()))
+        if (entry.is_regular_file() && entry.path().filename() == "Config.sqlite") stores.push_back(entry.path());
+    ASSERT_FALSE(stores.empty());
+    for (const auto& store : stores) std::ofstream(store, std::ios::binary | std::ios::trunc) << "damaged beyond reading";
+    HubProcess hub({}, {"DISPLAY="});
+    HWND window = hub.WaitForWindow();
+    ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_NE(hub.Stderr().find("is damaged"), std::string::npos) << hub.Stderr();
+    for (const auto& store : stores) {
+        EXPECT_EQ(testkit::Sqlite3(store.string(), "PRAGMA quick_check;"), "ok\n") << store << " was not made anew";
+        size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
+            if (entry.path().filename().string().rfind("Config.sqlite.damaged-", 0) == 0) ++aside;
+        EXPECT_EQ(aside, 1u) << store;
+    }
+}
+
 TEST(HubProcess, AFailingStartSaysWhyAndEndsWithAnErrorCode) {
     // A file where the hub's per-user folder belongs.
     Zantor::ZTString parent;
