@@ -47,13 +47,13 @@ TEST(HubProcess, QuitsOnSignalsAsOnTheCloseBox) {
     }
 }
 
-TEST(HubProcess, ASecondStartHandsOverAndEndsWithMinusOne) {
+TEST(HubProcess, ASecondStartHandsOverAtOnceAndEndsWithZero) {
     HubProcess first({}, {"DISPLAY="});
     HWND window = first.WaitForWindow();
     ASSERT_NE(window, nullptr) << first.Stderr() << first.DescribeWindows();
     {
         HubProcess second({"-url", "quilvane:open"}, {"DISPLAY="});
-        EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
+        EXPECT_EQ(second.WaitExit(), 0) << second.Stderr();
     }
     EXPECT_TRUE(IsWindow(window));
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
@@ -82,11 +82,11 @@ TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
         std::string windowsPath;
         for (char16_t c : path.GetView()) windowsPath += char(c);
         HubProcess second({"-url", windowsPath}, {"DISPLAY="});
-        EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
+        EXPECT_EQ(second.WaitExit(), 0) << second.Stderr();
     }
     {
         HubProcess third({"-url", "quilvanes://other.invalid/quil_zel/b"}, {"DISPLAY="});
-        EXPECT_EQ(third.WaitExit(), 255) << third.Stderr();
+        EXPECT_EQ(third.WaitExit(), 0) << third.Stderr();
     }
     // Both reach the opener: the guide's address from the hub's package, the jump to a host the hub's
     // pages do not admit.
@@ -241,6 +241,19 @@ TEST(HubProcess, ADamagedSettingsStoreIsMovedAsideAndTheHubStartsWithDefaults) {
         for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
             if (entry.path().filename().string().rfind("Config.sqlite.damaged-", 0) == 0) ++aside;
         EXPECT_EQ(aside, 1u) << store;
+    }
+}
+
+TEST(HubProcess, ADataRootThatCannotBeMadeEndsTheStartAtOnceWithItsPathAndTheReason) {
+    // A plain file in the data root's place, and one in the place of a folder on its way.
+    const std::string file = testkit::CurrentPrefix() + "/plain";
+    std::ofstream(file) << "not a folder";
+    for (const std::string& root : {file, file + "/below/root"}) {
+        HubProcess hub({}, {"DISPLAY=", "QUILVANE_PREFIX=" + root});
+        // Far below the 14 seconds of waiting for another instance.
+        EXPECT_EQ(hub.WaitExit(5000), 2) << root << ": " << hub.Stderr();
+        EXPECT_NE(hub.Stderr().find("cannot create the data root " + root + ": Not a directory"), std::string::npos)
+            << hub.Stderr();
     }
 }
 
