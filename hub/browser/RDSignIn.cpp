@@ -195,8 +195,13 @@ bool SaveUserThumbnail(const ZTString& path) {
     if (url.GetLength() == 0) return false;
     ZTData body;
     int32_t code = 0;
-    if (!SendHTTPRequest(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, kThumbnailTimeoutSeconds, body, code) || body.GetSize() == 0)
-        return false;
+    {
+        const ZTReplyLimitScope picture(kPictureReplyLimit);
+        if (!SendHTTPRequest(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, kThumbnailTimeoutSeconds, body,
+                             code) ||
+            body.GetSize() == 0)
+            return false;
+    }
     ZTString extension;
     try {
         GetExtension(extension, path);
