@@ -24,8 +24,9 @@ extern ZTIdentifier NotifyInitializeFaceDetail;
 // Counts above this are taken as this many page calls.
 constexpr uint32_t kPagePullLimit = 10000;
 
-// The time one pull may hold the UI thread, whatever its count.
-constexpr std::chrono::seconds kPagePullBudget{10};
+// The time one pull may hold the UI thread, whatever its count (a page that stops answering ends it at
+// its first call's limit; this bounds one that answers slowly).
+constexpr std::chrono::seconds kPagePullBudget{30};
 
 // The page function's answers for the indexes 0 to count - 1 (written "%d"), joined with nothing between;
 // it stops at the first call the page does not answer and once its time budget is spent.

@@ -87,7 +87,10 @@ struct Board {
 
 class Link {
 public:
-    ~Link() { Stop(); }
+    ~Link() {
+        stopping_ = true;
+        Stop();
+    }
 
     // Starts the engine when it is not running: at first use, and again after it ended. True when it
     // runs; restarted is set when this call started it after an earlier run.
@@ -294,6 +297,8 @@ private:
             changed_.notify_all();
         }
         Reap();
+        // Ended with the process: nobody is left to be told.
+        if (stopping_) return;
         std::lock_guard<std::mutex> g(mutex_);
         // Every board's page failed with it; the hub answers as for any failed navigation.
         for (auto& [key, board] : byKey_) {
@@ -351,6 +356,7 @@ private:
     std::mutex startGuard_;
     std::mutex sendGuard_;
     std::atomic<bool> alive_{false};
+    std::atomic<bool> stopping_{false};
     int socket_ = -1;
     std::atomic<pid_t> pid_{-1};
     std::atomic<int> lastStatus_{-1};
