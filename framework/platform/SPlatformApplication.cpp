@@ -193,12 +193,8 @@ SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallba
                          unsigned(GetLastError()));
             return nullptr;
         }
-        // A running instance with a window takes the arguments at once; without one it may be starting
-        // or ending, and a start without arguments waits for it.
-        if (!mutex && HandToRunningInstance(idText, arguments)) {
-            g_handedOver.store(true);
-            return nullptr;
-        }
+        // Arguments go to the running instance at once; a start without any waits for an instance that
+        // may be ending, and activates it when it stays.
         if (!mutex && arguments.empty()) mutex = AcquireInstanceMutex(idText, true);
         if (!mutex) {
             if (HandToRunningInstance(idText, arguments)) g_handedOver.store(true);
