@@ -306,4 +306,23 @@ TEST_F(EngineBoards, TheDetailPagesPullCommandsCallThePageWhileItsCallIsUnanswer
     }
 }
 
+// A sandboxed frame of the hub's own page tries a page call as it loads; the page makes its own once
+// everything has loaded. Only the page's call reaches the hub: the frame's "about:srcdoc" address is
+// refused, so the frame never runs.
+TEST_F(EngineBoards, ASandboxedFrameInsideAnAdmittedPageDispatchesNothing) {
+    WritePage("framed.html",
+              "<!DOCTYPE html><iframe sandbox='allow-scripts' srcdoc=\"<script>location.href='callzel://frame/1'</script>\">"
+              "</iframe><script>onload = function () { setTimeout(function () { location.href = 'callzel://main/1'; }, 50); };"
+              "</script>");
+    ASSERT_TRUE(Open(PageUrl("framed.html")));
+    auto fromPage = [&] {
+        for (const auto& c : calls_)
+            if (c.size() > 1 && c[1] == "main") return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(fromPage)) << "the page's own call never came";
+    ASSERT_EQ(calls_.size(), 1u) << "a frame's call reached the hub: " << Joined(calls_.front());
+    EXPECT_EQ(Joined(calls_[0]), "K|main|1");
+}
+
 } // namespace enginetest
