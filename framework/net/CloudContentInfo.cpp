@@ -206,9 +206,10 @@ bool GetJSONBoolean(const ZTJSONObject& object, int32_t& out, const ZTString& ke
 }
 
 bool GetJSONIntegerText(const ZTJSONObject& object, ZTString& out, const ZTString& key) {
-    int32_t value = 0;
-    if (!GetJSONInteger(object, value, key)) return false;
-    ZTString::Format(out, ZTString("%d"), value);
+    const ZTJSONValue v = object.GetValue(key);
+    if (v.GetType() != ZTJSONValue::kTypeNumber) return false;
+    // Ids are 64-bit: the whole number, never its lower 32 bits.
+    out = ZTString(std::to_string(v.GetInteger()).c_str());
     return true;
 }
 

@@ -162,7 +162,7 @@ int32_t DeleteCloudContentTwin(ZTString& message, const ZTString& contentId, con
     return Delete(message, contentId, contentType, token, alternate, kShortTimeout);
 }
 
-int32_t ParseContentTotalsReply(ZTString& message, int32_t& total, ZTString& revision, const ZTData& reply) {
+int32_t ParseContentTotalsReply(ZTString& message, int64_t& total, ZTString& revision, const ZTData& reply) {
     return ReadReplyWithMessage(
         message, reply,
         [&](const DOMElement& root) {
@@ -170,7 +170,7 @@ int32_t ParseContentTotalsReply(ZTString& message, int32_t& total, ZTString& rev
                 ZTString text;
                 if (TagIs(child, u"total")) {
                     ReadXMLElementText(text, child);
-                    total = int32_t(ParseWholeNumber(text));
+                    total = ParseWholeNumber(text);
                 } else if (TagIs(child, u"revision")) {
                     ReadXMLElementText(revision, child);
                 }
@@ -180,7 +180,7 @@ int32_t ParseContentTotalsReply(ZTString& message, int32_t& total, ZTString& rev
         ListStatusOfErrno);
 }
 
-int32_t FetchContentTotals(ZTString& message, int32_t& total, ZTString& revision, const ZTString& token,
+int32_t FetchContentTotals(ZTString& message, int64_t& total, ZTString& revision, const ZTString& token,
                            const ZTString& contentType, bool alternate) {
     total = 0;
     try {
@@ -202,7 +202,7 @@ int32_t FetchContentTotals(ZTString& message, int32_t& total, ZTString& revision
     }
 }
 
-int32_t FetchStaticListInfo(ZTString& message, int32_t& total, ZTString& revision) {
+int32_t FetchStaticListInfo(ZTString& message, int64_t& total, ZTString& revision) {
     total = 0;
     try {
         ZTString url;

@@ -30,11 +30,11 @@ int32_t DeleteCloudContentTwin(ZTString& message, const ZTString& contentId, con
                                const ZTString& token, bool alternate);
 
 // total starts at 0; revision is left alone when the reply has none.
-int32_t FetchContentTotals(ZTString& message, int32_t& total, ZTString& revision, const ZTString& token,
+int32_t FetchContentTotals(ZTString& message, int64_t& total, ZTString& revision, const ZTString& token,
                            const ZTString& contentType, bool alternate);
 // The list host's "info.xml": how many published entries, and the folder of the current lists.
-int32_t FetchStaticListInfo(ZTString& message, int32_t& total, ZTString& revision);
+int32_t FetchStaticListInfo(ZTString& message, int64_t& total, ZTString& revision);
 // The reader both totals requests share.
-int32_t ParseContentTotalsReply(ZTString& message, int32_t& total, ZTString& revision, const ZTData& reply);
+int32_t ParseContentTotalsReply(ZTString& message, int64_t& total, ZTString& revision, const ZTData& reply);
 
 } // namespace Zantor

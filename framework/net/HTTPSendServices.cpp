@@ -22,6 +22,11 @@ std::vector<int32_t>& AcceptedStatuses() {
 }
 
 thread_local bool t_secretBody = false;
+thread_local int64_t t_replyLimit = kListingReplyLimit;
+
+// The transport's phases that tell a reply's announced length and the bytes received so far.
+constexpr int32_t kPhaseReplyLength = 5;
+constexpr int32_t kPhaseReplyBytes = 6;
 
 // What one send carries: the body text or the text parts, and the file map or the file lists.
 struct SBody {
@@ -54,7 +59,13 @@ bool SendToData(const ZTString& url, int32_t method, const SBody& body, const ZT
                 int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode, uint64_t user,
                 const ZTHTTPProgressFunction& progress) {
     auto stream = std::make_shared<ZTDataStream>();
-    const bool ok = SendToStream(url, method, body, headers, timeoutSeconds, stream, resultCode, user, progress);
+    const int64_t limit = t_replyLimit;
+    const ZTHTTPProgressFunction capped = [&progress, limit](int32_t phase, int64_t done, int64_t total,
+                                                             uint64_t value) -> int32_t {
+        if ((phase == kPhaseReplyLength && total > limit) || (phase == kPhaseReplyBytes && done > limit)) return 0;
+        return progress ? progress(phase, done, total, value) : 1;
+    };
+    const bool ok = SendToStream(url, method, body, headers, timeoutSeconds, stream, resultCode, user, capped);
     if (ok) stream->SwapData(reply);
     return ok;
 }
@@ -87,6 +98,8 @@ void Wait(int32_t milliseconds) { ZTThread::Sleep(ZTTimeSecond(int64_t(milliseco
 } // namespace
 
 ZTSecretBodyScope::ZTSecretBodyScope() : m_outer(t_secretBody) { t_secretBody = true; }
+ZTReplyLimitScope::ZTReplyLimitScope(int64_t bytes) : m_outer(t_replyLimit) { t_replyLimit = bytes; }
+ZTReplyLimitScope::~ZTReplyLimitScope() { t_replyLimit = m_outer; }
 ZTSecretBodyScope::~ZTSecretBodyScope() { t_secretBody = m_outer; }
 
 void ClearAcceptedErrorStatuses() { AcceptedStatuses().clear(); }

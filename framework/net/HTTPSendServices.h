@@ -31,6 +31,24 @@ private:
     bool m_outer;
 };
 
+// The most bytes an in-memory reply may carry, by what its request can need: a service's listing or
+// document, or a picture. The sends of the calling thread keep to the innermost scope's limit, else
+// to kListingReplyLimit; a reply over it fails at once (its announced length or the bytes received),
+// with nothing of it kept. Replies received into files are not capped here.
+constexpr int64_t kListingReplyLimit = int64_t(32) << 20;
+constexpr int64_t kPictureReplyLimit = int64_t(8) << 20;
+
+class ZTReplyLimitScope {
+public:
+    explicit ZTReplyLimitScope(int64_t bytes);
+    ~ZTReplyLimitScope();
+    ZTReplyLimitScope(const ZTReplyLimitScope&) = delete;
+    ZTReplyLimitScope& operator=(const ZTReplyLimitScope&) = delete;
+
+private:
+    int64_t m_outer;
+};
+
 // A progress function that always continues.
 const ZTHTTPProgressFunction& ContinueProgress();
 

@@ -2,7 +2,9 @@
 #include "win32compat/ole/ComModule.h"
 #include "framework/platform/SPlatformApplication.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "framework/foundation/ZTFilePath.h"
@@ -14,6 +16,7 @@
 #include "win32compat/kernel/NamedObjects.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Process.h"
+#include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Time.h"
 #include "win32compat/Windows.h"
 
@@ -43,14 +46,36 @@ bool IsHexUnit(char16_t u) noexcept {
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
-// The running instance's main window is brought to the front and given this start's arguments.
-void HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& arguments) {
+std::atomic<bool> g_waitCancelled{false};
+std::atomic<bool> g_handedOver{false};
+
+// The running instance's main window is brought to the front and given this start's arguments; false
+// when there is no window to give them to.
+bool HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& arguments) {
     HWND window = FindWindowW(idText.GetBuffer(), nullptr);
-    if (!window || !IsWindowVisible(window) || IsRestartWithoutActivation(arguments)) return;
+    if (!window || !IsWindowVisible(window) || IsRestartWithoutActivation(arguments)) return false;
     // Only SW_RESTORE crosses to another process, so it stands for WM_SYSCOMMAND SC_RESTORE.
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     SetForegroundWindow(window);
     HandOverArguments(window);
+    return true;
+}
+
+// The mutex when this start is the first to make it; held tells a name another instance holds from one
+// that cannot be made.
+HANDLE TryInstanceMutex(const ZTString& name, bool& held) {
+    SetLastError(0);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.GetBuffer());
+    held = mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (mutex && GetLastError() == 0) return mutex;
+    if (mutex) CloseHandle(mutex);
+    return nullptr;
+}
+
+// Sleep in short steps, ended by a cancel.
+void CancellableSleep(DWORD ms) {
+    constexpr DWORD kStep = 100;
+    for (DWORD slept = 0; slept < ms && !g_waitCancelled.load(); slept += kStep) Sleep(std::min(kStep, ms - slept));
 }
 
 // Kind 4 keeps a pointer to the notifier's shared list in the object field for the length of the call.
@@ -135,24 +160,24 @@ bool IsRestartWithoutActivation(const std::vector<ZTString>& arguments) noexcept
 }
 
 HANDLE AcquireInstanceMutex(const ZTString& name, bool retry, void (*sleep)(DWORD)) {
-    SetLastError(0);
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.GetBuffer());
-    if (mutex && GetLastError() == 0) return mutex;
-    if (retry) {
-        for (DWORD delay : {2000u, 4000u, 8000u}) {
-            if (mutex) CloseHandle(mutex);
-            if (sleep)
-                sleep(delay);
-            else
-                Sleep(delay);
-            SetLastError(0);
-            mutex = CreateMutexW(nullptr, FALSE, name.GetBuffer());
-            if (mutex && GetLastError() == 0) return mutex;
-        }
+    bool held = false;
+    HANDLE mutex = TryInstanceMutex(name, held);
+    if (mutex || !held || !retry) return mutex;
+    for (DWORD delay : {2000u, 4000u, 8000u}) {
+        if (g_waitCancelled.load()) break;
+        if (sleep)
+            sleep(delay);
+        else
+            CancellableSleep(delay);
+        mutex = TryInstanceMutex(name, held);
+        if (mutex || !held) return mutex;
     }
-    if (mutex) CloseHandle(mutex);
     return nullptr;
 }
+
+void SetInstanceWaitCancelled(bool cancelled) { g_waitCancelled.store(cancelled); }
+
+bool WasHandedOverToRunningInstance() { return g_handedOver.load(); }
 
 SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallbacks& callbacks, const ZTString& idText,
                                                 uint32_t flags, ZTApplication* owner) {
@@ -161,9 +186,18 @@ SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallba
     if (flags & kSingleInstance) {
         std::vector<ZTString> arguments;
         GetCommandArguments(arguments);
-        mutex = AcquireInstanceMutex(idText, arguments.empty());
+        bool held = false;
+        mutex = TryInstanceMutex(idText, held);
+        if (!mutex && !held) {
+            std::fprintf(stderr, "cannot create the instance mutex in %s (error %u)\n", w32c::RunFolder().c_str(),
+                         unsigned(GetLastError()));
+            return nullptr;
+        }
+        // Arguments go to the running instance at once; a start without any waits for an instance that
+        // may be ending, and activates it when it stays.
+        if (!mutex && arguments.empty()) mutex = AcquireInstanceMutex(idText, true);
         if (!mutex) {
-            HandToRunningInstance(idText, arguments);
+            if (HandToRunningInstance(idText, arguments)) g_handedOver.store(true);
             return nullptr;
         }
     }

@@ -93,8 +93,14 @@ bool GetApplicationIdText(const SPlatformApplication* record, ZTString& out);
 void RequestQuit();
 
 // The single-instance mutex: a new handle when no other instance holds the name. Without arguments a
-// held name is tried again after 2, 4 and 8 seconds (sleep is Sleep unless given).
+// held name is tried again after 2, 4 and 8 seconds (sleep is Sleep unless given); a name that cannot
+// be made at all (the run folder unusable) is not tried again, and a cancelled wait ends at once.
 HANDLE AcquireInstanceMutex(const ZTString& name, bool retry, void (*sleep)(DWORD) = nullptr);
+// Ends the waits of AcquireInstanceMutex (a close asked from outside while the start waits); false
+// lets them wait again.
+void SetInstanceWaitCancelled(bool cancelled);
+// Whether CreatePlatformApplication gave this start's arguments to a running instance instead.
+bool WasHandedOverToRunningInstance();
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" with hexadecimal digits of either case.
 bool IsGuidText(const ZTString& text) noexcept;
 

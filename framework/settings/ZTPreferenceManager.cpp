@@ -1,9 +1,17 @@
 #include "framework/settings/ZTPreferenceManager.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
 #include <exception>
+#include <string>
 
 #include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/PlacementHooksWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPlacementStore.h"
@@ -13,6 +21,79 @@ namespace Zantor {
 namespace {
 
 std::unique_ptr<ZTPreferenceManager> g_preferenceManager;
+
+std::string Utf8Of(const ZTString& text) {
+    ZTData bytes;
+    StringToUTF8(bytes, text);
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), size_t(bytes.GetSize()));
+}
+
+bool IsDamageCode(int rc) { return (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT; }
+
+// Whether the file is there and not a database SQLite can read: not one at all, or one whose check
+// fails. A file that is only locked, or missing, is not damaged.
+bool IsDamagedDatabaseFile(const ZTString& path) {
+    const std::string host = DatabaseHostPath(path, false);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    bool damaged = IsDamageCode(rc);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(check);
+            if (rc == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+                damaged = !text || std::string(text) != "ok";
+            } else {
+                damaged = IsDamageCode(rc);
+            }
+        } else {
+            damaged = IsDamageCode(rc);
+        }
+        sqlite3_finalize(check);
+    }
+    sqlite3_close_v2(db);
+    return damaged;
+}
+
+// The damaged file moved aside under a name with the time, so that nothing of it is lost.
+ZTString MoveDamagedAside(const ZTString& path) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, ".damaged-%Y%m%d-%H%M%S", &local);
+    ZTString aside = path;
+    aside.Append(ZTString(stamp));
+    RenameFile(aside, path);
+    return aside;
+}
+
+// The file's tables in the copy. A damaged file is moved aside and the copy starts empty (the callers
+// write their defaults), said once on stderr; any other failure carries the file's path.
+void LoadCopy(std::shared_ptr<ZTDB>& copy, const ZTString& path) {
+    try {
+        ZTDB file;
+        file.Open(kDBKindSQLite, path, 0);
+        copy->CopyFrom(file);
+        file.Close();
+        // The copy takes damaged pages as they are: the file is checked before they are used.
+        if (!IsDamagedDatabaseFile(path)) return;
+    } catch (const ZTFileException&) {
+        throw;
+    } catch (const ZTException& e) {
+        if (!IsDamagedDatabaseFile(path)) throw ZTFileException(e.GetCode(), __FILE__, __LINE__, "", path);
+    }
+    copy = std::make_shared<ZTDB>();
+    copy->OpenInMemory();
+    const ZTString aside = MoveDamagedAside(path);
+    std::fprintf(stderr, "settings: %s is damaged; it was moved to %s and the settings start anew\n",
+                 Utf8Of(path).c_str(), Utf8Of(aside).c_str());
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -37,10 +118,7 @@ void ZTPreferenceManager::Register(std::shared_ptr<ZTDB>& volatileDB, std::share
         if (m_load) {
             made->copy = std::make_shared<ZTDB>();
             made->copy->OpenInMemory();
-            ZTDB file;
-            file.Open(kDBKindSQLite, path, 0);
-            made->copy->CopyFrom(file);
-            file.Close();
+            LoadCopy(made->copy, path);
         }
         m_entries.push_back(made);
         entry = made;

@@ -168,6 +168,8 @@ int32_t GetStartFailureCode();
 
 // Asks the running hub to close as its close box does (from any thread; signal handlers use it).
 void RequestCloseFromOutside();
+// Whether a close was asked from outside (a signal) during this run.
+bool WasCloseRequested();
 // The main window's handle for those requests; a request made before is carried out at once.
 void PublishMainWindow(HWND window);
 

@@ -35,8 +35,12 @@ int32_t RunApplication() {
 
 void RequestCloseFromOutside() {
     g_closeRequested.store(1);
+    // A start still waiting for another instance stops waiting.
+    Legacy::SetInstanceWaitCancelled(true);
     if (HWND main = g_mainWindow.load()) PostMessageW(main, WM_CLOSE, 0, 0);
 }
+
+bool WasCloseRequested() { return g_closeRequested.load() != 0; }
 
 void PublishMainWindow(HWND window) {
     g_mainWindow.store(window);
@@ -64,7 +68,9 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     }
     DestroyAppRegistry();
     const int32_t ran = Rhodane::RunApplication();
-    if (ran != 1) return -1;
+    // Handing the arguments to the running hub, or a close asked while waiting for it, is a start
+    // that did what it was asked.
+    if (ran != 1) return Legacy::WasHandedOverToRunningInstance() || Rhodane::WasCloseRequested() ? 0 : -1;
     if (const int32_t failure = Rhodane::GetStartFailureCode()) return failure;
     return GetExitCode();
 }

@@ -13,6 +13,7 @@
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/browser/RDSignIn.h"
 #include "hub/browser/RDStartPageInfo.h"
+#include "hub/browser/RDWebViewFilter.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDUserFolders.h"
 
@@ -133,9 +134,8 @@ uint32_t OnBackCloud(const std::shared_ptr<ZTView>& container, const PageCallPar
     if (ZTString::IsEqual(backId, ZTString("cloud"), kStringFoldCase)) {
         ZTString path, url;
         GetLocalHtmlPath(path, ZTString("start_cloud_index.html"));
-        ZTString::ReplaceAll(path, ZTString("\\"), ZTString("/"));
-        url = ZTString("file://");
-        url.Append(path);
+        url = MakeFileUrl(path);
+        ZTString::ReplaceAll(url, ZTString("\\"), ZTString("/"));
         event.GetParameters().SetStringValue(ParamOpenUrl, url);
         container->NotifyWith(NotifyGoCloudEnv.Get(), event);
     } else {

@@ -1,6 +1,7 @@
 #include "hub/browser/RDDetailPageCommands.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <boost/rational.hpp>
 
@@ -61,10 +62,13 @@ uint32_t SaveOrUpload(const std::shared_ptr<ZTView>& view, const PageCallParamet
 
 ZTString PullPageTexts(const std::shared_ptr<ZTView>& view, const char* function, uint32_t count) {
     ZTString all, piece, index;
+    const auto deadline = std::chrono::steady_clock::now() + kPagePullBudget;
     for (uint32_t i = 0; i < count; ++i) {
         ZTString::Format(index, ZTString("%d"), ZTStringFormatParameter(int32_t(i)));
-        CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)});
+        // A page that stops answering, or is slow, ends the pull: the UI thread waits for it.
+        if (!CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)})) break;
         all.Append(piece);
+        if (std::chrono::steady_clock::now() > deadline) break;
     }
     return all;
 }

@@ -109,12 +109,21 @@ bool IsAdmittedDownloadUrl(const ZTString& url) {
     return url.GetView().substr(0, 8) == u"https://" && RDWebViewFilter::IsUrlAllowed(url);
 }
 
+// The name of a file directly in the local page folder: ".html" in any letter case after ASCII letters,
+// digits, "_", "-" and "." ("START_INDEX.HTML" and "a-b.html" as the pages write them), never "..".
 bool IsLocalPageName(const ZTString& name) {
     const std::u16string_view text = name.GetView();
     constexpr std::u16string_view suffix = u".html";
-    if (text.size() <= suffix.size() || text.substr(text.size() - suffix.size()) != suffix) return false;
-    return std::all_of(text.begin(), text.end() - suffix.size(), [](char16_t c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    if (text.size() <= suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char16_t c = text[text.size() - suffix.size() + i];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != suffix[i]) return false;
+    }
+    if (text.find(u"..") != std::u16string_view::npos) return false;
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u'-' || c == u'.';
     });
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/view/ZTViewProperties.h"
 #include "hub/browser/RDWebViewContainerView.h"
@@ -57,14 +58,12 @@ bool GetPageCallbackName(ZTString& out, const PageCallParameters& parameters) {
     return FindPageParameter(out, parameters, ZTString("callback"));
 }
 
-void CallPageFunction(const std::shared_ptr<ZTView>& container, ZTString& result, const ZTString& function,
+bool CallPageFunction(const std::shared_ptr<ZTView>& container, ZTString& result, const ZTString& function,
                       const std::vector<std::shared_ptr<ZTString>>& arguments) {
     std::weak_ptr<ZTView> weak;
     auto browser = GetViewLinkedView(weak, container, PropBrowserView) ? weak.lock() : nullptr;
-    if (!browser) {
-        result.Clear();
-        return;
-    }
+    result.Clear();
+    if (!browser) return false;
     ZTString command("call "), quoted;
     QuoteBridgeArgument(quoted, function);
     command.Append(quoted);
@@ -78,8 +77,14 @@ void CallPageFunction(const std::shared_ptr<ZTView>& container, ZTString& result
         command.Append(quoted);
     }
     ZTString reply;
-    browser->SendBoardCommand(reply, command);
+    try {
+        if (browser->SendBoardCommand(reply, command) == 0) return false;
+    } catch (const ZTException&) {
+        // The board library reports a call the page never answered as a failed one.
+        return false;
+    }
     result = reply;
+    return true;
 }
 
 namespace {

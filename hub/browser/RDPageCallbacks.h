@@ -38,8 +38,9 @@ bool GetPageCommandName(ZTString& out, const PageCallParameters& parameters);
 bool GetPageCallbackName(ZTString& out, const PageCallParameters& parameters);
 
 // Sends "call" to the container's browser view; without a live one the result is empty and nothing is
-// sent. Empty argument pointers are skipped.
-void CallPageFunction(const std::shared_ptr<ZTView>& container, ZTString& result, const ZTString& function,
+// sent. Empty argument pointers are skipped. False when the page gave no answer (no live view, the
+// bridge's wait ran out or its engine ended), apart from an answer that is empty.
+bool CallPageFunction(const std::shared_ptr<ZTView>& container, ZTString& result, const ZTString& function,
                       const std::vector<std::shared_ptr<ZTString>>& arguments);
 void NotifyPageInitializeComplete(const std::shared_ptr<ZTView>& container);
 void NotifyPageAfterLogin(const std::shared_ptr<ZTView>& container);

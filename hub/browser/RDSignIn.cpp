@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
@@ -51,13 +53,20 @@ void OpenAccountPage(uint32_t id) {
     if (url.GetLength() != 0) OpenWithShell(url);
 }
 
+// Written beside the target and moved into its place, so that a failed write leaves the old picture.
 bool WriteBytes(const ZTString& path, const ZTData& bytes) {
     try {
-        ZTFileStream file(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0);
-        file.SetSize(0);
-        file.Write(bytes.GetBytes(), bytes.GetSize());
+        ZTTemporaryFilePath target(path);
+        if (target.GetWritePath().GetLength() == 0) return false;
+        {
+            ZTFileStream file(target.GetWritePath(), ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0);
+            file.SetSize(0);
+            file.Write(bytes.GetBytes(), bytes.GetSize());
+        }
+        target.Commit();
         return true;
-    } catch (...) {
+    } catch (const ZTException&) {
+        // The picture stays as it was; the caller shows the default one.
         return false;
     }
 }
@@ -186,8 +195,13 @@ bool SaveUserThumbnail(const ZTString& path) {
     if (url.GetLength() == 0) return false;
     ZTData body;
     int32_t code = 0;
-    if (!SendHTTPRequest(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, kThumbnailTimeoutSeconds, body, code) || body.GetSize() == 0)
-        return false;
+    {
+        const ZTReplyLimitScope picture(kPictureReplyLimit);
+        if (!SendHTTPRequest(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, kThumbnailTimeoutSeconds, body,
+                             code) ||
+            body.GetSize() == 0)
+            return false;
+    }
     ZTString extension;
     try {
         GetExtension(extension, path);

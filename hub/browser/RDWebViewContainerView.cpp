@@ -28,6 +28,7 @@ ZTIdentifier PropLoadingView;
 ZTIdentifier PropContainerView;
 ZTIdentifier PropBridgeReady;
 ZTIdentifier PropAgentSent;
+ZTIdentifier PropErrorHop;
 ZTIdentifier PropPendingUrl;
 ZTIdentifier PropCommandDispatcher;
 ZTIdentifier PropLoadingPagePath;
@@ -123,7 +124,11 @@ std::shared_ptr<ZTView> Linked(const std::shared_ptr<ZTView>& view, uint32_t id)
 void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringList& words, ZTEvent& event) {
     const ZTString& url = *words[1];
     ZTString scheme, rest;
-    if (!SplitUrlScheme(url, scheme, rest)) return;
+    if (!SplitUrlScheme(url, scheme, rest)) {
+        // "about:", "data:", "javascript:" and the like are no page of the hub's.
+        SetBoardAnswerText(event, Text("cancel"));
+        return;
+    }
     if (scheme.GetView() == u"callzel") {
         // Cancelled whatever the handler does.
         SetBoardAnswerText(event, Text("cancel"));
@@ -152,6 +157,7 @@ void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringLi
 }
 
 void HandleDidComplete(const std::shared_ptr<ZTView>& browser, const ZTStringList& words) {
+    browser->GetVault().Erase(PropErrorHop);
     browser->SetVisible(true);
     if (auto container = Linked(browser, PropContainerView))
         if (auto loading = Linked(container, PropLoadingView)) loading->SetVisible(false);
@@ -180,7 +186,15 @@ uint32_t HandleBoardMessage(const std::shared_ptr<ZTView>& browser, ZTEvent& eve
     } else if (IsBridgeName(name, "errorNavigate")) {
         ZTString page;
         if (GetErrorPagePath(page) && IsExistingFile(page)) {
-            NavigateWebView(browser, Joined("file://", page));
+            // One error page per navigation: the error page's own failure is not answered again.
+            const ZTString errorUrl = MakeFileUrl(page);
+            // A local address may hold spaces: the rest of the line is the address.
+            ZTString failed;
+            ZTString::Join(failed, ZTStringList(words.begin() + 1, words.end()), Text(" "));
+            if (GetViewFlag(browser, PropErrorHop) != 1 && !ZTString::IsEqual(failed, errorUrl)) {
+                SetViewUInt(browser, PropErrorHop, 1);
+                NavigateWebView(browser, errorUrl);
+            }
             SetBoardAnswerText(event, Text("cancel"));
         }
     } else if (IsBridgeName(name, "canGoBack") || IsBridgeName(name, "canGoForward")) {
@@ -479,7 +493,7 @@ uint32_t OnLoadingViewEvent(ZTEvent& event, const std::weak_ptr<ZTView>& weak) {
         SetBridgeReady(loading, 1);
         ZTString page;
         if (GetViewString(loading, PropLoadingPagePath, page) && IsExistingFile(page))
-            NavigateWebView(loading, Joined("file://", page));
+            NavigateWebView(loading, MakeFileUrl(page));
     } else if (event.GetKind() == ViewDetachedEvent) {
         SetBridgeReady(loading, 0);
     }

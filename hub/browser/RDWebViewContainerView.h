@@ -19,6 +19,9 @@ extern ZTIdentifier PropLoadingView;
 extern ZTIdentifier PropContainerView;
 extern ZTIdentifier PropBridgeReady;
 extern ZTIdentifier PropAgentSent;
+// Set when a failed navigation was answered with the error page, until a page completes or the hub
+// opens another address: a failure meanwhile gets no second error page.
+extern ZTIdentifier PropErrorHop;
 extern ZTIdentifier PropPendingUrl;
 extern ZTIdentifier PropCommandDispatcher;
 extern ZTIdentifier PropLoadingPagePath;

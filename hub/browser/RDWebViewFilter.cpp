@@ -348,6 +348,8 @@ void OpenUrlInWebView(const std::shared_ptr<ZTView>& container, const ZTString& 
     auto browser = weak.lock();
     if (!browser) return;
     browser->GetVault().Erase(PropPendingUrl);
+    // A navigation of the hub's own: a failure of it may show the error page again.
+    browser->GetVault().Erase(PropErrorHop);
     if (IsBridgeReady(browser)) {
         if (!IsFileUrl(url)) ShowLoadingView(browser);
         NavigateWebView(browser, url);
@@ -357,9 +359,18 @@ void OpenUrlInWebView(const std::shared_ptr<ZTView>& container, const ZTString& 
 }
 
 void OpenLocalFileInWebView(const std::shared_ptr<ZTView>& container, const ZTString& path) {
-    ZTString url("file://");
-    url.Append(path);
-    OpenUrlInWebView(container, url);
+    OpenUrlInWebView(container, MakeFileUrl(path));
+}
+
+ZTString MakeFileUrl(const ZTString& path) {
+    std::u16string url = u"file://";
+    for (const char16_t unit : path.GetView()) {
+        if (unit == u'%') url += u"%25";
+        else if (unit == u'#') url += u"%23";
+        else if (unit == u'?') url += u"%3F";
+        else url += unit;
+    }
+    return ZTString(std::u16string_view(url));
 }
 
 bool DownloadWebWhiteList(const ZTString& path, const ZTString& version) {

@@ -56,6 +56,9 @@ bool IsWebUrl(const ZTString& url);
 void NavigateWebView(const std::shared_ptr<ZTView>& board, const ZTString& url);
 void OpenUrlInWebView(const std::shared_ptr<ZTView>& container, const ZTString& url);
 void OpenLocalFileInWebView(const std::shared_ptr<ZTView>& container, const ZTString& path);
+// The file URL of a local path as every opener writes it: "file://" and the path as it stands, with
+// "%", "#" and "?" escaped, so that folder names holding them stay part of the path.
+ZTString MakeFileUrl(const ZTString& path);
 // Asks the service for a newer list; errno "0" leaves the file as it is (true), "9999" fails, and a new
 // list replaces the file, packed in place.
 bool DownloadWebWhiteList(const ZTString& path, const ZTString& version);

@@ -6,6 +6,7 @@
 #include "framework/ui/view/ZTViewProperties.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/settings/ZTStartupServices.h"
+#include "hub/browser/RDMainPageCommands.h"
 #include "hub/browser/RDPageBridge.h"
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/browser/RDWebViewContainerView.h"
@@ -13,6 +14,7 @@
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaView.h"
+#include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
 
 namespace Zantor::Rhodane {
@@ -20,10 +22,9 @@ namespace Zantor::Rhodane {
 namespace {
 
 constexpr const char16_t* kStartPageFileName = u"start_index.html";
-
-bool IsAsciiLetterOrDigit(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
+// The service addresses a sign-in's page address is compared with.
+constexpr uint32_t kUploadServiceString = 0x220005;
+constexpr uint32_t kUploadServiceSecondString = 0x220006;
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -33,18 +34,6 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
         if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
         if (x != y) return false;
     }
-    return true;
-}
-
-// A page may name only a file that lies directly in the page folder.
-bool IsBareLocalPageName(const ZTString& name) {
-    const std::u16string_view text = name.GetView();
-    constexpr std::u16string_view kExtension = u".html";
-    if (text.size() <= kExtension.size() || !EqualsNoCase(text.substr(text.size() - kExtension.size()), kExtension))
-        return false;
-    if (text.find(u"..") != std::u16string_view::npos) return false;
-    for (char16_t c : text)
-        if (!IsAsciiLetterOrDigit(c) && c != u'_' && c != u'-' && c != u'.') return false;
     return true;
 }
 
@@ -109,9 +98,18 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         return true;
     }
     if (id == kCmdJumpToUrl) {
-        // The upload-setting page of the current material takes the place of the upload service's
-        // address once the page openers are there; until then every allowed address is shown.
-        if (GetJumpUrlParameter(text, event) && IsNavigationAllowed(text)) ShowAddressInPageView(text);
+        if (!GetJumpUrlParameter(text, event)) return true;
+        // With a current material, the upload service's address (not its second page) gives way to that
+        // material's upload-setting page.
+        ZTString upload, second;
+        BuildServiceUrl(upload, kUploadServiceString);
+        BuildServiceUrl(second, kUploadServiceSecondString);
+        if (workCatalog && upload.GetLength() != 0 && Contains(text, upload) &&
+            (second.GetLength() == 0 || !Contains(text, second))) {
+            OpenMaterialUploadSettingPage();
+            return true;
+        }
+        if (IsNavigationAllowed(text)) ShowAddressInPageView(text);
         return true;
     }
     if (id == kCmdSetActiveMenu || id == kCmdGoStartPage) {
@@ -136,7 +134,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
             ShowPageKind(kPageStart);
             return true;
         }
-        if (!IsBareLocalPageName(text)) return true;
+        if (!IsLocalPageName(text)) return true;
         ZTString path, slashed;
         try {
             GetNamedString(InstallHtmlFolderId, path);

@@ -139,16 +139,15 @@ void RDInfoAreaController::ShowServiceAddress(int32_t kind, const ZTString& addr
 }
 
 void RDInfoAreaController::ShowLocalPage(int32_t kind, const ZTString& name) {
-    ZTString path, slashed;
+    ZTString path;
     try {
         GetLocalHtmlPath(path, name);
     } catch (...) {
         // Without the page folders there is no local page to show.
         return;
     }
-    BackslashesToSlashes(slashed, path);
-    ZTString url("file://");
-    url.Append(slashed);
+    ZTString url;
+    BackslashesToSlashes(url, MakeFileUrl(path));
     ReplacePageView(GetView());
     if (pageView) {
         OpenUrlInWebView(pageView, url);

@@ -110,9 +110,11 @@ void RDInfoAreaController::OpenLocalPageFile(const ZTString& path) {
 
 void RDInfoAreaController::OpenMemberPageFile(const ZTString& path) {
     if (IsEmpty(workUuid) || !workCatalog || !workCatalog->IsTypeCatalog()) return OpenLocalPageFile(path);
-    ZTString address;
-    ZTString::Format(address, ZTString("%s?uuid=%s"), path, workUuid);
-    OpenLocalPageFile(address);
+    // The query follows the escaped path.
+    ZTString slashed, address;
+    BackslashesToSlashes(slashed, path);
+    ZTString::Format(address, ZTString("%s?uuid=%s"), MakeFileUrl(slashed), workUuid);
+    OpenUrlInWebView(pageView, address);
 }
 
 ZTString RDInfoAreaController::PageItemUuid(const SCatalogInfo& info) const {

@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/browser/RDPageCallbacks.h"
+#include "hub/browser/RDWebViewFilter.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDTextUtilities.h"
 
@@ -89,9 +90,8 @@ void NotifyFromPage(const PageViewRef& view, uint32_t commandId) {
 }
 
 ZTString MakePageFileAddress(const ZTString& path) {
-    ZTString address("file://"), slashed;
-    address.Append(path);
-    BackslashesToSlashes(slashed, address);
+    ZTString slashed;
+    BackslashesToSlashes(slashed, MakeFileUrl(path));
     return slashed;
 }
 

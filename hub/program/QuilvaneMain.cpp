@@ -1,13 +1,19 @@
 // The program quilvane: the command line goes to the entry point; SIGTERM and SIGINT close the hub as
 // its close box does.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "hub/app/RDApplication.h"
 #include "hub/app/RDProgramEntry.h"
+#include "win32compat/kernel/DataRoot.h"
 
 namespace {
 
@@ -26,9 +32,30 @@ void WatchSignals() {
     }).detach();
 }
 
+// The exit code of a start that could not begin.
+constexpr int kCannotStart = 2;
+
+// The data root, there or made, and usable; else the system's reason for it, 0 when it is usable.
+int DataRootProblem(const std::string& root) {
+    struct stat st {};
+    if (stat(root.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+        return access(root.c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : errno;
+    }
+    errno = 0;
+    if (w32c::MakeFolders(root)) return 0;
+    // A folder on the way that is a plain file fails without an errno of its own.
+    return errno ? errno : ENOTDIR;
+}
+
 } // namespace
 
 int main() {
+    const std::string root = w32c::DataRoot();
+    if (const int problem = DataRootProblem(root)) {
+        std::fprintf(stderr, "quilvane: cannot create the data root %s: %s\n", root.c_str(), std::strerror(problem));
+        return kCannotStart;
+    }
     WatchSignals();
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
         std::fprintf(stderr, "quilvane: no DISPLAY; running headless (windows are not shown)\n");

@@ -61,6 +61,17 @@ bool WriteProtected(ZTPreference& store, const char* key, const ZTString& value)
     return WriteText(store, key, stored);
 }
 
+// The login id and the password as stored texts, both or neither: a failure after the id was written
+// puts the id back as it was.
+bool WriteLoginPair(ZTPreference& store, const ZTString& storedId, const ZTString& storedPassword) {
+    ZTString oldId;
+    if (!ReadText(store, kLoginIdPurpose, oldId)) oldId.Clear();
+    if (!WriteText(store, kLoginIdPurpose, storedId)) return false;
+    if (WriteText(store, kPasswordPurpose, storedPassword)) return true;
+    WriteText(store, kLoginIdPurpose, oldId);
+    return false;
+}
+
 } // namespace
 
 bool ProtectLoginValue(ZTString& stored, const ZTString& value, const char* purpose) {
@@ -122,9 +133,14 @@ bool StoreSavedLogin(const ZTString& loginId, const ZTString& password, bool kee
     if (!store) return false;
     bool ok = true;
     if (keep) {
-        ok = WriteProtected(*store, kLoginIdPurpose, loginId) && WriteProtected(*store, kPasswordPurpose, password);
+        // Both are protected before either is written.
+        ZTString storedId, storedPassword;
+        ok = ProtectLoginValue(storedId, loginId, kLoginIdPurpose) &&
+             ProtectLoginValue(storedPassword, password, kPasswordPurpose) &&
+             WriteLoginPair(*store, storedId, storedPassword);
+        if (!ok) return false;
     } else {
-        ok = WriteText(*store, kLoginIdPurpose, ZTString()) && WriteText(*store, kPasswordPurpose, ZTString());
+        ok = WriteLoginPair(*store, ZTString(), ZTString());
     }
     try {
         ok = store->SetValue(Category(), ZTString("PassNotSave"), ZTDBVariant(uint32_t(keep ? 0 : 1))) && ok;

@@ -47,13 +47,13 @@ TEST(HubProcess, QuitsOnSignalsAsOnTheCloseBox) {
     }
 }
 
-TEST(HubProcess, ASecondStartHandsOverAndEndsWithMinusOne) {
+TEST(HubProcess, ASecondStartHandsOverAtOnceAndEndsWithZero) {
     HubProcess first({}, {"DISPLAY="});
     HWND window = first.WaitForWindow();
     ASSERT_NE(window, nullptr) << first.Stderr() << first.DescribeWindows();
     {
         HubProcess second({"-url", "quilvane:open"}, {"DISPLAY="});
-        EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
+        EXPECT_EQ(second.WaitExit(), 0) << second.Stderr();
     }
     EXPECT_TRUE(IsWindow(window));
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
@@ -82,11 +82,11 @@ TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
         std::string windowsPath;
         for (char16_t c : path.GetView()) windowsPath += char(c);
         HubProcess second({"-url", windowsPath}, {"DISPLAY="});
-        EXPECT_EQ(second.WaitExit(), 255) << second.Stderr();
+        EXPECT_EQ(second.WaitExit(), 0) << second.Stderr();
     }
     {
         HubProcess third({"-url", "quilvanes://other.invalid/quil_zel/b"}, {"DISPLAY="});
-        EXPECT_EQ(third.WaitExit(), 255) << third.Stderr();
+        EXPECT_EQ(third.WaitExit(), 0) << third.Stderr();
     }
     // Both reach the opener: the guide's address from the hub's package, the jump to a host the hub's
     // pages do not admit.
@@ -213,6 +213,48 @@ TEST(HubProcess, TheFirstStartTakesOverTheOlderCommonFoldersMaterials) {
             copies.push_back(entry.path().string().substr(docs.size()));
     ASSERT_EQ(copies.size(), 1u) << "the material is in this version's material folder once";
     EXPECT_NE(copies[0].find("/Material/pack/older.mat"), std::string::npos) << copies[0];
+}
+
+TEST(HubProcess, ADamagedSettingsStoreIsMovedAsideAndTheHubStartsWithDefaults) {
+    {
+        HubProcess hub({}, {"DISPLAY="});
+        HWND window = hub.WaitForWindow();
+        ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
+        ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+        ASSERT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    }
+    // Every settings store the first start left (the family's and the roaming one) is overwritten.
+    std::vector<std::filesystem::path> stores;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testkit::CurrentPrefix()))
+        if (entry.is_regular_file() && entry.path().filename() == "Config.sqlite") stores.push_back(entry.path());
+    ASSERT_FALSE(stores.empty());
+    for (const auto& store : stores) std::ofstream(store, std::ios::binary | std::ios::trunc) << "damaged beyond reading";
+    HubProcess hub({}, {"DISPLAY="});
+    HWND window = hub.WaitForWindow();
+    ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_NE(hub.Stderr().find("is damaged"), std::string::npos) << hub.Stderr();
+    for (const auto& store : stores) {
+        EXPECT_EQ(testkit::Sqlite3(store.string(), "PRAGMA quick_check;"), "ok\n") << store << " was not made anew";
+        size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
+            if (entry.path().filename().string().rfind("Config.sqlite.damaged-", 0) == 0) ++aside;
+        EXPECT_EQ(aside, 1u) << store;
+    }
+}
+
+TEST(HubProcess, ADataRootThatCannotBeMadeEndsTheStartAtOnceWithItsPathAndTheReason) {
+    // A plain file in the data root's place, and one in the place of a folder on its way.
+    const std::string file = testkit::CurrentPrefix() + "/plain";
+    std::ofstream(file) << "not a folder";
+    for (const std::string& root : {file, file + "/below/root"}) {
+        HubProcess hub({}, {"DISPLAY=", "QUILVANE_PREFIX=" + root});
+        // Far below the 14 seconds of waiting for another instance.
+        EXPECT_EQ(hub.WaitExit(5000), 2) << root << ": " << hub.Stderr();
+        EXPECT_NE(hub.Stderr().find("cannot create the data root " + root + ": Not a directory"), std::string::npos)
+            << hub.Stderr();
+    }
 }
 
 TEST(HubProcess, AFailingStartSaysWhyAndEndsWithAnErrorCode) {

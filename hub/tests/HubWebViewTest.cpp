@@ -184,7 +184,12 @@ TEST_F(HubWebView, DownloadsTakeOnlyHttpsAddressesOnTheTokenListAndLocalPagesOnl
         {"goLocalHtml/html/C%3A%5Cx.html", false},
         {"goLocalHtml/html/x.htm", false},
         {"goLocalHtml/html/.html", false},
-        {"goLocalHtml/html/a-b.html", false},
+        // The names the pages write: any letter case, "-" and "." (the start page's name among them).
+        {"goLocalHtml/html/a-b.html", true},
+        {"goLocalHtml/html/START_INDEX.HTML", true},
+        {"goLocalHtml/html/a.b.Html", true},
+        {"goLocalHtml/html/..html", false},
+        {"goLocalHtml/html/a%2Fb.html", false},
         {"goLocalHtml", false},
         {"openUrl/url/file%3A%2F%2F%2Fetc%2Fpasswd/view/browser", false},
         {"openUrl/url/javascript%3Aalert(1)/view/browser", false},

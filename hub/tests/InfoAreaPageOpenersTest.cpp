@@ -458,6 +458,44 @@ TEST_F(InfoAreaPageOpenersTest, UploadSettingPageByTheContentsState) {
     unsetenv("QUILVANE_CA_FILE");
 }
 
+TEST_F(InfoAreaPageOpenersTest, ASignInsUploadServiceAddressGivesWayToTheCurrentMaterialsUploadSettingPage) {
+    testkit::LoopbackServer server("loopback_http_server.py");
+    setenv("QUILVANE_CA_FILE", server.CAFile().c_str(), 1);
+    const std::string page = server.Url(testkit::LoopbackServer::kHttps, "/app/uploadsetting");
+    const std::string second = server.Url(testkit::LoopbackServer::kHttps, "/app/uploadsetting/confirm");
+    auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:8443");
+    strings[0x220005] = page;
+    strings[0x220006] = second;
+    strings[0x220008] = server.Url(testkit::LoopbackServer::kHttps, "/svc/getmetadata.xml");
+    browsertest::InstallPackages({}, strings);
+    server.SetRoutes("{\"/svc/getmetadata.xml\": {\"responses\": [{\"xml\": \"<?xml version=\\\"1.0\\\"?>"
+                     "<r errno=\\\"0\\\"><item><status>OK</status></item></r>\"}]}}");
+    auto c = ControllerWithModel();
+    const std::string dir = Materials() + "/upload";
+    MakePackage(dir, Material("up-cat", "image"));
+    auto jump = [&](const std::string& address) {
+        c->ReplacePageView(c->GetView());
+        ZTEvent event;
+        event.GetParameters().SetStringValue(ParamJumpUrl, Z(address));
+        bridge_.ClearRecord();
+        c->GetPageView()->NotifyWith(kCmdJumpToUrl.Get(), event);
+        Pump();
+        return Jumps();
+    };
+    const std::string named = server.Url(testkit::LoopbackServer::kHttps, "/app/uploadsetting?from=login");
+    // Without a current material the address the sign-in named is shown.
+    EXPECT_EQ(jump(named), std::vector<std::string>{named});
+    WorkOn(*c, dir, "");
+    ASSERT_TRUE(c->workCatalog);
+    EXPECT_EQ(jump(named), std::vector<std::string>{page}) << "the material's upload-setting page takes its place";
+    EXPECT_EQ(c->pageMode, 4);
+    // The upload service's second page, and any other address, are shown as named.
+    EXPECT_EQ(jump(second), std::vector<std::string>{second});
+    const std::string other = server.Url(testkit::LoopbackServer::kHttps, "/app/profile");
+    EXPECT_EQ(jump(other), std::vector<std::string>{other});
+    unsetenv("QUILVANE_CA_FILE");
+}
+
 } // namespace
 
 namespace {

@@ -85,7 +85,11 @@ TEST_F(PageCalls, NotificationsAndPageCallsAsTheProtocolReadsThem) {
         {"willNavigate callzel://refresh", PageUrl("..%5Cescape.html"), "cancel", ""},
         {"willNavigate callzel://refresh", "", "cancel", ""},
         {"willNavigate", trusted, "", ""},
-        {"willNavigate no-scheme", trusted, "", ""},
+        // An address without "://" is no page of the hub's: refused, not left for the engine to load.
+        {"willNavigate no-scheme", trusted, "cancel", ""},
+        {"willNavigate about:blank", trusted, "cancel", ""},
+        {"willNavigate javascript:alert(1)", trusted, "cancel", ""},
+        {"willNavigate data:text/html,<p>x</p>", trusted, "cancel", ""},
         {"hello world", trusted, "", ""},
         {"didComplete", trusted, "", ""},
         // Local pages open only from the page folders.

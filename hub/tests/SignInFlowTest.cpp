@@ -5,6 +5,8 @@
 // notifications, and the user's thumbnail.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -20,6 +22,9 @@
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/browser/RDSignIn.h"
 #include "hub/services/RDSavedLogin.h"
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBSQLite.h"
+#include "framework/settings/ZTPreference.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/RecordingOpener.h"
@@ -385,8 +390,12 @@ TEST_F(SignInFlow, TheThumbnailIsWrittenAsDownloadedOrReencodedButNeverAsGif) {
     auto path = [&](const std::string& name) { return browsertest::WinPath(folder + "/" + name); };
     EXPECT_FALSE(SaveUserThumbnail(path("user.GIF")));
     EXPECT_FALSE(SaveUserThumbnail(ZTString()));
+    // An older picture that a reader holds (a second link stands for it) is replaced, not rewritten.
+    browsertest::WriteText(folder + "/user.png", "older picture");
+    ASSERT_EQ(link((folder + "/user.png").c_str(), (folder + "/held.png").c_str()), 0);
     ASSERT_TRUE(SaveUserThumbnail(path("user.png")));
     EXPECT_EQ(browsertest::ReadText(folder + "/user.png"), Png()) << "written byte for byte";
+    EXPECT_EQ(browsertest::ReadText(folder + "/held.png"), "older picture") << "the picture was rewritten in place";
     ASSERT_TRUE(SaveUserThumbnail(path("user.jpg")));
     std::string identified;
     ASSERT_TRUE(testkit::RunToolCommandOutput("/usr/bin/identify -format '%m %w %h' '" + folder + "/user.jpg'", identified));
@@ -396,6 +405,33 @@ TEST_F(SignInFlow, TheThumbnailIsWrittenAsDownloadedOrReencodedButNeverAsGif) {
     EXPECT_FALSE(SaveUserThumbnail(path("other.png")));
     struct stat st;
     EXPECT_NE(stat((folder + "/other.png").c_str(), &st), 0);
+}
+
+// The login id and the password are stored together or not at all.
+TEST_F(SignInFlow, AFailureAfterTheLoginIdIsStoredLeavesBothAsTheyWere) {
+    ASSERT_TRUE(StoreSavedLogin(Z("old-id"), Z("old-password"), true));
+    // A statement on the store's working copy, as SQLite takes it.
+    auto sql = [](const char* text) {
+        auto store = OpenManagedPreferenceAt(PreferenceFolderId, Z("Config.sqlite"));
+        ASSERT_TRUE(store);
+        auto* sqlite = dynamic_cast<ZTDBSQLite*>(store->GetWorkingDatabase()->GetSource());
+        ASSERT_NE(sqlite, nullptr);
+        ASSERT_TRUE(ExecuteSQLiteStatement(sqlite->GetConnection(), Z(text)));
+    };
+    // The password cannot be written.
+    sql("CREATE TRIGGER refuse BEFORE UPDATE OF Password ON Login BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    EXPECT_FALSE(StoreSavedLogin(Z("new-id"), Z("new-password"), true));
+    ZTString id, password;
+    uint32_t saved = 0;
+    LoadSavedLogin(id, password, saved);
+    EXPECT_EQ(U(id), "old-id") << "the new id was kept with the old password";
+    EXPECT_EQ(U(password), "old-password");
+    // Once the store takes writes again, both change.
+    sql("DROP TRIGGER refuse;");
+    ASSERT_TRUE(StoreSavedLogin(Z("new-id"), Z("new-password"), true));
+    LoadSavedLogin(id, password, saved);
+    EXPECT_EQ(U(id), "new-id");
+    EXPECT_EQ(U(password), "new-password");
 }
 
 } // namespace signinflowtest

@@ -3,12 +3,14 @@
 // of local addresses (the hub's drive paths, the engine's real files) with the folders they may name.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +64,47 @@ TEST(WebBridgeLink, MessagesKeepTheirTextsWholeAndCarryADescriptor) {
     Message end;
     EXPECT_EQ(Receive(pair[1], end), 0) << "a closed peer reads as the end";
     close(pair[1]);
+}
+
+TEST(WebBridgeLink, AMessageOverTheLimitArrivesWithoutItsTextAndTheNextOneWhole) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string over(kMessageLimit + 1, 'o');
+    std::vector<Message> got;
+    std::thread reader([&] {
+        while (got.size() < 2) {
+            pollfd p{pair[1], POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) break;
+            Message m;
+            if (Receive(pair[1], m) == 1) got.push_back(m);
+        }
+    });
+    EXPECT_TRUE(Send(pair[0], Message{Kind::Reply, 0, 7, 0, 0, 0, 0, 0, over, -1}));
+    EXPECT_TRUE(Send(pair[0], Message{Kind::Reply, 0, 8, 0, 0, 0, 0, 0, "after", -1}));
+    reader.join();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].serial, 7u);
+    EXPECT_TRUE(got[0].dropped);
+    EXPECT_TRUE(got[0].text.empty()) << got[0].text.size();
+    EXPECT_EQ(got[1].serial, 8u);
+    EXPECT_FALSE(got[1].dropped);
+    EXPECT_EQ(got[1].text, "after");
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST(WebBridgeLink, ABoardsPixelMemoryCannotBeShrunkByTheOtherSide) {
+    const size_t bytes = 64 * 48 * 4;
+    const int fd = SharedPixelMemory(bytes);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(size_t(st.st_size), bytes);
+    EXPECT_NE(ftruncate(fd, off_t(bytes / 2)), 0) << "the memory could be shrunk";
+    EXPECT_EQ(errno, EPERM);
+    // Nor can its seals be taken off or changed.
+    EXPECT_NE(fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE), 0);
+    close(fd);
 }
 
 TEST(WebBridgeLink, CommandLinesSplitAsTheHubQuotesThem) {

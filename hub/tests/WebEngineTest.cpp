@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,22 @@ constexpr const char* kBlockPage = R"(<!DOCTYPE html><html><head><meta charset="
 <style>html,body{margin:0;background:#fff}#block{position:absolute;left:40px;top:30px;width:120px;height:80px;background:#d02010}
 #button{position:absolute;left:200px;top:150px;width:100px;height:60px;background:#1030c0}</style></head>
 <body><div id="block"></div><div id="button" onclick="location.href='callzel://clicked/at/'+event.clientX"></div></body></html>)";
+
+// A real path as a file address writes it: bytes other than letters, digits, "/", "-", "_", "." and "~"
+// percent-encoded (the engine tests' data root holds a space, "#", "%" and Japanese letters).
+std::string Escaped(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            char b[4];
+            std::snprintf(b, sizeof b, "%%%02X", c);
+            out += b;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -196,7 +214,7 @@ TEST_F(EngineBoards, PagesLoadImagesByDrivePathOnlyInsideTheDataRootAndTheProgra
         {"file://" + drive, "7x5"},
         {"file://" + slashed + "?v=2", "7x5"},
         {"file:///" + slashed, "7x5"},
-        {"file://" + pages_ + "/thumb.svg", "7x5"},
+        {"file://" + Escaped(pages_) + "/thumb.svg", "7x5"},
         {"file://" + outside + "/outside.svg", "refused"},
         {"file://Z:" + outside + "/outside.svg", "refused"},
         {"file://C:/pages/missing.svg", "refused"},
@@ -305,6 +323,25 @@ TEST_F(EngineBoards, TheDetailPagesPullCommandsCallThePageWhileItsCallIsUnanswer
         }
         EXPECT_EQ(Call("count"), std::to_string(r.pulled)) << r.count;
     }
+}
+
+// A sandboxed frame of the hub's own page tries a page call as it loads; the page makes its own once
+// everything has loaded. Only the page's call reaches the hub: the frame's "about:srcdoc" address is
+// refused, so the frame never runs.
+TEST_F(EngineBoards, ASandboxedFrameInsideAnAdmittedPageDispatchesNothing) {
+    WritePage("framed.html",
+              "<!DOCTYPE html><iframe sandbox='allow-scripts' srcdoc=\"<script>location.href='callzel://frame/1'</script>\">"
+              "</iframe><script>onload = function () { setTimeout(function () { location.href = 'callzel://main/1'; }, 50); };"
+              "</script>");
+    ASSERT_TRUE(Open(PageUrl("framed.html")));
+    auto fromPage = [&] {
+        for (const auto& c : calls_)
+            if (c.size() > 1 && c[1] == "main") return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(fromPage)) << "the page's own call never came";
+    ASSERT_EQ(calls_.size(), 1u) << "a frame's call reached the hub: " << Joined(calls_.front());
+    EXPECT_EQ(Joined(calls_[0]), "K|main|1");
 }
 
 } // namespace enginetest

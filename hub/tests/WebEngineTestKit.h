@@ -114,7 +114,11 @@ protected:
             std::string path;
             Root() {
                 const char* tmp = std::getenv("TMPDIR");
-                path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvengine-XXXXXX";
+                // Its name holds what file addresses must escape, so that every engine test shows that
+                // local pages load whatever the data root is called.
+                // Its name holds what file addresses must escape, so that every engine test shows that
+                // local pages load whatever the data root is called.
+                path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv engine #%\u65e5\u672c-XXXXXX";
                 if (!mkdtemp(path.data())) path.clear();
             }
             ~Root() {

@@ -1,6 +1,8 @@
 #include "hub/webbridge/WBChannel.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -62,12 +64,14 @@ bool Send(int socket, const Message& message) {
 int Receive(int socket, Message& message) {
     message = Message();
     std::string text;
+    bool dropped = false;
+    bool started = false;
     for (;;) {
         const ssize_t size = recv(socket, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
         if (size == 0) return 0;
         if (size < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN && !text.empty()) {
+            if (errno == EAGAIN && started) {
                 // The rest of a long text is on its way: wait for it (bounded).
                 pollfd p{socket, POLLIN, 0};
                 if (poll(&p, 1, 10000) <= 0) return -1;
@@ -103,7 +107,13 @@ int Receive(int socket, Message& message) {
         }
         Header h;
         std::memcpy(&h, record.data(), sizeof h);
-        text.append(record, sizeof h, std::string::npos);
+        started = true;
+        if (!dropped && text.size() + (record.size() - sizeof h) > kMessageLimit) {
+            // The rest is read and left out: the link stays in step with the sender.
+            dropped = true;
+            std::string().swap(text);
+        }
+        if (!dropped) text.append(record, sizeof h, std::string::npos);
         if (h.kind & kMore) continue;
         message.kind = Kind(h.kind);
         message.board = h.board;
@@ -114,8 +124,19 @@ int Receive(int socket, Message& message) {
         message.d = h.d;
         message.e = h.e;
         message.text = std::move(text);
+        message.dropped = dropped;
         return 1;
     }
+}
+
+int SharedPixelMemory(size_t bytes) {
+    const int fd = memfd_create("qv-board", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    if (ftruncate(fd, off_t(bytes)) != 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::vector<std::string> SplitCommand(const std::string& line) {

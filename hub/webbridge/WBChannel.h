@@ -14,7 +14,8 @@ enum class Kind : uint32_t {
     Resize,      // board, a = width, b = height, descriptor = pixel memory
     Destroy,     // board
     Command,     // board, serial, text = the bridge command line
-    Reply,       // serial, text = the command's reply
+    Reply,       // serial, text = the command's reply; a = kNoAnswer when there is none (the page function
+                 // threw, or its promise was dropped unsettled)
     Notify,      // board, serial, text = the notification line
     Answer,      // serial, text = the hub's answer to a notification
     Frame,       // board, a = width, b = height: new pixels are in the board's memory
@@ -26,9 +27,13 @@ enum class Kind : uint32_t {
 };
 
 enum SettingWhat : int32_t { kCaFile = 1 };
+enum ReplyWhat : int32_t { kAnswered = 0, kNoAnswer = 1 };
 enum InputWhat : int32_t { kPress = 1, kRelease, kMotion, kWheel, kKeyDown, kKeyUp, kChar };
 // Modifier bits of Input.
 enum : int32_t { kShift = 1, kControl = 2, kAlt = 4, kButton1 = 8, kButton2 = 16, kButton3 = 32 };
+
+// The most text one message may carry; a longer one arrives with its text dropped.
+constexpr size_t kMessageLimit = size_t(32) << 20;
 
 struct Message {
     Kind kind = Kind::Hello;
@@ -37,12 +42,17 @@ struct Message {
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
     std::string text;
     int fd = -1;  // received: owned by the receiver
+    bool dropped = false;  // received: its text was longer than kMessageLimit and is left out
 };
 
 // False when the socket is gone.
 bool Send(int socket, const Message& message);
 // 1: a message; 0: the peer closed the link; -1: nothing whole to read yet (non-blocking) or an error.
 int Receive(int socket, Message& message);
+
+// Shared memory of this size for a board's pixels, sealed so that the other side cannot shrink it
+// under the one that draws from it; -1 on failure.
+int SharedPixelMemory(size_t bytes);
 
 // A bridge command line split into words; a quoted word unquoted (backslash takes the next character).
 std::vector<std::string> SplitCommand(const std::string& line);

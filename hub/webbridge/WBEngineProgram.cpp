@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,11 @@ namespace {
 using namespace WebBridge;
 
 constexpr int kSocket = 3;
+// The most an answer of a page function may be: bytes of its text, items of a list (the hub pulls at
+// most this many texts one by one). A longer answer is given as empty.
+constexpr size_t kAnswerBytes = size_t(16) << 20;
+constexpr int32_t kAnswerItems = 10000;
+constexpr const char* kTooLarge = "answer too large";
 // The header of "jump" that carries the signed-in user's token.
 constexpr const char* kTokenHeader = "X-QUIL-AUTH-TOKEN";
 
@@ -498,15 +504,16 @@ void Focus(View* v, bool in) {
 
 // ---- Page functions ----
 
-// Strings as they are, lists as quoted comma lists, anything else as its script text.
+// Strings as they are, lists as quoted comma lists, anything else as its script text. The call body
+// has already turned every answer into a string or a list of strings within the limits.
 std::string ResultText(JSCValue* value) {
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
     if (jsc_value_is_array(value)) {
         std::string out;
         JSCValue* length = jsc_value_object_get_property(value, "length");
-        const int n = jsc_value_to_int32(length);
+        const int n = std::min(jsc_value_to_int32(length), kAnswerItems);
         g_object_unref(length);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && out.size() <= kAnswerBytes; ++i) {
             JSCValue* item = jsc_value_object_get_property_at_index(value, guint(i));
             char* text = jsc_value_is_undefined(item) || jsc_value_is_null(item) ? g_strdup("") : jsc_value_to_string(item);
             if (i) out += ',';
@@ -527,14 +534,41 @@ std::string ResultText(JSCValue* value) {
     return out;
 }
 
+// Within the limits, or empty with a line on stderr.
+std::string Capped(std::string text) {
+    if (text.size() <= kAnswerBytes) return text;
+    fprintf(stderr, "engine: a page function's answer of %zu bytes is over %zu and is given as empty\n", text.size(),
+            kAnswerBytes);
+    return {};
+}
+
+// The page's answer is measured inside the page before any of it is copied out: a list by its length
+// (a sparse one is never walked), texts by their UTF-16 units, which bound their UTF-8 bytes from below.
 constexpr const char* kCallBody =
     "const f = globalThis[name];\n"
     "if (typeof f !== 'function') return undefined;\n"
     "const a = [];\n"
     "for (let i = 0; i < count; ++i) a.push(args[String(i)]);\n"
-    "return await f.apply(globalThis, a);\n";
+    "const r = await f.apply(globalThis, a);\n"
+    "if (r === undefined || r === null) return undefined;\n"
+    "if (Array.isArray(r)) {\n"
+    "  if (!(r.length <= items)) throw new RangeError(tooLarge);\n"
+    "  const out = [];\n"
+    "  let total = 0;\n"
+    "  for (let i = 0; i < r.length; ++i) {\n"
+    "    const v = r[i];\n"
+    "    const t = v === undefined || v === null ? '' : String(v);\n"
+    "    total += t.length;\n"
+    "    if (total > units) throw new RangeError(tooLarge);\n"
+    "    out.push(t);\n"
+    "  }\n"
+    "  return out;\n"
+    "}\n"
+    "const t = String(r);\n"
+    "if (t.length > units) throw new RangeError(tooLarge);\n"
+    "return t;\n";
 
-// The arguments travel as data: the function's name, the count and a dictionary of the texts.
+// The arguments travel as data: the function's name, the count, a dictionary of the texts and the limits.
 GVariant* CallArguments(const std::vector<std::string>& words) {
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
@@ -545,6 +579,9 @@ GVariant* CallArguments(const std::vector<std::string>& words) {
     g_variant_builder_add(&all, "{sv}", "name", g_variant_new_string(words.size() > 1 ? words[1].c_str() : ""));
     g_variant_builder_add(&all, "{sv}", "count", g_variant_new_int32(gint32(words.size() > 2 ? words.size() - 2 : 0)));
     g_variant_builder_add(&all, "{sv}", "args", g_variant_builder_end(&args));
+    g_variant_builder_add(&all, "{sv}", "items", g_variant_new_int32(kAnswerItems));
+    g_variant_builder_add(&all, "{sv}", "units", g_variant_new_int32(gint32(kAnswerBytes)));
+    g_variant_builder_add(&all, "{sv}", "tooLarge", g_variant_new_string(kTooLarge));
     return g_variant_builder_end(&all);
 }
 
@@ -554,11 +591,18 @@ void OnCalled(GObject* source, GAsyncResult* result, gpointer data) {
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
     std::string text;
     if (value) {
-        text = ResultText(value);
+        text = Capped(ResultText(value));
         g_object_unref(value);
     }
-    if (error) g_error_free(error);
-    Reply(serial, text);
+    bool answered = true;
+    if (error) {
+        if (error->message && std::strstr(error->message, kTooLarge))
+            fprintf(stderr, "engine: a page function's answer is over the limits and is given as empty\n");
+        else
+            answered = false;
+        g_error_free(error);
+    }
+    if (serial) Post(Message{Kind::Reply, 0, serial, answered ? kAnswered : kNoAnswer, 0, 0, 0, 0, text, -1});
 }
 
 void Call(View* v, uint32_t serial, const std::vector<std::string>& words) {

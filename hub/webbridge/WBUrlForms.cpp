@@ -61,6 +61,18 @@ std::string EncodePath(const std::string& path) {
     return out;
 }
 
+// A local path in the hub's form of a file URL: "%", "#" and "?" escaped, as the hub escapes them.
+std::string HubPath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '%') out += "%25";
+        else if (c == '#') out += "%23";
+        else if (c == '?') out += "%3F";
+        else out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<std::string> ToEngineUrl(const std::string& hubUrl, const std::string& dataRoot,
@@ -107,7 +119,7 @@ std::string ToHubUrl(const std::string& engineUrl, const std::string& dataRoot, 
         std::string path;
         if (Decode(engineUrl.substr(7, tailAt == std::string::npos ? std::string::npos : tailAt - 7), path) &&
             (Inside(path, dataRoot) || Inside(path, programFolder)))
-            return "file://" + w32c::Utf16ToUtf8(w32c::ToWindowsPath(path)) + tail;
+            return "file://" + HubPath(w32c::Utf16ToUtf8(w32c::ToWindowsPath(path))) + tail;
     }
     return ToIri(engineUrl);
 }

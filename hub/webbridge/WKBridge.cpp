@@ -2,7 +2,9 @@
 // engine program (qvwebengine, beside this library), reached over one socket shared by all boards. The
 // engine's pixels arrive in shared memory and are drawn on WM_PAINT; the window's mouse and key
 // messages go to the page. A reader thread posts each notification to its board's window, so the host
-// answers it on its UI thread; commands that need a reply wait for it, at most 10 s.
+// answers it on its UI thread; commands that need a reply wait for it, at most 10 s. An engine that
+// ends, or that lets a reply time out, is reaped; every board hears that its page failed, and the next
+// command starts the engine again with every board and its last address.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +27,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -52,11 +55,16 @@ using HostCallback = void (*)(HWND window, int32_t code, char16_t** answer, cons
 constexpr UINT kNotificationMessage = WM_APP + 0x57;
 constexpr UINT kFrameMessage = WM_APP + 0x58;
 constexpr auto kReplyLimit = std::chrono::seconds(10);
+constexpr int kHelloLimitMs = 30000;
+// How long an ending engine may take to close before its group is killed.
+constexpr int kEndLimitMs = 5000;
 constexpr const char16_t* kBoardClass = u"QvWebBridgeBoard";
 
 struct Notification {
     uint32_t serial;
     std::string text;
+    // The engine run that sent it: an answer goes back only to the run that waits for it.
+    uint32_t run = 0;
 };
 
 struct Board {
@@ -74,48 +82,68 @@ struct Board {
     std::atomic<bool> framePosted{false};
     // The last address the hub opened, in both forms, so that reports of it give the hub's text back.
     std::string jumpHub, jumpEngine;
+    // The last "jump" command as the engine got it, sent again to an engine started anew.
+    std::string jumpCommand;
 };
 
 class Link {
 public:
-    ~Link() { Stop(); }
+    ~Link() {
+        stopping_ = true;
+        Stop();
+    }
 
     // Ends the engine, which starts again at next use; answers its wait status, -1 when none ran.
     int EndEngine() {
         std::lock_guard<std::mutex> g(startGuard_);
         Stop();
-        return std::exchange(endStatus_, -1);
+        return lastStatus_.exchange(-1);
     }
 
-    // Starts the engine when it is not running: at first use, and again after it ended.
-    bool Usable() {
+    // Starts the engine when it is not running: at first use, and again after it ended. True when it
+    // runs; restarted is set when this call started it after an earlier run.
+    bool Usable(bool* restarted = nullptr) {
         std::lock_guard<std::mutex> g(startGuard_);
+        if (restarted) *restarted = false;
         if (!alive_) {
             Stop();
-            Start();
+            const bool earlier = runs_ > 0;
+            if (Start() && restarted) *restarted = earlier;
         }
         return alive_;
     }
 
-    bool Send(const Message& m) { return alive_ && WebBridge::Send(socket_, m); }
+    // One writer at a time: a long text goes in pieces that no other message may come between.
+    bool Send(const Message& m) {
+        std::lock_guard<std::mutex> g(sendGuard_);
+        return alive_ && WebBridge::Send(socket_, m);
+    }
 
-    // The reply to a command sent with this serial; empty after the limit or when the engine is gone.
-    std::string Await(uint32_t serial) {
+    // The reply to a command sent with this serial; nothing when the engine had none, after the limit or
+    // when the engine is gone.
+    // An engine that lets the limit pass is taken as hung: it is ended and started again on next use.
+    std::optional<std::string> Await(uint32_t serial) {
         std::unique_lock<std::mutex> g(mutex_);
         const auto deadline = std::chrono::steady_clock::now() + kReplyLimit;
+        bool late = false;
         while (alive_) {
             auto it = replies_.find(serial);
             if (it != replies_.end()) {
-                std::string text = std::move(it->second);
+                std::optional<std::string> text = std::move(it->second);
                 replies_.erase(it);
                 waiting_.erase(serial);
                 return text;
             }
-            if (changed_.wait_until(g, deadline) == std::cv_status::timeout) break;
+            if (changed_.wait_until(g, deadline) == std::cv_status::timeout) {
+                late = true;
+                break;
+            }
         }
         waiting_.erase(serial);
         replies_.erase(serial);
-        return {};
+        g.unlock();
+        if (late) Abandon();
+        return std::nullopt;
     }
 
     uint32_t Expect() {
@@ -126,10 +154,12 @@ public:
     }
 
     void SendSetting(int32_t what, const std::string& value) {
-        std::lock_guard<std::mutex> g(mutex_);
-        auto it = settings_.find(what);
-        if (it != settings_.end() && it->second == value) return;
-        settings_[what] = value;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            auto it = settings_.find(what);
+            if (it != settings_.end() && it->second == value) return;
+            settings_[what] = value;
+        }
         Send(Message{Kind::Setting, 0, 0, what, 0, 0, 0, 0, value, -1});
     }
 
@@ -139,6 +169,9 @@ public:
     }
 
     uint32_t NextKey() { return nextKey_++; }
+    uint32_t Run() const { return runs_; }
+    // The wait status of the engine's last run (as waitpid gives it), -1 while none has ended.
+    int LastStatus() const { return lastStatus_; }
 
     std::mutex& Boards() { return mutex_; }
     std::map<uint32_t, Board*>& ByKey() { return byKey_; }
@@ -202,23 +235,23 @@ private:
         // A group of its own, with the engine's helper processes, so that all of them can be ended.
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attr, 0);
-        const int rc = posix_spawn(&pid_, engine.c_str(), &actions, &attr, av.data(), ev.data());
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, engine.c_str(), &actions, &attr, av.data(), ev.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         close(pair[1]);
         socket_ = pair[0];
-        if (rc != 0) {
-            pid_ = -1;
-            return false;
-        }
+        if (rc != 0) return false;
+        pid_ = pid;
         // The engine says hello once its display is open; it ends at once when it cannot open one.
         pollfd p{socket_, POLLIN, 0};
         Message hello;
-        if (poll(&p, 1, 30000) <= 0 || WebBridge::Receive(socket_, hello) != 1 || hello.kind != Kind::Hello) {
+        if (poll(&p, 1, kHelloLimitMs) <= 0 || WebBridge::Receive(socket_, hello) != 1 || hello.kind != Kind::Hello) {
             if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: no hello from the engine (%s)\n", strerror(errno));
             End();
             return false;
         }
+        ++runs_;
         alive_ = true;
         reader_ = std::thread([this] { Read(); });
         return true;
@@ -238,19 +271,23 @@ private:
                 break;
             }
             if (m.fd >= 0) close(m.fd);
+            if (m.dropped && std::getenv("QV_WEBENGINE_TRACE"))
+                fprintf(stderr, "bridge: a message over %zu bytes came with its text left out\n", kMessageLimit);
             if (m.kind == Kind::Reply) {
                 std::lock_guard<std::mutex> g(mutex_);
-                if (waiting_.count(m.serial)) replies_[m.serial] = std::move(m.text);
+                if (waiting_.count(m.serial))
+                    replies_[m.serial] = m.a == kNoAnswer ? std::nullopt : std::optional<std::string>(std::move(m.text));
                 changed_.notify_all();
             } else if (m.kind == Kind::Notify) {
-                std::lock_guard<std::mutex> g(mutex_);
+                std::unique_lock<std::mutex> g(mutex_);
                 auto it = byKey_.find(m.board);
                 if (it == byKey_.end()) {
+                    g.unlock();
                     // Nobody to ask: a held navigation goes on.
-                    WebBridge::Send(socket_, Message{Kind::Answer, m.board, m.serial, 0, 0, 0, 0, 0, {}, -1});
+                    Send(Message{Kind::Answer, m.board, m.serial, 0, 0, 0, 0, 0, {}, -1});
                     continue;
                 }
-                it->second->notifications.push_back({m.serial, std::move(m.text)});
+                it->second->notifications.push_back({m.serial, std::move(m.text), runs_});
                 PostMessageW(it->second->window, kNotificationMessage, 0, 0);
             } else if (m.kind == Kind::Frame) {
                 std::lock_guard<std::mutex> g(mutex_);
@@ -261,44 +298,81 @@ private:
                 if (!it->second->framePosted.exchange(true)) PostMessageW(it->second->window, kFrameMessage, 0, 0);
             }
         }
+        // The engine is gone: reaped here, so that no zombie stays and its status is known.
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            alive_ = false;
+            changed_.notify_all();
+        }
+        Reap();
+        // Ended with the process: nobody is left to be told.
+        if (stopping_) return;
         std::lock_guard<std::mutex> g(mutex_);
-        alive_ = false;
-        changed_.notify_all();
+        // Every board's page failed with it; the hub answers as for any failed navigation.
+        for (auto& [key, board] : byKey_) {
+            if (board->jumpEngine.empty()) continue;
+            board->notifications.push_back({0, "errorNavigate " + board->jumpEngine, runs_});
+            PostMessageW(board->window, kNotificationMessage, 0, 0);
+        }
+    }
+
+    // Waits, bounded, for the engine to end by itself, so that its own exit status is kept; then ends
+    // its group (the web engine's helpers) and reaps it.
+    void Reap() {
+        const pid_t pid = pid_.exchange(-1);
+        if (pid <= 0) return;
+        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            poll(&p, 1, kEndLimitMs);
+            close(pidfd);
+        }
+        kill(-pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        lastStatus_ = status;
+        if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: the engine ended, status %d\n", status);
+    }
+
+    // A hung engine: taken as gone at once; its group is killed and the reader reaps it.
+    void Abandon() {
+        if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: a reply timed out, the engine is ended\n");
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            alive_ = false;
+            changed_.notify_all();
+        }
+        const pid_t pid = pid_.load();
+        if (pid > 0) kill(-pid, SIGKILL);
     }
 
     void End() {
+        // The engine ends when its socket closes; the reader then reaps it.
         if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
-        if (pid_ > 0) {
-            // The engine ends when its socket closes; its helpers go with its group.
-            const int pidfd = int(syscall(SYS_pidfd_open, pid_, 0));
-            if (pidfd >= 0) {
-                pollfd p{pidfd, POLLIN, 0};
-                poll(&p, 1, 5000);
-                close(pidfd);
-            }
-            kill(-pid_, SIGKILL);
-            int status = 0;
-            if (waitpid(pid_, &status, 0) == pid_) endStatus_ = status;
-            pid_ = -1;
-        }
+        if (reader_.joinable()) reader_.join();
+        // Without a reader (no hello) the engine is reaped here.
+        Reap();
     }
 
     void Stop() {
         End();
-        if (reader_.joinable()) reader_.join();
         if (socket_ >= 0) close(socket_);
         socket_ = -1;
     }
 
     std::mutex startGuard_;
+    std::mutex sendGuard_;
     std::atomic<bool> alive_{false};
+    std::atomic<bool> stopping_{false};
     int socket_ = -1;
-    pid_t pid_ = -1;
-    int endStatus_ = -1;  // the wait status of the last engine that ended
+    std::atomic<pid_t> pid_{-1};
+    std::atomic<int> lastStatus_{-1};
+    std::atomic<uint32_t> runs_{0};
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<uint32_t, std::string> replies_;
+    std::map<uint32_t, std::optional<std::string>> replies_;
     std::map<uint32_t, bool> waiting_;
     uint32_t nextSerial_ = 1;
     std::atomic<uint32_t> nextKey_{1};
@@ -326,10 +400,9 @@ void SendPixels(Board* b, Kind kind, int width, int height) {
     width = width < 1 ? 1 : width;
     height = height < 1 ? 1 : height;
     const size_t bytes = size_t(width) * size_t(height) * 4;
-    const int fd = memfd_create("qv-board", MFD_CLOEXEC);
+    const int fd = SharedPixelMemory(bytes);
     if (fd < 0) return;
-    void* pixels = MAP_FAILED;
-    if (ftruncate(fd, off_t(bytes)) == 0) pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pixels == MAP_FAILED) {
         close(fd);
         return;
@@ -344,6 +417,38 @@ void SendPixels(Board* b, Kind kind, int width, int height) {
     }
     L().Send(Message{kind, b->key, 0, width, height, 0, 0, 0, {}, fd});
     close(fd);
+}
+
+// The "agent" command the hub sent last, for an engine started anew.
+std::string& AgentCommand() {
+    static std::string command;
+    return command;
+}
+
+// An engine started anew gets every board again, with the agent and each board's last address; the
+// board about to get an address of its own is only created.
+void Replay(const Board* jumping) {
+    std::vector<Board*> boards;
+    {
+        std::lock_guard<std::mutex> g(L().Boards());
+        for (auto& [key, board] : L().ByKey()) boards.push_back(board);
+    }
+    const char* ca = std::getenv("QUILVANE_CA_FILE");
+    L().SendSetting(kCaFile, ca ? ca : "");
+    for (Board* b : boards) {
+        SendPixels(b, Kind::Create, b->width, b->height);
+        if (!AgentCommand().empty()) L().Send(Message{Kind::Command, b->key, 0, 0, 0, 0, 0, 0, AgentCommand(), -1});
+        if (b != jumping && !b->jumpCommand.empty())
+            L().Send(Message{Kind::Command, b->key, 0, 0, 0, 0, 0, 0, b->jumpCommand, -1});
+    }
+}
+
+// The engine running, started again when it ended; false without one.
+bool EnsureEngine(const Board* jumping) {
+    bool restarted = false;
+    if (!L().Usable(&restarted)) return false;
+    if (restarted) Replay(jumping);
+    return true;
 }
 
 int32_t Modifiers(WPARAM keys) {
@@ -399,6 +504,7 @@ void Deliver(Board* b) {
     const std::u16string text = w32c::Utf8ToUtf16(HubLine(b, n.text));
     // The host may destroy the board while it answers.
     const uint32_t key = b->key;
+    const bool sameRun = n.run == L().Run();
     char16_t* block = nullptr;
     if (b->callback) b->callback(b->parent, b->id, &block, text.data(), int32_t(text.size()), &Allocate);
     std::string answer;
@@ -406,7 +512,8 @@ void Deliver(Board* b) {
         answer = w32c::Utf16ToUtf8(std::u16string_view(block));
         std::free(block);
     }
-    if (n.serial) L().Send(Message{Kind::Answer, key, n.serial, 0, 0, 0, 0, 0, answer, -1});
+    // A run that ended took its held navigations with it.
+    if (n.serial && sameRun) L().Send(Message{Kind::Answer, key, n.serial, 0, 0, 0, 0, 0, answer, -1});
 }
 
 void Paint(HWND window, Board* b) {
@@ -532,18 +639,23 @@ void Jump(Board* b, const std::string& line, const std::vector<std::string>& wor
     const auto engineUrl = ToEngineUrl(hubUrl, w32c::DataRoot(), L().ProgramFolder());
     if (!engineUrl) {
         std::lock_guard<std::mutex> g(L().Boards());
-        b->notifications.push_back({0, "errorNavigate " + hubUrl});
+        b->notifications.push_back({0, "errorNavigate " + hubUrl, L().Run()});
         PostMessageW(b->window, kNotificationMessage, 0, 0);
         return;
     }
     // The transport's extra CA file, read at every navigation as the transport reads it.
     const char* ca = std::getenv("QUILVANE_CA_FILE");
     L().SendSetting(kCaFile, ca ? ca : "");
-    b->jumpHub = hubUrl;
-    b->jumpEngine = *engineUrl;
     std::string command = "jump " + Quote(*engineUrl);
     for (size_t i = 2; i < words.size(); ++i) command += " " + words[i];
     (void)line;
+    {
+        // The reader reads them when the engine ends.
+        std::lock_guard<std::mutex> g(L().Boards());
+        b->jumpHub = hubUrl;
+        b->jumpEngine = *engineUrl;
+        b->jumpCommand = command;
+    }
     L().Send(Message{Kind::Command, b->key, 0, 0, 0, 0, 0, 0, command, -1});
 }
 
@@ -551,12 +663,12 @@ void Jump(Board* b, const std::string& line, const std::vector<std::string>& wor
 
 // ---- The bridge's entry points ----
 
-QV_EXPORT int32_t BridgeUsable() { return L().Usable() ? 1 : 0; }
+QV_EXPORT int32_t BridgeUsable() { return EnsureEngine(nullptr) ? 1 : 0; }
 
 QV_EXPORT int32_t CreateBoard(HWND* out, HINSTANCE host, HWND parent, int32_t id, HostCallback callback) {
     if (!out) return 0;
     *out = nullptr;
-    if (!L().Usable() || !RegisterBoardClass(host)) return 0;
+    if (!EnsureEngine(nullptr) || !RegisterBoardClass(host)) return 0;
     HWND window = CreateWindowExW(0, kBoardClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, parent,
                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), host, nullptr);
     if (!window) return 0;
@@ -588,14 +700,20 @@ QV_EXPORT int32_t TellBoard(int32_t* ok, HWND parent, int32_t id, char16_t** out
     std::string reply;
     if (b) {
         const std::string name = line.substr(0, line.find(' '));
+        EnsureEngine(name == "jump" ? b : nullptr);
         if (name == "jump") {
             Jump(b, line, SplitCommand(line));
         } else if (name == "call" || name == "commandstate" || name == "origin") {
             const uint32_t serial = L().Expect();
-            if (L().Send(Message{Kind::Command, b->key, serial, 0, 0, 0, 0, 0, line, -1})) reply = L().Await(serial);
+            std::optional<std::string> answer;
+            if (L().Send(Message{Kind::Command, b->key, serial, 0, 0, 0, 0, 0, line, -1})) answer = L().Await(serial);
             else L().Forget(serial);
+            // A page function that did not answer is a failed call, apart from one that answered empty.
+            if (!answer && name == "call") *ok = 0;
+            reply = answer.value_or(std::string());
             if (name == "origin") reply = HubForm(b, reply);
         } else {
+            if (name == "agent") AgentCommand() = line;
             L().Send(Message{Kind::Command, b->key, 0, 0, 0, 0, 0, 0, line, -1});
         }
     }
@@ -620,6 +738,6 @@ QV_EXPORT int64_t qvwebbridge_inner_calls(HWND parent, int32_t id, const char16_
         L().Forget(serial);
         return -1;
     }
-    const std::string reply = L().Await(serial);
+    const std::string reply = L().Await(serial).value_or(std::string());
     return reply.empty() ? -1 : std::strtoll(reply.c_str(), nullptr, 10);
 }

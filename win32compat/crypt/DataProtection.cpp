@@ -9,9 +9,12 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,16 +47,40 @@ bool ReadAll(int fd, unsigned char* out, size_t size) {
     return true;
 }
 
-// Only a regular file of ours, readable by nobody else, of exactly the key's size.
+// Once per key file and reason in a process.
+void TellRefused(const std::string& path, const std::string& reason) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> g(lock);
+    if (told.insert(path + "\n" + reason).second)
+        std::fprintf(stderr, "data protection: the key file %s is refused: %s\n", path.c_str(), reason.c_str());
+}
+
+// Only a regular file of ours, readable by nobody else, of exactly the key's size. A refused file is
+// named on stderr with its reason once per process: every protection fails until it is mended, and it
+// is never replaced, since what it protected would be lost.
 bool ReadKeyFile(const std::string& path, Key& key) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        TellRefused(path, std::strerror(errno));
+        errno = EACCES;
+        return false;
+    }
     struct stat st;
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0 &&
-                    st.st_size == off_t(kKey) && ReadAll(fd, key.bytes, kKey);
+    const char* refused = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) refused = "it is not a plain file";
+    else if (st.st_uid != getuid()) refused = "it belongs to another user";
+    else if ((st.st_mode & 0077) != 0) refused = "others may read or write it (its mode must be 0600)";
+    else if (st.st_size != off_t(kKey)) refused = "its size is not that of a key";
+    else if (!ReadAll(fd, key.bytes, kKey)) refused = "it cannot be read";
     close(fd);
-    if (!ok) errno = EACCES;
-    return ok;
+    if (refused) {
+        TellRefused(path, refused);
+        errno = EACCES;
+        return false;
+    }
+    return true;
 }
 
 // The key of this data root, made on first use. Two processes making it at once: the first link wins

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,40 @@ TEST(DataProtection, AKeyFileThatOthersCouldReadOrThatIsALinkIsNotUsed) {
     EXPECT_TRUE(Unprotect(plain, blob, "LoginID"));
     EXPECT_FALSE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &out));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+}
+
+TEST(DataProtection, AKeyFileOfTheWrongModeOrSizeIsRefusedAloudAndNeverReplaced) {
+    Bytes blob, plain;
+    ASSERT_TRUE(Protect(blob, Text("v"), "LoginID"));
+    struct Case {
+        mode_t mode;
+        size_t size;
+        const char* reason;
+    };
+    for (const Case& c : {Case{0644, 32, "its mode must be 0600"}, Case{0600, 31, "its size is not that of a key"}}) {
+        std::string original;
+        {
+            std::ifstream in(KeyPath(), std::ios::binary);
+            original.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_EQ(original.size(), 32u);
+        ASSERT_EQ(truncate(KeyPath().c_str(), off_t(c.size)), 0);
+        ASSERT_EQ(chmod(KeyPath().c_str(), c.mode), 0);
+        testing::internal::CaptureStderr();
+        Bytes again;
+        EXPECT_FALSE(Protect(again, Text("w"), "LoginID"));
+        EXPECT_FALSE(Unprotect(plain, blob, "LoginID"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(KeyPath()), std::string::npos) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        struct stat st {};
+        ASSERT_EQ(stat(KeyPath().c_str(), &st), 0);
+        EXPECT_EQ(size_t(st.st_size), c.size) << "the refused key file was replaced";
+        // Mended, it opens what it protected.
+        std::ofstream(KeyPath(), std::ios::binary | std::ios::trunc) << original;
+        ASSERT_EQ(chmod(KeyPath().c_str(), 0600), 0);
+        EXPECT_TRUE(Unprotect(plain, blob, "LoginID"));
+    }
 }
 
 TEST(DataProtection, AnIndependentAesGcmReadsTheBlobWithTheKeyFileAndThePurpose) {

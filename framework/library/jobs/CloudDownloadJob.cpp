@@ -725,7 +725,7 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
         int64_t sum = 0;
         for (const char* type : {"content", "tamvoro", "tdv", "material"}) {
             ZTString message, revision;
-            int32_t total = 0;
+            int64_t total = 0;
             if (FetchContentTotals(message, total, revision, job->download->token, ZTString(type), false) != 1) total = 0;
             sum += total;
         }

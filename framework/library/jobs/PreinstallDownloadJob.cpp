@@ -620,7 +620,7 @@ void CheckRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
         rec.installedFlags[1] = IsAppInstalled(BriselAppId()) ? 1 : 0;
         rec.installedFlags[2] = IsAppInstalled(OstraneAppId()) ? 1 : 0;
         ZTString message;
-        int32_t total = 0;
+        int64_t total = 0;
         rec.revision.Clear();
         const int32_t fetched = FetchStaticListInfo(message, total, rec.revision);
         // Without the list's revision nothing can be fetched: the run fails here.

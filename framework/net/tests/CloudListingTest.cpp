@@ -263,11 +263,14 @@ TEST_F(CloudListing, TheTwinDeletionGivesUpSooner) {
 TEST_F(CloudListing, TotalsReadTheirNumbersAndRevision) {
     struct Case {
         std::string reply;
-        int32_t result, total;
+        int32_t result;
+        int64_t total;
         std::string revision;
     };
     const Case cases[] = {
         {"<r errno=\"0\"><total>12</total><revision>r5</revision></r>", 1, 12, "r5"},
+        // A total past 32 bits comes whole.
+        {"<r errno=\"0\"><total>5000000000</total></r>", 1, 5000000000, "old"},
         {"<r errno=\"0\"><total>12.9</total></r>", 1, 12, "old"},
         {"<r errno=\"0\"><total></total><total>3</total><total>x</total></r>", 1, 0, "old"},
         {"<r errno=\"2001\"><total>12</total><message>m</message></r>", 2, 0, "old"},
@@ -277,13 +280,13 @@ TEST_F(CloudListing, TotalsReadTheirNumbersAndRevision) {
     for (const Case& c : cases) {
         server_->SetRoutes("{\"/api/content\": {\"responses\": [" + XmlAnswer(c.reply) + "]}}");
         ZTString message, revision = Z("old");
-        int32_t total = 77;
+        int64_t total = 77;
         EXPECT_EQ(FetchContentTotals(message, total, revision, Z(kToken), {}, false), c.result) << c.reply;
         EXPECT_EQ(total, c.total) << c.reply;
         EXPECT_EQ(U(revision), c.revision) << c.reply;
     }
     ZTString message, revision;
-    int32_t total = 0;
+    int64_t total = 0;
     FetchContentTotals(message, total, revision, {}, Z("material"), false);
     const auto sent = server_->Captures().back();
     EXPECT_EQ(sent.query, "content_type=material&sort=update_date_d&limit=0&enable=1");
@@ -296,7 +299,7 @@ TEST_F(CloudListing, ListInformationGoesWithoutHeadersAndRetriesTheListHost) {
     SetAuthToken(Z(kToken));
     server_->SetRoutes(R"({"/list/info.xml": {"responses": [{"status": 502}], "then_service": true}})");
     ZTString message, revision;
-    int32_t total = 5;
+    int64_t total = 5;
     const SWaited waited;
     EXPECT_EQ(FetchStaticListInfo(message, total, revision), 1);
     EXPECT_EQ(waited.Get(), 100u);
@@ -316,7 +319,7 @@ TEST_F(CloudListing, ARefusedConnectionIsRetriedOnTheListHostOnly) {
                        XmlAnswer("<c><listBaseUrl>" + closed + "</listBaseUrl></c>") + "]}}");
     FetchHosts();
     ZTString message, revision;
-    int32_t total = 0;
+    int64_t total = 0;
     SWaited waited;
     EXPECT_EQ(FetchStaticListInfo(message, total, revision), 0);
     EXPECT_EQ(waited.Get(), 3100u);

@@ -342,7 +342,7 @@ TEST_F(CloudUpload, ListsTotalsAndDeletionFollowTheCommittedContents) {
     const SCloudContentInfo b = NewContent("B", {{"b.png", "bb"}});
     const SCloudContentInfo c = NewContent("C", {{"c.png", "ccc"}});
     ZTString message, revision;
-    int32_t total = 0;
+    int64_t total = 0;
     ASSERT_EQ(FetchStaticListInfo(message, total, revision), 1);
     EXPECT_EQ(total, 3);
     std::vector<SCloudContentInfo> all, page, named;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -236,6 +238,32 @@ TEST_F(RequestOnLoopback, CapturedMultipartBodiesParseIntoTheRightFieldsAndFiles
     }
     // The closing delimiter alone.
     EXPECT_EQ(server_->Captures()[1].Body(), "\r\n--" + kBoundary + "--\r\n");
+}
+
+TEST_F(RequestOnLoopback, AnInMemoryReplyOverItsLimitFailsAndKeepsNothing) {
+    const int64_t listing = kListingReplyLimit;
+    server_->SetRoutes("{\"/small\": {\"responses\": [{\"body_size\": 1024}]},"
+                       " \"/picture\": {\"responses\": [{\"body_size\": 4096}]},"
+                       " \"/streamed\": {\"responses\": [{\"body_size\": 4096, \"no_length\": true}]},"
+                       " \"/listing\": {\"responses\": [{\"body_size\": " + std::to_string(listing) + "}]},"
+                       " \"/huge\": {\"responses\": [{\"body_size\": " + std::to_string(listing + 1) + "}]}}");
+    struct Case {
+        const char* path;
+        int64_t limit;  // 0: the default
+        bool ok;
+    };
+    for (const Case& c : {Case{"/small", 1024, true}, Case{"/picture", 1024, false}, Case{"/streamed", 1024, false},
+                          Case{"/listing", 0, true}, Case{"/huge", 0, false}}) {
+        std::optional<ZTReplyLimitScope> scope;
+        if (c.limit) scope.emplace(c.limit);
+        ZTData reply;
+        int32_t code = 0;
+        const bool ok = SendHTTPRequest(ZUrl(c.path), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 30, reply, code);
+        EXPECT_EQ(ok, c.ok) << c.path << " " << code;
+        if (!c.ok) {
+            EXPECT_EQ(reply.GetSize(), 0) << c.path;
+        }
+    }
 }
 
 TEST_F(RequestOnLoopback, GetSendsItsBodyTextAsDataWithoutContentTypeAndHeadersInOrder) {

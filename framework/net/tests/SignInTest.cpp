@@ -35,6 +35,18 @@ std::shared_ptr<ZTStream> StreamOf(const std::string& text) {
 
 using SignIn = ServiceTest;
 
+TEST_F(SignIn, UserIdsPast32BitsAreKeptWhole) {
+    const std::string reply = R"({"auth_token": "tok-9", "expires_in": 3600, "account_info":
+        {"quil_user_id": 4294967338, "orn_user_id": 9007199254740993, "quil_user_handle": "big"}})";
+    server_->SetRoutes("{\"/login\": {\"responses\": [{\"json\": " + Json(reply) + "}]}}");
+    ZTString token;
+    ASSERT_EQ(LoginWithPassword(token, Z("big@example.com"), Z("pw")), 1);
+    ZTString handle, user, account;
+    GetSignedInUser(handle, user, account);
+    EXPECT_EQ(U(user), "4294967338") << "the id was cut to 32 bits";
+    EXPECT_EQ(U(account), "9007199254740993");
+}
+
 TEST_F(SignIn, ASuccessfulSignInStoresTheTokenAndTheUser) {
     server_->SetRoutes("{\"/login\": {\"responses\": [{\"json\": " + Json(kGoodReply) + "}]}}");
     ZTString token;

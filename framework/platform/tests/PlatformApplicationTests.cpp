@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "win32compat/kernel/Atoms.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/NamedObjects.h"
+#include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/testing/TestInput.h"
 #include "win32compat/Windows.h"
@@ -263,6 +267,33 @@ TEST_F(PlatformApplicationTest, HeldNameIsRetriedAfterTwoFourAndEightSeconds) {
     EXPECT_EQ(AcquireInstanceMutex(name, false, sleep), nullptr);
     CloseHandle(mine);
     g_held = nullptr;
+}
+
+TEST_F(PlatformApplicationTest, ANameThatCannotBeMadeOrACancelledWaitIsNotWaitedFor) {
+    static std::vector<DWORD> sleeps;
+    sleeps.clear();
+    auto sleep = [](DWORD ms) { sleeps.push_back(ms); };
+    const ZTString name(u"{21111111-2222-4333-8444-555555555555}");
+    HANDLE other = CreateMutexW(nullptr, FALSE, name.GetBuffer());
+    ASSERT_NE(other, nullptr);
+    // A cancelled wait (a close asked from outside) ends before its first sleep.
+    SetInstanceWaitCancelled(true);
+    EXPECT_EQ(AcquireInstanceMutex(name, true, sleep), nullptr);
+    EXPECT_TRUE(sleeps.empty());
+    SetInstanceWaitCancelled(false);
+    CloseHandle(other);
+    // No run folder can be made under a plain file: the name cannot be made, and there is nothing to
+    // wait for.
+    const std::string file = testkit::CurrentPrefix() + "/plain-file";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string prefix = testkit::CurrentPrefix();
+    setenv("QUILVANE_PREFIX", file.c_str(), 1);
+    HANDLE made = AcquireInstanceMutex(ZTString(u"{31111111-2222-4333-8444-555555555555}"), true, sleep);
+    setenv("QUILVANE_PREFIX", prefix.c_str(), 1);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_TRUE(sleeps.empty()) << "a name that cannot be made was waited for";
 }
 
 TEST_F(PlatformApplicationTest, HandOverFileRoundTripKeepsOrderAndIsDeleted) {

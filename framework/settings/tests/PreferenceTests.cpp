@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include <span>
 
@@ -22,6 +25,15 @@ using namespace settingstest;
 namespace {
 
 const ZTString kCategory("General");
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
 
 ZTString Text(const std::shared_ptr<ZTPreference>& store, const ZTString& category, const ZTString& key) {
     ZTString value("unset");
@@ -73,6 +85,44 @@ TEST_F(PreferenceTest, ManagedStoresShareOneCopyWrittenBackAtTheEnd) {
     EXPECT_EQ(testkit::Sqlite3(HostFile(), ".mode list\nSELECT _ZT_ID, Theme, Count FROM General;"), "1|dark|42\n");
     DestroyPreferenceManager();  // nothing left to do
     EXPECT_EQ(CodeOf([&] { OpenManagedPreference(File()); }), 1);
+}
+
+TEST_F(PreferenceTest, ADamagedFileIsMovedAsideAndTheStoreStartsAnew) {
+    // Not a database at all, and a database whose pages were overwritten.
+    struct Case {
+        const char* name;
+        bool truncatedDatabase;
+    };
+    for (const Case& c : {Case{"Config.sqlite", false}, Case{"Roaming.sqlite", true}}) {
+        const std::string host = HostFile(c.name);
+        if (c.truncatedDatabase) {
+            testkit::Sqlite3(host, "CREATE TABLE General (_ZT_ID INTEGER PRIMARY KEY, Theme TEXT);"
+                                   "INSERT INTO General VALUES (1, 'dark');"
+                                   "CREATE TABLE Big (x BLOB); INSERT INTO Big VALUES (zeroblob(20000));");
+            FILE* f = std::fopen(host.c_str(), "r+b");
+            ASSERT_NE(f, nullptr);
+            std::fseek(f, 4096, SEEK_SET);
+            const std::string junk(8192, '\x5a');
+            std::fwrite(junk.data(), 1, junk.size(), f);
+            std::fclose(f);
+        } else {
+            WriteHostFile(host, "this is no database, and its first page is not one either");
+        }
+        CreatePreferenceManager();
+        std::shared_ptr<ZTPreference> store;
+        ASSERT_EQ(CodeOf([&] { store = OpenManagedPreference(File(c.name)); }), -1) << c.name << " stopped the start";
+        ASSERT_TRUE(store);
+        EXPECT_EQ(Text(store, kCategory, ZTString("Theme")).GetView(), u"unset") << "the store starts empty";
+        EXPECT_TRUE(Put(store, kCategory, "Theme", "light"));
+        store.reset();
+        DestroyPreferenceManager();
+        EXPECT_EQ(testkit::Sqlite3(host, "SELECT Theme FROM General;"), "light\n") << c.name;
+        // The damaged file is kept beside it, named with the time.
+        int aside = 0;
+        for (const auto& name : Names(testkit::CurrentPrefix()))
+            if (name.rfind(std::string(c.name) + ".damaged-", 0) == 0) ++aside;
+        EXPECT_EQ(aside, 1) << c.name;
+    }
 }
 
 TEST_F(PreferenceTest, NamesWithQuotesAndSqlPunctuationStayNames) {

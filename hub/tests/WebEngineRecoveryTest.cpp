@@ -1,0 +1,194 @@
+// The real page engine when a page or the engine misbehaves: a page function that never answers, an
+// answer too large to carry, and an engine killed while idle or while a call waits. The hub stays
+// responsive, every board hears that its page failed, and the next page shows.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hub/browser/RDDetailPageCommands.h"
+#include "hub/tests/WebEngineTestKit.h"
+#include "testkit/LoopbackServer.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+
+namespace enginetest {
+
+namespace {
+
+// The engine program this test program started; -1 when none runs.
+pid_t EnginePid() {
+    pid_t found = -1;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (comm) state ppid ..."
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(qvwebengine)") == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid() && state != 'Z')
+            found = pid_t(std::atoi(e->d_name));
+    }
+    closedir(proc);
+    return found;
+}
+
+// Whether the loopback server has seen a request for this path; waits at most limitMs.
+bool SeenWithin(const testkit::LoopbackServer& server, const std::string& path, int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        for (const auto& c : server.Captures())
+            if (c.path == path) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        poll(nullptr, 0, 20);
+    }
+}
+
+size_t CountSeen(const testkit::LoopbackServer& server, const std::string& prefix) {
+    size_t n = 0;
+    for (const auto& c : server.Captures())
+        if (c.path.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+}
+
+std::string HangPage(const testkit::LoopbackServer& server) {
+    return R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var base = ')" + server.Url(testkit::LoopbackServer::kHttp, "") + R"(';
+var kept = [];
+function hang(i) { new Image().src = base + '/hanging/' + i; var p = new Promise(function () {}); kept.push(p); return p; }
+function fails() { throw new Error('no'); }
+function empty() { return ''; }
+function yes() { return true; }
+function long(n) { return 'x'.repeat(Number(n)); }
+function sparse() { var a = []; a.length = 2147483647; return a; }
+function items(n) { var a = []; for (var i = 0; i < Number(n); ++i) a.push('i'); return a; }
+</script></head><body>hang</body></html>)";
+}
+
+constexpr const char* kNextPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+function who() { return 'next'; }
+</script></head><body>next</body></html>)";
+
+constexpr const char* kErrorPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+function who() { return 'error'; }
+</script></head><body>error</body></html>)";
+
+} // namespace
+
+class EngineRecovery : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        WritePage("next.html", kNextPage);
+        WritePage("error.html", kErrorPage);
+        SetErrorPagePath(WinPath(pages_ + "/error.html"));
+    }
+
+    bool CallAnswered(const std::string& function, std::string& result, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::shared_ptr<ZTString>> args;
+        for (const auto& a : arguments) args.push_back(std::make_shared<ZTString>(Z(a)));
+        ZTString text;
+        const bool answered = CallPageFunction(container_, text, Z(function), args);
+        result = U(text);
+        return answered;
+    }
+
+    // After the engine ended: the board shows the error page, and the next page opened shows and answers.
+    void ExpectRecovered() {
+        const std::string error = PageUrl("error.html");
+        EXPECT_TRUE(WaitUntil([&] { return !loaded_.empty() && loaded_.back() == error; }))
+            << "the board was never told that its page failed";
+        ASSERT_TRUE(Open(PageUrl("next.html"))) << "the next page never showed";
+        EXPECT_EQ(loaded_.back(), PageUrl("next.html"));
+        EXPECT_EQ(Call("who"), "next");
+        EXPECT_GT(EnginePid(), 0);
+    }
+};
+
+TEST_F(EngineRecovery, APullStopsAtTheFirstCallThePageNeverAnswersAndTheEngineStartsAgain) {
+    testkit::LoopbackServer server;
+    WritePage("hang.html", HangPage(server));
+    ASSERT_TRUE(Open(PageUrl("hang.html")));
+    std::string result;
+    EXPECT_TRUE(CallAnswered("empty", result)) << "an empty answer is an answer";
+    EXPECT_EQ(result, "");
+    EXPECT_FALSE(CallAnswered("fails", result)) << "a function that throws gives no answer";
+    const pid_t before = EnginePid();
+    ASSERT_GT(before, 0);
+
+    const ZTString pulled = PullPageTexts(container_, "hang", 3);
+    EXPECT_EQ(U(pulled), "");
+    ASSERT_TRUE(SeenWithin(server, "/hanging/0", 10000));
+    EXPECT_EQ(CountSeen(server, "/hanging/"), 1u) << "the pull went on after its first call timed out";
+    ExpectRecovered();
+    EXPECT_NE(EnginePid(), before) << "the hung engine was not replaced";
+}
+
+TEST_F(EngineRecovery, AnswersOverTheLimitsComeBackEmptyAndTheEngineKeepsServing) {
+    testkit::LoopbackServer server;
+    WritePage("hang.html", HangPage(server));
+    ASSERT_TRUE(Open(PageUrl("hang.html")));
+    const pid_t engine = EnginePid();
+    struct Row {
+        const char* function;
+        const char* argument;
+        size_t length;
+    };
+    // Texts by their length, lists by their count (10,000 items of "i" come back as quoted items).
+    const std::vector<Row> rows = {{"long", "1048576", 1048576},      {"long", "20000000", 0},
+                                   {"sparse", "", 0},                {"items", "10000", 10000 * 4 - 1},
+                                   {"items", "10001", 0}};
+    for (const Row& r : rows) {
+        std::string result;
+        EXPECT_TRUE(CallAnswered(r.function, result, {r.argument})) << r.function << " " << r.argument;
+        EXPECT_EQ(result.size(), r.length) << r.function << " " << r.argument;
+        EXPECT_EQ(Call("yes"), "true") << "the engine stopped serving after " << r.function << " " << r.argument;
+    }
+    EXPECT_EQ(EnginePid(), engine) << "the engine was restarted";
+}
+
+TEST_F(EngineRecovery, AnEngineKilledWhileIdleIsStartedAgainForTheNextPage) {
+    ASSERT_TRUE(Open(PageUrl("next.html")));
+    const pid_t engine = EnginePid();
+    ASSERT_GT(engine, 0);
+    ASSERT_EQ(kill(engine, SIGKILL), 0);
+    ExpectRecovered();
+    EXPECT_NE(EnginePid(), engine);
+}
+
+TEST_F(EngineRecovery, AnEngineKilledWhileACallWaitsEndsTheCallAndIsStartedAgain) {
+    testkit::LoopbackServer server;
+    WritePage("hang.html", HangPage(server));
+    ASSERT_TRUE(Open(PageUrl("hang.html")));
+    const pid_t engine = EnginePid();
+    ASSERT_GT(engine, 0);
+    // The engine is killed once the page shows that the call reached it.
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        if (SeenWithin(server, "/hanging/1", 30000)) killed = kill(engine, SIGKILL) == 0;
+    });
+    std::string result;
+    const bool answered = CallAnswered("hang", result, {"1"});
+    killer.join();
+    ASSERT_TRUE(killed) << "the call never reached the page";
+    EXPECT_FALSE(answered) << "a call the page never answered is not an empty answer";
+    ExpectRecovered();
+}
+
+} // namespace enginetest
