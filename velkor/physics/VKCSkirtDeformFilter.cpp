@@ -1,0 +1,136 @@
+#include "velkor/physics/VKCSkirtDeformFilter.h"
+
+#include "velkor/core/VKCDeformItem.h"
+#include "velkor/core/VKIVertexArray.h"
+#include "velkor/physics/VKCSkirtNet.h"
+#include "velkor/physics/VKCSkirtPlacement.h"
+
+namespace Velkor {
+
+namespace {
+
+// v + 2w(u x v) + 2u x (u x v) for a unit q = (w, u).
+V3d TurnBySkirtRotation(const Quatd& q, const V3d& v) {
+    const V3d uv = q.v.cross(v);
+    return v + uv * (2.0 * q.r) + q.v.cross(uv) * 2.0;
+}
+
+Imath::V3f SkirtToFloat(const V3d& v) { return Imath::V3f(float(v.x), float(v.y), float(v.z)); }
+
+} // namespace
+
+V3d VKCSkirtMeshVertex::GetPosition() const {
+    if (!m_element) return V3d(0, 0, 0);
+    return TurnBySkirtRotation(m_element->RotationAt(m_s, m_t), m_offset) + m_element->EvaluateCurrent(m_s, m_t);
+}
+
+V3d VKCSkirtMeshVertex::GetNormal() const {
+    if (!m_element) return V3d(0, 0, 0);
+    return TurnBySkirtRotation(m_element->RotationAt(m_s, m_t), m_normal);
+}
+
+std::shared_ptr<VKCSkirtMeshVertex> CreateSkirtMeshVertex(const std::shared_ptr<VKCSkirtNetElem>& element, double s,
+                                                          double t, const V3d& offset, const V3d& normal) {
+    return std::make_shared<VKCSkirtMeshVertex>(element, s, t, offset, normal);
+}
+
+void VKCSkirtMeshDeformFilter::Deform(VKDVertexData& output) {
+    output.positions.clear();
+    output.normals.clear();
+    const auto mesh = m_mesh.lock();
+    if (!m_input || !mesh) return;
+    const M44d inverse = InverseOrIdentity(mesh->GetLocation().ToMatrix());
+    M44d carry = inverse;
+    if (m_frame) {
+        M44d scale;
+        scale[0][0] = scale[1][1] = scale[2][2] = m_frame->GetScale();
+        carry = inverse * scale;
+    }
+    m_input->GetOutput(output);
+    const size_t count = std::min({size_t(GetVertexCount()), m_bindings.size(), output.positions.size(),
+                                   output.normals.size()});
+    for (size_t i = 0; i < count; ++i) {
+        const auto& binding = m_bindings[i];
+        if (!binding) continue;
+        V3d position, normal;
+        carry.multVecMatrix(binding->GetPosition(), position);
+        inverse.multDirMatrix(binding->GetNormal(), normal);
+        output.positions[i] = SkirtToFloat(position);
+        output.normals[i] = SkirtToFloat(normal);
+    }
+}
+
+std::shared_ptr<VKCSkirtMeshVertex> VKCSkirtMeshDeformFilter::GetBinding(uint32_t index) const {
+    return index < m_bindings.size() ? m_bindings[index] : nullptr;
+}
+
+void VKCSkirtMeshDeformFilter::SetBinding(uint32_t index, const std::shared_ptr<VKCSkirtMeshVertex>& binding) {
+    if (index < m_bindings.size()) m_bindings[index] = binding;
+}
+
+std::shared_ptr<VKCSkirtMeshDeformFilter> CreateSkirtMeshDeformFilter(uint32_t vertexCount,
+                                                                      const std::shared_ptr<VKIMesh>& mesh,
+                                                                      const std::shared_ptr<VKCSkirtPlacement>& frame) {
+    return std::make_shared<VKCSkirtMeshDeformFilter>(vertexCount, mesh, frame);
+}
+
+std::shared_ptr<VKIMeshDeformFilter> VKCSkirtDeformFilter::CreateMeshFilter(const std::shared_ptr<VKIMesh>& mesh) {
+    if (!mesh) return nullptr;
+    auto filter = CreateSkirtMeshDeformFilter(uint32_t(std::max(mesh->GetVertexCount(), 0)), mesh, m_frame);
+    const auto found = m_vertices.find(mesh.get());
+    if (found == m_vertices.end() || !m_net) return filter;
+    const std::vector<VKDSkirtVertexRecord> records = found->second;
+    for (const auto& record : records) {
+        const uint32_t index = uint32_t(record.index);
+        if (filter->GetBinding(index)) continue;
+        if (auto binding = m_net->FindBinding(record.position, record.normal)) filter->SetBinding(index, binding);
+    }
+    return filter;
+}
+
+VKDSkirtVertexMap BuildSkirtVertexMap(const std::shared_ptr<VKIDeformItem>& item,
+                                      const std::vector<VKDSkirtPresetFaceArray>& faceArrays) {
+    VKDSkirtVertexMap map;
+    if (!item) return map;
+    const auto meshes = item->GetMeshes();
+    for (const auto& faceArray : faceArrays) {
+        std::shared_ptr<VKIMesh> mesh;
+        for (const auto& candidate : meshes)
+            if (candidate && candidate->GetName().Equals(faceArray.belongMeshName)) {
+                mesh = candidate;
+                break;
+            }
+        if (!mesh) continue;
+        const M44d world = mesh->GetWorldLocation().ToMatrix();
+        const uint32_t count = uint32_t(std::max(mesh->GetVertexCount(), 0));
+        const auto vertices = mesh->GetVertexArray();
+        const auto faces = mesh->GetFaceArray();
+        std::vector<VKDSkirtVertexRecord> records;
+        if (vertices && faces) {
+            const auto& positions = vertices->GetPositions();
+            const auto& normals = vertices->GetNormals();
+            std::vector<bool> taken(count, false);
+            for (const uint32_t faceIndex : faceArray.GetIndices()) {
+                const VKDFaceData face = faces->GetFace(int32_t(faceIndex));
+                for (uint32_t k = 0; k < face.GetVertexCount(); ++k) {
+                    const uint32_t i = face.GetIndex(k);
+                    if (i >= count || taken[i] || i >= positions.size()) continue;
+                    taken[i] = true;
+                    VKDSkirtVertexRecord record;
+                    record.index = int32_t(i);
+                    const Imath::V3f& p = positions[i];
+                    world.multVecMatrix(V3d(p.x, p.y, p.z), record.position);
+                    if (i < normals.size()) {
+                        const Imath::V3f& n = normals[i];
+                        world.multDirMatrix(V3d(n.x, n.y, n.z), record.normal);
+                    }
+                    records.push_back(record);
+                }
+            }
+        }
+        map[mesh.get()] = records;
+    }
+    return map;
+}
+
+} // namespace Velkor
