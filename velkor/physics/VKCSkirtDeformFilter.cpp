@@ -15,18 +15,55 @@ V3d TurnBySkirtRotation(const Quatd& q, const V3d& v) {
     return v + uv * (2.0 * q.r) + q.v.cross(uv) * 2.0;
 }
 
+// Below this 1 + cos of the angle the two normals count as opposite and take the quaternion's half turn.
+constexpr double kOppositeLimit = 1e-6;
+
+// The shortest turn carrying unit a onto unit b, applied to v and w: the turn of the quaternion between
+// the two directions, without building it.
+struct VKDShortestTurn {
+    V3d axis;
+    double cosine;
+    Quatd fallback;
+    bool opposite;
+
+    VKDShortestTurn(const V3d& a, const V3d& b) : axis(a.cross(b)), cosine(a.dot(b)), opposite(1.0 + cosine < kOppositeLimit) {
+        if (opposite) fallback.setRotation(a, b);
+    }
+    V3d Apply(const V3d& v) const {
+        if (opposite) return TurnBySkirtRotation(fallback, v);
+        return v * cosine + axis.cross(v) + axis * (axis.dot(v) / (1.0 + cosine));
+    }
+};
+
 Imath::V3f SkirtToFloat(const V3d& v) { return Imath::V3f(float(v.x), float(v.y), float(v.z)); }
 
 } // namespace
 
+VKCSkirtMeshVertex::VKCSkirtMeshVertex(const std::shared_ptr<VKCSkirtNetElem>& element, double s, double t,
+                                       const V3d& offset, const V3d& normal)
+    : m_element(element), m_s(s), m_t(t), m_offset(offset), m_normal(normal),
+      m_restNormal(element ? element->RestNormalAt(s, t) : V3d(0, 0, 0)) {}
+
+void VKCSkirtMeshVertex::Evaluate(V3d& position, V3d& normal) const {
+    if (!m_element) {
+        position = normal = V3d(0, 0, 0);
+        return;
+    }
+    const VKDShortestTurn turn(m_restNormal, m_element->CurrentNormalAt(m_s, m_t));
+    position = turn.Apply(m_offset) + m_element->EvaluateCurrent(m_s, m_t);
+    normal = turn.Apply(m_normal);
+}
+
 V3d VKCSkirtMeshVertex::GetPosition() const {
-    if (!m_element) return V3d(0, 0, 0);
-    return TurnBySkirtRotation(m_element->RotationAt(m_s, m_t), m_offset) + m_element->EvaluateCurrent(m_s, m_t);
+    V3d position, normal;
+    Evaluate(position, normal);
+    return position;
 }
 
 V3d VKCSkirtMeshVertex::GetNormal() const {
-    if (!m_element) return V3d(0, 0, 0);
-    return TurnBySkirtRotation(m_element->RotationAt(m_s, m_t), m_normal);
+    V3d position, normal;
+    Evaluate(position, normal);
+    return normal;
 }
 
 std::shared_ptr<VKCSkirtMeshVertex> CreateSkirtMeshVertex(const std::shared_ptr<VKCSkirtNetElem>& element, double s,
@@ -52,9 +89,10 @@ void VKCSkirtMeshDeformFilter::Deform(VKDVertexData& output) {
     for (size_t i = 0; i < count; ++i) {
         const auto& binding = m_bindings[i];
         if (!binding) continue;
-        V3d position, normal;
-        carry.multVecMatrix(binding->GetPosition(), position);
-        inverse.multDirMatrix(binding->GetNormal(), normal);
+        V3d skirtPosition, skirtNormal, position, normal;
+        binding->Evaluate(skirtPosition, skirtNormal);
+        carry.multVecMatrix(skirtPosition, position);
+        inverse.multDirMatrix(skirtNormal, normal);
         output.positions[i] = SkirtToFloat(position);
         output.normals[i] = SkirtToFloat(normal);
     }

@@ -28,14 +28,16 @@ using VKDSkirtVertexMap = std::unordered_map<const VKIMesh*, std::vector<VKDSkir
 
 class VKCSkirtMeshVertex {
 public:
+    // The rest normal at (s, t) is kept: the rest quad never changes after the net is built.
     VKCSkirtMeshVertex(const std::shared_ptr<VKCSkirtNetElem>& element, double s, double t, const V3d& offset,
-                       const V3d& normal)
-        : m_element(element), m_s(s), m_t(t), m_offset(offset), m_normal(normal) {}
+                       const V3d& normal);
     virtual ~VKCSkirtMeshVertex() = default;
 
     // In the skirt frame; (0, 0, 0) without an element.
     V3d GetPosition() const;
     V3d GetNormal() const;
+    // Both with one turn.
+    void Evaluate(V3d& position, V3d& normal) const;
     const std::shared_ptr<VKCSkirtNetElem>& GetElement() const noexcept { return m_element; }
     double GetS() const noexcept { return m_s; }
     double GetT() const noexcept { return m_t; }
@@ -47,6 +49,7 @@ private:
     double m_t;
     V3d m_offset;
     V3d m_normal;
+    V3d m_restNormal;
 };
 
 std::shared_ptr<VKCSkirtMeshVertex> CreateSkirtMeshVertex(const std::shared_ptr<VKCSkirtNetElem>& element, double s,

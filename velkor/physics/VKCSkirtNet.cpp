@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kCapsuleStiffness = 1500.0;
 constexpr int kCornerCount = 4;
+// Relative; far above the rounding of a nearest-point search.
+constexpr double kBindingMargin = 1e-9;
 
 } // namespace
 
@@ -28,7 +30,13 @@ VKDSkirtClosest VKCSkirtNetElem::ClosestOnRest(const V3d& point) const {
 }
 
 void VKCSkirtNetElem::StoreRest() {
-    for (int k = 0; k < kCornerCount; ++k) m_rest.SetVertex(k, m_current.GetVertex(k));
+    m_restCentre = V3d(0, 0, 0);
+    for (int k = 0; k < kCornerCount; ++k) {
+        m_rest.SetVertex(k, m_current.GetVertex(k));
+        m_restCentre += m_current.GetVertex(k) / double(kCornerCount);
+    }
+    m_restRadius = 0.0;
+    for (int k = 0; k < kCornerCount; ++k) m_restRadius = std::max(m_restRadius, (m_rest.GetVertex(k) - m_restCentre).length());
 }
 
 bool VKCSkirtNetElem::Pull(const std::shared_ptr<VKCSkirtPlacement>& frame) {
@@ -147,10 +155,30 @@ bool VKCSkirtNet::Pull() {
 }
 
 std::shared_ptr<VKCSkirtMeshVertex> VKCSkirtNet::FindBinding(const V3d& position, const V3d& normal) const {
-    std::shared_ptr<VKCSkirtNetElem> best;
-    VKDSkirtClosest bestClosest;
+    // The ball round an element's rest corners bounds its distance from below. An element farther than
+    // some element's distance by more than rounding cannot win, so it is skipped; the scan keeps its order
+    // and its strict comparison, and answers what testing every element answers.
+    std::vector<std::pair<const VKCSkirtNetElem*, double>> bounds;
+    const VKCSkirtNetElem* seed = nullptr;
+    double seedCentre = 0.0;
     for (const auto& row : m_rows)
         for (const auto& elem : row) {
+            const double centre = (position - elem->GetRestCentre()).length();
+            bounds.emplace_back(elem.get(), centre - elem->GetRestRadius());
+            if (!seed || centre < seedCentre) {
+                seed = elem.get();
+                seedCentre = centre;
+            }
+        }
+    if (!seed) return nullptr;
+    double limit = seed->ClosestOnRest(position).distance;
+    limit += kBindingMargin * (1.0 + limit);
+    std::shared_ptr<VKCSkirtNetElem> best;
+    VKDSkirtClosest bestClosest;
+    size_t index = 0;
+    for (const auto& row : m_rows)
+        for (const auto& elem : row) {
+            if (bounds[index++].second > limit) continue;
             const VKDSkirtClosest closest = elem->ClosestOnRest(position);
             if (!best || closest.distance < bestClosest.distance) {
                 best = elem;

@@ -39,10 +39,15 @@ public:
     V3d EvaluateCurrent(double s, double t) const { return m_current.GetPoint(s, t); }
     V3d EvaluateRest(double s, double t) const { return m_rest.GetPoint(s, t); }
     VKDSkirtClosest ClosestOnRest(const V3d& point) const;
+    // Also the ball round the rest corners, which holds the whole rest surface.
     void StoreRest();
+    const V3d& GetRestCentre() const noexcept { return m_restCentre; }
+    double GetRestRadius() const noexcept { return m_restRadius; }
     void BindClothNet(const std::shared_ptr<VKIClothNet>& net) { m_clothNet = net; }
     // The cloth net's points of this element into the current corners; false without net or frame.
     bool Pull(const std::shared_ptr<VKCSkirtPlacement>& frame);
+    V3d RestNormalAt(double s, double t) const { return m_rest.GetNormal(s, t); }
+    V3d CurrentNormalAt(double s, double t) const { return m_current.GetNormal(s, t); }
     // The shortest turn of the rest normal at (s, t) onto the current one.
     Quatd RotationAt(double s, double t) const;
     // The current normal at (0, 0), (0, 1), (1, 1), (1, 0) for k = 0 to 3: the centre, two edge middles
@@ -52,6 +57,8 @@ public:
 private:
     VKDShapeLQuad m_current;
     VKDShapeLQuad m_rest;
+    V3d m_restCentre{0.0, 0.0, 0.0};
+    double m_restRadius = 0.0;
     std::shared_ptr<VKIClothNet> m_clothNet;
     int32_t m_row;
     int32_t m_column;

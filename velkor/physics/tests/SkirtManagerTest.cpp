@@ -12,6 +12,7 @@
 #include "velkor/physics/VKCSkirtNet.h"
 #include "velkor/physics/VKCSkirtPlacement.h"
 #include "velkor/physics/tests/SkirtFixture.h"
+#include "velkor/physics/tests/SkirtNearestQuadModel.h"
 
 using namespace Velkor;
 
@@ -191,6 +192,51 @@ TEST(VelkorSkirtNet, EqualDistancesBindToTheFirstElementInRowThenColumnOrder) {
         EXPECT_EQ(binding->GetElement()->GetRow(), c.row) << c.what;
         EXPECT_EQ(binding->GetElement()->GetColumn(), c.column) << c.what;
     }
+}
+
+TEST(VelkorSkirtNet, BindingsAreTheNearestElementsANumpySearchOfEveryTriangleFinds) {
+    // A net a little longer than the mesh, so that no mesh ring lies on a seam between element rows; and
+    // scattered points inside, outside, above and below it.
+    skirttest::Cylinder cylinder, longer;
+    longer.length += 0.1;
+    const VKDSkirtPresetNet preset = skirttest::CylinderPreset(longer).GetNet();
+    const auto net = CreateSkirtNet(preset, nullptr);
+    std::vector<V3d> points;
+    for (const Imath::V3f& p : skirttest::CylinderMesh(cylinder, V3d(0, 0, 0))->GetVertexArray()->GetPositions())
+        points.emplace_back(p.x, p.y, p.z);
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return double(state >> 11) / double(1ull << 53);
+    };
+    for (int i = 0; i < 300; ++i) points.emplace_back(-6 + 12 * next(), 1 + 12 * next(), -6 + 12 * next());
+    std::ostringstream all;
+    all.precision(17);
+    for (const V3d& p : points) all << p.x << ' ' << p.y << ' ' << p.z << ' ';
+    const auto answer = testkit::RunPython(kSkirtNearestQuadScript, {NetLine(preset), all.str()});
+    ASSERT_EQ(answer.size(), points.size() + 1);
+    double worst = 0.0;
+    size_t ties = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto v = Parse(answer[i]);
+        ASSERT_EQ(v.size(), 4u) << answer[i];
+        const auto b = net->FindBinding(points[i], V3d(0, 1, 0));
+        ASSERT_TRUE(b);
+        const auto other = net->GetElement(int(v[0]), int(v[1]));
+        ASSERT_TRUE(other) << answer[i];
+        if (b->GetElement() != other) {
+            // Only where the nearest point is shared (an edge or corner of both), rounding deciding.
+            EXPECT_NEAR(b->GetElement()->ClosestOnRest(points[i]).distance, other->ClosestOnRest(points[i]).distance,
+                        1e-12)
+                << "point " << i;
+            ++ties;
+            continue;
+        }
+        worst = std::max({worst, std::fabs(b->GetS() - v[2]), std::fabs(b->GetT() - v[3])});
+    }
+    EXPECT_LE(worst, 1e-9);
+    // The mesh's own vertices never sit on a seam.
+    EXPECT_LT(ties, 10u);
 }
 
 TEST(VelkorSkirtNet, ElementsWrapAroundTheWaistAndPointRowSixReadsTheLastElementRow) {
