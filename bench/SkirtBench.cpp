@@ -50,7 +50,8 @@ struct SkirtScene {
             VKDLocation(V3d(0.5 * std::sin(0.03 * k), 10.0, 0.0), Quatd(std::cos(a / 2), 0, std::sin(a / 2), 0)));
     }
     std::shared_ptr<VKCSkirtMeshDeformFilter> MeshFilter() const {
-        return std::dynamic_pointer_cast<VKCSkirtMeshDeformFilter>(manager->CreateDeformFilter()->CreateMeshFilter(mesh));
+        const auto filter = manager->CreateDeformFilter();
+        return std::dynamic_pointer_cast<VKCSkirtMeshDeformFilter>(filter->CreateMeshFilter(mesh));
     }
 };
 
@@ -107,7 +108,8 @@ double NumpySearchSeconds() {
         }
     in << '\n';
     const auto& records = scene.manager->GetVertexMap().at(scene.mesh.get());
-    for (const auto& record : records) in << record.position.x << ' ' << record.position.y << ' ' << record.position.z << ' ';
+    for (const auto& record : records)
+        in << record.position.x << ' ' << record.position.y << ' ' << record.position.z << ' ';
     in << '\n';
     const std::string text = RunBenchPython(kSkirtNearestQuadScript, in.str());
     std::istringstream answer(text);

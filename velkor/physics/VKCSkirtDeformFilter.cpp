@@ -26,7 +26,8 @@ struct VKDShortestTurn {
     Quatd fallback;
     bool opposite;
 
-    VKDShortestTurn(const V3d& a, const V3d& b) : axis(a.cross(b)), cosine(a.dot(b)), opposite(1.0 + cosine < kOppositeLimit) {
+    VKDShortestTurn(const V3d& a, const V3d& b)
+        : axis(a.cross(b)), cosine(a.dot(b)), opposite(1.0 + cosine < kOppositeLimit) {
         if (opposite) fallback.setRotation(a, b);
     }
     V3d Apply(const V3d& v) const {
@@ -34,6 +35,13 @@ struct VKDShortestTurn {
         return v * cosine + axis.cross(v) + axis * (axis.dot(v) / (1.0 + cosine));
     }
 };
+
+// p M for a matrix whose last column is (0, 0, 0, 1).
+V3d AffinePoint(const M44d& m, const V3d& p) {
+    return V3d(p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0],
+               p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1],
+               p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]);
+}
 
 Imath::V3f SkirtToFloat(const V3d& v) { return Imath::V3f(float(v.x), float(v.y), float(v.z)); }
 
@@ -83,6 +91,8 @@ void VKCSkirtMeshDeformFilter::Deform(VKDVertexData& output) {
         scale[0][0] = scale[1][1] = scale[2][2] = m_frame->GetScale();
         carry = inverse * scale;
     }
+    // A last column of (0, 0, 0, 1) divides by exactly 1: the division is left out.
+    const bool affine = carry[0][3] == 0.0 && carry[1][3] == 0.0 && carry[2][3] == 0.0 && carry[3][3] == 1.0;
     m_input->GetOutput(output);
     const size_t count = std::min({size_t(GetVertexCount()), m_bindings.size(), output.positions.size(),
                                    output.normals.size()});
@@ -91,7 +101,10 @@ void VKCSkirtMeshDeformFilter::Deform(VKDVertexData& output) {
         if (!binding) continue;
         V3d skirtPosition, skirtNormal, position, normal;
         binding->Evaluate(skirtPosition, skirtNormal);
-        carry.multVecMatrix(skirtPosition, position);
+        if (affine)
+            position = AffinePoint(carry, skirtPosition);
+        else
+            carry.multVecMatrix(skirtPosition, position);
         inverse.multDirMatrix(skirtNormal, normal);
         output.positions[i] = SkirtToFloat(position);
         output.normals[i] = SkirtToFloat(normal);

@@ -36,7 +36,8 @@ void VKCSkirtNetElem::StoreRest() {
         m_restCentre += m_current.GetVertex(k) / double(kCornerCount);
     }
     m_restRadius = 0.0;
-    for (int k = 0; k < kCornerCount; ++k) m_restRadius = std::max(m_restRadius, (m_rest.GetVertex(k) - m_restCentre).length());
+    for (int k = 0; k < kCornerCount; ++k)
+        m_restRadius = std::max(m_restRadius, (m_rest.GetVertex(k) - m_restCentre).length());
 }
 
 bool VKCSkirtNetElem::Pull(const std::shared_ptr<VKCSkirtPlacement>& frame) {

@@ -108,8 +108,8 @@ inline VKDSkirtPreset CylinderPreset(const Cylinder& c) {
         collision.radius = slot == 0 ? 2.0 : 1.0;
         collision.length = slot == 0 ? 1.0 : 4.0;
         // Hips capsule across the body, leg capsules down the legs.
-        collision.SetLocation(slot == 0 ? VKDLocation()
-                                        : VKDLocation(V3d(0, -2, 0), Imath::Quatd(std::sqrt(0.5), 0, 0, std::sqrt(0.5))));
+        const Imath::Quatd alongLeg(std::sqrt(0.5), 0, 0, std::sqrt(0.5));
+        collision.SetLocation(slot == 0 ? VKDLocation() : VKDLocation(V3d(0, -2, 0), alongLeg));
         preset.SetCollision(slot, collision);
     }
     VKDSkirtPresetFaceArray faceArray;

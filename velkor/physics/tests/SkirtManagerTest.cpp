@@ -202,8 +202,8 @@ TEST(VelkorSkirtNet, BindingsAreTheNearestElementsANumpySearchOfEveryTriangleFin
     const VKDSkirtPresetNet preset = skirttest::CylinderPreset(longer).GetNet();
     const auto net = CreateSkirtNet(preset, nullptr);
     std::vector<V3d> points;
-    for (const Imath::V3f& p : skirttest::CylinderMesh(cylinder, V3d(0, 0, 0))->GetVertexArray()->GetPositions())
-        points.emplace_back(p.x, p.y, p.z);
+    const auto mesh = skirttest::CylinderMesh(cylinder, V3d(0, 0, 0));
+    for (const Imath::V3f& p : mesh->GetVertexArray()->GetPositions()) points.emplace_back(p.x, p.y, p.z);
     uint64_t state = 12345;
     auto next = [&state] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -232,7 +232,10 @@ TEST(VelkorSkirtNet, BindingsAreTheNearestElementsANumpySearchOfEveryTriangleFin
             ++ties;
             continue;
         }
-        worst = std::max({worst, std::fabs(b->GetS() - v[2]), std::fabs(b->GetT() - v[3])});
+        const double off = std::max(std::fabs(b->GetS() - v[2]), std::fabs(b->GetT() - v[3]));
+        EXPECT_LE(off, 1e-9) << "point " << i << " (" << points[i].x << ", " << points[i].y << ", " << points[i].z
+                             << ") s " << b->GetS() << " t " << b->GetT() << " against " << answer[i];
+        worst = std::max(worst, off);
     }
     EXPECT_LE(worst, 1e-9);
     // The mesh's own vertices never sit on a seam.
