@@ -1,20 +1,13 @@
 // One step of the 7 x 16 skirt net with five capsules and the ground, beside the Python model of the cloth
 // tests stepping the same net (run once; its time per step is reported as a manual-time run), and the
 // 600 steps of 1/60 s with which a skirt settles.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchPython.h"
 #include "bench/BenchRatioReporter.h"
 #include "velkor/physics/VKCClothSimulation.h"
 #include "velkor/physics/tests/ClothModel.h"
@@ -96,60 +89,25 @@ std::vector<double> Fields(const M44d& m) {
 
 // The model's seconds per step, from one run of Debian's python3; negative when it cannot run.
 double ModelSecondsPerStep() {
-    char dir[] = "/tmp/clothbench-XXXXXX";
-    if (!mkdtemp(dir)) return -1;
-    const std::string script = std::string(dir) + "/model.py", input = std::string(dir) + "/model.in";
-    std::ofstream(script) << kClothModelScript;
-    {
-        std::ofstream in(input);
-        const VKDClothSetting net = SkirtNet();
-        in << Numbers({7, 16, 1, double(kModelSteps), -9.8, double(kCapsules), 0.6, 2.0, double(kModelSteps), 1}) << '\n';
-        std::vector<double> points;
-        for (uint32_t r = 0; r < 7; ++r)
-            for (uint32_t c = 0; c < 16; ++c) {
-                const V3d p = net.GetPoint(r, c);
-                points.insert(points.end(), {p.x, p.y, p.z});
-            }
-        in << Numbers(points) << '\n';
-        for (int k = 0; k < kModelSteps; ++k) {
-            auto f = Fields(RootAt(k));
-            for (int i = 0; i < kCapsules; ++i) {
-                const auto c = Fields(CapsuleAt(i, k).ToMatrix());
-                f.insert(f.end(), c.begin(), c.end());
-            }
-            in << Numbers(f) << '\n';
+    std::string in;
+    const VKDClothSetting net = SkirtNet();
+    in += Numbers({7, 16, 1, double(kModelSteps), -9.8, double(kCapsules), 0.6, 2.0, double(kModelSteps), 1}) + '\n';
+    std::vector<double> points;
+    for (uint32_t r = 0; r < 7; ++r)
+        for (uint32_t c = 0; c < 16; ++c) {
+            const V3d p = net.GetPoint(r, c);
+            points.insert(points.end(), {p.x, p.y, p.z});
         }
+    in += Numbers(points) + '\n';
+    for (int k = 0; k < kModelSteps; ++k) {
+        auto f = Fields(RootAt(k));
+        for (int i = 0; i < kCapsules; ++i) {
+            const auto c = Fields(CapsuleAt(i, k).ToMatrix());
+            f.insert(f.end(), c.begin(), c.end());
+        }
+        in += Numbers(f) + '\n';
     }
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    std::string arg0 = "/usr/bin/python3", arg1 = script;
-    char* const argv[] = {arg0.data(), arg1.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, arg0.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string text;
-    if (spawned == 0) {
-        char buf[65536];
-        for (ssize_t n; (n = read(pipeEnds[0], buf, sizeof buf)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            text.append(buf, size_t(n));
-        }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    close(pipeEnds[0]);
-    std::remove(script.c_str());
-    std::remove(input.c_str());
-    rmdir(dir);
+    const std::string text = RunBenchPython(kClothModelScript, in);
     const auto at = text.rfind("TIME ");
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 5);
 }

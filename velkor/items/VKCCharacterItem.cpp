@@ -1,0 +1,110 @@
+#include "velkor/items/VKCCharacterItem.h"
+
+#include "velkor/core/VKCDeformItem.h"
+#include "velkor/core/VKDHumanoidNames.h"
+#include "velkor/physics/VKCSkirtManager.h"
+
+namespace Velkor {
+
+namespace {
+
+constexpr uint32_t kHeadBone = 2008; // "head_bb_"
+
+} // namespace
+
+VKCCharacterItem::VKCCharacterItem(const std::shared_ptr<VKIDeformItem>& item) : m_item(item) {}
+
+void VKCCharacterItem::SetGroundHeight(double height) {
+    m_groundHeight = height;
+    if (m_skirt) m_skirt->SetGroundHeight(height);
+}
+
+void VKCCharacterItem::SetScale(double scale) {
+    m_scale = scale;
+    if (m_item) m_item->SetScale(scale);
+    if (m_skirt) m_skirt->SetScale(scale);
+}
+
+void VKCCharacterItem::SetPhysicsEnabled(bool enabled) {
+    m_physics = enabled;
+    RebuildDeformFilters();
+}
+
+void VKCCharacterItem::SetSkirtDeformEnabled(bool enabled) {
+    m_skirtDeform = enabled;
+    RebuildDeformFilters();
+}
+
+void VKCCharacterItem::SetSkirtPreset(const VKDSkirtPreset& preset) {
+    if (!m_item) return;
+    m_skirt.reset();
+    if (preset.HasFaceArrays()) {
+        auto manager = CreateSkirtManager(m_item);
+        // A manager without a net could neither step nor deform.
+        if (manager->Setup(preset)) {
+            manager->SetGroundHeight(m_groundHeight);
+            m_skirt = manager;
+        }
+    }
+    RebuildDeformFilters();
+}
+
+VKDSkirtPresetNet VKCCharacterItem::GetSkirtNetPreset() const {
+    return m_skirt ? m_skirt->GetNetPreset() : VKDSkirtPresetNet();
+}
+
+void VKCCharacterItem::SetSkirtNetPreset(const VKDSkirtPresetNet& net) {
+    if (m_skirt) m_skirt->SetNetPreset(net);
+}
+
+bool VKCCharacterItem::StepPhysics(double dt) { return m_skirt ? m_skirt->Step(dt) : false; }
+
+void VKCCharacterItem::ResetPhysics() {
+    if (m_skirt) m_skirt->Reset();
+    UpdateDeformItem();
+}
+
+void VKCCharacterItem::RelaxSkirt() {
+    if (m_skirt) m_skirt->Relax();
+    UpdateDeformItem();
+}
+
+void VKCCharacterItem::SettleSkirt() {
+    if (m_skirt) m_skirt->Settle();
+    UpdateDeformItem();
+}
+
+VKDItemFilterList VKCCharacterItem::BuildDeformFilters() const {
+    VKDItemFilterList filters;
+    if (m_skirt && (m_physics || m_skirtDeform))
+        if (auto filter = m_skirt->CreateDeformFilter()) filters.push_back(filter);
+    return filters;
+}
+
+void VKCCharacterItem::RebuildDeformFilters() {
+    if (m_item) m_item->SetItemFilters(BuildDeformFilters());
+}
+
+void VKCCharacterItem::UpdateDeformItem() {
+    if (m_item) m_item->Update();
+}
+
+VKDBulletPresetItem VKCCharacterItem::CombineBulletPresets() const {
+    VKDBulletPresetItem combined = m_body;
+    for (const auto* list : {&m_parts, &m_accessories})
+        for (const VKDCharacterAttachment& attachment : *list) {
+            VKDBulletPresetItem piece = attachment.preset;
+            piece.RetargetRigidBodies(GetHumanoidBoneNameById(kHeadBone), attachment.bone, attachment.location);
+            piece.TransformConstraintLocations(attachment.location);
+            combined.Append(piece);
+        }
+    return combined;
+}
+
+std::optional<VKDBulletPresetItem> VKCCharacterItem::GetPhysicsWorldPreset() const {
+    VKDBulletPresetItem combined = CombineBulletPresets();
+    if (combined.GetRigidBodyCount() == 0) return std::nullopt;
+    return combined;
+}
+
+} // namespace Velkor
