@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 2: {
-        int32_t total = 0;
+        int64_t total = 0;
         ParseContentTotalsReply(message, total, text, reply);
         break;
     }
