@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,4 +150,76 @@ TEST_F(FacadeTest, PageUsage) {
     EXPECT_EQ(counts, std::to_string(freePages) + "\n" + std::to_string(total) + "\n");
     EXPECT_GT(freePages, 0);
     EXPECT_DOUBLE_EQ(used, double(total - freePages) / total);
+}
+
+namespace {
+
+void AddV(ZTDB& db, int32_t value) {
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("V"), ZTDBVariant(value));
+    ASSERT_TRUE(row.WriteValues());
+}
+
+} // namespace
+
+TEST_F(FacadeTest, NestedUnitsAreKeptOrUndoneAlone) {
+    const DBFile file = FileInRoot("nested.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    AddV(db, 1);
+    const int64_t undone = db.BeginNested();
+    AddV(db, 2);
+    const int64_t inner = db.BeginNested();
+    AddV(db, 3);
+    db.ReleaseNested(inner);
+    db.RollbackNested(undone);
+    const int64_t kept = db.BeginNested();
+    AddV(db, 4);
+    db.ReleaseNested(kept);
+    EXPECT_NE(undone, kept);
+    EXPECT_TRUE(db.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT V FROM T ORDER BY V;\n"), "1\n4\n");
+
+    // The memory database and a read-only open have no units to nest in.
+    ZTDB memory;
+    memory.OpenInMemory();
+    const int64_t none = memory.BeginNested();
+    memory.RollbackNested(none);
+    ZTDB reader;
+    reader.Open(kDBKindSQLite, file.path, 1);
+    reader.ReleaseNested(reader.BeginNested());
+    EXPECT_TRUE(reader.Close());
+}
+
+TEST_F(FacadeTest, CloseAnswersFalseWheneverTheUnitWasNotCommitted) {
+    const DBFile file = FileInRoot("answers.db");
+    // One unit that writes value, with what happens to it before the close.
+    const auto closes = [&](int32_t value, const std::function<void(ZTDB&)>& meanwhile) {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        AddV(db, value);
+        meanwhile(db);
+        return db.Close();
+    };
+    ASSERT_TRUE(closes(1, [](ZTDB&) {}));
+    EXPECT_FALSE(closes(2, [](ZTDB& db) { db.SetRollbackOnClose(true); })) << "a rollback asked for is no commit";
+    {
+        // Refused: another program holds a read transaction, so the commit cannot take the file.
+        NoBusyWait quick;
+        ReadingSibling other(file.host);
+        ASSERT_TRUE(other.IsReading());
+        EXPECT_FALSE(closes(3, [](ZTDB&) {}));
+    }
+    EXPECT_FALSE(closes(4, [](ZTDB& db) {
+        // A nested unit whose savepoint went with the whole unit leaves the unit to roll back.
+        const int64_t token = db.BeginNested();
+        db.GetSource()->Rollback();
+        db.BeginTransaction();
+        AddV(db, 5);
+        db.RollbackNested(token);
+    }));
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT V FROM T ORDER BY V;\n"), "1\n");
 }
