@@ -42,8 +42,38 @@ public:
     int32_t OpenReadOnly();
     int32_t OpenWritable(bool silent);
     void CloseReadOnly();
-    // 1 unless the last close failed to commit the unit of work.
+    // 1 unless the last close failed to commit the unit of work or rolled it back.
     int32_t CloseWritable();
+
+    // One operation's writes on the writable connection under the catalog lock, in a nested unit of their
+    // own: a throw undoes this operation's writes alone, whatever unit they sit in, and reaches the caller.
+    template <class Write>
+    void WriteNested(Write&& write) {
+        ZTAutoCriticalSection guard(m_lock);
+        ZTDB& db = m_writable.db;
+        const int64_t token = db.BeginNested();
+        try {
+            write(db);
+        } catch (...) {
+            db.RollbackNested(token);
+            throw;
+        }
+        db.ReleaseNested(token);
+    }
+    // WriteNested inside a writable open of the operation's own, made before the catalog lock is taken so
+    // that its wait never holds up other threads. False when the open failed or its close did not commit
+    // (a close nested in a caller's open keeps the writes in the caller's unit and answers true).
+    template <class Write>
+    bool WriteInOwnOpen(bool silent, Write&& write) {
+        if (OpenWritable(silent) != 1) return false;
+        try {
+            WriteNested(write);
+        } catch (...) {
+            CloseWritable();
+            throw;
+        }
+        return CloseWritable() == 1;
+    }
 
     // Builds the catalog anew in a file beside it and moves that over the old one in one rename, holding
     // the exclusive side of the lock from the first step to the last: a crash or a failed fill leaves the

@@ -777,4 +777,105 @@ TEST_F(MaterialRegistrationTest, ADownloadedFolderIsRegisteredOnceThenUpdatedOrT
     EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 
+// Refuses the folder-tag mappings of every material after the first two rows, so that in a unit that
+// adds two materials the second one fails midway.
+constexpr const char* kRefuseThird =
+    "CREATE TRIGGER refuse BEFORE INSERT ON TableFolderTagElementMap WHEN (SELECT COUNT(*) FROM MaterialModifier) "
+    ">= 3 BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+
+TEST_F(MaterialRegistrationTest, AFailedOperationInsideTheCallersOpenUndoesItselfAlone) {
+    const std::string first = material + "/Plain/first", a = material + "/Plain/a", b = material + "/Plain/b";
+    MakeTaggedPackage(first, "first");
+    MakeTaggedPackage(a, "a");
+    MakeTaggedPackage(b, "b");
+    ASSERT_TRUE(manager->FindOrCreateModel(Win(first), ZTString(), 1, 0));
+    Sql(kRefuseThird);
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    auto kept = manager->AddMaterial(Win(a), FactsOf(a), 1, 0, 0, 1, 0, 0, 1);
+    EXPECT_TRUE(kept);
+    addedPaths.clear();
+    EXPECT_FALSE(manager->AddMaterial(Win(b), FactsOf(b), 1, 0, 0, 1, 0, 0, 1));
+    EXPECT_TRUE(addedPaths.empty());
+    EXPECT_TRUE(Markers(b).empty());
+    // The caller's unit keeps what came before the failure, and its close says it committed.
+    EXPECT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier; SELECT COUNT(*) FROM TableFolderTagElementMap;"),
+              "2\n2\n");
+    EXPECT_TRUE(manager->FindModel(Win(a), *FactsOf(a).uuid));
+    EXPECT_EQ(Markers(a), std::vector<std::string>{"created.dat"});
+
+    // A rollback asked for is no commit: the close says so.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    manager->GetWritableConnection().SetRollbackOnClose(true);
+    EXPECT_EQ(manager->CloseWritable(), 0);
+    EXPECT_EQ(manager->OpenWritable(), 1) << "the next unit commits again";
+    EXPECT_EQ(manager->CloseWritable(), 1);
+}
+
+TEST_F(MaterialRegistrationTest, ACommitRefusedByAReaderIsAFailure) {
+    const std::string first = material + "/Plain/first", dir = material + "/Plain/second";
+    MakeTaggedPackage(first, "first");
+    MakeTaggedPackage(dir, "second");
+    auto model = manager->AddMaterial(Win(first), FactsOf(first), 1, 0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(model);
+    const std::string before = Everything();
+    dbtest::NoBusyWait quick;
+    {
+        dbtest::ReadingSibling reader(catalog);
+        ASSERT_TRUE(reader.IsReading());
+        addedPaths.clear();
+        masks.clear();
+        EXPECT_FALSE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 1, 1, 0, 1));
+        EXPECT_TRUE(Markers(dir).empty()) << "no marker for a row that is not there";
+        EXPECT_FALSE(manager->FindModel(Win(dir), *FactsOf(dir).uuid));
+        EXPECT_FALSE(manager->FindOrCreateModel(Win(dir), ZTString(), 1, 1));
+        EXPECT_TRUE(addedPaths.empty());
+        manager->SetCreated(*model, 1, 1, 1);
+        manager->SetCloudHusk(*model, 1, 1, 1);
+        manager->SetCloudSyncError(*model, 2, 1, 1);
+        EXPECT_TRUE(Markers(first).empty());
+        EXPECT_EQ(manager->SetMaterialAlias(*model, 403, 1, 1), 0);
+        auto data = OpenCatalogData(Win(first), 1, ZTString());
+        ASSERT_TRUE(data);
+        EXPECT_EQ(manager->UpdateMaterial(model, data, FactsOf(first), 1, 0), 0);
+        EXPECT_TRUE(masks.empty());
+        EXPECT_EQ(manager->IsWritableOpen(), 0);
+    }
+    EXPECT_EQ(Everything(), before);
+    // Once the reader is gone the same calls commit.
+    EXPECT_TRUE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 1, 1, 0, 1));
+    EXPECT_EQ(Markers(dir), (std::vector<std::string>{"created.dat", "downloaded.dat"}));
+    manager->SetCreated(*model, 1, 1, 1);
+    EXPECT_EQ(Markers(first), std::vector<std::string>{"created.dat"});
+}
+
+TEST_F(MaterialRemovalTest, ARemovalWhoseCommitIsRefusedKeepsRowAndPackage) {
+    Configure(0, 0);
+    const std::string dir = material + "/Plain/r", single = material + "/Plain/s";
+    auto model = Stored(dir, "");
+    auto other = Stored(single, "");
+    ASSERT_TRUE(model && other);
+    const ZTString otherUuid = SMaterialModelTraits::Uuid(*other);
+    std::vector<std::shared_ptr<ZTMaterialModel>> drop{other};
+    other.reset();
+    manager->ReleaseModels(drop);
+    const std::string before = Everything();
+    dbtest::NoBusyWait quick;
+    {
+        dbtest::ReadingSibling reader(catalog);
+        ASSERT_TRUE(reader.IsReading());
+        std::vector<std::shared_ptr<ZTMaterialModel>> list{model};
+        EXPECT_EQ(manager->RemoveMaterials(list, 1, 1, 0), 0);
+        EXPECT_EQ(list[0], model) << "the entry was not handled";
+        EXPECT_TRUE(manager->FindModel(Win(dir), SMaterialModelTraits::Uuid(*model))) << "its model stays managed";
+        EXPECT_EQ(manager->RemoveMaterial(Win(single), otherUuid, 1, 1, 0), 0);
+        EXPECT_FALSE(manager->RemoveMaterialFolder(Win(single), otherUuid, 1, 1));
+        EXPECT_TRUE(events.empty());
+    }
+    EXPECT_EQ(Everything(), before);
+    EXPECT_TRUE(Exists(dir)) << "no row without its package, no package in the bin under a row";
+    EXPECT_TRUE(Exists(single));
+    EXPECT_EQ(Recycled(), "");
+}
+
 } // namespace
