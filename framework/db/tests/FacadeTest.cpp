@@ -223,3 +223,38 @@ TEST_F(FacadeTest, CloseAnswersFalseWheneverTheUnitWasNotCommitted) {
     }));
     EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT V FROM T ORDER BY V;\n"), "1\n");
 }
+
+TEST_F(FacadeTest, RowsAreReadWithTheirColumnsInOneWalk) {
+    const DBFile file = FileInRoot("walk.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    for (int32_t i = 1; i <= 5; ++i) {
+        ZTDBTableRow row;
+        ASSERT_TRUE(t.AddRow(row));
+        row.SetValue(S("V"), ZTDBVariant(i));
+        if (i != 3) row.SetValue(S("W"), TextValue(("w" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    // The table's terms and order hold; a NULL and an unknown column give their results; each may stop.
+    constexpr int32_t kGreaterThan = 3;
+    t.SetCondition(ZTDBConditional(S("V"), kGreaterThan, ZTDBVariant(1)));
+    t.AddOrder(S("V"), 1);
+    ZTDBTableRow row;
+    t.AttachRow(row, kDBNoRow);
+    int32_t v = 0, missing = 0;
+    ZTString w;
+    row.GetValue(S("V"), &v);
+    row.GetValue(S("W"), &w);
+    row.GetValue(S("Missing"), &missing);
+    std::vector<std::string> seen;
+    t.ReadEachRow(row, [&] {
+        const bool hasW = row.GetReadResult(S("W")) == 1;
+        seen.push_back(std::to_string(row.GetRowId()) + ":" + std::to_string(v) + ":" + (hasW ? Narrow(w) : "null") +
+                       ":" + std::to_string(row.GetReadResult(S("Missing"))));
+        return seen.size() < 3;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"5:5:w5:-10", "4:4:w4:-10", "3:3:null:-10"}));
+    EXPECT_TRUE(db.Close());
+}

@@ -95,6 +95,18 @@ public:
     // The read-only connection while it is open, else the writable one.
     ZTDB& GetOpenConnection();
     ZTDB& GetWritableConnection() noexcept { return m_writable.db; }
+    // Grows with every first open and last close of either side.
+    int64_t GetConnectionSerial();
+    // What a reader that keeps rows read through connection (one of the two) compares later: an equal
+    // state means that no sibling of the family wrote meanwhile (the open side held the inter-process lock
+    // all along), no writable unit of this process committed and the connection wrote nothing itself.
+    struct SReadState {
+        const ZTDB* connection = nullptr;
+        int64_t serial = 0;
+        int32_t ownChanges = 0;
+        bool operator==(const SReadState&) const = default;
+    };
+    SReadState GetReadState(ZTDB& connection);
     // Guards the counters and the connections; the managers' row writers hold it too.
     ZTCriticalSection& GetLock() noexcept { return m_lock; }
     const ZTString& GetPath() const noexcept { return m_path; }
@@ -117,6 +129,7 @@ private:
     ZTString m_path;
     Notice m_begin;
     Notice m_end;
+    int64_t m_connectionSerial = 0;
 };
 
 } // namespace Zantor
