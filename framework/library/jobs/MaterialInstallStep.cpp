@@ -326,11 +326,13 @@ int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>
         return 0;
     }
     const size_t addedBefore = m.addedModels.size();
+    bool committed = false;
     try {
         Require(ZTJob::GetResultCode(event) == ZTJob::kResultFinished);
         // The step's rows in a unit of its own: committed before the step counts as done.
-        Require(manager->GetConnections().WriteInOwnOpen(
-            false, [&](ZTDB&) { RegisterStep(*controller, *job, m, manager); }));
+        committed = manager->GetConnections().WriteInOwnOpen(
+            false, [&](ZTDB&) { RegisterStep(*controller, *job, m, manager); });
+        Require(committed);
         if (m.updatePackageFlag) {
             Finish(*controller, *job, m, manager);
             controller->CleanupJobFiles(job->GetJobId());
@@ -349,7 +351,7 @@ int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>
         // Reported below as the job's failure.
     }
     // Models of the step's rows, which were rolled back, are not managed.
-    if (m.addedModels.size() > addedBefore) {
+    if (!committed && m.addedModels.size() > addedBefore) {
         std::vector<std::shared_ptr<ZTMaterialModel>> undone(m.addedModels.begin() + std::ptrdiff_t(addedBefore),
                                                              m.addedModels.end());
         m.addedModels.resize(addedBefore);
