@@ -1,7 +1,5 @@
 #include "framework/library/document/ZTDocumentCatalogDB.h"
 
-#include <algorithm>
-
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
 #include "framework/foundation/ZTException.h"
@@ -216,7 +214,6 @@ int32_t ZTDocumentModifierDB::ReadRow(ZTDocumentModifier& record, ZTDBTableRow& 
 
 void ZTDocumentModifierDB::ReadRecords(ZTDBTable& query, std::vector<SRecordColumns>& out) {
     out.clear();
-    out.reserve(size_t(std::max(query.CountRows(), 0)));
     ZTDBTableRow row;
     query.AttachRow(row, kDBNoRow);
     SRecordColumns c;

@@ -1,7 +1,5 @@
 #include "framework/library/material/ZTMaterialCatalogDB.h"
 
-#include <algorithm>
-
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
 #include "framework/foundation/ZTException.h"
@@ -242,7 +240,6 @@ bool ZTMaterialModifierDB::ReadColumns(ZTDBTableRow& row, ZTMaterialModifier& re
 
 void ZTMaterialModifierDB::ReadRecords(ZTDBTable& query, bool catalogRecord, std::vector<SRecordColumns>& out) {
     out.clear();
-    out.reserve(size_t(std::max(query.CountRows(), 0)));
     ZTDBTableRow row;
     query.AttachRow(row, kDBNoRow);
     SRecordColumns c;
