@@ -1,6 +1,7 @@
-// A free-word plus tag search over a 10,000-entry catalog of each side: walking the matches with Next, and
-// collecting the matches' tags and system tags, each beside the same SELECTs prepared directly on a raw
-// SQLite connection (the conditions' own SQL text with the values written in). Prints ours / anchor.
+// A free-word plus tag search over a 10,000-entry catalog of each side, and a search without conditions that
+// matches every entry: walking the matches with Next, and collecting the matches' tags and system tags,
+// each beside the same SELECTs prepared directly on a raw SQLite connection (the conditions' own SQL text
+// with the values written in). Prints ours / anchor.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -188,7 +189,8 @@ int64_t RawWalk(const std::string& host, const SSide& side, const std::string& w
     sqlite3* db = nullptr;
     sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* select = nullptr;
-    const std::string sql = std::string("SELECT ") + side.columns + " FROM " + side.element + " WHERE " + where;
+    const std::string sql =
+        std::string("SELECT ") + side.columns + " FROM " + side.element + (where.empty() ? "" : " WHERE " + where);
     sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
     int64_t rows = 0, bytes = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
@@ -264,6 +266,23 @@ struct SDocuments {
     }
 };
 
+// The unselective search: no condition, every entry matches.
+struct SAllMaterials : SMaterials {
+    static const std::string& Where() {
+        static const std::string none;
+        return none;
+    }
+    static ZTMaterialSetAttribute Search() { return ZTMaterialSetAttribute(); }
+};
+
+struct SAllDocuments : SDocuments {
+    static const std::string& Where() {
+        static const std::string none;
+        return none;
+    }
+    static ZTDocumentSetAttribute Search() { return ZTDocumentSetAttribute(); }
+};
+
 // Each pass opens the read-only side once, as a list being filled does, and walks every match.
 template <class Side>
 void BM_Walk(benchmark::State& state) {
@@ -314,6 +333,10 @@ BENCHMARK_TEMPLATE(BM_Walk, SMaterials)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_WalkRaw, SMaterials)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Walk, SDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_WalkRaw, SDocuments)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Walk, SAllMaterials)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_WalkRaw, SAllMaterials)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Walk, SAllDocuments)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_WalkRaw, SAllDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CollectTags, SMaterials)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CollectTagsRaw, SMaterials)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CollectTags, SDocuments)->Unit(benchmark::kMillisecond);
@@ -325,6 +348,8 @@ int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Walk<SMaterials>", "BM_WalkRaw<SMaterials>"},
                                     {"BM_Walk<SDocuments>", "BM_WalkRaw<SDocuments>"},
+                                    {"BM_Walk<SAllMaterials>", "BM_WalkRaw<SAllMaterials>"},
+                                    {"BM_Walk<SAllDocuments>", "BM_WalkRaw<SAllDocuments>"},
                                     {"BM_CollectTags<SMaterials>", "BM_CollectTagsRaw<SMaterials>"},
                                     {"BM_CollectTags<SDocuments>", "BM_CollectTagsRaw<SDocuments>"}});
 }

@@ -116,6 +116,16 @@ std::string Lower(std::string s) {
 
 } // namespace
 
+std::string TestProgramFolder() {
+    if (const char* bin = std::getenv("QV_TEST_BIN_DIR"); bin && *bin) return bin;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return std::string();
+    const std::string path(self, size_t(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 bool RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     const int pid = Spawn(argv, -1, -1);
     const int status = WaitChild(pid, timeoutMs);

@@ -62,4 +62,8 @@ private:
 // Runs a program from an argument vector (no shell) and waits at most timeoutMs; true on exit status 0.
 bool RunProgram(const std::vector<std::string>& argv, int timeoutMs = 60000);
 
+// The folder of the built programs (the tools the tests run): QV_TEST_BIN_DIR when set, else the folder
+// of the running test program itself, so that a suite started by hand finds them too.
+std::string TestProgramFolder();
+
 } // namespace testkit

@@ -1,8 +1,10 @@
 #include "framework/db/ZTDB.h"
 
 #include <map>
+#include <string>
 #include <mutex>
 
+#include "framework/db/ZTDBSQLText.h"
 #include "framework/db/ZTDBSource.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/foundation/ZTException.h"
@@ -136,11 +138,55 @@ void ZTDB::EndTransaction() {
     }
 }
 
+namespace {
+
+// The savepoint names are made of a fixed text and the token alone.
+ZTString NestedStatement(const char* verb, int64_t token) {
+    ZTString sql;
+    AppendSQLText(sql, verb);
+    AppendSQLText(sql, " qv_nested_");
+    AppendSQLText(sql, std::to_string(token).c_str());
+    AppendSQLText(sql, ";");
+    return sql;
+}
+
+constexpr int64_t kNoNestedUnit = 0;
+
+} // namespace
+
+int64_t ZTDB::BeginNested() {
+    ZTDBSource* s = Required();
+    if (m_path.GetLength() == 0 || s->IsReadOnly()) return kNoNestedUnit;
+    const int64_t token = ++m_nestedSerial;
+    s->Execute(NestedStatement("SAVEPOINT", token), nullptr);
+    return token;
+}
+
+void ZTDB::ReleaseNested(int64_t token) {
+    if (token == kNoNestedUnit) return;
+    Required()->Execute(NestedStatement("RELEASE", token), nullptr);
+}
+
+void ZTDB::RollbackNested(int64_t token) {
+    if (token == kNoNestedUnit) return;
+    ZTDBSource* s = Required();
+    try {
+        s->Execute(NestedStatement("ROLLBACK TO", token), nullptr);
+        s->Execute(NestedStatement("RELEASE", token), nullptr);
+    } catch (const ZTException&) {
+        // The savepoint is gone with the unit around it: what the unit still holds cannot be vouched for.
+        m_rollbackOnClose = 1;
+    }
+}
+
 bool ZTDB::Close() {
     if (!m_source) return true;
     bool ok = true;
     try {
-        if (!m_source->IsReadOnly()) EndTransaction();
+        if (!m_source->IsReadOnly()) {
+            EndTransaction();
+            if (m_rollbackOnClose && m_path.GetLength() > 0) ok = false;
+        }
         if (m_vacuumOnClose) {
             if (m_path.GetLength() > 0) m_source->Vacuum();
             m_vacuumOnClose = 0;

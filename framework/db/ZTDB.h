@@ -1,7 +1,7 @@
 #pragma once
 // The handle through which every database is opened: it owns one source, chosen by a four-character kind
 // from the process's registry of source factories. A writable database is one unit of work: Open begins
-// a transaction and Close commits it.
+// a transaction and Close commits it; a nested unit inside it is a savepoint that is kept or undone alone.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,10 +28,18 @@ public:
 
     void Open(uint32_t kind, const ZTString& path, int32_t readOnly);
     void OpenInMemory();
+    // True when the unit of work was committed (or there was none); false when it was rolled back,
+    // whether asked for with SetRollbackOnClose or because the commit failed.
     bool Close();
     bool IsOpen() const { return m_source != nullptr; }
     void BeginTransaction();
     void EndTransaction();
+    // A nested unit inside the open unit of work; its token goes to exactly one of the two ends. A
+    // rollback that cannot be made (the engine dropped the whole unit) leaves the unit to roll back on
+    // close. A database without units (in memory, read-only) makes none.
+    int64_t BeginNested();
+    void ReleaseNested(int64_t token);
+    void RollbackNested(int64_t token);
     void CopyFrom(ZTDB& other);
     void CopyTo(ZTDB& other);
 
@@ -60,6 +68,7 @@ private:
     int32_t m_detached = 0;
     int32_t m_rollbackOnClose = 0;
     int32_t m_vacuumOnClose = 0;
+    int64_t m_nestedSerial = 0;
     ZTString m_path;
     ZTString m_vfsName;
     int32_t m_useVFS = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "framework/db/ZTDBBlobSQLite.h"
@@ -463,13 +464,11 @@ void ZTDBSQLite::ReadLargeBlob(ZTDBStatementContext& context, ZTDBReadEntry& ent
 
 namespace {
 
-int32_t ReadRowColumns(ZTDBStatementContext& context, int32_t row, void* data) {
-    if (row < 0) return 0;
-    auto& entries = *static_cast<std::vector<ZTDBReadEntry>*>(data);
-    if (sqlite3_column_count(context.statement) != int(entries.size())) return -1;
+// The statement's columns from first on into the entries, one each; -1 when one fails.
+int32_t ReadEntries(ZTDBStatementContext& context, std::vector<ZTDBReadEntry>& entries, int32_t first) {
     for (size_t i = 0; i < entries.size(); ++i) {
         ZTDBReadEntry& e = entries[i];
-        const int32_t col = int32_t(i);
+        const int32_t col = first + int32_t(i);
         if (e.sizeOut) {
             sqlite3_column_blob(context.statement, col);
             *e.sizeOut = sqlite3_column_bytes(context.statement, col);
@@ -492,6 +491,29 @@ int32_t ReadRowColumns(ZTDBStatementContext& context, int32_t row, void* data) {
         }
     }
     return 1;
+}
+
+int32_t ReadRowColumns(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    auto& entries = *static_cast<std::vector<ZTDBReadEntry>*>(data);
+    if (sqlite3_column_count(context.statement) != int(entries.size())) return -1;
+    return ReadEntries(context, entries, 0);
+}
+
+struct SRowWalk {
+    std::vector<ZTDBReadEntry>& reads;
+    const std::function<bool(int64_t)>& each;
+};
+
+// The row id in the first column, the entries' columns after it.
+int32_t ReadEachRow(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    auto& walk = *static_cast<SRowWalk*>(data);
+    if (sqlite3_column_count(context.statement) != int(walk.reads.size()) + 1) return -1;
+    const int64_t rowId = sqlite3_column_int64(context.statement, 0);
+    for (ZTDBReadEntry& e : walk.reads) e.rowId = rowId;
+    if (ReadEntries(context, walk.reads, 1) != 1) return -1;
+    return walk.each(rowId) ? 1 : 0;
 }
 
 struct FirstPositive {
@@ -652,42 +674,54 @@ bool ZTDBSQLite::TableExists(const ZTString& table) {
 int32_t ZTDBSQLite::SelectRowIds(int64_t* ids, int32_t capacity, const ZTString& table, bool distinct,
                                  const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                  const ZTDBOrderList* order) {
-    ZTDBTableNameSet keep;
-    const auto tables = TableList(table, join, terms, keep);
-    ZTString sql = Text(distinct ? "SELECT DISTINCT " : "SELECT ");
-    AppendSQLIdentifier(sql, table);
-    AppendSQLText(sql, ".");
-    SQLRowIdText(sql, RowIdSelector(table));
-    AppendSQLText(sql, " FROM ");
-    AppendTableList(sql, tables);
-    if (join) AppendJoin(sql, *join);
     std::vector<ZTDBBindEntry> binds;
-    AppendBoundWhere(sql, binds, terms);
-    if (order && !order->empty()) AppendOrderBy(sql, *order, binds);
-    AppendLimit(sql, capacity);
-    AppendEnd(sql);
+    const ZTString sql = RowIdSelect(binds, table, distinct, join, terms, order, nullptr, capacity);
     IdArray collected{ids, capacity, 0};
     ZTDBStatementRun run{CollectRowIdsToArray, &binds, &collected};
     if (RunStatement(sql, &run) != 0) return -1;
     return collected.count;
 }
 
-int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct,
-                                    const ZTDBJoin* join, const ZTDBComplexConditional* terms,
-                                    const ZTDBOrderList* order) {
+ZTString ZTDBSQLite::RowIdSelect(std::vector<ZTDBBindEntry>& binds, const ZTString& table, bool distinct,
+                                 const ZTDBJoin* join, const ZTDBComplexConditional* terms, const ZTDBOrderList* order,
+                                 const std::vector<ZTDBReadEntry>* reads, int32_t limit) {
     ZTDBTableNameSet keep;
     const auto tables = TableList(table, join, terms, keep);
     ZTString sql = Text(distinct ? "SELECT DISTINCT " : "SELECT ");
     AppendSQLIdentifier(sql, table);
     AppendSQLText(sql, ".");
     SQLRowIdText(sql, RowIdSelector(table));
+    for (const ZTDBReadEntry& e : reads ? *reads : std::vector<ZTDBReadEntry>()) {
+        AppendSQLText(sql, ", ");
+        AppendSQLIdentifier(sql, e.table ? *e.table : table);
+        AppendSQLText(sql, ".");
+        AppendSQLIdentifier(sql, *e.column);
+    }
     AppendSQLText(sql, " FROM ");
     AppendTableList(sql, tables);
     if (join) AppendJoin(sql, *join);
-    std::vector<ZTDBBindEntry> binds;
     AppendBoundWhere(sql, binds, terms);
     if (order && !order->empty()) AppendOrderBy(sql, *order, binds);
+    if (limit >= 0) AppendLimit(sql, limit);
     AppendEnd(sql);
+    return sql;
+}
+
+void ZTDBSQLite::SelectRowsReading(const ZTString& table, bool distinct, const ZTDBJoin* join,
+                                   const ZTDBComplexConditional* terms, const ZTDBOrderList* order,
+                                   std::vector<ZTDBReadEntry>& reads, const std::function<bool(int64_t)>& each) {
+    std::vector<ZTDBBindEntry> binds;
+    const ZTString sql = RowIdSelect(binds, table, distinct, join, terms, order, &reads, -1);
+    SRowWalk walk{reads, each};
+    ZTDBStatementRun run{ReadEachRow, &binds, &walk};
+    if (RunStatement(sql, &run) != 0) Fail();
+}
+
+int32_t ZTDBSQLite::SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct,
+                                    const ZTDBJoin* join, const ZTDBComplexConditional* terms,
+                                    const ZTDBOrderList* order) {
+    std::vector<ZTDBBindEntry> binds;
+    const ZTString sql = RowIdSelect(binds, table, distinct, join, terms, order, nullptr, -1);
     ids.reserve(10000);
     ZTDBStatementRun run{CollectRowIdsToVector, &binds, &ids};
     if (RunStatement(sql, &run) != 0) return -1;

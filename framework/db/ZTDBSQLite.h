@@ -58,6 +58,9 @@ public:
                          const ZTDBComplexConditional* terms, const ZTDBOrderList* order) override;
     int32_t SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct, const ZTDBJoin* join,
                             const ZTDBComplexConditional* terms, const ZTDBOrderList* order) override;
+    void SelectRowsReading(const ZTString& table, bool distinct, const ZTDBJoin* join,
+                           const ZTDBComplexConditional* terms, const ZTDBOrderList* order,
+                           std::vector<ZTDBReadEntry>& reads, const std::function<bool(int64_t)>& each) override;
     int64_t LastInsertRowId() override;
     int32_t ListColumns(std::vector<ZTDBColumnInfo>& out, const ZTString& table, const ZTDBJoin* join) override;
     ZTDBBlobSource* CreateBlob() override;
@@ -100,6 +103,11 @@ protected:
     void ResetIds();
 
 private:
+    // "SELECT" the table's row id (then the columns of reads) "FROM" the tables with the join, terms,
+    // order and a limit when not negative; the bound values go to binds.
+    ZTString RowIdSelect(std::vector<ZTDBBindEntry>& binds, const ZTString& table, bool distinct, const ZTDBJoin* join,
+                         const ZTDBComplexConditional* terms, const ZTDBOrderList* order,
+                         const std::vector<ZTDBReadEntry>* reads, int32_t limit);
     struct CachedStatement {
         sqlite3_stmt* statement = nullptr;
         bool inUse = false;

@@ -2,6 +2,7 @@
 // The abstract database source a ZTDB owns, and every piece of SQL text the layer writes: statements are
 // built from fixed texts, quoted names and the WHERE terms, and values are always bound.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -121,6 +122,12 @@ public:
     virtual int32_t SelectAllRowIds(std::vector<int64_t>& ids, const ZTString& table, bool distinct,
                                     const ZTDBJoin* join, const ZTDBComplexConditional* terms,
                                     const ZTDBOrderList* order) = 0;
+    // The rows SelectAllRowIds gives, in its order, in one statement: each row's columns of reads (of
+    // their tables) go into their receivers, with their results, before each runs with the row's id; each
+    // answering false ends the walk.
+    virtual void SelectRowsReading(const ZTString& table, bool distinct, const ZTDBJoin* join,
+                                   const ZTDBComplexConditional* terms, const ZTDBOrderList* order,
+                                   std::vector<ZTDBReadEntry>& reads, const std::function<bool(int64_t)>& each) = 0;
     virtual int64_t LastInsertRowId() = 0;
     virtual bool IsKnownColumn(const ZTString& table, const ZTString& column) const;
     // The row-id alias (SQLRowIdText's selector) that none of the table's known columns shadows.

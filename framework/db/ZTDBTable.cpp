@@ -111,6 +111,14 @@ void ZTDBTable::AddReadCallback(const ZTString& table, const ZTString& column, Z
 
 bool ZTDBTable::ReadValues() { return Checked().RunRequests(true); }
 
+void ZTDBTable::ReadEachRow(ZTDBTableRow& row, const std::function<bool()>& each) {
+    ZTDBTableCursor& rowCursor = row.Checked();
+    Checked().ReadEachRow(rowCursor, [&] {
+        row.m_rowId = rowCursor.GetRowId();
+        return each();
+    });
+}
+
 ZTDBTableRow::ZTDBTableRow() = default;
 ZTDBTableRow::~ZTDBTableRow() = default;
 

@@ -2,6 +2,7 @@
 // A handle of one table of an open ZTDB: terms, order and options, and the row operations; and the row
 // handle that reads and writes columns by name through queued requests.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     bool DeleteRows();
     void AddReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback, void* data);
     bool ReadValues();
+    // The table's rows (its terms and order) in one statement with the columns queued on row, which
+    // must be attached to this table: each runs with row on the row read, its values and results;
+    // false from each ends the walk.
+    void ReadEachRow(ZTDBTableRow& row, const std::function<bool()>& each);
 
     ZTDBTableCursor* GetCursor() const { return m_cursor.get(); }
 
@@ -78,6 +83,7 @@ public:
     int64_t GetRowId() const { return m_rowId; }
 
 private:
+    friend class ZTDBTable;
     ZTDBTableCursor& Checked() const;
 
     std::unique_ptr<ZTDBTableCursor> m_cursor;

@@ -243,6 +243,22 @@ bool ZTDBTableCursor::RunRequests(bool reads) {
     return true;
 }
 
+namespace {
+
+ZTDBReadEntry ReadEntryOf(ZTDBRequest& r, int64_t rowId) {
+    ZTDBReadEntry e;
+    e.table = &r.table;
+    e.column = &r.column;
+    e.rowId = rowId;
+    e.receiver = r.receiver ? &*r.receiver : nullptr;
+    e.sizeOut = r.sizeOut;
+    e.callback = r.callback;
+    e.callbackData = r.callbackData;
+    return e;
+}
+
+} // namespace
+
 void ZTDBTableCursor::RunReads() {
     std::vector<ZTDBColumnRef> columns;
     std::vector<ZTDBReadEntry> reads;
@@ -257,15 +273,7 @@ void ZTDBTableCursor::RunReads() {
             continue;
         }
         columns.push_back(ZTDBColumnRef{m_join ? &r.table : nullptr, &r.column});
-        ZTDBReadEntry e;
-        e.table = &r.table;
-        e.column = &r.column;
-        e.rowId = m_rowId;
-        e.receiver = r.receiver ? &*r.receiver : nullptr;
-        e.sizeOut = r.sizeOut;
-        e.callback = r.callback;
-        e.callbackData = r.callbackData;
-        reads.push_back(e);
+        reads.push_back(ReadEntryOf(r, m_rowId));
         owners.push_back(i);
     }
     if (columns.empty()) return;
@@ -310,6 +318,29 @@ void ZTDBTableCursor::RunReads() {
         }
     } copyBack{m_requests, reads, owners};
     m_source->ExecuteRead(sql, reads, &binds);
+}
+
+void ZTDBTableCursor::ReadEachRow(ZTDBTableCursor& row, const std::function<bool()>& each) {
+    std::vector<ZTDBReadEntry> reads;
+    std::vector<size_t> owners;
+    reads.reserve(row.m_requests.size());
+    for (size_t i = 0; i < row.m_requests.size(); ++i) {
+        ZTDBRequest& r = row.m_requests[i];
+        if (r.kind != 1) Fail();
+        if (!m_source->IsKnownColumn(r.table, r.column)) {
+            r.result = -10;
+            continue;
+        }
+        reads.push_back(ReadEntryOf(r, kDBNoRow));
+        owners.push_back(i);
+    }
+    m_source->SelectRowsReading(m_table, m_distinct != 0, m_join ? &*m_join : nullptr, m_terms.get(), &m_order, reads,
+                                [&](int64_t id) {
+                                    for (size_t k = 0; k < owners.size(); ++k)
+                                        row.m_requests[owners[k]].result = reads[k].result;
+                                    row.m_rowId = id;
+                                    return each();
+                                });
 }
 
 void ZTDBTableCursor::RunWrites() {

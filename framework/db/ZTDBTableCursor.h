@@ -2,6 +2,7 @@
 // The working object behind a table or row handle: the table, its source, WHERE terms, join, order,
 // options and the queue of column reads and writes that run together as one statement.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     void ClearRequests();
     void Reset();
     bool RunRequests(bool reads);
+    // The rows of this table cursor (its terms, join, order and distinct option) in one statement, with
+    // the reads queued on row: each row's values reach row's receivers and results, and row takes its
+    // id, before each runs; false from each ends the walk.
+    void ReadEachRow(ZTDBTableCursor& row, const std::function<bool()>& each);
 
     ZTDBSource* GetSource() const { return m_source; }
     const ZTString& GetTable() const { return m_table; }

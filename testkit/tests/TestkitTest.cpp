@@ -7,6 +7,7 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/ImagePlanes.h"
+#include "testkit/LoopbackServer.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 
@@ -61,6 +62,21 @@ TEST(ChildProcess, KillLooksLikeACrash) {
     c.Expect();
     c.Kill();
     EXPECT_EQ(c.Wait(), 128 + 9);
+}
+
+// Started by hand, without the variable ctest sets, a suite still finds the built programs: those
+// beside itself.
+TEST(TestProgramFolder, IsTheVariableOrElseTheFolderOfThisProgram) {
+    const char* set = std::getenv("QV_TEST_BIN_DIR");
+    const std::string kept = set ? set : "";
+    unsetenv("QV_TEST_BIN_DIR");
+    const std::string own = testkit::TestProgramFolder();
+    setenv("QV_TEST_BIN_DIR", "/elsewhere/bin", 1);
+    EXPECT_EQ(testkit::TestProgramFolder(), "/elsewhere/bin");
+    if (set) setenv("QV_TEST_BIN_DIR", kept.c_str(), 1);
+    else unsetenv("QV_TEST_BIN_DIR");
+    EXPECT_EQ(std::filesystem::path(own), std::filesystem::canonical("/proc/self/exe").parent_path());
+    EXPECT_TRUE(std::filesystem::exists(own + "/testkit_tests"));
 }
 
 } // namespace

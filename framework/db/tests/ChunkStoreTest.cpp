@@ -172,7 +172,8 @@ TEST_F(ChunkStoreTest, ClosingWithoutACommitLeavesTheTargetAndNoFilesBehind) {
             AddValue(db, kTable, kColumn, Pattern(20, 2));
             db.SetRollbackOnClose(true);
         }
-        EXPECT_TRUE(db.Close());
+        // A unit rolled back is not committed; a read-only open has none.
+        EXPECT_EQ(db.Close(), mode == 1);
         EXPECT_EQ(ReadHostFile(file.host), bytes) << "mode " << mode;
         EXPECT_EQ(Entries(folder), entries);
         EXPECT_EQ(CountBriefFolders(), 0);
@@ -193,7 +194,7 @@ TEST_F(ChunkStoreTest, ARollbackKeepsWhatEarlierUnitsCommitted) {
         db.BeginTransaction();
         AddValue(db, kTable, kColumn, Pattern(40, 4));
         db.SetRollbackOnClose(true);
-        EXPECT_TRUE(db.Close());
+        EXPECT_FALSE(db.Close());
         EXPECT_EQ(ReadHostFile(file.host), bytes);
     }
     {

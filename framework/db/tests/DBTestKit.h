@@ -3,6 +3,9 @@
 // file paths in the test's data root, and readers of what a file holds through the sqlite3 tool.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -73,6 +76,39 @@ class DBTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterPlainSources(); }
     void TearDown() override { DestroyDBSourceRegistry(); }
+};
+
+// A second connection of a database file holding a read transaction, as another program reading it
+// would: a commit of this process cannot take the file while it lasts.
+class ReadingSibling {
+public:
+    explicit ReadingSibling(const std::string& host) {
+        sqlite3_open_v2(host.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        m_reading = sqlite3_exec(m_db, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK;
+    }
+    ~ReadingSibling() { sqlite3_close_v2(m_db); }
+    ReadingSibling(const ReadingSibling&) = delete;
+    ReadingSibling& operator=(const ReadingSibling&) = delete;
+    bool IsReading() const { return m_reading; }
+    void Stop() { sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_reading = false;
+};
+
+// Busy waits of connections opened meanwhile end at once, so that a refused commit is seen without
+// waiting on the clock.
+class NoBusyWait {
+public:
+    NoBusyWait() : m_kept(ZTDBSQLite::GetBusyTimeout()) { ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0)); }
+    ~NoBusyWait() { ZTDBSQLite::SetBusyTimeout(m_kept); }
+    NoBusyWait(const NoBusyWait&) = delete;
+    NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+private:
+    std::chrono::milliseconds m_kept;
 };
 
 template <class F>

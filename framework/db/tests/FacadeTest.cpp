@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,4 +150,111 @@ TEST_F(FacadeTest, PageUsage) {
     EXPECT_EQ(counts, std::to_string(freePages) + "\n" + std::to_string(total) + "\n");
     EXPECT_GT(freePages, 0);
     EXPECT_DOUBLE_EQ(used, double(total - freePages) / total);
+}
+
+namespace {
+
+void AddV(ZTDB& db, int32_t value) {
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("V"), ZTDBVariant(value));
+    ASSERT_TRUE(row.WriteValues());
+}
+
+} // namespace
+
+TEST_F(FacadeTest, NestedUnitsAreKeptOrUndoneAlone) {
+    const DBFile file = FileInRoot("nested.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    AddV(db, 1);
+    const int64_t undone = db.BeginNested();
+    AddV(db, 2);
+    const int64_t inner = db.BeginNested();
+    AddV(db, 3);
+    db.ReleaseNested(inner);
+    db.RollbackNested(undone);
+    const int64_t kept = db.BeginNested();
+    AddV(db, 4);
+    db.ReleaseNested(kept);
+    EXPECT_NE(undone, kept);
+    EXPECT_TRUE(db.Close());
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT V FROM T ORDER BY V;\n"), "1\n4\n");
+
+    // The memory database and a read-only open have no units to nest in.
+    ZTDB memory;
+    memory.OpenInMemory();
+    const int64_t none = memory.BeginNested();
+    memory.RollbackNested(none);
+    ZTDB reader;
+    reader.Open(kDBKindSQLite, file.path, 1);
+    reader.ReleaseNested(reader.BeginNested());
+    EXPECT_TRUE(reader.Close());
+}
+
+TEST_F(FacadeTest, CloseAnswersFalseWheneverTheUnitWasNotCommitted) {
+    const DBFile file = FileInRoot("answers.db");
+    // One unit that writes value, with what happens to it before the close.
+    const auto closes = [&](int32_t value, const std::function<void(ZTDB&)>& meanwhile) {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        AddV(db, value);
+        meanwhile(db);
+        return db.Close();
+    };
+    ASSERT_TRUE(closes(1, [](ZTDB&) {}));
+    EXPECT_FALSE(closes(2, [](ZTDB& db) { db.SetRollbackOnClose(true); })) << "a rollback asked for is no commit";
+    {
+        // Refused: another program holds a read transaction, so the commit cannot take the file.
+        NoBusyWait quick;
+        ReadingSibling other(file.host);
+        ASSERT_TRUE(other.IsReading());
+        EXPECT_FALSE(closes(3, [](ZTDB&) {}));
+    }
+    EXPECT_FALSE(closes(4, [](ZTDB& db) {
+        // A nested unit whose savepoint went with the whole unit leaves the unit to roll back.
+        const int64_t token = db.BeginNested();
+        db.GetSource()->Rollback();
+        db.BeginTransaction();
+        AddV(db, 5);
+        db.RollbackNested(token);
+    }));
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT V FROM T ORDER BY V;\n"), "1\n");
+}
+
+TEST_F(FacadeTest, RowsAreReadWithTheirColumnsInOneWalk) {
+    const DBFile file = FileInRoot("walk.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    for (int32_t i = 1; i <= 5; ++i) {
+        ZTDBTableRow row;
+        ASSERT_TRUE(t.AddRow(row));
+        row.SetValue(S("V"), ZTDBVariant(i));
+        if (i != 3) row.SetValue(S("W"), TextValue(("w" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    // The table's terms and order hold; a NULL and an unknown column give their results; each may stop.
+    constexpr int32_t kGreaterThan = 3;
+    t.SetCondition(ZTDBConditional(S("V"), kGreaterThan, ZTDBVariant(1)));
+    t.AddOrder(S("V"), 1);
+    ZTDBTableRow row;
+    t.AttachRow(row, kDBNoRow);
+    int32_t v = 0, missing = 0;
+    ZTString w;
+    row.GetValue(S("V"), &v);
+    row.GetValue(S("W"), &w);
+    row.GetValue(S("Missing"), &missing);
+    std::vector<std::string> seen;
+    t.ReadEachRow(row, [&] {
+        const bool hasW = row.GetReadResult(S("W")) == 1;
+        seen.push_back(std::to_string(row.GetRowId()) + ":" + std::to_string(v) + ":" + (hasW ? Narrow(w) : "null") +
+                       ":" + std::to_string(row.GetReadResult(S("Missing"))));
+        return seen.size() < 3;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"5:5:w5:-10", "4:4:w4:-10", "3:3:null:-10"}));
+    EXPECT_TRUE(db.Close());
 }

@@ -1,5 +1,7 @@
 #include "framework/library/catalog/ZTCatalogConnections.h"
 
+#include "framework/db/ZTDBSQLText.h"
+#include "framework/db/ZTDBSource.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/settings/ZTInterProcessLock.h"
@@ -69,6 +71,7 @@ int32_t ZTCatalogConnections::Open(bool writable, bool notify) {
         try {
             side.db.Open(kDBKindSQLite, m_path, writable ? 0 : 1);
             side.count = 1;
+            ++m_connectionSerial;
             opened = true;
         } catch (...) {
             lock->Unlock(!writable);
@@ -88,6 +91,7 @@ void ZTCatalogConnections::CloseReadOnly() {
     ZTAutoCriticalSection guard(m_lock);
     if (!m_processLock || m_readOnly.count <= 0) return;
     if (--m_readOnly.count > 0) return;
+    ++m_connectionSerial;
     m_readOnly.db.Close();
     if (m_readOnly.held) m_processLock->Unlock(true);
     m_readOnly.held = 0;
@@ -101,6 +105,7 @@ int32_t ZTCatalogConnections::CloseWritable() {
         ZTAutoCriticalSection guard(m_lock);
         if (!m_processLock || m_writable.count <= 0) return 0;
         if (--m_writable.count > 0) return 1;
+        ++m_connectionSerial;
         committed = m_writable.db.Close();
         // A unit rolled back after a failure does not make the next one roll back.
         m_writable.db.SetRollbackOnClose(false);
@@ -151,6 +156,7 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
                 m_writable.db.Close();
                 DeleteRebuildFiles(beside);
                 m_writable.db.Open(kDBKindSQLite, beside, 0);
+                ++m_connectionSerial;
             } catch (...) {
                 if (m_writable.db.IsOpen()) m_writable.db.Close();
                 m_writable.count = 0;
@@ -178,6 +184,7 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
         ZTAutoCriticalSection guard(m_lock);
         if (!filled) m_writable.db.SetRollbackOnClose(true);
         const bool committed = m_writable.db.Close();
+        ++m_connectionSerial;
         m_writable.db.SetRollbackOnClose(false);
         m_writable.count = 0;
         try {
@@ -198,6 +205,24 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
     }
     if (end) end();
     return result;
+}
+
+int64_t ZTCatalogConnections::GetConnectionSerial() {
+    ZTAutoCriticalSection guard(m_lock);
+    return m_connectionSerial;
+}
+
+ZTCatalogConnections::SReadState ZTCatalogConnections::GetReadState(ZTDB& connection) {
+    SReadState state;
+    state.connection = &connection;
+    state.serial = GetConnectionSerial();
+    // A writable connection's own writes take no lock a reader would see: they are counted.
+    if (connection.GetSource() && !connection.GetSource()->IsReadOnly()) {
+        ZTString changes;
+        AppendSQLText(changes, "SELECT total_changes();");
+        state.ownChanges = connection.GetSource()->ExecuteScalar(changes, nullptr);
+    }
+    return state;
 }
 
 int32_t ZTCatalogConnections::IsReadOnlyOpen() { return GetReadOnlyCount() != 0 ? 1 : 0; }

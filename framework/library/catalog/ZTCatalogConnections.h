@@ -42,8 +42,38 @@ public:
     int32_t OpenReadOnly();
     int32_t OpenWritable(bool silent);
     void CloseReadOnly();
-    // 1 unless the last close failed to commit the unit of work.
+    // 1 unless the last close failed to commit the unit of work or rolled it back.
     int32_t CloseWritable();
+
+    // One operation's writes on the writable connection under the catalog lock, in a nested unit of their
+    // own: a throw undoes this operation's writes alone, whatever unit they sit in, and reaches the caller.
+    template <class Write>
+    void WriteNested(Write&& write) {
+        ZTAutoCriticalSection guard(m_lock);
+        ZTDB& db = m_writable.db;
+        const int64_t token = db.BeginNested();
+        try {
+            write(db);
+        } catch (...) {
+            db.RollbackNested(token);
+            throw;
+        }
+        db.ReleaseNested(token);
+    }
+    // WriteNested inside a writable open of the operation's own, made before the catalog lock is taken so
+    // that its wait never holds up other threads. False when the open failed or its close did not commit
+    // (a close nested in a caller's open keeps the writes in the caller's unit and answers true).
+    template <class Write>
+    bool WriteInOwnOpen(bool silent, Write&& write) {
+        if (OpenWritable(silent) != 1) return false;
+        try {
+            WriteNested(write);
+        } catch (...) {
+            CloseWritable();
+            throw;
+        }
+        return CloseWritable() == 1;
+    }
 
     // Builds the catalog anew in a file beside it and moves that over the old one in one rename, holding
     // the exclusive side of the lock from the first step to the last: a crash or a failed fill leaves the
@@ -65,6 +95,18 @@ public:
     // The read-only connection while it is open, else the writable one.
     ZTDB& GetOpenConnection();
     ZTDB& GetWritableConnection() noexcept { return m_writable.db; }
+    // Grows with every first open and last close of either side.
+    int64_t GetConnectionSerial();
+    // What a reader that keeps rows read through connection (one of the two) compares later: an equal
+    // state means that no sibling of the family wrote meanwhile (the open side held the inter-process lock
+    // all along), no writable unit of this process committed and the connection wrote nothing itself.
+    struct SReadState {
+        const ZTDB* connection = nullptr;
+        int64_t serial = 0;
+        int32_t ownChanges = 0;
+        bool operator==(const SReadState&) const = default;
+    };
+    SReadState GetReadState(ZTDB& connection);
     // Guards the counters and the connections; the managers' row writers hold it too.
     ZTCriticalSection& GetLock() noexcept { return m_lock; }
     const ZTString& GetPath() const noexcept { return m_path; }
@@ -87,6 +129,7 @@ private:
     ZTString m_path;
     Notice m_begin;
     Notice m_end;
+    int64_t m_connectionSerial = 0;
 };
 
 } // namespace Zantor

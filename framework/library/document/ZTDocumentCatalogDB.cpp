@@ -149,31 +149,45 @@ void ZTDocumentModifierDB::UpdateRows(const ZTDocumentModifier& key, ZTDocumentM
     }
 }
 
-int32_t ZTDocumentModifierDB::ReadRow(ZTDocumentModifier& record, ZTDBTableRow& row) {
-    record.SetElementId(int32_t(row.GetRowId()));
-    ZTString name, createText, updateText, path, documentPath;
-    SDocumentIdentity ids;
-    ids.catalogUuid = std::make_shared<ZTString>();
-    ids.documentUuid = std::make_shared<ZTString>();
-    ids.parentUuid = std::make_shared<ZTString>();
-    int32_t pathType = 0;
-    row.GetValue(kDocumentName, &name);
-    row.GetValue(kCatalogUuid, ids.catalogUuid);
-    row.GetValue(kDocumentUuid, ids.documentUuid);
-    row.GetValue(kParentUuid, ids.parentUuid);
-    row.GetValue(kCatalogContentId, &ids.catalogContentId);
-    row.GetValue(kCatalogUserId, &ids.catalogUserId);
-    row.GetValue(kDocumentContentId, &ids.documentContentId);
-    row.GetValue(kDocumentUserId, &ids.documentUserId);
-    row.GetValue(kCreateTime, &createText);
-    row.GetValue(kUpdateTime, &updateText);
-    row.GetValue(kPathType, &pathType);
-    row.GetValue(kPath, &path);
-    row.GetValue(kDocumentPath, &documentPath);
-    row.ReadValues();
-    const bool accepted = Delivered(row, kDocumentName) && Delivered(row, kDocumentUuid) && Delivered(row, kPath);
-    row.ClearRequests();
+namespace {
+
+void QueueRecordColumns(ZTDBTableRow& row, ZTDocumentModifierDB::SRecordColumns& c) {
+    row.GetValue(kDocumentName, &c.name);
+    row.GetValue(kCatalogUuid, &c.catalogUuid);
+    row.GetValue(kDocumentUuid, &c.documentUuid);
+    row.GetValue(kParentUuid, &c.parentUuid);
+    row.GetValue(kCatalogContentId, &c.catalogContentId);
+    row.GetValue(kCatalogUserId, &c.catalogUserId);
+    row.GetValue(kDocumentContentId, &c.documentContentId);
+    row.GetValue(kDocumentUserId, &c.documentUserId);
+    row.GetValue(kCreateTime, &c.createText);
+    row.GetValue(kUpdateTime, &c.updateText);
+    row.GetValue(kPathType, &c.pathType);
+    row.GetValue(kPath, &c.path);
+    row.GetValue(kDocumentPath, &c.documentPath);
+}
+
+void TakeResults(const ZTDBTableRow& row, ZTDocumentModifierDB::SRecordColumns& c) {
+    c.rowId = row.GetRowId();
+    c.accepted = Delivered(row, kDocumentName) && Delivered(row, kDocumentUuid) && Delivered(row, kPath);
+    c.hasCatalogUuid = Delivered(row, kCatalogUuid);
+    c.hasParentUuid = Delivered(row, kParentUuid);
+}
+
+} // namespace
+
+int32_t ZTDocumentModifierDB::SRecordColumns::Apply(ZTDocumentModifier& record) const {
+    record.SetElementId(int32_t(rowId));
     if (!accepted) return 0;
+    SDocumentIdentity ids;
+    // A NULL text reads as an empty one, as it always did.
+    ids.catalogUuid = std::make_shared<ZTString>(hasCatalogUuid ? catalogUuid : ZTString());
+    ids.documentUuid = std::make_shared<ZTString>(documentUuid);
+    ids.parentUuid = std::make_shared<ZTString>(hasParentUuid ? parentUuid : ZTString());
+    ids.catalogContentId = catalogContentId;
+    ids.catalogUserId = catalogUserId;
+    ids.documentContentId = documentContentId;
+    ids.documentUserId = documentUserId;
     record.SetName(name);
     record.SetIdentity(ids);
     SDateTime created, updated;
@@ -187,6 +201,30 @@ int32_t ZTDocumentModifierDB::ReadRow(ZTDocumentModifier& record, ZTDBTableRow& 
     MaterialPathFromColons(backslashed, documentPath);
     record.SetDocumentPath(backslashed);
     return 1;
+}
+
+int32_t ZTDocumentModifierDB::ReadRow(ZTDocumentModifier& record, ZTDBTableRow& row) {
+    SRecordColumns c;
+    QueueRecordColumns(row, c);
+    row.ReadValues();
+    TakeResults(row, c);
+    row.ClearRequests();
+    return c.Apply(record);
+}
+
+void ZTDocumentModifierDB::ReadRecords(ZTDBTable& query, std::vector<SRecordColumns>& out) {
+    out.clear();
+    ZTDBTableRow row;
+    query.AttachRow(row, kDBNoRow);
+    SRecordColumns c;
+    QueueRecordColumns(row, c);
+    query.ReadEachRow(row, [&] {
+        TakeResults(row, c);
+        out.push_back(std::move(c));
+        // The receivers keep pointing at c: a NULL of the next row must find nothing of this one.
+        c = SRecordColumns{};
+        return true;
+    });
 }
 
 int32_t ZTDocumentModifierDB::FindRow(ZTDocumentModifier& record) {

@@ -35,6 +35,18 @@ public:
     void UpdateRows(const ZTDocumentModifier& key, ZTDocumentModifier& replacement);
     // 1 when the attached row has a name, a document uuid and a path and was read.
     int32_t ReadRow(ZTDocumentModifier& record, ZTDBTableRow& row);
+    // One record's columns as a read delivered them; Apply answers as ReadRow does.
+    struct SRecordColumns {
+        int64_t rowId = 0;
+        ZTString name, createText, updateText, path, documentPath, catalogUuid, documentUuid, parentUuid;
+        uint32_t catalogContentId = 0, catalogUserId = 0, documentContentId = 0, documentUserId = 0;
+        int32_t pathType = 0;
+        bool accepted = false, hasCatalogUuid = false, hasParentUuid = false;
+        int32_t Apply(ZTDocumentModifier& record) const;
+    };
+    // The records of the rows query selects (a table bound to "DocumentModifier", its terms and order), in
+    // one statement and in that order.
+    static void ReadRecords(ZTDBTable& query, std::vector<SRecordColumns>& out);
     int32_t FindRow(ZTDocumentModifier& record);
     // The ids deleted by key (none when the record has an element id).
     // False when a delete failed.

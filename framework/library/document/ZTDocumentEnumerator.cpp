@@ -162,6 +162,8 @@ void ZTDocumentEnumerator::Reset() {
     m_attribute = std::make_shared<ZTDocumentSetAttribute>();
     m_delivered = m_position = m_pageLength = m_total = m_pageIndex = 0;
     m_ids.clear();
+    m_rows.clear();
+    m_rowsRead = false;
 }
 
 void ZTDocumentEnumerator::SetAttribute(const ZTDocumentSetAttribute& attribute) {
@@ -244,18 +246,26 @@ bool ZTDocumentEnumerator::BuildQuery(ZTDBTable& table, ZTDB& connection,
     return true;
 }
 
-bool ZTDocumentEnumerator::RunQuery(ZTDB& connection) {
+bool ZTDocumentEnumerator::RunQuery(ZTDB& connection, bool withColumns) {
     if (m_total != 0) return true;
     m_query = std::make_shared<ZTDBTable>();
     m_ids.clear();
+    m_rows.clear();
+    m_rowsRead = false;
     if (!BuildQuery(*m_query, connection, m_attribute, true, true, true)) return false;
     std::vector<int64_t> ids;
     // The metadata join of the kind sorts may list a document once per metadata row.
     const int32_t key = m_attribute->GetSortKey();
-    if (key >= 4 && key <= 7 && connection.HasTable(kDocumentMetaDataTable))
+    if (key >= 4 && key <= 7 && connection.HasTable(kDocumentMetaDataTable)) {
         m_query->GetRowIds(ids);
-    else
+    } else if (withColumns) {
+        ZTDocumentModifierDB::ReadRecords(*m_query, m_rows);
+        for (const auto& row : m_rows) ids.push_back(row.rowId);
+        m_rowsRead = true;
+        m_rowsState = m_manager->GetConnections().GetReadState(connection);
+    } else {
         SelectUnjoinedRowIds(connection, kDocumentModifierTable, *m_query, ids);
+    }
     for (int64_t id : ids) m_ids.push_back(TagTableId(id));
     m_total = int32_t(m_ids.size());
     StartPage();
@@ -264,13 +274,14 @@ bool ZTDocumentEnumerator::RunQuery(ZTDB& connection) {
 
 int32_t ZTDocumentEnumerator::Next(ZTDocumentModifier& out, bool openForReading) {
     return ReadCatalog(m_manager.get(), openForReading, int32_t(0), [&](ZTDB& db) {
-        if (!RunQuery(db)) return 0;
+        if (!RunQuery(db, true)) return 0;
+        if (m_rowsRead && !(m_manager->GetConnections().GetReadState(db) == m_rowsState)) m_rowsRead = false;
         const int32_t base = m_pageSize > 0 ? m_pageSize * m_pageIndex : 0;
         while (m_delivered < m_pageLength && base + m_position < m_total) {
-            const int32_t id = m_ids[size_t(base + m_position)];
+            const size_t at = size_t(base + m_position);
             ++m_position;
             ++m_delivered;
-            if (ReadDocumentRowById(db, out, id) == 1) return 1;
+            if ((m_rowsRead ? m_rows[at].Apply(out) : ReadDocumentRowById(db, out, m_ids[at])) == 1) return 1;
         }
         return 0;
     });

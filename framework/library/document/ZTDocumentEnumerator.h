@@ -9,6 +9,8 @@
 #include "framework/db/ZTDBComplexConditional.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
+#include "framework/library/document/ZTDocumentCatalogDB.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
@@ -58,7 +60,9 @@ public:
                                 bool applySystemTags, bool applyFreeWords);
 
 private:
-    bool RunQuery(ZTDB& connection);
+    // With columns, the records' columns are read in the match query itself (unless a metadata sort
+    // joins it), for Next to take.
+    bool RunQuery(ZTDB& connection, bool withColumns = false);
     void StartPage();
     int32_t CollectPass(ZTDB& db, bool applyTags, bool applySystemTags, bool applyFreeWords, ZTTagItemList* tags,
                         ZTSystemTagItemList* systemTags, const std::function<bool()>& keepGoing, bool sortTags,
@@ -75,6 +79,12 @@ private:
     int32_t m_pageIndex = 0;
     int32_t m_pageSize = 0;
     std::vector<int32_t> m_ids;
+    // The matches' columns beside m_ids when the query read them, and the state of the catalog's
+    // connections then: once that changed, the rest is read row by row, so that rows gone since are
+    // skipped.
+    std::vector<ZTDocumentModifierDB::SRecordColumns> m_rows;
+    bool m_rowsRead = false;
+    ZTCatalogConnections::SReadState m_rowsState;
 };
 
 // The model of the first installed document of the catalog whose catalog uuid is uuid; null for an empty

@@ -261,23 +261,22 @@ bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
 }
 
 bool ZTDocumentManager::RemoveDocumentRows(const ZTDocumentModifier& modifier, bool openItself) {
-    if (openItself && !OpenWritable()) return false;
-    bool removed = true;
-    try {
-        ZTAutoCriticalSection guard(m_connections.GetLock());
-        ZTDB& db = GetWritableConnection();
+    const auto rows = [&](ZTDB& db) {
         const int32_t id = modifier.GetElementId();
         RemoveElementFromAllFolderTags(db, id);
         RemoveElementFromAllSystemTags(db, id);
         RemoveElementFromAllTags(db, id);
-        removed = RemoveDocumentRow(db, modifier) && RemoveDocumentFreeWords(db, id) && RemoveDocumentMetaData(db, id);
-    } catch (...) {
-        removed = false;
+        // Half a removal is not kept: the rows it left would name files the removal recycles.
+        if (!(RemoveDocumentRow(db, modifier) && RemoveDocumentFreeWords(db, id) && RemoveDocumentMetaData(db, id)))
+            throw ZTException(1, __FILE__, __LINE__, "a document row was not removed");
+    };
+    try {
+        if (openItself) return m_connections.WriteInOwnOpen(false, rows);
+        m_connections.WriteNested(rows);
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-    // Half a removal is not committed: the rows it left would name files the removal recycles.
-    if (!removed && openItself) GetWritableConnection().SetRollbackOnClose(true);
-    if (openItself && !CloseWritable()) removed = false;
-    return removed;
 }
 
 void ZTDocumentManager::SetDocumentTags(const ZTDocumentModifier& modifier, const ZTTagItemList& tags) {
@@ -297,11 +296,7 @@ std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteDocumentRows(ZTDocum
         if (facts->name) modifier->SetName(*facts->name);
         modifier->SetIdentity(IdentityOf(*facts));
     }
-    // The own open waits for the inter-process lock before the connection lock is taken.
-    if (openItself && !OpenWritable()) return nullptr;
-    try {
-        ZTAutoCriticalSection guard(m_connections.GetLock());
-        ZTDB& db = GetWritableConnection();
+    const auto rows = [&](ZTDB& db) {
         if (previous) {
             ZTDocumentModifier key(*previous);
             ReplaceDocumentRow(db, key, *modifier);
@@ -313,14 +308,11 @@ std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteDocumentRows(ZTDocum
             write(db, modifier->GetElementId());
             model.SetModifier(modifier);
         }
-    } catch (...) {
-        if (openItself) {
-            GetWritableConnection().SetRollbackOnClose(true);
-            CloseWritable();
-        }
-        throw;
-    }
-    if (openItself) CloseWritable();
+    };
+    // An own open keeps or undoes this document's rows alone, and rows that were not committed are none.
+    if (openItself) return m_connections.WriteInOwnOpen(false, rows) ? modifier : nullptr;
+    ZTAutoCriticalSection guard(m_connections.GetLock());
+    rows(GetWritableConnection());
     return modifier;
 }
 
@@ -548,7 +540,7 @@ std::shared_ptr<SAppConfig> LoadConfiguration() {
 } // namespace
 
 bool ZTDocumentManager::RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentModifier& record,
-                                     ZTCatalogDocumentDBItem& item, bool keepAsCloud, bool memberHandling) {
+                                     ZTCatalogDocumentDBItem& item, bool keepAsCloud) {
     ZTDB& db = GetWritableConnection();
     const ZTString folder = SDocumentModelTraits::Path(model);
     const int32_t id = record.GetElementId();
@@ -565,11 +557,14 @@ bool ZTDocumentManager::RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentMod
     RemoveDocumentRow(db, record);
     RemoveDocumentFreeWords(db, id);
     RemoveDocumentMetaData(db, id);
-    if (!memberHandling) return true;
+    return true;
+}
+
+bool ZTDocumentManager::RemoveMemberEntry(ZTDocumentModel& model) {
     ZTCatalogDocumentDBItem now;
     model.GetCatalogMetaData(now);
     if (!now.IsInCatalog()) return true;
-    std::shared_ptr<ZTCatalogData> data = OpenCatalogData(folder, 1, ZTString());
+    std::shared_ptr<ZTCatalogData> data = OpenCatalogData(SDocumentModelTraits::Path(model), 1, ZTString());
     if (!data) return false;
     ZTString uuid;
     model.GetDocumentUuid(uuid);
@@ -578,49 +573,75 @@ bool ZTDocumentManager::RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentMod
     return true;
 }
 
+int32_t ZTDocumentManager::RemoveOne(const std::shared_ptr<ZTDocumentModel>& model, bool openWritable, bool fromCache,
+                                     bool memberHandling, bool useCloud, bool keepCloud) {
+    enum class Outcome { Passed, Failed, RowsWritten } outcome = Outcome::Passed;
+    bool keepAsCloud = false;
+    bool unique = false;
+    bool uncached = false;
+    const auto rows = [&](ZTDB& db) {
+        // Only cached models are removed.
+        if (fromCache && !(uncached = m_cache.Remove(*model))) return;
+        std::shared_ptr<ZTDocumentModifier> record = ReadModifier(*model);
+        ZTCatalogDocumentDBItem item;
+        if (!record || !model->GetCatalogMetaData(item)) {
+            outcome = Outcome::Failed;
+            return;
+        }
+        if (!model->GetModifier()) model->SetModifier(record);
+        keepAsCloud = useCloud && keepCloud && item.GetCloudSync() != 0;
+        if (!PathExists(SDocumentModelTraits::Path(*model))) return;
+        if (!RemoveRowsOf(*model, *record, item, keepAsCloud)) return;
+        unique = IsDocumentPathUnique(db, *model);
+        outcome = Outcome::RowsWritten;
+    };
+    bool committed = false;
+    try {
+        committed = openWritable ? m_connections.WriteInOwnOpen(false, rows) : (m_connections.WriteNested(rows), true);
+    } catch (const std::exception&) {
+        committed = false;
+    }
+    if (!committed || outcome == Outcome::Failed) {
+        // The rows stay: so does the model.
+        if (uncached && !committed) KeepModel(model);
+        return -1;
+    }
+    if (outcome == Outcome::Passed) return 0;
+    // The files follow the committed rows: a package without a row is found again by the rebuild.
+    if (memberHandling && !keepAsCloud && !RemoveMemberEntry(*model)) return 0;
+    if (unique) model->RecyclePackage(0, 0);
+    if (useCloud) {
+        ZTString catalogUuid;
+        model->GetCatalogUuid(catalogUuid);
+        RemoveFromCatalogCloudUpdateList(catalogUuid);
+    }
+    return 1;
+}
+
 int32_t ZTDocumentManager::RemoveDocuments(ModelList& models, int32_t, bool openWritable, bool notify,
                                            bool keepCloud) {
     auto serials = std::make_shared<std::vector<int32_t>>();
     const std::shared_ptr<SAppConfig> config = LoadConfiguration();
     if (!config) return 0;
     const bool useCloud = config->useCloudSync != 0;
-    if (openWritable && !OpenWritable()) return 0;
     int32_t result = 1;
-    try {
-        ZTAutoCriticalSection guard(m_connections.GetLock());
-        for (std::shared_ptr<ZTDocumentModel>& entry : models) {
-            if (!entry) continue;
-            // Only cached models are removed.
-            if (!m_cache.Remove(*entry)) continue;
-            std::shared_ptr<ZTDocumentModifier> rows = ReadModifier(*entry);
-            if (!rows) {
-                entry.reset();
-                result = 0;
-                break;
-            }
-            if (!entry->GetModifier()) entry->SetModifier(rows);
-            ZTCatalogDocumentDBItem item;
-            if (!entry->GetCatalogMetaData(item)) {
-                result = 0;
-                break;
-            }
-            const bool keepAsCloud = useCloud && keepCloud && item.GetCloudSync() != 0;
-            if (!PathExists(SDocumentModelTraits::Path(*entry))) continue;
-            if (!RemoveRowsOf(*entry, *rows, item, keepAsCloud, true)) continue;
-            if (notify) serials->push_back(entry->GetSerialNumber());
-            const bool unique = IsDocumentPathUnique(GetWritableConnection(), *entry);
-            if (unique) entry->RecyclePackage(0, 0);
-            if (useCloud) {
-                ZTString catalogUuid;
-                entry->GetCatalogUuid(catalogUuid);
-                RemoveFromCatalogCloudUpdateList(catalogUuid);
-            }
-            entry.reset();
+    for (std::shared_ptr<ZTDocumentModel>& entry : models) {
+        if (!entry) continue;
+        int32_t done = -1;
+        try {
+            done = RemoveOne(entry, openWritable, true, true, useCloud, keepCloud);
+        } catch (const std::exception&) {
+            // A package file step that failed after the rows were committed: the rebuild finds it again.
+            done = -1;
         }
-    } catch (...) {
-        result = 0;
+        if (done < 0) {
+            result = 0;
+            break;
+        }
+        if (done == 0) continue;
+        if (notify) serials->push_back(entry->GetSerialNumber());
+        entry.reset();
     }
-    if (openWritable) CloseWritable();
     if (result && notify && !serials->empty()) SendDocumentsRemoved(serials);
     return result;
 }
@@ -638,34 +659,16 @@ int32_t ZTDocumentManager::RemoveDocument(const ZTString& folder, const ZTString
     const bool useCloud = config->useCloudSync != 0;
     std::shared_ptr<ZTDocumentModel> model = ReadFolderRecord(folder, documentUuid);
     if (!model) return 0;
-    if (openWritable && !OpenWritable()) return 0;
-    auto serials = std::make_shared<std::vector<int32_t>>();
-    int32_t result = 0;
+    int32_t done = -1;
     try {
-        ZTAutoCriticalSection guard(m_connections.GetLock());
         model->GetCatalogDocument();
-        if (notify) serials->push_back(model->GetSerialNumber());
-        std::shared_ptr<ZTDocumentModifier> rows = ReadModifier(*model);
-        ZTCatalogDocumentDBItem item;
-        if (rows && model->GetCatalogMetaData(item) && PathExists(folder)) {
-            if (!model->GetModifier()) model->SetModifier(rows);
-            const bool keepAsCloud = useCloud && keepCloud && item.GetCloudSync() != 0;
-            if (RemoveRowsOf(*model, *rows, item, keepAsCloud, false)) {
-                if (IsDocumentPathUnique(GetWritableConnection(), *model)) model->RecyclePackage(0, 0);
-                if (useCloud) {
-                    ZTString catalogUuid;
-                    model->GetCatalogUuid(catalogUuid);
-                    RemoveFromCatalogCloudUpdateList(catalogUuid);
-                }
-                result = 1;
-            }
-        }
-    } catch (...) {
-        result = 0;
+        done = RemoveOne(model, openWritable, false, false, useCloud, keepCloud);
+    } catch (const std::exception&) {
+        // A package file step that failed after the rows were committed: the rebuild finds it again.
+        done = -1;
     }
-    if (openWritable) CloseWritable();
-    if (result && notify && !serials->empty()) SendDocumentsRemoved(serials);
-    return result;
+    if (done == 1 && notify) SendDocumentsRemoved(std::make_shared<std::vector<int32_t>>(1, model->GetSerialNumber()));
+    return done == 1 ? 1 : 0;
 }
 
 // ---- Package folders ----
@@ -740,17 +743,26 @@ int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& pro
             }
             const auto has = [&folder](const char* name) { return PathExists(JoinedPath(folder, {name})); };
             if (!(!IsEmpty(documentFile) && PathExists(documentFile)) && !HasCloudHuskMarker(folder)) continue;
-            std::shared_ptr<ZTDocumentModel> model =
-                AddDocument(folder, documentFile, info, true, 1, false, false, false, false, false);
-            if (!model) continue;
-            if (has("uploaded.dat") || has("uploaded2.dat")) SetUploaded(*model, 1, false, false);
-            if (has("downloaded.dat")) SetDownloaded(*model, 1, false, false);
-            if (info.contentId == 0 || has("created.dat")) SetCreated(*model, 1, false, false);
-            if (has("editing.dat")) SetEditing(*model, 1, false, false);
-            if (has("cloud_husk.dat")) SetCloudHusk(*model, 1, false, false);
-            if (has("cloud_lost.dat")) SetCloudSyncError(*model, 2, false, false);
-            else if (has("cloud_collision.dat")) SetCloudSyncError(*model, 1, false, false);
-            if (has("cloud_sync.dat")) SetCloudSync(*model, 1, false, false);
+            // Each package's registration is kept or undone whole, and one that fails is reported while the
+            // walk goes on.
+            std::shared_ptr<ZTDocumentModel> model;
+            try {
+                m_connections.WriteNested([&](ZTDB&) {
+                    model = AddDocument(folder, documentFile, info, false, 1, false, false, false, false, false);
+                    if (!model) throw ZTException(1, __FILE__, __LINE__, "the package was not registered");
+                    if (has("uploaded.dat") || has("uploaded2.dat")) SetUploaded(*model, 1, false, false);
+                    if (has("downloaded.dat")) SetDownloaded(*model, 1, false, false);
+                    if (info.contentId == 0 || has("created.dat")) SetCreated(*model, 1, false, false);
+                    if (has("editing.dat")) SetEditing(*model, 1, false, false);
+                    if (has("cloud_husk.dat")) SetCloudHusk(*model, 1, false, false);
+                    if (has("cloud_lost.dat")) SetCloudSyncError(*model, 2, false, false);
+                    else if (has("cloud_collision.dat")) SetCloudSyncError(*model, 1, false, false);
+                    if (has("cloud_sync.dat")) SetCloudSync(*model, 1, false, false);
+                });
+            } catch (const std::exception&) {
+                if (model) m_cache.Remove(*model);
+                if (errors) errors->push_back(std::make_shared<ZTString>(folder));
+            }
         }
         return true;
     });
@@ -769,12 +781,11 @@ void Mark(const ZTString& folder, const char* marker, int32_t value) {
 
 } // namespace
 
-void ZTDocumentManager::FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask) {
-    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
+bool ZTDocumentManager::WriteStatusRows(ZTDocumentModel& model, bool openItself) {
+    return nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
         ZTCatalogDocumentDBItem item;
         if (model.GetCatalogMetaData(item)) SetDocumentMetaData(db, id, item);
     });
-    if (written && notify) NotifyStatusChanged(model, mask);
 }
 
 #define QV_DOCUMENT_STATUS(Name, ModelCall, marker, mask)                                                             \
@@ -782,8 +793,9 @@ void ZTDocumentManager::FinishStatus(ZTDocumentModel& model, bool openItself, bo
         ZTString folder;                                                                                               \
         model.GetPath(folder);                                                                                         \
         model.ModelCall(value);                                                                                        \
+        if (!WriteStatusRows(model, openItself)) return;                                                               \
         Mark(folder, marker, value);                                                                                   \
-        FinishStatus(model, openItself, notify, mask);                                                                 \
+        if (notify) NotifyStatusChanged(model, mask);                                                                  \
     }
 QV_DOCUMENT_STATUS(SetUploaded, SetUploaded, "uploaded2.dat", kStateChanged)
 QV_DOCUMENT_STATUS(SetDownloaded, SetDownloaded, "downloaded.dat", kStateChanged)
@@ -797,6 +809,7 @@ void ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value,
     ZTString folder;
     model.GetPath(folder);
     model.SetCloudSyncError(value);
+    if (!WriteStatusRows(model, openItself)) return;
     const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
     if (value == 1) {
         CreateMarkerFile(folder, collision);
@@ -808,7 +821,7 @@ void ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value,
         DeleteMarkerFile(folder, collision);
         DeleteMarkerFile(folder, lost);
     }
-    FinishStatus(model, openItself, notify, kCloudSyncChanged);
+    if (notify) NotifyStatusChanged(model, kCloudSyncChanged);
 }
 
 std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::ReadModifier(ZTDocumentModel& model) {

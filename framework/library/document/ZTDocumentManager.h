@@ -266,11 +266,20 @@ private:
     // The rows of one document deleted or kept as cloud-only; false when the package's catalog, needed for
     // it, does not open.
     bool RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentModifier& record, ZTCatalogDocumentDBItem& item,
-                      bool keepAsCloud, bool memberHandling);
+                      bool keepAsCloud);
+    // After the rows are gone: the document's element out of its package's catalog when it was a member;
+    // false when that catalog does not open.
+    bool RemoveMemberEntry(ZTDocumentModel& model);
+    // One document's removal: rows in a unit of their own when asked, then (once they are committed) the
+    // member entry when asked, the package recycled when no other row names it and the cloud list.
+    // -1 when the rows could not be removed or committed, 0 when the document was passed over, 1 done.
+    int32_t RemoveOne(const std::shared_ptr<ZTDocumentModel>& model, bool openWritable, bool fromCache,
+                      bool memberHandling, bool useCloud, bool keepCloud);
     int32_t Update(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
                    const ZTDocumentModifier* previous, bool openWritable, int32_t changeKind);
-    // The status rows written and the event sent, as every status setter ends.
-    void FinishStatus(ZTDocumentModel& model, bool openItself, bool notify, uint32_t mask);
+    // The status rows of every status setter, written before its marker files and its event; false when
+    // an own open failed or did not commit.
+    bool WriteStatusRows(ZTDocumentModel& model, bool openItself);
 
     ZTCatalogConnections m_connections;
     ZTString m_catalogPath;

@@ -1,6 +1,7 @@
 #include "framework/library/jobs/CloudDownloadJob.h"
 
 #include <mutex>
+#include <utility>
 
 #include "framework/app/ZTJob.h"
 #include "framework/app/ZTNamedString.h"
@@ -455,21 +456,18 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
             for (int32_t i = 0; i < open; ++i) DecrementOpenDocumentCount(folder);
         }
     }
+    // The unpacked documents the new packed ones make stale go with the commit, never after it.
+    for (const auto& [replaced, name] : {std::pair{catalogReplaced, "catalog.xml"}, std::pair{infoReplaced, "info.xml"}}) {
+        if (!replaced) continue;
+        ZTString xml(folder);
+        AppendPath(xml, ZTString(name));
+        stage.RemoveOnCommit(xml);
+    }
     if (!stage.Commit()) {
         // The package holds its old files and cloud information: the content counts as failed.
         rec.errorFlag = 1;
         FailKind6();
         return;
-    }
-    if (catalogReplaced) {
-        ZTString xml(folder);
-        AppendPath(xml, ZTString("catalog.xml"));
-        if (IsExistingFile(xml)) DeleteFile(xml);
-    }
-    if (infoReplaced) {
-        ZTString xml(folder);
-        AppendPath(xml, ZTString("info.xml"));
-        if (IsExistingFile(xml)) DeleteFile(xml);
     }
     if (catalogReplaced || infoReplaced) catalog.DeleteCaches();
     ZTCatalogData fresh;

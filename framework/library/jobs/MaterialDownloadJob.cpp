@@ -2,6 +2,8 @@
 // place, the files to fetch) and one step per file. A new package is fetched into a fresh folder under
 // the material root; an update is fetched into a stage beside the installed package and moved in only
 // after its last file, so that a pause, cancel, failure or kill before then leaves the package as it was.
+#include <string_view>
+
 #include "framework/app/ZTJob.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageJobSupport.h"
@@ -200,25 +202,22 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
 bool MoveUpdateIn(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     if (!m.stage) return true;
     const ZTString scratch = StagedCatalogFolder(*m.stage);
+    const bool ownUpdate = ParseUserId(job.GetArgumentText()) == m.installedOwnerId;
     for (const char16_t* name : {u"catalog.xml", u"info.xml", u"xxx.dat"}) {
         const ZTString from = Joined(scratch, name);
-        if (!IsFile(from)) continue;
+        // Another owner's update keeps no flags file.
+        if (!IsFile(from) || (!ownUpdate && std::u16string_view(name) == u"xxx.dat")) continue;
         ZTString staged;
         if (!m.stage->Prepare(staged, Joined(m.packageFolder, name))) return false;
         RenameFile(staged, from);
     }
-    // The package's own copies that the downloaded documents replace.
-    const bool ownUpdate = ParseUserId(job.GetArgumentText()) == m.installedOwnerId;
+    // The package's own copies that the downloaded documents replace go with the commit, never after it:
+    // a packed catalog left beside the new one would be read in its place.
+    for (const char16_t* name : {u"catalog.zip", u"info.zip"})
+        if (!m.stage->RemoveOnCommit(Joined(m.packageFolder, name))) return false;
+    if (!ownUpdate && !m.stage->RemoveOnCommit(Joined(m.packageFolder, u"xxx.dat"))) return false;
     if (!m.stage->Commit()) return false;
     m.stage.reset();
-    for (const char16_t* name : {u"catalog.zip", u"info.zip"}) {
-        const ZTString old = Joined(m.packageFolder, name);
-        if (IsFile(old)) DeleteFile(old);
-    }
-    if (!ownUpdate) {
-        const ZTString flags = Joined(m.packageFolder, u"xxx.dat");
-        if (IsFile(flags)) DeleteFile(flags);
-    }
     if (m.previousCatalog) m.previousCatalog->DeleteCaches();
     m.catalog = OpenCatalogData(m.packageFolder, ownUpdate ? 0 : m.updateFlag, ZTString());
     return m.catalog && m.catalog->GetCatalogElement();

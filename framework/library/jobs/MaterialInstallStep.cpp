@@ -1,7 +1,7 @@
 // The material download's last phase: one step per package folder (the root first, then each member of
 // a catalog of catalogs) whose completion registers the folder in the material catalog, or, for an update
-// package, one step that applies it. The catalog stays open for writing from the first registration to
-// the job's end.
+// package, one step that applies it. Each step holds the catalog's writable side only while it writes,
+// in a unit of its own: a step that fails leaves none of its rows behind.
 #include "framework/app/ZTJob.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
@@ -96,10 +96,6 @@ void SendCatalogEvent(ZTJobManagementController& c, const ZTIdentifier& kind, co
     c.SendEvent(event);
 }
 
-void CloseWritableIfOpen(const std::shared_ptr<ZTMaterialManager>& manager) {
-    if (manager && manager->IsWritableOpen()) manager->CloseWritable();
-}
-
 // Registers a member folder (main done above 0).
 void RegisterMember(ZTJobInfo& job, ZTMaterialJobInfo& m, const std::shared_ptr<ZTMaterialManager>& manager) {
     SCatalogInfo& facts = m.folderFacts;
@@ -164,7 +160,6 @@ void RegisterRoot(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
 void Finish(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m,
             const std::shared_ptr<ZTMaterialManager>& manager) {
     c.CancelProgressUpdate();
-    CloseWritableIfOpen(manager);
     for (const auto& model : m.addedModels)
         if (model) manager->SendMaterialAddedEvent(model);
     if (!m.updatePackageFlag)
@@ -189,6 +184,37 @@ void Finish(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m,
         }
     }
     EndCompleted(c, job, kJobEventMaterial);
+}
+
+// The rows of one step: the update package's changed items, or the root or the member the step is at.
+void RegisterStep(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m,
+                  const std::shared_ptr<ZTMaterialManager>& manager) {
+    if (m.updatePackageFlag) {
+        for (const auto& path : m.changedItems) {
+            if (!path) continue;
+            SCatalogInfo facts;
+            Require(InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, *path) == 1);
+            if (FindRegistered(*manager, manager, facts)) continue;
+            SetDownloadFolderTags(facts);
+            Require(m.catalog->WriteCatalogInfo(facts, *path) == 1);
+            Require(m.catalog->SavePacked());
+            auto model = manager->AddMaterial(m.packageFolder, facts, 0, 1, 1, 0, 1, 0, 0);
+            Require(model != nullptr);
+            m.addedModels.push_back(model);
+        }
+        if (m.changedItems.empty() && !IsEmpty(m.updateTarget)) {
+            SCatalogInfo facts;
+            const bool found = InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, m.updateTarget) == 1 &&
+                               FindRegistered(*manager, manager, facts);
+            if (!found) job.SetNoticeText(GetFrameworkModuleText(kUpdateConflictText));
+            Require(found);
+        }
+        return;
+    }
+    if (job.GetProgressDone() == 0)
+        RegisterRoot(c, job, m, manager);
+    else
+        RegisterMember(job, m, manager);
 }
 
 } // namespace
@@ -276,14 +302,12 @@ int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>
     if (!controller) return 0;
     const std::shared_ptr<ZTMaterialManager> manager = MaterialManager(*controller);
     if (!manager || !controller->GetTypedModel() || !controller->GetView()) {
-        CloseWritableIfOpen(manager);
         controller->CancelProgressUpdate();
         ZTJob::SetResultCode(event, 4);
         controller->Dispatch();
         return 0;
     }
     if (!job || !job->material || !controller->GetTypedModel()->FindJob(job->GetJobId())) {
-        CloseWritableIfOpen(manager);
         controller->CancelProgressUpdate();
         if (job) {
             controller->CleanupJobFiles(job->GetJobId());
@@ -296,43 +320,24 @@ int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>
     }
     ZTMaterialJobInfo& m = *job->material;
     if (job->GetState() == kJobCancelled) {
-        CloseWritableIfOpen(manager);
         controller->CancelProgressUpdate();
         // What was registered so far stays registered.
         EndCancelled(*controller, *job, event, true);
         return 0;
     }
+    const size_t addedBefore = m.addedModels.size();
+    bool committed = false;
     try {
         Require(ZTJob::GetResultCode(event) == ZTJob::kResultFinished);
-        if (!manager->IsWritableOpen()) Require(manager->OpenWritable() == 1);
+        // The step's rows in a unit of its own: committed before the step counts as done.
+        committed = manager->GetConnections().WriteInOwnOpen(
+            false, [&](ZTDB&) { RegisterStep(*controller, *job, m, manager); });
+        Require(committed);
         if (m.updatePackageFlag) {
-            for (const auto& path : m.changedItems) {
-                if (!path) continue;
-                SCatalogInfo facts;
-                Require(InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, *path) == 1);
-                if (FindRegistered(*manager, manager, facts)) continue;
-                SetDownloadFolderTags(facts);
-                Require(m.catalog->WriteCatalogInfo(facts, *path) == 1);
-                Require(m.catalog->SavePacked());
-                auto model = manager->AddMaterial(m.packageFolder, facts, 0, 1, 1, 0, 1, 0, 0);
-                Require(model != nullptr);
-                m.addedModels.push_back(model);
-            }
-            if (m.changedItems.empty() && !IsEmpty(m.updateTarget)) {
-                SCatalogInfo facts;
-                const bool found = InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, m.updateTarget) == 1 &&
-                                   FindRegistered(*manager, manager, facts);
-                if (!found) job->SetNoticeText(GetFrameworkModuleText(kUpdateConflictText));
-                Require(found);
-            }
             Finish(*controller, *job, m, manager);
             controller->CleanupJobFiles(job->GetJobId());
             return 1;
         }
-        if (job->GetProgressDone() == 0)
-            RegisterRoot(*controller, *job, m, manager);
-        else
-            RegisterMember(*job, m, manager);
         job->AddProgressDone(1);
         if (job->GetProgressDone() != job->GetProgressTotal()) {
             Require(controller->StartMaterialInstallStep(job->GetJobId()));
@@ -343,12 +348,20 @@ int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>
         Finish(*controller, *job, m, manager);
         return 1;
     } catch (...) {
+        // Reported below as the job's failure.
     }
-    CloseWritableIfOpen(manager);
+    // Models of the step's rows, which were rolled back, are not managed.
+    if (!committed && m.addedModels.size() > addedBefore) {
+        std::vector<std::shared_ptr<ZTMaterialModel>> undone(m.addedModels.begin() + std::ptrdiff_t(addedBefore),
+                                                             m.addedModels.end());
+        m.addedModels.resize(addedBefore);
+        manager->ReleaseModels(undone);
+    }
     controller->CancelProgressUpdate();
     m.materialModel.reset();
     EndFailed(*controller, *job, event, kJobEventMaterial, true);
     return 0;
 }
+
 
 } // namespace Zantor

@@ -178,27 +178,19 @@ void SendCatalogEvent(ZTJobManagementController& c, const ZTIdentifier& kind, co
     c.SendEvent(event);
 }
 
-// The material catalog after a successful upload.
+// The material catalog after a successful upload: the rows in a unit of their own (also inside another
+// open of this process), the notices once they are committed.
 void Register(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m, ZTMaterialManager& manager) {
-    Require(manager.IsWritableOpen() || manager.OpenWritable() == 1);
-    auto model = manager.FindOrCreateModel(m.packageFolder, m.folderName, 0, 0);
-    Require(model != nullptr);
     const bool ofCatalogs = m.catalog->IsTypeCatalog();
-    std::vector<std::shared_ptr<ZTMaterialModel>> changed{model};
-    manager.SetUploaded(*model, 1, 0, 0);
-    manager.SetEditing(*model, 0, 0, 0);
-    Require(manager.UpdateMaterial(model, m.catalog, m.folderFacts, 0, 2) == 1);
-    if (ofCatalogs) {
-        ZTString title;
-        FormatCatalogTitleWithCount(title, *m.catalog, m.folderFacts);
-        const ZTString newUuid = Text(m.folderFacts.catalogUuid);
-        if (m.packageFacts.contentId == m.folderFacts.contentId) {
-            SendCatalogEvent(c, CatalogOfCatalogsUpdatedEvent, newUuid, m.folderFacts.contentId, title);
-        } else {
-            SendCatalogEvent(c, CatalogOfCatalogsReplacedEvent, Text(m.packageFacts.catalogUuid), m.packageFacts.contentId,
-                             title);
-            SendCatalogEvent(c, CatalogOfCatalogsAddedEvent, newUuid, m.folderFacts.contentId, title);
-        }
+    std::vector<std::shared_ptr<ZTMaterialModel>> changed;
+    Require(manager.GetConnections().WriteInOwnOpen(false, [&](ZTDB&) {
+        auto model = manager.FindOrCreateModel(m.packageFolder, m.folderName, 0, 0);
+        Require(model != nullptr);
+        changed.push_back(model);
+        manager.SetUploaded(*model, 1, 0, 0);
+        manager.SetEditing(*model, 0, 0, 0);
+        Require(manager.UpdateMaterial(model, m.catalog, m.folderFacts, 0, 2) == 1);
+        if (!ofCatalogs) return;
         auto items = std::make_shared<ZTStringList>();
         Require(m.catalog->ListItemFolders(items, 0));
         for (const auto& uuid : *items) {
@@ -214,8 +206,19 @@ void Register(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m
             Require(manager.UpdateMaterial(item, m.catalog, facts, 0, 2) == 1);
             changed.push_back(item);
         }
+    }));
+    if (ofCatalogs) {
+        ZTString title;
+        FormatCatalogTitleWithCount(title, *m.catalog, m.folderFacts);
+        const ZTString newUuid = Text(m.folderFacts.catalogUuid);
+        if (m.packageFacts.contentId == m.folderFacts.contentId) {
+            SendCatalogEvent(c, CatalogOfCatalogsUpdatedEvent, newUuid, m.folderFacts.contentId, title);
+        } else {
+            SendCatalogEvent(c, CatalogOfCatalogsReplacedEvent, Text(m.packageFacts.catalogUuid), m.packageFacts.contentId,
+                             title);
+            SendCatalogEvent(c, CatalogOfCatalogsAddedEvent, newUuid, m.folderFacts.contentId, title);
+        }
     }
-    manager.CloseWritable();
     for (const auto& each : changed) manager.SendMaterialChangedEvent(*each, kChangedCode);
     if (ofCatalogs) {
         ZTEvent uploaded(CatalogOfCatalogsUploadedEvent.Get());
@@ -337,8 +340,8 @@ int32_t MaterialUploadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& 
         }
         if (m && manager && !m->ownPackageFlag && m->sharedEditFlag) EndEditing(*m, *manager);
     } catch (...) {
+        // Reported below as the job's failure.
     }
-    if (manager && manager->IsWritableOpen()) manager->CloseWritable();
     EndFailed(*controller, *job, event, kJobEventMaterialUpload, false);
     return 0;
 }

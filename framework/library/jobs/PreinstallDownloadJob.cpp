@@ -54,10 +54,6 @@ bool IsStopState(int32_t s) { return s == kJobCancelling || s == kJobStopping; }
 bool IsPauseState(int32_t s) { return s == kJobPausing || s == kJobPausingThenNext; }
 bool Stopping(const ZTJobInfo& job) { return IsStopState(job.GetState()); }
 
-void DeleteExistingFile(const ZTString& path) {
-    if (IsExistingFile(path)) DeleteFile(path);
-}
-
 bool HasSubFolder(const ZTString& folder, const char* name) {
     ZTString path(folder);
     AppendPath(path, ZTString(name));
@@ -389,12 +385,13 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
         rec.listingFinished = 1;
         return;
     }
+    // The unpacked documents the new packed ones make stale go with the commit, never after it.
+    if (catalogReplaced) stage.RemoveOnCommit(JoinedPath(folder, {"catalog.xml"}));
+    if (infoReplaced) stage.RemoveOnCommit(JoinedPath(folder, {"info.xml"}));
     if (!stage.Commit()) {
         ItemError();
         return;
     }
-    if (catalogReplaced) DeleteExistingFile(JoinedPath(folder, {"catalog.xml"}));
-    if (infoReplaced) DeleteExistingFile(JoinedPath(folder, {"info.xml"}));
     ZTCatalogData fresh;
     if (catalogReplaced || infoReplaced) catalog.DeleteCaches();
     if (fresh.Open(&folderCopy, 1, ZTString()) != 1) {

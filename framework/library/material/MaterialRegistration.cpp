@@ -59,15 +59,18 @@ std::shared_ptr<ZTMaterialModifier> ZTMaterialManager::StoreRows(ZTMaterialModel
     if (!record) return nullptr;
     bool stored = false;
     try {
-        WriteInUnit(openFlag, [&](ZTDB& db) {
-            ZTCatalogMaterialDBItem item;
-            const bool withItem = (state || m_metadataFlag) && model.GetDBItem(item);
-            if (withItem && state) state(item);
-            stored = WriteMaterialRows(db, model, record, nullptr, withItem ? &item : nullptr);
-            if (withItem && state) model.SetDBItem(item);
-        });
+        // Rows that were not committed are no registration.
+        if (!WriteInUnit(openFlag, [&](ZTDB& db) {
+                ZTCatalogMaterialDBItem item;
+                const bool withItem = (state || m_metadataFlag) && model.GetDBItem(item);
+                if (withItem && state) state(item);
+                stored = WriteMaterialRows(db, model, record, nullptr, withItem ? &item : nullptr);
+                if (withItem && state) model.SetDBItem(item);
+            }))
+            stored = false;
     } catch (...) {
         if (!openFlag) throw;
+        stored = false;
     }
     return stored ? record : nullptr;
 }

@@ -1,6 +1,7 @@
 // The manager's removal of materials: rows deleted and package files recycled, or rows kept with a code
 // for a removed install or a placeholder kept for cloud synchronisation; the views learn of it through
 // one removal event.
+#include <functional>
 #include <optional>
 
 #include "framework/app/ZTEvent.h"
@@ -88,96 +89,116 @@ void ZTMaterialManager::SendMaterialsRemovedEvent(
 
 void ZTMaterialManager::TakeOutOfRegistry(ZTMaterialModel& model) { m_registry.Remove(model); }
 
+namespace {
+
+// What the row part of one material's removal decided, for the file part that follows its commit.
+struct SRemovalPlan {
+    enum class Outcome { Skipped, NoRecord, RowsWritten } outcome = Outcome::Skipped;
+    std::shared_ptr<ZTCatalogData> data;
+    ZTString folder;
+    ZTString materialUuid;
+    int32_t code = 0;
+    bool deleted = false;
+    bool inCatalog = false;
+    bool target = false;
+};
+
+} // namespace
+
 int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMaterialModel>>& models, int32_t openFlag,
                                            int32_t notifyFlag, int32_t keepPlaceholder) {
     const std::optional<SSyncSettings> sync = LoadSyncSettings();
     if (!sync) return 0;
     if (!sync->material && !sync->preferenceBackup) keepPlaceholder = 0;
-    if (openFlag && !OpenWritable()) return 0;
-    bool opened = openFlag != 0;
     std::vector<int32_t> serials;
     std::vector<std::shared_ptr<SMaterialStorageLocation>> locations;
     int32_t result = 1;
-    bool committedBefore = true;
-    try {
-        for (auto& entry : models) {
-            if (!entry) continue;
-            // With its own open each material is a unit of its own: one that fails midway is rolled back
-            // alone, the ones before it stay removed.
-            if (openFlag && !committedBefore) {
-                opened = false;
-                CloseWritable();
-                if (!OpenWritable()) {
-                    result = 0;
-                    break;
-                }
-                opened = true;
-            }
-            committedBefore = true;
-            const std::shared_ptr<ZTMaterialModel> model = entry;
-            ZTAutoCriticalSection guard(m_connections.GetLock());
+    for (auto& entry : models) {
+        if (!entry) continue;
+        const std::shared_ptr<ZTMaterialModel> model = entry;
+        SRemovalPlan plan;
+        // The rows go first, with an own open in a unit of each material's own; the package files follow
+        // only once the rows are gone for good, so that no row is left naming a recycled package.
+        const auto rows = [&](ZTDB& db) {
             TakeOutOfRegistry(*model);
             const std::shared_ptr<ZTMaterialModifier> record = FindStoredRecord(*model);
             if (!record) {
-                entry.reset();
-                result = 0;
-                break;
+                plan.outcome = SRemovalPlan::Outcome::NoRecord;
+                return;
             }
             ZTCatalogMaterialDBItem item;
-            if (!model->GetDBItem(item)) continue;
-            ZTString folder;
-            model->GetPath(folder);
-            if (!PathExists(folder)) continue;
-            const std::shared_ptr<ZTCatalogData> data = OpenCatalogData(folder, 1, ZTString());
-            if (!data) continue;
-            ZTString materialUuid;
-            model->GetMaterialUuid(materialUuid);
-            const bool inCatalog = IsInCatalog(item);
-            bool target = false;
-            if (HasCloudIdentity(*data)) {
+            if (!model->GetDBItem(item)) return;
+            model->GetPath(plan.folder);
+            if (!PathExists(plan.folder)) return;
+            plan.data = OpenCatalogData(plan.folder, 1, ZTString());
+            if (!plan.data) return;
+            model->GetMaterialUuid(plan.materialUuid);
+            plan.inCatalog = IsInCatalog(item);
+            if (HasCloudIdentity(*plan.data)) {
                 if (sync->material) {
-                    target = true;
-                } else if (sync->preferenceBackup && !inCatalog) {
+                    plan.target = true;
+                } else if (sync->preferenceBackup && !plan.inCatalog) {
                     SCatalogInfo info;
-                    if (!InitCatalogInfo(info) || !data->ReadCatalogInfo(info, materialUuid)) continue;
-                    target = IsPreferenceBackupKind(info);
+                    if (!InitCatalogInfo(info) || !plan.data->ReadCatalogInfo(info, plan.materialUuid)) return;
+                    plan.target = IsPreferenceBackupKind(info);
                 }
             }
-            committedBefore = false;
-            const bool placeholder = keepPlaceholder && !inCatalog && target;
-            int32_t code = InstallCode(folder, *data);
-            if (code == 0 && placeholder) {
-                code = data->IsTypeCatalog() ? 201 : 200;
-            } else if (code == 0) {
-                DeleteMaterialRows(GetWritableConnection(), *record);
-                if (inCatalog) {
-                    data->RemoveElement(materialUuid, 0);
-                    data->Save();
-                    if (sync->material && target) {
-                        AddToCatalogCloudUpdateList(CatalogUuidOf(*model), true);
-                        DecrementCloudSyncAlready(folder);
-                    }
-                }
+            const bool placeholder = keepPlaceholder && !plan.inCatalog && plan.target;
+            plan.code = InstallCode(plan.folder, *plan.data);
+            if (plan.code == 0 && placeholder) {
+                plan.code = plan.data->IsTypeCatalog() ? 201 : 200;
+            } else if (plan.code == 0) {
+                DeleteMaterialRows(db, *record);
+                plan.deleted = true;
             }
-            if (code != 0) {
-                item.SetMaterialAlias(code);
-                ZTCatalogMetaDBItemDB().WriteRow(GetWritableConnection(), record->GetRecordId(), item);
+            if (plan.code != 0) {
+                item.SetMaterialAlias(plan.code);
+                ZTCatalogMetaDBItemDB().WriteRow(db, record->GetRecordId(), item);
                 model->SetDBItem(item);
-                if (code == 503 || code == 302) model->RecycleFiles();
             }
-            if (!(keepPlaceholder && target)) model->RecycleFiles();
-            if (sync->material && !inCatalog) RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
-            if (notifyFlag) {
-                serials.push_back(model->GetSerialNumber());
-                locations.push_back(LocationOf(*model));
-            }
-            entry.reset();
+            plan.outcome = SRemovalPlan::Outcome::RowsWritten;
+        };
+        bool committed = false;
+        try {
+            committed = WriteInUnit(openFlag, rows);
+        } catch (...) {
+            committed = false;
         }
-    } catch (...) {
-        if (opened) GetWritableConnection().SetRollbackOnClose(true);
-        result = 0;
+        if (plan.outcome == SRemovalPlan::Outcome::NoRecord) {
+            entry.reset();
+            result = 0;
+            break;
+        }
+        if (!committed) {
+            // The rows stay: so does the model.
+            if (!FindEqualModel(*model)) AddModelToRegistry(model);
+            result = 0;
+            break;
+        }
+        if (plan.outcome == SRemovalPlan::Outcome::Skipped) continue;
+        try {
+            if (plan.deleted && plan.inCatalog) {
+                plan.data->RemoveElement(plan.materialUuid, 0);
+                plan.data->Save();
+                if (sync->material && plan.target) {
+                    AddToCatalogCloudUpdateList(CatalogUuidOf(*model), true);
+                    DecrementCloudSyncAlready(plan.folder);
+                }
+            }
+            if (plan.code == 503 || plan.code == 302) model->RecycleFiles();
+            if (!(keepPlaceholder && plan.target)) model->RecycleFiles();
+            if (sync->material && !plan.inCatalog) RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
+        } catch (...) {
+            // The rows are gone: a package left behind is found again by the next rebuild.
+            result = 0;
+        }
+        if (notifyFlag) {
+            serials.push_back(model->GetSerialNumber());
+            locations.push_back(LocationOf(*model));
+        }
+        entry.reset();
+        if (result == 0) break;
     }
-    if (opened) CloseWritable();
     // The views drop what is gone, also after a run that stopped.
     if (notifyFlag && !locations.empty()) SendMaterialsRemovedEvent(serials, locations);
     return result;
@@ -185,29 +206,31 @@ int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMateria
 
 bool ZTMaterialManager::RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t openFlag,
                                         int32_t notifyFlag, const SingleRemoval& body) {
-    if (openFlag && !OpenWritable()) return false;
     std::vector<int32_t> serials;
     std::vector<std::shared_ptr<SMaterialStorageLocation>> locations;
     bool result = false;
+    std::function<void()> files;
     try {
-        ZTAutoCriticalSection guard(m_connections.GetLock());
-        model->GetCatalogMaterial();
-        if (notifyFlag) {
-            serials.push_back(model->GetSerialNumber());
-            locations.push_back(LocationOf(*model));
-        }
-        const std::shared_ptr<ZTMaterialModifier> record = FindStoredRecord(*model);
-        ZTCatalogMaterialDBItem item;
-        ZTString path;
-        model->GetPath(path);
-        std::shared_ptr<ZTCatalogData> data;
-        if (record && model->GetDBItem(item) && PathExists(path)) data = OpenCatalogData(path, 1, ZTString());
-        if (data) result = body(*record, item, path, *data);
+        const bool committed = WriteInUnit(openFlag, [&](ZTDB&) {
+            model->GetCatalogMaterial();
+            if (notifyFlag) {
+                serials.push_back(model->GetSerialNumber());
+                locations.push_back(LocationOf(*model));
+            }
+            const std::shared_ptr<ZTMaterialModifier> record = FindStoredRecord(*model);
+            ZTCatalogMaterialDBItem item;
+            ZTString path;
+            model->GetPath(path);
+            std::shared_ptr<ZTCatalogData> data;
+            if (record && model->GetDBItem(item) && PathExists(path)) data = OpenCatalogData(path, 1, ZTString());
+            if (data) result = body(*record, item, path, *data, files);
+        });
+        if (!committed) result = false;
+        // The files follow the committed rows.
+        if (result && files) files();
     } catch (...) {
-        if (openFlag) GetWritableConnection().SetRollbackOnClose(true);
         result = false;
     }
-    if (openFlag) CloseWritable();
     if (result && notifyFlag && !locations.empty()) SendMaterialsRemovedEvent(serials, locations);
     return result;
 }
@@ -228,36 +251,39 @@ int32_t ZTMaterialManager::RemoveMaterial(const ZTString& folder, const ZTString
     if (!model) return 0;
     return RemoveReadModel(model, openFlag, notifyFlag,
                            [&](const ZTMaterialModifier& record, ZTCatalogMaterialDBItem& item, const ZTString& path,
-                               ZTCatalogData& data) {
+                               ZTCatalogData& data, std::function<void()>& files) {
                                const bool inCatalog = IsInCatalog(item);
                                const bool identity = HasCloudIdentity(data);
                                int32_t code = InstallCode(path, data);
                                if (code == 0 && keepPlaceholder && !inCatalog && identity)
                                    code = data.IsTypeCatalog() ? 201 : 200;
+                               std::shared_ptr<ZTCatalogData> again;
                                if (code != 0) {
                                    item.SetMaterialAlias(code);
                                    if (inCatalog) {
                                        item.SetInCatalog(2);
-                                       std::shared_ptr<ZTCatalogData> again =
-                                           PathExists(path) ? OpenCatalogData(path, 1, ZTString()) : nullptr;
+                                       again = PathExists(path) ? OpenCatalogData(path, 1, ZTString()) : nullptr;
                                        if (!again) return false;
-                                       again->RemoveElement(materialUuid, 0);
-                                       again->Save();
                                    }
                                    ZTCatalogMetaDBItemDB().WriteRow(GetWritableConnection(), record.GetRecordId(),
                                                                     item);
                                    model->SetDBItem(item);
-                                   if (code == 503 || code == 302) model->RecycleFiles();
                                } else {
                                    DeleteMaterialRows(GetWritableConnection(), record);
-                                   model->RecycleFiles();
-                                   if (sync->material && inCatalog && identity) {
+                               }
+                               files = [&model, &sync, code, inCatalog, identity, again, path, materialUuid] {
+                                   if (again) {
+                                       again->RemoveElement(materialUuid, 0);
+                                       again->Save();
+                                   }
+                                   if (code == 0 || code == 503 || code == 302) model->RecycleFiles();
+                                   if (code == 0 && sync->material && inCatalog && identity) {
                                        AddToCatalogCloudUpdateList(CatalogUuidOf(*model), true);
                                        DecrementCloudSyncAlready(path);
                                    }
-                               }
-                               if (sync->material && !inCatalog)
-                                   RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
+                                   if (sync->material && !inCatalog)
+                                       RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
+                               };
                                return true;
                            })
                ? 1
@@ -270,9 +296,9 @@ bool ZTMaterialManager::RemoveMaterialFolder(const ZTString& folder, const ZTStr
     if (!model) return false;
     return RemoveReadModel(model, openFlag, notifyFlag,
                            [&](const ZTMaterialModifier& record, ZTCatalogMaterialDBItem&, const ZTString&,
-                               ZTCatalogData&) {
+                               ZTCatalogData&, std::function<void()>& files) {
                                DeleteMaterialRows(GetWritableConnection(), record);
-                               model->RecycleFiles();
+                               files = [&model] { model->RecycleFiles(); };
                                return true;
                            });
 }

@@ -35,8 +35,9 @@ bool ZTMaterialManager::WriteStateRows(ZTMaterialModel& model, int32_t openFlag)
         ZTString path;                                                                                                 \
         model.GetPath(path);                                                                                           \
         model.Name(value);                                                                                             \
+        if (!WriteStateRows(model, openFlag)) return;                                                                  \
         if (marker) Mark(path, marker, value);                                                                         \
-        if (WriteStateRows(model, openFlag) && notifyFlag) SendMaterialChangedEvent(model, kStateMask);               \
+        if (notifyFlag) SendMaterialChangedEvent(model, kStateMask);                                                   \
     }
 QV_STATE_FLAG(SetUploaded, "uploaded2.dat")
 QV_STATE_FLAG(SetDownloaded, "downloaded.dat")
@@ -50,8 +51,9 @@ void ZTMaterialManager::SetCloudHusk(ZTMaterialModel& model, int32_t value, int3
     ZTString path;
     model.GetPath(path);
     model.SetCloudHusk(value);
+    if (!WriteStateRows(model, openFlag)) return;
     Mark(path, "cloud_husk.dat", value);
-    if (WriteStateRows(model, openFlag) && notifyFlag) SendMaterialChangedEvent(model, kAliasMask);
+    if (notifyFlag) SendMaterialChangedEvent(model, kAliasMask);
 }
 
 void ZTMaterialManager::SetCloudSyncError(ZTMaterialModel& model, int32_t value, int32_t openFlag,
@@ -59,6 +61,7 @@ void ZTMaterialManager::SetCloudSyncError(ZTMaterialModel& model, int32_t value,
     ZTString path;
     model.GetPath(path);
     model.SetCloudSyncError(value);
+    if (!WriteStateRows(model, openFlag)) return;
     const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
     if (value == 1) {
         CreateMarkerFile(path, collision);
@@ -70,33 +73,29 @@ void ZTMaterialManager::SetCloudSyncError(ZTMaterialModel& model, int32_t value,
         DeleteMarkerFile(path, collision);
         DeleteMarkerFile(path, lost);
     }
-    if (WriteStateRows(model, openFlag) && notifyFlag) SendMaterialChangedEvent(model, kSyncErrorMask);
+    if (notifyFlag) SendMaterialChangedEvent(model, kSyncErrorMask);
 }
 
 int32_t ZTMaterialManager::SetMaterialAlias(ZTMaterialModel& model, int32_t alias, int32_t openFlag,
                                             int32_t notifyFlag) {
-    if (openFlag && !OpenWritable()) return 0;
     int32_t result = 0;
-    {
-        ZTAutoCriticalSection guard(m_connections.GetLock());
-        try {
-            std::shared_ptr<ZTMaterialModifier> record = model.MakeCatalogModifier();
-            if (ZTMaterialModifierDB().FindRecord(GetOpenConnection(), *record)) {
+    try {
+        if (!WriteInUnit(openFlag, [&](ZTDB& db) {
+                std::shared_ptr<ZTMaterialModifier> record = model.MakeCatalogModifier();
+                if (!ZTMaterialModifierDB().FindRecord(GetOpenConnection(), *record)) return;
                 ZTCatalogMaterialDBItem item;
-                if (model.GetDBItem(item)) {
-                    item.SetMaterialAlias(alias);
-                    if (item.GetInCatalog() == 1 || item.GetInCatalog() == 2)
-                        item.SetInCatalog(IsCloudHuskKind(alias) || IsAliasCode200Or201(alias) ? 2 : 1);
-                    ZTCatalogMetaDBItemDB().WriteRow(GetWritableConnection(), record->GetRecordId(), item);
-                    model.SetDBItem(item);
-                    result = 1;
-                }
-            }
-        } catch (...) {
+                if (!model.GetDBItem(item)) return;
+                item.SetMaterialAlias(alias);
+                if (item.GetInCatalog() == 1 || item.GetInCatalog() == 2)
+                    item.SetInCatalog(IsCloudHuskKind(alias) || IsAliasCode200Or201(alias) ? 2 : 1);
+                ZTCatalogMetaDBItemDB().WriteRow(db, record->GetRecordId(), item);
+                model.SetDBItem(item);
+                result = 1;
+            }))
             result = 0;
-        }
+    } catch (...) {
+        result = 0;
     }
-    if (openFlag) CloseWritable();
     if (notifyFlag && result) SendMaterialChangedEvent(model, kAliasMask);
     return result;
 }

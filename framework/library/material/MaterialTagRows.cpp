@@ -79,15 +79,12 @@ void ZTMaterialManager::DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& r
 }
 
 void ZTMaterialManager::RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag) {
-    if (openFlag && !OpenWritable()) return;
     try {
-        DeleteMaterialRows(GetWritableConnection(), record);
+        WriteInUnit(openFlag, [&](ZTDB& db) { DeleteMaterialRows(db, record); });
     } catch (...) {
-        // Half a deletion is not committed; inside the caller's unit the caller decides.
+        // Half a deletion is not kept; inside the caller's unit the caller decides.
         if (!openFlag) throw;
-        GetWritableConnection().SetRollbackOnClose(true);
     }
-    if (openFlag) CloseWritable();
 }
 
 } // namespace Zantor

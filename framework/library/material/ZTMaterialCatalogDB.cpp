@@ -150,68 +150,109 @@ void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& r
     row.ClearRequests();
 }
 
-bool ZTMaterialModifierDB::ReadColumns(ZTDBTableRow& row, ZTMaterialModifier& record) {
-    record.SetRecordId(int32_t(row.GetRowId()));  // the catalog's record ids are 32-bit
-    ZTString name, path, updateText;
-    int32_t pathType = 0;
-    bool accepted = false;
-    SDateTime update;
-    if (record.IsCatalogRecord()) {
-        ZTString natural, createText;
-        SMaterialCatalogIds ids;
-        auto catalogUuid = std::make_shared<ZTString>(), materialUuid = std::make_shared<ZTString>(),
-             parentUuid = std::make_shared<ZTString>();
-        row.GetValue(kMaterialName, &name);
-        row.GetValue(kNatMaterialName, &natural);
-        row.GetValue(kCatalogUuid, catalogUuid);
-        row.GetValue(kCatalogContentId, &ids.catalogContentId);
-        row.GetValue(kCatalogUserId, &ids.catalogUserId);
-        row.GetValue(kMaterialUuid, materialUuid);
-        row.GetValue(kMaterialContentId, &ids.materialContentId);
-        row.GetValue(kMaterialUserId, &ids.materialUserId);
-        row.GetValue(kParentUuid, parentUuid);
-        row.GetValue(kCreateTime, &createText);
-        row.GetValue(kUpdateTime, &updateText);
-        row.GetValue(kPathType, &pathType);
-        row.GetValue(kPath, &path);
-        row.ReadValues();
-        accepted = Delivered(row, kMaterialName) && Delivered(row, kMaterialUuid) && Delivered(row, kPath);
-        if (accepted) {
-            record.SetName(name);
-            record.SetNaturalName(natural);
-            if (Delivered(row, kCatalogUuid)) ids.catalogUuid = catalogUuid;
-            if (Delivered(row, kMaterialUuid)) ids.materialUuid = materialUuid;
-            if (Delivered(row, kParentUuid)) ids.parentUuid = parentUuid;
-            record.SetCatalogIds(ids);
-            SDateTime created;
-            if (!ParseCompactDateTime(created, createText)) GetLocalDateTime(created);
-            record.SetCreateTime(created, false);
-            if (!ParseCompactDateTime(update, updateText)) GetLocalDateTime(update);
-        }
+namespace {
+
+// The reads of one record's columns, queued on row into columns.
+void QueueRecordColumns(ZTDBTableRow& row, ZTMaterialModifierDB::SRecordColumns& c) {
+    if (c.catalogRecord) {
+        row.GetValue(kMaterialName, &c.name);
+        row.GetValue(kNatMaterialName, &c.natural);
+        row.GetValue(kCatalogUuid, &c.catalogUuid);
+        row.GetValue(kCatalogContentId, &c.catalogContentId);
+        row.GetValue(kCatalogUserId, &c.catalogUserId);
+        row.GetValue(kMaterialUuid, &c.materialUuid);
+        row.GetValue(kMaterialContentId, &c.materialContentId);
+        row.GetValue(kMaterialUserId, &c.materialUserId);
+        row.GetValue(kParentUuid, &c.parentUuid);
+        row.GetValue(kCreateTime, &c.createText);
+        row.GetValue(kUpdateTime, &c.updateText);
+        row.GetValue(kPathType, &c.pathType);
+        row.GetValue(kPath, &c.path);
     } else {
-        ZTData uuid;
-        int32_t contentType = 0;
-        row.GetValue(kUpdateTime, &updateText);
-        row.GetValue(kMaterialContentType, &contentType);
-        row.GetValue(kMaterialName, &name);
-        row.GetValue(kUuid, &uuid);
-        row.GetValue(kPathType, &pathType);
-        row.GetValue(kPath, &path);
-        accepted = row.ReadValues();
-        if (accepted) {
-            if (!ParseSlashDateTime(update, updateText)) GetLocalDateTime(update);
-            record.SetContentType(contentType);
-            record.SetName(name);
-            record.SetUuidData(uuid);
-        }
+        row.GetValue(kUpdateTime, &c.updateText);
+        row.GetValue(kMaterialContentType, &c.contentType);
+        row.GetValue(kMaterialName, &c.name);
+        row.GetValue(kUuid, &c.uuid);
+        row.GetValue(kPathType, &c.pathType);
+        row.GetValue(kPath, &c.path);
     }
-    row.ClearRequests();
+}
+
+// What the read of a row delivered, kept beside the values.
+void TakeResults(const ZTDBTableRow& row, ZTMaterialModifierDB::SRecordColumns& c) {
+    c.rowId = row.GetRowId();
+    if (c.catalogRecord) {
+        c.accepted = Delivered(row, kMaterialName) && Delivered(row, kMaterialUuid) && Delivered(row, kPath);
+        c.hasCatalogUuid = Delivered(row, kCatalogUuid);
+        c.hasMaterialUuid = Delivered(row, kMaterialUuid);
+        c.hasParentUuid = Delivered(row, kParentUuid);
+    } else {
+        c.accepted = true;
+        for (const ZTString* column : {&kUpdateTime, &kMaterialContentType, &kMaterialName, &kUuid, &kPathType, &kPath})
+            c.accepted = c.accepted && Delivered(row, *column);
+    }
+}
+
+} // namespace
+
+bool ZTMaterialModifierDB::SRecordColumns::Apply(ZTMaterialModifier& record) const {
+    record.SetRecordId(int32_t(rowId));  // the catalog's record ids are 32-bit
     if (!accepted) return false;
+    SDateTime update;
+    if (catalogRecord) {
+        SMaterialCatalogIds ids;
+        ids.catalogContentId = catalogContentId;
+        ids.catalogUserId = catalogUserId;
+        ids.materialContentId = materialContentId;
+        ids.materialUserId = materialUserId;
+        record.SetName(name);
+        record.SetNaturalName(natural);
+        if (hasCatalogUuid) ids.catalogUuid = std::make_shared<ZTString>(catalogUuid);
+        if (hasMaterialUuid) ids.materialUuid = std::make_shared<ZTString>(materialUuid);
+        if (hasParentUuid) ids.parentUuid = std::make_shared<ZTString>(parentUuid);
+        record.SetCatalogIds(ids);
+        SDateTime created;
+        if (!ParseCompactDateTime(created, createText)) GetLocalDateTime(created);
+        record.SetCreateTime(created, false);
+        if (!ParseCompactDateTime(update, updateText)) GetLocalDateTime(update);
+    } else {
+        if (!ParseSlashDateTime(update, updateText)) GetLocalDateTime(update);
+        record.SetContentType(contentType);
+        record.SetName(name);
+        record.SetUuidData(uuid);
+    }
     record.SetUpdateTime(update, false);
     ZTString backslashed;
     MaterialPathFromColons(backslashed, path);
     record.SetPath(backslashed, pathType);
     return true;
+}
+
+bool ZTMaterialModifierDB::ReadColumns(ZTDBTableRow& row, ZTMaterialModifier& record) {
+    SRecordColumns c;
+    c.catalogRecord = record.IsCatalogRecord();
+    QueueRecordColumns(row, c);
+    row.ReadValues();
+    TakeResults(row, c);
+    row.ClearRequests();
+    return c.Apply(record);
+}
+
+void ZTMaterialModifierDB::ReadRecords(ZTDBTable& query, bool catalogRecord, std::vector<SRecordColumns>& out) {
+    out.clear();
+    ZTDBTableRow row;
+    query.AttachRow(row, kDBNoRow);
+    SRecordColumns c;
+    c.catalogRecord = catalogRecord;
+    QueueRecordColumns(row, c);
+    query.ReadEachRow(row, [&] {
+        TakeResults(row, c);
+        out.push_back(std::move(c));
+        // The receivers keep pointing at c: a NULL of the next row must find nothing of this one.
+        c = SRecordColumns{};
+        c.catalogRecord = catalogRecord;
+        return true;
+    });
 }
 
 int32_t ZTMaterialModifierDB::WriteRecord(ZTDB& db, ZTMaterialModifier& record, int32_t* rowId) {

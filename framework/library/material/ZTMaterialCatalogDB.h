@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/db/ZTDBTable.h"
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -33,6 +34,22 @@ public:
     // Writes only the named columns of replacement into the row.
     void UpdateColumns(ZTDB& db, int32_t rowId, ZTMaterialModifier& replacement, const std::vector<ZTString>& columns);
     int32_t ReadRecord(ZTDB& db, ZTMaterialModifier& record, int32_t rowId);
+    // One record's columns as a read delivered them; Apply gives them to a record of the kind they were
+    // read for (false when the row lacks a value the record needs).
+    struct SRecordColumns {
+        int64_t rowId = 0;
+        bool catalogRecord = true;
+        ZTString name, natural, createText, updateText, path, catalogUuid, materialUuid, parentUuid;
+        uint32_t catalogContentId = 0, catalogUserId = 0, materialContentId = 0, materialUserId = 0;
+        int32_t pathType = 0;
+        int32_t contentType = 0;
+        ZTData uuid;
+        bool accepted = false, hasCatalogUuid = false, hasMaterialUuid = false, hasParentUuid = false;
+        bool Apply(ZTMaterialModifier& record) const;
+    };
+    // The records of the rows query selects (a table bound to "MaterialModifier", its terms and order), in
+    // one statement and in that order, read for records of the kind catalogRecord names.
+    void ReadRecords(ZTDBTable& query, bool catalogRecord, std::vector<SRecordColumns>& out);
     int32_t FindRecord(ZTDB& db, ZTMaterialModifier& record);
     void ReplaceRecord(ZTDB& db, ZTMaterialModifier& old, ZTMaterialModifier& replacement);
     void DeleteRecord(ZTDB& db, const ZTMaterialModifier& record);

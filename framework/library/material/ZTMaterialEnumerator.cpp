@@ -167,6 +167,8 @@ void ZTMaterialEnumerator::Reset() {
     m_returnedCount = 0;
     m_matchCount = 0;
     m_matchIds.clear();
+    m_matches.clear();
+    m_matchesRead = false;
 }
 
 void ZTMaterialEnumerator::SetAttribute(const ZTMaterialSetAttribute& attribute) {
@@ -244,12 +246,32 @@ bool ZTMaterialEnumerator::RunQuery(ZTDB& connection) {
     return true;
 }
 
+bool ZTMaterialEnumerator::ReadMatches(ZTDB& connection, const ZTMaterialModifier& like) {
+    m_query = std::make_shared<ZTDBTable>();
+    m_matchIds.clear();
+    m_matches.clear();
+    if (!BuildQuery(*m_query, connection, m_attribute, true, true, true)) return false;
+    ZTMaterialModifierDB().ReadRecords(*m_query, like.IsCatalogRecord(), m_matches);
+    for (const auto& match : m_matches) m_matchIds.push_back(TagTableId(match.rowId));
+    m_matchCount = int32_t(m_matchIds.size());
+    m_matchesRead = true;
+    m_matchesState = m_manager->GetConnections().GetReadState(connection);
+    return true;
+}
+
+
 bool ZTMaterialEnumerator::Next(ZTMaterialModifier& record, bool openForReading) {
     return ReadCatalog(m_manager.get(), openForReading, false, [&](ZTDB& db) {
-        if (!RunQuery(db)) return false;
+        // The first call reads the matches with their columns in the match query itself; after a count
+        // or an id list the ids' rows are read one by one.
+        if (m_matchCount == 0 && !m_matchesRead && !ReadMatches(db, record)) return false;
+        if (m_matchesRead && m_returnedCount < m_matchCount && !(m_manager->GetConnections().GetReadState(db) == m_matchesState)) m_matchesRead = false;
+        if (!m_matchesRead && !RunQuery(db)) return false;
         while (m_returnedCount < m_matchCount) {
-            const int32_t key = m_matchIds[size_t(m_returnedCount++)];
-            if (ZTMaterialModifierDB().ReadRecord(db, record, key) == 1) return true;
+            const size_t at = size_t(m_returnedCount++);
+            if (m_matchesRead ? m_matches[at].Apply(record)
+                              : ZTMaterialModifierDB().ReadRecord(db, record, m_matchIds[at]) == 1)
+                return true;
         }
         return false;
     });

@@ -8,6 +8,8 @@
 
 #include "framework/db/ZTDBComplexConditional.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
+#include "framework/library/material/ZTMaterialCatalogDB.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor {
@@ -55,6 +57,9 @@ public:
 
 private:
     bool RunQuery(ZTDB& connection);
+    // The match query with the records' columns read in it, once, for records of like's kind; false
+    // when nothing can match.
+    bool ReadMatches(ZTDB& connection, const ZTMaterialModifier& like);
     int32_t CollectPass(ZTDB& db, bool full, ZTTagItemList* tags, ZTSystemTagItemList* systemTags,
                         const std::function<bool()>& keepGoing, bool orderTags, bool orderSystemTags);
 
@@ -64,6 +69,12 @@ private:
     int32_t m_returnedCount = 0;
     int32_t m_matchCount = 0;
     std::vector<int32_t> m_matchIds;
+    // The matches' columns, when Next read them with the match query, and the state of the catalog's
+    // connections they were read in: once that changed, the rest is read row by row, so that rows gone
+    // since are skipped.
+    std::vector<ZTMaterialModifierDB::SRecordColumns> m_matches;
+    bool m_matchesRead = false;
+    ZTCatalogConnections::SReadState m_matchesState;
 };
 
 } // namespace Zantor

@@ -193,7 +193,8 @@ public:
 
     // State flags kept in step in the model, the marker files of the package and the catalog rows. With
     // openFlag the operation makes its own writable open; with notifyFlag it ends with
-    // MaterialChangedEvent. A busy catalog leaves the rows unwritten and sends nothing.
+    // MaterialChangedEvent. A busy catalog or a commit that does not happen leaves the rows and the markers
+    // as they were and sends nothing.
     void SetUploaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
     void SetDownloaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
     void SetCreated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
@@ -250,23 +251,14 @@ public:
                               int32_t notifyFlag);
 
 private:
-    // Runs write under the catalog lock on the writable connection, inside an own writable open when
-    // openFlag is set (made before the lock is taken, so that its wait never holds up other threads). A
-    // throw rolls an own unit back, closes it and reaches the caller. False when the own open failed.
+    // Runs write under the catalog lock on the writable connection; with openFlag inside a writable open
+    // and a nested unit of its own, so that a throw undoes this operation's writes alone (also inside a
+    // caller's open) and reaches the caller. False when the own open failed or its close did not commit.
     template <class Write>
     bool WriteInUnit(int32_t openFlag, Write write) {
-        if (openFlag && !OpenWritable()) return false;
-        try {
-            ZTAutoCriticalSection guard(m_connections.GetLock());
-            write(GetWritableConnection());
-        } catch (...) {
-            if (openFlag) {
-                GetWritableConnection().SetRollbackOnClose(true);
-                CloseWritable();
-            }
-            throw;
-        }
-        if (openFlag) CloseWritable();
+        if (openFlag) return m_connections.WriteInOwnOpen(false, write);
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        write(GetWritableConnection());
         return true;
     }
     void SendPlain(uint32_t kind);
@@ -274,10 +266,11 @@ private:
     void DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& record);
     void SendMaterialsRemovedEvent(const std::vector<int32_t>& serials,
                                    const std::vector<std::shared_ptr<SMaterialStorageLocation>>& locations);
-    // The single-model removals: inside an own unit when asked, body decides for the model's record,
-    // item, folder and package catalog (false: nothing done); a throw rolls an own unit back.
+    // The single-model removals: inside an own unit when asked, body writes the rows for the model's
+    // record, item, folder and package catalog (false: nothing done) and leaves in its last argument the
+    // file work that runs once those rows are committed; a throw rolls an own unit back.
     using SingleRemoval = std::function<bool(const ZTMaterialModifier&, ZTCatalogMaterialDBItem&, const ZTString&,
-                                             ZTCatalogData&)>;
+                                             ZTCatalogData&, std::function<void()>&)>;
     bool RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t openFlag, int32_t notifyFlag,
                          const SingleRemoval& body);
     // The registry without model; an emptied bucket goes with it.

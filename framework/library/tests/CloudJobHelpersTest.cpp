@@ -5,9 +5,11 @@
 
 #include <openssl/evp.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "framework/app/ZTNamedString.h"
@@ -16,6 +18,7 @@
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/tests/JobTestKit.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/ChildProcess.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -344,6 +347,114 @@ TEST_F(CloudHelpers, AStagedUpdateMovesInWholeOrNotAtAll) {
     EXPECT_EQ(after.at("data/sub/b.png"), "new b");
     EXPECT_EQ(after.at("data/keep.png"), "kept");
     EXPECT_EQ(after.size(), 4u);
+}
+
+// The package of the kill tests: kStageFiles files replaced, kStageAdded added, and the unpacked catalog
+// that the new packed one makes stale.
+constexpr int kStageFiles = 12;
+constexpr int kStageAdded = 4;
+
+std::map<std::string, std::string> OldPackage() {
+    std::map<std::string, std::string> files{{"catalog.xml", "old catalog"}};
+    for (int i = 0; i < kStageFiles; ++i) files["f" + std::to_string(i)] = "old " + std::to_string(i);
+    return files;
+}
+
+std::map<std::string, std::string> NewPackage() {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < kStageFiles; ++i) files["f" + std::to_string(i)] = "new " + std::to_string(i);
+    for (int i = 0; i < kStageAdded; ++i) files["data/added" + std::to_string(i)] = "added " + std::to_string(i);
+    return files;
+}
+
+// The steps of the commit: the manifest, the removal, two renames per replaced file, one per added
+// file, and the end after the last rename.
+constexpr size_t kStageSteps = 1 + 1 + 2 * kStageFiles + kStageAdded + 1;
+
+// Stages the new package for the package folder args[0] and commits it, killing itself (as a crash
+// would) just before commit step args[1].
+QV_CHILD_MAIN(package_stage_committer) {
+    const std::string package = args.at(0);
+    const size_t dieAt = std::stoul(args.at(1));
+    ZTPackageUpdateStage stage(W(package));
+    for (const auto& [name, bytes] : NewPackage()) {
+        ZTString staged;
+        if (!stage.Prepare(staged, W(package + "/" + name))) return 2;
+        WriteAll(w32c::ToUnixPath(staged.GetView(), true), bytes);
+    }
+    if (!stage.RemoveOnCommit(W(package + "/catalog.xml"))) return 3;
+    ZTPackageUpdateStage::SetCommitStepHookForTesting([dieAt](size_t step) {
+        if (step == dieAt) raise(SIGKILL);
+    });
+    testkit::ChildSend(stage.Commit() ? "committed" : "refused");
+    return 0;
+}
+
+TEST_F(CloudHelpers, ACommitKilledAnywhereLeavesTheOldOrTheNewPackageOnceTheNextStageBegins) {
+    ZTString stageFolder;
+    ZTPackageUpdateStage::StageFolderOf(stageFolder, W(package));
+    const std::string stageUnix = w32c::ToUnixPath(stageFolder.GetView(), true);
+    // Every step where it matters, then random ones (the seed is printed with a failure).
+    std::vector<size_t> points{0, 1, 2, 3, kStageSteps - 2, kStageSteps - 1};
+    const uint32_t seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> anyStep(0, kStageSteps - 1);
+    while (points.size() < 24) points.push_back(anyStep(random));
+    int older = 0, newer = 0;
+    for (size_t dieAt : points) {
+        fs::remove_all(package);
+        for (const auto& [name, bytes] : OldPackage()) WriteAll(package + "/" + name, bytes);
+        {
+            testkit::ChildProcess child("package_stage_committer", {package, std::to_string(dieAt)});
+            std::string line;
+            EXPECT_FALSE(child.Receive(line, 30000)) << "step " << dieAt << " of seed " << seed << ": " << line;
+            EXPECT_EQ(child.Wait(), 128 + SIGKILL) << "step " << dieAt;
+        }
+        // The next stage of the package begins: what the killed commit left is made whole, then swept.
+        { ZTPackageUpdateStage next(W(package)); }
+        EXPECT_FALSE(fs::exists(stageUnix)) << "step " << dieAt;
+        const auto now = Snapshot(package);
+        const bool isOld = now == OldPackage(), isNew = now == NewPackage();
+        EXPECT_TRUE(isOld || isNew) << "step " << dieAt << " of seed " << seed << ": " << now.size() << " files";
+        older += isOld ? 1 : 0;
+        newer += isNew ? 1 : 0;
+        // Killed before the manifest was synced the package is the old one; after the last rename the new.
+        if (dieAt <= 1) {
+            EXPECT_TRUE(isOld) << "step " << dieAt;
+        }
+        if (dieAt == kStageSteps - 1) {
+            EXPECT_TRUE(isNew) << "step " << dieAt;
+        }
+    }
+    EXPECT_GT(older, 0);
+    EXPECT_GT(newer, 0);
+}
+
+TEST_F(CloudHelpers, AStageWhoseManifestCannotBeTrustedIsKeptAndRefusesTheNextBegin) {
+    ZTString stageFolder;
+    ZTPackageUpdateStage::StageFolderOf(stageFolder, W(package));
+    const std::string stageUnix = w32c::ToUnixPath(stageFolder.GetView(), true);
+    WriteAll(package + "/keep", "old");
+    // A manifest that names a file outside the package: nothing is moved, the stage is kept.
+    const struct {
+        const char* name;
+        std::string manifest;
+    } cases[] = {
+        {"outside", "package-update-stage 1\nM\t0\t" + U8(W(root + "/elsewhere")) + "\n"},
+        {"not ours", "some other file\n"},
+        {"cut short", "package-update-stage 1\nM\t0"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(stageUnix);
+        WriteAll(stageUnix + "/old/0", "old copy");
+        WriteAll(stageUnix + "/manifest", c.manifest);
+        EXPECT_EQ(ZTPackageUpdateStage::RecoverStage(W(package)), -1) << c.name;
+        EXPECT_ANY_THROW(ZTPackageUpdateStage next(W(package))) << c.name;
+        EXPECT_TRUE(fs::exists(stageUnix + "/old/0")) << c.name << ": the old copy is not swept";
+    }
+    fs::remove_all(stageUnix);
+    EXPECT_EQ(ZTPackageUpdateStage::RecoverStage(W(package)), 0) << "no stage";
+    EXPECT_EQ(Snapshot(package), (std::map<std::string, std::string>{{"keep", "old"}}));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,7 @@
 
 #include "framework/app/ZTEvent.h"
 #include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBSource.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
@@ -902,6 +906,102 @@ TEST_F(DocumentManagerTest, ARefusedKilledOrFailedRebuildKeepsTheOldCatalog) {
     EXPECT_EQ(Sql("SELECT DocumentName FROM DocumentModifier ORDER BY _ZT_ID;"),
               "Item a\nItem b\nItem c\nItem kept\nItem late0\nItem late1\n");
     EXPECT_FALSE(Exists(documentCatalog + ".rebuild"));
+}
+
+// A progress that runs a step once, when the walk has reached its position-th folder.
+class StepAtProgress : public ZTProgress {
+public:
+    StepAtProgress(int64_t position, std::function<void()> step)
+        : ZTProgress(0, true), m_position(position), m_step(std::move(step)) {}
+
+protected:
+    bool PollCancel() override {
+        // The next refresh polls again.
+        w32c::clock::Advance(100);
+        if (GetPosition() == m_position && m_step) std::exchange(m_step, nullptr)();
+        return false;
+    }
+
+private:
+    int64_t m_position;
+    std::function<void()> m_step;
+};
+
+// Refuses every row write that names the document "Item <uuid>", on the connection of rows.
+void RefuseDocument(ZTDB& rows, const std::string& uuid, const char* schema) {
+    for (const char* when : {"INSERT", "UPDATE"})
+        rows.GetSource()->Execute(ZTString(("CREATE " + std::string(schema) + " TRIGGER refuse_" + when + " BEFORE " +
+                                            when + " ON main.DocumentModifier WHEN NEW.DocumentName = 'Item " + uuid +
+                                            "' BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                               .c_str()),
+                                  nullptr);
+}
+
+TEST_F(DocumentManagerTest, AFailedRegistrationInsideTheCallersOpenUndoesItselfAlone) {
+    Register(*Model(documents + "/K", "k"));
+    MakeDocument(documents + "/A", "a");
+    MakeDocument(documents + "/B", "b");
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    RefuseDocument(manager->GetWritableConnection(), "b", "TEMP");
+    EXPECT_TRUE(manager->FindOrCreateModel(Win(documents + "/A"), ZTString(), true, false));
+    EXPECT_FALSE(manager->FindOrCreateModel(Win(documents + "/B"), ZTString(), true, false));
+    EXPECT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(Sql("SELECT DocumentName FROM DocumentModifier ORDER BY _ZT_ID; SELECT COUNT(*) FROM CatalogMetaData;"),
+              "Item k\nItem a\n2\n");
+}
+
+TEST_F(DocumentManagerTest, ARebuildReportsAFailedRegistrationAndKeepsTheRest) {
+    for (const char* uuid : {"a", "b", "c"}) Register(*Model(documents + "/" + uuid, uuid));
+    ASSERT_EQ(Sql("SELECT COUNT(*) FROM DocumentModifier;"), "3\n");
+    // At the second folder the first registration has made the new file's tables.
+    auto errors = std::make_shared<ZTStringList>();
+    bool refused = false;
+    auto refuseB = std::make_shared<StepAtProgress>(2, [&] {
+        RefuseDocument(manager->GetWritableConnection(), "b", "TEMP");
+        refused = true;
+    });
+    EXPECT_EQ(manager->RebuildCatalog(refuseB, errors, false), 1);
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(errors->size(), 1u);
+    EXPECT_TRUE(IsSamePath(*errors->front(), Win(documents + "/b")));
+    EXPECT_EQ(Sql("SELECT DocumentName FROM DocumentModifier ORDER BY _ZT_ID; SELECT COUNT(*) FROM CatalogMetaData;"),
+              "Item a\nItem c\n2\n");
+
+    // A new catalog whose commit a reader refuses does not replace the old one.
+    const std::string before = Sql(".dump");
+    dbtest::NoBusyWait quick;
+    std::unique_ptr<dbtest::ReadingSibling> reader;
+    auto readNewFile = std::make_shared<StepAtProgress>(
+        2, [&] { reader = std::make_unique<dbtest::ReadingSibling>(documentCatalog + ".rebuild"); });
+    EXPECT_EQ(manager->RebuildCatalog(readNewFile, nullptr, false), 0);
+    ASSERT_TRUE(reader && reader->IsReading());
+    reader.reset();
+    EXPECT_EQ(Sql(".dump"), before);
+    EXPECT_FALSE(Exists(documentCatalog + ".rebuild"));
+}
+
+TEST_F(DocumentManagerTest, ARemovalWhoseCommitIsRefusedKeepsRowAndPackage) {
+    MakeDocument(documents + "/kept", "kept");
+    auto model = manager->FindOrCreateModel(Win(documents + "/kept"), ZTString(), true, false);
+    ASSERT_TRUE(model);
+    ZTString uuid;
+    model->GetDocumentUuid(uuid);
+    const std::string before = Sql(".dump");
+    Events();
+    dbtest::NoBusyWait quick;
+    {
+        dbtest::ReadingSibling reader(documentCatalog);
+        ASSERT_TRUE(reader.IsReading());
+        ZTDocumentManager::ModelList list{model};
+        EXPECT_EQ(manager->RemoveDocuments(list, 0, true, true, false), 0);
+        EXPECT_EQ(list[0], model);
+        EXPECT_EQ(manager->FindEqualModel(*model), model) << "the model stays cached";
+        manager->ReleaseAllModels();
+        EXPECT_EQ(manager->RemoveDocument(Win(documents + "/kept"), uuid, true, true, 0, false), 0);
+    }
+    EXPECT_EQ(Events(), "reset") << "nothing announced as removed";
+    EXPECT_EQ(Sql(".dump"), before);
+    EXPECT_TRUE(Exists(documents + "/kept/page.qvd")) << "no row without its package";
 }
 
 TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {

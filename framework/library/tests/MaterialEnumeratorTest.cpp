@@ -355,6 +355,43 @@ TEST_F(MaterialEnumeratorTest, CallsInsideTheWritableOpenReadThroughItAtOnce) {
     manager->CloseWritable();
 }
 
+TEST_F(MaterialEnumeratorTest, AWalkReadInOneQueryStillSkipsRowsItsOwnUnitDeleted) {
+    WriteCatalog(4, 6);
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    ZTMaterialEnumerator e(manager);
+    e.SetAttribute(ZTMaterialSetAttribute());
+    ZTMaterialModifier record(1), gone(1);
+    ASSERT_TRUE(e.Next(record, true));
+    EXPECT_EQ(record.GetRecordId(), 1);
+    // The rows were read with the query; a deletion through the same connection is seen all the same.
+    for (int32_t id : {2, 4}) {
+        gone.SetRecordId(id);
+        ZTMaterialModifierDB().DeleteRecord(manager->GetWritableConnection(), gone);
+    }
+    std::vector<int32_t> read;
+    while (e.Next(record, true)) read.push_back(record.GetRecordId());
+    EXPECT_EQ(Join(read), "3 5 6");
+    manager->GetWritableConnection().SetRollbackOnClose(true);
+    manager->CloseWritable();
+
+    // Read with the read-only side held all along, every record comes with its values.
+    ASSERT_EQ(manager->OpenReadOnly(), 1);
+    ZTMaterialEnumerator held(manager);
+    held.SetAttribute(ZTMaterialSetAttribute());
+    read.clear();
+    while (held.Next(record, false)) {
+        read.push_back(record.GetRecordId());
+        EXPECT_EQ(ZTMaterialModifierDB().ReadRecord(manager->GetOpenConnection(), gone, record.GetRecordId()), 1);
+        ZTString a, b;
+        record.GetPath(a);
+        gone.GetPath(b);
+        EXPECT_EQ(materialtest::Utf8(a), materialtest::Utf8(b)) << record.GetRecordId();
+        EXPECT_EQ(record.GetPathType(), gone.GetPathType());
+    }
+    EXPECT_EQ(Join(read), "1 2 3 4 5 6");
+    manager->CloseReadOnly();
+}
+
 TEST_F(MaterialEnumeratorTest, FreeWordsFollowTheInterpretRowsLinkNotTheirKeys) {
     WriteCatalog(4, 40);
     ZTMaterialSetAttribute a;

@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+#include <xercesc/util/PlatformUtils.hpp>
 
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTEvent.h"
+#include "framework/db/tests/DBTestKit.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolders.h"
@@ -27,6 +33,7 @@
 #include "framework/net/CloudFeature.h"
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/DataRoot.h"
 
@@ -34,6 +41,46 @@ using namespace Zantor;
 using namespace materialpackage;
 
 namespace {
+
+// One writer of the kill loop: registers the packages "<args[1]>/Plain/<args[3]><i>" (i below args[4])
+// with the catalog args[2] in units of their own, removes every second one again, and reports each
+// operation once it returned: "added <i>", "removed <i>", then "done". The writers wait for each other
+// on the catalog's lock (the real clock: a lock is taken as soon as the other lets it go).
+QV_CHILD_MAIN(material_catalog_writer) {
+    xercesc::XMLPlatformUtils::Initialize("en_US");
+    SetUpTemporaryRoot(ZTString("{6C1F3A90-2B4D-4E8F-9A71-05D3C2B8E4F6}"));
+    ZTIdentifierRegistry::Create();
+    CreateNamedStrings();
+    dbtest::RegisterPlainSources();
+    RegisterProcessLocks(ZTString("VANDREL"));
+    SetCurrentCatalogVersion(ZTString("2.0.5"));
+    const std::string root = args.at(0), material = args.at(1);
+    SetNamedString(MaterialFolder.Get(), ziptest::Win(material));
+    ZTMaterialManager manager(1, ziptest::Win(args.at(2)), ziptest::Win(root + "/mdb/MaterialFolderTag.mfta"),
+                              ziptest::Win(root + "/Common/Material"), ziptest::Win(material));
+    manager.Initialize();
+    constexpr int kTries = 3;
+    const int count = std::stoi(args.at(4));
+    for (int i = 0; i < count; ++i) {
+        const ZTString folder = ziptest::Win(material + "/Plain/" + args.at(3) + std::to_string(i));
+        std::shared_ptr<ZTMaterialModel> model;
+        for (int t = 0; !model && t < kTries; ++t) model = manager.FindOrCreateModel(folder, ZTString(), 1, 0);
+        if (!model) return 2;
+        testkit::ChildSend("added " + std::to_string(i));
+        if (i % 2 == 0) continue;
+        ZTString uuid;
+        model->GetMaterialUuid(uuid);
+        std::vector<std::shared_ptr<ZTMaterialModel>> drop{model};
+        model.reset();
+        manager.ReleaseModels(drop);
+        bool removed = false;
+        for (int t = 0; !removed && t < kTries; ++t) removed = manager.RemoveMaterialFolder(folder, uuid, 1, 0);
+        if (!removed) return 3;
+        testkit::ChildSend("removed " + std::to_string(i));
+    }
+    testkit::ChildSend("done");
+    return 0;
+}
 
 class MaterialRegistrationTest : public MaterialCatalogTest {
 protected:
@@ -775,6 +822,160 @@ TEST_F(MaterialRegistrationTest, ADownloadedFolderIsRegisteredOnceThenUpdatedOrT
     RegisterDownloadedMaterial(replaced, created, manager, bare, data, other);
     EXPECT_FALSE(replaced);
     EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+// Refuses the folder-tag mappings of every material after the first two rows, so that in a unit that
+// adds two materials the second one fails midway.
+constexpr const char* kRefuseThird =
+    "CREATE TRIGGER refuse BEFORE INSERT ON TableFolderTagElementMap WHEN (SELECT COUNT(*) FROM MaterialModifier) "
+    ">= 3 BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+
+TEST_F(MaterialRegistrationTest, AFailedOperationInsideTheCallersOpenUndoesItselfAlone) {
+    const std::string first = material + "/Plain/first", a = material + "/Plain/a", b = material + "/Plain/b";
+    MakeTaggedPackage(first, "first");
+    MakeTaggedPackage(a, "a");
+    MakeTaggedPackage(b, "b");
+    ASSERT_TRUE(manager->FindOrCreateModel(Win(first), ZTString(), 1, 0));
+    Sql(kRefuseThird);
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    auto kept = manager->AddMaterial(Win(a), FactsOf(a), 1, 0, 0, 1, 0, 0, 1);
+    EXPECT_TRUE(kept);
+    addedPaths.clear();
+    EXPECT_FALSE(manager->AddMaterial(Win(b), FactsOf(b), 1, 0, 0, 1, 0, 0, 1));
+    EXPECT_TRUE(addedPaths.empty());
+    EXPECT_TRUE(Markers(b).empty());
+    // The caller's unit keeps what came before the failure, and its close says it committed.
+    EXPECT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier; SELECT COUNT(*) FROM TableFolderTagElementMap;"),
+              "2\n2\n");
+    EXPECT_TRUE(manager->FindModel(Win(a), *FactsOf(a).uuid));
+    EXPECT_EQ(Markers(a), std::vector<std::string>{"created.dat"});
+
+    // A rollback asked for is no commit: the close says so.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    manager->GetWritableConnection().SetRollbackOnClose(true);
+    EXPECT_EQ(manager->CloseWritable(), 0);
+    EXPECT_EQ(manager->OpenWritable(), 1) << "the next unit commits again";
+    EXPECT_EQ(manager->CloseWritable(), 1);
+}
+
+TEST_F(MaterialRegistrationTest, ACommitRefusedByAReaderIsAFailure) {
+    const std::string first = material + "/Plain/first", dir = material + "/Plain/second";
+    MakeTaggedPackage(first, "first");
+    MakeTaggedPackage(dir, "second");
+    auto model = manager->AddMaterial(Win(first), FactsOf(first), 1, 0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(model);
+    const std::string before = Everything();
+    dbtest::NoBusyWait quick;
+    {
+        dbtest::ReadingSibling reader(catalog);
+        ASSERT_TRUE(reader.IsReading());
+        addedPaths.clear();
+        masks.clear();
+        EXPECT_FALSE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 1, 1, 0, 1));
+        EXPECT_TRUE(Markers(dir).empty()) << "no marker for a row that is not there";
+        EXPECT_FALSE(manager->FindModel(Win(dir), *FactsOf(dir).uuid));
+        EXPECT_FALSE(manager->FindOrCreateModel(Win(dir), ZTString(), 1, 1));
+        EXPECT_TRUE(addedPaths.empty());
+        manager->SetCreated(*model, 1, 1, 1);
+        manager->SetCloudHusk(*model, 1, 1, 1);
+        manager->SetCloudSyncError(*model, 2, 1, 1);
+        EXPECT_TRUE(Markers(first).empty());
+        EXPECT_EQ(manager->SetMaterialAlias(*model, 403, 1, 1), 0);
+        auto data = OpenCatalogData(Win(first), 1, ZTString());
+        ASSERT_TRUE(data);
+        EXPECT_EQ(manager->UpdateMaterial(model, data, FactsOf(first), 1, 0), 0);
+        EXPECT_TRUE(masks.empty());
+        EXPECT_EQ(manager->IsWritableOpen(), 0);
+    }
+    EXPECT_EQ(Everything(), before);
+    // Once the reader is gone the same calls commit.
+    EXPECT_TRUE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 1, 1, 0, 1));
+    EXPECT_EQ(Markers(dir), (std::vector<std::string>{"created.dat", "downloaded.dat"}));
+    manager->SetCreated(*model, 1, 1, 1);
+    EXPECT_EQ(Markers(first), std::vector<std::string>{"created.dat"});
+}
+
+TEST_F(MaterialRemovalTest, ARemovalWhoseCommitIsRefusedKeepsRowAndPackage) {
+    Configure(0, 0);
+    const std::string dir = material + "/Plain/r", single = material + "/Plain/s";
+    auto model = Stored(dir, "");
+    auto other = Stored(single, "");
+    ASSERT_TRUE(model && other);
+    const ZTString otherUuid = SMaterialModelTraits::Uuid(*other);
+    std::vector<std::shared_ptr<ZTMaterialModel>> drop{other};
+    other.reset();
+    manager->ReleaseModels(drop);
+    const std::string before = Everything();
+    dbtest::NoBusyWait quick;
+    {
+        dbtest::ReadingSibling reader(catalog);
+        ASSERT_TRUE(reader.IsReading());
+        std::vector<std::shared_ptr<ZTMaterialModel>> list{model};
+        EXPECT_EQ(manager->RemoveMaterials(list, 1, 1, 0), 0);
+        EXPECT_EQ(list[0], model) << "the entry was not handled";
+        EXPECT_TRUE(manager->FindModel(Win(dir), SMaterialModelTraits::Uuid(*model))) << "its model stays managed";
+        EXPECT_EQ(manager->RemoveMaterial(Win(single), otherUuid, 1, 1, 0), 0);
+        EXPECT_FALSE(manager->RemoveMaterialFolder(Win(single), otherUuid, 1, 1));
+        EXPECT_TRUE(events.empty());
+    }
+    EXPECT_EQ(Everything(), before);
+    EXPECT_TRUE(Exists(dir)) << "no row without its package, no package in the bin under a row";
+    EXPECT_TRUE(Exists(single));
+    EXPECT_EQ(Recycled(), "");
+}
+
+TEST_F(MaterialRegistrationTest, TwoWritersKilledAtRandomLeaveNoGhostAndLoseNoRegistration) {
+    constexpr int kRounds = 4, kPackages = 6;
+    const uint32_t seed = std::random_device{}();
+    std::mt19937 random(seed);
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string a = "r" + std::to_string(round) + "a", b = "r" + std::to_string(round) + "b";
+        for (const std::string& prefix : {a, b})
+            for (int i = 0; i < kPackages; ++i)
+                MakePackage(material + "/Plain/" + prefix + std::to_string(i), prefix + std::to_string(i));
+        // What each writer reported: a registration stays unless its removal followed.
+        std::map<std::string, bool> kept;
+        {
+            testkit::ChildProcess first("material_catalog_writer",
+                                        {root, material, catalog, a, std::to_string(kPackages)});
+            testkit::ChildProcess second("material_catalog_writer",
+                                         {root, material, catalog, b, std::to_string(kPackages)});
+            // Killed after a random number of reported operations of both, counted, not timed.
+            const int lines = std::uniform_int_distribution<int>(0, 2 * kPackages)(random);
+            bool open[2] = {true, true};
+            for (int n = 0; n < lines && (open[0] || open[1]); ++n) {
+                const int which = n % 2;
+                if (!open[which]) continue;
+                std::string line;
+                testkit::ChildProcess& child = which == 0 ? first : second;
+                if (!child.Receive(line, 30000) || line == "done") {
+                    open[which] = false;
+                    continue;
+                }
+                const size_t space = line.find(' ');
+                kept[(which == 0 ? a : b) + line.substr(space + 1)] = line.rfind("added", 0) == 0;
+            }
+            first.Kill();
+            second.Kill();
+            first.Wait();
+            second.Wait();
+        }
+        // No row names a package that is gone, and every registration reported kept has its row.
+        const std::string paths = Sql("SELECT Path FROM MaterialModifier;");
+        std::istringstream rows(paths);
+        std::set<std::string> named;
+        for (std::string path; std::getline(rows, path);) {
+            ASSERT_EQ(path.rfind(".:Plain:", 0), 0u) << path;
+            const std::string name = path.substr(8);
+            named.insert(name);
+            EXPECT_TRUE(Exists(material + "/Plain/" + name)) << "a ghost row: " << name << ", seed " << seed;
+        }
+        for (const auto& [name, stays] : kept) {
+            if (!stays) continue;
+            EXPECT_TRUE(named.count(name)) << "a reported registration lost: " << name << ", seed " << seed;
+        }
+    }
 }
 
 } // namespace

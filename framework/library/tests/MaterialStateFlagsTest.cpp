@@ -122,12 +122,13 @@ TEST_F(MaterialStateFlagsTest, InsideACallersOpenAndWhenTheCatalogIsBusy) {
     manager->CloseWritable();
     EXPECT_EQ(Row("Downloaded"), "1\n");
     EXPECT_TRUE(masks.empty());
-    // Another holder of the exclusive side: the marker and the model change, the row does not.
+    // Another holder of the exclusive side: the model changes, the row does not, and the marker stays
+    // as the row has it.
     ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
     ASSERT_TRUE(other.TimedLock(false, ZTTimeSecond(0.0)));
     manager->SetDownloaded(*model, 0, 1, 1);
     other.Unlock(false);
-    EXPECT_FALSE(Exists(dir + "/downloaded.dat"));
+    EXPECT_TRUE(Exists(dir + "/downloaded.dat"));
     ZTCatalogMaterialDBItem item;
     model->GetDBItem(item);
     EXPECT_EQ(item.GetDownloaded(), 0);

@@ -541,11 +541,15 @@ TEST_F(MaterialStoreJobs, ACatalogOfCatalogsTakesAnInstallStepPerFolder) {
     ASSERT_TRUE(AddDownload("", 0, "c1", "pack-2"));
     auto job = Last();
     uint64_t installTotal = 0;
+    // Between the steps nothing of this process holds the catalog's writable side.
+    bool heldBetweenSteps = false;
     window->PumpUntil([&] {
         if (job->GetState() == kJobProcessing) installTotal = job->GetProgressTotal();
+        heldBetweenSteps = heldBetweenSteps || manage->GetManager()->IsWritableOpen() != 0;
         return job->ended.load() != 0;
     }, "the download's end", 120000);
     ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_FALSE(heldBetweenSteps);
     EXPECT_EQ(job->GetProgressDone(), 4u);
     EXPECT_TRUE(installTotal == 0 || installTotal == 4u) << installTotal;
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "4\n");
@@ -806,6 +810,25 @@ TEST_F(MaterialStoreJobs, AKilledDownloadLeavesOnlyWholeFilesAndNothingRegistere
     WaitEnded(job);
     ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
+}
+
+TEST_F(MaterialStoreJobs, AnInstallStepThatFailsLeavesNoneOfItsRows) {
+    // A material already registered, so that the tables are there for a trigger that refuses the free
+    // words of any other: the install step's registration fails after its record was written.
+    MakeLocalPackage(root + "/Material/Local", 1, 42, 0);
+    const std::shared_ptr<ZTMaterialManager> manager = manage->GetManager();
+    ASSERT_TRUE(manager->FindOrCreateModel(W(root + "/Material/Local"), ZTString(), 1, 0));
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON MaterialInterpret WHEN (SELECT COUNT(*) FROM MaterialModifier) >= 2 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const SStorePackage p = MakeStorePackage(10, 0, 2);
+    Publish(p);
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-10"));
+    auto job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "1\n") << "no record of the failed step without its tags";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+
 }
 
 } // namespace

@@ -207,9 +207,9 @@ inline void InstallFrameworkStrings(const std::map<uint32_t, std::string>& strin
     }
     WriteFile(source + "/common/strings.txt", lines);
     WriteFile(source + "/other/strings.txt", "\n");
-    const char* bin = std::getenv("QV_TEST_BIN_DIR");
-    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
-    ASSERT_TRUE(testkit::RunProgram({std::string(bin) + "/respack", source, target})) << "respack failed";
+    const std::string bin = testkit::TestProgramFolder();
+    ASSERT_FALSE(bin.empty()) << "no folder of the built programs";
+    ASSERT_TRUE(testkit::RunProgram({bin + "/respack", source, target})) << "respack failed in " << bin;
     Zantor::DestroyResourceManager();
     Zantor::ZTResourceManager::Create(WinPath(target));
 }
