@@ -961,8 +961,10 @@ TEST_F(MaterialRegistrationTest, TwoWritersKilledAtRandomLeaveNoGhostAndLoseNoRe
             first.Wait();
             second.Wait();
         }
-        // No row names a package that is gone, and every registration reported kept has its row.
-        const std::string paths = Sql("SELECT Path FROM MaterialModifier;");
+        // No row names a package that is gone, and every registration reported kept has its row. Writers
+        // killed before either made the catalog's tables leave none.
+        const bool hasRows = Sql("SELECT count(*) FROM sqlite_master WHERE name = 'MaterialModifier';") == "1\n";
+        const std::string paths = hasRows ? Sql("SELECT Path FROM MaterialModifier;") : std::string();
         std::istringstream rows(paths);
         std::set<std::string> named;
         for (std::string path; std::getline(rows, path);) {
