@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -497,8 +499,12 @@ TEST(ClipboardSelectionTest, TextTravelsToAndFromOtherDesktopPrograms) {
     }
     ASSERT_TRUE(claimed) << "xclip never took the selection";
     child.Send("read");
-    EXPECT_EQ(child.Expect(), "destroy clipboard") << "the family's contents give way to the desktop's text";
-    EXPECT_EQ(child.Expect(), "text ¡Olé! かな");
+    // The notice that the family's contents gave way comes from the display thread, the text from the
+    // read: either may come first.
+    std::vector<std::string> answers{child.Expect(), child.Expect()};
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"destroy clipboard", "text ¡Olé! かな"}))
+        << "the family's contents give way to the desktop's text";
     // Read again, the same text is not taken in a second time.
     child.Send("read");
     EXPECT_EQ(child.Expect(), "text ¡Olé! かな");
