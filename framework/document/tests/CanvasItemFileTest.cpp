@@ -525,7 +525,9 @@ TEST_F(CanvasItemFileTest, StoredExtensionsNeverPlaceAWorkFileOutsideTheTemporar
             OpenedDocument opened(file);
             ASSERT_TRUE(opened.read);
             for (const std::string& made : FilesUnder(root)) {
-                if (!before.count(made)) EXPECT_EQ(made.rfind(temp + "/", 0), 0u) << made;
+                if (!before.count(made)) {
+                    EXPECT_EQ(made.rfind(temp + "/", 0), 0u) << made;
+                }
             }
             auto motion = opened.Bank().FindItem(Uuid(1));
             auto audio = opened.Bank().FindItem(Uuid(2));
