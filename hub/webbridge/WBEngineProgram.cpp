@@ -768,6 +768,16 @@ gboolean OnSocket(gint, GIOCondition condition, gpointer) {
 
 } // namespace
 
+// What the web engine, JavaScriptCore and the font and toolkit libraries keep until the process ends is
+// theirs, as in the test programs, which carry the same list; leaks of this program's own code still end
+// it with the leak checker's exit code. Read only in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libwebkit2gtk-4.1.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig.so\n"
+           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libglib-2.0.so\n"
+           "leak:libpango\nleak:libcairo.so\nleak:libatk\nleak:libgdk_pixbuf\n"
+           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
+}
+
 // The web engine, JavaScriptCore and GLib hand work between their threads through the atomics of their
 // own uninstrumented libraries, which the thread checker cannot see: it would report every hand-off as a
 // race, as it would in the test programs, which carry the same list. Races in this program's own code are
