@@ -17,6 +17,7 @@
 #include "n3dcore/N3DCommonOperator.h"
 #include "n3dcore/mesh/N3DMesh.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLWLibraryAccess.h"
 #include "n3dcore/readers/N3DLayerFinalize.h"
 #include "n3dcore/scene/N3DNode.h"
 
@@ -50,25 +51,6 @@ std::vector<ZTString> Tokens(const ZTString& line) { return Tokens(line.GetView(
 bool HasThree(const std::vector<std::vector<double>>& channels, size_t first) {
     return channels.size() > first + 2 && !channels[first].empty() && !channels[first + 1].empty() &&
            !channels[first + 2].empty();
-}
-
-// Row-vector rotations: a point p turns to p * R.
-M44f RotationX(float a) {
-    M44f m;
-    m[1][1] = std::cos(a), m[1][2] = std::sin(a), m[2][1] = -std::sin(a), m[2][2] = std::cos(a);
-    return m;
-}
-
-M44f RotationY(float a) {
-    M44f m;
-    m[0][0] = std::cos(a), m[0][2] = -std::sin(a), m[2][0] = std::sin(a), m[2][2] = std::cos(a);
-    return m;
-}
-
-M44f RotationZ(float a) {
-    M44f m;
-    m[0][0] = std::cos(a), m[0][1] = std::sin(a), m[1][0] = -std::sin(a), m[1][1] = std::cos(a);
-    return m;
 }
 
 // The mesh among the entry's whose file layer (from 0) is number, or null.
@@ -250,7 +232,7 @@ M44f GetLWSChannelMatrix(const N3DLWSObjectEntry& entry) {
     const auto& ch = entry.channels;
     auto first = [&](size_t i) { return float(ch[i].front()); };
     M44f m;  // identity
-    if (HasThree(ch, 3)) m = RotationZ(first(5)) * RotationX(-first(4)) * RotationY(-first(3));
+    if (HasThree(ch, 3)) m = LWRotationMatrix(ch[3].front(), ch[4].front(), ch[5].front());
     if (HasThree(ch, 6)) {
         M44f scale;
         scale[0][0] = first(6), scale[1][1] = first(7), scale[2][2] = first(8);
@@ -266,10 +248,7 @@ M44f GetLWSChannelMatrix(const N3DLWSObjectEntry& entry) {
 
 void ApplyLWSChannels(N3DLWSReadContext& /*context*/, N3DNode* node, const N3DLWSObjectEntry& entry) {
     if (!node || entry.channels.empty()) return;
-    if (!node->SetFromMatrix44(GetLWSChannelMatrix(entry))) return;
-    node->SetInitialTranslation(node->trans);
-    node->SetInitialRotation(node->rotquat);
-    node->SetInitialScale(node->scale);
+    PoseNodeFromMatrix(node, GetLWSChannelMatrix(entry));
 }
 
 N3DMesh* FindLWSEntryMesh(const N3DLWSObjectEntry& entry, const N3DLWSMeshesByEntry& meshes,
@@ -325,7 +304,7 @@ N3DObjectLayer* ReadLWSScene(N3DLWSReadContext& context, const ZTString& path, N
             if (!read) continue;
             loaded[resolved] = meshes;
             byEntry[entry.index] = meshes;
-            layer->sceneObjectNames.push_back(N3DString(resolved));
+            layer->existingTexturePaths.push_back(N3DString(resolved));
             for (N3DMesh* mesh : meshes)
                 if (mesh)
                     reader.BuildMesh(resolved, N3DString(entry.fileName), layer.get(), mesh, -1, -1, mappings, layers,
