@@ -314,4 +314,28 @@ TEST_F(N3DLWLibraryBridgeTest, TheModelLoaderFallsBackToTheLibrary) {
     EXPECT_EQ(LoadModelFile(readertest::HostPath(folder + "/junk.lwo").GetString()), nullptr);
 }
 
+TEST_F(N3DLWLibraryBridgeTest, LWOBModelsKeepTheirPointsAndPolygons) {
+    // Debian's assimp reads no LWOB: the test kit's own walker of the IFF chunks counts them.
+    const std::vector<std::string> counts = testkit::RunPython(
+        "import subprocess, sys\n"
+        "paths = subprocess.run(['find', '" + std::string(kAssimpModels) + "/LWO', '-name', '*.lwo'], capture_output=True, text=True).stdout\n"
+        "print(subprocess.run(['/usr/bin/python3', '" + testkit::TestkitScript("lw_iff_bodies.py") + "', '--counts'], input=paths,\n"
+        "                     capture_output=True, text=True).stdout, end='')\n",
+        {});
+    ASSERT_GE(counts.size(), 3u) << "the LWOB models are missing (scripts/install-deps installs them)";
+    for (const std::string& line : counts) {
+        std::istringstream in(line);
+        size_t points = 0, polygons = 0, triangles = 0;
+        std::string path;
+        in >> points >> polygons >> triangles >> path;
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWOFileWithLibrary(readertest::HostPath(path), nullptr));
+        ASSERT_NE(layer, nullptr) << path;
+        ASSERT_GE(layer->GetMeshCount(), 1) << path;
+        EXPECT_EQ(layer->GetMesh(0)->positions.size(), points) << path;
+        size_t got = 0;
+        for (int32_t i = 0; i < layer->GetMeshCount(); ++i) got += size_t(layer->GetMesh(i)->GetTriangleCount());
+        EXPECT_EQ(got, triangles) << path << " (" << polygons << " polygons)";
+    }
+}
+
 } // namespace
