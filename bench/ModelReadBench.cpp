@@ -1,6 +1,7 @@
 // The 3D core's own model readers on generated files of a million triangles, beside the assimp library
-// importing the same files without post-processing; and the layer finishing over a million points beside
-// a plain loop that scales them.
+// importing the same files without post-processing; a scene of 20 objects read by the core's scene reader
+// and by its bridge to the LightWave library, beside assimp importing it; and the layer finishing over a
+// million points beside a plain loop that scales them.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <assimp/scene.h>
 
 #include "BenchRatioReporter.h"
+#include "n3dcore/readers/N3DLWLibraryBridge.h"
 #include "n3dcore/readers/N3DLayerFinalize.h"
 #include "n3dcore/readers/N3DLightWaveLoad.h"
 #include "n3dcore/mesh/N3DMesh.h"
@@ -76,19 +78,20 @@ void PutChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8
     if (data.size() & 1) out.push_back(0);
 }
 
-void WriteLWO2() {
+// A grid of size x size points as an LWO2 object of one layer.
+void WriteLWO2(const char* name, int size) {
     std::vector<uint8_t> body = {'L', 'W', 'O', '2'}, data;
     Put16(data, 0), Put16(data, 0), PutFloat(data, 0), PutFloat(data, 0), PutFloat(data, 0);
     data.insert(data.end(), {'G', 'r', 'i', 'd', 0, 0});
     PutChunk(body, "LAYR", data);
     data.clear();
-    for (int y = 0; y < kGrid; ++y)
-        for (int x = 0; x < kGrid; ++x) PutFloat(data, x * 0.01f), PutFloat(data, y * 0.01f), PutFloat(data, Height(x, y));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) PutFloat(data, x * 0.01f), PutFloat(data, y * 0.01f), PutFloat(data, Height(x, y));
     PutChunk(body, "PNTS", data);
     data = {'F', 'A', 'C', 'E'};
-    for (int y = 0; y + 1 < kGrid; ++y) {
-        for (int x = 0; x + 1 < kGrid; ++x) {
-            const uint32_t a = uint32_t(y * kGrid + x), b = a + 1, c = a + kGrid, d = c + 1;
+    for (int y = 0; y + 1 < size; ++y) {
+        for (int x = 0; x + 1 < size; ++x) {
+            const uint32_t a = uint32_t(y * size + x), b = a + 1, c = a + size, d = c + 1;
             for (const uint32_t t : {a, b, d, a, d, c}) {
                 if (t == a) Put16(data, 3);
                 PutIndex(data, t);
@@ -99,9 +102,27 @@ void WriteLWO2() {
     std::vector<uint8_t> file = {'F', 'O', 'R', 'M'};
     Put32(file, uint32_t(body.size()));
     file.insert(file.end(), body.begin(), body.end());
-    FILE* f = std::fopen(HostFile("grid.lwo").c_str(), "wb");
+    FILE* f = std::fopen(HostFile(name).c_str(), "wb");
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
+}
+
+constexpr int kSceneObjects = 20;
+constexpr int kSceneGrid = 160;  // 20 objects of about 50,000 triangles
+
+// A version-3 scene loading the 20 objects, each moved along x by its channels.
+void WriteScene() {
+    FILE* f = std::fopen(HostFile("scene.lws").c_str(), "wb");
+    std::fprintf(f, "LWSC\n3\n\nFirstFrame 1\nLastFrame 60\nFramesPerSecond 30\n\n");
+    for (int i = 0; i < kSceneObjects; ++i) {
+        std::fprintf(f, "LoadObjectLayer 1 part%02d.lwo\nObjectMotion\nNumChannels 9\n", i);
+        for (int c = 0; c < 9; ++c)
+            std::fprintf(f, "Channel %d\n{ Envelope\n  1\n  Key %g 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n", c,
+                         c == 0 ? double(i) : c >= 6 ? 1.0 : 0.0);
+        std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+    for (int i = 0; i < kSceneObjects; ++i) WriteLWO2(("part" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".lwo").c_str(), kSceneGrid);
 }
 
 void SetUp() {
@@ -110,7 +131,8 @@ void SetUp() {
     g_folder = folder;
     setenv("QUILVANE_PREFIX", (g_folder + "/prefix").c_str(), 1);
     WriteOBJ();
-    WriteLWO2();
+    WriteLWO2("grid.lwo", kGrid);
+    WriteScene();
 }
 
 size_t Triangles(const N3DObjectLayer* layer) {
@@ -149,6 +171,32 @@ void BM_LWO2Assimp(benchmark::State& state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(HostFile("grid.lwo"), 0);
         if (!scene || scene->mNumMeshes == 0) state.SkipWithError("assimp did not read the LWO2 file");
+    }
+}
+
+constexpr size_t kSceneTriangles = size_t(kSceneObjects) * 2 * (kSceneGrid - 1) * (kSceneGrid - 1);
+
+void BM_LWSRead(benchmark::State& state) {
+    for (auto _ : state) {
+        N3DLightWaveLoadSettings settings;
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWSFile(CorePath("scene.lws"), &settings));
+        if (Triangles(layer.get()) != kSceneTriangles) state.SkipWithError("the scene was not read");
+    }
+}
+
+void BM_LWSLibrary(benchmark::State& state) {
+    const N3DModelScaleSettings settings{100.0f, 59.5f};
+    for (auto _ : state) {
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWSFileWithLibrary(CorePath("scene.lws"), &settings));
+        if (Triangles(layer.get()) != kSceneTriangles) state.SkipWithError("the library did not read the scene");
+    }
+}
+
+void BM_LWSAssimp(benchmark::State& state) {
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(HostFile("scene.lws"), 0);
+        if (!scene || scene->mNumMeshes < unsigned(kSceneObjects)) state.SkipWithError("assimp did not read the scene");
     }
 }
 
@@ -194,6 +242,9 @@ BENCHMARK(BM_OBJRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OBJAssimp)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWO2Read)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWO2Assimp)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWSRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWSLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWSAssimp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinalizeObjectLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPointScale)->Unit(benchmark::kMillisecond);
 
@@ -202,6 +253,8 @@ int main(int argc, char** argv) {
     const int result = RunBenchmarksWithRatios(argc, argv,
                                                {{"BM_OBJRead/iterations:1", "BM_OBJAssimp/iterations:1"},
                                                 {"BM_LWO2Read/iterations:1", "BM_LWO2Assimp/iterations:1"},
+                                                {"BM_LWSRead", "BM_LWSAssimp"},
+                                                {"BM_LWSLibrary", "BM_LWSAssimp"},
                                                 {"BM_FinalizeObjectLayer", "BM_PlainPointScale"}});
     std::filesystem::remove_all(g_folder);
     return result;

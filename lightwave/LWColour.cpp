@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "lightwave/LWColour.h"
+
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWMaterial.h"
 #include "lightwave/LWSideFile.h"
@@ -14,9 +16,7 @@ constexpr float kEps = 1.1920928955078125e-07f;  // 2^-23
 constexpr uint32_t kRGBA = LWId('R', 'G', 'B', 'A');
 constexpr uint32_t kRGB = LWId('R', 'G', 'B', ' ');
 
-struct Rgba {
-    float r, g, b, a;
-};
+using Rgba = LWVertexColour;
 
 int32_t LargestPolygon(const LWLayer* layer) {
     int32_t largest = 1;
@@ -55,8 +55,13 @@ bool FromTaggedMap(LWCtx* ctx, int32_t index, const LWPolygon& polygon, uint32_t
     return given == polygon.vertexCount;
 }
 
-// One colour per corner of a polygon; false when the polygon gets none.
-bool PolygonVertexColours(LWCtx* ctx, int32_t index, uint32_t flags, Rgba* out) {
+int32_t Store(LWCtx* ctx, uint32_t flags, int32_t point, const Rgba& c) {
+    return (flags & 1) ? ctx->ops.ColourFindOrAdd(ctx, point, c.r, c.g, c.b, c.a) : ctx->ops.ColourAdd(ctx, c.r, c.g, c.b, c.a);
+}
+
+} // namespace
+
+int32_t LWPolygonVertexColours(LWCtx* ctx, int32_t index, uint32_t flags, Rgba* out) {
     const LWPolygon& polygon = ctx->currentLayer->polygons[index];
     LWMaterial* m = ctx->ops.SurfaceMaterial(ctx, polygon.surface);
     if (m && m->colourMapType != 0 && m->colourMapName[0]) {
@@ -81,26 +86,22 @@ bool PolygonVertexColours(LWCtx* ctx, int32_t index, uint32_t flags, Rgba* out) 
             const uint32_t as = m->colourMapType == kRGBA && dimension >= 4 ? kRGBA : kRGB;
             out[j] = v ? FromMap(v, as, flags, m) : SurfaceColour(m);
         }
-        return true;
+        return 1;
     }
-    if (FromTaggedMap(ctx, index, polygon, kRGBA, out) || FromTaggedMap(ctx, index, polygon, kRGB, out)) return true;
-    if (!(flags & 2) || !m) return false;
+    if (FromTaggedMap(ctx, index, polygon, kRGBA, out) || FromTaggedMap(ctx, index, polygon, kRGB, out)) return 1;
+    if (!(flags & 2) || !m) return 0;
     for (int32_t j = 0; j < polygon.vertexCount; ++j) out[j] = SurfaceColour(m);
-    return true;
+    return 1;
 }
 
-int32_t Store(LWCtx* ctx, uint32_t flags, int32_t point, const Rgba& c) {
-    return (flags & 1) ? ctx->ops.ColourFindOrAdd(ctx, point, c.r, c.g, c.b, c.a) : ctx->ops.ColourAdd(ctx, c.r, c.g, c.b, c.a);
-}
-
-int32_t FromVertexMaps(LWCtx* ctx, uint32_t flags) {
+int32_t LWColourFromVertexMaps(LWCtx* ctx, uint32_t flags) {
     LWLayer* layer = ctx->currentLayer;
     const int32_t largest = LargestPolygon(layer);
     std::vector<Rgba> colours(static_cast<size_t>(largest));
     std::vector<int32_t> indices(static_cast<size_t>(largest));
     for (int32_t i = 0; i < layer->polygonCount; ++i) {
         if (!LWPolygonPointsValid(layer, &layer->polygons[i])) continue;
-        if (!PolygonVertexColours(ctx, i, flags, colours.data())) continue;
+        if (LWPolygonVertexColours(ctx, i, flags, colours.data()) == 0) continue;
         const int32_t n = layer->polygons[i].vertexCount;
         for (int32_t j = 0; j < n; ++j) indices[size_t(j)] = Store(ctx, flags, layer->polygons[i].points[j], colours[size_t(j)]);
         ctx->ops.PolygonSetColourIndices(ctx, i, n, indices.data());
@@ -108,7 +109,7 @@ int32_t FromVertexMaps(LWCtx* ctx, uint32_t flags) {
     return ctx->error;
 }
 
-int32_t FromSurfaces(LWCtx* ctx) {
+int32_t LWColourFromSurfaces(LWCtx* ctx) {
     ctx->errorDetail[0] = '\0';
     ctx->error = LW_OK;
     for (int32_t id = 0; id < ctx->surfaceCount; ++id) {
@@ -128,17 +129,8 @@ int32_t FromSurfaces(LWCtx* ctx) {
 
 // ---- ".vcl" ------------------------------------------------------------------------------------------
 
-struct VclEntry {
-    int32_t polygon;
-    uint8_t r, g, b, a;
-};
 
-struct VclTables {
-    std::vector<int32_t> first, count;
-    std::vector<VclEntry> entries;
-};
-
-int32_t VclRead(LWCtx* ctx, LWSideFileReader* r, VclTables& t) {
+int32_t LWVclRead(LWCtx* ctx, LWSideFileReader* r, LWVclTables& t) {
     std::vector<char> buffer(LW_SIDE_LINE_SIZE);
     char* line = buffer.data();
     auto next = [&]() {
@@ -176,27 +168,31 @@ int32_t VclRead(LWCtx* ctx, LWSideFileReader* r, VclTables& t) {
                 x = LWParseInt(q, &end);
                 q = end;
             }
-            t.entries.push_back(VclEntry{v[0], uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3]), uint8_t(v[4])});
+            t.entries.push_back(LWVclEntry{v[0], uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3]), uint8_t(v[4])});
             ++t.count[size_t(p)];
         }
     }
     return LW_OK;
 }
 
-const VclEntry* VclFind(const VclTables& t, int32_t point, int32_t polygon) {
+namespace {
+
+const LWVclEntry* VclFind(const LWVclTables& t, int32_t point, int32_t polygon) {
     if (point < 0 || size_t(point) >= t.first.size()) return nullptr;
     for (int32_t k = 0; k < t.count[size_t(point)]; ++k) {
-        const VclEntry& e = t.entries[size_t(t.first[size_t(point)] + k)];
+        const LWVclEntry& e = t.entries[size_t(t.first[size_t(point)] + k)];
         if (e.polygon == polygon) return &e;
     }
     return nullptr;
 }
 
-int32_t VclApply(LWCtx* ctx, const VclTables& t, uint32_t flags) {
+} // namespace
+
+int32_t LWVclApply(LWCtx* ctx, const LWVclTables& t, uint32_t flags) {
     ctx->ops.ColourFreeAll(ctx);
     LWLayer* layer = ctx->currentLayer;
     std::vector<int32_t> indices(size_t(LargestPolygon(layer)));
-    std::vector<const VclEntry*> found(indices.size());
+    std::vector<const LWVclEntry*> found(indices.size());
     for (int32_t i = 0; i < layer->polygonCount; ++i) {
         const LWPolygon& polygon = layer->polygons[i];
         // A polygon with a corner the file gives no colour stays without colours.
@@ -205,7 +201,7 @@ int32_t VclApply(LWCtx* ctx, const VclTables& t, uint32_t flags) {
             complete = (found[size_t(j)] = VclFind(t, polygon.points[j], i)) != nullptr;
         if (!complete) continue;
         for (int32_t j = 0; j < polygon.vertexCount; ++j) {
-            const VclEntry& e = *found[size_t(j)];
+            const LWVclEntry& e = *found[size_t(j)];
             const Rgba c{e.r / 255.0f, e.g / 255.0f, e.b / 255.0f, e.a / 255.0f};
             indices[size_t(j)] = Store(ctx, flags, polygon.points[j], c);
         }
@@ -214,20 +210,18 @@ int32_t VclApply(LWCtx* ctx, const VclTables& t, uint32_t flags) {
     return LW_OK;
 }
 
-int32_t ReadSideFile(LWCtx* ctx, uint32_t flags) {
+int32_t LWColourReadSideFile(LWCtx* ctx, uint32_t flags) {
     LWSideFileReader reader;
     int32_t result = LWSideFileOpen(ctx, &reader, ".vcl", true);
     if (result == LW_OK) {
-        VclTables tables;
-        result = VclRead(ctx, &reader, tables);
+        LWVclTables tables;
+        result = LWVclRead(ctx, &reader, tables);
         LWSideFileClose(&reader);
-        if (result == LW_OK) result = VclApply(ctx, tables, flags);
+        if (result == LW_OK) result = LWVclApply(ctx, tables, flags);
     }
     ctx->errorDetail[0] = '\0';
     return result;
 }
-
-} // namespace
 
 int32_t LWColourCount(LWCtx* ctx) { return ctx->currentLayer ? ctx->currentLayer->colourCount : 0; }
 
@@ -271,8 +265,8 @@ int32_t LWColourCompute(LWCtx* ctx, uint32_t flags) {
     ctx->ops.ColourFreeAll(ctx);
     if (!ctx->currentLayer) return LW_OK;
     const bool maps = ctx->ops.VMapCount(ctx, kRGBA) > 0 || ctx->ops.VMapCount(ctx, kRGB) > 0;
-    const int32_t r = maps ? FromVertexMaps(ctx, flags) : ReadSideFile(ctx, flags);
-    if (r != LW_OK && (flags & 2)) FromSurfaces(ctx);
+    const int32_t r = maps ? LWColourFromVertexMaps(ctx, flags) : LWColourReadSideFile(ctx, flags);
+    if (r != LW_OK && (flags & 2)) LWColourFromSurfaces(ctx);
     return LW_OK;
 }
 

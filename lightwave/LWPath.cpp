@@ -163,121 +163,93 @@ void ToNative(const char* src, Out& out) {
     }
 }
 
+// Fills one output when the inputs are there and the output is usable; else the result is 1.
+template <typename Fill>
+void WriteTo(LWPathRequest* r, bool inputs, char* buffer, uint32_t capacity, Fill&& fill) {
+    if (!inputs || !Usable(buffer, capacity)) {
+        r->result = 1;
+        return;
+    }
+    Out out(buffer, capacity);
+    fill(out);
+}
+
 } // namespace
+
+void LWPathToBackslashes(LWPathRequest* r) {
+    WriteTo(r, r->source, r->output, r->outputCapacity, [&](Out& out) { ToBackslashes(r->source, out); });
+}
+
+void LWPathToPortable(LWPathRequest* r) {
+    WriteTo(r, r->source, r->output, r->outputCapacity, [&](Out& out) { ToPortable(r->source, out); });
+}
+
+void LWPathToNative(LWPathRequest* r) {
+    WriteTo(r, r->source, r->output, r->outputCapacity, [&](Out& out) { ToNative(r->source, out); });
+}
+
+void LWPathSplit(LWPathRequest* r) {
+    // Both outputs or neither.
+    if (!Usable(r->fileName, r->fileNameCapacity)) {
+        r->result = 1;
+        return;
+    }
+    WriteTo(r, r->source, r->folder, r->folderCapacity, [&](Out& folder) {
+        Folder(r->source, folder);
+        Out name(r->fileName, r->fileNameCapacity);
+        FileName(r->source, name);
+    });
+}
+
+void LWPathJoin(LWPathRequest* r) {
+    WriteTo(r, r->folder && r->fileName, r->output, r->outputCapacity, [&](Out& out) { Join(r->folder, r->fileName, out); });
+}
+
+void LWPathReplaceExtension(LWPathRequest* r) {
+    WriteTo(r, r->source && r->extension, r->output, r->outputCapacity,
+            [&](Out& out) { ReplaceExtension(r->source, r->extension, out); });
+}
+
+void LWPathFileName(LWPathRequest* r) {
+    WriteTo(r, r->source, r->fileName, r->fileNameCapacity, [&](Out& out) { FileName(r->source, out); });
+}
+
+void LWPathFolder(LWPathRequest* r) {
+    WriteTo(r, r->source, r->folder, r->folderCapacity, [&](Out& out) { Folder(r->source, out); });
+}
+
+void LWPathParent(LWPathRequest* r) {
+    WriteTo(r, r->source, r->folder, r->folderCapacity, [&](Out& out) { Parent(r->source, out); });
+}
+
+void LWPathExtension(LWPathRequest* r) {
+    WriteTo(r, r->source, r->extension, r->extensionCapacity, [&](Out& out) { Extension(r->source, out); });
+}
+
+void LWPathJoinFile(LWPathRequest* r) {
+    WriteTo(r, r->source && r->folder, r->output, r->outputCapacity, [&](Out& out) { Join(r->folder, r->source, out); });
+}
+
+void LWPathRelative(LWPathRequest* r) {
+    WriteTo(r, r->source && r->folder, r->output, r->outputCapacity, [&](Out& out) { Relative(r->source, r->folder, out); });
+}
+
+void LWPathExists(LWPathRequest* r) {
+    if (!r->source)
+        r->result = 1;
+    else if (!LWFileExists(r->source))
+        r->result = 2;
+}
 
 int32_t LWPathOp(int32_t code, LWPathRequest* r) {
     if (!r) return 0;
     r->result = 0;
-    const char* src = r->source;
-    auto missing = [&] { r->result = 1; };
-    switch (code) {
-    case LW_PATH_TO_BACKSLASHES:
-    case LW_PATH_TO_PORTABLE:
-    case LW_PATH_TO_NATIVE:
-        if (!src || !Usable(r->output, r->outputCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out out(r->output, r->outputCapacity);
-            if (code == LW_PATH_TO_BACKSLASHES)
-                ToBackslashes(src, out);
-            else if (code == LW_PATH_TO_PORTABLE)
-                ToPortable(src, out);
-            else
-                ToNative(src, out);
-        }
-        break;
-    case LW_PATH_SPLIT:
-        if (!src || !Usable(r->folder, r->folderCapacity) || !Usable(r->fileName, r->fileNameCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out folder(r->folder, r->folderCapacity);
-            Folder(src, folder);
-            Out name(r->fileName, r->fileNameCapacity);
-            FileName(src, name);
-        }
-        break;
-    case LW_PATH_JOIN:
-        if (!r->folder || !r->fileName || !Usable(r->output, r->outputCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out out(r->output, r->outputCapacity);
-            Join(r->folder, r->fileName, out);
-        }
-        break;
-    case LW_PATH_REPLACE_EXTENSION:
-        if (!src || !r->extension || !Usable(r->output, r->outputCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out out(r->output, r->outputCapacity);
-            ReplaceExtension(src, r->extension, out);
-        }
-        break;
-    case LW_PATH_FILE_NAME:
-        if (!src || !Usable(r->fileName, r->fileNameCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out out(r->fileName, r->fileNameCapacity);
-            FileName(src, out);
-        }
-        break;
-    case LW_PATH_FOLDER:
-    case LW_PATH_PARENT:
-        if (!src || !Usable(r->folder, r->folderCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out out(r->folder, r->folderCapacity);
-            if (code == LW_PATH_FOLDER)
-                Folder(src, out);
-            else
-                Parent(src, out);
-        }
-        break;
-    case LW_PATH_EXTENSION:
-        if (!src || !Usable(r->extension, r->extensionCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out out(r->extension, r->extensionCapacity);
-            Extension(src, out);
-        }
-        break;
-    case LW_PATH_JOIN_FILE:
-    case LW_PATH_RELATIVE:
-        if (!src || !r->folder || !Usable(r->output, r->outputCapacity)) {
-            missing();
-            break;
-        }
-        {
-            Out out(r->output, r->outputCapacity);
-            if (code == LW_PATH_JOIN_FILE)
-                Join(r->folder, src, out);
-            else
-                Relative(src, r->folder, out);
-        }
-        break;
-    case LW_PATH_EXISTS:
-        if (!src) {
-            missing();
-            break;
-        }
-        if (!LWFileExists(src)) r->result = 2;
-        break;
-    default:
-        break;
-    }
+    // In code order, from 1.
+    static void (*const kOperations[])(LWPathRequest*) = {
+        LWPathToBackslashes, LWPathSplit, LWPathJoin, LWPathReplaceExtension, LWPathFileName, LWPathFolder, LWPathExtension,
+        LWPathJoinFile, LWPathRelative, LWPathParent, LWPathToPortable, LWPathToNative, LWPathExists,
+    };
+    if (code >= LW_PATH_TO_BACKSLASHES && code <= LW_PATH_EXISTS) kOperations[code - 1](r);
     return r->result == 0 ? 1 : 0;
 }
 

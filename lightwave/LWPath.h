@@ -40,6 +40,21 @@ enum : int32_t {
 // Runs the operation; 1 when the request's result is 0, else 0. Codes outside 1 to 13 do nothing.
 int32_t LWPathOp(int32_t code, LWPathRequest* request);
 
+// The operations behind the codes, in code order; each sets the request's result (LWPathOp zeroes it).
+void LWPathToBackslashes(LWPathRequest* request);
+void LWPathSplit(LWPathRequest* request);
+void LWPathJoin(LWPathRequest* request);
+void LWPathReplaceExtension(LWPathRequest* request);
+void LWPathFileName(LWPathRequest* request);
+void LWPathFolder(LWPathRequest* request);
+void LWPathExtension(LWPathRequest* request);
+void LWPathJoinFile(LWPathRequest* request);
+void LWPathRelative(LWPathRequest* request);
+void LWPathParent(LWPathRequest* request);
+void LWPathToPortable(LWPathRequest* request);
+void LWPathToNative(LWPathRequest* request);
+void LWPathExists(LWPathRequest* request);
+
 // The output of a conversion (LW_PATH_TO_BACKSLASHES, LW_PATH_TO_PORTABLE, LW_PATH_TO_NATIVE) of source
 // into out of capacity bytes; empty when the conversion cannot run.
 void LWPathConvert(int32_t code, const char* source, char* out, size_t capacity);

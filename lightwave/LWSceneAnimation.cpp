@@ -51,8 +51,8 @@ double Line(const LWSceneKey* a, const LWSceneKey* b, double t) {
 
 double Hermite(const LWSceneKey* k0, const LWSceneKey* k1, double u) {
     double h[4];
-    LWHermiteBasis(u, h);
-    return h[0] * k0->value + h[1] * k1->value + h[2] * LWSceneOutgoingTangent(k0, k1) + h[3] * LWSceneIncomingTangent(k0, k1);
+    LWScene::HermiteBasis(u, h);
+    return h[0] * k0->value + h[1] * k1->value + h[2] * LWScene::OutgoingTangent(k0, k1) + h[3] * LWScene::IncomingTangent(k0, k1);
 }
 
 const double* Component(const LWSceneMotionKey* k, int32_t kind) {
@@ -89,7 +89,7 @@ void LWSceneMotionFree(LWSceneMotion* motion) {
     free(motion);
 }
 
-double LWSceneOutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
+double LWScene::OutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
     const LWSceneKey* p = k0->previous;
     const double r = p ? (k1->time - k0->time) / (k1->time - p->time) : 1;
     switch (k0->shape) {
@@ -112,7 +112,7 @@ double LWSceneOutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
     }
 }
 
-double LWSceneIncomingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
+double LWScene::IncomingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
     const LWSceneKey* n = k1->next;
     const double q = n ? (k1->time - k0->time) / (n->time - k0->time) : 1;
     switch (k1->shape) {
@@ -133,14 +133,22 @@ double LWSceneIncomingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
     }
 }
 
-double LWSceneBezier2Value(const LWSceneKey* k0, const LWSceneKey* k1, double time) {
+double LWScene::Bezier2Value(const LWSceneKey* k0, const LWSceneKey* k1, double time) {
     const double x1 = k0->shape == 5 ? k0->time + k0->Bias : k0->time + (k1->time - k0->time) / 3;
-    const double s = LWBez2Parameter(k0->time, x1, k1->time + k1->Tension, k1->time, time, 0.0, 1.0);
-    const double y1 = k0->shape == 5 ? k0->value + k0->Param0 : k0->value + LWSceneOutgoingTangent(k0, k1) / 3;
-    return LWBezierValue(k0->value, y1, k1->value + k1->Continuity, k1->value, s);
+    const double s = LWScene::BezierParameter(k0->time, x1, k1->time + k1->Tension, k1->time, time, 0.0, 1.0);
+    const double y1 = k0->shape == 5 ? k0->value + k0->Param0 : k0->value + LWScene::OutgoingTangent(k0, k1) / 3;
+    return LWScene::BezierValue(k0->value, y1, k1->value + k1->Continuity, k1->value, s);
 }
 
-void LWSceneSplitBezier(const double p[4], double s, double out[7]) {
+void LWScene::HermiteBasis(double u, double h[4]) { LWHermiteBasis(u, h); }
+
+double LWScene::BezierParameter(double x0, double x1, double x2, double x3, double time, double low, double high) {
+    return LWBez2Parameter(x0, x1, x2, x3, time, low, high);
+}
+
+double LWScene::BezierValue(double a, double b, double c, double d, double s) { return LWBezierValue(a, b, c, d, s); }
+
+void LWScene::SplitBezier(const double p[4], double s, double out[7]) {
     const double p01 = (1 - s) * p[0] + s * p[1], p12 = (1 - s) * p[1] + s * p[2], p23 = (1 - s) * p[2] + s * p[3];
     const double p012 = (1 - s) * p01 + s * p12, p123 = (1 - s) * p12 + s * p23;
     const double p0123 = (1 - s) * p012 + s * p123;
@@ -210,7 +218,7 @@ double LWSceneEvaluateEnvelope(LWSceneEnvelope* e, double t) {
     switch (k1->shape) {
     case 3: value = k0->value + u * (k1->value - k0->value); break;
     case 4: value = k0->value; break;
-    case 5: value = LWSceneBezier2Value(k0, k1, t); break;
+    case 5: value = LWScene::Bezier2Value(k0, k1, t); break;
     case 0:
     case 1:
     case 2: value = Hermite(k0, k1, u); break;
@@ -257,7 +265,7 @@ void LWSceneEvaluateMotion(LWSceneMotion* m, int32_t kind, double x, double out[
     const double mscale = p ? dt / (double(k1->Step) - p->Step) : 0;
     const double lscale = n ? dt / (double(n->Step) - k0->Step) : 0;
     double h[4];
-    LWHermiteBasis(u, h);
+    LWScene::HermiteBasis(u, h);
     for (int i = 0; i < 3; ++i) {
         const double d = a1[i] - a0[i];
         const double outgoing = p ? ((a0[i] - Component(p, kind)[i]) * a + d * b) * mscale : d * (a + b) * 0.5;
@@ -266,7 +274,7 @@ void LWSceneEvaluateMotion(LWSceneMotion* m, int32_t kind, double x, double out[
     }
 }
 
-void LWScenePrepareTangents(LWSceneEnvelope* e) {
+void LWScene::PrepareTangents(LWSceneEnvelope* e) {
     if (!e) return;
     for (LWSceneKey* p = FirstKey(e); p && p->next; p = p->next) {
         LWSceneKey* q = p->next;
@@ -308,7 +316,7 @@ LWSceneEnvelope* LWSceneConvertMotion(const LWSceneMotion* motion, double frames
             k.shape = m.Linear ? 3 : 0;
             if (!m.Linear) k.Tension = m.Tension, k.Continuity = m.Continuity, k.Bias = m.Bias;
         }
-        LWScenePrepareTangents(e);
+        LWScene::PrepareTangents(e);
         *tail = e;
         tail = &e->next;
     }
@@ -364,7 +372,7 @@ LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* e, double t) {
         if (k1->next) c *= (k1->time - k0->time) / (k1->next->time - k0->time);
         const double curve[4] = {k0->value, k0->value + d / 3, k1->value - c / 3, k1->value};
         double p[7];
-        LWSceneSplitBezier(curve, u, p);
+        LWScene::SplitBezier(curve, u, p);
         K->value = p[3];
         k0->Param1 = 3 * (p[1] - p[0]);
         K->Param0 = 3 * (p[3] - p[2]);
@@ -373,12 +381,12 @@ LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* e, double t) {
     } else if (k1->shape == 5) {
         const double e0 = k0->shape == 5 ? k0->Bias : (k1->time - k0->time) / 3;
         const double times[4] = {k0->time, k0->time + e0, k1->time + k1->Tension, k1->time};
-        const double s = LWBez2Parameter(times[0], times[1], times[2], times[3], t, 0.0, 1.0);
-        const double f = k0->shape == 5 ? k0->Param0 : LWSceneOutgoingTangent(k0, k1);
+        const double s = LWScene::BezierParameter(times[0], times[1], times[2], times[3], t, 0.0, 1.0);
+        const double f = k0->shape == 5 ? k0->Param0 : LWScene::OutgoingTangent(k0, k1);
         const double values[4] = {k0->value, k0->value + f, k1->value + k1->Continuity, k1->value};
         double pt[7], pv[7];
-        LWSceneSplitBezier(times, s, pt);
-        LWSceneSplitBezier(values, s, pv);
+        LWScene::SplitBezier(times, s, pt);
+        LWScene::SplitBezier(values, s, pv);
         K->value = pv[3];
         K->Tension = pt[2] - pt[3];
         K->Continuity = pv[2] - pv[3];

@@ -82,10 +82,24 @@ void LWSceneEvaluateMotion(LWSceneMotion* motion, int32_t kind, double frame, do
 // Nine envelopes, channels 0 to 8, chained through next; null when memory runs out.
 LWSceneEnvelope* LWSceneConvertMotion(const LWSceneMotion* motion, double framesPerSecond);
 LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* envelope, double time);
-void LWScenePrepareTangents(LWSceneEnvelope* envelope);
 
-double LWSceneOutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1);
-double LWSceneIncomingTangent(const LWSceneKey* k0, const LWSceneKey* k1);
-double LWSceneBezier2Value(const LWSceneKey* k0, const LWSceneKey* k1, double time);
+// The curve routines of the scene half; a namespace of their own, as their bare names would clash with
+// the object half's envelope routines.
+namespace LWScene {
+
+// The stored tangents of TCB, linear and stepped keys, pairwise over the envelope's keys.
+void PrepareTangents(LWSceneEnvelope* envelope);
+
+// h1 .. h4 of u: weights of the two values, the outgoing and the incoming tangent.
+void HermiteBasis(double u, double h[4]);
+double OutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1);
+double IncomingTangent(const LWSceneKey* k0, const LWSceneKey* k1);
+double Bezier2Value(const LWSceneKey* k0, const LWSceneKey* k1, double time);
+// The parameter at which the Bezier of the four control times reaches time, halving [low, high].
+double BezierParameter(double x0, double x1, double x2, double x3, double time, double low, double high);
+// The cubic Bezier of the four control values at s.
+double BezierValue(double a, double b, double c, double d, double s);
 // De Casteljau at s: P0, P01, P012, P0123, P123, P23, P3.
-void LWSceneSplitBezier(const double p[4], double s, double out[7]);
+void SplitBezier(const double p[4], double s, double out[7]);
+
+} // namespace LWScene

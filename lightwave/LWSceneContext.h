@@ -459,8 +459,10 @@ LWSceneContext* LWSceneRead(LWSceneContext* ctx);
 // The loaded object of the first object item whose FileName equals path, or null.
 LWObjectContext* LWSceneFindLoadedObject(LWSc* ctx, const char* path);
 // The rest matrix of a bone item (identity for other items) and its start and end points.
-void LWSceneBoneRestMatrix(LWSc* ctx, LWSceneItem* item, LWMatrix4* out);
-void LWSceneBoneRestPoints(LWSc* ctx, LWSceneItem* item);
+namespace LWScene {
+void BoneRestMatrix(LWSc* ctx, LWSceneItem* item, LWMatrix4* out);
+void BoneRestPoints(LWSc* ctx, LWSceneItem* item);
+} // namespace LWScene
 // Freeing: an item with everything it owns (not its loaded object), the scene-wide records, a plug-in
 // list with its data, an envelope chain with its channel handlers, an image record with its parts.
 void LWSceneFreeItem(LWSc* ctx, LWSceneItem* item);
@@ -475,18 +477,20 @@ void LWSceneFreeImage(LWSceneImage* image);
 
 // The scene dump's pieces: DumpLine writes level tabs, then the formatted text (flushed); each block
 // writer does nothing for a null record or file.
-void LWSceneDumpLine(FILE* file, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void LWSceneDumpItem(LWSc* ctx, LWSceneItem* item, FILE* file, int level);
-void LWSceneDumpMotion(LWSc* ctx, const LWSceneMotion* motion, FILE* file, int level);
-void LWSceneDumpEnvelope(LWSc* ctx, const LWSceneEnvelope* envelope, const char* name, FILE* file, int level);
-void LWSceneDumpObject(LWSc* ctx, const LWSceneObject* object, FILE* file, int level);
-void LWSceneDumpBone(LWSc* ctx, const LWSceneBone* bone, FILE* file, int level);
-void LWSceneDumpLight(LWSc* ctx, const LWSceneLight* light, FILE* file, int level);
-void LWSceneDumpCamera(LWSc* ctx, const LWSceneCamera* camera, FILE* file, int level);
-void LWSceneDumpPlugin(LWSc* ctx, const LWScenePlugin* plugin, FILE* file, int level);
-void LWSceneDumpFog(LWSc* ctx, const LWSceneFog* fog, FILE* file, int level);
-void LWSceneDumpBackdrop(LWSc* ctx, const LWSceneBackdrop* backdrop, FILE* file, int level);
-void LWSceneDumpComposite(LWSc* ctx, const LWSceneComposite* composite, FILE* file, int level);
-void LWSceneDumpProcessing(LWSc* ctx, const LWSceneProcessing* processing, FILE* file, int level);
-void LWSceneDumpIllumination(LWSc* ctx, const LWSceneIllumination* illumination, FILE* file, int level);
-void LWSceneDumpImage(LWSc* ctx, const LWSceneImage* image, const char* name, FILE* file, int level);
+namespace LWScene {
+void DumpLine(FILE* file, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void DumpItem(LWSc* ctx, LWSceneItem* item, FILE* file, int level);
+void DumpMotion(LWSc* ctx, const LWSceneMotion* motion, FILE* file, int level);
+void DumpEnvelope(LWSc* ctx, const LWSceneEnvelope* envelope, const char* name, FILE* file, int level);
+void DumpObject(LWSc* ctx, const LWSceneObject* object, FILE* file, int level);
+void DumpBone(LWSc* ctx, const LWSceneBone* bone, FILE* file, int level);
+void DumpLight(LWSc* ctx, const LWSceneLight* light, FILE* file, int level);
+void DumpCamera(LWSc* ctx, const LWSceneCamera* camera, FILE* file, int level);
+void DumpPlugin(LWSc* ctx, const LWScenePlugin* plugin, FILE* file, int level);
+void DumpFog(LWSc* ctx, const LWSceneFog* fog, FILE* file, int level);
+void DumpBackdrop(LWSc* ctx, const LWSceneBackdrop* backdrop, FILE* file, int level);
+void DumpComposite(LWSc* ctx, const LWSceneComposite* composite, FILE* file, int level);
+void DumpProcessing(LWSc* ctx, const LWSceneProcessing* processing, FILE* file, int level);
+void DumpIllumination(LWSc* ctx, const LWSceneIllumination* illumination, FILE* file, int level);
+void DumpImage(LWSc* ctx, const LWSceneImage* image, const char* name, FILE* file, int level);
+} // namespace LWScene

@@ -101,7 +101,7 @@ void LWSceneSetItemVector(LWSc* ctx, LWSceneItem* item, int32_t vector, double t
     }
 }
 
-void LWSceneBoneRestMatrix(LWSc* ctx, LWSceneItem* item, LWMatrix4* out) {
+void LWScene::BoneRestMatrix(LWSc* ctx, LWSceneItem* item, LWMatrix4* out) {
     LWMatrixIdentity(out);
     // A parent chain is at most as long as the item list, even when the file makes it a loop.
     int32_t steps = ctx->NumItems + 1;
@@ -122,11 +122,11 @@ void LWSceneBoneRestMatrix(LWSc* ctx, LWSceneItem* item, LWMatrix4* out) {
     }
 }
 
-void LWSceneBoneRestPoints(LWSc* ctx, LWSceneItem* item) {
+void LWScene::BoneRestPoints(LWSc* ctx, LWSceneItem* item) {
     LWSceneBone* b = ctx->ops.BoneOf(ctx, item);
     if (!b) return;
     LWMatrix4 m;
-    LWSceneBoneRestMatrix(ctx, item, &m);
+    LWScene::BoneRestMatrix(ctx, item, &m);
     const double origin[3] = {0, 0, 0}, tip[3] = {0, 0, b->BoneRestLength};
     LWMatrixTransformPoint(&m, origin, b->BoneRestStart);
     LWMatrixTransformPoint(&m, tip, b->BoneRestEnd);
@@ -135,5 +135,5 @@ void LWSceneBoneRestPoints(LWSc* ctx, LWSceneItem* item) {
 void LWSceneComputeBoneRest(LWSc* ctx) {
     for (LWSceneItem* object = ctx->ops.FirstItem(ctx, LW_SCENE_OBJECT, nullptr); object; object = ctx->ops.NextItem(ctx, object))
         for (LWSceneItem* bone = ctx->ops.FirstItem(ctx, LW_SCENE_BONE, object); bone; bone = ctx->ops.NextItem(ctx, bone))
-            LWSceneBoneRestPoints(ctx, bone);
+            LWScene::BoneRestPoints(ctx, bone);
 }

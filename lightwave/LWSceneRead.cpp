@@ -196,7 +196,7 @@ LWSceneEnvelope* ReadEnvelope(Reader& r) {
             if (*token) handler->Size = ctx->ops.AppendText(ctx, &handler->data, handler->Size, token);
         }
     }
-    LWScenePrepareTangents(e);
+    LWScene::PrepareTangents(e);
     return e;
 }
 

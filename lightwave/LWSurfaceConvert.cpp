@@ -55,113 +55,6 @@ void Value(LWO2ValueEnvelope*& slot, float v) {
     if (LWO2ValueEnvelope* p = Part(slot)) p->value = v;
 }
 
-LWO2TextureBlock* AddBlock(LWO2SurfaceChunks* o, uint32_t headerType) {
-    if (o->blockCount == UINT16_MAX) return nullptr;
-    auto* grown = static_cast<LWO2TextureBlock*>(realloc(o->blocks, (size_t(o->blockCount) + 1) * sizeof(LWO2TextureBlock)));
-    if (!grown) return nullptr;
-    o->blocks = grown;
-    LWO2TextureBlock* b = &grown[o->blockCount++];
-    memset(b, 0, sizeof *b);
-    b->headerType = int32_t(headerType);
-    if (LWO2BlockHeader* h = Part(b->header)) {
-        h->ordinal[0] = char(0x80);
-        if (LWO2Short* enabled = Part(h->enabled)) enabled->value = 1;
-    }
-    return b;
-}
-
-LWO2TextureMap* AddTMap(LWO2TextureBlock* b) {
-    if (b->textureMap) return b->textureMap;
-    LWO2TextureMap* m = Part(b->textureMap);
-    if (!m) return nullptr;
-    Part(m->centre);
-    Part(m->scale);
-    Part(m->rotation);
-    Part(m->objectReference);
-    Part(m->falloff);
-    Part(m->coordinateSystem);
-    if (m->scale) m->scale->colour[0] = m->scale->colour[1] = m->scale->colour[2] = 1;
-    return m;
-}
-
-void TextureToBlock(LWObjectContext* ctx, const LWOBTexture& t, LWO2SurfaceChunks* o) {
-    const uint32_t channel = uint32_t(LWOBToLWO2Channel(t.channelId));
-    int32_t projection = -1;
-    for (int32_t k = 0; k < 5; ++k)
-        if (strcmp(t.typeName, kProjections[k]) == 0) projection = k;
-    const uint32_t headerType = projection >= 0 ? Id("IMAP") : Id("PROC");
-    if (channel == Id("LUMI") && !o->luminosity) Value(o->luminosity, 0);
-    if (channel == Id("SPEC") && !o->specular) Value(o->specular, 0);
-    if (channel == Id("REFL") && !o->reflection) Value(o->reflection, 0);
-    if (channel == Id("TRAN") && !o->transparency) Value(o->transparency, 0);
-    if (channel == Id("BUMP") && !o->bump) Value(o->bump, 1);
-    LWO2TextureBlock* b = AddBlock(o, headerType);
-    if (!b) return;
-    if (b->header)
-        if (LWO2Channel* c = Part(b->header->channel)) c->channelId = int32_t(channel);
-    if (projection >= 0) {
-        if (LWO2Short* p = Part(b->projection)) p->value = uint16_t(projection);
-        if (LWO2ValueEnvelope* w = Part(b->wrapWidth)) w->value = t.floatParam[0] ? t.floatParam[0]->value : 1.0f;
-        if (LWO2ValueEnvelope* w = Part(b->wrapHeight)) w->value = t.floatParam[1] ? t.floatParam[1]->value : 1.0f;
-    } else if (LWO2Function* f = Part(b->function)) {
-        LWOBToLWO2ProcName(t.typeName, f->functionName, sizeof f->functionName);
-        if ((f->data = static_cast<uint8_t*>(calloc(1, 40)))) {
-            LWMemCursor c;
-            LWMemInit(&c, f->data, 40);
-            if (t.intParam[0]) {
-                const uint32_t v = uint32_t(int32_t(t.intParam[0]->value));
-                LWMemWriteU4(&v, 1, &c);
-            }
-            for (int32_t k = 0; k < 4; ++k)
-                if (t.floatParam[k]) LWMemWriteF4(&t.floatParam[k]->value, 1, &c);
-            f->dataSize = uint16_t(c.consumed);
-        }
-        if (t.textureColour)
-            if (LWO2Values* v = Part(b->values)) {
-                v->valueCount = 3;
-                for (int k = 0; k < 3; ++k) v->values[k] = t.textureColour->bytes[k] / 255.0f;
-            }
-        if (t.textureValue)
-            if (LWO2Values* v = Part(b->values)) {
-                v->valueCount = 1;
-                v->values[0] = t.textureValue->value / 255.0f;
-            }
-    }
-    if (t.textureFlags) {
-        const uint16_t f = t.textureFlags->value;
-        const int16_t axis = (f & 1) ? 0 : (f & 2) ? 1 : (f & 4) ? 2 : -1;
-        if (axis >= 0)
-            if (LWO2Short* a = Part(b->axis)) a->value = uint16_t(axis);
-        if (f & 8)
-            if (LWO2TextureMap* m = AddTMap(b); m && m->coordinateSystem) m->coordinateSystem->value = 1;
-    }
-    if (LWO2Short* p = Part(b->pixelBlending)) p->value = 1;
-    if (t.referenceObject || t.textureSize || t.textureCentre || t.textureFalloff) {
-        if (LWO2TextureMap* m = AddTMap(b)) {
-            if (t.referenceObject && m->objectReference)
-                LWTextCopy(m->objectReference->text, sizeof m->objectReference->text, t.referenceObject->text);
-            if (t.textureSize && m->scale) memcpy(m->scale->colour, t.textureSize->vector, sizeof m->scale->colour);
-            if (t.textureCentre && m->centre) memcpy(m->centre->colour, t.textureCentre->vector, sizeof m->centre->colour);
-            if (t.textureFalloff && m->falloff) memcpy(m->falloff->vector, t.textureFalloff->vector, sizeof m->falloff->vector);
-        }
-    }
-    if (t.textureImageRef)
-        if (LWO2Index* i = Part(b->image)) i->index = LWClipFindByDisplayName(ctx, t.textureImageRef->name);
-    if (t.textureWrap)
-        if (LWO2Wrap* w = Part(b->wrap)) {
-            const uint16_t* v = t.textureWrap->values;
-            w->widthWrap = v[0] < 4 ? kWrapToLWO2[v[0]] : 1;
-            w->heightWrap = v[1] < 4 ? kWrapToLWO2[v[1]] : 1;
-        }
-    if (LWO2Antialiasing* a = Part(b->antialiasing)) {
-        a->aaFlags = 1;
-        a->strength = t.antialiasingStrength ? t.antialiasingStrength->value : 1.0f;
-    }
-    if (b->header)
-        if (LWO2Opacity* op = Part(b->header->opacity)) op->opacity = t.textureOpacity ? t.textureOpacity->value : 1.0f;
-    if (!b->sticky) Part(b->sticky);
-}
-
 // ---- LWO2 to LWOB --------------------------------------------------------------------------------------
 
 void Float(LWOBFloat*& slot, float v) {
@@ -313,6 +206,122 @@ bool ConvertBody(LWObjectContext* ctx, LWSurface* copy, Parse parse, Convert con
 
 } // namespace
 
+LWO2TextureBlock* LWO2AddBlock(LWObjectContext*, LWO2SurfaceChunks* o) {
+    if (o->blockCount == UINT16_MAX) return nullptr;
+    auto* grown = static_cast<LWO2TextureBlock*>(realloc(o->blocks, (size_t(o->blockCount) + 1) * sizeof(LWO2TextureBlock)));
+    if (!grown) return nullptr;
+    o->blocks = grown;
+    LWO2TextureBlock* b = &grown[o->blockCount++];
+    memset(b, 0, sizeof *b);
+    if (LWO2BlockHeader* h = Part(b->header)) {
+        h->ordinal[0] = char(0x80);
+        if (LWO2Short* enabled = Part(h->enabled)) enabled->value = 1;
+    }
+    return b;
+}
+
+LWO2TextureMap* LWO2BlockAddTMap(LWObjectContext*, LWO2TextureBlock* b) {
+    if (b->textureMap) return b->textureMap;
+    LWO2TextureMap* m = Part(b->textureMap);
+    if (!m) return nullptr;
+    Part(m->centre);
+    Part(m->scale);
+    Part(m->rotation);
+    Part(m->objectReference);
+    Part(m->falloff);
+    Part(m->coordinateSystem);
+    if (m->scale) m->scale->colour[0] = m->scale->colour[1] = m->scale->colour[2] = 1;
+    return m;
+}
+
+void LWOBTextureToLWO2Block(LWObjectContext* ctx, const LWOBTexture& t, LWO2SurfaceChunks* o) {
+    const uint32_t channel = uint32_t(LWOBToLWO2Channel(t.channelId));
+    const uint32_t headerType = LWOBTypeToHeaderType(t.typeName);
+    if (channel == Id("LUMI") && !o->luminosity) Value(o->luminosity, 0);
+    if (channel == Id("SPEC") && !o->specular) Value(o->specular, 0);
+    if (channel == Id("REFL") && !o->reflection) Value(o->reflection, 0);
+    if (channel == Id("TRAN") && !o->transparency) Value(o->transparency, 0);
+    if (channel == Id("BUMP") && !o->bump) Value(o->bump, 1);
+    LWO2TextureBlock* b = LWO2AddBlock(ctx, o);
+    if (!b) return;
+    b->headerType = int32_t(headerType);
+    if (b->header)
+        if (LWO2Channel* c = Part(b->header->channel)) c->channelId = int32_t(channel);
+    if (headerType == Id("IMAP")) {
+        if (LWO2Short* p = Part(b->projection)) p->value = uint16_t(LWOBProjectionCode(t.typeName));
+        if (LWO2ValueEnvelope* w = Part(b->wrapWidth)) w->value = t.floatParam[0] ? t.floatParam[0]->value : 1.0f;
+        if (LWO2ValueEnvelope* w = Part(b->wrapHeight)) w->value = t.floatParam[1] ? t.floatParam[1]->value : 1.0f;
+    } else if (LWO2Function* f = Part(b->function)) {
+        LWOBToLWO2ProcName(t.typeName, f->functionName, sizeof f->functionName);
+        if ((f->data = static_cast<uint8_t*>(calloc(1, 40)))) {
+            LWMemCursor c;
+            LWMemInit(&c, f->data, 40);
+            if (t.intParam[0]) {
+                const uint32_t v = uint32_t(int32_t(t.intParam[0]->value));
+                LWMemWriteU4(&v, 1, &c);
+            }
+            for (int32_t k = 0; k < 4; ++k)
+                if (t.floatParam[k]) LWMemWriteF4(&t.floatParam[k]->value, 1, &c);
+            f->dataSize = uint16_t(c.consumed);
+        }
+        if (t.textureColour)
+            if (LWO2Values* v = Part(b->values)) {
+                v->valueCount = 3;
+                for (int k = 0; k < 3; ++k) v->values[k] = t.textureColour->bytes[k] / 255.0f;
+            }
+        if (t.textureValue)
+            if (LWO2Values* v = Part(b->values)) {
+                v->valueCount = 1;
+                v->values[0] = t.textureValue->value / 255.0f;
+            }
+    }
+    if (t.textureFlags) {
+        const uint16_t f = t.textureFlags->value;
+        const int16_t axis = (f & 1) ? 0 : (f & 2) ? 1 : (f & 4) ? 2 : -1;
+        if (axis >= 0)
+            if (LWO2Short* a = Part(b->axis)) a->value = uint16_t(axis);
+        if (f & 8)
+            if (LWO2TextureMap* m = LWO2BlockAddTMap(ctx, b); m && m->coordinateSystem) m->coordinateSystem->value = 1;
+    }
+    if (LWO2Short* p = Part(b->pixelBlending)) p->value = 1;
+    if (t.referenceObject || t.textureSize || t.textureCentre || t.textureFalloff) {
+        if (LWO2TextureMap* m = LWO2BlockAddTMap(ctx, b)) {
+            if (t.referenceObject && m->objectReference)
+                LWTextCopy(m->objectReference->text, sizeof m->objectReference->text, t.referenceObject->text);
+            if (t.textureSize && m->scale) memcpy(m->scale->colour, t.textureSize->vector, sizeof m->scale->colour);
+            if (t.textureCentre && m->centre) memcpy(m->centre->colour, t.textureCentre->vector, sizeof m->centre->colour);
+            if (t.textureFalloff && m->falloff) memcpy(m->falloff->vector, t.textureFalloff->vector, sizeof m->falloff->vector);
+        }
+    }
+    if (t.textureImageRef)
+        if (LWO2Index* i = Part(b->image)) i->index = LWClipFindByDisplayName(ctx, t.textureImageRef->name);
+    if (t.textureWrap)
+        if (LWO2Wrap* w = Part(b->wrap)) {
+            const uint16_t* v = t.textureWrap->values;
+            w->widthWrap = v[0] < 4 ? kWrapToLWO2[v[0]] : 1;
+            w->heightWrap = v[1] < 4 ? kWrapToLWO2[v[1]] : 1;
+        }
+    if (LWO2Antialiasing* a = Part(b->antialiasing)) {
+        a->aaFlags = 1;
+        a->strength = t.antialiasingStrength ? t.antialiasingStrength->value : 1.0f;
+    }
+    if (b->header)
+        if (LWO2Opacity* op = Part(b->header->opacity)) op->opacity = t.textureOpacity ? t.textureOpacity->value : 1.0f;
+    if (!b->sticky) Part(b->sticky);
+}
+
+uint32_t LWOBTypeToHeaderType(const char* typeName) {
+    for (const char* name : kProjections)
+        if (typeName && strcmp(typeName, name) == 0) return Id("IMAP");
+    return Id("PROC");
+}
+
+int32_t LWOBProjectionCode(const char* typeName) {
+    for (int32_t k = 0; k < 5; ++k)
+        if (typeName && strcmp(typeName, kProjections[k]) == 0) return k;
+    return 0;
+}
+
 int32_t LWO2ToLWOBChannel(int32_t lwo2Channel) {
     for (const Pair& p : kChannels)
         if (p.lwo2 == uint32_t(lwo2Channel)) return int32_t(p.lwob);
@@ -407,10 +416,11 @@ int32_t LWOBToLWO2Surface(LWObjectContext* ctx, const LWOBSurfaceChunks* in, LWO
             a->mode = b.alphaOptions->values[0];
             a->value = b.alphaOptions->values[1] / 255.0f;
         }
-    for (uint16_t i = 0; i < b.textureCount; ++i) TextureToBlock(ctx, b.textures[i], o);
+    for (uint16_t i = 0; i < b.textureCount; ++i) LWOBTextureToLWO2Block(ctx, b.textures[i], o);
     for (uint16_t i = 0; i < b.shaderCount; ++i) {
-        LWO2TextureBlock* block = AddBlock(o, Id("SHDR"));
+        LWO2TextureBlock* block = LWO2AddBlock(ctx, o);
         if (!block) break;
+        block->headerType = int32_t(Id("SHDR"));
         if (LWO2Function* f = Part(block->function)) {
             LWTextCopy(f->functionName, sizeof f->functionName, b.shaders[i].name);
             if (const LWOBShaderData* d = b.shaders[i].data; d && d->dataSize && d->data)

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "lightwave/LWColour.h"
 #include "lightwave/LWMaterial.h"
+#include "lightwave/LWSideFile.h"
 #include "lightwave/tests/LWTestContext.h"
 #include "testkit/TempPrefix.h"
 
@@ -149,6 +151,90 @@ TEST(LWColour, WithoutMapsOrFileOnlyFlagTwoGivesSurfaceColours) {
             EXPECT_EQ(c.ops().PolygonGet(c.get(), 1)->colours[0], 1);
         }
     }
+}
+
+TEST(LWColour, PolygonVertexColoursAnswerWhetherThePolygonGetsColours) {
+    // Polygon 0 of surface "s" (blue), polygon 1 of "t" (no colour map, no tag).
+    struct Case {
+        bool surfaceMap;  // "s" names an "RGBA" map "paint" holding (1, 0, 0, 0.25) at point 1
+        bool tagged;      // polygon 1 tagged with an "RGB " map covering its corners
+        uint32_t flags;
+        int32_t polygon;
+        int32_t result;
+        Rgba second;  // the colour of the polygon's second corner when given
+    };
+    const Case cases[] = {
+        {true, false, 0, 0, 1, {1, 0, 0, 0.25f}},
+        {true, false, 2, 0, 1, {0.25f, 0, 0.75f, 0.25f}},
+        {false, false, 0, 1, 0, {}},
+        {false, false, 2, 1, 1, {0.78f, 0.78f, 0.78f, 1}},
+        {false, true, 0, 1, 1, {0, 1, 0, 1}},
+    };
+    for (const Case& k : cases) {
+        Context c;
+        LWMaterial* m = Object(c);
+        if (k.surfaceMap) {
+            m->colourMapType = kRGBA;
+            snprintf(m->colourMapName, sizeof m->colourMapName, "paint");
+            const float value[4] = {1, 0, 0, 0.25f};
+            c.ops().VMapSet(c.get(), c.ops().VMapAdd(c.get(), kRGBA, "paint", 4), 1, value);
+        }
+        if (k.tagged) {
+            const int32_t map = c.ops().VMapAdd(c.get(), kRGB, "green", 3);
+            const float green[3] = {0, 1, 0};
+            for (int32_t p : {1, 3, 2}) c.ops().VMapSet(c.get(), map, p, green);
+            c.ops().PTagSetPolygon(c.get(), 1, kRGB, "green");
+        }
+        LWVertexColour out[3] = {};
+        EXPECT_EQ(LWPolygonVertexColours(c.get(), k.polygon, k.flags, out), k.result) << k.polygon << " " << k.flags;
+        if (k.result == 1) {
+            EXPECT_EQ((Rgba{out[1].r, out[1].g, out[1].b, out[1].a}), k.second) << k.polygon << " " << k.flags;
+        }
+    }
+}
+
+TEST(LWColour, VclReadKeepsEntriesPerPointAndApplyFindsThemPerPolygon) {
+    Context c;
+    Object(c);
+    WriteVcl("VCLFILE\n-\n-\n4\n5\n1\n0 255 0 0 255\n2\n0 0 255 0 255\n1 0 255 0 255\n1\n0 9 9 9 9\n1\n1 7 7 7 7\n");
+    LWSideFileReader reader;
+    ASSERT_EQ(LWSideFileOpen(c.get(), &reader, ".vcl", true), 0);
+    LWVclTables tables;
+    EXPECT_EQ(LWVclRead(c.get(), &reader, tables), 0);
+    LWSideFileClose(&reader);
+    EXPECT_EQ(tables.first, (std::vector<int32_t>{0, 1, 3, 4}));
+    EXPECT_EQ(tables.count, (std::vector<int32_t>{1, 2, 1, 1}));
+    ASSERT_EQ(tables.entries.size(), 5u);
+    EXPECT_EQ(tables.entries[2].polygon, 1);
+    EXPECT_EQ(tables.entries[2].g, 255);
+    EXPECT_EQ(LWVclApply(c.get(), tables, 0), 0);
+    // Polygon 0 (points 0 1 2) finds an entry of its own at each corner; polygon 1 (1 3 2) misses point 2.
+    EXPECT_EQ(ColourAt(c, 0, 2), (Rgba{9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 9 / 255.0f}));
+    EXPECT_EQ(ColourAt(c, 1, 0)[0], -1.0f);
+
+    // A bad header is 7 with the reason and the path; reading through the computation leaves no message.
+    WriteVcl("VCLFILE \n");
+    ASSERT_EQ(LWSideFileOpen(c.get(), &reader, ".vcl", true), 0);
+    LWVclTables bad;
+    EXPECT_EQ(LWVclRead(c.get(), &reader, bad), 7);
+    LWSideFileClose(&reader);
+    EXPECT_NE(std::string(c->errorDetail).find("NOT VCL FILE"), std::string::npos) << c->errorDetail;
+    EXPECT_EQ(LWColourReadSideFile(c.get(), 0), 7);
+    EXPECT_STREQ(c->errorDetail, "");
+}
+
+TEST(LWColour, SurfaceColoursGiveEachPolygonItsSurfacesColour) {
+    Context c;
+    Object(c);
+    EXPECT_EQ(LWColourFromSurfaces(c.get()), 0);
+    EXPECT_EQ(c.ops().ColourCount(c.get()), 2);
+    EXPECT_EQ(ColourAt(c, 0, 1), (Rgba{0, 0, 1, 1}));
+    EXPECT_EQ(c.ops().PolygonGet(c.get(), 1)->colours[2], 1);
+    // Vertex maps that give no polygon a colour leave every polygon without one.
+    c.ops().ColourFreeAll(c.get());
+    c.ops().VMapAdd(c.get(), kRGBA, "unused", 4);
+    EXPECT_EQ(LWColourFromVertexMaps(c.get(), 0), 0);
+    EXPECT_EQ(c.ops().ColourCount(c.get()), 0);
 }
 
 } // namespace

@@ -316,6 +316,40 @@ TEST(LWObjectWrite, LWO2SurfacesConvertToLWOB) {
     EXPECT_EQ(LWO2ToLWOBProcName(LWId('C', 'O', 'L', 'R'), "Turbulence", name, sizeof name), 0);
     EXPECT_EQ(LWIntLog2(1024), 10);
     EXPECT_EQ(LWIntLog2(0), 0);
+    // LWOB texture type names: the five image maps with their projection, anything else a procedural.
+    const struct {
+        const char* name;
+        const char* header;
+        int32_t projection;
+    } types[] = {
+        {"Planar Image Map", "IMAP", 0},    {"Cylindrical Image Map", "IMAP", 1}, {"Spherical Image Map", "IMAP", 2},
+        {"Cubic Image Map", "IMAP", 3},     {"Front Projection Image Map", "IMAP", 4},
+        {"planar image map", "PROC", 0},    {"Wood", "PROC", 0},
+    };
+    for (const auto& t : types) {
+        EXPECT_EQ(LWOBTypeToHeaderType(t.name), LWId(t.header[0], t.header[1], t.header[2], t.header[3])) << t.name;
+        EXPECT_EQ(LWOBProjectionCode(t.name), t.projection) << t.name;
+    }
+    // A new block: zero-filled with an enabled header of ordinal 0x80; its texture map has unit scale and
+    // every part, and asking again gives the same map.
+    LWO2SurfaceChunks blocks{};
+    LWO2TextureBlock* first = LWO2AddBlock(c.get(), &blocks);
+    ASSERT_NE(first, nullptr);
+    LWO2TextureBlock* second = LWO2AddBlock(c.get(), &blocks);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(blocks.blockCount, 2);
+    ASSERT_NE(second->header, nullptr);
+    EXPECT_EQ(uint8_t(second->header->ordinal[0]), 0x80);
+    EXPECT_EQ(second->header->ordinal[1], 0);
+    ASSERT_NE(second->header->enabled, nullptr);
+    EXPECT_EQ(second->header->enabled->value, 1);
+    EXPECT_EQ(second->textureMap, nullptr);
+    LWO2TextureMap* map = LWO2BlockAddTMap(c.get(), second);
+    ASSERT_TRUE(map && map->centre && map->scale && map->rotation && map->objectReference && map->falloff && map->coordinateSystem);
+    EXPECT_EQ(map->scale->colour[0], 1.0f);
+    EXPECT_EQ(map->centre->colour[0], 0.0f);
+    EXPECT_EQ(LWO2BlockAddTMap(c.get(), second), map);
+    LWO2SurfFree(c.get(), &blocks);
     // The context's own kind: a copy sharing the body, which freeing leaves alone.
     c.Surface("s", Body().Sub("COLR", Body().F4(1).F4(0).F4(0).U2(0)));
     LWSurface* copy = LWSurfaceFindInKind(c.get(), "s", 2);

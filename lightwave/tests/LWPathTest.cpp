@@ -37,6 +37,26 @@ struct Buffers {
 // Runs one operation with the given inputs and answers the text of the named output.
 enum Out { kOutput, kFolder, kFileName, kExtension };
 
+// The routine each code names, as callers outside the entry point reach it.
+void (*RoutineOf(int32_t code))(LWPathRequest*) {
+    switch (code) {
+    case LW_PATH_TO_BACKSLASHES: return LWPathToBackslashes;
+    case LW_PATH_SPLIT: return LWPathSplit;
+    case LW_PATH_JOIN: return LWPathJoin;
+    case LW_PATH_REPLACE_EXTENSION: return LWPathReplaceExtension;
+    case LW_PATH_FILE_NAME: return LWPathFileName;
+    case LW_PATH_FOLDER: return LWPathFolder;
+    case LW_PATH_EXTENSION: return LWPathExtension;
+    case LW_PATH_JOIN_FILE: return LWPathJoinFile;
+    case LW_PATH_RELATIVE: return LWPathRelative;
+    case LW_PATH_PARENT: return LWPathParent;
+    case LW_PATH_TO_PORTABLE: return LWPathToPortable;
+    case LW_PATH_TO_NATIVE: return LWPathToNative;
+    case LW_PATH_EXISTS: return LWPathExists;
+    default: return nullptr;
+    }
+}
+
 std::string PathRun(int32_t code, const char* source, const char* folderIn, const char* extensionIn, Out out,
                 const char* fileNameIn = nullptr) {
     Buffers b;
@@ -46,12 +66,24 @@ std::string PathRun(int32_t code, const char* source, const char* folderIn, cons
     if (fileNameIn) strcpy(b.fileName, fileNameIn);
     EXPECT_EQ(LWPathOp(code, &b.request), 1) << code << " " << (source ? source : "");
     EXPECT_EQ(b.request.result, 0u);
-    switch (out) {
-    case kFolder: return b.folder;
-    case kFileName: return b.fileName;
-    case kExtension: return b.extension;
-    default: return b.output;
-    }
+    auto text = [out](const Buffers& x) -> std::string {
+        switch (out) {
+        case kFolder: return x.folder;
+        case kFileName: return x.fileName;
+        case kExtension: return x.extension;
+        default: return x.output;
+        }
+    };
+    // The named routine alone gives what the entry point gives for its code.
+    Buffers direct;
+    direct.request.source = source;
+    if (folderIn) strcpy(direct.folder, folderIn);
+    if (extensionIn) strcpy(direct.extension, extensionIn);
+    if (fileNameIn) strcpy(direct.fileName, fileNameIn);
+    RoutineOf(code)(&direct.request);
+    EXPECT_EQ(direct.request.result, 0u) << code;
+    EXPECT_EQ(text(direct), text(b)) << "routine of code " << code;
+    return text(b);
 }
 
 TEST(LWPath, OperationsGiveThePortableAndNativeForms) {
@@ -117,6 +149,9 @@ TEST(LWPath, UnknownCodesAndMissingArgumentsChangeNothing) {
         b.request.output = nullptr;
         EXPECT_EQ(LWPathOp(code, &b.request), 0) << code;
         EXPECT_EQ(b.request.result, 1u) << code;
+        b.request.result = 0;
+        RoutineOf(code)(&b.request);
+        EXPECT_EQ(b.request.result, 1u) << "routine of code " << code;
     }
 }
 

@@ -31,7 +31,7 @@ LWSceneEnvelope* Envelope(const std::vector<KeySpec>& keys, int32_t pre = 1, int
     }
     e->preBehaviour = pre;
     e->postBehaviour = post;
-    LWScenePrepareTangents(e);
+    LWScene::PrepareTangents(e);
     return e;
 }
 
@@ -236,6 +236,34 @@ TEST(LWSceneAnimation, MotionsEvaluateAndConvertToNineChannels) {
     EXPECT_DOUBLE_EQ(LWSceneEvaluateEnvelope(channels->next->next->next->next->next->next, 0.875), 2.75);  // scale x at frame 26.25
     LWSceneEnvelopeFree(channels);
     LWSceneMotionFree(m);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LWSceneAnimation, CurveRoutinesFollowTheirFormulas) {
+    // Hermite weights at u: h1 = 2u^3 - 3u^2 + 1, h2 = -2u^3 + 3u^2, h3 = u^3 - 2u^2 + u, h4 = u^3 - u^2.
+    const double basis[][5] = {{0, 1, 0, 0, 0}, {1, 0, 1, 0, 0}, {0.5, 0.5, 0.5, 0.125, -0.125}, {0.25, 0.84375, 0.15625, 0.140625, -0.046875}};
+    for (const auto& b : basis) {
+        double h[4];
+        LWScene::HermiteBasis(b[0], h);
+        for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(h[i], b[i + 1]) << "u " << b[0] << " h" << i + 1;
+    }
+    // The cubic Bezier of (a, b, c, d) at s, and the parameter that reaches a time on a curve of times.
+    const double values[][6] = {{0, 1, 2, 3, 0.5, 1.5}, {0, 0, 1, 1, 0.5, 0.5}, {2, 2, 2, 2, 0.3, 2}, {0, 3, 3, 0, 0.5, 2.25}};
+    for (const auto& v : values) EXPECT_NEAR(LWScene::BezierValue(v[0], v[1], v[2], v[3], v[4]), v[5], 1e-12);
+    for (double t : {0.1, 0.5, 0.9}) {
+        const double s = LWScene::BezierParameter(0, 0.2, 0.9, 1, t, 0, 1);
+        EXPECT_NEAR(LWScene::BezierValue(0, 0.2, 0.9, 1, s), t, 1e-4) << t;
+    }
+    EXPECT_DOUBLE_EQ(LWScene::BezierParameter(0, 1, 2, 3, 1.5, 0, 1), 0.5);  // the first halving hits
+    // De Casteljau at s: the middle point lies on the curve, the ends stay.
+    const double p[4] = {0, 3, 3, 0};
+    double out[7];
+    LWScene::SplitBezier(p, 0.5, out);
+    const double expected[7] = {0, 1.5, 2.25, 2.25, 2.25, 1.5, 0};
+    for (int i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(out[i], expected[i]) << i;
 }
 
 } // namespace

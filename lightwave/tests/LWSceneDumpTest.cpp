@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <string>
 
 #include "LWCapture.h"
@@ -185,6 +186,54 @@ TEST(LWSceneDump, LoadedObjectsAndWeightMapsAreSummed) {
     EXPECT_NE(text.find("\t\t\tWeight \n\t\t\t{\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\t\t\t\t0    1.000000\n"), std::string::npos);
     EXPECT_NE(text.find("\t\t\t\t2    0.500000\n"), std::string::npos);
+    LWSceneContextDestroy(&ctx);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LWSceneDump, EachBlockWriterGivesItsBlockOfTheWholeDump) {
+    LWSceneContext* ctx = lwtest::OpenScene("LWSC\n3\nAddNullObject Body\nAddBone\nBoneName b1\nAddLight\nLightName Lamp\n"
+                                            "AddCamera\nCameraName Eye\n");
+    ASSERT_NE(ctx, nullptr);
+    const std::string whole = Dump(ctx);
+    LWSceneItem* object = ctx->ops.FirstItem(ctx, LW_SCENE_OBJECT, nullptr);
+    LWSceneItem* bone = ctx->ops.FirstItem(ctx, LW_SCENE_BONE, object);
+    LWSceneItem* light = ctx->ops.FirstItem(ctx, LW_SCENE_LIGHT, nullptr);
+    LWSceneItem* camera = ctx->ops.FirstItem(ctx, LW_SCENE_CAMERA, nullptr);
+    ASSERT_TRUE(object && bone && light && camera);
+    struct Case {
+        const char* name;
+        std::function<void(FILE*)> write;  // at the level the whole dump writes the block
+        std::function<void(FILE*)> writeNull;  // the same writer with no record: nothing
+    };
+    const Case cases[] = {
+        {"fog", [&](FILE* f) { LWScene::DumpFog(ctx, ctx->ops.GetFog(ctx), f, 1); }, [&](FILE* f) { LWScene::DumpFog(ctx, nullptr, f, 1); }},
+        {"backdrop", [&](FILE* f) { LWScene::DumpBackdrop(ctx, ctx->ops.GetBackdrop(ctx), f, 1); },
+         [&](FILE* f) { LWScene::DumpBackdrop(ctx, nullptr, f, 1); }},
+        {"composite", [&](FILE* f) { LWScene::DumpComposite(ctx, ctx->ops.GetComposite(ctx), f, 1); },
+         [&](FILE* f) { LWScene::DumpComposite(ctx, nullptr, f, 1); }},
+        {"processing", [&](FILE* f) { LWScene::DumpProcessing(ctx, ctx->ops.GetProcessing(ctx), f, 1); },
+         [&](FILE* f) { LWScene::DumpProcessing(ctx, nullptr, f, 1); }},
+        {"illumination", [&](FILE* f) { LWScene::DumpIllumination(ctx, ctx->ops.GetIllumination(ctx), f, 1); },
+         [&](FILE* f) { LWScene::DumpIllumination(ctx, nullptr, f, 1); }},
+        {"object item", [&](FILE* f) { LWScene::DumpItem(ctx, object, f, 1); }, [&](FILE* f) { LWScene::DumpItem(ctx, nullptr, f, 1); }},
+        {"light item", [&](FILE* f) { LWScene::DumpItem(ctx, light, f, 1); }, [&](FILE* f) { LWScene::DumpLight(ctx, nullptr, f, 1); }},
+        {"camera item", [&](FILE* f) { LWScene::DumpItem(ctx, camera, f, 1); }, [&](FILE* f) { LWScene::DumpCamera(ctx, nullptr, f, 1); }},
+        {"bone record", [&](FILE* f) { LWScene::DumpBone(ctx, ctx->ops.BoneOf(ctx, bone), f, 2); },
+         [&](FILE* f) { LWScene::DumpBone(ctx, nullptr, f, 1); }},
+    };
+    for (const Case& k : cases) {
+        lwtest::Capture out;
+        k.write(out.Stream());
+        const std::string block = out.Text();
+        EXPECT_GT(block.size(), 8u) << k.name;
+        EXPECT_NE(whole.find(block), std::string::npos) << k.name << ":\n" << block;
+        lwtest::Capture none;
+        k.writeNull(none.Stream());
+        EXPECT_EQ(none.Text(), "") << k.name;
+    }
     LWSceneContextDestroy(&ctx);
 }
 

@@ -124,7 +124,7 @@ TEST(LWSceneItemVector, BoneRestPointsFollowTheParentBones) {
     EXPECT_NEAR(bone("Loop")->BoneRestStart[2], double(ctx->NumItems + 1), 1e-12);
     LWMatrix4 m;
     o.ComputeBoneRest(ctx);
-    LWSceneBoneRestMatrix(ctx, body, &m);  // not a bone: the identity
+    LWScene::BoneRestMatrix(ctx, body, &m);  // not a bone: the identity
     EXPECT_EQ(m.m[0][0], 1.0);
     EXPECT_EQ(m.m[3][2], 0.0);
     LWSceneContextDestroy(&ctx);

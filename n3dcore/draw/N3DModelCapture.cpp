@@ -13,6 +13,7 @@
 #include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/mesh/N3DMesh.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/readers/N3DLWLibraryBridge.h"
 #include "n3dcore/readers/N3DLightWaveLoad.h"
 #include "n3dcore/readers/N3DOBJReader.h"
 #include "n3dcore/scene/N3DScene.h"
@@ -79,6 +80,10 @@ N3DObjectLayer* LoadModelFile(const ZTString& path) {
     if (N3DObjectLayer* layer = LoadLWOBFile(N3DString::ConstructFromString(path), &settings)) return layer;
     if (N3DObjectLayer* layer = LoadLWO2File(N3DString::ConstructFromString(path), &settings)) return layer;
     if (N3DObjectLayer* layer = LoadLWSFile(N3DString::ConstructFromString(path), &settings)) return layer;
+    // What the core's own readers refuse, the LightWave library reads, at the core's units.
+    const N3DModelScaleSettings librarySettings{100.0f, 59.5f};
+    if (N3DObjectLayer* layer = LoadLWOFileWithLibrary(N3DString::ConstructFromString(path), &librarySettings)) return layer;
+    if (N3DObjectLayer* layer = LoadLWSFileWithLibrary(N3DString::ConstructFromString(path), &librarySettings)) return layer;
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "n3dcore/readers/N3DLWLibraryAccess.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "lightwave/LWSceneContext.h"
 #include "lightwave/LWScenePath.h"
 #include "n3dcore/N3DCommonOperator.h"
+#include "n3dcore/scene/N3DNode.h"
 
 namespace N3DCore {
 
@@ -49,6 +51,22 @@ LWObjectContext* FindLoadedLWObject(LWSceneContext* scene, const char* name) {
         if (object && object->object && std::strcmp(object->FileName, name) == 0) return object->object;
     }
     return nullptr;
+}
+
+Imath::M44f LWRotationMatrix(double heading, double pitch, double bank) {
+    const float h = float(-heading), p = float(-pitch), b = float(bank);
+    Imath::M44f z, x, y;
+    z[0][0] = std::cos(b), z[0][1] = std::sin(b), z[1][0] = -std::sin(b), z[1][1] = std::cos(b);
+    x[1][1] = std::cos(p), x[1][2] = std::sin(p), x[2][1] = -std::sin(p), x[2][2] = std::cos(p);
+    y[0][0] = std::cos(h), y[0][2] = -std::sin(h), y[2][0] = std::sin(h), y[2][2] = std::cos(h);
+    return z * x * y;
+}
+
+void PoseNodeFromMatrix(N3DNode* node, const Imath::M44f& matrix) {
+    if (!node || !node->SetFromMatrix44(matrix)) return;
+    node->SetInitialTranslation(node->trans);
+    node->SetInitialRotation(node->rotquat);
+    node->SetInitialScale(node->scale);
 }
 
 bool IsNotFinite(double value) {

@@ -3,6 +3,8 @@
 // objects a scene names, objects another item already loaded, and item vectors with a fall-back time.
 #include <cstdint>
 
+#include <Imath/ImathMatrix.h>
+
 #include "n3dcore/N3DString.h"
 
 struct LWObjectContext;
@@ -11,6 +13,8 @@ struct LWSceneContext;
 struct LWSceneItem;
 
 namespace N3DCore {
+
+class N3DNode;
 
 // Format code 2, then 1; null when neither reads. Without settings, all zero except the two UV channel
 // numbers 1 and 1.
@@ -23,6 +27,12 @@ LWObjectContext* FindLoadedLWObject(LWSceneContext* scene, const char* name);
 // out = the item's vector of the group (the library's vector kinds; 6 scale) at time 0, else at the
 // scene's current frame; (1, 1, 1) for scale and (0, 0, 0) otherwise when neither is finite.
 bool GetLWChannelVector(LWSceneContext* scene, LWSceneItem* item, int32_t group, double out[3]);
+// The row-vector form of a LightWave rotation in the core's frame: a point turned by the bank about z,
+// then by -pitch about x, then by -heading about y (radians).
+Imath::M44f LWRotationMatrix(double heading, double pitch, double bank);
+// The node's pose from the matrix (translation, rotation, scale), which becomes its initial pose too;
+// nothing changes when the matrix does not decompose.
+void PoseNodeFromMatrix(N3DNode* node, const Imath::M44f& matrix);
 // Infinite or not a number.
 bool IsNotFinite(double value);
 

@@ -277,15 +277,11 @@ void N3DLWO2Reader::DeleteUnusedMaterials(N3DLWO2TagMaterials& tags, std::vector
     meshes.clear();
 }
 
-bool N3DLWO2Reader::BuildMesh(const ZTString& path, const N3DString& prefix, N3DObjectLayer* layer, N3DMesh* mesh,
-                              int32_t group, int32_t index, N3DTextureMappingMap& mappings,
-                              N3DLWO2LayerInfoMap& layers, bool prefixed, bool halfTurnY,
-                              N3DLightWaveLoadSettings* s) {
-    mesh->normalsPerVertex = 1;
-    mesh->BuildFlatNormals(true);
-    if (halfTurnY) MirrorPointsXZ(mesh);
-    ProjectTextureCoordinates(mesh, mappings);
-    mesh->BuildNormals(true, kMeshSmoothingAngle);
+namespace {
+
+// Gives a finished mesh its node, its name and its materials' base path; false when it got no node.
+bool BindMesh(const ZTString& path, const N3DString& prefix, N3DObjectLayer* layer, N3DMesh* mesh, int32_t group,
+              int32_t index, const N3DLWO2LayerInfoMap* layers, bool prefixed, N3DLightWaveLoadSettings* s) {
     N3DNode* node = layer->AddMeshNode(mesh);
     if (!node) return false;
     const N3DString countName = Joined({mesh->name, N3DString("_"), ZeroFilled(layer->GetMeshCount())});
@@ -293,8 +289,9 @@ bool N3DLWO2Reader::BuildMesh(const ZTString& path, const N3DString& prefix, N3D
         mesh->name = countName;
     } else {
         if (!prefixed) {
-            const auto info = layers.find(mesh);
-            const N3DString layerName = info != layers.end() ? info->second.name : N3DString();
+            N3DString layerName;
+            if (layers)
+                if (const auto info = layers->find(mesh); info != layers->end()) layerName = info->second.name;
             mesh->name = Joined({SanitizeName(layerName), N3DString("_"), ZeroFilled(group + 1), N3DString("_"),
                                  N3DString(std::to_string(index + 1).c_str())});
         } else {
@@ -309,6 +306,47 @@ bool N3DLWO2Reader::BuildMesh(const ZTString& path, const N3DString& prefix, N3D
         if (m && !m->slots[0].fileName.IsEmpty()) m->slots[0].baseFolder = N3DString(path);
     }
     return true;
+}
+
+} // namespace
+
+bool N3DLWO2Reader::BuildMesh(const ZTString& path, const N3DString& prefix, N3DObjectLayer* layer, N3DMesh* mesh,
+                              int32_t group, int32_t index, N3DTextureMappingMap& mappings,
+                              N3DLWO2LayerInfoMap& layers, bool prefixed, bool halfTurnY,
+                              N3DLightWaveLoadSettings* s) {
+    mesh->normalsPerVertex = 1;
+    mesh->BuildFlatNormals(true);
+    if (halfTurnY) MirrorPointsXZ(mesh);
+    ProjectTextureCoordinates(mesh, mappings);
+    mesh->BuildNormals(true, kMeshSmoothingAngle);
+    return BindMesh(path, prefix, layer, mesh, group, index, &layers, prefixed, s);
+}
+
+bool AddLWSMeshCopy(const ZTString& resolvedPath, const N3DString& fileName, N3DObjectLayer* layer, N3DMesh* mesh,
+                    N3DLightWaveLoadSettings* settings) {
+    // The copy already carries the mirroring and the texture projection of the mesh it was copied from.
+    mesh->normalsPerVertex = 1;
+    mesh->BuildFlatNormals(true);
+    mesh->BuildNormals(true, kMeshSmoothingAngle);
+    return BindMesh(resolvedPath, fileName, layer, mesh, -1, -1, nullptr, true, settings);
+}
+
+void RemoveEmptyMeshes(N3DObjectLayer* layer, std::vector<N3DMesh*>& made) {
+    for (int32_t i = layer->GetMeshCount() - 1; i >= 0; --i) {
+        N3DMesh* mesh = layer->GetMesh(i);
+        if (!mesh || !mesh->positions.empty()) continue;
+        N3DNode* node = mesh->boundNode;
+        if (node && !node->GetChildren().empty()) continue;
+        const bool tracked = layer->nodesByMesh.count(mesh) != 0;
+        layer->RemoveMesh(mesh, -1, -1, -1, true);
+        // A node the layer does not track for the mesh is taken out here.
+        if (node && !tracked && node->GetParent()) {
+            node->GetParent()->RemoveChild(node);
+            delete node;
+        }
+        made.erase(std::remove(made.begin(), made.end(), mesh), made.end());
+        delete mesh;
+    }
 }
 
 void FormatIndexedName(ZTString& out, const ZTString& name, int32_t number) {
@@ -444,21 +482,7 @@ N3DObjectLayer* ReadLWO2Object(N3DLWO2Reader& reader, const ZTString& path, std:
         }
     }
 
-    for (int32_t i = raw->GetMeshCount() - 1; i >= 0; --i) {
-        N3DMesh* mesh = raw->GetMesh(i);
-        if (!mesh || !mesh->positions.empty()) continue;
-        N3DNode* node = mesh->boundNode;
-        if (node && !node->GetChildren().empty()) continue;
-        const bool tracked = raw->nodesByMesh.count(mesh) != 0;
-        raw->RemoveMesh(mesh, -1, -1, -1, true);
-        // A node the layer does not track for the mesh is taken out here.
-        if (node && !tracked && node->GetParent()) {
-            node->GetParent()->RemoveChild(node);
-            delete node;
-        }
-        meshes.erase(std::remove(meshes.begin(), meshes.end(), mesh), meshes.end());
-        delete mesh;
-    }
+    RemoveEmptyMeshes(raw, meshes);
     if (!settings->groupByLayer) MakeMeshNamesUnique(raw);
     for (int32_t i = 0; i < raw->GetMeshCount(); ++i) {
         N3DMesh* mesh = raw->GetMesh(i);

@@ -139,6 +139,13 @@ N3DObjectLayer* ReadLWO2Object(N3DLWO2Reader& reader, const Zantor::ZTString& pa
                                std::shared_ptr<Zantor::ZTStream> stream, Zantor::ZTImportStream& in);
 bool ReadLWO2Chunks(N3DLWO2Reader& reader, Zantor::ZTImportStream& in, N3DLWO2LayerInfoMap& layers,
                     std::vector<N3DMesh*>& meshes, N3DTextureMappingMap& mappings);
+// A mesh copied from one BuildMesh finished, for a scene's second reference to its file: normals, node,
+// name and base path as BuildMesh gives them; false when it got no node.
+bool AddLWSMeshCopy(const Zantor::ZTString& resolvedPath, const N3DString& fileName, N3DObjectLayer* layer,
+                    N3DMesh* mesh, N3DLightWaveLoadSettings* settings);
+// Deletes, last first, the layer's meshes without points whose node is missing or has no children,
+// dropping each from made as well.
+void RemoveEmptyMeshes(N3DObjectLayer* layer, std::vector<N3DMesh*>& made);
 // Every mesh gets "_<n>" with the first n that no earlier mesh's new name has.
 void MakeMeshNamesUnique(N3DObjectLayer* layer);
 void FormatIndexedName(Zantor::ZTString& out, const Zantor::ZTString& name, int32_t number);

@@ -41,7 +41,15 @@ bool FinalizeObjectLayer(N3DObjectLayer* layer, float sx, float sy, float sz) {
     }
     if (!bound) return true;
     N3DNode* root = layer->root;
-    root->BakeRotationAndScaleTree(V3f(sx, sy, sz));
+    BakeNodeTreeScale(root, V3f(sx, sy, sz));
+    ScaleNodeMeshPoints(layer, root, sx, sy, sz);
+    RestoreNodeInheritance(root);
+    layer->UpdateBounds();
+    return true;
+}
+
+void BakeNodeTreeScale(N3DNode* root, const V3f& factors) {
+    root->BakeRotationAndScaleTree(factors);
     root->SetInitialScale(root->scale);
     const bool inherits = root->inheritrotation;
     if (inherits) root->BakeInheritedRotationTree();
@@ -49,10 +57,6 @@ bool FinalizeObjectLayer(N3DObjectLayer* layer, float sx, float sy, float sz) {
     if (inherits) root->RestoreInheritedRotationTree();
     ResetNodeScales(root);
     root->CopyCurrentToInitial();
-    ScaleNodeMeshPoints(layer, root, sx, sy, sz);
-    RestoreNodeInheritance(root);
-    layer->UpdateBounds();
-    return true;
 }
 
 void ScaleNodeTranslations(N3DNode* node) {

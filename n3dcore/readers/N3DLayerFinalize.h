@@ -11,6 +11,9 @@ class N3DObjectLayer;
 // False for a null layer or one without a root node; true, unchanged, when no mesh is bound to a node.
 bool FinalizeObjectLayer(N3DObjectLayer* layer, float sx, float sy, float sz);
 
+// The factors and the tree's rotations baked in: translations scaled, every scale 1, the result the
+// initial pose.
+void BakeNodeTreeScale(N3DNode* root, const Imath::V3f& factors);
 // Each over the node and its subtree, the node before its children.
 void ScaleNodeTranslations(N3DNode* node);
 void ResetNodeScales(N3DNode* node);

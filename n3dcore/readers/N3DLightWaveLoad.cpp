@@ -91,11 +91,6 @@ int32_t DetectLightWaveFileKind(const ZTString& /*path*/, const std::shared_ptr<
     return kLightWaveNone;
 }
 
-N3DObjectLayer* ReadLWSScene(N3DLWSReadContext& /*context*/, const ZTString& /*path*/,
-                             N3DImportStreamHolder& /*holder*/) {
-    return nullptr;
-}
-
 bool IsChunkID(uint32_t id, const char* text) {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {

@@ -31,8 +31,25 @@ public:
     explicit N3DImportStreamHolder(std::shared_ptr<Zantor::ZTStream> stream);
     ~N3DImportStreamHolder();
 
+    // The next line, decoded, without its line end (a line feed, a carriage return, or both in that
+    // order); a last line without a line end is a line too. False, out empty, at the end of the data.
+    bool ReadLine(Zantor::ZTString& out);
+
     std::shared_ptr<Zantor::ZTStream> stream;
     std::shared_ptr<Zantor::ZTImportStream> reader;
+};
+
+// One accepted "LoadObjectLayer" line of a scene.
+struct N3DLWSObjectEntry {
+    int32_t index = 0;        // position in the entry list
+    int32_t layerNumber = 0;  // 1-based, 0 when the text does not parse
+    Zantor::ZTString fileName;      // as the scene writes it
+    Zantor::ZTString resolvedPath;  // what the file is opened with
+    int32_t parentKind = -1;        // 1 object, 2 light, 3 camera, 4 bone
+    int32_t parentIndex = -1;       // among the items of its kind, from 0
+    // Channels in LightWave order (position x y z, heading pitch bank, scale x y z): the numbers kept
+    // from the last "Key" line of each channel block.
+    std::vector<std::vector<double>> channels;
 };
 
 // The state of one scene read.
@@ -40,9 +57,9 @@ class N3DLWSReadContext {
 public:
     explicit N3DLWSReadContext(N3DLightWaveLoadSettings* s) : settings(s) {}
 
-    std::vector<N3DString> objectFiles;
-    std::vector<N3DString> objectNames;
-    N3DLightWaveLoadSettings* settings = nullptr;
+    std::vector<N3DLWSObjectEntry> entries;
+    std::vector<Zantor::ZTString> resolvedPaths;  // entry i's resolved path at position i
+    N3DLightWaveLoadSettings* settings = nullptr;  // not owned
 };
 
 enum ELightWaveFileKind : int32_t {
@@ -64,7 +81,8 @@ N3DObjectLayer* LoadLightWaveFile(const Zantor::ZTString& path, std::shared_ptr<
 // Leaves the reader behind the bytes it looked at (byte 4 for a scene, 12 for a form).
 int32_t DetectLightWaveFileKind(const Zantor::ZTString& path, const std::shared_ptr<Zantor::ZTStream>& stream,
                                 Zantor::ZTImportStream* reader);
-// Scenes are not read by the 3D core yet: null.
+// The scene's LWO2 objects, each with a node posed from its channels under its parent's node; a new layer
+// or null.
 N3DObjectLayer* ReadLWSScene(N3DLWSReadContext& context, const Zantor::ZTString& path,
                              N3DImportStreamHolder& holder);
 
