@@ -60,12 +60,13 @@ protected:
     std::optional<hubwebviewtest::ConfigStore> store_;
 };
 
-TEST_F(InfoAreaSignOut, AConfirmedSignOutForgetsTheSavedPasswordAndTellsThePage) {
+// The saved password, the kept token and the session's token go whatever the service answers: kept
+// offline, they would sign the next start in again. The page is told by reason code (or on an admitted
+// page) and the signed-out notice is sent in every case.
+TEST_F(InfoAreaSignOut, ASignOutForgetsTheSecretsLocallyWhateverTheServiceAnswers) {
     auto c = Controller();
     c->ReplacePageView(c->GetView());
     ASSERT_GT(PageBoard(), 0);
-    ASSERT_TRUE(StoreSavedLogin(Z("reader"), Z("secret"), true));
-    ASSERT_NE(StoredPassword(), "\n") << "a password is kept before";
     int signedOut = 0;
     boost::signals2::scoped_connection heard = c->GetEventSender().ConnectKind(
         [&signedOut](ZTEvent&) -> uint32_t {
@@ -73,29 +74,47 @@ TEST_F(InfoAreaSignOut, AConfirmedSignOutForgetsTheSavedPasswordAndTellsThePage)
             return 0;
         },
         SignedOutEvent.Get());
-    // The service refuses: nothing changes.
-    server_->SetRoutes(R"({"/signout": {"responses": [{"drop": true}]}})");
-    SetAuthToken(Z("tok-1"));
-    bridge_.ClearRecord();
-    c->SignOut(2);
-    EXPECT_EQ(signedOut, 0);
-    EXPECT_NE(StoredPassword(), "\n");
-    EXPECT_TRUE(PageCalls().empty());
-    // Confirmed, for the user's own choice on a page no list admits: the page is not told.
-    server_->SetRoutes(R"({"/signout": {"responses": [{"status": 200, "json": "{}"}]}})");
-    SetAuthToken(Z("tok-1"));
-    c->SignOut(1);
-    EXPECT_EQ(signedOut, 1);
-    EXPECT_EQ(StoredPassword(), "\n") << "the saved password is gone";
-    EXPECT_TRUE(PageCalls().empty());
-    // A sign-out the service asked for (reason 2) always tells the page.
-    SetAuthToken(Z("tok-2"));
-    c->SignOut(2);
-    EXPECT_EQ(signedOut, 2);
-    EXPECT_EQ(PageCalls(), std::vector<std::string>{"afterLogout"});
+    const struct {
+        const char* service;
+        int32_t reason;
+        int32_t noticeAll;
+        bool pageTold;
+    } cases[] = {
+        {"drop", 2, 0, true},  {"drop", 1, 0, false}, {"ok", 1, 0, false}, {"ok", 2, 0, true},
+        {"ok", 3, 0, true},    {"status500", 9, 0, true}, {"ok", 17, 0, true}, {"ok", 18, 0, false},
+        {"drop", 8, 1, true},  {"ok", 4, 0, false},
+    };
+    int posts = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.service) + " reason " + std::to_string(k.reason));
+        const std::string reply = std::string(k.service) == "drop"        ? R"({"drop": true})"
+                                  : std::string(k.service) == "status500" ? R"({"status": 500})"
+                                                                          : R"({"status": 200, "json": "{}"})";
+        server_->SetRoutes(R"({"/signout": {"responses": [)" + reply + "]}}");
+        ASSERT_TRUE(StoreSavedLogin(Z("reader"), Z("secret"), true));
+        ASSERT_TRUE(StoreSessionToken(Z("kept-token")));
+        ASSERT_NE(StoredPassword(), "\n") << "a password is kept before";
+        SetAuthToken(Z("tok-1"));
+        c->SetNoticeAllOnSignOut(k.noticeAll);
+        bridge_.ClearRecord();
+        const int before = signedOut;
+        c->SignOut(k.reason);
+        ++posts;
+        EXPECT_EQ(signedOut, before + 1) << "the signed-out notice";
+        EXPECT_EQ(StoredPassword(), "\n") << "the saved password is gone";
+        ZTString token;
+        LoadSessionToken(token);
+        EXPECT_EQ(U(token), "") << "the kept token is gone";
+        GetAuthToken(token);
+        EXPECT_EQ(U(token), "") << "the session's token is gone";
+        ZTString password;
+        GetSignInPassword(password);
+        EXPECT_EQ(U(password), "");
+        EXPECT_EQ(PageCalls(), k.pageTold ? std::vector<std::string>{"afterLogout"} : std::vector<std::string>{});
+    }
     int posted = 0;
     for (const auto& capture : server_->Captures()) posted += capture.path == "/signout" ? 1 : 0;
-    EXPECT_EQ(posted, 3);
+    EXPECT_EQ(posted, posts) << "the service is asked every time";
 }
 
 TEST_F(InfoAreaSignOut, TheStartPageHearsOfServerAndCountsOnlyInItsStates) {
