@@ -26,7 +26,7 @@
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/tests/HubWebViewTestKit.h"
-#include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ScriptedModal.h"
@@ -60,35 +60,17 @@ std::string MetadataReply(const std::string& answer) {
     return R"({"xml": "<?xml version=\"1.0\"?><r errno=\"0\"><item><status>)" + answer + R"(</status></item></r>"})";
 }
 
-class InfoAreaCloudContent : public InfoAreaTest {
+class InfoAreaCloudContent : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
-        InfoAreaTest::SetUp();
-        server_.emplace("loopback_http_server.py");
-        setenv("QUILVANE_CA_FILE", server_->CAFile().c_str(), 1);
-        auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
-        strings[0x220008] = server_->Url(testkit::LoopbackServer::kHttps, "/svc/getmetadata.xml");
-        const std::map<uint32_t, std::string> texts{
-            {0x160043, "wait"},          {0x160041, "alert-busy"},     {0x16001A, "question-registered"},
-            {0x160026, "alert-other-0"}, {0x160028, "alert-other"},    {0x160027, "alert-placeholder"}};
-        for (const auto& [id, text] : texts) strings[id] = text;
-        browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")}},
-                                     strings);
-        root_.emplace();
-        alerts_.emplace();
-        ClearJobKindStarters();
-        ResetSignInState();
-        SetUILocale(Z("en-us"));
-    }
-    void TearDown() override {
-        controller_.reset();
-        model_.reset();
-        alerts_.reset();
-        root_.reset();
-        ResetSignInState();
-        unsetenv("QUILVANE_CA_FILE");
-        server_.reset();
-        InfoAreaTest::TearDown();
+        InfoAreaServiceTest::SetUp();
+        InstallStrings(true, {{0x220008, server_->Url(testkit::LoopbackServer::kHttps, "/svc/getmetadata.xml")},
+                              {0x160043, "wait"},
+                              {0x160041, "alert-busy"},
+                              {0x16001A, "question-registered"},
+                              {0x160026, "alert-other-0"},
+                              {0x160028, "alert-other"},
+                              {0x160027, "alert-placeholder"}});
     }
 
     std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
@@ -145,20 +127,13 @@ protected:
         }
         return out;
     }
-    size_t MetadataRequests() const {
-        size_t n = 0;
-        for (const auto& c : server_->Captures()) n += c.path == "/svc/getmetadata.xml";
-        return n;
-    }
+    size_t MetadataRequests() const { return Requests("/svc/getmetadata.xml"); }
     void SignedIn(const std::string& metadata) {
         server_->SetRoutes(std::string(R"({"/token": {"responses": [{"json": )") + nettest::Json(kTokenReply) +
                            R"(}]}, "/svc/getmetadata.xml": {"responses": [)" + MetadataReply(metadata) + "]}}");
         SetAuthToken(Z("tok-1"));
     }
 
-    std::optional<testkit::LoopbackServer> server_;
-    std::optional<ConfiguredDataRoot> root_;
-    std::optional<hubwebviewtest::AlertBoxes> alerts_;
     std::vector<std::string> alertTexts_;
 };
 
