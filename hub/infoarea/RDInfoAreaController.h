@@ -6,6 +6,7 @@
 // members live under hub/import).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -265,6 +266,19 @@ public:
     int32_t HasBlockingJobs();
     void ShowJobList();
 
+    // Cloud placeholders (bodies in RDInfoAreaCloudPlaceholders.cpp). 1 when the item is usable now; 0
+    // when it is not (a download may have been queued after the user agreed).
+    int32_t EnsureMaterialDownloaded(const ZTString& folder, int32_t choice);
+    int32_t EnsureDocumentDownloaded(const ZTString& folder, const ZTString& followUp, const ZTString& argument);
+    // The application commands of the cloud-installed materials: all downloaded, or all set up anew.
+    void DownloadAllCloudInstallMaterials();
+    void InitCloudInstallMaterials();
+    // One "/materialdownload/" link: its parts (content id, catalog uuid) each requested, the whole link
+    // ignored when it comes within a second of the last one taken.
+    void HandleMaterialDownloadLink(const std::vector<std::pair<ZTString, ZTString>>& parts);
+    // The "materialuploadlist" link: the material page shown, its list reloaded when it is on screen.
+    void OpenMaterialUploadList();
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
@@ -376,6 +390,8 @@ private:
     int32_t m_modal = 0;
     int32_t m_signOuts = 0, m_modalPageWindows = 0, m_noticeAllOnSignOut = 0;
     std::vector<SCatalogLocation> m_localCatalogs;
+    // The tick of the last download link taken; 0 for none.
+    int64_t m_lastDownloadLinkTick = 0;
     ZTString m_address;
 };
 

@@ -34,8 +34,6 @@ namespace {
 
 using namespace infoareatest;
 
-const char* const kTokenReply = R"({"auth_token": "tok-2", "expires_in": 3600, "account_info": {}})";
-
 class InfoAreaJobRequests : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
@@ -55,17 +53,10 @@ protected:
         InstallStrings(moduleSwitch, {{0x1600AD, "alert-family"}, {0x1600B3, "question-backup"}, {0x160043, "wait"}});
     }
     void Config(uint32_t cloudSync, uint32_t backup) {
-        std::shared_ptr<SAppConfig> config;
-        LoadAppConfig(config);
-        ASSERT_TRUE(config);
-        config->useCloudSync = cloudSync;
-        config->useCloudSyncPrefBackup = backup;
-        WriteAppConfig(config);
-    }
-    // A session token the service renews.
-    void SignedIn() {
-        server_->SetRoutes(std::string(R"({"/token": {"responses": [{"json": )") + nettest::Json(kTokenReply) + "}]}}");
-        SetAuthToken(Z("tok-1"));
+        StoreConfig([&](SAppConfig& c) {
+            c.useCloudSync = cloudSync;
+            c.useCloudSyncPrefBackup = backup;
+        });
     }
     size_t TokenRequests() const { return Requests("/token"); }
     // The jobs of the list as kinds, "L" after a local record, taken out of the list.

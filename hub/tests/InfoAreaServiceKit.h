@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/material/SAppConfig.h"
 #include "framework/net/SignInState.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
@@ -45,6 +47,20 @@ protected:
         for (const auto& [id, text] : more) strings[id] = text;
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")}},
                                      strings);
+    }
+    // A session token the service renews.
+    void SignedIn() {
+        server_->SetRoutes(R"({"/token": {"responses": [{"json":
+            "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {}}"}]}})");
+        SetAuthToken(Z("tok-1"));
+    }
+    // The hub's configuration changed and written back.
+    static void StoreConfig(const std::function<void(SAppConfig&)>& change) {
+        std::shared_ptr<SAppConfig> config;
+        LoadAppConfig(config);
+        ASSERT_TRUE(config);
+        change(*config);
+        WriteAppConfig(config);
     }
     size_t Requests(const std::string& path) const {
         size_t n = 0;
