@@ -7,13 +7,8 @@
 
 namespace Zantor::Rhodane {
 
-namespace {
-int32_t g_opened = 0;
-}
-
 void RDWaitNotice::Open() {
     if (m_window) return;
-    ++g_opened;
     try {
         ShowNoticeWindow(m_window, GetHubModuleText(m_textId), m_width, m_height);
     } catch (const ZTException&) {
@@ -27,7 +22,5 @@ void RDWaitNotice::Close() {
     m_window.reset();
     window->Close();
 }
-
-int32_t RDWaitNotice::GetOpenedCount() { return g_opened; }
 
 } // namespace Zantor::Rhodane

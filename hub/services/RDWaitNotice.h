@@ -26,8 +26,6 @@ public:
     void Open();
     void Close();
     bool IsOpen() const noexcept { return m_window != nullptr; }
-    // How many notices were opened since the program started (tests).
-    static int32_t GetOpenedCount();
 
 private:
     uint32_t m_textId;

@@ -227,6 +227,7 @@ TEST_F(InfoAreaCloudContent, TheMarkersOfAPackageInUseStopIt) {
     PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
     CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kHubClass));
     {
+        // The sibling stand-in of CloudSettingTest: its window registered with the family until told to quit.
         testkit::ChildProcess sibling("CloudSibling");
         ASSERT_EQ(sibling.Expect(), "ready");
         CreateMarkerFile(marked, ZTString("uuid.txt"));

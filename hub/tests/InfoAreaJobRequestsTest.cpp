@@ -199,6 +199,7 @@ TEST_F(InfoAreaJobRequests, ALiveFamilyWindowRefusesTheBackupAndKeepsTheUploadMa
     const std::string dir = Package(ConfiguredDataRoot::Folder(MaterialFolder) + "/printed");
     WorkOn(*c, dir, "");
     {
+        // The sibling stand-in of CloudSettingTest: its window registered with the family until told to quit.
         testkit::ChildProcess sibling("CloudSibling");
         ASSERT_EQ(sibling.Expect(), "ready");
         std::vector<std::string> texts;
