@@ -9,10 +9,13 @@
 #   list host        /list/info.xml, /list/<revision>/list_all.xml, list_<page>.xml, <content type>.xml
 #   file host        /cfiles/<id>/<file key>
 #   storage host     /storage/<ticket>: checks the hidden fields the add step handed out, answers 204
-#   other services   /svc/<locale>/catalog, info, item, material/a, material/b, fanzine
+#   other services   /svc/<locale>/catalog, info, item, material/a, material/b, fanzine; getmetadata.xml?contentid=
+#                    (a content's "status", "ok" unless seeded; "Not material" for other content types) and
+#                    getPoint.xml (the token's owner's balances, "0" unless seeded)
+#   sign-out         /auth/signout (POST "auth_token", "ui_locales"): answers {} and forgets nothing else
 #   test set-up      /fake/seed (POST, JSON): {"owner", "contents": [{"key", "name", "content_type", "revision",
 #                    "husk", "size", "sub_path", "data_version", "files": {key: {"b64", "date"}},
-#                    "catalog_b64", "info_b64"}]} adds contents (the last two: the documents the catalog and
+#                    "catalog_b64", "info_b64", "status"}], "points": {owner: [gold, gp]}} adds contents (the last two: the documents the catalog and
 #                    info services answer for it); /fake/static (POST, JSON): {"path", "b64"} serves the bytes at
 #                    that path;
 #                    /fake/change (POST, JSON): {"key", "revision", "data_version", "files": {...}, "remove": [keys]}
@@ -53,6 +56,8 @@ class State:
         self.tickets = {}      # storage ticket -> (resource id, file key, [(name, value)])
         self.prints = {}       # request id -> {"total", "filesize", "ticket", "parts"}
         self.static = {}       # path -> bytes put there by /fake/static
+        self.points = {}       # owner -> [gold, gp]
+        self.signed_out = []   # tokens of the sign-outs asked for
 
     def new_id(self, prefix):
         n = self.next_id
@@ -390,9 +395,37 @@ def file_host(rest):
 
 # ---- single-request services ----
 
+def metadata(r):
+    c = state.contents.get(r.q("contentid", ""))
+    if c is None:
+        return ok(error_xml(2001, "content not found", "error"))
+    if c["content_type"] != "material":
+        return ok(error_xml(2002, "Not material", "error"))
+    return ok(reply_xml(0, "<item><status>%s</status></item>" % xml_text(c.get("status", "ok"))))
+
+
+def point_balances(owner):
+    if owner is None:
+        return ok(error_xml(1000, "sign-in required", "error"))
+    gold, gp = state.points.get(owner, [0, 0])
+    return ok(reply_xml(0, "<gold>%d</gold><gp>%d</gp>" % (int(gold), int(gp))))
+
+
+def auth(r, rest):
+    if rest != "signout" or r.handler.command != "POST":
+        return status(404)
+    form = urllib.parse.parse_qs(r.body.decode("utf-8", "replace"), keep_blank_values=True)
+    state.signed_out.append((form.get("auth_token") or [""])[0])
+    return ok("{}", "application/json")
+
+
 def services(r, rest):
     owner = r.token()
     f = r.fields
+    if re.fullmatch(r"[^/]+/getmetadata\.xml", rest):
+        return metadata(r)
+    if re.fullmatch(r"[^/]+/getPoint\.xml", rest):
+        return point_balances(owner)
     m = re.fullmatch(r"[^/]+/(catalog|info|item|material/a|material/b|fanzine)", rest)
     if not m or r.handler.command != "POST":
         return status(404)
@@ -490,9 +523,13 @@ def fake_control(r, rest):
             for k in ("catalog", "info"):
                 if s.get(k + "_b64"):
                     c[k + "_doc"] = base64.b64decode(s[k + "_b64"])
+            if "status" in s:
+                c["status"] = str(s["status"])
             put_files(c, s.get("files", {}))
             state.contents[c["id"]] = c
             ids.append(c["id"])
+        for owner, balances in spec.get("points", {}).items():
+            state.points[owner] = balances
         commit_change()
         return ok(json.dumps(ids), "application/json")
     if rest == "static":
@@ -514,7 +551,7 @@ def fake_control(r, rest):
 
 
 HOSTS = [("/fake/", fake_control), ("/api/", web_api), ("/alt/", web_api), ("/list/", list_host), ("/svc/", services), ("/print/", print_host),
-         ("/config/", config)]
+         ("/config/", config), ("/auth/", auth)]
 
 
 def serve_request(r):

@@ -22,10 +22,6 @@ ZTString Field(const ZTString& text) {
 
 } // namespace
 
-void RDInfoAreaController::ClearLocalCatalogs() { m_localCatalogs.clear(); }
-
-void RDInfoAreaController::AddLocalCatalog(const SLocalCatalog& entry) { m_localCatalogs.push_back(entry); }
-
 void RDInfoAreaController::WriteLocalCatalogList() {
     try {
         ZTString path;
@@ -33,12 +29,12 @@ void RDInfoAreaController::WriteLocalCatalogList() {
         if (IsEmpty(path) || !PathExists(path)) return;
         AppendPath(path, ZTString("LocalCatalogList.dat"));
         ZTString text;
-        for (const SLocalCatalog& entry : m_localCatalogs) {
+        for (const SCatalogLocation& entry : m_localCatalogs) {
             text.Append(Field(entry.uuid));
             text.Append(ZTString("\t"));
             text.Append(DecimalText(entry.contentId, false));
             text.Append(ZTString("\t"));
-            text.Append(Field(entry.text));
+            text.Append(Field(entry.label));
             text.Append(ZTString("\n"));
         }
         // Written whole: a shorter list must not keep the tail of a longer one.

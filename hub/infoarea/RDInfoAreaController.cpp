@@ -198,7 +198,7 @@ uint32_t RDInfoAreaController::RunTimer(ZTEvent& event) {
             return 0;
         }
         if (!config || !IsModuleSwitchOn() || !config->useCloudSync || !GetJobManagementController()) return 0;
-        RunCloudSync();
+        SyncCatalogCloudUpdates();
         return 1;
     }
     if (target == kJobsFinishedTimerTarget || target == kSuspendJobsTimerTarget) {
@@ -217,7 +217,7 @@ uint32_t RDInfoAreaController::RunTimer(ZTEvent& event) {
     return 0;
 }
 
-void RDInfoAreaController::RunCloudSync() {
+void RDInfoAreaController::SyncCatalogCloudUpdates() {
     // The list is read first and taken only once its jobs are in: a refused sign-in keeps every entry.
     std::vector<std::shared_ptr<ZTString>> entries;
     ReadCatalogCloudUpdateList(entries, false);

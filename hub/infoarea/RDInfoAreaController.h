@@ -6,6 +6,7 @@
 // members live under hub/import).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -16,6 +17,7 @@
 #include "framework/ui/view/ZTController.h"
 #include "framework/library/catalog/PackageJobSupport.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
+#include "hub/materials/RDMaterialFeatureController.h"
 
 namespace Zantor {
 class ZTCatalogData;
@@ -176,18 +178,11 @@ public:
     int32_t RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
                                    const std::shared_ptr<ZTStringList>& errors, bool notify);
 
-    // A local catalog of the material page: its uuid, content id and "%s(%d)" text of name and count.
-    struct SLocalCatalog {
-        ZTString uuid;
-        int32_t contentId = 0;
-        ZTString text;
-    };
     // Members of the import side (their bodies are under hub/import).
-    void ClearLocalCatalogs();
-    void AddLocalCatalog(const SLocalCatalog& entry);
-    // The list as "LocalCatalogList.dat" in the material database folder, one entry a line.
+    // The local catalogs the last rebuild found (labels "%s(%d)" of name and count), as
+    // "LocalCatalogList.dat" in the material database folder, one entry a line.
     void WriteLocalCatalogList();
-    const std::vector<SLocalCatalog>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
+    const std::vector<SCatalogLocation>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
     // True when the shown page may be left now.
@@ -207,9 +202,9 @@ public:
     bool CleanUpBeforeQuit() { return true; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
     void SignInAndReload(int32_t page) { Login(page); }
-    // Signs the session out at the service; once it confirms, the saved secrets are forgotten, the page
-    // is told (reason 2, 3, 9-17, or the notice-all flag; else only an admitted page) and SignedOutEvent
-    // sent. Reason 1 is the user's own choice.
+    // Signs the session out at the service and forgets the session token, the kept token and the saved
+    // password whatever the service answers; then the page is told (reason 2, 3, 9-17, or the notice-all
+    // flag; else only an admitted page) and SignedOutEvent sent. Reason 1 is the user's own choice.
     void SignOut(int32_t reason);
     // The start page's server line and counters: page state 3 always, 2 only while the boot page is the
     // start page.
@@ -224,6 +219,71 @@ public:
     int32_t GetModalPageWindowCount() const noexcept { return m_modalPageWindows; }
     // The job list's controller of the cloud jobs; null before Attach made the job list.
     std::shared_ptr<ZTJobManagementController> GetJobManagementController() const;
+    // The same through a reference that may outlive the controller: empty when it is gone.
+    static std::shared_ptr<ZTJobManagementController> GetJobManagementController(
+        const std::weak_ptr<ZTController>& controller);
+
+    // The sub-controllers' shared state (bodies under hub/import). Each does nothing when the
+    // sub-controller, model or manager it reaches is missing.
+    // The local catalog list of the material window (entries matched on content id and exact uuid).
+    void AddLocalCatalogEntry(const SCatalogLocation& entry);
+    void UpdateLocalCatalogEntry(const SCatalogLocation& entry);
+    void RemoveLocalCatalogEntry(const SCatalogLocation& entry);
+    void ClearLocalCatalogEntries();
+    // The collection list, then the open collection detail, reloaded.
+    void ReloadMaterialViews();
+    // The material folder tags read again and the material lists told to refill.
+    void RefreshMaterialLists();
+    // The material (document) lists reloaded from the catalog and the window's buttons asked again.
+    void ReloadMaterialFeatureList();
+    void ReloadDocumentFeatureList();
+    // A notice of the main window that the area takes and ignores.
+    void IgnoreNotice(int32_t) {}
+
+    // The sign-in at start from the kept token or the saved login: 1 signed in. The login area's texts
+    // follow.
+    int32_t AutoSignIn();
+    // The material and then the document cloud synchronisation: the second's answer.
+    int32_t SyncCloudCallback();
+    int32_t SyncMaterialCloud();
+    int32_t SyncDocumentCloud();
+
+    // Job requests (bodies under hub/import). The package steps: 0 failed, 1 done or nothing to do, 2 not
+    // signed in.
+    int32_t QueueCloudDownload(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
+                               const std::shared_ptr<ZTJobManagementBaseController>& jobList);
+    int32_t QueueCloudUpload(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
+                             const std::shared_ptr<ZTJobManagementBaseController>& jobList);
+    // The print order of the work package: the job's add answer; 0 failure, 1 sign-in refused, 2 no main
+    // data file, 8 a job concerns the package, 9 the package is being uploaded.
+    int32_t OrderPrintOfOpenPackage();
+    // The whole cloud's synchronisation: the two local records, then the cloud jobs when the settings
+    // and the sign-in allow.
+    void RunCloudSync();
+    // The settings backup: 1 queued (or the module switch off), 0 not.
+    int32_t RunSettingsBackup(int32_t forced, int32_t quiet);
+    // 1 while a job must keep the hub from being left.
+    int32_t HasBlockingJobs();
+    void ShowJobList();
+
+    // Cloud placeholders (bodies in RDInfoAreaCloudPlaceholders.cpp). 1 when the item is usable now; 0
+    // when it is not (a download may have been queued after the user agreed).
+    int32_t EnsureMaterialDownloaded(const ZTString& folder, int32_t choice);
+    int32_t EnsureDocumentDownloaded(const ZTString& folder, const ZTString& followUp, const ZTString& argument);
+    // The application commands of the cloud-installed materials: all downloaded, or all set up anew.
+    void DownloadAllCloudInstallMaterials();
+    void InitCloudInstallMaterials();
+    // One "/materialdownload/" link: its parts (content id, catalog uuid) each requested, the whole link
+    // ignored when it comes within a second of the last one taken.
+    void HandleMaterialDownloadLink(const std::vector<std::pair<ZTString, ZTString>>& parts);
+    // The "materialuploadlist" link: the material page shown, its list reloaded when it is on screen.
+    void OpenMaterialUploadList();
+
+    // A material content of the service's pages queued for download and registration: the job's add
+    // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
+    // the package is being uploaded, 7 it is being edited.
+    int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
+                                    const ZTString& items, int32_t character, int32_t ownList);
 
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
@@ -264,6 +324,8 @@ public:
     ZTTimer timer;
     ZTString pendingPageUrl;
     int32_t openUrlInPageView = 0;
+    // The sign-in state: the last sign-in answer (2 before any), the signed-in flag and whether the saved
+    // login keeps a password.
     int32_t startLoginResult = 2;
     int32_t startLoggedIn = 0;
     int32_t startKeepFlag = 0;
@@ -312,7 +374,12 @@ private:
     int32_t RunSignIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
     void RunLogin(int32_t pageCode);
     uint32_t RunTimer(ZTEvent& event);
-    void RunCloudSync();
+    // The catalogs the cloud update list names, each queued for its cloud download.
+    void SyncCatalogCloudUpdates();
+    // The bodies of AutoSignIn, RunCloudSync and RunSettingsBackup, which answer failures they throw.
+    int32_t RunAutoSignIn();
+    void QueueWholeCloudSync();
+    int32_t QueueSettingsBackup(int32_t forced, int32_t quiet);
     void SwitchPage(int32_t kind, const ZTString& address);
     void ShowServiceAddress(int32_t kind, const ZTString& address);
     void ShowLocalPage(int32_t kind, const ZTString& name);
@@ -322,7 +389,9 @@ private:
     int32_t m_shownKind = 0;
     int32_t m_modal = 0;
     int32_t m_signOuts = 0, m_modalPageWindows = 0, m_noticeAllOnSignOut = 0;
-    std::vector<SLocalCatalog> m_localCatalogs;
+    std::vector<SCatalogLocation> m_localCatalogs;
+    // The tick of the last download link taken; 0 for none.
+    int64_t m_lastDownloadLinkTick = 0;
     ZTString m_address;
 };
 

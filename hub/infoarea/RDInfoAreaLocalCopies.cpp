@@ -1,9 +1,5 @@
 // The local copy of an item a page names by its cloud identifiers: found in the material catalog by two
 // queries (ordinary rows and alias rows, in the order each operation needs) and opened as the work context.
-#include <charconv>
-#include <limits>
-#include <string>
-
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -22,22 +18,6 @@ namespace {
 
 // Where workUuid comes from once the row is found.
 enum : int32_t { kUuidGiven = 0, kUuidFromPackage = 1, kUuidEmpty = 2 };
-
-// The page's decimal text; false for anything else (signs, spaces and numbers the column cannot hold).
-bool ParseContentId(const ZTString& text, int32_t& out) {
-    std::string ascii;
-    for (char16_t c : text.GetView()) {
-        if (c < u'0' || c > u'9') return false;
-        ascii.push_back(char(c));
-    }
-    if (ascii.empty()) return false;
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (error != std::errc() || end != ascii.data() + ascii.size()) return false;
-    if (value > std::numeric_limits<int32_t>::max()) return false;
-    out = int32_t(value);
-    return true;
-}
 
 struct SLocalCopyQuery {
     bool alias;
@@ -71,7 +51,7 @@ struct SLocalCopyLookup {
 int32_t RunLocalCopyLookup(RDInfoAreaController& controller, const SLocalCopyLookup& lookup,
                            const ZTString& catalogUuid, const ZTString& materialUuid, const ZTString& contentIdText) {
     int32_t contentId = 0;
-    if (!ParseContentId(contentIdText, contentId)) return 0;
+    if (!ParsePageContentId(contentIdText, contentId)) return 0;
     const auto materials = controller.GetMaterialManageModel();
     const auto manager = materials ? materials->GetManager() : nullptr;
     if (!manager) return 0;

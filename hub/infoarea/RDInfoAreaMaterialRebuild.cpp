@@ -89,7 +89,7 @@ public:
         m_install2Names = ListInstall2Names(m_install2);
     }
 
-    std::vector<RDInfoAreaController::SLocalCatalog> localCatalogs;
+    std::vector<SCatalogLocation> localCatalogs;
 
     void Package(const ZTString& folder) {
         ZTCatalogData catalog;
@@ -132,10 +132,10 @@ private:
                 if (!model) continue;
                 root = ApplyMarkers(m_manager, *model, folder, info);
                 if (info.uploadable && (!info.readOnly || info.shareEdit)) {
-                    RDInfoAreaController::SLocalCatalog entry;
+                    SCatalogLocation entry;
                     entry.uuid = PageText(info.uuid);
                     entry.contentId = info.contentId;
-                    ZTString::Format(entry.text, ZTString("%s(%d)"), PageText(info.name),
+                    ZTString::Format(entry.label, ZTString("%s(%d)"), PageText(info.name),
                                      ZTStringFormatParameter(catalog.CountMaterials()));
                     localCatalogs.push_back(entry);
                 }

@@ -1,7 +1,10 @@
 #pragma once
 // Values the page openers of the information area hand to their pages, in the pages' text forms.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTString.h"
@@ -26,6 +29,22 @@ inline ZTString DecimalText(int64_t value, bool emptyForZero) {
     char text[24];
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
     return ZTString(text);
+}
+
+// The page's decimal text; false for anything else (signs, spaces and numbers the column cannot hold).
+inline bool ParsePageContentId(const ZTString& text, int32_t& out) {
+    std::string ascii;
+    for (char16_t c : text.GetView()) {
+        if (c < u'0' || c > u'9') return false;
+        ascii.push_back(char(c));
+    }
+    if (ascii.empty()) return false;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error != std::errc() || end != ascii.data() + ascii.size()) return false;
+    if (value > std::numeric_limits<int32_t>::max()) return false;
+    out = int32_t(value);
+    return true;
 }
 
 } // namespace Zantor::Rhodane

@@ -15,7 +15,11 @@ void RDInfoAreaController::SignOut(int32_t reason) {
     ++m_signOuts;
     ZTString token;
     GetAuthToken(token);
-    if (::Zantor::SignOut(token) == 0) return;
+    // The service is told, but the secrets go whatever it answers: kept offline, they would sign the
+    // next start in again after the user signed out.
+    ::Zantor::SignOut(token);
+    SetAuthToken(ZTString());
+    ClearSignedInUser();
     ClearSavedSecrets();
     const bool always = m_noticeAllOnSignOut != 0 || reason == 2 || reason == 3 || (reason >= 9 && reason <= 17);
     if (always || (m_address.GetLength() != 0 && RDWebViewFilter::IsUrlAllowed(m_address)))

@@ -337,7 +337,7 @@ std::shared_ptr<RDMenuList> GetMenuList(const std::shared_ptr<ZTView>& menuView)
 }
 
 void AddUnreadNotices(const std::shared_ptr<ZTView>& menuView, int32_t count) {
-    SetMaterialUpdateCount(GetMaterialUpdateCount() + count);
+    AddMaterialUpdateCount(count);
     RefreshMenuList(menuView, 0);
 }
 

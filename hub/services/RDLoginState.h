@@ -12,10 +12,11 @@ int32_t TakeFirstLoginRefresh();
 // Tests that run several areas in one process start each like a fresh run.
 void ResetLoginStateForTesting();
 
+// The maker and personal news counts of RDActivityCounters, added with saturation.
 void AddNewItemCounts(int32_t first, int32_t second);
 void GetNewItemCounts(int32_t& first, int32_t& second);
 
-// Any thread.
+// The notification slots of RDActivityCounters; any thread.
 void SetNotificationState(int32_t first, int32_t second);
 void GetNotificationState(int32_t& first, int32_t& second);
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "framework/foundation/ZTStringFormatParameter.h"
+#include "hub/services/RDActivityCounters.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTMemory.h"
@@ -32,8 +33,6 @@ namespace {
 // The shared values are the UI thread's; the flags are atomics all the same, since the start-up tasks
 // run on workers.
 std::atomic<int32_t> g_infoPageShown{0};
-std::atomic<int32_t> g_siblingFlags[4] = {0, 0, 0, 0};
-std::atomic<int32_t> g_siblingUpdates{0};
 std::atomic<int32_t> g_riskCheckRun{0};
 std::atomic<int32_t> g_materialCatalogNew{0};
 std::atomic<int32_t> g_cloudPreinstallMode{0};
@@ -226,19 +225,15 @@ bool RequestPointBalances(ZTString& first, ZTString& second) {
 }
 
 void SetSiblingNoticeFlags(int32_t velmora, int32_t brisel, int32_t ostrane, int32_t gulvane) {
-    const int32_t flags[] = {velmora, brisel, ostrane, gulvane};
-    for (int i = 0; i < 4; ++i) g_siblingFlags[i] = flags[i] != 0 ? 1 : 0;
+    SetSiblingUpdateFlags(velmora, brisel, ostrane, gulvane);
 }
 
 void GetSiblingNoticeFlags(int32_t& velmora, int32_t& brisel, int32_t& ostrane, int32_t& gulvane) {
-    velmora = g_siblingFlags[0];
-    brisel = g_siblingFlags[1];
-    ostrane = g_siblingFlags[2];
-    gulvane = g_siblingFlags[3];
+    GetSiblingUpdateFlagCounts(velmora, brisel, ostrane, gulvane);
 }
 
-void SetSiblingUpdateCount(int32_t count) { g_siblingUpdates = count; }
-int32_t GetSiblingUpdateCount() { return g_siblingUpdates; }
+void SetSiblingUpdateCount(int32_t count) { SetSoftwareUpdateCount(count); }
+int32_t GetSiblingUpdateCount() { return GetSoftwareUpdateCount(); }
 int32_t HasRiskCheckRun() { return g_riskCheckRun; }
 void SetRiskCheckRun(int32_t flag) { g_riskCheckRun = flag != 0 ? 1 : 0; }
 

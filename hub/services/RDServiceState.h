@@ -51,7 +51,8 @@ void ClearPrefetchedLoginState();
 bool RequestPointBalances(ZTString& first, ZTString& second);
 
 // The installed-software refresh's answer: the siblings' update count and one notice flag each (Velmora,
-// Brisel, Ostrane, Gulvane), written from the start-up worker and read by the menu area.
+// Brisel, Ostrane, Gulvane), written from the start-up worker and read by the menu area. They are the
+// software-update slots of RDActivityCounters under the names their callers use.
 void SetSiblingNoticeFlags(int32_t velmora, int32_t brisel, int32_t ostrane, int32_t gulvane);
 void GetSiblingNoticeFlags(int32_t& velmora, int32_t& brisel, int32_t& ostrane, int32_t& gulvane);
 void SetSiblingUpdateCount(int32_t count);

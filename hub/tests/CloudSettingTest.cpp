@@ -107,18 +107,7 @@ protected:
                 Legacy::EndModalLoop(record, answer);
             });
     }
-    static std::string Text(Legacy::SPlatformWindow* record) {
-        std::string out;
-        std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& view) {
-            if (!view) return;
-            if (auto text = std::dynamic_pointer_cast<ZTStaticText>(view)) out += U(text->GetText());
-            ZTViewList children;
-            view->GetSubviews(children);
-            for (const auto& child : children) walk(child);
-        };
-        walk(ZTWindow::FromPlatformWindow(record)->GetContentView());
-        return out;
-    }
+    static std::string Text(Legacy::SPlatformWindow* record) { return hubwebviewtest::AlertBoxes::Text(record); }
     size_t TokenRequests() const {
         size_t n = 0;
         for (const auto& c : server_->Captures()) n += c.path == "/token";

@@ -4,6 +4,7 @@
 // writer with the cloud features on, and the family's window registry.
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "framework/platform/PlatformWindowWin.h"
 #include "framework/db/ZTDBSourceRegistration.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/net/CloudFeature.h"
@@ -59,6 +63,22 @@ public:
     }
     AlertBoxes(const AlertBoxes&) = delete;
     AlertBoxes& operator=(const AlertBoxes&) = delete;
+
+    // The texts an alert box shows, joined: the box of a scripted modal loop.
+    static std::string Text(Zantor::Legacy::SPlatformWindow* record) {
+        std::string out;
+        std::function<void(const std::shared_ptr<Zantor::ZTView>&)> walk =
+            [&](const std::shared_ptr<Zantor::ZTView>& view) {
+                if (!view) return;
+                if (auto text = std::dynamic_pointer_cast<Zantor::ZTStaticText>(view))
+                    out += browsertest::U(text->GetText());
+                Zantor::ZTViewList children;
+                view->GetSubviews(children);
+                for (const auto& child : children) walk(child);
+            };
+        walk(Zantor::ZTWindow::FromPlatformWindow(record)->GetContentView());
+        return out;
+    }
 };
 
 class ConfigStore {

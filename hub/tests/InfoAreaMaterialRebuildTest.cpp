@@ -103,7 +103,7 @@ TEST_F(InfoAreaMaterialRebuild, PackagesByPlaceAndMarkers) {
     EXPECT_FALSE(std::filesystem::exists(Materials() + "/coll/created.dat"));
     // The collection is uploadable and writable: it is a local catalog of the material page.
     ASSERT_EQ(c->GetLocalCatalogs().size(), 1u);
-    EXPECT_EQ(U(c->GetLocalCatalogs().front().text), "coll(1)");
+    EXPECT_EQ(U(c->GetLocalCatalogs().front().label), "coll(1)");
     EXPECT_EQ(c->GetLocalCatalogs().front().contentId, 9);
     std::ifstream list(ConfiguredDataRoot::Folder(MaterialDBFolder) + "/LocalCatalogList.dat");
     std::string line;

@@ -201,6 +201,14 @@ TEST_F(LoginAreaWindow, TheUserMenuChoicesOpenPagesAndSignOut) {
     choose(4);
     EXPECT_EQ(signOuts, 1);
     EXPECT_EQ(info->GetSignOutCount(), 1);
+    // The sign-out ends the session here even without the service: the signed-in row goes. Signed in
+    // again for the other choices.
+    Pump();
+    EXPECT_FALSE(in.row->IsVisible());
+    SetPrefetchedLoginState(SPrefetchedLoginState{1, ZTString("20"), ZTString("10"), ZTString("hana"), ZTString(), ZTString()});
+    controller->RestoreLoginAreaState();
+    Pump();
+    ASSERT_TRUE(in.row->IsVisible());
     choose(1);
     EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://service.quilvane.invalid/mypage"}));
     // The user information page, then a refresh that finds no valid token.

@@ -645,6 +645,24 @@ bool ZTJobManagementController::HasCloudDownloadJobFor(const ZTString& key) {
     });
 }
 
+namespace {
+
+std::shared_ptr<ZTCloudDownloadJobInfo> MakeDownloadRecord(const ZTString& targetKey, const ZTString& followUp,
+                                                           const ZTString& followUpArgument, int32_t noPlaceholder,
+                                                           int32_t force, int32_t keepMode, int32_t local) {
+    auto rec = std::make_shared<ZTCloudDownloadJobInfo>();
+    rec->target = targetKey;
+    rec->followUp = followUp;
+    rec->followUpArgument = followUpArgument;
+    rec->noPlaceholder = noPlaceholder;
+    rec->force = force;
+    rec->keepMode = keepMode;
+    rec->local = local;
+    return rec;
+}
+
+} // namespace
+
 bool ZTJobManagementController::AddCloudDownloadJob(const ZTString& targetKey, const ZTString& followUp,
                                                     const ZTString& followUpArgument, int32_t noPlaceholder,
                                                     int32_t force, int32_t keepMode) {
@@ -652,17 +670,19 @@ bool ZTJobManagementController::AddCloudDownloadJob(const ZTString& targetKey, c
     return AddJobRecord(
         kind,
         [&](ZTJobInfo& job) {
-            auto rec = std::make_shared<ZTCloudDownloadJobInfo>();
-            rec->target = targetKey;
-            rec->followUp = followUp;
-            rec->followUpArgument = followUpArgument;
-            rec->noPlaceholder = noPlaceholder;
-            rec->force = force;
-            rec->keepMode = keepMode;
-            job.download = rec;
+            job.download = MakeDownloadRecord(targetKey, followUp, followUpArgument, noPlaceholder, force, keepMode, 0);
         },
         [this, kind, targetKey](ZTJobInfo&) { return kind == kJobCloudDownloadOne && HasCloudDownloadJobFor(targetKey); },
         true, false);
+}
+
+bool ZTJobManagementController::AddLocalDownloadRecord(const ZTString& targetKey, const ZTString& followUp,
+                                                       const ZTString& followUpArgument, int32_t noPlaceholder,
+                                                       int32_t force) {
+    const int32_t kind = IsEmpty(targetKey) ? kJobCloudDownloadAll : kJobCloudDownloadOne;
+    return AddPlainJobRecord(kind, [&](ZTJobInfo& job) {
+        job.download = MakeDownloadRecord(targetKey, followUp, followUpArgument, noPlaceholder, force, 0, 1);
+    });
 }
 
 bool ZTJobManagementController::StartCloudDownloadJobAt(int32_t index) {

@@ -71,6 +71,8 @@ struct ZTCloudDownloadJobInfo {
     // The add operation's switches: no cloud placeholders, update whatever the revisions say.
     int32_t noPlaceholder = 0;
     int32_t force = 0;
+    // A local record: listed, never started.
+    int32_t local = 0;
     // The pass's content and what the local lookup found of it.
     SCloudContentInfo currentContent;
     int32_t placeholderCopy = 0;

@@ -18,6 +18,8 @@ struct ZTCloudUploadJobInfo {
     ZTString token;
     int32_t enumerationDone[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     int32_t templatesOnly = 0;
+    // A local record: listed, never started.
+    int32_t local = 0;
     // The enumerators and their search attributes, pair by pair.
     std::vector<std::shared_ptr<void>> enumerators;
     std::vector<std::shared_ptr<void>> attributes;

@@ -624,6 +624,7 @@ void ZTJobManagementController::Dispatch() {
             for (const SMatch& match : pass) {
                 if (match.state != state || match.kind != kind) continue;
                 // A kind whose starters have not been built stays waiting.
+                if (IsLocalJobRecord(*job)) continue;
                 const SJobKindStarters starters = GetJobKindStarters(kind);
                 if (match.byId ? !starters.later : !starters.first) continue;
                 if (match.byId)

@@ -72,6 +72,8 @@ struct SJobKindStarters {
 void SetJobKindStarters(int32_t kind, SJobKindStarters starters);
 SJobKindStarters GetJobKindStarters(int32_t kind);
 void ClearJobKindStarters();
+// A record the scheduler never starts (AddLocalDownloadRecord, AddLocalUploadRecord).
+bool IsLocalJobRecord(const ZTJobInfo& job);
 
 // A body runs on the job's own thread, a completion on the UI thread with the finished job's event (its
 // result is that of ZTJob::GetResultCode: 1 returned, 3 never ran or stopped at quit, 4 failed). Both
@@ -152,6 +154,19 @@ public:
     bool AddCloudDownloadJob(const ZTString& targetKey, const ZTString& followUp, const ZTString& followUpArgument,
                              int32_t noPlaceholder, int32_t force, int32_t keepMode);
     bool HasCloudDownloadJobFor(const ZTString& key);
+    // The same kind record as a local record: no duplicate test, marked local, never started (the job
+    // list shows that the local side was looked at).
+    bool AddLocalDownloadRecord(const ZTString& targetKey, const ZTString& followUp, const ZTString& followUpArgument,
+                                int32_t noPlaceholder, int32_t force);
+
+    // The cloud uploads: kind 4 for a key, else kind 5. A kind-4 job for a key that an unfinished kind-4
+    // job already has is not added; the answer is 1 all the same. 0 without a job list model or view.
+    bool AddCloudUploadJob(const ZTString& key, int32_t templatesOnly);
+    bool HasPendingCloudUploadJob(const ZTString& key);
+    // A kind-5 record marked local, as AddLocalDownloadRecord.
+    bool AddLocalUploadRecord();
+    // The environment backup upload (kind 9).
+    bool AddSettingsBackupJob();
     // The preparation run of the job at the index; a pass (or the resume of a paused job) by id.
     bool StartCloudDownloadJobAt(int32_t index);
     bool StartCloudDownloadJob(uint64_t jobId);

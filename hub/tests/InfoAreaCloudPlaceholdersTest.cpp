@@ -1,0 +1,188 @@
+// Cloud placeholders before use, the cloud-installed materials' commands and the material download
+// links: what is asked (alert texts, scripted answers), what is queued (job kinds with their first text)
+// and when the service is asked for a sign-in; the links' one-second throttle on the test clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/jobs/ZTMaterialJobInfo.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+#include "win32compat/kernel/Clock.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaCloudPlaceholders : public InfoAreaServiceTest {
+protected:
+    void Strings(bool moduleSwitch) {
+        InstallStrings(moduleSwitch, {{0x16009A, "q-install"},
+                                      {0x160099, "q-material"},
+                                      {0x16009B, "q-choice"},
+                                      {0x16009C, "q-document"},
+                                      {0x1600B8, "a-sync-off"},
+                                      {0x1600A9, "q-all"},
+                                      {0x1600AA, "q-init"},
+                                      {0x160018, "a-failed"},
+                                      {0x160043, "wait"}});
+    }
+    void Config(uint32_t documents, uint32_t materials) {
+        StoreConfig([&](SAppConfig& c) {
+            c.useCloudSync = documents;
+            c.useCloudSyncMaterial = materials;
+        });
+    }
+    // A package folder, a placeholder when husk is set; its catalog names the content id.
+    ZTString Folder(const std::string& dir, bool husk, const char* contentId) {
+        SPackageSpec spec;
+        spec.uuid = "pkg-" + std::to_string(++packages_);
+        MakePackage(dir, spec);
+        ZTCatalogData d;
+        ZTString path = browsertest::WinPath(dir);
+        EXPECT_EQ(d.Open(&path, 1, ZTString()), 1);
+        d.GetCatalogElement()->contentId = Z(contentId);
+        EXPECT_TRUE(d.Save());
+        if (husk) CreateMarkerFile(path, ZTString("cloud_husk.dat"));
+        return path;
+    }
+    void Answer(testkit::ScriptedModal& script, const std::vector<intptr_t>& answers) {
+        for (intptr_t answer : answers)
+            script.Then([this, answer](Legacy::SPlatformWindow* record) {
+                texts_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+                Legacy::EndModalLoop(record, answer);
+            });
+    }
+    std::string Texts() {
+        std::string out;
+        for (const auto& t : texts_) out += (out.empty() ? "" : ",") + t;
+        texts_.clear();
+        return out;
+    }
+    // The jobs as kind:first text (the download's target, the material job's content id), taken out.
+    std::string TakeJobs() {
+        std::string out;
+        const auto jobs = controller_->GetJobManagementController();
+        const auto model = jobs ? jobs->GetTypedModel() : nullptr;
+        if (!model) return "no job list";
+        while (model->GetCount() > 0) {
+            const auto job = model->GetJobAt(0);
+            std::string first;
+            if (job->download) first = U(job->download->target);
+            if (job->material) first = U(job->material->contentId);
+            out += (out.empty() ? "" : ",") + std::to_string(job->GetKind()) + ":" + first;
+            model->RemoveJobAt(0);
+        }
+        return out;
+    }
+    static intptr_t Yes() { return intptr_t(YesCommand.Get()); }
+    static intptr_t No() { return intptr_t(NoCommand.Get()); }
+
+    std::vector<std::string> texts_;
+    int packages_ = 0;
+};
+
+TEST_F(InfoAreaCloudPlaceholders, APlaceholderIsOfferedByItsKindAndTheSettings) {
+    ZTString install, install2;
+    GetMaterialInstallFolder(install);
+    GetMaterialInstall2Folder(install2);
+    const std::string materials = ConfiguredDataRoot::Folder(MaterialFolder);
+    const std::string in2 = w32c::ToUnixPath(install2.GetView(), true), in1 = w32c::ToUnixPath(install.GetView(), true);
+    const struct {
+        const char* name;
+        std::string dir;
+        bool husk;
+        const char* contentId;
+        bool moduleSwitch;
+        uint32_t materialSync;
+        std::vector<intptr_t> answers;
+        int32_t result;
+        const char* texts;
+        const char* jobs;
+    } cases[] = {
+        {"not a placeholder", materials + "/plain", false, "0", true, 0, {}, 1, "", ""},
+        {"cloud-installed in Install2, both off", in2 + "/inst2", true, "0", false, 0, {Yes()}, 0, "q-install", "12:inst2"},
+        {"cloud-installed in Install, declined", in1 + "/inst1", true, "77", false, 0, {No()}, 0, "q-install", ""},
+        {"a placeholder in Install without content", in1 + "/local1", true, "0", false, 0, {}, 1, "", ""},
+        {"synchronised, module switch off", materials + "/sync-off", true, "5", false, 1, {}, 1, "", ""},
+        {"synchronised, material sync off", materials + "/sync-none", true, "5", true, 0, {1}, 0, "a-sync-off", ""},
+        {"synchronised, agreed", materials + "/sync-yes", true, "5", true, 1, {Yes()}, 0, "q-material", "6:sync-yes"},
+        {"synchronised, declined", materials + "/sync-no", true, "5", true, 1, {No()}, 0, "q-material", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Strings(k.moduleSwitch);
+        auto c = ControllerWithModel();
+        Config(0, k.materialSync);
+        SignedIn();
+        const ZTString folder = Folder(k.dir, k.husk, k.contentId);
+        testkit::ScriptedModal script;
+        Answer(script, k.answers);
+        EXPECT_EQ(c->EnsureMaterialDownloaded(folder, 0), k.result);
+        EXPECT_EQ(Texts(), k.texts);
+        EXPECT_EQ(TakeJobs(), k.jobs);
+    }
+}
+
+TEST_F(InfoAreaCloudPlaceholders, ADocumentPlaceholderNeedsTheModuleSwitchAndCloudSync) {
+    Strings(true);
+    auto c = ControllerWithModel();
+    const std::string docs = testkit::CurrentPrefix() + "/drive_c/docs";
+    const ZTString plain = Folder(docs + "/plain", false, "0"), husk = Folder(docs + "/husk", true, "3");
+    EXPECT_EQ(c->EnsureDocumentDownloaded(plain, ZTString(), ZTString()), 1);
+    Config(0, 0);
+    testkit::ScriptedModal script;
+    Answer(script, {1, Yes()});
+    EXPECT_EQ(c->EnsureDocumentDownloaded(husk, ZTString(), ZTString()), 0);
+    EXPECT_EQ(Texts(), "a-sync-off");
+    Config(1, 0);
+    SignedIn();
+    EXPECT_EQ(c->EnsureDocumentDownloaded(husk, Z("then"), Z("arg")), 0);
+    EXPECT_EQ(Texts(), "q-document");
+    EXPECT_EQ(TakeJobs(), "6:husk");
+    EXPECT_EQ(Requests("/token"), 1u) << "the sign-in was made sure of";
+    Strings(false);
+    EXPECT_EQ(c->EnsureDocumentDownloaded(husk, ZTString(), ZTString()), 1) << "module switch off";
+}
+
+TEST_F(InfoAreaCloudPlaceholders, TheInstallCommandsAskAndQueueOneJobForAll) {
+    Strings(true);
+    auto c = ControllerWithModel();
+    testkit::ScriptedModal script;
+    Answer(script, {Yes(), No(), Yes()});
+    c->DownloadAllCloudInstallMaterials();
+    c->InitCloudInstallMaterials();
+    c->InitCloudInstallMaterials();
+    EXPECT_EQ(Texts(), "q-all,q-init,q-init");
+    EXPECT_EQ(TakeJobs(), "13:,13:");
+}
+
+// A link with two parts requests both; a second link within a second is ignored whole; one a second
+// later is taken. A refused request shows its alert.
+TEST_F(InfoAreaCloudPlaceholders, DownloadLinksAreThrottledPerLink) {
+    Strings(true);
+    auto c = ControllerWithModel();
+    SignedIn();
+    c->HandleMaterialDownloadLink({{Z("500"), Z("cat-a")}, {Z("501"), Z("cat-b")}});
+    EXPECT_EQ(TakeJobs(), "0:500,0:501");
+    w32c::clock::Advance(999);
+    c->HandleMaterialDownloadLink({{Z("502"), Z("cat-c")}});
+    EXPECT_EQ(TakeJobs(), "");
+    w32c::clock::Advance(1);
+    testkit::ScriptedModal script;
+    Answer(script, {1});
+    c->HandleMaterialDownloadLink({{Z("12a"), Z("cat-d")}, {Z("503"), Z("cat-e")}});
+    EXPECT_EQ(Texts(), "a-failed");
+    EXPECT_EQ(TakeJobs(), "0:503");
+}
+
+} // namespace

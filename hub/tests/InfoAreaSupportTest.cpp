@@ -1,0 +1,167 @@
+// The information area's small operations: the sibling application of a content kind, the catalog
+// element a command names, the page work folder's clean-up, and the latch that waits for a background
+// job's end while the user interface runs: it sleeps between rounds instead of asking the queue again
+// and again.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "framework/platform/MessageLoopWin.h"
+#include "framework/platform/SPlatformApplication.h"
+#include "framework/platform/SPlatformWindow.h"
+#include "hub/import/RDWaitLatch.h"
+#include "hub/tests/InfoAreaPackageKit.h"
+#include "win32compat/Windows.h"
+
+namespace {
+
+using namespace infoareatest;
+
+TEST(InfoAreaSupport, EachContentKindNamesItsApplications) {
+    const struct {
+        const char* kind;
+        int32_t velmora, brisel, ostrane;
+    } cases[] = {
+        {"velmorapage", 1, 0, 0},    {"velmorawork", 1, 1, 0},    {"quilvaneformat", 1, 1, 0},
+        {"velmorawork2", 1, 1, 0},   {"tamvoro", 1, 0, 0},        {"tdv", 1, 0, 0},
+        {"ostranework", 0, 0, 1},    {"ostranefeature", 0, 0, 1}, {"ostranecharacter", 0, 0, 1},
+        {"ostranebg", 0, 0, 1},      {"ostraneobject", 0, 0, 1},  {"VelmoraPage", 0, 0, 0},
+        {"", 0, 0, 0},               {"gulvanework", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        int32_t v = 9, b = 9, o = 9, g = 9;
+        GetContentKindApplications(Z(c.kind), v, b, o, g);
+        EXPECT_EQ(v, c.velmora);
+        EXPECT_EQ(b, c.brisel);
+        EXPECT_EQ(o, c.ostrane);
+        EXPECT_EQ(g, 0);
+    }
+}
+
+class InfoAreaSupportArea : public InfoAreaTest {
+protected:
+    void SetUp() override {
+        InfoAreaTest::SetUp();
+        root_.emplace();
+    }
+    void TearDown() override {
+        controller_.reset();
+        root_.reset();
+        InfoAreaTest::TearDown();
+    }
+    std::optional<ConfiguredDataRoot> root_;
+};
+
+TEST_F(InfoAreaSupportArea, ACatalogTargetIsTheCatalogElementOnlyForACatalogOfCatalogsWithoutUuid) {
+    const std::string dir = testkit::CurrentPrefix() + "/drive_c/pkgs";
+    SPackageSpec collection;
+    collection.uuid = "coll";
+    collection.typeCode = 1;
+    MakePackage(dir + "/coll", collection);
+    SPackageSpec single;
+    single.uuid = "single";
+    MakePackage(dir + "/single", single);
+    for (const char* name : {"coll", "single"}) {
+        SCOPED_TRACE(name);
+        ZTCatalogData d;
+        ZTString folder = browsertest::WinPath(dir + "/" + name);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        if (std::string(name) == "coll") {
+            EXPECT_EQ(FindCatalogTarget(d, ZTString()), static_cast<Q4TCatalogElement*>(d.GetCatalogElement()));
+        }
+        // A uuid is searched for, in a catalog of catalogs too.
+        EXPECT_EQ(FindCatalogTarget(d, Z("it-pkg")), d.FindElement(d.GetCatalogElement(), Z("it-pkg")));
+        EXPECT_NE(FindCatalogTarget(d, Z("it-pkg")), nullptr);
+        EXPECT_EQ(FindCatalogTarget(d, Z("absent")), nullptr);
+    }
+}
+
+TEST_F(InfoAreaSupportArea, APageWorkFolderOutsideTheTemporaryFolderIsLeftUntouched) {
+    auto c = Controller();
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/work";
+    for (const char* sub : {"", "/img", "/page"}) mkdir((outside + sub).c_str(), 0700);
+    browsertest::WriteText(outside + "/index.html", "i");
+    browsertest::WriteText(outside + "/img/a.png", "a");
+    c->localPageFolder = browsertest::WinPath(outside);
+    c->ClearPageWorkFolder();
+    EXPECT_TRUE(std::filesystem::exists(outside + "/index.html"));
+    EXPECT_TRUE(std::filesystem::exists(outside + "/img/a.png"));
+    // Inside the temporary folder the page's files go.
+    ZTString temporary;
+    GetSpecialFolderPath(temporary, 5);
+    const std::string inside = w32c::ToUnixPath(temporary.GetView(), true) + "/page-work";
+    for (const char* sub : {"", "/img", "/page"}) mkdir((inside + sub).c_str(), 0700);
+    browsertest::WriteText(inside + "/index.html", "i");
+    browsertest::WriteText(inside + "/page/p.html", "p");
+    c->localPageFolder = browsertest::WinPath(inside);
+    c->ClearPageWorkFolder();
+    EXPECT_FALSE(std::filesystem::exists(inside + "/index.html"));
+    EXPECT_FALSE(std::filesystem::exists(inside + "/page/p.html"));
+    EXPECT_EQ(c->localPageFolder.GetLength(), 0);
+}
+
+TEST_F(InfoAreaSupportArea, ALatchWithoutAWaitReturnsAtOnce) {
+    auto c = Controller();
+    int drains = 0;
+    RDWaitLatch latch(c->GetEventSender(), [&drains] {
+        ++drains;
+        return 1;
+    });
+    EXPECT_EQ(latch.GetCount(), 2u);
+    latch.Finish();
+    EXPECT_EQ(drains, 0);
+    EXPECT_EQ(latch.GetCount(), 0u) << "the connections are cut";
+}
+
+// The end comes from another thread while the UI thread waits; meanwhile the other thread's sent
+// messages are the only traffic. A latch that asked the queue again without sleeping would drain
+// thousands of times; this one drains about once per message.
+TEST_F(InfoAreaSupportArea, ALatchEndedFromAnotherThreadSleepsBetweenRounds) {
+    auto c = Controller();
+    const HWND target = window_->GetPlatformWindow()->handle;
+    ASSERT_TRUE(target);
+    std::atomic<int> drains{0};
+    RDWaitLatch latch(c->GetEventSender(), [&drains] {
+        ++drains;
+        return Legacy::DrainPendingMessages(Legacy::GetPlatformApplication());
+    });
+    ZTEvent start(WaitLatchStartEvent.Get());
+    c->GetEventSender().Send(start);
+    ASSERT_EQ(latch.flag, 1);
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    constexpr int kSends = 5;
+    std::thread worker([&] {
+        for (int i = 0; i < kSends; ++i) SendMessageW(target, WM_NULL, 0, 0);
+        c->PostEvent(ZTEvent(WaitLatchEndEvent.Get()));
+        // Bounded: a latch that never ends fails the test instead of hanging it.
+        std::unique_lock<std::mutex> lock(m);
+        if (!done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) {
+            ADD_FAILURE() << "the latch did not end";
+            latch.flag = 0;
+            PostMessageW(target, WM_NULL, 0, 0);
+        }
+    });
+    latch.Finish();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        finished = true;
+    }
+    done.notify_all();
+    worker.join();
+    EXPECT_EQ(latch.flag, 0);
+    EXPECT_LE(drains.load(), 2 * kSends + 4);
+    EXPECT_EQ(latch.GetCount(), 0u);
+}
+
+} // namespace
