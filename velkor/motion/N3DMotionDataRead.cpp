@@ -17,6 +17,7 @@
 #include "velkor/mannequin/VKDCharacterTransition.h"
 #include "velkor/motion/N3DMotionData.h"
 #include "velkor/motion/SAXElement.h"
+#include "velkor/serialize/VKSerializeMotion.h"
 
 namespace Velkor {
 
@@ -651,7 +652,10 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
     return true;
 }
 
+void N3DMotionData::InstallCatalogCodec() { serialize::InstallMotionDocumentCodec({&Save, &Load}); }
+
 void N3DMotionData::InstallDocumentHook() {
+    InstallCatalogCodec();
     Zantor::ZTMotionDocumentHook::Install(
         [](const std::shared_ptr<Zantor::ZTStream>& stream, const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
            const std::shared_ptr<Zantor::ZTActionMixer>&, const ZTString& version) {
