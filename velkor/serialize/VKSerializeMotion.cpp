@@ -1,5 +1,6 @@
 #include "velkor/serialize/VKSerializeMotion.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "framework/foundation/ZTDataStream.h"
@@ -38,6 +39,22 @@ VKDPoseCorrectionData SettingsOf(const VKDPoseCorrectionInfoMap& corrections, co
     return settings;
 }
 
+// The binary tree form with a checksum: signature, tag, CRC-32 of the tree body, the body.
+constexpr char kSignature[] = "cmt 0100";
+constexpr char kChecksummedTag[] = "binc";
+constexpr size_t kSignatureBytes = 8, kTagBytes = 4, kHeaderBytes = 16;
+
+// A checksummed document whose body does not match its checksum: the reader would take it for another
+// form and answer that it is none, and the motion would be lost without a word.
+bool IsCutOrDamaged(const std::vector<uint8_t>& cell) {
+    if (cell.size() < kSignatureBytes + kTagBytes || std::memcmp(cell.data(), kSignature, kSignatureBytes) != 0 ||
+        std::memcmp(cell.data() + kSignatureBytes, kChecksummedTag, kTagBytes) != 0)
+        return false;
+    if (cell.size() < kHeaderBytes) return true;
+    const uint32_t stored = uint32_t(cell[12]) | uint32_t(cell[13]) << 8 | uint32_t(cell[14]) << 16 | uint32_t(cell[15]) << 24;
+    return ComputeCrc32(cell.data() + kHeaderBytes, cell.size() - kHeaderBytes) != stored;
+}
+
 } // namespace
 
 void InstallMotionDocumentCodec(VKDMotionDocumentCodec codec) {
@@ -64,6 +81,7 @@ std::vector<uint8_t> EncodeMotionCell(const std::shared_ptr<Zantor::ZTActionMixe
 
 bool DecodeMotionCell(const std::vector<uint8_t>& cell, VKDDecodedMotion& out) {
     if (cell.empty()) return false;
+    if (IsCutOrDamaged(cell)) throw Zantor::ZTException(1, __FILE__, __LINE__, "a motion document cut short or damaged");
     const auto codec = InstalledCodec();
     Zantor::ZTData data(cell.data(), int32_t(cell.size()));
     auto stream = std::make_shared<Zantor::ZTDataStream>();
