@@ -11,6 +11,10 @@ bool VKCCatalogBank::AddTo(std::map<VKDUuid, Ptr>& collection, const Ptr& item) 
     return true;
 }
 
+bool VKCCatalogBank::AddCharacter(const VKDCatalogCharacterPtr& character) { return AddTo(m_characters, character); }
+bool VKCCatalogBank::Add3DObject(const VKDCatalog3DObjectPtr& object) { return AddTo(m_objects, object); }
+bool VKCCatalogBank::AddStage(const VKDCatalogStagePtr& stage) { return AddTo(m_stages, stage); }
+
 bool VKCCatalogBank::Save(VKIExportStream& stream) const {
     auto manager = serialize::CreateExporterManager();
     serialize::GetOrCreateCatalogBankExporter(manager)->Add(*this);

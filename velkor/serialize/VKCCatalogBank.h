@@ -12,9 +12,9 @@ namespace Velkor {
 class VKCCatalogBank {
 public:
     // False, adding nothing, for an empty pointer or an identifier the collection already holds.
-    bool AddCharacter(const VKDCatalogCharacterPtr& character) { return AddTo(m_characters, character); }
-    bool Add3DObject(const VKDCatalog3DObjectPtr& object) { return AddTo(m_objects, object); }
-    bool AddStage(const VKDCatalogStagePtr& stage) { return AddTo(m_stages, stage); }
+    bool AddCharacter(const VKDCatalogCharacterPtr& character);
+    bool Add3DObject(const VKDCatalog3DObjectPtr& object);
+    bool AddStage(const VKDCatalogStagePtr& stage);
 
     // In ascending identifier order.
     std::vector<VKDCatalogCharacterPtr> GetCharacters() const { return ListOf(m_characters); }

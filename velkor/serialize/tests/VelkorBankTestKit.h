@@ -118,7 +118,7 @@ inline VKDPreset3DItem Item3D(Content& content) {
     return item;
 }
 
-inline VKDCatalogCharacterPtr Character(Content& content, const VKDCatalogMotionPtr& motion) {
+inline boost::intrusive_ptr<VKCCatalogCharacter> Character(Content& content, const VKDCatalogMotionPtr& motion) {
     auto character = Named(content, VKCCatalogCharacter::Create());
     auto body = Named(content, VKCCatalogBodyPart::Create());
     body->SetIsIntegrated(7);
@@ -146,7 +146,7 @@ inline VKDCatalogCharacterPtr Character(Content& content, const VKDCatalogMotion
     return character;
 }
 
-inline VKDCatalog3DObjectPtr Object3D(Content& content, const VKDCatalogMotionPtr& motion) {
+inline boost::intrusive_ptr<VKCCatalog3DObject> Object3D(Content& content, const VKDCatalogMotionPtr& motion) {
     auto object = Named(content, VKCCatalog3DObject::Create());
     object->Set3DItem(Item3D(content));
     auto form = Named(content, VKCCatalogForm::Create());
