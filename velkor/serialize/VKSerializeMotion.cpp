@@ -46,13 +46,15 @@ constexpr size_t kSignatureBytes = 8, kTagBytes = 4, kHeaderBytes = 16;
 
 // A checksummed document whose body does not match its checksum: the reader would take it for another
 // form and answer that it is none, and the motion would be lost without a word.
-bool IsCutOrDamaged(const std::vector<uint8_t>& cell) {
-    if (cell.size() < kSignatureBytes + kTagBytes || std::memcmp(cell.data(), kSignature, kSignatureBytes) != 0 ||
-        std::memcmp(cell.data() + kSignatureBytes, kChecksummedTag, kTagBytes) != 0)
+bool IsCutOrDamaged(const Zantor::ZTData& data) {
+    const uint8_t* cell = data.GetBytes();
+    const size_t size = size_t(data.GetSize());
+    if (size < kSignatureBytes + kTagBytes || std::memcmp(cell, kSignature, kSignatureBytes) != 0 ||
+        std::memcmp(cell + kSignatureBytes, kChecksummedTag, kTagBytes) != 0)
         return false;
-    if (cell.size() < kHeaderBytes) return true;
+    if (size < kHeaderBytes) return true;
     const uint32_t stored = uint32_t(cell[12]) | uint32_t(cell[13]) << 8 | uint32_t(cell[14]) << 16 | uint32_t(cell[15]) << 24;
-    return ComputeCrc32(cell.data() + kHeaderBytes, cell.size() - kHeaderBytes) != stored;
+    return ComputeCrc32(cell + kHeaderBytes, size - kHeaderBytes) != stored;
 }
 
 } // namespace
@@ -63,8 +65,7 @@ void InstallMotionDocumentCodec(VKDMotionDocumentCodec codec) {
     g_codec = std::move(installed);
 }
 
-std::vector<uint8_t> EncodeMotionCell(const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
-                                      const VKDPoseCorrectionData& settings) {
+Zantor::ZTData EncodeMotionCell(const std::shared_ptr<Zantor::ZTActionMixer>& mixer, const VKDPoseCorrectionData& settings) {
     if (!mixer) return {};
     const auto codec = InstalledCodec();
     auto stream = std::make_shared<Zantor::ZTDataStream>();
@@ -76,14 +77,14 @@ std::vector<uint8_t> EncodeMotionCell(const std::shared_ptr<Zantor::ZTActionMixe
     codec->save(stream, mixer, settings.GetCorrectionInfoMap(), config, kMotionCellVersion);
     Zantor::ZTData written;
     stream->SwapData(written);
-    return std::vector<uint8_t>(written.GetBytes(), written.GetBytes() + written.GetSize());
+    return written;
 }
 
-bool DecodeMotionCell(const std::vector<uint8_t>& cell, VKDDecodedMotion& out) {
-    if (cell.empty()) return false;
+bool DecodeMotionCell(const Zantor::ZTData& cell, VKDDecodedMotion& out) {
+    if (cell.GetSize() == 0) return false;
     if (IsCutOrDamaged(cell)) throw Zantor::ZTException(1, __FILE__, __LINE__, "a motion document cut short or damaged");
     const auto codec = InstalledCodec();
-    Zantor::ZTData data(cell.data(), int32_t(cell.size()));
+    Zantor::ZTData data = cell;
     auto stream = std::make_shared<Zantor::ZTDataStream>();
     stream->SwapData(data);
     auto mixer = std::make_shared<Zantor::ZTActionMixer>();

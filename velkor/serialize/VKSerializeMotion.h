@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/ZTData.h"
 #include "velkor/core/VKICatalogMotion.h"
 #include "velkor/serialize/VKSerializeCatalog.h"
 
@@ -39,8 +40,7 @@ void InstallMotionDocumentCodec(VKDMotionDocumentCodec codec);
 inline const Zantor::ZTString kMotionCellVersion{"2.0.0"};
 
 // The document of a mixer and its settings; empty without a mixer.
-std::vector<uint8_t> EncodeMotionCell(const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
-                                      const VKDPoseCorrectionData& settings);
+Zantor::ZTData EncodeMotionCell(const std::shared_ptr<Zantor::ZTActionMixer>& mixer, const VKDPoseCorrectionData& settings);
 
 // What a motion cell holds once read.
 struct VKDDecodedMotion {
@@ -48,12 +48,12 @@ struct VKDDecodedMotion {
     VKDPoseCorrectionData settings;
 };
 // False for an empty cell and for a document the reader turns down; a document cut short throws.
-bool DecodeMotionCell(const std::vector<uint8_t>& cell, VKDDecodedMotion& out);
+bool DecodeMotionCell(const Zantor::ZTData& cell, VKDDecodedMotion& out);
 
-// A row reference, then a data cell.
+// A row reference, then a data cell (shared with the document streams, not copied).
 struct VKDRefDataRow {
     int32_t first = -1;
-    std::vector<uint8_t> data;
+    Zantor::ZTData data;
 };
 using MotionInfoRow = VKDRefDataRow;
 using MotionRow = VKDRefDataRow;
@@ -69,7 +69,7 @@ struct VKUMotionTraits : VKUCatalogTraits<Pointer, VKDRefDataRow> {
         if (column == 0)
             row.first = stream.ReadInt32();
         else
-            row.data = stream.ReadData();
+            stream.ReadData(row.data);
     }
     static void ReadRow(VKIImportStream& stream, VKDRefDataRow& row) {
         ReadCell(0, stream, row);

@@ -129,7 +129,7 @@ TEST_F(VelkorMotionCatalog, AnEmptyCellIsNoDocument) {
 TEST_F(VelkorMotionCatalog, ACutDocumentFailsWithCodeOne) {
     Content content(5);
     const auto mixer = Mixer(content, 2);
-    const Bytes whole = EncodeMotionCell(mixer, Settings(content));
+    const Bytes whole = ToBytes(EncodeMotionCell(mixer, Settings(content)));
     ASSERT_GT(whole.size(), 40u);
     std::vector<Bytes> cuts;
     for (size_t keep : {size_t(16), size_t(20), whole.size() / 2, whole.size() - 1})
@@ -161,9 +161,9 @@ TEST_F(VelkorMotionCatalog, AnXmlDocumentInACellReadsLikeTheBinaryForm) {
         "</dorudidurizidaz>";
     const Bytes cell(xml.begin(), xml.end());
     VKDDecodedMotion direct;
-    ASSERT_TRUE(DecodeMotionCell(cell, direct));
+    ASSERT_TRUE(DecodeMotionCell(ToData(cell), direct));
     ASSERT_EQ(direct.mixer->GetClips().size(), 2u);
-    const Bytes binary = EncodeMotionCell(direct.mixer, direct.settings);
+    const Bytes binary = ToBytes(EncodeMotionCell(direct.mixer, direct.settings));
 
     auto motions = GetOrCreateCatalogMotionImporter(velkorfile::Import(MotionFixture("catalog_motion", {cell, binary})));
     VKDCatalogMotionPtr fromXml, fromBinary;

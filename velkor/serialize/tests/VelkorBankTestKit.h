@@ -102,8 +102,8 @@ inline boost::intrusive_ptr<VKCCatalogMotion> Motion(Content& content, size_t cl
 }
 
 // What the motion's document holds, as the document it writes again.
-inline std::vector<uint8_t> DocumentOf(const VKICatalogMotion& motion) {
-    return EncodeMotionCell(motion.GetActionMixer(), motion.GetCorrectionSettings());
+inline Bytes DocumentOf(const VKICatalogMotion& motion) {
+    return ToBytes(EncodeMotionCell(motion.GetActionMixer(), motion.GetCorrectionSettings()));
 }
 
 template <class Item>
