@@ -419,7 +419,8 @@ void N3DMotionData::ReadFCurveKeys(const Node& element, Zantor::ZTAnimationFCurv
     each(breakKey, [&](size_t i, uint8_t b) { keys[i].breakFlag = b != 0 ? 1 : 0; });
     each(tag, [&](size_t i, const ZTString& t) { keys[i].tag = t; });
     const bool slopesGiven = (left && !left->empty()) || (right && !right->empty());
-    curve.SetKeys(keys);
+    // Handed over, not copied: a document's curves are most of what it holds.
+    curve.SetKeys(std::make_shared<Zantor::ZTFCurve>(std::move(keys)));
     if (!slopesGiven) curve.GetKeyList()->UpdateAllAutoSlopes();
 }
 
