@@ -2,7 +2,8 @@
 // The motion tables: "catalog_motion" (one row per motion) and its information record
 // "catalog_info_motion". Both rows are a row reference and a data cell holding the whole motion document
 // in its binary tree form, written with the version "2.0.0". A motion without an action mixer is an empty
-// cell, and an empty cell is no document: reading it leaves the mixer and the settings as they were.
+// cell, and an empty cell is no document: reading it leaves the mixer and the settings as they were. A
+// checksummed document cut short or damaged fails with ZTException code 1, the target unchanged.
 // The documents are made and read by the motion library through the codec it installs at start-up.
 #include <cstdint>
 #include <functional>
