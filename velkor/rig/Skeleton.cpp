@@ -99,6 +99,20 @@ void Skeleton::AddAttachment(std::unique_ptr<SkeletonAttachment> attachment) {
     if (attachment) m_attachments.push_back(std::move(attachment));
 }
 
+std::unique_ptr<SkeletonAttachment> Skeleton::ReleaseAttachment(const SkeletonAttachment* attachment) {
+    const auto it = std::find_if(m_attachments.begin(), m_attachments.end(),
+                                 [attachment](const auto& p) { return p.get() == attachment; });
+    if (it == m_attachments.end()) return nullptr;
+    std::unique_ptr<SkeletonAttachment> owned = std::move(*it);
+    m_attachments.erase(it);
+    return owned;
+}
+
+const SkeletonNodeDef& Skeleton::KeepDefinition(const SkeletonNodeDef& row) {
+    m_keptDefinitions.push_back(std::make_unique<SkeletonNodeDef>(row));
+    return *m_keptDefinitions.back();
+}
+
 void Skeleton::RunAttachments(float time) {
     for (const auto& attachment : m_attachments) attachment->Evaluate(time);
 }
