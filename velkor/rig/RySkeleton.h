@@ -133,6 +133,21 @@ public:
     void SetGroundClampObj(const BoolObj& from);
     void SetGroundClamp(bool clamp);
     void NotifyUpdateListeners(float time) { RunAttachments(time); }
+
+    // Writes the node's local matrix and hands the angles (degrees) to its rotation setter; false and no
+    // change for an index outside the node list.
+    bool SetNodeLocal(int32_t index, const M44d& matrix, double x, double y, double z);
+    // The same with the angles EulerDegreesFromMatrix reads from the matrix.
+    bool SetNodeLocalMatrix(int32_t index, const M44d& matrix);
+    // Rolls the arm of a side (0 left, 1 right) about its shoulder-to-wrist line so that its plane matches
+    // the plane of the three points (skeleton space), faded out as the own arm straightens; the arm is
+    // solved afterwards.
+    void FitArmTwist(int32_t side, const V3d& shoulder, const V3d& elbow, const V3d& wrist);
+    // Both arms after the other skeleton's: left first, then right.
+    void MatchArmTwists(const RySkeleton& other);
+    // The hand node of a side (nonzero the right hand) turned so that the hand takes the rotation of the
+    // skeleton-space matrix; its scale and translation are dropped.
+    void SetHandOrientation(int32_t side, const M44d& matrix);
     // The node index of a row name of the humanoid or spine table, looked up once by each user.
     static int32_t Row(const char* name);
 
