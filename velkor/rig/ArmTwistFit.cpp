@@ -23,9 +23,6 @@ constexpr float kFirstStep = 10.0f;
 constexpr float kStepShrink = 0.9f;
 constexpr double kScoreFloor = -10.0;
 
-// A zero difference stays zero instead of turning into NaN.
-V3d SafeNormalized(const V3d& v) { return v.length() > 0.0 ? v.normalized() : V3d(0.0, 0.0, 0.0); }
-
 } // namespace
 
 bool RySkeleton::SetNodeLocal(int32_t index, const M44d& matrix, double x, double y, double z) {
@@ -53,13 +50,13 @@ void RySkeleton::FitArmTwist(int32_t side, const V3d& shoulder, const V3d& elbow
     auto setTwist = [this, &arm](double angle) { SetNodeLocal(arm.twist, MatrixFromEulerDegrees(angle, 0.0, 0.0), angle, 0.0, 0.0); };
     auto ownNormal = [this, &arm] {
         const V3d e = FrameOrigin(World(arm.elbow));
-        return SafeNormalized(SafeNormalized(FrameOrigin(World(arm.shoulder)) - e)
-                                  .cross(SafeNormalized(FrameOrigin(World(arm.wrist)) - e)));
+        return NormalizedOrZero(NormalizedOrZero(FrameOrigin(World(arm.shoulder)) - e)
+                                  .cross(NormalizedOrZero(FrameOrigin(World(arm.wrist)) - e)));
     };
-    const V3d n = SafeNormalized(SafeNormalized(shoulder - elbow).cross(SafeNormalized(wrist - elbow)));
+    const V3d n = NormalizedOrZero(NormalizedOrZero(shoulder - elbow).cross(NormalizedOrZero(wrist - elbow)));
     const V3d e = FrameOrigin(World(arm.elbow));
-    const double straightness = -SafeNormalized(FrameOrigin(World(arm.shoulder)) - e)
-                                     .dot(SafeNormalized(FrameOrigin(World(arm.wrist)) - e));
+    const double straightness = -NormalizedOrZero(FrameOrigin(World(arm.shoulder)) - e)
+                                     .dot(NormalizedOrZero(FrameOrigin(World(arm.wrist)) - e));
     solve();
     if (straightness >= kStraightArm) {
         setTwist(0.0);

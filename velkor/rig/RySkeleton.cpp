@@ -23,6 +23,8 @@ constexpr double kCollarboneFarReach = double(8.8f);
 constexpr int32_t kFirstSwitchNode = 26;
 constexpr int32_t kLastSwitchNode = 35;
 
+} // namespace
+
 M44d WithOrigin(M44d m, const V3d& origin) {
     SetFrameRow(m, 3, origin);
     return m;
@@ -36,8 +38,6 @@ M44d FrameFromRows(const V3d& x, const V3d& y, const V3d& z, const V3d& origin) 
     SetFrameRow(m, 3, origin);
     return m;
 }
-
-} // namespace
 
 V3d FrameRow(const M44d& m, int row) { return V3d(m[row][0], m[row][1], m[row][2]); }
 

@@ -26,6 +26,9 @@ M44d AxisAngleMatrix(const V3d& axis, double angle);
 V3d FrameRow(const M44d& m, int row);
 void SetFrameRow(M44d& m, int row, const V3d& v);
 V3d FrameOrigin(const M44d& m);
+// The matrix with its translation replaced.
+M44d WithOrigin(M44d m, const V3d& origin);
+M44d FrameFromRows(const V3d& x, const V3d& y, const V3d& z, const V3d& origin);
 M44d TranslationMatrix(const V3d& v);
 
 // The limb results: reach excesses, then bend ratios, each right arm, left arm, right leg, left leg.

@@ -6,9 +6,11 @@
 
 #include "velkor/rig/RySkeleton.h"
 
-namespace Velkor::RySys {
-
+namespace Velkor {
 class VKIMqSkeleton;
+}
+
+namespace Velkor::RySys {
 
 class RySkeleton3Sebo : public RySkeleton {
 public:
@@ -46,7 +48,9 @@ public:
     double FollowOnGround(int32_t keepPlace, RySkeleton3Sebo& reference, float time);
     double FollowTargets(int32_t keepPlace, RySkeleton3Sebo& reference, float time);
     double FollowFromRightFoot(int32_t keepPlace, RySkeleton3Sebo& reference, float time);
-    // Poses this skeleton after a 24-node skeleton in the foreign bone order; answers 1.
+    // Poses this skeleton after a 24-node skeleton in the foreign bone order: targets from its joints,
+    // the torso from its orientations, neck, elbow, knee and ankle rolls from its axes; answers 1 (0 and
+    // no change without all 24 nodes).
     double TakeForeignPose(const VKIMqSkeleton& foreign);
     // The trunk, then the three spine bones between the chest base and the chest end.
     void SolveTrunk() override;

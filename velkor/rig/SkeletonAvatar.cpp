@@ -34,11 +34,6 @@ void ScaleRows(M44d& m, int row, double s) {
     for (int c = 0; c < 3; ++c) m[row][c] *= s;
 }
 
-M44d WithTranslation(M44d m, const V3d& t) {
-    SetFrameRow(m, 3, t);
-    return m;
-}
-
 // acos of a value at or past +-1 is 0 or pi.
 double ClampedAcos(double c) { return c >= 1.0 ? 0.0 : c <= -1.0 ? M_PI : std::acos(c); }
 
@@ -126,7 +121,7 @@ void SkeletonAvatar::PlaceHead(float time) {
         SkeletonNode& base = Head(left ? kLeftEyeBase : kRightEyeBase);
         const V3d t = FrameOrigin(base.Local());
         const double dy = left ? -Expr(24) : Expr(24);
-        base.World() = WithTranslation(base.Local(), V3d(t.x + Expr(23), t.y + dy, t.z + Expr(25))) * eyeEnd;
+        base.World() = WithOrigin(base.Local(), V3d(t.x + Expr(23), t.y + dy, t.z + Expr(25))) * eyeEnd;
         const double turn = left ? 1.0 : -1.0;
         M44d e;
         EulerToMatrix(e, turn * kEyeAngleStep * Expr(2) * k, -kEyeAngleStep * Expr(3) * k,
