@@ -85,7 +85,7 @@ void AdditionalBoneHand::CreateNodes() {
         EulerToMatrix(h, row.rotation.x * kDegreesToRadians, row.rotation.y * kDegreesToRadians,
                       row.rotation.z * kDegreesToRadians);
         SetFrameRow(h, 3, underHand ? V3d(0.0, 0.0, 0.0) : row.offset * kHandUnit);
-        if (auto* offset = dynamic_cast<SkeletonOffset*>(node)) {
+        if (SkeletonOffset* offset = node->AsOffsetFamily()) {
             if (SkeletonBone* bone = node->AsBone()) bone->SetLength(row.length * kHandUnit);
             node->Local() = M44d();
             offset->OffsetTransform().SetMatrix(h);
@@ -123,7 +123,7 @@ void AdditionalBoneHand::UpdateChain(SkeletonNode* node) {
     // A finger root without its hand-scale joint hangs from the identity.
     const M44d parentWorld = parent ? parent->World() : M44d();
     SkeletonBone* parentBone = parent ? parent->AsBone() : nullptr;
-    if (auto* offset = dynamic_cast<SkeletonOffset*>(node)) {
+    if (SkeletonOffset* offset = node->AsOffsetFamily()) {
         RyTransformObj& transform = offset->OffsetTransform();
         if (node->AsBone() && parentBone) {
             V3d t = transform.Translation().Get();
@@ -153,25 +153,27 @@ void AdditionalBoneHand::PlaceJointNode(const SkeletonNode& parentJoint, const S
     const V3d ySum = py + jy;
     const V3d up = ySum.length() < kParallelLimit ? py : ySum;
     const V3d origin = FrameOrigin(j);
-    M44d m;
-    const V3d r0 = up.normalized();
-    const V3d r2 = r0.cross(xSum).normalized();
-    SetFrameRow(m, 0, r0);
-    SetFrameRow(m, 1, r2.cross(r0));
-    SetFrameRow(m, 2, r2);
-    SetFrameRow(m, 3, origin);
+    V3d r0 = up.normalized();
+    V3d r2 = r0.cross(xSum).normalized();
+    V3d r1 = r2.cross(r0);
+    V3d o = origin;
     const double l = 1.0 + (py - jy).length();
     const V3d& squash = m_squash.Get();
     if (q > 0.0) {
-        SetFrameRow(m, 0, FrameRow(m, 0) * (l * (1.0 - q * (1.0 - squash.x))));
-        SetFrameRow(m, 1, FrameRow(m, 1) * (1.0 - q * (1.0 - squash.y)));
-        SetFrameRow(m, 2, FrameRow(m, 2) * (1.0 - q * (1.0 - squash.z)));
-        SetFrameRow(m, 3, origin - FrameRow(m, 0) * (q * double(m_pull.Get())));
+        r0 *= l * (1.0 - q * (1.0 - squash.x));
+        r1 *= 1.0 - q * (1.0 - squash.y);
+        r2 *= 1.0 - q * (1.0 - squash.z);
+        o = origin - r0 * (q * double(m_pull.Get()));
     } else {
-        SetFrameRow(m, 0, FrameRow(m, 0) * l);
+        r0 *= l;
     }
+    // The parent joint's scale.
     const double scale = py.length();
-    for (int r = 0; r < 3; ++r) SetFrameRow(m, r, FrameRow(m, r) * scale);
+    M44d m;
+    SetFrameRow(m, 0, r0 * scale);
+    SetFrameRow(m, 1, r1 * scale);
+    SetFrameRow(m, 2, r2 * scale);
+    SetFrameRow(m, 3, o);
     jointNode.World() = m;
 }
 
