@@ -1,5 +1,9 @@
 #include "velkor/rig/VKCAniconJointMap.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/rig/VKCAniconPose.h"
 
@@ -188,6 +192,179 @@ bool VKCAniconJointMap::SetNodeRotationMatrix(int32_t index, const M44d& matrix)
     RemoveMatrixScale(copy);
     m_solver->SetNodeLocalMatrix(index, copy);
     return true;
+}
+
+} // namespace Velkor
+
+namespace Velkor {
+
+namespace {
+
+constexpr size_t kHipsJoint = 0;
+constexpr size_t kRightToeJoint = 20;
+constexpr size_t kLeftToeJoint = 21;
+constexpr double kStraight = double(0.999f);
+constexpr double kBent = double(0.9f);
+constexpr double kBlendSpan = double(1.0f - 0.9f);
+constexpr int32_t kThighR = 94, kThighL = 118, kSpineTop = 160, kHead = 54, kNeck = 52, kUpperArmR = 62,
+                  kUpperArmL = 77;
+
+V3d N(const V3d& v) { return RySys::NormalizedOrZero(v); }
+V3d Row(const M44d& m, int r) { return RySys::FrameRow(m, r); }
+V3d Pos(const M44d& m) { return RySys::FrameOrigin(m); }
+
+// clamp(v, lo, hi) as min(hi, max(v, lo)).
+double ClampBlend(double q) { return std::min(1.0, std::max((q - kBent) / kBlendSpan, 0.0)); }
+
+} // namespace
+
+const SwivelSearchSpec& GetSwivelSearchSpec(SwivelSearch search) {
+    static const SwivelSearchSpec kSpecs[] = {
+        {93, 1, V3d(0.0, 0.0, 90.0), 10.0f, 20, 11, -10.0},  // right leg: c_momo_r
+        {117, 1, V3d(0.0, 0.0, 90.0), 10.0f, 20, 11, -10.0}, // left leg: c_momo_l
+        {46, 1, V3d(0.0, 0.0, 0.0), 90.0f, 12, 0, -1.0},     // trunk: n_mune
+        {50, 1, V3d(0.0, 0.0, 0.0), 90.0f, 12, 0, -1.0},     // neck: kubi_rot
+        {66, 0, V3d(0.0, 0.0, 0.0), 10.0f, 20, 11, -10.0},   // right elbow: n_hiji_r
+        {81, 0, V3d(0.0, 0.0, 0.0), 10.0f, 20, 11, -10.0},   // left elbow: n_hiji_l
+    };
+    return kSpecs[size_t(search)];
+}
+
+bool VKCAniconJointMap::GetJointLocalMatrix(size_t index, M44d& out) const {
+    if (index >= m_body.size()) return false;
+    const VKDAniconJoint& joint = m_body[index];
+    if (!joint.bone || !joint.solverNode) return false;
+    const std::shared_ptr<const VKINode> parent = std::as_const(*joint.bone).GetParent();
+    if (!parent) return false;
+    const M44d p = RySys::InverseOrIdentity(parent->GetWorldLocation().ToMatrix());
+    M44d w = joint.restOffset * joint.solverNode->Global();
+    RemoveMatrixScale(w);
+    const bool clampedToe = (index == kRightToeJoint || index == kLeftToeJoint) && m_solver && m_solver->IsGroundClamp();
+    out = clampedToe ? w * p : joint.poseRotation * (w * p);
+    return true;
+}
+
+bool VKCAniconJointMap::ApplySkeletonPose(const VKCAniconPose* pose) {
+    if (!pose || !pose->GetRootBoneOf()) return false;
+    for (size_t i = 0; i < m_body.size(); ++i) {
+        M44d l;
+        if (!GetJointLocalMatrix(i, l)) continue;
+        VKDLocation c = m_body[i].bone->GetLocation();
+        if (i == kHipsJoint)
+            c.SetFromMatrix(l);
+        else
+            c.SetRotation(VKDRotation(M33d(l[0][0], l[0][1], l[0][2], l[1][0], l[1][1], l[1][2], l[2][0], l[2][1], l[2][2]))
+                              .Get());
+        m_body[i].bone->SetLocation(c);
+    }
+    return true;
+}
+
+bool VKCAniconJointMap::ApplyToePose(const VKCAniconPose* pose) {
+    if (!pose || !pose->GetRootBoneOf()) return false;
+    for (size_t i : {kRightToeJoint, kLeftToeJoint}) {
+        M44d l;
+        if (!GetJointLocalMatrix(i, l)) continue;
+        VKDLocation c = m_body[i].bone->GetLocation();
+        c.SetRotation(
+            VKDRotation(M33d(l[0][0], l[0][1], l[0][2], l[1][0], l[1][1], l[1][2], l[2][0], l[2][1], l[2][2])).Get());
+        m_body[i].bone->SetLocation(c);
+    }
+    return true;
+}
+
+bool VKCAniconJointMap::IsSkeletonPoseApplied(const VKCAniconPose* pose) const {
+    if (!pose || !pose->GetRootBoneOf()) return false;
+    bool result = true;
+    for (size_t i = 0; i < m_body.size(); ++i) {
+        M44d l;
+        if (!GetJointLocalMatrix(i, l)) continue;
+        const M44d c = std::as_const(*m_body[i].bone).GetLocation().ToMatrix();
+        if (!(i == kHipsJoint ? IsNearlyEqualRotationTranslation(l, c) : IsNearlyEqualRotation(l, c))) result = false;
+    }
+    return result;
+}
+
+float VKCAniconJointMap::RunSwivelSearch(const SwivelSearchSpec& spec, const std::function<void()>& solve,
+                                         const std::function<double()>& score) {
+    float c = 0.0f, step = spec.firstStep;
+    for (int32_t k = 0; k < spec.iterations; ++k) {
+        double best = spec.floor;
+        int32_t bi = 0;
+        for (int32_t j = 0; j < 3; ++j) {
+            const float theta = float(j - 1) * step + c;
+            V3d angles = spec.fixed;
+            angles[spec.slot] = double(theta);
+            SetNodeAngles(spec.node, float(angles.x), float(angles.y), float(angles.z));
+            solve();
+            const double s = score();
+            if (s > best) {
+                best = s;
+                bi = j;
+            }
+        }
+        c = float(bi - 1) * step + c;
+        if (k >= spec.halvingFrom) step *= 0.5f;
+    }
+    return c;
+}
+
+float VKCAniconJointMap::SearchSwivel(SwivelSearch search, const std::array<M44d, 22>& b) {
+    if (!m_solver) return 0.0f;
+    RySys::RySkeleton3Sebo& s = *m_solver;
+    auto world = [&s](int32_t i) -> const M44d& { return s.GetNode(i)->World(); };
+    const SwivelSearchSpec& spec = GetSwivelSearchSpec(search);
+    switch (search) {
+    case SwivelSearch::kRightLeg:
+    case SwivelSearch::kLeftLeg: {
+        const bool right = search == SwivelSearch::kRightLeg;
+        const M44d &t = b[right ? 14 : 18], &k = b[right ? 15 : 19], &f = b[right ? 16 : 20];
+        const double sign = right ? -1.0 : 1.0;
+        const V3d z = N(Row(t, 2) * sign);
+        const double q = std::fabs(N(Pos(f) - Pos(t)).dot(N(Pos(k) - Pos(t))));
+        V3d d = z;
+        double w0 = 0.0, w1 = 1.0;
+        if (q < kStraight) {
+            const double blend = ClampBlend(q);
+            d = N(N(Row(t, 0) * sign) * (1.0 - blend) + z * blend);
+            w0 = 1.0 - blend;
+            w1 = blend;
+        }
+        const int32_t measured = right ? kThighR : kThighL;
+        return RunSwivelSearch(
+            spec, [&s, right] { right ? s.SolveRightLeg() : s.SolveLeftLeg(); },
+            [&] {
+                const M44d& g = world(measured);
+                return N(Row(g, 0) * w0 + Row(g, 1) * w1).dot(d);
+            });
+    }
+    case SwivelSearch::kTrunk: {
+        const V3d u = N(Row(b[3], 1));
+        return RunSwivelSearch(spec, [&s] { s.SolveTrunk(); }, [&] { return N(-Row(world(kSpineTop), 2)).dot(u); });
+    }
+    case SwivelSearch::kNeck: {
+        const V3d h = N(Row(b[5], 0)), n = N(Row(b[4], 0));
+        return RunSwivelSearch(spec, [&s] { s.SolveHead(); },
+                               [&] { return N(Row(world(kHead), 1)).dot(h) + N(Row(world(kNeck), 0)).dot(n); });
+    }
+    case SwivelSearch::kRightElbow:
+    case SwivelSearch::kLeftElbow: {
+        const bool right = search == SwivelSearch::kRightElbow;
+        const M44d &u = b[right ? 7 : 11], &e = b[right ? 8 : 12], &h = b[right ? 9 : 13];
+        V3d d = N(Row(u, 1));
+        const V3d a = N(Pos(h) - Pos(u)), c = N(Pos(e) - Pos(u));
+        const double q = std::fabs(a.dot(c));
+        if (q < kStraight) {
+            const double blend = ClampBlend(q);
+            d = d * blend + a.cross(c) * (1.0 - blend);
+        }
+        const int32_t measured = right ? kUpperArmR : kUpperArmL;
+        return RunSwivelSearch(
+            spec, [&s, right] { right ? s.SolveRightArm() : s.SolveLeftArm(); },
+            [&] { return N(-Row(world(measured), 2)).dot(d); });
+    }
+    }
+    return 0.0f;
 }
 
 } // namespace Velkor

@@ -3,6 +3,7 @@
 // the fixed joint tables for one character, with the character's bones found for them and the offsets
 // measured between bone frames and node frames.
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,22 @@
 namespace Velkor {
 
 class VKCAniconPose;
+
+// One swivel search: the construction node whose angle is varied, the angle's slot (0 x, 1 y, 2 z) and
+// the fixed values of the other two, the first step, the iteration count, the first iteration at whose
+// end the step halves, and the score every candidate must beat.
+struct SwivelSearchSpec {
+    int32_t node;
+    int32_t slot;
+    V3d fixed;
+    float firstStep;
+    int32_t iterations;
+    int32_t halvingFrom;
+    double floor;
+};
+
+enum class SwivelSearch { kRightLeg, kLeftLeg, kTrunk, kNeck, kRightElbow, kLeftElbow };
+const SwivelSearchSpec& GetSwivelSearchSpec(SwivelSearch search);
 
 inline constexpr int32_t kAniconFingerJointCount = 30;
 
@@ -50,6 +67,25 @@ public:
     // The rest offsets of the neck, the three spine joints and both collarbones from the bones' frames.
     bool MeasureJointOffsets(const VKCAniconPose* pose);
     M44d& GetBoneMatrix(M44d& out, const VKCAniconPose* pose, const std::shared_ptr<VKINode>& bone, bool relative) const;
+
+    // The solved pose into the bones of every body joint: the hips' whole location, the others' rotation.
+    // False without a record or a bone tree.
+    bool ApplySkeletonPose(const VKCAniconPose* pose);
+    // The same for the two toe joints, rotations only.
+    bool ApplyToePose(const VKCAniconPose* pose);
+    // Whether every bone already holds what ApplySkeletonPose would write (within 0.00001 an element).
+    bool IsSkeletonPoseApplied(const VKCAniconPose* pose) const;
+    // The local matrix, relative to its parent bone, that puts the joint's bone on its solver node; false
+    // for a joint without a bone, a parent bone or a node.
+    bool GetJointLocalMatrix(size_t index, M44d& out) const;
+
+    // Varies the node's angle around 0 in three candidates a step apart, solves and scores each, and moves
+    // to the best (ties to the earlier); answers the last centre. The node keeps the last candidate.
+    float RunSwivelSearch(const SwivelSearchSpec& spec, const std::function<void()>& solve,
+                          const std::function<double()>& score);
+    // One of the fit's six searches against the character's bones in the solver's space (indexed as the
+    // bone references); 0 without a solver.
+    float SearchSwivel(SwivelSearch search, const std::array<M44d, 22>& bones);
 
     // The first body joint whose bone carries the record's identifier.
     VKDAniconJoint* FindJoint(const VKDName& record);

@@ -313,3 +313,106 @@ TEST(VelkorRigJointMap, MissingToeKeepsTheLaterFeetAtTheirTable) {
         EXPECT_EQ(MatrixFields(map.BodyJoints()[size_t(k)].restOffset),
                   MatrixFields(RySys::HumanoidJointTable()[size_t(k)].restRotation)) << k;
 }
+
+TEST(VelkorRigJointMap, SolvedPoseReachesTheBonesAndIsRecognised) {
+    Rigged rig;
+    VKCAniconJointMap map;
+    map.BindBodyJoints(*rig.pose);
+    // A pose away from the rest: the solver moved, its nodes placed.
+    auto* target = rig.solver->FindNodeByName(N3DCore::N3DString("t_te_r"));
+    RySys::SetFrameRow(target->Local(), 3, RySys::FrameOrigin(target->Local()) + V3d(-1.0, 2.0, 2.0));
+    rig.solver->Evaluate(0.0f);
+    rig.solver->PlaceNodes(rig.pose->GetPlacementMatrixOf());
+    EXPECT_FALSE(map.IsSkeletonPoseApplied(rig.pose.get()));
+    std::vector<V3d> before;
+    for (const auto& joint : map.BodyJoints()) before.push_back(joint.bone ? joint.bone->GetLocation().GetPosition() : V3d(0.0));
+    ASSERT_TRUE(map.ApplySkeletonPose(rig.pose.get()));
+    EXPECT_TRUE(map.IsSkeletonPoseApplied(rig.pose.get()));
+    // Only the hips bone takes a position; the others keep theirs.
+    for (size_t k = 1; k < map.BodyJoints().size(); ++k)
+        if (map.BodyJoints()[k].bone) {
+            EXPECT_EQ(map.BodyJoints()[k].bone->GetLocation().GetPosition(), before[k]) << k;
+        }
+    // Each bone's world frame is its node's placed frame corrected by the rest offset (rotations).
+    for (size_t k : {8u, 10u, 12u}) {
+        const VKDAniconJoint& joint = map.BodyJoints()[k];
+        M44d want = joint.restOffset * joint.solverNode->Global();
+        RemoveMatrixScale(want);
+        const M44d got = joint.bone->GetWorldLocation().ToMatrix();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[r][c], want[r][c], 1e-9) << k;
+    }
+    // One bone turned by a hair over the tolerance is seen.
+    auto bone = map.BodyJoints()[10].bone;
+    const VKDLocation kept = bone->GetLocation();
+    VKDLocation off = kept;
+    Quatd nudge;
+    nudge.setAxisAngle(V3d(0, 0, 1), 3e-5);
+    off.SetRotation((nudge * kept.GetRotation()).normalized());
+    bone->SetLocation(off);
+    EXPECT_FALSE(map.IsSkeletonPoseApplied(rig.pose.get()));
+    bone->SetLocation(kept);
+    EXPECT_TRUE(map.IsSkeletonPoseApplied(rig.pose.get()));
+    EXPECT_FALSE(map.ApplySkeletonPose(nullptr));
+    EXPECT_FALSE(map.IsSkeletonPoseApplied(nullptr));
+}
+
+TEST(VelkorRigJointMap, ClampedToesIgnoreTheirPoseRotation) {
+    Rigged rig;
+    VKCAniconJointMap map;
+    map.BindBodyJoints(*rig.pose);
+    rig.solver->PlaceNodes(rig.pose->GetPlacementMatrixOf());
+    const Quatd turn(std::cos(0.2), std::sin(0.2) * V3d(1, 0, 0));
+    map.SetJointRotation(20, turn);
+    ASSERT_TRUE(map.ApplyToePose(rig.pose.get()));
+    const Quatd unclamped = map.BodyJoints()[20].bone->GetLocation().GetRotation();
+    rig.solver->SetGroundClamp(true);
+    ASSERT_TRUE(map.ApplyToePose(rig.pose.get()));
+    const Quatd clamped = map.BodyJoints()[20].bone->GetLocation().GetRotation();
+    EXPECT_GT(std::fabs(1.0 - std::fabs(unclamped ^ clamped)), 1e-6) << "the pose rotation was applied unclamped only";
+    M44d l;
+    ASSERT_TRUE(map.GetJointLocalMatrix(20, l));
+    EXPECT_NEAR(std::fabs(RySys::QuatFromMatrix(l).normalized() ^ clamped), 1.0, 1e-12);
+    // An empty joint list: nothing to write, nothing differs.
+    VKCAniconJointMap empty;
+    EXPECT_TRUE(empty.ApplySkeletonPose(rig.pose.get()));
+    EXPECT_TRUE(empty.IsSkeletonPoseApplied(rig.pose.get()));
+}
+
+TEST(VelkorRigJointMap, SwivelSearchesWalkDownOnTiesAndPreferTheEarlierCandidate) {
+    Rigged rig;
+    VKCAniconJointMap map;
+    map.BindBodyJoints(*rig.pose);
+    int solves = 0;
+    auto count = [&solves] { ++solves; };
+    const auto flat = [] { return 0.0; };
+    EXPECT_EQ(map.RunSwivelSearch(GetSwivelSearchSpec(SwivelSearch::kRightLeg), count, flat), -129.9609375f);
+    EXPECT_EQ(solves, 60);
+    solves = 0;
+    EXPECT_EQ(map.RunSwivelSearch(GetSwivelSearchSpec(SwivelSearch::kNeck), count, flat), -179.9560546875f);
+    EXPECT_EQ(solves, 36);
+    EXPECT_EQ(map.RunSwivelSearch(GetSwivelSearchSpec(SwivelSearch::kTrunk), count, flat), -179.9560546875f);
+    // No candidate above the floor: the centre still moves down.
+    EXPECT_EQ(map.RunSwivelSearch(GetSwivelSearchSpec(SwivelSearch::kLeftElbow), count, [] { return -20.0; }),
+              -129.9609375f);
+    // The middle and the upper candidates tie above the lower: the middle wins, the centre stays at 0.
+    int candidate = 0;
+    EXPECT_EQ(map.RunSwivelSearch(GetSwivelSearchSpec(SwivelSearch::kTrunk), [] {},
+                                  [&candidate] { return candidate++ % 3 == 0 ? 0.0 : 1.0; }),
+              0.0f);
+    // The varied node is left at the last candidate's angles (read back from its matrix).
+    const V3d angles = rig.solver->GetNode(46)->GetRotation();
+    EXPECT_NEAR(angles.y, double(0.0439453125f), 1e-6);
+    // A real search over the rig's own pose finds its own thigh roll back (0 from the rest).
+    std::array<M44d, 22> bones;
+    for (size_t k = 0; k < 22; ++k) bones[k] = M44d();
+    const auto& world = [&](const char* n) { return rig.solver->FindNodeByName(N3DCore::N3DString(n))->World(); };
+    auto thigh = world("j_momo_l");
+    RySys::SetFrameRow(thigh, 2, RySys::FrameRow(world("j_momo_l"), 1));
+    bones[18] = thigh;
+    bones[19] = world("j_hiza_l");
+    bones[20] = world("e_asi_l");
+    const float found = map.SearchSwivel(SwivelSearch::kLeftLeg, bones);
+    EXPECT_TRUE(std::isfinite(found));
+    EXPECT_LE(std::fabs(found), 129.9609375f);
+}
