@@ -368,3 +368,158 @@ float VKCAniconJointMap::SearchSwivel(SwivelSearch search, const std::array<M44d
 }
 
 } // namespace Velkor
+
+namespace Velkor {
+
+namespace {
+
+M44d E(double x, double y, double z) { return RySys::MatrixFromEulerDegrees(x, y, z); }
+
+void Place(RySys::RySkeleton& s, int32_t index, const V3d& p) {
+    if (RySys::SkeletonNode* n = s.GetNode(index)) RySys::SetFrameRow(n->Local(), 3, p);
+}
+
+// Target node, bone reference, whether the point is the head's (moved back along its z axis).
+struct TargetBone {
+    int32_t node, bone;
+};
+constexpr TargetBone kTargets[] = {{1, 0}, {2, 4}, {3, 9}, {4, 13}, {5, 16}, {6, 20}};
+constexpr int32_t kNeckTarget = 7, kHeadBone = 5;
+constexpr double kNeckReach = 100.0;
+constexpr int32_t kZeroedAims[] = {15, 16, 17, 18, 22, 20, 14, 13, 162, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+constexpr int32_t kBindingAims[] = {12, 11, 163, 164};
+constexpr int32_t kResetBeforeHips[] = {84, 85, 86, 69, 70, 71, 50, 51, 46};
+constexpr int32_t kResetAfterHips[] = {67, 68, 82, 83, 81, 66, 132, 133, 134, 108, 109, 110};
+
+} // namespace
+
+void VKCAniconJointMap::FitSkeletonToBones(const VKCAniconPose* pose, bool fit) {
+    if (!m_solver || !pose) return;
+    RySys::RySkeleton3Sebo& s = *m_solver;
+    const M44d frame = fit ? pose->GetBaseFrameMatrixOf() : pose->GetPlacementMatrixOf();
+    const M44d mi = RySys::InverseOrIdentity(frame);
+    std::array<M44d, kBoneReferenceCount> b, bs;
+    for (size_t k = 0; k < b.size(); ++k) {
+        GetBoneMatrix(b[k], pose, m_bones[k], fit);
+        bs[k] = b[k] * mi;
+    }
+    auto point = [&mi](const V3d& p) { return RySys::TransformPoint(p, mi); };
+
+    for (const TargetBone& t : kTargets) Place(s, t.node, point(Pos(b[size_t(t.bone)])));
+    Place(s, kNeckTarget, point(Pos(b[kHeadBone]) - Row(b[kHeadBone], 2) * kNeckReach));
+    Place(s, 9, V3d(0.0, 5.0, 0.0));
+    Place(s, 10, V3d(5.0, 0.0, 0.0));
+    for (int32_t i : kZeroedAims) Place(s, i, V3d(0.0, 0.0, 0.0));
+    Place(s, 36, V3d(0.0, 0.5, 0.0));
+    if (fit)
+        for (int32_t i : kBindingAims) Place(s, i, V3d(0.0, 0.0, 0.0));
+
+    auto restInverse = [this](size_t joint) {
+        return joint < m_body.size() ? RySys::InverseOrIdentity(m_body[joint].restOffset) : M44d();
+    };
+    SetNodeRotationMatrix(37, E(90.0, -90.0, 0.0) * restInverse(0) * b[0] * mi);
+    for (int32_t i : {38, 39, 40, 25})
+        if (RySys::SkeletonNode* n = s.GetNode(i)) n->SetRotation(V3d(0.0, 0.0, 0.0));
+    SetNodeRotationMatrix(121, E(0.0, -90.0, 32.5) * restInverse(19) * b[20] * mi);
+    ResetNodeRotation(122);
+    ResetNodeRotation(123);
+    SetNodeRotationMatrix(97, E(0.0, -90.0, 32.5) * restInverse(18) * b[16] * mi);
+    ResetNodeRotation(98);
+    ResetNodeRotation(99);
+
+    for (int32_t i : kResetBeforeHips) ResetNodeRotation(i);
+    SetNodeAngles(47, 0.0f, 90.0f, 0.0f);
+    ResetNodeRotation(41);
+    ResetNodeRotation(42);
+    SetNodeAngles(43, 0.0f, 90.0f, 0.0f);
+    SetNodeAngles(93, 0.0f, 0.0f, 90.0f);
+    SetNodeAngles(117, 0.0f, 0.0f, 90.0f);
+    for (int32_t i : kResetAfterHips) ResetNodeRotation(i);
+
+    s.Evaluate(0.0f);
+    s.SolveRightLeg();
+    SetNodeAngles(93, 0.0f, SearchSwivel(SwivelSearch::kRightLeg, bs), 90.0f);
+    s.SolveRightLeg();
+    s.SolveLeftLeg();
+    SetNodeAngles(117, 0.0f, SearchSwivel(SwivelSearch::kLeftLeg, bs), 90.0f);
+    s.SolveLeftLeg();
+
+    s.SolveTrunk();
+    SetNodeAngles(46, 0.0f, SearchSwivel(SwivelSearch::kTrunk, bs), 0.0f);
+
+    if (fit) {
+        s.Evaluate(0.0f);
+        Place(s, 11, RySys::TransformPoint(Pos(bs[7]), RySys::InverseOrIdentity(s.GetNode(57)->World())));
+        Place(s, 12, RySys::TransformPoint(Pos(bs[11]), RySys::InverseOrIdentity(s.GetNode(72)->World())));
+    }
+
+    s.SolveTrunk();
+    SetNodeAngles(50, 0.0f, SearchSwivel(SwivelSearch::kNeck, bs), 0.0f);
+    s.SolveHead();
+
+    s.SolveRightArm();
+    SetNodeAngles(66, SearchSwivel(SwivelSearch::kRightElbow, bs), 0.0f, 0.0f);
+    s.SolveRightArm();
+    s.SolveLeftArm();
+    SetNodeAngles(81, SearchSwivel(SwivelSearch::kLeftElbow, bs), 0.0f, 0.0f);
+    s.SolveLeftArm();
+
+    struct HandSide {
+        M44d h;
+        int32_t bone, base, node;
+        bool right;
+    };
+    const HandSide hands[2] = {{E(90.0, 180.0, 0.0), 9, 64, 67, true}, {E(90.0, 0.0, 0.0), 13, 79, 82, false}};
+    for (const HandSide& hand : hands) {
+        if (hand.right)
+            s.SolveRightArm();
+        else
+            s.SolveLeftArm();
+        M44d t;
+        if (fit) {
+            const std::shared_ptr<VKINode> bone = FindAniconBoneLike(m_bones[size_t(hand.bone)], pose);
+            if (bone) t = hand.h * bone->GetLocation().ToMatrix() * RySys::InverseOrIdentity(hand.h);
+        } else {
+            t = hand.h * b[size_t(hand.bone)] * mi * RySys::InverseOrIdentity(s.GetNode(hand.base)->World());
+        }
+        SetNodeRotationMatrix(hand.node, t);
+    }
+
+    s.Evaluate(0.0f);
+    s.PlaceNodes(pose->GetPlacementMatrixOf());
+
+    for (size_t i = 0; i < m_body.size(); ++i) {
+        VKDAniconJoint& joint = m_body[i];
+        if (!joint.secondFlag || !joint.bone || !joint.solverNode) continue;
+        if ((i == kRightToeJoint || i == kLeftToeJoint) && s.IsGroundClamp()) {
+            joint.poseRotation = M44d();
+        } else {
+            const M44d w = std::as_const(*joint.bone).GetWorldLocation().ToMatrix();
+            joint.poseRotation = w * RySys::InverseOrIdentity(joint.restOffset * joint.solverNode->Global());
+        }
+        RemoveMatrixScale(joint.poseRotation);
+    }
+}
+
+void VKCAniconJointMap::FitOffsetJoints(const VKCAniconPose* pose) {
+    if (!m_solver || !pose) return;
+    const M44d si = RySys::InverseOrIdentity(pose->GetPlacementMatrixOf());
+    for (VKDAniconJoint& joint : m_fingers) {
+        RySys::SkeletonOffset* offset = joint.solverNode ? joint.solverNode->AsOffsetFamily() : nullptr;
+        if (!offset || !joint.bone) continue;
+        M44d a;
+        if (joint.firstFlag) {
+            const RySys::SkeletonNode* parent = joint.solverNode->GetParent();
+            // A knuckle without a parent node measures against the identity.
+            a = joint.restOffset * std::as_const(*joint.bone).GetWorldLocation().ToMatrix() * si *
+                RySys::InverseOrIdentity(parent ? parent->World() : M44d());
+        } else {
+            a = joint.restOffset * std::as_const(*joint.bone).GetLocation().ToMatrix();
+        }
+        offset->OffsetTransform().Rotation().Set(RySys::EulerDegreesFromMatrix(a));
+    }
+    m_solver->Evaluate(0.0f);
+    m_solver->PlaceNodes(pose->GetPlacementMatrixOf());
+}
+
+} // namespace Velkor

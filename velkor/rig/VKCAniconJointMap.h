@@ -79,6 +79,14 @@ public:
     // for a joint without a bone, a parent bone or a node.
     bool GetJointLocalMatrix(size_t index, M44d& out) const;
 
+    // Brings the solver into the pose the character's bones show: the targets at the bones, the pelvis,
+    // feet and hands from the bones' frames, the swivels searched, then each body joint's pose rotation
+    // measured so that ApplySkeletonPose writes the bones back. The fit flag (binding) measures in the
+    // base frame with the bones' relative matrices and also places the collarbone targets.
+    void FitSkeletonToBones(const VKCAniconPose* pose, bool fit);
+    // The character's finger rotations into the solver's finger offset nodes.
+    void FitOffsetJoints(const VKCAniconPose* pose);
+
     // Varies the node's angle around 0 in three candidates a step apart, solves and scores each, and moves
     // to the best (ties to the earlier); answers the last centre. The node keeps the last candidate.
     float RunSwivelSearch(const SwivelSearchSpec& spec, const std::function<void()>& solve,
