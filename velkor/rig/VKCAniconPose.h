@@ -13,6 +13,9 @@
 namespace Velkor {
 
 class VKCAniconJointMap;
+namespace RySys {
+class SkeletonAvatar;
+}
 
 class VKCAniconPose {
 public:
@@ -63,6 +66,13 @@ public:
     // Each joint rotation whose bone has a joint in the map back to the identity, there and here.
     void ResetJointPoses(VKCAniconJointMap* map);
 
+    // Fits the solver to the attached character: measures its body into the solver's proportions and
+    // finger chains, binds the joint map, fits the solver to the character's pose twice (the character's
+    // root at the origin, then back in place) to measure the joint offsets, and resets the joint rotations.
+    // False, with nothing changed but the check answer, without a map, a solver, a root bone or an avatar
+    // solver.
+    bool BindSkeleton(VKCAniconJointMap* map);
+
     // Handles from the solver's nodes; false without an avatar solver.
     bool UpdateHandlesFromSkeleton(const std::vector<std::shared_ptr<VKCAnicon>>& handles);
     // The solver's targets and rotations from the handles, then a solve and the nodes placed.
@@ -95,5 +105,18 @@ std::shared_ptr<VKINode> FindAniconBoneByName(const VKCAniconPose* pose, const V
 std::shared_ptr<VKINode> FindAniconBoneLike(const std::shared_ptr<VKINode>& bone, const VKCAniconPose* pose);
 V3d GetBonePosition(const VKDName& record, const VKCAniconPose* pose);
 M44d GetBoneRestMatrix(const VKDName& record, const VKCAniconPose* pose);
+
+// The body measurement of a binding: bone distances into proportion values 0 to 27 (all then multiplied by
+// 1 / unit scale), the 39-entry record from them, the spine bones' lengths and the finger chains. The
+// record is the call's own, so that two rigs can be measured at once.
+void MeasureSkeletonProportions(RySys::SkeletonAvatar& solver, const VKCAniconPose& pose);
+// Between the two bones' relative positions; 1.0 when either is missing.
+double MeasureBoneDistance(const VKCAniconPose* pose, const VKDName& a, const VKDName& b);
+V3d GetBoneRelativePosition(const std::shared_ptr<VKINode>& bone);
+// A finger chain root of every hand set at the bone's local position over the unit scale (x and y negated
+// when mirrored).
+void SetFingerOffset(const VKDName& record, const VKCAniconPose* pose, const char* node, bool mirrored);
+// A finger bone of every hand set as long as the bone's local offset over the unit scale.
+void SetFingerBoneLength(const VKDName& record, const VKCAniconPose* pose, const char* node);
 
 } // namespace Velkor
