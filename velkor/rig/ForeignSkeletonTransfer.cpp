@@ -172,7 +172,7 @@ void TransferForeignProportions(const VKIMqSkeleton& foreign, RySkeleton& rig, u
         const V3d d = pos(to) - pos(from);
         return std::sqrt(d.y * d.y + d.z * d.z);
     };
-    double p[RySkeleton::kProportionValueCount];
+    std::array<double, RySkeleton::kProportionValueCount> p{};
     for (int32_t k = 0; k < RySkeleton::kProportionValueCount; ++k) p[k] = rig.ProportionValue(k).Get();
     p[0] = ForeignLength(f, F::kLowerBody);
     p[1] = ForeignLength(f, F::kUpperBody);
@@ -198,12 +198,7 @@ void TransferForeignProportions(const VKIMqSkeleton& foreign, RySkeleton& rig, u
     p[22] = 1.0;
     p[23] = 0.0;
     for (int32_t k = 0; k < RySkeleton::kProportionValueCount; ++k) rig.ProportionValue(k).Set(p[k]);
-    const double record[SkeletonProportions::kCount] = {
-        p[0],  p[1],  p[2],  p[3],   p[4],  p[4],  p[5],  p[6],  -p[7], p[5],  p[6],  p[7],  p[8],
-        p[9],  p[8],  p[9],  p[10],  p[10], p[12], p[12], p[13], p[14], -p[15], p[13], p[14], p[15],
-        p[16], p[17], p[16], p[17],  p[21], p[21], p[22], p[22], p[23], p[23], p[25], p[26], p[27]};
-    SkeletonProportions proportions;
-    std::copy(std::begin(record), std::end(record), proportions.values.begin());
+    const SkeletonProportions proportions = ProportionRecordFromValues(p);
     rig.SetProportions(proportions);
 }
 

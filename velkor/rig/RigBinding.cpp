@@ -101,13 +101,10 @@ void MeasureSkeletonProportions(SkeletonAvatar& a, const VKCAniconPose& r) {
     p(23).Set(GetBonePosition(B(kRightToe), &r).y);
     const double f = double(UnitFactor(r));
     for (int32_t k = 0; k < RySkeleton::kProportionValueCount; ++k) p(k).Set(p(k).Get() * f);
-    auto v = [&p](int32_t k) { return p(k).Get(); };
-    const double values[SkeletonProportions::kCount] = {
-        v(0),  v(1),  v(2),  v(3),  v(4),  v(4),  v(5),  v(6),  -v(7), v(5),  v(6),  v(7),   v(8),
-        v(9),  v(8),  v(9),  v(10), v(10), v(12), v(12), v(13), v(14), -v(15), v(13), v(14), v(15),
-        v(16), v(17), v(16), v(17), v(21), v(21), v(22), v(22), v(23), v(23), v(25),  v(26), v(27)};
-    SkeletonProportions record;
-    std::copy(std::begin(values), std::end(values), record.values.begin());
+    std::array<double, RySkeleton::kProportionValueCount> values{};
+    for (int32_t k = 0; k < RySkeleton::kProportionValueCount; ++k) values[size_t(k)] = p(k).Get();
+    // The call's own record: two rigs may be measured at once.
+    const SkeletonProportions record = ProportionRecordFromValues(values);
     a.SetProportions(record);
     const double spine[3] = {d(kHips, kSpine1) * f, d(kSpine1, kSpine2) * f, d(kSpine2, kNeck) * f};
     for (int i = 0; i < 3; ++i)

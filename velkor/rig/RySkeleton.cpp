@@ -335,6 +335,16 @@ constexpr bool BlendSkips(size_t entry) {
 
 } // namespace
 
+SkeletonProportions ProportionRecordFromValues(const std::array<double, 28>& p) {
+    const double values[SkeletonProportions::kCount] = {
+        p[0],  p[1],  p[2],  p[3],  p[4],  p[4],  p[5],  p[6],  -p[7], p[5],  p[6],  p[7],   p[8],
+        p[9],  p[8],  p[9],  p[10], p[10], p[12], p[12], p[13], p[14], -p[15], p[13], p[14], p[15],
+        p[16], p[17], p[16], p[17], p[21], p[21], p[22], p[22], p[23], p[23], p[25],  p[26], p[27]};
+    SkeletonProportions record;
+    std::copy(std::begin(values), std::end(values), record.values.begin());
+    return record;
+}
+
 void RySkeleton::SetProportions(const SkeletonProportions& record) {
     if (m_nodesBuilt) {
         const auto& slots = ProportionSlots();

@@ -44,6 +44,11 @@ enum LimbResult : int32_t {
     kLimbResultCount
 };
 
+// The 39-entry body proportion record built from the 28 proportion values: each right-side value followed
+// by its left twin, the side components of the shoulder and hip offsets negated on the left; values 11,
+// 18 to 20 and 24 do not enter it.
+SkeletonProportions ProportionRecordFromValues(const std::array<double, 28>& p);
+
 class RySkeleton : public Skeleton {
 public:
     static constexpr int32_t kProportionValueCount = 28;
