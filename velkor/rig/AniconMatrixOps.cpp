@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "velkor/core/VKDHumanoidNames.h"
+#include "velkor/rig/RigNodeTable.h"
 
 namespace Velkor {
 
@@ -93,6 +94,10 @@ std::shared_ptr<VKINode> FindBoneByRecord(const std::shared_ptr<VKINode>& bone, 
     }
     return nullptr;
 }
+
+V3d GetNodeRestOffset(const Zantor::ZTString& name) { return RySys::GetRigNodeOffset(name); }
+
+V3d GetNodeRestAngles(const Zantor::ZTString& name) { return RySys::GetRigNodeRotation(name); }
 
 int32_t CheckBodyBones(const std::shared_ptr<VKINode>& bone) {
     for (uint32_t number : kBodyBoneNumbers)

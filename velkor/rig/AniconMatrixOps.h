@@ -35,6 +35,11 @@ bool IsNearlyEqualRotation(const M44d& a, const M44d& b);
 // The bone of the subtree (the bone itself first, then depth first in child order) whose bone record has
 // the record's identifier; empty when none has.
 std::shared_ptr<VKINode> FindBoneByRecord(const std::shared_ptr<VKINode>& bone, const VKDName& record);
+// A humanoid node table row's rest offset, respectively rest angles in degrees; (0, 0, 0) for a name in no
+// row.
+V3d GetNodeRestOffset(const Zantor::ZTString& name);
+V3d GetNodeRestAngles(const Zantor::ZTString& name);
+
 // The body bones looked up in order up to the first one missing; answers 0 in every case.
 int32_t CheckBodyBones(const std::shared_ptr<VKINode>& bone);
 

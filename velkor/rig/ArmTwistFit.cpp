@@ -33,6 +33,12 @@ bool RySkeleton::SetNodeLocal(int32_t index, const M44d& matrix, double x, doubl
     return true;
 }
 
+bool RySkeleton::SetNodeMatrixAndAngles(int32_t index, const double values[16], const V3d& angles) {
+    M44d m;
+    for (int k = 0; k < 16; ++k) m[k / 4][k % 4] = values[k];
+    return SetNodeLocal(index, m, angles.x, angles.y, angles.z);
+}
+
 bool RySkeleton::SetNodeLocalMatrix(int32_t index, const M44d& matrix) {
     const V3d e = EulerDegreesFromMatrix(matrix);
     return SetNodeLocal(index, matrix, e.x, e.y, e.z);

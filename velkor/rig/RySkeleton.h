@@ -145,6 +145,9 @@ public:
     // Writes the node's local matrix and hands the angles (degrees) to its rotation setter; false and no
     // change for an index outside the node list.
     bool SetNodeLocal(int32_t index, const M44d& matrix, double x, double y, double z);
+    // Writes the 16 values as the local matrix and hands the node the three angles; false and no change
+    // for an index outside the node list.
+    bool SetNodeMatrixAndAngles(int32_t index, const double values[16], const V3d& angles);
     // The same with the angles EulerDegreesFromMatrix reads from the matrix.
     bool SetNodeLocalMatrix(int32_t index, const M44d& matrix);
     // Rolls the arm of a side (0 left, 1 right) about its shoulder-to-wrist line so that its plane matches

@@ -653,6 +653,21 @@ int32_t VKCAniconRoot::SetHandRotation(int32_t side, const M44d& matrix) {
     return 1;
 }
 
+bool VKCAniconRoot::UpdatePose(bool apply) {
+    if (!m_pose || !m_solver || !m_pose->GetAttachedItem()) return false;
+    ApplyHandles();
+    if (apply) TransferToBones();
+    return true;
+}
+
+int32_t VKCAniconRoot::BuildDefaultRig() { return InitializeSolver(); }
+
+bool VKCAniconRoot::BindJointsToBones() {
+    if (!m_pose || !m_map) return false;
+    m_map->BindBodyJoints(*m_pose);
+    return true;
+}
+
 void VKCAniconRoot::ParkHandle(const ZTString& name) {
     SetHandlePositionByName(name, kParkPosition);
     if (!m_pose) return;

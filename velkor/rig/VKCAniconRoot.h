@@ -131,6 +131,15 @@ public:
     void ParkHandle(const ZTString& name) override;
     void Reserved() override {}
 
+    // Not built (no pose record, solver or rig item): false. Otherwise the handles into the solver and
+    // back, and with apply set the solved pose into the character's bones; true.
+    bool UpdatePose(bool apply);
+    // A new default solver (humanoid and spine tables, default proportions) with its pose record in place of
+    // the rig's; 1, or 0 when it cannot be made.
+    int32_t BuildDefaultRig();
+    // Each body joint's node and bone recorded in the joint map; false without one or a pose record.
+    bool BindJointsToBones();
+
     RySys::SkeletonAvatar* GetSolver() const { return m_solver.get(); }
     VKCAniconPose* GetPose() const { return m_pose.get(); }
     VKCAniconJointMap* GetJointMap() const { return m_map.get(); }

@@ -175,3 +175,28 @@ TEST(VelkorRigRoot, EmptyRootAnswersFailureValues) {
     EXPECT_EQ(iface->GetHandleCount(), 0);
     EXPECT_TRUE(iface->UpdateSolver(0.0));
 }
+
+TEST(VelkorRigRoot, PoseUpdateAndTheByNameSettersHitEveryMatch) {
+    Root root;
+    VKCAniconRoot& r = root.r;
+    // A second handle carrying the name "Center".
+    r.GetHandles()[1]->Init("Center", "t_mune", GetHumanoidBoneNameById(2007));
+    V3d a, b;
+    const V3d moved = r.GetHandlePosition(a, 0) + V3d(0.5, 0.0, 0.0);
+    r.SetHandlePositionByName(Z("Center"), moved);
+    EXPECT_EQ(r.GetHandlePosition(a, 0), moved);
+    EXPECT_EQ(r.GetHandlePosition(b, 1), moved);
+    EXPECT_TRUE(r.UpdatePose(true));
+    EXPECT_EQ(r.BonesMatchSolver(), 1);
+    EXPECT_TRUE(r.BindJointsToBones());
+    EXPECT_EQ(r.BuildDefaultRig(), 1);
+    EXPECT_FALSE(r.UpdatePose(false)) << "the default rig has no character";
+    EXPECT_EQ(GetNodeRestOffset(Z("t_hara")), RySys::GetRigNodeOffset(Z("t_hara")));
+    EXPECT_EQ(GetNodeRestAngles(Z("c_kosi")), V3d(0, 90, 0));
+    EXPECT_EQ(GetNodeRestAngles(Z("nothing")), V3d(0, 0, 0));
+    const double values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1};
+    EXPECT_TRUE(r.GetSolver()->SetNodeMatrixAndAngles(37, values, V3d(1, 2, 3)));
+    EXPECT_EQ(RySys::FrameOrigin(r.GetSolver()->GetNode(37)->Local()), V3d(4, 5, 6));
+    EXPECT_EQ(r.GetSolver()->GetNode(37)->GetRotation(), V3d(1, 2, 3));
+    EXPECT_FALSE(r.GetSolver()->SetNodeMatrixAndAngles(1000, values, V3d(0, 0, 0)));
+}
