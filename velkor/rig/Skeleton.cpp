@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace Velkor::RySys {
 
@@ -62,8 +63,11 @@ std::unique_ptr<SkeletonNode> Skeleton::RemoveNode(SkeletonNode* node) {
 }
 
 SkeletonNode* Skeleton::FindNodeByName(const N3DString& name) const {
+    // The exact comparison of the units, as the name's equality is, in one block compare: the rig's
+    // transfers look nodes up by name on every call.
+    const std::u16string_view text = name.GetString().GetView();
     for (const auto& node : m_nodes)
-        if (node->GetName().Equals(name)) return node.get();
+        if (node->GetName().GetString().GetView() == text) return node.get();
     return nullptr;
 }
 
