@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "testkit/PythonOracle.h"
 #include "velkor/core/tests/VelkorTestKit.h"
 #include "velkor/rig/RySkeleton3Sebo.h"
 #include "velkor/rig/tests/SkeletonPoseHelpers.h"
@@ -54,9 +55,22 @@ TEST(VelkorRigArmTwist, FitPutsTheElbowInTheTargetPlane) {
     target.Evaluate(0.0f);
     s.FitArmTwist(1, Pos(target, 62), Pos(target, 63), Pos(target, 65));
     EXPECT_EQ(s.GetNode(66)->GetRotation(), V3d(-10.0, 0.0, 0.0));
-    const V3d n = PlaneNormal(Pos(target, 62), Pos(target, 63), Pos(target, 65));
-    EXPECT_NEAR((Pos(s, 63) - Pos(target, 62)).dot(n), 0.0, 1e-9);
-    EXPECT_NEAR((Pos(s, 65) - Pos(target, 62)).dot(n), 0.0, 1e-9);
+    // numpy: the distances of the fitted elbow and wrist from the plane of the three target points.
+    std::vector<double> in;
+    for (const V3d& p : {Pos(target, 62), Pos(target, 63), Pos(target, 65), Pos(s, 63), Pos(s, 65)})
+        in.insert(in.end(), {p.x, p.y, p.z});
+    const auto answers = testkit::RunPython(
+        "import sys\nimport numpy as np\n"
+        "for line in sys.stdin:\n"
+        "    v = np.array([float(x) for x in line.split()]).reshape(5, 3)\n"
+        "    n = np.cross(v[0] - v[1], v[2] - v[1]); n /= np.linalg.norm(n)\n"
+        "    print(repr(float((v[3] - v[0]) @ n)), repr(float((v[4] - v[0]) @ n)))\n",
+        {velkortest::Join(in)});
+    ASSERT_EQ(answers.size(), 1u);
+    const auto distances = velkortest::Parse(answers[0]);
+    ASSERT_EQ(distances.size(), 2u);
+    EXPECT_NEAR(distances[0], 0.0, 1e-9) << "elbow";
+    EXPECT_NEAR(distances[1], 0.0, 1e-9) << "wrist";
     // The left arm is not touched by the right side's code.
     EXPECT_EQ(s.GetNode(81)->GetRotation(), V3d(0.0, 0.0, 0.0));
 }
