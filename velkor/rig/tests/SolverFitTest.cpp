@@ -14,6 +14,7 @@
 #include "velkor/rig/SkeletonAvatar.h"
 #include "velkor/rig/VKCAniconJointMap.h"
 #include "velkor/rig/VKCAniconPose.h"
+#include "velkor/rig/VKCAniconRoot.h"
 
 using namespace Velkor;
 
@@ -73,6 +74,39 @@ struct Frame {
     V3d root{0.0, 0.0, 0.0};
 };
 
+std::map<std::pair<int, int>, Frame> ReadFrames() {
+    const auto lines = testkit::RunPython(kPoseScript, {"/usr/share/assimp/models/BVH/01_01.bvh",
+                                                        "/usr/share/assimp/models/BVH/Boxing_Toes.bvh"});
+    std::map<std::pair<int, int>, Frame> frames;
+    for (const std::string& l : lines) {
+        std::istringstream in(l);
+        int file = 0, n = 0;
+        std::string joint;
+        in >> file >> n >> joint;
+        Frame& f = frames[{file, n}];
+        if (joint == "ROOT") {
+            in >> f.root.x >> f.root.y >> f.root.z;
+        } else if (const uint32_t bone = BoneOf(file, joint)) {
+            Quatd q;
+            in >> q.r >> q.v.x >> q.v.y >> q.v.z;
+            f.rotations[bone] = q;
+        }
+    }
+    return frames;
+}
+
+// Each frame's rotations onto the character's bones, the hips moved by the root's offset.
+void Pose(const std::shared_ptr<VKINode>& root, const Frame& frame, std::map<uint32_t, VKDLocation>& rest) {
+    for (const auto& [bone, q] : frame.rotations) {
+        const auto b = FindBoneByRecord(root, GetHumanoidBoneNameById(bone));
+        if (!b) continue;
+        if (!rest.count(bone)) rest.emplace(bone, b->GetLocation());
+        V3d p = rest[bone].GetPosition();
+        if (bone == 2002) p += frame.root;
+        b->SetLocation(VKDLocation(p, q));
+    }
+}
+
 } // namespace
 
 TEST(VelkorRigSolverFit, RealPosesFitAndTransferBackUnchanged) {
@@ -93,40 +127,13 @@ TEST(VelkorRigSolverFit, RealPosesFitAndTransferBackUnchanged) {
     VKCAniconJointMap map;
     ASSERT_TRUE(map.BindBodyJoints(*pose));
 
-    const auto lines = testkit::RunPython(kPoseScript, {"/usr/share/assimp/models/BVH/01_01.bvh",
-                                                        "/usr/share/assimp/models/BVH/Boxing_Toes.bvh"});
-    std::map<std::pair<int, int>, Frame> frames;
-    for (const std::string& l : lines) {
-        std::istringstream in(l);
-        int file = 0, n = 0;
-        std::string joint;
-        in >> file >> n >> joint;
-        Frame& f = frames[{file, n}];
-        if (joint == "ROOT") {
-            in >> f.root.x >> f.root.y >> f.root.z;
-        } else if (const uint32_t bone = BoneOf(file, joint)) {
-            Quatd q;
-            in >> q.r >> q.v.x >> q.v.y >> q.v.z;
-            f.rotations[bone] = q;
-        }
-    }
+    const auto frames = ReadFrames();
     ASSERT_EQ(frames.size(), size_t(2 * kFrames));
 
-    const auto root = deform->GetBoneRoot();
     std::map<uint32_t, VKDLocation> rest;
-    for (const auto& [key, frame] : frames)
-        for (const auto& [bone, q] : frame.rotations)
-            if (auto b = FindBoneByRecord(root, GetHumanoidBoneNameById(bone))) rest.emplace(bone, b->GetLocation());
-    ASSERT_GE(rest.size(), 18u);
     int checked = 0;
     for (const auto& [key, frame] : frames) {
-        for (const auto& [bone, q] : frame.rotations) {
-            const auto b = FindBoneByRecord(root, GetHumanoidBoneNameById(bone));
-            if (!b) continue;
-            V3d p = rest[bone].GetPosition();
-            if (bone == 2002) p += frame.root;
-            b->SetLocation(VKDLocation(p, q));
-        }
+        Pose(deform->GetBoneRoot(), frame, rest);
         const std::string what = "file " + std::to_string(key.first) + " frame " + std::to_string(key.second);
         std::vector<M44d> before;
         for (const auto& joint : map.BodyJoints())
@@ -142,5 +149,32 @@ TEST(VelkorRigSolverFit, RealPosesFitAndTransferBackUnchanged) {
         }
         EXPECT_TRUE(map.IsSkeletonPoseApplied(pose.get())) << what;
     }
+    EXPECT_GE(rest.size(), 18u) << "the captures pose the humanoid bones";
     EXPECT_GE(checked, 2 * kFrames * 20);
+}
+
+TEST(VelkorRigSolverFit, TheRootSolvesFromRealPosesAndWritesThemBack) {
+    auto source = std::make_shared<VKC3DItem>();
+    source->SetBoneRoot(bvhtest::BuildSkeleton(bvhtest::ReadJoints(), true));
+    const auto deform = CreateDeformItem(source);
+    VKCAniconRoot root;
+    ASSERT_EQ(root.Initialize(deform), 1);
+    const auto frames = ReadFrames();
+    std::map<uint32_t, VKDLocation> rest;
+    for (const auto& [key, frame] : frames) {
+        Pose(deform->GetBoneRoot(), frame, rest);
+        const std::string what = "file " + std::to_string(key.first) + " frame " + std::to_string(key.second);
+        std::vector<M44d> before;
+        for (const auto& joint : root.GetJointMap()->BodyJoints())
+            before.push_back(joint.bone ? std::as_const(*joint.bone).GetLocation().ToMatrix() : M44d());
+        ASSERT_TRUE(root.SolveFromBones(1));
+        ASSERT_EQ(root.TransferToBones(), 1);
+        for (size_t k = 0; k < before.size(); ++k) {
+            const auto& joint = root.GetJointMap()->BodyJoints()[k];
+            if (!joint.bone) continue;
+            velkortest::ExpectNear(velkortest::MatrixFields(std::as_const(*joint.bone).GetLocation().ToMatrix()),
+                                   velkortest::MatrixFields(before[k]), 1e-6, what + " joint " + std::to_string(k));
+        }
+        EXPECT_EQ(root.BonesMatchSolver(), 1) << what;
+    }
 }
