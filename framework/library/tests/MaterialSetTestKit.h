@@ -186,7 +186,7 @@ protected:
         const auto tagList = List(tags);
         const auto systemList = List(systemTags);
         EditFacts(dir, [&](SCatalogInfo& info) {
-            info.materialKind = std::make_shared<ZTString>("tone");
+            info.materialKind = std::make_shared<ZTString>(nextKind.c_str());
             info.tags = tagList;
             info.systemTags = systemList;
         });
@@ -274,6 +274,8 @@ protected:
     }
 
     std::string folderTags;
+    // The kind text the next registrations carry.
+    std::string nextKind = "tone";
     bool preferences = false;
     // The models the registrations made, in order.
     ZTMaterialModelList materials;

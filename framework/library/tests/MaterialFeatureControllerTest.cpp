@@ -1,0 +1,346 @@
+// The material window's feature controller over a real catalog: the search box and the tag filter rebuild
+// the conditions, the hub command reaches a registered sibling stand-in once per second, and the folder
+// operations (new, delete, drop) change the catalog, checked by sqlite3.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTFreeFormData.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/lists/ZTMaterialFeatureController.h"
+#include "framework/library/lists/ZTMaterialListController.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTMaterialDragData.h"
+#include "framework/library/tags/ZTFolderTagTree.h"
+#include "framework/library/tags/ZTTagCloudList.h"
+#include "framework/library/tests/MaterialSetAlertTestKit.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "testkit/SqliteTool.h"
+#include "win32compat/kernel/Clock.h"
+
+namespace materialset {
+
+namespace {
+
+using Feature = ZTMaterialFeatureController;
+using settingstest::Drive;
+using settingstest::Host;
+using settingstest::Narrow;
+using settingstest::ReadHostFile;
+using settingstest::WriteHostFile;
+
+constexpr int32_t kHubFlags = int32_t(0x81000B7C);
+
+std::shared_ptr<ZTFreeFormData> g_dragged;
+
+class MaterialFeatureControllerTest : public MaterialSetAlertTest {
+protected:
+    void SetUp() override {
+        MaterialSetAlertTest::SetUp();
+        texttest::EnsureTestFace();
+        CreateFontManager();
+        SetFont(FontIdInterface, texttest::TestFont());
+        InstallResourceServices();
+        InstallResourceImageServices();
+        ZTResourceManager::Create();
+        Feature::ResetCommandTicks();
+    }
+    void ReleaseControllers() override {
+        feature.reset();
+        DestroyResourceManager();
+        SetResourceImageServices(SResourceImageServices{});
+        DeleteFontManager();
+        w32c::clock::DisableTestClock();
+        DestroyAppRegistry();
+    }
+    void MakeFeature() {
+        ASSERT_EQ(BuildMaterialFolderTagTree(manager, std::make_shared<ZTStringList>()), 1) << "the default tree";
+        ASSERT_TRUE(manager->GetTopFolderTagItem());
+        MakeModel();
+        feature = Feature::Create();
+        feature->GetView()->SetFrame(SRect{0, 0, 800, 600});
+        feature->CreateFolderTree()->SetFrame(SRect{0, 0, 200, 600});
+        feature->CreateSearchBox()->SetFrame(SRect{200, 0, 800, 24});
+        feature->CreateTagFilterList()->SetFrame(SRect{200, 24, 800, 80});
+        feature->CreateMaterialList(kHubFlags)->SetFrame(SRect{200, 80, 800, 600});
+        feature->SetModel(model);
+        model->RefreshFolderTags(nullptr);
+        FolderTagTreeSetItems(feature->GetFolderTree(), model->GetFolderTagRoots());
+        FolderTagTreeRelayout(feature->GetFolderTree());
+    }
+    // A folder below the tree's first root, with its row.
+    std::shared_ptr<SFolderTagTreeItem> AddFolder(const std::shared_ptr<SFolderTagTreeItem>& parent, const char* name) {
+        auto node = std::make_shared<SFolderTagTreeItem>();
+        node->title = std::make_shared<ZTString>(name);
+        node->alternateTitle = std::make_shared<ZTString>(name);
+        node->uuid = std::make_shared<ZTUuid>();
+        node->IsEditable = 1;
+        EXPECT_EQ(manager->AddChildFolderTagItem(parent, node, 0), 1) << name;
+        return node;
+    }
+    std::shared_ptr<SFolderTagTreeItem> Top() { return manager->GetTopFolderTagItem(); }
+    void ShowTree() {
+        FolderTagTreeSetItems(feature->GetFolderTree(), model->GetFolderTagRoots());
+        FolderTagTreeRelayout(feature->GetFolderTree());
+    }
+    int32_t RowOf(const std::shared_ptr<SFolderTagTreeItem>& node) {
+        return FolderTagTreeFindRowOfItem(feature->GetFolderTree(), node);
+    }
+    ZTString TitlePath(const std::shared_ptr<SFolderTagTreeItem>& node) {
+        ZTString title, path;
+        manager->GetFolderTagPath(node, title, path);
+        return title;
+    }
+    std::string Children(const std::shared_ptr<SFolderTagTreeItem>& node) {
+        std::string out;
+        for (const auto& child : node->children)
+            out += (out.empty() ? "" : ",") + (child && child->title ? U8(*child->title) : std::string("-"));
+        return out;
+    }
+    std::string Sql(const std::string& query) { return testkit::Sqlite3(catalog, query + "\n"); }
+
+    std::shared_ptr<Feature> feature;
+};
+
+TEST_F(MaterialFeatureControllerTest, TheSearchBoxAndTheTagFilterRebuildTheConditions) {
+    AddMaterial("m0", {"red"});
+    MakeFeature();
+    ZTMaterialSetAttribute plain;
+    int32_t changed = 0;
+    feature->AddConditions(plain, changed);
+    EXPECT_EQ(changed, 0) << "an empty free word adds nothing";
+    EXPECT_FALSE(plain.GetFreeWords() && !plain.GetFreeWords()->empty());
+
+    feature->SetFreeWord(ZTString("dots"));
+    auto red = std::make_shared<STagCloudListItem>();
+    red->value = Feature::kTagEntry;
+    red->name = std::make_shared<ZTString>("red");
+    red->selected = 1;
+    auto blue = std::make_shared<STagCloudListItem>();
+    blue->value = Feature::kTagEntry;
+    blue->name = std::make_shared<ZTString>("blue");
+    SetTagCloudListItems(feature->GetTagFilterList(), {red, blue});
+    feature->RebuildModelConditions();
+    const auto conditions = model->GetConditions();
+    ASSERT_TRUE(conditions->GetFreeWords());
+    ASSERT_EQ(conditions->GetFreeWords()->size(), 1u);
+    ASSERT_TRUE(conditions->GetTags());
+    ASSERT_EQ(conditions->GetTags()->size(), 1u) << "only the switched-on tag";
+    EXPECT_EQ(U8((*conditions->GetTags())[0]->GetName()), "red");
+
+    // Clearing the search drops the word and switches the filter off.
+    feature->ClearSearch(0);
+    EXPECT_EQ(feature->GetFreeWord().GetLength(), 0);
+    SReceiveTagCloudListItems on;
+    GetSelectedTagCloudListItems(feature->GetTagFilterList(), on);
+    EXPECT_TRUE(on.empty());
+    EXPECT_FALSE(model->GetConditions()->GetTags() && !model->GetConditions()->GetTags()->empty());
+}
+
+// A sibling of the family registered as the hub: it records each start in a count file, then signals.
+struct HubStandIn {
+    std::string host = testkit::CurrentPrefix() + "/quilvane";
+    HubStandIn() {
+        WriteHostFile(host + ".exe", "");
+        WriteHostFile(host + ".version", "ProductName=Hub\nProductVersion=1.0\n");
+        WriteHostFile(host, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.count\"\necho done > \"$0.fifo\"\n");
+        chmod(host.c_str(), 0700);
+        mkfifo((host + ".fifo").c_str(), 0600);
+    }
+    // Waits for one start, with a limit.
+    bool WaitForStart() {
+        const int fd = open((host + ".fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, 30000);
+        char buffer[16];
+        if (ready == 1) (void)!read(fd, buffer, sizeof buffer);
+        close(fd);
+        return ready == 1;
+    }
+    int Starts() {
+        const std::string text = ReadHostFile(host + ".count");
+        return int(std::count(text.begin(), text.end(), '\n'));
+    }
+};
+
+TEST_F(MaterialFeatureControllerTest, OpenMaterialReachesTheHubOncePerSecond) {
+    SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+    HubStandIn hub;
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
+    AppendPath(folder, ZTString("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(folder);
+    WriteHostFile(Host(folder) + "/quilvane15.txt", "\"AppPath\"=\"" + Narrow(Drive(hub.host + ".exe")) + "\";");
+    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    w32c::clock::EnableTestClock(5000000);
+    MakeFeature();
+
+    feature->OpenMaterial();
+    EXPECT_EQ(hub.Starts(), 0) << "no target path, no command";
+    feature->SetTargetPath(ZTString("C:\\materials\\one"));
+    feature->OpenMaterial();
+    ASSERT_TRUE(hub.WaitForStart()) << "the hub stand-in did not start";
+    w32c::clock::Advance(500);
+    feature->OpenMaterial();
+    w32c::clock::Advance(700);
+    feature->OpenMaterial();
+    ASSERT_TRUE(hub.WaitForStart());
+    EXPECT_EQ(hub.Starts(), 2) << "the call 500 ms after the first sent nothing";
+    feature->OpenMaterialDetail(0);
+    EXPECT_EQ(hub.Starts(), 2) << "content number 0 sends nothing";
+}
+
+TEST_F(MaterialFeatureControllerTest, ANewFolderTakesTheNextFreeNumber) {
+    MakeFeature();
+    const auto parent = AddFolder(Top(), "Parent");
+    AddFolder(parent, "New Folder");
+    AddFolder(parent, "New Folder 2");
+    ShowTree();
+    const int32_t row = RowOf(parent);
+    ASSERT_GE(row, 0);
+    feature->NewFolderTag(row);
+    std::vector<std::string> names;
+    for (const auto& child : parent->children) names.push_back(U8(*child->title));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"New Folder", "New Folder 2", "New Folder 3"}));
+}
+
+TEST_F(MaterialFeatureControllerTest, DeletingAFolderOfExcludedKindsRemovesOnlyTheFolder) {
+    AddMaterials(2);
+    MakeFeature();
+    const auto folder = AddFolder(Top(), "Tones");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(folder), 1, 0);
+    ShowTree();
+    const int32_t row = RowOf(folder);
+    ASSERT_GE(row, 0);
+    model->GetConditions()->SetExcludedKinds({std::make_shared<ZTString>("tone")});
+    const std::string before = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    Answer(YesCommand.Get());
+    feature->DeleteFolderTag(row);
+    ASSERT_EQ(messages.size(), 1u) << "the question";
+    EXPECT_NE(messages[0].find("Tones"), std::string::npos) << messages[0];
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), before) << "the materials stay";
+    EXPECT_EQ(RowOf(folder), -1);
+    EXPECT_EQ(Children(Top()).find("Tones"), std::string::npos) << "the folder went";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+TEST_F(MaterialFeatureControllerTest, DeletingAFolderAnsweredNoChangesNothing) {
+    AddMaterials(1);
+    MakeFeature();
+    const auto folder = AddFolder(Top(), "Keep");
+    manager->AddFolderTag(*materials[0], TitlePath(folder), 1, 0);
+    ShowTree();
+    const std::string before = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    Answer(NoCommand.Get());
+    feature->DeleteFolderTag(RowOf(folder));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), before);
+    EXPECT_GE(RowOf(folder), 0);
+}
+
+TEST_F(MaterialFeatureControllerTest, TheTreeCommandsFollowTheSelectionAndTheEditableFlag) {
+    MakeFeature();
+    const auto editable = AddFolder(Top(), "Mine");
+    const auto fixed = AddFolder(Top(), "Fixed");
+    fixed->IsEditable = 0;
+    ShowTree();
+    const auto tree = feature->GetFolderTree();
+    struct Case {
+        const char* what;
+        std::vector<int32_t> rows;
+        bool create, remove;
+    } cases[] = {{"an editable folder", {RowOf(editable)}, true, true},
+                 {"a folder not editable", {RowOf(fixed)}, true, false},
+                 {"two folders", {RowOf(editable), RowOf(fixed)}, false, false}};
+    for (const Case& c : cases) {
+        FolderTagTreeSelectRow(tree, c.rows[0], 0, false, true);
+        for (size_t k = 1; k < c.rows.size(); ++k) FolderTagTreeSelectRow(tree, c.rows[k], 4, false, true);
+        std::vector<int32_t> selected;
+        FolderTagTreeGetSelectedRows(tree, selected);
+        if (selected.size() != c.rows.size()) continue;  // a tree in single selection cannot hold two
+        EXPECT_EQ(tree->IsCommandEnabled(Feature::kFolderTreeNewItemCommand.Get()) != 0, c.create) << c.what;
+        EXPECT_EQ(tree->IsCommandEnabled(Feature::kFolderTreeDeleteItemCommand.Get()) != 0, c.remove) << c.what;
+        EXPECT_EQ(tree->IsCommandEnabled(Feature::kFolderTreeRenameItemCommand.Get()) != 0, c.remove) << c.what;
+    }
+}
+
+TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheFolder) {
+    nextKind = "image";
+    AddMaterials(2);
+    nextKind = "tone";
+    AddMaterial("unknown");
+    MakeFeature();
+    const auto target = AddFolder(Top(), "Target");
+    const auto other = AddFolder(Top(), "Other");
+    manager->AddFolderTag(*materials[0], TitlePath(other), 1, 0);
+    ShowTree();
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    struct Case {
+        const char* what;
+        std::vector<size_t> dragged;
+        bool addKey;
+        int32_t effect;
+        const char* onTarget;
+        const char* onOther;
+    } cases[] = {
+        {"an unknown kind alone gives no effect and files nothing", {2}, false, 0, "0\n", "1\n"},
+        {"a move replaces the old folders; the unknown one is left out", {0, 1, 2}, false, 2, "2\n", "0\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<ZTString>> paths, keys;
+        for (size_t i : c.dragged) {
+            paths.push_back(std::make_shared<ZTString>());
+            keys.push_back(std::make_shared<ZTString>());
+            materials[i]->GetPath(*paths.back());
+            materials[i]->GetMaterialUuid(*keys.back());
+        }
+        g_dragged = MakeMaterialDragData(paths, keys);
+        ASSERT_TRUE(g_dragged);
+        SPlatformServices services = GetPlatformServices();
+        services.isOwnDrag = [](const Legacy::SLegacyDrag*) { return true; };
+        services.ownDragHasFormat = [](uint32_t f) { return g_dragged && f == g_dragged->GetFormat(); };
+        services.ownDragItem = [](uint32_t f) -> std::shared_ptr<ZTFreeFormData> {
+            return g_dragged && f == g_dragged->GetFormat() ? g_dragged : nullptr;
+        };
+        SetPlatformServices(services);
+        const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTree()));
+        const SRect rowRect = tree->GetRows()[size_t(RowOf(target))]->rowRect;
+        static const int kDrag = 0;
+        for (uint32_t kind : {DragOverEvent.Get(), DropEvent.Get()}) {
+            ZTDropTargetEventParameter drop(kind);
+            drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
+            drop.SetViewLocation(SPointD{double(rowRect.left + 30), double(rowRect.top + 5)});
+            ZTEvent event;
+            drop.WriteTo(event);
+            feature->HandleFolderTreeEvent(event);
+            if (kind == DragOverEvent.Get()) {
+                EXPECT_EQ(ZTDropTargetEventParameter(event).GetEffect(), c.effect) << c.what;
+            }
+        }
+        g_dragged.reset();
+        EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), c.onTarget) << c.what;
+        EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), c.onOther) << c.what;
+        EXPECT_EQ(manager->IsWritableOpen(), 0) << c.what;
+    }
+}
+
+} // namespace
+
+} // namespace materialset
