@@ -16,12 +16,15 @@
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/ZTMaterialDragData.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
 #include "framework/ui/controls/ZTPopupButton.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "testkit/FullRecordingContext.h"
+#include "testkit/PythonOracle.h"
 
 namespace materialset {
 
@@ -253,6 +256,42 @@ TEST_F(MaterialListControllerTest, TheOrdinaryBarFollowsTheDisplayModeAndAllHide
     EXPECT_EQ(bare->GetBarHeight(), 0);
     EXPECT_EQ(bare->GetListView()->GetFrame().bottom, 200) << "the list fills the view";
     EXPECT_FALSE(bare->GetDeleteButton());
+}
+
+TEST_F(MaterialListControllerTest, ThumbnailsComeFromThePackagesPictures) {
+    preparePackage = [this](const std::string& dir) {
+        if (dir.find("pictured") == std::string::npos) return;
+        ZTCatalogData d;
+        const ZTString path = Win(dir);
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        // The picture belongs to the package's member, which the manager's model stands for.
+        Q4TCatalogElement* member = d.FindElement(nullptr, ZTString("it-pictured"));
+        ASSERT_EQ(d.AddFileRefs(member, 1, packagetest::List({".\\thumbnail\\t.png"}), 0), 1);
+        ASSERT_TRUE(d.Save());
+        testkit::RunPython("import os\nfrom PIL import Image\nos.makedirs('" + dir + "/thumbnail', exist_ok=True)\n" +
+                               "Image.new('RGB', (80, 80), (200, 30, 60)).save('" + dir + "/thumbnail/t.png')\n",
+                           {});
+    };
+    AddMaterial("pictured");
+    AddMaterial("plain");
+    MakeModel();
+    MakeList(kHubFlags);
+    Search();
+    for (size_t i = 0; i < 2; ++i) {
+        SMaterialListItemRequestThumbnail request;
+        request.width = request.height = 48;
+        listController->ProvideThumbnail(materials[i]->GetSerialNumber(), request);
+        if (i == 0) {
+            ASSERT_TRUE(request.image) << "the package's picture";
+            EXPECT_EQ(request.image->GetWidth(), 48);
+            EXPECT_EQ(request.image->GetHeight(), 48);
+        } else {
+            EXPECT_FALSE(request.image) << "no picture, no thumbnail";
+        }
+    }
+    SMaterialListItemRequestThumbnail unknown;
+    listController->ProvideThumbnail(-5, unknown);
+    EXPECT_FALSE(unknown.image) << "an id the model does not hold";
 }
 
 TEST_F(MaterialListControllerTest, ADragOfTwoMaterialsCarriesTheirPathsAndKeys) {

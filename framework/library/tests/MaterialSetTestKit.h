@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -183,6 +184,7 @@ protected:
                      std::initializer_list<const char*> systemTags = {}, int32_t contentId = 0) {
         const std::string dir = material + "/Plain/" + name;
         MakePackage(dir, name);
+        if (preparePackage) preparePackage(dir);
         const auto tagList = List(tags);
         const auto systemList = List(systemTags);
         EditFacts(dir, [&](SCatalogInfo& info) {
@@ -274,6 +276,8 @@ protected:
     }
 
     std::string folderTags;
+    // Run on each new package folder before it is registered.
+    std::function<void(const std::string&)> preparePackage;
     // The kind text the next registrations carry.
     std::string nextKind = "tone";
     bool preferences = false;
