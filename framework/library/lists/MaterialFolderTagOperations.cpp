@@ -358,7 +358,7 @@ void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::sh
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager) return;
     const auto progress = OpenProgress(kFilingMessage, int64_t(paths.size()));
-    const bool add = m_folderTree && (m_folderTree->IsKeyDown(kAddKey1) || m_folderTree->IsKeyDown(kAddKey2));
+    const bool add = m_folderTree && (m_folderTree->IsKeyPressed(kAddKey1) || m_folderTree->IsKeyPressed(kAddKey2));
     std::vector<ZTString> targetTitles;
     for (const auto& target : targets) {
         ZTString title, path;

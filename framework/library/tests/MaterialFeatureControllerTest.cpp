@@ -30,6 +30,7 @@
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/tests/ViewTestKit.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -48,6 +49,18 @@ constexpr int32_t kHubFlags = int32_t(0x81000B7C);
 
 std::shared_ptr<ZTFreeFormData> g_dragged;
 
+// A root on which the framework key 103 is held.
+class KeyHeldRoot : public viewtest::TestRootView {
+public:
+    static std::shared_ptr<KeyHeldRoot> Create() {
+        auto root = std::make_shared<KeyHeldRoot>();
+        ZTView::CompleteCreation(root);
+        root->SetIdentifier(1);
+        return root;
+    }
+    uint32_t IsKeyDown(int32_t code) override { return code == ZTMaterialFeatureController::kAddKey1 ? 0x8001 : 0; }
+};
+
 class MaterialFeatureControllerTest : public MaterialSetAlertTest {
 protected:
     void SetUp() override {
@@ -62,6 +75,7 @@ protected:
     }
     void ReleaseControllers() override {
         feature.reset();
+        root.reset();
         DestroyResourceManager();
         SetResourceImageServices(SResourceImageServices{});
         DeleteFontManager();
@@ -115,6 +129,7 @@ protected:
     std::string Sql(const std::string& query) { return testkit::Sqlite3(catalog, query + "\n"); }
 
     std::shared_ptr<Feature> feature;
+    std::shared_ptr<KeyHeldRoot> root;
 };
 
 TEST_F(MaterialFeatureControllerTest, TheSearchBoxAndTheTagFilterRebuildTheConditions) {
@@ -302,8 +317,18 @@ TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheF
     } cases[] = {
         {"an unknown kind alone gives no effect and files nothing", {2}, false, 0, "0\n", "1\n"},
         {"a move replaces the old folders; the unknown one is left out", {0, 1, 2}, false, 2, "2\n", "0\n"},
+        {"with key 103 held the old folders stay", {0}, true, 2, "2\n", "1\n"},
     };
     for (const Case& c : cases) {
+        if (c.addKey) {
+            // Refiled on Other first, then dropped with the key held.
+            manager->AddFolderTag(*materials[0], TitlePath(other), 1, 0);
+            root = KeyHeldRoot::Create();
+            root->AddSubview(feature->GetView());
+            feature->GetView()->AddSubview(feature->GetFolderTree());
+            ASSERT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), "1\n") << "refiled";
+            ASSERT_NE(feature->GetFolderTree()->IsKeyPressed(Feature::kAddKey1), 0) << "the key reads held";
+        }
         std::vector<std::shared_ptr<ZTString>> paths, keys;
         for (size_t i : c.dragged) {
             paths.push_back(std::make_shared<ZTString>());
