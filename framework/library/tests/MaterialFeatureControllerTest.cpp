@@ -269,6 +269,41 @@ TEST_F(MaterialFeatureControllerTest, DeletingAFolderAnsweredNoChangesNothing) {
     EXPECT_GE(RowOf(folder), 0);
 }
 
+TEST_F(MaterialFeatureControllerTest, AMovedFolderTakesItsMaterialsAlongAndRefusesATakenName) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto from = AddFolder(Top(), "From");
+    const auto moved = AddFolder(from, "Moved");
+    const auto into = AddFolder(Top(), "Into");
+    const auto clash = AddFolder(Top(), "Clash");
+    AddFolder(clash, "Moved");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(moved), 1, 0);
+    const std::string oldPath = U8(TitlePath(moved));
+    ShowTree();
+    auto request = [&](const std::shared_ptr<SFolderTagTreeItem>& parent) {
+        ZTEvent event;
+        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
+        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(parent));
+        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+        feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    };
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    Answer(OkCommand.Get());
+    request(clash);
+    ASSERT_EQ(messages.size(), 1u) << "the name is taken below Clash";
+    EXPECT_EQ(Children(from), "Moved") << "nothing moved";
+    request(into);
+    EXPECT_EQ(Children(into), "Moved");
+    EXPECT_EQ(Children(from), "");
+    const std::string newPath = U8(TitlePath(moved));
+    EXPECT_NE(newPath, oldPath);
+    EXPECT_EQ(Sql(filedOn + "'" + newPath + "';"), "2\n") << "both materials follow the folder";
+    EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "0\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed again";
+}
+
 TEST_F(MaterialFeatureControllerTest, TheTreeCommandsFollowTheSelectionAndTheEditableFlag) {
     MakeFeature();
     const auto editable = AddFolder(Top(), "Mine");
