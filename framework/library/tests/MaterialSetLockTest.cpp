@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "framework/library/tests/MaterialSetTestKit.h"
-#include "win32compat/kernel/Clock.h"
 
 namespace materialset {
 
@@ -31,11 +30,9 @@ TEST_F(MaterialSetTest, ASearchThatCannotOpenTheCatalogKeepsItsEntriesAndRunsAtT
     });
     while (opened == -1) std::this_thread::yield();
     ASSERT_EQ(opened, 1);
-    // The open's lock wait runs on the test clock: it times out at once.
-    w32c::clock::EnableTestClock();
+    // The open's lock wait runs on the fixture's test clock: it times out at once.
     controller->blocks.clear();
     controller->Restart(nullptr, 0, 0x1);
-    w32c::clock::DisableTestClock();
     EXPECT_EQ(controller->GetRunningJobCount(), 0u) << "no job without the catalog";
     EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
     EXPECT_EQ(model->GetEntryCount(), 3) << "the entries stay";
