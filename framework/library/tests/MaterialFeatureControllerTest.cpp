@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/ZTDropTargetEventParameter.h"
@@ -33,6 +35,9 @@
 #include "framework/ui/tests/ViewTestKit.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
+#include "win32compat/testing/TestInput.h"
+#include "framework/platform/MessageLoopWin.h"
+#include "framework/ui/window/ZTWindow.h"
 
 namespace materialset {
 
@@ -301,6 +306,61 @@ TEST_F(MaterialFeatureControllerTest, AMovedFolderTakesItsMaterialsAlongAndRefus
     EXPECT_EQ(Sql(filedOn + "'" + newPath + "';"), "2\n") << "both materials follow the folder";
     EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "0\n");
     EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed again";
+}
+
+TEST_F(MaterialFeatureControllerTest, ARenameRefilesTheMaterialsAndGivesTheCatalogLockBack) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto old = AddFolder(Top(), "Old");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(old), 1, 0);
+    const std::string oldPath = U8(TitlePath(old));
+    // The tree in a real window, so that its entry in place runs and takes the typed name.
+    auto shown = ZTWindow::Create(SWindowDescription{1, 0x1, 1, 0});
+    shown->SetFrame(SRect{100, 100, 500, 400});
+    shown->Show(true);
+    Legacy::DrainPendingMessages(&app);
+    shown->GetContentView()->AddSubview(feature->GetFolderTree());
+    feature->GetFolderTree()->SetFrame(SRect{0, 0, 250, 250});
+    ShowTree();
+    auto settle = [this] {
+        for (int i = 0; i < 20 && w32c::testinput::Pump() > 0; ++i) {
+        }
+        Legacy::DrainPendingMessages(&app);
+    };
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        SetForegroundWindow(record->handle);
+        SetFocus(record->handle);
+        settle();
+        w32c::testinput::Key(VK_BACK);
+        w32c::testinput::Type(u"Renamed");
+        w32c::testinput::Key(VK_RETURN);
+        settle();
+    });
+    feature->RenameFolderTag(RowOf(old));
+    EXPECT_EQ(U8(*old->title), "Renamed");
+    const std::string newPath = U8(TitlePath(old));
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    EXPECT_EQ(Sql(filedOn + "'" + newPath + "';"), "2\n") << "both materials carry the new name";
+    EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "0\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed after the loop";
+    // Once the search the rename started has ended, another writer takes the catalog's lock at once.
+    const auto lists = feature->GetListController();
+    this->window->PumpUntil([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); },
+                            "the search after the rename");
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    auto other = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(folderTags), Win(common), Win(material));
+    other->Initialize();
+    std::atomic<int> opened{-1};
+    std::thread writer([&] {
+        opened = other->OpenWritable();
+        if (opened == 1) other->CloseWritable();
+    });
+    writer.join();
+    EXPECT_EQ(opened, 1) << "the lock was given back";
+    feature->GetFolderTree()->RemoveFromParent();
+    shown->Close();
 }
 
 TEST_F(MaterialFeatureControllerTest, TheTreeCommandsFollowTheSelectionAndTheEditableFlag) {
