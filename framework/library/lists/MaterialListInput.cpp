@@ -362,6 +362,9 @@ void ZTMaterialList::CreateDragImage() {
     offscreen->InitColor(int32_t((w + 6) * s), int32_t((h + 6) * s), 1);
     {
         const auto context = CreateGraphicContext(offscreen, s);
+        context->BeginDraw();
+        context->SetOrigin(SPoint{0, 0});
+        context->SetClipRect(SRect{0, 0, w + 6, h + 6});
         std::vector<ZTRGBColor> colours;
         ZTApplicationColor::CopyColors(colours);
         const ZTRGBColor white(uint8_t(255), uint8_t(255), uint8_t(255));

@@ -11,6 +11,8 @@
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/tests/TagWindowTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/tests/ImageTestKit.h"
+#include "framework/ui/window/ZTGhostWindow.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
@@ -97,6 +99,28 @@ TEST_F(MaterialListWindowTest, EachVisibleCellShowsItsThumbnailAndCellsScrolledA
     ZTScrollView::SetScrollPosition(scroll, 0, 72 * 4);
     check(4, "scrolled down");
     for (int32_t i = 0; i < 10; ++i) EXPECT_FALSE(list->FindItem(i)->thumbnail) << "cell " << i << " let its image go";
+
+    // The drag image: the current item's thumbnail framed, with the red count badge only for two or more.
+    for (int32_t selected : {1, 2}) {
+        list->SelectItem(-1, 1);
+        for (int32_t k = 0; k < selected; ++k) list->FindItem(20 + k)->selected = 1;
+        list->CreateDragImage();
+        ASSERT_TRUE(list->GetLastDragImage()) << selected;
+        ASSERT_TRUE(list->GetDragWindow()) << selected;
+        EXPECT_FALSE(list->GetDragWindow()->IsVisible()) << "hidden until the first feedback";
+        const auto& image = *list->GetLastDragImage();
+        EXPECT_EQ(image.GetWidth(), 48 + 6);
+        const auto corner = imagetest::ReadPixel(const_cast<ZTVOffscreen&>(image), 5, 5);
+        // Alpha, then blue, green, red and the fourth byte.
+        ASSERT_EQ(corner.size(), 5u);
+        const bool red = corner[1] == 0 && corner[2] == 0 && corner[3] == 255;
+        EXPECT_EQ(red, selected == 2) << selected << " selected";
+        const auto middle = imagetest::ReadPixel(const_cast<ZTVOffscreen&>(image), 27, 40);
+        const uint32_t c = ColourOf(20);
+        EXPECT_EQ(middle, (std::vector<uint32_t>{255, c & 255, (c >> 8) & 255, c >> 16, 255})) << "the thumbnail";
+        EXPECT_EQ(list->GetDragHotSpot().x, 27);
+        list->GetDragWindow()->Close();
+    }
     scroll->RemoveFromParent();
 }
 
