@@ -6,6 +6,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/ui/view/ZTBackingPropertyEventParameter.h"
 
 namespace Zantor {
 
@@ -213,6 +214,11 @@ void ZTMaterialList::DiscardThumbnails() {
     for (SListItem* holder : m_thumbnailHolders) holder->thumbnail.reset();
     m_thumbnailHolders.clear();
     Invalidate();
+}
+
+uint32_t ZTMaterialList::HandleBackingPropertyChange(ZTEvent& event) {
+    if (event.GetKind() == BackingPropertyChangedEvent.Get()) DiscardThumbnails();
+    return ZTView::HandleBackingPropertyChange(event);
 }
 
 void ZTMaterialList::SendIndexes(const ZTIdentifier& id, const std::vector<int32_t>& indexes) {

@@ -114,6 +114,8 @@ public:
     uint32_t Draw(ZTEvent& event) override;
     uint32_t HandleMouseMove(ZTEvent& event) override;
     uint32_t HandleLeftButton(ZTEvent& event) override;
+    // A change of the window's scale makes every thumbnail be asked for again.
+    uint32_t HandleBackingPropertyChange(ZTEvent& event) override;
 
     // Controller's operations.
     void SetListStyle(uint32_t bits) noexcept { m_style = bits; }

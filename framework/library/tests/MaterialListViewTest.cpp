@@ -12,6 +12,7 @@
 #include "framework/library/tests/TagViewTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/view/ZTBackingPropertyEventParameter.h"
 
 namespace {
 
@@ -353,6 +354,15 @@ TEST_F(MaterialListViewTest, ThumbnailsAreAskedAtEveryDrawAndReleasedOffScreen) 
     for (int32_t i = 0; i < 6; ++i) EXPECT_FALSE(list.FindItem(i)->thumbnail) << i;
     list.DiscardThumbnails();
     EXPECT_EQ(list.GetThumbnailHolderCount(), 0u);
+
+    // A change of the window's scale lets every image go.
+    ZTScrollView::SetScrollPosition(scroll, 0, 0);
+    answerThumbnails = true;
+    DrawCalls(list);
+    ASSERT_EQ(list.GetThumbnailHolderCount(), 6u);
+    ZTEvent scaled(BackingPropertyChangedEvent.Get());
+    scroll->DispatchEvent(scaled);
+    EXPECT_EQ(list.GetThumbnailHolderCount(), 0u) << "the scale event reaches the list through its scroll view";
 }
 
 TEST_F(MaterialListViewTest, AThumbnailRequestIsInDevicePixels) {
