@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTCommandDispatcher.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTPlatformServices.h"
@@ -23,6 +24,7 @@
 #include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/lists/ZTMaterialFeatureController.h"
+#include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/ZTMaterialDragData.h"
@@ -36,6 +38,7 @@
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
+#include "win32compat/ole/Ole.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/ui/window/ZTWindow.h"
 
@@ -361,6 +364,79 @@ TEST_F(MaterialFeatureControllerTest, ARenameRefilesTheMaterialsAndGivesTheCatal
     EXPECT_EQ(opened, 1) << "the lock was given back";
     feature->GetFolderTree()->RemoveFromParent();
     shown->Close();
+}
+
+TEST_F(MaterialFeatureControllerTest, TwoMaterialsDraggedFromTheListOntoAFolderAreFiledThere) {
+    // The drag format is registered when a manager starts with the format table standing.
+    CreateFormDataFormatTable();
+    OleInitialize(nullptr);
+    CreateModalLoopNotifier();
+    manager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(folderTags), Win(common), Win(material));
+    manager->Initialize();
+    nextKind = "image";
+    AddMaterials(3);
+    MakeFeature();
+    const auto target = AddFolder(Top(), "Target");
+    auto shown = ZTWindow::Create(SWindowDescription{1, 0x1, 1, 0});
+    shown->SetFrame(SRect{100, 100, 700, 500});
+    shown->Show(true);
+    Legacy::DrainPendingMessages(&app);
+    const auto tree = feature->GetFolderTree();
+    const auto listView = feature->GetListView();
+    shown->GetContentView()->AddSubview(tree);
+    shown->GetContentView()->AddSubview(listView);
+    tree->SetFrame(SRect{0, 0, 200, 380});
+    listView->SetFrame(SRect{200, 0, 600, 380});
+    ShowTree();
+    const auto lists = feature->GetListController();
+    lists->SetDisplayMode(ZTMaterialList::kModeLargeGrid);
+    // A streamed search: every result arrives as an item.
+    lists->Restart(nullptr, 1, 0x1F);
+    this->window->PumpUntil([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); },
+                            "the search");
+    auto list = AsMaterialList(ZTScrollView::GetContentView(lists->GetListView()));
+    ASSERT_TRUE(list);
+    auto settle = [this] {
+        for (int i = 0; i < 20 && w32c::testinput::Pump() > 0; ++i) {
+        }
+        Legacy::DrainPendingMessages(&app);
+    };
+    shown->Invalidate(shown->GetFrameView()->GetBounds());
+    shown->Update();
+    settle();
+    ASSERT_GE(list->GetItemVector()->size(), 3u);
+    list->SelectItem(0, 1);
+    list->FindItem(1)->selected = 1;
+    const SRect cell = list->GetCellRect(0);
+    SPoint from{0, 0}, to{0, 0};
+    ASSERT_TRUE(list->ConvertPointToScreen(from, SPoint{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
+    const auto content = ZTScrollView::GetContentView(tree);
+    const SRect row = AsFolderTagTree(content)->GetRows()[size_t(RowOf(target))]->rowRect;
+    ASSERT_TRUE(content->ConvertPointToScreen(to, SPoint{row.left + 40, row.top + 6}));
+    w32c::clock::Advance(1000);
+    w32c::testinput::MoveTo(from.x, from.y);
+    settle();
+    w32c::testinput::ButtonDown();
+    settle();
+    // The drag loop runs inside the move past 15 pixels; a key of no meaning to the drag separates moves.
+    w32c::testinput::MoveTo(from.x + 20, from.y);
+    w32c::testinput::Key(VK_SHIFT);
+    w32c::testinput::MoveTo(to.x, to.y);
+    w32c::testinput::Key(VK_SHIFT);
+    w32c::testinput::MoveTo(to.x, to.y + 1);
+    w32c::testinput::Key(VK_SHIFT);
+    w32c::testinput::ButtonUp();
+    settle();
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), "2\n") << "the two selected materials";
+    EXPECT_FALSE(list->GetDragWindow()) << "the drag image goes with the drag";
+    tree->RemoveFromParent();
+    listView->RemoveFromParent();
+    shown->Close();
+    DestroyModalLoopNotifier();
+    OleUninitialize();
+    DestroyFormDataFormatTable();
 }
 
 TEST_F(MaterialFeatureControllerTest, TheTreeCommandsFollowTheSelectionAndTheEditableFlag) {
