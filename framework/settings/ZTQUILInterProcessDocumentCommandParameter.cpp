@@ -338,4 +338,16 @@ bool SendOpenDocumentCommand(const ZTString& appId, const ZTString& documentPath
     return SendDocumentCommands(appId, {parameter});
 }
 
+int32_t SendAppCommand(const ZTString& appId, const ZTString& commandText, const ZTString& path) {
+    auto parameter = std::make_shared<ZTQUILInterProcessDocumentCommandParameter>();
+    parameter->SetCommandText(commandText);
+    try {
+        parameter->SetOpenFilePath(path);
+    } catch (const ZTException&) {
+        // A relative path names nothing the receiver could find.
+        return 0;
+    }
+    return SendDocumentCommands(appId, {parameter}) ? 1 : 0;
+}
+
 } // namespace Zantor

@@ -84,5 +84,9 @@ ZTPathList QuoteArguments(const ZTPathList& paths);
 bool LaunchAppWithFiles(const ZTPathList& paths, const ZTString& executablePath);
 bool SendDocumentCommands(const ZTString& appId, const ZTCommandParameterList& parameters);
 bool SendOpenDocumentCommand(const ZTString& appId, const ZTString& documentPath, const ZTString& callerKey);
+// One hub command: the command text and the path (with a fresh key beside it) written as a command file
+// for the registered application, which is started on it. Nonzero when it was started; 0 when the
+// application is not registered or could not be started.
+int32_t SendAppCommand(const ZTString& appId, const ZTString& commandText, const ZTString& path);
 
 } // namespace Zantor

@@ -585,6 +585,22 @@ void ZTMaterialSetController::StartFindLoadingJob(const std::vector<int32_t>& po
 void ZTMaterialSetController::StartSearch(int32_t arg) {
     auto model = GetTypedModel();
     if (!model) return;
+    const auto manager = model->GetManager();
+    if (!manager) return;
+    // While another party writes past the open's lock wait, a search would read no rows and empty the
+    // list: start nothing, keep the entries, and run again at the write end.
+    OpenCatalog(*manager);
+    if (m_openCount == 0) {
+        m_restartPending = 1;
+        m_suspended = 1;
+        return;
+    }
+    m_suspended = 0;
+    struct SCloseAtEnd {
+        ZTMaterialSetController& self;
+        ZTMaterialManager& manager;
+        ~SCloseAtEnd() { self.CloseCatalog(manager); }
+    } closeAtEnd{*this, *manager};
     if (m_flags & kSearchMaterials) {
         model->BeginUpdate();
         m_findMap->clear();
@@ -594,10 +610,7 @@ void ZTMaterialSetController::StartSearch(int32_t arg) {
         }
         OnSearchStarted(arg);
     }
-    if (!m_enumerator) {
-        if (!model->GetManager()) return;
-        m_enumerator = std::make_shared<ZTMaterialEnumerator>(model->GetManager());
-    }
+    if (!m_enumerator) m_enumerator = std::make_shared<ZTMaterialEnumerator>(manager);
     m_enumerator->SetAttribute(*model->GetConditions());
     if (m_flags & (kSearchAllTags | kSearchTagsInResult | kSearchAllSystemTags | kSearchSystemTagsInResult))
         Jobs::StartTagList(*this);

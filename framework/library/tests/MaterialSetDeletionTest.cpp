@@ -12,7 +12,7 @@
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
-#include "framework/library/tests/MaterialSetTestKit.h"
+#include "framework/library/tests/MaterialSetAlertTestKit.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/ui/app/ZTAlertWindow.h"
@@ -30,15 +30,6 @@
 namespace materialset {
 
 namespace {
-
-// The texts of a view and everything inside it.
-void CollectTexts(const std::shared_ptr<ZTView>& view, std::string& out) {
-    if (!view) return;
-    if (auto text = std::dynamic_pointer_cast<ZTStaticText>(view)) out += U8(text->GetText());
-    ZTViewList subviews;
-    view->GetSubviews(subviews);
-    for (const auto& sub : subviews) CollectTexts(sub, out);
-}
 
 // Answers a deletion's query: records it, and answers with the values given.
 class AskingController : public RecordingSetController {
@@ -68,19 +59,10 @@ public:
 
 } // namespace
 
-class MaterialSetDeletionTest : public MaterialSetTest {
+class MaterialSetDeletionTest : public MaterialSetAlertTest {
 protected:
     void SetUp() override {
-        MaterialSetTest::SetUp();
-        w32c::testinput::SetDesktop("1600x1000@96");
-        app.applicationId = ZTString(u"{3E1F5B27-6C84-4D0A-9B13-72E5A8C4F690}");
-        Legacy::SetPlatformApplication(&app);
-        ZTIdentifierRegistry::Create();
-        InstallPlatformServices();
-        CreateModalModeManager();
-        ZTWindowRegistry::Create();
-        alerttest::SetUpAlertServices();
-        UsePreferences();
+        MaterialSetAlertTest::SetUp();
         for (int i = 0; i < 11; ++i) AddMaterial("m" + std::to_string(i));
         MakeModel();
         asking = AskingController::Create(model);
@@ -90,36 +72,7 @@ protected:
             ids.push_back(m->GetSerialNumber());
         }
     }
-    void TearDown() override {
-        alerttest::TearDownAlertServices();
-        if (ZTWindowRegistry* registry = ZTWindowRegistry::Get()) {
-            const auto windows = registry->GetAllWindows();
-            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-                if ((*it)->GetPlatformWindow()) Legacy::DestroyPlatformWindow((*it)->GetPlatformWindow(), false);
-        }
-        ZTWindowRegistry::Destroy();
-        SetCurrentModalMode(nullptr);
-        DestroyModalModeManager();
-        asking.reset();
-        MaterialSetTest::TearDown();
-        Legacy::SetPlatformApplication(nullptr);
-        w32c::testinput::Reset();
-    }
-    // The next box: its texts are kept, then the button of the command is pressed.
-    void Answer(uint32_t command) {
-        script.Then([this, command](Legacy::SPlatformWindow* record) {
-            std::shared_ptr<ZTWindow> box;
-            for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows())
-                if (window->GetPlatformWindow() == record) box = window;
-            ASSERT_TRUE(box);
-            std::string texts;
-            CollectTexts(box->GetContentView(), texts);
-            messages.push_back(texts);
-            auto button = FindPushButtonByCommand(box->GetContentView(), command, false);
-            if (button) button->SendCommand(command, 0);
-            else box->GetFrameView()->SendCommand(command, 0);
-        });
-    }
+    void ReleaseControllers() override { asking.reset(); }
     // The configuration rewritten with other cloud flags.
     void UsePreferencesAgain(uint32_t syncMaterial, uint32_t syncBackup) {
         auto record = std::make_shared<SAppConfig>();
@@ -131,11 +84,8 @@ protected:
     std::vector<int32_t> First(size_t n) const { return std::vector<int32_t>(ids.begin(), ids.begin() + n); }
     std::string Rows() { return testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM MaterialModifier;\n"); }
 
-    Legacy::SPlatformApplication app;
-    testkit::ScriptedModal script;
     std::shared_ptr<AskingController> asking;
     std::vector<int32_t> ids;
-    std::vector<std::string> messages;
 };
 
 TEST_F(MaterialSetDeletionTest, TenMaterialsAreNamedInTheConfirmationAndNoKeepsThemAll) {

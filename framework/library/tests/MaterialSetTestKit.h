@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -183,10 +184,11 @@ protected:
                      std::initializer_list<const char*> systemTags = {}, int32_t contentId = 0) {
         const std::string dir = material + "/Plain/" + name;
         MakePackage(dir, name);
+        if (preparePackage) preparePackage(dir);
         const auto tagList = List(tags);
         const auto systemList = List(systemTags);
         EditFacts(dir, [&](SCatalogInfo& info) {
-            info.materialKind = std::make_shared<ZTString>("tone");
+            info.materialKind = std::make_shared<ZTString>(nextKind.c_str());
             info.tags = tagList;
             info.systemTags = systemList;
         });
@@ -274,6 +276,10 @@ protected:
     }
 
     std::string folderTags;
+    // Run on each new package folder before it is registered.
+    std::function<void(const std::string&)> preparePackage;
+    // The kind text the next registrations carry.
+    std::string nextKind = "tone";
     bool preferences = false;
     // The models the registrations made, in order.
     ZTMaterialModelList materials;

@@ -365,3 +365,25 @@ TEST_F(CommandFileTest, SendingWritesTheFilesAndStartsTheSiblingWithTheirPaths) 
     EXPECT_FALSE(SendOpenDocumentCommand(BriselAppId(), ZTString("C:\\a.qvl"), QuilvaneAppId()));
     EXPECT_FALSE(HostExists(Host(InFolder("brisel15_9.qvlcommand"))));
 }
+
+TEST_F(CommandFileTest, AnAppCommandReachesTheHubWithItsTextAndPath) {
+    Sibling hub("quilvane");
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
+    AppendPath(folder, ZTString("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(folder);
+    WriteHostFile(Host(folder) + "/quilvane15.txt", "\"AppPath\"=\"" + Narrow(Drive(hub.host + ".exe")) + "\";");
+    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+
+    ASSERT_NE(SendAppCommand(QuilvaneAppId(), ZTString("QUILMaterialDetailOpen,7"), ZTString("C:\\mats\\one")), 0);
+    const auto args = hub.Arguments();
+    ASSERT_EQ(args.size(), 1u) << "one command file";
+    Parameter received;
+    ASSERT_TRUE(LoadCommandFile(received, ZTString(args[0].c_str())));
+    EXPECT_EQ(received.GetCommandText().GetView(), u"QUILMaterialDetailOpen,7");
+    EXPECT_EQ(received.GetOpenFilePath().GetView(), u"C:\\mats\\one");
+    EXPECT_EQ(received.GetOpenFilePathKey().GetLength(), 36) << "a fresh uuid text beside the path";
+    EXPECT_EQ(received.GetKind(), Parameter::kHubCommand);
+    EXPECT_EQ(SendAppCommand(BriselAppId(), ZTString("QUILMaterialOpen"), ZTString("C:\\mats\\one")), 0)
+        << "an application that is not registered";
+}

@@ -1,0 +1,505 @@
+// The material window's folder-tag operations: new, delete, rename and move of folder tags, with the
+// materials filed under a folder kept consistent, and materials dropped onto folders filed there. Every
+// catalog change runs between the manager's writable open and close and ends with the folder tags saved
+// and the change announced.
+#include <algorithm>
+#include <cstdio>
+
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTEvent.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/lists/ListResources.h"
+#include "framework/library/lists/ZTMaterialFeatureController.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTMaterialDragData.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/tags/ZTFolderTagTree.h"
+#include "framework/library/tags/ZTTagCloudList.h"
+#include "framework/net/CloudFeature.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/view/ZTView.h"
+
+namespace Zantor {
+
+ZTIdentifier ZTMaterialFeatureController::kFolderTreeNewItemCommand{kFrameworkModuleGuid, "tagcloudtreeviewnewitem", 1};
+ZTIdentifier ZTMaterialFeatureController::kFolderTreeDeleteItemCommand{kFrameworkModuleGuid,
+                                                                      "tagcloudtreeviewdeleteitem", 1};
+ZTIdentifier ZTMaterialFeatureController::kFolderTreeRenameItemCommand{kFrameworkModuleGuid,
+                                                                      "tagcloudtreeviewrenameitem", 1};
+
+namespace materialfoldertags {
+
+constexpr uint32_t kNewFolderName = 0x1B006D;
+constexpr uint32_t kDeleteQuestionCloud = 0x1B006E;
+constexpr uint32_t kDeleteQuestion = 0x1B006F;
+constexpr uint32_t kNameTaken = 0x1B0070;
+constexpr uint32_t kTargetNameTaken = 0x1B0071;
+constexpr uint32_t kNotDeletable = 0x1B0072;
+constexpr uint32_t kMaterialsBusy = 0x1B0073;
+constexpr uint32_t kMovingMessage = 0x1C000E;
+constexpr uint32_t kRenamingMessage = 0x1C000F;
+constexpr uint32_t kDeletingMessage = 0x1C0010;
+constexpr uint32_t kFilingMessage = 0x1C0011;
+constexpr int32_t kInfoAlert = 1;
+constexpr int32_t kInfoButtons = 4;
+constexpr int32_t kQuestionAlert = 3;
+constexpr int32_t kQuestionButtons = 3;
+constexpr uint32_t kAnswerYes = 3;
+constexpr int32_t kProgressMode = 1;
+
+void Inform(uint32_t message) { ShowAlert(GetListText(message), ZTString(), kInfoAlert, kInfoButtons, 0); }
+
+std::shared_ptr<ZTProgress> OpenProgress(uint32_t message, int64_t range) {
+    auto progress = ZTProgress::Create(kProgressMode, true);
+    if (progress) {
+        ProgressSetMessage(progress, GetListText(message));
+        ProgressSetRange(progress, range);
+    }
+    return progress;
+}
+
+void Advance(const std::shared_ptr<ZTProgress>& progress) {
+    if (progress) ProgressSetPosition(progress, ProgressGetPosition(progress) + 1);
+}
+
+ZTString TitleOf(const std::shared_ptr<SFolderTagTreeItem>& node) {
+    return node && node->title ? *node->title : ZTString();
+}
+
+// Closes the manager's writable open however the scope ends.
+class WritableScope {
+public:
+    explicit WritableScope(ZTMaterialManager& manager) : m_manager(manager), m_open(manager.OpenWritable() != 0) {}
+    ~WritableScope() {
+        if (m_open) m_manager.CloseWritable();
+    }
+    WritableScope(const WritableScope&) = delete;
+    WritableScope& operator=(const WritableScope&) = delete;
+    bool IsOpen() const noexcept { return m_open; }
+
+private:
+    ZTMaterialManager& m_manager;
+    bool m_open;
+};
+
+bool MaterialCloudSyncOn() {
+    std::shared_ptr<SAppConfig> config;
+    LoadAppConfig(config);
+    return config && config->useCloudSyncMaterial;
+}
+
+void EnterInCloudUpdateList(ZTMaterialModel& material) {
+    ZTString name;
+    material.GetRelativePath(name);
+    if (name.GetLength() > 0) AddToCatalogCloudUpdateList(name, true);
+}
+
+// Each material filed under one of the old paths moves to the new path at the same position.
+void RewriteFolderPaths(ZTMaterialManager& manager, const ZTMaterialModelList& materials, const ZTStringList& oldTitles,
+                        const ZTStringList& newTitles, const std::shared_ptr<ZTProgress>& progress) {
+    const bool sync = MaterialCloudSyncOn();
+    try {
+        for (const auto& material : materials) {
+            Advance(progress);
+            for (size_t k = 0; k < oldTitles.size() && k < newTitles.size(); ++k) {
+                if (!oldTitles[k] || !newTitles[k] || !material->HasFolderTag(*oldTitles[k])) continue;
+                manager.MoveFolderTag(*material, *oldTitles[k], *newTitles[k], 0, 0);
+                if (sync && material->HasCloudContent()) EnterInCloudUpdateList(*material);
+            }
+        }
+    } catch (const ZTException&) {
+        // The materials filed so far keep their new path; the rest keep the old one.
+    }
+}
+
+} // namespace materialfoldertags
+
+using namespace materialfoldertags;
+
+std::shared_ptr<SFolderTagTreeItem> ZTMaterialFeatureController::NodeAt(int32_t index) {
+    return m_folderTree ? FolderTagTreeGetRowItem(m_folderTree, index).lock() : nullptr;
+}
+
+int32_t ZTMaterialFeatureController::SingleSelectedRow() {
+    std::vector<int32_t> rows;
+    if (!m_folderTree || FolderTagTreeGetSelectedRows(m_folderTree, rows) != 1 || rows.size() != 1) return -1;
+    return rows.front();
+}
+
+void ZTMaterialFeatureController::SaveFolderTags() {
+    const auto model = GetTypedModel();
+    if (model && model->GetManager()) SyncMaterialFolderTagTrees(model->GetManager(), false, true);
+}
+
+int32_t ZTMaterialFeatureController::CollectFolderMaterials(ZTMaterialModelList& out,
+                                                            const std::shared_ptr<SFolderTagTreeItem>& node,
+                                                            int32_t openReadOnly) {
+    out.clear();
+    const auto model = GetTypedModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return 0;
+    ZTMaterialEnumerator enumerator(manager);
+    ZTMaterialSetAttribute attribute;
+    if (node && !node->IsRoot) {
+        ZTString title, path;
+        if (manager->GetFolderTagPath(node, title, path)) {
+            ZTFolderTagCloudItem folder;
+            folder.SetTitle(title);
+            folder.SetPath(path);
+            attribute.AddFolderTag(folder);
+        }
+    }
+    attribute.SetStateFilter(0);
+    attribute.RemoveDuplicates();
+    enumerator.SetAttribute(attribute);
+    bool opened = false;
+    if (openReadOnly) {
+        if (!manager->OpenReadOnly()) return 0;
+        opened = true;
+    }
+    int32_t result = 1;
+    try {
+        for (;;) {
+            auto record = std::make_shared<ZTMaterialModifier>(1);
+            if (!enumerator.Next(*record, false)) break;
+            auto material = manager->MakeModel(record, 0);
+            if (!material) {
+                result = 0;
+                break;
+            }
+            out.push_back(material);
+        }
+    } catch (const ZTException&) {
+        // A catalog that cannot be read gives no list.
+        result = 0;
+    }
+    if (opened) manager->CloseReadOnly();
+    return result;
+}
+
+std::shared_ptr<ZTMaterialModelList> ZTMaterialFeatureController::GetFolderMaterials(int32_t index) {
+    const auto node = NodeAt(index);
+    if (!node) return nullptr;
+    auto list = std::make_shared<ZTMaterialModelList>();
+    return CollectFolderMaterials(*list, node, 1) ? list : nullptr;
+}
+
+bool ZTMaterialFeatureController::GuardFolderMaterials(ZTMaterialModelList& materials,
+                                                       const std::shared_ptr<SFolderTagTreeItem>& node) {
+    return CollectFolderMaterials(materials, node, 1) && AllHaveSupportedCatalog(materials) &&
+           !AnyHasUuidMarker(materials) && !AnyHasRunningJob(materials);
+}
+
+void ZTMaterialFeatureController::NewFolderTag(int32_t index) {
+    const auto model = GetTypedModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    const auto parent = NodeAt(index);
+    if (!manager || !parent) return;
+    auto record = std::make_shared<SFolderTagTreeItem>();
+    record->uuid = std::make_shared<ZTUuid>();
+    record->IsEditable = 1;
+    const ZTString base = GetListText(kNewFolderName);
+    ZTString name = base;
+    for (int32_t counter = 2; manager->IsTitleUsedAmongChildren(parent, name, nullptr); ++counter) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, " %d", counter);
+        name = base;
+        name.Append(ZTString(digits));
+    }
+    record->title = std::make_shared<ZTString>(name);
+    record->alternateTitle = std::make_shared<ZTString>(name);
+    const int32_t wasExpanded = parent->expanded;
+    model->AddFolderTag(parent, record, 1);
+    SaveFolderTags();
+    if (!wasExpanded && parent->expanded) model->SetFolderTagOpened(parent, 1);
+    manager->NotifyFolderTagsChanged();
+    ZTString uuid;
+    record->uuid->ToString(uuid);
+    if (m_folderTree) FolderTagTreeSelectItemByUuid(m_folderTree, uuid, true);
+}
+
+void ZTMaterialFeatureController::DeleteFolderTag(int32_t index) {
+    const auto node = NodeAt(index);
+    if (!node) return;
+    if (!IsFolderTagSubtreeEditable(node)) {
+        Inform(kNotDeletable);
+        return;
+    }
+    ZTString message;
+    ZTString::Format(message, GetListText(IsCloudFeatureOn() ? kDeleteQuestionCloud : kDeleteQuestion), TitleOf(node));
+    if (ShowAlert(message, ZTString(), kQuestionAlert, kQuestionButtons, 0) != kAnswerYes) return;
+    const auto model = GetTypedModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return;
+    const auto progress = OpenProgress(kDeletingMessage, 0);
+    ZTMaterialModelList materials;
+    if (!GuardFolderMaterials(materials, node)) {
+        Inform(kMaterialsBusy);
+        return;
+    }
+    bool failed = false;
+    {
+        WritableScope writable(*manager);
+        if (!writable.IsOpen()) return;
+        ProgressSetRange(progress, int64_t(materials.size()));
+        const auto excluded = model->GetConditions() ? model->GetConditions()->GetExcludedKinds() : nullptr;
+        try {
+            for (const auto& material : materials) {
+                Advance(progress);
+                ZTCatalogMaterialDBItem item;
+                std::shared_ptr<ZTString> kind;
+                if (material->GetDBItem(item)) kind = item.GetMaterialKind();
+                bool skip = false;
+                if (excluded && kind)
+                    for (const auto& text : *excluded)
+                        if (text && text->GetView() == kind->GetView()) skip = true;
+                if (skip) continue;
+                ZTString path, key;
+                material->GetPath(path);
+                material->GetMaterialUuid(key);
+                if (!manager->RemoveMaterial(path, key, 0, 1, 0)) failed = true;
+            }
+        } catch (const ZTException&) {
+            // One material that cannot be removed ends the run; the folder stays.
+            failed = true;
+        }
+    }
+    if (failed) return;
+    manager->SendFolderTagContentsRemovedEvent(index);
+    model->ForgetFolderTag(node);
+    SaveFolderTags();
+    manager->NotifyFolderTagsChanged();
+}
+
+void ZTMaterialFeatureController::RenameFolderTag(int32_t index) {
+    const auto node = NodeAt(index);
+    const auto model = GetTypedModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!node || !manager || !node->IsEditable) return;
+    ZTStringList oldTitles, oldPaths;
+    manager->CollectFolderTagPaths(node, oldTitles, oldPaths);
+    ZTString newName;
+    if (FolderTagTreeRenameRow(m_folderTree, newName, index) != 0 || newName.GetLength() == 0) return;
+    const auto parent = manager->FindParentFolderTagItem(nullptr, node);
+    if (manager->IsTitleUsedAmongChildren(parent, newName, node)) {
+        Inform(kNameTaken);
+        return;
+    }
+    const auto progress = OpenProgress(kRenamingMessage, 0);
+    ZTMaterialModelList materials;
+    if (!GuardFolderMaterials(materials, node)) return;
+    {
+        // Closed after the loop and on any exception, so the inter-process lock does not stay held.
+        WritableScope writable(*manager);
+        if (!writable.IsOpen()) return;
+        ProgressSetRange(progress, int64_t(materials.size()));
+        node->title = std::make_shared<ZTString>(newName);
+        node->alternateTitle = std::make_shared<ZTString>(newName);
+        ZTStringList newTitles, newPaths;
+        manager->CollectFolderTagPaths(node, newTitles, newPaths);
+        RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
+    }
+    SaveFolderTags();
+    manager->NotifyFolderTagsChanged();
+    model->SetFolderTagSelected(node, 1);
+    ChooseFolder(node);
+    NotifyFolderChosen(node);
+}
+
+void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTreeItem>& moved,
+                                             const std::shared_ptr<SFolderTagTreeItem>& parent,
+                                             const std::shared_ptr<SFolderTagTreeItem>& sibling) {
+    const auto model = GetTypedModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager || !moved || !parent) return;
+    if (manager->IsTitleUsedAmongChildren(parent, TitleOf(moved), moved)) {
+        Inform(kTargetNameTaken);
+        return;
+    }
+    const auto progress = OpenProgress(kMovingMessage, 0);
+    ZTMaterialModelList materials;
+    if (!GuardFolderMaterials(materials, moved)) return;
+    {
+        WritableScope writable(*manager);
+        if (!writable.IsOpen()) return;
+        ProgressSetRange(progress, int64_t(materials.size()));
+        ZTStringList oldTitles, oldPaths, newTitles, newPaths;
+        manager->CollectFolderTagPaths(moved, oldTitles, oldPaths);
+        const int32_t wasExpanded = parent->expanded;
+        manager->RemoveFolderTagItem(moved);
+        if (sibling)
+            manager->InsertFolderTagItem(parent, sibling, moved);
+        else
+            manager->AddChildFolderTagItem(parent, moved, 0);
+        manager->CollectFolderTagPaths(moved, newTitles, newPaths);
+        RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
+        if (!wasExpanded && parent->expanded) model->SetFolderTagOpened(parent, 1);
+    }
+    SaveFolderTags();
+    manager->NotifyFolderTagsChanged();
+    ChooseFolder(moved);
+}
+
+void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::shared_ptr<ZTString>>& paths,
+                                                       const std::vector<std::shared_ptr<ZTString>>& keys,
+                                                       const std::vector<std::shared_ptr<SFolderTagTreeItem>>& targets) {
+    const auto model = GetTypedModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return;
+    const auto progress = OpenProgress(kFilingMessage, int64_t(paths.size()));
+    const bool add = m_folderTree && (m_folderTree->IsKeyPressed(kAddKey1) || m_folderTree->IsKeyPressed(kAddKey2));
+    std::vector<ZTString> targetTitles;
+    for (const auto& target : targets) {
+        ZTString title, path;
+        if (target && manager->GetFolderTagPath(target, title, path)) targetTitles.push_back(title);
+    }
+    const bool sync = MaterialCloudSyncOn();
+    {
+        WritableScope writable(*manager);
+        if (!writable.IsOpen()) return;
+        try {
+            for (size_t i = 0; i < paths.size() && i < keys.size(); ++i) {
+                Advance(progress);
+                if (!paths[i] || !keys[i] || !IsKnownMaterialKind(*paths[i], *keys[i])) continue;
+                // The dragged texts only find the model; everything written goes through the model's own
+                // package and rows.
+                const auto material = model->FindModel(*paths[i], *keys[i]);
+                if (!material) continue;
+                material->GetCatalogMaterial();
+                if (!material->IsSupported() || material->HasUuidMarker() || material->HasRunningJobMarker()) continue;
+                ZTFolderTagItemList current;
+                material->GetFolderTags(current);
+                if (!add)
+                    for (const auto& folder : current)
+                        if (folder) manager->RemoveFolderTag(*material, folder->GetTitle(), 0, 0);
+                for (const ZTString& title : targetTitles) {
+                    if (add && material->HasFolderTag(title)) continue;
+                    manager->AddFolderTag(*material, title, 0, 0);
+                }
+                if (sync && material->HasCloudContent()) EnterInCloudUpdateList(*material);
+            }
+        } catch (const ZTException&) {
+            // A material that cannot be filed ends the run; those before it stay filed.
+        }
+    }
+    SaveFolderTags();
+    manager->SendMaterialsReloadEvent();
+}
+
+uint32_t ZTMaterialFeatureController::HandleTreeCommand(ZTEvent& event) {
+    ZTCommandEventParameter command(event);
+    const uint32_t id = command.GetCommand();
+    const int32_t row = SingleSelectedRow();
+    if (event.GetKind() == CommandQueryEvent.Get()) {
+        bool enabled = false;
+        if (row >= 0) {
+            const auto node = NodeAt(row);
+            if (id == kFolderTreeNewItemCommand.Get())
+                enabled = true;
+            else
+                enabled = node && node->IsEditable;
+        }
+        command.SetEnabled(enabled ? 1 : 0);
+        command.WriteTo(event);
+        return 1;
+    }
+    if (row < 0) return 1;
+    if (id == kFolderTreeNewItemCommand.Get()) NewFolderTag(row);
+    else if (id == kFolderTreeDeleteItemCommand.Get()) DeleteFolderTag(row);
+    else if (id == kFolderTreeRenameItemCommand.Get()) RenameFolderTag(row);
+    return 1;
+}
+
+uint32_t ZTMaterialFeatureController::HandleTreeNotification(ZTEvent& event) {
+    const uint32_t sender = uint32_t(GetSenderId(event));
+    const auto& p = event.GetParameters();
+    const auto model = GetTypedModel();
+    std::weak_ptr<SFolderTagTreeItem> weak;
+    p.GetValue(FolderTagTreeItemKey.Get(), weak);
+    const auto node = weak.lock();
+    if (sender == FolderTagTreeRowReclicked.Get()) {
+        const int32_t row = SingleSelectedRow();
+        if (row >= 0) RenameFolderTag(row);
+        return 1;
+    }
+    if (sender == FolderTagTreeSelectionChanged.Get()) {
+        std::vector<int32_t> rows;
+        FolderTagTreeGetSelectedRows(m_folderTree, rows);
+        if (!rows.empty()) {
+            if (node && model) model->SetFolderTagSelected(node, 1);
+            OnFolderChosen();
+            ChooseFolder(node);
+            NotifyFolderChosen(node);
+        } else if (node && model) {
+            model->SetFolderTagSelected(node, 0);
+        }
+        if (m_tagFilterList) {
+            LayoutTagCloudList(m_tagFilterList);
+            m_tagFilterList->Invalidate();
+        }
+        return 1;
+    }
+    if (sender == FolderTagTreeExpandRequest.Get() || sender == FolderTagTreeCollapseRequest.Get()) {
+        const bool expand = sender == FolderTagTreeExpandRequest.Get();
+        if (node && model) model->SetFolderTagOpened(node, expand ? 1 : 0);
+        RebuildTreeWithMarks(true);
+        if (expand && node) FolderTagTreeRevealChildren(m_folderTree, node);
+        return 1;
+    }
+    if (sender == FolderTagTreeMoveRequest.Get()) {
+        std::weak_ptr<SFolderTagTreeItem> moved, parent, sibling;
+        p.GetValue(FolderTagTreeMovedItemKey.Get(), moved);
+        p.GetValue(FolderTagTreeNewParentKey.Get(), parent);
+        p.GetValue(FolderTagTreeNextSiblingKey.Get(), sibling);
+        MoveFolder(moved.lock(), parent.lock(), sibling.lock());
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t ZTMaterialFeatureController::HandleTreeDrop(ZTEvent& event) {
+    ZTDropTargetEventParameter drop(event);
+    const uint32_t kind = event.GetKind();
+    const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(m_folderTree));
+    if (kind == DragLeftEvent.Get()) return 1;
+    if (!tree) return 0;
+    int32_t row = -1;
+    if (tree->HitTestRow(row, drop.GetPoint(), false) <= 0 || row < 0) return 0;
+    const auto target = tree->GetRowItem(row).lock();
+    if (!target) return 0;
+    std::vector<std::shared_ptr<ZTString>> paths, keys;
+    ReadMaterialDragData(paths, keys, drop);
+    if (paths.empty()) return 0;
+    if (kind == DropEvent.Get()) {
+        FileDroppedMaterials(paths, keys, {target});
+        return 1;
+    }
+    bool known = false;
+    for (size_t i = 0; i < paths.size() && i < keys.size(); ++i)
+        if (paths[i] && keys[i] && IsKnownMaterialKind(*paths[i], *keys[i])) known = true;
+    if (!known) return 0;
+    drop.SetEffect(2);
+    drop.WriteTo(event);
+    return 1;
+}
+
+uint32_t ZTMaterialFeatureController::HandleFolderTreeEvent(ZTEvent& event) {
+    const uint32_t kind = event.GetKind();
+    if (IsCommandEventKind(kind)) return HandleTreeCommand(event);
+    if (kind == ControlNotificationEvent.Get()) return HandleTreeNotification(event);
+    if (ZTDropTargetEventParameter::IsDropTargetEventKind(kind)) return HandleTreeDrop(event);
+    return 0;
+}
+
+} // namespace Zantor

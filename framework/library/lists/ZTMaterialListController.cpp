@@ -1,0 +1,514 @@
+#include "framework/library/lists/ZTMaterialListController.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "framework/app/ZTDrawEventParameter.h"
+#include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/library/lists/ListResources.h"
+#include "framework/library/lists/ZTMaterialList.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTPopupButton.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/view/ZTView.h"
+
+namespace Zantor {
+
+ZTIdentifier ZTMaterialListController::kMaterialListInactiveCommand1;
+ZTIdentifier ZTMaterialListController::kMaterialListInactiveCommand2;
+ZTIdentifier ZTMaterialListController::kMaterialListDeleteCommand;
+ZTIdentifier ZTMaterialListController::kMaterialListOpenCommand;
+ZTIdentifier ZTMaterialListController::kMaterialListExportCommand;
+ZTIdentifier ZTMaterialListController::kMaterialListPublishCommand;
+ZTIdentifier ZTMaterialListController::kMaterialListDisplayModeCommand1;
+ZTIdentifier ZTMaterialListController::kMaterialListDisplayModeCommand2;
+ZTIdentifier ZTMaterialListController::kMaterialListDisplayModeCommand3;
+ZTIdentifier ZTMaterialListController::kMaterialListStartSearch;
+ZTIdentifier ZTMaterialListController::kMaterialListCheckTarget;
+ZTIdentifier ZTMaterialListController::kMaterialListStartArgument;
+ZTIdentifier ZTMaterialListController::kMaterialListSuspend;
+ZTIdentifier ZTMaterialListController::kMaterialListItemChanged;
+ZTIdentifier ZTMaterialListController::kMaterialListChangedItemId;
+ZTIdentifier ZTMaterialListController::kMaterialListOpenRequest;
+ZTIdentifier ZTMaterialListController::kMaterialListItemId;
+ZTIdentifier ZTMaterialListController::kMaterialListOpenHandled;
+ZTIdentifier ZTMaterialListController::kMaterialListExportRequest;
+ZTIdentifier ZTMaterialListController::kMaterialListPublishRequest;
+ZTIdentifier ZTMaterialListController::kMaterialListPlainRequest;
+ZTIdentifier ZTMaterialListController::kMaterialListSelectionForwarded;
+ZTIdentifier ZTMaterialListController::kMaterialListResultsAdded;
+ZTIdentifier ZTMaterialListController::kMaterialListResultMaterials;
+ZTIdentifier ZTMaterialListController::kMaterialListResultFinal;
+ZTIdentifier ZTMaterialListController::kMaterialListTagResults;
+ZTIdentifier ZTMaterialListController::kMaterialListTagItems;
+ZTIdentifier ZTMaterialListController::kMaterialListSystemTagItems;
+
+namespace materiallistcontroller {
+
+constexpr int32_t kButtonSize = 20;
+constexpr int32_t kBarHeight = 20;
+constexpr int32_t kFramedBarHeight = 26;
+constexpr uint32_t kListMessage = 0x1B0068;
+constexpr uint32_t kPopupToolTip = 0x1B0079;
+constexpr uint32_t kPopupTexts[3] = {0x1B008C, 0x1B008D, 0x1B008E};
+constexpr uint32_t kTogglePictures[3] = {0x1B0035, 0x1B0037, 0x1B0036};
+constexpr int32_t kModes[3] = {ZTMaterialList::kModeLargeGrid, ZTMaterialList::kModeSmallGrid,
+                               ZTMaterialList::kModeCards};
+constexpr int32_t kPopupStyle = 640;
+constexpr int32_t kButtonStyle = 2;
+constexpr int32_t kToggleStyle = 3;
+constexpr uint8_t kScrollFlags = 20;
+constexpr uint32_t kReorderEvery = 15;
+
+struct SBarButton {
+    ZTIdentifier* command;
+    uint32_t picture;
+    uint32_t toolTip;
+    uint32_t hideBit;
+    std::shared_ptr<ZTPushButton> ZTMaterialListController::*member;
+};
+
+} // namespace materiallistcontroller
+
+using namespace materiallistcontroller;
+
+ZTMaterialListController::ZTMaterialListController(int32_t flags) : m_flags(flags) {}
+
+ZTMaterialListController::~ZTMaterialListController() {
+    m_viewConnections.DisconnectAll();
+    m_modelConnections.DisconnectAll();
+    for (auto& toggle : m_toggles) toggle.reset();
+    m_exportButton.reset();
+    m_publishButton.reset();
+    m_deleteButton.reset();
+    m_popup.reset();
+    m_openButton.reset();
+    m_inactiveButton2.reset();
+    m_inactiveButton1.reset();
+    m_listView.reset();
+}
+
+std::shared_ptr<ZTMaterialListController> ZTMaterialListController::Create(int32_t flags) {
+    auto controller = std::make_shared<ZTMaterialListController>(flags);
+    ZTController::CompleteCreation(controller);
+    return controller;
+}
+
+std::shared_ptr<ZTView> ZTMaterialListController::CreateView() { return ZTView::Create(); }
+
+const void* ZTMaterialListController::CheckTarget() const noexcept {
+    return reinterpret_cast<const void*>(intptr_t(m_checkTarget));
+}
+
+void ZTMaterialListController::GetSortParameters(int32_t mode, int32_t& key, int32_t& order, uint32_t& mask) {
+    switch (mode) {
+    case 1:
+        key = 2, order = 2, mask = 287;
+        break;
+    case 2:
+        key = 3, order = 2, mask = 287;
+        break;
+    case kFolderOrder:
+        key = 0, order = 0, mask = 31;
+        break;
+    default:
+        key = 1, order = 1, mask = 287;
+        break;
+    }
+}
+
+void ZTMaterialListController::PlaceButtons(const std::shared_ptr<ZTView>& container, int32_t top, int32_t& right) {
+    static const SBarButton icons[4] = {
+        {&kMaterialListDeleteCommand, 0x1B0007, 0x1B0076, kFlagNoDelete, &ZTMaterialListController::m_deleteButton},
+        {&kMaterialListOpenCommand, 0x1B0009, 0x1B0077, kFlagNoOpen, &ZTMaterialListController::m_openButton},
+        {&kMaterialListInactiveCommand2, 0x1B000B, 0x1B0075, kFlagNoInactive2,
+         &ZTMaterialListController::m_inactiveButton2},
+        {&kMaterialListInactiveCommand1, 0x1B0008, 0x1B0074, kFlagNoInactive1,
+         &ZTMaterialListController::m_inactiveButton1}};
+    const int32_t w = ScaleX(kButtonSize), h = ScaleY(kButtonSize);
+    for (const SBarButton& b : icons) {
+        if (uint32_t(m_flags) & b.hideBit) continue;
+        auto button = ZTPushButton::Create();
+        button->SetFrame(SRect{right - w, top, right, top + h});
+        button->SetButtonStyle(kButtonStyle);
+        button->SetCommand(b.command->Get());
+        button->SetPicture(GetCachedListPiece(b.picture));
+        button->SetToolTipText(GetCachedListText(b.toolTip));
+        button->SetResizeFlags(kResizeFollowRight | kResizeFollowBottom);
+        button->SetEnabled(false);
+        button->SetVisible(true);
+        container->AddSubview(button);
+        this->*b.member = button;
+        right -= w;
+    }
+    struct STextButton {
+        ZTIdentifier* command;
+        const char* title;
+        uint32_t hideBit;
+        std::shared_ptr<ZTPushButton> ZTMaterialListController::*member;
+    };
+    static const STextButton texts[2] = {
+        {&kMaterialListPublishCommand, "publish", kFlagNoPublish, &ZTMaterialListController::m_publishButton},
+        {&kMaterialListExportCommand, "export", kFlagNoExport, &ZTMaterialListController::m_exportButton}};
+    for (const STextButton& b : texts) {
+        if (uint32_t(m_flags) & b.hideBit) continue;
+        auto button = ZTPushButton::Create();
+        button->SetFrame(SRect{right - w, top, right, top + h});
+        button->SetButtonStyle(kButtonStyle);
+        button->SetCommand(b.command->Get());
+        button->SetTitle(ZTString(b.title));
+        button->SetResizeFlags(kResizeFollowRight | kResizeFollowBottom);
+        button->SetEnabled(true);
+        button->SetVisible(true);
+        container->AddSubview(button);
+        this->*b.member = button;
+        right -= w + ScaleX(2);
+    }
+}
+
+void ZTMaterialListController::PlaceChooser(const std::shared_ptr<ZTView>& container, int32_t top, int32_t height,
+                                            int32_t right) {
+    if (uint32_t(m_flags) & kFlagNoDisplayMode) return;
+    if (uint32_t(m_flags) & kFlagFramedBar) {
+        const int32_t side = ScaleX(kButtonSize), gap = std::max(ScaleX(2), 1);
+        const int32_t y = (height + top - ScaleY(kButtonSize)) / 2;
+        ZTIdentifier* commands[3] = {&kMaterialListDisplayModeCommand1, &kMaterialListDisplayModeCommand2,
+                                     &kMaterialListDisplayModeCommand3};
+        const SRect bounds = container->GetBounds();
+        int32_t r = bounds.right - ScaleX(4);
+        for (int32_t k = 2; k >= 0; --k) {
+            auto toggle = ZTCheckBox::Create();
+            toggle->SetFrame(SRect{r - side, y, r, y + ScaleY(kButtonSize)});
+            toggle->SetBoxStyle(kToggleStyle);
+            toggle->SetCommand(commands[k]->Get());
+            toggle->SetPicture(GetCachedListPiece(kTogglePictures[k]));
+            toggle->SetResizeFlags(kResizeFollowRight | kResizeFollowBottom);
+            toggle->SetEnabled(true);
+            toggle->SetVisible(true);
+            container->AddSubview(toggle);
+            m_toggles[k] = toggle;
+            r -= side + gap;
+        }
+        return;
+    }
+    auto popup = ZTPopupButton::Create();
+    popup->SetFrame(SRect{ScaleX(2), top, right, top + ScaleY(kButtonSize)});
+    ZTPopupButton::SetDisplayStyle(popup, kPopupStyle);
+    static std::vector<std::shared_ptr<ZTString>> items;
+    if (items.empty() || items[0]->GetLength() == 0) {
+        items.clear();
+        for (uint32_t id : kPopupTexts) items.push_back(std::make_shared<ZTString>(GetListText(id)));
+    }
+    ZTPopupButton::SetItemTexts(popup, items);
+    ZTPopupButton::SetSelectedIndex(popup, 0);
+    popup->SetToolTipText(GetCachedListText(kPopupToolTip));
+    popup->SetResizeFlags(kResizeStretchWidth | kResizeFollowRight | kResizeFollowBottom);
+    popup->SetEnabled(true);
+    popup->SetVisible(true);
+    container->AddSubview(popup);
+    m_popup = popup;
+}
+
+void ZTMaterialListController::OnViewCreated(const std::shared_ptr<ZTView>& container) {
+    ZTMaterialSetController::OnViewCreated(container);
+    if (!container) return;
+    const uint32_t flags = uint32_t(m_flags);
+    m_barHeight = (flags & kHideBits) == kHideBits ? 0
+                  : (flags & kFlagFramedBar)        ? ScaleY(kFramedBarHeight)
+                                                    : ScaleY(kBarHeight);
+    const SRect bounds = container->GetBounds();
+    const int32_t width = bounds.right, height = bounds.bottom;
+    const int32_t top = height - m_barHeight;
+    int32_t right = width - 2;
+    PlaceButtons(container, top, right);
+    PlaceChooser(container, top, height, right);
+
+    auto scroll = ZTMaterialList::Create();
+    scroll->SetFrame(SRect{0, 0, width, height - m_barHeight});
+    scroll->SetResizeFlags(kResizeStretchWidth | kResizeStretchHeight | kResizeFollowRight | kResizeFollowBottom);
+    ZTScrollView::SetScrollBarPlacement(scroll, kScrollFlags);
+    uint32_t style = 0;
+    if (flags & kFlagDraggable) style |= ZTMaterialList::kStyleDraggable;
+    if (flags & (kFlagOpenSendsOK | kFlagOpenByDoubleClick)) style |= ZTMaterialList::kStyleOpenByDoubleClick;
+    if (!(flags & kFlagSingleSelection)) style |= ZTMaterialList::kStyleMultiple;
+    style |= flags & (kFlagNotice | kFlagFramedBar);
+    WithMaterialList(scroll, [&](ZTMaterialList& list) {
+        list.SetListStyle(style);
+        list.SetMessage(GetCachedListText(kListMessage));
+    });
+    scroll->SetEnabled(true);
+    scroll->SetVisible(true);
+    container->AddSubview(scroll);
+    m_listView = scroll;
+    ConnectView(container);
+}
+
+void ZTMaterialListController::ConnectView(const std::shared_ptr<ZTView>& container) {
+    auto handler = [this](ZTEvent& e) { return HandleViewEvent(e); };
+    m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, ControlNotificationEvent.Get()));
+    if (uint32_t(m_flags) & kFlagFramedBar)
+        m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, DrawEvent.Get()));
+    container->SetDropAcceptance(3);
+    for (ZTIdentifier* kind : {&DropTargetSearchEvent, &DragEnteredEvent, &DragOverEvent, &DragLeftEvent, &DropEvent})
+        m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, kind->Get()));
+    for (ZTIdentifier* command :
+         {&kMaterialListInactiveCommand1, &kMaterialListInactiveCommand2, &kMaterialListDeleteCommand,
+          &kMaterialListOpenCommand, &kMaterialListExportCommand, &kMaterialListPublishCommand,
+          &kMaterialListDisplayModeCommand1, &kMaterialListDisplayModeCommand2, &kMaterialListDisplayModeCommand3})
+        m_viewConnections.Add(container->ConnectCommandHandler(handler, command->Get()));
+}
+
+void ZTMaterialListController::OnModelChanged() {
+    ZTMaterialSetController::OnModelChanged();
+    m_modelConnections.DisconnectAll();
+    const auto model = GetTypedModel();
+    if (!model || !m_listView) return;
+    auto handler = [this](ZTEvent& e) { return HandleModelEvent(e); };
+    m_modelConnections.Add(
+        model->GetEventSender().ConnectKind(handler, ZTMaterialSetModel::kMaterialSetEntriesRemovedEvent.Get()));
+    m_modelConnections.Add(
+        model->GetEventSender().ConnectKind(handler, ZTMaterialSetModel::kMaterialSetEntryChangedEvent.Get()));
+}
+
+void ZTMaterialListController::Relayout() {
+    WithMaterialList(m_listView, [](ZTMaterialList& list) { list.Notify(ZTMaterialList::kMaterialListRelayout.Get()); });
+}
+
+void ZTMaterialListController::SendUp(const ZTIdentifier& id, ZTEvent& event) {
+    if (const auto view = GetView()) view->NotifyWith(id.Get(), event);
+}
+
+void ZTMaterialListController::OnSearchStarted(int32_t arg) {
+    if (m_sortMode == kFolderOrder) return;
+    WithMaterialList(m_listView, [&](ZTMaterialList& list) {
+        list.ClearItems();
+        list.SetMinimumCount(0);
+        if (arg) list.ScrollToTop(0);
+    });
+}
+
+void ZTMaterialListController::OnResultCountKnown(int32_t count) {
+    if (m_sortMode == kFolderOrder) return;
+    WithMaterialList(m_listView, [&](ZTMaterialList& list) { list.SetMinimumCount(count); });
+    Relayout();
+}
+
+void ZTMaterialListController::OnResultsAdded(const SSearchResultMaterialBlock& block) {
+    const auto model = GetTypedModel();
+    if (!model) return;
+    auto collected = std::make_shared<ZTMaterialModelList>();
+    if (block.items)
+        for (const auto& item : *block.items)
+            if (item && item->material) collected->push_back(item->material);
+    const bool final = block.isLast != 0;
+    bool relayout = true;
+    if (m_sortMode != kFolderOrder) {
+        bool put = false;
+        WithMaterialList(m_listView, [&](ZTMaterialList& list) {
+            if (block.items)
+                for (const auto& item : *block.items) {
+                    if (!item || !item->material) continue;
+                    list.SetItemAt(*MakeItemData(*item->material), item->index);
+                    put = true;
+                }
+        });
+        relayout = final || put;
+    } else {
+        WithMaterialList(m_listView, [&](ZTMaterialList& list) {
+            list.SetMinimumCount(0);
+            // A later search of the same folder finds the listed materials again: only new ones are added.
+            for (const auto& material : *collected)
+                if (!list.FindItemById(material->GetSerialNumber())) list.AddItem(*MakeItemData(*material));
+            const uint32_t P = uint32_t(list.GetItemVector()->size());
+            const int32_t N = model->GetEntryCount();
+            if (!final && N > int32_t(kReorderEvery) && P % kReorderEvery != 0) {
+                relayout = false;
+                return;
+            }
+            std::vector<int32_t> order, missing;
+            ComputeFolderOrder(order);
+            list.ReorderItems(order, missing);
+            bool appended = false;
+            for (int32_t id : missing)
+                for (const auto& material : *collected)
+                    if (material->GetSerialNumber() == id && !list.FindItemById(id)) {
+                        list.AddItem(*MakeItemData(*material));
+                        appended = true;
+                    }
+            if (appended && final) list.ReorderItems(order, missing);
+        });
+    }
+    if (relayout) Relayout();
+    ZTEvent event;
+    event.GetParameters().SetValue(kMaterialListResultMaterials.Get(), collected);
+    event.GetParameters().SetUnsignedValue(kMaterialListResultFinal.Get(), final ? 1u : 0u);
+    SendUp(kMaterialListResultsAdded, event);
+}
+
+void ZTMaterialListController::OnTagsCounted(const std::shared_ptr<SearchResultMaterialTagItems>& tags,
+                                             const std::shared_ptr<SearchResultMaterialSystemTagItems>& systemTags) {
+    ZTEvent event;
+    if (tags) event.GetParameters().SetValue(kMaterialListTagItems.Get(), tags);
+    if (systemTags) event.GetParameters().SetValue(kMaterialListSystemTagItems.Get(), systemTags);
+    SendUp(kMaterialListTagResults, event);
+}
+
+void ZTMaterialListController::ComputeFolderOrder(std::vector<int32_t>& ids) {
+    ids.clear();
+    const auto model = GetTypedModel();
+    if (!model) return;
+    const auto manager = model->GetManager();
+    ZTStringList first, second;
+    if (manager) {
+        ZTString path;
+        std::shared_ptr<SFolderTagTreeItem> node;
+        if (!model->GetSelectedFolderTag(path, node)) node = manager->GetTopFolderTagItem();
+        if (node) manager->CollectFolderTagPaths(node, first, second);
+    }
+    struct SKey {
+        int32_t position;
+        ZTString sortText;
+        ZTString name;
+        int32_t id;
+    };
+    ZTMaterialModelList entries;
+    model->GetCurrentEntries(entries);
+    std::vector<SKey> keys;
+    keys.reserve(entries.size());
+    auto positionIn = [](const ZTStringList& list, const ZTString& path) -> int32_t {
+        for (size_t k = 0; k < list.size(); ++k)
+            if (list[k] && IsSamePath(*list[k], path)) return int32_t(k);
+        return -1;
+    };
+    for (const auto& material : entries) {
+        if (!material) continue;
+        SKey key{-1, ZTString(), ZTString(), material->GetSerialNumber()};
+        ZTFolderTagItemList folders;
+        if (material->GetFolderTags(folders) > 0 && !folders.empty() && folders[0]) {
+            const ZTString& path = folders[0]->GetPath();
+            key.position = positionIn(first, path);
+            if (key.position < 0) key.position = positionIn(second, path);
+        }
+        material->GetNaturalName(key.sortText);
+        material->GetName(key.name);
+        keys.push_back(key);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const SKey& a, const SKey& b) {
+        if (a.position != b.position) return a.position < b.position;
+        if (const int c = ZTString::Compare(a.sortText, b.sortText); c != 0) return c < 0;
+        if (const int c = ZTString::Compare(a.name, b.name); c != 0) return c < 0;
+        return a.id < b.id;
+    });
+    for (const SKey& key : keys) ids.push_back(key.id);
+}
+
+void ZTMaterialListController::GetSelection(std::vector<int32_t>& ids) {
+    ids.clear();
+    WithMaterialList(m_listView, [&](ZTMaterialList& list) { list.CollectSelectedIds(ids); });
+}
+
+void ZTMaterialListController::ApplyDisplayMode(int32_t mode) {
+    WithMaterialList(m_listView, [&](ZTMaterialList& list) { list.SetDisplayMode(mode); });
+    if (auto scroll = m_listView)
+        WithMaterialList(scroll, [&](ZTMaterialList& list) { ZTScrollView::SetVerticalStep(scroll, list.GetItemHeight()); });
+}
+
+void ZTMaterialListController::SetDisplayMode(int32_t mode) {
+    if (!m_listView) return;
+    ApplyDisplayMode(mode);
+    for (int32_t k = 0; k < 3; ++k) {
+        if (uint32_t(m_flags) & kFlagFramedBar) {
+            if (m_toggles[k]) m_toggles[k]->SetState(kModes[k] == mode ? 1 : 0);
+        } else if (m_popup && kModes[k] == mode) {
+            ZTPopupButton::SetSelectedIndex(m_popup, k);
+        }
+    }
+    Relayout();
+}
+
+int32_t ZTMaterialListController::GetDisplayMode() {
+    int32_t mode = 0;
+    WithMaterialList(m_listView, [&](ZTMaterialList& list) { mode = list.GetDisplayMode(); });
+    return mode;
+}
+
+void ZTMaterialListController::SetSortMode(int32_t mode) {
+    const auto model = GetTypedModel();
+    if (!model) return;
+    m_sortMode = mode;
+    int32_t key = 0, order = 0;
+    uint32_t mask = 0;
+    GetSortParameters(mode, key, order, mask);
+    if (const auto conditions = model->GetConditions()) {
+        conditions->SetSortKey(key);
+        conditions->SetSortDirection(order);
+    }
+    Restart(CheckTarget(), 0, mask);
+}
+
+uint32_t ZTMaterialListController::HandleModelEvent(ZTEvent& event) {
+    const auto& p = event.GetParameters();
+    const uint32_t kind = event.GetKind();
+    std::shared_ptr<ZTMaterialIdList> ids;
+    if (kind == ZTMaterialSetModel::kMaterialSetEntriesRemovedEvent.Get()) {
+        uint32_t empty = 0;
+        if (!p.GetValue(ZTMaterialSetModel::kMaterialSetIdsKey.Get(), ids) || !ids ||
+            !p.GetUIntValue(ZTMaterialSetModel::kMaterialSetEmptyKey.Get(), empty))
+            return 0;
+        WithMaterialList(m_listView, [&](ZTMaterialList& list) {
+            if (empty)
+                list.ClearItems();
+            else
+                list.RemoveItems(*ids);
+            list.SelectItem(-1, 1);
+        });
+        Relayout();
+        UpdateButtons();
+        return 0;
+    }
+    if (kind == ZTMaterialSetModel::kMaterialSetEntryChangedEvent.Get()) {
+        uint32_t bits = 0, hit = 0;
+        const auto model = GetTypedModel();
+        if (!model || !p.GetValue(ZTMaterialSetModel::kMaterialSetIdsKey.Get(), ids) || !ids ||
+            !p.GetUIntValue(ZTMaterialSetModel::kMaterialSetChangeBitsKey.Get(), bits) ||
+            !p.GetUIntValue(ZTMaterialSetModel::kMaterialSetConditionHitKey.Get(), hit))
+            return 0;
+        for (int32_t id : *ids) {
+            const int32_t index = model->IndexOf(id);
+            if (index < 0) continue;
+            const auto material = model->GetEntry(index);
+            if (!material) continue;
+            const auto data = MakeItemData(*material);
+            WithMaterialList(m_listView, [&](ZTMaterialList& list) {
+                list.UpdateItem(*data);
+                list.DropThumbnail(id);
+            });
+        }
+        if (hit) {
+            int32_t key = 0, order = 0;
+            uint32_t mask = 0;
+            GetSortParameters(m_sortMode, key, order, mask);
+            Restart(CheckTarget(), 0, mask);
+        } else {
+            if (bits & 0x6) RecountTags();
+            Relayout();
+        }
+        UpdateButtons();
+    }
+    return 0;
+}
+
+} // namespace Zantor

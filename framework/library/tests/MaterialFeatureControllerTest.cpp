@@ -1,0 +1,541 @@
+// The material window's feature controller over a real catalog: the search box and the tag filter rebuild
+// the conditions, the hub command reaches a registered sibling stand-in once per second, and the folder
+// operations (new, delete, drop) change the catalog, checked by sqlite3.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTCommandDispatcher.h"
+#include "framework/app/ZTFreeFormData.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/lists/ZTMaterialFeatureController.h"
+#include "framework/library/lists/ZTMaterialList.h"
+#include "framework/library/lists/ZTMaterialListController.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTMaterialDragData.h"
+#include "framework/library/tags/ZTFolderTagTree.h"
+#include "framework/library/tags/ZTTagCloudList.h"
+#include "framework/library/tests/MaterialSetAlertTestKit.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "framework/ui/tests/TextInputTestKit.h"
+#include "framework/ui/tests/ViewTestKit.h"
+#include "testkit/SqliteTool.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/testing/TestInput.h"
+#include "win32compat/ole/Ole.h"
+#include "framework/platform/MessageLoopWin.h"
+#include "framework/ui/window/ZTWindow.h"
+
+namespace materialset {
+
+namespace {
+
+using Feature = ZTMaterialFeatureController;
+using settingstest::Drive;
+using settingstest::Host;
+using settingstest::Narrow;
+using settingstest::ReadHostFile;
+using settingstest::WriteHostFile;
+
+constexpr int32_t kHubFlags = int32_t(0x81000B7C);
+
+std::shared_ptr<ZTFreeFormData> g_dragged;
+
+// A root on which the framework key 103 is held.
+class KeyHeldRoot : public viewtest::TestRootView {
+public:
+    static std::shared_ptr<KeyHeldRoot> Create() {
+        auto root = std::make_shared<KeyHeldRoot>();
+        ZTView::CompleteCreation(root);
+        root->SetIdentifier(1);
+        return root;
+    }
+    uint32_t IsKeyDown(int32_t code) override { return code == ZTMaterialFeatureController::kAddKey1 ? 0x8001 : 0; }
+};
+
+class MaterialFeatureControllerTest : public MaterialSetAlertTest {
+protected:
+    void SetUp() override {
+        MaterialSetAlertTest::SetUp();
+        texttest::EnsureTestFace();
+        CreateFontManager();
+        SetFont(FontIdInterface, texttest::TestFont());
+        InstallResourceServices();
+        InstallResourceImageServices();
+        ZTResourceManager::Create();
+        Feature::ResetCommandTicks();
+    }
+    void ReleaseControllers() override {
+        feature.reset();
+        root.reset();
+        DestroyResourceManager();
+        SetResourceImageServices(SResourceImageServices{});
+        DeleteFontManager();
+        DestroyAppRegistry();
+    }
+    void MakeFeature() {
+        ASSERT_EQ(BuildMaterialFolderTagTree(manager, std::make_shared<ZTStringList>()), 1) << "the default tree";
+        ASSERT_TRUE(manager->GetTopFolderTagItem());
+        MakeModel();
+        feature = Feature::Create();
+        feature->GetView()->SetFrame(SRect{0, 0, 800, 600});
+        feature->CreateFolderTree()->SetFrame(SRect{0, 0, 200, 600});
+        feature->CreateSearchBox()->SetFrame(SRect{200, 0, 800, 24});
+        feature->CreateTagFilterList()->SetFrame(SRect{200, 24, 800, 80});
+        feature->CreateMaterialList(kHubFlags)->SetFrame(SRect{200, 80, 800, 600});
+        feature->SetModel(model);
+        model->RefreshFolderTags(nullptr);
+        FolderTagTreeSetItems(feature->GetFolderTree(), model->GetFolderTagRoots());
+        FolderTagTreeRelayout(feature->GetFolderTree());
+    }
+    // A folder below the tree's first root, with its row.
+    std::shared_ptr<SFolderTagTreeItem> AddFolder(const std::shared_ptr<SFolderTagTreeItem>& parent, const char* name) {
+        auto node = std::make_shared<SFolderTagTreeItem>();
+        node->title = std::make_shared<ZTString>(name);
+        node->alternateTitle = std::make_shared<ZTString>(name);
+        node->uuid = std::make_shared<ZTUuid>();
+        node->IsEditable = 1;
+        EXPECT_EQ(manager->AddChildFolderTagItem(parent, node, 0), 1) << name;
+        return node;
+    }
+    std::shared_ptr<SFolderTagTreeItem> Top() { return manager->GetTopFolderTagItem(); }
+    void ShowTree() {
+        FolderTagTreeSetItems(feature->GetFolderTree(), model->GetFolderTagRoots());
+        FolderTagTreeRelayout(feature->GetFolderTree());
+    }
+    int32_t RowOf(const std::shared_ptr<SFolderTagTreeItem>& node) {
+        return FolderTagTreeFindRowOfItem(feature->GetFolderTree(), node);
+    }
+    ZTString TitlePath(const std::shared_ptr<SFolderTagTreeItem>& node) {
+        ZTString title, path;
+        manager->GetFolderTagPath(node, title, path);
+        return title;
+    }
+    std::string Children(const std::shared_ptr<SFolderTagTreeItem>& node) {
+        std::string out;
+        for (const auto& child : node->children)
+            out += (out.empty() ? "" : ",") + (child && child->title ? U8(*child->title) : std::string("-"));
+        return out;
+    }
+    std::string Sql(const std::string& query) { return testkit::Sqlite3(catalog, query + "\n"); }
+
+    std::shared_ptr<Feature> feature;
+    std::shared_ptr<KeyHeldRoot> root;
+};
+
+TEST_F(MaterialFeatureControllerTest, TheSearchBoxAndTheTagFilterRebuildTheConditions) {
+    AddMaterial("m0", {"red"});
+    MakeFeature();
+    ZTMaterialSetAttribute plain;
+    int32_t changed = 0;
+    feature->AddConditions(plain, changed);
+    EXPECT_EQ(changed, 0) << "an empty free word adds nothing";
+    EXPECT_FALSE(plain.GetFreeWords() && !plain.GetFreeWords()->empty());
+
+    feature->SetFreeWord(ZTString("dots"));
+    auto red = std::make_shared<STagCloudListItem>();
+    red->value = Feature::kTagEntry;
+    red->name = std::make_shared<ZTString>("red");
+    red->selected = 1;
+    auto blue = std::make_shared<STagCloudListItem>();
+    blue->value = Feature::kTagEntry;
+    blue->name = std::make_shared<ZTString>("blue");
+    SetTagCloudListItems(feature->GetTagFilterList(), {red, blue});
+    feature->RebuildModelConditions();
+    const auto conditions = model->GetConditions();
+    ASSERT_TRUE(conditions->GetFreeWords());
+    ASSERT_EQ(conditions->GetFreeWords()->size(), 1u);
+    ASSERT_TRUE(conditions->GetTags());
+    ASSERT_EQ(conditions->GetTags()->size(), 1u) << "only the switched-on tag";
+    EXPECT_EQ(U8((*conditions->GetTags())[0]->GetName()), "red");
+
+    // Clearing the search drops the word and switches the filter off.
+    feature->ClearSearch(0);
+    EXPECT_EQ(feature->GetFreeWord().GetLength(), 0);
+    SReceiveTagCloudListItems on;
+    GetSelectedTagCloudListItems(feature->GetTagFilterList(), on);
+    EXPECT_TRUE(on.empty());
+    EXPECT_FALSE(model->GetConditions()->GetTags() && !model->GetConditions()->GetTags()->empty());
+}
+
+// A sibling of the family registered as the hub: it records each start in a count file, then signals.
+struct HubStandIn {
+    std::string host = testkit::CurrentPrefix() + "/quilvane";
+    HubStandIn() {
+        WriteHostFile(host + ".exe", "");
+        WriteHostFile(host + ".version", "ProductName=Hub\nProductVersion=1.0\n");
+        WriteHostFile(host, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.count\"\necho done > \"$0.fifo\"\n");
+        chmod(host.c_str(), 0700);
+        mkfifo((host + ".fifo").c_str(), 0600);
+    }
+    // Waits for one start, with a limit.
+    bool WaitForStart() {
+        const int fd = open((host + ".fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, 30000);
+        char buffer[16];
+        if (ready == 1) (void)!read(fd, buffer, sizeof buffer);
+        close(fd);
+        return ready == 1;
+    }
+    int Starts() {
+        const std::string text = ReadHostFile(host + ".count");
+        return int(std::count(text.begin(), text.end(), '\n'));
+    }
+};
+
+TEST_F(MaterialFeatureControllerTest, OpenMaterialReachesTheHubOncePerSecond) {
+    SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+    HubStandIn hub;
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
+    AppendPath(folder, ZTString("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(folder);
+    WriteHostFile(Host(folder) + "/quilvane15.txt", "\"AppPath\"=\"" + Narrow(Drive(hub.host + ".exe")) + "\";");
+    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    // The fixture runs on the test clock; the ticks below are its.
+    MakeFeature();
+
+    feature->OpenMaterial();
+    EXPECT_EQ(hub.Starts(), 0) << "no target path, no command";
+    feature->SetTargetPath(ZTString("C:\\materials\\one"));
+    feature->OpenMaterial();
+    ASSERT_TRUE(hub.WaitForStart()) << "the hub stand-in did not start";
+    w32c::clock::Advance(500);
+    feature->OpenMaterial();
+    w32c::clock::Advance(700);
+    feature->OpenMaterial();
+    ASSERT_TRUE(hub.WaitForStart());
+    EXPECT_EQ(hub.Starts(), 2) << "the call 500 ms after the first sent nothing";
+    feature->OpenMaterialDetail(0);
+    EXPECT_EQ(hub.Starts(), 2) << "content number 0 sends nothing";
+}
+
+TEST_F(MaterialFeatureControllerTest, ANewFolderTakesTheNextFreeNumber) {
+    MakeFeature();
+    const auto parent = AddFolder(Top(), "Parent");
+    AddFolder(parent, "New Folder");
+    AddFolder(parent, "New Folder 2");
+    ShowTree();
+    const int32_t row = RowOf(parent);
+    ASSERT_GE(row, 0);
+    feature->NewFolderTag(row);
+    std::vector<std::string> names;
+    for (const auto& child : parent->children) names.push_back(U8(*child->title));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"New Folder", "New Folder 2", "New Folder 3"}));
+}
+
+TEST_F(MaterialFeatureControllerTest, DeletingAFolderOfExcludedKindsRemovesOnlyTheFolder) {
+    AddMaterials(2);
+    MakeFeature();
+    const auto folder = AddFolder(Top(), "Tones");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(folder), 1, 0);
+    ShowTree();
+    const int32_t row = RowOf(folder);
+    ASSERT_GE(row, 0);
+    model->GetConditions()->SetExcludedKinds({std::make_shared<ZTString>("tone")});
+    const std::string before = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    Answer(YesCommand.Get());
+    feature->DeleteFolderTag(row);
+    ASSERT_EQ(messages.size(), 1u) << "the question";
+    EXPECT_NE(messages[0].find("Tones"), std::string::npos) << messages[0];
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), before) << "the materials stay";
+    EXPECT_EQ(RowOf(folder), -1);
+    EXPECT_EQ(Children(Top()).find("Tones"), std::string::npos) << "the folder went";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+TEST_F(MaterialFeatureControllerTest, DeletingAFolderAnsweredNoChangesNothing) {
+    AddMaterials(1);
+    MakeFeature();
+    const auto folder = AddFolder(Top(), "Keep");
+    manager->AddFolderTag(*materials[0], TitlePath(folder), 1, 0);
+    ShowTree();
+    const std::string before = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    Answer(NoCommand.Get());
+    feature->DeleteFolderTag(RowOf(folder));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), before);
+    EXPECT_GE(RowOf(folder), 0);
+}
+
+TEST_F(MaterialFeatureControllerTest, AMovedFolderTakesItsMaterialsAlongAndRefusesATakenName) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto from = AddFolder(Top(), "From");
+    const auto moved = AddFolder(from, "Moved");
+    const auto into = AddFolder(Top(), "Into");
+    const auto clash = AddFolder(Top(), "Clash");
+    AddFolder(clash, "Moved");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(moved), 1, 0);
+    const std::string oldPath = U8(TitlePath(moved));
+    ShowTree();
+    auto request = [&](const std::shared_ptr<SFolderTagTreeItem>& parent) {
+        ZTEvent event;
+        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
+        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(parent));
+        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+        feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    };
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    Answer(OkCommand.Get());
+    request(clash);
+    ASSERT_EQ(messages.size(), 1u) << "the name is taken below Clash";
+    EXPECT_EQ(Children(from), "Moved") << "nothing moved";
+    request(into);
+    EXPECT_EQ(Children(into), "Moved");
+    EXPECT_EQ(Children(from), "");
+    const std::string newPath = U8(TitlePath(moved));
+    EXPECT_NE(newPath, oldPath);
+    EXPECT_EQ(Sql(filedOn + "'" + newPath + "';"), "2\n") << "both materials follow the folder";
+    EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "0\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed again";
+}
+
+TEST_F(MaterialFeatureControllerTest, ARenameRefilesTheMaterialsAndGivesTheCatalogLockBack) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto old = AddFolder(Top(), "Old");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(old), 1, 0);
+    const std::string oldPath = U8(TitlePath(old));
+    // The tree in a real window, so that its entry in place runs and takes the typed name.
+    auto shown = ZTWindow::Create(SWindowDescription{1, 0x1, 1, 0});
+    shown->SetFrame(SRect{100, 100, 500, 400});
+    shown->Show(true);
+    Legacy::DrainPendingMessages(&app);
+    shown->GetContentView()->AddSubview(feature->GetFolderTree());
+    feature->GetFolderTree()->SetFrame(SRect{0, 0, 250, 250});
+    ShowTree();
+    auto settle = [this] {
+        for (int i = 0; i < 20 && w32c::testinput::Pump() > 0; ++i) {
+        }
+        Legacy::DrainPendingMessages(&app);
+    };
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        SetForegroundWindow(record->handle);
+        SetFocus(record->handle);
+        settle();
+        w32c::testinput::Key(VK_BACK);
+        w32c::testinput::Type(u"Renamed");
+        w32c::testinput::Key(VK_RETURN);
+        settle();
+    });
+    feature->RenameFolderTag(RowOf(old));
+    EXPECT_EQ(U8(*old->title), "Renamed");
+    const std::string newPath = U8(TitlePath(old));
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    EXPECT_EQ(Sql(filedOn + "'" + newPath + "';"), "2\n") << "both materials carry the new name";
+    EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "0\n");
+    EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed after the loop";
+    // Once the search the rename started has ended, another writer takes the catalog's lock at once.
+    const auto lists = feature->GetListController();
+    this->window->PumpUntil([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); },
+                            "the search after the rename");
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    auto other = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(folderTags), Win(common), Win(material));
+    other->Initialize();
+    std::atomic<int> opened{-1};
+    std::thread writer([&] {
+        opened = other->OpenWritable();
+        if (opened == 1) other->CloseWritable();
+    });
+    writer.join();
+    EXPECT_EQ(opened, 1) << "the lock was given back";
+    feature->GetFolderTree()->RemoveFromParent();
+    shown->Close();
+}
+
+TEST_F(MaterialFeatureControllerTest, TwoMaterialsDraggedFromTheListOntoAFolderAreFiledThere) {
+    // The drag format is registered when a manager starts with the format table standing.
+    CreateFormDataFormatTable();
+    OleInitialize(nullptr);
+    CreateModalLoopNotifier();
+    manager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(folderTags), Win(common), Win(material));
+    manager->Initialize();
+    nextKind = "image";
+    AddMaterials(3);
+    MakeFeature();
+    const auto target = AddFolder(Top(), "Target");
+    auto shown = ZTWindow::Create(SWindowDescription{1, 0x1, 1, 0});
+    shown->SetFrame(SRect{100, 100, 700, 500});
+    shown->Show(true);
+    Legacy::DrainPendingMessages(&app);
+    const auto tree = feature->GetFolderTree();
+    const auto listView = feature->GetListView();
+    shown->GetContentView()->AddSubview(tree);
+    shown->GetContentView()->AddSubview(listView);
+    tree->SetFrame(SRect{0, 0, 200, 380});
+    listView->SetFrame(SRect{200, 0, 600, 380});
+    ShowTree();
+    const auto lists = feature->GetListController();
+    lists->SetDisplayMode(ZTMaterialList::kModeLargeGrid);
+    // A streamed search: every result arrives as an item.
+    lists->Restart(nullptr, 1, 0x1F);
+    this->window->PumpUntil([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); },
+                            "the search");
+    auto list = AsMaterialList(ZTScrollView::GetContentView(lists->GetListView()));
+    ASSERT_TRUE(list);
+    auto settle = [this] {
+        for (int i = 0; i < 20 && w32c::testinput::Pump() > 0; ++i) {
+        }
+        Legacy::DrainPendingMessages(&app);
+    };
+    shown->Invalidate(shown->GetFrameView()->GetBounds());
+    shown->Update();
+    settle();
+    ASSERT_GE(list->GetItemVector()->size(), 3u);
+    list->SelectItem(0, 1);
+    list->FindItem(1)->selected = 1;
+    const SRect cell = list->GetCellRect(0);
+    SPoint from{0, 0}, to{0, 0};
+    ASSERT_TRUE(list->ConvertPointToScreen(from, SPoint{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
+    const auto content = ZTScrollView::GetContentView(tree);
+    const SRect row = AsFolderTagTree(content)->GetRows()[size_t(RowOf(target))]->rowRect;
+    ASSERT_TRUE(content->ConvertPointToScreen(to, SPoint{row.left + 40, row.top + 6}));
+    w32c::clock::Advance(1000);
+    w32c::testinput::MoveTo(from.x, from.y);
+    settle();
+    w32c::testinput::ButtonDown();
+    settle();
+    // The drag loop runs inside the move past 15 pixels; a key of no meaning to the drag separates moves.
+    w32c::testinput::MoveTo(from.x + 20, from.y);
+    w32c::testinput::Key(VK_SHIFT);
+    w32c::testinput::MoveTo(to.x, to.y);
+    w32c::testinput::Key(VK_SHIFT);
+    w32c::testinput::MoveTo(to.x, to.y + 1);
+    w32c::testinput::Key(VK_SHIFT);
+    w32c::testinput::ButtonUp();
+    settle();
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), "2\n") << "the two selected materials";
+    EXPECT_FALSE(list->GetDragWindow()) << "the drag image goes with the drag";
+    tree->RemoveFromParent();
+    listView->RemoveFromParent();
+    shown->Close();
+    DestroyModalLoopNotifier();
+    OleUninitialize();
+    DestroyFormDataFormatTable();
+}
+
+TEST_F(MaterialFeatureControllerTest, TheTreeCommandsFollowTheSelectionAndTheEditableFlag) {
+    MakeFeature();
+    const auto editable = AddFolder(Top(), "Mine");
+    const auto fixed = AddFolder(Top(), "Fixed");
+    fixed->IsEditable = 0;
+    ShowTree();
+    const auto tree = feature->GetFolderTree();
+    struct Case {
+        const char* what;
+        std::vector<int32_t> rows;
+        bool create, remove;
+    } cases[] = {{"an editable folder", {RowOf(editable)}, true, true},
+                 {"a folder not editable", {RowOf(fixed)}, true, false},
+                 {"two folders", {RowOf(editable), RowOf(fixed)}, false, false}};
+    for (const Case& c : cases) {
+        FolderTagTreeSelectRow(tree, c.rows[0], 0, false, true);
+        for (size_t k = 1; k < c.rows.size(); ++k) FolderTagTreeSelectRow(tree, c.rows[k], 4, false, true);
+        std::vector<int32_t> selected;
+        FolderTagTreeGetSelectedRows(tree, selected);
+        if (selected.size() != c.rows.size()) continue;  // a tree in single selection cannot hold two
+        EXPECT_EQ(tree->IsCommandEnabled(Feature::kFolderTreeNewItemCommand.Get()) != 0, c.create) << c.what;
+        EXPECT_EQ(tree->IsCommandEnabled(Feature::kFolderTreeDeleteItemCommand.Get()) != 0, c.remove) << c.what;
+        EXPECT_EQ(tree->IsCommandEnabled(Feature::kFolderTreeRenameItemCommand.Get()) != 0, c.remove) << c.what;
+    }
+}
+
+TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheFolder) {
+    nextKind = "image";
+    AddMaterials(2);
+    nextKind = "tone";
+    AddMaterial("unknown");
+    MakeFeature();
+    const auto target = AddFolder(Top(), "Target");
+    const auto other = AddFolder(Top(), "Other");
+    manager->AddFolderTag(*materials[0], TitlePath(other), 1, 0);
+    ShowTree();
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    struct Case {
+        const char* what;
+        std::vector<size_t> dragged;
+        bool addKey;
+        int32_t effect;
+        const char* onTarget;
+        const char* onOther;
+    } cases[] = {
+        {"an unknown kind alone gives no effect and files nothing", {2}, false, 0, "0\n", "1\n"},
+        {"a move replaces the old folders; the unknown one is left out", {0, 1, 2}, false, 2, "2\n", "0\n"},
+        {"with key 103 held the old folders stay", {0}, true, 2, "2\n", "1\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.addKey) {
+            // Refiled on Other first, then dropped with the key held.
+            manager->AddFolderTag(*materials[0], TitlePath(other), 1, 0);
+            root = KeyHeldRoot::Create();
+            root->AddSubview(feature->GetView());
+            feature->GetView()->AddSubview(feature->GetFolderTree());
+            ASSERT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), "1\n") << "refiled";
+            ASSERT_NE(feature->GetFolderTree()->IsKeyPressed(Feature::kAddKey1), 0) << "the key reads held";
+        }
+        std::vector<std::shared_ptr<ZTString>> paths, keys;
+        for (size_t i : c.dragged) {
+            paths.push_back(std::make_shared<ZTString>());
+            keys.push_back(std::make_shared<ZTString>());
+            materials[i]->GetPath(*paths.back());
+            materials[i]->GetMaterialUuid(*keys.back());
+        }
+        g_dragged = MakeMaterialDragData(paths, keys);
+        ASSERT_TRUE(g_dragged);
+        SPlatformServices services = GetPlatformServices();
+        services.isOwnDrag = [](const Legacy::SLegacyDrag*) { return true; };
+        services.ownDragHasFormat = [](uint32_t f) { return g_dragged && f == g_dragged->GetFormat(); };
+        services.ownDragItem = [](uint32_t f) -> std::shared_ptr<ZTFreeFormData> {
+            return g_dragged && f == g_dragged->GetFormat() ? g_dragged : nullptr;
+        };
+        SetPlatformServices(services);
+        const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTree()));
+        const SRect rowRect = tree->GetRows()[size_t(RowOf(target))]->rowRect;
+        static const int kDrag = 0;
+        for (uint32_t kind : {DragOverEvent.Get(), DropEvent.Get()}) {
+            ZTDropTargetEventParameter drop(kind);
+            drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
+            drop.SetViewLocation(SPointD{double(rowRect.left + 30), double(rowRect.top + 5)});
+            ZTEvent event;
+            drop.WriteTo(event);
+            feature->HandleFolderTreeEvent(event);
+            if (kind == DragOverEvent.Get()) {
+                EXPECT_EQ(ZTDropTargetEventParameter(event).GetEffect(), c.effect) << c.what;
+            }
+        }
+        g_dragged.reset();
+        EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), c.onTarget) << c.what;
+        EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), c.onOther) << c.what;
+        EXPECT_EQ(manager->IsWritableOpen(), 0) << c.what;
+    }
+}
+
+} // namespace
+
+} // namespace materialset

@@ -1,0 +1,87 @@
+#pragma once
+// The material set tests whose operations ask the user: the platform application, the window registry and
+// modal modes for alert boxes, the configuration store, and boxes answered by pressing their buttons.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZTModalMode.h"
+#include "framework/library/tests/MaterialSetTestKit.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "framework/platform/SPlatformApplication.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/tests/AlertTestKit.h"
+#include "framework/ui/view/ZTView.h"
+#include "framework/ui/window/ZTSash.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "framework/ui/window/ZTWindowRegistry.h"
+#include "testkit/ScriptedModal.h"
+#include "win32compat/testing/TestInput.h"
+
+namespace materialset {
+
+// The texts of a view and everything inside it.
+inline void CollectTexts(const std::shared_ptr<ZTView>& view, std::string& out) {
+    if (!view) return;
+    if (auto text = std::dynamic_pointer_cast<ZTStaticText>(view)) out += U8(text->GetText());
+    ZTViewList subviews;
+    view->GetSubviews(subviews);
+    for (const auto& sub : subviews) CollectTexts(sub, out);
+}
+
+class MaterialSetAlertTest : public MaterialSetTest {
+protected:
+    void SetUp() override {
+        MaterialSetTest::SetUp();
+        w32c::testinput::SetDesktop("1600x1000@96");
+        app.applicationId = ZTString(u"{3E1F5B27-6C84-4D0A-9B13-72E5A8C4F690}");
+        Legacy::SetPlatformApplication(&app);
+        ZTIdentifierRegistry::Create();
+        InstallPlatformServices();
+        CreateModalModeManager();
+        ZTWindowRegistry::Create();
+        alerttest::SetUpAlertServices();
+        UsePreferences();
+    }
+    void TearDown() override {
+        alerttest::TearDownAlertServices();
+        if (ZTWindowRegistry* registry = ZTWindowRegistry::Get()) {
+            const auto windows = registry->GetAllWindows();
+            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+                if ((*it)->GetPlatformWindow()) Legacy::DestroyPlatformWindow((*it)->GetPlatformWindow(), false);
+        }
+        ZTWindowRegistry::Destroy();
+        SetCurrentModalMode(nullptr);
+        DestroyModalModeManager();
+        ReleaseControllers();
+        MaterialSetTest::TearDown();
+        Legacy::SetPlatformApplication(nullptr);
+        w32c::testinput::Reset();
+    }
+    // Controllers the derived fixture holds go before the set test's own teardown.
+    virtual void ReleaseControllers() {}
+    // The next box: its texts are kept, then the button of the command is pressed.
+    void Answer(uint32_t command) {
+        script.Then([this, command](Legacy::SPlatformWindow* record) {
+            std::shared_ptr<ZTWindow> box;
+            for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows())
+                if (window->GetPlatformWindow() == record) box = window;
+            ASSERT_TRUE(box);
+            std::string texts;
+            CollectTexts(box->GetContentView(), texts);
+            messages.push_back(texts);
+            auto button = FindPushButtonByCommand(box->GetContentView(), command, false);
+            if (button) button->SendCommand(command, 0);
+            else box->GetFrameView()->SendCommand(command, 0);
+        });
+    }
+
+    Legacy::SPlatformApplication app;
+    testkit::ScriptedModal script;
+    std::vector<std::string> messages;
+};
+
+} // namespace materialset
