@@ -134,12 +134,12 @@ int32_t ZTBrushAreaLimiter::SeedFill(ZTBitmap1Bit& result, const ZTBitmap1Bit& m
     };
     bool aborted = false;
     // Fillable and passing the pixel check; a check that aborts ends the whole fill.
+    // The check first: it builds the match bits of the pixel's block.
     auto ok = [&](int32_t x, int32_t y) {
         if (aborted || x < 0 || x >= w) return false;
-        if (!Fillable(result, match, x, y, fill, region)) return false;
         const int32_t check = PixelCheck(x, y, prepareBlocks, strict, bound);
         if (check < 0) aborted = true;
-        return check == 1;
+        return check == 1 && Fillable(result, match, x, y, fill, region);
     };
     auto set = [&](int32_t x, int32_t y) {
         SetMaskBit(result, x, y, fill != 0);

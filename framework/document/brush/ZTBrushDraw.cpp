@@ -126,6 +126,10 @@ void ZTBrushDraw::RenderStroke(ZTVectorObject* object, const SRect& limit, int32
     const int32_t polygonAllowed = 1;
     BeginStroke(object, originX, originY, polygonAllowed);
     if (!m_brushStyle) return;
+    // A limiter's areas clip the dabs: each dab goes only into the area its centre lies in.
+    if (m_areaLimiter)
+        m_offscreens->SetSelection(m_areaLimiter->GetResultMask(), m_areaLimiter->GetMaskOriginX() - m_limiterOffsetX,
+                                   m_areaLimiter->GetMaskOriginY() - m_limiterOffsetY);
     try {
         m_offscreens->PrepareImages(m_needsColorImage, m_colorMode != 0 ? 1 : 0,
                                     (m_waterEdgeFlags & kWaterEdgeBlur) ? 1 : 0);

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
+#include "framework/document/brush/ZTBrushOffscreenSet.h"
 #include "framework/document/tests/BrushDrawTestKit.h"
 
 using namespace brushdrawtest;
@@ -161,6 +166,20 @@ int32_t PixelsFarFrom(const testkit::Plane& a, const testkit::Plane& b, int32_t 
             far += !near;
         }
     return far;
+}
+
+// How long a worker thread may take to end.
+constexpr auto kThreadLimit = std::chrono::seconds(20);
+
+// Runs body on a thread of its own; false (and the thread left to itself) when it has not ended in time.
+bool RunsWithin(std::function<void()> body) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    std::thread([body, done] {
+        body();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(kThreadLimit) == std::future_status::ready;
 }
 
 } // namespace
@@ -450,4 +469,59 @@ TEST(BrushDrawTest, SprayedStrokesRepeatFromTheirSeedAndRedrawInPart) {
     EXPECT_GT(inside, 50) << "the rectangle holds part of the stroke";
     EXPECT_EQ(differ, 0) << "the partial redraw equals the full draw there";
     EXPECT_EQ(beyond, 0) << "and draws nothing outside it";
+}
+
+TEST(BrushDrawTest, TheDrawUnitsWorkSlotKeepsToItsRectangle) {
+    auto unit = std::make_shared<ZTBrushDrawUnit>();
+    unit->CreateKernels();
+    unit->SetUnitRect(SRect{0, 0, 100, 100});
+    unit->QueueRect(SRect{200, 200, 300, 300}, 1);
+    EXPECT_FALSE(unit->IsRectPending()) << "a rectangle missing the unit's queues nothing";
+    EXPECT_TRUE(unit->GetPendingRect().IsEmpty());
+    SBrushDab dab;
+    dab.radius = 2;
+    unit->QueueDab(dab, ZTBrushColorMix(), 10, 10, nullptr, ZTRGBColor(), ZTChannel(), 0, 0);
+    EXPECT_EQ(unit->GetPendingRect(), (SRect{0, 0, 100, 100})) << "a dab without a rectangle gets the unit's";
+    EXPECT_FALSE(unit->IsDabPending()) << "queued without waking: the caller plots it itself";
+    const SRect part{50, 50, 150, 150};
+    unit->QueueDab(dab, ZTBrushColorMix(), 10, 10, &part, ZTRGBColor(), ZTChannel(), 0, 0);
+    EXPECT_EQ(unit->GetPendingRect(), (SRect{50, 50, 100, 100}));
+
+    // A worker whose stop is already set returns at once.
+    unit->RequestStop();
+    EXPECT_TRUE(RunsWithin([unit] { RunDrawUnit(unit); })) << "the worker waited though its stop was set";
+}
+
+TEST(BrushDrawTest, AWorkerTakesQueuedDabsAndTheWaiterSeesThemDone) {
+    VectorFile file;
+    auto target = ColorImage(64, 64);
+    auto unit = std::make_shared<ZTBrushDrawUnit>();
+    unit->CreateKernels();
+    SBrushStrokeSettings settings;
+    settings.firstColor = ZTRGBColor(uint8_t(0), uint8_t(255), uint8_t(0));
+    unit->Configure(settings, 1);
+    ZTBrushOffscreenSet set;
+    set.SetTarget(target);
+    set.SetRect(target->GetBounds());
+    set.PrepareImages(0, 0, 0);
+    ASSERT_EQ(unit->BindStroke(set, 1), 1);
+    auto body = std::async(std::launch::async, RunDrawUnit, unit);
+    SBrushDab dab;
+    dab.radius = 6;
+    dab.opacity = dab.flow = 1;
+    ZTChannel alpha(uint32_t(0xFFFFFFFF));
+    for (int32_t i = 0; i < 20; ++i) {
+        unit->QueueDab(dab, ZTBrushColorMix(), 10 + 2 * i, 30, nullptr, settings.firstColor, alpha, 0, 1);
+        unit->WaitIdle();
+        EXPECT_FALSE(unit->IsDabPending());
+    }
+    unit->QueueRect(target->GetBounds(), 1);
+    unit->WaitIdle();
+    unit->RequestStop();
+    EXPECT_EQ(body.wait_for(kThreadLimit), std::future_status::ready) << "the worker ends once asked to stop";
+    body.get();
+    unit->EndStroke();
+    const auto a = AlphaPlane(*target);
+    EXPECT_EQ(*a.At(30, 30), 255) << "the worker's dabs were composited";
+    EXPECT_EQ(*a.At(5, 5), 0);
 }
