@@ -58,6 +58,18 @@ size_t ZTTemporaryVector::GetDrawerPoolSize() {
     return g_temporaryVector->m_pool.size();
 }
 
+void ZTTemporaryVector::AddDrawer(const std::shared_ptr<ZTBrushDraw>& drawer) {
+    if (!g_temporaryVector || !drawer) return;
+    std::lock_guard<std::mutex> hold(g_temporaryVector->m_poolLock);
+    g_temporaryVector->m_pool.push_back(drawer);
+}
+
+std::vector<std::shared_ptr<ZTBrushDraw>> ZTTemporaryVector::GetDrawers() {
+    if (!g_temporaryVector) return {};
+    std::lock_guard<std::mutex> hold(g_temporaryVector->m_poolLock);
+    return g_temporaryVector->m_pool;
+}
+
 std::shared_ptr<ZTBrushDraw> AcquireBrushDraw() {
     ZTTemporaryVector* holder = g_temporaryVector;
     if (!holder) return nullptr;

@@ -30,6 +30,10 @@ public:
     static std::shared_ptr<ZTVectorManager> GetScratchVectorManager();
     // How many drawers the pool holds (0 without an instance).
     static size_t GetDrawerPoolSize();
+    // Lends the pool a drawer of the caller's making (a test's that fails); nothing without an instance.
+    static void AddDrawer(const std::shared_ptr<ZTBrushDraw>& drawer);
+    // Every pooled drawer (empty without an instance).
+    static std::vector<std::shared_ptr<ZTBrushDraw>> GetDrawers();
 
 private:
     ZTTemporaryVector();
