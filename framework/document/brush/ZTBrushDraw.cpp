@@ -135,7 +135,7 @@ void ZTBrushDraw::RenderStroke(ZTVectorObject* object, const SRect& limit, int32
                                     (m_waterEdgeFlags & kWaterEdgeBlur) ? 1 : 0);
         const int32_t hasContent = m_offscreens->GetBaseImage() ? 0 : 1;
         if (!m_unit1->BindStroke(*m_offscreens, hasContent) || !m_unit2->BindStroke(*m_offscreens, hasContent)) {
-            FinishStroke(r, finish);
+            FinishStroke(r, finish, false);
             return;
         }
         SRect dirty{0, 0, 0, 0};
@@ -143,7 +143,7 @@ void ZTBrushDraw::RenderStroke(ZTVectorObject* object, const SRect& limit, int32
             m_fill->SetTarget(m_offscreens->GetStrokeMask(), r);
             m_fill->SetAntiAlias(0);
             object->DrawInRect(*this, m_drawRect);
-            dirty = r;
+            dirty = ObjectArea(*object, r);
         } else {
             object->Draw(*this, m_drawRect);
             const int32_t grow = 0;
@@ -151,9 +151,9 @@ void ZTBrushDraw::RenderStroke(ZTVectorObject* object, const SRect& limit, int32
         }
         if (m_waterEdgeFlags & kWaterEdgeOn) m_unit1->ApplyWaterEdge(dirty);
         CompositeDirty(dirty);
-        FinishStroke(dirty, finish);
+        FinishStroke(dirty, finish, false);
     } catch (...) {
-        FinishStroke(r, finish);
+        FinishStroke(r, finish, true);
         m_polygon.clear();
         m_returnSide.clear();
         throw;
@@ -167,8 +167,10 @@ void ZTBrushDraw::CompositeDirty(const SRect& rect) {
     m_unit1->CompositeRect();
 }
 
-void ZTBrushDraw::FinishStroke(const SRect& rect, int32_t finish) {
-    JoinThreads();
+void ZTBrushDraw::FinishStroke(const SRect& rect, int32_t finish, bool failed) {
+    // The workers stay parked for the next fill (starting two threads a fill cost more than small fills
+    // themselves); after a failure they are joined, so that nothing of a failed object runs on.
+    if (failed) JoinThreads();
     m_unit1->EndStroke();
     m_unit2->EndStroke();
     if (finish) {
@@ -421,8 +423,19 @@ void ZTBrushDraw::PlotConnectedDab(const SStrokePoint& point, int32_t draw, SBru
 
 // ---- Worker threads of a fill's composite ----
 
+SRect ZTBrushDraw::ObjectArea(const ZTVectorObject& object, const SRect& rect) const {
+    SRect area = object.GetBounds();
+    area.Offset(-m_originX, -m_originY);
+    // A pixel of slack for the rasteriser's rounding at the bounds.
+    area.Inflate(1, 1);
+    if (!area.Intersect(rect)) return SRect{0, 0, 0, 0};
+    return area;
+}
+
 void ZTBrushDraw::StartThreads() {
-    // A thread left from an earlier fill is joined before its object goes.
+    // Parked from an earlier fill: they take this one's halves.
+    if (m_thread1 && m_thread2) return;
+    // Half a pair (a failed start) is joined before a new pair starts.
     JoinThreads();
     m_thread1 = std::make_unique<std::thread>(RunDrawUnit, m_unit1);
     try {

@@ -76,6 +76,7 @@ public:
 
     // For the tests: the units, the thread state and the polygon mode.
     const std::shared_ptr<ZTBrushDrawUnit>& GetUnit(int32_t index) const { return index ? m_unit2 : m_unit1; }
+    // Between fills the two workers stay parked; they are joined after a failure and with the drawer.
     bool ThreadsRunning() const { return m_thread1 != nullptr || m_thread2 != nullptr; }
     int32_t GetPolygonMode() const { return m_polygonMode; }
     int32_t GetColorMode() const { return m_colorMode; }
@@ -101,7 +102,10 @@ private:
     void RenderStroke(ZTVectorObject* object, const SRect& limit, int32_t originX, int32_t originY, int32_t finish);
     void BeginStroke(ZTVectorObject* object, int32_t originX, int32_t originY, int32_t polygonAllowed);
     void BeginFill(ZTVectorObject* object, int32_t originX, int32_t originY);
-    void FinishStroke(const SRect& rect, int32_t finish);
+    // failed: the worker threads are joined instead of parked.
+    void FinishStroke(const SRect& rect, int32_t finish, bool failed);
+    // The object's bounds in image space within rect: all of it a fill or outline can touch.
+    SRect ObjectArea(const ZTVectorObject& object, const SRect& rect) const;
     void CompositeDirty(const SRect& rect);
     void PlotDabs(const SStrokePoint& point, int32_t draw, int32_t sample, SBrushRandomState& state);
     void PlotConnectedDab(const SStrokePoint& point, int32_t draw, SBrushRandomState& state);

@@ -133,6 +133,8 @@ void ZTBrushDraw::DrawFill(ZTVectorObject* object, const SBrushDrawParam& param)
         return;
     }
     const int32_t finish = 1;
+    // Pixels outside the object's bounds keep a mask of 0, which no mode composites.
+    r = ObjectArea(*object, r);
     try {
         m_offscreens->PrepareImages(0, 0, 0);
         const int32_t hasContent = 1;
@@ -142,9 +144,9 @@ void ZTBrushDraw::DrawFill(ZTVectorObject* object, const SBrushDrawParam& param)
         object->AddToFillPath(*this);
         StartThreads();
         SplitComposite(r);
-        FinishStroke(r, finish);
+        FinishStroke(r, finish, false);
     } catch (...) {
-        FinishStroke(r, finish);
+        FinishStroke(r, finish, true);
         m_polygon.clear();
         m_returnSide.clear();
         throw;

@@ -109,8 +109,14 @@ void DrawVectorObjectsOnThread(std::shared_ptr<ZTLayer> layer, SRect rect, std::
             halves[0] = SDrawVectorThreadParam{manager, target, drawer, first, origin.x, origin.y};
             halves[1] = SDrawVectorThreadParam{manager, target, AcquireBrushDraw(), second, origin.x, origin.y};
             if (!halves[1].drawer) halves[1].drawer = std::make_shared<ZTBrushDraw>();
-            // Both halves end before a failure of either is thrown on.
-            ZTParallelLoop::For(kHalves, [&halves](int32_t i) { DrawVectorThreadMain(halves[i]); });
+            // Both halves end before a failure of either is thrown on, and the failed draw leaves no
+            // worker of either drawer parked.
+            try {
+                ZTParallelLoop::For(kHalves, [&halves](int32_t i) { DrawVectorThreadMain(halves[i]); });
+            } catch (...) {
+                for (const auto& half : halves) half.drawer->JoinThreads();
+                throw;
+            }
             drawn = true;
         }
     }
@@ -140,7 +146,9 @@ int32_t DrawVectorLayerForReference(const std::shared_ptr<ZTLayer>& layer, const
         drawer->DrawManager(*manager, target, rect, -origin.x, -origin.y, skip);
         return 1;
     }
-    auto copy = std::make_shared<ZTVectorManager>(std::weak_ptr<ZTElement>(), ZTTemporaryVector::GetBrushStyleManager(),
+    // The copies keep the layer's own styles: the scratch brush-style manager belongs to no file, and a
+    // manager without one lists no style, so copies registered there would lose their brushes.
+    auto copy = std::make_shared<ZTVectorManager>(std::weak_ptr<ZTElement>(), manager->GetBrushStyleManager(),
                                                   manager->GetKind());
     const bool replace = false;
     copy->CopyFrom(*manager, replace);

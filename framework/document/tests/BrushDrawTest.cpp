@@ -254,7 +254,8 @@ TEST(BrushDrawTest, FillsEqualPycairosEvenOddFillWithoutAntialiasing) {
         auto target = ColorImage(128, 100);
         ZTBrushDraw drawer;
         drawer.DrawFill(MakeFill(*m, PlainFill(file), points), ParamFor(target, target->GetBounds()));
-        EXPECT_FALSE(drawer.ThreadsRunning()) << "the composite's threads are joined";
+        EXPECT_FALSE(drawer.GetUnit(0)->IsRectPending() || drawer.GetUnit(1)->IsRectPending())
+            << "both halves are done when the fill returns";
         const std::string name = "fill" + std::to_string(k++);
         testkit::WritePlane(name, AlphaPlane(*target));
         lines.push_back(name + " 128 100" + Points(points));
@@ -342,7 +343,7 @@ TEST(BrushDrawTest, AFillsCompositeIsSplitOnABlockBorder) {
         auto target = ColorImage(700, 700);
         ZTBrushDraw drawer;
         drawer.DrawFill(fill, ParamFor(target, c.rect));
-        EXPECT_FALSE(drawer.ThreadsRunning());
+        EXPECT_TRUE(drawer.ThreadsRunning()) << "the workers stay parked for the next fill";
         EXPECT_EQ(drawer.GetUnit(0)->GetPendingRect(), c.first);
         EXPECT_EQ(drawer.GetUnit(1)->GetPendingRect(), c.second);
         const auto a = AlphaPlane(*target);

@@ -133,7 +133,8 @@ TEST_F(VectorLayerDrawTest, EveryWorkerCountGivesThePixelsOfTheUnsplitDraw) {
         DrawVectorObjectsOnThread(layer, SRect{100, 50, 650, 400}, nullptr);
         EXPECT_EQ(CountDifferent(unsplit, ColorPlane(*layer->GetRenderOffscreen())), 0) << workers << " workers, part";
     }
-    for (const auto& drawer : ZTTemporaryVector::GetDrawers()) EXPECT_FALSE(drawer->ThreadsRunning());
+    for (const auto& drawer : ZTTemporaryVector::GetDrawers())
+        EXPECT_FALSE(drawer->GetUnit(0) && (drawer->GetUnit(0)->IsRectPending() || drawer->GetUnit(1)->IsRectPending()));
     EXPECT_LE(ZTTemporaryVector::GetDrawerPoolSize(), 2u) << "drawers come back to the pool";
 }
 
