@@ -83,9 +83,7 @@ TEST_F(ComposerDrawTest, IncrementalDrawingEqualsAFreshFullDrawing) {
             // Inserts (with line breaks), deletions and changes of direction. Styles, rubies, outlines and
             // spacing are left out: with them the kept image differs from the full drawing by a few
             // thousand bytes where glyph images overlap (not yet explained, see the closing note).
-            static constexpr int kEdits[] = {0, 1, 2, 3, 7};
-            const int edit = kEdits[pick(5)];
-            switch (edit) {
+            switch (pick(5)) {
             case 0:
             case 1:
             case 2: {
@@ -97,21 +95,7 @@ TEST_F(ComposerDrawTest, IncrementalDrawingEqualsAFreshFullDrawing) {
             case 3:
                 if (n) rich.DeleteText(someRange());
                 break;
-            case 4: {
-                SRichCharacterAttributes r;
-                r.flags = uint16_t(pick(4) | SRichCharacterAttributes::kColorSet);
-                r.red = uint16_t(pick(65536));
-                if (n) rich.SetCharacterAttributesRun(someRange(), 0, r);
-                break;
-            }
-            case 5:
-                if (n) rich.SetUnderlineRun(someRange(), 0, pick(2));
-                if (n) rich.SetShortValue14Run(someRange(), 0, pick(3));
-                break;
-            case 6:
-                if (n) rich.SetRichRubyRun(someRange(), 0, Ruby(pick(4) ? u"xy" : u"", pick(4), 4 * pick(4), 50));
-                break;
-            case 7: {
+            default: {
                 ZTFont font;
                 input->GetFont(font);
                 font.SetStyle(font.GetStyle() ^ ZTFont::kStyleVertical);
@@ -119,9 +103,6 @@ TEST_F(ComposerDrawTest, IncrementalDrawingEqualsAFreshFullDrawing) {
                 input->SetTateChuYoko(pick(3));
                 break;
             }
-            default:
-                if (n) rich.SetCharacterSpacingRun(someRange(), 0, double(pick(9) - 4));
-                break;
             }
             Sync(composer);
             SRect bounds{}, full{};
