@@ -262,6 +262,17 @@ private:
     void ForgetSystemFaces();
     void MeasureWord(ZTQVTextWord& word, bool vertical, double factor, double& carryX, double& carryY);
 
+    // While a drawing refreshes: each word's reach and, per line, the union of its words' reaches, so that
+    // a refresh looks only at the lines it meets.
+    struct SRefreshLine {
+        SRect reach;
+        int32_t first, last;
+    };
+    void BuildRefreshIndex();
+    std::vector<SRect> m_reach;
+    std::vector<SRefreshLine> m_refreshLines;
+    bool m_refreshIndexed = false;
+
     // Read on first need within one layout; the installed faces may change between layouts.
     std::optional<std::vector<std::shared_ptr<ZTString>>> m_installedFaces;
     std::optional<ZTString> m_defaultFace;

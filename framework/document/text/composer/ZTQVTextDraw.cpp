@@ -254,6 +254,21 @@ void ZTQVTextRubi::DrawImage(const std::shared_ptr<ZTVOffscreen>& target, int32_
 
 // ---- The stage ----
 
+void ZTQVText::BuildRefreshIndex() {
+    m_reach.assign(words.size(), SRect{0, 0, 0, 0});
+    m_refreshLines.clear();
+    for (size_t i = 0; i < words.size(); ++i) {
+        const ZTQVTextWord& w = *words[i];
+        if (!w.IsLineBreak()) m_reach[i] = w.DrawnReach(*this);
+        if (m_refreshLines.empty() || words[i - 1]->IsLineBreak())
+            m_refreshLines.push_back(SRefreshLine{SRect{0, 0, 0, 0}, int32_t(i), int32_t(i)});
+        SRefreshLine& line = m_refreshLines.back();
+        line.last = int32_t(i);
+        if (m_reach[i].IsNotEmpty()) line.reach.Union(m_reach[i]);
+    }
+    m_refreshIndexed = true;
+}
+
 ZTQVTextRubi* ZTQVText::RubyOver(int32_t index) const {
     for (const auto& r : rubies)
         if (index >= r->firstWord && index <= r->lastWord) return r.get();
@@ -263,12 +278,19 @@ ZTQVTextRubi* ZTQVText::RubyOver(int32_t index) const {
 void ZTQVText::RefreshRect(const std::shared_ptr<ZTVOffscreen>& target, const SRect& rect) {
     if (rect.IsEmpty()) return;
     if (target) ZTVOffscreen::ClearRect(target.get(), rect);
-    for (const auto& w : words) {
-        if (w->IsLineBreak() || !w->drawn) continue;
-        SRect limit = w->DrawnReach(*this);
-        if (!Overlaps(limit, rect)) continue;
+    auto redraw = [&](ZTQVTextWord& w, const SRect& reach) {
+        if (w.IsLineBreak() || !w.drawn || !Overlaps(reach, rect)) return;
+        SRect limit = reach;
         limit.Intersect(rect);
-        w->DrawImage(*this, target, w->placedRect.left, w->placedRect.top, w->color, limit);
+        w.DrawImage(*this, target, w.placedRect.left, w.placedRect.top, w.color, limit);
+    };
+    if (m_refreshIndexed) {
+        for (const SRefreshLine& line : m_refreshLines) {
+            if (!Overlaps(line.reach, rect)) continue;
+            for (int32_t i = line.first; i <= line.last; ++i) redraw(*words[size_t(i)], m_reach[size_t(i)]);
+        }
+    } else {
+        for (const auto& w : words) redraw(*w, w->DrawnReach(*this));
     }
     for (const auto& r : rubies) {
         if (!r->drawn || !Overlaps(r->placedRect, rect)) continue;
@@ -386,6 +408,11 @@ bool ZTQVText::Draw(const std::shared_ptr<ZTVOffscreen>& target, int32_t originX
     }
 
     // Refresh and draw, line by line.
+    BuildRefreshIndex();
+    struct SIndexScope {
+        bool& flag;
+        ~SIndexScope() { flag = false; }
+    } scope{m_refreshIndexed};
     const int32_t width = target ? target->GetWidth() : 0, height = target ? target->GetHeight() : 0;
     auto refresh = [&](const SRect& r) {
         if (!fillAll) RefreshRect(target, r);
