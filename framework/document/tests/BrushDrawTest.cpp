@@ -260,6 +260,38 @@ TEST(BrushDrawTest, FillsEqualPycairosEvenOddFillWithoutAntialiasing) {
         testkit::WritePlane(name, AlphaPlane(*target));
         lines.push_back(name + " 128 100" + Points(points));
     }
+    // A balloon fills its outline the same way (kind-1 manager, its fill style and second colour).
+    auto balloons = file.Manager(kBalloons);
+    const std::vector<SPointD> outline = {{20.3125, 15.5625}, {110.6875, 25.1875}, {95.0625, 85.9375}, {30.4375, 70.8125}};
+    ZTVectorBalloon* balloon = balloons->NewBalloon(0);
+    ASSERT_TRUE(balloon);
+    balloon->SetFillStyle(PlainFill(file));
+    balloon->subColor = ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3));
+    AddPoints(*balloon, outline);
+    SRect changed{0, 0, 0, 0};
+    balloon->UpdateBounds(changed);
+    {
+        auto target = ColorImage(128, 100);
+        ZTBrushDraw drawer;
+        drawer.DrawFill(balloon, ParamFor(target, target->GetBounds()));
+        testkit::WritePlane("balloon", AlphaPlane(*target));
+        lines.push_back("balloon 128 100" + Points(outline));
+        // Mask and frame layers draw their balloons in a pass of their own, which fills them alike.
+        auto mask = file.Manager(kMask);
+        ZTVectorBalloon* b = mask->NewBalloon(0);
+        ASSERT_TRUE(b);
+        b->SetFillStyle(PlainFill(file));
+        AddPoints(*b, outline);
+        b->UpdateBounds(changed);
+        auto pass = ColorImage(128, 100);
+        ZTBrushDraw passDrawer;
+        mask->DrawBalloonPass(passDrawer, ParamFor(pass, pass->GetBounds()), true);
+        EXPECT_EQ(CountDifferent(AlphaPlane(*pass), AlphaPlane(*target)), 0);
+        auto lines2 = ColorImage(128, 100);
+        mask->DrawBalloonPass(passDrawer, ParamFor(lines2, lines2->GetBounds()), false);
+        SRect data{0, 0, 0, 0};
+        EXPECT_FALSE(lines2->GetDataBounds(data)) << "the line pass: a balloon without an outline draws no line";
+    }
     const auto results = RunOracle(kFillModel, lines);
     ASSERT_EQ(results.size(), lines.size());
     for (const auto& r : results) {
