@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "framework/document/brush/ZTBrushOffscreenSet.h"
+#include "framework/document/brush/ZTBrushPatternImage.h"
+#include "framework/document/brush/ZTBrushPatternStyle.h"
 #include "framework/document/tests/BrushDrawTestKit.h"
 
 using namespace brushdrawtest;
@@ -557,4 +559,70 @@ TEST(BrushDrawTest, AWorkerTakesQueuedDabsAndTheWaiterSeesThemDone) {
     const auto a = AlphaPlane(*target);
     EXPECT_EQ(*a.At(30, 30), 255) << "the worker's dabs were composited";
     EXPECT_EQ(*a.At(5, 5), 0);
+}
+
+TEST(BrushDrawTest, TipBrushesWithRandomTipsRepeatFromTheirSeedAndRedrawInPart) {
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    // Three tip images of random ink, chosen at random for each dab, each turned at random.
+    std::vector<std::shared_ptr<ZTBrushPatternImage>> tips;
+    uint32_t seed = 31;
+    for (int32_t t = 0; t < 3; ++t) {
+        auto image = ZTVOffscreen::Create();
+        image->InitAlpha(12, 12, 1);
+        ZTVOffscreenAccessor a(image.get());
+        ASSERT_TRUE(a.LockAll(1));
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 12; ++x) {
+                ASSERT_TRUE(a.PixelAddress(x, y));
+                seed = seed * 1103515245u + 1234567u;
+                *a.AlphaAddress() = uint8_t((seed >> 16) & 0xFF);
+            }
+        a.Unlock();
+        auto tip = ZTBrushPatternImage::Create(file.file.owner);
+        tip->SetImage(image);
+        tip->SetName(ZTString(std::to_string(t).c_str()));
+        tips.push_back(tip);
+    }
+    auto pattern = ZTBrushPatternStyle::Create(file.file.owner);
+    pattern->SetImages(tips);
+    const int32_t randomOrder = 3, noReverse = 0;
+    pattern->SetOrder(randomOrder, noReverse);
+    auto style = HardStyle(file);
+    style->styleFlag |= 0x10;
+    style->patternStyle = pattern;
+    style->rotationEffector = 0x81;
+    const std::vector<SPointD> points = {{10, 50}, {40, 20}, {70, 80}, {100, 20}, {120, 60}};
+    auto draw = [&](ZTVectorStroke* stroke, const SRect& limit, const std::shared_ptr<ZTVOffscreen>& target) {
+        ZTBrushDraw drawer;
+        drawer.DrawStroke(stroke, ParamFor(target, limit));
+    };
+    auto make = [&](uint32_t s) {
+        ZTVectorStroke* stroke = MakeStroke(*m, style, 6.0, points);
+        stroke->SetSeed(s);
+        return stroke;
+    };
+    auto a = ColorImage(128, 100), b = ColorImage(128, 100), c = ColorImage(128, 100);
+    ZTVectorStroke* first = make(5);
+    draw(first, a->GetBounds(), a);
+    draw(make(5), b->GetBounds(), b);
+    draw(make(6), c->GetBounds(), c);
+    const auto pa = ColorPlane(*a);
+    EXPECT_GT(std::count_if(pa.bytes.begin(), pa.bytes.end(), [](uint8_t v) { return v != 0; }), 500);
+    EXPECT_EQ(CountDifferent(pa, ColorPlane(*b)), 0) << "the same seed gives the same tips";
+    EXPECT_GT(CountDifferent(pa, ColorPlane(*c)), 0) << "another seed gives others";
+    // A rectangle inside the stroke drawn again from the states the full walk stored.
+    auto part = ColorImage(128, 100);
+    const SRect inner{45, 25, 95, 75};
+    draw(first, inner, part);
+    const auto pp = ColorPlane(*part);
+    int32_t differ = 0, beyond = 0;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 128; ++x)
+            for (int32_t ch = 0; ch < 4; ++ch) {
+                if (inner.ContainsPoint(SPoint{x, y})) differ += pa.At(y, x)[ch] != pp.At(y, x)[ch];
+                else beyond += pp.At(y, x)[ch] != 0;
+            }
+    EXPECT_EQ(differ, 0) << "the partial redraw equals the full draw there";
+    EXPECT_EQ(beyond, 0);
 }
