@@ -226,3 +226,44 @@ TEST(ComposerPixelsTest, BandsGlyphsAndTargetsFollowTheirRules) {
 }
 
 } // namespace composertest
+
+namespace composertest {
+
+TEST(ComposerPlacementTest, PlacementKeepsOrClearsTheDrawnMark) {
+    ZTQVTextWord word;
+    word.Place(5, 5, true);
+    EXPECT_EQ(word.placedRect, (SRect{0, 0, 0, 0})) << "without an image nothing happens";
+    word.image = std::make_shared<ZTBitmap>();
+    word.image->InitAlpha8(4, 3);
+    word.imageOffsetX = 1;
+    word.imageOffsetY = 2;
+    word.Place(10, 20, true);
+    EXPECT_EQ(word.placedRect, (SRect{9, 18, 13, 21}));
+    word.drawn = 1;
+    word.Place(10, 20, false);
+    EXPECT_EQ(word.drawn, 1) << "a drawn character at its place is left alone";
+    word.Place(12, 20, false);
+    EXPECT_EQ(word.drawn, 0) << "moved: drawn again";
+    EXPECT_EQ(word.previousRect, (SRect{9, 18, 13, 21})) << "its old place is refreshed";
+    word.drawn = 1;
+    word.Place(12, 20, true);
+    EXPECT_EQ(word.drawn, 0) << "forced";
+    EXPECT_EQ(word.previousRect, (SRect{0, 0, 0, 0})) << "forced in place: nothing to refresh";
+
+    word.faceName = ZTString("QvSquare");
+    word.SetFaceUsed(ZTString("IPAGothic"));
+    EXPECT_EQ(word.faceNameUsed.GetLength(), 9);
+    word.SetFaceUsed(ZTString("QvSquare"));
+    EXPECT_EQ(word.faceNameUsed.GetLength(), 0) << "the word's own face empties it";
+
+    // A character without image is neither drawn nor marked; without a target it is only marked.
+    ZTQVText composer;
+    ZTQVTextWord bare;
+    bare.DrawImage(composer, nullptr, 1, 1, ZTRGBColor(), SRect{0, 0, 0, 0});
+    EXPECT_EQ(bare.drawn, 0);
+    word.DrawImage(composer, nullptr, 30, 40, ZTRGBColor(), SRect{0, 0, 0, 0});
+    EXPECT_EQ(word.drawn, 1);
+    EXPECT_EQ(word.placedRect, (SRect{30, 40, 34, 43}));
+}
+
+} // namespace composertest
