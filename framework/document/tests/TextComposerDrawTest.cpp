@@ -106,14 +106,9 @@ TEST_F(ComposerDrawTest, IncrementalDrawingEqualsAFreshFullDrawing) {
             case 6:
                 if (n) rich.SetRichRubyRun(someRange(), 0, Ruby(pick(4) ? u"xy" : u"", pick(4), 4 * pick(4), 50));
                 break;
-            case 7: {
-                ZTFont font;
-                input->GetFont(font);
-                font.SetStyle(font.GetStyle() ^ ZTFont::kStyleVertical);
-                input->SetFont(font);
-                input->SetTateChuYoko(pick(3));
+            case 7:
+                FlipDirection(*input, pick(3));
                 break;
-            }
             default:
                 if (n) rich.SetCharacterSpacingRun(someRange(), 0, double(pick(9) - 4));
                 break;
