@@ -1,6 +1,8 @@
 // The composer as typing drives it: one character inserted in the middle of a 5,000-character text, then
 // synchronisation and layout, beside the first synchronisation and layout of the same text (every word
-// made and measured). Typing waits on the first; the goal is a tenth of the second.
+// made and measured). Typing waits on the first; the goal is a tenth of the second. And the same with the
+// drawing stage: one character typed and drawn incrementally into a kept layer image, beside the first full
+// drawing of the text into a fresh one.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "framework/document/text/composer/ZTQVText.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/text/ZTFontList.h"
 #include "framework/ui/text/ZTMixedFont.h"
 #include "framework/ui/text/ZTRichTextInput.h"
@@ -95,11 +98,53 @@ void BM_ComposerFirstSyncAndLayout(benchmark::State& state) {
     }
 }
 
+std::shared_ptr<ZTVOffscreen> LayerImage() {
+    auto image = ZTVOffscreen::Create();
+    image->InitColor(1800, 1800, 1);
+    return image;
+}
+
+void BM_ComposerDrawAfterOneCharacter(benchmark::State& state) {
+    auto input = MakeInput();
+    ZTQVText composer;
+    SyncAndLayout(composer, *input);
+    auto image = LayerImage();
+    const int32_t fillAll = 1, incremental = 0;
+    composer.Draw(image, 0, 0, fillAll);
+    ZTRichString& rich = *input->AccessRichString();
+    const ZTString x(u"\u3048");
+    int32_t at = 2500;
+    for (auto _ : state) {
+        rich.InsertText(at, x);
+        SyncAndLayout(composer, *input);
+        benchmark::DoNotOptimize(composer.Draw(image, 0, 0, incremental));
+        state.PauseTiming();
+        rich.DeleteText(SRange{at, 1});
+        SyncAndLayout(composer, *input);
+        composer.Draw(image, 0, 0, incremental);
+        at = at == 2500 ? 2600 : 2500;
+        state.ResumeTiming();
+    }
+}
+
+void BM_ComposerFirstDraw(benchmark::State& state) {
+    auto input = MakeInput();
+    for (auto _ : state) {
+        ZTQVText composer;
+        SyncAndLayout(composer, *input);
+        auto image = LayerImage();
+        benchmark::DoNotOptimize(composer.Draw(image, 0, 0, 1));
+    }
+}
+
 BENCHMARK(BM_ComposerAfterOneCharacter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposerDrawAfterOneCharacter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposerFirstDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposerFirstSyncAndLayout)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_ComposerAfterOneCharacter", "BM_ComposerFirstSyncAndLayout"}});
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_ComposerAfterOneCharacter", "BM_ComposerFirstSyncAndLayout"},
+                                                {"BM_ComposerDrawAfterOneCharacter", "BM_ComposerFirstDraw"}});
 }

@@ -28,6 +28,12 @@ public:
     const std::shared_ptr<ZTVOffscreen>& GetEdgeImage() const { return m_edge; }
     const std::shared_ptr<ZTVOffscreen>& GetMask(int32_t& originX, int32_t& originY) const;
     const std::shared_ptr<ZTBitmap1Bit>& GetSelection(int32_t& originX, int32_t& originY) const;
+    // Dabs go only where its bits are set (origin in image space); dropped with the images.
+    void SetSelection(const std::shared_ptr<ZTBitmap1Bit>& bits, int32_t originX, int32_t originY) {
+        m_selection = bits;
+        m_selectionX = originX;
+        m_selectionY = originY;
+    }
     // The colour image when one is set, else the work image.
     const std::shared_ptr<ZTVOffscreen>& GetColorImage() const { return m_color ? m_color : m_work; }
 

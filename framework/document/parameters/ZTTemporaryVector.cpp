@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "framework/document/brush/ZTBrushDraw.h"
 #include "framework/document/brush/ZTBrushStyleManager.h"
 #include "framework/document/vector/ZTShaderSet.h"
+#include "framework/document/vector/ZTVectorManager.h"
 #include "framework/gl/ZT3DCOpenGLRenderingManager.h"
 #include "framework/gl/ZTOpenGLSharedResource.h"
 
@@ -18,7 +20,16 @@ std::shared_ptr<ZT3DCOpenGLRenderingManager> g_renderingManager;
 
 } // namespace
 
-ZTTemporaryVector::ZTTemporaryVector() : m_styles(ZTBrushStyleManager::Create(nullptr)) {}
+namespace {
+
+// The kind of the scratch manager: any object may be made in it.
+constexpr int32_t kScratchKind = 4;
+
+} // namespace
+
+ZTTemporaryVector::ZTTemporaryVector()
+    : m_styles(ZTBrushStyleManager::Create(nullptr)),
+      m_scratch(std::make_shared<ZTVectorManager>(std::weak_ptr<ZTElement>(), m_styles, kScratchKind)) {}
 
 ZTTemporaryVector::~ZTTemporaryVector() = default;
 
@@ -35,6 +46,39 @@ bool ZTTemporaryVector::Exists() { return g_temporaryVector != nullptr; }
 
 std::shared_ptr<ZTBrushStyleManager> ZTTemporaryVector::GetBrushStyleManager() {
     return g_temporaryVector ? g_temporaryVector->m_styles : nullptr;
+}
+
+std::shared_ptr<ZTVectorManager> ZTTemporaryVector::GetScratchVectorManager() {
+    return g_temporaryVector ? g_temporaryVector->m_scratch : nullptr;
+}
+
+size_t ZTTemporaryVector::GetDrawerPoolSize() {
+    if (!g_temporaryVector) return 0;
+    std::lock_guard<std::mutex> hold(g_temporaryVector->m_poolLock);
+    return g_temporaryVector->m_pool.size();
+}
+
+void ZTTemporaryVector::AddDrawer(const std::shared_ptr<ZTBrushDraw>& drawer) {
+    if (!g_temporaryVector || !drawer) return;
+    std::lock_guard<std::mutex> hold(g_temporaryVector->m_poolLock);
+    g_temporaryVector->m_pool.push_back(drawer);
+}
+
+std::vector<std::shared_ptr<ZTBrushDraw>> ZTTemporaryVector::GetDrawers() {
+    if (!g_temporaryVector) return {};
+    std::lock_guard<std::mutex> hold(g_temporaryVector->m_poolLock);
+    return g_temporaryVector->m_pool;
+}
+
+std::shared_ptr<ZTBrushDraw> AcquireBrushDraw() {
+    ZTTemporaryVector* holder = g_temporaryVector;
+    if (!holder) return nullptr;
+    std::lock_guard<std::mutex> hold(holder->m_poolLock);
+    for (const auto& drawer : holder->m_pool)
+        if (drawer.use_count() == 1) return drawer;
+    auto drawer = std::make_shared<ZTBrushDraw>();
+    holder->m_pool.push_back(drawer);
+    return drawer;
 }
 
 int32_t InstallRenderingManager(const std::shared_ptr<ZT3DCOpenGLRenderingManager>& manager) {

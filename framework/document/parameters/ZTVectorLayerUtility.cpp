@@ -7,6 +7,8 @@
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTVectorLayerDraw.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObjectList.h"
 #include "framework/foundation/ZTData.h"
@@ -193,9 +195,10 @@ void ZTVectorLayerUtility::ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> ca
     if (canvas && GetCanvasBrushStyleManager(canvas)) canvas->RemoveParameter(CanvasParam::kBrushStyleManager);
 }
 
-int32_t ZTVectorLayerUtility::RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer>, int32_t) {
-    // Plain vector layers (code 10) are drawn from their objects, which the stored lists are not taken
-    // apart into here: no routine is installed for them yet.
+int32_t ZTVectorLayerUtility::RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, int32_t code) {
+    // Vector layers (draw type 10) are drawn from their objects.
+    constexpr int32_t kVectorDrawType = 10;
+    if (layer && code == kVectorDrawType) SetLayerDrawToRenderOffscreen(layer, &DrawVectorObjectsOnThread, code);
     return 0;
 }
 

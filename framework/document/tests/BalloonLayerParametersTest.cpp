@@ -11,6 +11,7 @@
 #include "framework/document/parameters/ZTBalloonLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
+#include "framework/document/parameters/ZTVectorLayerDraw.h"
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObjectList.h"
@@ -172,7 +173,8 @@ TEST_F(BalloonLayerParametersTest, TheEarlierStreamFormReadsAndTheRowsWithoutLis
         auto plain = ChildOf(opened.canvas, 3);
         EXPECT_FALSE(IsVectorLayer(plain)) << "a kind without lists gives no vector data";
         EXPECT_EQ(GetLayerDrawToRenderOffscreen(plain), nullptr);
-        EXPECT_EQ(GetLayerDrawToRenderOffscreen(ChildOf(opened.canvas, 2)), nullptr) << "no plain vector routine yet";
+        EXPECT_EQ(GetLayerDrawToRenderOffscreen(ChildOf(opened.canvas, 2)), &DrawVectorObjectsOnThread)
+            << "draw type 10 draws the layer's objects";
         ChildOf(opened.canvas, 1)->NotifyChanged();
         opened.Save();
     }

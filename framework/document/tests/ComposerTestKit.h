@@ -79,6 +79,16 @@ protected:
     std::unique_ptr<ZTRichTextInput> input;
 };
 
+// Turns the input's writing direction over and sets its horizontal-in-vertical length (the random edits
+// of the composer tests).
+inline void FlipDirection(ZTRichTextInput& input, int32_t tateChuYoko) {
+    ZTFont font;
+    input.GetFont(font);
+    font.SetStyle(font.GetStyle() ^ ZTFont::kStyleVertical);
+    input.SetFont(font);
+    input.SetTateChuYoko(tateChuYoko);
+}
+
 // A ruby record of the text, face, alignment (0-3), spacing (0, 4, 8 or 12), size percentage and the three
 // distances in hundredths.
 inline SRichRubyRecord Ruby(std::u16string_view text, int alignment = 0, int spacing = 4, int size = 50,

@@ -347,14 +347,9 @@ TEST_F(ComposerSyncTest, RandomEditsEndWhereAFreshComposerStarts) {
                                                             pick(2) ? u"" : u"IPAGothic", pick(200), pick(100), pick(50)));
             if (n && pick(3) == 0) rich.ClearRichRubyRuns(someRange());
             break;
-        case 10: {
-            ZTFont font;
-            input->GetFont(font);
-            font.SetStyle(font.GetStyle() ^ ZTFont::kStyleVertical);
-            input->SetFont(font);
-            input->SetTateChuYoko(pick(3));
+        case 10:
+            FlipDirection(*input, pick(3));
             break;
-        }
         default:
             input->SetAntiAlias(pick(3));
             input->SetDisplayScale(pick(2) ? 1.0 : 1.5);

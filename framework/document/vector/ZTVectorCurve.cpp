@@ -651,7 +651,9 @@ void ZTVectorCurve::DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, boo
             drawer.AddDot(record);
             drawer.FlushPolygon();
         } else if (open && tangent.x * previousTangent.x + tangent.y * previousTangent.y < kOutlineTurnCosine) {
-            drawer.AddEdgePoint(record, tangent.x, tangent.y, 1);
+            // The closing vertex keeps the direction the figure ran in: the turned one would fold it
+            // back onto itself (a sliver instead of the segment's width).
+            drawer.AddEdgePoint(record, previousTangent.x, previousTangent.y, 1);
             drawer.FlushPolygon();
             drawer.AddDot(record);
             drawer.FlushPolygon();

@@ -23,7 +23,10 @@ class ZTVectorObjectList;
 
 class ZTVectorRuler;
 class ZTVectorStroke;
+class ZTVectorDraw;
 class ZTVectorTransformInfo;
+class ZTVOffscreen;
+struct SBrushDrawParam;
 struct SVectorCopySettings;
 
 class ZTVectorManager {
@@ -84,6 +87,23 @@ public:
     void ReleaseTransformedCopy(ZTVectorObject* copy);
     // Whether any list holds an object.
     bool HasObjects() const;
+
+    // ---- Drawing passes of a layer render (ZTVectorManagerDraw.cpp) ----
+    // Kind 1: the balloons' fills, then their lines; other kinds: fills, then strokes. Rulers never.
+    void DrawObjects(ZTVectorDraw& drawer, const std::shared_ptr<ZTVOffscreen>& target, const SRect& area,
+                     int32_t originX, int32_t originY) const;
+    // Whether a stroke meeting the area refreshed its walk; a stroke that cannot be refreshed clears more
+    // and ends the probe. Without strokes: false with more at 1.
+    bool ProbeStrokes(ZTVectorDraw& drawer, const std::shared_ptr<ZTVOffscreen>& target, const SRect& area,
+                      int32_t originX, int32_t originY, int32_t& more) const;
+    // Transformed copies drawn in place of the objects, which stay as they are.
+    void DrawTransformedObjects(ZTVectorDraw& drawer, const std::shared_ptr<ZTVOffscreen>& target,
+                                ZTVectorTransformInfo& transformer, double scale, int32_t dx, int32_t dy,
+                                const SRect& area, int32_t originX, int32_t originY);
+    // Mask and frame layers (kind 3) only: the balloons' fills (prepare) or their lines.
+    void DrawBalloonPass(ZTVectorDraw& drawer, const SBrushDrawParam& param, bool prepare) const;
+    void DrawTransformedBalloonPass(ZTVectorDraw& drawer, const SBrushDrawParam& param,
+                                    ZTVectorTransformInfo& transformer, int32_t dx, int32_t dy, bool prepare);
 
     // Writes the stroke, fill and balloon lists into "VectorObjectList"; ids gets each written list's
     // element id, and keeps what the caller put there for a missing list.

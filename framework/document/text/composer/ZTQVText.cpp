@@ -49,6 +49,7 @@ ZTQVTextWord::ZTQVTextWord(const ZTQVTextWord& s, bool withImages)
         placedRect = s.placedRect;
         previousRect = s.previousRect;
         imageState = s.imageState;
+        renderedKey = s.renderedKey;
         imageOffsetX = s.imageOffsetX;
         imageOffsetY = s.imageOffsetY;
         image = CopyImage(s.image);
@@ -86,6 +87,7 @@ ZTQVTextRubi::ZTQVTextRubi(const ZTQVTextRubi& s, bool withImages)
         drawn = s.drawn;
         placedRect = s.placedRect;
         previousRect = s.previousRect;
+        renderedBoxes = s.renderedBoxes;
         image = CopyImage(s.image);
     }
 }

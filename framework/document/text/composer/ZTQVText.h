@@ -19,6 +19,14 @@ class ZTBitmap1Bit;
 class ZTFont;
 class ZTQVText;
 class ZTRichTextInput;
+class ZTVOffscreen;
+
+// Where a character's underline and strikeout go: columns x0 to x1 inclusive, real rows.
+struct SLineBands {
+    int32_t x0 = 0, x1 = 0;
+    bool underline = false, strikeout = false;
+    double underline0 = 0, underline1 = 0, strikeout0 = 0, strikeout1 = 0;
+};
 
 // One character of the text.
 class ZTQVTextWord {
@@ -43,6 +51,24 @@ public:
     ZTString GetText() const { return text; }
     ZTRGBColor GetColor() const { return color; }
     bool IsLineBreak() const noexcept { return (flags & kLineBreak) != 0; }
+
+    // ---- Drawing (ZTQVTextDraw.cpp) ----
+    // The image at the scale, reduced to text pixels; offsets and size in text pixels.
+    void RenderGlyph(const ZTFont* font, int32_t offsetX, int32_t offsetY, int32_t width, int32_t height, double scale,
+                     bool verticalWriting, bool verticalFont);
+    // The rectangle the image covers at (x, y); a changed rectangle (or force) clears the drawn mark.
+    void Place(int32_t x, int32_t y, bool force);
+    // Empty when face is the word's own face.
+    void SetFaceUsed(const ZTString& face);
+    SRect GetDrawnCell() const { return drawnCell; }
+    // With its underline and strikeout; limit (a part of the placed rectangle) empty for none. Without a
+    // limit the placed rectangle is recorded and the drawn mark set.
+    void DrawImage(const ZTQVText& composer, const std::shared_ptr<ZTVOffscreen>& target, int32_t x, int32_t y,
+                   const ZTRGBColor& colour, const SRect& limit);
+    // False without lines (vertical writing, neither flag).
+    bool LineBands(const ZTQVText& composer, SLineBands& out) const;
+    // The placed rectangle with the lines, which reach to the next cell: what a refresh must redraw.
+    SRect DrawnReach(const ZTQVText& composer) const;
 
     uint32_t flags = 0;
     ZTString faceName;
@@ -71,6 +97,15 @@ public:
     int32_t overhangWidth = 0;
     int32_t overhangHeight = 0;
     std::shared_ptr<ZTBitmap> image;
+    // What the image was rendered from; an image whose inputs changed (sub-pixel offsets after a reflow,
+    // style flags, sizes) is rendered again.
+    struct SRenderKey {
+        double subPixelX = 0, subPixelY = 0, size = 0;
+        uint32_t flags = 0;
+        int32_t width = 0, height = 0, offsetX = 0, offsetY = 0, vertical = 0;
+        bool operator==(const SRenderKey&) const = default;
+    };
+    SRenderKey renderedKey;
     uint32_t imageState = 0;
     int32_t imageOffsetX = 0;
     int32_t imageOffsetY = 0;
@@ -108,6 +143,15 @@ public:
     void PlaceAndRender(ZTBitmap1Bit* target, ZTQVText& composer, SRect& baseBox, double factor, bool vertical,
                         bool computeOnly, int32_t originX, int32_t originY);
 
+    // ---- Drawing (ZTQVTextDraw.cpp) ----
+    // The drawn mark is left as it is.
+    void DropImage() { image.reset(); }
+    // rect: the base rectangle in, the ruby's extent out (text pixels); redraw renders the image anew.
+    void RenderImage(ZTQVText& composer, bool redraw, SRect& rect, double scale, bool vertical);
+    void Place(int32_t x, int32_t y, bool force);
+    void DrawImage(const std::shared_ptr<ZTVOffscreen>& target, int32_t x, int32_t y, const ZTRGBColor& colour,
+                   const SRect& limit);
+
     ZTString text;
     uint32_t flags = kSpacingInner | kAlignStart;
     ZTString faceName;
@@ -122,6 +166,8 @@ public:
     SRect previousRect{0, 0, 0, 0};
     int32_t drawn = 0;
     std::shared_ptr<ZTBitmap> image;
+    // The base characters' boxes the image was rendered for.
+    std::vector<SRect> renderedBoxes;
 };
 
 // One entry of the font cache: a face tried for a character.
@@ -187,6 +233,16 @@ public:
     // ---- Layout ----
     // 1 with both rectangles filled; 0 for no words (both untouched) or an empty extent.
     int32_t Layout(SRect& bounds, SRect& fullBounds);
+
+    // ---- Drawing (ZTQVTextDraw.cpp) ----
+    // Incremental: only what lost its drawn mark is rendered and drawn, and the strips around it are
+    // refreshed; fillAll: the caller cleared the target, nothing is refreshed. False without characters.
+    bool Draw(const std::shared_ptr<ZTVOffscreen>& target, int32_t originX, int32_t originY, int32_t fillAll);
+    void RenderTateChuYokoRun(int32_t first, int32_t count, int32_t x, int32_t y, double scale);
+    // Clears the rectangle and draws again the drawn characters and rubies over it.
+    void RefreshRect(const std::shared_ptr<ZTVOffscreen>& target, const SRect& rect);
+    // The first ruby in list order over the word, or null.
+    ZTQVTextRubi* RubyOver(int32_t index) const;
     void AlignLines(const SRect& textBox, const std::vector<SRect>& lineBoxes, const std::vector<int32_t>& wordLines);
 
     uint32_t textFlags = kOversampled;
@@ -205,6 +261,17 @@ private:
     const ZTString& DefaultFace();
     void ForgetSystemFaces();
     void MeasureWord(ZTQVTextWord& word, bool vertical, double factor, double& carryX, double& carryY);
+
+    // While a drawing refreshes: each word's reach and, per line, the union of its words' reaches, so that
+    // a refresh looks only at the lines it meets.
+    struct SRefreshLine {
+        SRect reach;
+        int32_t first, last;
+    };
+    void BuildRefreshIndex();
+    std::vector<SRect> m_reach;
+    std::vector<SRefreshLine> m_refreshLines;
+    bool m_refreshIndexed = false;
 
     // Read on first need within one layout; the installed faces may change between layouts.
     std::optional<std::vector<std::shared_ptr<ZTString>>> m_installedFaces;
@@ -225,6 +292,19 @@ bool GetGlyphBox(const ZTFont& font, const char16_t* units, int32_t count, SQVGl
 SSize MeasureCharacter(const ZTFont& font, const char16_t* units, int32_t count);
 SSize MeasureOverhang(const ZTFont& font, const ZTQVTextWord& word, int32_t advance, int32_t height);
 bool UsesVerticalForm(const char16_t* units, int32_t count, bool italic);
+
+// ---- Character images and their drawing (ZTQVTextDraw.cpp, ZTQVTextDrawPixels.cpp) ----
+
+// An 8-bit coverage image: at scale 4 each pixel counts the ink of a 4 x 4 block (x 255 / 16), else 255 or 0.
+std::shared_ptr<ZTBitmap> CoverageFromBitmap1Bit(const ZTBitmap1Bit& bitmap, int32_t width, int32_t height,
+                                                 double scale);
+// The source rectangle of the mask with its corner at (x, y): alpha adds the coverage (saturating; full
+// on a two-level target), colour or gray samples take the colour where covered.
+void DrawCoverageMask(ZTVOffscreen& target, int32_t x, int32_t y, const ZTBitmap& mask, const ZTRGBColor& colour,
+                      const SRect& source);
+// Columns x0 to x1 inclusive, real rows y0 to y1; the alpha is set to the band's coverage.
+void DrawLineBand(int32_t x0, int32_t x1, double y0, double y1, const SRect& limit, ZTVOffscreen& target,
+                  const ZTRGBColor& colour);
 
 // ---- Punctuation compression ----
 
