@@ -88,6 +88,7 @@ const std::vector<std::pair<const char*, Handler>>& Table() {
         {"openUrl", &OnOpenUrl},
         {"goCanUploadMaterial", &OnGoCanUploadMaterial},
         {"refreshProfileNotificationAndDirectMessage", &OnRefreshProfile},
+        {"refresh", &OnRetryPage},
     };
     return table;
 }

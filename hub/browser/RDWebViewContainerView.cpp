@@ -29,6 +29,7 @@ ZTIdentifier PropContainerView;
 ZTIdentifier PropBridgeReady;
 ZTIdentifier PropAgentSent;
 ZTIdentifier PropErrorHop;
+ZTIdentifier PropFailedUrl;
 ZTIdentifier PropPendingUrl;
 ZTIdentifier PropCommandDispatcher;
 ZTIdentifier PropLoadingPagePath;
@@ -193,6 +194,7 @@ uint32_t HandleBoardMessage(const std::shared_ptr<ZTView>& browser, ZTEvent& eve
             ZTString::Join(failed, ZTStringList(words.begin() + 1, words.end()), Text(" "));
             if (GetViewFlag(browser, PropErrorHop) != 1 && !ZTString::IsEqual(failed, errorUrl)) {
                 SetViewUInt(browser, PropErrorHop, 1);
+                SetViewString(browser, PropFailedUrl, failed);
                 NavigateWebView(browser, errorUrl);
             }
             SetBoardAnswerText(event, Text("cancel"));

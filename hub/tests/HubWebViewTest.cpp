@@ -103,12 +103,13 @@ TEST_F(HubWebView, EveryMainPageCommandSendsItsNotificationWithItsParameters) {
          "OpenUrl page=https://ask.quilvane.invalid/o inPage=1", ""},
         {"goCanUploadMaterial", 1, "GoCanUploadMaterial", ""},
         {"refreshProfileNotificationAndDirectMessage", 1, "RefreshProfile", ""},
+        {"refresh", 1, "", "\"retryFailed\" "},
     };
-    ASSERT_EQ(rows.size(), 53u);
-    ASSERT_EQ(GetMainPageCommandNames().size(), 53u);
+    ASSERT_EQ(rows.size(), 54u);
+    ASSERT_EQ(GetMainPageCommandNames().size(), 54u);
     const auto table = GetPageCallbackTable(hub_);
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->size(), 53u);
+    EXPECT_EQ(table->size(), 54u);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.path);

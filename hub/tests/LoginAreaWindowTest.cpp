@@ -130,6 +130,21 @@ protected:
         return *p;
     }
 
+    // The time-out notice's title read, then its button to the service's notice page clicked.
+    static void AskForTheNoticePage(testkit::ScriptedModal& script, std::string& title) {
+        script.Then([&title](Legacy::SPlatformWindow* record) {
+            auto notice = ZTWindow::FromPlatformWindow(record);
+            ASSERT_TRUE(notice);
+            title = Utf8(notice->GetTitle());
+            auto button = notice->FindViewById(0xF0003);
+            ASSERT_TRUE(button);
+            const SRect b = button->GetBounds();
+            SPoint at{0, 0};
+            button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+            ti::Click(at.x, at.y);
+        });
+    }
+
     std::optional<factorytest::ViewFactories> factories;
     std::shared_ptr<ZTWindow> window;
     std::shared_ptr<RDMainViewController> controller;
@@ -219,22 +234,29 @@ TEST_F(LoginAreaWindow, TheRiskButtonWhileOfflineShowsTheTimeoutNoticeAndItsPage
     RecordingOpener opener;
     testkit::ScriptedModal script;
     std::string title;
-    script.Then([&](Legacy::SPlatformWindow* record) {
-        auto notice = ZTWindow::FromPlatformWindow(record);
-        ASSERT_TRUE(notice);
-        title = Utf8(notice->GetTitle());
-        auto button = notice->FindViewById(0xF0003);
-        ASSERT_TRUE(button);
-        const SRect b = button->GetBounds();
-        SPoint at{0, 0};
-        button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-        ti::Click(at.x, at.y);
-    });
+    AskForTheNoticePage(script, title);
     ClickOn(login->GetSignedOutRow().riskButton);
     EXPECT_EQ(title, "Connection");
     EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}));
     EXPECT_EQ(answers, 0) << "no risk information to ask about";
     SetOffline(0);
+}
+
+TEST_F(LoginAreaWindow, TheSignInButtonWhileOfflineSaysTheServiceCannotBeReachedInsteadOfSigningIn) {
+    OpenMainView();
+    int32_t& requests = Count(SignInRequestedEvent);
+    SetOffline(1);
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    std::string title;
+    AskForTheNoticePage(script, title);
+    ClickOn(login->GetSignedOutRow().accountButton);
+    EXPECT_EQ(title, "Connection") << "the time-out notice";
+    EXPECT_EQ(requests, 0) << "no sign-in that can only fail";
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}));
+    SetOffline(0);
+    ClickOn(login->GetSignedOutRow().accountButton);
+    EXPECT_EQ(requests, 1) << "online the button asks for a sign-in again";
 }
 
 TEST_F(LoginAreaWindow, ThePointButtonsOpenTheirPagesWithTheShell) {
