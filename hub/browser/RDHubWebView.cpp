@@ -89,6 +89,8 @@ const std::vector<std::pair<const char*, Handler>>& Table() {
         {"goCanUploadMaterial", &OnGoCanUploadMaterial},
         {"refreshProfileNotificationAndDirectMessage", &OnRefreshProfile},
         {"refresh", &OnRetryPage},
+        {"getConnectionState", &HandleGetConnectionState},
+        {"getCloudUsage", &HandleGetCloudUsage},
     };
     return table;
 }

@@ -45,6 +45,8 @@ ZTIdentifier NotifyLocalPageLoaded;
 ZTIdentifier ParamShowBar;
 ZTIdentifier ParamCanGo;
 ZTIdentifier ParamPageUrl;
+ZTIdentifier NotifyConsoleMessage;
+ZTIdentifier ParamConsoleText;
 ZTIdentifier CommandGoBack;
 ZTIdentifier CommandGoForward;
 ZTIdentifier CommandRedraw;
@@ -199,6 +201,10 @@ uint32_t HandleBoardMessage(const std::shared_ptr<ZTView>& browser, ZTEvent& eve
             }
             SetBoardAnswerText(event, Text("cancel"));
         }
+    } else if (IsBridgeName(name, "consoleMessage")) {
+        ZTString text;
+        ZTString::Join(text, ZTStringList(words.begin() + 1, words.end()), Text(" "));
+        NotifyText(browser, NotifyConsoleMessage, ParamConsoleText, text);
     } else if (IsBridgeName(name, "canGoBack") || IsBridgeName(name, "canGoForward")) {
         const bool back = IsBridgeName(name, "canGoBack");
         Notify(browser, back ? NotifyCanGoBack : NotifyCanGoForward, ParamCanGo, IsBridgeName(*words[1], "true"));

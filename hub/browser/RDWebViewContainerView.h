@@ -41,6 +41,10 @@ extern ZTIdentifier NotifyLocalPageLoaded;
 extern ZTIdentifier ParamShowBar;
 extern ZTIdentifier ParamCanGo;
 extern ZTIdentifier ParamPageUrl;
+// A page's console line ("<level> <text>": script errors, refused or failed loads, its console errors and
+// warnings).
+extern ZTIdentifier NotifyConsoleMessage;
+extern ZTIdentifier ParamConsoleText;
 // The container's navigation commands.
 extern ZTIdentifier CommandGoBack;
 extern ZTIdentifier CommandGoForward;

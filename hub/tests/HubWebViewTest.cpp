@@ -104,12 +104,14 @@ TEST_F(HubWebView, EveryMainPageCommandSendsItsNotificationWithItsParameters) {
         {"goCanUploadMaterial", 1, "GoCanUploadMaterial", ""},
         {"refreshProfileNotificationAndDirectMessage", 1, "RefreshProfile", ""},
         {"refresh", 1, "", "\"retryFailed\" "},
+        {"getConnectionState", 1, "", "\"setConnectionState\" \"1\""},
+        {"getCloudUsage", 1, "", "\"setCloudUsage\" \"\" \"\""},
     };
-    ASSERT_EQ(rows.size(), 54u);
-    ASSERT_EQ(GetMainPageCommandNames().size(), 54u);
+    ASSERT_EQ(rows.size(), 56u);
+    ASSERT_EQ(GetMainPageCommandNames().size(), 56u);
     const auto table = GetPageCallbackTable(hub_);
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->size(), 54u);
+    EXPECT_EQ(table->size(), 56u);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.path);

@@ -276,6 +276,21 @@ gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GT
     return TRUE;
 }
 
+// The page extension's console lines reach the hub as "consoleMessage <level> <text>".
+gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    View* v = static_cast<View*>(data);
+    const char* name = webkit_user_message_get_name(message);
+    GVariant* body = webkit_user_message_get_parameters(message);
+    if (!name || std::strcmp(name, "console") != 0 || !body || !g_variant_is_of_type(body, G_VARIANT_TYPE_STRING))
+        return FALSE;
+    std::string line = g_variant_get_string(body, nullptr);
+    // One notification is one line.
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    Notify(v, "consoleMessage " + line);
+    return TRUE;
+}
+
 void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
     View* v = static_cast<View*>(data);
     const int back = webkit_web_view_can_go_back(v->web) ? 1 : 0;
@@ -326,6 +341,7 @@ void CreateView(const Message& m) {
     g_signal_connect(v->web, "load-changed", G_CALLBACK(OnLoadChanged), v);
     g_signal_connect(v->web, "load-failed", G_CALLBACK(OnLoadFailed), v);
     g_signal_connect(v->web, "load-failed-with-tls-errors", G_CALLBACK(OnTlsError), v);
+    g_signal_connect(v->web, "user-message-received", G_CALLBACK(OnUserMessage), v);
     g_signal_connect(webkit_web_view_get_back_forward_list(v->web), "changed", G_CALLBACK(OnHistoryChanged), v);
     g_signal_connect(v->window, "damage-event", G_CALLBACK(OnDamage), v);
     gtk_widget_show_all(v->window);
