@@ -113,16 +113,27 @@ protected:
         }, limitMs);
     }
 
-    // A real click on the main control; true when the page then sent the command.
+    // A real click on the main control; true when the page then sent the command. The board may still show
+    // the page before for a moment: the control is looked for until two looks agree, and a click that
+    // landed before the new page was drawn is made again.
     bool ClickPrimaryAndExpect(const std::string& command) {
-        POINT at{0, 0};
-        if (!FindColour(kPrimaryBlue, at, 15000)) {
-            ADD_FAILURE() << "no usable main control is drawn";
-            return false;
+        constexpr int kAttempts = 4;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            POINT at{0, 0}, again{-1, -1};
+            const bool found = WaitUntil([&] {
+                if (!FindColour(kPrimaryBlue, at, 15000)) return false;
+                WaitUntil([] { return false; }, 150);
+                return FindColour(kPrimaryBlue, again, 15000) && again.x == at.x && again.y == at.y;
+            }, 15000);
+            if (!found) {
+                ADD_FAILURE() << "no usable main control is drawn";
+                return false;
+            }
+            ClientToScreen(browser_->GetBoardWindow(), &at);
+            w32c::testinput::Click(at.x, at.y);
+            if (WaitUntil([&] { return Sent(command); }, 4000)) return true;
         }
-        ClientToScreen(browser_->GetBoardWindow(), &at);
-        w32c::testinput::Click(at.x, at.y);
-        return WaitUntil([&] { return Sent(command); }, 15000);
+        return false;
     }
 
     std::string Console() const {
@@ -191,6 +202,34 @@ TEST_F(HubLocalPages, EveryPageLoadsWithoutAConsoleMessageAndAsksItsQuestionsInO
         Call("setCloudSetting", {"0", "0", "0"});
         EXPECT_EQ(Commands(), page.questions);
         // Whatever the page still reports arrives before a later call of ours is answered.
+        Call("pageState");
+        EXPECT_EQ(Console(), "");
+    }
+}
+
+TEST_F(HubLocalPages, ThePagesThatCameEarlierLoadWithoutAConsoleMessageToo) {
+    const struct {
+        const char* file;
+        const char* question;  // empty: the page asks nothing
+    } pages[] = {
+        {"online.html", ""}, {"offline.html", ""}, {"error.html", ""}, {"loading.html", ""},
+        {"common_setting.html", "getCommonLocation"}, {"material_index.html", "initializeMaterialIndex"},
+        {"material_detail.html", "initializeMaterialDetail"}, {"material_edit.html", "initializeMaterialDetail"},
+        {"material_growth.html", "initializeGrowthDetail"}, {"project_index.html", "initializeProjectIndex"},
+        {"project_edit.html", "initializeDocumentDetail"}, {"project_epub.html", "initializeProjectEpub"},
+        {"project_fanzine.html", "initializeProjectFanzine"}, {"project_fanzine_web.html", "initializeProjectFanzineWeb"},
+        {"project_kindle.html", "initializeProjectKindle"},
+        {"project_kindle_previewtool.html", "initializeProjectKindlePreviewtool"},
+        {"project_print.html", "initializeProjectPrint"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.file);
+        calls_.clear();
+        console_lines_.clear();
+        ASSERT_TRUE(Open(PageUrl(page.file)));
+        if (*page.question) {
+            EXPECT_TRUE(WaitUntil([&] { return Sent(page.question); }, 15000));
+        }
         Call("pageState");
         EXPECT_EQ(Console(), "");
     }

@@ -31,6 +31,7 @@
 #include "hub/tests/PostedEventsKit.h"
 #include "hub/mainwindow/RDCloudBarView.h"
 #include "hub/mainwindow/RDLoginArea.h"
+#include "hub/mainwindow/RDMenuList.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDCatalogNameDialog.h"
@@ -257,6 +258,28 @@ TEST_F(LoginAreaWindow, TheSignInButtonWhileOfflineSaysTheServiceCannotBeReached
     SetOffline(0);
     ClickOn(login->GetSignedOutRow().accountButton);
     EXPECT_EQ(requests, 1) << "online the button asks for a sign-in again";
+}
+
+TEST_F(LoginAreaWindow, AChosenMenuEntryShowsItsPageAndTheWebComicEntryOpensItsPromotionInTheBrowser) {
+    OpenMainView();
+    RecordingOpener opener;
+    const auto choose = [&](uint32_t entry) {
+        ZTEvent chosen;
+        chosen.GetParameters().SetUnsignedValue(MenuEntryKindKey, entry);
+        controller->GetMenuAreaView()->NotifyWith(MenuEntrySelectedNotification, chosen);
+        Pump();
+    };
+    const struct {
+        uint32_t entry;
+        int32_t page;
+    } entries[] = {{1, 13}, {5, 17}, {8, 18}, {9, 19}, {10, 20}, {11, 21}};
+    for (const auto& e : entries) {
+        choose(e.entry);
+        EXPECT_EQ(info->GetShownPage(), e.page) << "entry " << e.entry;
+    }
+    choose(7);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/promotion/web-comic"}));
+    EXPECT_EQ(info->GetShownPage(), 21) << "the promotion leaves the area as it was";
 }
 
 TEST_F(LoginAreaWindow, ThePointButtonsOpenTheirPagesWithTheShell) {
