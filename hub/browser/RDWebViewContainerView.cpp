@@ -499,6 +499,14 @@ uint32_t OnLoadingViewEvent(ZTEvent& event, const std::weak_ptr<ZTView>& weak) {
     if (!loading) return 0;
     if (event.GetKind() == ViewAttachedEvent) {
         SetBridgeReady(loading, 1);
+        // The loading page lives in its container's page process: no web process of its own.
+        if (auto container = Linked(loading, PropContainerView))
+            if (auto browser = Linked(container, PropBrowserView); browser && browser->GetBoardWindow()) {
+                ZTString relate, id;
+                ZTString::Format(id, Text("%d"), ZTStringFormatParameter(browser->GetBoardId()));
+                relate = Joined("relate ", id);
+                Tell(loading, relate);
+            }
         ZTString page;
         if (GetViewString(loading, PropLoadingPagePath, page) && IsExistingFile(page))
             NavigateWebView(loading, MakeFileUrl(page));

@@ -116,8 +116,10 @@ TEST_F(WebViewContainer, AFileAddressShowsNoLoadingViewAndTheLoadingViewLoadsIts
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1], "jump " + Quoted("file://" + U(WinPath(pages_ + "/start.html"))) + " X-QUIL-AUTH-TOKEN:none 100");
     EXPECT_EQ(IsBridgeReady(loading), 1u);
-    ASSERT_EQ(Told(BoardOf(loading)).size(), 2u);
-    EXPECT_EQ(Told(BoardOf(loading))[1], "jump " + Quoted("file://" + U(WinPath(loadingPage))) + " X-QUIL-AUTH-TOKEN:none 100");
+    // The loading board first asks for its page board's web process, then loads its page.
+    ASSERT_EQ(Told(BoardOf(loading)).size(), 3u);
+    EXPECT_EQ(Told(BoardOf(loading))[0], "relate " + std::to_string(browser->GetBoardId()));
+    EXPECT_EQ(Told(BoardOf(loading))[2], "jump " + Quoted("file://" + U(WinPath(loadingPage))) + " X-QUIL-AUTH-TOKEN:none 100");
     // Opened while ready: the browser is told at once, still without the loading view.
     bridge_.ClearRecord();
     OpenLocalFileInWebView(c, WinPath(pages_ + "/second.html"));
