@@ -134,7 +134,9 @@ TEST(HubProcess, AgainstTheLoopbackServiceTheWindowShowsFirstThenTheTasksRun) {
         for (const auto& c : server.Captures()) out.push_back(c.path);
         return out;
     };
-    for (const auto& path : paths()) EXPECT_EQ(path, "/base/en-us.xml") << "only the slow first request may be out";
+    // The background tasks start once the window is shown: the software-risk check may be out too.
+    for (const auto& path : paths())
+        EXPECT_TRUE(path == "/base/en-us.xml" || path == "/svc/en-us/risks.xml") << path << ": only the slow first request may be out";
     // The configuration task then asks in its order: the intervals, the white list, the server's settings.
     const auto position = [](const std::vector<std::string>& seen, const std::string& tail) {
         for (size_t i = 0; i < seen.size(); ++i)
