@@ -1,7 +1,10 @@
 #include "testkit/LoopbackServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -211,6 +214,20 @@ void LoopbackServer::Stop() {
         RemoveTree(folder_);
         folder_.clear();
     }
+}
+
+int LoopbackServer::ClosedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) throw std::runtime_error(std::string("no socket for a closed port: ") + std::strerror(errno));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    const bool named = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                       getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+    close(s);
+    if (!named) throw std::runtime_error("no loopback port to leave closed");
+    return ntohs(a.sin_port);
 }
 
 int LoopbackServer::Port(const std::string& listener) const {

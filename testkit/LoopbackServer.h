@@ -27,6 +27,8 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int Port(const std::string& listener) const;
+    // A loopback port nothing listens on: a connection to it is refused.
+    static int ClosedPort();
     // scheme://host:port<path>, the scheme that of the listener.
     std::string Url(const std::string& listener, const std::string& path, const std::string& host = "127.0.0.1") const;
     // PEM file of the test CA that signed the good, expired and other-host certificates.

@@ -8,6 +8,7 @@
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/net/CloudContentInfo.h"
 #include "framework/net/HTTPSendServices.h"
+#include "win32compat/kernel/Errors.h"
 
 namespace Zantor {
 
@@ -54,7 +55,7 @@ bool IsSecureAddress(const ZTString& address) {
 // The first failure of its kind in a run that looks like a missing network marks the process offline.
 void MarkOfflineOnFirstFailure(int32_t SSignInState::*flag, int32_t resultCode) {
     Locked([&](SSignInState& s) {
-        if (!(s.*flag) && (resultCode == 504 || resultCode == 1000)) s.offline = 1;
+        if (!(s.*flag) && IsUnreachableResult(resultCode)) s.offline = 1;
         s.*flag = 1;
     });
 }
@@ -126,6 +127,21 @@ int32_t IsOffline() {
 }
 void SetOffline(int32_t offline) {
     Locked([&](SSignInState& s) { s.offline = offline; });
+}
+bool IsUnreachableResult(int32_t resultCode) {
+    // 1000 and 1001: a multipart request's time-out and unresolved host.
+    constexpr int32_t kMultipartTimeout = 1000, kMultipartUnresolved = 1001, kGatewayTimeout = 504;
+    switch (resultCode) {
+    case kGatewayTimeout:
+    case kMultipartTimeout:
+    case kMultipartUnresolved:
+    case ERROR_INTERNET_TIMEOUT:
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+    case ERROR_INTERNET_CANNOT_CONNECT:
+        return true;
+    default:
+        return false;
+    }
 }
 void GetAuthTokenHeaderName(ZTString& out) { out = ZTString(kAuthTokenHeaderName); }
 int64_t GetAuthTokenLifetime() {

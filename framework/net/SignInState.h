@@ -42,6 +42,9 @@ void GetLastErrorDescription(ZTString& out);
 void SetLastErrorDescription(const ZTString& text);
 int32_t IsOffline();
 void SetOffline(int32_t offline);
+// A request result that says the service was not reached at all: a time-out (the service's 504, the
+// transport's own codes), a host that does not resolve or a connection refused.
+bool IsUnreachableResult(int32_t resultCode);
 void GetAuthTokenHeaderName(ZTString& out);
 // The lifetime in milliseconds that the last reply gave (for the application and the tests).
 int64_t GetAuthTokenLifetime();

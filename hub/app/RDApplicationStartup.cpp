@@ -121,9 +121,6 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     RegisterDatabaseSources();
     InitializeCryptoLibrary();
     BeginTimerPeriod();
-    ZTOpenGLSharedResource::Create();
-    ZTOpenGLSharedResource::RegisterDefaultFactories();
-    InstallRenderingManager(ZT3DCOpenGLRenderingManager::Create());
     const ZTApplicationStartEventParameter start(event);
 
     ZTProjectParameterManager::CreateGlobal();
@@ -272,6 +269,11 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     LoadPlacement();
     m_placementLoaded = 1;
     m_mainWindow->Show(true);
+    // The shared OpenGL resource loads the system's GL driver (about 0.2 s with a software one); nothing
+    // shown before the main window draws with it, so the window does not wait for it.
+    ZTOpenGLSharedResource::Create();
+    ZTOpenGLSharedResource::RegisterDefaultFactories();
+    InstallRenderingManager(ZT3DCOpenGLRenderingManager::Create());
 
     auto handler = [this](ZTEvent& e) { return OnApplicationEvent(e); };
     m_connections.emplace_back(ConnectModalModeEvent(handler, ModalBeginEvent));

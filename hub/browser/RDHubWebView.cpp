@@ -88,6 +88,9 @@ const std::vector<std::pair<const char*, Handler>>& Table() {
         {"openUrl", &OnOpenUrl},
         {"goCanUploadMaterial", &OnGoCanUploadMaterial},
         {"refreshProfileNotificationAndDirectMessage", &OnRefreshProfile},
+        {"refresh", &OnRetryPage},
+        {"getConnectionState", &HandleGetConnectionState},
+        {"getCloudUsage", &HandleGetCloudUsage},
     };
     return table;
 }

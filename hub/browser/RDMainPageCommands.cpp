@@ -7,6 +7,8 @@
 #include <boost/rational.hpp>
 
 #include "framework/app/ZTEvent.h"
+#include "framework/net/SignInState.h"
+#include "framework/ui/view/ZTViewProperties.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/browser/RDDetailPageCommands.h"
 #include "hub/browser/RDPageCallbacks.h"
@@ -221,6 +223,29 @@ uint32_t OnGoStartPage(const std::shared_ptr<ZTView>& container, const PageCallP
     ZTEvent event;
     SetPageCodeParameter(event, kStartPageCode);
     container->NotifyWith(NotifyGoPage.Get(), event);
+    return 1;
+}
+
+uint32_t OnRetryPage(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
+    if (!HasName(parameters) || !container) return 0;
+    std::weak_ptr<ZTView> weak;
+    ZTString failed;
+    if (GetViewLinkedView(weak, container, PropBrowserView))
+        if (auto browser = weak.lock(); browser && GetViewString(browser, PropFailedUrl, failed) && failed.GetLength() != 0) {
+            OpenUrlInWebView(container, failed);
+            return 1;
+        }
+    // The offline mark keeps every request from being sent: a retry lifts it and asks the service again.
+    const int32_t wasOffline = IsOffline();
+    SetOffline(0);
+    ZTString start;
+    if (GetStartPageUrl(start)) {
+        Send(container, NotifyGoLocalHtml, {{&ParamLocalHtml, ZTString(kServiceStartPageName)}});
+        return 1;
+    }
+    SetOffline(wasOffline);
+    ZTString ignored;
+    CallPageFunction(container, ignored, ZTString("retryFailed"), {});
     return 1;
 }
 

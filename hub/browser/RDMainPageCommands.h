@@ -39,6 +39,8 @@ extern ZTIdentifier NotifyDoProjectFile;
 // The module string of the service's cloud environment page.
 constexpr uint32_t kCloudEnvPageId = 0x22001C;
 constexpr int32_t kStartPageCode = 3;
+// The local page name that stands for the service's start page.
+constexpr const char* kServiceStartPageName = "start_index.html";
 
 uint32_t OnOpenUrl(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 uint32_t OnDownloadMaterial(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
@@ -54,6 +56,10 @@ uint32_t OnInstallUpdate(const std::shared_ptr<ZTView>& container, const PageCal
 uint32_t OnDownloadUpdate(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 uint32_t OnViewKindlePreviewtool(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 uint32_t OnBackAddition(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
+// "Try again": the error page opens the address that failed once more; any other page (the offline
+// page) asks the service again and, when it answers, goes to the service's start page, else the page
+// hears "retryFailed".
+uint32_t OnRetryPage(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 uint32_t OnGoStartPage(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 uint32_t OnDownloadCloudData(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 uint32_t OnGoCloudEnv(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);

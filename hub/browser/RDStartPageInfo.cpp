@@ -4,6 +4,7 @@
 
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/SignInState.h"
@@ -115,6 +116,29 @@ uint32_t HandleGetLastEnvBackup(const std::shared_ptr<ZTView>& view, const PageC
     ZTString stamp;
     if (!store->GetValue(ZTString("Other"), ZTString("LastSettingsDateTime"), ZTDBRecvVariant(&stamp))) stamp.Clear();
     if (stamp.GetLength() != 0) Call(view, "setLastEnvBackup", {Text(stamp)});
+    return 1;
+}
+
+uint32_t HandleGetConnectionState(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
+    if (!CanAnswer(view, parameters)) return 0;
+    Call(view, "setConnectionState", {Text(ZTString(IsOffline() ? "0" : "1"))});
+    return 1;
+}
+
+uint32_t HandleGetCloudUsage(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
+    if (!CanAnswer(view, parameters)) return 0;
+    ZTString capacity, use;
+    try {
+        if (auto store = OpenManagedPreferenceAt(PreferenceFolderId.Get(), ZTString("Config.sqlite"))) {
+            if (!store->GetValue(ZTString("Cloud"), ZTString("MaxCapacity"), ZTDBRecvVariant(&capacity))) capacity.Clear();
+            if (!store->GetValue(ZTString("Cloud"), ZTString("UseCapacity"), ZTDBRecvVariant(&use))) use.Clear();
+        }
+    } catch (const ZTException&) {
+        // A store that cannot be read knows no usage: the page says so.
+        capacity.Clear();
+        use.Clear();
+    }
+    Call(view, "setCloudUsage", {Text(capacity), Text(use)});
     return 1;
 }
 

@@ -21,6 +21,10 @@ uint32_t HandleGetServerInfo(const std::shared_ptr<ZTView>& view, const PageCall
 uint32_t HandleGetCountInfo(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
 uint32_t HandleGetCloudSetting(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
 uint32_t HandleGetProjectHistory(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
+// "setConnectionState" with "1" while the service counts as reachable, "0" while it is marked offline.
+uint32_t HandleGetConnectionState(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
+// "setCloudUsage" with the storage capacity and use last stored in "Config.sqlite" (empty when none).
+uint32_t HandleGetCloudUsage(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);
 
 // Nothing for an empty view.
 void SendServerInfo(const std::shared_ptr<ZTView>& view);

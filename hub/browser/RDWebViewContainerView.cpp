@@ -29,6 +29,7 @@ ZTIdentifier PropContainerView;
 ZTIdentifier PropBridgeReady;
 ZTIdentifier PropAgentSent;
 ZTIdentifier PropErrorHop;
+ZTIdentifier PropFailedUrl;
 ZTIdentifier PropPendingUrl;
 ZTIdentifier PropCommandDispatcher;
 ZTIdentifier PropLoadingPagePath;
@@ -44,6 +45,8 @@ ZTIdentifier NotifyLocalPageLoaded;
 ZTIdentifier ParamShowBar;
 ZTIdentifier ParamCanGo;
 ZTIdentifier ParamPageUrl;
+ZTIdentifier NotifyConsoleMessage;
+ZTIdentifier ParamConsoleText;
 ZTIdentifier CommandGoBack;
 ZTIdentifier CommandGoForward;
 ZTIdentifier CommandRedraw;
@@ -193,10 +196,15 @@ uint32_t HandleBoardMessage(const std::shared_ptr<ZTView>& browser, ZTEvent& eve
             ZTString::Join(failed, ZTStringList(words.begin() + 1, words.end()), Text(" "));
             if (GetViewFlag(browser, PropErrorHop) != 1 && !ZTString::IsEqual(failed, errorUrl)) {
                 SetViewUInt(browser, PropErrorHop, 1);
+                SetViewString(browser, PropFailedUrl, failed);
                 NavigateWebView(browser, errorUrl);
             }
             SetBoardAnswerText(event, Text("cancel"));
         }
+    } else if (IsBridgeName(name, "consoleMessage")) {
+        ZTString text;
+        ZTString::Join(text, ZTStringList(words.begin() + 1, words.end()), Text(" "));
+        NotifyText(browser, NotifyConsoleMessage, ParamConsoleText, text);
     } else if (IsBridgeName(name, "canGoBack") || IsBridgeName(name, "canGoForward")) {
         const bool back = IsBridgeName(name, "canGoBack");
         Notify(browser, back ? NotifyCanGoBack : NotifyCanGoForward, ParamCanGo, IsBridgeName(*words[1], "true"));
@@ -491,6 +499,14 @@ uint32_t OnLoadingViewEvent(ZTEvent& event, const std::weak_ptr<ZTView>& weak) {
     if (!loading) return 0;
     if (event.GetKind() == ViewAttachedEvent) {
         SetBridgeReady(loading, 1);
+        // The loading page lives in its container's page process: no web process of its own.
+        if (auto container = Linked(loading, PropContainerView))
+            if (auto browser = Linked(container, PropBrowserView); browser && browser->GetBoardWindow()) {
+                ZTString relate, id;
+                ZTString::Format(id, Text("%d"), ZTStringFormatParameter(browser->GetBoardId()));
+                relate = Joined("relate ", id);
+                Tell(loading, relate);
+            }
         ZTString page;
         if (GetViewString(loading, PropLoadingPagePath, page) && IsExistingFile(page))
             NavigateWebView(loading, MakeFileUrl(page));

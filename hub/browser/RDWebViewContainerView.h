@@ -22,6 +22,8 @@ extern ZTIdentifier PropAgentSent;
 // Set when a failed navigation was answered with the error page, until a page completes or the hub
 // opens another address: a failure meanwhile gets no second error page.
 extern ZTIdentifier PropErrorHop;
+// The address whose failure the error page stands for, until the hub opens another one.
+extern ZTIdentifier PropFailedUrl;
 extern ZTIdentifier PropPendingUrl;
 extern ZTIdentifier PropCommandDispatcher;
 extern ZTIdentifier PropLoadingPagePath;
@@ -39,6 +41,10 @@ extern ZTIdentifier NotifyLocalPageLoaded;
 extern ZTIdentifier ParamShowBar;
 extern ZTIdentifier ParamCanGo;
 extern ZTIdentifier ParamPageUrl;
+// A page's console line ("<level> <text>": script errors, refused or failed loads, its console errors and
+// warnings).
+extern ZTIdentifier NotifyConsoleMessage;
+extern ZTIdentifier ParamConsoleText;
 // The container's navigation commands.
 extern ZTIdentifier CommandGoBack;
 extern ZTIdentifier CommandGoForward;

@@ -350,6 +350,7 @@ void OpenUrlInWebView(const std::shared_ptr<ZTView>& container, const ZTString& 
     browser->GetVault().Erase(PropPendingUrl);
     // A navigation of the hub's own: a failure of it may show the error page again.
     browser->GetVault().Erase(PropErrorHop);
+    browser->GetVault().Erase(PropFailedUrl);
     if (IsBridgeReady(browser)) {
         if (!IsFileUrl(url)) ShowLoadingView(browser);
         NavigateWebView(browser, url);

@@ -666,6 +666,11 @@ uint32_t RDLoginAreaController::HandleEvent(ZTEvent& event) {
     if (kind == CommandExecuteEvent) {
         const uint32_t command = ZTCommandEventParameter(event).GetCommand();
         if (SignInCommand == command) {
+            // Offline a sign-in could only fail without a word: the notice says why instead.
+            if (IsOffline()) {
+                OfferServiceNotice();
+                return 1;
+            }
             ZTEvent request(SignInRequestedEvent);
             SendEvent(request);
             return 1;
@@ -744,8 +749,12 @@ void RDLoginAreaController::RunUserMenu() {
     }
 }
 
+void RDLoginAreaController::OfferServiceNotice() {
+    if (ShowTimeoutNotice() == 2) OpenWithShell(ZTString(kServiceNoticePage));
+}
+
 void RDLoginAreaController::RunSoftwareRiskCheck() {
-    if (IsOffline() && ShowTimeoutNotice() == 2) OpenWithShell(ZTString(kServiceNoticePage));
+    if (IsOffline()) OfferServiceNotice();
     SSoftwareRiskList risks;
     try {
         FindHubSoftwareRisks(risks, ZTString("quilvane15"));

@@ -109,6 +109,8 @@ private:
     void FitRow(const SLoginAreaRow& row, bool signedIn);
     void RunUserMenu();
     void RunSoftwareRiskCheck();
+    // The time-out notice, and the service's notice page when the user asks for it.
+    void OfferServiceNotice();
     std::function<uint32_t(ZTEvent&)> WeakHandler();
 
     SLoginAreaRow m_out;

@@ -13,11 +13,13 @@
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
+#include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/view/ZTVault.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMenuArea.h"
+#include "hub/mainwindow/RDMenuList.h"
 #include "hub/services/RDLoginState.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
@@ -44,6 +46,10 @@ ZTIdentifier JobValue2Key;
 ZTIdentifier JobStateKey;
 
 namespace {
+
+// The menu entry that opens an outside web-comic service's promotion page in the system's browser.
+constexpr uint32_t kWebComicEntry = 7;
+constexpr const char* kWebComicPromotionPage = "https://www.quilvane.invalid/promotion/web-comic";
 
 // Commands answered as enabled, with the page each shows (0: the browser's back or forward).
 struct SPageCommand {
@@ -140,6 +146,7 @@ void RDMainViewController::Attach(const std::shared_ptr<ZTView>& view) {
         RefreshMenuOutputCount();
         m_menuView->GetEventSender().ConnectKind(handler, CommandQueryEvent);
         m_menuView->GetEventSender().ConnectKind(handler, CommandExecuteEvent);
+        m_menuView->ConnectSenderHandler(handler, MenuEntrySelectedNotification);
     }
 
     if ((m_infoModel = CreateInfoAreaModel())) {
@@ -265,6 +272,15 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
         } else if (c->page != 0) {
             SelectPage(c->page);
         }
+        return 1;
+    }
+    if (kind == ControlNotificationEvent && GetSenderId(event) == MenuEntrySelectedNotification.Get()) {
+        uint32_t entry = 0;
+        ReadMenuEntryNumber(event, entry);
+        if (entry == kWebComicEntry)
+            OpenWithShell(ZTString(kWebComicPromotionPage));
+        else
+            SelectPage(PageOfMenuKind(entry));
         return 1;
     }
     int32_t page = -1;

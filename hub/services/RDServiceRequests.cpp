@@ -88,8 +88,6 @@ void ReadRiskRecord(SSoftwareRisk& risk, const xercesc::DOMElement& data) {
     });
 }
 
-bool IsTimeout(int32_t code) { return code == 504 || code == 1000; }
-
 } // namespace
 
 int32_t ReadSiblingUpdatesReply(const SXMLReply& reply, int32_t& updates, int32_t& velmora, int32_t& brisel,
@@ -209,7 +207,7 @@ int32_t RequestSoftwareRisks(ZTString& lastDate, SSoftwareRiskList& risks, const
         ZTData received;
         int32_t code = 0;
         if (!Post(kSoftwareRisksAddressId, fields, GetRiskRequestTimeout(), received, code)) {
-            if (!g_riskRequestMade.load() && IsTimeout(code)) SetOffline(1);
+            if (!g_riskRequestMade.load() && IsUnreachableResult(code)) SetOffline(1);
             g_riskRequestMade = true;
             return 0;
         }

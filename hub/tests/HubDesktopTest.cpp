@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -49,6 +50,13 @@ constexpr const char* kClipboardTool = "/usr/bin/xclip";
 constexpr int kToolLimitMs = 10000;
 // Lets the hub see the pointer arrive before the press, as a user's hand gives it.
 constexpr unsigned long kPressDelayMs = 150;
+
+// Places in the hub's window (1024x768 at its first start on a 1600x1000 screen): the launch rows and the
+// page entries of the menu area, the login bar's Sign in button, the offline page's Try again button.
+constexpr int kMenuX = 62;
+constexpr int kSignInX = 587, kSignInY = 41;
+constexpr int kTryAgainX = 612, kTryAgainY = 443;
+constexpr const char* kCompleted = "bridge delivers didComplete ";
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -393,3 +401,86 @@ TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsClea
 }
 
 } // namespace
+
+namespace {
+
+// The local pages the hub completed loading, in order, from its bridge's trace.
+std::vector<std::string> CompletedPages(const std::string& log) {
+    std::vector<std::string> out;
+    for (size_t at = log.find(kCompleted); at != std::string::npos; at = log.find(kCompleted, at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string url = log.substr(at + std::strlen(kCompleted), end - at - std::strlen(kCompleted));
+        out.push_back(url.substr(url.find_last_of("/\\") + 1));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(HubDesktop, EachLaunchRowAndMenuEntryThatOpensALocalPageShowsThatPage) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    if (!WaitUntil([&] { return !CompletedPages(hub.Stderr()).empty(); }, 60000))
+        GTEST_SKIP() << "the page engine did not start here";
+    const Geometry g = GeometryOf(window);
+    // Without the siblings installed, a launch row opens its application's start page; the page entries
+    // (each below the one before) open their local start pages.
+    const struct {
+        int y;
+        const char* page;
+    } places[] = {
+        {90, "start_velmora_index.html"},  {134, "start_brisel_index.html"}, {178, "start_ostrane_index.html"},
+        {460, "start_pixiv_index.html"},   {508, "start_fanzine_index.html"}, {555, "start_epub_index.html"},
+        {602, "start_kindle_index.html"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.page);
+        const size_t before = CompletedPages(hub.Stderr()).size();
+        Click(g.x + kMenuX, g.y + place.y);
+        // Each fresh page view's loading view completes its own page too, before or after.
+        std::vector<std::string> pages;
+        EXPECT_TRUE(WaitUntil([&] {
+            pages = CompletedPages(hub.Stderr());
+            return pages.size() > before && std::find(pages.begin() + long(before), pages.end(), place.page) != pages.end();
+        }, 30000)) << "shown instead: " << (pages.size() > before ? pages.back() : std::string("nothing"));
+    }
+    EXPECT_EQ(hub.Stderr().find("errorNavigate file:"), std::string::npos) << "a local page that is missing";
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}
+
+TEST_F(HubDesktop, OfflineSignInSaysTheServiceCannotBeReachedAndTryAgainTriesAgain) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    // The program's own package: its service names a host that does not resolve.
+    HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    if (!WaitUntil([&] {
+            const auto pages = CompletedPages(hub.Stderr());
+            return !pages.empty() && pages.back() == "offline.html";
+        }, 60000))
+        GTEST_SKIP() << "the page engine did not start here";
+    const Geometry g = GeometryOf(window);
+    // Once the start found the service unreachable, Sign in shows the time-out notice.
+    unsigned long notice = 0;
+    for (int attempt = 0; attempt < 10 && !notice; ++attempt) {
+        Click(g.x + kSignInX, g.y + kSignInY);
+        WaitUntil([&] { return (notice = TopWindowOtherThan(window)) != 0; }, 3000);
+    }
+    ASSERT_NE(notice, 0u) << "Sign in gave no answer offline";
+    char* title = nullptr;
+    EXPECT_TRUE(XFetchName(display_, notice, &title) && title && std::string(title) == "Connection") << (title ? title : "");
+    if (title) XFree(title);
+    SendDelete(notice);
+    ASSERT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, 20000)) << "the notice stayed";
+    // Try again asks the service again; the page says that it still cannot be reached.
+    Click(g.x + kTryAgainX, g.y + kTryAgainY);
+    EXPECT_TRUE(WaitUntil([&] { return hub.Stderr().find("call \"retryFailed\"") != std::string::npos; }, 30000))
+        << "Try again did nothing";
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}

@@ -15,6 +15,7 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "hub/tests/HubProcess.h"
+#include "hub/tests/HubTestKit.h"
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempPrefix.h"
@@ -98,7 +99,8 @@ TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
     EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
 }
 
-// The program's packages copied, the framework's re-packed to name the loopback service.
+// The program's packages copied, the framework's and the hub's re-packed to name the loopback service
+// (the hub's software-risk list, whose first request tells whether the service is reached).
 std::string LoopbackPackages(const testkit::LoopbackServer& server) {
     namespace fs = std::filesystem;
     const char* bin = std::getenv("QV_TEST_BIN_DIR");
@@ -112,6 +114,7 @@ std::string LoopbackPackages(const testkit::LoopbackServer& server) {
         << "\n0x5A0011 = " << server.Url("https", "/base/%s.xml") << "\n0x5A0007 = "
         << server.Url("https", "/config/%s.xml") << "\n";
     if (!testkit::RunProgram({std::string(bin) + "/respack", framework, target})) return {};
+    if (!hubtest::PackHubWithRiskAddress(server.Url("https", "/svc/%s/risks.xml"), target)) return {};
     return target;
 }
 
@@ -131,7 +134,9 @@ TEST(HubProcess, AgainstTheLoopbackServiceTheWindowShowsFirstThenTheTasksRun) {
         for (const auto& c : server.Captures()) out.push_back(c.path);
         return out;
     };
-    for (const auto& path : paths()) EXPECT_EQ(path, "/base/en-us.xml") << "only the slow first request may be out";
+    // The background tasks start once the window is shown: the software-risk check may be out too.
+    for (const auto& path : paths())
+        EXPECT_TRUE(path == "/base/en-us.xml" || path == "/svc/en-us/risks.xml") << path << ": only the slow first request may be out";
     // The configuration task then asks in its order: the intervals, the white list, the server's settings.
     const auto position = [](const std::vector<std::string>& seen, const std::string& tail) {
         for (size_t i = 0; i < seen.size(); ++i)

@@ -3,15 +3,39 @@
 // hub's package from the program folder (English texts), and the named-string table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
+#include "testkit/LoopbackServer.h"
+#include "testkit/TempPrefix.h"
 
 namespace hubtest {
 
 inline int32_t EnglishTexts() { return 3; }
+
+// The hub's package packed anew into target's language folders, its software-risk address (whose first
+// request tells whether the service is reached) naming the given one; false when it cannot be packed.
+inline bool PackHubWithRiskAddress(const std::string& address, const std::string& target) {
+    namespace fs = std::filesystem;
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    if (!bin || !source) return false;
+    const std::string hub = testkit::CurrentPrefix() + "/hub-src";
+    fs::copy(std::string(source) + "/resources/hub", hub, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ifstream in(hub + "/common/strings.txt");
+    std::string text, line;
+    while (std::getline(in, line)) text += (line.rfind("0x220013 ", 0) == 0 ? "0x220013 = " + address : line) + "\n";
+    in.close();
+    std::ofstream(hub + "/common/strings.txt") << text;
+    return testkit::RunProgram({std::string(bin) + "/respack", hub, target});
+}
 
 class HubServices : public ::testing::Test {
 protected:

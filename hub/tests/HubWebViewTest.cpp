@@ -103,12 +103,15 @@ TEST_F(HubWebView, EveryMainPageCommandSendsItsNotificationWithItsParameters) {
          "OpenUrl page=https://ask.quilvane.invalid/o inPage=1", ""},
         {"goCanUploadMaterial", 1, "GoCanUploadMaterial", ""},
         {"refreshProfileNotificationAndDirectMessage", 1, "RefreshProfile", ""},
+        {"refresh", 1, "", "\"retryFailed\" "},
+        {"getConnectionState", 1, "", "\"setConnectionState\" \"1\""},
+        {"getCloudUsage", 1, "", "\"setCloudUsage\" \"\" \"\""},
     };
-    ASSERT_EQ(rows.size(), 53u);
-    ASSERT_EQ(GetMainPageCommandNames().size(), 53u);
+    ASSERT_EQ(rows.size(), 56u);
+    ASSERT_EQ(GetMainPageCommandNames().size(), 56u);
     const auto table = GetPageCallbackTable(hub_);
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->size(), 53u);
+    EXPECT_EQ(table->size(), 56u);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.path);

@@ -25,19 +25,9 @@ protected:
         SetResourceLanguage(&hubtest::EnglishTexts);
         InstallResourceServices();
         ServiceTest::SetUp();
-        // The hub's own package beside the framework strings the service test made.
-        const char* bin = std::getenv("QV_TEST_BIN_DIR");
-        ASSERT_TRUE(bin);
-        const std::filesystem::path packages = std::filesystem::path(bin) / "resource";
-        std::string guid;
-        for (const char16_t* u = kHubModuleGuid; *u; ++u) guid += char(*u);
-        for (const auto& language : std::filesystem::directory_iterator(packages)) {
-            const auto from = language.path() / guid;
-            if (!std::filesystem::exists(from)) continue;
-            const auto to = std::filesystem::path(testkit::CurrentPrefix()) / "resource" / language.path().filename();
-            std::filesystem::create_directories(to);
-            std::filesystem::copy_file(from, to / from.filename(), std::filesystem::copy_options::overwrite_existing);
-        }
+        // The hub's own package beside the framework strings the service test made, its risk list on the
+        // loopback service too.
+        ASSERT_TRUE(hubtest::PackHubWithRiskAddress(Url("/svc/%s/risks.xml"), testkit::CurrentPrefix() + "/resource"));
         CreateTimerList();
         application = new RDApplication(nullptr);
     }
@@ -59,6 +49,7 @@ TEST_F(IntervalRefresh, ChangedIntervalsRestartTheirChecksAndTheRefreshKeepsRunn
     const std::string changed = Xml("<r errno=\"0\"><getRisk><interval>900</interval></getRisk>"
                                     "<getUpdates><interval>1800</interval></getUpdates></r>");
     server_->SetRoutes("{\"/base/ja.xml\": {\"responses\": [{\"xml\": " + Xml("<base><url>" + base + "</url></base>") +
+                       "}]}, \"/svc/ja/risks.xml\": {\"responses\": [{\"xml\": " + Xml("<r errno=\"0\"/>") +
                        "}]}, \"/svc/ja/getInterval.xml\": {\"responses\": [{\"xml\": " + changed + "}, {\"xml\": " +
                        changed + "}, {\"xml\": " + changed + "}]}}");
     ASSERT_TRUE(IsModuleSwitchOn());

@@ -31,6 +31,7 @@
 #include "hub/tests/PostedEventsKit.h"
 #include "hub/mainwindow/RDCloudBarView.h"
 #include "hub/mainwindow/RDLoginArea.h"
+#include "hub/mainwindow/RDMenuList.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDCatalogNameDialog.h"
@@ -130,6 +131,21 @@ protected:
         return *p;
     }
 
+    // The time-out notice's title read, then its button to the service's notice page clicked.
+    static void AskForTheNoticePage(testkit::ScriptedModal& script, std::string& title) {
+        script.Then([&title](Legacy::SPlatformWindow* record) {
+            auto notice = ZTWindow::FromPlatformWindow(record);
+            ASSERT_TRUE(notice);
+            title = Utf8(notice->GetTitle());
+            auto button = notice->FindViewById(0xF0003);
+            ASSERT_TRUE(button);
+            const SRect b = button->GetBounds();
+            SPoint at{0, 0};
+            button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+            ti::Click(at.x, at.y);
+        });
+    }
+
     std::optional<factorytest::ViewFactories> factories;
     std::shared_ptr<ZTWindow> window;
     std::shared_ptr<RDMainViewController> controller;
@@ -227,22 +243,51 @@ TEST_F(LoginAreaWindow, TheRiskButtonWhileOfflineShowsTheTimeoutNoticeAndItsPage
     RecordingOpener opener;
     testkit::ScriptedModal script;
     std::string title;
-    script.Then([&](Legacy::SPlatformWindow* record) {
-        auto notice = ZTWindow::FromPlatformWindow(record);
-        ASSERT_TRUE(notice);
-        title = Utf8(notice->GetTitle());
-        auto button = notice->FindViewById(0xF0003);
-        ASSERT_TRUE(button);
-        const SRect b = button->GetBounds();
-        SPoint at{0, 0};
-        button->ConvertPointToScreen(at, SPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-        ti::Click(at.x, at.y);
-    });
+    AskForTheNoticePage(script, title);
     ClickOn(login->GetSignedOutRow().riskButton);
     EXPECT_EQ(title, "Connection");
     EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}));
     EXPECT_EQ(answers, 0) << "no risk information to ask about";
     SetOffline(0);
+}
+
+TEST_F(LoginAreaWindow, TheSignInButtonWhileOfflineSaysTheServiceCannotBeReachedInsteadOfSigningIn) {
+    OpenMainView();
+    int32_t& requests = Count(SignInRequestedEvent);
+    SetOffline(1);
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    std::string title;
+    AskForTheNoticePage(script, title);
+    ClickOn(login->GetSignedOutRow().accountButton);
+    EXPECT_EQ(title, "Connection") << "the time-out notice";
+    EXPECT_EQ(requests, 0) << "no sign-in that can only fail";
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}));
+    SetOffline(0);
+    ClickOn(login->GetSignedOutRow().accountButton);
+    EXPECT_EQ(requests, 1) << "online the button asks for a sign-in again";
+}
+
+TEST_F(LoginAreaWindow, AChosenMenuEntryShowsItsPageAndTheWebComicEntryOpensItsPromotionInTheBrowser) {
+    OpenMainView();
+    RecordingOpener opener;
+    const auto choose = [&](uint32_t entry) {
+        ZTEvent chosen;
+        chosen.GetParameters().SetUnsignedValue(MenuEntryKindKey, entry);
+        controller->GetMenuAreaView()->NotifyWith(MenuEntrySelectedNotification, chosen);
+        Pump();
+    };
+    const struct {
+        uint32_t entry;
+        int32_t page;
+    } entries[] = {{1, 13}, {5, 17}, {8, 18}, {9, 19}, {10, 20}, {11, 21}};
+    for (const auto& e : entries) {
+        choose(e.entry);
+        EXPECT_EQ(info->GetShownPage(), e.page) << "entry " << e.entry;
+    }
+    choose(7);
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/promotion/web-comic"}));
+    EXPECT_EQ(info->GetShownPage(), 21) << "the promotion leaves the area as it was";
 }
 
 TEST_F(LoginAreaWindow, ThePointButtonsOpenTheirPagesWithTheShell) {

@@ -13,7 +13,10 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/db/ZTDBSourceRegistration.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/ui/view/ZTView.h"
 #include "hub/app/RDApplication.h"
+#include "hub/browser/RDMainPageCommands.h"
+#include "hub/browser/RDPageCommandParameters.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDSoftwareRisks.h"
 #include "hub/services/RDUserFolders.h"
@@ -62,7 +65,8 @@ protected:
 
     // A hub package of the given version whose service addresses name the loopback server; the framework's
     // addresses stay those the fixture installed.
-    void InstallHub(const std::string& version, const std::string& moduleSwitch, const std::string& second = "0") {
+    void InstallHub(const std::string& version, const std::string& moduleSwitch, const std::string& second = "0",
+                    const std::string& riskAddress = "") {
         std::map<uint32_t, std::string> strings{
             {0x200002, second},
             {0x10002, "Quilvane"}, {0x10003, "Quilvane"}, {0x10004, version},
@@ -75,6 +79,7 @@ protected:
             {0x220012, "siblingUpdates.xml"}, {0x220013, "risks.xml"},       {0x220014, "getUpdates.xml"},
         };
         for (const auto& [id, name] : addresses) strings[id] = Url(std::string("/svc/%s/") + name);
+        if (!riskAddress.empty()) strings[0x220013] = riskAddress;
         const std::string root = testkit::CurrentPrefix(), source = root + "/hub-src-" + version;
         const std::string guid = browsertest::U(ZTString(std::u16string_view(kHubModuleGuid)));
         browsertest::WritePackageSource(
@@ -260,6 +265,45 @@ TEST_F(ServiceRequests, TheFirstRiskRequestMarksTheServiceOfflineOnATimeOutOrAGa
         EXPECT_EQ(RequestSoftwareRisks(last, risks, ZTString()), 0);
         EXPECT_EQ(Sent("risks.xml").size(), before);
     }
+}
+
+TEST_F(ServiceRequests, AServiceThatRefusesTheFirstRiskRequestIsMarkedOffline) {
+    InstallHub("2.1.0", "1", "0",
+               "https://127.0.0.1:" + std::to_string(testkit::LoopbackServer::ClosedPort()) + "/svc/%s/risks.xml");
+    ZTString last;
+    SSoftwareRiskList risks;
+    EXPECT_EQ(RequestSoftwareRisks(last, risks, ZTString()), 0);
+    EXPECT_TRUE(IsOffline()) << "a service that cannot be reached at all is offline";
+}
+
+TEST_F(ServiceRequests, TryAgainLiftsTheOfflineMarkAndGoesToTheStartPageOnlyWhenTheServiceAnswers) {
+    // The start page's address comes from the service base, which the framework's package names.
+    InstallAddresses(testkit::LoopbackServer::kHttps);
+    auto page = ZTView::Create();
+    std::vector<std::string> heard;
+    boost::signals2::scoped_connection listening = page->GetEventSender().ConnectKind(
+        [&heard](ZTEvent& e) -> uint32_t {
+            ZTString name;
+            if (GetSenderId(e) == NotifyGoLocalHtml.Get() && e.GetParameters().GetStringValue(ParamLocalHtml, name))
+                heard.push_back(U(name));
+            return 0;
+        },
+        ControlNotificationEvent);
+    PageCallParameters retry;
+    BuildPageCallParameters(retry, Z("refresh"));
+    SetOffline(1);
+    server_->SetRoutes("{}");
+    EXPECT_EQ(OnRetryPage(page, retry), 1u);
+    EXPECT_TRUE(heard.empty()) << "no start page without the service";
+    EXPECT_TRUE(IsOffline()) << "still offline";
+    EXPECT_FALSE(CapturesOf("/base/ja.xml").empty()) << "the retry asked the service although it was marked offline";
+    server_->SetRoutes("{\"/base/ja.xml\": {\"responses\": [" + XmlAnswer("<base><url>" + Url("/svc") + "</url></base>") +
+                       "]}, \"/svc/ja/startUrl.xml\": {\"responses\": [" +
+                       XmlAnswer("<start><url>https://ask.quilvane.invalid/start</url></start>") + "]}}");
+    EXPECT_EQ(OnRetryPage(page, retry), 1u);
+    EXPECT_EQ(heard, std::vector<std::string>{"start_index.html"});
+    EXPECT_FALSE(IsOffline());
+    EXPECT_EQ(OnRetryPage(page, {}), 0u) << "a call without its command name";
 }
 
 TEST_F(ServiceRequests, PrintCompanyInformationSaysWhetherTheHeldFileIsCurrent) {

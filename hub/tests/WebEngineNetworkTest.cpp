@@ -3,10 +3,6 @@
 // and failed loads (a closed port, a certificate of an unknown authority) open the hub's error page.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -20,19 +16,6 @@ using namespace Zantor::Rhodane;
 namespace enginetest {
 
 namespace {
-
-// A port nothing listens on.
-int ClosedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 std::string Html(const std::string& body) {
     return "{\"body\": \"" + body + "\", \"headers\": {\"Content-Type\": \"text/html; charset=utf-8\"}}";
@@ -128,7 +111,7 @@ TEST_F(EngineNetwork, TheTokenStaysWithItsOriginPageCallsCountOnlyFromTrustedPag
     WritePage("error.html", "<!DOCTYPE html><p>error</p>");
     SetErrorPagePath(WinPath(pages_ + "/error.html"));
     const std::string errorPage = PageUrl("error.html");
-    ASSERT_TRUE(Jump("https://127.0.0.1:" + std::to_string(ClosedPort()) + "/app/x", "X-QUIL-AUTH-TOKEN:none", errorPage))
+    ASSERT_TRUE(Jump("https://127.0.0.1:" + std::to_string(testkit::LoopbackServer::ClosedPort()) + "/app/x", "X-QUIL-AUTH-TOKEN:none", errorPage))
         << "a closed port gave no error";
 
 }

@@ -11,6 +11,7 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/ui/text/ZTTextInput.h"
+#include "hub/browser/RDMainPageCommands.h"
 #include "hub/browser/RDPageBridge.h"
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDWebViewContainerView.h"
@@ -115,8 +116,10 @@ TEST_F(WebViewContainer, AFileAddressShowsNoLoadingViewAndTheLoadingViewLoadsIts
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1], "jump " + Quoted("file://" + U(WinPath(pages_ + "/start.html"))) + " X-QUIL-AUTH-TOKEN:none 100");
     EXPECT_EQ(IsBridgeReady(loading), 1u);
-    ASSERT_EQ(Told(BoardOf(loading)).size(), 2u);
-    EXPECT_EQ(Told(BoardOf(loading))[1], "jump " + Quoted("file://" + U(WinPath(loadingPage))) + " X-QUIL-AUTH-TOKEN:none 100");
+    // The loading board first asks for its page board's web process, then loads its page.
+    ASSERT_EQ(Told(BoardOf(loading)).size(), 3u);
+    EXPECT_EQ(Told(BoardOf(loading))[0], "relate " + std::to_string(browser->GetBoardId()));
+    EXPECT_EQ(Told(BoardOf(loading))[2], "jump " + Quoted("file://" + U(WinPath(loadingPage))) + " X-QUIL-AUTH-TOKEN:none 100");
     // Opened while ready: the browser is told at once, still without the loading view.
     bridge_.ClearRecord();
     OpenLocalFileInWebView(c, WinPath(pages_ + "/second.html"));
@@ -220,6 +223,24 @@ TEST_F(WebViewContainer, TheErrorPageOpensOnlyWhenItIsAFile) {
     bridge_.ClearRecord();
     EXPECT_EQ(bridge_.Notify(board, "errorNavigate x"), "cancel");
     EXPECT_EQ(Told(board).back(), "jump " + Quoted("file://" + U(WinPath(pages_ + "/error.html"))) + " X-QUIL-AUTH-TOKEN:none 100");
+}
+
+TEST_F(WebViewContainer, TryAgainOnTheErrorPageOpensTheAddressThatFailed) {
+    auto c = Attached();
+    const int32_t board = BoardOf(BrowserOf(c));
+    browsertest::WriteText(pages_ + "/error.html", "<html></html>");
+    SetErrorPagePath(WinPath(pages_ + "/error.html"));
+    EXPECT_EQ(bridge_.Notify(board, "errorNavigate https://ask.quilvane.invalid/a b"), "cancel");
+    PageCallParameters retry;
+    BuildPageCallParameters(retry, Z("refresh"));
+    bridge_.ClearRecord();
+    EXPECT_EQ(OnRetryPage(c, retry), 1u);
+    ASSERT_FALSE(Told(board).empty());
+    EXPECT_EQ(Told(board).back().rfind("jump " + Quoted("https://ask.quilvane.invalid/a b"), 0), 0u) << Told(board).back();
+    // Once the hub opened it, the failure is forgotten: the next retry asks the service instead.
+    bridge_.ClearRecord();
+    EXPECT_EQ(OnRetryPage(c, retry), 1u);
+    for (const std::string& told : Told(board)) EXPECT_EQ(told.rfind("jump ", 0), std::string::npos) << told;
 }
 
 TEST_F(WebViewContainer, ViewsThatAreGoneDoNothing) {

@@ -276,6 +276,21 @@ gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GT
     return TRUE;
 }
 
+// The page extension's console lines reach the hub as "consoleMessage <level> <text>".
+gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    View* v = static_cast<View*>(data);
+    const char* name = webkit_user_message_get_name(message);
+    GVariant* body = webkit_user_message_get_parameters(message);
+    if (!name || std::strcmp(name, "console") != 0 || !body || !g_variant_is_of_type(body, G_VARIANT_TYPE_STRING))
+        return FALSE;
+    std::string line = g_variant_get_string(body, nullptr);
+    // One notification is one line.
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    Notify(v, "consoleMessage " + line);
+    return TRUE;
+}
+
 void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
     View* v = static_cast<View*>(data);
     const int back = webkit_web_view_can_go_back(v->web) ? 1 : 0;
@@ -308,14 +323,10 @@ void EnsureContext() {
         E.context, g_variant_new("(sss)", E.dataRoot.c_str(), E.programFolder.c_str(), kTokenHeader));
 }
 
-void CreateView(const Message& m) {
-    EnsureContext();
-    View* v = new View;
-    v->board = m.board;
-    MapPixels(v, m.fd, m.a, m.b);
-    v->window = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(v->window), v->width, v->height);
-    v->web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, nullptr));
+// The board's web view in its window, related to another view (sharing its web process) when one is given.
+void MakeWebView(View* v, WebKitWebView* related) {
+    v->web = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(v->web);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -326,10 +337,33 @@ void CreateView(const Message& m) {
     g_signal_connect(v->web, "load-changed", G_CALLBACK(OnLoadChanged), v);
     g_signal_connect(v->web, "load-failed", G_CALLBACK(OnLoadFailed), v);
     g_signal_connect(v->web, "load-failed-with-tls-errors", G_CALLBACK(OnTlsError), v);
+    g_signal_connect(v->web, "user-message-received", G_CALLBACK(OnUserMessage), v);
     g_signal_connect(webkit_web_view_get_back_forward_list(v->web), "changed", G_CALLBACK(OnHistoryChanged), v);
+}
+
+void CreateView(const Message& m) {
+    EnsureContext();
+    View* v = new View;
+    v->board = m.board;
+    MapPixels(v, m.fd, m.a, m.b);
+    v->window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(v->window), v->width, v->height);
+    MakeWebView(v, nullptr);
     g_signal_connect(v->window, "damage-event", G_CALLBACK(OnDamage), v);
     gtk_widget_show_all(v->window);
     E.views[v->board] = v;
+}
+
+// A board that has shown nothing yet takes a web view related to another board's, so that both live in one
+// web process (a container's loading board beside its page board).
+void RelateView(View* v, uint32_t otherBoard) {
+    const auto other = E.views.find(otherBoard);
+    if (other == E.views.end() || other->second == v || !v->jumpUri.empty()) return;
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(v->web), v);
+    g_signal_handlers_disconnect_by_data(v->web, v);
+    gtk_container_remove(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
+    MakeWebView(v, other->second->web);
+    gtk_widget_show_all(v->window);
 }
 
 void ResizeView(View* v, const Message& m) {
@@ -678,6 +712,8 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         }
         v->jumpUri = uri;
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
+    } else if (name == "relate" && words.size() > 1) {
+        RelateView(v, uint32_t(std::strtoul(words[1].c_str(), nullptr, 10)));
     } else if (name == "agent" && words.size() > 1) {
         E.agent = PageAgent(words[1]);
         webkit_settings_set_user_agent(webkit_web_view_get_settings(v->web), E.agent.c_str());

@@ -71,6 +71,49 @@ gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespo
     return FALSE;
 }
 
+// Installed into every document before its own scripts: script errors, refused or failed loads and the
+// page's console errors and warnings go to report(level, text), which hands them to the engine program.
+constexpr const char* kReportScript = R"((function (report) {
+  var text = function (v) { try { return String(v); } catch (e) { return '?'; } };
+  window.addEventListener('error', function (e) {
+    if (e instanceof ErrorEvent) report('error', (e.filename || '') + ':' + (e.lineno || 0) + ' ' + e.message);
+    else if (e.target && e.target !== window) report('error', 'not loaded: ' + (e.target.src || e.target.href || e.target.tagName));
+  }, true);
+  window.addEventListener('unhandledrejection', function (e) { report('error', 'unhandled rejection: ' + text(e.reason)); });
+  window.addEventListener('securitypolicyviolation', function (e) {
+    report('error', 'refused by the page policy: ' + e.violatedDirective + ' ' + e.blockedURI);
+  }, true);
+  ['error', 'warn'].forEach(function (level) {
+    var original = console[level];
+    console[level] = function () {
+      report(level === 'warn' ? 'warning' : 'error', Array.prototype.map.call(arguments, text).join(' '));
+      return original.apply(console, arguments);
+    };
+  });
+}))";
+
+void Report(const char* level, const char* text, gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(data);
+    const std::string line = std::string(level ? level : "error") + " " + (text ? text : "");
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("console", g_variant_new_string(line.c_str())),
+                                         nullptr, nullptr, nullptr);
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    if (!context) return;
+    JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(Report), page, nullptr, G_TYPE_NONE, 2,
+                                              G_TYPE_STRING, G_TYPE_STRING);
+    JSCValue* install = jsc_context_evaluate(context, kReportScript, -1);
+    if (install && jsc_value_is_function(install)) {
+        JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, report, G_TYPE_NONE);
+        if (done) g_object_unref(done);
+    }
+    if (install) g_object_unref(install);
+    g_object_unref(report);
+    g_object_unref(context);
+}
+
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
 }
@@ -86,4 +129,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     g_program = program;
     g_header = header;
     g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
+                     nullptr);
 }

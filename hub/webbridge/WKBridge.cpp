@@ -712,6 +712,12 @@ QV_EXPORT int32_t TellBoard(int32_t* ok, HWND parent, int32_t id, char16_t** out
             if (!answer && name == "call") *ok = 0;
             reply = answer.value_or(std::string());
             if (name == "origin") reply = HubForm(b, reply);
+        } else if (name == "relate") {
+            // The other board by the hub's id under the same parent; the engine knows it by its key.
+            const std::vector<std::string> words = SplitCommand(line);
+            Board* other = words.size() > 1 ? FindBoard(b->parent, std::atoi(words[1].c_str())) : nullptr;
+            if (other && other != b)
+                L().Send(Message{Kind::Command, b->key, 0, 0, 0, 0, 0, 0, "relate " + std::to_string(other->key), -1});
         } else {
             if (name == "agent") AgentCommand() = line;
             L().Send(Message{Kind::Command, b->key, 0, 0, 0, 0, 0, 0, line, -1});

@@ -1,9 +1,6 @@
 #pragma once
 // The content clients against the fake web service (testkit/fake_web_service.py): every address of the
 // framework package points at it, a temporary root for scratch folders, the test clock for the retry waits.
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include <dirent.h>
 
@@ -59,17 +56,7 @@ protected:
     }
 
     // A loopback port nobody listens on.
-    static int ClosedPort() {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-        close(s);
-        return ntohs(a.sin_port);
-    }
+    static int ClosedPort() { return testkit::LoopbackServer::ClosedPort(); }
 
     // Every file below a folder of the data root (Windows form), as paths relative to it.
     static std::vector<std::string> FilesBelow(const Zantor::ZTString& folder) {
