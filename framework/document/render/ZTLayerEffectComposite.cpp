@@ -33,6 +33,49 @@ constexpr int32_t kModeTint = 37;
 constexpr int32_t kModeMultiply = 2;
 constexpr int32_t kAlign = 8;
 
+constexpr uint32_t kFull16 = 65535;
+
+bool IsColor16(const ZTVOffscreen* image) {
+    return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
+}
+
+// The normal blend of one piece of two-byte colour images, which the block compositor's kernels (one byte
+// a channel) do not take; pass-through blends by the opacity alone.
+void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
+                int32_t opacity, int32_t mode, int32_t lockAlpha) {
+    const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
+    uint8_t* da = destination.AlphaAddress();
+    uint8_t* dc = destination.ColorAddress();
+    const uint8_t* sa = source.AlphaAddress();
+    const uint8_t* sc = source.ColorAddress();
+    if (!da || !dc || !sa || !sc) return;
+    const uint32_t o = uint32_t(std::clamp(opacity, 0, 256));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            auto* dAlpha = reinterpret_cast<uint16_t*>(da + y * destination.GetAlphaRowBytes() + x * 2);
+            auto* dColor = reinterpret_cast<uint16_t*>(dc + y * destination.GetImageRowBytes() +
+                                                       x * destination.GetImagePixelBytes());
+            const uint16_t sAlpha = *reinterpret_cast<const uint16_t*>(sa + y * source.GetAlphaRowBytes() + x * 2);
+            const auto* sColor = reinterpret_cast<const uint16_t*>(sc + y * source.GetImageRowBytes() +
+                                                                   x * source.GetImagePixelBytes());
+            const uint32_t a = mode == kModeThrough ? kFull16 * o / 256 : uint32_t(sAlpha) * o / 256;
+            const uint32_t d = *dAlpha;
+            if (a == 0) continue;
+            if (mode == kModeThrough || lockAlpha || d == 0) {
+                for (int32_t k = 0; k < 3; ++k)
+                    dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(sColor[k]) - dColor[k]) * a / kFull16);
+                if (mode == kModeThrough) *dAlpha = uint16_t(d + (int64_t(sAlpha) - d) * int64_t(a) / kFull16);
+                else if (!lockAlpha) *dAlpha = uint16_t(a);
+                continue;
+            }
+            const uint64_t under = uint64_t(d) * (kFull16 - a) / kFull16;
+            const uint64_t out = a + under;
+            for (int32_t k = 0; k < 3; ++k)
+                dColor[k] = uint16_t((uint64_t(sColor[k]) * a + uint64_t(dColor[k]) * under) / out);
+            *dAlpha = uint16_t(out);
+        }
+}
+
 bool IsAligned(const SRect& piece) { return piece.left % kAlign == 0 && piece.right % kAlign == 0; }
 
 // The modes that read the source as four-byte colour pixels cannot take a grey or alpha source.
@@ -122,6 +165,12 @@ void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination,
 void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& render, const SCompositeSource& source,
                             int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
                             const SCompositeColors& colors) {
+    if (IsColor16(destination.GetImage()) && IsColor16(source.image)) {
+        ZTVOffscreenAccessor open(source.image);
+        WalkSourceBlocks(destination, source, open,
+                         [&](const SRect& q) { RunPiece16(destination, open, q, opacity, mode, word); });
+        return;
+    }
     if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
     ZTVOffscreenAccessor open(source.image);
     const SPieceSettings settings{opacity, mode, word, aligned, &colors};

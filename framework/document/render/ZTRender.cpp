@@ -105,23 +105,24 @@ int32_t CopyBlockWithBackground(ZTVOffscreenAccessor& destination, const SRect& 
     if (destination.GetChannelBytes() != 1 || (bytes != 1 && bytes != 2)) return 0;
     const bool color = (source.GetChannelOrder() & 0x60) && (destination.GetChannelOrder() & 0x60);
     const bool checker = background && background->checkerFlag;
+    const auto high = [bytes](const uint8_t* at) {
+        return bytes == 1 ? *at : uint8_t(*reinterpret_cast<const uint16_t*>(at) >> 8);
+    };
     for (int32_t y = rect.top; y < rect.bottom; ++y)
         for (int32_t x = rect.left; x < rect.right; ++x) {
-            if (!source.PixelAddress(x, y) || !destination.PixelAddress(x + offset.x, y + offset.y)) continue;
-            const uint8_t* sa = source.AlphaAddress();
-            const uint8_t* sc = source.ColorAddress();
+            if (!destination.PixelAddress(x + offset.x, y + offset.y)) continue;
             uint8_t* da = destination.AlphaAddress();
             uint8_t* dc = destination.ColorAddress();
-            if (!sa || !da) continue;
-            const auto high = [bytes](const uint8_t* at) {
-                return bytes == 1 ? *at : uint8_t(*reinterpret_cast<const uint16_t*>(at) >> 8);
-            };
-            *da = high(sa);
-            if (dc && sc) {
-                const int32_t channels = color ? 3 : 1;
-                for (int32_t k = 0; k < 3; ++k) dc[k] = high(sc + (channels == 3 ? k : 0) * bytes);
+            if (!da) continue;
+            // A pixel the source holds no data for is transparent.
+            const bool here = source.PixelAddress(x, y) && source.AlphaAddress();
+            const uint8_t* sa = here ? source.AlphaAddress() : nullptr;
+            const uint8_t* sc = here ? source.ColorAddress() : nullptr;
+            *da = sa ? high(sa) : 0;
+            if (dc) {
+                for (int32_t k = 0; k < 3; ++k) dc[k] = sc ? high(sc + (color ? k : 0) * bytes) : 0xFF;
+                if (checker) FlattenOnChecker(dc, da, x + offset.x, y + offset.y, *background);
             }
-            if (checker && dc) FlattenOnChecker(dc, da, x + offset.x, y + offset.y, *background);
         }
     return 1;
 }
@@ -383,12 +384,13 @@ bool ZTRender::RenderViewRect(const SRect& viewRect, int32_t interpolation, int3
     }
     if (pending.empty()) return true;
     level.Inflate(1, 1);
-    bool ok = CompositeLevelRect(level);
+    // A level the layers failed to bring up to date is not resampled: its view blocks stay pending.
+    if (!CompositeLevelRect(level)) return false;
     std::atomic<int32_t> failed{0};
     ZTParallelLoop::For(int32_t(pending.size()), [&](int32_t i) {
         if (RenderViewBlock(pending, i, interpolation) == 0) failed.fetch_add(1);
     });
-    return ok && failed.load() == 0;
+    return failed.load() == 0;
 }
 
 std::shared_ptr<ZTColorTranslation> ZTRender::TranslationForJobs() {
