@@ -10,6 +10,7 @@
 namespace Zantor {
 
 class ZTColorTranslation;
+class ZTLayer;
 class ZTMipmap;
 class ZTVOffscreen;
 class ZTVOffscreenAccessor;
@@ -29,6 +30,8 @@ private:
 std::shared_ptr<ZTVOffscreen> MipmapLevelImage(const std::shared_ptr<ZTMipmap>& mipmap, int32_t level);
 // Below 100 percent the point times scale / 100, halves away from zero; unchanged at 100 and above.
 SPoint ScaledOrigin(const SPoint& point, double scalePercent);
+// A linked layer (parameter 1800 or 1801) hidden by its link (parameter 2010).
+bool IsLinkHidden(const std::shared_ptr<ZTLayer>& layer);
 // The colour of every pixel of rect, through the open accessor.
 void TranslateRectColors(ZTVOffscreenAccessor& target, const SRect& rect, ZTColorTranslation& translation);
 

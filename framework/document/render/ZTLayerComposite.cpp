@@ -132,6 +132,12 @@ SPoint ScaledOrigin(const SPoint& point, double scalePercent) {
     return SPoint{RoundToNearest(point.x * f), RoundToNearest(point.y * f)};
 }
 
+bool IsLinkHidden(const std::shared_ptr<ZTLayer>& layer) {
+    constexpr uint32_t kLinkedItemAlternate = 1801;
+    if (!layer || !(layer->HasParameter(LayerParam::kLinkedItem) || layer->HasParameter(kLinkedItemAlternate))) return false;
+    return layer->GetIntOrZero(LayerParam::kLinkOption) != 0 || layer->GetUIntOrZero(LayerParam::kLinkOption) != 0;
+}
+
 void TranslateRectColors(ZTVOffscreenAccessor& target, const SRect& rect, ZTColorTranslation& translation) {
     if (target.GetChannelBytes() != 1 || !(target.GetChannelOrder() & 0x20)) return;
     for (int32_t y = rect.top; y < rect.bottom; ++y)
@@ -190,7 +196,7 @@ void ZTLayerRender::CompositeLayer(const std::shared_ptr<ZTLayer>& layer, const 
     }
     int32_t texture = 0;
     if (layer->HasParameter(LayerParam::kResizableImage) &&
-        !(layer->GetIntOrZero(LayerParam::kLinkedItem) != 0 && layer->GetIntOrZero(LayerParam::kLinkOption) != 0) &&
+        !IsLinkHidden(layer) &&
         !(GetLayerTextureEnabled(layer, texture) && texture) && GetLayerShowImageArea(layer) != 0)
         DrawImageAreaOverlayAtScale(layer, rect, kImageAreaAlpha, target, render, inClip, level);
 }

@@ -87,7 +87,7 @@ void ZTLayerRender::CompositeOutput(const std::shared_ptr<ZTLayer>& root, const 
     CollectSeparateOutputLayers(root, separate);
     const auto drawAttribute = [&](int32_t attribute) {
         for (const auto& layer : separate)
-            if (layer->GetIntOrZero(LayerParam::kOutputAttribute) == attribute)
+            if (int32_t(layer->GetUIntOrZero(LayerParam::kOutputAttribute)) == attribute)
                 CompositeLayer(layer, rect, layer->GetOpacity(), target, render, scale, layer->GetComposite(), 0, mode, 0);
     };
     drawAttribute(3);
@@ -167,7 +167,7 @@ bool ZTLayerRender::UsesLayerMask(const std::shared_ptr<ZTLayer>& layer) const {
 
 bool ZTLayerRender::IsSeparateOutputLayer(const std::shared_ptr<ZTLayer>& layer) const {
     if (!layer) return false;
-    const int32_t attribute = layer->GetIntOrZero(LayerParam::kOutputAttribute);
+    const int32_t attribute = int32_t(layer->GetUIntOrZero(LayerParam::kOutputAttribute));
     LayerLockHold hold(m_lock);
     return m_separateOutputAttributes.count(attribute) != 0;
 }
@@ -190,14 +190,14 @@ bool ZTLayerRender::HasClippedLayersAbove(const std::shared_ptr<ZTLayer>& folder
     if (!inClip) {
         const auto& base = folder->GetChildAt(index);
         if (base->TestTypeFlags(kTypeNoClipBase) || (base->IsFolder() && base->IsPassThrough()) ||
-            base->GetIntOrZero(LayerParam::kOutputAttribute) != 0)
+            base->GetUIntOrZero(LayerParam::kOutputAttribute) != 0)
             return false;
     }
     for (int32_t i = index + 1; i < folder->GetChildCount(); ++i) {
         const auto& child = folder->GetChildAt(i);
         if (!child->IsClipping() || !child->GetClipBase()) return false;
         const bool drawn = ownVisibilityOnly ? child->IsVisible() : child->IsVisibleInHierarchy();
-        if (drawn && child->GetIntOrZero(LayerParam::kOutputAttribute) == 0) return true;
+        if (drawn && child->GetUIntOrZero(LayerParam::kOutputAttribute) == 0) return true;
     }
     return false;
 }
@@ -239,7 +239,7 @@ void ZTLayerRender::CompositeChildren(const std::shared_ptr<ZTLayer>& folder, co
         CompositeLightTableLayers(child, false, rect, here(), render, scale, clip == kInGroup);
         if (skinTarget && skinTarget == child) CompositeOnionSkins(rect, here(), render, scale, clip == kInGroup);
         bool drawn;
-        if (child->GetIntOrZero(LayerParam::kLinkedItem) != 0 && child->GetIntOrZero(LayerParam::kLinkOption) != 0)
+        if (IsLinkHidden(child))
             drawn = false;
         else if (ownVisibility)
             drawn = !IsSeparateOutputLayer(child) && child->IsVisible();
