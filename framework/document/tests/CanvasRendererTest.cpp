@@ -53,21 +53,7 @@ protected:
         canvas->GetLayerManager()->GetRoot()->GetRenderMipmap()->InvalidateLevels(false);
         return canvas;
     }
-    // The whole view drawn through a context of the view's size; the plane of the view image.
-    testkit::Plane DrawView(ZTRender& render, bool* drawn = nullptr) {
-        const auto [w, h] = render.GetViewSize();
-        auto target = rendertest::MakeImage(w, h, 1, 33);
-        ZTVOffscreenGraphicContext context;
-        context.SetTarget(target);
-    context.BeginDraw();
-    context.SetClipRect(target->GetBounds());
-        const SRenderTarget t{&context, SRect{0, 0, w, h}};
-        render.PrepareView(t, t.area, 0, 0);
-        const bool ok = render.Draw(t, t.area);
-        if (drawn) *drawn = ok;
-        const SPoint origin = render.GetViewOffscreen()->GetOrigin();
-        return rendertest::PlaneOf(*render.GetViewOffscreen()->GetImage(), SRect{-origin.x, -origin.y, w - origin.x, h - origin.y});
-    }
+    static testkit::Plane DrawView(ZTRender& render, bool* drawn = nullptr) { return rendertest::DrawView(render, drawn); }
     static testkit::Plane LayerPlane(const std::shared_ptr<ZTCanvas>& canvas) {
         auto image = canvas->GetLayerManager()->GetRoot()->GetChildAt(0)->GetRenderOffscreen();
         return rendertest::PlaneOf(*image, image->GetBounds());
@@ -216,12 +202,9 @@ TEST_F(CanvasRendererTest, CheckerboardAndPasteboardAroundTheImage) {
                 << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " " << int(p[3]);
         }
     // A target wider than the image: the image in its middle, the pasteboard around it.
-    auto target = rendertest::MakeImage(kW + 40, kH + 20, 1, 33);
-    ZTVOffscreenGraphicContext context;
-    context.SetTarget(target);
-    context.BeginDraw();
-    context.SetClipRect(target->GetBounds());
-    const SRenderTarget t{&context, SRect{0, 0, kW + 40, kH + 20}};
+    rendertest::ContextOver over(kW + 40, kH + 20);
+    const auto& target = over.image;
+    const SRenderTarget t = over.Target();
     render.PrepareView(t, t.area, 0, 0);
     ASSERT_TRUE(render.Draw(t, t.area));
     const auto drawn = rendertest::PlaneOf(*target, target->GetBounds());
@@ -267,12 +250,9 @@ TEST_F(CanvasRendererTest, DrawingTwiceRendersOnce) {
     render.SetCanvas(canvas);
     render.SetViewTransform(50, 0, 0, 0);
     const auto [w, h] = render.GetViewSize();
-    auto target = rendertest::MakeImage(w, h, 1, 33);
-    ZTVOffscreenGraphicContext context;
-    context.SetTarget(target);
-    context.BeginDraw();
-    context.SetClipRect(target->GetBounds());
-    const SRenderTarget t{&context, SRect{0, 0, w, h}};
+    rendertest::ContextOver over(w, h);
+    const auto& target = over.image;
+    const SRenderTarget t = over.Target();
     render.PrepareView(t, t.area, 0, 0);
     ASSERT_TRUE(render.Draw(t, t.area));
     const int32_t first = listener->notices;
@@ -365,11 +345,7 @@ TEST_F(CanvasRendererTest, WithoutACompositeNothingIsSetOrDrawn) {
     render.SetViewTransform(100, 90, 0, 0);
     EXPECT_FALSE(render.GetViewOffscreen());
     EXPECT_EQ(render.GetLevel(), 0);
-    auto target = rendertest::MakeImage(10, 10, 1, 33);
-    ZTVOffscreenGraphicContext context;
-    context.SetTarget(target);
-    context.BeginDraw();
-    context.SetClipRect(target->GetBounds());
-    EXPECT_FALSE(render.Draw(SRenderTarget{&context, SRect{0, 0, 10, 10}}, SRect{0, 0, 10, 10}));
-    EXPECT_FALSE(target->IsBlockAllocated(0));
+    rendertest::ContextOver over(10, 10);
+    EXPECT_FALSE(render.Draw(over.Target(), SRect{0, 0, 10, 10}));
+    EXPECT_FALSE(over.image->IsBlockAllocated(0));
 }

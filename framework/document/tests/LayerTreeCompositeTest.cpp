@@ -149,16 +149,10 @@ protected:
         render.SetShowBackground(0);
         render.SetCanvas(canvas);
         render.SetViewTransform(100, 0, 0, 0);
-        auto target = rendertest::MakeImage(kW, kH, 1, 33);
-        ZTVOffscreenGraphicContext context;
-        context.SetTarget(target);
-        context.BeginDraw();
-        context.SetClipRect(target->GetBounds());
-        const SRenderTarget t{&context, SRect{0, 0, kW, kH}};
-        render.PrepareView(t, t.area, 0, 0);
-        EXPECT_TRUE(render.Draw(t, t.area));
-        const SPoint o = render.GetViewOffscreen()->GetOrigin();
-        return rendertest::PlaneOf(*render.GetViewOffscreen()->GetImage(), SRect{-o.x, -o.y, kW - o.x, kH - o.y});
+        bool drawn = false;
+        auto plane = rendertest::DrawView(render, &drawn);
+        EXPECT_TRUE(drawn);
+        return plane;
     }
     void Reset() {
         canvas = ZTCanvas::Create(project.root);
@@ -364,4 +358,22 @@ TEST_F(LayerTreeCompositeTest, RandomTreesMatchTheModelWithOneTwoAndEightWorkers
         EXPECT_LE(alpha, kTolerance) << answer;
         EXPECT_LE(color, kTolerance) << answer;
     }
+}
+
+TEST_F(LayerTreeCompositeTest, ASavedProjectOpensAndRendersTheSame) {
+    Reset();
+    prefix = "P";
+    BuildTree(3);
+    const auto before = Render();
+    const DBFile file = FileInRoot("tree.clip");
+    SaveCanvas(file, project, canvas);
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    canvas = opened.canvas;
+    // Every cache stale, so that the opened tree is composited afresh from its layers.
+    ZTLayerIterator it(canvas->GetLayerManager()->GetRoot());
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer))
+        if (layer->IsFolder() && layer->GetRenderMipmap()) layer->GetRenderMipmap()->InvalidateLevels(false);
+    EXPECT_TRUE(Render().bytes == before.bytes);
 }

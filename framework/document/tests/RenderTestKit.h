@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "framework/foundation/ZTData.h"
+#include "framework/document/render/ZTRender.h"
+#include "framework/document/render/ZTRenderVOffscreen.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "testkit/ImagePlanes.h"
@@ -115,6 +118,31 @@ inline testkit::Plane PlaneOf(Zantor::ZTVOffscreen& image, const Zantor::SRect& 
                 for (int32_t k = 0; k < 3; ++k) out[k] = high(c + (2 - k) * bytes);
         }
     return plane;
+}
+
+// A graphic context drawing into a new colour image of the size, its whole area the drawing rectangle.
+struct ContextOver {
+    ContextOver(int32_t width, int32_t height) : image(MakeImage(width, height, 1, 33)) {
+        context.SetTarget(image);
+        context.BeginDraw();
+        context.SetClipRect(image->GetBounds());
+    }
+    Zantor::SRenderTarget Target() { return Zantor::SRenderTarget{&context, image->GetBounds()}; }
+
+    std::shared_ptr<Zantor::ZTVOffscreen> image;
+    Zantor::ZTVOffscreenGraphicContext context;
+};
+
+// The whole view prepared and drawn through a context of the view's size; the plane of the view image.
+inline testkit::Plane DrawView(Zantor::ZTRender& render, bool* drawn = nullptr) {
+    const auto [w, h] = render.GetViewSize();
+    ContextOver over(w, h);
+    const Zantor::SRenderTarget t = over.Target();
+    render.PrepareView(t, t.area, 0, 0);
+    const bool ok = render.Draw(t, t.area);
+    if (drawn) *drawn = ok;
+    const Zantor::SPoint origin = render.GetViewOffscreen()->GetOrigin();
+    return PlaneOf(*render.GetViewOffscreen()->GetImage(), Zantor::SRect{-origin.x, -origin.y, w - origin.x, h - origin.y});
 }
 
 } // namespace rendertest
