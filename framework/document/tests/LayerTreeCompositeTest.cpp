@@ -15,6 +15,7 @@
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTParallelLoop.h"
+#include "framework/raster/ZTBlockRender.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "testkit/ImagePlanes.h"
 
@@ -376,4 +377,36 @@ TEST_F(LayerTreeCompositeTest, ASavedProjectOpensAndRendersTheSame) {
     while (it.Next(layer))
         if (layer->IsFolder() && layer->GetRenderMipmap()) layer->GetRenderMipmap()->InvalidateLevels(false);
     EXPECT_TRUE(Render().bytes == before.bytes);
+}
+
+TEST_F(LayerTreeCompositeTest, TasksCompositingOneBlockTogetherLeaveItWhole) {
+    Reset();
+    prefix = "C";
+    BuildTree(4);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    const SRect block{0, 0, 256, kH};
+    const auto stale = [&]() {
+        ZTLayerIterator it(root);
+        std::shared_ptr<ZTLayer> layer;
+        while (it.Next(layer))
+            if (layer->IsFolder() && layer->GetRenderMipmap()) layer->GetRenderMipmap()->InvalidateLevels(false);
+    };
+    stale();
+    ZTLayerRender alone;
+    ZTBlockRender one;
+    alone.Composite(root, nullptr, block, one, 100.0, nullptr, nullptr, 0, 0, 0);
+    const auto want = rendertest::PlaneOf(*root->GetRenderMipmap()->GetLevel(0), block);
+    for (int32_t round = 0; round < 3; ++round) {
+        stale();
+        ZTParallelLoop::SetWorkerCount(8);
+        ZTLayerRender shared;
+        ZTParallelLoop::For(8, [&](int32_t) {
+            ZTBlockRender own;
+            shared.Composite(root, nullptr, block, own, 100.0, nullptr, nullptr, 0, 0, 0);
+        });
+        ZTParallelLoop::SetWorkerCount(0);
+        auto level = root->GetRenderMipmap()->GetLevel(0);
+        EXPECT_TRUE(level->IsBlockClean(0));
+        EXPECT_TRUE(rendertest::PlaneOf(*level, block).bytes == want.bytes) << "round " << round;
+    }
 }
