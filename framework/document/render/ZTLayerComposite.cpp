@@ -135,7 +135,7 @@ SPoint ScaledOrigin(const SPoint& point, double scalePercent) {
 bool IsLinkHidden(const std::shared_ptr<ZTLayer>& layer) {
     constexpr uint32_t kLinkedItemAlternate = 1801;
     if (!layer || !(layer->HasParameter(LayerParam::kLinkedItem) || layer->HasParameter(kLinkedItemAlternate))) return false;
-    return layer->GetIntOrZero(LayerParam::kLinkOption) != 0 || layer->GetUIntOrZero(LayerParam::kLinkOption) != 0;
+    return GetLinkOption(layer) != 0;
 }
 
 void TranslateRectColors(ZTVOffscreenAccessor& target, const SRect& rect, ZTColorTranslation& translation) {

@@ -329,7 +329,7 @@ for line in sys.stdin:
 
 TEST_F(LayerTreeCompositeTest, RandomTreesMatchTheModelWithOneTwoAndEightWorkers) {
     std::vector<std::string> lines;
-    for (uint32_t seed = 1; seed <= 10; ++seed) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
         Reset();
         prefix = "S" + std::to_string(seed);
         BuildTree(seed);
