@@ -451,7 +451,7 @@ void CompositeLayerBlock(const ZTLayerEffectInfo* info, uint32_t texture, uint32
         ZTVInitColorData white;
         white.DoInitialize = 1;
         white.AlphaValue = 0xFFFFFFFFu;
-        white.ImageValues.assign(3, 0xFFFFFFFFu);
+        white.ImageValues = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
         textured->SetInitColor(white);
         STextureKernel kernel;
         kernel.sourceOrder = source.image->GetChannelOrder();
