@@ -5,7 +5,12 @@
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/render/ZTAdjustmentSettings.h"
+#include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTLayerIterator.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -13,6 +18,8 @@ namespace Zantor {
 namespace {
 
 constexpr uint32_t kAllLayerKinds = 0xFFFF;
+constexpr int32_t kThresholdKind = 8, kGrayscaleKind = 11;
+constexpr int32_t kMonochromeThreshold = 128;
 constexpr double kNear = 1e-8;
 
 struct SFormatIdentifier {
@@ -82,6 +89,48 @@ ZTString FormatIdentifierOf(const ZTString& formatName) {
 bool LengthsEqualAt(const SLength& a, const SLength& b, double resolution) {
     if (a.unit == b.unit) return std::fabs(a.value - b.value) <= kNear;
     return RoundToNearest(ConvertLength(a, 0, resolution)) == RoundToNearest(ConvertLength(b, 0, resolution));
+}
+
+std::shared_ptr<ZTVOffscreen> ConvertExportColorMode(const std::shared_ptr<ZTVOffscreen>& image,
+                                                     const SImageExportSettings& settings,
+                                                     const std::shared_ptr<ZTProgress>& progress) {
+    if (!image) return nullptr;
+    int32_t mode = settings.colorMode;
+    const bool neutral = std::fabs(settings.extraScale) <= kNear || std::fabs(settings.extraScale - 1.0) <= kNear;
+    if (mode == SImageExportSettings::kMonochrome && !neutral) mode = SImageExportSettings::kGrey;
+    std::shared_ptr<ZTFilterLayerInfo> filter;
+    if (mode == SImageExportSettings::kMonochrome) {
+        filter = CreatePreparedFilterLayerInfo(kThresholdKind);
+        if (filter && filter->settingsVault) {
+            filter->SetSettings(SAdjustmentThreshold{kMonochromeThreshold});
+            PrepareFilterLayerInfo(filter);
+        }
+    } else if (mode == SImageExportSettings::kGrey) {
+        filter = CreatePreparedFilterLayerInfo(kGrayscaleKind);
+        if (filter) ZTFilterLayerInfo::StoreEmptyGrayscale(*filter, nullptr);
+    } else {
+        filter = settings.colorFilter;
+    }
+    auto copy = ZTVOffscreen::Clone(image);
+    if (!filter) return copy;
+    auto scratch = CreateExportImage(copy->GetWidth(), copy->GetHeight(), true);
+    ZTVBlockGetter blocks(copy.get(), copy->GetBounds(), 1);
+    SRect block;
+    int64_t position = progress ? progress->GetPosition() : 0;
+    while (blocks.NextBlock(block)) {
+        bool applied = false;
+        {
+            ZTVOffscreenAccessor read(copy.get()), write(scratch.get());
+            if (read.Lock(0, block) == 1 && write.Lock(1, block) == 1)
+                applied = ApplyFilterLayerInfo(filter, write, block, read);
+        }
+        // A refused block keeps what was rendered rather than the scratch image's white.
+        if (applied)
+            ZTVOffscreen::CopyRect(copy.get(), block.left, block.top, block.right - block.left, block.bottom - block.top,
+                                   scratch.get(), block.left, block.top, 0);
+        if (progress) ProgressSetPosition(progress, ++position);
+    }
+    return copy;
 }
 
 std::shared_ptr<ZTVOffscreen> CreateExportImage(int32_t width, int32_t height, bool opaque) {

@@ -14,6 +14,7 @@ namespace Zantor {
 
 class ZTCanvas;
 class ZTFilterLayerInfo;
+class ZTProgress;
 class ZTVOffscreen;
 
 struct SImageFormatOptions {
@@ -70,5 +71,13 @@ ZTString FormatIdentifierOf(const ZTString& formatName);
 bool LengthsEqualAt(const SLength& a, const SLength& b, double resolution);
 // Channel order 33; with opaque every never-written block reads white and opaque.
 std::shared_ptr<ZTVOffscreen> CreateExportImage(int32_t width, int32_t height, bool opaque);
+
+// The colour mode of an exported image: monochrome by a threshold at 128 (grey instead when extraScale is
+// neither 0 nor 1), grey, or the settings' colour filter; a copy of the image, block by block. A block the
+// filter refuses stays as rendered. The CMYK translation of mode 3 waits for the export services' colour
+// translation: mode 3 gives the filtered colour image.
+std::shared_ptr<ZTVOffscreen> ConvertExportColorMode(const std::shared_ptr<ZTVOffscreen>& image,
+                                                     const SImageExportSettings& settings,
+                                                     const std::shared_ptr<ZTProgress>& progress);
 
 } // namespace Zantor

@@ -2,7 +2,9 @@
 // layers' images, the format identifiers, length equality at a resolution and the output image.
 #include <gtest/gtest.h>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/document/render/SImageExportSettings.h"
+#include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 
@@ -10,7 +12,18 @@ using namespace projecttest;
 
 namespace {
 
-class ImageExportSettingsTest : public ProjectTest {};
+class ImageExportSettingsTest : public ProjectTest {
+protected:
+    // The adjustment records find their settings under a registered identifier.
+    void SetUp() override {
+        ProjectTest::SetUp();
+        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    }
+    void TearDown() override {
+        ZTIdentifierRegistry::Destroy();
+        ProjectTest::TearDown();
+    }
+};
 
 std::string Narrow(const ZTString& s) { return std::string(s.GetView().begin(), s.GetView().end()); }
 
@@ -88,4 +101,51 @@ TEST_F(ImageExportSettingsTest, FormatIdentifiersLengthsAndTheOutputImage) {
     EXPECT_EQ(p.alpha, 255u);
     EXPECT_EQ(p.c[1], 255u);
     EXPECT_EQ(rendertest::ReadPixel(*CreateExportImage(4, 4, false), 1, 1).alpha, 0u);
+}
+
+namespace {
+
+bool RefuseEveryBlock(ZTFilterLayerInfo&, ZTVOffscreenAccessor&, const SRect&, ZTVOffscreenAccessor&) { return false; }
+
+} // namespace
+
+TEST_F(ImageExportSettingsTest, ColourModesAgainstNumpyOnTheRenderedImage) {
+    auto image = rendertest::MakeImage(300, 40, 1, 33);
+    rendertest::Paint(*image, [](int32_t x, int32_t y, int32_t c) { return rendertest::PatternValue(5, x, y, c, true); });
+    testkit::WritePlane("rgb", rendertest::PlaneOf(*image, image->GetBounds()));
+    SImageExportSettings s;
+    s.colorMode = SImageExportSettings::kMonochrome;
+    s.extraScale = 1.0;
+    auto mono = ConvertExportColorMode(image, s, nullptr);
+    testkit::WritePlane("mono", rendertest::PlaneOf(*mono, mono->GetBounds()));
+    s.extraScale = 0.5;  // neither 0 nor 1: grey, not thresholded
+    auto scaled = ConvertExportColorMode(image, s, nullptr);
+    testkit::WritePlane("scaled", rendertest::PlaneOf(*scaled, scaled->GetBounds()));
+    s.colorMode = SImageExportSettings::kGrey;
+    s.extraScale = 0;
+    auto grey = ConvertExportColorMode(image, s, nullptr);
+    testkit::WritePlane("grey", rendertest::PlaneOf(*grey, grey->GetBounds()));
+    const auto answers = testkit::RunPythonWithPlanes(
+        "import numpy as np\n"
+        "a = load_plane('rgb').astype(float)\n"
+        "lum = 0.299 * a[..., 0] + 0.587 * a[..., 1] + 0.114 * a[..., 2]\n"
+        "m = load_plane('mono').astype(int)\n"
+        "dark, light = lum < 126, lum > 130\n"
+        "print('mono', int((m[..., :3][dark] != 0).sum()), int((m[..., :3][light] != 255).sum()),\n"
+        "      int(((m[..., 0] != m[..., 1]) | (m[..., 1] != m[..., 2])).sum()))\n"
+        "for name in ('grey', 'scaled'):\n"
+        "    g = load_plane(name).astype(int)\n"
+        "    print(name, int(np.abs(g[..., 0] - lum).max() <= 2), int(((g[..., 0] != g[..., 1]) | (g[..., 1] != g[..., 2])).sum()))\n");
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0], "mono 0 0 0");
+    EXPECT_EQ(answers[1], "grey 1 0");
+    EXPECT_EQ(answers[2], "scaled 1 0");
+    // Seen failing first: a block the filter refused came back as the white scratch block.
+    s.colorMode = SImageExportSettings::kColor;
+    s.colorFilter = CreateFilterLayerInfo(3);
+    s.colorFilter->SetApplyFunction(&RefuseEveryBlock);
+    auto kept = ConvertExportColorMode(image, s, nullptr);
+    EXPECT_TRUE(rendertest::PlaneOf(*kept, kept->GetBounds()).bytes == rendertest::PlaneOf(*image, image->GetBounds()).bytes);
+    s.colorFilter.reset();
+    EXPECT_FALSE(ConvertExportColorMode(nullptr, s, nullptr));
 }
