@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/document/canvas/ZTMarkedFolder.h"
+#include "framework/document/canvas/ZTWrapLayer.h"
+#include "framework/document/parameters/ZTWrapImageLayer.h"
+#include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/ProjectTestKit.h"
 
 using namespace projecttest;
@@ -74,4 +77,22 @@ TEST_F(LayerLookupsTest, UuidParametersAndTheNearestMarkedFolder) {
     EXPECT_EQ(GetParentFolderParameter2000(inner), 1u);
     EXPECT_EQ(GetFolderParameter2000(layer), 0u);
     EXPECT_EQ(FindMarkedFolder(root), nullptr);
+}
+
+TEST_F(LayerLookupsTest, ImageLayerCallbacksOfTheWrapperInterface) {
+    Project project;
+    auto canvas = NewCanvas(project, 64, 64);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    auto plain = AddRaster(canvas, root, "P", 64, 64);
+    auto image = AddRaster(canvas, root, "I", 64, 64);
+    image->SetParameterUInt(LayerParam::kResizableImage, 1);
+    ZTWrapLayer plainHandle(plain, canvas), imageHandle(image, canvas);
+    EXPECT_EQ(ZTWrapImageLayerIsImageLayer(&plainHandle), 0);
+    EXPECT_EQ(ZTWrapImageLayerIsImageLayer(&imageHandle), 1);
+    EXPECT_EQ(ZTWrapImageLayerIsImageLayer(nullptr), 0);
+    EXPECT_EQ(ZTWrapImageLayerRefresh(&plainHandle), 0);
+    // The whole render image reported changed: its levels and the folders above go stale.
+    root->GetRenderMipmap()->GetLevel(0)->MarkRectClean(0, 0, 64, 64);
+    EXPECT_EQ(ZTWrapImageLayerRefresh(&imageHandle), 1);
+    EXPECT_FALSE(root->GetRenderMipmap()->GetLevel(0)->IsRectClean(0, 0, 64, 64));
 }
