@@ -410,3 +410,44 @@ TEST_F(LayerTreeCompositeTest, TasksCompositingOneBlockTogetherLeaveItWhole) {
         EXPECT_TRUE(rendertest::PlaneOf(*level, block).bytes == want.bytes) << "round " << round;
     }
 }
+
+TEST_F(LayerTreeCompositeTest, MaskOverlaysHalveAtEachParentThatShowsItsMask) {
+    // L in F2 in M in F1: L, F2 and F1 show their masks (128, 64, 32), M between them does not.
+    Reset();
+    prefix = "O";
+    auto root = canvas->GetLayerManager()->GetRoot();
+    Node base;
+    Raster(root, base, 3, true);
+    Node shown;
+    shown.folder = true;
+    shown.mask = true;
+    shown.masking = 2;
+    auto f1 = Folder(root, shown, 5);
+    Node plain;
+    plain.folder = true;
+    auto middle = Folder(f1, plain, 6);
+    auto f2 = Folder(middle, shown, 7);
+    Node top;
+    top.mask = true;
+    top.masking = 2;
+    auto layer = Raster(f2, top, 8, false);
+    bool changed = false;
+    canvas->GetLayerManager()->SetCurrentLayer(layer, false, changed);
+    current = int32_t(nodes.size()) - 1;
+    testkit::WritePlane("overlays", Render());
+    const auto answers = testkit::RunPythonWithPlanes(kModel, {"overlays|" + prefix + "|" + Description()});
+    ASSERT_EQ(answers.size(), 1u);
+    std::istringstream in(answers[0]);
+    std::string name;
+    int32_t alpha = -1, color = -1;
+    in >> name >> alpha >> color;
+    EXPECT_LE(alpha, kTolerance) << answers[0];
+    EXPECT_LE(color, kTolerance) << answers[0];
+    // Without the overlays the picture differs: they were drawn.
+    canvas->GetLayerManager()->SetCurrentLayer(nullptr, false, changed);
+    ZTLayerIterator it(root);
+    std::shared_ptr<ZTLayer> each;
+    while (it.Next(each))
+        if (each->IsFolder() && each->GetRenderMipmap()) each->GetRenderMipmap()->InvalidateLevels(false);
+    EXPECT_FALSE(Render().bytes == testkit::ReadPlane("overlays").bytes);
+}
