@@ -27,6 +27,7 @@
 #include "framework/graphics/color/ZTColorManagement.h"
 #include "framework/graphics/color/ZTICCProfile.h"
 #include "framework/graphics/color/ZTToneCurves.h"
+#include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -698,15 +699,20 @@ int32_t ZTCanvas::ChoosePreviewLevel(int32_t size, int32_t levelCount) const {
 void ZTCanvas::RenderPreviewLevels(const std::shared_ptr<ZTMipmap>& mipmap, int32_t first, int32_t end) {
     auto root = m_layerManager ? m_layerManager->GetRoot() : nullptr;
     if (!mipmap || !root) return;
+    ZTLayerRender renderer;
+    ZTBlockRender render;
     for (int32_t n = first; n < end && n < mipmap->GetLevelCount(); ++n) {
         auto image = mipmap->GetLevel(n);
         if (!image) continue;
         for (int32_t i = 0; i < image->GetBlockCount(); ++i) {
-            if (image->IsBlockAllocated(i) && image->IsBlockClean(i)) continue;
+            if (image->IsBlockClean(i)) {
+                if (image->IsBlockAllocated(i)) continue;
+                // A block never drawn holds no picture, whatever its mark says.
+                image->MarkBlockUpdated(i);
+            }
             SRect block = image->BlockRect(i);
             block.Intersect(image->GetBounds());
-            if (ZTLayerRender::RenderBlock(root, *image, block, MipmapLevelScalePercent(n)))
-                image->MarkBlockClean(i);
+            ZTLayerRender::CompositeLevelBlockDefault(renderer, root, nullptr, block, render, MipmapLevelScalePercent(n));
         }
     }
 }
@@ -714,11 +720,6 @@ void ZTCanvas::RenderPreviewLevels(const std::shared_ptr<ZTMipmap>& mipmap, int3
 void ZTCanvas::UpdatePreviewImage(int32_t size) {
     auto mipmap = m_layerManager && m_layerManager->GetRoot() ? m_layerManager->GetRoot()->GetRenderMipmap() : nullptr;
     if (!mipmap) return;
-    // Without a renderer the composite is never drawn: keeping no picture is better than a blank one.
-    if (!ZTLayerRender::IsInstalled()) {
-        m_previewImage.reset();
-        return;
-    }
     const int32_t count = mipmap->GetLevelCount();
     if (count == 0) return;
     const int32_t level = ChoosePreviewLevel(size, count);

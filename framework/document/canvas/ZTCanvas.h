@@ -18,6 +18,7 @@ class ZTDBTable;
 class ZTDBTableRow;
 class ZTLayerManager;
 class ZTMipmap;
+class ZTPrecompositeListener;
 class ZTProgress;
 class ZTSelectArea;
 class ZTVOffscreen;
@@ -103,6 +104,13 @@ public:
     // ---- colour management ----
     // The display and the proof settings; either may be absent.
     std::shared_ptr<ZTColorManagement> GetColorManagement() const { return m_colorManagement; }
+    // The composite mipmap kept when the run-time data was released at level 2; empty otherwise.
+    std::shared_ptr<ZTMipmap> GetKeptCompositeMipmap() const { return m_keptMipmap; }
+    // Nothing in the program sets one; empty then.
+    std::shared_ptr<ZTPrecompositeListener> GetPrecompositeListener() const { return m_precompositeListener; }
+    void SetPrecompositeListener(const std::shared_ptr<ZTPrecompositeListener>& listener) {
+        m_precompositeListener = listener;
+    }
     std::shared_ptr<ZTColorManagement> GetSimulateColorManagement() const { return m_simulateColorManagement; }
     // Own copies of the source's settings; with deriveProof the proof settings follow from the display ones.
     void SetColorManagement(const std::shared_ptr<ZTColorManagement>& source, bool deriveProof);
@@ -158,6 +166,7 @@ private:
     std::shared_ptr<ZTSelectArea> m_selectArea;
     std::shared_ptr<void> m_extension;
     std::shared_ptr<ZTMipmap> m_keptMipmap;
+    std::shared_ptr<ZTPrecompositeListener> m_precompositeListener;
     SLength m_width;
     SLength m_height;
     double m_resolution = 72.0;

@@ -76,6 +76,8 @@ bool ZTCanvasPreview::EncodeCanvasPreview(const std::shared_ptr<ZTCanvas>& canva
 }
 
 void ZTCanvasPreview::WriteFromCanvas(ZTDB& db, const std::shared_ptr<ZTCanvas>& canvas) {
+    // Opened without its layer tree the canvas has drawn no picture: the stored one still shows it.
+    if (canvas && !canvas->GetLayerManager()) return;
     int32_t width = 0, height = 0;
     ZTData data;
     if (!canvas || !EncodeCanvasPreview(canvas, width, height, data)) {

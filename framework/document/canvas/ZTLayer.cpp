@@ -128,6 +128,22 @@ int32_t PixelFlagsFromColorType(int32_t index, uint32_t black, uint32_t white) {
     return black && white ? 17 : 1;
 }
 
+void SetColorTypeFromPixelFlags(SLayerColorType& type, int32_t channelOrder) {
+    if (channelOrder & 0x20) {
+        type.index = 0;
+        type.white = 1;
+    } else if (channelOrder & 0x10) {
+        type.index = 1;
+        type.white = 1;
+    } else if (channelOrder & 0x1) {
+        type.index = 1;
+        type.white = 0;
+    } else {
+        return;
+    }
+    type.black = 1;
+}
+
 void ZTLayer::SetLockBit(int32_t bit, bool on) {
     if (IsLocked()) return;
     Apply(m_lock, 1u << bit, on);

@@ -185,6 +185,8 @@ public:
     std::shared_ptr<ZTResizableImageInfo> GetResizableImageInfo(uint32_t id) const;
     bool GetParameterInt(uint32_t id, int32_t& out) const { return m_parameters.Get(id, out); }
     bool GetParameterColor(uint32_t id, ZTRGBColor& out) const { return m_parameters.Get(id, out); }
+    // False with out unchanged when absent or of another type.
+    bool GetParameterUuid(uint32_t id, ZTUuid& out) const { return m_parameters.Get(id, out); }
     void SetParameterUInt(uint32_t id, uint32_t value) { m_parameters.Set(id, value); }
     void SetParameterInt(uint32_t id, int32_t value) { m_parameters.Set(id, value); }
     void SetParameterColor(uint32_t id, const ZTRGBColor& value) { m_parameters.Set(id, value); }
@@ -414,6 +416,12 @@ bool GrowOffscreenToCover(const std::shared_ptr<ZTMipmap>& mipmap, int32_t width
 
 // 33 colour for index 0; otherwise 17 grey when both checked flags are set, else 1 monochrome.
 int32_t PixelFlagsFromColorType(int32_t index, uint32_t black, uint32_t white);
+inline int32_t PixelFlagsFromColorType(const SLayerColorType& type) {
+    return PixelFlagsFromColorType(type.index, type.black, type.white);
+}
+// Colour (0x20) gives index 0, grey (0x10) index 1, alpha only (0x1) index 1 without white; black checked
+// in each. Other values leave the record.
+void SetColorTypeFromPixelFlags(SLayerColorType& type, int32_t channelOrder);
 
 // The tests of layer kinds the canvas model asks (from the parameter map alone).
 bool IsSelectAreaLayer(const std::shared_ptr<ZTLayer>& layer);

@@ -58,6 +58,17 @@ struct SPreviewColorRecord {
     friend bool operator==(const SPreviewColorRecord&, const SPreviewColorRecord&) = default;
 };
 
+// The record of the block operations from its defaults and the mask part's two words, or the first eight.
+inline void InitBlockOperationFromPair(SPreviewColorRecord& record, const uint32_t words[2]) {
+    record = SPreviewColorRecord{};
+    record.mask = SPreviewMaskColorType{words[0], words[1]};
+}
+inline void InitBlockOperationFromHead(SPreviewColorRecord& record, const uint32_t words[8]) {
+    record = SPreviewColorRecord{};
+    record.render = SPreviewRenderColorType{int32_t(words[0]), words[1], words[2], words[3],
+                                            words[4], words[5], words[6], words[7]};
+}
+
 // One entry of a layer's upper-mipmap drawing: flag 1 in use; index, the level offset.
 struct tagDrawUpperMipmapInfo {
     int32_t flag = 0;

@@ -61,7 +61,8 @@ ZTWrapLayer* CreateGradationFillLayerEntry(ZTWrapLayer* handle, int32_t index, c
     return Guarded<ZTWrapLayer*>(nullptr, [&]() -> ZTWrapLayer* {
         auto folder = PlugInLayerOf(handle);
         auto canvas = folder ? handle->GetCanvas() : nullptr;
-        if (!canvas || !folder->IsFolder()) return nullptr;
+        // A negative name length names nothing the plug-in could have meant: no layer is made.
+        if (!canvas || !folder->IsFolder() || unitCount < 0) return nullptr;
         const int32_t w = canvas->GetWidthInPixels(), h = canvas->GetHeightInPixels();
         auto layer = InsertPlugInLayer(folder, NewGradationFillLayer(canvas, w, h, w, h), index, name, unitCount);
         return layer ? new ZTWrapLayer(layer, canvas) : nullptr;
@@ -129,7 +130,7 @@ ZTWrapGradation* CreateGradationEntry() {
 
 int32_t SetGradationNodeEntry(ZTWrapGradation* handle, int32_t index, int32_t useMain, int32_t useSub, uint32_t red,
                               uint32_t green, uint32_t blue, uint32_t opacity, double position, int32_t count,
-                              double* points) {
+                              const double* points) {
     return Guarded(0, [&] {
         auto gradation = GradationOf(handle);
         if (!gradation) return 0;
@@ -182,7 +183,7 @@ void SetGradationFillTransparencyCurve(ZTGradationFillInfo& info, const double* 
 
 int32_t SetGradationNodeValues(ZTGradation& gradation, int32_t index, int32_t useMain, int32_t useSub, uint32_t red,
                                uint32_t green, uint32_t blue, uint32_t opacity, double position, int32_t count,
-                               double* points) {
+                               const double* points) {
     std::shared_ptr<SGradationNode> node;
     if (index >= 0 && index < gradation.GetNodeCount()) {
         node = gradation.GetNode(index);
@@ -198,12 +199,13 @@ int32_t SetGradationNodeValues(ZTGradation& gradation, int32_t index, int32_t us
     else
         node->color = ZTRGBColor(red, green, blue);
     node->opacity = ZTChannel(opacity);
-    if (count != 0 && points) {
-        const size_t n = std::min(size_t(std::max(count, 0)), kMaxNodePoints);
-        if (size_t(count) > kMaxNodePoints) points[2 * (kMaxNodePoints - 1) + 1] = 1.0;
+    if (count > 0 && points) {
+        // The points are copied first: the plug-in's array is its own, and may be constant.
+        const size_t n = std::min(size_t(count), kMaxNodePoints);
         std::vector<SPointD> curve;
         curve.reserve(n);
         for (size_t i = 0; i < n; ++i) curve.push_back({points[2 * i], points[2 * i + 1]});
+        if (size_t(count) > kMaxNodePoints) curve.back().y = 1.0;
         GiveCurve(*node, std::move(curve));
     }
     return 1;

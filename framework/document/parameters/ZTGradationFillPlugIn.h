@@ -56,10 +56,11 @@ struct SGradationFunctionsForPlugIn {
     ZTWrapGradation* (*CreateGradation)();
     void (*Release)(void* handle);
     // An index at or past the count adds a node at the position (0 outside 0..1). Colour and opacity
-    // full-scale; more than 32 points keep 32, the caller's 32nd then reads y = 1.0.
+    // full-scale; more than 32 points keep 32, the stored 32nd with y = 1.0 (the caller's array is not
+    // written).
     int32_t (*SetGradationNode)(ZTWrapGradation* gradation, int32_t index, int32_t useMain, int32_t useSub,
                                 uint32_t red, uint32_t green, uint32_t blue, uint32_t opacity, double position,
-                                int32_t count, double* points);
+                                int32_t count, const double* points);
 };
 
 // Built once, on the first call.
@@ -72,6 +73,6 @@ void SetGradationFillShape(ZTGradationFillInfo& info, int32_t kind, int32_t repe
 void SetGradationFillTransparencyCurve(ZTGradationFillInfo& info, const double* points, int32_t count);
 int32_t SetGradationNodeValues(ZTGradation& gradation, int32_t index, int32_t useMain, int32_t useSub, uint32_t red,
                                uint32_t green, uint32_t blue, uint32_t opacity, double position, int32_t count,
-                               double* points);
+                               const double* points);
 
 } // namespace Zantor

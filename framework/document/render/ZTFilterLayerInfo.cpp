@@ -495,9 +495,9 @@ void PrepareFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info) {
     if (info && info->prepareFunction) info->prepareFunction(*info);
 }
 
-void ApplyFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info, ZTVOffscreenAccessor& destination,
+bool ApplyFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info, ZTVOffscreenAccessor& destination,
                           const SRect& rect, ZTVOffscreenAccessor& source) {
-    if (info && info->applyFunction) info->applyFunction(*info, destination, rect, source);
+    return info && info->applyFunction && info->applyFunction(*info, destination, rect, source);
 }
 
 std::shared_ptr<ZTData> WriteFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info) {

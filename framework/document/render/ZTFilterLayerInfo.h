@@ -101,7 +101,8 @@ std::shared_ptr<ZTFilterLayerInfo> CreatePreparedFilterLayerInfo(int32_t kind);
 // The copy is not prepared.
 std::shared_ptr<ZTFilterLayerInfo> CloneFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& source);
 void PrepareFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info);
-void ApplyFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info, ZTVOffscreenAccessor& destination,
+// False when there is no apply function or it refused the block.
+bool ApplyFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info, ZTVOffscreenAccessor& destination,
                           const SRect& rect, ZTVOffscreenAccessor& source);
 // Big-endian: kind, body length, body. Empty for no record or a kind that cannot be stored.
 std::shared_ptr<ZTData> WriteFilterLayerInfo(const std::shared_ptr<ZTFilterLayerInfo>& info);

@@ -1,45 +1,19 @@
 #include "framework/document/render/ZTLayerRender.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/render/ZTLayerEffectComposite.h"
+#include "framework/document/render/LayerLockHold.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/graphics/color/ZTColorTranslation.h"
+#include "framework/raster/ZTBlockRender.h"
+#include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
-
-namespace Zantor {
-
-namespace {
-std::mutex g_lock;
-ZTLayerRender::BlockRenderer& Slot() {
-    static ZTLayerRender::BlockRenderer renderer;
-    return renderer;
-}
-} // namespace
-
-void ZTLayerRender::Install(BlockRenderer renderer) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    Slot() = std::move(renderer);
-}
-
-bool ZTLayerRender::IsInstalled() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    return bool(Slot());
-}
-
-bool ZTLayerRender::RenderBlock(const std::shared_ptr<ZTLayer>& root, ZTVOffscreen& target, const SRect& rect,
-                                double scalePercent) {
-    BlockRenderer renderer;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        renderer = Slot();
-    }
-    return renderer && renderer(root, target, rect, scalePercent);
-}
-
-} // namespace Zantor
-
-// ---- the compositor object ----------------------------------------------------------------------------
+#include "framework/raster/ZTVOffscreenAccessor.h"
 
 namespace Zantor {
 
@@ -47,55 +21,122 @@ namespace {
 
 constexpr int32_t kPassThrough = 30;
 constexpr int32_t kTint = 37;
-
-class Hold {
-public:
-    explicit Hold(ZTCriticalSection& section) : m_section(section) { m_section.Enter(); }
-    ~Hold() { m_section.Leave(); }
-
-private:
-    ZTCriticalSection& m_section;
-};
-
-// The layers this thread is compositing: a light-table or onion-skin layer that is already being drawn
-// further out (a folder anchoring its own child's light table, two folders naming each other) is skipped
-// instead of recursing without end.
-thread_local std::vector<const ZTLayer*> t_active;
-
-class ActiveLayer {
-public:
-    explicit ActiveLayer(const ZTLayer* layer) : m_entered(std::find(t_active.begin(), t_active.end(), layer) == t_active.end()) {
-        if (m_entered) t_active.push_back(layer);
-    }
-    ~ActiveLayer() {
-        if (m_entered) t_active.pop_back();
-    }
-    bool Entered() const { return m_entered; }
-
-private:
-    bool m_entered;
-};
-
-// A transparent image of the target's size and layout.
-std::shared_ptr<ZTVOffscreen> EmptyLike(const ZTVOffscreen& target) {
-    auto image = ZTVOffscreen::Create();
-    image->InitKind(target.GetWidth(), target.GetHeight(), target.GetChannelDepth(), target.GetChannelOrder());
-    return image;
-}
-
-void Blend(ZTVOffscreen& target, const SRect& rect, ZTVOffscreen& source, int32_t mode, int32_t opacity, int32_t lock) {
-    ZTVOffscreen::Composite(&target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, &source,
-                            rect.left, rect.top, mode, opacity, lock);
-}
+constexpr int32_t kMultiply = 2;
+constexpr int32_t kOpaque = 256;
+constexpr uint32_t kTypeNoClipBase = 0x1000;
+constexpr uint32_t kMaskOverlayBit = 2;
+constexpr uint32_t kNoticeablePaletteBit = 2;
+// Clip states while walking a folder's children.
+enum ClipState : int32_t { kNoGroup = 0, kGroupOpened = 1, kInGroup = 2, kBaseHidden = 3 };
 
 } // namespace
 
-void ZTLayerRender::Composite(const std::shared_ptr<ZTLayer>& root, const SRect& rect, ZTVOffscreen& target) {
+std::shared_ptr<ZTVOffscreen> MipmapLevelImage(const std::shared_ptr<ZTMipmap>& mipmap, int32_t level) {
+    if (!mipmap || level < 0 || level >= mipmap->GetLevelCount()) return nullptr;
+    return mipmap->GetLevel(level);
+}
+
+std::shared_ptr<ZTLayer> ZTLayerRender::CurrentLayer() const {
+    LayerLockHold hold(m_lock);
+    return m_currentLayer.lock();
+}
+
+void ZTLayerRender::CompositeLevelBlockDefault(ZTLayerRender& renderer, const std::shared_ptr<ZTLayer>& root,
+                                               const std::shared_ptr<ZTLayer>& current, const SRect& rect,
+                                               ZTBlockRender& render, double scale) {
+    renderer.Composite(root, current, rect, render, scale, nullptr, nullptr, 0, 0, 0);
+}
+
+void ZTLayerRender::Composite(const std::shared_ptr<ZTLayer>& root, const std::shared_ptr<ZTLayer>& current,
+                              const SRect& rect, ZTBlockRender& render, double scale,
+                              const std::shared_ptr<ZTColorTranslation>& translation,
+                              const std::shared_ptr<ZTMipmap>& output, int32_t, int32_t, int32_t mode) {
+    const auto source = GetSourceMipmap(root, mode);
+    if (!source) return;
+    const int32_t level = source->FindLevelForScale(scale);
+    const auto image = MipmapLevelImage(source, level);
+    if (!image || rect.IsEmpty()) return;
     {
-        Hold hold(m_lock);
+        LayerLockHold hold(m_lock);
         m_separateOutputAttributes.insert({2, 3});
+        m_currentLayer = current;
     }
-    CompositeChildren(root, rect, target, 0, 0);
+    if (!image->IsBlockCleanAt(rect.left, rect.top)) {
+        const ZTRGBColor white(uint8_t(255), uint8_t(255), uint8_t(255));
+        CompositeChildren(root, rect, *image, image.get(), render, scale, clearToWhite != 0, white, 0, mode, 0);
+        image->MarkBlockCleanAt(rect.left, rect.top);
+    }
+    if (!output || mode == 1) return;
+    const auto target = MipmapLevelImage(output, level);
+    if (target) CompositeOutput(root, current, rect, *image, *target, render, scale, translation, mode);
+}
+
+void ZTLayerRender::CompositeOutput(const std::shared_ptr<ZTLayer>& root, const std::shared_ptr<ZTLayer>& current,
+                                    const SRect& rect, ZTVOffscreen& source, ZTVOffscreen& output,
+                                    ZTBlockRender& render, double scale,
+                                    const std::shared_ptr<ZTColorTranslation>& translation, int32_t mode) {
+    if (output.IsBlockCleanAt(rect.left, rect.top)) return;
+    const bool effects = root->HasParameter(LayerParam::kLayerEffect) && root->HasParameter(LayerParam::kLayerEffectValue);
+    if (!effects)
+        ZTVOffscreen::CopyRect(&output, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, &source,
+                               rect.left, rect.top, 0);
+    ZTVOffscreenAccessor target(&output);
+    if (target.Lock(1, rect) != 1) return;
+    if (effects) CompositeLayer(root, rect, kOpaque, target, render, scale, 0, 0, mode, 0);
+    std::vector<std::shared_ptr<ZTLayer>> separate;
+    CollectSeparateOutputLayers(root, separate);
+    const auto drawAttribute = [&](int32_t attribute) {
+        for (const auto& layer : separate)
+            if (int32_t(layer->GetUIntOrZero(LayerParam::kOutputAttribute)) == attribute)
+                CompositeLayer(layer, rect, layer->GetOpacity(), target, render, scale, layer->GetComposite(), 0, mode, 0);
+    };
+    drawAttribute(3);
+    if (translation && translation->IsPrepared() && !translation->IsPassThrough()) {
+        LayerLockHold hold(m_lock);
+        TranslateRectColors(target, rect, *translation);
+    }
+    drawAttribute(2);
+    if (current) {
+        int32_t alpha = maskOverlayAlpha;
+        if ((current->GetMaskingBits() & kMaskOverlayBit) && current->IsVisibleInHierarchy())
+            DrawMaskOverlay(current, rect, alpha, target, render, scale);
+        for (auto parent = current->GetParent(); parent && parent != root; parent = parent->GetParent()) {
+            if (!(parent->GetMaskingBits() & kMaskOverlayBit)) continue;
+            alpha /= 2;
+            DrawMaskOverlay(parent, rect, alpha, target, render, scale);
+        }
+    }
+    ZTLayerIterator it(root);
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer)) {
+        if (!layer->IsVisibleInHierarchy() || layer->GetUsePaletteColor() == 0 ||
+            !layer->TestNoticeablePaletteColor(kNoticeablePaletteBit))
+            continue;
+        auto tint = ZTVOffscreen::Create();
+        tint->InitFrom(output);
+        const ZTChannel full(uint8_t(255));
+        ZTVOffscreen::FillRect(tint.get(), rect, layer->GetPaletteColor(), &full);
+        CompositeOffscreenRect(target, render, SCompositeSource{tint.get(), rect, SPoint{0, 0}}, layer->GetOpacity() / 2,
+                               kMultiply, 0, 0, SCompositeColors{});
+    }
+    target.Unlock();
+    output.MarkBlockCleanAt(rect.left, rect.top);
+}
+
+void ZTLayerRender::RefreshLayerImages(const std::shared_ptr<ZTLayer>& root, const std::shared_ptr<ZTLayer>& excepted,
+                                       const SRect& rect, int32_t level, const std::shared_ptr<void>&,
+                                       int32_t skipExcepted) {
+    if (!root) return;
+    ZTLayerIterator it(root);
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer)) {
+        if (!layer->IsVisibleInHierarchy() || layer->IsFolder() || layer->HasParameter(LayerParam::kFilterLayer))
+            continue;
+        if (layer->HasParameter(LayerParam::k3DManager) && layer->GetRenderOffscreen() &&
+            !(skipExcepted && layer == excepted))
+            RenderLayerRectAtLevel(layer, rect, level, 0);
+        // Linked layers are refreshed by the layer links, which are not part of this program yet.
+    }
 }
 
 void ZTLayerRender::GetLayerDrawColors(const std::shared_ptr<ZTLayer>& layer, const std::optional<ZTRGBColor>& override,
@@ -120,10 +161,14 @@ void ZTLayerRender::GetLayerDrawColors(const std::shared_ptr<ZTLayer>& layer, co
     }
 }
 
+bool ZTLayerRender::UsesLayerMask(const std::shared_ptr<ZTLayer>& layer) const {
+    return layer && layer->GetMaskMipmap() && layer->IsMaskShown();
+}
+
 bool ZTLayerRender::IsSeparateOutputLayer(const std::shared_ptr<ZTLayer>& layer) const {
     if (!layer) return false;
-    const int32_t attribute = layer->GetIntOrZero(LayerParam::kOutputAttribute);
-    Hold hold(m_lock);
+    const int32_t attribute = int32_t(layer->GetUIntOrZero(LayerParam::kOutputAttribute));
+    LayerLockHold hold(m_lock);
     return m_separateOutputAttributes.count(attribute) != 0;
 }
 
@@ -131,86 +176,151 @@ bool ZTLayerRender::IsDrawnInTree(const std::shared_ptr<ZTLayer>& layer) const {
     return layer && !IsSeparateOutputLayer(layer) && layer->IsVisibleInHierarchy();
 }
 
+void ZTLayerRender::CollectSeparateOutputLayers(const std::shared_ptr<ZTLayer>& root,
+                                                std::vector<std::shared_ptr<ZTLayer>>& out) const {
+    if (!root) return;
+    ZTLayerIterator it(root);
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer))
+        if (layer != root && IsSeparateOutputLayer(layer) && layer->IsVisibleInHierarchy()) out.push_back(layer);
+}
+
+bool ZTLayerRender::HasClippedLayersAbove(const std::shared_ptr<ZTLayer>& folder, int32_t index, int32_t inClip) const {
+    if (!folder || index < 0 || index >= folder->GetChildCount()) return false;
+    if (!inClip) {
+        const auto& base = folder->GetChildAt(index);
+        if (base->TestTypeFlags(kTypeNoClipBase) || (base->IsFolder() && base->IsPassThrough()) ||
+            base->GetUIntOrZero(LayerParam::kOutputAttribute) != 0)
+            return false;
+    }
+    for (int32_t i = index + 1; i < folder->GetChildCount(); ++i) {
+        const auto& child = folder->GetChildAt(i);
+        if (!child->IsClipping() || !child->GetClipBase()) return false;
+        const bool drawn = ownVisibilityOnly ? child->IsVisible() : child->IsVisibleInHierarchy();
+        if (drawn && child->GetUIntOrZero(LayerParam::kOutputAttribute) == 0) return true;
+    }
+    return false;
+}
+
 void ZTLayerRender::CompositeChildren(const std::shared_ptr<ZTLayer>& folder, const SRect& rect, ZTVOffscreen& target,
-                                      int32_t inClip, int32_t ownVisibility) {
-    if (!folder || !folder->IsFolder()) return;
+                                      ZTVOffscreen* base, ZTBlockRender& render, double scale, bool fill,
+                                      const ZTRGBColor& fillColor, int32_t inClip, int32_t mode,
+                                      int32_t ownVisibility) {
+    if (!folder || rect.IsEmpty()) return;
+    const int32_t count = folder->GetChildCount();
+    // The separate cache split: mode 2 draws from K upward, other non-zero modes up to K.
+    int32_t split = -1;
+    if (mode != 0)
+        for (int32_t i = 0; i < count && split < 0; ++i) {
+            const auto& child = folder->GetChildAt(i);
+            if (GetLayerParameter2800(child) != 0 || GetLayerMipmap2810(child)) split = i;
+        }
+    if (fill) {
+        const ZTChannel clear(uint8_t(0));
+        ZTVOffscreen::FillRect(&target, rect, fillColor, &clear);
+    } else if (folder->IsPassThrough() && inClip == 0 && base && base != &target) {
+        ZTVOffscreen::CopyRect(&target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, base,
+                               rect.left, rect.top, 0);
+    } else if (!(folder->IsPassThrough() && inClip == 0 && base == &target)) {
+        ZTVOffscreen::ResetRect(&target, rect, 1);
+    }
+    if (count == 0) return;
+    ZTVOffscreenAccessor direct(&target);
+    if (direct.Lock(1, rect) != 1) return;
+    int32_t clip = kNoGroup;
+    std::shared_ptr<ZTVOffscreen> group;
+    std::unique_ptr<ZTVOffscreenAccessor> groupAccess;
+    std::shared_ptr<ZTLayer> groupBase;
     const std::shared_ptr<ZTLayer> skinTarget = onionSkinTarget.lock();
-    for (int32_t i = 0; i < folder->GetChildCount(); ++i) {
+    const auto here = [&]() -> ZTVOffscreenAccessor& { return groupAccess ? *groupAccess : direct; };
+    for (int32_t i = 0; i < count; ++i) {
         const std::shared_ptr<ZTLayer> child = folder->GetChildAt(i);
-        CompositeLightTableLayers(child, false, rect, target, inClip);
-        if (skinTarget && skinTarget == child) CompositeOnionSkins(rect, target, inClip);
-        const bool drawn = ownVisibility ? !IsSeparateOutputLayer(child) && child->IsVisible() : IsDrawnInTree(child);
-        if (drawn) CompositeLayer(child, rect, child->GetOpacity(), target, child->GetComposite(), inClip, ownVisibility);
-        CompositeLightTableLayers(child, true, rect, target, inClip);
+        const bool more = HasClippedLayersAbove(folder, i, clip != kNoGroup) && i + 1 < count;
+        CompositeLightTableLayers(child, false, rect, here(), render, scale, clip == kInGroup);
+        if (skinTarget && skinTarget == child) CompositeOnionSkins(rect, here(), render, scale, clip == kInGroup);
+        bool drawn;
+        if (IsLinkHidden(child))
+            drawn = false;
+        else if (ownVisibility)
+            drawn = !IsSeparateOutputLayer(child) && child->IsVisible();
+        else
+            drawn = IsDrawnInTree(child);
+        if (split >= 0) {
+            if (mode == 2 ? i < split : i > split) drawn = false;
+            if (i == split && GetLayerParameter2800(child) != 0) drawn = false;
+        }
+        if (drawn && clip != kBaseHidden) {
+            int32_t opacity = child->GetOpacity(), composite = child->GetComposite();
+            if (more && clip == kNoGroup) {
+                const auto work = child->GetClipCompositeMipmap();
+                if (work && (group = MipmapLevelImage(work, work->FindLevelForScale(scale)))) {
+                    const SRect block = ZTVOffscreen::BlockAlignedRect(rect);
+                    const int32_t index = group->BlockIndexAt(rect.left, rect.top);
+                    if (block == rect && index >= 0) group->DiscardBlock(index);
+                    else ZTVOffscreen::ResetRect(group.get(), rect, 1);
+                    groupAccess = std::make_unique<ZTVOffscreenAccessor>(group.get());
+                    groupAccess->Lock(1, rect);
+                    opacity = kOpaque;
+                    composite = 0;
+                    groupBase = child;
+                    clip = kGroupOpened;
+                }
+            }
+            if (opacity != 0)
+                CompositeLayer(child, rect, opacity, here(), render, scale, composite, clip == kInGroup, mode,
+                               ownVisibility);
+            if (clip == kGroupOpened) clip = kInGroup;
+        } else if (!drawn && more && clip == kNoGroup) {
+            clip = kBaseHidden;
+        }
+        CompositeLightTableLayers(child, true, rect, here(), render, scale, clip == kInGroup);
+        if (!more && clip != kNoGroup) {
+            if (clip == kInGroup && groupAccess && groupBase) {
+                groupAccess.reset();
+                int32_t composite = groupBase->GetComposite();
+                if (composite == kPassThrough && !groupBase->IsPassThrough()) composite = 0;
+                int32_t opacity = groupBase->GetOpacity();
+                int32_t tone = 0, applies = 0;
+                if (GetLayerToneEnabled(groupBase, tone) && tone && GetLayerApplyOpacity(groupBase, applies) && applies)
+                    opacity = kOpaque;
+                ZTVBlockGetter pieces(group.get(), rect, 1);
+                SRect piece;
+                while (pieces.NextBlock(piece)) CompositeBlockRect(group.get(), direct, render, piece, opacity, composite);
+            }
+            groupAccess.reset();
+            group.reset();
+            groupBase.reset();
+            clip = kNoGroup;
+        }
     }
 }
 
 void ZTLayerRender::CompositeLightTableLayers(const std::shared_ptr<ZTLayer>& layer, bool above, const SRect& rect,
-                                              ZTVOffscreen& target, int32_t inClip) {
+                                              ZTVOffscreenAccessor& target, ZTBlockRender& render, double scale,
+                                              int32_t inClip) {
     if (!layer) return;
     ZTLayerList layers;
     lightTableOnLayer.CollectLayers(layers, layer, above);
     lightTableOnCanvas.CollectLayers(layers, layer, above);
     for (const auto& shown : layers)
         if (shown && shown->IsVisible())
-            CompositeLayer(shown, rect, shown->GetOpacity() * lightTableOpacity / 256, target, shown->GetComposite(),
-                           inClip, 0);
+            CompositeLayer(shown, rect, shown->GetOpacity() * lightTableOpacity / 256, target, render, scale,
+                           shown->GetComposite(), inClip, 0, 0);
 }
 
-void ZTLayerRender::CompositeOnionSkins(const SRect& rect, ZTVOffscreen& target, int32_t inClip) {
+void ZTLayerRender::CompositeOnionSkins(const SRect& rect, ZTVOffscreenAccessor& target, ZTBlockRender& render,
+                                        double scale, int32_t inClip) {
     for (const ZTOnionSkinInfo& skin : onionSkins) {
         const std::shared_ptr<ZTLayer> layer = skin.LockLayer();
-        if (!layer || !layer->IsVisible() || IsSeparateOutputLayer(layer)) continue;
+        if (!layer) continue;
+        LayerLockHold held(layer->GetLock());
+        if (!layer->IsVisible() || IsSeparateOutputLayer(layer)) continue;
         const int32_t tint = skin.GetTintMode();
         const int32_t composite = tint == 1 ? kTint : layer->GetComposite();
         const std::optional<ZTRGBColor> color = tint ? std::optional<ZTRGBColor>(skin.GetColor()) : std::nullopt;
-        CompositeLayer(layer, rect, skin.EffectiveOpacity(layer->GetOpacity()), target, composite, inClip, 1, color);
+        CompositeLayer(layer, rect, skin.EffectiveOpacity(layer->GetOpacity()), target, render, scale, composite,
+                       inClip, 0, 1, color);
     }
-}
-
-void ZTLayerRender::CompositeLayer(const std::shared_ptr<ZTLayer>& layer, const SRect& rect, int32_t opacity,
-                                   ZTVOffscreen& target, int32_t composite, int32_t inClip, int32_t ownVisibility,
-                                   const std::optional<ZTRGBColor>& override) {
-    if (!layer || opacity <= 0) return;
-    SRect area = rect;
-    if (!area.Intersect(target.GetBounds()) || area.IsEmpty()) return;
-    const ActiveLayer active(layer.get());
-    if (!active.Entered()) return;
-    if (composite == kPassThrough && inClip) composite = 0;
-    if (layer->IsFolder()) {
-        if (composite == kPassThrough) {
-            // The children are blended over a copy of what lies beneath, which then goes back at the opacity.
-            auto over = ZTVOffscreen::Create();
-            over->InitAs(target);
-            CompositeChildren(layer, area, *over, 0, ownVisibility);
-            Blend(target, area, *over, 0, opacity, inClip);
-        } else {
-            auto group = EmptyLike(target);
-            CompositeChildren(layer, area, *group, 0, ownVisibility);
-            Blend(target, area, *group, composite, opacity, inClip);
-        }
-        return;
-    }
-    const auto image = layer->GetRenderOffscreen();
-    if (!image) return;
-    const SPoint origin = layer->GetRenderOffscreenOrigin();
-    SRect placed = image->GetBounds();
-    placed.Offset(origin.x, origin.y);
-    if (!area.Intersect(placed) || area.IsEmpty()) return;
-    ZTRGBColor first, second;
-    int32_t useFirst = 0, useSecond = 0;
-    GetLayerDrawColors(layer, override, first, second, useFirst, useSecond);
-    const int32_t w = area.right - area.left, h = area.bottom - area.top;
-    const int32_t sx = area.left - origin.x, sy = area.top - origin.y;
-    if (target.GetChannelOrder() == 33)
-        ZTVOffscreen::CompositeBlocks(&target, area.left, area.top, w, h, image.get(), sx, sy, composite, opacity, inClip,
-                                      useFirst, ZTVOffscreen::ColorValueOf(first), useSecond,
-                                      ZTVOffscreen::ColorValueOf(second));
-    else if (useFirst)
-        ZTVOffscreen::CompositeWithColor(&target, area.left, area.top, w, h, image.get(), sx, sy, composite, opacity,
-                                         inClip, ZTVOffscreen::ColorValueOf(first));
-    else
-        ZTVOffscreen::Composite(&target, area.left, area.top, w, h, image.get(), sx, sy, composite, opacity, inClip);
 }
 
 } // namespace Zantor

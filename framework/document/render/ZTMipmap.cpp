@@ -9,6 +9,7 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementLinkEntry.h"
+#include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTMipmapInfo.h"
 #include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -31,22 +32,6 @@ std::shared_ptr<ZTElementScheme> SchemeOf(const std::shared_ptr<ZTElement>& owne
 SRect HalveRect(const SRect& r) {
     auto up = [](int32_t v) { return int32_t((int64_t(v) + (v & 1)) / 2); };
     return SRect{r.left >> 1, r.top >> 1, up(r.right), up(r.bottom)};
-}
-
-// The ten words of the preview record in the block compositor's order.
-SBlockRenderColorType BlockColorTypeOf(const SPreviewColorRecord& r) {
-    SBlockRenderColorType t;
-    t.PreviewColorTypeIndex = r.render.index;
-    t.PreviewColorTypeBlackChecked = int32_t(r.render.black);
-    t.PreviewColorTypeWhiteChecked = int32_t(r.render.white);
-    t.PreviewColorTypeColorToAlpha = int32_t(r.render.colorToAlpha);
-    t.PreviewColorTypeThresholdImage = r.render.imageThreshold;
-    t.PreviewColorTypeThresholdAlpha = r.render.alphaThreshold;
-    t.PreviewColorTypeApplyOpacity = int32_t(r.render.applyOpacity);
-    t.AlphaThresholdOn = int32_t(r.render.mask);
-    t.PreviewMaskBinarize = int32_t(r.mask.binarize);
-    t.PreviewMaskThreshold = r.mask.threshold;
-    return t;
 }
 
 SRect ShiftLeft(const SRect& r, int32_t n) {

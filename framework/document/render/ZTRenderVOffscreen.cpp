@@ -98,6 +98,7 @@ void ZTRenderVOffscreen::ClearRect(const SRect& rect, int32_t keepBlocks) {
         }
         ZTVOffscreen::ClearRect(m_image.get(), piece);
         const SRect canvasPiece = Moved(piece, o.x, o.y);
+        std::lock_guard<std::mutex> hold(m_pendingLock);
         m_pending[KeyAt(canvasPiece.left, canvasPiece.top)].push_back(canvasPiece);
     }
 }
@@ -138,10 +139,12 @@ void ZTRenderVOffscreen::Prepare(const SRect& rect, int32_t reset, int32_t force
         m_placed = rect;
         // Pending marks of blocks that left the image go with them.
         const SRect aligned = AlignedRect(rect);
+        std::unique_lock<std::mutex> hold(m_pendingLock);
         for (auto it = m_pending.begin(); it != m_pending.end();) {
             SRect r = it->second.empty() ? SRect{0, 0, 0, 0} : it->second.front();
             it = r.Intersect(aligned) ? std::next(it) : m_pending.erase(it);
         }
+        hold.unlock();
         if (overlap.IsNotEmpty())
             ClearOutside(rect, overlap);
         else
@@ -157,13 +160,17 @@ void ZTRenderVOffscreen::Prepare(const SRect& rect, int32_t reset, int32_t force
 }
 
 bool ZTRenderVOffscreen::IsAreaValid(const SRect& rect) const {
+    std::lock_guard<std::mutex> hold(m_pendingLock);
     for (const auto& [key, parts] : m_pending)
         for (SRect r : parts)
             if (r.Intersect(rect)) return false;
     return true;
 }
 
-void ZTRenderVOffscreen::MarkBlockValid(int32_t x, int32_t y) { m_pending.erase(KeyAt(x, y)); }
+void ZTRenderVOffscreen::MarkBlockValid(int32_t x, int32_t y) {
+    std::lock_guard<std::mutex> hold(m_pendingLock);
+    m_pending.erase(KeyAt(x, y));
+}
 
 SRect SizeRect(const int32_t record[4]) { return SRect{0, 0, record[2], record[3]}; }
 

@@ -5,6 +5,7 @@
 // in its block until the block is marked valid.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -67,7 +68,9 @@ private:
     int32_t m_height = 0;
     std::shared_ptr<ZTVOffscreen> m_image;
     SRect m_placed{0, 0, 0, 0};
-    // Canvas-space pending parts of each block, keyed by the block's canvas column and row.
+    // Canvas-space pending parts of each block, keyed by the block's canvas column and row; the view
+    // block jobs of a render mark blocks from several threads.
+    mutable std::mutex m_pendingLock;
     std::map<BlockKey, std::vector<SRect>> m_pending;
 };
 

@@ -18,11 +18,13 @@ namespace {
 
 class CanvasPreviewTest : public ProjectTest {
 protected:
-    void InstallBlockFiller() {
-        ZTLayerRender::Install([](const std::shared_ptr<ZTLayer>&, ZTVOffscreen& target, const SRect& rect, double) {
-            const uint32_t opaque = 0xFFFFFFFF;
-            return ZTVOffscreen::FillRect(&target, rect, SVColorValue{0xFFFFFFFF, 0x80808080, 0}, &opaque) == 1;
-        });
+    // One opaque layer of (255, 128, 0) over the whole canvas, which the preview renders.
+    static void FillCanvas(const std::shared_ptr<ZTCanvas>& canvas) {
+        const int32_t w = canvas->GetWidthInPixels(), h = canvas->GetHeightInPixels();
+        auto layer = AddRaster(canvas, canvas->GetLayerManager()->GetRoot(), "F", w, h);
+        const uint32_t opaque = 0xFFFFFFFF;
+        ZTVOffscreen::FillRect(layer->GetRenderOffscreen().get(), SRect{0, 0, w, h},
+                               SVColorValue{0xFFFFFFFF, 0x80808080, 0}, &opaque);
     }
     DBFile file = FileInRoot("preview.clip");
 };
@@ -46,13 +48,13 @@ TEST_F(CanvasPreviewTest, LevelChoiceFollowsTheLongerSide) {
 }
 
 TEST_F(CanvasPreviewTest, SavedPreviewIsAPngOfTheChosenLevel) {
-    InstallBlockFiller();
     for (bool doublePage : {false, true}) {
         SCOPED_TRACE(doublePage);
         Project project;
         auto canvas = ZTCanvas::Create(project.root);
         canvas->Setup(SLength{4000, 0}, SLength{3000, 0}, 72.0, 1);
         canvas->SetDoublePage(doublePage ? 1 : 0);
+        FillCanvas(canvas);
         SaveCanvas(file, project, canvas);
         SaveCanvas(file, project, canvas);  // a second save rewrites the one row
         EXPECT_EQ(Sqlite3(file.host, "SELECT MainId, CanvasId, ImageType, ImageWidth, ImageHeight FROM CanvasPreview;\n"),
@@ -81,14 +83,15 @@ TEST_F(CanvasPreviewTest, SavedPreviewIsAPngOfTheChosenLevel) {
     }
 }
 
-TEST_F(CanvasPreviewTest, EachCanvasReadsItsOwnPictureAndNoRendererKeepsNone) {
-    InstallBlockFiller();
+TEST_F(CanvasPreviewTest, EachCanvasReadsItsOwnPictureAndAReopenedCanvasKeepsIt) {
     {
         Project project;
         auto first = ZTCanvas::Create(project.root);
         first->Setup(SLength{400, 0}, SLength{300, 0}, 72.0, 1);
         auto second = ZTCanvas::Create(project.root);
         second->Setup(SLength{800, 0}, SLength{600, 0}, 72.0, 1);
+        FillCanvas(first);
+        FillCanvas(second);
         SaveCanvas(file, project, first);
         SaveCanvas(file, project, second);
     }
@@ -117,14 +120,13 @@ TEST_F(CanvasPreviewTest, EachCanvasReadsItsOwnPictureAndNoRendererKeepsNone) {
     EXPECT_FALSE(ZTCanvasPreview::ReadImage(db, 1, nullptr));
     db.Close();
 
-    // Without a renderer the save keeps no stale picture.
-    ZTLayerRender::Install(nullptr);
+    // Opened whole and saved again, the canvas renders its picture anew.
     {
         OpenedProject opened(file, 3, 2);
         ASSERT_TRUE(opened.canvas);
         opened.Save();
     }
-    EXPECT_EQ(Sqlite3(file.host, "SELECT CanvasId FROM CanvasPreview ORDER BY CanvasId;\n"), "1\n");
+    EXPECT_EQ(Sqlite3(file.host, "SELECT CanvasId FROM CanvasPreview ORDER BY CanvasId;\n"), "1\n2\n");
 }
 
 TEST_F(CanvasPreviewTest, MipmapLevelsAndTheirStoredChain) {

@@ -202,8 +202,25 @@ TEST_F(GradationFillPlugInTest, GradationNodes) {
     ASSERT_TRUE(node->curve);
     ASSERT_EQ(32u, node->curve->size());
     EXPECT_DOUBLE_EQ(1.0, (*node->curve)[31].y);
-    EXPECT_DOUBLE_EQ(1.0, points[2 * 31 + 1]);
+    // Seen failing first: the caller's 32nd point was written (a constant array crashed).
+    EXPECT_DOUBLE_EQ(0.5, points[2 * 31 + 1]);
     EXPECT_DOUBLE_EQ(0.5, points[2 * 32 + 1]);
+    static const double kConstant[80] = {0.1, 0.2};
+    EXPECT_EQ(1, gradations->SetGradationNode(handle, 1, 0, 0, 0, 0, 0, 0, 0.9, 40, kConstant));
+    ASSERT_TRUE(g.GetNode(1)->curve);
+    EXPECT_DOUBLE_EQ(1.0, (*g.GetNode(1)->curve)[31].y);
+    EXPECT_DOUBLE_EQ(0.0, kConstant[2 * 31 + 1]);
     gradations->Release(handle);
     EXPECT_EQ(0, gradations->SetGradationNode(handle, 0, 0, 0, 0, 0, 0, 0, 0.5, 0, nullptr));
+}
+
+TEST_F(GradationFillPlugInTest, ANegativeNameLengthMakesNoLayer) {
+    const int32_t before = PlugInLayerOf(folder)->GetChildCount();
+    const char16_t name[] = u"sky";
+    EXPECT_EQ(nullptr, fills->CreateGradationFillLayer(folder, -1, name, -1));
+    EXPECT_EQ(nullptr, fills->CreateGradationFillLayer(folder, -1, nullptr, -5));
+    EXPECT_EQ(before, PlugInLayerOf(folder)->GetChildCount());
+    ZTWrapLayer* made = fills->CreateGradationFillLayer(folder, -1, nullptr, 0);
+    ASSERT_TRUE(made);
+    fills->Release(made);
 }

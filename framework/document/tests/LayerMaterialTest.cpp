@@ -15,6 +15,7 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/tests/ProjectTestKit.h"
+#include "framework/document/tests/RenderTestKit.h"
 #include "framework/library/material/MaterialToneParameters.h"
 #include "framework/library/material/ZTFileMaterialUtility.h"
 #include "framework/library/material/ZTMaterial.h"
@@ -194,13 +195,12 @@ TEST_F(LayerMaterialTest, AFileMaterialPassesThroughWithBothSwitchesAtZero) {
 }
 
 TEST_F(LayerMaterialTest, ACopyHasANewCanvasWithItsCompositeRenderedAndNoItemBank) {
-    std::vector<double> scales;
-    ZTLayerRender::Install([&scales](const std::shared_ptr<ZTLayer>&, ZTVOffscreen& target, const SRect& rect, double scale) {
-        scales.push_back(scale);
-        const uint32_t opaque = 0xFFFFFFFF;
-        return ZTVOffscreen::FillRect(&target, rect, SVColorValue{0xFFFFFFFF, 0, 0}, &opaque) == 1;
-    });
     auto source = MakeMaterial();
+    // The top layer red and opaque: every level of the copy's composite shows it at its corner.
+    auto sourceRoot = GetLayerMaterialCanvas(source)->GetLayerManager()->GetRoot();
+    auto top = sourceRoot->GetChildAt(sourceRoot->GetChildCount() - 1);
+    const uint32_t opaque = 0xFFFFFFFF;
+    ZTVOffscreen::FillRect(top->GetRenderOffscreen().get(), SRect{0, 0, 20, 20}, SVColorValue{0xFFFFFFFF, 0, 0}, &opaque);
     GetLayerMaterialCanvas(source)->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, 120, 80}, false);
     DBFile other = FileInRoot("materials/copy.layer");
     auto destination = CreateMaterial(other.path, 2, 120);
@@ -215,15 +215,15 @@ TEST_F(LayerMaterialTest, ACopyHasANewCanvasWithItsCompositeRenderedAndNoItemBan
     auto mipmap = copy->GetMipmap();
     ASSERT_TRUE(mipmap);
     ASSERT_GT(mipmap->GetLevelCount(), 1);
-    std::vector<double> expected;
     for (int32_t level = 0; level < mipmap->GetLevelCount(); ++level) {
         auto image = mipmap->GetLevel(level);
         ASSERT_TRUE(image) << level;
         EXPECT_TRUE(image->IsRectClean(0, 0, image->GetWidth(), image->GetHeight())) << level;
-        expected.push_back(MipmapLevelScalePercent(level));
+        const auto corner = rendertest::ReadPixel(*image, 0, 0);
+        EXPECT_EQ(corner.alpha, 255u) << level;
+        EXPECT_EQ(corner.c[2], 255u) << level;
+        EXPECT_EQ(corner.c[0], 0u) << level;
     }
-    // Each level drawn at its own scale (one block each at this size).
-    EXPECT_EQ(scales, expected);
     EXPECT_FALSE(GetLayerMaterialItemBank(destination));
     EXPECT_EQ(GetLayerMaterialFit(destination), 1);
     EXPECT_EQ(GetToneDensity(destination), 42);

@@ -163,13 +163,7 @@ TEST_F(LayerPixelsFileTest, CopiesMadeAfterAnOpenKeepThePixels) {
 }
 
 TEST_F(LayerPixelsFileTest, StoredPreviewShowsThePixelsAfterAnOpen) {
-    // The composite of the sample is layer A's pixels as they are.
-    ZTLayerRender::Install([](const std::shared_ptr<ZTLayer>& root, ZTVOffscreen& target, const SRect& rect, double scale) {
-        auto a = root->GetChildAt(0);
-        if (scale != 100.0 || !a || !a->GetRenderOffscreen()) return false;
-        return ZTVOffscreen::CopyRect(&target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                                      a->GetRenderOffscreen().get(), rect.left, rect.top, 0) == 1;
-    });
+    // The composite of the sample is layer A alone over a clear root, through its mask.
     WriteSample();
     {
         OpenedProject opened(file, 3);
@@ -193,9 +187,11 @@ TEST_F(LayerPixelsFileTest, StoredPreviewShowsThePixelsAfterAnOpen) {
         const int32_t x = (i % 3) * 256 + 40, y = (i / 3) * 256 + 40;
         script += "print(*im.getpixel((" + std::to_string(x) + ", " + std::to_string(y) + ")))\n";
         const auto& v = pixels[size_t(i)];
-        if (v) {
+        const auto& m = maskModel[size_t(i)];
+        // Opaque pixels through the mask: its value is the alpha; where the mask has no block nothing shows.
+        if (v && m) {
             expected.push_back(std::to_string((*v)[1]) + " " + std::to_string((*v)[2]) + " " + std::to_string((*v)[3]) +
-                               " " + std::to_string((*v)[0]));
+                               " " + std::to_string((*m)[0]));
         } else {
             expected.push_back("255 255 255 0");  // the composite's initial colour
         }

@@ -3,10 +3,13 @@
 // images composited one by one in that order.
 #include <gtest/gtest.h>
 
+#include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTLayerRender.h"
+#include "framework/document/render/ZTMipmap.h"
 #include "framework/document/render/ZTLightTableRenderInfo.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 using namespace projecttest;
@@ -43,10 +46,22 @@ protected:
         return layer;
     }
     static std::shared_ptr<ZTVOffscreen> Target() { return rendertest::MakeImage(kW, kH, 1, 33); }
+    // The tree composited afresh into the root's cache at full size; a copy of the result.
     std::shared_ptr<ZTVOffscreen> Render(ZTLayerRender& render) {
-        auto target = Target();
-        render.Composite(root, SRect{0, 0, kW, kH}, *target);
-        return target;
+        ZTLayerIterator it(root);
+        std::shared_ptr<ZTLayer> layer;
+        while (it.Next(layer))
+            if (layer->IsFolder() && layer->GetRenderMipmap()) layer->GetRenderMipmap()->InvalidateLevels(false);
+        ZTBlockRender blocks;
+        render.Composite(root, nullptr, SRect{0, 0, kW, kH}, blocks, 100.0, nullptr, nullptr, 0, 0, 0);
+        return ZTVOffscreen::Clone(root->GetRenderMipmap()->GetLevel(0));
+    }
+    // A folder with a cache of the canvas's size, as the document model makes them.
+    std::shared_ptr<ZTLayer> AddCachedFolder(const char* name) {
+        auto folder = ZTLayer::CreateWithOffscreen(canvas, kW, kH, 1, kW, kH);
+        folder->SetName(S(name));
+        EXPECT_TRUE(root->AppendChild(folder));
+        return folder;
     }
     // The model: each step's render image composited in turn.
     static std::shared_ptr<ZTVOffscreen> Model(const std::vector<Step>& steps) {
@@ -175,7 +190,7 @@ TEST_F(LightTableCompositeTest, OnionSkinsGoBeneathTheirTargetWithTheirTint) {
 TEST_F(LightTableCompositeTest, FoldersCompositeTheirChildrenWithTheirLightTables) {
     // A folder at half opacity holds a green layer; its light table goes beneath it, inside the folder.
     top->SetVisible(false);
-    auto folder = AddFolder(canvas, root, "F");
+    auto folder = AddCachedFolder("F");
     auto inner = Painted(folder, "U", 20, kW, 0, 200, 0);
     folder->SetOpacity(128);
     ZTLayerRender render;
@@ -189,6 +204,6 @@ TEST_F(LightTableCompositeTest, FoldersCompositeTheirChildrenWithTheirLightTable
     folder->SetComposite(30);
     auto over = Model({{bottom, 0, 256, {}}, {shown, 0, 255, {}}, {inner, 0, 256, {}}});
     auto through = Model({{bottom, 0, 256, {}}});
-    ZTVOffscreen::Composite(through.get(), 0, 0, kW, kH, over.get(), 0, 0, 0, 128, 0);
+    ZTVOffscreen::Composite(through.get(), 0, 0, kW, kH, over.get(), 0, 0, 30, 128, 0);
     ExpectSame(*through, *Render(render));
 }

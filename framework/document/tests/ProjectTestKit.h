@@ -92,7 +92,6 @@ protected:
         ZTProjectParameterManager::CreateGlobal();
     }
     void TearDown() override {
-        ZTLayerRender::Install(nullptr);
         ZTProjectParameterManager::DestroyGlobal();
         DestroyDBSourceRegistry();
     }

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "framework/foundation/ZTData.h"
+#include "framework/document/render/ZTRender.h"
+#include "framework/document/render/ZTRenderVOffscreen.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "testkit/ImagePlanes.h"
 
 namespace rendertest {
 
@@ -69,6 +73,76 @@ inline std::shared_ptr<Zantor::ZTVOffscreen> MakeImage(int32_t width, int32_t he
     auto image = Zantor::ZTVOffscreen::Create();
     image->InitKind(width, height, bytes, order);
     return image;
+}
+
+// Writes every pixel of the image from value(x, y, channel) with channel 0 alpha, 1 red, 2 green, 3 blue,
+// each 0..255; a two-byte image takes value x 257.
+template <class Value>
+inline void Paint(Zantor::ZTVOffscreen& image, Value value) {
+    Zantor::ZTVOffscreenAccessor accessor(&image);
+    if (accessor.Lock(1, image.GetBounds()) != 1) return;
+    const uint32_t scale = image.GetChannelDepth() == 2 ? 257u : 1u;
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+        for (int32_t x = 0; x < image.GetWidth(); ++x)
+            if (accessor.PixelAddress(x, y))
+                accessor.SetPixel(value(x, y, 0) * scale, value(x, y, 3) * scale, value(x, y, 2) * scale,
+                                  value(x, y, 1) * scale);
+}
+
+// A repeatable pattern of one seed: a hash of the position; alpha 255 when opaque, else varied.
+inline uint32_t PatternValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool opaque) {
+    if (channel == 0 && opaque) return 255;
+    uint32_t h = seed * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du ^ uint32_t(channel) * 0x27D4EB2Fu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h & 0xFF;
+}
+
+// The rectangle of the image as red, green, blue, alpha bytes (the high byte of two-byte values); an
+// unwritten block reads as nothing (0, 0, 0, 0).
+inline testkit::Plane PlaneOf(Zantor::ZTVOffscreen& image, const Zantor::SRect& rect) {
+    testkit::Plane plane = testkit::MakePlane(rect.bottom - rect.top, rect.right - rect.left, 4);
+    Zantor::ZTVOffscreenAccessor accessor(&image);
+    if (accessor.Lock(0, rect) != 1) return plane;
+    const int32_t bytes = accessor.GetChannelBytes();
+    const auto high = [bytes](const uint8_t* at) {
+        return bytes == 2 ? uint8_t(*reinterpret_cast<const uint16_t*>(at) >> 8) : *at;
+    };
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            if (!accessor.PixelAddress(x, y) || !accessor.AlphaAddress()) continue;
+            uint8_t* out = plane.At(y - rect.top, x - rect.left);
+            out[3] = high(accessor.AlphaAddress());
+            if (const uint8_t* c = accessor.ColorAddress())
+                for (int32_t k = 0; k < 3; ++k) out[k] = high(c + (2 - k) * bytes);
+        }
+    return plane;
+}
+
+// A graphic context drawing into a new colour image of the size, its whole area the drawing rectangle.
+struct ContextOver {
+    ContextOver(int32_t width, int32_t height) : image(MakeImage(width, height, 1, 33)) {
+        context.SetTarget(image);
+        context.BeginDraw();
+        context.SetClipRect(image->GetBounds());
+    }
+    Zantor::SRenderTarget Target() { return Zantor::SRenderTarget{&context, image->GetBounds()}; }
+
+    std::shared_ptr<Zantor::ZTVOffscreen> image;
+    Zantor::ZTVOffscreenGraphicContext context;
+};
+
+// The whole view prepared and drawn through a context of the view's size; the plane of the view image.
+inline testkit::Plane DrawView(Zantor::ZTRender& render, bool* drawn = nullptr) {
+    const auto [w, h] = render.GetViewSize();
+    ContextOver over(w, h);
+    const Zantor::SRenderTarget t = over.Target();
+    render.PrepareView(t, t.area, 0, 0);
+    const bool ok = render.Draw(t, t.area);
+    if (drawn) *drawn = ok;
+    const Zantor::SPoint origin = render.GetViewOffscreen()->GetOrigin();
+    return PlaneOf(*render.GetViewOffscreen()->GetImage(), Zantor::SRect{-origin.x, -origin.y, w - origin.x, h - origin.y});
 }
 
 } // namespace rendertest

@@ -1,0 +1,479 @@
+#include "framework/document/render/ZTLayerEffectComposite.h"
+
+#include <algorithm>
+
+#include "framework/document/render/ZTLayerEffectInfo.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/raster/ZTLuminance.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+
+namespace Zantor {
+
+SBlockRenderColorType BlockColorTypeOf(const SPreviewColorRecord& r) {
+    SBlockRenderColorType t;
+    t.PreviewColorTypeIndex = r.render.index;
+    t.PreviewColorTypeBlackChecked = int32_t(r.render.black);
+    t.PreviewColorTypeWhiteChecked = int32_t(r.render.white);
+    t.PreviewColorTypeColorToAlpha = int32_t(r.render.colorToAlpha);
+    t.PreviewColorTypeThresholdImage = r.render.imageThreshold;
+    t.PreviewColorTypeThresholdAlpha = r.render.alphaThreshold;
+    t.PreviewColorTypeApplyOpacity = int32_t(r.render.applyOpacity);
+    t.AlphaThresholdOn = int32_t(r.render.mask);
+    t.PreviewMaskBinarize = int32_t(r.mask.binarize);
+    t.PreviewMaskThreshold = r.mask.threshold;
+    return t;
+}
+
+namespace {
+
+constexpr int32_t kModeThrough = 30;
+constexpr int32_t kModeTint = 37;
+constexpr int32_t kModeMultiply = 2;
+constexpr int32_t kAlign = 8;
+
+constexpr uint32_t kFull16 = 65535;
+
+bool IsColor16(const ZTVOffscreen* image) {
+    return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
+}
+
+// The normal blend of one piece of two-byte colour images, which the block compositor's kernels (one byte
+// a channel) do not take; pass-through blends by the opacity alone.
+void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
+                int32_t opacity, int32_t mode, int32_t lockAlpha) {
+    const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
+    uint8_t* da = destination.AlphaAddress();
+    uint8_t* dc = destination.ColorAddress();
+    const uint8_t* sa = source.AlphaAddress();
+    const uint8_t* sc = source.ColorAddress();
+    if (!da || !dc || !sa || !sc) return;
+    const uint32_t o = uint32_t(std::clamp(opacity, 0, 256));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            auto* dAlpha = reinterpret_cast<uint16_t*>(da + y * destination.GetAlphaRowBytes() + x * 2);
+            auto* dColor = reinterpret_cast<uint16_t*>(dc + y * destination.GetImageRowBytes() +
+                                                       x * destination.GetImagePixelBytes());
+            const uint16_t sAlpha = *reinterpret_cast<const uint16_t*>(sa + y * source.GetAlphaRowBytes() + x * 2);
+            const auto* sColor = reinterpret_cast<const uint16_t*>(sc + y * source.GetImageRowBytes() +
+                                                                   x * source.GetImagePixelBytes());
+            const uint32_t a = mode == kModeThrough ? kFull16 * o / 256 : uint32_t(sAlpha) * o / 256;
+            const uint32_t d = *dAlpha;
+            if (a == 0) continue;
+            if (mode == kModeThrough || lockAlpha || d == 0) {
+                for (int32_t k = 0; k < 3; ++k)
+                    dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(sColor[k]) - dColor[k]) * a / kFull16);
+                if (mode == kModeThrough) *dAlpha = uint16_t(d + (int64_t(sAlpha) - d) * int64_t(a) / kFull16);
+                else if (!lockAlpha) *dAlpha = uint16_t(a);
+                continue;
+            }
+            const uint64_t under = uint64_t(d) * (kFull16 - a) / kFull16;
+            const uint64_t out = a + under;
+            for (int32_t k = 0; k < 3; ++k)
+                dColor[k] = uint16_t((uint64_t(sColor[k]) * a + uint64_t(dColor[k]) * under) / out);
+            *dAlpha = uint16_t(out);
+        }
+}
+
+bool IsAligned(const SRect& piece) { return piece.left % kAlign == 0 && piece.right % kAlign == 0; }
+
+// The modes that read the source as four-byte colour pixels cannot take a grey or alpha source.
+bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, int32_t mode, uint32_t useColor) {
+    if (!destination || !source) return false;
+    if (destination->GetChannelDepth() != 1 || source->GetChannelDepth() != 1) return false;
+    return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
+}
+
+struct SPieceSettings {
+    int32_t opacity;
+    int32_t mode;
+    int32_t word;
+    uint32_t aligned;
+    const SCompositeColors* colors;
+};
+
+// One piece: the destination is addressed at its corner, the source (and mask) at theirs.
+void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
+              ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
+    render.Setup(destination.GetImage(), source.GetImage(), s.opacity, s.mode, s.word);
+    render.SetDestination(destination);
+    render.SetSource(source);
+    if (mask) render.SetMask(*mask);
+    render.width = piece.right - piece.left;
+    render.height = piece.bottom - piece.top;
+    render.groupedByEight = s.aligned && IsAligned(piece) ? 1 : 0;
+    const SCompositeColors& c = *s.colors;
+    if (c.useFirst) render.SetColor(c.first);
+    if (c.useSecond) render.SetSubColor(c.second);
+    if (c.useRecord) render.SetColorType(BlockColorTypeOf(c.record));
+    render.SelectKernel();
+}
+
+// Calls piece(destination piece) for every destination piece under a source block that holds data, the
+// source accessor addressed at the matching pixel.
+template <class Piece>
+void WalkSourceBlocks(ZTVOffscreenAccessor& destination, const SCompositeSource& source, ZTVOffscreenAccessor& open,
+                      Piece piece) {
+    ZTVOffscreen* target = destination.GetImage();
+    if (!target || !source.image) return;
+    SRect s = source.rect;
+    if (!s.Intersect(source.image->GetBounds())) return;
+    SRect d = s;
+    d.Offset(source.offset.x, source.offset.y);
+    if (!d.Intersect(target->GetBounds())) return;
+    if (destination.IsOpen() && !d.Intersect(destination.GetOpenRect())) return;
+    s = d;
+    s.Offset(-source.offset.x, -source.offset.y);
+    if (open.Lock(0, s) != 1) return;
+    ZTVBlockGetter blocks(open, 1);
+    SRect p;
+    while (blocks.NextBlock(p)) {
+        if (!source.image->IsBlockAllocatedAt(p.left, p.top)) continue;
+        SRect moved = p;
+        moved.Offset(source.offset.x, source.offset.y);
+        ZTVBlockGetter pieces(target, moved, 1);
+        SRect q;
+        while (pieces.NextBlock(q)) {
+            if (!destination.PixelAddress(q.left, q.top) || !destination.AlphaAddress()) continue;
+            if (!open.PixelAddress(q.left - source.offset.x, q.top - source.offset.y) || !open.AlphaAddress()) continue;
+            piece(q);
+        }
+    }
+}
+
+void ReaddressAt(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SPoint& offset,
+                 const SRect& piece) {
+    destination.PixelAddress(piece.left, piece.top);
+    source.PixelAddress(piece.left - offset.x, piece.top - offset.y);
+}
+
+} // namespace
+
+void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination, ZTBlockRender& render,
+                        const SRect& rect, int32_t opacity, int32_t mode) {
+    ZTVOffscreen* target = destination.GetImage();
+    if (!CanComposite(target, source, mode, 0) || rect.IsEmpty()) return;
+    if (!source->IsBlockAllocatedAt(rect.left, rect.top)) return;
+    ZTVOffscreenAccessor open(source);
+    if (open.Lock(0, rect) != 1 || !open.PixelAddress(rect.left, rect.top)) return;
+    if (!destination.PixelAddress(rect.left, rect.top) || !destination.AlphaAddress()) return;
+    const SCompositeColors none;
+    RunPiece(render, destination, open, nullptr, rect, SPieceSettings{opacity, mode, 0, 1, &none});
+}
+
+void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& render, const SCompositeSource& source,
+                            int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
+                            const SCompositeColors& colors) {
+    if (IsColor16(destination.GetImage()) && IsColor16(source.image)) {
+        ZTVOffscreenAccessor open(source.image);
+        WalkSourceBlocks(destination, source, open,
+                         [&](const SRect& q) { RunPiece16(destination, open, q, opacity, mode, word); });
+        return;
+    }
+    if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
+    ZTVOffscreenAccessor open(source.image);
+    const SPieceSettings settings{opacity, mode, word, aligned, &colors};
+    WalkSourceBlocks(destination, source, open,
+                     [&](const SRect& q) { RunPiece(render, destination, open, nullptr, q, settings); });
+}
+
+void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRender& render,
+                                  const SCompositeSource& source, const SCompositeSource& mask, uint32_t outside,
+                                  int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
+                                  const SCompositeColors& colors) {
+    if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
+    if (!mask.image || mask.image->GetChannelDepth() != 1) {
+        if (outside) CompositeOffscreenRect(destination, render, source, opacity, mode, word, aligned, colors);
+        return;
+    }
+    ZTVOffscreenAccessor open(source.image);
+    ZTVOffscreenAccessor maskOpen(mask.image);
+    // Mask pixel = source pixel - mask.offset; in destination pixels the mask lies at this offset.
+    const SPoint maskToDestination{source.offset.x + mask.offset.x, source.offset.y + mask.offset.y};
+    SRect extent = mask.image->GetBounds();
+    extent.Offset(maskToDestination.x, maskToDestination.y);
+    SRect maskArea = mask.rect;
+    maskArea.Intersect(mask.image->GetBounds());
+    if (maskArea.IsNotEmpty()) maskOpen.Lock(0, maskArea);
+    const SPieceSettings settings{opacity, mode, word, aligned, &colors};
+    const auto plain = [&](const SRect& part) {
+        ReaddressAt(destination, open, source.offset, part);
+        RunPiece(render, destination, open, nullptr, part, settings);
+    };
+    WalkSourceBlocks(destination, source, open, [&](const SRect& q) {
+        SRect inside = q;
+        if (!inside.Intersect(extent)) {
+            if (outside) plain(q);
+            return;
+        }
+        if (outside) {
+            // Up to four parts beside the mask's extent are drawn without it.
+            const SRect sides[4] = {{q.left, q.top, q.right, inside.top},
+                                    {q.left, inside.bottom, q.right, q.bottom},
+                                    {q.left, inside.top, inside.left, inside.bottom},
+                                    {inside.right, inside.top, q.right, inside.bottom}};
+            for (const SRect& side : sides)
+                if (side.IsNotEmpty()) plain(side);
+        }
+        if (!maskOpen.IsOpen()) return;
+        // The inside part, cut along the mask's own blocks.
+        SRect local = inside;
+        local.Offset(-maskToDestination.x, -maskToDestination.y);
+        ZTVBlockGetter pieces(mask.image, local, 1);
+        SRect m;
+        while (pieces.NextBlock(m)) {
+            SRect part = m;
+            part.Offset(maskToDestination.x, maskToDestination.y);
+            if (mask.image->IsBlockAllocatedAt(m.left, m.top) && maskOpen.PixelAddress(m.left, m.top) &&
+                maskOpen.AlphaAddress()) {
+                ReaddressAt(destination, open, source.offset, part);
+                RunPiece(render, destination, open, &maskOpen, part, settings);
+            } else if (outside) {
+                plain(part);
+            }
+        }
+    });
+}
+
+void CompositeOffscreenRectPlain(ZTVOffscreenAccessor& destination, ZTBlockRender& render,
+                                 const SCompositeSource& source, int32_t opacity, uint32_t aligned,
+                                 uint32_t useColor, const ZTRGBColor& color, uint32_t useRecord,
+                                 const SPreviewColorRecord& record) {
+    SCompositeColors colors;
+    colors.useFirst = useColor;
+    colors.first = color;
+    colors.useRecord = useRecord;
+    colors.record = record;
+    CompositeOffscreenRect(destination, render, source, opacity, 0, 0, aligned, colors);
+}
+
+void ApplyPreviewColorType(const SPreviewColorRecord& record, ZTRGBColor& color) {
+    const int32_t kind = record.render.index;
+    if (kind != 1 && kind != 2) return;
+    const uint32_t r = uint32_t(color.GetRed8()), g = uint32_t(color.GetGreen8()), b = uint32_t(color.GetBlue8());
+    const int32_t level = int32_t(Luminance(r, g, b, 255) * 255.0);
+    if (kind == 2) {
+        const uint8_t v = int32_t(record.render.imageThreshold >> 24) > level ? 0 : 255;
+        color = ZTRGBColor(v, v, v);
+    } else {
+        color = ZTRGBColor(uint8_t(level), uint8_t(level), uint8_t(level));
+    }
+}
+
+int32_t TextureStrengthFactor(int32_t strength) {
+    const double half = 1.0 / 512.0;
+    const double f = double(strength) / 100.0 + (strength >= 0 ? half : -half);
+    return int32_t(f * 256.0);
+}
+
+int32_t TextureValue(const STextureKernel& kernel, const uint8_t* color, const uint8_t* alpha) {
+    const int32_t order = kernel.sourceOrder;
+    if (!alpha) return order == 1 ? 255 : 0;
+    const int32_t s = *alpha;
+    if (order == 1) return 255 - s;
+    if (s == 0 || !color) return 0;
+    const int32_t g = (order & 0x10) ? 255 - color[0] : 255 - (color[0] + color[1] + color[2]) / 3;
+    return s == 255 ? g : s * g / 255;
+}
+
+void TextureRowKernel(const STextureKernel& kernel, const STextureRow& row, uint8_t* outColor, uint8_t*,
+                      const uint8_t* destinationColor, const uint8_t* destinationAlpha, const uint8_t* sourceColor,
+                      const uint8_t* sourceAlpha) {
+    for (int32_t x = 0; x < row.width; ++x) {
+        if (destinationAlpha[x * row.destinationAlphaStride] == 0) continue;
+        const uint8_t* sc = sourceColor ? sourceColor + x * row.sourceColorStride : nullptr;
+        const uint8_t* sa = sourceAlpha ? sourceAlpha + x * row.sourceAlphaStride : nullptr;
+        const int32_t a = TextureValue(kernel, sc, sa);
+        const int32_t b = kernel.invert ? 255 - a : a;
+        const int32_t d = ((b - kernel.base) * kernel.strength) >> 8;
+        const uint8_t* dc = destinationColor + x * row.destinationColorStride;
+        uint8_t* oc = outColor + x * row.outColorStride;
+        for (int32_t k = 0; k < 3; ++k) oc[k] = uint8_t(std::clamp(int32_t(dc[k]) + d, 0, 255));
+    }
+}
+
+void RunRowKernel(const RowKernel& kernel, ZTVOffscreen* out, const SPoint& outOrigin, ZTVOffscreen* destination,
+                  ZTVOffscreen* source, const SPoint& sourceOffset, const SRect& rect) {
+    if (!out || !destination) return;
+    SRect area = rect;
+    if (!area.Intersect(destination->GetBounds())) return;
+    SRect outArea = area;
+    outArea.Offset(-outOrigin.x, -outOrigin.y);
+    ZTVOffscreenAccessor oa(out), da(destination), sa(source);
+    if (oa.Lock(1, outArea) != 1 || da.Lock(0, area) != 1) return;
+    SRect sourceArea = area;
+    sourceArea.Offset(-sourceOffset.x, -sourceOffset.y);
+    const bool withSource = source && sourceArea.Intersect(source->GetBounds()) && sa.Lock(0, sourceArea) == 1;
+    const int32_t block = destination->GetBlockWidth() > 0 ? destination->GetBlockWidth() : 256;
+    const auto runEnd = [block](int32_t x) { return (x >= 0 ? x / block + 1 : -((-x - 1) / block)) * block; };
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        for (int32_t x = area.left; x < area.right;) {
+            int32_t end = std::min({area.right, runEnd(x), runEnd(x - outOrigin.x) + outOrigin.x});
+            const int32_t sx = x - sourceOffset.x, sy = y - sourceOffset.y;
+            const bool sourceHere = withSource && sx >= 0 && sy >= 0 && sx < source->GetWidth() &&
+                                    sy < source->GetHeight() && source->IsBlockAllocatedAt(sx, sy);
+            if (withSource) end = std::min(end, runEnd(sx) + sourceOffset.x);
+            if (sx < 0) end = std::min(end, sourceOffset.x);
+            if (destination->IsBlockAllocatedAt(x, y) && da.PixelAddress(x, y) && da.AlphaAddress() &&
+                oa.PixelAddress(x - outOrigin.x, y - outOrigin.y) && oa.ColorAddress()) {
+                STextureRow row;
+                row.width = end - x;
+                row.outColorStride = oa.GetImagePixelBytes();
+                row.outAlphaStride = std::max(1, oa.GetAlphaPixelBytes());
+                row.destinationColorStride = da.GetImagePixelBytes();
+                row.destinationAlphaStride = std::max(1, da.GetAlphaPixelBytes());
+                const uint8_t* sc = nullptr;
+                const uint8_t* sAlpha = nullptr;
+                if (sourceHere && sa.PixelAddress(sx, sy)) {
+                    sc = sa.ColorAddress();
+                    sAlpha = sa.AlphaAddress();
+                    row.sourceColorStride = sa.GetImagePixelBytes();
+                    row.sourceAlphaStride = std::max(1, sa.GetAlphaPixelBytes());
+                }
+                kernel(row, oa.ColorAddress(), oa.AlphaAddress(), da.ColorAddress(), da.AlphaAddress(), sc, sAlpha);
+            }
+            x = end;
+        }
+    }
+}
+
+// ---- compositing with effects ----
+
+namespace {
+
+std::shared_ptr<ZTVOffscreen> CacheLevel(const std::shared_ptr<ZTMipmap>& replacement,
+                                         const std::shared_ptr<ZTMipmap>& own, int32_t level) {
+    const std::shared_ptr<ZTMipmap>& cache = replacement ? replacement : own;
+    if (!cache || level < 0 || level >= cache->GetLevelCount()) return nullptr;
+    return cache->GetLevel(level);
+}
+
+SCompositeColors CallColors(const SEffectCompositeCall& call, uint32_t useRecord, const SPreviewColorRecord& record) {
+    SCompositeColors colors;
+    colors.useFirst = call.useFirst;
+    colors.first = call.first;
+    colors.useSecond = call.useSecond;
+    colors.second = call.second;
+    colors.useRecord = useRecord;
+    colors.record = record;
+    return colors;
+}
+
+// The up-to-date block parts of one cache level under the call's source rectangle.
+void CompositeCache(const ZTLayerEffectInfo& info, const SEffectCompositeCall& call, ZTVOffscreen* cache,
+                    uint32_t texture, int32_t opacity, int32_t mode, const SCompositeColors& colors) {
+    if (!cache || !call.destination || !call.render) return;
+    const uint32_t useMask = call.maskFlag && info.effectUsesMask == 0 ? 1 : 0;
+    SRect area = call.source.rect;
+    if (!area.Intersect(cache->GetBounds())) return;
+    ZTVBlockGetter parts(cache, area, 1);
+    SRect part;
+    while (parts.NextBlock(part)) {
+        if (!cache->IsRectClean(part.left, part.top, part.right, part.bottom)) continue;
+        SCompositeSource source{cache, part, call.source.offset};
+        CompositeLayerBlock(&info, texture, useMask, *call.destination, *call.render, source, call.mask, call.outside,
+                            opacity, mode, call.word, call.aligned, colors);
+    }
+}
+
+} // namespace
+
+int32_t CompositeLayerWithEffects(const ZTLayerEffectInfo& info, const SEffectCompositeCall& call) {
+    int32_t drawLayer = 1;
+    if (info.edgeEnabled && info.edgeDeferred == 0 && !(info.toneEnabled && info.waterEdge == 1)) {
+        CompositeEdge(info, call);
+        drawLayer = info.waterEdge == 0 ? 1 : 0;
+    }
+    if (info.toneEnabled) {
+        CompositeTone(info, call);
+        drawLayer = 0;
+    }
+    if (info.lineEnabled) {
+        SEffectCompositeCall line = call;
+        if (info.toneEnabled) line.mode = kModeMultiply;
+        CompositeLine(info, line);
+    } else if (drawLayer == 1 && call.destination && call.render) {
+        CompositeLayerBlock(&info, 1, call.maskFlag, *call.destination, *call.render, call.source, call.mask,
+                            call.outside, call.opacity, call.mode, call.word, call.aligned,
+                            CallColors(call, call.useSecondRecord, call.secondRecord));
+    }
+    return 1;
+}
+
+void CompositeEdge(const ZTLayerEffectInfo& info, const SEffectCompositeCall& call) {
+    auto image = CacheLevel(call.set ? call.set->edge : nullptr, info.edgeCache, call.level);
+    SCompositeColors colors = CallColors(call, call.useFirstRecord, call.firstRecord);
+    if (info.waterEdge == 0) {
+        ZTRGBColor color = info.edgeColor;
+        if (call.useFirstRecord) ApplyPreviewColorType(call.firstRecord, color);
+        colors.useFirst = 1;
+        colors.first = color;
+        colors.useSecond = 0;
+    }
+    CompositeCache(info, call, image.get(), 0, call.opacity, call.mode, colors);
+}
+
+void CompositeTone(const ZTLayerEffectInfo& info, const SEffectCompositeCall& call) {
+    int32_t opacity = call.opacity;
+    if (opacity <= 0) return;
+    if (info.applyOpacity) opacity = 256;
+    SPreviewColorRecord record = DefaultPreviewColorRecord();
+    if (call.useFirstRecord) {
+        record = call.firstRecord;
+        const int32_t kind = record.render.index;
+        record.render.index = 0;
+        if (kind == 2) opacity = opacity <= int32_t(record.render.alphaThreshold >> 24) ? 0 : 256;
+    }
+    if (opacity == 0) return;
+    auto image = CacheLevel(call.set ? call.set->tone : nullptr, info.toneCache, call.level);
+    CompositeCache(info, call, image.get(), 1, opacity, call.mode, CallColors(call, 1, record));
+}
+
+void CompositeLine(const ZTLayerEffectInfo& info, const SEffectCompositeCall& call) {
+    auto image = CacheLevel(call.set ? call.set->line : nullptr, info.lineCache, call.level);
+    CompositeCache(info, call, image.get(), 0, call.opacity, call.mode,
+                   CallColors(call, call.useFirstRecord, call.firstRecord));
+}
+
+void CompositeLayerBlock(const ZTLayerEffectInfo* info, uint32_t texture, uint32_t maskFlag,
+                         ZTVOffscreenAccessor& destination, ZTBlockRender& render, SCompositeSource source,
+                         SCompositeSource mask, uint32_t outside, int32_t opacity, int32_t mode, int32_t word,
+                         uint32_t aligned, const SCompositeColors& colors) {
+    ZTVOffscreen* target = destination.GetImage();
+    std::shared_ptr<ZTVOffscreen> textured;
+    // A destination wider than one byte a sample has no texture kernel: the layer is drawn plainly there.
+    if (texture && info && info->textureEnabled && target && source.image && target->GetChannelDepth() == 1) {
+        const SRect widened = ZTVOffscreen::BlockAlignedRect(source.rect);
+        textured = ZTVOffscreen::Create();
+        textured->InitKind(widened.right - widened.left, widened.bottom - widened.top, target->GetChannelDepth(),
+                           target->GetChannelOrder());
+        ZTVInitColorData white;
+        white.DoInitialize = 1;
+        white.AlphaValue = 0xFFFFFFFFu;
+        white.ImageValues = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
+        textured->SetInitColor(white);
+        STextureKernel kernel;
+        kernel.sourceOrder = source.image->GetChannelOrder();
+        kernel.base = int32_t(info->textureBase.Get8());
+        kernel.strength = TextureStrengthFactor(info->textureStrength);
+        const SPoint outOrigin{widened.left + source.offset.x, widened.top + source.offset.y};
+        SRect rows = source.rect;
+        rows.Offset(source.offset.x, source.offset.y);
+        RunRowKernel(
+            [&kernel](const STextureRow& row, uint8_t* oc, uint8_t* oa, const uint8_t* dc, const uint8_t* da,
+                      const uint8_t* sc, const uint8_t* sa) { TextureRowKernel(kernel, row, oc, oa, dc, da, sc, sa); },
+            textured.get(), outOrigin, target, source.image, source.offset, rows);
+        source.image = textured.get();
+        source.rect.Offset(-widened.left, -widened.top);
+        source.offset = SPoint{source.offset.x + widened.left, source.offset.y + widened.top};
+        mask.offset = SPoint{mask.offset.x - widened.left, mask.offset.y - widened.top};
+        word = 1;
+    }
+    if (maskFlag)
+        CompositeOffscreenRectMasked(destination, render, source, mask, outside, opacity, mode, word, aligned, colors);
+    else
+        CompositeOffscreenRect(destination, render, source, opacity, mode, word, aligned, colors);
+}
+
+} // namespace Zantor
