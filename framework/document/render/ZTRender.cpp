@@ -29,9 +29,6 @@ namespace Zantor {
 namespace {
 
 std::atomic<int32_t> g_renderSwitch{0};
-// The draw worker setting; nothing in this program sets it.
-constexpr int32_t kDrawWorkerSetting = 0;
-constexpr int32_t kMaxDrawWorkers = 10;
 constexpr double kNear = 1e-8;
 constexpr int32_t kFlagFirst = 1, kFlagSecond = 2, kFlagModeOne = 4, kFlagModeTwo = 8;
 
@@ -85,8 +82,6 @@ std::pair<int32_t, int32_t> RectSizeRounded(const SRectD& rect, int32_t enclosin
     }
     return {RoundToNearest(rect.right - rect.left), RoundToNearest(rect.bottom - rect.top)};
 }
-
-int32_t GetDrawWorkerLimit() { return std::min(kMaxDrawWorkers, kDrawWorkerSetting); }
 
 int32_t IsTranslationOnly(const double m[6]) {
     return Near(m[0], 1.0) && Near(m[4], 1.0) && Near(m[1], 0.0) && Near(m[3], 0.0) ? 1 : 0;

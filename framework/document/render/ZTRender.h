@@ -13,6 +13,7 @@
 
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/document/render/ZTDrawWorkerLimit.h"
 #include "framework/raster/TransformBltOptions.h"
 
 namespace Zantor {
@@ -39,8 +40,6 @@ SRectD TransformRectBounds(const double matrix[6], const SRectD& rect);
 // enclosing: the size of the smallest integer rectangle holding it; else each side rounded half away
 // from zero.
 std::pair<int32_t, int32_t> RectSizeRounded(const SRectD& rect, int32_t enclosing);
-// The smaller of 10 and the draw worker setting, which nothing in this program sets (0).
-int32_t GetDrawWorkerLimit();
 // a and d within 1e-8 of 1, b and c of 0.
 int32_t IsTranslationOnly(const double matrix[6]);
 // A quarter turn or mirror at unit scale.
