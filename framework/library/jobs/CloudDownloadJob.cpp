@@ -79,12 +79,7 @@ struct SPass {
         return false;
     }
     // A stop request takes effect inside a file.
-    ZTHTTPProgressFunction Progress() const {
-        const std::weak_ptr<ZTJobInfo> record = weak;
-        return [record](int32_t code, int64_t, int64_t, uint64_t) -> int32_t {
-            return ShouldJobTransferContinue(code, record) ? 1 : 0;
-        };
-    }
+    ZTHTTPProgressFunction Progress() const { return JobTransferCallback(weak); }
     int32_t Download(const ZTString& target, const ZTString& relative) {
         ZTString message;
         const ZTString key = CloudFileKey(relative);
