@@ -48,6 +48,15 @@ bool IsStopState(int32_t s) { return s == kJobCancelling || s == kJobStopping; }
 
 std::shared_ptr<ZTJobManagementController> Controller() { return ZTJobManagementController::GetInstance(); }
 
+bool FamilyRunning() {
+    try {
+        return IsAnyFamilyWindowAlive();
+    } catch (const std::exception&) {
+        // A process without the family's window registry has no family to ask.
+        return false;
+    }
+}
+
 bool HaveManagers(ZTJobManagementController& c) {
     return c.GetMaterialManageModel() && c.GetDocumentManageModel() && c.GetView();
 }
@@ -127,7 +136,7 @@ void UploadRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
     job->SetState(kJobUploading);
     controller->ScheduleProgressUpdate(job->GetJobId());
     // The family may have started since the job was added: its settings files are not read while it runs.
-    if (IsAnyFamilyWindowAlive()) {
+    if (FamilyRunning()) {
         job->SetNoticeText(GetFrameworkModuleText(kFamilyRunningText));
         return fail();
     }
@@ -215,7 +224,7 @@ void FailEnded(ZTJobManagementController& c, ZTJobInfo& job, ZTEvent& event, con
 
 bool ZTJobManagementController::AddEnvironmentBackupJob() {
     try {
-        if (IsAnyFamilyWindowAlive()) return false;
+        if (FamilyRunning()) return false;
         return AddJobRecord(
             kJobEnvBackup, [](ZTJobInfo& job) { job.backup = std::make_shared<ZTEnvBackupUploadJobInfo>(); }, nullptr,
             false, false);
