@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -194,6 +195,10 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
 
     std::vector<uint8_t> buffer(8192);
     int64_t totalWritten = 0;
+    // What all entries write together is held to the ratio against the archive's own size.
+    const int64_t archiveSize = std::max<int64_t>(int64_t(GetFileSizeOfPath(archivePath)), 1);
+    // The compressed bytes each entry read so far, by start: no two entries may share bytes.
+    std::map<uint64_t, uint64_t> dataRanges;
     uint64_t walked = 0;
     for (int step = unzGoToFirstFile(archive.file); step != UNZ_END_OF_LIST_OF_FILE;
          step = unzGoToNextFile(archive.file)) {
@@ -224,6 +229,15 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
 
         EntryReader entry(archive.file);
         if (!entry.Open()) Fail();
+        {
+            const uint64_t start = uint64_t(unzGetCurrentFileZStreamPos64(archive.file));
+            const uint64_t end = start + uint64_t(packed > 0 ? packed : 0);
+            // The first range starting after this one's start, and the one before it.
+            auto next = dataRanges.upper_bound(start);
+            if (next != dataRanges.end() && next->first < std::max(end, start + 1)) Fail();
+            if (next != dataRanges.begin() && std::prev(next)->second > start) Fail();
+            if (packed > 0) dataRanges[start] = end;
+        }
         if (IsLink(UnixPathOf(path))) Fail();
         if (PathExists(path) && IsFolder(path)) Fail();
         // Written beside and put in place whole: a file in the way stays until then, and the move replaces
@@ -242,6 +256,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
                     written += count;
                     totalWritten += count;
                     if (written > declared || totalWritten > limits.maxTotalSize) Fail();
+                    if (totalWritten > limits.ratioFloor && totalWritten / archiveSize > limits.maxRatio) Fail();
                     out.Write(buffer.data(), int32_t(count));
                 }
                 complete = entry.Close() == UNZ_OK;
