@@ -119,6 +119,12 @@ bool EnsureFolderNoted(const ZTString& path, MadePaths* made) {
 
 int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made);
 
+// What the target file system holds: a name of at most this many bytes, a path of fewer than this many;
+// and entries deeper than this many folders, which no package needs, are left out.
+constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kMaxPathBytes = 4096;
+constexpr size_t kMaxEntryDepth = 128;
+
 constexpr uint32_t kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixLink = 0120000;
@@ -322,6 +328,7 @@ int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, Made
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
         const std::string segment(name.substr(start, end - start));
+        if (segment.size() > kMaxNameBytes) return 0;
         if (!segment.empty() && segment != ".") {
             ZTString decoded;
             if (!DecodeSegment(decoded, segment)) return 0;
@@ -329,10 +336,11 @@ int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, Made
         }
         start = end + 1;
     }
-    if (segments.empty()) return 0;
+    if (segments.empty() || segments.size() > kMaxEntryDepth) return 0;
     const bool endsAsFolder = name.back() == '/';
 
     const std::string baseUnix = UnixPathOf(path);
+    if (baseUnix.size() + name.size() + 1 >= kMaxPathBytes) return 0;
     for (size_t i = 0; i < segments.size(); ++i) {
         AppendPath(path, segments[i]);
         if (!IsSafeStep(path, baseUnix)) return 0;

@@ -368,6 +368,25 @@ TEST_F(ZipExtractor, TheBytesWrittenByAllEntriesAreCappedAgainstTheArchiveSize) 
     EXPECT_EQ(Tree(dest).size(), 50u);
 }
 
+TEST_F(ZipExtractor, NamesTooLongOrTooDeepForTheFileSystemAreLeftOut) {
+    std::string deep, deepest;
+    for (int i = 0; i < 127; ++i) deep += "d/";
+    deepest = deep + "d/";
+    const std::string archive = MakeRawZip({{"ok.txt", "ok"},
+                                            {std::string(256, 'a'), "long"},
+                                            {"x/" + std::string(256, 'b') + "/y", "long folder"},
+                                            {deep + "f", "128 deep"},
+                                            {deepest + "f", "129 deep"}},
+                                           "names.zip");
+    ZTStringList paths;
+    ASSERT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    EXPECT_EQ(ziptest::ReadFile(dest + "/ok.txt"), "ok");
+    EXPECT_EQ(ziptest::ReadFile(dest + "/" + deep + "f"), "128 deep");
+    EXPECT_FALSE(fs::exists(dest + "/" + deepest + "f"));
+    EXPECT_FALSE(fs::exists(dest + "/x")) << "a name the file system cannot hold makes no folder either";
+    EXPECT_EQ(paths.size(), 3u) << "the destination, ok.txt and the 128-deep file";
+}
+
 TEST_F(ZipExtractor, UnsupportedMethodFails) {
     const std::string archive = MakeRawZip({{"a.txt", "abc", 0, "\"flags\": 0"}, {"b.txt", "abc", 0}});
     // Patch the second entry's method to 14 (LZMA) in both headers.
