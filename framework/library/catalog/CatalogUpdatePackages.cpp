@@ -181,6 +181,26 @@ void CollectReferencedIds(std::unordered_set<std::u16string>& ids, const Q4TCata
     }
 }
 
+// An item of a model's parts (as ZTCatalogData::IsModelPartItem tells), placed under parent.
+bool IsModelPartEntry(const Q4TCatalogEntry& item, const Q4TCatalogElement* parent) {
+    if (IsModelPartType(item.type)) return true;
+    const std::u16string_view type = item.type.GetView();
+    if (type != u"motion" && type != u"pose") return false;
+    const auto* above = dynamic_cast<const Q4TCatalogEntry*>(parent);
+    return !parent || !above || above->type.GetView() != u"material";
+}
+
+// The uuid of the nearest model group at or above from (as ZTCatalogData::GetModelGroupUuid finds it).
+void ModelGroupAbove(ZTString& out, const Q4TCatalogElement* from) {
+    for (const Q4TCatalogElement* up = from; up; up = up->parent) {
+        const auto* entry = dynamic_cast<const Q4TCatalogEntry*>(up);
+        if (entry && up->tag.GetView() == u"group" && Is3DObjectType(entry->type)) {
+            out = entry->uuid;
+            return;
+        }
+    }
+}
+
 // Files and folders an apply made, removed again when it is refused.
 struct SMadeFiles {
     std::vector<ZTString> files, folders;
@@ -408,7 +428,10 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
         Q4TCatalogFiles* files = FilesOf(documents.GetArchive());
         if (!GetCatalogElement() || !files) return false;
 
-        if (commands->children.size() > kMaxUpdateCommands) return false;
+        size_t commandCount = 0;
+        for (const Q4TCatalogElement* command : commands->children)
+            commandCount += HasTag(command, u"add_group") || HasTag(command, u"add_item") ? 1 : 0;
+        if (commandCount > kMaxUpdateCommands) return false;
         ZTElementIndex index;
         IndexElements(index, GetCatalogElement());
         std::unordered_set<std::u16string> referenced;
@@ -447,13 +470,14 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
             IndexElements(index, copy);
             CollectReferencedIds(referenced, copy);
             if (!collection) continue;
+            // Judged on the element just placed: a lookup by uuid would walk the whole catalog per command.
             if (addGroup) {
-                if (IsModelKindGroup(added->uuid)) {
+                if (Is3DObjectType(added->type)) {
                     PushText(newFolders, added->uuid);
                     modelUuid = added->uuid;
                 }
-            } else if (IsModelPartItem(added->uuid)) {
-                if (IsEmpty(modelUuid)) GetModelGroupUuid(modelUuid, added->uuid);
+            } else if (IsModelPartEntry(*added, place)) {
+                if (IsEmpty(modelUuid)) ModelGroupAbove(modelUuid, place);
             } else {
                 PushText(newFolders, added->uuid);
             }
