@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <set>
 
 #include "framework/app/ZTNamedString.h"
@@ -85,7 +86,8 @@ protected:
                                           {kServerConfigurationAddressId, server->Url(https, "/config/%s.xml")},
                                           {0x33002D, "Signing in failed."},
                                           {0x33002E, "Newer on the service."},
-                                          {0x330031, "External items."}});
+                                          {0x330031, "External items."},
+                                          {0x330032, "Refused data."}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         Routes("");
@@ -274,6 +276,10 @@ protected:
         return file;
     }
 
+public:
+    std::shared_ptr<ZTDocumentManager> Documents() { return controller->GetDocumentManageModel()->GetManager(); }
+
+protected:
     settingstest::WithDatabaseSources sources;
     std::unique_ptr<testkit::LoopbackServer> server;
     std::vector<std::unique_ptr<ZTEventSlot>> slots;
@@ -598,6 +604,70 @@ TEST_F(CloudUploadJob, AWholeSyncSkipsAMarkedPackageAndHonoursPauseAndCancel) {
         if (request == kJobPausing) model->RemoveJobAt(model->GetCount() - 1);
     }
     EXPECT_TRUE(Service(Key(13)).empty());
+}
+
+
+// A document package of the user's with the data files named (relative path -> bytes), registered with
+// cloud sync on.
+std::string DocumentPackage(CloudUploadJob& t, const std::string& root, const std::string& key,
+                            const std::vector<std::pair<std::string, std::string>>& dataFiles) {
+    const std::string folder = root + "/Document/55/66/" + key;
+    fs::create_directories(folder + "/data");
+    ZTCatalogData d;
+    EXPECT_TRUE(d.CreateCatalog(W(folder), ZTString(key.c_str()), 2, ZTString("Doc"), ZTString("2.0.2")));
+    d.GetCatalogElement()->uploadable = 1;
+    Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("document"), false);
+    Q4TCatalogItem* item = d.AddItem(group, ZTString("Item"), ZTString("velmorawork"), false);
+    item->uuid = ZTString(("it-" + key).c_str());
+    auto list = std::make_shared<ZTStringList>();
+    for (const auto& [relative, bytes] : dataFiles) {
+        std::ofstream(folder + "/" + relative, std::ios::binary) << bytes;
+        std::string windows = ".\\" + relative;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        list->push_back(std::make_shared<ZTString>(windows.c_str()));
+    }
+    EXPECT_EQ(d.AddFileRefs(item, 0, list, 1), 1);
+    EXPECT_TRUE(d.SavePacked());
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    EXPECT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+    auto documents = t.Documents();
+    ZTString main;
+    d.GetMainDataPath(main);
+    auto model = documents->AddDocument(W(folder), main, info, true, 1, false, true, false, false, false);
+    EXPECT_TRUE(model) << "registered";
+    if (model) documents->SetCloudSync(*model, 1, true, false);
+    return folder;
+}
+
+TEST_F(CloudUploadJob, DocumentsWithExternalItemsOrRefusedDataAreNotSent) {
+    // The test of external items the document library would install: this one says every "quil" has them.
+    std::vector<std::string> asked;
+    SetCanvasExternalItemsTest([&](const ZTString& path, int32_t& flag) {
+        asked.push_back(U(path));
+        flag = 1;
+        return true;
+    });
+    const std::string quil = DocumentPackage(*this, root, Key(60), {{"data/work.quil", "canvas"}});
+    auto job = Run(Key(60));
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "External items.");
+    EXPECT_EQ(asked, std::vector<std::string>{quil + "/data/work.quil"});
+    EXPECT_EQ(CountCaptures("/api/upload/commit/"), 0u) << "nothing committed";
+    // No test installed: the document is sent.
+    SetCanvasExternalItemsTest(nullptr);
+    job = Run(Key(60));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    ASSERT_EQ(Service(Key(60)).size(), 1u);
+    EXPECT_EQ(ServiceFile(Service(Key(60))[0], "data/work.quil"), "canvas");
+    // Older comic pages without a main document: refused, and the document's cloud sync goes off.
+    const std::string pages = DocumentPackage(*this, root, Key(61), {{"data/a.cmc", "page a"}, {"data/b.cmc", "page b"}});
+    ASSERT_TRUE(HasCloudSyncMarker(W(pages)));
+    job = Run(Key(61));
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Refused data.");
+    EXPECT_TRUE(Service(Key(61)).empty());
+    EXPECT_FALSE(HasCloudSyncMarker(W(pages))) << "cloud sync switched off";
 }
 
 } // namespace
