@@ -137,7 +137,8 @@ def all_of(fields, name):
 
 
 def now_text():
-    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+    # The service's date form, as the listings carry it ("lastModified" of every file).
+    return time.strftime("%Y/%m/%d %H:%M:%S", time.gmtime())
 
 
 class Request:

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/app/ZTEncyclopedia.h"
+#include "framework/foundation/ZTString.h"
 
 namespace Zantor {
 
@@ -36,6 +37,14 @@ public:
         if (m_parameters.GetUIntValue(id, out)) return 1;
         out = 0;
         return 0;
+    }
+
+    // A list owned by the sender, which the listener appends to inside a synchronous send: the event keeps
+    // the pointer, never a copy. Null when the id holds none.
+    void SetPathListPointer(uint32_t id, ZTStringList* list) { m_parameters.SetValue(id, list); }
+    ZTStringList* GetPathListPointer(uint32_t id) const {
+        ZTStringList* const* stored = m_parameters.FindAs<ZTStringList*>(id);
+        return stored ? *stored : nullptr;
     }
 
 private:

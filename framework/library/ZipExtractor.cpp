@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -118,6 +119,12 @@ bool EnsureFolderNoted(const ZTString& path, MadePaths* made) {
 
 int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made);
 
+// What the target file system holds: a name of at most this many bytes, a path of fewer than this many;
+// and entries deeper than this many folders, which no package needs, are left out.
+constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kMaxPathBytes = 4096;
+constexpr size_t kMaxEntryDepth = 128;
+
 constexpr uint32_t kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixLink = 0120000;
@@ -194,6 +201,10 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
 
     std::vector<uint8_t> buffer(8192);
     int64_t totalWritten = 0;
+    // What all entries write together is held to the ratio against the archive's own size.
+    const int64_t archiveSize = std::max<int64_t>(int64_t(GetFileSizeOfPath(archivePath)), 1);
+    // The compressed bytes each entry read so far, by start: no two entries may share bytes.
+    std::map<uint64_t, uint64_t> dataRanges;
     uint64_t walked = 0;
     for (int step = unzGoToFirstFile(archive.file); step != UNZ_END_OF_LIST_OF_FILE;
          step = unzGoToNextFile(archive.file)) {
@@ -224,6 +235,15 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
 
         EntryReader entry(archive.file);
         if (!entry.Open()) Fail();
+        {
+            const uint64_t start = uint64_t(unzGetCurrentFileZStreamPos64(archive.file));
+            const uint64_t end = start + uint64_t(packed > 0 ? packed : 0);
+            // The first range starting after this one's start, and the one before it.
+            auto next = dataRanges.upper_bound(start);
+            if (next != dataRanges.end() && next->first < std::max(end, start + 1)) Fail();
+            if (next != dataRanges.begin() && std::prev(next)->second > start) Fail();
+            if (packed > 0) dataRanges[start] = end;
+        }
         if (IsLink(UnixPathOf(path))) Fail();
         if (PathExists(path) && IsFolder(path)) Fail();
         // Written beside and put in place whole: a file in the way stays until then, and the move replaces
@@ -242,6 +262,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
                     written += count;
                     totalWritten += count;
                     if (written > declared || totalWritten > limits.maxTotalSize) Fail();
+                    if (totalWritten > limits.ratioFloor && totalWritten / archiveSize > limits.maxRatio) Fail();
                     out.Write(buffer.data(), int32_t(count));
                 }
                 complete = entry.Close() == UNZ_OK;
@@ -307,6 +328,7 @@ int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, Made
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
         const std::string segment(name.substr(start, end - start));
+        if (segment.size() > kMaxNameBytes) return 0;
         if (!segment.empty() && segment != ".") {
             ZTString decoded;
             if (!DecodeSegment(decoded, segment)) return 0;
@@ -314,10 +336,11 @@ int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, Made
         }
         start = end + 1;
     }
-    if (segments.empty()) return 0;
+    if (segments.empty() || segments.size() > kMaxEntryDepth) return 0;
     const bool endsAsFolder = name.back() == '/';
 
     const std::string baseUnix = UnixPathOf(path);
+    if (baseUnix.size() + name.size() + 1 >= kMaxPathBytes) return 0;
     for (size_t i = 0; i < segments.size(); ++i) {
         AppendPath(path, segments[i]);
         if (!IsSafeStep(path, baseUnix)) return 0;

@@ -2,6 +2,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <string_view>
+
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -144,13 +146,19 @@ int32_t ParseUploadAddReply(ZTString& storageAddress, ZTStringList& fieldNames, 
     }
 }
 
-void GetUploadMediaType(ZTString& out, const ZTString& fileName) {
+void GetUploadMimeType(ZTString& out, const ZTString& fileName) {
     static const struct {
-        const char* ext;
+        std::u16string_view ext;
         const char* type;
-    } kTypes[] = {{"jpg", "image/jpeg"}, {"png", "image/png"}, {"xml", "text/xml"}, {"zip", "application/zip"}};
+    } kTypes[] = {{u"jpg", "image/jpeg"}, {u"png", "image/png"}, {u"xml", "text/xml"}, {u"zip", "application/zip"}};
+    // The extension with its letter case: the service files "A.PNG" as an octet stream.
+    const std::u16string_view name = fileName.GetView();
+    const size_t separator = name.find_last_of(u"\\/");
+    const std::u16string_view last = separator == std::u16string_view::npos ? name : name.substr(separator + 1);
+    const size_t dot = last.rfind(u'.');
+    const std::u16string_view ext = dot == std::u16string_view::npos ? std::u16string_view() : last.substr(dot + 1);
     for (const auto& t : kTypes) {
-        if (HasExtension(fileName, ZTString(t.ext))) {
+        if (dot != std::u16string_view::npos && ext == t.ext) {
             out = ZTString(t.type);
             return;
         }

@@ -41,7 +41,9 @@ int32_t ParseUploadBeginReply(ZTString& message, ZTString& revision, SCloudConte
 int32_t ParseUploadAddReply(ZTString& storageAddress, ZTStringList& fieldNames, ZTStringList& fieldValues,
                             const ZTData& reply);
 
-// Media type announced in the add step, chosen from the extension of fileName.
-void GetUploadMediaType(ZTString& out, const ZTString& fileName);
+// MIME type announced in the add step, chosen from the extension of fileName compared with its letter
+// case ("jpg", "png", "xml", "zip"); any other extension, or one of those in other case, is
+// "Application/Octet-Stream".
+void GetUploadMimeType(ZTString& out, const ZTString& fileName);
 
 } // namespace Zantor

@@ -4,6 +4,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/db/ZTDBVariant.h"
+#include "framework/document/items/ZTCanvasItemBase.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFileOperations.h"
@@ -21,6 +22,8 @@
 #include "framework/library/jobs/CloudDownloadJob.h"
 #include "framework/library/jobs/CloudFolderTags.h"
 #include "framework/library/jobs/CloudJobHelpers.h"
+#include "framework/library/jobs/CloudUploadJob.h"
+#include "framework/library/jobs/EnvBackupJob.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/PreinstallDownloadJob.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
@@ -463,6 +466,9 @@ void ConnectAnswers(ZTJobManagementController& controller) {
 void InstallCloudDownloadHooks() {
     InstallCloudDownloadStarters();
     InstallPreinstallDownloadStarters();
+    InstallCloudUploadStarters();
+    InstallEnvBackupStarters();
+    InstallCanvasExternalItemsTest();
     SCloudDownloadServices services;
     services.findLocalCopy = FindLocalCopy;
     services.packageDocument = PackageDocument;

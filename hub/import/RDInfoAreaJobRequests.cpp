@@ -203,7 +203,7 @@ int32_t RDInfoAreaController::QueueSettingsBackup(int32_t forced, int32_t quiet)
     }
     const auto jobs = GetJobManagementController();
     if (!jobs || !signedIn) return 0;
-    jobs->AddSettingsBackupJob();
+    jobs->AddEnvironmentBackupJob();
     if (quiet == 0) jobs->AddCloudUploadJob(ZTString(), 1);
     return 1;
 }

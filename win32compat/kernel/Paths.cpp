@@ -760,6 +760,16 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
         std::string found;
         if (last) out.parentPath = cur;
         const bool pattern = last && allowWildcards && comps[k].find_first_of("*?") != std::string::npos;
+        // A folder on the way that exists under the very name needs no look at its parent's names (the
+        // exact name is the one a case-blind look would pick): resolving a deep path stays linear.
+        if (!last) {
+            const std::string exactNext = JoinUnix(cur, comps[k]);
+            struct stat stepStatus;
+            if (lstat(exactNext.c_str(), &stepStatus) == 0) {
+                cur = exactNext;
+                continue;
+            }
+        }
         FolderStamp stamp;
         if (!pattern && FindOnDiskNameStamped(cur, comps[k], found, stamp)) {
             if (found != comps[k]) {

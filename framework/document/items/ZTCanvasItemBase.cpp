@@ -15,6 +15,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/library/jobs/CloudUploadJob.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/view/ZTFileCopy.h"
 
@@ -502,5 +503,7 @@ bool CanvasFileHasExternalItems(const ZTString& path, int32_t& flag) {
         return false;
     }
 }
+
+void InstallCanvasExternalItemsTest() { SetCanvasExternalItemsTest(CanvasFileHasExternalItems); }
 
 } // namespace Zantor

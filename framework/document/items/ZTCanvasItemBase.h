@@ -219,5 +219,7 @@ ZTString DecodeItemPath(const ZTData& bytes, bool masked);
 // Whether an open document holds items kept by outside path; false when the question cannot be answered.
 bool QueryCanvasItemsHoldMethod(ZTDB& db, int32_t& flag);
 bool CanvasFileHasExternalItems(const ZTString& path, int32_t& flag);
+// Gives the cloud upload CanvasFileHasExternalItems as its test of the documents it sends; at start-up.
+void InstallCanvasExternalItemsTest();
 
 } // namespace Zantor

@@ -7,6 +7,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/items/ZTCanvasItemBinary.h"
 #include "framework/document/tests/CanvasItemTestKit.h"
+#include "framework/library/jobs/CloudUploadJob.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "testkit/PythonOracle.h"
 
@@ -455,6 +456,26 @@ TEST_F(CanvasItemFileTest, HoldMethodQueriesAnswerForFilesWithAndWithoutTheTable
     EXPECT_FALSE(CanvasFileHasExternalItems(Win(root + "/not.clip"), flag));
     EXPECT_FALSE(CanvasFileHasExternalItems(Win(root + "/missing.clip"), flag));
     EXPECT_EQ(flag, 5);
+}
+
+TEST_F(CanvasItemFileTest, TheCloudUploadAsksTheInstalledTest) {
+    SetCanvasExternalItemsTest(nullptr);
+    EXPECT_FALSE(GetCanvasExternalItemsTest()) << "nothing installed: every document is sent";
+    InstallCanvasExternalItemsTest();
+    const CanvasExternalItemsTest test = GetCanvasExternalItemsTest();
+    ASSERT_TRUE(test);
+    {
+        Document doc(file);
+        WriteHost(root + "/e.wav", "e");
+        ASSERT_TRUE(doc.Add<ZTCanvasItemAudio>(Uuid(2))->SetInternalFileByCopy(Win(root + "/e.wav"), ZTString()));
+        SaveDocument(file, doc);
+    }
+    Ask("UPDATE CanvasItem SET ItemDataHoldMethod = 'ExternalFilePath';\n");
+    int32_t flag = 0;
+    EXPECT_TRUE(test(file.path, flag));
+    EXPECT_EQ(flag, 1);
+    EXPECT_FALSE(test(Win(root + "/missing.clip"), flag));
+    SetCanvasExternalItemsTest(nullptr);
 }
 
 TEST_F(CanvasItemFileTest, QuestionsGoUpToTheElementThatKnows) {

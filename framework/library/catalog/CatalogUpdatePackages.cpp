@@ -1,21 +1,33 @@
 // Update packages of a shared catalog: the commands that carry new and changed groups and items, the
 // package that holds them with their files, and their application on the receiving copy; and the merge
 // of what another copy added but has not sent yet.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogTypes.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/ui/view/ZTFileCopy.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
 namespace {
+
+// More commands than any package of a shared catalog holds: such a package is refused whole.
+constexpr size_t kMaxUpdateCommands = 100000;
 
 Q4TCatalogFiles* FilesOf(Q4TCatalogElement* root) {
     return root ? dynamic_cast<Q4TCatalogFiles*>(root->FindChildByTag(ZTString("files"))) : nullptr;
@@ -70,7 +82,7 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
         if (n.substr(0, stem.size()) == stem) return true;
     for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
                                     u"runningjob", u"cloud_husk.dat", u"cloud_collision.dat", u"cloud_lost.dat",
-                                    u"cloud_sync.dat", u"created.dat"})
+                                    u"cloud_sync.dat", u"created.dat", u"xxx.dat"})
         if (n == own) return true;
     return false;
 }
@@ -88,25 +100,143 @@ bool PassesNoLink(const ZTString& path, const ZTString& base) {
     return true;
 }
 
-// An update's file is taken only from a plain file strictly inside the update folder, to a place strictly
-// inside the package where nothing stands yet, that no other record names and that is none of the
-// package's own files.
-bool TakeUpdateFile(ZTString& source, ZTString& destination, const SCatalogFileEntry& entry,
-                    const ZTString& updateFolder, const ZTString& packageFolder, const Q4TCatalogFiles& files,
-                    const std::vector<ZTString>& taken) {
-    if (!ResolveInside(source, entry, updateFolder) || !ResolveInside(destination, entry, packageFolder)) return false;
-    if (!IsPathInside(source, updateFolder) || !IsPathInside(destination, packageFolder)) return false;
-    // A source that is missing fails the copy, and with it the update; one that is no plain file is skipped.
-    if (!PassesNoLink(source, updateFolder) || (PathExists(source) && !IsExistingFile(source))) return false;
-    if (!PassesNoLink(destination, packageFolder) || PathExists(destination) || IsLinkPath(destination)) return false;
-    if (IsPackageOwnFile(destination, packageFolder)) return false;
+// The file's link count on disk; 0 when it cannot be read.
+uint64_t LinkCountOf(const ZTString& path) {
+    struct stat st {};
+    const std::string unix = w32c::ToUnixPath(path.GetView(), false);
+    if (unix.empty() || lstat(unix.c_str(), &st) != 0) return 0;
+    return uint64_t(st.st_nlink);
+}
+
+bool SameBytes(const ZTString& a, const ZTString& b) {
+    try {
+        if (GetFileSizeOfPath(a) != GetFileSizeOfPath(b)) return false;
+        ZTData x, y;
+        ReadFileContent(x, a);
+        ReadFileContent(y, b);
+        return x.GetSize() == y.GetSize() && std::equal(x.GetBytes(), x.GetBytes() + x.GetSize(), y.GetBytes());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+enum class ETake { kSkip, kCopy, kPresent, kMissing };
+
+// An update's file is taken only from a plain file strictly inside the update folder (no other name of
+// it there: a hard link is refused), to a place strictly inside the package where nothing stands yet, or
+// where the very same bytes already stand (a retry), that no other record names and that is none of the
+// package's own files. A source that is missing refuses the whole apply.
+ETake TakeUpdateFile(ZTString& source, ZTString& destination, const SCatalogFileEntry& entry,
+                     const ZTString& updateFolder, const ZTString& packageFolder, const Q4TCatalogFiles& files,
+                     const std::vector<ZTString>& taken) {
+    if (!ResolveInside(source, entry, updateFolder) || !ResolveInside(destination, entry, packageFolder)) return ETake::kSkip;
+    if (!IsPathInside(source, updateFolder) || !IsPathInside(destination, packageFolder)) return ETake::kSkip;
+    if (!PassesNoLink(source, updateFolder)) return ETake::kSkip;
+    if (!PathExists(source)) return ETake::kMissing;
+    if (!IsExistingFile(source) || LinkCountOf(source) != 1) return ETake::kSkip;
+    if (!PassesNoLink(destination, packageFolder) || IsLinkPath(destination)) return ETake::kSkip;
+    if (IsPackageOwnFile(destination, packageFolder)) return ETake::kSkip;
     for (const ZTString& other : taken)
-        if (IsSamePath(other, destination)) return false;
+        if (IsSamePath(other, destination)) return ETake::kSkip;
     for (const auto& [id, known] : files.entries) {
         ZTString named;
-        if (ResolveInside(named, known, packageFolder) && IsSamePath(named, destination)) return false;
+        if (ResolveInside(named, known, packageFolder) && IsSamePath(named, destination)) return ETake::kSkip;
     }
+    if (!PathExists(destination)) return ETake::kCopy;
+    return IsExistingFile(destination) && SameBytes(source, destination) ? ETake::kPresent : ETake::kSkip;
+}
+
+// A uuid a new element may carry: one plain name, no separator, colon or control character.
+bool IsPlainUuid(const ZTString& uuid) {
+    const std::u16string_view u = uuid.GetView();
+    if (u.empty() || u.find_first_not_of(u'.') == std::u16string_view::npos) return false;
+    for (char16_t c : u)
+        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':') return false;
     return true;
+}
+
+// The catalog's elements by uuid, made once per apply.
+using ZTElementIndex = std::unordered_map<std::u16string, Q4TCatalogElement*>;
+void IndexElements(ZTElementIndex& index, Q4TCatalogElement* root) {
+    std::vector<Q4TCatalogElement*> stack{root};
+    while (!stack.empty()) {
+        Q4TCatalogElement* e = stack.back();
+        stack.pop_back();
+        if (!e) continue;
+        if (const ZTString* uuid = e->OwnUuid(); uuid && !IsEmpty(*uuid)) index.emplace(std::u16string(uuid->GetView()), e);
+        for (Q4TCatalogElement* c : e->children) stack.push_back(c);
+    }
+}
+
+// The file ids the element and everything below it reference.
+void CollectReferencedIds(std::unordered_set<std::u16string>& ids, const Q4TCatalogElement* root) {
+    std::vector<const Q4TCatalogElement*> stack{root};
+    while (!stack.empty()) {
+        const Q4TCatalogElement* e = stack.back();
+        stack.pop_back();
+        if (!e) continue;
+        if (const auto* refs = dynamic_cast<const Q4TCatalogFileID*>(e))
+            for (const ZTString& id : refs->fileRefs) ids.insert(std::u16string(id.GetView()));
+        for (const Q4TCatalogElement* c : e->children) stack.push_back(c);
+    }
+}
+
+// An item of a model's parts (as ZTCatalogData::IsModelPartItem tells), placed under parent.
+bool IsModelPartEntry(const Q4TCatalogEntry& item, const Q4TCatalogElement* parent) {
+    if (IsModelPartType(item.type)) return true;
+    const std::u16string_view type = item.type.GetView();
+    if (type != u"motion" && type != u"pose") return false;
+    const auto* above = dynamic_cast<const Q4TCatalogEntry*>(parent);
+    return !parent || !above || above->type.GetView() != u"material";
+}
+
+// The uuid of the nearest model group at or above from (as ZTCatalogData::GetModelGroupUuid finds it).
+void ModelGroupAbove(ZTString& out, const Q4TCatalogElement* from) {
+    for (const Q4TCatalogElement* up = from; up; up = up->parent) {
+        const auto* entry = dynamic_cast<const Q4TCatalogEntry*>(up);
+        if (entry && up->tag.GetView() == u"group" && Is3DObjectType(entry->type)) {
+            out = entry->uuid;
+            return;
+        }
+    }
+}
+
+// Files and folders an apply made, removed again when it is refused.
+struct SMadeFiles {
+    std::vector<ZTString> files, folders;
+    void Undo() noexcept {
+        for (size_t i = files.size(); i-- > 0;) {
+            try {
+                DeleteFile(files[i]);
+            } catch (const std::exception&) {
+                // A file that cannot go stays; the package's catalog does not name it.
+            }
+        }
+        for (size_t i = folders.size(); i-- > 0;) {
+            try {
+                RemoveFolder(folders[i]);
+            } catch (const std::exception&) {
+                // A folder something else filled stays.
+            }
+        }
+    }
+};
+
+// The folders down to folder, each one made noted.
+bool MakeNotedFolders(const ZTString& folder, const ZTString& base, SMadeFiles& made) {
+    std::vector<ZTString> chain;
+    for (ZTString at = folder; !IsSamePath(at, base) && !PathExists(at);) {
+        chain.push_back(at);
+        ZTString parent;
+        GetParentPath(parent, at);
+        if (IsEmpty(parent) || IsSamePath(parent, at)) return false;
+        at = parent;
+    }
+    for (size_t i = chain.size(); i-- > 0;) {
+        CreateFolder(chain[i]);
+        made.folders.push_back(chain[i]);
+    }
+    return PathExists(folder) && IsFolder(folder) && !IsLinkPath(folder);
 }
 
 // Copies of the entries of from that to lacks, by id.
@@ -298,16 +428,26 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
         Q4TCatalogFiles* files = FilesOf(documents.GetArchive());
         if (!GetCatalogElement() || !files) return false;
 
+        size_t commandCount = 0;
+        for (const Q4TCatalogElement* command : commands->children)
+            commandCount += HasTag(command, u"add_group") || HasTag(command, u"add_item") ? 1 : 0;
+        if (commandCount > kMaxUpdateCommands) return false;
+        ZTElementIndex index;
+        IndexElements(index, GetCatalogElement());
+        std::unordered_set<std::u16string> referenced;
         bool checked = false;
         for (Q4TCatalogElement* command : commands->children) {
             const bool addGroup = HasTag(command, u"add_group");
             if ((!addGroup && !HasTag(command, u"add_item")) || command->children.empty()) continue;
             auto* added = dynamic_cast<Q4TCatalogEntry*>(command->children.front());
             if (!added) continue;
+            // A uuid that could name a path, or one the catalog already has, is no new element.
+            if (!IsPlainUuid(added->uuid) || index.count(std::u16string(added->uuid.GetView()))) continue;
             if (!addGroup || Is3DOrFaceType(added->type)) added->reserveId = reservation;
             const ZTString& placeUuid = addGroup ? static_cast<Q4TCatalogAddGroup*>(command)->uuid
                                                  : static_cast<Q4TCatalogAddItem*>(command)->uuid;
-            Q4TCatalogElement* place = FindElement(nullptr, placeUuid);
+            const auto found = index.find(std::u16string(placeUuid.GetView()));
+            Q4TCatalogElement* place = found == index.end() ? nullptr : found->second;
             // A command without a place here cannot be applied; the others still are.
             if (!place) continue;
             if (!checked) {
@@ -324,38 +464,59 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
                     }
                 }
             }
-            const bool existed = FindElement(place, added->uuid) != nullptr;
-            if (!existed) {
-                Q4TCatalogElement* copy = added->Clone();
-                ClearElementDates(copy);
-                place->AddChild(copy);
-            }
+            Q4TCatalogElement* copy = added->Clone();
+            ClearElementDates(copy);
+            place->AddChild(copy);
+            IndexElements(index, copy);
+            CollectReferencedIds(referenced, copy);
             if (!collection) continue;
+            // Judged on the element just placed: a lookup by uuid would walk the whole catalog per command.
             if (addGroup) {
-                if (IsModelKindGroup(added->uuid)) {
+                if (Is3DObjectType(added->type)) {
                     PushText(newFolders, added->uuid);
                     modelUuid = added->uuid;
                 }
-            } else if (IsModelPartItem(added->uuid)) {
-                if (IsEmpty(modelUuid)) GetModelGroupUuid(modelUuid, added->uuid);
-            } else if (!existed) {
+            } else if (IsModelPartEntry(*added, place)) {
+                if (IsEmpty(modelUuid)) ModelGroupAbove(modelUuid, place);
+            } else {
                 PushText(newFolders, added->uuid);
             }
         }
 
+        // Every file is checked before the first is written; a refusal leaves the package as it was.
+        struct SPlanned {
+            ZTString source, destination;
+            bool present;
+        };
+        std::vector<SPlanned> plan;
+        std::vector<std::pair<ZTString, SCatalogFileEntry>> records;
         std::vector<ZTString> taken;
         for (const auto& [id, entry] : updateFiles->entries) {
-            if (files->entries.count(id)) continue;
+            if (!referenced.count(std::u16string(id.GetView())) || files->entries.count(id)) continue;
             ZTString source, destination;
-            if (!TakeUpdateFile(source, destination, entry, updateFolder, packageFolder, *files, taken)) continue;
+            const ETake take = TakeUpdateFile(source, destination, entry, updateFolder, packageFolder, *files, taken);
+            if (take == ETake::kMissing) return false;
+            if (take == ETake::kSkip) continue;
             taken.push_back(destination);
-            files->entries.emplace(id, entry);
-            ZTString folder;
-            GetParentPath(folder, destination);
-            if (!PathExists(folder)) CreateFolderTree(folder);
-            if (!PathExists(folder)) return false;
-            CopyFileByEvent(destination, source);
+            plan.push_back(SPlanned{source, destination, take == ETake::kPresent});
+            records.emplace_back(id, entry);
         }
+        SMadeFiles made;
+        try {
+            for (const SPlanned& p : plan) {
+                if (p.present) continue;
+                ZTString folder;
+                GetParentPath(folder, p.destination);
+                if (!MakeNotedFolders(folder, packageFolder, made)) throw ZTFileException(1, __FILE__, __LINE__, "no folder", folder);
+                CopyFileByEvent(p.destination, p.source);
+                made.files.push_back(p.destination);
+                if (!IsExistingFile(p.destination)) throw ZTFileException(1, __FILE__, __LINE__, "not copied", p.destination);
+            }
+        } catch (const std::exception&) {
+            made.Undo();
+            return false;
+        }
+        for (auto& [id, entry] : records) files->entries.emplace(id, entry);
 
         Q4TCatalogInfoList* infoList = documents.GetInfoList();
         const Q4TCatalogInfoList* updateInfo = update.GetInfoList();

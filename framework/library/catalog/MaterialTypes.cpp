@@ -65,6 +65,8 @@ bool IsInThumbnailFolder(const ZTString& path) { return NameOf(ParentOf(path)).G
 
 void GetBaseMaterialType(ZTString& out, const ZTString& type) { out = ZTString(BaseTypeOf(type.GetView())); }
 
+void GetCloudContentSubType(ZTString& out, const ZTString& catalogType) { GetBaseMaterialType(out, catalogType); }
+
 bool IsDocumentExtension(const ZTString& path) {
     return ExtensionIn(path, {"cmc", "qvl", "quil", "brpj", "q4tc", "otm", "tamv", "tdv", "qvmf", "qvmc", "qvmo", "qvms"});
 }

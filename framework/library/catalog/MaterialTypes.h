@@ -6,6 +6,9 @@ namespace Zantor {
 
 // The base type of a versioned material type ("character_v4" -> "character"); any other text itself.
 void GetBaseMaterialType(ZTString& out, const ZTString& type);
+// The content subtype "upload/post" sends for a catalog type: its base type, so that every version of one
+// kind of material is one subtype on the service.
+void GetCloudContentSubType(ZTString& out, const ZTString& catalogType);
 // Documents of the family's applications, by extension (case folded).
 bool IsDocumentExtension(const ZTString& path);
 // The documents the cloud upload accepts.

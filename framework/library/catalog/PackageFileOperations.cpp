@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTTemporaryFilePath.h"
@@ -150,6 +151,38 @@ void ZTCatalogData::DeleteFolderTree(const ZTString& folder) {
         else DeleteFile(entry);
     }
     RemoveFolder(folder);
+}
+
+bool MakeFoldersBelow(const ZTString& folder, const ZTString& base) {
+    if (!PassesNoLinkBelow(folder, base) && !IsSamePath(folder, base)) return false;
+    std::vector<ZTString> chain;
+    for (ZTString at = folder; !IsSamePath(at, base);) {
+        chain.push_back(at);
+        ZTString parent;
+        GetParentPath(parent, at);
+        if (IsEmpty(parent) || IsSamePath(parent, at)) return false;
+        at = parent;
+    }
+    try {
+        // The caller's own folder comes first when it is not there yet.
+        if (!PathExists(base)) CreateFolderTree(base);
+        if (IsLinkPath(base)) return false;
+        for (size_t i = chain.size(); i-- > 0;) {
+            const ZTString& at = chain[i];
+            if (IsLinkPath(at)) return false;
+            if (PathExists(at)) {
+                if (!IsFolder(at)) return false;
+                continue;
+            }
+            CreateFolder(at);
+            // Made by us, so no link: unless something raced it into place.
+            if (IsLinkPath(at) || !IsFolder(at)) return false;
+        }
+    } catch (const std::exception&) {
+        // A folder that could not be made: the caller refuses the file.
+        return false;
+    }
+    return true;
 }
 
 } // namespace Zantor

@@ -27,4 +27,8 @@ void ZipNameToXmlName(ZTString& path);
 bool IsInMaterialInstallFolder(const ZTString& path);
 bool IsInMaterialInstall2Folder(const ZTString& path);
 
+// The folders from base (made first when missing) down to folder, one at a time; false when base or a
+// component on the way is a link or no folder, or a folder cannot be made.
+bool MakeFoldersBelow(const ZTString& folder, const ZTString& base);
+
 } // namespace Zantor

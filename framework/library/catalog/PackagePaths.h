@@ -33,6 +33,21 @@ inline bool IsLinkPath(const ZTString& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// No component from below base down to path is a link, the walk going by the path's text: a component
+// that does not exist yet passes, an existing link anywhere on the way does not. False for a path that is
+// not below base as text.
+inline bool PassesNoLinkBelow(const ZTString& path, const ZTString& base) {
+    if (!IsPathTextInside(path, base)) return false;
+    ZTString at = path;
+    while (!IsSamePath(at, base)) {
+        if (IsLinkPath(at)) return false;
+        ZTString parent;
+        GetParentPath(parent, at);
+        if (IsEmpty(parent) || IsSamePath(parent, at)) return false;
+        at = parent;
+    }
+    return true;
+}
 // The archive's files table; null when there is none.
 inline const Q4TCatalogFiles* FindFilesTable(const Q4TCatalogArchive* archive) {
     return archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))) : nullptr;

@@ -13,6 +13,7 @@
 #include "framework/library/catalog/MaterialTypes.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/JobFunctions.h"
@@ -79,12 +80,7 @@ struct SPass {
         return false;
     }
     // A stop request takes effect inside a file.
-    ZTHTTPProgressFunction Progress() const {
-        const std::weak_ptr<ZTJobInfo> record = weak;
-        return [record](int32_t code, int64_t, int64_t, uint64_t) -> int32_t {
-            return ShouldJobTransferContinue(code, record) ? 1 : 0;
-        };
-    }
+    ZTHTTPProgressFunction Progress() const { return JobTransferCallback(weak); }
     int32_t Download(const ZTString& target, const ZTString& relative) {
         ZTString message;
         const ZTString key = CloudFileKey(relative);
@@ -199,7 +195,8 @@ void SPass::NewContent() {
         if (placeholder && !IsCatalogOrThumbnailFile(destination, folder)) continue;
         ZTString parent;
         GetParentPath(parent, destination);
-        CreateFolderTree(parent);
+        // A folder the content left behind may hold a link: nothing is written through one.
+        if (!MakeFoldersBelow(parent, dataFile ? rec.documentDataFolder : folder) || IsLinkPath(destination)) continue;
         if (!SignIn()) return;
         const int32_t r = Download(destination, file.path);
         if (r == 1) {
@@ -480,7 +477,9 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     for (const auto& entry : local.files) {
         if (FindCloudFile(content.files, entry.path) || IsEmpty(entry.serverDate)) continue;
         const ZTString path = LocalPathOf(folder, entry.path, &fresh);
-        if (!IsEmpty(path) && IsExistingFile(path)) DeleteFile(path);
+        const bool reachable = PassesNoLinkBelow(path, folder) ||
+                               (!IsEmpty(documentFolder) && PassesNoLinkBelow(path, documentFolder));
+        if (!IsEmpty(path) && reachable && IsExistingFile(path)) DeleteFile(path);
     }
     SCatalogCloudInfo updated;
     fresh.ReadCloudInfoWithFiles(updated);

@@ -403,7 +403,8 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
     for (const auto& entry : local.files) {
         if (FindCloudFile(item.files, entry.path) || IsEmpty(entry.serverDate)) continue;
         ZTString path;
-        if (LocalPathOf(path, folder, entry.path) && IsExistingFile(path)) DeleteFile(path);
+        if (LocalPathOf(path, folder, entry.path) && PassesNoLinkBelow(path, folder) && IsExistingFile(path))
+            DeleteFile(path);
     }
     SCatalogCloudInfo updated;
     fresh.ReadCloudInfoWithFiles(updated);
@@ -468,7 +469,8 @@ void SItemRun::InstallNew() {
         if (!LocalPathOf(destination, folder, file.path)) continue;
         if (placeholder && !IsCatalogOrThumbnailFile(destination, folder)) continue;
         GetParentPath(parent, destination);
-        CreateFolderTree(parent);
+        // A folder an earlier download left may hold a link: nothing is written through one.
+        if (!MakeFoldersBelow(parent, folder) || IsLinkPath(destination)) continue;
         const int32_t r = FetchFileWhole(destination, [&](const ZTString& write) { return Download(write, file.path); });
         if (r == 1) {
             if (!IsExistingFile(destination)) {

@@ -5,7 +5,8 @@
 namespace Zantor {
 
 struct ZTEnvBackupUploadJobInfo {
-    ZTString text;
+    // The token as the first phase's sign-in found it.
+    ZTString authToken;
 };
 
 } // namespace Zantor

@@ -12,6 +12,8 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
 #include "framework/library/jobs/ZTCloudUploadJobInfo.h"
@@ -22,6 +24,8 @@
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/jobs/ZTPrintJobInfo.h"
 #include "framework/library/jobs/ui/ZTJobManagementView.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/net/SignInState.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -478,8 +482,10 @@ void ZTJobManagementController::ClearJobData(uint64_t jobId) {
     if (const auto& u = job->upload) {
         ClearRunningJobMarker(u->currentFolder);
         u->token.Clear();
-        u->enumerators.clear();
-        u->attributes.clear();
+        for (auto& e : u->materialEnumerators) e.reset();
+        for (auto& a : u->materialAttributes) a.reset();
+        for (auto& e : u->documentEnumerators) e.reset();
+        for (auto& a : u->documentAttributes) a.reset();
         u->kind11Pointer.reset();
         for (auto& listing : u->listings) listing.clear();
         return;
@@ -897,6 +903,10 @@ std::shared_ptr<ZTJobInfo> FindThroughInstance(uint64_t jobId) {
 
 bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, uint64_t jobId) {
     return OnJobTransferProgress(code, value1, value2, std::weak_ptr<ZTJobInfo>(FindThroughInstance(jobId)));
+}
+
+ZTHTTPProgressFunction JobTransferCallback(const std::weak_ptr<ZTJobInfo>& job) {
+    return [job](int32_t code, int64_t, int64_t, uint64_t) -> int32_t { return ShouldJobTransferContinue(code, job) ? 1 : 0; };
 }
 
 bool ShouldJobTransferContinue(int32_t code, uint64_t jobId) {

@@ -159,17 +159,26 @@ public:
     bool AddLocalDownloadRecord(const ZTString& targetKey, const ZTString& followUp, const ZTString& followUpArgument,
                                 int32_t noPlaceholder, int32_t force);
 
-    // The cloud uploads: kind 4 for a key, else kind 5. A kind-4 job for a key that an unfinished kind-4
-    // job already has is not added; the answer is 1 all the same. 0 without a job list model or view.
-    bool AddCloudUploadJob(const ZTString& key, int32_t templatesOnly);
-    bool HasPendingCloudUploadJob(const ZTString& key);
     // A kind-5 record marked local, as AddLocalDownloadRecord.
     bool AddLocalUploadRecord();
-    // The environment backup upload (kind 9).
-    bool AddSettingsBackupJob();
     // The preparation run of the job at the index; a pass (or the resume of a paused job) by id.
     bool StartCloudDownloadJobAt(int32_t index);
     bool StartCloudDownloadJob(uint64_t jobId);
+
+    // The cloud uploads: kind 4 for one package's catalog identifier, else kind 5. A kind-4 job for a key
+    // that an unfinished kind-4 job already has (compared unit by unit) is not added; the answer is true
+    // all the same. False without model or view.
+    bool AddCloudUploadJob(const ZTString& key, int32_t templatesOnly);
+    bool HasPendingCloudUploadJob(const ZTString& key);
+    // The preparation of the job at the index; a pass (or the resume of a paused job) by id.
+    bool StartCloudUploadJobAt(int32_t index);
+    bool StartCloudUploadPass(uint64_t jobId);
+
+    // The environment backup (kind 9): refused while a window of the family's applications is alive. The
+    // first phase by list position, the upload phase by id.
+    bool AddEnvironmentBackupJob();
+    bool StartEnvironmentBackupJob(int32_t index);
+    bool StartEnvironmentBackupUpload(uint64_t jobId);
 
     // The preinstalled materials: kind 12 for a content id, else kind 13; a second request adds a second
     // job. The check run by list position; an item run (or the resume of a paused job) by id.
@@ -267,6 +276,8 @@ private:
 // Code 5 starts a transfer of value2 units, code 6 reports value1 done; false stops the transfer.
 bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, const std::weak_ptr<ZTJobInfo>& job);
 bool ShouldJobTransferContinue(int32_t code, const std::weak_ptr<ZTJobInfo>& job);
+// ShouldJobTransferContinue as a transfer's progress callback.
+ZTHTTPProgressFunction JobTransferCallback(const std::weak_ptr<ZTJobInfo>& job);
 // The same for a job found by its id through the controller of the process.
 bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, uint64_t jobId);
 bool ShouldJobTransferContinue(int32_t code, uint64_t jobId);

@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 
@@ -137,8 +138,8 @@ bool ReadManifest(const ZTString& stage, const ZTString& packageFolder, std::vec
         const auto parsed = std::from_chars(line.data() + 2, line.data() + tab, e.index);
         if (parsed.ec != std::errc() || parsed.ptr != line.data() + tab || e.index >= kManifestEntryLimit) return false;
         UTF8ToString(e.final, line.data() + tab + 1, int32_t(line.size() - tab - 1));
-        const bool inside = IsPathTextInside(e.final, packageFolder) ||
-                            (!IsEmpty(extraFolder) && IsPathTextInside(e.final, extraFolder));
+        const bool inside = PassesNoLinkBelow(e.final, packageFolder) ||
+                            (!IsEmpty(extraFolder) && PassesNoLinkBelow(e.final, extraFolder));
         if (!inside) return false;
         entries.push_back(std::move(e));
     }
@@ -179,6 +180,16 @@ bool DeleteManifest(const ZTString& stage) noexcept {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The folder a final path belongs to: inside it as text and on disk, with no link on the way; null when
+// it lies in neither.
+const ZTString* FolderOf(const ZTString& finalPath, const ZTString& package, const ZTString& extra) {
+    for (const ZTString* folder : {&package, &extra}) {
+        if (IsEmpty(*folder)) continue;
+        if (IsPathInside(finalPath, *folder) && PassesNoLinkBelow(finalPath, *folder)) return folder;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -245,9 +256,7 @@ ZTPackageUpdateStage::~ZTPackageUpdateStage() {
 bool ZTPackageUpdateStage::Prepare(ZTString& stagedPath, const ZTString& finalPath) {
     stagedPath.Clear();
     if (m_done) return false;
-    const bool inside = IsPathTextInside(finalPath, m_package) ||
-                        (!IsEmpty(m_extraFolder) && IsPathTextInside(finalPath, m_extraFolder));
-    if (!inside) return false;
+    if (!FolderOf(finalPath, m_package, m_extraFolder)) return false;
     // One final path, one staged file: the later fetch wins, and a file fetched anew is not removed.
     for (auto& f : m_files) {
         if (IsSamePath(f.final, finalPath)) {
@@ -267,9 +276,7 @@ bool ZTPackageUpdateStage::Prepare(ZTString& stagedPath, const ZTString& finalPa
 
 bool ZTPackageUpdateStage::RemoveOnCommit(const ZTString& finalPath) {
     if (m_done) return false;
-    const bool inside = IsPathTextInside(finalPath, m_package) ||
-                        (!IsEmpty(m_extraFolder) && IsPathTextInside(finalPath, m_extraFolder));
-    if (!inside) return false;
+    if (!FolderOf(finalPath, m_package, m_extraFolder)) return false;
     for (const auto& f : m_files)
         if (IsSamePath(f.final, finalPath)) return true;
     SFile file;
@@ -305,9 +312,12 @@ bool ZTPackageUpdateStage::Commit() {
         for (const SManifestEntry& e : entries) {
             SFile& f = m_files[e.index];
             if (gFailMove.load() == int32_t(e.index)) throw SMoveRefused{};
+            // Checked again just before the renames: a folder on the way may have become a link since.
+            const ZTString* base = FolderOf(f.final, m_package, m_extraFolder);
+            if (!base) throw SMoveRefused{};
             ZTString parent;
             GetParentPath(parent, f.final);
-            CreateFolderTree(parent);
+            if (!MakeFoldersBelow(parent, *base) || !FolderOf(f.final, m_package, m_extraFolder)) throw SMoveRefused{};
             if (Exists(f.final)) {
                 if (!IsFile(f.final)) throw SMoveRefused{};
                 CommitStep(step++);

@@ -2,6 +2,8 @@
 // GNU tar, zipfile and ElementTree (through the container model), and applied to a second copy.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -423,17 +425,17 @@ print(sorted(f.get("id") for f in files))
     EXPECT_EQ(out, "['f-new', 'f-thumb', 'h1', 'h2', 'h3', 'h4']\n");
     fs::remove(work + "/pkg/update.xml");
     Write(work + "/pkg/new/thumb.png", "thumb");
-    // The absolute and the drive forms read as paths below both folders, where the package has no file:
-    // the update fails there, after the honest entries (first in id order) were taken.
-    EXPECT_FALSE(Apply(work + "/pkg"));
+    // The hostile entries name files that no element of this apply references: they are not taken.
+    EXPECT_TRUE(Apply(work + "/pkg"));
     EXPECT_EQ(Read(root + "/victim.txt"), "victim");
     EXPECT_EQ(Read(work + "/victim.txt"), "attack");
     EXPECT_FALSE(Exists(w32c::DriveC() + "/victim.txt"));
     EXPECT_EQ(Read(copy + "/new/cup.dat"), "cup from python");
     const auto* files = dynamic_cast<const Q4TCatalogFiles*>(
         other->documents.GetArchive()->FindChildByTag(U16("files")));
-    for (const char* id : {"h1", "h4"}) EXPECT_EQ(files->entries.count(U16(id)), 0u) << id;
+    for (const char* id : {"h1", "h2", "h3", "h4"}) EXPECT_EQ(files->entries.count(U16(id)), 0u) << id;
     EXPECT_EQ(files->entries.count(U16("f-new")), 1u);
+    EXPECT_EQ(Read(copy + "/new/thumb.png"), "thumb");
 }
 
 TEST_F(ApplyUpdateTest, MergingUnsentEntriesOfAnotherCopy) {
@@ -565,6 +567,21 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     entry("n-first", ".\\new\\same.dat", "first");
     entry("o-second", ".\\NEW\\Same.dat", nullptr);
     entry("p-sidefile", ".\\catalog.xml.0.saving", "side");
+    entry("q-flags", ".\\xxx.dat", "flags");
+    entry("r-hardlink", ".\\new\\hard.dat", nullptr);
+    Write(upd + "/twin.dat", "twin");
+    ASSERT_EQ(link((upd + "/twin.dat").c_str(), (upd + "/new/hard.dat").c_str()), 0);
+    // One new item under "old" names every file, so that each entry is judged on its own.
+    auto* add = new Q4TCatalogAddItem;
+    add->uuid = U16("old");
+    auto* item = new Q4TCatalogItem;
+    item->uuid = U16("hostile-item");
+    item->type = U16("character_v4");
+    auto* refs = new Q4TCatalogData;
+    for (const auto& [id, e] : files->entries) refs->fileRefs.push_back(id);
+    item->AddChild(refs);
+    add->AddChild(item);
+    update.GetCommands()->AddChild(add);
     ASSERT_TRUE(update.Save(update.GetCommands(), Win(upd + "/update.xml"), false, true));
 
     // Every file of the copy and outside it, but the documents the apply saves.
@@ -590,12 +607,95 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     EXPECT_EQ(snapshot(), expected);
     EXPECT_FALSE(Exists(copy + "/documentFolder.txt"));
     EXPECT_FALSE(Exists(copy + "/cloud.xml"));
-    EXPECT_EQ(ElementRows(copy + "/catalog.xml"), "top catalog 0 -\nold top 0 -\nold-item old 0 -\n");
+    EXPECT_FALSE(Exists(copy + "/xxx.dat")) << "the package's flags file";
+    EXPECT_FALSE(Exists(copy + "/new/hard.dat")) << "a second name of a file in the update";
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"),
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nhostile-item old 7 -\n");
     const auto* table = dynamic_cast<const Q4TCatalogFiles*>(other->documents.GetArchive()->FindChildByTag(U16("files")));
     ASSERT_NE(table, nullptr);
     std::string taken;
     for (const auto& [id, e] : table->entries) taken += U8(id) + " ";
     EXPECT_EQ(taken, "a-honest f-old n-first ");
+}
+
+TEST_F(ApplyUpdateTest, CommandsThatCannotBeNewElementsAndFilesNoNewElementNamesAreLeftOut) {
+    MakeCollection();
+    MakeCopy();
+    const std::string upd = root + "/upd";
+    fs::create_directories(upd + "/new");
+    Q4TCatalogFile update;
+    update.EnsureCommands();
+    auto* files = new Q4TCatalogFiles;
+    update.GetCommands()->AddChild(files);
+    const auto command = [&](const char* place, const char* uuid, const char* fileId, const char* path) {
+        SCatalogFileEntry e;
+        e.mime = U16("application/octet-stream");
+        e.paths.push_back(U16(path));
+        files->entries[U16(fileId)] = e;
+        std::string relative(path + 2);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        Write(upd + "/" + relative, fileId);
+        auto* add = new Q4TCatalogAddItem;
+        add->uuid = U16(place);
+        auto* item = new Q4TCatalogItem;
+        item->uuid = U16(uuid);
+        item->type = U16("character_v4");
+        auto* refs = new Q4TCatalogData;
+        refs->fileRefs.push_back(U16(fileId));
+        item->AddChild(refs);
+        add->AddChild(item);
+        update.GetCommands()->AddChild(add);
+    };
+    command("old", "..\\evil", "f1", ".\\new\\f1.dat");
+    command("old", "a/b", "f2", ".\\new\\f2.dat");
+    command("old", "c:d", "f3", ".\\new\\f3.dat");
+    command("old", "tab\tname", "f4", ".\\new\\f4.dat");
+    command("old", "old-item", "f5", ".\\new\\f5.dat");
+    command("elsewhere", "foreign", "f6", ".\\new\\f6.dat");
+    command("old", "fine", "f7", ".\\new\\f7.dat");
+    ASSERT_TRUE(update.Save(update.GetCommands(), Win(upd + "/update.xml"), false, true));
+    ASSERT_TRUE(Apply(upd));
+    EXPECT_EQ(ElementRows(copy + "/catalog.xml"), "top catalog 0 -\nold top 0 -\nold-item old 0 -\nfine old 7 -\n")
+        << "only the plain new uuid with a place here";
+    std::vector<std::string> copied;
+    for (int n = 1; n <= 7; ++n)
+        if (Exists(copy + "/new/f" + std::to_string(n) + ".dat")) copied.push_back("f" + std::to_string(n));
+    EXPECT_EQ(copied, std::vector<std::string>{"f7"}) << "a file is taken only for an element this apply added";
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> PackageBytes(const std::string& folder) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) all[fs::relative(e.path(), folder).string()] = ziptest::ReadFile(e.path().string());
+    return all;
+}
+
+TEST_F(ApplyUpdateTest, ARefusedApplyLeavesThePackageAsItWasAndItsRetryKeepsEveryRecord) {
+    MakeCollection();
+    MakeCopy();
+    AddNewModel();
+    const std::string upd = root + "/upd";
+    WritePackage(upd);
+    // The thumbnail's source is missing: the apply is refused after the cup would have been copied.
+    fs::remove(upd + "/new/thumb.png");
+    const auto before = PackageBytes(copy);
+    EXPECT_FALSE(Apply(upd));
+    EXPECT_EQ(PackageBytes(copy), before) << "a refused apply writes nothing into the package";
+    EXPECT_FALSE(fs::exists(copy + "/new")) << "nor leaves a folder it made";
+    // The complete package applied afterwards, with the cup already there as the update has it.
+    Write(upd + "/new/thumb.png", "png");
+    fs::create_directories(copy + "/new");
+    Write(copy + "/new/cup.dat", "cup!");
+    other = OpenCatalogData(Win(copy), 0, ZTString());
+    ASSERT_TRUE(Apply(upd));
+    EXPECT_EQ(Read(copy + "/new/cup.dat"), "cup!");
+    EXPECT_EQ(Read(copy + "/new/thumb.png"), "png");
+    const auto* table = dynamic_cast<const Q4TCatalogFiles*>(other->documents.GetArchive()->FindChildByTag(U16("files")));
+    ASSERT_NE(table, nullptr);
+    std::string taken;
+    for (const auto& [id, e] : table->entries) taken += U8(id) + " ";
+    EXPECT_EQ(taken, "f-new f-old f-thumb ") << "every file the new items name has its record";
 }
 
 } // namespace

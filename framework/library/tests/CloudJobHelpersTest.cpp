@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/material/MaterialFolders.h"
@@ -455,6 +457,50 @@ TEST_F(CloudHelpers, AStageWhoseManifestCannotBeTrustedIsKeptAndRefusesTheNextBe
     fs::remove_all(stageUnix);
     EXPECT_EQ(ZTPackageUpdateStage::RecoverStage(W(package)), 0) << "no stage";
     EXPECT_EQ(Snapshot(package), (std::map<std::string, std::string>{{"keep", "old"}}));
+}
+
+} // namespace
+
+namespace {
+
+// A link inside the installed package leads out of it: nothing outside is written, replaced or deleted,
+// neither when the file is prepared nor when a folder on its way becomes a link before the commit.
+TEST_F(CloudHelpers, AStageNeverReachesThroughALinkInsideThePackage) {
+    const std::string outside = root + "/outside";
+    WriteAll(outside + "/victim.txt", "victim");
+    WriteAll(package + "/data/a.png", "old a");
+    ASSERT_EQ(symlink(outside.c_str(), (package + "/lnk").c_str()), 0);
+    {
+        ZTPackageUpdateStage stage(W(package));
+        ZTString staged, final;
+        for (const char* name : {".\\lnk\\victim.txt", ".\\lnk\\new.txt", ".\\lnk\\deeper\\new.txt"}) {
+            ASSERT_TRUE(ResolveCloudFilePath(final, W(package), T(name)));
+            EXPECT_FALSE(stage.Prepare(staged, final)) << name;
+            EXPECT_FALSE(stage.RemoveOnCommit(final)) << name;
+        }
+        // Prepared while the folder was plain, then the folder is swapped for a link before the commit.
+        ASSERT_TRUE(ResolveCloudFilePath(final, W(package), T(".\\late\\victim.txt")));
+        fs::create_directories(package + "/late");
+        ASSERT_TRUE(stage.Prepare(staged, final));
+        WriteAll(w32c::ToUnixPath(staged.GetView(), true), "planted");
+        fs::remove_all(package + "/late");
+        ASSERT_EQ(symlink(outside.c_str(), (package + "/late").c_str()), 0);
+        EXPECT_FALSE(stage.Commit()) << "a link met on the way refuses the commit";
+    }
+    EXPECT_EQ(ReadBytes(outside + "/victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+    EXPECT_FALSE(fs::exists(outside + "/deeper"));
+    EXPECT_EQ(ReadBytes(package + "/data/a.png"), "old a");
+    {
+        // Missing folders on the way are made one by one; a link there is not passed.
+        fs::create_directories(package + "/made");
+        ASSERT_EQ(symlink(outside.c_str(), (package + "/made/sub").c_str()), 0);
+        ZTPackageUpdateStage stage(W(package));
+        ZTString staged, final;
+        ASSERT_TRUE(ResolveCloudFilePath(final, W(package), T(".\\made\\sub\\x\\y.txt")));
+        EXPECT_FALSE(stage.Prepare(staged, final));
+    }
+    EXPECT_FALSE(fs::exists(outside + "/x"));
 }
 
 } // namespace

@@ -322,6 +322,71 @@ TEST_F(ZipExtractor, CapsOnEntriesSizesAndRatio) {
     EXPECT_EQ(fs::file_size(dest + "/zeros"), 300000u);
 }
 
+// One deflated local record of count zero bytes, named "000", which count central entries ("000",
+// "001", ...) all point at.
+const char* kOverlappingZipWriter = R"PY(
+import struct, sys, zlib
+count, size, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+data = bytes(size)
+c = zlib.compressobj(9, zlib.DEFLATED, -15)
+packed = c.compress(data) + c.flush()
+crc = zlib.crc32(data) & 0xffffffff
+local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0, crc, len(packed), size, 3, 0) + b'000' + packed
+central = b''
+for i in range(count):
+    name = b'%03d' % i
+    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0, crc, len(packed), size,
+                           3, 0, 0, 0, 0, 0, 0) + name
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(central), len(local), 0)
+open(path, 'wb').write(local + central + end)
+)PY";
+
+TEST_F(ZipExtractor, EntriesSharingOneRecordAreRefused) {
+    const std::string archive = Root() + "/overlap.zip";
+    std::string out;
+    ASSERT_EQ(Python(kOverlappingZipWriter, {"3", "4096", archive}, out), 0) << out;
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1) << "the second entry reads the first's bytes";
+    EXPECT_TRUE(Tree(dest).empty()) << "nothing of the archive stays";
+    ASSERT_EQ(Python(kOverlappingZipWriter, {"1", "4096", archive}, out), 0) << out;
+    EXPECT_EQ(ExtractZip(Win(dest), Win(archive)), 1) << "one entry is a plain archive";
+    EXPECT_EQ(fs::file_size(dest + "/000"), 4096u);
+}
+
+TEST_F(ZipExtractor, TheBytesWrittenByAllEntriesAreCappedAgainstTheArchiveSize) {
+    // Each entry stays under the per-entry floor; together they pass the ratio.
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 50; ++i) entries.push_back({"z" + std::to_string(i), std::string(999, '\0')});
+    const std::string many = MakeRawZip(entries, "many.zip");
+    SZipExtractLimits limits = saved;
+    limits.ratioFloor = 1000;
+    limits.maxRatio = 5;
+    SetZipExtractLimits(limits);
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(many)); }), 1);
+    EXPECT_FALSE(fs::exists(dest));
+    SetZipExtractLimits(saved);
+    EXPECT_EQ(ExtractZip(Win(dest), Win(many)), 1);
+    EXPECT_EQ(Tree(dest).size(), 50u);
+}
+
+TEST_F(ZipExtractor, NamesTooLongOrTooDeepForTheFileSystemAreLeftOut) {
+    std::string deep, deepest;
+    for (int i = 0; i < 127; ++i) deep += "d/";
+    deepest = deep + "d/";
+    const std::string archive = MakeRawZip({{"ok.txt", "ok"},
+                                            {std::string(256, 'a'), "long"},
+                                            {"x/" + std::string(256, 'b') + "/y", "long folder"},
+                                            {deep + "f", "128 deep"},
+                                            {deepest + "f", "129 deep"}},
+                                           "names.zip");
+    ZTStringList paths;
+    ASSERT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    EXPECT_EQ(ziptest::ReadFile(dest + "/ok.txt"), "ok");
+    EXPECT_EQ(ziptest::ReadFile(dest + "/" + deep + "f"), "128 deep");
+    EXPECT_FALSE(fs::exists(dest + "/" + deepest + "f"));
+    EXPECT_FALSE(fs::exists(dest + "/x")) << "a name the file system cannot hold makes no folder either";
+    EXPECT_EQ(paths.size(), 3u) << "the destination, ok.txt and the 128-deep file";
+}
+
 TEST_F(ZipExtractor, UnsupportedMethodFails) {
     const std::string archive = MakeRawZip({{"a.txt", "abc", 0, "\"flags\": 0"}, {"b.txt", "abc", 0}});
     // Patch the second entry's method to 14 (LZMA) in both headers.

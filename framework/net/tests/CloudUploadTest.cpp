@@ -28,7 +28,7 @@ protected:
         WriteFile(local, bytes);
         ZTString address, message, type;
         ZTStringList names, values;
-        GetUploadMediaType(type, Z(key));
+        GetUploadMimeType(type, Z(key));
         ASSERT_EQ(UploadAdd(message, address, names, values, Z(kToken), record.contentId, record.resourceId, Z(key),
                             type, false),
                   1);
@@ -325,13 +325,15 @@ TEST_F(CloudUpload, ACommitAnsweredLateOr504IsNotRetried) {
                   {"name", ""}, {"data_version", ""}, {"cfile_keys[]", "a"}, {"cfile_keys[]", "b/c"}, {"cfile_keys[]", "d"}}));
 }
 
-TEST_F(CloudUpload, MediaTypesFollowTheExtension) {
-    const std::pair<const char*, const char*> cases[] = {{"a.jpg", "image/jpeg"}, {"a.PNG", "image/png"},
+TEST_F(CloudUpload, MimeTypesFollowTheExtensionWithItsLetterCase) {
+    const std::pair<const char*, const char*> cases[] = {{"a.jpg", "image/jpeg"}, {"a.PNG", "Application/Octet-Stream"},
+                                                         {"thumbnail.JPG", "Application/Octet-Stream"}, {"x.png", "image/png"},
+                                                         {"dir.png\\a", "Application/Octet-Stream"},
                                                          {"d/a.xml", "text/xml"}, {"a.zip", "application/zip"},
                                                          {"a.jpeg", "Application/Octet-Stream"}, {"a", "Application/Octet-Stream"}};
     for (auto [name, type] : cases) {
         ZTString out;
-        GetUploadMediaType(out, Z(name));
+        GetUploadMimeType(out, Z(name));
         EXPECT_EQ(U(out), type) << name;
     }
 }

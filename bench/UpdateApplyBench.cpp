@@ -1,0 +1,138 @@
+// The apply of an update package of 1,000 and of 100,000 add_item commands to a collection catalog (one
+// model with one item), each run on a fresh copy of the catalog. The apply must stay linear in the
+// commands: the ratio of the large run over the small one is goal 100x (time per command within 2x, so
+// at most 200x).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/BenchRatioReporter.h"
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "win32compat/Windows.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace fs = std::filesystem;
+using namespace Zantor;
+
+namespace {
+
+ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
+
+struct Fixture {
+    Fixture() {
+        char root[] = "/tmp/updateapplybench-XXXXXX";
+        if (!mkdtemp(root)) abort();
+        prefix = root;
+        setenv("QUILVANE_PREFIX", root, 1);
+        ZTIdentifierRegistry::Create();
+        CreateNamedStrings();
+        SetUpTemporaryRoot(ZTString("{3A61C0E2-9B47-4D15-8F2E-71C4D09B5A36}"));
+        for (auto [id, d] : {std::pair{&MaterialInstallFolder, "/Install"}, std::pair{&MaterialInstall2Folder, "/Install2"},
+                             std::pair{&CommonInstallFolder, "/Common"}}) {
+            fs::create_directories(prefix + "/drive_c" + d);
+            SetNamedString(id->Get(), W(prefix + "/drive_c" + d));
+        }
+        SetCurrentCatalogVersion(ZTString("2.0.5"));
+        base = prefix + "/drive_c/base";
+        fs::create_directories(base + "/old");
+        std::ofstream(base + "/old/body.dat") << "body";
+        ZTCatalogData data;
+        data.CreateCatalog(W(base), ZTString("catalog"), 1, ZTString("Catalog"), ZTString("2.0.2"));
+        auto* top = data.AddGroup(nullptr, ZTString("Top"), ZTString("group"), false);
+        top->uuid = ZTString("top");
+        auto* old = data.AddGroup(top, ZTString("Old"), ZTString("character_v4"), false);
+        old->uuid = ZTString("old");
+        old->ServerId() = ZTString("101");
+        auto* item = data.AddItem(old, ZTString("Body"), ZTString("character_v4"), false);
+        item->uuid = ZTString("old-item");
+        item->ServerId() = ZTString("102");
+        auto* files = new Q4TCatalogFiles;
+        files->entries[ZTString("f-old")].paths.push_back(ZTString(".\\old\\body.dat"));
+        data.documents.GetArchive()->AddChild(files);
+        auto* refs = new Q4TCatalogData;
+        refs->fileRefs.push_back(ZTString("f-old"));
+        item->AddChild(refs);
+        if (!data.Save()) {
+            std::fprintf(stderr, "the base catalog cannot be saved\n");
+            abort();
+        }
+    }
+    ~Fixture() { fs::remove_all(prefix); }
+
+    // The unpacked update of n new items under "old", made once per size.
+    const std::string& UpdateOf(int64_t n) {
+        auto found = updates.find(n);
+        if (found != updates.end()) return found->second;
+        const std::string folder = prefix + "/drive_c/update" + std::to_string(n);
+        fs::create_directories(folder);
+        Q4TCatalogFile update;
+        update.EnsureCommands();
+        update.GetCommands()->AddChild(new Q4TCatalogFiles);
+        for (int64_t i = 0; i < n; ++i) {
+            auto* add = new Q4TCatalogAddItem;
+            add->uuid = ZTString("old");
+            auto* item = new Q4TCatalogItem;
+            item->uuid = ZTString(("n" + std::to_string(i)).c_str());
+            item->type = ZTString("character_v4");
+            add->AddChild(item);
+            update.GetCommands()->AddChild(add);
+        }
+        if (!update.Save(update.GetCommands(), W(folder + "/update.xml"), false, true)) {
+            std::fprintf(stderr, "the update cannot be saved\n");
+            abort();
+        }
+        return updates[n] = folder;
+    }
+
+    std::string prefix, base;
+    std::map<int64_t, std::string> updates;
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_ApplyCommands(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::string& update = f.UpdateOf(state.range(0));
+    const std::string copy = f.prefix + "/drive_c/copy";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(copy);
+        fs::copy(f.base, copy, fs::copy_options::recursive);
+        auto data = OpenCatalogData(W(copy), 0, ZTString());
+        if (!data) state.SkipWithError("the copy does not open");
+        auto folders = std::make_shared<ZTStringList>();
+        int32_t stopped = 0;
+        ZTString model;
+        state.ResumeTiming();
+        if (!data->ApplyUpdatePackage(stopped, folders, model, W(update), 7) || stopped)
+            state.SkipWithError("the apply failed");
+        benchmark::DoNotOptimize(folders->size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ApplyCommands)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_ApplyCommands/100000/iterations:1", "BM_ApplyCommands/1000/iterations:1"}});
+}

@@ -1,0 +1,80 @@
+// The extraction of archives of 1,000, 10,000 and 100,000 small entries, 100 to a folder (an archive Python's
+// zipfile writes), each into a fresh folder. Extraction must stay linear in the entries: the ratio of the
+// large run over the small one is goal 100x (time per entry within 2x, so at most 200x).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "bench/BenchPython.h"
+#include "bench/BenchRatioReporter.h"
+#include "framework/library/ZipExtractor.h"
+#include "win32compat/kernel/DataRoot.h"
+
+namespace fs = std::filesystem;
+using namespace Zantor;
+
+namespace {
+
+const char* kWriter = R"PY(
+import sys, zipfile
+path, count = sys.stdin.read().split()
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(int(count)):
+        z.writestr("part%04d/file%06d.txt" % (i // 100, i), "entry %d\n" % i)
+print("ok")
+)PY";
+
+struct Fixture {
+    Fixture() {
+        char root[] = "/tmp/zipentriesbench-XXXXXX";
+        if (!mkdtemp(root)) abort();
+        prefix = root;
+        setenv("QUILVANE_PREFIX", root, 1);
+        fs::create_directories(w32c::DriveC() + "/bench");
+    }
+    ~Fixture() { fs::remove_all(prefix); }
+
+    // The archive of n entries, written once per size; its Windows path.
+    std::string ArchiveOf(int64_t n) {
+        const std::string name = "entries" + std::to_string(n) + ".zip";
+        const std::string unix = w32c::DriveC() + "/bench/" + name;
+        if (!fs::exists(unix) && RunBenchPython(kWriter, unix + " " + std::to_string(n)) != "ok\n") abort();
+        return "C:\\bench\\" + name;
+    }
+
+    std::string prefix;
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_ExtractEntries(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::string archive = f.ArchiveOf(state.range(0));
+    const std::string dest = w32c::DriveC() + "/bench/dest";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dest);
+        state.ResumeTiming();
+        if (ExtractZip(ZTString("C:\\bench\\dest"), ZTString(archive.c_str())) != 1)
+            state.SkipWithError("the extraction failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ExtractEntries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ExtractEntries/100000/iterations:1/real_time", "BM_ExtractEntries/1000/iterations:1/real_time"},
+                                    {"BM_ExtractEntries/10000/iterations:1/real_time", "BM_ExtractEntries/1000/iterations:1/real_time"}});
+}

@@ -1,0 +1,673 @@
+// The cloud upload job against the fake web service, on the real job thread and the real clock (the
+// commit polls on the test clock), with real material and document catalogs read back by the sqlite3 tool:
+// a new package is created on the service file by file, an update sends only what changed, conflicts and
+// newer service revisions refuse the update, removals delete the service's copy, and no file outside its
+// package is ever sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <set>
+
+#include "framework/app/ZTNamedString.h"
+#include "framework/db/tests/DBTestKit.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
+#include "framework/library/jobs/CloudUploadJob.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tests/JobTestKit.h"
+#include "framework/library/tests/PackageTestKit.h"
+#include "framework/net/CloudContentListing.h"
+#include "framework/net/CloudFeature.h"
+#include "framework/net/CloudFileDownload.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/LoopbackServer.h"
+#include "testkit/SqliteTool.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace jobtest;
+using packagetest::U8;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kToken = "tok-up";
+const std::string kTokenRoute =
+    R"("/token": {"responses": [{"json": "{\"auth_token\": \"tok-up\", \"expires_in\": 3600, \"account_info\": {}}"}]})";
+
+ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
+std::string U(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
+
+std::string Key(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "7a2c%04x-aaaa-4bbb-8ccc-%012x", n, n);
+    return text;
+}
+
+std::shared_ptr<ZTStringList> List(std::initializer_list<const char*> paths) {
+    auto list = std::make_shared<ZTStringList>();
+    for (const char* p : paths) list->push_back(std::make_shared<ZTString>(p));
+    return list;
+}
+
+class CloudUploadJob : public JobControllerTest {
+protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        SetUpTemporaryRoot(ZTString("{9C41E2B7-5D3A-4F18-A6E0-2B7D94C1F35A}"));
+        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        ResetSignInState();
+        ResetServerConfiguration();
+        const char* https = testkit::LoopbackServer::kHttps;
+        nettest::InstallFrameworkStrings({{kSignInAddressId, server->Url(https, "/login")},
+                                          {kTokenAddressId, server->Url(https, "/token")},
+                                          {kWebAPIBaseAddressId, server->Url(https, "/api/")},
+                                          {kServerConfigurationAddressId, server->Url(https, "/config/%s.xml")},
+                                          {0x33002D, "Signing in failed."},
+                                          {0x33002E, "Newer on the service."},
+                                          {0x330031, "External items."},
+                                          {0x330032, "Refused data."}});
+        SetUILocale(ZTString("ja"));
+        SetLanguageCode(ZTString("jpn"));
+        Routes("");
+        SetAuthToken(ZTString(kToken));
+        root = w32c::DriveC() + "/cloudup";
+        fs::remove_all(root);
+        for (const char* d : {"/Material", "/Document", "/mdb", "/ddb", "/Preference"}) fs::create_directories(root + d);
+        CreateNamedStrings();
+        SetNamedString(MaterialFolder.Get(), W(root + "/Material"));
+        SetNamedString(DocumentFolder.Get(), W(root + "/Document"));
+        SetNamedString(PreferenceFolder.Get(), W(root + "/Preference"));
+        for (auto [id, d] : std::vector<std::pair<ZTIdentifier*, const char*>>{
+                 {&MaterialInstallFolder, "/Material/Install"}, {&MaterialInstall2Folder, "/Material/Install2"},
+                 {&MaterialUpdateFolder, "/Material/Update"}, {&MaterialUpdateCatalogFolder, "/Material/UpdateCatalog"},
+                 {&CommonInstallFolder, "/Common/Install"}, {&DocumentUpdateFolder, "/Document/Update"}}) {
+            fs::create_directories(root + d);
+            SetNamedString(id->Get(), W(root + d));
+        }
+        fs::create_directories(root + "/Common/Material");
+        SetNamedString(CommonMaterialFolder.Get(), W(root + "/Common/Material"));
+        // The packages are written with archive version 2.0.2, which this program reads.
+        SetCurrentCatalogVersion(ZTString("2.0.5"));
+        dbtest::RegisterPlainSources();
+        ForgetInterProcessFolderForTests();
+        RegisterProcessLocks(ZTString("VANDREL"));
+        CreatePreferenceManager();
+        SetConfigWriterFlag(1);
+        SetCloudFeatureOn(true);
+        Configure(1, 1);
+        materialCatalog = root + "/mdb/CatalogMaterial.cmdb";
+        documentCatalog = root + "/ddb/CatalogDocument.cdb";
+        controller->SetMaterialManageModel(ZTMaterialManageModel::Create(
+            W(materialCatalog), W(root + "/mdb/MaterialFolderTag.mfta"), W(root + "/Common/Material"), W(root + "/Material")));
+        controller->SetDocumentManageModel(ZTDocumentManageModel::Create(W(documentCatalog),
+                                                                         W(root + "/ddb/DocumentFolderTag.mfta"),
+                                                                         W(root + "/Document")));
+        InstallCloudUploadStarters();
+        slots.push_back(std::make_unique<ZTEventSlot>([this](ZTEvent& e) -> uint32_t {
+            ZTString path;
+            e.GetParameters().GetStringValue(FileDigestKey, path);
+            ++digests;
+            std::ifstream in(U(path), std::ios::binary);
+            e.GetParameters().SetStringValue(FileDigestKey, in ? ZTString(Sha1Hex(ReadBytes(U(path))).c_str()) : ZTString());
+            return 1;
+        }));
+        controller->GetEventSender().ConnectKind(*slots.back(), ComputeFileDigestEvent.Get());
+    }
+    void TearDown() override {
+        SetCanvasExternalItemsTest(nullptr);
+        slots.clear();
+        controller.reset();
+        DestroyPreferenceManager();
+        SetCloudFeatureOn(false);
+        SetConfigWriterFlag(0);
+        ReleaseProcessLocks();
+        DestroyDBSourceRegistry();
+        server.reset();
+        nettest::UninstallFrameworkStrings();
+        fs::remove_all(root);
+        ReleaseTemporaryRoot();
+        ResetSignInState();
+        ResetServerConfiguration();
+        JobControllerTest::TearDown();
+    }
+
+    void Configure(uint32_t material, uint32_t documents) {
+        auto record = std::make_shared<SAppConfig>();
+        record->useCloudSync = documents;
+        record->useCloudSyncMaterial = material;
+        WriteAppConfig(record);
+    }
+    void Routes(const std::string& more) { server->SetRoutes("{" + kTokenRoute + (more.empty() ? "" : ", " + more) + "}"); }
+
+    // A material package below the material root with the files (relative path -> bytes), data and
+    // thumbnail references in its catalog, registered with the entry kind.
+    std::string Package(int n, const std::vector<std::pair<std::string, std::string>>& files, int32_t alias = 0) {
+        const std::string folder = root + "/Material/12/34/" + Key(n);
+        fs::create_directories(folder);
+        ZTCatalogData data;
+        EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(Key(n).c_str()), 0, ZTString(("pkg" + std::to_string(n)).c_str()),
+                                       ZTString("2.0.2")));
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), false);
+        group->uuid = ZTString(("g-" + Key(n)).c_str());
+        Q4TCatalogItem* item = data.AddItem(group, ZTString("Item"), ZTString("tone"), false);
+        item->uuid = ZTString(("it-" + Key(n)).c_str());
+        for (const auto& [relative, bytes] : files) {
+            const std::string local = folder + "/" + relative;
+            if (!bytes.empty() || relative.find("..") == std::string::npos) {
+                if (relative.find("..") == std::string::npos && relative[0] != '/') {
+                    fs::create_directories(fs::path(local).parent_path());
+                    std::ofstream(local, std::ios::binary) << bytes;
+                }
+            }
+            std::string windows = relative[0] == '/' ? U8(W(relative)) : ".\\" + relative;
+            for (char& c : windows)
+                if (c == '/' && relative[0] != '/') c = '\\';
+            const int32_t kind = relative.rfind("thumbnail/", 0) == 0 ? 1 : 0;
+            auto list = std::make_shared<ZTStringList>();
+            list->push_back(std::make_shared<ZTString>(windows.c_str()));
+            EXPECT_EQ(data.AddFileRefs(item, kind, list, 0), 1) << relative;
+        }
+        // The user's own package: uploadable, kept packed as the service keeps it.
+        data.GetCatalogElement()->uploadable = 1;
+        EXPECT_TRUE(data.SavePacked());
+        SCatalogInfo info;
+        InitCatalogInfo(info);
+        EXPECT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
+        auto manager = controller->GetMaterialManageModel()->GetManager();
+        EXPECT_TRUE(manager->AddMaterial(W(folder), info, 1, alias, 0, 1, 0, 0, 0)) << "registered";
+        return folder;
+    }
+    // Runs the job that was just added to its end.
+    std::shared_ptr<ZTJobInfo> Run(const std::string& key, bool expectAdded = true, uint64_t limitMs = 120000) {
+        const int32_t before = model->GetCount();
+        EXPECT_TRUE(controller->AddCloudUploadJob(ZTString(key.c_str()), 0));
+        if (expectAdded) {
+            EXPECT_EQ(model->GetCount(), before + 1);
+        }
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        if (!job) return job;
+        window->PumpUntil([&] { return job->ended.load() != 0 || job->GetState() == kJobPaused; }, "the upload's end",
+                          limitMs);
+        return job;
+    }
+    // The service's content of the key with its files, or none.
+    std::vector<SCloudContentInfo> Service(const std::string& key) {
+        ZTString message;
+        std::vector<SCloudContentInfo> found;
+        EXPECT_EQ(FetchContentList(message, found, ZTString(kToken), ZTString(), ZTString(), ZTString(key.c_str()), 0, 10, 1,
+                                   true, false),
+                  1)
+            << U8(message);
+        return found;
+    }
+    // The service's bytes of one file of a content.
+    std::string ServiceFile(const SCloudContentInfo& c, const std::string& fileKey) {
+        const std::string target = root + "/fetched.bin";
+        fs::remove(target);
+        ZTString message;
+        EXPECT_EQ(DownloadCloudFile(message, W(target), ZTString(kToken), c.contentId, ZTString(fileKey.c_str()), false,
+                                    false, 0, nullptr),
+                  1)
+            << fileKey;
+        return ReadBytes(target);
+    }
+    static std::map<std::string, std::string> Versions(const SCloudContentInfo& c) {
+        std::map<std::string, std::string> out;
+        for (const auto& f : c.files) out[U8(CloudFileKey(f.path))] = U8(f.versionId);
+        return out;
+    }
+    SCatalogCloudInfo Stored(const std::string& folder) {
+        ZTCatalogData catalog;
+        ZTString f = W(folder);
+        SCatalogCloudInfo cloud;
+        EXPECT_EQ(catalog.Open(&f, 1, ZTString()), 1);
+        catalog.ReadCloudInfoWithFiles(cloud);
+        return cloud;
+    }
+    size_t CountCaptures(const std::string& prefix, size_t from = 0) const {
+        size_t n = 0;
+        const auto all = server->Captures();
+        for (size_t i = from; i < all.size(); ++i) n += all[i].path.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    // A listing answer of one content as the service words it.
+    static std::string ListingXml(const std::string& id, const std::string& key, int lock, int enable) {
+        return "<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?><response errno=\\\"0\\\"><total>1</total><Content><id>" + id +
+               "</id><name>n</name><revision>7</revision><key>" + key + "</key><contentType>material</contentType><lock>" +
+               std::to_string(lock) + "</lock><enable>" + std::to_string(enable) +
+               "</enable><cfiles><cfile lastModified=\\\"2026/01/01 00:00:00\\\" versionId=\\\"v1\\\" size=\\\"5\\\">data/a.png</cfile></cfiles></Content></response>";
+    }
+    static std::string Responses(const std::vector<std::string>& xmls) {
+        std::string out = "{\"responses\": [";
+        for (size_t i = 0; i < xmls.size(); ++i) out += std::string(i ? "," : "") + "{\"xml\": \"" + xmls[i] + "\"}";
+        return out + "]}";
+    }
+    std::string Post(const std::string& what, const std::string& json) {
+        const std::string file = root + "/../post.json";
+        std::ofstream(file, std::ios::binary) << json;
+        EXPECT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                         "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
+                                         "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
+                                         server->Url(testkit::LoopbackServer::kHttp, "/fake/" + what), file}))
+            << what;
+        return file;
+    }
+
+public:
+    std::shared_ptr<ZTDocumentManager> Documents() { return controller->GetDocumentManageModel()->GetManager(); }
+
+protected:
+    settingstest::WithDatabaseSources sources;
+    std::unique_ptr<testkit::LoopbackServer> server;
+    std::vector<std::unique_ptr<ZTEventSlot>> slots;
+    std::string root, materialCatalog, documentCatalog;
+    int digests = 0;
+};
+
+TEST_F(CloudUploadJob, ANewPackageIsCreatedAndThenUpdatedFileByFile) {
+    const std::string folder = Package(1, {{"data/a.png", "pixels a"}, {"data/b.png", "pixels b"},
+                                           {"thumbnail/thumbnail.png", "thumb"}});
+    auto job = Run(Key(1));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    EXPECT_EQ(CountCaptures("/api/upload/post"), 1u);
+    EXPECT_EQ(CountCaptures("/api/upload/commit/"), 1u);
+    auto found = Service(Key(1));
+    ASSERT_EQ(found.size(), 1u);
+    for (const auto& [key, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"data/a.png", "pixels a"}, {"data/b.png", "pixels b"}, {"thumbnail/thumbnail.png", "thumb"}})
+        EXPECT_EQ(ServiceFile(found[0], key), bytes) << key;
+    EXPECT_EQ(ServiceFile(found[0], "catalog.zip"), ReadBytes(folder + "/catalog.zip"));
+    // The package records the content with a stamp per file and the catalog files' digests.
+    SCatalogCloudInfo cloud = Stored(folder);
+    EXPECT_EQ(U8(cloud.contentId), U8(found[0].contentId));
+    EXPECT_EQ(U8(cloud.revision), U8(found[0].revision));
+    std::set<std::string> stamped;
+    for (const auto& f : cloud.files) {
+        if (U8(f.localDate).size() == 14u) stamped.insert(U8(CloudFileKey(f.path)));
+        if (U8(CloudFileKey(f.path)) == "thumbnail/thumbnail.png") {
+            EXPECT_EQ(U8(f.hash), Sha1Hex("thumb"));
+        }
+        if (U8(CloudFileKey(f.path)) == "data/a.png") {
+            EXPECT_TRUE(f.hash.GetLength() == 0) << "no digest of data files";
+        }
+    }
+    EXPECT_TRUE(stamped.count("data/a.png") && stamped.count("data/b.png") && stamped.count("thumbnail/thumbnail.png"));
+    EXPECT_EQ(ReadBytes(folder + "/cloudSyncAlready"), "1");
+    EXPECT_FALSE(fs::exists(folder + "/runningjob"));
+    const auto before = Versions(found[0]);
+
+    // a.png changes, c.png is new, b.png leaves the catalog.
+    std::ofstream(folder + "/data/a.png", std::ios::binary) << "pixels a, second";
+    fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    std::ofstream(folder + "/data/c.png", std::ios::binary) << "pixels c";
+    {
+        ZTCatalogData data;
+        ZTString f = W(folder);
+        ASSERT_EQ(data.Open(&f, 0, ZTString()), 1);
+        auto* files = const_cast<Q4TCatalogFiles*>(FindFilesTable(data.documents.GetArchive()));
+        ASSERT_TRUE(files);
+        auto ids = std::make_shared<ZTStringList>();
+        for (const auto& [id, entry] : files->entries)
+            if (!entry.paths.empty() && U8(entry.paths.front()) == ".\\data\\b.png") ids->push_back(std::make_shared<ZTString>(id));
+        ASSERT_EQ(ids->size(), 1u);
+        ASSERT_TRUE(data.RemoveFileEntries(ids, 1));
+        Q4TCatalogItem* item = data.GetItemAt(nullptr, 0, 0);
+        ASSERT_EQ(data.AddFileRefs(item, 0, List({".\\data\\c.png"}), 0), 1);
+        ASSERT_TRUE(data.SavePacked());
+    }
+    const size_t mark = server->Captures().size();
+    job = Run(Key(1));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    EXPECT_EQ(CountCaptures("/api/upload/post", mark), 0u) << "the content is known";
+    EXPECT_EQ(CountCaptures("/api/upload/begin/", mark), 1u);
+    EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 1u);
+    found = Service(Key(1));
+    ASSERT_EQ(found.size(), 1u);
+    const auto after = Versions(found[0]);
+    EXPECT_EQ(after.count("data/b.png"), 0u) << "the file gone locally is removed";
+    EXPECT_EQ(ServiceFile(found[0], "data/a.png"), "pixels a, second");
+    EXPECT_EQ(ServiceFile(found[0], "data/c.png"), "pixels c");
+    EXPECT_NE(after.at("data/a.png"), before.at("data/a.png"));
+    EXPECT_EQ(after.at("thumbnail/thumbnail.png"), before.at("thumbnail/thumbnail.png")) << "an unchanged file is not sent";
+    cloud = Stored(folder);
+    EXPECT_EQ(U8(cloud.revision), U8(found[0].revision)) << "the catalogs in line with the service";
+    EXPECT_EQ(testkit::Sqlite3(materialCatalog, "SELECT m.CatalogUuid || '|' || c.MaterialAlias FROM MaterialModifier m JOIN "
+                                                "CatalogMetaData c ON c.ModifierID = m._ZT_ID;\n",
+                               true),
+              Key(1) + "|0\n");
+}
+
+TEST_F(CloudUploadJob, ANewerRevisionOrAFileChangedOnBothSidesRefusesTheUpdate) {
+    const std::string folder = Package(2, {{"data/a.png", "one"}});
+    ASSERT_EQ(Run(Key(2))->GetState(), kJobCompleted);
+    auto changeLocally = [&](const char* bytes, int hours) {
+        std::ofstream(folder + "/data/a.png", std::ios::binary) << bytes;
+        fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(hours));
+    };
+    auto change = [&](const std::string& revision, bool withFile) {
+        const std::string file = root + "/../change.json";
+        std::string files = withFile ? "{\"data/a.png\": {\"b64\": \"" + Base64("theirs") + "\", \"date\": \"2030/01/01 00:00:00\"}}" : "{}";
+        std::ofstream(file, std::ios::binary) << "{\"key\": \"" + Key(2) + "\", \"revision\": \"" + revision +
+                                                    "\", \"files\": " + files + "}";
+        ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                         "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
+                                         "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
+                                         server->Url(testkit::LoopbackServer::kHttp, "/fake/change"), file}));
+    };
+    const std::string revision = U8(Stored(folder).revision);
+    // A file changed on both sides at the stored revision.
+    change(revision, true);
+    changeLocally("mine", 2);
+    auto job = Run(Key(2));
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.") << "the conflict check";
+    EXPECT_EQ(ServiceFile(Service(Key(2))[0], "data/a.png"), "theirs") << "nothing sent";
+    // A newer revision on the service.
+    change(std::to_string(std::stoi(revision) + 5), false);
+    changeLocally("mine again", 3);
+    job = Run(Key(2));
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.");
+    EXPECT_EQ(CountCaptures("/api/upload/begin/"), 0u) << "neither update began";
+}
+
+TEST_F(CloudUploadJob, FilesOutsideThePackageAreNeverSent) {
+    std::ofstream(root + "/secret.txt", std::ios::binary) << "outside";
+    fs::create_directories(root + "/Material/12/34");
+    const std::string folder = Package(3, {{"data/a.png", "inside"}, {"../../../../secret.txt", ""}, {U(W(root + "/secret.txt")), ""}});
+    auto job = Run(Key(3));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    auto found = Service(Key(3));
+    ASSERT_EQ(found.size(), 1u);
+    for (const auto& f : found[0].files) EXPECT_EQ(U8(f.path).find("secret"), std::string::npos) << U8(f.path);
+    for (const auto& c : server->Captures())
+        if (c.path.rfind("/storage/", 0) == 0) {
+            EXPECT_EQ(c.Body().find("outside"), std::string::npos);
+        }
+    EXPECT_EQ(ServiceFile(found[0], "data/a.png"), "inside") << "the rest is sent";
+}
+
+TEST_F(CloudUploadJob, TheMimeTypeKeepsTheExtensionsLetterCase) {
+    Package(4, {{"thumbnail/thumbnail.JPG", "capital"}, {"thumbnail/small.jpg", "small"}});
+    ASSERT_EQ(Run(Key(4))->GetState(), kJobCompleted);
+    std::map<std::string, std::string> types;
+    for (const auto& c : server->Captures()) {
+        if (c.path.rfind("/api/upload/add/", 0) != 0) continue;
+        const std::string body = c.Body();
+        types[body.find("thumbnail.JPG") != std::string::npos ? "JPG" : body.find("small.jpg") != std::string::npos ? "jpg" : "other"] = body;
+    }
+    ASSERT_EQ(types.count("JPG"), 1u);
+    ASSERT_EQ(types.count("jpg"), 1u);
+    EXPECT_NE(types["JPG"].find("\r\n\r\nApplication/Octet-Stream\r\n"), std::string::npos) << types["JPG"];
+    EXPECT_NE(types["jpg"].find("\r\n\r\nimage/jpeg\r\n"), std::string::npos) << types["jpg"];
+}
+
+TEST_F(CloudUploadJob, FailingTotalsFailThePreparationAndListingsArePagedToTheirEnd) {
+    Routes(R"("/api/content": {"responses": [{"status": 503}]})");
+    auto job = Run(Key(5));
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(CountCaptures("/api/upload/"), 0u);
+    // A synchronised package whose content has 250 newer ones before it in the listing is still found.
+    Routes("");
+    const std::string folder = Package(6, {{"data/a.png", "six"}});
+    ASSERT_EQ(Run(Key(6))->GetState(), kJobCompleted);
+    ASSERT_EQ(ReadBytes(folder + "/cloudSyncAlready"), "1");
+    std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+    for (int n = 0; n < 250; ++n) json += std::string(n ? "," : "") + "{\"key\": \"k" + std::to_string(n) + "\", \"content_type\": \"material\"}";
+    const std::string file = root + "/../seed.json";
+    std::ofstream(file, std::ios::binary) << json + "]}";
+    ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                     "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
+                                     "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
+                                     server->Url(testkit::LoopbackServer::kHttp, "/fake/seed"), file}));
+    const size_t mark = server->Captures().size();
+    job = Run("");
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(job->GetProgressTotal(), 1u);
+    EXPECT_FALSE(fs::exists(folder + "/cloud_lost.dat")) << "the content is there, past the first page";
+    size_t pages = 0;
+    const auto all = server->Captures();
+    for (size_t i = mark; i < all.size(); ++i)
+        if (all[i].path == "/api/content" && all[i].query.find("content_type=material") != std::string::npos &&
+            all[i].query.find("offset=") != std::string::npos)
+            ++pages;
+    EXPECT_EQ(pages, 3u) << "100, 100 and the short page of 51";
+    EXPECT_EQ(CountCaptures("/api/upload/", mark), 0u) << "a synchronised package is not sent again";
+}
+
+
+// The commit polls wait on the test clock: 5 seconds each.
+class CloudUploadCommitPolls : public CloudUploadJob {
+protected:
+    void SetUp() override {
+        CloudUploadJob::SetUp();
+        w32c::clock::EnableTestClock();
+    }
+    void TearDown() override {
+        w32c::clock::DisableTestClock();
+        CloudUploadJob::TearDown();
+    }
+};
+
+TEST_F(CloudUploadCommitPolls, ACommitStillRunningIsConfirmedAtTheThirdPoll) {
+    const std::string folder = Package(7, {{"data/a.png", "seven"}});
+    Routes(R"("/api/upload/commit/*": {"responses": [{"status": 504}]}, "/api/content/*": )" +
+           Responses({ListingXml("c-late", Key(7), 1, 0), ListingXml("c-late", Key(7), 1, 0),
+                      ListingXml("c-late", Key(7), 0, 1)}));
+    const uint64_t start = w32c::clock::MonotonicMs();
+    auto job = Run(Key(7));
+    const uint64_t spent = w32c::clock::MonotonicMs() - start;
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(CountCaptures("/api/content/"), 3u);
+    EXPECT_GE(spent, 15000u);
+    EXPECT_LT(spent, 20000u) << "three polls of 5 seconds";
+    SCatalogCloudInfo cloud = Stored(folder);
+    EXPECT_EQ(U8(cloud.contentId), "c-late");
+    EXPECT_EQ(ReadBytes(folder + "/cloudSyncAlready"), "1");
+}
+
+TEST_F(CloudUploadCommitPolls, ThreeHundredPollsThatFindItLockedLeaveNoContentId) {
+    const std::string folder = Package(8, {{"data/a.png", "eight"}});
+    Routes(R"("/api/upload/commit/*": {"responses": [{"status": 504}]}, "/api/content/*": )" +
+           Responses({ListingXml("c-never", Key(8), 1, 0)}));
+    const uint64_t start = w32c::clock::MonotonicMs();
+    auto job = Run(Key(8), true, 3000000);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(CountCaptures("/api/content/"), 300u);
+    EXPECT_GE(w32c::clock::MonotonicMs() - start, 1500000u) << "about 25 minutes";
+    SCatalogCloudInfo cloud = Stored(folder);
+    EXPECT_EQ(U8(cloud.contentId), "") << "handled as new next time";
+    ASSERT_FALSE(cloud.files.empty());
+    EXPECT_EQ(U8(cloud.files.front().localDate).size(), 14u) << "the files' stamps are kept";
+    EXPECT_FALSE(fs::exists(folder + "/cloudSyncAlready"));
+}
+
+TEST_F(CloudUploadJob, AKindFourJobThatDidNothingLeavesTheListAndTheUpdateList) {
+    SetNamedString(DefaultDataFolder.Get(), W(root));
+    AddToCatalogCloudUpdateList(ZTString(Key(40).c_str()), true);
+    AddToCatalogCloudUpdateList(ZTString(Key(41).c_str()), true);
+    const int32_t before = model->GetCount();
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(Key(40).c_str()), 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the upload's end", 120000);
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(model->GetCount(), before) << "a job that did nothing is taken out";
+    std::vector<std::shared_ptr<ZTString>> lines;
+    ReadCatalogCloudUpdateList(lines, false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(U8(*lines[0]), Key(41));
+}
+
+TEST_F(CloudUploadJob, ADuplicateKeyIsServedByThePendingJob) {
+    controller->SetMaterialManageModel(nullptr);  // nothing can start: the jobs stay in the list
+    ClearJobKindStarters();
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(Key(50).c_str()), 0));
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(Key(50).c_str()), 0));
+    EXPECT_EQ(model->GetCount(), 1) << "the same key";
+    std::string upper = Key(50);
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(upper.c_str()), 0));
+    EXPECT_EQ(model->GetCount(), 2) << "letter case makes another key";
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 1));
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 0));
+    EXPECT_EQ(model->GetCount(), 4) << "kind 5 is never a duplicate";
+    EXPECT_EQ(model->GetJobAt(2)->GetKind(), kJobCloudUploadAll);
+    EXPECT_EQ(model->GetJobAt(2)->upload->templatesOnly, 1);
+    model->GetJobAt(0)->SetState(kJobCompleted);
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(Key(50).c_str()), 0));
+    EXPECT_EQ(model->GetCount(), 5) << "a finished job serves no more";
+}
+
+TEST_F(CloudUploadJob, TheServiceCopyOfARemovedPackageIsDeleted) {
+    // A material removed locally (entry kind 200) whose folder is still there.
+    const std::string folder = Package(9, {{"data/a.png", "nine"}});
+    ASSERT_EQ(Run(Key(9))->GetState(), kJobCompleted);
+    ASSERT_EQ(Service(Key(9)).size(), 1u);
+    auto manager = controller->GetMaterialManageModel()->GetManager();
+    auto m = manager->FindModel(W(folder), ZTString(("it-" + Key(9)).c_str()));
+    ASSERT_TRUE(m);
+    ASSERT_EQ(manager->SetMaterialAlias(*m, 200, 1, 0), 1);
+    ASSERT_EQ(Run(Key(9))->GetState(), kJobCompleted);
+    EXPECT_TRUE(Service(Key(9)).empty()) << "deleted on the service";
+    // A document of entry kind 201 whose folder is gone: its entry goes.
+    const std::string doc = root + "/Document/55/66/" + Key(10);
+    fs::create_directories(doc);
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(W(doc), ZTString(Key(10).c_str()), 2, ZTString("Doc"), ZTString("2.0.2")));
+        Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("document"), false);
+        Q4TCatalogItem* item = d.AddItem(group, ZTString("Item"), ZTString("page"), false);
+        item->uuid = ZTString(("it-" + Key(10)).c_str());
+        std::ofstream(doc + "/page.qvd") << "pages";
+        ASSERT_EQ(d.AddFileRefs(item, 0, List({".\\page.qvd"}), 0), 1);
+        ASSERT_TRUE(d.Save());
+        SCatalogInfo info;
+        InitCatalogInfo(info);
+        ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        auto documents = controller->GetDocumentManageModel()->GetManager();
+        auto model201 = documents->AddDocument(W(doc), W(doc + "/page.qvd"), info, true, 201, false, true, false, false, false);
+        ASSERT_TRUE(model201);
+        documents->SetCloudSync(*model201, 1, true, false);
+    }
+    fs::remove_all(doc);
+    ASSERT_EQ(testkit::Sqlite3(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;\n", true), "1\n");
+    auto job = Run(Key(10));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(testkit::Sqlite3(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;\n", true), "0\n")
+        << "the entry of the removed document";
+}
+
+TEST_F(CloudUploadJob, AWholeSyncSkipsAMarkedPackageAndHonoursPauseAndCancel) {
+    const std::string marked = Package(11, {{"data/a.png", "marked"}});
+    std::ofstream(marked + "/cloud_collision.dat") << "";
+    const std::string plain = Package(12, {{"data/a.png", "plain"}});
+    auto job = Run("");
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(job->GetProgressTotal(), 2u);
+    EXPECT_TRUE(Service(Key(11)).empty()) << "the marked package is passed over";
+    EXPECT_EQ(Service(Key(12)).size(), 1u) << "and the job goes on";
+    // A pause asked for before the first pass ends it paused, nothing sent; a cancel likewise cancelled.
+    const std::string third = Package(13, {{"data/a.png", "third"}});
+    for (const int32_t request : {kJobPausing, kJobCancelling}) {
+        const size_t mark = server->Captures().size();
+        ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 0));
+        auto next = model->GetJobAt(model->GetCount() - 1);
+        ASSERT_TRUE(next->RequestState(JobStates({kJobUploading}), request));
+        window->PumpUntil([&] { return next->ended.load() != 0 || next->GetState() == kJobPaused; }, "the pass's end", 120000);
+        EXPECT_EQ(next->GetState(), request == kJobPausing ? kJobPaused : kJobCancelled);
+        EXPECT_EQ(CountCaptures("/api/upload/", mark), 0u);
+        if (request == kJobPausing) model->RemoveJobAt(model->GetCount() - 1);
+    }
+    EXPECT_TRUE(Service(Key(13)).empty());
+}
+
+
+// A document package of the user's with the data files named (relative path -> bytes), registered with
+// cloud sync on.
+std::string DocumentPackage(CloudUploadJob& t, const std::string& root, const std::string& key,
+                            const std::vector<std::pair<std::string, std::string>>& dataFiles) {
+    const std::string folder = root + "/Document/55/66/" + key;
+    fs::create_directories(folder + "/data");
+    ZTCatalogData d;
+    EXPECT_TRUE(d.CreateCatalog(W(folder), ZTString(key.c_str()), 2, ZTString("Doc"), ZTString("2.0.2")));
+    d.GetCatalogElement()->uploadable = 1;
+    Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("document"), false);
+    Q4TCatalogItem* item = d.AddItem(group, ZTString("Item"), ZTString("velmorawork"), false);
+    item->uuid = ZTString(("it-" + key).c_str());
+    auto list = std::make_shared<ZTStringList>();
+    for (const auto& [relative, bytes] : dataFiles) {
+        std::ofstream(folder + "/" + relative, std::ios::binary) << bytes;
+        std::string windows = ".\\" + relative;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        list->push_back(std::make_shared<ZTString>(windows.c_str()));
+    }
+    EXPECT_EQ(d.AddFileRefs(item, 0, list, 1), 1);
+    EXPECT_TRUE(d.SavePacked());
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    EXPECT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+    auto documents = t.Documents();
+    ZTString main;
+    d.GetMainDataPath(main);
+    auto model = documents->AddDocument(W(folder), main, info, true, 1, false, true, false, false, false);
+    EXPECT_TRUE(model) << "registered";
+    if (model) documents->SetCloudSync(*model, 1, true, false);
+    return folder;
+}
+
+TEST_F(CloudUploadJob, DocumentsWithExternalItemsOrRefusedDataAreNotSent) {
+    // The test of external items the document library would install: this one says every "quil" has them.
+    std::vector<std::string> asked;
+    SetCanvasExternalItemsTest([&](const ZTString& path, int32_t& flag) {
+        asked.push_back(U(path));
+        flag = 1;
+        return true;
+    });
+    const std::string quil = DocumentPackage(*this, root, Key(60), {{"data/work.quil", "canvas"}});
+    auto job = Run(Key(60));
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "External items.");
+    EXPECT_EQ(asked, std::vector<std::string>{quil + "/data/work.quil"});
+    EXPECT_EQ(CountCaptures("/api/upload/commit/"), 0u) << "nothing committed";
+    // No test installed: the document is sent.
+    SetCanvasExternalItemsTest(nullptr);
+    job = Run(Key(60));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    ASSERT_EQ(Service(Key(60)).size(), 1u);
+    EXPECT_EQ(ServiceFile(Service(Key(60))[0], "data/work.quil"), "canvas");
+    // Older comic pages without a main document: refused, and the document's cloud sync goes off.
+    const std::string pages = DocumentPackage(*this, root, Key(61), {{"data/a.cmc", "page a"}, {"data/b.cmc", "page b"}});
+    ASSERT_TRUE(HasCloudSyncMarker(W(pages)));
+    job = Run(Key(61));
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Refused data.");
+    EXPECT_TRUE(Service(Key(61)).empty());
+    EXPECT_FALSE(HasCloudSyncMarker(W(pages))) << "cloud sync switched off";
+}
+
+} // namespace
