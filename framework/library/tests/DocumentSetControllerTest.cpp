@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -259,6 +261,75 @@ TEST_F(DocumentSetControllerTest, TagsAreMarkedByTheConditionsWithCaseForTagsAnd
     for (const auto& t : *controller->systemTags)
         systemTags += U8(t->tag->GetName()) + "=" + std::to_string(t->state) + ";";
     EXPECT_EQ(systemTags.find("Work=0;") != std::string::npos, true) << systemTags;
+}
+
+TEST_F(DocumentSetControllerTest, AWriteBeginSuspendsTheSearchAndTheWriteEndRunsItAgain) {
+    AddDocuments(3);
+    Make();
+    controller->Restart(C::kSearchFlagList);
+    PumpUntilFinished("the first search");
+    ASSERT_EQ(model->GetResultCount(), 3);
+
+    // The begin of another party's write while a search runs: the jobs are cancelled and the open given
+    // back; nothing restarts before the write has ended.
+    controller->Restart(C::kSearchFlagList);
+    ZTEvent begin(ZTDocumentManager::BeginWriteEvent.Get());
+    manager->GetEventSender().Send(begin);
+    EXPECT_EQ(controller->GetOpenCount(), 0);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    ASSERT_GT(controller->GetRunningJobCount(), 0u) << "the search's jobs were started";
+    EXPECT_EQ(controller->IsSuspended(), 1);
+    window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs' ends");
+    EXPECT_EQ(controller->IsRestartPending(), 1) << "held until the write end";
+    const int32_t finishedBefore = controller->finishedBlocks;
+    ZTEvent end(ZTDocumentManager::EndWriteEvent.Get());
+    manager->GetEventSender().Send(end);
+    window->PumpUntil([&] { return controller->finishedBlocks > finishedBefore && controller->GetRunningJobCount() == 0; },
+                      "the search after the write");
+    EXPECT_EQ(model->GetResultCount(), 3);
+    EXPECT_EQ(controller->IsSuspended(), 0);
+    EXPECT_EQ(controller->IsRestartPending(), 0);
+}
+
+TEST_F(DocumentSetControllerTest, ASearchThatCannotOpenTheCatalogKeepsItsEntriesAndRunsAtTheWriteEnd) {
+    AddDocuments(3);
+    Make();
+    controller->Restart(C::kSearchFlagList);
+    PumpUntilFinished("the first search");
+    ASSERT_EQ(model->GetResultCount(), 3);
+
+    // Another party's manager on the same catalog holds the writable open: its write begin reaches only its
+    // own observers, as another process's would.
+    auto other = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                                     Win(documents));
+    other->Initialize();
+    std::atomic<int> opened{-1};
+    std::atomic<bool> close{false};
+    std::thread writer([&] {
+        opened = other->OpenWritable();
+        while (!close) std::this_thread::yield();
+        if (opened == 1) other->CloseWritable();
+    });
+    while (opened == -1) std::this_thread::yield();
+    ASSERT_EQ(opened, 1);
+    // The open's lock wait runs on the fixture's test clock: it times out at once.
+    controller->blocks.clear();
+    controller->Restart(C::kSearchFlagList);
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u) << "no job without the catalog";
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    EXPECT_EQ(model->GetResultCount(), 3) << "the entries stay";
+    EXPECT_TRUE(controller->blocks.empty()) << "no empty result reaches the list";
+    EXPECT_EQ(controller->IsRestartPending(), 1);
+
+    close = true;
+    writer.join();
+    other.reset();
+    ZTEvent end(ZTDocumentManager::EndWriteEvent.Get());
+    manager->GetEventSender().Send(end);
+    PumpUntilFinished("the search after the write");
+    EXPECT_EQ(controller->finishedBlocks, 2) << "the restarted search ended once";
+    EXPECT_EQ(model->GetResultCount(), 3);
+    EXPECT_EQ(controller->IsSuspended(), 0);
 }
 
 } // namespace
