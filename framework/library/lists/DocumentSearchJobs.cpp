@@ -6,6 +6,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTJob.h"
 #include "framework/app/ZTJobThread.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/library/document/ZTDocumentCatalogDB.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManager.h"
@@ -398,6 +399,37 @@ struct ZTDocumentSetController::Jobs {
                shared.skippedIndices.end();
     }
 
+    // The document of a map entry's row, its serial written into the entry; closed when a suspend has
+    // closed the read-only connection.
+    static std::shared_ptr<ZTDocumentModel> ReadRow(ZTDocumentManager& manager, SSearchFindNumberMap& entry,
+                                                    bool& closed) {
+        ZTDocumentModifier record;
+        {
+            ZTAutoCriticalSection guard(manager.GetConnections().GetLock());
+            if (!manager.IsReadOnlyOpen()) {
+                closed = true;
+                return nullptr;
+            }
+            if (ReadDocumentRowById(manager.GetOpenConnection(), record, entry.recordId) != 1) return nullptr;
+        }
+        auto document = manager.MakeModel(record, false);
+        if (document) entry.serial = document->GetSerialNumber();
+        return document;
+    }
+
+    // The loaded item added to the model, or its document kept as unreadable.
+    static void Collect(ZTDocumentSetModel& model, const std::shared_ptr<SSearchResultDocumentItem>& item,
+                        Items& collected, ZTDocumentManager::ModelList& unreadable) {
+        if (!item->document->IsCatalogDocumentLoaded()) {
+            unreadable.push_back(item->document);
+            return;
+        }
+        const int32_t before = model.GetResultCount();
+        model.AddResult(item->document);
+        if (model.GetResultCount() > before) item->added = 1;
+        collected.push_back(item);
+    }
+
     static void ItemBody(const Shared& shared, ZTEvent& event) {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         std::shared_ptr<SJobModel> jobModel;
@@ -409,16 +441,11 @@ struct ZTDocumentSetController::Jobs {
         Items batch;
         for (const auto& request : *requests) {
             if (!request || !request->map || Skipped(*shared, request->index)) continue;
-            ZTDocumentModifier record;
-            {
-                ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
-                // A suspend closed the catalog: what was found is still delivered.
-                if (!manager->IsReadOnlyOpen()) break;
-                if (ReadDocumentRowById(manager->GetOpenConnection(), record, request->map->recordId) != 1) continue;
-            }
-            auto document = manager->MakeModel(record, false);
+            bool closed = false;
+            auto document = ReadRow(*manager, *request->map, closed);
+            // A suspend closed the catalog: what was found is still delivered.
+            if (closed) break;
             if (!document) continue;
-            request->map->serial = document->GetSerialNumber();
             batch.push_back(
                 std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, request->index, 0}));
             if (batch.size() == kBatch + 1) {
@@ -480,17 +507,10 @@ struct ZTDocumentSetController::Jobs {
         ZTDocumentManager::ModelList unreadable;
         for (const auto& item : *items) {
             if (!item || !item->document) continue;
-            if (!item->document->IsCatalogDocumentLoaded()) {
-                unreadable.push_back(item->document);
-                continue;
-            }
             const int32_t index = CurrentIndex(self, *item);
             if (index < 0) continue;
             item->index = index;
-            const int32_t before = model->GetResultCount();
-            model->AddResult(item->document);
-            if (model->GetResultCount() > before) item->added = 1;
-            collected->push_back(item);
+            Collect(*model, item, *collected, unreadable);
         }
         items->clear();
         if (!unreadable.empty() && manager) manager->ReleaseModels(unreadable);
@@ -513,6 +533,47 @@ void ZTDocumentSetController::RequestItems(const std::vector<int32_t>& positions
         }
     }
     if (m_restartPending == 0) Jobs::StartItem(*this, m_enumerator, positions);
+}
+
+int32_t ZTDocumentSetController::LoadItemsNow(const std::vector<int32_t>& positions,
+                                              const std::shared_ptr<ZTProgress>& progress) {
+    auto model = GetTypedModel();
+    auto manager = model ? model->GetManager() : nullptr;
+    if (positions.empty() || !model || !manager) return 0;
+    auto collected = std::make_shared<Items>();
+    ZTDocumentManager::ModelList unreadable;
+    int64_t counter = progress ? progress->GetPosition() : 0;
+    int32_t answer = 1;
+    OpenCatalog(*manager);
+    for (int32_t index : positions) {
+        if (progress) {
+            if (ProgressIsCancelled(progress)) {
+                answer = 0;
+                break;
+            }
+            ProgressSetPosition(progress, counter);
+        }
+        if (index >= 0 && size_t(index) < m_findMap->size()) {
+            bool closed = false;
+            auto document = Jobs::ReadRow(*manager, *(*m_findMap)[size_t(index)], closed);
+            if (closed) break;
+            if (document) {
+                document->GetCatalogDocument();
+                Jobs::Collect(*model, std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, index, 0}),
+                              *collected, unreadable);
+            }
+        }
+        ++counter;
+    }
+    CloseCatalog(*manager);
+    if (progress) ProgressSetPosition(progress, counter);
+    if (!unreadable.empty()) manager->ReleaseModels(unreadable);
+    if (!collected->empty()) {
+        const SCounts counts = CountsOf(manager.get(), m_enumerator.get());
+        const int32_t finished = Jobs::PreloadsEmpty(*this) && counts.remaining == 0 ? 1 : 0;
+        OnResultsAdded(SSearchResultDocumentBlock{collected, finished, counts.position, counts.remaining, counts.total});
+    }
+    return answer;
 }
 
 void ZTDocumentSetController::StartSearch() {

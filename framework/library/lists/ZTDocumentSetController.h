@@ -127,6 +127,8 @@ public:
     void SkipItems(const std::vector<int32_t>& positions);
     void SetOwnerCallback(const OwnerCallback& callback) { m_ownerCallback = callback; }
     void RecountTags();
+    // Loads id-list positions on the calling (UI) thread; 0 when the progress was cancelled.
+    int32_t LoadItemsNow(const std::vector<int32_t>& positions, const std::shared_ptr<ZTProgress>& progress);
     void CancelJobs(int32_t hold);
     void SuspendAndClose(int32_t hold);
     // Nested read-only opens on behalf of the jobs.

@@ -241,6 +241,21 @@ TEST_F(DocumentSetControllerTest, TheIdListSearchLoadsOnlyThePositionsAskedFor) 
     EXPECT_EQ(map[4]->serial, -1);
 }
 
+TEST_F(DocumentSetControllerTest, LoadingPositionsNowAddsThemOnTheCallingThread) {
+    AddDocuments(4);
+    Make();
+    controller->Restart(C::kSearchFlagList | C::kSearchFlagIdList);
+    PumpUntilIdle("the id-list search");
+    ASSERT_EQ(controller->counts, std::vector<int32_t>{4});
+    EXPECT_EQ(controller->LoadItemsNow({2, 0, 50}, nullptr), 1);
+    ASSERT_EQ(controller->blocks.size(), 1u) << "one delivery, no job";
+    EXPECT_EQ(controller->blocks[0].indexes, (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(controller->blocks[0].finished, 1) << "the id list leaves nothing remaining";
+    EXPECT_EQ(model->GetResultCount(), 2);
+    EXPECT_EQ(controller->GetOpenCount(), 0);
+    EXPECT_EQ(controller->LoadItemsNow({}, nullptr), 0) << "nothing asked";
+}
+
 TEST_F(DocumentSetControllerTest, TagsAreMarkedByTheConditionsWithCaseForTagsAndWithoutForSystemTags) {
     AddDocument("a", {"blue", "red"}, {"Favorite"});
     AddDocument("b", {"Blue"}, {"favorite", "Work"});
