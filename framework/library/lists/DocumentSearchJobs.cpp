@@ -13,31 +13,21 @@
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/lists/ZTDocumentSetController.h"
 
 namespace Zantor {
 
 namespace {
 
-constexpr int32_t kRunClassNormal = 2;
-constexpr int64_t kCodeDone = 1;
-constexpr int64_t kCodeStopped = 3;
-constexpr int64_t kCodeMissing = 4;
-constexpr size_t kBatch = 3;
-constexpr int32_t kStepsPerCancelPoll = 100;
-
+using namespace searchjobs;
 using C = ZTDocumentSetController;
 using Items = SearchResultDocumentItems;
 using IdVector = std::vector<int32_t>;
 
-// True once a cancel request reached the running job, also when the job thread has already taken it.
-bool CancelRequested() { return ZTJob::IsCancelRequested() || ZTJob::IsCancelSeen(); }
-
-void Remove(std::vector<uint64_t>& list, uint64_t id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); }
-
 template <class T>
 bool Read(const ZTEvent& event, const ZTIdentifier& key, T& out) {
-    return event.GetParameters().GetValue(key.Get(), out) && out;
+    return ReadParameter(event, key, out);
 }
 
 // The model a job was started for, with its manager, so that a body never reaches it through the
@@ -65,14 +55,6 @@ SCounts CountsOf(ZTDocumentManager* manager, ZTDocumentEnumerator* enumerator) {
     return counts;
 }
 
-void RequestCancelQuietly(uint64_t id) noexcept {
-    try {
-        ZTJobThread::RequestCancel(id);
-    } catch (const std::exception&) {
-        // The job has ended already.
-    }
-}
-
 } // namespace
 
 struct ZTDocumentSetController::Jobs {
@@ -83,12 +65,7 @@ struct ZTDocumentSetController::Jobs {
 
     static uint64_t Launch(const std::weak_ptr<C>& controller, JobFunction body, Completion completion,
                            const ZTEvent& arguments) {
-        ZTJobThread::Receiver receiver([controller, completion](ZTEvent& report) -> uint32_t {
-            if (ZTJob::GetResultCode(report) == ZTJob::kResultProgress) return 0;
-            if (auto self = controller.lock()) completion(*self, report);
-            return 1;
-        });
-        return ZTJobThread::AddJobDetached(std::move(body), arguments, receiver, kRunClassNormal);
+        return LaunchSearchJob(controller, std::move(body), completion, arguments);
     }
 
     static ZTEvent Arguments(C& self, const std::shared_ptr<ZTDocumentSetModel>& model,
@@ -210,34 +187,6 @@ struct ZTDocumentSetController::Jobs {
 
     // ---- tag job ----
 
-    template <class Tag, class Item, class Same>
-    static bool Pair(std::vector<std::shared_ptr<Tag>>& all, std::vector<std::shared_ptr<Tag>>* inConditions,
-                     std::vector<std::shared_ptr<Item>>& out, int32_t& steps, Same same) {
-        const auto step = [&] {
-            if (++steps < kStepsPerCancelPoll) return true;
-            steps = 0;
-            return !CancelRequested();
-        };
-        for (const auto& tag : all) {
-            int32_t state = 1;
-            if (inConditions) {
-                state = 0;
-                for (auto at = inConditions->begin(); at != inConditions->end(); ++at) {
-                    if (*at && tag && same(**at, *tag)) {
-                        state = 1;
-                        inConditions->erase(at);
-                        break;
-                    }
-                    if (!step()) return false;
-                }
-            } else if (!step()) {
-                return false;
-            }
-            out.push_back(std::make_shared<Item>(Item{tag, state}));
-        }
-        return true;
-    }
-
     static void TagBody(ZTEvent& event) {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
@@ -263,18 +212,20 @@ struct ZTDocumentSetController::Jobs {
         int32_t steps = 0;
         if (tags) {
             auto items = std::make_shared<SearchResultDocumentTagItems>();
-            if (!Pair(*tags, tagsInConditions.get(), *items, steps, [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
-                    return ZTString::IsEqual(a.GetName(), b.GetName());
-                }))
+            if (!PairTags<SSearchResultDocumentTagItem>(*tags, tagsInConditions.get(), *items, steps,
+                                                        [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
+                                                            return ZTString::IsEqual(a.GetName(), b.GetName());
+                                                        }))
                 return ZTJob::SetResultCode(event, kCodeStopped);
             if (!items->empty()) event.GetParameters().SetValue(kDocSetParamTagItems.Get(), items);
         }
         if (systemTags) {
             auto items = std::make_shared<SearchResultDocumentSystemTagItems>();
-            if (!Pair(*systemTags, systemTagsInConditions.get(), *items, steps,
-                      [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
-                          return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
-                      }))
+            if (!PairTags<SSearchResultDocumentSystemTagItem>(
+                    *systemTags, systemTagsInConditions.get(), *items, steps,
+                    [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
+                        return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
+                    }))
                 return ZTJob::SetResultCode(event, kCodeStopped);
             if (!items->empty()) event.GetParameters().SetValue(kDocSetParamSystemTagItems.Get(), items);
         }
@@ -283,7 +234,7 @@ struct ZTDocumentSetController::Jobs {
 
     static void TagEnded(C& self, ZTEvent& report) {
         if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
-        Remove(self.m_tagJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_tagJobs, ZTJob::GetJobId(report));
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
         if (ApplicableModel(self, report) && Read(report, kDocSetParamEnumerator, enumerator)) {
             std::shared_ptr<SearchResultDocumentTagItems> tags;
@@ -339,7 +290,7 @@ struct ZTDocumentSetController::Jobs {
 
     static void ListEnded(C& self, ZTEvent& report) {
         const auto manager = ManagerOf(self);
-        Remove(self.m_listJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
         if (!model || !Read(report, kDocSetParamEnumerator, enumerator)) {
@@ -379,7 +330,7 @@ struct ZTDocumentSetController::Jobs {
     static void IdListEnded(C& self, ZTEvent& report) {
         const auto manager = ManagerOf(self);
         if (manager) self.CloseCatalog(*manager);
-        Remove(self.m_listJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
         std::shared_ptr<IdVector> ids;
@@ -460,7 +411,7 @@ struct ZTDocumentSetController::Jobs {
 
     static void ItemEnded(C& self, ZTEvent& report) {
         if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
-        Remove(self.m_listJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
         if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) self.CheckIdle();
     }
 
@@ -492,7 +443,7 @@ struct ZTDocumentSetController::Jobs {
         bool preloadsEmpty;
         {
             ZTAutoCriticalSection guard(self.m_shared->preloadLock);
-            Remove(self.m_shared->preloadJobs, ZTJob::GetJobId(report));
+            RemoveJobId(self.m_shared->preloadJobs, ZTJob::GetJobId(report));
             preloadsEmpty = self.m_shared->preloadJobs.empty();
         }
         auto model = ApplicableModel(self, report);

@@ -5,6 +5,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTJobThread.h"
+#include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
@@ -23,18 +24,6 @@ ZTIdentifier ZTDocumentSetController::kDocSetParamTagItems;
 ZTIdentifier ZTDocumentSetController::kDocSetParamSystemTagItems;
 ZTIdentifier ZTDocumentSetController::kDocSetParamResultItems;
 
-namespace {
-
-void RequestCancel(uint64_t id) noexcept {
-    try {
-        ZTJobThread::RequestCancel(id);
-    } catch (const std::exception&) {
-        // A job thread that is gone or no longer knows the job has nothing to cancel.
-    }
-}
-
-} // namespace
-
 ZTDocumentSetController::ZTDocumentSetController()
     : m_shared(std::make_shared<SJobShared>()), m_findMap(std::make_shared<FindMap>()) {
     m_idleConnection = GetEventSender().ConnectKind([this](ZTEvent& event) { return OnControllerIdle(event); },
@@ -44,11 +33,11 @@ ZTDocumentSetController::ZTDocumentSetController()
 ZTDocumentSetController::~ZTDocumentSetController() {
     // Completions find the controller gone; the jobs are stopped and the read-only open given back, so
     // that a page closed during a search leaves neither running.
-    for (uint64_t id : m_tagJobs) RequestCancel(id);
-    for (uint64_t id : m_listJobs) RequestCancel(id);
+    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
+    for (uint64_t id : m_listJobs) searchjobs::RequestCancelQuietly(id);
     {
         ZTAutoCriticalSection guard(m_shared->preloadLock);
-        for (uint64_t id : m_shared->preloadJobs) RequestCancel(id);
+        for (uint64_t id : m_shared->preloadJobs) searchjobs::RequestCancelQuietly(id);
     }
     if (m_openCount > 0)
         if (auto manager = m_openManager.lock()) {
@@ -104,10 +93,10 @@ void ZTDocumentSetController::CancelJobs(int32_t hold) {
         m_restartPending = 1;
         m_suspended = hold;
     }
-    for (uint64_t id : m_tagJobs) RequestCancel(id);
-    for (uint64_t id : m_listJobs) RequestCancel(id);
+    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
+    for (uint64_t id : m_listJobs) searchjobs::RequestCancelQuietly(id);
     ZTAutoCriticalSection guard(m_shared->preloadLock);
-    for (uint64_t id : m_shared->preloadJobs) RequestCancel(id);
+    for (uint64_t id : m_shared->preloadJobs) searchjobs::RequestCancelQuietly(id);
 }
 
 void ZTDocumentSetController::SuspendAndClose(int32_t hold) {
