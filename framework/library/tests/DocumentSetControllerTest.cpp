@@ -20,6 +20,7 @@
 #include "framework/library/document/ZTDocumentSetModel.h"
 #include "framework/library/lists/ZTDocumentSetController.h"
 #include "framework/library/tests/DocumentTestKit.h"
+#include "framework/library/tests/MaterialSetTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/SqliteTool.h"
 
@@ -239,6 +240,39 @@ TEST_F(DocumentSetControllerTest, TheIdListSearchLoadsOnlyThePositionsAskedFor) 
             EXPECT_EQ(map[size_t(b.indexes[i])]->serial, b.serials[i]) << "the map entry names the loaded document";
     EXPECT_EQ(map[0]->serial, -1);
     EXPECT_EQ(map[4]->serial, -1);
+}
+
+TEST_F(DocumentSetControllerTest, APositionDroppedBeforeTheItemJobRunsIsSkipped) {
+    AddDocuments(6);
+    Make();
+    controller->Restart(C::kSearchFlagList | C::kSearchFlagIdList);
+    PumpUntilIdle("the id-list search");
+    ASSERT_EQ(controller->counts, std::vector<int32_t>{6});
+    {
+        // The item job waits behind the blocker until the position has been dropped.
+        materialset::JobThreadBlocker blocker;
+        controller->RequestItems({1, 3, 4});
+        controller->SkipItems({4});
+    }
+    PumpUntilIdle("the item request");
+    EXPECT_EQ(controller->Indexes(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ((*controller->GetFindMap())[4]->serial, -1);
+}
+
+TEST_F(DocumentSetControllerTest, ATagJobCancelledByANewSearchDeliversNothing) {
+    AddDocument("a", {"blue"}, {});
+    Make();
+    {
+        materialset::JobThreadBlocker blocker;
+        controller->Restart(C::kSearchFlagTags);
+        controller->Restart(C::kSearchFlagTags);
+        EXPECT_EQ(controller->IsRestartPending(), 1) << "the second search waits for the first one's end";
+    }
+    PumpUntilIdle("both searches");
+    EXPECT_EQ(controller->tagCounts, 1) << "only the search that was not cancelled reports its tags";
+    ASSERT_TRUE(controller->tags);
+    ASSERT_EQ(controller->tags->size(), 1u);
+    EXPECT_EQ(U8((*controller->tags)[0]->tag->GetName()), "blue");
 }
 
 TEST_F(DocumentSetControllerTest, LoadingPositionsNowAddsThemOnTheCallingThread) {
