@@ -290,6 +290,26 @@ TEST_F(DocumentSetControllerTest, LoadingPositionsNowAddsThemOnTheCallingThread)
     EXPECT_EQ(controller->LoadItemsNow({}, nullptr), 0) << "nothing asked";
 }
 
+TEST_F(DocumentSetControllerTest, QuotesAndLikeWildcardsInSearchWordsMatchOnlyThemselves) {
+    for (const char* name : {"a'b", "a%b", "a_b", "axb", "ab"}) AddDocument(name, {name});
+    struct SCase {
+        const char* word;
+        const char* names;
+    };
+    const SCase cases[] = {{"a'b", "a'b\n"}, {"%", "a%b\n"}, {"_", "a_b\n"}, {"x", "axb\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ZTDocumentSetAttribute conditions;
+        conditions.AddFreeWords(U16(c.word), false);
+        Make(conditions);
+        controller->Restart(C::kSearchFlagList);
+        PumpUntilFinished("the word search");
+        EXPECT_EQ(ResultNames(), c.names);
+        controller.reset();
+        model.reset();
+    }
+}
+
 TEST_F(DocumentSetControllerTest, TagsAreMarkedByTheConditionsWithCaseForTagsAndWithoutForSystemTags) {
     AddDocument("a", {"blue", "red"}, {"Favorite"});
     AddDocument("b", {"Blue"}, {"favorite", "Work"});
