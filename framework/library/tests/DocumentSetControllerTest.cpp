@@ -310,6 +310,66 @@ TEST_F(DocumentSetControllerTest, QuotesAndLikeWildcardsInSearchWordsMatchOnlyTh
     }
 }
 
+TEST_F(DocumentSetControllerTest, TagConditionsFindWhatTheCatalogHoldsInBothModes) {
+    AddDocument("a", {"blue", "red"}, {"Favorite"});
+    AddDocument("b", {"blue"}, {"Work"});
+    AddDocument("c", {"red"}, {"Favorite", "Work"});
+    AddDocument("d", {}, {});
+    struct SCase {
+        std::vector<const char*> tags;
+        std::vector<const char*> systemTags;
+    };
+    const SCase cases[] = {{{"blue"}, {}}, {{}, {"Favorite"}}, {{"red"}, {"Work"}}, {{"blue", "red"}, {}}, {{"none"}, {}}};
+    // The oracle: the names of the documents carrying every tag and system tag of a case, one query per case.
+    const auto having = [](const char* map, const char* table, const char* title) {
+        return std::string(" AND _ZT_ID IN (SELECT m.ElementId FROM ") + map + " m JOIN " + table +
+               " t ON t._ZT_ID = m.TagId WHERE t.Title = '" + title + "')";
+    };
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string where = "1";
+        for (const char* t : cases[i].tags) where += having("TableTagElementMap", "Tag", t);
+        for (const char* t : cases[i].systemTags) where += having("TableSystemTagElementMap", "SystemTag", t);
+        script += "SELECT '" + std::to_string(i) + ":' || ifnull(group_concat(DocumentName, ','), '') FROM (SELECT DocumentName FROM "
+                  "DocumentModifier WHERE " + where + " ORDER BY DocumentName);\n";
+    }
+    const std::string expected = Sql(script);
+    for (const bool idList : {false, true}) {
+        std::string seen;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            ZTDocumentSetAttribute conditions;
+            for (const char* t : cases[i].tags) {
+                ZTTagCloudItem tag;
+                tag.SetName(U16(t));
+                conditions.AddTag(tag);
+            }
+            for (const char* t : cases[i].systemTags) {
+                ZTSystemTagCloudItem tag;
+                tag.SetName(U16(t));
+                conditions.AddSystemTag(tag);
+            }
+            Make(conditions);
+            if (idList) {
+                controller->Restart(C::kSearchFlagList | C::kSearchFlagIdList);
+                PumpUntilIdle("the id-list search");
+                std::vector<int32_t> all(controller->GetFindMap()->size());
+                for (size_t k = 0; k < all.size(); ++k) all[k] = int32_t(k);
+                if (!all.empty()) controller->LoadItemsNow(all, nullptr);
+            } else {
+                controller->Restart(C::kSearchFlagList);
+                PumpUntilFinished("the streaming search");
+            }
+            std::string names = ResultNames();
+            std::replace(names.begin(), names.end(), '\n', ',');
+            if (!names.empty()) names.pop_back();
+            seen += std::to_string(i) + ":" + names + "\n";
+            controller.reset();
+            model.reset();
+        }
+        EXPECT_EQ(seen, expected) << (idList ? "id-list mode" : "streaming mode");
+    }
+}
+
 TEST_F(DocumentSetControllerTest, TagsAreMarkedByTheConditionsWithCaseForTagsAndWithoutForSystemTags) {
     AddDocument("a", {"blue", "red"}, {"Favorite"});
     AddDocument("b", {"Blue"}, {"favorite", "Work"});
