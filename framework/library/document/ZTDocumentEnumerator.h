@@ -37,6 +37,8 @@ public:
     int32_t GetPageSize() const noexcept { return m_pageSize; }
     int32_t GetTotalCount() const noexcept { return m_total; }
     int32_t GetRemainingInPage() const noexcept { return m_pageLength - m_delivered; }
+    // Rows of the match list read so far.
+    int32_t GetPosition() const noexcept { return m_position; }
 
     // 1 and the next document of the page; 0 at the end of the page or when the catalog cannot be read.
     // Rows gone since the query are skipped.

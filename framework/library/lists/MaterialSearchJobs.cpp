@@ -14,6 +14,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/lists/ZTMaterialSetController.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
@@ -28,24 +29,14 @@ namespace Zantor {
 
 namespace {
 
-constexpr int32_t kRunClassNormal = 2;
-constexpr int64_t kCodeDone = 1;
-constexpr int64_t kCodeStopped = 3;
-constexpr int64_t kCodeMissing = 4;
-constexpr size_t kBatch = 3;
-
+using namespace searchjobs;
 using C = ZTMaterialSetController;
 using Items = SearchResultMaterialItems;
 using IdVector = std::vector<int32_t>;
 
-// True once a cancel request reached the running job.
-bool CancelRequested() { return ZTJob::IsCancelRequested() || ZTJob::IsCancelSeen(); }
-
-void Remove(std::vector<uint64_t>& list, uint64_t id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); }
-
 template <class T>
 bool Read(const ZTEvent& event, const ZTIdentifier& key, T& out) {
-    return event.GetParameters().GetValue(key.Get(), out) && out;
+    return ReadParameter(event, key, out);
 }
 
 struct SCounts {
@@ -113,12 +104,7 @@ struct ZTMaterialSetController::Jobs {
 
     static uint64_t Launch(const std::weak_ptr<C>& controller, JobFunction body, Completion completion,
                            const ZTEvent& arguments) {
-        ZTJobThread::Receiver receiver([controller, completion](ZTEvent& report) -> uint32_t {
-            if (ZTJob::GetResultCode(report) == ZTJob::kResultProgress) return 0;
-            if (auto self = controller.lock()) completion(*self, report);
-            return 1;
-        });
-        return ZTJobThread::AddJobDetached(std::move(body), arguments, receiver, kRunClassNormal);
+        return LaunchSearchJob(controller, std::move(body), completion, arguments);
     }
 
     static ZTEvent Arguments(C& self, const std::shared_ptr<ZTMaterialSetModel>& model) {
@@ -212,13 +198,6 @@ struct ZTMaterialSetController::Jobs {
         if (CancelRequested()) RequestCancelQuietly(id);
     }
 
-    static void RequestCancelQuietly(uint64_t id) {
-        try {
-            ZTJobThread::RequestCancel(id);
-        } catch (...) {
-        }
-    }
-
     // ---- common completion steps ----
 
     // The job's model when results may be applied: a normal end, no restart pending, the same model.
@@ -236,37 +215,6 @@ struct ZTMaterialSetController::Jobs {
     }
 
     // ---- tag-list job ----
-
-    template <class Tag, class Item, class Same>
-    static bool Pair(std::vector<std::shared_ptr<Tag>>& all, std::vector<std::shared_ptr<Tag>>* inResult,
-                     std::vector<std::shared_ptr<Item>>& out, int32_t& counter, Same same) {
-        for (const auto& tag : all) {
-            int32_t hit = 1;
-            if (inResult) {
-                hit = 0;
-                for (auto at = inResult->begin(); at != inResult->end(); ++at) {
-                    if (*at && tag && same(**at, *tag)) {
-                        hit = 1;
-                        inResult->erase(at);
-                        break;
-                    }
-                    if (++counter > 99) {
-                        counter = 0;
-                        if (CancelRequested()) return false;
-                    }
-                }
-            } else if (++counter > 99) {
-                counter = 0;
-                if (CancelRequested()) return false;
-            }
-            auto item = std::make_shared<Item>();
-            if constexpr (std::is_same_v<Item, SSearchResultMaterialTagItem>) item->tag = tag;
-            else item->systemTag = tag;
-            item->inResult = hit;
-            out.push_back(item);
-        }
-        return true;
-    }
 
     static void TagListBody(ZTEvent& event) {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
@@ -296,7 +244,7 @@ struct ZTMaterialSetController::Jobs {
         if (allTags || tagsInResult) {
             auto items = std::make_shared<SearchResultMaterialTagItems>();
             ZTTagItemList none;
-            if (!Pair(allTags ? *allTags : none, tagsInResult.get(), *items, counter,
+            if (!PairTags<SSearchResultMaterialTagItem>(allTags ? *allTags : none, tagsInResult.get(), *items, counter,
                       [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
                           return ZTString::IsEqual(a.GetName(), b.GetName());
                       }))
@@ -308,7 +256,7 @@ struct ZTMaterialSetController::Jobs {
             ZTSystemTagItemList& all = allSystemTags ? *allSystemTags : none;
             if (!GetKindOrderTable().empty()) std::sort(all.begin(), all.end(), &IsSystemTagBefore);
             auto items = std::make_shared<SearchResultMaterialSystemTagItems>();
-            if (!Pair(all, systemTagsInResult.get(), *items, counter,
+            if (!PairTags<SSearchResultMaterialSystemTagItem>(all, systemTagsInResult.get(), *items, counter,
                       [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
                           return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
                       }))
@@ -320,7 +268,7 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void TagListDone(C& self, ZTEvent& report) {
-        Remove(self.m_tagJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_tagJobs, ZTJob::GetJobId(report));
         const auto manager = ManagerOf(self);
         if (auto model = ApplicableModel(self, report)) {
             std::shared_ptr<SearchResultMaterialTagItems> tags;
@@ -348,7 +296,7 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void IdQueryDone(C& self, ZTEvent& report) {
-        Remove(self.m_queryJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_queryJobs, ZTJob::GetJobId(report));
         const auto manager = ManagerOf(self);
         if (auto model = ApplicableModel(self, report)) {
             std::shared_ptr<ZTMaterialEnumerator> enumerator;
@@ -427,7 +375,7 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void StreamingDone(C& self, ZTEvent& report) {
-        Remove(self.m_queryJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_queryJobs, ZTJob::GetJobId(report));
         const auto manager = ManagerOf(self);
         auto model = ApplicableModel(self, report);
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
@@ -510,7 +458,7 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void FindLoadingDone(C& self, ZTEvent& report) {
-        Remove(self.m_queryJobs, ZTJob::GetJobId(report));
+        RemoveJobId(self.m_queryJobs, ZTJob::GetJobId(report));
         if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
         if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) self.CheckIdle();
     }
@@ -554,7 +502,7 @@ struct ZTMaterialSetController::Jobs {
         bool loadsEmpty;
         {
             ZTAutoCriticalSection guard(self.m_shared->jobLock);
-            Remove(self.m_shared->loadJobs, ZTJob::GetJobId(report));
+            RemoveJobId(self.m_shared->loadJobs, ZTJob::GetJobId(report));
             loadsEmpty = self.m_shared->loadJobs.empty();
         }
         auto model = ApplicableModel(self, report);

@@ -5,6 +5,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTJobThread.h"
+#include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -28,18 +29,6 @@ ZTIdentifier ZTMaterialSetController::kDeleteQueryAnswerKey;
 ZTIdentifier ZTMaterialSetController::kDeleteQueryProgressKey;
 ZTIdentifier ZTMaterialSetController::kDeleteQueryStateKey;
 ZTIdentifier ZTMaterialSetController::kDeleteQueryStopAskingKey;
-
-namespace {
-
-void RequestCancel(uint64_t id) noexcept {
-    try {
-        ZTJobThread::RequestCancel(id);
-    } catch (...) {
-        // A job thread that is gone or no longer knows the job has nothing to cancel.
-    }
-}
-
-} // namespace
 
 const std::map<std::u16string, int32_t>& ZTMaterialSetController::GetKindOrderTable() {
     // Built once, before any job reads it; never changed afterwards.
@@ -75,11 +64,11 @@ ZTMaterialSetController::ZTMaterialSetController()
 ZTMaterialSetController::~ZTMaterialSetController() {
     // Completions find the controller gone and apply nothing; the jobs are stopped and the read-only open
     // given back, so that a page closed during a search leaves neither running.
-    for (uint64_t id : m_tagJobs) RequestCancel(id);
-    for (uint64_t id : m_queryJobs) RequestCancel(id);
+    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
+    for (uint64_t id : m_queryJobs) searchjobs::RequestCancelQuietly(id);
     {
         ZTAutoCriticalSection guard(m_shared->jobLock);
-        for (uint64_t id : m_shared->loadJobs) RequestCancel(id);
+        for (uint64_t id : m_shared->loadJobs) searchjobs::RequestCancelQuietly(id);
     }
     if (m_openCount > 0)
         if (auto manager = m_openManager.lock()) {
@@ -169,10 +158,10 @@ void ZTMaterialSetController::CancelJobs(int32_t suspend) {
         m_restartPending = 1;
         m_suspended = suspend;
     }
-    for (uint64_t id : m_tagJobs) RequestCancel(id);
-    for (uint64_t id : m_queryJobs) RequestCancel(id);
+    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
+    for (uint64_t id : m_queryJobs) searchjobs::RequestCancelQuietly(id);
     ZTAutoCriticalSection guard(m_shared->jobLock);
-    for (uint64_t id : m_shared->loadJobs) RequestCancel(id);
+    for (uint64_t id : m_shared->loadJobs) searchjobs::RequestCancelQuietly(id);
 }
 
 void ZTMaterialSetController::SuspendAndClose(int32_t suspend) {

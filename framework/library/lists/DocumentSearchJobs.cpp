@@ -1,0 +1,569 @@
+// The document set controller's searches as jobs on the job thread: the tag job, the list job (one chunk
+// of the streaming search), the id-list job, the item job and the preload job, each a body on a job
+// thread and an end handler on the UI thread.
+#include <algorithm>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTJob.h"
+#include "framework/app/ZTJobThread.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/document/ZTDocumentCatalogDB.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/lists/SearchJobSupport.h"
+#include "framework/library/lists/ZTDocumentSetController.h"
+
+namespace Zantor {
+
+namespace {
+
+using namespace searchjobs;
+using C = ZTDocumentSetController;
+using Items = SearchResultDocumentItems;
+using IdVector = std::vector<int32_t>;
+
+template <class T>
+bool Read(const ZTEvent& event, const ZTIdentifier& key, T& out) {
+    return ReadParameter(event, key, out);
+}
+
+// The model a job was started for, with its manager, so that a body never reaches it through the
+// controller.
+struct SJobModel {
+    std::weak_ptr<ZTDocumentSetModel> model;
+    std::weak_ptr<ZTDocumentManager> manager;
+};
+
+struct SCounts {
+    int32_t position = 0;
+    int32_t remaining = 0;
+    int32_t total = 0;
+};
+
+// Read under the manager's lock: a list body may be stepping the enumerator meanwhile.
+SCounts CountsOf(ZTDocumentManager* manager, ZTDocumentEnumerator* enumerator) {
+    SCounts counts;
+    if (!enumerator) return counts;
+    std::unique_ptr<ZTAutoCriticalSection> guard;
+    if (manager) guard = std::make_unique<ZTAutoCriticalSection>(manager->GetConnections().GetLock());
+    counts.position = enumerator->GetPosition();
+    counts.remaining = enumerator->GetRemainingInPage();
+    counts.total = enumerator->GetTotalCount();
+    return counts;
+}
+
+} // namespace
+
+struct ZTDocumentSetController::Jobs {
+    using Shared = std::shared_ptr<SJobShared>;
+    using Completion = void (*)(C&, ZTEvent&);
+
+    // ---- launching ----
+
+    static uint64_t Launch(const std::weak_ptr<C>& controller, JobFunction body, Completion completion,
+                           const ZTEvent& arguments) {
+        return LaunchSearchJob(controller, std::move(body), completion, arguments);
+    }
+
+    static ZTEvent Arguments(C& self, const std::shared_ptr<ZTDocumentSetModel>& model,
+                             const std::shared_ptr<ZTDocumentEnumerator>& enumerator) {
+        ZTEvent event;
+        event.GetParameters().SetValue(kDocSetParamEnumerator.Get(), enumerator);
+        event.GetParameters().SetValue(kDocSetParamController.Get(), std::weak_ptr<ZTController>(self.GetSelf()));
+        event.GetParameters().SetValue(kDocSetParamModel.Get(),
+                                       std::make_shared<SJobModel>(SJobModel{model, model->GetManager()}));
+        return event;
+    }
+
+    // A job holding a read-only open of the catalog, listed in list.
+    static void StartWithOpen(C& self, ZTDocumentManager& manager, ZTEvent& arguments, JobFunction body,
+                              Completion completion, std::vector<uint64_t>& list) {
+        self.OpenCatalog(manager);
+        try {
+            list.push_back(Launch(self.m_shared->controller, std::move(body), completion, arguments));
+        } catch (const std::exception&) {
+            // No job thread: nothing runs, and the open is given back.
+            self.CloseCatalog(manager);
+        }
+    }
+
+    static void StartTag(C& self, const std::shared_ptr<ZTDocumentEnumerator>& enumerator) {
+        auto model = self.GetTypedModel();
+        if (!model || !enumerator || !model->GetManager()) return;
+        ZTEvent arguments = Arguments(self, model, enumerator);
+        arguments.GetParameters().SetUnsignedValue(kDocSetParamFlags.Get(), self.m_flags);
+        StartWithOpen(self, *model->GetManager(), arguments, &TagBody, &TagEnded, self.m_tagJobs);
+    }
+
+    static void StartList(C& self, const std::shared_ptr<ZTDocumentEnumerator>& enumerator) {
+        auto model = self.GetTypedModel();
+        if (!model || !enumerator || !model->GetManager()) return;
+        ZTEvent arguments = Arguments(self, model, enumerator);
+        const Shared shared = self.m_shared;
+        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { ListBody(shared, e); }, &ListEnded,
+                      self.m_listJobs);
+    }
+
+    static void StartIdList(C& self, const std::shared_ptr<ZTDocumentEnumerator>& enumerator) {
+        auto model = self.GetTypedModel();
+        if (!model || !enumerator || !model->GetManager()) return;
+        ZTEvent arguments = Arguments(self, model, enumerator);
+        arguments.GetParameters().SetValue(kDocSetParamRecordIds.Get(), std::make_shared<IdVector>());
+        StartWithOpen(self, *model->GetManager(), arguments, &IdListBody, &IdListEnded, self.m_listJobs);
+    }
+
+    static void StartItem(C& self, const std::shared_ptr<ZTDocumentEnumerator>& enumerator,
+                          const std::vector<int32_t>& positions) {
+        auto requests = std::make_shared<FindParams>();
+        for (int32_t index : positions)
+            if (index >= 0 && size_t(index) < self.m_findMap->size())
+                requests->push_back(
+                    std::make_shared<SFindNumberThreadParam>(SFindNumberThreadParam{index, (*self.m_findMap)[size_t(index)]}));
+        auto model = self.GetTypedModel();
+        if (requests->empty() || !model || !model->GetManager() || !enumerator) return;
+        ZTEvent arguments = Arguments(self, model, enumerator);
+        arguments.GetParameters().SetValue(kDocSetParamItemRequests.Get(), requests);
+        const Shared shared = self.m_shared;
+        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { ItemBody(shared, e); }, &ItemEnded,
+                      self.m_listJobs);
+    }
+
+    // On the calling job's thread; the preload job serves the model its caller was started for.
+    static void StartPreload(const Shared& shared, const ZTEvent& caller, Items&& items) {
+        std::shared_ptr<SJobModel> jobModel;
+        std::shared_ptr<ZTDocumentEnumerator> enumerator;
+        if (!Read(caller, kDocSetParamModel, jobModel) || jobModel->model.expired()) return;
+        Read(caller, kDocSetParamEnumerator, enumerator);
+        ZTEvent arguments;
+        arguments.GetParameters().SetValue(kDocSetParamModel.Get(), jobModel);
+        arguments.GetParameters().SetValue(kDocSetParamEnumerator.Get(), enumerator);
+        arguments.GetParameters().SetValue(kDocSetParamResultItems.Get(), std::make_shared<Items>(std::move(items)));
+        // Held across the launch, so that the end handler cannot look for the id before it is listed.
+        ZTAutoCriticalSection guard(shared->preloadLock);
+        uint64_t id = 0;
+        try {
+            id = Launch(shared->controller, &PreloadBody, &PreloadEnded, arguments);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (CancelRequested()) {
+            RequestCancelQuietly(id);
+            return;
+        }
+        shared->preloadJobs.push_back(id);
+        if (CancelRequested()) RequestCancelQuietly(id);
+    }
+
+    // ---- common end steps ----
+
+    // The job's model when results may be applied: a normal end, no restart pending, the same model.
+    static std::shared_ptr<ZTDocumentSetModel> ApplicableModel(C& self, const ZTEvent& report) {
+        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return nullptr;
+        std::shared_ptr<SJobModel> started;
+        if (!Read(report, kDocSetParamModel, started)) return nullptr;
+        auto model = self.GetTypedModel();
+        return model && started->model.lock() == model ? model : nullptr;
+    }
+
+    static std::shared_ptr<ZTDocumentManager> ManagerOf(C& self) {
+        auto model = self.GetTypedModel();
+        return model ? model->GetManager() : nullptr;
+    }
+
+    static bool PreloadsEmpty(C& self) {
+        ZTAutoCriticalSection guard(self.m_shared->preloadLock);
+        return self.m_shared->preloadJobs.empty();
+    }
+
+    // The last block of a run: the stale entries go, and the hook learns the run has ended.
+    static void Finish(C& self, ZTDocumentSetModel& model, const SCounts& counts) {
+        model.EndUpdate();
+        self.OnResultsAdded(SSearchResultDocumentBlock{std::make_shared<Items>(), 1, counts.position, counts.remaining,
+                                                       counts.total});
+    }
+
+    // ---- tag job ----
+
+    static void TagBody(ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<ZTDocumentEnumerator> enumerator;
+        std::shared_ptr<SJobModel> jobModel;
+        uint32_t flags = 0;
+        if (!Read(event, kDocSetParamEnumerator, enumerator) || !Read(event, kDocSetParamModel, jobModel) ||
+            !event.GetParameters().GetUIntValue(kDocSetParamFlags.Get(), flags))
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        const bool marks = enumerator->HasTagOrWordConditions();
+        std::unique_ptr<ZTTagItemList> tags, tagsInConditions;
+        std::unique_ptr<ZTSystemTagItemList> systemTags, systemTagsInConditions;
+        if (flags & kSearchFlagTags) tags = std::make_unique<ZTTagItemList>();
+        if ((flags & kSearchFlagTagsInConditions) && marks) tagsInConditions = std::make_unique<ZTTagItemList>();
+        if (flags & kSearchFlagSystemTags) systemTags = std::make_unique<ZTSystemTagItemList>();
+        if ((flags & kSearchFlagSystemTagsInConditions) && marks)
+            systemTagsInConditions = std::make_unique<ZTSystemTagItemList>();
+        if (!tags && !tagsInConditions && !systemTags && !systemTagsInConditions)
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        const int32_t collected = enumerator->CollectTags(tags.get(), tagsInConditions.get(), systemTags.get(),
+                                                          systemTagsInConditions.get(), false,
+                                                          [] { return !CancelRequested(); }, true, true);
+        if ((collected != 1 && collected != 2) || CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        int32_t steps = 0;
+        if (tags) {
+            auto items = std::make_shared<SearchResultDocumentTagItems>();
+            if (!PairTags<SSearchResultDocumentTagItem>(*tags, tagsInConditions.get(), *items, steps,
+                                                        [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
+                                                            return ZTString::IsEqual(a.GetName(), b.GetName());
+                                                        }))
+                return ZTJob::SetResultCode(event, kCodeStopped);
+            if (!items->empty()) event.GetParameters().SetValue(kDocSetParamTagItems.Get(), items);
+        }
+        if (systemTags) {
+            auto items = std::make_shared<SearchResultDocumentSystemTagItems>();
+            if (!PairTags<SSearchResultDocumentSystemTagItem>(
+                    *systemTags, systemTagsInConditions.get(), *items, steps,
+                    [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
+                        return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
+                    }))
+                return ZTJob::SetResultCode(event, kCodeStopped);
+            if (!items->empty()) event.GetParameters().SetValue(kDocSetParamSystemTagItems.Get(), items);
+        }
+        ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
+    }
+
+    static void TagEnded(C& self, ZTEvent& report) {
+        if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
+        RemoveJobId(self.m_tagJobs, ZTJob::GetJobId(report));
+        std::shared_ptr<ZTDocumentEnumerator> enumerator;
+        if (ApplicableModel(self, report) && Read(report, kDocSetParamEnumerator, enumerator)) {
+            std::shared_ptr<SearchResultDocumentTagItems> tags;
+            std::shared_ptr<SearchResultDocumentSystemTagItems> systemTags;
+            report.GetParameters().GetValue(kDocSetParamTagItems.Get(), tags);
+            report.GetParameters().GetValue(kDocSetParamSystemTagItems.Get(), systemTags);
+            return self.OnTagsCounted(tags, systemTags);
+        }
+        self.CheckIdle();
+    }
+
+    // ---- list job (one chunk) ----
+
+    // A batch of four: its first three go to a preload job, the fourth stays.
+    static void HandOverThree(const Shared& shared, const ZTEvent& event, Items& batch) {
+        Items first(batch.begin(), batch.begin() + kBatch);
+        batch.erase(batch.begin(), batch.begin() + kBatch);
+        StartPreload(shared, event, std::move(first));
+    }
+
+    static void ListBody(const Shared& shared, ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<ZTDocumentEnumerator> enumerator;
+        std::shared_ptr<SJobModel> jobModel;
+        if (!Read(event, kDocSetParamEnumerator, enumerator) || !Read(event, kDocSetParamModel, jobModel))
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        auto manager = jobModel->manager.lock();
+        if (!manager) return ZTJob::SetResultCode(event, kCodeMissing);
+        Items batch;
+        for (;;) {
+            if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+            ZTDocumentModifier record;
+            int32_t index = 0;
+            {
+                // A close for a writer cannot come between the check and the read.
+                ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
+                if (!manager->IsReadOnlyOpen()) return ZTJob::SetResultCode(event, kCodeStopped);
+                if (enumerator->Next(record, false) != 1) break;
+                index = enumerator->GetPosition() - 1;
+            }
+            if (auto document = manager->MakeModel(record, false))
+                batch.push_back(std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, index, 0}));
+            if (batch.size() == kBatch + 1) {
+                if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+                HandOverThree(shared, event, batch);
+                break;
+            }
+        }
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        if (!batch.empty()) StartPreload(shared, event, std::move(batch));
+        ZTJob::SetResultCode(event, kCodeDone);
+    }
+
+    static void ListEnded(C& self, ZTEvent& report) {
+        const auto manager = ManagerOf(self);
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
+        auto model = ApplicableModel(self, report);
+        std::shared_ptr<ZTDocumentEnumerator> enumerator;
+        if (!model || !Read(report, kDocSetParamEnumerator, enumerator)) {
+            if (manager) self.CloseCatalog(*manager);
+            return self.CheckIdle();
+        }
+        const SCounts counts = CountsOf(manager.get(), enumerator.get());
+        // The next chunk takes its open before this one gives its own back, so the catalog stays open from
+        // the first row of the search to the last.
+        if (counts.position > 0 && counts.remaining > 0) StartList(self, enumerator);
+        if (manager) self.CloseCatalog(*manager);
+        // Nothing matched, or the last rows made no document and no preload job is left to end the run.
+        if (counts.position == 0 || (counts.remaining == 0 && PreloadsEmpty(self) && self.m_listJobs.empty()))
+            Finish(self, *model, counts);
+    }
+
+    // ---- id-list job ----
+
+    static void IdListBody(ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<ZTDocumentEnumerator> enumerator;
+        std::shared_ptr<IdVector> ids;
+        std::shared_ptr<SJobModel> jobModel;
+        if (!Read(event, kDocSetParamEnumerator, enumerator) || !Read(event, kDocSetParamRecordIds, ids) ||
+            !Read(event, kDocSetParamModel, jobModel))
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        auto manager = jobModel->manager.lock();
+        if (!manager) return ZTJob::SetResultCode(event, kCodeMissing);
+        {
+            ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
+            if (!manager->IsReadOnlyOpen()) return ZTJob::SetResultCode(event, kCodeStopped);
+            enumerator->GetPageIds(*ids, false);
+        }
+        ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
+    }
+
+    static void IdListEnded(C& self, ZTEvent& report) {
+        const auto manager = ManagerOf(self);
+        if (manager) self.CloseCatalog(*manager);
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
+        auto model = ApplicableModel(self, report);
+        std::shared_ptr<ZTDocumentEnumerator> enumerator;
+        std::shared_ptr<IdVector> ids;
+        if (!model || !Read(report, kDocSetParamEnumerator, enumerator) || !Read(report, kDocSetParamRecordIds, ids))
+            return self.CheckIdle();
+        self.m_findMap->clear();
+        for (int32_t id : *ids) self.m_findMap->push_back(std::make_shared<SSearchFindNumberMap>(-1, id));
+        self.OnResultCountKnown(int32_t(self.m_findMap->size()));
+        if (self.m_findMap->empty()) Finish(self, *model, CountsOf(manager.get(), enumerator.get()));
+    }
+
+    // ---- item job ----
+
+    static bool Skipped(SJobShared& shared, int32_t index) {
+        ZTAutoCriticalSection guard(shared.skipLock);
+        return std::find(shared.skippedIndices.begin(), shared.skippedIndices.end(), index) !=
+               shared.skippedIndices.end();
+    }
+
+    // The document of a map entry's row, its serial written into the entry; closed when a suspend has
+    // closed the read-only connection.
+    static std::shared_ptr<ZTDocumentModel> ReadRow(ZTDocumentManager& manager, SSearchFindNumberMap& entry,
+                                                    bool& closed) {
+        ZTDocumentModifier record;
+        {
+            ZTAutoCriticalSection guard(manager.GetConnections().GetLock());
+            if (!manager.IsReadOnlyOpen()) {
+                closed = true;
+                return nullptr;
+            }
+            if (ReadDocumentRowById(manager.GetOpenConnection(), record, entry.recordId) != 1) return nullptr;
+        }
+        auto document = manager.MakeModel(record, false);
+        if (document) entry.serial = document->GetSerialNumber();
+        return document;
+    }
+
+    // The loaded item added to the model, or its document kept as unreadable.
+    static void Collect(ZTDocumentSetModel& model, const std::shared_ptr<SSearchResultDocumentItem>& item,
+                        Items& collected, ZTDocumentManager::ModelList& unreadable) {
+        if (!item->document->IsCatalogDocumentLoaded()) {
+            unreadable.push_back(item->document);
+            return;
+        }
+        const int32_t before = model.GetResultCount();
+        model.AddResult(item->document);
+        if (model.GetResultCount() > before) item->added = 1;
+        collected.push_back(item);
+    }
+
+    static void ItemBody(const Shared& shared, ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<SJobModel> jobModel;
+        std::shared_ptr<FindParams> requests;
+        if (!Read(event, kDocSetParamModel, jobModel) || !Read(event, kDocSetParamItemRequests, requests))
+            return ZTJob::SetResultCode(event, kCodeMissing);
+        auto manager = jobModel->manager.lock();
+        if (!manager) return ZTJob::SetResultCode(event, kCodeMissing);
+        Items batch;
+        for (const auto& request : *requests) {
+            if (!request || !request->map || Skipped(*shared, request->index)) continue;
+            bool closed = false;
+            auto document = ReadRow(*manager, *request->map, closed);
+            // A suspend closed the catalog: what was found is still delivered.
+            if (closed) break;
+            if (!document) continue;
+            batch.push_back(
+                std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, request->index, 0}));
+            if (batch.size() == kBatch + 1) {
+                if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+                HandOverThree(shared, event, batch);
+            }
+        }
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        if (!batch.empty()) StartPreload(shared, event, std::move(batch));
+        ZTJob::SetResultCode(event, kCodeDone);
+    }
+
+    static void ItemEnded(C& self, ZTEvent& report) {
+        if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
+        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) self.CheckIdle();
+    }
+
+    // ---- preload job ----
+
+    static void PreloadBody(ZTEvent& event) {
+        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        std::shared_ptr<Items> items;
+        if (!Read(event, kDocSetParamResultItems, items)) return ZTJob::SetResultCode(event, kCodeMissing);
+        for (const auto& item : *items) {
+            if (item && item->document) item->document->GetCatalogDocument();
+            if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+        }
+        ZTJob::SetResultCode(event, kCodeDone);
+    }
+
+    // In the id-list mode an item's position is its find-map entry's, which a deletion may have moved; -1
+    // when the entry has left the map.
+    static int32_t CurrentIndex(C& self, const SSearchResultDocumentItem& item) {
+        if (!(self.m_flags & kSearchFlagIdList)) return item.index;
+        const int32_t serial = item.document->GetSerialNumber();
+        const auto& map = *self.m_findMap;
+        for (size_t i = 0; i < map.size(); ++i)
+            if (map[i] && map[i]->serial == serial) return int32_t(i);
+        return -1;
+    }
+
+    static void PreloadEnded(C& self, ZTEvent& report) {
+        bool preloadsEmpty;
+        {
+            ZTAutoCriticalSection guard(self.m_shared->preloadLock);
+            RemoveJobId(self.m_shared->preloadJobs, ZTJob::GetJobId(report));
+            preloadsEmpty = self.m_shared->preloadJobs.empty();
+        }
+        auto model = ApplicableModel(self, report);
+        std::shared_ptr<Items> items;
+        if (!model || !Read(report, kDocSetParamResultItems, items)) return self.CheckIdle();
+        const auto manager = model->GetManager();
+        const SCounts counts = CountsOf(manager.get(), self.m_enumerator.get());
+        // A list chunk still reading will hand over more rows, or end the run itself.
+        const bool listing = !(self.m_flags & kSearchFlagIdList) && !self.m_listJobs.empty();
+        const int32_t finished = preloadsEmpty && counts.remaining == 0 && !listing ? 1 : 0;
+        auto collected = std::make_shared<Items>();
+        ZTDocumentManager::ModelList unreadable;
+        for (const auto& item : *items) {
+            if (!item || !item->document) continue;
+            const int32_t index = CurrentIndex(self, *item);
+            if (index < 0) continue;
+            item->index = index;
+            Collect(*model, item, *collected, unreadable);
+        }
+        items->clear();
+        if (!unreadable.empty() && manager) manager->ReleaseModels(unreadable);
+        if (finished) model->EndUpdate();
+        self.OnResultsAdded(SSearchResultDocumentBlock{collected, finished, counts.position, counts.remaining, counts.total});
+    }
+};
+
+void ZTDocumentSetController::RecountTags() {
+    if (m_restartPending == 0) Jobs::StartTag(*this, m_enumerator);
+}
+
+void ZTDocumentSetController::RequestItems(const std::vector<int32_t>& positions) {
+    {
+        ZTAutoCriticalSection guard(m_shared->skipLock);
+        auto& skipped = m_shared->skippedIndices;
+        for (int32_t position : positions) {
+            const auto at = std::find(skipped.begin(), skipped.end(), position);
+            if (at != skipped.end()) skipped.erase(at);
+        }
+    }
+    if (m_restartPending == 0) Jobs::StartItem(*this, m_enumerator, positions);
+}
+
+int32_t ZTDocumentSetController::LoadItemsNow(const std::vector<int32_t>& positions,
+                                              const std::shared_ptr<ZTProgress>& progress) {
+    auto model = GetTypedModel();
+    auto manager = model ? model->GetManager() : nullptr;
+    if (positions.empty() || !model || !manager) return 0;
+    auto collected = std::make_shared<Items>();
+    ZTDocumentManager::ModelList unreadable;
+    int64_t counter = progress ? progress->GetPosition() : 0;
+    int32_t answer = 1;
+    OpenCatalog(*manager);
+    for (int32_t index : positions) {
+        if (progress) {
+            if (ProgressIsCancelled(progress)) {
+                answer = 0;
+                break;
+            }
+            ProgressSetPosition(progress, counter);
+        }
+        if (index >= 0 && size_t(index) < m_findMap->size()) {
+            bool closed = false;
+            auto document = Jobs::ReadRow(*manager, *(*m_findMap)[size_t(index)], closed);
+            if (closed) break;
+            if (document) {
+                document->GetCatalogDocument();
+                Jobs::Collect(*model, std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, index, 0}),
+                              *collected, unreadable);
+            }
+        }
+        ++counter;
+    }
+    CloseCatalog(*manager);
+    if (progress) ProgressSetPosition(progress, counter);
+    if (!unreadable.empty()) manager->ReleaseModels(unreadable);
+    if (!collected->empty()) {
+        const SCounts counts = CountsOf(manager.get(), m_enumerator.get());
+        const int32_t finished = Jobs::PreloadsEmpty(*this) && counts.remaining == 0 ? 1 : 0;
+        OnResultsAdded(SSearchResultDocumentBlock{collected, finished, counts.position, counts.remaining, counts.total});
+    }
+    return answer;
+}
+
+void ZTDocumentSetController::StartSearch() {
+    auto model = GetTypedModel();
+    if (!model) return;
+    const auto manager = model->GetManager();
+    if (!manager) return;
+    // While another party writes past the open's lock wait, a search would read no rows and empty the
+    // list: start nothing, keep the entries, and run again at the write end.
+    OpenCatalog(*manager);
+    if (m_openCount == 0) {
+        m_restartPending = 1;
+        m_suspended = 1;
+        return;
+    }
+    m_suspended = 0;
+    struct SCloseAtEnd {
+        ZTDocumentSetController& self;
+        ZTDocumentManager& manager;
+        ~SCloseAtEnd() { self.CloseCatalog(manager); }
+    } closeAtEnd{*this, *manager};
+    if (m_flags & kSearchFlagList) {
+        model->BeginUpdate();
+        m_findMap->clear();
+        {
+            ZTAutoCriticalSection guard(m_shared->skipLock);
+            m_shared->skippedIndices.clear();
+        }
+        OnSearchStarted();
+    }
+    if (!m_enumerator) m_enumerator = std::make_shared<ZTDocumentEnumerator>(manager);
+    m_enumerator->SetAttribute(*model->GetConditions());
+    if (m_flags & (kSearchFlagTags | kSearchFlagTagsInConditions | kSearchFlagSystemTags |
+                   kSearchFlagSystemTagsInConditions))
+        Jobs::StartTag(*this, m_enumerator);
+    if (m_flags & kSearchFlagList) {
+        if (m_flags & kSearchFlagIdList) Jobs::StartIdList(*this, m_enumerator);
+        else Jobs::StartList(*this, m_enumerator);
+    }
+}
+
+} // namespace Zantor

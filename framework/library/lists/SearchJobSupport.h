@@ -1,0 +1,89 @@
+#pragma once
+// What the material and document set controllers' search jobs share: the cancel poll, the job launch with
+// its end handler reached through a weak reference, parameter reading, and the pairing of the offered
+// tags with those under the tag conditions.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTJob.h"
+#include "framework/app/ZTJobThread.h"
+
+namespace Zantor::searchjobs {
+
+// Search jobs start in the normal run class.
+constexpr int32_t kRunClassNormal = 2;
+constexpr int64_t kCodeDone = 1;
+constexpr int64_t kCodeStopped = 3;
+constexpr int64_t kCodeMissing = 4;
+// Found rows reach the model in batches of this size.
+constexpr size_t kBatch = 3;
+constexpr int32_t kStepsPerCancelPoll = 100;
+
+// True once a cancel request reached the running job, also when the job thread has already taken it.
+inline bool CancelRequested() { return ZTJob::IsCancelRequested() || ZTJob::IsCancelSeen(); }
+
+inline void RemoveJobId(std::vector<uint64_t>& list, uint64_t id) {
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+inline void RequestCancelQuietly(uint64_t id) noexcept {
+    try {
+        ZTJobThread::RequestCancel(id);
+    } catch (const std::exception&) {
+        // A job thread that is gone or no longer knows the job has nothing to cancel.
+    }
+}
+
+template <class T>
+bool ReadParameter(const ZTEvent& event, const ZTIdentifier& key, T& out) {
+    return event.GetParameters().GetValue(key.Get(), out) && out;
+}
+
+// Starts body; the end handler runs on the UI thread for the final report, only while the controller lives.
+template <class Controller>
+uint64_t LaunchSearchJob(const std::weak_ptr<Controller>& controller, JobFunction body,
+                         void (*completion)(Controller&, ZTEvent&), const ZTEvent& arguments) {
+    ZTJobThread::Receiver receiver([controller, completion](ZTEvent& report) -> uint32_t {
+        if (ZTJob::GetResultCode(report) == ZTJob::kResultProgress) return 0;
+        if (auto self = controller.lock()) completion(*self, report);
+        return 1;
+    });
+    return ZTJobThread::AddJobDetached(std::move(body), arguments, receiver, kRunClassNormal);
+}
+
+// One item {tag, state} per offered tag: state 1 when inConditions holds an equal tag (taken out of it, so
+// that it matches once) or when there is no such list, else 0. Cancel is polled every hundred steps; false
+// when it was requested.
+template <class Item, class Tag, class Same>
+bool PairTags(std::vector<std::shared_ptr<Tag>>& all, std::vector<std::shared_ptr<Tag>>* inConditions,
+              std::vector<std::shared_ptr<Item>>& out, int32_t& steps, Same same) {
+    const auto step = [&] {
+        if (++steps < kStepsPerCancelPoll) return true;
+        steps = 0;
+        return !CancelRequested();
+    };
+    for (const auto& tag : all) {
+        int32_t state = 1;
+        if (inConditions) {
+            state = 0;
+            for (auto at = inConditions->begin(); at != inConditions->end(); ++at) {
+                if (*at && tag && same(**at, *tag)) {
+                    state = 1;
+                    inConditions->erase(at);
+                    break;
+                }
+                if (!step()) return false;
+            }
+        } else if (!step()) {
+            return false;
+        }
+        out.push_back(std::make_shared<Item>(Item{tag, state}));
+    }
+    return true;
+}
+
+} // namespace Zantor::searchjobs

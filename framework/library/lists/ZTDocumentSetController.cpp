@@ -1,0 +1,254 @@
+#include "framework/library/lists/ZTDocumentSetController.h"
+
+#include <algorithm>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTJobThread.h"
+#include "framework/library/lists/SearchJobSupport.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+
+namespace Zantor {
+
+ZTIdentifier ZTDocumentSetController::kDocumentSetControllerIdleEvent;
+ZTIdentifier ZTDocumentSetController::kDocSetParamEnumerator;
+ZTIdentifier ZTDocumentSetController::kDocSetParamFlags;
+ZTIdentifier ZTDocumentSetController::kDocSetParamController;
+ZTIdentifier ZTDocumentSetController::kDocSetParamModel;
+ZTIdentifier ZTDocumentSetController::kDocSetParamRecordIds;
+ZTIdentifier ZTDocumentSetController::kDocSetParamItemRequests;
+ZTIdentifier ZTDocumentSetController::kDocSetParamTagItems;
+ZTIdentifier ZTDocumentSetController::kDocSetParamSystemTagItems;
+ZTIdentifier ZTDocumentSetController::kDocSetParamResultItems;
+
+ZTDocumentSetController::ZTDocumentSetController()
+    : m_shared(std::make_shared<SJobShared>()), m_findMap(std::make_shared<FindMap>()) {
+    m_idleConnection = GetEventSender().ConnectKind([this](ZTEvent& event) { return OnControllerIdle(event); },
+                                                    kDocumentSetControllerIdleEvent.Get());
+}
+
+ZTDocumentSetController::~ZTDocumentSetController() {
+    // Completions find the controller gone; the jobs are stopped and the read-only open given back, so
+    // that a page closed during a search leaves neither running.
+    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
+    for (uint64_t id : m_listJobs) searchjobs::RequestCancelQuietly(id);
+    {
+        ZTAutoCriticalSection guard(m_shared->preloadLock);
+        for (uint64_t id : m_shared->preloadJobs) searchjobs::RequestCancelQuietly(id);
+    }
+    if (m_openCount > 0)
+        if (auto manager = m_openManager.lock()) {
+            m_openCount = 0;
+            ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
+            manager->CloseReadOnly();
+        }
+    m_connections.DisconnectAll();
+}
+
+void ZTDocumentSetController::OnModelChanged() {
+    m_connections.DisconnectAll();
+    m_shared->controller = std::static_pointer_cast<ZTDocumentSetController>(GetSelf());
+    if (auto model = GetTypedModel())
+        for (ZTIdentifier* kind : {&ZTDocumentSetModel::ResultsRemovedEvent, &ZTDocumentSetModel::BeginWriteEvent,
+                                   &ZTDocumentSetModel::EndWriteEvent})
+            m_connections.Add(
+                model->GetEventSender().ConnectKind([this](ZTEvent& event) { return OnModelEvent(event); }, kind->Get()));
+    ZTControllerT<ZTDocumentSetModel>::OnModelChanged();
+}
+
+// ---- hooks ----
+
+void ZTDocumentSetController::OnSearchStarted() {}
+void ZTDocumentSetController::OnResultCountKnown(int32_t) {}
+void ZTDocumentSetController::OnResultsAdded(const SSearchResultDocumentBlock&) {}
+void ZTDocumentSetController::OnTagsCounted(const std::shared_ptr<SearchResultDocumentTagItems>&,
+                                            const std::shared_ptr<SearchResultDocumentSystemTagItems>&) {}
+
+// ---- searching ----
+
+void ZTDocumentSetController::Restart(uint32_t flags) {
+    m_flags = flags;
+    m_restartPending = 0;
+    CancelJobs(0);
+    if (m_restartPending == 0) StartSearch();
+}
+
+void ZTDocumentSetController::SkipItems(const std::vector<int32_t>& positions) {
+    ZTAutoCriticalSection guard(m_shared->skipLock);
+    m_shared->skippedIndices.insert(m_shared->skippedIndices.end(), positions.begin(), positions.end());
+}
+
+size_t ZTDocumentSetController::GetRunningJobCount() {
+    ZTAutoCriticalSection guard(m_shared->preloadLock);
+    return m_tagJobs.size() + m_listJobs.size() + m_shared->preloadJobs.size();
+}
+
+bool ZTDocumentSetController::AllJobListsEmpty() { return GetRunningJobCount() == 0; }
+
+void ZTDocumentSetController::CancelJobs(int32_t hold) {
+    if (!AllJobListsEmpty()) {
+        m_restartPending = 1;
+        m_suspended = hold;
+    }
+    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
+    for (uint64_t id : m_listJobs) searchjobs::RequestCancelQuietly(id);
+    ZTAutoCriticalSection guard(m_shared->preloadLock);
+    for (uint64_t id : m_shared->preloadJobs) searchjobs::RequestCancelQuietly(id);
+}
+
+void ZTDocumentSetController::SuspendAndClose(int32_t hold) {
+    CancelJobs(hold);
+    if (m_openCount <= 0) return;
+    m_openCount = 0;
+    auto manager = m_openManager.lock();
+    m_openManager.reset();
+    if (!manager) return;
+    // Under the manager's lock: a body inside a read finishes it first, and its next read finds the
+    // catalog closed.
+    ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
+    manager->CloseReadOnly();
+}
+
+void ZTDocumentSetController::OpenCatalog(ZTDocumentManager& manager) {
+    if (m_openCount > 0) {
+        ++m_openCount;
+    } else if (manager.OpenReadOnly()) {
+        m_openCount = 1;
+        if (auto model = GetTypedModel()) m_openManager = model->GetManager();
+    }
+}
+
+void ZTDocumentSetController::CloseCatalog(ZTDocumentManager& manager) {
+    if (m_openCount <= 0) return;
+    if (--m_openCount > 0) return;
+    m_openManager.reset();
+    ZTAutoCriticalSection guard(manager.GetConnections().GetLock());
+    manager.CloseReadOnly();
+}
+
+void ZTDocumentSetController::CheckIdle() {
+    if (m_suspended == 0 && AllJobListsEmpty()) {
+        ZTEvent idle(kDocumentSetControllerIdleEvent.Get());
+        SendEvent(idle);
+    }
+}
+
+uint32_t ZTDocumentSetController::OnControllerIdle(ZTEvent& event) {
+    if (event.GetKind() != kDocumentSetControllerIdleEvent.Get()) return 0;
+    if (m_restartPending == 1) {
+        m_restartPending = 0;
+        StartSearch();
+    }
+    return 1;
+}
+
+uint32_t ZTDocumentSetController::OnModelEvent(ZTEvent& event) {
+    const uint32_t kind = event.GetKind();
+    if (kind == ZTDocumentSetModel::ResultsRemovedEvent.Get()) {
+        OnEntriesRemoved(event);
+    } else if (kind == ZTDocumentSetModel::BeginWriteEvent.Get()) {
+        SuspendAndClose(1);
+    } else if (kind == ZTDocumentSetModel::EndWriteEvent.Get()) {
+        if (m_suspended == 1) {
+            m_suspended = 0;
+            if (AllJobListsEmpty()) {
+                ZTEvent idle(kDocumentSetControllerIdleEvent.Get());
+                SendEvent(idle);
+            }
+        }
+    }
+    return 0;
+}
+
+void ZTDocumentSetController::OnEntriesRemoved(ZTEvent& event) {
+    uint32_t deleted = 0;
+    if (!event.GetParameters().GetUIntValue(ZTDocumentSetModel::DeletedParameter.Get(), deleted) || !deleted) return;
+    if (!(m_flags & kSearchFlagIdList)) {
+        RecountTags();
+        return;
+    }
+    uint32_t empty = 0;
+    event.GetParameters().GetUIntValue(ZTDocumentSetModel::ListEmptyParameter.Get(), empty);
+    if (empty) {
+        m_findMap->clear();
+    } else {
+        std::shared_ptr<std::vector<int32_t>> serials;
+        if (!event.GetParameters().GetValue(ZTDocumentSetModel::SerialsParameter.Get(), serials) || !serials) return;
+        for (int32_t serial : *serials) {
+            const auto at = std::find_if(m_findMap->begin(), m_findMap->end(),
+                                         [&](const auto& entry) { return entry && entry->serial == serial; });
+            if (at != m_findMap->end()) m_findMap->erase(at);
+        }
+    }
+    {
+        ZTAutoCriticalSection guard(m_shared->skipLock);
+        m_shared->skippedIndices.clear();
+    }
+    RecountTags();
+    OnResultCountKnown(int32_t(m_findMap->size()));
+}
+
+// ---- names and per-document queries ----
+
+std::shared_ptr<ZTDocumentModel> ZTDocumentSetController::DocumentOf(int32_t serial) {
+    auto model = GetTypedModel();
+    if (!model) return nullptr;
+    const int32_t index = model->FindResultBySerial(serial);
+    return index < 0 ? nullptr : model->GetResult(index);
+}
+
+void ZTDocumentSetController::GetDocumentListText(ZTString& out, const std::vector<int32_t>& serials) {
+    out = ZTString();
+    for (int32_t serial : serials) {
+        auto document = DocumentOf(serial);
+        if (!document) continue;
+        out.Append(ZTString(out.GetLength() ? u"\r\n'" : u"'"));
+        // Only a member of a catalog of catalogs has a member title.
+        ZTString title;
+        if (document->GetMemberTitle(title) && title.GetLength()) {
+            out.Append(title);
+            out.Append(ZTString(u" "));
+        }
+        ZTString name;
+        document->GetName(name);
+        out.Append(name);
+        out.Append(ZTString(u"'"));
+    }
+}
+
+int32_t ZTDocumentSetController::CanDeleteDocuments(const std::vector<int32_t>& serials) {
+    auto model = GetTypedModel();
+    if (serials.empty() || !model) return 0;
+    for (int32_t serial : serials) {
+        const int32_t index = model->FindResultBySerial(serial);
+        if (index < 0) continue;
+        auto document = model->GetResult(index);
+        if (!document || !document->IsVersionSupported()) return 0;
+    }
+    return 1;
+}
+
+int32_t ZTDocumentSetController::HasSupportedCatalog(int32_t serial) {
+    auto document = DocumentOf(serial);
+    return document ? document->IsVersionSupported() : 0;
+}
+
+int32_t ZTDocumentSetController::TestCatalogFlagsA(int32_t serial) {
+    auto document = DocumentOf(serial);
+    return document ? document->IsUploadable() : 0;
+}
+
+int32_t ZTDocumentSetController::TestCatalogFlagsB(int32_t serial) {
+    auto document = DocumentOf(serial);
+    return document ? document->IsReuploadable() : 0;
+}
+
+int32_t ZTDocumentSetController::QueryDocumentFlag(int32_t serial) {
+    auto document = DocumentOf(serial);
+    return document ? document->GetListFlag() : 0;
+}
+
+} // namespace Zantor
