@@ -7,7 +7,10 @@
 // iteration 10^5 pairs both: ten trees, one tree). The information files of 1,000 angles (20 hidden nodes
 // each) loaded into items as a catalog list reads them, against uncompress of their 1,000 bodies. A whole
 // stage of 200 nodes with ten each of angles, forms (a mesh of 1,000 vertices each), layouts, movables and
-// situations loaded from its file, against uncompress of the same body.
+// situations loaded from its file, against uncompress of the same body. A catalog bank of 30 characters
+// (each with 10 body, 5 face and 5 hair parts, 10 accessories, 50 poses of 60 bones and 20 motions of
+// about 100 KB), 20 3D objects and 20 stages saved and loaded, against compress2 and uncompress of the
+// same body.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -21,6 +24,11 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/document/animation/ZTActionMixer.h"
+#include "framework/document/animation/ZTAnimationBase.h"
+#include "framework/document/animation/ZTMotionClip.h"
+#include "framework/document/animation/ZTMotionData.h"
+#include "framework/document/animation/ZTNamedValue.h"
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -29,7 +37,15 @@
 #include "win32compat/kernel/DataRoot.h"
 #include "velkor/file/VKUHugePages.h"
 #include "velkor/serialize/VKSerializeTypes.h"
+#include "velkor/motion/N3DMotionData.h"
+#include "velkor/serialize/VKCCatalog3DObject.h"
+#include "velkor/serialize/VKCCatalogAlignment.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
+#include "velkor/serialize/VKCCatalogBank.h"
+#include "velkor/serialize/VKCCatalogCharacter.h"
+#include "velkor/serialize/VKCCatalogCharacterPart.h"
+#include "velkor/serialize/VKCCatalogMotion.h"
+#include "velkor/serialize/VKCCatalogPose.h"
 #include "velkor/serialize/VKCCatalogForm.h"
 #include "velkor/serialize/VKCCatalogLayout.h"
 #include "velkor/serialize/VKCCatalogMovable.h"
@@ -565,6 +581,161 @@ BENCHMARK(BM_LoadStage)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_StageUncompressSameBytes(benchmark::State& state) { UncompressEach(state, TableBytesOf(StageManager)); }
 BENCHMARK(BM_StageUncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// ---- A catalog bank ----
+
+constexpr int kBankCharacters = 30, kBankObjects = 20, kBankStages = 20;
+constexpr int kBodyParts = 10, kFaceParts = 5, kHairParts = 5, kAccessories = 10, kPoses = 50, kPoseBones = 60;
+constexpr int kMotions = 20, kMotionClips = 4, kMotionCurves = 12, kCurveKeys = 240;
+
+// About 100 KB of document: clips with curves of distinct keys.
+std::shared_ptr<Zantor::ZTActionMixer> BenchMixer(int seed) {
+    auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+    for (int c = 0; c < kMotionClips; ++c) {
+        auto clip = std::make_shared<Zantor::ZTMotionClip>(Zantor::ZTString(("clip_" + std::to_string(c)).c_str()));
+        Zantor::STimeRange range;
+        range.Set(c * 100.0, c * 100.0 + 90);
+        clip->SetTimelineRange(range);
+        range.Set(0, 90);
+        clip->SetSourceRange(range);
+        clip->SetTransition(std::make_shared<Zantor::ZTStandardMotionTransition>());
+        for (int v = 0; v < kMotionCurves; ++v) {
+            const Zantor::ZTString name(("value_" + std::to_string(v)).c_str());
+            (*clip->GetMotionData()->GetNamedValues())[name] = std::make_shared<Zantor::ZTNamedDoubleValue>(name, v);
+            auto curve = std::make_shared<Zantor::ZTAnimationFCurve>();
+            curve->SetName(name);
+            std::vector<Zantor::ZTFCurveKey> keys(kCurveKeys);
+            for (int k = 0; k < kCurveKeys; ++k) {
+                keys[size_t(k)].time = k * 1.25;
+                keys[size_t(k)].value = double((seed * 7919 + c * 131 + v * 17 + k * 3) % 1000) / 7.0;
+            }
+            curve->SetKeys(keys);
+            clip->GetMotionData()->GetAnimationList()->AddAnimation(curve);
+        }
+        mixer->AppendClip(clip);
+    }
+    return mixer;
+}
+
+// Named, and with a new identifier of its own.
+template <class Item>
+boost::intrusive_ptr<Item> BenchNamed(boost::intrusive_ptr<Item> item, const std::string& name) {
+    item->SetName(StageName(name));
+    VKDUuid uuid;
+    uuid.Generate();
+    item->SetUuid(uuid);
+    return item;
+}
+
+VKDCatalogCharacterPtr BenchCharacter(int index) {
+    const std::string prefix = "c" + std::to_string(index) + "_";
+    auto character = BenchNamed(VKCCatalogCharacter::Create(), prefix + "character");
+    for (int i = 0; i < kBodyParts; ++i) {
+        auto body = BenchNamed(VKCCatalogBodyPart::Create(), prefix + "body" + std::to_string(i));
+        character->GetBodyPartGroup()->AddItem(body);
+    }
+    for (int i = 0; i < kFaceParts; ++i) {
+        auto face = BenchNamed(VKCCatalogFacePart::Create(), prefix + "face" + std::to_string(i));
+        character->GetFacePartGroup()->AddItem(face);
+    }
+    for (int i = 0; i < kHairParts; ++i) {
+        auto hair = BenchNamed(VKCCatalogHairPart::Create(), prefix + "hair" + std::to_string(i));
+        character->GetHairPartGroup()->AddItem(hair);
+    }
+    for (int i = 0; i < kAccessories; ++i)
+        character->GetAccessoryGroup()->AddItem(BenchNamed(VKCCatalogAccessory::Create(), prefix + "acc" + std::to_string(i)));
+    for (int i = 0; i < kPoses; ++i) {
+        auto pose = BenchNamed(VKCCatalogPose::Create(), prefix + "pose" + std::to_string(i));
+        VKDPoseData data;
+        BoneLayout layout;
+        for (int b = 0; b < kPoseBones; ++b)
+            layout.emplace(StageName("bone_" + std::to_string(b)), VKDLocation(V3d(b, i, index), Quatd(1, 0, 0, 0)));
+        data.SetBoneLayout(layout);
+        pose->SetPoseData(data);
+        character->GetPoseGroup()->AddItem(pose);
+    }
+    for (int i = 0; i < kMotions; ++i) {
+        auto motion = BenchNamed(VKCCatalogMotion::Create(), prefix + "motion" + std::to_string(i));
+        motion->AdoptActionMixer(BenchMixer(index * kMotions + i));
+        character->GetMotionGroup()->AddItem(motion);
+    }
+    return character;
+}
+
+const VKCCatalogBank& BenchBank() {
+    static const VKCCatalogBank bank = [] {
+        N3DMotionData::InstallCatalogCodec();
+        VKCCatalogBank b;
+        for (int i = 0; i < kBankCharacters; ++i) b.AddCharacter(BenchCharacter(i));
+        for (int i = 0; i < kBankObjects; ++i) {
+            auto object = BenchNamed(VKCCatalog3DObject::Create(), "object" + std::to_string(i));
+            auto form = VKCCatalogForm::Create();
+            VKDPresetMesh mesh;
+            VKDVec3fVector positions(kFormVertices);
+            for (int v = 0; v < kFormVertices; ++v) positions[size_t(v)] = Imath::V3f(float(v), float(i), 0.5f);
+            mesh.GetVertexArray().SetPositions(positions);
+            form->SetMeshData({mesh});
+            object->GetForms()->AddItem(form);
+            object->GetAlignments()->AddItem(VKCCatalogAlignment::Create());
+            object->GetMovables()->AddItem(VKCCatalogMovable::Create());
+            b.Add3DObject(object);
+        }
+        for (int i = 0; i < kBankStages; ++i) {
+            auto stage = BenchNamed(VKCCatalogStage::Create(), "stage" + std::to_string(i));
+            stage->GetAngles()->AddItem(VKCCatalogAngle::Create());
+            stage->GetLayouts()->AddItem(VKCCatalogLayout::Create());
+            b.AddStage(stage);
+        }
+        return b;
+    }();
+    return bank;
+}
+
+std::shared_ptr<VKCExporterManager> BankManager() {
+    auto manager = CreateExporterManager();
+    GetOrCreateCatalogBankExporter(manager)->Add(BenchBank());
+    return manager;
+}
+
+void BM_SaveBank(benchmark::State& state) {
+    const auto& bank = BenchBank();
+    for (auto _ : state) {
+        VKCBinaryExportStream out;
+        bank.Save(out);
+        benchmark::DoNotOptimize(out.GetBytes().data());
+    }
+}
+BENCHMARK(BM_SaveBank)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BankCompress2SameBytes(benchmark::State& state) {
+    const std::vector<uint8_t> raw = TableBytesOf(BankManager);
+    state.counters["body_MB"] = double(raw.size()) / 1e6;
+    state.counters["motion_KB"] =
+        double(EncodeMotionCell(BenchMixer(0), VKDPoseCorrectionData()).GetSize()) / 1e3;
+    Compress2Each(state, raw);
+}
+BENCHMARK(BM_BankCompress2SameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadBank(benchmark::State& state) {
+    VKCBinaryExportStream out;
+    BenchBank().Save(out);
+    const std::vector<uint8_t> file = out.TakeBytes();
+    for (auto _ : state) {
+        auto bank = std::make_unique<VKCCatalogBank>();
+        VKCBinaryImportStream in(file.data(), file.size());
+        bank->Load(in);
+        benchmark::DoNotOptimize(bank->GetCharacters().data());
+        // Freeing what a load built is no part of the load; the next load finds the memory warm, as the
+        // anchor's buffer is.
+        state.PauseTiming();
+        bank.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBank)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BankUncompressSameBytes(benchmark::State& state) { UncompressEach(state, TableBytesOf(BankManager)); }
+BENCHMARK(BM_BankUncompressSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Save/iterations:3", "BM_Compress2SameBytes/iterations:3"},
@@ -576,5 +747,7 @@ int main(int argc, char** argv) {
                                     {"BM_LoadItem/iterations:3", "BM_ItemUncompressSameBytes/iterations:3"},
                                     {"BM_GroupPairTree100k/iterations:5", "BM_GroupPairTree10kTimes10/iterations:5"},
                                     {"BM_LoadAngleInfoFiles/iterations:20", "BM_UncompressAngleBodies/iterations:20"},
-                                    {"BM_LoadStage/iterations:200", "BM_StageUncompressSameBytes/iterations:200"}});
+                                    {"BM_LoadStage/iterations:200", "BM_StageUncompressSameBytes/iterations:200"},
+                                    {"BM_SaveBank/iterations:3", "BM_BankCompress2SameBytes/iterations:3"},
+                                    {"BM_LoadBank/iterations:3", "BM_BankUncompressSameBytes/iterations:3"}});
 }

@@ -8,14 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "framework/document/animation/ZTActionMixer.h"
+#include "framework/document/animation/ZTMotionClip.h"
 #include "framework/foundation/ZTException.h"
 #include "fuzz/FuzzKit.h"
 #include "velkor/core/VKI3DItem.h"
+#include "velkor/motion/N3DMotionData.h"
+#include "velkor/serialize/VKCCatalog3DObject.h"
+#include "velkor/serialize/VKCCatalogAlignment.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
+#include "velkor/serialize/VKCCatalogBank.h"
+#include "velkor/serialize/VKCCatalogCharacter.h"
 #include "velkor/serialize/VKCCatalogCharacterPart.h"
 #include "velkor/serialize/VKCCatalogFacial.h"
 #include "velkor/serialize/VKCCatalogForm.h"
 #include "velkor/serialize/VKCCatalogLayout.h"
+#include "velkor/serialize/VKCCatalogMotion.h"
+#include "velkor/serialize/VKCCatalogMovable.h"
 #include "velkor/serialize/VKCCatalogPose.h"
 #include "velkor/serialize/VKCCatalogSituation.h"
 #include "velkor/serialize/VKCCatalogStage.h"
@@ -123,12 +132,55 @@ void WriteSeeds(const std::string& folder) {
     auto accessory = VKCCatalogAccessory::Create();
     accessory->SetBullet(bullet);
     WriteSeed(folder, "accessory", Whole(*accessory));
+
+    auto motion = VKCCatalogMotion::Create();
+    auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+    auto clip = std::make_shared<Zantor::ZTMotionClip>(Zantor::ZTString("walk"));
+    Zantor::STimeRange range;
+    range.Set(0, 30);
+    clip->SetTimelineRange(range);
+    clip->SetSourceRange(range);
+    mixer->AppendClip(clip);
+    motion->SetActionMixer(mixer);
+    WriteSeed(folder, "motion", Whole(*motion));
+    WriteSeed(folder, "motion_record", Record(*motion));
+
+    auto character = VKCCatalogCharacter::Create();
+    character->GetBodyPartGroup()->AddItem(body);
+    character->GetFacePartGroup()->AddItem(face);
+    character->GetHairPartGroup()->AddItem(VKCCatalogHairPart::Create());
+    character->GetAccessoryGroup()->AddItem(accessory);
+    character->GetPoseGroup()->AddItem(pose);
+    character->GetMotionGroup()->AddItem(motion);
+    VKDPresetCharacter preset;
+    preset.SetBodyID(body->GetUuid());
+    preset.SetAccessoryIDs({accessory->GetUuid()});
+    character->SetInitPreset(preset);
+    WriteSeed(folder, "character", Whole(*character));
+    WriteSeed(folder, "character_record", Record(*character));
+
+    auto object = VKCCatalog3DObject::Create();
+    object->GetForms()->AddItem(form);
+    object->GetAlignments()->AddItem(VKCCatalogAlignment::Create());
+    object->GetMovables()->AddItem(VKCCatalogMovable::Create());
+    object->GetMotions()->AddItem(motion);
+    WriteSeed(folder, "object", Whole(*object));
+    WriteSeed(folder, "object_record", Record(*object));
+
+    VKCCatalogBank bank;
+    bank.AddCharacter(character);
+    bank.Add3DObject(object);
+    bank.AddStage(stage);
+    VKCBinaryExportStream out;
+    bank.Save(out);
+    WriteSeed(folder, "bank", out.TakeBytes());
 }
 
 } // namespace
 
 // With QV_FUZZ_WRITE_SEEDS set to a folder, the program only writes its seeds there.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    N3DMotionData::InstallCatalogCodec();
     fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
@@ -228,6 +280,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The face and body parts reach their expressions, feature points and bone mappings.
         BuildEveryRow<VKDCatalogFacePartPtr>(manager);
         BuildEveryRow<VKDCatalogBodyPartPtr>(manager);
+        BuildEveryRow<VKDPresetCharacter>(manager);
+        // Motion cells go through the motion document reader.
+        BuildEveryRow<VKDCatalogInfoMotion>(manager);
+        BuildEveryRow<VKDCatalogMotionPtr>(manager);
+        BuildEveryRow<VKDCatalogInfoCharacter>(manager);
+        BuildEveryRow<VKDCatalogInfo3DObject>(manager);
+        // The characters and 3D objects reach their groups' tables, the banks all three item tables.
+        BuildEveryRow<VKDCatalogCharacterPtr>(manager);
+        BuildEveryRow<VKDCatalog3DObjectPtr>(manager);
+        BuildEveryRow<VKCCatalogBank>(manager);
     } catch (const Zantor::ZTException&) {
     }
     return 0;

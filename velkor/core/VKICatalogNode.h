@@ -31,6 +31,7 @@ public:
 
 protected:
     VKCIntrusiveHookT() = default;
+    std::atomic<uint32_t>& ReferenceCounter() const noexcept { return m_references; }
     // A copy is a new object: it starts without references.
     VKCIntrusiveHookT(const VKCIntrusiveHookT&) : Base() {}
     VKCIntrusiveHookT& operator=(const VKCIntrusiveHookT&) { return *this; }

@@ -73,6 +73,11 @@ void VKIExportStream::WriteData(const std::vector<uint8_t>& data) {
     if (!data.empty()) Put(data.data(), data.size());
 }
 
+void VKIExportStream::WriteData(const Zantor::ZTData& data) {
+    WriteUInt32(uint32_t(data.GetSize()));
+    if (data.GetSize() > 0) Put(data.GetBytes(), size_t(data.GetSize()));
+}
+
 void VKIExportStream::WriteVector2f(const Imath::V2f& v) {
     WriteFloat(v.x);
     WriteFloat(v.y);
@@ -192,6 +197,23 @@ std::vector<uint8_t> VKIImportStream::ReadData() {
     std::vector<uint8_t> bytes(n);
     if (n) Get(bytes.data(), n);
     return bytes;
+}
+
+void VKIImportStream::ReadData(Zantor::ZTData& data) {
+    const uint32_t n = ReadUInt32();
+    RequireCount(n, 1);
+    if (n > uint32_t(INT32_MAX)) EndOfData();
+    if (n == 0) {
+        data = Zantor::ZTData();
+        return;
+    }
+    if (const uint8_t* bytes = TakeInPlace(n)) {
+        data = Zantor::ZTData(bytes, int32_t(n));
+        return;
+    }
+    Zantor::ZTData read;
+    Get(read.SetSize(int32_t(n)), n);
+    data = std::move(read);
 }
 
 VKDUuid VKIImportStream::ReadUuid() {

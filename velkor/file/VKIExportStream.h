@@ -13,6 +13,7 @@
 #include <Imath/ImathQuat.h>
 #include <Imath/ImathVec.h>
 
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 #include "velkor/core/VKDUuid.h"
 #include "velkor/file/VKUHugePages.h"
@@ -33,6 +34,7 @@ public:
     void WriteDouble(double v);
     void WriteString(const Zantor::ZTString& text);
     void WriteData(const std::vector<uint8_t>& data);
+    void WriteData(const Zantor::ZTData& data);
     void WriteUuid(const VKDUuid& uuid) { Put(uuid.GetData(), 16); }
     void WriteVector2f(const Imath::V2f& v);
     void WriteVector3f(const Imath::V3f& v);
@@ -80,6 +82,8 @@ public:
     // As ReadString; stored bytes equal to the memo's give the memo's text without decoding them again.
     Zantor::ZTString ReadString(StringMemo& memo);
     std::vector<uint8_t> ReadData();
+    // The same into a framework buffer, taken once from where the bytes lie when the stream holds them.
+    void ReadData(Zantor::ZTData& data);
     VKDUuid ReadUuid();
     Imath::V2f ReadVector2f();
     Imath::V3f ReadVector3f();

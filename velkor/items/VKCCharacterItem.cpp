@@ -2,17 +2,35 @@
 
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/VKDHumanoidNames.h"
+#include "velkor/physics/VKCCharacterBoneChecker.h"
 #include "velkor/physics/VKCSkirtManager.h"
+#include "velkor/rig/VKCAniconRoot.h"
 
 namespace Velkor {
 
 namespace {
 
 constexpr uint32_t kHeadBone = 2008; // "head_bb_"
+constexpr int32_t kAcceptedSeverity = 1; // warnings only
 
 } // namespace
 
-VKCCharacterItem::VKCCharacterItem(const std::shared_ptr<VKIDeformItem>& item) : m_item(item) {}
+VKCCharacterItem::VKCCharacterItem(const std::shared_ptr<VKIDeformItem>& item, bool humanoid)
+    : m_item(item), m_humanoid(humanoid) {
+    BuildRig();
+}
+
+void VKCCharacterItem::BuildRig() {
+    if (!m_item) return;
+    if (!m_humanoid) {
+        VKCCharacterBoneChecker checker(m_item->GetBoneRootNode());
+        const int32_t severity = checker.Check();
+        m_humanoid = severity >= 0 && severity <= kAcceptedSeverity;
+    }
+    if (!m_humanoid) return;
+    std::shared_ptr<VKIAniconRoot> rig = CreateAniconRoot();
+    if (rig->Initialize(m_item) == 1) m_rig = std::move(rig);
+}
 
 void VKCCharacterItem::SetGroundHeight(double height) {
     m_groundHeight = height;

@@ -13,6 +13,7 @@
 
 namespace Velkor {
 
+class VKIAniconRoot;
 class VKIDeformItem;
 class VKISkirtManager;
 
@@ -25,7 +26,13 @@ struct VKDCharacterAttachment {
 
 class VKCCharacterItem {
 public:
-    explicit VKCCharacterItem(const std::shared_ptr<VKIDeformItem>& item);
+    // Unless the model is already known as humanoid, the bone checker decides (severity 0 or 1); a humanoid
+    // model gets its animation-controller rig, kept only when it initialises.
+    explicit VKCCharacterItem(const std::shared_ptr<VKIDeformItem>& item, bool humanoid = false);
+
+    bool IsHumanoid() const noexcept { return m_humanoid; }
+    // Empty for a model that is no humanoid or whose rig could not be built.
+    const std::shared_ptr<VKIAniconRoot>& GetRig() const noexcept { return m_rig; }
 
     const std::shared_ptr<VKIDeformItem>& GetDeformItem() const noexcept { return m_item; }
     double GetGroundHeight() const noexcept { return m_groundHeight; }
@@ -65,10 +72,13 @@ public:
     std::optional<VKDBulletPresetItem> GetPhysicsWorldPreset() const;
 
 private:
+    void BuildRig();
     void RebuildDeformFilters();
     void UpdateDeformItem();
 
     std::shared_ptr<VKIDeformItem> m_item;
+    bool m_humanoid = false;
+    std::shared_ptr<VKIAniconRoot> m_rig;
     double m_groundHeight = 0.0;
     double m_scale = 1.0;
     bool m_physics = true;

@@ -158,6 +158,8 @@ public:
     // Makes Save, Load and the version of this thread's last load the framework's motion-document hook (at
     // start-up). The document form holds one mixer: a second one is neither written nor read.
     static void InstallDocumentHook();
+    // Makes Save and Load the codec of the catalog's motion cells (also done by InstallDocumentHook).
+    static void InstallCatalogCodec();
 
     // The software version documents carry, "2.0.0".
     static Zantor::ZTString GetSoftwareVersion();

@@ -17,6 +17,7 @@
 #include "velkor/mannequin/VKDCharacterTransition.h"
 #include "velkor/motion/N3DMotionData.h"
 #include "velkor/motion/SAXElement.h"
+#include "velkor/serialize/VKSerializeMotion.h"
 
 namespace Velkor {
 
@@ -418,7 +419,8 @@ void N3DMotionData::ReadFCurveKeys(const Node& element, Zantor::ZTAnimationFCurv
     each(breakKey, [&](size_t i, uint8_t b) { keys[i].breakFlag = b != 0 ? 1 : 0; });
     each(tag, [&](size_t i, const ZTString& t) { keys[i].tag = t; });
     const bool slopesGiven = (left && !left->empty()) || (right && !right->empty());
-    curve.SetKeys(keys);
+    // Handed over, not copied: a document's curves are most of what it holds.
+    curve.SetKeys(std::make_shared<Zantor::ZTFCurve>(std::move(keys)));
     if (!slopesGiven) curve.GetKeyList()->UpdateAllAutoSlopes();
 }
 
@@ -651,7 +653,10 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
     return true;
 }
 
+void N3DMotionData::InstallCatalogCodec() { serialize::InstallMotionDocumentCodec({&Save, &Load}); }
+
 void N3DMotionData::InstallDocumentHook() {
+    InstallCatalogCodec();
     Zantor::ZTMotionDocumentHook::Install(
         [](const std::shared_ptr<Zantor::ZTStream>& stream, const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
            const std::shared_ptr<Zantor::ZTActionMixer>&, const ZTString& version) {

@@ -104,6 +104,8 @@ M44d RotationAboutY(double angle) {
     return m;
 }
 
+V3d NormalizedOrZero(const V3d& v) { return v.length() > 0.0 ? v.normalized() : V3d(0.0, 0.0, 0.0); }
+
 V3d TransformDirection(const V3d& v, const M44d& m) {
     V3d out;
     m.multDirMatrix(v, out);

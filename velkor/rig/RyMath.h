@@ -35,6 +35,8 @@ void SlerpRotation(M44d& frame, const M44d& toward, float t);
 M44d RotationAboutY(double angle);
 V3d TransformDirection(const V3d& v, const M44d& matrix);
 V3d TransformPoint(const V3d& v, const M44d& matrix);
+// A zero vector stays zero instead of turning into NaN.
+V3d NormalizedOrZero(const V3d& v);
 // A singular matrix has no inverse; the identity stands in so that nothing downstream turns into NaN.
 M44d InverseOrIdentity(const M44d& matrix);
 

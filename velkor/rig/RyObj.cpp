@@ -97,13 +97,20 @@ M44d RyTransformObj::UpdateMatrix() {
     const V3d& r = m_rotation.Get();
     const V3d& s = m_scale.Get();
     const V3d& t = m_translation.Get();
-    M44d m;
-    EulerToMatrix(m, r.x * kDegreesToRadians, r.y * kDegreesToRadians, r.z * kDegreesToRadians);
-    for (int c = 0; c < 3; ++c) {
-        m[0][c] *= s.x;
-        m[1][c] *= s.y;
-        m[2][c] *= s.z;
+    if (!m_blockValid || r != m_blockRotation || s != m_blockScale) {
+        M44d b;
+        EulerToMatrix(b, r.x * kDegreesToRadians, r.y * kDegreesToRadians, r.z * kDegreesToRadians);
+        for (int c = 0; c < 3; ++c) {
+            b[0][c] *= s.x;
+            b[1][c] *= s.y;
+            b[2][c] *= s.z;
+        }
+        m_block = b;
+        m_blockScale = s;
+        m_blockRotation = r;
+        m_blockValid = true;
     }
+    M44d m = m_block;
     m[3][0] = t.x;
     m[3][1] = t.y;
     m[3][2] = t.z;

@@ -220,6 +220,12 @@ public:
 
 private:
     M44d m_matrix;
+    // The scaled rotation block of the last recomposition and the vectors it came from: a recomposition
+    // with the same scale and rotation only moves the translation.
+    M44d m_block;
+    V3d m_blockScale{0.0, 0.0, 0.0};
+    V3d m_blockRotation{0.0, 0.0, 0.0};
+    bool m_blockValid = false;
     Vector3Obj m_scale{1.0, 1.0, 1.0};
     Vector3Obj m_rotation;
     Vector3Obj m_translation;

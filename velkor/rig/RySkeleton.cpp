@@ -23,6 +23,8 @@ constexpr double kCollarboneFarReach = double(8.8f);
 constexpr int32_t kFirstSwitchNode = 26;
 constexpr int32_t kLastSwitchNode = 35;
 
+} // namespace
+
 M44d WithOrigin(M44d m, const V3d& origin) {
     SetFrameRow(m, 3, origin);
     return m;
@@ -36,8 +38,6 @@ M44d FrameFromRows(const V3d& x, const V3d& y, const V3d& z, const V3d& origin) 
     SetFrameRow(m, 3, origin);
     return m;
 }
-
-} // namespace
 
 V3d FrameRow(const M44d& m, int row) { return V3d(m[row][0], m[row][1], m[row][2]); }
 
@@ -334,6 +334,16 @@ constexpr bool BlendSkips(size_t entry) {
 }
 
 } // namespace
+
+SkeletonProportions ProportionRecordFromValues(const std::array<double, 28>& p) {
+    const double values[SkeletonProportions::kCount] = {
+        p[0],  p[1],  p[2],  p[3],  p[4],  p[4],  p[5],  p[6],  -p[7], p[5],  p[6],  p[7],   p[8],
+        p[9],  p[8],  p[9],  p[10], p[10], p[12], p[12], p[13], p[14], -p[15], p[13], p[14], p[15],
+        p[16], p[17], p[16], p[17], p[21], p[21], p[22], p[22], p[23], p[23], p[25],  p[26], p[27]};
+    SkeletonProportions record;
+    std::copy(std::begin(values), std::end(values), record.values.begin());
+    return record;
+}
 
 void RySkeleton::SetProportions(const SkeletonProportions& record) {
     if (m_nodesBuilt) {

@@ -26,6 +26,9 @@ M44d AxisAngleMatrix(const V3d& axis, double angle);
 V3d FrameRow(const M44d& m, int row);
 void SetFrameRow(M44d& m, int row, const V3d& v);
 V3d FrameOrigin(const M44d& m);
+// The matrix with its translation replaced.
+M44d WithOrigin(M44d m, const V3d& origin);
+M44d FrameFromRows(const V3d& x, const V3d& y, const V3d& z, const V3d& origin);
 M44d TranslationMatrix(const V3d& v);
 
 // The limb results: reach excesses, then bend ratios, each right arm, left arm, right leg, left leg.
@@ -40,6 +43,11 @@ enum LimbResult : int32_t {
     kLeftLegBend,
     kLimbResultCount
 };
+
+// The 39-entry body proportion record built from the 28 proportion values: each right-side value followed
+// by its left twin, the side components of the shoulder and hip offsets negated on the left; values 11,
+// 18 to 20 and 24 do not enter it.
+SkeletonProportions ProportionRecordFromValues(const std::array<double, 28>& p);
 
 class RySkeleton : public Skeleton {
 public:
@@ -133,6 +141,24 @@ public:
     void SetGroundClampObj(const BoolObj& from);
     void SetGroundClamp(bool clamp);
     void NotifyUpdateListeners(float time) { RunAttachments(time); }
+
+    // Writes the node's local matrix and hands the angles (degrees) to its rotation setter; false and no
+    // change for an index outside the node list.
+    bool SetNodeLocal(int32_t index, const M44d& matrix, double x, double y, double z);
+    // Writes the 16 values as the local matrix and hands the node the three angles; false and no change
+    // for an index outside the node list.
+    bool SetNodeMatrixAndAngles(int32_t index, const double values[16], const V3d& angles);
+    // The same with the angles EulerDegreesFromMatrix reads from the matrix.
+    bool SetNodeLocalMatrix(int32_t index, const M44d& matrix);
+    // Rolls the arm of a side (0 left, 1 right) about its shoulder-to-wrist line so that its plane matches
+    // the plane of the three points (skeleton space), faded out as the own arm straightens; the arm is
+    // solved afterwards.
+    void FitArmTwist(int32_t side, const V3d& shoulder, const V3d& elbow, const V3d& wrist);
+    // Both arms after the other skeleton's: left first, then right.
+    void MatchArmTwists(const RySkeleton& other);
+    // The hand node of a side (nonzero the right hand) turned so that the hand takes the rotation of the
+    // skeleton-space matrix; its scale and translation are dropped.
+    void SetHandOrientation(int32_t side, const M44d& matrix);
     // The node index of a row name of the humanoid or spine table, looked up once by each user.
     static int32_t Row(const char* name);
 

@@ -53,14 +53,6 @@ void RySkeleton3Sebo::ApplyChainLengths() {
         if (SkeletonBone* bone = Node(index).AsBone()) bone->SetLength(length);
 }
 
-double RySkeleton3Sebo::FollowReference(bool, float) {
-    Skeleton* reference = GetReferenceSkeleton();
-    RySkeleton* humanoid = reference ? reference->AsRySkeleton() : nullptr;
-    if (!humanoid || !humanoid->AsRySkeleton3Sebo()) return 0.0;
-    // The follow modes come with the pose transfer; until then every mode is an unhandled one.
-    return 0.0;
-}
-
 void RySkeleton3Sebo::SolveTrunk() {
     RySkeleton::SolveTrunk();
     if (!NodesBuilt()) return;

@@ -6,6 +6,10 @@
 
 #include "velkor/rig/RySkeleton.h"
 
+namespace Velkor {
+class VKIMqSkeleton;
+}
+
 namespace Velkor::RySys {
 
 class RySkeleton3Sebo : public RySkeleton {
@@ -31,9 +35,23 @@ public:
     void Evaluate(float time) override;
     // The humanoid lengths, then a third of the chest length for each spine bone.
     void ApplyChainLengths() override;
-    // Poses this skeleton after a three-spine reference in the follow mode; no mode is handled yet, and
-    // without such a reference nothing changes: both answer 0.
+    // Poses this skeleton after its three-spine reference in the follow mode (0 to 3) and answers the
+    // mode's length ratio; another mode, or a reference of another kind or none, changes nothing and
+    // answers 0.
     double FollowReference(bool keepPlace, float time) override;
+    // The follow modes: the reference is evaluated at the time and its pose carried over as this
+    // skeleton's targets, switches and free rotations, distances rescaled by the chain-length ratios.
+    // 0 scales the body about the origin, 1 puts it on the ground, 2 carries the scaled targets only,
+    // 3 hangs it from the right foot. keepPlace (modes 0 and 2) keeps the hip where it was. A zero
+    // reference length gives the ratio 1.
+    double FollowScaled(int32_t keepPlace, RySkeleton3Sebo& reference, float time);
+    double FollowOnGround(int32_t keepPlace, RySkeleton3Sebo& reference, float time);
+    double FollowTargets(int32_t keepPlace, RySkeleton3Sebo& reference, float time);
+    double FollowFromRightFoot(int32_t keepPlace, RySkeleton3Sebo& reference, float time);
+    // Poses this skeleton after a 24-node skeleton in the foreign bone order: targets from its joints,
+    // the torso from its orientations, neck, elbow, knee and ankle rolls from its axes; answers 1 (0 and
+    // no change without all 24 nodes).
+    double TakeForeignPose(const VKIMqSkeleton& foreign);
     // The trunk, then the three spine bones between the chest base and the chest end.
     void SolveTrunk() override;
     void SolveHead() override;
@@ -45,6 +63,12 @@ public:
     void CopyNodeLocal(int32_t index, const Skeleton& source);
 
 private:
+    struct FollowPoint;
+    FollowPoint FollowCommon(const RySkeleton3Sebo& reference, const V3d& base) const;
+    void WriteFollowTargets(const FollowPoint& p, const V3d& offset, bool withEye);
+    void FollowAimTargets(const RySkeleton3Sebo& reference);
+    void FollowSwitchesAndRotations(const RySkeleton3Sebo& reference, bool switches, bool yaw);
+
     IntObj m_followMode{0};
 };
 

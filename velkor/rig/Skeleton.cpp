@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace Velkor::RySys {
 
@@ -62,8 +63,11 @@ std::unique_ptr<SkeletonNode> Skeleton::RemoveNode(SkeletonNode* node) {
 }
 
 SkeletonNode* Skeleton::FindNodeByName(const N3DString& name) const {
+    // The exact comparison of the units, as the name's equality is, in one block compare: the rig's
+    // transfers look nodes up by name on every call.
+    const std::u16string_view text = name.GetString().GetView();
     for (const auto& node : m_nodes)
-        if (node->GetName().Equals(name)) return node.get();
+        if (node->GetName().GetString().GetView() == text) return node.get();
     return nullptr;
 }
 
@@ -97,6 +101,20 @@ void Skeleton::SetReferenceSkeleton(Skeleton* reference) {
 
 void Skeleton::AddAttachment(std::unique_ptr<SkeletonAttachment> attachment) {
     if (attachment) m_attachments.push_back(std::move(attachment));
+}
+
+std::unique_ptr<SkeletonAttachment> Skeleton::ReleaseAttachment(const SkeletonAttachment* attachment) {
+    const auto it = std::find_if(m_attachments.begin(), m_attachments.end(),
+                                 [attachment](const auto& p) { return p.get() == attachment; });
+    if (it == m_attachments.end()) return nullptr;
+    std::unique_ptr<SkeletonAttachment> owned = std::move(*it);
+    m_attachments.erase(it);
+    return owned;
+}
+
+const SkeletonNodeDef& Skeleton::KeepDefinition(const SkeletonNodeDef& row) {
+    m_keptDefinitions.push_back(std::make_unique<SkeletonNodeDef>(row));
+    return *m_keptDefinitions.back();
 }
 
 void Skeleton::RunAttachments(float time) {

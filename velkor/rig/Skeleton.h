@@ -88,6 +88,10 @@ public:
     RySkeletonConstrainList& Constraints() { return m_constraints; }
     std::vector<void*>& AuxiliaryList() { return m_auxiliary; }
     void AddAttachment(std::unique_ptr<SkeletonAttachment> attachment);
+    // Takes the first occurrence out of the list and hands it back; null when it is not there.
+    std::unique_ptr<SkeletonAttachment> ReleaseAttachment(const SkeletonAttachment* attachment);
+    // Keeps a row for nodes made from it after the table that built them: it lives as long as the skeleton.
+    const SkeletonNodeDef& KeepDefinition(const SkeletonNodeDef& row);
     const std::vector<std::unique_ptr<SkeletonAttachment>>& GetAttachments() const { return m_attachments; }
     void RunAttachments(float time);
 
@@ -108,6 +112,8 @@ public:
     const RyTransformObj& Placement() const { return m_placement; }
 
 private:
+    // Before the nodes, so that no node outlives the row it refers to.
+    std::vector<std::unique_ptr<SkeletonNodeDef>> m_keptDefinitions;
     std::vector<std::unique_ptr<SkeletonNode>> m_nodes;
     RySkeletonConstrainList m_constraints;
     std::vector<void*> m_auxiliary;

@@ -58,6 +58,8 @@ public:
     virtual SkeletonBone* AsBone() { return nullptr; }
     virtual SkeletonBoneQ* AsBoneQ() { return nullptr; }
     virtual SkeletonOffset* AsOffset() { return nullptr; }
+    // Every node of the offset classes, also those that do not answer AsOffset.
+    virtual SkeletonOffset* AsOffsetFamily() { return nullptr; }
     virtual SkeletonRotation* AsRotation() { return nullptr; }
     virtual SkeletonMMDBone* AsMMDBone() { return nullptr; }
 
@@ -104,6 +106,7 @@ public:
     // A null parent leaves the node as it is.
     void SetParent(SkeletonNode* newParent) override;
     SkeletonOffset* AsOffset() override { return this; }
+    SkeletonOffset* AsOffsetFamily() override { return this; }
 
 private:
     RyTransformObj m_offset;

@@ -7,12 +7,13 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
+#include "velkor/core/VKCCatalogItemPool.h"
 #include "velkor/serialize/VKSerializeCatalog.h"
 
 namespace Velkor {
 
 template <class Interface, class Info, VKDCatalogKind Kind>
-class VKCCatalogItemBaseT : public VKCIntrusiveHookT<Interface> {
+class VKCCatalogItemBaseT : public VKCIntrusiveHookT<Interface>, public VKCPooledItem {
 public:
     using ItemPtr = boost::intrusive_ptr<Interface>;
 
@@ -35,6 +36,11 @@ public:
     void Lock() override { m_locked = true; }
 
     const Info& GetInfo() const noexcept { return m_info; }
+
+    // Under the identifier the item has now.
+    void JoinItemPool() override {
+        VKCCatalogItemPool::GetInstance().Register(*this, *this, m_uuid, this->ReferenceCounter());
+    }
 
     // The whole item as row 0 of its item table.
     bool SaveToStream(VKIExportStream& stream) const {

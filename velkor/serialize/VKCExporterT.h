@@ -345,6 +345,16 @@ inline void AttachNone(const std::shared_ptr<VKCImporterManager>&, VKDNoRefs&) {
 
 } // namespace Velkor
 
+// The declarations every table's traits share.
+#define VK_TABLE_TRAITS_COMMON(Label, Type)                                                                          \
+    static inline const Zantor::ZTString kSerializeTypeLabel{Label};                                              \
+    static const Zantor::ZTString& TypeLabel() { return kSerializeTypeLabel; }                                    \
+    static const std::vector<VKDChunkColumn>& Columns();                                                          \
+    static void AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs);            \
+    static void AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs);            \
+    static Row MakeRow(ExportRefs& refs, const Type& object);                                                     \
+    static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, Type& out);
+
 // Declares the create, get-or-create and attach functions of one table (Name: the functions' middle word).
 #define VK_DECLARE_TABLE_FUNCTIONS(Name, Type)                                                                       \
     std::shared_ptr<VKIExporterT<Type>> Create##Name##Exporter(const std::shared_ptr<VKCExporterManager>& manager);  \

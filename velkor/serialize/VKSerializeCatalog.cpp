@@ -3,6 +3,7 @@
 #include "velkor/serialize/VKCCatalogAlignment.h"
 #include "velkor/serialize/VKCCatalogAngle.h"
 #include "velkor/serialize/VKCCatalogMovable.h"
+#include "velkor/serialize/VKSerializeBank.h"
 #include "velkor/serialize/VKSerializeCharacterParts.h"
 #include "velkor/serialize/VKSerializePose.h"
 #include "velkor/serialize/VKSerializeStage.h"
@@ -636,6 +637,11 @@ void CreateCatalogImporters(const std::shared_ptr<VKCImporterManager>& manager) 
     GetOrCreateFacePartInfoImporter(manager);
     GetOrCreateHairPartInfoImporter(manager);
     GetOrCreateAccessoryInfoImporter(manager);
+    // The bank's importer reaches the characters, 3D objects and motions besides the kinds above.
+    GetOrCreateCatalogBankImporter(manager);
+    GetOrCreateCatalogInfoMotionImporter(manager);
+    GetOrCreateCatalogInfoCharacterImporter(manager);
+    GetOrCreateCatalogInfo3DObjectImporter(manager);
 }
 
 } // namespace Velkor::serialize

@@ -66,15 +66,6 @@ struct VKUFeaturePointTraits : VKUCatalogTraits<Pointer, VKDFeaturePointRow> {
     }
 };
 
-#define VK_TABLE_TRAITS_COMMON(Label, Type)                                                                          \
-    static inline const Zantor::ZTString kSerializeTypeLabel{Label};                                              \
-    static const Zantor::ZTString& TypeLabel() { return kSerializeTypeLabel; }                                    \
-    static const std::vector<VKDChunkColumn>& Columns();                                                          \
-    static void AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs);            \
-    static void AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs);            \
-    static Row MakeRow(ExportRefs& refs, const Type& object);                                                     \
-    static void MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, Type& out);
-
 // ---- information records ----
 
 // "catalog_info_expression": common part, base texture.
@@ -395,7 +386,6 @@ struct serialize_traits<VKDCatalogAccessoryPtr> : VKURefsTraits<true, 4> {
     VK_TABLE_TRAITS_COMMON("catalog_accessory", VKDCatalogAccessoryPtr)
 };
 
-#undef VK_TABLE_TRAITS_COMMON
 
 VK_DECLARE_TABLE_FUNCTIONS(ExpressionInfo, VKDCatalogInfoExpression)
 VK_DECLARE_TABLE_FUNCTIONS(ExpressionPartInfo, VKDCatalogInfoExpressionPart)

@@ -1,8 +1,11 @@
 #include "velkor/serialize/VKSerializeTypes.h"
 
+#include "velkor/serialize/VKSerialize3DObject.h"
+#include "velkor/serialize/VKSerializeBank.h"
 #include "velkor/serialize/VKSerializeCatalog.h"
 #include "velkor/serialize/VKSerializeCharacter.h"
 #include "velkor/serialize/VKSerializeCharacterParts.h"
+#include "velkor/serialize/VKSerializeMotion.h"
 #include "velkor/serialize/VKSerializePhysics.h"
 #include "velkor/serialize/VKSerializePose.h"
 #include "velkor/serialize/VKSerializeStage.h"
@@ -51,7 +54,11 @@ std::vector<Zantor::ZTString> GetStoredTypeLabels() {
             serialize_traits<VKDCatalogFeaturePointPtr>::TypeLabel(),
             serialize_traits<VKDCatalogFacePartPtr>::TypeLabel(), serialize_traits<VKDCatalogBodyPartPtr>::TypeLabel(),
             serialize_traits<VKDCatalogHairPartPtr>::TypeLabel(), serialize_traits<VKDCatalogAccessoryPtr>::TypeLabel(),
-            serialize_traits<VKDPresetCharacter>::TypeLabel()};
+            serialize_traits<VKDPresetCharacter>::TypeLabel(), serialize_traits<VKDCatalogInfoMotion>::TypeLabel(),
+            serialize_traits<VKDCatalogMotionPtr>::TypeLabel(), serialize_traits<VKDCatalogInfoCharacter>::TypeLabel(),
+            serialize_traits<VKDCatalogCharacterPtr>::TypeLabel(),
+            serialize_traits<VKDCatalogInfo3DObject>::TypeLabel(),
+            serialize_traits<VKDCatalog3DObjectPtr>::TypeLabel(), serialize_traits<VKCCatalogBank>::TypeLabel()};
 }
 
 void CreateAllImporters(const std::shared_ptr<VKCImporterManager>& manager) {

@@ -188,6 +188,17 @@ SCHEMAS = {
     'catalog_hair': [single(c, REF) for c in ('catalog_data', 'item', 'bullet')],
     'catalog_accessory': [single(c, REF) for c in ('catalog_data', 'item', 'refer_bone_name', 'bullet')],
     'preset_character': [single(c, UUID) for c in ('body_id', 'face_id', 'hair_id')] + [('accessory_id', 3, UUID, UUID)],
+    'catalog_info_motion': [single('common_info', REF), single('motion_data', DATA)],
+    'catalog_motion': [single('catalog_data', REF), single('motion_data', DATA)],
+    'catalog_info_character': [single('common_info', REF), single('default_light_enable', U32),
+                               single('init_preset', REF)],
+    'catalog_character': [single('catalog_data', REF)] +
+                         [array(c, REF) for c in ('body_part', 'face_part', 'hair_part', 'accessory', 'pose', 'motion')] +
+                         [single('init_preset', REF), single('default_light_enable', U32)],
+    'catalog_info_3d_object': [single('common_info', REF), single('item_data', REF)],
+    'catalog_object': [single('catalog_data', REF), single('item', REF)] +
+                      [array(c, REF) for c in ('form', 'layout', 'movable', 'motion')],
+    'catalog_bank': [array(c, REF) for c in ('character', 'object', 'stage')],
 }
 # The version each table is written at, where it is not 1.
 VERSIONS = {'preset_skirtnet': 2}
@@ -237,6 +248,15 @@ REFERS = {
                      4: 'bone_mapping_info', 5: 'preset_skirt', 6: 'preset_bullet_item'},
     'catalog_hair': {0: 'catalog_catalog_info', 1: 'preset_3d_item', 2: 'preset_bullet_item'},
     'catalog_accessory': {0: 'catalog_catalog_info', 1: 'preset_3d_item', 2: 'name', 3: 'preset_bullet_item'},
+    'catalog_info_motion': {0: 'catalog_info_base'},
+    'catalog_motion': {0: 'catalog_catalog_info'},
+    'catalog_info_character': {0: 'catalog_info_base', 2: 'preset_character'},
+    'catalog_character': {0: 'catalog_catalog_info', 1: 'catalog_body', 2: 'catalog_face', 3: 'catalog_hair',
+                          4: 'catalog_accessory', 5: 'catalog_pose', 6: 'catalog_motion', 7: 'preset_character'},
+    'catalog_info_3d_object': {0: 'catalog_info_base', 1: 'preset_3d_item'},
+    'catalog_object': {0: 'catalog_catalog_info', 1: 'preset_3d_item', 2: 'catalog_form', 3: 'catalog_alignment',
+                       4: 'catalog_movable', 5: 'catalog_motion'},
+    'catalog_bank': {0: 'catalog_character', 1: 'catalog_object', 2: 'catalog_stage'},
 }
 
 def check_references(tables):
@@ -272,10 +292,23 @@ def check_references(tables):
 # them are single values, one word each in a described row).
 FIXED_COUNTS = {'face_data': {0: 4}, 'texture': {2: 2}, 'material': {7: 4}, 'preset_skirtnet': {0: 112}}
 
+# A motion cell is empty or a whole binary motion document: signature, tag, CRC-32 of the tree body.
+MOTION_CELLS = {'catalog_motion': 1, 'catalog_info_motion': 1}
+
+def check_motion_cell(label, hexed):
+    if hexed == '-':
+        return
+    b = bytes.fromhex(hexed)
+    assert len(b) >= 16 and b[:8] == b'cmt 0100' and b[8:12] == b'binc', (label, b[:16])
+    assert struct.unpack('<I', b[12:16])[0] == zlib.crc32(b[16:]) & 0xFFFFFFFF, label
+
 def check(label, version, cols, rows):
     if label not in SCHEMAS or version != VERSIONS.get(label, 1):
         return
     assert cols == SCHEMAS[label], (label, cols)
+    if label in MOTION_CELLS:
+        for row in rows:
+            check_motion_cell(label, row[MOTION_CELLS[label]])
     for column, count in FIXED_COUNTS.get(label, {}).items():
         for row in rows:
             assert row[column] == str(count), (label, row)

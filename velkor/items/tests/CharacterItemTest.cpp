@@ -1,11 +1,13 @@
-// The character item's physics side: which deform filters it installs for the physics and skirt switches,
-// the managers it keeps or drops, and the combined rigid-body preset of its body, parts and accessories.
+// The character item: which deform filters it installs for the physics and skirt switches, the managers it
+// keeps or drops, the combined rigid-body preset of its body, parts and accessories, and its rig.
 #include <gtest/gtest.h>
 
 #include "velkor/items/VKCCharacterItem.h"
 #include "velkor/physics/VKCSkirtDeformFilter.h"
 #include "velkor/physics/VKCSkirtManager.h"
+#include "velkor/physics/tests/BvhSkeleton.h"
 #include "velkor/physics/tests/SkirtFixture.h"
+#include "velkor/rig/VKCAniconRoot.h"
 
 using namespace Velkor;
 
@@ -164,4 +166,37 @@ TEST(VelkorCharacterItem, APresetWithoutRigidBodiesIsNotHandedOut) {
     character.item.SetBodyBulletPreset(onlyJoints);
     EXPECT_EQ(character.item.CombineBulletPresets().constraints.size(), 2u);
     EXPECT_FALSE(character.item.GetPhysicsWorldPreset());
+}
+
+
+namespace {
+
+std::shared_ptr<VKIDeformItem> DeformOver(const std::shared_ptr<VKINode>& skeleton) {
+    auto source = std::make_shared<VKC3DItem>();
+    source->SetBoneRoot(skeleton);
+    return CreateDeformItem(source);
+}
+
+} // namespace
+
+TEST(VelkorCharacterItem, AHumanoidCharacterGetsARig) {
+    VKCCharacterItem item(DeformOver(bvhtest::BuildSkeleton(bvhtest::ReadJoints(), true)));
+    EXPECT_TRUE(item.IsHumanoid());
+    ASSERT_TRUE(item.GetRig());
+    EXPECT_EQ(item.GetRig()->GetHandleCount(), 18);
+    EXPECT_EQ(item.GetRig()->GetTargetItem(), item.GetDeformItem());
+}
+
+TEST(VelkorCharacterItem, ATreeWithTwoLeftArmsGetsNoRig) {
+    auto skeleton = bvhtest::BuildSkeleton(bvhtest::ReadJoints(), true);
+    VKDPresetNode extra;
+    extra.name = GetHumanoidBoneNameById(2013); // a second "leftarm_bb_"
+    AttachChildNode(skeleton, std::make_shared<VKCBoneNode>(extra));
+    VKCCharacterItem item(DeformOver(skeleton));
+    EXPECT_FALSE(item.IsHumanoid());
+    EXPECT_FALSE(item.GetRig());
+    // Known as humanoid, the check is skipped.
+    VKCCharacterItem told(DeformOver(skeleton), true);
+    EXPECT_TRUE(told.IsHumanoid());
+    EXPECT_TRUE(told.GetRig());
 }

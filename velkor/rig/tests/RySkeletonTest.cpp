@@ -506,7 +506,7 @@ TEST(VelkorRigRySkeleton, ReferenceSolverAndFollowReference) {
     ASSERT_NE(spine.GetReferenceSkeleton(), nullptr);
     ASSERT_NE(spine.GetReferenceSkeleton()->AsRySkeleton3Sebo(), nullptr);
     EXPECT_EQ(spine.GetReferenceSkeleton()->GetNodes().size(), 165u);
-    for (int32_t mode : {0, 3, 4, -1}) {
+    for (int32_t mode : {4, -1}) {
         spine.FollowMode().Set(mode);
         EXPECT_EQ(spine.FollowReference(false, 0.0f), 0.0) << mode;
     }

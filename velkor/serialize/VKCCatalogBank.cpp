@@ -1,0 +1,81 @@
+#include "velkor/serialize/VKCCatalogBank.h"
+
+#include "velkor/core/VKCCatalogItemPool.h"
+
+namespace Velkor {
+
+template <class Ptr>
+bool VKCCatalogBank::AddTo(std::map<VKDUuid, Ptr>& collection, const Ptr& item) {
+    if (!item || !collection.emplace(item->GetUuid(), item).second) return false;
+    if (auto* pooled = dynamic_cast<VKCPooledItem*>(item.get())) pooled->JoinItemPool();
+    return true;
+}
+
+bool VKCCatalogBank::AddCharacter(const VKDCatalogCharacterPtr& character) { return AddTo(m_characters, character); }
+bool VKCCatalogBank::Add3DObject(const VKDCatalog3DObjectPtr& object) { return AddTo(m_objects, object); }
+bool VKCCatalogBank::AddStage(const VKDCatalogStagePtr& stage) { return AddTo(m_stages, stage); }
+
+bool VKCCatalogBank::Save(VKIExportStream& stream) const {
+    auto manager = serialize::CreateExporterManager();
+    serialize::GetOrCreateCatalogBankExporter(manager)->Add(*this);
+    manager->Export(stream, GetCatalogKindName(kCatalogKindBank));
+    return true;
+}
+
+bool VKCCatalogBank::Load(VKIImportStream& stream) {
+    auto manager = serialize::CreateImporterManager(GetCatalogKindName(kCatalogKindBank));
+    auto importer = serialize::GetOrCreateCatalogBankImporter(manager);
+    manager->Import(stream);
+    return importer->GetObject(0, *this);
+}
+
+namespace serialize {
+
+void WriteBankRow(VKIExportStream& stream, const VKDBankRow& row) {
+    for (const auto& list : row.lists) WriteInt32Vector(stream, list);
+}
+
+void ReadBankCell(size_t column, VKIImportStream& stream, VKDBankRow& row) { ReadInt32Vector(stream, row.lists[column]); }
+
+using BankTraits = serialize_traits<VKCCatalogBank>;
+
+const std::vector<VKDChunkColumn>& BankTraits::Columns() {
+    static const std::vector<VKDChunkColumn> columns = {RefList(kSerializeLabelCharacter), RefList(kSerializeLabel3DObject),
+                                                        RefList(kSerializeLabelStage)};
+    return columns;
+}
+
+void BankTraits::AttachExporters(const std::shared_ptr<VKCExporterManager>& manager, ExportRefs& refs) {
+    AttachCatalogCharacterExporter(manager, refs.characters);
+    AttachCatalog3DObjectExporter(manager, refs.objects);
+    AttachCatalogStageExporter(manager, refs.stages);
+}
+
+void BankTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>& manager, ImportRefs& refs) {
+    AttachCatalogCharacterImporter(manager, refs.characters);
+    AttachCatalog3DObjectImporter(manager, refs.objects);
+    AttachCatalogStageImporter(manager, refs.stages);
+}
+
+BankTraits::Row BankTraits::MakeRow(ExportRefs& refs, const VKCCatalogBank& bank) {
+    Row row;
+    row.lists[0] = AddRows(bank.GetCharacters(), *refs.characters);
+    row.lists[1] = AddRows(bank.Get3DObjects(), *refs.objects);
+    row.lists[2] = AddRows(bank.GetStages(), *refs.stages);
+    return row;
+}
+
+void BankTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKCCatalogBank& out) {
+    const auto characters = ResolveRows(row.lists[0], *refs.characters);
+    const auto objects = ResolveRows(row.lists[1], *refs.objects);
+    const auto stages = ResolveRows(row.lists[2], *refs.stages);
+    for (const auto& character : characters) out.AddCharacter(character);
+    for (const auto& object : objects) out.Add3DObject(object);
+    for (const auto& stage : stages) out.AddStage(stage);
+}
+
+VK_DEFINE_TABLE_FUNCTIONS(CatalogBank, VKCCatalogBank)
+
+} // namespace serialize
+
+} // namespace Velkor

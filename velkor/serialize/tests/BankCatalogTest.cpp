@@ -1,0 +1,412 @@
+// Characters, 3D objects and banks in the 3D data file: every record kind both ways, items shared between
+// characters, 3D objects and stages staying one row and one object, the bank's table byte by byte, tables
+// of another version read by label, damaged files leaving the target as it was, and the item pool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "velkor/serialize/tests/VelkorBankTestKit.h"
+
+using namespace velkorbank;
+
+namespace {
+
+class VelkorBankCatalog : public CodecInstalled {};
+
+void ExpectSameCharacter(const VKICatalogCharacter& loaded, const VKICatalogCharacter& saved, bool whole) {
+    ExpectSameCommon(loaded, saved, whole);
+    EXPECT_EQ(loaded.GetDefaultLightEnable(), saved.GetDefaultLightEnable());
+    const VKDPresetCharacter a = loaded.GetInitPreset(), b = saved.GetInitPreset();
+    EXPECT_TRUE(a.GetBodyID().Equals(b.GetBodyID()));
+    EXPECT_TRUE(a.GetHairID().Equals(b.GetHairID()));
+    EXPECT_EQ(a.GetAccessoryIDs(), b.GetAccessoryIDs());
+    // The record alone carries no groups.
+    const size_t groups = whole ? 1 : 0;
+    EXPECT_EQ(CountOf(loaded.GetBodyPartGroup()), groups * CountOf(saved.GetBodyPartGroup()));
+    EXPECT_EQ(CountOf(loaded.GetFacePartGroup()), groups * CountOf(saved.GetFacePartGroup()));
+    EXPECT_EQ(CountOf(loaded.GetHairPartGroup()), groups * CountOf(saved.GetHairPartGroup()));
+    EXPECT_EQ(CountOf(loaded.GetAccessoryGroup()), groups * CountOf(saved.GetAccessoryGroup()));
+    EXPECT_EQ(CountOf(loaded.GetPoseGroup()), groups * CountOf(saved.GetPoseGroup()));
+    EXPECT_EQ(CountOf(loaded.GetMotionGroup()), groups * CountOf(saved.GetMotionGroup()));
+    if (whole) {
+        for (int32_t i = 0; i < loaded.GetAccessoryGroup()->GetCount(); ++i)
+            EXPECT_TRUE(loaded.GetAccessoryGroup()->GetItem(i)->GetUuid().Equals(
+                saved.GetAccessoryGroup()->GetItem(i)->GetUuid()));
+        EXPECT_EQ(DocumentOf(*loaded.GetMotionGroup()->GetItem(0)), DocumentOf(*saved.GetMotionGroup()->GetItem(0)));
+        EXPECT_EQ(loaded.GetBodyPartGroup()->GetItem(0)->GetIsIntegrated(), 7u);
+    }
+}
+
+void ExpectSameObject(const VKICatalog3DObject& loaded, const VKICatalog3DObject& saved, bool whole) {
+    ExpectSameCommon(loaded, saved, whole);
+    EXPECT_EQ(loaded.Get3DItem().GetMeshes().size(), saved.Get3DItem().GetMeshes().size());
+    const size_t groups = whole ? 1 : 0;
+    EXPECT_EQ(CountOf(loaded.GetForms()), groups * CountOf(saved.GetForms()));
+    EXPECT_EQ(CountOf(loaded.GetAlignments()), groups * CountOf(saved.GetAlignments()));
+    EXPECT_EQ(CountOf(loaded.GetMovables()), groups * CountOf(saved.GetMovables()));
+    EXPECT_EQ(CountOf(loaded.GetMotions()), groups * CountOf(saved.GetMotions()));
+    if (whole) {
+        EXPECT_TRUE(loaded.GetAlignments()->GetItem(0)->GetObjectLocation() ==
+                    saved.GetAlignments()->GetItem(0)->GetObjectLocation());
+        EXPECT_EQ(DocumentOf(*loaded.GetMotions()->GetItem(0)), DocumentOf(*saved.GetMotions()->GetItem(0)));
+    }
+}
+
+// A bank of two characters and two 3D objects sharing one motion, and two stages and a 3D object sharing
+// one form.
+struct SharedBank {
+    VKCCatalogBank bank;
+    VKDCatalogMotionPtr motion;
+    VKDCatalogFormPtr form;
+    VKDCatalogBodyPartPtr body;
+
+    explicit SharedBank(uint32_t seed) {
+        Content content(seed);
+        motion = Motion(content, 2);
+        auto first = Character(content, motion), second = Character(content, motion);
+        body = first->GetBodyPartGroup()->GetItem(0);
+        second->GetBodyPartGroup()->AddItem(body);
+        auto object = Object3D(content, motion), other = Object3D(content, motion);
+        form = object->GetForms()->GetItem(0);
+        other->GetForms()->AddItem(form);
+        bank.AddCharacter(first);
+        bank.AddCharacter(second);
+        bank.Add3DObject(object);
+        bank.Add3DObject(other);
+        bank.AddStage(Stage(content, form));
+        bank.AddStage(Stage(content, form));
+    }
+};
+
+std::vector<std::string> Uuids(const VKCCatalogBank& bank) {
+    std::vector<std::string> ids;
+    for (const auto& c : bank.GetCharacters()) ids.push_back(testkit::Hex(c->GetUuid().GetData(), 16));
+    for (const auto& o : bank.Get3DObjects()) ids.push_back(testkit::Hex(o->GetUuid().GetData(), 16));
+    for (const auto& s : bank.GetStages()) ids.push_back(testkit::Hex(s->GetUuid().GetData(), 16));
+    return ids;
+}
+
+std::string KindHex(VKDCatalogKind kind) { return KindHexOf(kind); }
+
+const std::string kCharacterCols =
+    "[single('catalog_data', REF)] + [array(c, REF) for c in ('body_part', 'face_part', 'hair_part', 'accessory',"
+    " 'pose', 'motion')] + [single('init_preset', REF), single('default_light_enable', U32)]";
+// A character row without catalog data, groups or preset.
+const std::string kBareCharacter = "i32s(-1) + u32(0) * 6 + i32s(-1) + u32(5)";
+
+} // namespace
+
+TEST_F(VelkorBankCatalog, CharactersRoundTripWithAllSixGroups) {
+    ExpectRoundTrip<VKCCatalogCharacter>(
+        kCatalogKindCharacter,
+        [](bool) {
+            Content content(21);
+            return Character(content, Motion(content, 1));
+        },
+        ExpectSameCharacter);
+}
+
+TEST_F(VelkorBankCatalog, ObjectsRoundTripWithAllFourGroups) {
+    ExpectRoundTrip<VKCCatalog3DObject>(
+        kCatalogKind3DObject,
+        [](bool) {
+            Content content(22);
+            return Object3D(content, Motion(content, 1));
+        },
+        ExpectSameObject);
+}
+
+// The record alone: the tables of the common part, the preset and the record, and no group's table; a row
+// whose common part is -1 keeps the record's name while the light value is always set.
+TEST_F(VelkorBankCatalog, CharacterRecordsAlone) {
+    Content content(23);
+    const auto character = Character(content, Motion(content, 1));
+    Zantor::ZTData data;
+    ASSERT_TRUE(character->SaveToData(data));
+    std::vector<std::string> tables;
+    for (const auto& line : Checked(ToBytes(data), kCatalogKindCharacter))
+        if (line.rfind("TABLE ", 0) == 0) tables.push_back(line.substr(6, line.find(' ', 6) - 6));
+    EXPECT_EQ(tables, (std::vector<std::string>{"name", "catalog_info_base", "preset_character", "catalog_info_character"}));
+
+    auto importer = GetOrCreateCatalogInfoCharacterImporter(velkorfile::Import(velkorfile::Fixture(
+        "[tab('catalog_info_character', 1, [single('common_info', REF), single('default_light_enable', U32),"
+        " single('init_preset', REF)], [i32s(-1) + u32(9) + i32s(-1)]),"
+        " tab('catalog_info_3d_object', 2, [single('item_data', REF)], [i32s(-1)])]")));
+    VKDCatalogInfoCharacter record;
+    record.base.SetComment(ZTString("kept"));
+    record.defaultLightEnable = 3;
+    record.initPreset.SetBodyID(content.Uuid());
+    const VKDUuid body = record.initPreset.GetBodyID();
+    ASSERT_TRUE(importer->GetObject(0, record));
+    EXPECT_EQ(velkorfile::Text(record.base.GetComment()), "kept");
+    EXPECT_EQ(record.defaultLightEnable, 9u);
+    EXPECT_TRUE(record.initPreset.GetBodyID().Equals(body));
+    EXPECT_EQ(CodeOf([&] { importer->GetObject(1, record); }), 100);
+}
+
+// Characters and 3D objects by label: reordered columns, an unknown one, missing ones at their defaults;
+// a list holding -1 or one row twice gives no entry for the -1 and one for the row.
+TEST_F(VelkorBankCatalog, ItemTablesByLabel) {
+    auto manager = velkorfile::Import(velkorfile::Fixture(
+        "[tab('catalog_hair', 1, [single(c, REF) for c in ('catalog_data', 'item', 'bullet')], [i32s(-1, -1, -1)]),"
+        " tab('catalog_character', 2, [single('x', STR), array('hair_part', REF), single('catalog_data', REF)],"
+        " [s('skipped') + u32(3) + i32s(-1, 0, 0) + i32s(-1)]),"
+        " tab('catalog_object', 2, [array('layout', REF), single('y', V3D)], [u32(0) + d(1, 2, 3)])]"));
+    VKDCatalogCharacterPtr character;
+    ASSERT_TRUE(GetOrCreateCatalogCharacterImporter(manager)->GetObject(0, character));
+    EXPECT_EQ(character->GetHairPartGroup()->GetCount(), 1);
+    EXPECT_EQ(character->GetDefaultLightEnable(), 0u);
+    EXPECT_TRUE(character->GetInitPreset().GetAccessoryIDs().empty());
+    EXPECT_EQ(character->GetMotionGroup()->GetCount(), 0);
+    VKDCatalog3DObjectPtr object;
+    ASSERT_TRUE(GetOrCreateCatalog3DObjectImporter(manager)->GetObject(0, object));
+    EXPECT_TRUE(object->Get3DItem().GetMeshes().empty());
+    EXPECT_EQ(object->GetAlignments()->GetCount(), 0);
+}
+
+// The bank's table as written for one bank holding one character, byte by byte.
+TEST_F(VelkorBankCatalog, TheBankTableAsWritten) {
+    VKCCatalogBank bank;
+    ASSERT_TRUE(bank.AddCharacter(VKCCatalogCharacter::Create()));
+    auto manager = CreateExporterManager();
+    auto exporter = GetOrCreateCatalogBankExporter(manager);
+    EXPECT_EQ(exporter->Add(bank), 0);
+    auto stream = std::make_shared<VKCBinaryExportStream>();
+    ASSERT_TRUE(exporter->WriteTable(stream));
+    Bytes expected;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) expected.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto text = [&](const std::string& t) {
+        word(uint32_t(t.size()));
+        expected.insert(expected.end(), t.begin(), t.end());
+    };
+    text("catalog_bank");
+    word(1);
+    word(3);
+    for (const char* column : {"character", "object", "stage"}) {
+        text(column);
+        word(2);
+        word(103);
+    }
+    text("table_begin");
+    word(1);
+    word(1);
+    word(0);
+    word(0);
+    word(0);
+    text("table_end");
+    EXPECT_EQ(stream->GetBytes(), expected);
+    // The character's own table comes first, with its row 0.
+    std::vector<std::string> labels;
+    for (const auto& e : manager->GetExporters()) labels.push_back(velkorfile::Text(e->GetTypeLabel()));
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.back(), "catalog_bank");
+    EXPECT_LT(std::find(labels.begin(), labels.end(), "catalog_character"), std::find(labels.begin(), labels.end(), "catalog_object"));
+    EXPECT_LT(std::find(labels.begin(), labels.end(), "catalog_object"), std::find(labels.begin(), labels.end(), "catalog_stage"));
+}
+
+// An empty bank is one row of three empty lists and loads into no change.
+TEST_F(VelkorBankCatalog, AnEmptyBank) {
+    const Bytes bytes = SaveBank(VKCCatalogBank());
+    const auto lines = Checked(bytes, kCatalogKindBank);
+    EXPECT_EQ(RowsOf(lines, "catalog_bank"), (std::vector<std::string>{"0 0 0"}));
+    SharedBank shared(30);
+    const auto before = Uuids(shared.bank);
+    LoadBank(shared.bank, bytes);
+    EXPECT_EQ(Uuids(shared.bank), before);
+}
+
+// Items shared between characters, 3D objects and stages are one row and, loaded, one object; the lists
+// come in identifier order; the bank saves the same bytes again.
+TEST_F(VelkorBankCatalog, SharedItemsStayShared) {
+    SharedBank shared(31), same(31);
+    const Bytes bytes = SaveBank(shared.bank);
+    EXPECT_EQ(SaveBank(same.bank), bytes);
+    const auto lines = Checked(bytes, kCatalogKindBank);
+    EXPECT_EQ(RowsOf(lines, "catalog_motion").size(), 1u);
+    // Each holder has a form or body part of its own besides the shared one.
+    EXPECT_EQ(RowsOf(lines, "catalog_form").size(), 2u);
+    EXPECT_EQ(RowsOf(lines, "catalog_body").size(), 2u);
+    EXPECT_EQ(RowsOf(lines, "catalog_bank"), (std::vector<std::string>{"2 0 1 2 0 1 2 0 1"}));
+
+    VKCCatalogBank loaded;
+    LoadBank(loaded, bytes);
+    EXPECT_EQ(Uuids(loaded), Uuids(shared.bank));
+    const auto characters = loaded.GetCharacters();
+    const auto objects = loaded.Get3DObjects();
+    const auto stages = loaded.GetStages();
+    ASSERT_EQ(characters.size(), 2u);
+    ASSERT_EQ(objects.size(), 2u);
+    ASSERT_EQ(stages.size(), 2u);
+    const auto motion = characters[0]->GetMotionGroup()->GetItem(0);
+    EXPECT_EQ(characters[1]->GetMotionGroup()->GetItem(0), motion);
+    EXPECT_EQ(objects[0]->GetMotions()->GetItem(0), motion);
+    EXPECT_EQ(objects[1]->GetMotions()->GetItem(0), motion);
+    EXPECT_EQ(DocumentOf(*motion), DocumentOf(*shared.motion));
+    const auto form = stages[0]->GetForms()->GetItem(0);
+    EXPECT_EQ(stages[1]->GetForms()->GetItem(0), form);
+    EXPECT_TRUE(form->GetUuid().Equals(shared.form->GetUuid()));
+    std::set<const void*> forms, bodies;
+    for (const auto& object : objects)
+        for (int32_t i = 0; i < object->GetForms()->GetCount(); ++i) forms.insert(object->GetForms()->GetItem(i).get());
+    for (const auto& character : characters)
+        for (int32_t i = 0; i < character->GetBodyPartGroup()->GetCount(); ++i)
+            bodies.insert(character->GetBodyPartGroup()->GetItem(i).get());
+    EXPECT_EQ(forms.size(), 2u);
+    EXPECT_EQ(forms.count(form.get()), 1u);
+    EXPECT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(SaveBank(loaded), bytes);
+}
+
+// Loading into a bank that holds an item of a loaded item's identifier keeps the bank's own item.
+TEST_F(VelkorBankCatalog, AClashingIdentifierKeepsTheBanksItem) {
+    SharedBank shared(32);
+    const Bytes bytes = SaveBank(shared.bank);
+    auto own = VKCCatalogCharacter::Create();
+    own->SetUuid(shared.bank.GetCharacters()[1]->GetUuid());
+    own->SetComment(ZTString("own"));
+    VKCCatalogBank target;
+    ASSERT_TRUE(target.AddCharacter(own));
+    EXPECT_FALSE(target.AddCharacter(VKDCatalogCharacterPtr()));
+    EXPECT_FALSE(target.AddCharacter(own));
+    LoadBank(target, bytes);
+    EXPECT_EQ(Uuids(target), Uuids(shared.bank));
+    EXPECT_EQ(target.GetCharacters()[1], own);
+    EXPECT_EQ(velkorfile::Text(target.GetCharacters()[1]->GetComment()), "own");
+}
+
+// A bank table of version 2 with its columns in another order and an unknown one reads its lists by label.
+TEST_F(VelkorBankCatalog, ABankTableOfAnotherVersionByLabel) {
+    VKCCatalogBank bank;
+    LoadBank(bank, velkorfile::Fixture(
+                       "[tab('catalog_character', 1, " + kCharacterCols + ", [" + kBareCharacter + ", " + kBareCharacter +
+                           "]), tab('catalog_bank', 2, [array('stage', REF), single('x', STR), array('character', REF)],"
+                           " [u32(0) + s('skipped') + u32(2) + i32s(1, -1)])]",
+                       "[]", KindHex(kCatalogKindBank)));
+    ASSERT_EQ(bank.GetCharacters().size(), 1u);
+    EXPECT_EQ(bank.GetCharacters()[0]->GetDefaultLightEnable(), 5u);
+    EXPECT_TRUE(bank.GetStages().empty());
+}
+
+// Damaged files: cut anywhere, references past their tables, counts beyond the bytes left, wrong markers,
+// another kind. Each fails with code 1 or 100 and the bank holds what it held.
+TEST_F(VelkorBankCatalog, DamagedFilesLeaveTheBankAsItWas) {
+    SharedBank shared(33);
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const auto& path : DamagedCopies(SaveBank(shared.bank))) files.emplace_back(path, velkorfile::ReadBytes(path));
+    const std::string bank = KindHex(kCatalogKindBank);
+    const std::string character = "tab('catalog_character', 1, " + kCharacterCols + ", [" + kBareCharacter + "])";
+    const std::pair<const char*, std::string> fixtures[] = {
+        {"a character row past its table",
+         "[" + character + ", tab('catalog_bank', 1, [array(c, REF) for c in ('character', 'object', 'stage')],"
+                           " [u32(2) + i32s(0, 1) + u32(0) + u32(0)])]"},
+        {"a 3D object table missing", "[" + character + ", tab('catalog_bank', 1, [array(c, REF) for c in"
+                                                        " ('character', 'object', 'stage')], [u32(1) + i32s(0) + u32(1) + i32s(0) + u32(0)])]"},
+        {"a motion row past its table",
+         "[tab('catalog_character', 1, " + kCharacterCols +
+             ", [i32s(-1) + u32(0) * 5 + u32(1) + i32s(4) + i32s(-1) + u32(0)]),"
+             " tab('catalog_motion', 1, [single('catalog_data', REF), single('motion_data', DATA)], [i32s(-1) + u32(0)]),"
+             " tab('catalog_bank', 1, [array(c, REF) for c in ('character', 'object', 'stage')], [u32(1) + i32s(0) + u32(0) * 2])]"},
+        {"a count beyond the bytes left",
+         "[" + character + ", tab('catalog_bank', 1, [array(c, REF) for c in ('character', 'object', 'stage')],"
+                           " [u32(0x7FFFFFFF) + i32s(0)])]"},
+        {"a wrong marker", "[schema('catalog_bank', 1, [array(c, REF) for c in ('character', 'object', 'stage')]) +"
+                           " s('table_start') + u32(0) + s('table_end')]"},
+        {"no bank table", "[" + character + "]"}};
+    for (const auto& [name, tables] : fixtures) files.emplace_back(name, velkorfile::Fixture(tables, "[]", bank));
+    Content content(34);
+    files.emplace_back("a character's file", SaveWhole(*Character(content, Motion(content, 1))));
+
+    const auto before = Uuids(shared.bank);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const int code = CodeOf([&] { LoadBank(shared.bank, bytes); });
+        EXPECT_TRUE(code == 1 || code == 100) << code;
+        EXPECT_EQ(Uuids(shared.bank), before);
+    }
+}
+
+// The pool finds a bank's items by identifier while something owns them, and keeps none alive.
+TEST_F(VelkorBankCatalog, ThePoolHoldsBankItemsWeakly) {
+    auto& pool = VKCCatalogItemPool::GetInstance();
+    VKDUuid id;
+    {
+        VKCCatalogBank bank;
+        auto character = VKCCatalogCharacter::Create();
+        character->SetUuid(Content(35).Uuid());
+        id = character->GetUuid();
+        EXPECT_FALSE(pool.Find(id));
+        ASSERT_TRUE(bank.AddCharacter(character));
+        EXPECT_EQ(pool.Find(id), character);
+        character.reset();
+        EXPECT_TRUE(pool.Find(id));
+        EXPECT_EQ(pool.Find(id)->GetKindName().GetUuid(), GetCatalogKindName(kCatalogKindCharacter).GetUuid());
+    }
+    EXPECT_FALSE(pool.Find(id));
+    // Loaded items join it too.
+    SharedBank shared(36);
+    VKCCatalogBank loaded;
+    LoadBank(loaded, SaveBank(shared.bank));
+    for (const auto& object : loaded.Get3DObjects()) EXPECT_EQ(pool.Find(object->GetUuid()), object);
+}
+
+// Two threads load banks while a third saves one; every load gives the saved bank.
+TEST_F(VelkorBankCatalog, BanksLoadAndSaveOnSeveralThreads) {
+    constexpr int kRounds = 4;
+    SharedBank shared(37);
+    const Bytes bytes = SaveBank(shared.bank);
+    const auto ids = Uuids(shared.bank);
+    std::atomic<int> failures{0};
+    auto load = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            VKCCatalogBank bank;
+            LoadBank(bank, bytes);
+            if (Uuids(bank) != ids) ++failures;
+        }
+    };
+    auto save = [&] {
+        for (int i = 0; i < kRounds; ++i)
+            if (SaveBank(shared.bank) != bytes) ++failures;
+    };
+    std::thread a(load), b(load), c(save);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+// Every stored type label is one table's alone, and the get-or-create functions answer what the managers
+// hold under those labels.
+TEST_F(VelkorBankCatalog, TheGetOrCreateFunctionsAnswerWhatTheManagerHolds) {
+    auto importers = velkorfile::Import(velkorfile::Fixture("[]"));
+    auto exporters = CreateExporterManager();
+    GetOrCreateCatalogBankExporter(exporters);
+    GetOrCreateCatalogInfoMotionExporter(exporters);
+    GetOrCreateCatalogInfoCharacterExporter(exporters);
+    GetOrCreateCatalogInfo3DObjectExporter(exporters);
+    const std::pair<std::shared_ptr<VKIImporter>, std::shared_ptr<VKIExporter>> pairs[] = {
+        {GetOrCreateCatalogBankImporter(importers), GetOrCreateCatalogBankExporter(exporters)},
+        {GetOrCreateCatalogCharacterImporter(importers), GetOrCreateCatalogCharacterExporter(exporters)},
+        {GetOrCreateCatalogInfoCharacterImporter(importers), GetOrCreateCatalogInfoCharacterExporter(exporters)},
+        {GetOrCreateCatalog3DObjectImporter(importers), GetOrCreateCatalog3DObjectExporter(exporters)},
+        {GetOrCreateCatalogInfo3DObjectImporter(importers), GetOrCreateCatalogInfo3DObjectExporter(exporters)},
+        {GetOrCreateCatalogMotionImporter(importers), GetOrCreateCatalogMotionExporter(exporters)},
+        {GetOrCreateCatalogInfoMotionImporter(importers), GetOrCreateCatalogInfoMotionExporter(exporters)},
+        {GetOrCreatePresetCharacterImporter(importers), GetOrCreatePresetCharacterExporter(exporters)}};
+    for (const auto& [importer, exporter] : pairs) {
+        EXPECT_EQ(importers->FindImporter(importer->GetTypeLabel()), importer);
+        EXPECT_EQ(exporters->FindExporter(exporter->GetTypeLabel()), exporter);
+        EXPECT_EQ(velkorfile::Text(importer->GetTypeLabel()), velkorfile::Text(exporter->GetTypeLabel()));
+    }
+    std::set<std::string> labels;
+    for (const auto& label : GetStoredTypeLabels()) EXPECT_TRUE(labels.insert(velkorfile::Text(label)).second);
+    for (const char* label : {"catalog_bank", "catalog_character", "catalog_info_character", "catalog_object",
+                              "catalog_info_3d_object", "catalog_motion", "catalog_info_motion", "preset_character"})
+        EXPECT_EQ(labels.count(label), 1u) << label;
+}
