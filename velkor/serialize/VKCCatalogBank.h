@@ -16,6 +16,15 @@ public:
     bool Add3DObject(const VKDCatalog3DObjectPtr& object);
     bool AddStage(const VKDCatalogStagePtr& stage);
 
+    // Empty when the collection holds no item of that identifier.
+    VKDCatalogCharacterPtr FindCharacter(const VKDUuid& uuid) const { return FindIn(m_characters, uuid); }
+    VKDCatalog3DObjectPtr Find3DObject(const VKDUuid& uuid) const { return FindIn(m_objects, uuid); }
+    VKDCatalogStagePtr FindStage(const VKDUuid& uuid) const { return FindIn(m_stages, uuid); }
+    // False when the collection held no item of that identifier.
+    bool RemoveCharacter(const VKDUuid& uuid) { return m_characters.erase(uuid) > 0; }
+    bool Remove3DObject(const VKDUuid& uuid) { return m_objects.erase(uuid) > 0; }
+    bool RemoveStage(const VKDUuid& uuid) { return m_stages.erase(uuid) > 0; }
+
     // In ascending identifier order.
     std::vector<VKDCatalogCharacterPtr> GetCharacters() const { return ListOf(m_characters); }
     std::vector<VKDCatalog3DObjectPtr> Get3DObjects() const { return ListOf(m_objects); }
@@ -29,6 +38,11 @@ public:
 private:
     template <class Ptr>
     static bool AddTo(std::map<VKDUuid, Ptr>& collection, const Ptr& item);
+    template <class Ptr>
+    static Ptr FindIn(const std::map<VKDUuid, Ptr>& collection, const VKDUuid& uuid) {
+        auto it = collection.find(uuid);
+        return it == collection.end() ? Ptr() : it->second;
+    }
     template <class Ptr>
     static std::vector<Ptr> ListOf(const std::map<VKDUuid, Ptr>& collection) {
         std::vector<Ptr> items;

@@ -1,0 +1,28 @@
+#pragma once
+// The camera a 3D layer's camera object holds as its parameter 10, in least form: the view's extents,
+// which fitting the layer to a new pixel size scales.
+#include <cstdint>
+#include <memory>
+
+namespace Zantor {
+
+class ZTLayerObject;
+
+// The id of the camera under an object's parameter map.
+constexpr uint32_t kObjectParameterCamera = 10;
+
+struct ZT3DCameraInfo {
+    double left = -1, right = 1, top = 1, bottom = -1;
+
+    void Scale(double horizontal, double vertical) {
+        left *= horizontal;
+        right *= horizontal;
+        top *= vertical;
+        bottom *= vertical;
+    }
+};
+
+// Nothing when the object holds no camera.
+void ScaleObjectCamera(const std::shared_ptr<ZTLayerObject>& object, double horizontal, double vertical);
+
+} // namespace Zantor

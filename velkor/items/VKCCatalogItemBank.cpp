@@ -1,0 +1,13 @@
+#include "velkor/items/VKCCatalogItemBank.h"
+
+#include "velkor/serialize/VKCCatalogBank.h"
+
+namespace Velkor {
+
+std::shared_ptr<VKCCatalogBank> CreateCatalogBank() { return std::make_shared<VKCCatalogBank>(); }
+
+std::shared_ptr<VKCCatalogItemBank> CreateCatalogItemBank(const std::shared_ptr<VKCCatalogBank>& bank) {
+    return bank ? std::make_shared<VKCCatalogItemBank>(bank) : nullptr;
+}
+
+} // namespace Velkor
