@@ -12,6 +12,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "win32compat/kernel/LockFiles.h"
+#include "win32compat/kernel/NamedObjects.h"
 
 namespace Zantor {
 
@@ -254,6 +255,14 @@ void DestroyProcessWindowRegistry() noexcept {
 void SendToFamilyWindows(const ZTString& text) { Registry().SendToAll(text); }
 
 bool IsAnyFamilyWindowAlive() { return Registry().IsAnyAlive(); }
+
+bool IsApplicationRunning(const ZTString& productGuid, const ZTString& /*bundleIdentifier*/) {
+    if (productGuid.GetLength() == 0) return false;
+    HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, productGuid.GetBuffer());
+    if (!mutex) return false;
+    CloseHandle(mutex);
+    return true;
+}
 
 void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text) {
     Registry().ConnectMessage(out, handler, text);

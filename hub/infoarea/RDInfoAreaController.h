@@ -31,6 +31,7 @@ class ZTJobManagementBaseModel;
 class ZTJobManagementController;
 class ZTMaterialManageModel;
 class ZTProgress;
+struct SAppConfig;
 } // namespace Zantor
 
 namespace Zantor::Rhodane {
@@ -279,6 +280,16 @@ public:
     // The "materialuploadlist" link: the material page shown, its list reloaded when it is on screen.
     void OpenMaterialUploadList();
 
+    // The common-settings page (bodies in RDInfoAreaPreferencePage.cpp). True when a family window is alive
+    // or a sibling application holds its single-instance mutex.
+    static bool IsAnySiblingRunning();
+    // Loads both configuration records, refuses while a move was completed in this run, a sibling runs or
+    // a job is active (each with its alert), else opens the page with the data folder and whether an
+    // installed sibling is too old for the common settings.
+    void OpenPreferenceSettingPage();
+    // True when an installed family application is older than its minimum version for the common settings.
+    static bool IsAnySiblingTooOld();
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
@@ -331,6 +342,11 @@ public:
     int32_t startKeepFlag = 0;
     int32_t editContentId = 0;
     int32_t detailEntryFlag = 0;
+    // The configuration as stored and as the common-settings page edits it, loaded when the page opens.
+    std::shared_ptr<SAppConfig> currentConfig;
+    std::shared_ptr<SAppConfig> editedConfig;
+    // The data folder relocations completed in this run.
+    int32_t dataFolderMoveCount = 0;
 
 private:
     // A hub alert with OK only; nothing without the hub's package.
