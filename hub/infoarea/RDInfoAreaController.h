@@ -38,6 +38,15 @@ namespace Zantor::Rhodane {
 
 class RDWebViewContainerView;
 
+// One file or folder of a tree being copied; the written path is the destination once it is known.
+struct SCopyEntry {
+    std::shared_ptr<ZTString> source;
+    bool folder = false;
+    int64_t size = 0;
+    std::shared_ptr<ZTString> destination;
+    std::shared_ptr<ZTString> written;
+};
+
 // Events the controller raises for the main window's controller.
 extern ZTIdentifier SelectPageEvent;
 extern ZTIdentifier MarkPageEvent;
@@ -290,6 +299,18 @@ public:
     // True when an installed family application is older than its minimum version for the common settings.
     static bool IsAnySiblingTooOld();
 
+    // The copy of the data folder's trees (bodies in RDInfoAreaDataFolderMove.cpp), with a cancellable
+    // progress counting file bytes and one unit per folder. 1 when the whole tree was copied (folders
+    // hidden until the last pass gives every entry the source's times and attributes), 2 when the user
+    // cancelled or a file copy stopped, 0 when a failure ended it.
+    int32_t CopyFolderTree(const ZTString& destination, const ZTString& source);
+    // Appends the path and everything under it, a folder before its contents: 1, or 2 when the user
+    // cancelled. A missing path adds nothing.
+    int32_t CollectCopyEntries(std::vector<SCopyEntry>& entries, int64_t& total, const ZTString& path);
+    // The file through the buffer, the progress refreshed at most every 100 ms: 1 copied, 0 cancelled.
+    int32_t CopyFileWithProgress(const ZTString& destination, const ZTString& source, std::vector<uint8_t>& buffer,
+                                 int64_t total, int64_t& done, int64_t& lastRefresh);
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
@@ -347,6 +368,8 @@ public:
     std::shared_ptr<SAppConfig> editedConfig;
     // The data folder relocations completed in this run.
     int32_t dataFolderMoveCount = 0;
+    // The progress of the tree copy running; empty otherwise.
+    std::shared_ptr<ZTProgress> copyProgress;
 
 private:
     // A hub alert with OK only; nothing without the hub's package.
