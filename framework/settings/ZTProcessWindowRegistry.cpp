@@ -9,10 +9,10 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/CopyDataWin.h"
 #include "framework/platform/MonitorsWin.h"
+#include "framework/platform/ProcessLaunchWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "win32compat/kernel/LockFiles.h"
-#include "win32compat/kernel/NamedObjects.h"
 
 namespace Zantor {
 
@@ -257,11 +257,7 @@ void SendToFamilyWindows(const ZTString& text) { Registry().SendToAll(text); }
 bool IsAnyFamilyWindowAlive() { return Registry().IsAnyAlive(); }
 
 bool IsApplicationRunning(const ZTString& productGuid, const ZTString& /*bundleIdentifier*/) {
-    if (productGuid.GetLength() == 0) return false;
-    HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, productGuid.GetBuffer());
-    if (!mutex) return false;
-    CloseHandle(mutex);
-    return true;
+    return productGuid.GetLength() != 0 && IsMutexPresent(productGuid);
 }
 
 void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text) {
