@@ -3,6 +3,11 @@
 // values, and a launch without an updater in the program folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -23,6 +28,8 @@ using namespace Zantor::Rhodane;
 using browsertest::U;
 
 namespace {
+
+constexpr int kRecordLimitMs = 30000;
 
 class UpdaterLaunch : public hubtest::HubServices {
 protected:
@@ -127,19 +134,40 @@ TEST_F(UpdaterLaunch, ASettingIsAppendedWithItsSeparator) {
     EXPECT_EQ(U(GetUpdaterDisplayName(ZTString("gulvane"))), "");
 }
 
-TEST_F(UpdaterLaunch, WithoutAnUpdaterInTheProgramFolderNothingStarts) {
-    Register({});
+// The build's recording updater tells through a named pipe what it was given; the wait for it is bounded.
+TEST_F(UpdaterLaunch, TheUpdatersCopyGetsTheParameterTextAsOneArgument) {
+    Register({{"velmora15", "1.3.0", "french", ""}});
     ZTString program;
     GetSpecialFolderPath(program, kSpecialFolderProgram);
     AppendPath(program, ZTString("updater\\QuilvaneUpdater.exe"));
-    if (PathExists(program)) GTEST_SKIP() << "this build has an updater in its program folder";
+    ASSERT_TRUE(PathExists(program)) << "the build puts the recording updater in the program folder";
     ZTString temporary;
     GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
     const std::string temp = settingstest::Host(temporary);
     std::filesystem::create_directories(temp);
     const auto before = Folders(temp);
-    EXPECT_EQ(LaunchUpdater(ZTString("velmora15"), ZTString("D:\\dl\\pkg.exe"), ZTString("1.0.0"), 1), 0);
-    // The fresh working folder stays, for the owner alone.
+    const std::string pipe = testkit::CurrentPrefix() + "/updater-record";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    setenv("QV_UPDATER_RECORD", pipe.c_str(), 1);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const ZTString package("D:\\dl\\with space\\pkg.exe");
+    EXPECT_EQ(LaunchUpdater(ZTString("velmora15"), package, ZTString("1.4.0"), 0), 1);
+    unsetenv("QV_UPDATER_RECORD");
+    std::string received;
+    for (;;) {
+        pollfd wait{reader, POLLIN, 0};
+        ASSERT_EQ(poll(&wait, 1, kRecordLimitMs), 1) << "the updater did not answer in time";
+        char chunk[4096];
+        const ssize_t n = read(reader, chunk, sizeof chunk);
+        if (n <= 0) break;
+        received.append(chunk, size_t(n));
+    }
+    close(reader);
+    ZTString expected;
+    ASSERT_TRUE(BuildUpdaterParameters(expected, ZTString("velmora15"), package, ZTString("1.4.0"), 0));
+    EXPECT_EQ(received, U(expected));
+    // The copy runs from a fresh working folder for the owner alone, which stays.
     std::vector<std::string> made;
     for (const auto& name : Folders(temp))
         if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
@@ -147,6 +175,10 @@ TEST_F(UpdaterLaunch, WithoutAnUpdaterInTheProgramFolderNothingStarts) {
     EXPECT_EQ(made[0].size(), 36u) << made[0];
     EXPECT_EQ(std::filesystem::status(temp + "/" + made[0]).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
+    EXPECT_TRUE(std::filesystem::exists(temp + "/" + made[0] + "/updater/QuilvaneUpdater.exe"));
+    // A refused version starts nothing and makes no folder.
+    EXPECT_EQ(LaunchUpdater(ZTString("velmora15"), package, ZTString("1.4.0\"::x"), 0), 0);
+    EXPECT_EQ(Folders(temp).size(), before.size() + 1);
 }
 
 } // namespace
