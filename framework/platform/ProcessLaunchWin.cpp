@@ -58,7 +58,12 @@ int32_t RunExecutable(const ZTString& folder, const ZTString& name,
         std::vector<std::u16string> argv;
         for (const auto& argument : arguments)
             if (argument) argv.emplace_back(argument->GetView());
-        const std::u16string parameters = w32c::JoinCommandLine(argv);
+        // The parameter string holds arguments only: a first argument quoted by the program name's rules
+        // (no escapes) would be split differently, so a bare placeholder takes that place and is cut off.
+        std::vector<std::u16string> line{u"-"};
+        line.insert(line.end(), argv.begin(), argv.end());
+        const std::u16string joined = w32c::JoinCommandLine(line);
+        const std::u16string parameters = joined.size() > 2 ? joined.substr(2) : std::u16string();
         const char16_t* verb = (flags & kRunElevated) ? u"RunAs" : u"open";
 
         if (flags & kRunThroughShell) {

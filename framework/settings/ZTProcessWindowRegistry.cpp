@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/platform/CopyDataWin.h"
 #include "framework/platform/MonitorsWin.h"
+#include "framework/platform/ProcessLaunchWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "win32compat/kernel/LockFiles.h"
@@ -254,6 +255,10 @@ void DestroyProcessWindowRegistry() noexcept {
 void SendToFamilyWindows(const ZTString& text) { Registry().SendToAll(text); }
 
 bool IsAnyFamilyWindowAlive() { return Registry().IsAnyAlive(); }
+
+bool IsApplicationRunning(const ZTString& productGuid, const ZTString& /*bundleIdentifier*/) {
+    return productGuid.GetLength() != 0 && IsMutexPresent(productGuid);
+}
 
 void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text) {
     Registry().ConnectMessage(out, handler, text);

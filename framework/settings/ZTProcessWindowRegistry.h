@@ -62,6 +62,9 @@ void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept;
 void DestroyProcessWindowRegistry() noexcept;
 void SendToFamilyWindows(const ZTString& text);
 bool IsAnyFamilyWindowAlive();
+// True while an application holds its single-instance mutex, named by its product GUID text exactly as
+// written (letter case included). The bundle identifier names it on the other desktop platform only.
+bool IsApplicationRunning(const ZTString& productGuid, const ZTString& bundleIdentifier);
 void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text);
 
 // ZTException 1 without an endpoint.

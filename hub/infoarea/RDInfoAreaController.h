@@ -31,11 +31,21 @@ class ZTJobManagementBaseModel;
 class ZTJobManagementController;
 class ZTMaterialManageModel;
 class ZTProgress;
+struct SAppConfig;
 } // namespace Zantor
 
 namespace Zantor::Rhodane {
 
 class RDWebViewContainerView;
+
+// One file or folder of a tree being copied; the written path is the destination once it is known.
+struct SCopyEntry {
+    std::shared_ptr<ZTString> source;
+    bool folder = false;
+    int64_t size = 0;
+    std::shared_ptr<ZTString> destination;
+    std::shared_ptr<ZTString> written;
+};
 
 // Events the controller raises for the main window's controller.
 extern ZTIdentifier SelectPageEvent;
@@ -279,6 +289,28 @@ public:
     // The "materialuploadlist" link: the material page shown, its list reloaded when it is on screen.
     void OpenMaterialUploadList();
 
+    // The common-settings page (bodies in RDInfoAreaPreferencePage.cpp). True when a family window is alive
+    // or a sibling application holds its single-instance mutex.
+    static bool IsAnySiblingRunning();
+    // Loads both configuration records, refuses while a move was completed in this run, a sibling runs or
+    // a job is active (each with its alert), else opens the page with the data folder and whether an
+    // installed sibling is too old for the common settings.
+    void OpenPreferenceSettingPage();
+    // True when an installed family application is older than its minimum version for the common settings.
+    static bool IsAnySiblingTooOld();
+
+    // The copy of the data folder's trees (bodies in RDInfoAreaDataFolderMove.cpp), with a cancellable
+    // progress counting file bytes and one unit per folder. 1 when the whole tree was copied (folders
+    // hidden until the last pass gives every entry the source's times and attributes), 2 when the user
+    // cancelled or a file copy stopped, 0 when a failure ended it.
+    int32_t CopyFolderTree(const ZTString& destination, const ZTString& source);
+    // Appends the path and everything under it, a folder before its contents: 1, or 2 when the user
+    // cancelled. A missing path adds nothing.
+    int32_t CollectCopyEntries(std::vector<SCopyEntry>& entries, int64_t& total, const ZTString& path);
+    // The file through the buffer, the progress refreshed at most every 100 ms: 1 copied, 0 cancelled.
+    int32_t CopyFileWithProgress(const ZTString& destination, const ZTString& source, std::vector<uint8_t>& buffer,
+                                 int64_t total, int64_t& done, int64_t& lastRefresh);
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
@@ -331,6 +363,13 @@ public:
     int32_t startKeepFlag = 0;
     int32_t editContentId = 0;
     int32_t detailEntryFlag = 0;
+    // The configuration as stored and as the common-settings page edits it, loaded when the page opens.
+    std::shared_ptr<SAppConfig> currentConfig;
+    std::shared_ptr<SAppConfig> editedConfig;
+    // The data folder relocations completed in this run.
+    int32_t dataFolderMoveCount = 0;
+    // The progress of the tree copy running; empty otherwise.
+    std::shared_ptr<ZTProgress> copyProgress;
 
 private:
     // A hub alert with OK only; nothing without the hub's package.

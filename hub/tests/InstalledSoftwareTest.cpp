@@ -20,6 +20,7 @@
 #include "hub/services/RDInstalledSoftware.h"
 #include "hub/services/RDSoftwareRisks.h"
 #include "hub/services/RDUserFolders.h"
+#include "hub/tests/AppRegistryTestKit.h"
 #include "hub/tests/HubTestKit.h"
 #include "testkit/TempPrefix.h"
 
@@ -35,23 +36,8 @@ protected:
         DestroyAppRegistry();
         HubServices::TearDown();
     }
-    // Registry entries: each id's program with the given version record ("" for none).
     static void Register(const std::vector<std::pair<std::string, std::string>>& apps) {
-        ZTString folder;
-        GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
-        AppendPath(folder, ZTString("VANDREL\\Quilvane\\InstallPath"));
-        CreateFolderTree(folder);
-        int sort = 0;
-        for (const auto& [id, version] : apps) {
-            const std::string program = testkit::CurrentPrefix() + "/" + id;
-            settingstest::WriteHostFile(program + ".exe", "");
-            if (!version.empty())
-                settingstest::WriteHostFile(program + ".version", "ProductName=" + id + "\nProductVersion=" + version + "\n");
-            settingstest::WriteHostFile(settingstest::Host(folder) + "/" + id + ".txt",
-                                        "\"AppPath\"=\"" + Narrow(settingstest::Drive(program + ".exe")) +
-                                            "\";\"Sort\"=\"" + std::to_string(++sort) + "\";");
-        }
-        CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+        hubtest::RegisterFamilyApps(apps);
     }
     static std::string Listed() {
         SServerSendSoftwareList list;

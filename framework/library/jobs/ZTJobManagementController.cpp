@@ -312,6 +312,12 @@ bool ZTJobManagementController::IsAnyJobRunning() {
     return AnyJob([](const ZTJobInfo& job) { return IsRunningJobState(job.GetState()); });
 }
 
+bool ZTJobManagementController::IsAnyJobWaitingOrRunning() {
+    return AnyJob([](const ZTJobInfo& job) {
+        return !IsLocalJobRecord(job) && (job.GetState() == kJobWaiting || IsRunningJobState(job.GetState()));
+    });
+}
+
 bool ZTJobManagementController::IsNonCloudJobRunning() {
     return AnyJob([](const ZTJobInfo& job) {
         return !InKinds(job.GetKind(), {4, 5, 6, 7, 8, 10, 11, 12, 13}) && IsRunningJobState(job.GetState());

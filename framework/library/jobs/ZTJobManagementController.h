@@ -122,6 +122,8 @@ public:
 
     // Queries (under the job lock; false without model or view).
     bool IsAnyJobRunning();
+    // A job waiting for its turn or running; the local records, which never start, do not count.
+    bool IsAnyJobWaitingOrRunning();
     bool IsNonCloudJobRunning();
     bool IsCloudTransferRunning();
     bool HasPausedCloudJob();
