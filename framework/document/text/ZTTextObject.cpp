@@ -3,11 +3,52 @@
 #include <cstring>
 #include <iterator>
 
+#include "framework/document/text/ZTAttributedStringFromRichText.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
 
 namespace {
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+// The text with every unpaired surrogate replaced, so that it encodes as UTF-8.
+ZTString PairedSurrogates(const ZTString& text) {
+    std::u16string units;
+    const int32_t n = text.GetLength();
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t u = text.GetAt(i);
+        if (IsHighSurrogate(u) && i + 1 < n && IsLowSurrogate(text.GetAt(i + 1))) {
+            units.push_back(u);
+            units.push_back(text.GetAt(++i));
+        } else {
+            units.push_back(IsSurrogate(u) ? kReplacementCharacter : u);
+        }
+    }
+    return ZTString(units.data(), int32_t(units.size()));
+}
+
+// The default face of rich text; empty where none can be had (no font list and no framework strings).
+ZTString DefaultFaceOrNone() {
+    try {
+        return GetRichTextDefaultFaceName();
+    } catch (const ZTException&) {
+        return ZTString();
+    }
+}
+
+// An empty pointer drops the own value; otherwise the given one is copied into the own, made when missing.
+template <class T>
+void CopyIntoOwn(std::shared_ptr<T>& own, const std::shared_ptr<T>& given) {
+    if (!given) {
+        own.reset();
+        return;
+    }
+    if (given == own) return;
+    if (!own) own = std::make_shared<T>();
+    own->Assign(*given);
+}
 
 constexpr uint32_t kFrameTag = 42, kFrameLinkTag = 45, kTextFlagsTag = 46, kEngineModeTag = 49, kImageTag = 50;
 // The attribute-table chunks: their variant-1 encoding differs from variant 0's.
@@ -103,13 +144,39 @@ void UnpackBlocks(const std::shared_ptr<ZTData>& data, std::vector<std::shared_p
     }
 }
 
-ZTTextObject::ZTTextObject() : m_engineMode(GetTextEngineVersionCode()) {}
+ZTTextObject::ZTTextObject()
+    : m_richText(std::make_shared<ZTRichString>()),
+      m_font(std::make_shared<ZTFont>(DefaultFaceOrNone(), kDefaultFontSize, 0)),
+      m_color(std::make_shared<ZTRGBColor>(uint8_t(0), uint8_t(0), uint8_t(0))),
+      m_engineMode(GetTextEngineVersionCode()) {
+    m_rubyDefaults.size = uint16_t(kDefaultRubySizePercent);
+}
 
 ZTTextObject::~ZTTextObject() = default;
 
 void ZTTextObject::Assign(const ZTTextObject& other) {
     if (&other == this) return;
-    m_text = other.m_text;
+    SetRichText(other.m_richText);
+    SetFont(other.m_font);
+    SetColor(other.m_color);
+    m_alignment = other.GetEffectiveAlignment();
+    m_lineSpacing = other.GetEffectiveLineSpacing();
+    m_autoTateChuYokoLength = other.m_autoTateChuYokoLength;
+    m_ratioPercent = other.m_ratioPercent;
+    m_antiAliasMode = other.m_antiAliasMode;
+    m_wrapInFrame = other.m_wrapInFrame;
+    m_frameAlignment = other.m_frameAlignment;
+    m_alternateMetrics = other.m_alternateMetrics;
+    m_edge = other.m_edge;
+    m_edgeWidth = other.m_edgeWidth;
+    m_edgeWidthUnit = other.m_edgeWidthUnit;
+    m_edgeColor = other.m_edgeColor;
+    m_background = other.m_background;
+    m_backgroundColor = other.m_backgroundColor;
+    m_backgroundOpacity = other.m_backgroundOpacity;
+    m_storedValueA = other.m_storedValueA;
+    m_storedValueB = other.m_storedValueB;
+    m_scale = other.m_scale;
     m_blocks[0] = other.m_blocks[0];
     m_blocks[1] = other.m_blocks[1];
     m_read[0] = other.m_read[0];
@@ -118,20 +185,101 @@ void ZTTextObject::Assign(const ZTTextObject& other) {
     m_frameLink = other.m_frameLink;
     m_textFlags = other.m_textFlags;
     m_engineMode = other.m_engineMode;
-    m_contentSize = other.m_contentSize;
-    if (!other.m_image) return;
-    if (m_image && m_image != other.m_image) m_image->InitAs(*other.m_image);
-    else m_image = ZTVOffscreen::Clone(other.m_image);
+    m_storedValueC = other.m_storedValueC;
+    AdoptLayout(other.m_composer, other.m_image, other.m_contentSize);
+    // The adopted image shows the other's text exactly when the other's does.
+    m_contentStale = other.m_contentStale;
+}
+
+void ZTTextObject::AdoptLayout(const ZTQVText& composer, const std::shared_ptr<ZTVOffscreen>& image,
+                               const SSize& contentSize) {
+    if (&composer != &m_composer) m_composer.CopyFrom(composer, true);
+    m_contentSize = contentSize;
+    if (!image) return;
+    if (m_image && m_image != image) m_image->InitAs(*image);
+    else m_image = ZTVOffscreen::Clone(image);
 }
 
 void ZTTextObject::SetTextBytes(const std::shared_ptr<ZTData>& bytes) {
-    if (bytes) m_text = *bytes;
+    if (!bytes) return;
+    ZTString text;
+    try {
+        UTF8ToString(text, *bytes);
+    } catch (const ZTException&) {
+        // Not UTF-8: the bytes may be of an older encoding.
+        text = ZTString();
+        if (!DecodeTextBytes(text, *bytes)) return;
+    }
+    SetPlainText(text);
 }
 
-std::shared_ptr<ZTData> ZTTextObject::GetTextBytes() const { return std::make_shared<ZTData>(m_text); }
+std::shared_ptr<ZTData> ZTTextObject::GetTextBytes() const {
+    auto out = std::make_shared<ZTData>();
+    if (!m_richText || m_richText->GetLength() == 0) return out;
+    try {
+        StringToUTF8(*out, m_richText->GetText());
+    } catch (const ZTException&) {
+        // An unpaired surrogate: encode the rest of the text rather than cut it there.
+        *out = ZTData();
+        StringToUTF8(*out, PairedSurrogates(m_richText->GetText()));
+    }
+    return out;
+}
+
+void ZTTextObject::SetRichText(const std::shared_ptr<ZTRichString>& text) {
+    m_contentStale = true;
+    CopyIntoOwn(m_richText, text);
+}
+
+void ZTTextObject::SetPlainText(const ZTString& text) {
+    m_contentStale = true;
+    if (!m_richText) m_richText = std::make_shared<ZTRichString>();
+    m_richText->ClearRuns();
+    m_richText->SetText(text);
+}
+
+void ZTTextObject::SetFont(const std::shared_ptr<ZTFont>& font) {
+    m_contentStale = true;
+    CopyIntoOwn(m_font, font);
+}
+
+void ZTTextObject::CopyFontTo(ZTFont& font) const {
+    if (m_font && m_font.get() != &font) font.Assign(*m_font);
+}
+
+void ZTTextObject::SetColor(const std::shared_ptr<ZTRGBColor>& color) {
+    m_contentStale = true;
+    CopyIntoOwn(m_color, color);
+}
+
+void ZTTextObject::SetRubyDefaults(const SRichRubyRecord& ruby) {
+    m_rubyDefaults = ruby;
+    m_contentStale = true;
+}
+
+int32_t ZTTextObject::GetEffectiveAlignment() const {
+    if (m_richText && m_richText->GetLength() > 0) {
+        int value = 0;
+        if (m_richText->GetParagraphAlignmentRun(0, value) > 0) return value;
+    }
+    return m_alignment;
+}
+
+double ZTTextObject::GetEffectiveLineSpacing() const {
+    const int32_t setting = GetTextEngineSetting();
+    if (setting != 1 && setting != 2) return m_lineSpacing;
+    if (m_richText && m_richText->GetLength() > 0) {
+        SRichParagraphLineSpacing spacing;
+        if (m_richText->GetParagraphLineSpacingRun(0, spacing) > 0) return spacing.length;
+    }
+    return 0.0;
+}
+
+int32_t ZTTextObject::IsVertical() const { return m_font && (m_font->GetStyle() & ZTFont::kStyleVertical) ? 1 : 0; }
 
 void ZTTextObject::SetFrame(const SRect& frame) {
     m_frame = SFrame{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+    m_contentStale = true;
 }
 
 int32_t ZTTextObject::GetImageIdentifier() const {
@@ -156,6 +304,7 @@ std::shared_ptr<ZTData> ZTTextObject::FindChunk(const std::shared_ptr<ZTData>& b
 
 void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t variant) {
     if (variant != 0 && variant != 1) return;
+    m_contentStale = true;
     m_blocks[variant] = block ? *block : ZTData();
     auto word = [&](uint32_t tag, int32_t count, uint32_t* out) {
         auto chunk = FindChunk(block, tag);
