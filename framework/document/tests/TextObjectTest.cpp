@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "testkit/PythonOracle.h"
 
 using namespace Zantor;
 
@@ -47,7 +49,224 @@ void ExpectSamePixels(ZTVOffscreen& a, ZTVOffscreen& b) {
         }
 }
 
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    return out;
+}
+
+// The chunks of a block in order; a chunk running past the end fails the test.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Chunks(const std::vector<uint8_t>& block) {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
+    size_t at = 0;
+    auto u32 = [&](size_t i) { return uint32_t(block[i]) | uint32_t(block[i + 1]) << 8 | uint32_t(block[i + 2]) << 16 | uint32_t(block[i + 3]) << 24; };
+    while (at + 8 <= block.size()) {
+        const uint32_t tag = u32(at), length = u32(at + 4);
+        if (at + 8 + length > block.size()) {
+            ADD_FAILURE() << "chunk " << tag << " runs past the end";
+            break;
+        }
+        out.emplace_back(tag, std::vector<uint8_t>(block.begin() + long(at) + 8, block.begin() + long(at + 8 + length)));
+        at += 8 + length;
+    }
+    EXPECT_EQ(at, block.size());
+    return out;
+}
+
+// Every stored field but the engine mode, which a block without chunk 49 sets to 0.
+std::string Values(const ZTTextObject& o) {
+    std::ostringstream out;
+    const auto font = o.GetFont();
+    const auto color = o.GetColor();
+    const auto& ruby = o.GetRubyDefaults();
+    out << font->GetSize() << ' ' << font->GetStyle() << ' ' << color->GetRed() << ' ' << color->GetGreen() << ' '
+        << color->GetBlue() << ' ' << o.GetAlignment() << ' ' << o.GetLineSpacing() << ' ' << o.GetScale() << ' '
+        << o.GetAutoTateChuYokoLength() << ' ' << o.GetRatioPercent() << ' ' << o.GetStoredValueA() << ' '
+        << o.GetStoredValueB() << ' ' << o.GetFrame().left << ' ' << o.GetFrame().top << ' ' << o.GetFrame().right
+        << ' ' << o.GetFrame().bottom << ' ' << o.GetFrameLink() << ' ' << o.GetTextFlags() << ' ' << ruby.flags
+        << ' ' << ruby.size << ' ' << ruby.faceNameLength << ' ' << o.GetAntiAliasMode() << ' ' << o.GetWrapInFrame()
+        << ' ' << o.GetFrameAlignment() << ' ' << o.GetAlternateMetrics() << ' ' << o.GetBackground() << ' '
+        << o.GetBackgroundColor().GetRed() << ' ' << o.GetBackgroundOpacity().Get32() << ' ' << o.GetEdge() << ' '
+        << o.GetEdgeWidth() << ' ' << o.GetEdgeWidthUnit() << ' ' << o.GetEdgeColor().GetRed() << ' '
+        << o.GetImageIdentifier() << ' ' << o.GetStoredValueC();
+    return out.str();
+}
+
+// An object with a value of its own in every stored field.
+void Configure(ZTTextObject& object) {
+    object.SetFont(std::make_shared<ZTFont>(ZTString(u"Serif"), 10.555, 0x11));
+    object.SetColor(std::make_shared<ZTRGBColor>(uint8_t(10), uint8_t(20), uint8_t(30)));
+    object.SetAlignment(2);
+    object.SetLineSpacing(2.345);
+    object.SetScale(100.0 / 72.0);
+    object.SetAutoTateChuYokoLength(3);
+    object.SetRatioPercent(80);
+    object.SetStoredValueA(-5);
+    object.SetStoredValueB(7);
+    object.SetFrame(SRect{10, 20, 110, 70});
+    object.SetFrameLink(4);
+    object.SetTextFlags(0x10000000);
+    SRichRubyRecord ruby;
+    ruby.flags = 1;
+    ruby.size = 60;
+    ruby.firstLength = 150;
+    ruby.secondLength = -20;
+    const std::u16string units = u"abMincho";
+    for (size_t i = 0; i < units.size(); ++i) ruby.buffer[i] = units[i];
+    ruby.textLength = 2;
+    ruby.faceNameLength = 6;
+    object.SetRubyDefaults(ruby);
+    object.SetAntiAliasMode(2);
+    object.SetWrapInFrame(1);
+    object.SetFrameAlignment(1);
+    object.SetAlternateMetrics(0);
+    object.SetBackground(1);
+    object.SetBackgroundColor(ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)));
+    object.SetBackgroundOpacity(ZTChannel(uint8_t(128)));
+    object.SetEdge(1);
+    object.SetEdgeWidth(2.5);
+    object.SetEdgeWidthUnit(3);
+    object.SetEdgeColor(ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)));
+    object.SetEngineMode(1000);
+    object.SetStoredValueC(9);
+}
+
+// The stored form of a default and of a configured object, built from the byte layout with struct.
+const char* const kBlockOracle = R"PY(
+import struct, sys
+order = [11, 26, 17, 12, 13, 14, 27, 28, 15, 19, 16, 20, 18, 21, 22, 31, 32, 33, 34, 35, 37, 44, 38, 43, 39,
+         40, 41, 42, 45, 46, 47, 48, 53, 55, 52, 54, 56, 49, 50, 51]
+P = struct.pack
+F = 0xFFFFFFFF
+def block(p):
+    return b''.join(P('<II', t, len(p.get(t, b''))) + p.get(t, b'') for t in order).hex()
+face = bytes.fromhex(sys.stdin.readline().strip())
+print(block({31: face, 32: P('<i', 1200), 33: P('<i', 0), 34: P('<3I', 0, 0, 0), 35: P('<i', 0),
+             37: P('<i', 400), 44: P('<i', 1000), 38: P('<i', 2), 43: P('<i', 50), 39: P('<2i', 0, 0),
+             42: P('<4i', 0, 0, 0, 0), 45: P('<i', 0), 46: P('<I', 0), 47: P('<6H', 0, 50, 0, 0, 0, 0),
+             48: P('<i', 1), 53: P('<i', 0), 55: P('<i', 0), 52: P('<i', 1), 54: P('<5I', 0, F, F, F, F),
+             56: P('<6I', 0, 1000, 0, F, F, F), 49: P('<i', -1), 50: P('<i', 0), 51: P('<i', 0)}))
+print(block({31: b'Serif', 32: P('<i', 1056), 33: P('<i', 0x11),
+             34: P('<3I', 0x0A0A0A0A, 0x14141414, 0x1E1E1E1E), 35: P('<i', 2), 37: P('<i', 235),
+             44: P('<i', 1389), 38: P('<i', 3), 43: P('<i', 80), 39: P('<2i', -5, 7),
+             42: P('<4i', 10, 20, 110, 70), 45: P('<i', 5), 46: P('<I', 0x10000000),
+             47: P('<5hH', 1, 60, 150, -20, 0, 6) + b'Mincho', 48: P('<i', 2), 53: P('<i', 1),
+             55: P('<i', 1), 52: P('<i', 0), 54: P('<5I', 1, 0x01010101, 0x02020202, 0x03030303, 0x80808080),
+             56: P('<6I', 1, 2500, 3, F, F, F), 49: P('<i', 1000), 50: P('<i', 0), 51: P('<i', 9)}))
+)PY";
+
 } // namespace
+
+TEST(TextObjectStoredForm, WrittenBlocksHoldEveryChunkInOrderAsPythonPacksThem) {
+    ZTTextObject plain;
+    ZTData face;
+    StringToUTF8(face, plain.GetFont()->GetFaceName());
+    ZTTextObject configured;
+    Configure(configured);
+    const auto answers = testkit::RunPython(kBlockOracle, {Hex(rendertest::BytesOf(face))});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(Hex(Of(plain.WriteAttributes(0))), answers[0]);
+    EXPECT_EQ(Hex(Of(configured.WriteAttributes(0))), answers[1]);
+    // Variant 1 differs only inside the tables, which are empty here.
+    EXPECT_EQ(Hex(Of(configured.WriteAttributes(1))), answers[1]);
+    const auto chunks = Chunks(Of(plain.WriteAttributes(0)));
+    ASSERT_EQ(chunks.size(), 40u);
+    EXPECT_EQ(chunks[25].first, 40u);
+    EXPECT_TRUE(chunks[25].second.empty());
+    EXPECT_TRUE(chunks[26].second.empty());
+}
+
+TEST(TextObjectStoredForm, ABlockReadBackGivesTheValuesItWasWrittenFrom) {
+    ZTTextObject configured;
+    Configure(configured);
+    ZTTextObject read;
+    read.ReadAttributes(configured.WriteAttributes(0), 0);
+    ASSERT_TRUE(read.GetFont());
+    EXPECT_EQ(read.GetFont()->GetFaceName().GetView(), u"Serif");
+    EXPECT_EQ(read.GetFont()->GetSize(), 10.56);
+    EXPECT_EQ(read.GetFont()->GetStyle(), 0x11);
+    EXPECT_EQ(read.IsVertical(), 1);
+    EXPECT_EQ(*read.GetColor(), ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30)));
+    EXPECT_EQ(read.GetAlignment(), 2);
+    EXPECT_EQ(read.GetLineSpacing(), 2.35);
+    EXPECT_EQ(read.GetScale(), 100.0 / 72.0) << "1389 snaps to 100/72";
+    EXPECT_EQ(read.GetAutoTateChuYokoLength(), 3);
+    EXPECT_EQ(read.GetRatioPercent(), 80);
+    EXPECT_EQ(read.GetStoredValueA(), -5);
+    EXPECT_EQ(read.GetStoredValueB(), 7);
+    EXPECT_EQ(read.GetFrame(), (SRect{10, 20, 110, 70}));
+    EXPECT_EQ(read.GetFrameLink(), 4);
+    EXPECT_EQ(read.GetTextFlags(), 0x10000000u);
+    const auto& ruby = read.GetRubyDefaults();
+    EXPECT_EQ(ruby.flags, 1);
+    EXPECT_EQ(ruby.size, 60);
+    EXPECT_EQ(ruby.firstLength, 150);
+    EXPECT_EQ(ruby.secondLength, -20);
+    EXPECT_EQ(ruby.textLength, 0) << "the stored form keeps no ruby text";
+    EXPECT_EQ(std::u16string(ruby.buffer, size_t(ruby.faceNameLength)), u"Mincho");
+    EXPECT_EQ(read.GetAntiAliasMode(), 2);
+    EXPECT_EQ(read.GetWrapInFrame(), 1);
+    EXPECT_EQ(read.GetFrameAlignment(), 1);
+    EXPECT_EQ(read.GetAlternateMetrics(), 0);
+    EXPECT_EQ(read.GetBackground(), 1);
+    EXPECT_EQ(read.GetBackgroundColor(), ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)));
+    EXPECT_EQ(read.GetBackgroundOpacity().Get8(), 128u);
+    EXPECT_EQ(read.GetEdge(), 1);
+    EXPECT_EQ(read.GetEdgeWidth(), 2.5);
+    EXPECT_EQ(read.GetEdgeWidthUnit(), 3);
+    EXPECT_EQ(read.GetEngineMode(), 1000);
+    EXPECT_EQ(read.GetStoredValueC(), 9);
+    // A second object made from the values read writes the same block.
+    ZTTextObject again;
+    again.Assign(read);
+    again.SetRubyDefaults(read.GetRubyDefaults());
+    again.SetStoredValueC(read.GetStoredValueC());
+    EXPECT_EQ(Hex(Of(again.WriteAttributes(0))), Hex(Of(configured.WriteAttributes(0))));
+}
+
+TEST(TextObjectStoredForm, PayloadsOfTheWrongSizeChangeNothing) {
+    auto chunk = [](uint32_t tag, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> out;
+        for (uint32_t v : {tag, uint32_t(payload.size())})
+            for (int32_t shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    const std::vector<uint8_t> eight(8, 7), sixteen(16, 7);
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> cases = {
+        {32, eight}, {33, {1, 2}}, {34, eight}, {37, eight}, {39, sixteen}, {42, eight}, {44, {1}},
+        {47, {0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 5, 0, 'a'}}, {47, {1, 2, 3}}, {54, sixteen}, {56, sixteen}, {50, eight}};
+    const std::string before = Values(ZTTextObject());
+    for (const auto& [tag, payload] : cases) {
+        ZTTextObject object;
+        object.ReadAttributes(Bytes(chunk(tag, payload)), 0);
+        EXPECT_EQ(Values(object), before) << "tag " << tag;
+    }
+}
+
+TEST(TextObjectStoredForm, EngineModeScaleAndTheOlderEdgeChunk) {
+    ZTTextObject none;
+    none.ReadAttributes(Bytes({51, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0}), 0);
+    EXPECT_EQ(none.GetEngineMode(), 0) << "no chunk 49";
+    EXPECT_EQ(none.GetStoredValueC(), 1);
+    ZTTextObject mode;
+    mode.ReadAttributes(Bytes({49, 0, 0, 0, 4, 0, 0, 0, 0xE8, 0x03, 0, 0}), 0);
+    EXPECT_EQ(mode.GetEngineMode(), 1000);
+    ZTTextObject scaled;
+    scaled.ReadAttributes(Bytes({44, 0, 0, 0, 4, 0, 0, 0, 0x6D, 0x05, 0, 0}), 0);
+    EXPECT_EQ(scaled.GetScale(), 100.0 / 72.0) << "1389";
+    ZTTextObject edged;
+    edged.SetEdgeWidthUnit(3);
+    edged.ReadAttributes(Bytes({56, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 0xC4, 0x09, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}), 0);
+    EXPECT_EQ(edged.GetEdge(), 1);
+    EXPECT_EQ(edged.GetEdgeWidth(), 2.5);
+    EXPECT_EQ(edged.GetEdgeWidthUnit(), 0) << "the older form has no unit";
+    EXPECT_EQ(edged.GetEdgeColor(), ZTRGBColor(1u, 2u, 3u));
+}
 
 TEST(TextObject, ANewObjectHasTheDefaults) {
     ZTTextObject object;

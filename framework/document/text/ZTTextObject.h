@@ -39,6 +39,8 @@ class ZTTextObject {
 public:
     // The chunk tags of an attribute block, in writing order.
     static const uint32_t kChunkOrder[40];
+    // The chunks written from the object's fields; every other chunk is kept as it was read.
+    static const uint32_t kTakenApart[23];
 
     ZTTextObject();
     virtual ~ZTTextObject();
@@ -164,8 +166,8 @@ private:
     struct SFrame {
         int32_t left = 0, top = 0, width = 0, height = 0;
     };
-    // The values of the chunks taken apart, in one list per chunk.
-    using SWords = std::vector<std::vector<uint32_t>>;
+    // The payloads of the chunks taken apart, one per tag of kTakenApart.
+    using SWords = std::vector<std::vector<uint8_t>>;
     template <class T>
     void Set(T& field, const T& value) {
         field = value;
