@@ -142,7 +142,9 @@ order = [11, 26, 17, 12, 13, 14, 27, 28, 15, 19, 16, 20, 18, 21, 22, 31, 32, 33,
          40, 41, 42, 45, 46, 47, 48, 53, 55, 52, 54, 56, 49, 50, 51]
 P = struct.pack
 F = 0xFFFFFFFF
+tables = [11, 26, 17, 12, 13, 14, 27, 28, 15, 19, 16, 20, 18, 21, 22]
 def block(p):
+    p = {**{t: P('<i', 0) for t in tables}, **p}  # a rich text without runs
     return b''.join(P('<II', t, len(p.get(t, b''))) + p.get(t, b'') for t in order).hex()
 face = bytes.fromhex(sys.stdin.readline().strip())
 print(block({31: face, 32: P('<i', 1200), 33: P('<i', 0), 34: P('<3I', 0, 0, 0), 35: P('<i', 0),
@@ -171,7 +173,7 @@ TEST(TextObjectStoredForm, WrittenBlocksHoldEveryChunkInOrderAsPythonPacksThem) 
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(Hex(Of(plain.WriteAttributes(0))), answers[0]);
     EXPECT_EQ(Hex(Of(configured.WriteAttributes(0))), answers[1]);
-    // Variant 1 differs only inside the tables, which are empty here.
+    // Variant 1 differs only inside the tables, which have no runs here.
     EXPECT_EQ(Hex(Of(configured.WriteAttributes(1))), answers[1]);
     const auto chunks = Chunks(Of(plain.WriteAttributes(0)));
     ASSERT_EQ(chunks.size(), 40u);
@@ -245,6 +247,146 @@ TEST(TextObjectStoredForm, PayloadsOfTheWrongSizeChangeNothing) {
         ZTTextObject object;
         object.ReadAttributes(Bytes(chunk(tag, payload)), 0);
         EXPECT_EQ(Values(object), before) << "tag " << tag;
+    }
+}
+
+namespace {
+
+// A text with runs of every stored layout, each set joinable as a read sets them.
+std::shared_ptr<ZTRichString> RichSample() {
+    auto rich = std::make_shared<ZTRichString>();
+    rich->SetText(ZTString(u"abcdefgh\nijk"));
+    SRichCharacterAttributes attributes;
+    attributes.flags = SRichCharacterAttributes::kColorSet | SRichCharacterAttributes::kScaleApplied | 1;
+    attributes.red = 0x1234;
+    attributes.size = 150.0;
+    attributes.scale = 80.0;
+    attributes.SetFaceName(ZTString(u"Serif"));
+    EXPECT_TRUE(rich->SetCharacterAttributesRun(SRange{0, 3}, 1, attributes));
+    attributes.scale = 0;
+    attributes.flags = SRichCharacterAttributes::kSizeIsPercent;
+    EXPECT_TRUE(rich->SetMixedFontRun(SRange{2, 4}, 1, attributes));
+    EXPECT_TRUE(rich->SetCharacterScaleRun(SRange{1, 2}, 1, {90.0, 110.0}));
+    EXPECT_TRUE(rich->SetParagraphAlignmentRun(SRange{0, 9}, 1, 2));
+    EXPECT_TRUE(rich->SetUnderlineRun(SRange{1, 2}, 1, 1));
+    EXPECT_TRUE(rich->SetStrikeoutRun(SRange{4, 1}, 1, 1));
+    EXPECT_TRUE(rich->SetShortValue14Run(SRange{5, 2}, 1, 3));
+    EXPECT_TRUE(rich->SetParagraphLineSpacingRun(SRange{9, 3}, 1, 1, 2.5, 120.0));
+    EXPECT_TRUE(rich->SetCharacterSpacingRun(SRange{0, 2}, 1, 0.25));
+    EXPECT_TRUE(rich->SetPercentValue17Run(SRange{6, 2}, 1, 40.0));
+    EXPECT_TRUE(rich->SetTateChuYokoRun(SRange{10, 2}, 1, 1));
+    SRichRubyRecord ruby;
+    ruby.size = 50;
+    const std::u16string units = u"rubyMincho";
+    for (size_t i = 0; i < units.size(); ++i) ruby.buffer[i] = units[i];
+    ruby.textLength = 4;
+    ruby.faceNameLength = 6;
+    EXPECT_TRUE(rich->SetRichRubyRun(SRange{3, 2}, 1, ruby));
+    SRichTextValue value;
+    value.SetUnits(ZTString(u"note"));
+    EXPECT_TRUE(rich->SetTextValueRun(SRange{7, 1}, 1, value));
+    return rich;
+}
+
+const int32_t kStoredKinds[] = {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+} // namespace
+
+TEST(TextObjectStoredForm, RunTablesComeBackThroughBothVariants) {
+    ZTTextObject source;
+    source.SetRichText(RichSample());
+    ZTTextObject read;
+    read.SetTextBytes(source.GetTextBytes());
+    read.ReadAttributes(source.WriteAttributes(0), 0);
+    read.ReadAttributes(source.WriteAttributes(1), 1);
+    for (int32_t kind : kStoredKinds)
+        EXPECT_EQ(Hex(rendertest::BytesOf(read.GetRichText()->GetRunList(kind))),
+                  Hex(rendertest::BytesOf(source.GetRichText()->GetRunList(kind))))
+            << "kind " << kind;
+    SRichCharacterAttributes back;
+    ASSERT_GT(read.GetRichText()->GetCharacterAttributes(1, back), 0);
+    EXPECT_EQ(back.scale, 80.0) << "the relative size comes from variant 1";
+
+    // Variant 0 alone: the relative size is 0 and its flag cleared.
+    ZTTextObject base;
+    base.SetTextBytes(source.GetTextBytes());
+    base.ReadAttributes(source.WriteAttributes(0), 0);
+    ASSERT_GT(base.GetRichText()->GetCharacterAttributes(1, back), 0);
+    EXPECT_EQ(back.scale, 0.0);
+    EXPECT_EQ(back.flags, SRichCharacterAttributes::kColorSet | 1);
+    EXPECT_EQ(back.size, 150.0);
+    EXPECT_EQ(std::u16string(back.GetFaceName().GetView()), u"Serif");
+
+    // A hand-written underline chunk: one run (1, 2), payload size 2, value 1.
+    const auto chunk = ZTTextObject::FindChunk(source.WriteAttributes(0), 16);
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(Hex(Of(chunk)), "10000000120000000100000001000000020000000200000001" "00");
+    // Variant 1 of the character runs: size 14, flags with the relative-size bit, flag word 1, 80.0.
+    const auto extra = ZTTextObject::FindChunk(source.WriteAttributes(1), 11);
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(Hex(Of(extra)), "0b00000016000000010000000e000000" "0111" "01000000" "0000000000005440");
+}
+
+TEST(TextObjectStoredForm, HostileTablesChangeNothing) {
+    auto u32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int32_t shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
+    };
+    auto table = [&](uint32_t tag, uint32_t count, const std::vector<uint8_t>& runs) {
+        std::vector<uint8_t> out;
+        u32(out, tag);
+        u32(out, uint32_t(4 + runs.size()));
+        u32(out, count);
+        out.insert(out.end(), runs.begin(), runs.end());
+        return out;
+    };
+    auto run = [&](uint32_t start, uint32_t length, uint32_t size, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> out;
+        u32(out, start);
+        u32(out, length);
+        u32(out, size);
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    std::vector<uint8_t> units500 = {0xF4, 0x01};
+    units500.resize(2 + 1000, 'a');
+    std::vector<uint8_t> ruby500 = {0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0xF4, 0x01, 1, 0};
+    ruby500.resize(14 + 1002, 'a');
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        {"huge count", table(16, 0x7FFFFFFF, run(0, 1, 2, {1, 0}))},
+        {"negative count", table(16, 0xFFFFFFFF, run(0, 1, 2, {1, 0}))},
+        {"payload past the end", table(14, 1, run(0, 1, 8, {0, 0, 0}))},
+        {"500 units", table(22, 1, run(0, 1, 1002, units500))},
+        {"ruby over 499", table(19, 1, run(0, 1, 1016, ruby500))},
+        {"negative ruby length", table(19, 1, run(0, 1, 14, {0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}))},
+        {"length past the block", [&] {
+             auto b = table(16, 1, run(0, 1, 2, {1, 0}));
+             b[4] = 0xFF;
+             return b;
+         }()},
+    };
+    for (const auto& [name, block] : cases) {
+        ZTTextObject object;
+        object.SetPlainText(ZTString(u"abcd"));
+        ASSERT_TRUE(object.GetRichText()->SetUnderlineRun(SRange{0, 1}, 1, 1));
+        const auto before = rendertest::BytesOf(object.GetRichText()->GetUnderlineRuns());
+        object.ReadAttributes(Bytes(block), 0);
+        EXPECT_EQ(Hex(rendertest::BytesOf(object.GetRichText()->GetUnderlineRuns())), Hex(before)) << name;
+        for (int32_t kind : kStoredKinds) {
+            if (kind != ZTRichString::kUnderline) {
+                EXPECT_EQ(object.GetRichText()->CountRuns(kind), 0) << name << ", kind " << kind;
+            }
+        }
+    }
+    // A well-formed table replaces the list with its runs inside the text only.
+    for (const auto& outside : {run(2, 40, 2, {1, 0}), run(0xFFFFFFFF, 2, 2, {1, 0})}) {
+        ZTTextObject object;
+        object.SetPlainText(ZTString(u"abcd"));
+        ASSERT_TRUE(object.GetRichText()->SetUnderlineRun(SRange{0, 1}, 1, 1));
+        std::vector<uint8_t> runs = run(0, 2, 2, {1, 0});
+        runs.insert(runs.end(), outside.begin(), outside.end());
+        object.ReadAttributes(Bytes(table(16, 2, runs)), 0);
+        EXPECT_EQ(Hex(rendertest::BytesOf(object.GetRichText()->GetUnderlineRuns())),
+                  "000000000200000001000000020000000100");
     }
 }
 

@@ -85,8 +85,6 @@ bool DecodeStoredText(ZTString& out, const std::vector<uint8_t>& bytes) {
         return DecodeTextBytes(out, bytes.data(), int32_t(bytes.size()));
     }
 }
-// The attribute-table chunks: their variant-1 encoding differs from variant 0's.
-constexpr int32_t kTableChunkCount = 15;
 
 uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -99,12 +97,6 @@ void AppendChunk(ZTData& out, uint32_t tag, const ZTData& payload) {
     AppendU32(out, tag);
     AppendU32(out, uint32_t(payload.GetSize()));
     out.Append(payload);
-}
-
-bool IsTableTag(uint32_t tag) {
-    for (int32_t i = 0; i < kTableChunkCount; ++i)
-        if (ZTTextObject::kChunkOrder[i] == tag) return true;
-    return false;
 }
 
 struct SChunkView {
@@ -131,8 +123,9 @@ bool WalkChunks(const ZTData& block, Visit visit, int32_t& rest) {
 
 } // namespace
 
-const uint32_t ZTTextObject::kTakenApart[23] = {31, 32, 33, 34, 35, 37, 44, 38, 43, 39, 42, 45,
-                                                46, 47, 48, 53, 55, 52, 54, 56, 49, 50, 51};
+const uint32_t ZTTextObject::kTakenApart[38] = {11, 26, 17, 12, 13, 14, 27, 28, 15, 19, 16, 20, 18,
+                                                21, 22, 31, 32, 33, 34, 35, 37, 44, 38, 43, 39, 42,
+                                                45, 46, 47, 48, 53, 55, 52, 54, 56, 49, 50, 51};
 
 const uint32_t ZTTextObject::kChunkOrder[40] = {11, 26, 17, 12, 13, 14, 27, 28, 15, 19, 16, 20, 18, 21,
                                                 22, 31, 32, 33, 34, 35, 37, 44, 38, 43, 39, 40, 41, 42,
@@ -356,6 +349,8 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
         return *m_font;
     };
     std::vector<uint8_t> bytes;
+    for (uint32_t tag : kChunkOrder)
+        if (IsTableChunk(tag) && payload(tag, -1, bytes)) ReadTable(tag, variant, bytes.data(), int64_t(bytes.size()));
     uint32_t v[6];
     ZTString name;
     if (payload(kFaceNameTag, -1, bytes) && DecodeStoredText(name, bytes)) ownFont().SetFaceName(name);
@@ -415,7 +410,7 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
     if (word(kStoredValueCTag, 1, v)) m_storedValueC = int32_t(v[0]);
     if (word(kEngineModeTag, 1, v)) m_engineMode = int32_t(v[0]);
     else if (!FindChunk(block, kEngineModeTag)) m_engineMode = 0;
-    m_read[variant] = TakenApart();
+    m_read[variant] = TakenApart(variant);
 }
 
 std::shared_ptr<ZTData> ZTTextObject::WriteAttributes(int32_t variant) const {
@@ -423,8 +418,10 @@ std::shared_ptr<ZTData> ZTTextObject::WriteAttributes(int32_t variant) const {
     return PatchedBlock(variant);
 }
 
-ZTTextObject::SWords ZTTextObject::TakenApart() const {
+ZTTextObject::SWords ZTTextObject::TakenApart(int32_t variant) const {
     SWords out(std::size(kTakenApart));
+    for (size_t i = 0; i < std::size(kTakenApart); ++i)
+        if (IsTableChunk(kTakenApart[i])) out[i] = WriteTable(kTakenApart[i], variant);
     auto slot = [&](uint32_t tag) -> std::vector<uint8_t>& {
         for (size_t i = 0; i < std::size(kTakenApart); ++i)
             if (kTakenApart[i] == tag) return out[i];
@@ -490,7 +487,7 @@ std::shared_ptr<ZTData> ZTTextObject::PatchedBlock(int32_t variant) const {
         WalkChunks(m_blocks[other], [&](const SChunkView& c) { known.emplace_back(c.tag, ZTData(c.payload, int32_t(c.length))); }, rest);
         for (uint32_t tag : kChunkOrder) {
             ZTData payload;
-            if (!IsTableTag(tag))
+            if (!IsTableChunk(tag))
                 for (const auto& [t, p] : known)
                     if (t == tag) {
                         payload = p;
@@ -500,7 +497,7 @@ std::shared_ptr<ZTData> ZTTextObject::PatchedBlock(int32_t variant) const {
         }
     }
     const auto& tags = kTakenApart;
-    const SWords now = TakenApart();
+    const SWords now = TakenApart(variant);
     // A chunk is written anew when its value changed since the read, or when nothing was read at all.
     auto changed = [&](size_t i) { return read.empty() || read[i] != now[i]; };
     auto indexOf = [&](uint32_t tag) -> int32_t {

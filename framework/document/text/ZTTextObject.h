@@ -40,7 +40,7 @@ public:
     // The chunk tags of an attribute block, in writing order.
     static const uint32_t kChunkOrder[40];
     // The chunks written from the object's fields; every other chunk is kept as it was read.
-    static const uint32_t kTakenApart[23];
+    static const uint32_t kTakenApart[38];
 
     ZTTextObject();
     virtual ~ZTTextObject();
@@ -173,7 +173,12 @@ private:
         field = value;
         m_contentStale = true;
     }
-    SWords TakenApart() const;
+    SWords TakenApart(int32_t variant) const;
+    // The run lists of the rich text, one chunk each (empty without a rich text); a read replaces a list
+    // only with whole runs inside the text that pass the run-list check.
+    static bool IsTableChunk(uint32_t tag);
+    std::vector<uint8_t> WriteTable(uint32_t tag, int32_t variant) const;
+    void ReadTable(uint32_t tag, int32_t variant, const uint8_t* payload, int64_t size);
     std::shared_ptr<ZTData> PatchedBlock(int32_t variant) const;
 
     std::shared_ptr<ZTRichString> m_richText;
