@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -691,4 +692,25 @@ TEST(TextObject, EverySetterMarksTheContentStale) {
     object.SetContentSize(SSize{4, 4});
     object.SetTextBytes(nullptr);
     EXPECT_FALSE(object.IsContentStale()) << "the image itself, and no change of text";
+}
+
+TEST(TextObjectStoredForm, ValuesBeyondTheStoredWordsAreHeldToTheirRange) {
+    ZTTextObject object;
+    object.SetFont(std::make_shared<ZTFont>(ZTString(u"Serif"), 1e12, 0));
+    object.SetEdgeWidth(-1e30);
+    object.SetScale(std::numeric_limits<double>::quiet_NaN());
+    const auto block = object.WriteAttributes(0);
+    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(block, 32))), "2000000004000000ffffff7f");
+    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(block, 44))), "2c0000000400000000000000");
+    const auto edge = Of(ZTTextObject::FindChunk(block, 56));
+    ASSERT_EQ(edge.size(), 32u);
+    EXPECT_EQ(Hex(std::vector<uint8_t>(edge.begin() + 12, edge.begin() + 16)), "00000080");
+    // A stored size of 0xFFFFFFFF reads as 42949672.95: kept as read until it changes.
+    ZTTextObject read;
+    read.ReadAttributes(Bytes({32, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), 0);
+    read.SetFrameLink(0);
+    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(read.WriteAttributes(0), 32))), "2000000004000000ffffffff")
+        << "unchanged since the read: kept as read";
+    read.GetFont()->SetSize(read.GetFont()->GetSize() / 4);
+    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(read.WriteAttributes(0), 32))), "200000000400000000000040");
 }

@@ -1,6 +1,7 @@
 #include "framework/document/text/ZTTextObject.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -63,7 +64,12 @@ constexpr size_t kRubyChunkHead = 12;
 // Just above a half, so that values a binary fraction below an exact half still round up.
 constexpr double kHalfUp = 0.50000001;
 
-int32_t RoundHalfUp(double value) { return int32_t(value + kHalfUp); }
+// Toward zero, held to the 32-bit range of the stored words (not a number gives 0).
+int32_t TruncatedWord(double value) {
+    if (!(value == value)) return 0;
+    return int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+int32_t RoundHalfUp(double value) { return TruncatedWord(value + kHalfUp); }
 double RoundToNearest(double value) { return double(int64_t(value >= 0 ? value + kHalfUp : value - kHalfUp)); }
 
 uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -466,7 +472,7 @@ ZTTextObject::SWords ZTTextObject::TakenApart(int32_t variant) const {
     words(kAlternateMetricsTag, {m_alternateMetrics != 0 ? 1u : 0u});
     words(kBackgroundTag, {m_background != 0 ? 1u : 0u, m_backgroundColor.GetRed(), m_backgroundColor.GetGreen(),
                            m_backgroundColor.GetBlue(), m_backgroundOpacity.Get32()});
-    words(kEdgeTag, {m_edge != 0 ? 1u : 0u, uint32_t(int64_t(m_edgeWidth * kThousand)), uint32_t(m_edgeWidthUnit),
+    words(kEdgeTag, {m_edge != 0 ? 1u : 0u, uint32_t(TruncatedWord(m_edgeWidth * kThousand)), uint32_t(m_edgeWidthUnit),
                      m_edgeColor.GetRed(), m_edgeColor.GetGreen(), m_edgeColor.GetBlue()});
     words(kEngineModeTag, {uint32_t(m_engineMode)});
     words(kImageTag, {uint32_t(GetImageIdentifier())});
