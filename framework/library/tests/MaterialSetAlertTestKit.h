@@ -47,16 +47,22 @@ protected:
         UsePreferences();
     }
     void TearDown() override {
-        alerttest::TearDownAlertServices();
-        if (ZTWindowRegistry* registry = ZTWindowRegistry::Get()) {
-            const auto windows = registry->GetAllWindows();
-            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-                if ((*it)->GetPlatformWindow()) Legacy::DestroyPlatformWindow((*it)->GetPlatformWindow(), false);
+        // A step that throws must not skip the rest: a job thread or window left behind would hold up the
+        // next test of the program.
+        try {
+            alerttest::TearDownAlertServices();
+            if (ZTWindowRegistry* registry = ZTWindowRegistry::Get()) {
+                const auto windows = registry->GetAllWindows();
+                for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+                    if ((*it)->GetPlatformWindow()) Legacy::DestroyPlatformWindow((*it)->GetPlatformWindow(), false);
+            }
+            ZTWindowRegistry::Destroy();
+            SetCurrentModalMode(nullptr);
+            DestroyModalModeManager();
+            ReleaseControllers();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "tearing the windows and controllers down threw: " << e.what();
         }
-        ZTWindowRegistry::Destroy();
-        SetCurrentModalMode(nullptr);
-        DestroyModalModeManager();
-        ReleaseControllers();
         MaterialSetTest::TearDown();
         Legacy::SetPlatformApplication(nullptr);
         w32c::testinput::Reset();
