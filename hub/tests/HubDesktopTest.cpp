@@ -69,6 +69,13 @@ protected:
         if (program.empty()) return false;
         if (!server_.Start(program, screen)) return false;
         display_ = XOpenDisplay(server_.Name().c_str());
+        // The hub's windows come and go between a tree query and a read of one of them; Xlib's default
+        // handler would end the test program on that.
+        XSetErrorHandler([](Display*, XErrorEvent* e) {
+            if (e->error_code != BadWindow && e->error_code != BadDrawable)
+                ADD_FAILURE() << "X error " << int(e->error_code) << " on request " << int(e->request_code);
+            return 0;
+        });
         return display_ != nullptr;
     }
     void TearDown() override {
@@ -459,10 +466,15 @@ TEST_F(HubDesktop, OfflineSignInSaysTheServiceCannotBeReachedAndTryAgainTriesAga
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
     if (!WaitUntil([&] {
+            // The loading view completes its own page too, before or after.
             const auto pages = CompletedPages(hub.Stderr());
-            return !pages.empty() && pages.back() == "offline.html";
+            return std::find(pages.begin(), pages.end(), "offline.html") != pages.end();
         }, 60000))
-        GTEST_SKIP() << "the page engine did not start here";
+    {
+        std::string shown;
+        for (const auto& page : CompletedPages(hub.Stderr())) shown += " " + page;
+        GTEST_SKIP() << "the page engine did not start here; pages:" << shown;
+    }
     const Geometry g = GeometryOf(window);
     // Once the start found the service unreachable, Sign in shows the time-out notice.
     unsigned long notice = 0;
